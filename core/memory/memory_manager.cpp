@@ -45,3 +45,15 @@ void* OperatorNew(size_t size) { return MemAlloc(size == 0 ? 4 : size, 16, Label
 void* OperatorNewArray(size_t size) { return OperatorNew(size); }
 void* OperatorNewNoThrow(size_t size, int) { return MemAlloc(size, 16, LabelNewDelete, 0); }
 void OperatorDelete(void* pointer) { MemFree(pointer, LabelNewDelete); }
+
+MemoryManager& MemoryManager::Get()
+{
+    static MemoryManager manager;
+    return manager;
+}
+
+void MemoryManager::ThreadInitialize(uint32_t) {}
+void MemoryManager::ThreadCleanup() {}
+void MemoryManager::FrameMaintenance(bool) {}
+
+void InitializeMainThreadMemory() { MemoryManager::Get().ThreadInitialize(1024 * 1024); }

@@ -19,3 +19,19 @@ void* OperatorNew(size_t size);
 void* OperatorNewArray(size_t size);
 void* OperatorNewNoThrow(size_t size, int ignored);
 void OperatorDelete(void* pointer);
+
+// The manager behind the entry points (one instance).
+class MemoryManager {
+public:
+    static MemoryManager& Get();
+
+    // Per-thread set-up: every thread calls it at its start with its temporary size (bytes).
+    void ThreadInitialize(uint32_t tempAllocatorSize);
+    // Per-thread clean-up when a thread ends.
+    void ThreadCleanup();
+    // Per-frame upkeep; cleanup is true only at final teardown.
+    void FrameMaintenance(bool cleanup);
+};
+
+// The main thread's ThreadInitialize with 1 MB; the start-up step calls it once.
+void InitializeMainThreadMemory();

@@ -1,0 +1,1 @@
+// Interim: replaced by the native stack trace.
