@@ -104,14 +104,16 @@ public:
 
     // Appends one element, doubling the capacity word when full (bit 31 falls out of the
     // doubling, so a full borrowed array of n grows into an owned one of 2n).
+    // The element may be one of the array's own: it is copied before the buffer moves.
     bool PushBack(const T& element)
     {
+        const T value = element;
         if (size + 1 > Capacity()) {
             const uint32_t doubled = capacity * 2;
             if (!Reserve(doubled != 0 ? doubled : 1))
                 return false;
         }
-        std::memcpy(static_cast<void*>(Data() + size), &element, sizeof(T));
+        std::memcpy(static_cast<void*>(Data() + size), &value, sizeof(T));
         ++size;
         return true;
     }

@@ -14,6 +14,9 @@ public:
 
     // Takes a first block of 32768 bytes.
     explicit BlockBumpBuffer(BlockAllocator& allocator);
+    // Two buffers bumping one block would hand out overlapping pieces.
+    BlockBumpBuffer(const BlockBumpBuffer&) = delete;
+    BlockBumpBuffer& operator=(const BlockBumpBuffer&) = delete;
 
     // Starts a new block of size bytes; the previous one stays with the allocator. When the
     // allocator refuses, the current block is null and every bump that fits answers null.

@@ -38,6 +38,16 @@ TEST(DynamicArray, PushBackReservesOneThenDoubles)
     EXPECT_FALSE(array.IsBorrowed());
 }
 
+TEST(DynamicArray, PushBackOfItsOwnElementSurvivesTheGrowth)
+{
+    DynamicArray<uint64_t> array(LabelCoreRecords);
+    ASSERT_TRUE(array.PushBack(0x1234567890ull));
+    ASSERT_TRUE(array.PushBack(array[0]));  // full: the buffer moves while reading element 0
+    ASSERT_TRUE(array.PushBack(array[1]));
+    EXPECT_EQ(array.Capacity(), 4u);
+    EXPECT_EQ(array[2], 0x1234567890ull);
+}
+
 TEST(DynamicArray, BufferAlignmentFollowsTheElementType)
 {
     static_assert(DynamicArray<uint32_t>::BufferAlignment == 4);
