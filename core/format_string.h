@@ -31,6 +31,6 @@ CoreString Int64ToString(int64_t value);
 CoreString UInt64ToString(uint64_t value);
 CoreString DoubleToString(double value);
 
-// A readable byte count: "511 B", "0.5 KB", "512.0 MB", "0.50 GB"; a negative count gives
+// A readable byte count: "511 B", "0.5 KB", "1.5 MB", "2.00 GB"; a negative count gives
 // "Unknown". Units are binary (1 KB = 1024 bytes). Under label 1 except "Unknown" (label 66).
 LabelledString FormatByteSize(int64_t bytes);

@@ -134,7 +134,8 @@ char* LabelledString::MutableData()
 void LabelledString::Assign(const char* text, uint32_t count)
 {
     if (count != 0 && text != nullptr && ContainsText(text)) {
-        // Only the bytes that remain after the offset are the string's text.
+        // Only the bytes that remain after the offset are the string's text, and lent text
+        // is never written: the piece goes into owned storage instead.
         const uint32_t offset = static_cast<uint32_t>(text - Data());
         count = std::min(count, length - offset);
         if (IsBorrowed()) {
@@ -151,8 +152,8 @@ void LabelledString::Assign(const char* text, uint32_t count)
     if (text == nullptr)
         count = 0;
 
-    const uint32_t reusable = IsBorrowed() ? 0 : Capacity();
-    const bool reuse = !IsBorrowed() && reusable >= count;
+    // Borrowed text is never storage to reuse.
+    const bool reuse = !IsBorrowed() && Capacity() >= count;
     if (!reuse) {
         if (count <= InlineCapacity) {
             FreeOwnedHeap();
@@ -166,7 +167,8 @@ void LabelledString::Assign(const char* text, uint32_t count)
         }
     }
     char* buffer = Buffer();
-    std::memmove(buffer, text, count);
+    if (count != 0)
+        std::memmove(buffer, text, count);
     buffer[count] = '\0';
     length = count;
 }

@@ -60,6 +60,8 @@ TEST(LabelledString, AssignReusesStorageThatIsLargeEnough)
     s.Assign("a longer text than the twenty-four", 34);
     EXPECT_EQ(View(s), "a longer text than the twenty-four");
     EXPECT_EQ(s.Capacity(), 34u);
+    s.Assign(nullptr, 5);
+    EXPECT_EQ(View(s), "");
 }
 
 TEST(LabelledString, AssignFromOwnTextMovesTheSuffixToTheStart)
