@@ -1,23 +1,41 @@
+// FormatString of a typical report line (a text and three integers) beside the plain way of
+// doing the same: snprintf into a stack buffer, then a std::string of the result.
+// Target: FormatString at most 1.5 times the baseline.
+
 #include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <string>
 
 #include "core/format_string.h"
 
-static void BM_FormatString(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FormatString("%s %d %d %d", "Texture could not be loaded", 12, 345, 6789));
-}
-BENCHMARK(BM_FormatString);
+namespace {
 
-static void BM_BaselineSnprintfToStdString(benchmark::State& state)
+constexpr const char* ReportLineFormat = "Texture '%s' could not be loaded: %d x %d, %d mip levels";
+constexpr const char* ReportLineName = "Assets/Textures/Ground.png";
+
+void BM_FormatString_ReportLine(benchmark::State& state)
 {
+    int width = 1024;
     for (auto _ : state) {
-        char buffer[256];
-        std::snprintf(buffer, sizeof(buffer), "%s %d %d %d", "Texture could not be loaded", 12, 345, 6789);
-        std::string text(buffer);
-        benchmark::DoNotOptimize(text);
+        CoreString line = FormatString(ReportLineFormat, ReportLineName, width, 512, 11);
+        benchmark::DoNotOptimize(line.data());
+        benchmark::DoNotOptimize(width);
     }
 }
-BENCHMARK(BM_BaselineSnprintfToStdString);
+BENCHMARK(BM_FormatString_ReportLine);
+
+void BM_Baseline_SnprintfStackBufferToStdString(benchmark::State& state)
+{
+    int width = 1024;
+    for (auto _ : state) {
+        char buffer[256];
+        const int length = std::snprintf(buffer, sizeof(buffer), ReportLineFormat, ReportLineName, width, 512, 11);
+        std::string line(buffer, static_cast<size_t>(length));
+        benchmark::DoNotOptimize(line.data());
+        benchmark::DoNotOptimize(width);
+    }
+}
+BENCHMARK(BM_Baseline_SnprintfStackBufferToStdString);
+
+}  // namespace
