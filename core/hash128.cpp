@@ -1,0 +1,90 @@
+#include "core/hash128.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char LowerHexDigits[] = "0123456789abcdef";
+
+uint8_t HexDigitValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return static_cast<uint8_t>(digit - '0');
+    if (digit >= 'a' && digit <= 'f')
+        return static_cast<uint8_t>(digit - 'a' + 10);
+    if (digit >= 'A' && digit <= 'F')
+        return static_cast<uint8_t>(digit - 'A' + 10);
+    return 0;
+}
+
+uint32_t Word32(const Hash128& hash, size_t index)
+{
+    uint32_t word;
+    std::memcpy(&word, hash.bytes + index * 4, sizeof(word));
+    return word;  // little-endian on every target of the engine
+}
+
+uint64_t Word64(const Hash128& hash, size_t index)
+{
+    uint64_t word;
+    std::memcpy(&word, hash.bytes + index * 8, sizeof(word));
+    return word;
+}
+
+}  // namespace
+
+void Hash128::Clear() { std::memset(bytes, 0, sizeof(bytes)); }
+
+bool Hash128::IsZero() const { return Word64(*this, 0) == 0 && Word64(*this, 1) == 0; }
+
+CoreString Hash128::ToHexString() const
+{
+    CoreString text(32, '0');
+    for (size_t index = 0; index < sizeof(bytes); ++index) {
+        text[index * 2] = LowerHexDigits[bytes[index] >> 4];
+        text[index * 2 + 1] = LowerHexDigits[bytes[index] & 0xF];
+    }
+    return text;
+}
+
+CoreString Hash128::ToGuidString() const
+{
+    CoreString text(32, '0');
+    for (size_t word = 0; word < 4; ++word) {
+        uint32_t value = Word32(*this, word);
+        for (size_t nibble = 0; nibble < 8; ++nibble, value >>= 4)
+            text[word * 8 + nibble] = LowerHexDigits[value & 0xF];
+    }
+    return text;
+}
+
+Hash128 Hash128::FromHexString(const char* text, size_t length)
+{
+    Hash128 hash;
+    if (text == nullptr)
+        return hash;
+    const size_t pairs = length / 2 < sizeof(hash.bytes) ? length / 2 : sizeof(hash.bytes);
+    for (size_t index = 0; index < pairs; ++index)
+        hash.bytes[index] =
+            static_cast<uint8_t>(HexDigitValue(text[index * 2]) << 4 | HexDigitValue(text[index * 2 + 1]));
+    return hash;
+}
+
+CoreString Hash128::FromWordsToHexString(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    const uint32_t words[4] = {w0, w1, w2, w3};
+    Hash128 hash;
+    std::memcpy(hash.bytes, words, sizeof(words));
+    return hash.ToHexString();
+}
+
+bool operator==(const Hash128& a, const Hash128& b) { return std::memcmp(a.bytes, b.bytes, sizeof(a.bytes)) == 0; }
+
+bool operator<(const Hash128& a, const Hash128& b)
+{
+    const uint64_t a0 = Word64(a, 0);
+    const uint64_t b0 = Word64(b, 0);
+    if (a0 != b0)
+        return a0 < b0;
+    return Word64(a, 1) < Word64(b, 1);
+}
