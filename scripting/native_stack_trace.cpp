@@ -1,1 +1,134 @@
-// Interim: replaced by the native stack trace.
+#include "scripting/native_stack_trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <new>
+
+#include "core/format_string.h"
+#include "core/memory/labelled_new.h"
+#include "core/service_slots.h"
+#include "core/threads/mutex.h"
+
+namespace {
+
+constexpr int MaxFrames = 128;
+constexpr const char* UnknownModule = "<unknown module>";
+// Arguments: low 32 bits of the address, module, symbol.
+constexpr const char* FrameLineFormat = "0x%08x (%s) %s\n";
+
+NativeStackWalker* walker = nullptr;
+
+// Never destroyed: captures may come from static destructors and late threads.
+Mutex& CaptureMutex()
+{
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* mutex = new (storage) Mutex();
+    return *mutex;
+}
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// Splits one backtrace_symbols line, "module(symbol+offset) [address]" (the parenthesised
+// part may be missing or empty), into its module and symbol texts. Frames of the
+// executable without exported symbols read "module(+offset)".
+void SplitSymbolLine(const char* line, CoreString& module, CoreString& symbol)
+{
+    const char* open = std::strchr(line, '(');
+    const char* close = open != nullptr ? std::strchr(open, ')') : nullptr;
+    const char* moduleEnd = open != nullptr ? open : std::strchr(line, ' ');
+    module.assign(line, moduleEnd != nullptr ? static_cast<size_t>(moduleEnd - line) : std::strlen(line));
+    module = BaseName(module.c_str());
+    symbol.clear();
+    if (open == nullptr || close == nullptr)
+        return;
+    const CoreString inside(open + 1, static_cast<size_t>(close - open - 1));
+    const size_t plus = inside.rfind('+');
+    const CoreString name = inside.substr(0, plus);
+    const CoreString offset = plus != CoreString::npos ? inside.substr(plus) : CoreString();
+    if (name.empty()) {
+        symbol = offset;
+        return;
+    }
+    int status = 0;
+    // The demangler hands back a malloc block, freed with free as its contract asks.
+    char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    symbol = status == 0 && demangled != nullptr ? demangled : name.c_str();
+    std::free(demangled);
+    symbol += offset;
+}
+
+}  // namespace
+
+void NativeStackWalker::OnFrame(const NativeStackFrame& frame)
+{
+    if (skipCount > 0) {
+        --skipCount;
+        return;
+    }
+    if (frame.address == 0)
+        return;
+    const char* module = frame.module != nullptr && frame.module[0] != '\0' ? frame.module : UnknownModule;
+    const char* symbol = frame.symbol != nullptr ? frame.symbol : "";
+    const CoreString line =
+        FormatString(FrameLineFormat, static_cast<uint32_t>(frame.address & 0xFFFFFFFFu), module, symbol);
+    OutputLine(line.c_str());
+}
+
+void NativeStackWalker::OutputLine(const char* line)
+{
+    if (output != nullptr)
+        *output += line;
+}
+
+void NativeStackTrace::EnsureWalker()
+{
+    MutexLock lock(CaptureMutex());
+    if (walker == nullptr)
+        walker = NewLabelled<NativeStackWalker>(LabelStackTrace);
+}
+
+__attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out, int32_t skipFrames)
+{
+    MutexLock lock(CaptureMutex());
+    out.clear();
+    EnsureWalker();
+    if (walker == nullptr)
+        return out;
+
+    void* addresses[MaxFrames];
+    const int frameCount = backtrace(addresses, MaxFrames);
+    // backtrace_symbols answers one malloc block that its contract has us free.
+    char** symbolLines = backtrace_symbols(addresses, frameCount);
+
+    walker->output = &out;
+    // Capture's own frame is never part of the text.
+    walker->skipCount = 1 + (skipFrames > 0 ? skipFrames : 0);
+    CoreString module;
+    CoreString symbol;
+    for (int i = 0; i < frameCount; ++i) {
+        if (symbolLines != nullptr) {
+            SplitSymbolLine(symbolLines[i], module, symbol);
+        } else {
+            module.clear();
+            symbol.clear();
+        }
+        const NativeStackFrame frame{reinterpret_cast<uint64_t>(addresses[i]), symbol.c_str(), module.c_str()};
+        walker->OnFrame(frame);
+    }
+    walker->output = nullptr;
+    std::free(symbolLines);
+    return out;
+}
+
+namespace {
+void CaptureForLog(CoreString& out, int32_t skipFrames) { NativeStackTrace::Capture(out, skipFrames); }
+}  // namespace
+
+void NativeStackTrace::Install() { SetNativeStackTraceFunction(&CaptureForLog); }
