@@ -104,15 +104,23 @@ __attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out,
 
     void* addresses[MaxFrames];
     const int frameCount = backtrace(addresses, MaxFrames);
+    // The text starts at the caller of Capture: drop Capture's own frame and any frames
+    // of the walk itself (a sanitizer's interceptor adds one), found by the caller's
+    // return address.
+    void* const callerReturnAddress = __builtin_return_address(0);
+    int firstFrame = 0;
+    while (firstFrame < frameCount && addresses[firstFrame] != callerReturnAddress)
+        ++firstFrame;
+    if (firstFrame == frameCount)
+        firstFrame = 0;
     // backtrace_symbols answers one malloc block that its contract has us free.
     char** symbolLines = backtrace_symbols(addresses, frameCount);
 
     walker->output = &out;
-    // Capture's own frame is never part of the text.
-    walker->skipCount = 1 + (skipFrames > 0 ? skipFrames : 0);
+    walker->skipCount = skipFrames > 0 ? skipFrames : 0;
     CoreString module;
     CoreString symbol;
-    for (int i = 0; i < frameCount; ++i) {
+    for (int i = firstFrame; i < frameCount; ++i) {
         if (symbolLines != nullptr) {
             SplitSymbolLine(symbolLines[i], module, symbol);
         } else {
