@@ -8,13 +8,14 @@
 #include <new>
 
 #include "core/format_string.h"
-#include "core/memory/labelled_new.h"
+#include "core/memory/memory_manager.h"
 #include "core/service_slots.h"
 #include "core/threads/mutex.h"
 
 namespace {
 
 constexpr int MaxFrames = 128;
+constexpr uint32_t WalkerAlignment = 16;
 constexpr const char* UnknownModule = "<unknown module>";
 // Arguments: low 32 bits of the address, module, symbol.
 constexpr const char* FrameLineFormat = "0x%08x (%s) %s\n";
@@ -35,16 +36,21 @@ const char* BaseName(const char* path)
     return slash != nullptr ? slash + 1 : path;
 }
 
-// Splits one backtrace_symbols line, "module(symbol+offset) [address]" (the parenthesised
-// part may be missing or empty), into its module and symbol texts. Frames of the
-// executable without exported symbols read "module(+offset)".
+// Splits one backtrace_symbols line, "module(symbol+offset) [address]", into its module
+// (by base name) and symbol texts. The parenthesised part may be empty or missing, and
+// frames of the executable without exported symbols read "module(+offset)".
 void SplitSymbolLine(const char* line, CoreString& module, CoreString& symbol)
 {
-    const char* open = std::strchr(line, '(');
-    const char* close = open != nullptr ? std::strchr(open, ')') : nullptr;
-    const char* moduleEnd = open != nullptr ? open : std::strchr(line, ' ');
-    module.assign(line, moduleEnd != nullptr ? static_cast<size_t>(moduleEnd - line) : std::strlen(line));
-    module = BaseName(module.c_str());
+    const char* bracket = std::strrchr(line, '[');
+    const char* end = bracket != nullptr ? bracket : line + std::strlen(line);
+    while (end > line && end[-1] == ' ')
+        --end;
+    const size_t length = static_cast<size_t>(end - line);
+    // The last parenthesis: module paths may contain some, mangled names never do.
+    const char* open = static_cast<const char*>(memrchr(line, '(', length));
+    const char* close = open != nullptr ? static_cast<const char*>(std::memchr(open, ')', end - open)) : nullptr;
+    const CoreString path(line, open != nullptr ? static_cast<size_t>(open - line) : length);
+    module = BaseName(path.c_str());
     symbol.clear();
     if (open == nullptr || close == nullptr)
         return;
@@ -90,8 +96,11 @@ void NativeStackWalker::OutputLine(const char* line)
 void NativeStackTrace::EnsureWalker()
 {
     MutexLock lock(CaptureMutex());
-    if (walker == nullptr)
-        walker = NewLabelled<NativeStackWalker>(LabelStackTrace);
+    if (walker != nullptr)
+        return;
+    void* storage = MemAlloc(sizeof(NativeStackWalker), WalkerAlignment, LabelStackTrace, 0);
+    if (storage != nullptr)
+        walker = new (storage) NativeStackWalker();
 }
 
 __attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out, int32_t skipFrames)

@@ -43,8 +43,9 @@ bool HasFrameLineShape(const std::string& line)
 
 }  // namespace
 
-// Outside the anonymous namespace and not inlined, so that its exported name shows.
-__attribute__((noinline)) void CaptureFromNamedFrame(CoreString& out, int32_t skipFrames)
+// Outside the anonymous namespace and kept whole (no inlining or cloning), so that its
+// exported name shows.
+__attribute__((noipa)) void CaptureFromNamedFrame(CoreString& out, int32_t skipFrames)
 {
     NativeStackTrace::Capture(out, skipFrames);
     asm volatile("");  // keeps the call from becoming a tail call
@@ -113,7 +114,7 @@ bool Silence(int32_t, const char*, va_list) { return false; }
 
 }  // namespace
 
-__attribute__((noinline)) void ReportFromNamedFrame()
+__attribute__((noipa)) void ReportFromNamedFrame()
 {
     Report("with native trace", 0, "", 0, 1, 0, 0, 0);
     asm volatile("");
