@@ -108,13 +108,16 @@ void Log::Internal::PrepareStreamForLine()
 void Log::SetLogFilePath(const char* path)
 {
     MutexLock lock(SinkMutex());
+    // Copied before the old text goes: path may be the stored text itself.
+    char* copy = nullptr;
+    if (path != nullptr) {
+        const size_t size = std::strlen(path) + 1;
+        copy = static_cast<char*>(MemAlloc(size, 16, LabelLog, 0));
+        if (copy != nullptr)
+            std::memcpy(copy, path, size);
+    }
     FreeLogFilePath();
-    if (path == nullptr)
-        return;
-    const size_t size = std::strlen(path) + 1;
-    logFilePath = static_cast<char*>(MemAlloc(size, 16, LabelLog, 0));
-    if (logFilePath != nullptr)
-        std::memcpy(logFilePath, path, size);
+    logFilePath = copy;
 }
 
 CoreString Log::InitLogFilePath(const char* path)
@@ -132,6 +135,8 @@ const char* Log::GetLogFilePath() { return logFilePath; }
 void Log::OpenLogFile()
 {
     MutexLock lock(SinkMutex());
+    if (sinkState.load(std::memory_order_relaxed) == SinkState::LogFile)
+        return;  // already redirected; the saved descriptors must stay the originals
     if (logFilePath == nullptr || std::strcmp(logFilePath, StandardOutputPath) == 0) {
         sinkState.store(SinkState::StandardOutput, std::memory_order_release);
         return;
