@@ -37,6 +37,7 @@ struct ScriptBridgeSlots {
 ScriptBridgeSlots& GetScriptBridgeSlots();
 
 // Native call stack of the calling thread as text; skipFrames drops the innermost frames.
+// The scripting library fills it (NativeStackTrace::Install); empty, traces stay empty.
 using NativeStackTraceFunction = void (*)(CoreString& out, int32_t skipFrames);
 void SetNativeStackTraceFunction(NativeStackTraceFunction function);
 NativeStackTraceFunction GetNativeStackTraceFunction();

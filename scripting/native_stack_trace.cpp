@@ -1,1 +1,151 @@
-// Interim: replaced by the native stack trace.
+#include "scripting/native_stack_trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <new>
+
+#include "core/format_string.h"
+#include "core/memory/memory_manager.h"
+#include "core/service_slots.h"
+#include "core/threads/mutex.h"
+
+namespace {
+
+constexpr int MaxFrames = 128;
+constexpr uint32_t WalkerAlignment = 16;
+constexpr const char* UnknownModule = "<unknown module>";
+// Arguments: low 32 bits of the address, module, symbol.
+constexpr const char* FrameLineFormat = "0x%08x (%s) %s\n";
+
+NativeStackWalker* walker = nullptr;
+
+// Never destroyed: captures may come from static destructors and late threads.
+Mutex& CaptureMutex()
+{
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* mutex = new (storage) Mutex();
+    return *mutex;
+}
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// Splits one backtrace_symbols line, "module(symbol+offset) [address]", into its module
+// (by base name) and symbol texts. The parenthesised part may be empty or missing, and
+// frames of the executable without exported symbols read "module(+offset)".
+void SplitSymbolLine(const char* line, CoreString& module, CoreString& symbol)
+{
+    const char* bracket = std::strrchr(line, '[');
+    const char* end = bracket != nullptr ? bracket : line + std::strlen(line);
+    while (end > line && end[-1] == ' ')
+        --end;
+    const size_t length = static_cast<size_t>(end - line);
+    // The last parenthesis: module paths may contain some, mangled names never do.
+    const char* open = static_cast<const char*>(memrchr(line, '(', length));
+    const char* close = open != nullptr ? static_cast<const char*>(std::memchr(open, ')', end - open)) : nullptr;
+    const CoreString path(line, open != nullptr ? static_cast<size_t>(open - line) : length);
+    module = BaseName(path.c_str());
+    symbol.clear();
+    if (open == nullptr || close == nullptr)
+        return;
+    const CoreString inside(open + 1, static_cast<size_t>(close - open - 1));
+    const size_t plus = inside.rfind('+');
+    const CoreString name = inside.substr(0, plus);
+    const CoreString offset = plus != CoreString::npos ? inside.substr(plus) : CoreString();
+    if (name.empty()) {
+        symbol = offset;
+        return;
+    }
+    int status = 0;
+    // The demangler hands back a malloc block, freed with free as its contract asks.
+    char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    symbol = status == 0 && demangled != nullptr ? demangled : name.c_str();
+    std::free(demangled);
+    symbol += offset;
+}
+
+}  // namespace
+
+void NativeStackWalker::OnFrame(const NativeStackFrame& frame)
+{
+    if (skipCount > 0) {
+        --skipCount;
+        return;
+    }
+    if (frame.address == 0)
+        return;
+    const char* module = frame.module != nullptr && frame.module[0] != '\0' ? frame.module : UnknownModule;
+    const char* symbol = frame.symbol != nullptr ? frame.symbol : "";
+    const CoreString line =
+        FormatString(FrameLineFormat, static_cast<uint32_t>(frame.address & 0xFFFFFFFFu), module, symbol);
+    OutputLine(line.c_str());
+}
+
+void NativeStackWalker::OutputLine(const char* line)
+{
+    if (output != nullptr)
+        *output += line;
+}
+
+void NativeStackTrace::EnsureWalker()
+{
+    MutexLock lock(CaptureMutex());
+    if (walker != nullptr)
+        return;
+    void* storage = MemAlloc(sizeof(NativeStackWalker), WalkerAlignment, LabelStackTrace, 0);
+    if (storage != nullptr)
+        walker = new (storage) NativeStackWalker();
+}
+
+__attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out, int32_t skipFrames)
+{
+    MutexLock lock(CaptureMutex());
+    out.clear();
+    EnsureWalker();
+    if (walker == nullptr)
+        return out;
+
+    void* addresses[MaxFrames];
+    const int frameCount = backtrace(addresses, MaxFrames);
+    // The text starts at the caller of Capture: drop Capture's own frame and any frames
+    // of the walk itself (a sanitizer's interceptor adds one), found by the caller's
+    // return address.
+    void* const callerReturnAddress = __builtin_return_address(0);
+    int firstFrame = 0;
+    while (firstFrame < frameCount && addresses[firstFrame] != callerReturnAddress)
+        ++firstFrame;
+    if (firstFrame == frameCount)
+        firstFrame = 0;
+    // backtrace_symbols answers one malloc block that its contract has us free.
+    char** symbolLines = backtrace_symbols(addresses, frameCount);
+
+    walker->output = &out;
+    walker->skipCount = skipFrames > 0 ? skipFrames : 0;
+    CoreString module;
+    CoreString symbol;
+    for (int i = firstFrame; i < frameCount; ++i) {
+        if (symbolLines != nullptr) {
+            SplitSymbolLine(symbolLines[i], module, symbol);
+        } else {
+            module.clear();
+            symbol.clear();
+        }
+        const NativeStackFrame frame{reinterpret_cast<uint64_t>(addresses[i]), symbol.c_str(), module.c_str()};
+        walker->OnFrame(frame);
+    }
+    walker->output = nullptr;
+    std::free(symbolLines);
+    return out;
+}
+
+namespace {
+void CaptureForLog(CoreString& out, int32_t skipFrames) { NativeStackTrace::Capture(out, skipFrames); }
+}  // namespace
+
+void NativeStackTrace::Install() { SetNativeStackTraceFunction(&CaptureForLog); }

@@ -1,20 +1,21 @@
-// Interim printer to standard error; replaced by the log dispatcher.
+// Report and LogInfo: the entry points every subsystem reports through.
 #include "core/log/report.h"
 
 #include <cstdarg>
-#include <cstdio>
 
-void Report(const char* message, int32_t, const char* file, int32_t line, uint32_t mode, int32_t, uint32_t,
-            uint32_t)
+#include "core/log/log.h"
+
+void Report(const char* message, int32_t errorId, const char* file, int32_t line, uint32_t mode,
+            int32_t contextInstanceId, uint32_t identifier, uint32_t extra)
 {
-    std::fprintf(stderr, "%s (mode 0x%x, %s:%d)\n", message, mode, file ? file : "", line);
+    const LogRecord record{message, "", "", errorId, file, line, mode, contextInstanceId, identifier, extra};
+    Log::BuildAndDispatch(record);
 }
 
 void LogInfo(const char* format, ...)
 {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fputc('\n', stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    Log::VPrintf(InfoPrintLevel, format, arguments);
+    va_end(arguments);
 }

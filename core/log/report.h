@@ -1,5 +1,7 @@
 #pragma once
 // Reporting: every subsystem's errors, warnings and log lines enter here.
+// Report and LogInfo may be called from any thread; a report raised while the same
+// thread is inside the log's dispatcher is dropped. The dispatcher is core/log/log.h.
 
 #include <cstdint>
 
@@ -24,6 +26,8 @@ enum class LogType : int32_t {
     Exception = 4,
 };
 
+// Classifies, dispatches and prints one report; the texts belong to the caller and are
+// only read during the call.
 void Report(const char* message, int32_t errorId, const char* file, int32_t line, uint32_t mode,
             int32_t contextInstanceId, uint32_t identifier, uint32_t extra);
 
@@ -34,5 +38,5 @@ inline void ReportAt(const char* message, uint32_t mode, int32_t contextInstance
     Report(message, 0, file, line, mode, contextInstanceId, 0, 0);
 }
 
-// Informational printf-style line.
+// Informational printf-style line (print level 5); a line feed is added when missing.
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,141 @@
+#include "scripting/native_stack_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/log/log.h"
+#include "core/service_slots.h"
+
+namespace {
+
+std::vector<std::string> Lines(const CoreString& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == CoreString::npos) {
+            lines.emplace_back(text.substr(start).c_str());
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    return lines;
+}
+
+// "0x" and eight hex digits, a space, the module in parentheses, a space, the symbol.
+bool HasFrameLineShape(const std::string& line)
+{
+    if (line.size() < 14 || line.compare(0, 2, "0x") != 0 || line[10] != ' ' || line[11] != '(')
+        return false;
+    for (size_t i = 2; i < 10; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(line[i])) || std::isupper(static_cast<unsigned char>(line[i])))
+            return false;
+    }
+    const size_t close = line.find(") ", 12);
+    return close != std::string::npos && close > 12;
+}
+
+}  // namespace
+
+// Outside the anonymous namespace and kept whole (no inlining or cloning), so that its
+// exported name shows.
+__attribute__((noipa)) void CaptureFromNamedFrame(CoreString& out, int32_t skipFrames)
+{
+    NativeStackTrace::Capture(out, skipFrames);
+    asm volatile("");  // keeps the call from becoming a tail call
+}
+
+namespace {
+
+TEST(NativeStackTraceTest, OneLinePerFrameWithAddressModuleAndSymbol)
+{
+    CoreString text = "old content";
+    CaptureFromNamedFrame(text, 0);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("old content"), CoreString::npos);
+    const std::vector<std::string> lines = Lines(text);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(HasFrameLineShape(line)) << line;
+    // The innermost frame is the caller of Capture.
+    EXPECT_NE(lines[0].find("CaptureFromNamedFrame"), std::string::npos) << text.c_str();
+    EXPECT_NE(lines[0].find("(scripting_tests)"), std::string::npos) << text.c_str();
+}
+
+TEST(NativeStackTraceTest, SkippedFramesAreLeftOutFromTheInnermost)
+{
+    CoreString full;
+    CoreString skipped;
+    CaptureFromNamedFrame(full, 0);
+    CaptureFromNamedFrame(skipped, 2);
+    const std::vector<std::string> fullLines = Lines(full);
+    const std::vector<std::string> skippedLines = Lines(skipped);
+    ASSERT_EQ(fullLines.size(), skippedLines.size() + 2);
+    EXPECT_EQ(skippedLines.back(), fullLines.back());
+}
+
+TEST(NativeStackTraceTest, ConcurrentCapturesEachGetAWholeTrace)
+{
+    constexpr int ThreadCount = 4;
+    std::vector<CoreString> texts(ThreadCount);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < ThreadCount; ++i) {
+        threads.emplace_back([&texts, i] {
+            for (int round = 0; round < 20; ++round)
+                CaptureFromNamedFrame(texts[i], 0);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const CoreString& text : texts) {
+        const std::vector<std::string> lines = Lines(text);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find("CaptureFromNamedFrame"), std::string::npos);
+        // A thread's stack holds exactly one capture frame: no other capture mixed in.
+        int captureLines = 0;
+        for (const std::string& line : lines)
+            captureLines += line.find("CaptureFromNamedFrame") != std::string::npos;
+        EXPECT_EQ(captureLines, 1);
+    }
+}
+
+std::string reportedText;
+void KeepReportText(const char* fullText, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t)
+{
+    reportedText = fullText;
+}
+bool Silence(int32_t, const char*, va_list) { return false; }
+
+}  // namespace
+
+__attribute__((noipa)) void ReportFromNamedFrame()
+{
+    Report("with native trace", 0, "", 0, 1, 0, 0, 0);
+    asm volatile("");
+}
+
+namespace {
+
+TEST(NativeStackTraceTest, InstalledCaptureGivesReportsTheirNativeTrace)
+{
+    EXPECT_EQ(GetNativeStackTraceFunction(), nullptr);
+    NativeStackTrace::Install();
+    EXPECT_NE(GetNativeStackTraceFunction(), nullptr);
+    Log::SetReportHook(&KeepReportText);
+    Log::SetPrintHook(&Silence);
+    Log::SetStackTraceStyle(LogType::Error, StackTraceStyle::Full);
+    ReportFromNamedFrame();
+    EXPECT_EQ(reportedText.rfind("with native trace\n0x", 0), 0u) << reportedText;
+    EXPECT_NE(reportedText.find("ReportFromNamedFrame"), std::string::npos) << reportedText;
+    Log::SetReportHook(nullptr);
+    Log::SetPrintHook(nullptr);
+    SetNativeStackTraceFunction(nullptr);
+}
+
+}  // namespace
