@@ -1,6 +1,6 @@
 #include "core/module_callbacks.h"
 
-#include "core/lazy_global.h"
+#include "core/containers/lazy_global.h"
 #include "core/module_static_initialisers.h"
 #include "core/priority_init_table.h"
 

@@ -7,7 +7,7 @@
 #include <execinfo.h>
 #include <new>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/service_slots.h"
 #include "core/threads/mutex.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/global_callbacks.h"
 #include "core/log/log.h"
 #include "core/log/log_internal.h"

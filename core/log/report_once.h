@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/lazy_global.h"
+#include "core/containers/lazy_global.h"
 
 class ReportOnceRegistry;
 

@@ -1,6 +1,6 @@
 #include "core/memory/block_allocator.h"
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 

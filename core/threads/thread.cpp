@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/threads/thread_identity.h"

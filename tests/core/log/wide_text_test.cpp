@@ -1,4 +1,4 @@
-#include "core/wide_text.h"
+#include "core/log/wide_text.h"
 
 #include <gtest/gtest.h>
 

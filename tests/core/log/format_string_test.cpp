@@ -1,4 +1,4 @@
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/hex_text.h"
+#include "core/log/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/application_info.h"
+#include "core/containers/application_info.h"
 
 #include "core/service_slots.h"
 

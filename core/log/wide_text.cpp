@@ -1,11 +1,11 @@
-#include "core/wide_text.h"
+#include "core/log/wide_text.h"
 
 #include <cstring>
 #include <utility>
 
 #include "core/memory/memory_manager.h"
 #include "core/service_slots.h"
-#include "core/utf8_converter.h"
+#include "core/log/utf8_converter.h"
 
 WideText::WideText(WideText&& other) noexcept
     : data(std::exchange(other.data, nullptr)),

@@ -1,4 +1,4 @@
-#include "core/string_utilities.h"
+#include "core/log/string_utilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/deferred_result_registry.h"
+#include "core/containers/deferred_result_registry.h"
 
 #include <chrono>
 

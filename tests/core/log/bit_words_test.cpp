@@ -1,4 +1,4 @@
-#include "core/bit_words.h"
+#include "core/log/bit_words.h"
 
 #include <gtest/gtest.h>
 

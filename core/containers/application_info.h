@@ -3,7 +3,7 @@
 // bindings and the system information read.
 
 #include "core/containers/core_string.h"
-#include "core/lazy_global.h"
+#include "core/containers/lazy_global.h"
 
 class ApplicationInfo {
 public:

@@ -14,7 +14,7 @@
 #include <list>
 
 #include "core/containers/core_string.h"
-#include "core/lazy_global.h"
+#include "core/containers/lazy_global.h"
 #include "core/service_slots.h"
 #include "core/threads/mutex.h"
 

@@ -1,4 +1,4 @@
-#include "core/lazy_global.h"
+#include "core/containers/lazy_global.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/number_scanning.h"
+#include "core/log/number_scanning.h"
 
 #include <gtest/gtest.h>
 

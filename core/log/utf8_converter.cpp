@@ -1,4 +1,4 @@
-#include "core/utf8_converter.h"
+#include "core/log/utf8_converter.h"
 
 namespace {
 
