@@ -2,20 +2,9 @@
 
 #include <cstring>
 
+#include "core/log/hex_text.h"
+
 namespace {
-
-constexpr char LowerHexDigits[] = "0123456789abcdef";
-
-uint8_t HexDigitValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return static_cast<uint8_t>(digit - '0');
-    if (digit >= 'a' && digit <= 'f')
-        return static_cast<uint8_t>(digit - 'a' + 10);
-    if (digit >= 'A' && digit <= 'F')
-        return static_cast<uint8_t>(digit - 'A' + 10);
-    return 0;
-}
 
 uint32_t Word32(const Hash128& hash, size_t index)
 {
@@ -37,15 +26,7 @@ void Hash128::Clear() { std::memset(bytes, 0, sizeof(bytes)); }
 
 bool Hash128::IsZero() const { return Word64(*this, 0) == 0 && Word64(*this, 1) == 0; }
 
-CoreString Hash128::ToHexString() const
-{
-    CoreString text(32, '0');
-    for (size_t index = 0; index < sizeof(bytes); ++index) {
-        text[index * 2] = LowerHexDigits[bytes[index] >> 4];
-        text[index * 2 + 1] = LowerHexDigits[bytes[index] & 0xF];
-    }
-    return text;
-}
+CoreString Hash128::ToHexString() const { return BytesToHexString(bytes, sizeof(bytes)); }
 
 CoreString Hash128::ToGuidString() const
 {

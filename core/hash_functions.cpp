@@ -2,21 +2,11 @@
 
 #include <cstring>
 
+#include "core/unaligned_load.h"
+
 namespace {
 
-uint32_t Load32(const uint8_t* bytes)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;  // little-endian on every target of the engine
-}
 
-uint64_t Load64(const uint8_t* bytes)
-{
-    uint64_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
 
 uint32_t Rotate32(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
@@ -52,7 +42,7 @@ uint64_t MurmurHash64A(const void* data, size_t length, uint64_t seed)
     uint64_t h = seed ^ (static_cast<uint64_t>(length) * m);
     const size_t blocks = length / 8;
     for (size_t block = 0; block < blocks; ++block) {
-        uint64_t k = Load64(bytes + block * 8);
+        uint64_t k = LoadUnaligned64(bytes + block * 8);
         k *= m;
         k ^= k >> r;
         k *= m;
@@ -104,7 +94,7 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     uint32_t h = seed;
     const size_t blocks = length / 4;
     for (size_t block = 0; block < blocks; ++block)
-        Murmur2Mix(h, Load32(bytes + block * 4));
+        Murmur2Mix(h, LoadUnaligned32(bytes + block * 4));
 
     const uint8_t* tail = bytes + blocks * 4;
     uint32_t t = 0;
@@ -134,7 +124,7 @@ void MurmurHash3_x86_32(const void* data, size_t length, uint32_t seed, uint32_t
     uint32_t h1 = seed;
     const size_t blocks = length / 4;
     for (size_t block = 0; block < blocks; ++block) {
-        uint32_t k1 = Load32(bytes + block * 4);
+        uint32_t k1 = LoadUnaligned32(bytes + block * 4);
         k1 *= c1;
         k1 = Rotate32(k1, 15);
         k1 *= c2;

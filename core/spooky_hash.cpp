@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/unaligned_load.h"
+
 namespace {
 
 constexpr uint64_t SpookyConstant = 0xDEADBEEFDEADBEEFull;
@@ -11,19 +13,7 @@ constexpr size_t ShortLimit = 2 * BlockSize;  // inputs below this take the shor
 
 uint64_t Rotate64(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
 
-uint64_t Load64(const uint8_t* bytes)
-{
-    uint64_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;  // little-endian on every target of the engine
-}
 
-uint32_t Load32(const uint8_t* bytes)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
 
 // ---- Short path -------------------------------------------------------------------------
 
@@ -103,7 +93,7 @@ void End(const uint64_t* data, LongState& state)
 void LoadBlock(const uint8_t* bytes, uint64_t* words)
 {
     for (size_t i = 0; i < StateWords; ++i)
-        words[i] = Load64(bytes + i * 8);
+        words[i] = LoadUnaligned64(bytes + i * 8);
 }
 
 }  // namespace
@@ -120,15 +110,15 @@ void SpookyHash::Short(const void* data, size_t length, uint64_t* hash1, uint64_
     if (length > 15) {
         const uint8_t* end = bytes + (length / 32) * 32;
         for (; bytes < end; bytes += 32) {
-            c += Load64(bytes);
-            d += Load64(bytes + 8);
+            c += LoadUnaligned64(bytes);
+            d += LoadUnaligned64(bytes + 8);
             ShortMix(a, b, c, d);
-            a += Load64(bytes + 16);
-            b += Load64(bytes + 24);
+            a += LoadUnaligned64(bytes + 16);
+            b += LoadUnaligned64(bytes + 24);
         }
         if (remainder >= 16) {
-            c += Load64(bytes);
-            d += Load64(bytes + 8);
+            c += LoadUnaligned64(bytes);
+            d += LoadUnaligned64(bytes + 8);
             ShortMix(a, b, c, d);
             bytes += 16;
             remainder -= 16;
@@ -142,17 +132,17 @@ void SpookyHash::Short(const void* data, size_t length, uint64_t* hash1, uint64_
     case 14: d += static_cast<uint64_t>(bytes[13]) << 40; [[fallthrough]];
     case 13: d += static_cast<uint64_t>(bytes[12]) << 32; [[fallthrough]];
     case 12:
-        d += Load32(bytes + 8);
-        c += Load64(bytes);
+        d += LoadUnaligned32(bytes + 8);
+        c += LoadUnaligned64(bytes);
         break;
     case 11: d += static_cast<uint64_t>(bytes[10]) << 16; [[fallthrough]];
     case 10: d += static_cast<uint64_t>(bytes[9]) << 8; [[fallthrough]];
     case 9: d += static_cast<uint64_t>(bytes[8]); [[fallthrough]];
-    case 8: c += Load64(bytes); break;
+    case 8: c += LoadUnaligned64(bytes); break;
     case 7: c += static_cast<uint64_t>(bytes[6]) << 48; [[fallthrough]];
     case 6: c += static_cast<uint64_t>(bytes[5]) << 40; [[fallthrough]];
     case 5: c += static_cast<uint64_t>(bytes[4]) << 32; [[fallthrough]];
-    case 4: c += Load32(bytes); break;
+    case 4: c += LoadUnaligned32(bytes); break;
     case 3: c += static_cast<uint64_t>(bytes[2]) << 16; [[fallthrough]];
     case 2: c += static_cast<uint64_t>(bytes[1]) << 8; [[fallthrough]];
     case 1: c += static_cast<uint64_t>(bytes[0]); break;

@@ -1,10 +1,6 @@
 #include "core/log/hex_text.h"
 
-namespace {
-
-constexpr char HexDigits[] = "0123456789abcdef";
-
-uint8_t NibbleOf(char c)
+uint8_t HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return static_cast<uint8_t>(c - '0');
@@ -15,15 +11,13 @@ uint8_t NibbleOf(char c)
     return 0;
 }
 
-}  // namespace
-
 CoreString BytesToHexString(const void* data, uint32_t count)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     CoreString text(size_t{count} * 2, '\0');
     for (uint32_t i = 0; i < count; ++i) {
-        text[2 * size_t{i}] = HexDigits[bytes[i] >> 4];
-        text[2 * size_t{i} + 1] = HexDigits[bytes[i] & 0x0F];
+        text[2 * size_t{i}] = LowerHexDigits[bytes[i] >> 4];
+        text[2 * size_t{i} + 1] = LowerHexDigits[bytes[i] & 0x0F];
     }
     return text;
 }
@@ -38,7 +32,7 @@ void HexStringToBytes(const char* text, uint32_t count, void* out)
             if (!ended && *text == '\0')
                 ended = true;
             if (!ended)
-                nibble = NibbleOf(*text++);
+                nibble = HexDigitValue(*text++);
         }
         bytes[i] = static_cast<uint8_t>((nibbles[0] << 4) | nibbles[1]);
     }
