@@ -3,28 +3,11 @@
 #include <cstring>
 
 #include "core/log/hex_text.h"
-
-namespace {
-
-uint32_t Word32(const Hash128& hash, size_t index)
-{
-    uint32_t word;
-    std::memcpy(&word, hash.bytes + index * 4, sizeof(word));
-    return word;  // little-endian on every target of the engine
-}
-
-uint64_t Word64(const Hash128& hash, size_t index)
-{
-    uint64_t word;
-    std::memcpy(&word, hash.bytes + index * 8, sizeof(word));
-    return word;
-}
-
-}  // namespace
+#include "core/unaligned_load.h"
 
 void Hash128::Clear() { std::memset(bytes, 0, sizeof(bytes)); }
 
-bool Hash128::IsZero() const { return Word64(*this, 0) == 0 && Word64(*this, 1) == 0; }
+bool Hash128::IsZero() const { return LoadUnaligned64(bytes) == 0 && LoadUnaligned64(bytes + 8) == 0; }
 
 CoreString Hash128::ToHexString() const { return BytesToHexString(bytes, sizeof(bytes)); }
 
@@ -32,7 +15,7 @@ CoreString Hash128::ToGuidString() const
 {
     CoreString text(32, '0');
     for (size_t word = 0; word < 4; ++word) {
-        uint32_t value = Word32(*this, word);
+        uint32_t value = LoadUnaligned32(bytes + word * 4);
         for (size_t nibble = 0; nibble < 8; ++nibble, value >>= 4)
             text[word * 8 + nibble] = LowerHexDigits[value & 0xF];
     }
@@ -63,9 +46,9 @@ bool operator==(const Hash128& a, const Hash128& b) { return std::memcmp(a.bytes
 
 bool operator<(const Hash128& a, const Hash128& b)
 {
-    const uint64_t a0 = Word64(a, 0);
-    const uint64_t b0 = Word64(b, 0);
+    const uint64_t a0 = LoadUnaligned64(a.bytes);
+    const uint64_t b0 = LoadUnaligned64(b.bytes);
     if (a0 != b0)
         return a0 < b0;
-    return Word64(a, 1) < Word64(b, 1);
+    return LoadUnaligned64(a.bytes + 8) < LoadUnaligned64(b.bytes + 8);
 }
