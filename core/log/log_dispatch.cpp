@@ -6,6 +6,7 @@
 #include "core/global_callbacks.h"
 #include "core/log/log.h"
 #include "core/log/log_internal.h"
+#include "core/log/string_utilities.h"
 #include "core/service_slots.h"
 #include "core/threads/thread_identity.h"
 
@@ -37,16 +38,6 @@ public:
 };
 
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
-void ReplaceAll(CoreString& text, const char* marker, char replacement)
-{
-    const size_t markerLength = std::strlen(marker);
-    size_t position = text.find(marker);
-    while (position != CoreString::npos) {
-        text.replace(position, markerLength, 1, replacement);
-        position = text.find(marker, position + 1);
-    }
-}
 
 }  // namespace
 
@@ -122,7 +113,7 @@ void Log::Write(const LogRecord& record)
     Internal::CallListeners(type, record.errorId, message);
 
     const int32_t level = PrintLevelFromMode(record.mode);
-    ReplaceAll(printedText, LineBreakMarker, TraceSeparator);
+    StringReplaceAll(printedText, std::string_view(LineBreakMarker), std::string_view(&TraceSeparator, 1));
     const bool longForm = GetStackTraceStyle(static_cast<int32_t>(type)) != 0 || (record.mode & 0x300u) != 0;
     if (longForm) {
         const CoreString errorIdText = record.errorId != 0 ? FormatString(ErrorIdFormat, record.errorId) : CoreString();
