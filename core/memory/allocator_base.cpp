@@ -1,8 +1,14 @@
 #include "core/memory/allocator_base.h"
 
 namespace {
+// The first allocator gets id 1.
 std::atomic<uint32_t> nextAllocatorId{1};
+
+void AddSingleWriter(std::atomic<size_t>& counter, size_t amount)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
 }
+}  // namespace
 
 AllocatorBase::AllocatorBase(const char* allocatorName)
     : name(allocatorName), allocatorId(nextAllocatorId.fetch_add(1, std::memory_order_relaxed)) {}
@@ -12,9 +18,7 @@ void AllocatorBase::RecordAllocation(size_t size, size_t overhead)
     liveAllocationCount.fetch_add(1, std::memory_order_relaxed);
     const size_t used = bytesInUse.fetch_add(size, std::memory_order_relaxed) + size;
     overheadBytes.fetch_add(overhead, std::memory_order_relaxed);
-    size_t peak = peakBytesInUse.load(std::memory_order_relaxed);
-    while (used > peak && !peakBytesInUse.compare_exchange_weak(peak, used, std::memory_order_relaxed)) {
-    }
+    RaisePeak(used);
 }
 
 void AllocatorBase::RecordDeallocation(size_t size, size_t overhead)
@@ -22,4 +26,28 @@ void AllocatorBase::RecordDeallocation(size_t size, size_t overhead)
     liveAllocationCount.fetch_sub(1, std::memory_order_relaxed);
     bytesInUse.fetch_sub(size, std::memory_order_relaxed);
     overheadBytes.fetch_sub(overhead, std::memory_order_relaxed);
+}
+
+void AllocatorBase::RecordAllocationSingleWriter(size_t size, size_t overhead)
+{
+    AddSingleWriter(liveAllocationCount, 1);
+    AddSingleWriter(bytesInUse, size);
+    AddSingleWriter(overheadBytes, overhead);
+    const size_t used = bytesInUse.load(std::memory_order_relaxed);
+    if (used > peakBytesInUse.load(std::memory_order_relaxed))
+        peakBytesInUse.store(used, std::memory_order_relaxed);
+}
+
+void AllocatorBase::RecordDeallocationSingleWriter(size_t size, size_t overhead)
+{
+    AddSingleWriter(liveAllocationCount, static_cast<size_t>(-1));
+    AddSingleWriter(bytesInUse, 0 - size);
+    AddSingleWriter(overheadBytes, 0 - overhead);
+}
+
+void AllocatorBase::RaisePeak(size_t used)
+{
+    size_t peak = peakBytesInUse.load(std::memory_order_relaxed);
+    while (used > peak && !peakBytesInUse.compare_exchange_weak(peak, used, std::memory_order_relaxed)) {
+    }
 }
