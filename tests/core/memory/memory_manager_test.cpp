@@ -375,3 +375,23 @@ TEST_F(MemoryManagerTest, TotalsCoverTheListedAllocators)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoryManagerTest, LabelTwoBlocksAreWatchedByTheManagersFrameStep)
+{
+    ReportCapture reports;
+    void* kept = MemAlloc(256, 16, LabelTempShared, 0);
+    void* twice = MemAlloc(256, 16, LabelTempShared, 0);
+    MemFree(twice, LabelTempShared);
+    MemFree(twice, LabelTempShared);
+    EXPECT_EQ(reports.CountWithMode(1), 1u);
+    for (int frame = 0; frame < 8; ++frame)
+        manager.FrameMaintenance(false);
+    EXPECT_EQ(reports.CountWithMode(512), 1u);
+    MemFree(kept, LabelTempShared);
+    manager.FrameMaintenance(true);
+    EXPECT_EQ(reports.Count(), 2u);
+}
+
+}  // namespace
