@@ -3,11 +3,6 @@
 namespace {
 // The first allocator gets id 1.
 std::atomic<uint32_t> nextAllocatorId{1};
-
-void AddSingleWriter(std::atomic<size_t>& counter, size_t amount)
-{
-    counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
-}
 }  // namespace
 
 AllocatorBase::AllocatorBase(const char* allocatorName)
@@ -26,23 +21,6 @@ void AllocatorBase::RecordDeallocation(size_t size, size_t overhead)
     liveAllocationCount.fetch_sub(1, std::memory_order_relaxed);
     bytesInUse.fetch_sub(size, std::memory_order_relaxed);
     overheadBytes.fetch_sub(overhead, std::memory_order_relaxed);
-}
-
-void AllocatorBase::RecordAllocationSingleWriter(size_t size, size_t overhead)
-{
-    AddSingleWriter(liveAllocationCount, 1);
-    AddSingleWriter(bytesInUse, size);
-    AddSingleWriter(overheadBytes, overhead);
-    const size_t used = bytesInUse.load(std::memory_order_relaxed);
-    if (used > peakBytesInUse.load(std::memory_order_relaxed))
-        peakBytesInUse.store(used, std::memory_order_relaxed);
-}
-
-void AllocatorBase::RecordDeallocationSingleWriter(size_t size, size_t overhead)
-{
-    AddSingleWriter(liveAllocationCount, static_cast<size_t>(-1));
-    AddSingleWriter(bytesInUse, 0 - size);
-    AddSingleWriter(overheadBytes, 0 - overhead);
 }
 
 void AllocatorBase::RaisePeak(size_t used)

@@ -62,8 +62,26 @@ protected:
     void RecordDeallocation(size_t size, size_t overhead);
     // For allocators whose counters only their owning thread writes (others may read them):
     // plain stores, no read-modify-write.
-    void RecordAllocationSingleWriter(size_t size, size_t overhead);
-    void RecordDeallocationSingleWriter(size_t size, size_t overhead);
+    void RecordAllocationSingleWriter(size_t size, size_t overhead)
+    {
+        AddSingleWriter(liveAllocationCount, 1);
+        AddSingleWriter(overheadBytes, overhead);
+        const size_t used = AddSingleWriter(bytesInUse, size);
+        if (used > peakBytesInUse.load(std::memory_order_relaxed))
+            peakBytesInUse.store(used, std::memory_order_relaxed);
+    }
+    void RecordDeallocationSingleWriter(size_t size, size_t overhead)
+    {
+        AddSingleWriter(liveAllocationCount, static_cast<size_t>(-1));
+        AddSingleWriter(overheadBytes, 0 - overhead);
+        AddSingleWriter(bytesInUse, 0 - size);
+    }
+    static size_t AddSingleWriter(std::atomic<size_t>& counter, size_t amount)
+    {
+        const size_t value = counter.load(std::memory_order_relaxed) + amount;
+        counter.store(value, std::memory_order_relaxed);
+        return value;
+    }
     void RaisePeak(size_t used);
 
     const char* name;

@@ -18,10 +18,10 @@
 #include "core/threads/thread_identity.h"
 
 namespace {
-MemoryManager* managerInstance = nullptr;
-
 constexpr uint64_t LargestSize = 4294967295u;
 constexpr uint64_t SizeMargin = 65536;
+// Sizes below this never overflow at alignment 16 (size - 1 is compared, so 0 is excluded).
+constexpr size_t FastPathSizeLimit = LargestSize - SizeMargin - 16;
 constexpr uint32_t ModeSizeOverflowError = 17;
 constexpr uint32_t ModeSizeOverflowWarning = 512;
 constexpr size_t OutOfMemoryBufferSize = 32768;
@@ -54,7 +54,7 @@ bool SizeOverflows(size_t size, uint64_t alignment)
     return size > LargestSize || LargestSize - size < alignment + SizeMargin;
 }
 
-void ReportSizeOverflow(size_t size, uint64_t alignment, MemoryLabel label, uint32_t options, const char* file,
+[[gnu::noinline, gnu::cold]] void ReportSizeOverflow(size_t size, uint64_t alignment, MemoryLabel label, uint32_t options, const char* file,
                         int32_t line)
 {
     char message[256];
@@ -76,51 +76,14 @@ constexpr MemoryLabel GroupFiveLabels[] = {57, 58, 59};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Entry points
-
-void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line)
-{
-    return MemoryManager::Get().Allocate(size, alignment, label, options, file, line);
-}
-
-void* MemAllocLabel(size_t size, MemoryLabel label, uint32_t alignment, const char* file, int32_t line)
-{
-    return MemoryManager::Get().Allocate(size, alignment, label, 0, file, line);
-}
-
-void* MemRealloc(void* pointer, size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
-                 const char* file, int32_t line)
-{
-    return MemoryManager::Get().Reallocate(pointer, size, alignment, label, options, file, line);
-}
-
-void MemFree(void* pointer, MemoryLabel label) { MemoryManager::Get().Deallocate(pointer, label); }
-
-void* OperatorNew(size_t size) { return MemAlloc(size == 0 ? 4 : size, 16, LabelNewDelete, 0); }
-void* OperatorNewArray(size_t size) { return OperatorNew(size); }
-void* OperatorNewNoThrow(size_t size, int) { return MemAlloc(size, 16, LabelNewDelete, 0); }
-void OperatorDelete(void* pointer) { MemFree(pointer, LabelNewDelete); }
-
-void InitializeMainThreadMemory() { MemoryManager::Get().ThreadInitialize(MemoryManager::MainThreadTempAllocatorSize); }
-
-void TeardownMemoryManager() { MemoryManager::Get().Teardown(); }
-
-void* ReportAllocationFailureIfNull(void* result, size_t size, uint32_t alignment, MemoryLabel label,
-                                    const char* file, int32_t line)
-{
-    if (result == nullptr)
-        MemoryManager::Get().ReportOutOfMemory(size, alignment, label, line, file);
-    return result;
-}
-
-// ---------------------------------------------------------------------------------------
 // Construction, set-up and teardown
 
-MemoryManager& MemoryManager::Get()
+MemoryManager* MemoryManager::instance = nullptr;
+
+[[gnu::noinline]] MemoryManager& MemoryManager::Construct()
 {
-    if (managerInstance == nullptr)
-        managerInstance = new (StaticAreaAllocate(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
-    return *managerInstance;
+    instance = new (StaticAreaAllocate(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
+    return *instance;
 }
 
 MemoryManager::MemoryManager()
@@ -291,7 +254,7 @@ void* MemoryManager::AllocateWith(AllocatorBase* allocator, size_t size, size_t 
     return FailedAllocation(size, alignment, label, options, file, line);
 }
 
-void* MemoryManager::FailedAllocation(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+[[gnu::noinline, gnu::cold]] void* MemoryManager::FailedAllocation(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
                                       const char* file, int32_t line)
 {
     if ((options & AllocOptionAllowFailure) == 0)
@@ -579,4 +542,64 @@ void MemoryManager::ReportOutOfMemory(size_t size, uint32_t alignment, MemoryLab
     }
     MemFree(large, LabelTempThread);
     reportingOutOfMemory = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry points
+
+// Label-1 requests of the common form (size 1 to well below 4 GB, alignment up to 16) on a
+// thread with a stack take one call into the stack; everything else, and a label-1 request
+// the stack could not serve (which goes on as label 3), takes the manager's full path.
+void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line)
+{
+    const MemoryManager* manager = MemoryManager::instance;
+    if (label == LabelTempThread && manager != nullptr && manager->initialized && size - 1 < FastPathSizeLimit &&
+        alignment <= 16) {
+        if (TempStackAllocator* stack = ThreadTempAllocators::CurrentThreadStack()) {
+            if (void* block = stack->Allocate(size, 16))
+                return block;
+            label = LabelTempFallback;
+        }
+    }
+    return MemoryManager::Get().Allocate(size, alignment, label, options, file, line);
+}
+
+void* MemAllocLabel(size_t size, MemoryLabel label, uint32_t alignment, const char* file, int32_t line)
+{
+    return MemAlloc(size, alignment, label, 0, file, line);
+}
+
+void* MemRealloc(void* pointer, size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
+                 const char* file, int32_t line)
+{
+    return MemoryManager::Get().Reallocate(pointer, size, alignment, label, options, file, line);
+}
+
+void MemFree(void* pointer, MemoryLabel label)
+{
+    const MemoryManager* manager = MemoryManager::instance;
+    if (label == LabelTempThread && manager != nullptr && manager->initialized) {
+        if (TempStackAllocator* stack = ThreadTempAllocators::CurrentThreadStack()) {
+            stack->Deallocate(pointer);
+            return;
+        }
+    }
+    MemoryManager::Get().Deallocate(pointer, label);
+}
+
+void* OperatorNew(size_t size) { return MemAlloc(size == 0 ? 4 : size, 16, LabelNewDelete, 0); }
+void* OperatorNewArray(size_t size) { return OperatorNew(size); }
+void* OperatorNewNoThrow(size_t size, int) { return MemAlloc(size, 16, LabelNewDelete, 0); }
+void OperatorDelete(void* pointer) { MemFree(pointer, LabelNewDelete); }
+
+void InitializeMainThreadMemory() { MemoryManager::Get().ThreadInitialize(MemoryManager::MainThreadTempAllocatorSize); }
+
+void TeardownMemoryManager() { MemoryManager::Get().Teardown(); }
+
+void* ReportAllocationFailureIfNull(void* result, size_t size, uint32_t alignment, MemoryLabel label,
+                                    const char* file, int32_t line)
+{
+    if (result == nullptr)
+        MemoryManager::Get().ReportOutOfMemory(size, alignment, label, line, file);
+    return result;
 }

@@ -49,7 +49,12 @@ public:
 
     // The singleton, built in the static area on the first call of any entry point without
     // a lock: that first call must come before a second thread allocates.
-    static MemoryManager& Get();
+    static MemoryManager& Get()
+    {
+        if (instance == nullptr) [[unlikely]]
+            return Construct();
+        return *instance;
+    }
 
     void* Allocate(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file,
                    int32_t line);
@@ -106,6 +111,11 @@ public:
 
 private:
     MemoryManager();
+    static MemoryManager& Construct();
+    // Their label-1 fast paths read the flag and the thread's stack directly.
+    friend void* MemAlloc(size_t, uint32_t, MemoryLabel, uint32_t, const char*, int32_t);
+    friend void MemFree(void*, MemoryLabel);
+    static MemoryManager* instance;
 
     void InitializeDefaultAllocators();
     void SetupAllocators();

@@ -12,6 +12,37 @@ size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) 
 size_t FallbackAlignment(size_t alignment) { return alignment < 16 ? 16 : alignment; }
 }  // namespace
 
+inline bool TempStackAllocator::Holds(const void* pointer) const
+{
+    if (top == nullptr)
+        return false;
+    const char* address = static_cast<const char*>(pointer);
+    if (!passThrough)
+        return address >= block && address < block + blockSize;
+    return PassThroughHolds(address);
+}
+
+bool TempStackAllocator::PassThroughHolds(const char* address) const
+{
+    for (const char* entry = top; entry != nullptr; entry = HeaderOf(entry)->previousTop) {
+        const size_t size = HeaderOf(entry)->sizeWord >> 1;
+        if (address >= entry && address < entry + (size == 0 ? 1 : size))
+            return true;
+    }
+    return false;
+}
+
+// Pops the freed top and every freed block directly below it.
+inline void TempStackAllocator::Pop()
+{
+    do {
+        char* popped = top;
+        top = HeaderOf(popped)->previousTop;
+        if (passThrough)
+            FreePassThrough(popped);
+    } while (top != nullptr && (HeaderOf(top)->sizeWord & 1u) != 0);
+}
+
 TempStackAllocator::TempStackAllocator(uint32_t size, MemoryLabel fallback, const char* name, bool passThroughBlocks)
     : AllocatorBase(name),
       block(static_cast<char*>(SystemAlloc(size))),
@@ -78,8 +109,7 @@ void* TempStackAllocator::Reallocate(void* pointer, size_t size, size_t alignmen
         if (size < oldSize + roomAfterTop) {
             header->sizeWord = static_cast<uint32_t>(size * 2) | (header->sizeWord & 1u);
             header->endOffset = static_cast<uint32_t>(user - block + size);
-            bytesInUse.store(bytesInUse.load(std::memory_order_relaxed) + size - oldSize, std::memory_order_relaxed);
-            RaisePeak(bytesInUse.load(std::memory_order_relaxed));
+            RaisePeak(AddSingleWriter(bytesInUse, size - oldSize));
             return user;
         }
     }
@@ -93,6 +123,12 @@ void* TempStackAllocator::Reallocate(void* pointer, size_t size, size_t alignmen
 
 void TempStackAllocator::Deallocate(void* pointer)
 {
+    if (pointer != nullptr && pointer == top) {
+        // The top is popped at once; its freed bit would never be read.
+        RecordDeallocationSingleWriter(HeaderOf(pointer)->sizeWord >> 1, sizeof(StackHeader));
+        Pop();
+        return;
+    }
     if (pointer == nullptr)
         return;
     if (!Holds(pointer)) {
@@ -103,9 +139,8 @@ void TempStackAllocator::Deallocate(void* pointer)
     const size_t size = header->sizeWord >> 1;
     RecordDeallocationSingleWriter(size, sizeof(StackHeader));
     header->sizeWord |= 1u;
-    if (pointer == top)
-        Pop();
-    else if (passThrough)
+    // Its space comes back when the top falls past it.
+    if (passThrough)
         PoisonMemory(pointer, size);
 }
 
@@ -144,35 +179,9 @@ bool TempStackAllocator::SetBlockSize(uint32_t size)
     return ResizeBlock(size);
 }
 
-bool TempStackAllocator::Holds(const void* pointer) const
-{
-    if (top == nullptr)
-        return false;
-    const char* address = static_cast<const char*>(pointer);
-    if (!passThrough)
-        return address >= block && address < block + blockSize;
-    for (const char* entry = top; entry != nullptr; entry = HeaderOf(entry)->previousTop) {
-        const size_t size = HeaderOf(entry)->sizeWord >> 1;
-        if (address >= entry && address < entry + (size == 0 ? 1 : size))
-            return true;
-    }
-    return false;
-}
-
 AllocatorBase* TempStackAllocator::FallbackAllocator() const
 {
     return MemoryManager::Get().AllocatorForLabel(fallbackLabel);
-}
-
-// Pops the freed top and every freed block directly below it.
-void TempStackAllocator::Pop()
-{
-    do {
-        char* popped = top;
-        top = HeaderOf(popped)->previousTop;
-        if (passThrough)
-            FreePassThrough(popped);
-    } while (top != nullptr && (HeaderOf(top)->sizeWord & 1u) != 0);
 }
 
 char* TempStackAllocator::AllocatePassThrough(size_t size, size_t alignment)

@@ -60,6 +60,7 @@ private:
     }
     // The block belongs to this stack (any address inside it).
     bool Holds(const void* pointer) const;
+    bool PassThroughHolds(const char* address) const;
     AllocatorBase* FallbackAllocator() const;
     char* AllocatePassThrough(size_t size, size_t alignment);
     void FreePassThrough(char* user);
