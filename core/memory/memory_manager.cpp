@@ -54,8 +54,8 @@ bool SizeOverflows(size_t size, uint64_t alignment)
     return size > LargestSize || LargestSize - size < alignment + SizeMargin;
 }
 
-[[gnu::noinline, gnu::cold]] void ReportSizeOverflow(size_t size, uint64_t alignment, MemoryLabel label, uint32_t options, const char* file,
-                        int32_t line)
+[[gnu::noinline, gnu::cold]] void ReportSizeOverflow(size_t size, uint64_t alignment, MemoryLabel label,
+                                                     uint32_t options, const char* file, int32_t line)
 {
     char message[256];
     FormatToBuffer(message, sizeof(message),
@@ -254,8 +254,9 @@ void* MemoryManager::AllocateWith(AllocatorBase* allocator, size_t size, size_t 
     return FailedAllocation(size, alignment, label, options, file, line);
 }
 
-[[gnu::noinline, gnu::cold]] void* MemoryManager::FailedAllocation(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-                                      const char* file, int32_t line)
+[[gnu::noinline, gnu::cold]] void* MemoryManager::FailedAllocation(size_t size, size_t alignment,
+                                                                   MemoryLabel label, uint32_t options,
+                                                                   const char* file, int32_t line)
 {
     if ((options & AllocOptionAllowFailure) == 0)
         ReportOutOfMemory(size, static_cast<uint32_t>(alignment), label, line, file);

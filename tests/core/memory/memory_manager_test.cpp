@@ -157,7 +157,8 @@ TEST_F(MemoryManagerTest, ReallocationUnderAnotherLabelMovesTheBlockIntoThatLabe
 TEST_F(MemoryManagerTest, ReallocationWithinTheSameLabelKeepsContents)
 {
     const size_t groupZeroCount = Group(GroupZero)->GetAllocationCount();
-    for (const MemoryLabel label : {LabelDefault, LabelTempThread, LabelTempShared, LabelTempFallback, MemoryLabel(54)}) {
+    const MemoryLabel labels[] = {LabelDefault, LabelTempThread, LabelTempShared, LabelTempFallback, 54};
+    for (const MemoryLabel label : labels) {
         char* block = static_cast<char*>(MemAlloc(64, 16, label, 0));
         std::memset(block, 0x33, 64);
         char* grown = static_cast<char*>(MemRealloc(block, 5000, 16, label, 0));

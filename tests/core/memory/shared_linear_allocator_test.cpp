@@ -220,3 +220,28 @@ INSTANTIATE_TEST_SUITE_P(Forms, SharedLinearAllocatorTest, ::testing::Values(fal
                          });
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The sanitizer build's label-2 blocks are visible to AddressSanitizer one by one.
+TEST(SharedLinearSanitizerTest, OverflowsAndUseAfterFreeAreCaught)
+{
+    StartMainThreadMemory();
+    EXPECT_DEATH(
+        {
+            volatile char* block = static_cast<char*>(MemAlloc(40, 16, LabelTempShared, 0));
+            block[40] = 1;
+        },
+        "heap-buffer-overflow");
+    EXPECT_DEATH(
+        {
+            volatile char* block = static_cast<char*>(MemAlloc(40, 16, LabelTempShared, 0));
+            MemFree(const_cast<char*>(block), LabelTempShared);
+            block[0] = 1;
+        },
+        "heap-use-after-free");
+}
+
+}  // namespace
+#endif

@@ -188,3 +188,29 @@ INSTANTIATE_TEST_SUITE_P(Forms, TempStackAllocatorTest, ::testing::Values(false,
                          });
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The sanitizer build's label-1 blocks are visible to AddressSanitizer one by one.
+TEST(TempStackSanitizerTest, OverflowsAndUseOfALowerFreedBlockAreCaught)
+{
+    StartMainThreadMemory();
+    EXPECT_DEATH(
+        {
+            volatile char* block = static_cast<char*>(MemAlloc(24, 16, LabelTempThread, 0));
+            block[24] = 1;
+        },
+        "heap-buffer-overflow");
+    EXPECT_DEATH(
+        {
+            volatile char* lower = static_cast<char*>(MemAlloc(24, 16, LabelTempThread, 0));
+            MemAlloc(24, 16, LabelTempThread, 0);
+            MemFree(const_cast<char*>(lower), LabelTempThread);
+            lower[0] = 1;
+        },
+        "use-after-poison");
+}
+
+}  // namespace
+#endif
