@@ -22,6 +22,8 @@ constexpr MemoryLabel LabelLog = 7;
 constexpr MemoryLabel LabelNewDelete = 8;
 constexpr MemoryLabel LabelJobs = 10;
 constexpr MemoryLabel LabelMemoryManager = 12;
+constexpr MemoryLabel LabelBackgroundWorker = 42;
+constexpr MemoryLabel LabelObjectDeletion = 44;
 constexpr MemoryLabel LabelTypeRecords = 50;
 constexpr MemoryLabel LabelFileEntries = 51;
 constexpr MemoryLabel LabelStackTrace = 58;
@@ -30,6 +32,11 @@ constexpr MemoryLabel LabelString = 66;
 constexpr MemoryLabel LabelTempArray = 68;
 constexpr MemoryLabel LabelReportOnce = 70;
 constexpr MemoryLabel LabelBlockPool = 72;
+constexpr MemoryLabel LabelRetainedObjects = 128;
 
 // Options of MemAlloc / MemRealloc.
 constexpr uint32_t AllocOptionAllowFailure = 1u;    // answer null quietly instead of a fatal report
+
+// Display name of a label for reports: the role of a label with one, a shared text for
+// every run-time label (129 to 640) and for labels outside the range.
+const char* MemoryLabelName(MemoryLabel label);

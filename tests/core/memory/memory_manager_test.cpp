@@ -1,0 +1,398 @@
+#include "core/memory/memory_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/memory/shared_linear_allocator.h"
+#include "core/memory/thread_temp_allocators.h"
+#include "memory_test_support.h"
+
+namespace {
+
+constexpr int32_t GroupZero = 0;
+constexpr int32_t GroupTempShared = 1;
+constexpr int32_t GroupTwo = 2;
+constexpr int32_t GroupThree = 3;
+constexpr int32_t GroupFour = 4;
+constexpr int32_t GroupFive = 5;
+constexpr int32_t GroupTempThread = 6;
+
+// An allocator that never serves anything: the out-of-memory and failure paths.
+class RefusingAllocator final : public AllocatorBase {
+public:
+    RefusingAllocator() : AllocatorBase("RefusingAllocator") {}
+    void* Allocate(size_t, size_t) override { return nullptr; }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void*) override {}
+    bool TryDeallocate(void*) override { return false; }
+    bool Contains(const void*) const override { return false; }
+    size_t GetPtrSize(const void*) const override { return 0; }
+};
+
+class MemoryManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartMainThreadMemory(); }
+    MemoryManager& manager = MemoryManager::Get();
+    AllocatorBase* Group(int32_t index) { return manager.ListedAllocator(index); }
+};
+
+TEST_F(MemoryManagerTest, SetUpBuildsTheListedGroupsAndRoutesEveryLabelThroughTheTable)
+{
+    ASSERT_TRUE(manager.IsInitialized());
+    ASSERT_EQ(manager.ListedAllocatorCount(), 7);
+    const struct {
+        MemoryLabel label;
+        int32_t group;
+    } routes[] = {
+        {0, GroupZero},  {3, GroupZero},  {5, GroupZero},   {8, GroupZero},   {10, GroupZero},
+        {18, GroupZero}, {66, GroupZero}, {128, GroupZero}, {2, GroupTempShared},
+        {13, GroupTwo},  {16, GroupTwo},  {19, GroupTwo},   {24, GroupTwo},   {22, GroupThree},
+        {37, GroupThree}, {54, GroupThree}, {75, GroupFour}, {57, GroupFive}, {58, GroupFive},
+        {59, GroupFive}, {1, GroupTempThread},
+    };
+    for (const auto& route : routes)
+        EXPECT_EQ(manager.AllocatorForLabel(route.label), Group(route.group)) << "label " << route.label;
+    EXPECT_EQ(manager.AllocatorForLabel(129), nullptr);
+    EXPECT_EQ(manager.AllocatorForLabel(-1), nullptr);
+    EXPECT_EQ(manager.AllocatorForLabel(641), nullptr);
+}
+
+TEST_F(MemoryManagerTest, ZeroBytesGiveDistinctValidBlocks)
+{
+    void* first = MemAlloc(0, 16, 20, 0);
+    void* second = MemAlloc(0, 16, 20, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_GE(manager.FindOwner(first)->GetPtrSize(first), 1u);
+    MemFree(first, 20);
+    MemFree(second, 20);
+}
+
+TEST_F(MemoryManagerTest, OperatorNewOfZeroBytesTakesFourBytesUnderLabelEight)
+{
+    void* block = OperatorNew(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(manager.FindOwner(block), manager.AllocatorForLabel(LabelNewDelete));
+    EXPECT_EQ(manager.FindOwner(block)->GetPtrSize(block), 4u);
+    OperatorDelete(block);
+    EXPECT_EQ(manager.FindOwner(block), nullptr);
+}
+
+TEST_F(MemoryManagerTest, AlignmentIsAtLeastSixteenAndLargerPowersOfTwoAreKept)
+{
+    const struct {
+        uint32_t requested;
+        uintptr_t guaranteed;
+    } cases[] = {{0, 16}, {1, 16}, {4, 16}, {8, 16}, {16, 16}, {64, 64}, {4096, 4096}};
+    for (const MemoryLabel label : {LabelDefault, LabelTempThread, LabelTempShared, MemoryLabel(37)}) {
+        for (const auto& alignment : cases) {
+            void* block = MemAlloc(24, alignment.requested, label, 0);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment.guaranteed, 0u)
+                << "label " << label << " alignment " << alignment.requested;
+            MemFree(block, label);
+        }
+    }
+}
+
+TEST_F(MemoryManagerTest, SizesWithinTheMarginOfFourGigabytesAreRefusedWithTheOverflowReport)
+{
+    const struct {
+        size_t size;
+        uint32_t alignment;
+        uint32_t options;
+        uint32_t mode;
+    } cases[] = {
+        {4294901744u, 16, 0, 17},           // 4294967295 - size = 65551 < 16 + 65536
+        {4294901696u, 64, 0, 17},           // 65599 < 64 + 65536
+        {4294901744u, 16, AllocOptionAllowFailure, 512},
+        {size_t(1) << 33, 16, 0, 17},       // beyond 32 bits altogether
+        {100, 0xFFFFFFF0u, 0, 17},          // an alignment that would wrap
+    };
+    for (const auto& overflow : cases) {
+        ReportCapture reports;
+        EXPECT_EQ(MemAlloc(overflow.size, overflow.alignment, 20, overflow.options), nullptr);
+        ASSERT_EQ(reports.Count(), 1u) << overflow.size;
+        EXPECT_EQ(reports.Taken()[0].mode, overflow.mode) << overflow.size;
+    }
+}
+
+TEST_F(MemoryManagerTest, OverflowingReallocationLeavesTheBlockAsItWas)
+{
+    for (const MemoryLabel label : {LabelTempThread, LabelTempShared, MemoryLabel(20)}) {
+        char* block = static_cast<char*>(MemAlloc(32, 16, label, 0));
+        std::memset(block, 0x5A, 32);
+        ReportCapture reports;
+        EXPECT_EQ(MemRealloc(block, 4294901744u, 16, label, 0), nullptr);
+        EXPECT_EQ(reports.CountWithMode(17), 1u);
+        for (int index = 0; index < 32; ++index)
+            ASSERT_EQ(block[index], 0x5A);
+        EXPECT_NE(manager.FindOwner(block), nullptr);
+        MemFree(block, label);
+    }
+}
+
+TEST_F(MemoryManagerTest, ReallocationUnderAnotherLabelMovesTheBlockIntoThatLabelsAllocator)
+{
+    char* block = static_cast<char*>(MemAlloc(100, 16, 20, 0));
+    ASSERT_EQ(manager.FindOwner(block), Group(GroupZero));
+    for (int index = 0; index < 100; ++index)
+        block[index] = static_cast<char>(index);
+    const size_t groupZeroCount = Group(GroupZero)->GetAllocationCount();
+
+    char* moved = static_cast<char*>(MemRealloc(block, 200, 16, 37, 0));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(manager.FindOwner(moved), Group(GroupThree));
+    for (int index = 0; index < 100; ++index)
+        ASSERT_EQ(moved[index], static_cast<char>(index));
+    EXPECT_EQ(Group(GroupZero)->GetAllocationCount(), groupZeroCount - 1);
+    MemFree(moved, 37);
+}
+
+TEST_F(MemoryManagerTest, ReallocationWithinTheSameLabelKeepsContents)
+{
+    const size_t groupZeroCount = Group(GroupZero)->GetAllocationCount();
+    const MemoryLabel labels[] = {LabelDefault, LabelTempThread, LabelTempShared, LabelTempFallback, 54};
+    for (const MemoryLabel label : labels) {
+        char* block = static_cast<char*>(MemAlloc(64, 16, label, 0));
+        std::memset(block, 0x33, 64);
+        char* grown = static_cast<char*>(MemRealloc(block, 5000, 16, label, 0));
+        ASSERT_NE(grown, nullptr) << label;
+        for (int index = 0; index < 64; ++index)
+            ASSERT_EQ(grown[index], 0x33) << label;
+        EXPECT_EQ(MemRealloc(grown, 0, 16, label, 0), nullptr);  // size 0 frees
+    }
+    EXPECT_EQ(Group(GroupZero)->GetAllocationCount(), groupZeroCount);
+}
+
+TEST_F(MemoryManagerTest, FreeingUnderTheWrongLabelFindsTheOwner)
+{
+    for (const MemoryLabel freeLabel : {LabelDefault, LabelTempFallback, MemoryLabel(4), MemoryLabel(75)}) {
+        void* block = MemAlloc(48, 16, 16, 0);  // group 2
+        const size_t before = Group(GroupTwo)->GetAllocationCount();
+        MemFree(block, freeLabel);
+        EXPECT_EQ(Group(GroupTwo)->GetAllocationCount(), before - 1) << "freed as " << freeLabel;
+    }
+}
+
+TEST_F(MemoryManagerTest, ABlockFromOutsideTheManagerGoesToThePlatformFree)
+{
+    // Under the leak checker a block that is not freed fails the test.
+    void* outside = std::calloc(1, 40);
+    EXPECT_EQ(manager.FindOwner(outside), nullptr);
+    MemFree(outside, 20);
+}
+
+TEST(MemoryManagerLifecycleTest, ABlockTakenBeforeSetUpIsFreedByTheBootstrapAllocatorAfterIt)
+{
+    MemoryManager& manager = MemoryManager::Get();
+    ASSERT_FALSE(manager.IsInitialized());
+    AllocatorBase* bootstrap = manager.BootstrapAllocator();
+    void* early[4];
+    for (void*& block : early)
+        block = MemAlloc(80, 16, 66, 0);
+    EXPECT_EQ(bootstrap->GetAllocationCount(), 4u);
+
+    StartMainThreadMemory();
+    ASSERT_TRUE(manager.IsInitialized());
+    const MemoryLabel freeLabels[] = {4, 20, 37, 66};
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_EQ(manager.FindOwner(early[index]), bootstrap);
+        MemFree(early[index], freeLabels[index]);
+    }
+    EXPECT_EQ(bootstrap->GetAllocationCount(), 0u);
+}
+
+TEST(MemoryManagerLifecycleTest, AfterTeardownTheBootstrapAllocatorServesAndOldBlocksAreLeftAlone)
+{
+    StartMainThreadMemory();
+    MemoryManager& manager = MemoryManager::Get();
+    void* fromRun = MemAlloc(64, 16, 20, 0);
+    void* fromTemp = MemAlloc(64, 16, LabelTempThread, 0);
+    ASSERT_NE(fromRun, nullptr);
+    MemFree(fromTemp, LabelTempThread);
+
+    TeardownMemoryManager();
+    EXPECT_FALSE(manager.IsInitialized());
+    EXPECT_EQ(manager.ListedAllocatorCount(), 0);
+    EXPECT_EQ(manager.AllocatorForLabel(20), manager.BootstrapAllocator());
+    EXPECT_EQ(manager.TempAllocatorSize(), 0u);
+
+    const size_t bootstrapCount = manager.BootstrapAllocator()->GetAllocationCount();
+    void* late = MemAlloc(64, 16, LabelTempThread, 0);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(manager.FindOwner(late), manager.BootstrapAllocator());
+    EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
+
+    MemFree(fromRun, 20);  // its allocator is gone; nothing happens
+    EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
+    MemFree(late, LabelTempThread);
+    EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount);
+}
+
+TEST_F(MemoryManagerTest, RuntimeLabelsGoThroughTheirSlotsAndTheFreeList)
+{
+    RefusingAllocator refusing;
+    const MemoryLabel first = manager.RegisterRuntimeAllocator(Group(GroupThree));
+    const MemoryLabel second = manager.RegisterRuntimeAllocator(&refusing);
+    EXPECT_EQ(first, 129);
+    EXPECT_EQ(second, 130);
+    EXPECT_EQ(manager.AllocatorForLabel(129), Group(GroupThree));
+    EXPECT_EQ(manager.AllocatorForLabel(130), &refusing);
+
+    void* block = MemAlloc(32, 16, first, 0);
+    EXPECT_EQ(manager.FindOwner(block), Group(GroupThree));
+    MemFree(block, first);
+
+    // A freed slot is the next one handed out.
+    manager.UnregisterRuntimeAllocator(first);
+    EXPECT_EQ(manager.AllocatorForLabel(129), nullptr);
+    EXPECT_EQ(manager.RegisterRuntimeAllocator(&refusing), 129);
+
+    int32_t registered = 2;
+    while (manager.RegisterRuntimeAllocator(&refusing) != -1)
+        ++registered;
+    EXPECT_EQ(registered, RuntimeLabelSlotCount);
+    EXPECT_EQ(manager.AllocatorForLabel(640), &refusing);
+}
+
+TEST_F(MemoryManagerTest, ALabelWithoutAllocatorIsReportedOnceAndServedByGroupZero)
+{
+    for (const MemoryLabel label : {MemoryLabel(-1), MemoryLabel(641), MemoryLabel(200)}) {
+        ReportCapture reports;
+        void* block = MemAlloc(40, 16, label, 0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reports.Count(), 1u) << label;
+        EXPECT_EQ(manager.FindOwner(block), Group(GroupZero));
+
+        void* grown = MemRealloc(block, 400, 16, label, 0);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(reports.Count(), 2u) << label;
+
+        const size_t before = Group(GroupZero)->GetAllocationCount();
+        MemFree(grown, label);
+        EXPECT_EQ(reports.Count(), 3u) << label;
+        EXPECT_EQ(Group(GroupZero)->GetAllocationCount(), before - 1);
+    }
+}
+
+TEST_F(MemoryManagerTest, AFailedAllocationReportsOutOfMemoryWithTheStatistics)
+{
+    RefusingAllocator refusing;
+    const MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
+    ReportCapture reports;
+    const int32_t line = __LINE__ + 1;
+    EXPECT_EQ(MemAlloc(1234, 32, label, 0), nullptr);
+
+    const std::vector<CapturedReport> taken = reports.Taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].mode, 0x8011u);
+    const std::string& text = taken[0].message;
+    EXPECT_NE(text.find("1234 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("32 alignment"), std::string::npos) << text;
+    EXPECT_NE(text.find(MemoryLabelName(label)), std::string::npos) << text;
+    EXPECT_NE(text.find("Line:" + std::to_string(line)), std::string::npos) << text;
+    EXPECT_NE(text.find("memory_manager_test.cpp"), std::string::npos) << text;
+
+    const size_t heading = text.find("Memory overview:\n");
+    ASSERT_NE(heading, std::string::npos);
+    const auto statisticsLines = std::count(text.begin() + heading + 17, text.end(), '\n');
+    EXPECT_EQ(statisticsLines, manager.ListedAllocatorCount());
+    for (int32_t index = 0; index < manager.ListedAllocatorCount(); ++index)
+        EXPECT_NE(text.find(manager.ListedAllocator(index)->GetName(), heading), std::string::npos);
+}
+
+TEST_F(MemoryManagerTest, AllowedFailureIsQuietAndAFailedReallocationKeepsTheBlock)
+{
+    RefusingAllocator refusing;
+    const MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
+    char* block = static_cast<char*>(MemAlloc(16, 16, 20, 0));
+    std::memcpy(block, "kept intact 123", 16);
+    {
+        ReportCapture reports;
+        EXPECT_EQ(MemAlloc(64, 16, label, AllocOptionAllowFailure), nullptr);
+        EXPECT_EQ(MemRealloc(block, 64, 16, label, AllocOptionAllowFailure), nullptr);
+        EXPECT_EQ(reports.Count(), 0u);
+    }
+    {
+        ReportCapture reports;
+        EXPECT_EQ(MemRealloc(block, 64, 16, label, 0), nullptr);
+        EXPECT_EQ(reports.CountWithMode(0x8011), 1u);
+    }
+    EXPECT_STREQ(block, "kept intact 123");
+    EXPECT_EQ(manager.FindOwner(block), Group(GroupZero));
+    MemFree(block, 20);
+}
+
+// A report that itself allocates and fails must not start a second report without end.
+TEST_F(MemoryManagerTest, AnOutOfMemoryReportThatFailsToAllocateDoesNotRecurse)
+{
+    static RefusingAllocator refusing;
+    static MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
+    static int sinkCalls = 0;
+    SetMemoryReportSink([](const char*, uint32_t, const char*, int32_t) {
+        ++sinkCalls;
+        EXPECT_EQ(MemAlloc(10, 16, label, 0), nullptr);
+    });
+    EXPECT_EQ(MemAlloc(10, 16, label, 0), nullptr);
+    SetMemoryReportSink(nullptr);
+    EXPECT_EQ(sinkCalls, 1);
+}
+
+TEST_F(MemoryManagerTest, StatisticsHeadingNeedsSeventeenCharactersOfRoom)
+{
+    char buffer[4096];
+    std::memset(buffer, '#', sizeof(buffer));
+    EXPECT_EQ(manager.AppendStatistics(buffer, 16), 0u);
+    EXPECT_EQ(buffer[0], '#');
+
+    EXPECT_EQ(manager.AppendStatistics(buffer, 17), 17u);
+    EXPECT_STREQ(buffer, "Memory overview:\n");
+
+    const size_t full = manager.AppendStatistics(buffer, sizeof(buffer) - 1);
+    const std::string all(buffer, full);
+    const size_t firstLineEnd = all.find('\n', 17);
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    // Room for the heading and the first line only: the second does not fit and ends it.
+    const size_t cut = manager.AppendStatistics(buffer, firstLineEnd + 1 + 5);
+    EXPECT_EQ(cut, firstLineEnd + 1);
+    EXPECT_EQ(std::string(buffer), all.substr(0, firstLineEnd + 1));
+}
+
+TEST_F(MemoryManagerTest, TotalsCoverTheListedAllocators)
+{
+    const uint64_t usedBefore = manager.TotalUsed();
+    void* block = MemAlloc(100000, 16, 22, 0);
+    EXPECT_EQ(manager.TotalUsed(), usedBefore + 100000);
+    EXPECT_GE(manager.TotalReserved(), manager.TotalUsed());
+    EXPECT_EQ(manager.TotalUnusedReserved(), manager.TotalReserved() - manager.TotalUsed());
+    MemFree(block, 22);
+    EXPECT_EQ(manager.TotalUsed(), usedBefore);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemoryManagerTest, LabelTwoBlocksAreWatchedByTheManagersFrameStep)
+{
+    ReportCapture reports;
+    void* kept = MemAlloc(256, 16, LabelTempShared, 0);
+    void* twice = MemAlloc(256, 16, LabelTempShared, 0);
+    MemFree(twice, LabelTempShared);
+    MemFree(twice, LabelTempShared);
+    EXPECT_EQ(reports.CountWithMode(1), 1u);
+    for (int frame = 0; frame < 8; ++frame)
+        manager.FrameMaintenance(false);
+    EXPECT_EQ(reports.CountWithMode(512), 1u);
+    MemFree(kept, LabelTempShared);
+    manager.FrameMaintenance(true);
+    EXPECT_EQ(reports.Count(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// Shared by the memory tests: start-up of the main thread's memory as the engine does it,
+// and a capture of the reports the memory manager and its allocators raise.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/memory/memory_manager.h"
+#include "core/memory/memory_report.h"
+#include "core/threads/thread_identity.h"
+
+struct CapturedReport {
+    std::string message;
+    uint32_t mode;
+    std::string file;
+    int32_t line;
+};
+
+// Installs itself as the memory report sink for its lifetime.
+class ReportCapture {
+public:
+    ReportCapture()
+    {
+        Reports().clear();
+        SetMemoryReportSink(&Record);
+    }
+    ~ReportCapture() { SetMemoryReportSink(nullptr); }
+
+    std::vector<CapturedReport> Taken() const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Reports();
+    }
+    size_t Count() const { return Taken().size(); }
+    size_t CountWithMode(uint32_t mode) const
+    {
+        size_t count = 0;
+        for (const CapturedReport& report : Taken())
+            count += report.mode == mode ? 1 : 0;
+        return count;
+    }
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<CapturedReport>& Reports()
+    {
+        static std::vector<CapturedReport> reports;
+        return reports;
+    }
+    static void Record(const char* message, uint32_t mode, const char* file, int32_t line)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Reports().push_back({message, mode, file != nullptr ? file : "", line});
+    }
+};
+
+// The engine's first start-up step: record the main thread, then build its memory.
+inline void StartMainThreadMemory()
+{
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    InitializeMainThreadMemory();
+}
