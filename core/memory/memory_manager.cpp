@@ -7,7 +7,7 @@
 #include <malloc.h>
 #include <new>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/shared_linear_allocator.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/format_string.h"
+#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
