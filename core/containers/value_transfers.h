@@ -224,7 +224,7 @@ void ReadSequenceByName(ByName& context, Sequence& sequence, const char* what)
         for (uint32_t index = 0; index < static_cast<uint32_t>(count); ++index)
             ReadFieldByName<Policy>(context, values[index], TransferName::ElementField);
     }
-    // found 0: the stored array has no element member, and the elements stay 0.
+    // found 0: the stored array has no element member; the values keep what the resize left.
     context.EndArray();
 }
 
