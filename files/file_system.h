@@ -138,7 +138,7 @@ private:
     FileSystemHandler* defaultHandler = nullptr;
     NativeFileSystemHandler* nativeHandler = nullptr;
     DynamicArray<FileSystemHandler*> mountList{LabelFileSystem};
-    Mutex mountLock;  // guards mountList
+    Mutex mountLock;  // guards mountList; held only for the walk, never while a handler works
     CoreString dataFolder;
     CoreString currentDirectory;
 

@@ -182,9 +182,13 @@ bool PreferenceStore::Write(const char* storeName, const char* key, const char* 
     if (path.empty() || key == nullptr || value == nullptr || !FileSystem::IsCreated())
         return false;
     MutexLock lock(StoreLock());
+    // A folder that cannot be made is logged by the file system.
+    if (!FileSystem::CreateDirectoryRecursive(PathGetDirectory(path).c_str()))
+        return false;
     Pairs pairs;
-    if (!FileSystem::CreateDirectoryRecursive(PathGetDirectory(path).c_str()) || !Load(path, pairs)) {
-        ReportAt(FormatString("Could not read the preference store '%s'", path.c_str()).c_str(), ReportMode::Error);
+    if (!Load(path, pairs)) {
+        ReportAt(FormatString("Could not read the preference store '%s'; it is left as it is", path.c_str()).c_str(),
+                 ReportMode::Error);
         return false;
     }
     if (Pair* existing = Find(pairs, key))
