@@ -1,0 +1,131 @@
+// The file-system manager: creation, handler lookup, path resolution and mounting.
+#include "files/file_system.h"
+
+#include <unistd.h>
+
+#include "core/memory/labelled_new.h"
+#include "core/process_service_slots.h"
+#include "files/native_file_system_handler.h"
+
+namespace {
+
+FileSystem* instance = nullptr;
+
+bool CreateDirectoryRecursiveSlot(const char* path) { return FileSystem::CreateDirectoryRecursive(path); }
+
+CoreString ProcessCurrentDirectory()
+{
+    char buffer[FileEntryPathCapacity];
+    return getcwd(buffer, sizeof(buffer)) != nullptr ? CoreString(buffer) : CoreString("/");
+}
+
+}  // namespace
+
+CoreString PathToAbsolute(const char* path)
+{
+    if (!FileSystem::IsCreated())
+        return CoreString(path != nullptr ? path : "");
+    return FileSystem::Get().ToFullPath(path);
+}
+
+FileSystem::FileSystem() : currentDirectory(ProcessCurrentDirectory())
+{
+    nativeHandler = NewLabelled<NativeFileSystemHandler>(LabelFileSystem);
+    defaultHandler = nativeHandler;
+}
+
+FileSystem::~FileSystem() { DeleteLabelled(nativeHandler, LabelFileSystem); }
+
+void FileSystem::Create()
+{
+    if (instance != nullptr)
+        return;
+    instance = NewLabelled<FileSystem>(LabelFileSystem);
+    GetFileSystemSlots().CreateDirectoryRecursive = &CreateDirectoryRecursiveSlot;
+}
+
+void FileSystem::Destroy()
+{
+    GetFileSystemSlots().CreateDirectoryRecursive = nullptr;
+    DeleteLabelled(instance, LabelFileSystem);
+    instance = nullptr;
+}
+
+bool FileSystem::IsCreated() { return instance != nullptr; }
+FileSystem& FileSystem::Get() { return *instance; }
+
+FileSystemHandler* FileSystem::FindHandler(const char* path)
+{
+    {
+        MutexLock lock(mountLock);
+        for (uint32_t index = mountList.Size(); index-- > 0;) {
+            if (mountList[index]->OwnsPath(path))
+                return mountList[index];
+        }
+    }
+    return defaultHandler;
+}
+
+bool FileSystem::IsFullPath(const char* path)
+{
+    {
+        MutexLock lock(mountLock);
+        for (uint32_t index = mountList.Size(); index-- > 0;) {
+            if (mountList[index]->IsFullPath(path))
+                return true;
+        }
+    }
+    return nativeHandler->IsFullPath(path);
+}
+
+CoreString FileSystem::ToFullPath(const char* path)
+{
+    {
+        MutexLock lock(mountLock);
+        for (uint32_t index = mountList.Size(); index-- > 0;) {
+            if (mountList[index]->IsFullPath(path))
+                return CoreString(path);
+        }
+    }
+    CoreString full;
+    nativeHandler->ToFullPath(full, path);
+    return full;
+}
+
+bool FileSystem::Mount(FileSystemHandler* handler)
+{
+    if (handler == nullptr)
+        return false;
+    MutexLock lock(mountLock);
+    for (FileSystemHandler* mounted : mountList) {
+        if (mounted == handler)
+            return false;
+    }
+    return mountList.PushBack(handler);
+}
+
+bool FileSystem::Unmount(FileSystemHandler* handler)
+{
+    MutexLock lock(mountLock);
+    for (uint32_t index = 0; index < mountList.Size(); ++index) {
+        if (mountList[index] != handler)
+            continue;
+        for (uint32_t later = index + 1; later < mountList.Size(); ++later)
+            mountList[later - 1] = mountList[later];
+        mountList.Resize(mountList.Size() - 1);
+        return true;
+    }
+    return false;
+}
+
+bool FileSystem::Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive)
+{
+    FileEntry entry(path);
+    return entry.handler != nullptr && entry.handler->Enumerate(entry, list, recursive);
+}
+
+bool FileSystem::Delete(const char* path, bool recursive)
+{
+    FileEntry entry(path);
+    return entry.Delete(recursive);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// FileSystem: the file-system manager and the path-level file utilities over it.
+//
+// The manager (one per process, label 54, created at start-up and destroyed in the final
+// teardown) finds the handler that serves a path: the mounted handlers, the most recently
+// mounted first, and then the default handler, which is the native handler over the
+// operating system's files. It resolves paths to their full form, keeps the data folder
+// and forwards the native handler's own queries (the program's path and folder, the last
+// error text).
+//
+// The utilities take plain UTF-8 paths: each resolves its path first (PathToAbsolute) and
+// works through a FileEntry and, for reading and writing, a FileHandle. An empty path names
+// no entry: queries answer false, 0 or the empty text. Before the manager exists nothing
+// resolves and every utility answers the same way.
+//
+// Threads: path resolution and the utilities run on any thread; the mount list has its
+// own lock, which is never held while a handler works. Create, Destroy and the data
+// folder belong to start-up and teardown.
+
+#include <cstdint>
+#include <set>
+
+#include "core/containers/core_string.h"
+#include "core/containers/dynamic_array.h"
+#include "core/threads/mutex.h"
+#include "files/file_memory_labels.h"
+#include "files/file_system_handler.h"
+
+class NativeFileSystemHandler;
+
+using CoreStringSet = std::set<CoreString, std::less<CoreString>, StlAllocator<CoreString, LabelString>>;
+
+// How FileSystem::ListIntoNameSet names the entries it adds.
+enum class ListNameMode : int32_t {
+    StripDataFolder = 0,
+    StripBase = 1,
+    FullPath = 2,
+};
+
+// The full form of a path through the manager; the path unchanged while there is none.
+CoreString PathToAbsolute(const char* path);
+
+class FileSystem {
+public:
+    // ===== The manager =====
+
+    // Creates the manager with its native handler as the default handler and fills the
+    // core's file-system slot (CreateDirectoryRecursive). A second call does nothing.
+    static void Create();
+    // Empties the core's slot and destroys the manager; mounted handlers stay their
+    // owners'.
+    static void Destroy();
+    static bool IsCreated();
+    // The manager; IsCreated must hold.
+    static FileSystem& Get();
+
+    // The newest mounted handler that owns the path, else the default handler.
+    FileSystemHandler* FindHandler(const char* path);
+    // A mounted handler or the native handler takes the path as full.
+    bool IsFullPath(const char* path);
+    // The path itself when a mounted handler takes it as full; else the native handler's
+    // form: the path joined to the current directory unless it starts with '/'.
+    CoreString ToFullPath(const char* path);
+    // False for null and for a handler mounted already.
+    bool Mount(FileSystemHandler* handler);
+    // False when the handler is not mounted.
+    bool Unmount(FileSystemHandler* handler);
+    // The serving handler's enumeration and delete of the path (not resolved here).
+    bool Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive);
+    bool Delete(const char* path, bool recursive);
+    // The process's current directory, read when the manager was created.
+    const CoreString& GetCurrentDirectory() const { return currentDirectory; }
+    NativeFileSystemHandler& Native() { return *nativeHandler; }
+
+    // ===== Paths and queries =====
+
+    static bool Exists(const char* path);
+    static bool IsDirectory(const char* path);
+    // Exists and is not a directory.
+    static bool IsFile(const char* path);
+    static uint64_t GetFileSize(const char* path);
+    // A mounted handler (newest first) or the default handler serves the path.
+    static bool AnyHandlerAccepts(const char* path);
+    // The entry's plain delete; a directory must be empty.
+    static bool DeleteFile(const char* path);
+    // Deletes the path and everything below it. A symbolic link is removed itself; what
+    // it points at is never touched.
+    static bool DeleteRecursive(const char* path);
+    // False when the path does not exist; else its delete with the given flag.
+    static bool DeleteIfExists(const char* path, bool recursive);
+    // The entry's attribute operation (the native handler keeps no attributes: true).
+    static bool SetAttributes(const char* path, uint32_t mask, uint32_t value);
+    // True for an existing file, false for a directory; a missing path is created empty.
+    static bool EnsureFile(const char* path);
+    static void SetDataFolder(const char* path);
+    static CoreString GetDataFolder();
+    static CoreString GetExecutablePath();
+    static CoreString GetExecutableFolder();
+
+    // ===== Directories =====
+
+    // An existing entry answers whether it is a directory; otherwise the directory is
+    // created, and a failure is logged with the path, the data folder and the error text.
+    static bool CreateDirectory(const char* path);
+    // Creates the directory and its missing parents. False, creating nothing more, as soon
+    // as a step fails (a parent that is a file, for one).
+    static bool CreateDirectoryRecursive(const char* path);
+    // An existing path answers whether it is a directory; a missing one is created, with
+    // its parents when recursive is set.
+    static bool EnsureDirectory(const char* path, bool recursive);
+    // Up to attempts times, base followed by the text of a new GUID is made a directory;
+    // a candidate that exists or cannot be made is reported as a warning. The made path,
+    // or the empty text when every attempt failed.
+    static CoreString CreateUniqueFolder(const char* base, int32_t attempts);
+    // Adds the path of every entry of the directory (and with recursive those below it)
+    // to the set, named as nameMode says (base is read by StripBase only). Always true.
+    static bool ListIntoNameSet(const char* path, bool recursive, CoreStringSet& set, ListNameMode nameMode,
+                                const char* base);
+
+    // ===== Whole files =====
+
+    // Reads the whole file into out. A file above ReadAllBytesMaxSize bytes, a failed open
+    // and a read that fails or comes short give false and an empty out.
+    static constexpr uint64_t ReadAllBytesMaxSize = 0x7FFFFFFE;
+    static bool ReadAllBytes(CoreString& out, const char* path);
+    // Reads count bytes at the 64-bit offset into buffer; true when the read call succeeded.
+    static bool ReadRange(const char* path, void* buffer, uint64_t offset, uint64_t count);
+    // Creates or truncates the file and writes count bytes; true when every byte was
+    // written and the file closed without error.
+    static bool WriteAllBytes(const void* buffer, uint64_t count, const char* path);
+
+    FileSystem();
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+private:
+    FileSystemHandler* defaultHandler = nullptr;
+    NativeFileSystemHandler* nativeHandler = nullptr;
+    DynamicArray<FileSystemHandler*> mountList{LabelFileSystem};
+    Mutex mountLock;  // guards mountList; held only for the walk, never while a handler works
+    CoreString dataFolder;
+    CoreString currentDirectory;
+
+};

@@ -1,0 +1,7 @@
+#pragma once
+// The platform services of the core's process records, installed at start-up: the
+// preference store under Preferences, and the joystick list and real-time clock under the
+// joystick name registry.
+
+// Fills the core's preference-store and joystick-platform slots.
+void InstallProcessServices();

@@ -1,0 +1,244 @@
+#include "files/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/file_handle.h"
+#include "tests/files/file_test_support.h"
+#include "files/native_file_system_handler.h"
+
+namespace {
+
+TEST_F(FileSystemTest, ToFullPathJoinsRelativePathsToTheCurrentDirectory)
+{
+    char current[PATH_MAX];
+    ASSERT_NE(getcwd(current, sizeof(current)), nullptr);
+    FileSystem& manager = FileSystem::Get();
+    EXPECT_EQ(manager.GetCurrentDirectory(), current);
+    EXPECT_EQ(Text(manager.ToFullPath("a/b.txt")), std::string(current) + "/a/b.txt");
+    EXPECT_EQ(manager.ToFullPath("/abs/path"), "/abs/path");
+    EXPECT_EQ(manager.ToFullPath(""), "");
+    EXPECT_EQ(Text(PathToAbsolute("x")), std::string(current) + "/x");
+    EXPECT_TRUE(manager.IsFullPath("/x"));
+    EXPECT_FALSE(manager.IsFullPath("x"));
+}
+
+TEST(FileSystemWithoutManagerTest, NothingResolvesAndEveryQueryAnswersFalse)
+{
+    EXPECT_FALSE(FileSystem::IsCreated());
+    EXPECT_EQ(PathToAbsolute("relative"), "relative");
+    EXPECT_FALSE(FileSystem::Exists("/"));
+    EXPECT_FALSE(FileSystem::IsDirectory("/"));
+    EXPECT_FALSE(FileSystem::AnyHandlerAccepts("/"));
+    EXPECT_EQ(FileSystem::GetExecutablePath(), "");
+    CoreString bytes("left");
+    EXPECT_FALSE(FileSystem::ReadAllBytes(bytes, "/proc/self/exe"));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(FileSystemTest, ExecutablePathAndFolderComeFromTheRunningProgram)
+{
+    const std::string expected = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(Text(FileSystem::GetExecutablePath()), expected);
+    EXPECT_EQ(Text(FileSystem::GetExecutableFolder()), std::filesystem::path(expected).parent_path().string());
+    EXPECT_TRUE(FileSystem::IsFile(FileSystem::GetExecutablePath().c_str()));
+}
+
+TEST_F(FileSystemTest, MountingRefusesNullAndDuplicatesAndTheNewestHandlerServes)
+{
+    CountingHandler first(root);
+    CountingHandler second(root + "/inner");
+    FileSystem& manager = FileSystem::Get();
+    EXPECT_FALSE(manager.Mount(nullptr));
+    EXPECT_TRUE(manager.Mount(&first));
+    EXPECT_FALSE(manager.Mount(&first));
+    EXPECT_TRUE(manager.Mount(&second));
+
+    EXPECT_EQ(manager.FindHandler(Path("inner/file").c_str()), &second);
+    EXPECT_EQ(manager.FindHandler(Path("other").c_str()), &first);
+    EXPECT_EQ(manager.FindHandler("/elsewhere"), &manager.Native());
+    FileEntry entry(Path("inner/file").c_str());
+    EXPECT_EQ(entry.handler, &second);
+    EXPECT_EQ(entry.accessor, &second);
+
+    EXPECT_TRUE(manager.Unmount(&second));
+    EXPECT_FALSE(manager.Unmount(&second));
+    EXPECT_EQ(manager.FindHandler(Path("inner/file").c_str()), &first);
+    EXPECT_TRUE(manager.Unmount(&first));
+}
+
+TEST_F(FileSystemTest, AnyHandlerAcceptsEveryResolvedPathButTheEmptyOne)
+{
+    EXPECT_TRUE(FileSystem::AnyHandlerAccepts("relative/name"));
+    EXPECT_TRUE(FileSystem::AnyHandlerAccepts("/absolute"));
+    EXPECT_FALSE(FileSystem::AnyHandlerAccepts(""));
+}
+
+TEST_F(FileSystemTest, EntryTurnsBackSlashesAndRefusesAPathTooLongToHold)
+{
+    WriteFile("file", "x");
+    std::string withBackSlashes = Path("file");
+    std::replace(withBackSlashes.begin(), withBackSlashes.end(), '/', '\\');
+    withBackSlashes[0] = '/';
+    FileEntry entry(withBackSlashes.c_str());
+    EXPECT_EQ(std::string(entry.path), Path("file"));
+    EXPECT_TRUE(entry.Exists());
+
+    // A long path whose cut lands on an existing folder: the cut entry must not act on it.
+    const std::string folder = Path("keep");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::string tooLong = folder + std::string(FileEntryPathMaxLength - folder.size(), '/') + "child";
+    FileEntry cut(tooLong.c_str());
+    EXPECT_EQ(std::strlen(cut.path), FileEntryPathMaxLength);
+    EXPECT_EQ(cut.handler, nullptr);
+    EXPECT_FALSE(cut.Exists());
+    EXPECT_FALSE(cut.Delete(true));
+    EXPECT_TRUE(FileSystem::IsDirectory(folder.c_str()));
+
+    FileEntry copy(entry);
+    EXPECT_EQ(copy.handler, entry.handler);
+    copy = cut;
+    EXPECT_EQ(copy.handler, nullptr);
+}
+
+// ===== Recursive delete =====
+
+TEST_F(FileSystemTest, DeleteRecursiveRemovesLinksButNeverWhatTheyPointAt)
+{
+    std::filesystem::create_directories(Path("outside/deep"));
+    WriteFile("outside/deep/precious", "keep me");
+    WriteFile("outside/file", "keep me too");
+    std::filesystem::create_directories(Path("tree/a/b"));
+    WriteFile("tree/a/b/leaf", "x");
+    WriteFile("tree/top", "y");
+    std::filesystem::create_directory_symlink(Path("outside"), Path("tree/a/to_outside"));
+    std::filesystem::create_symlink(Path("outside/file"), Path("tree/to_file"));
+    std::filesystem::create_symlink(Path("nowhere"), Path("tree/dangling"));
+
+    EXPECT_TRUE(FileSystem::DeleteRecursive(Path("tree").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("tree"))));
+    EXPECT_TRUE(std::filesystem::exists(Path("outside/deep/precious")));
+    EXPECT_TRUE(std::filesystem::exists(Path("outside/file")));
+
+    // Given a link itself, the link goes and its target stays.
+    std::filesystem::create_directory_symlink(Path("outside"), Path("link"));
+    EXPECT_TRUE(FileSystem::DeleteRecursive(Path("link").c_str()));
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(Path("link"))));
+    EXPECT_TRUE(std::filesystem::exists(Path("outside/deep/precious")));
+
+    EXPECT_FALSE(FileSystem::DeleteRecursive(Path("missing").c_str()));
+    EXPECT_FALSE(FileSystem::DeleteRecursive(""));
+}
+
+TEST_F(FileSystemTest, PlainDeleteRemovesFilesAndEmptyDirectoriesOnly)
+{
+    std::filesystem::create_directories(Path("full/sub"));
+    WriteFile("file", "x");
+    EXPECT_FALSE(FileSystem::DeleteFile(Path("full").c_str()));
+    EXPECT_TRUE(FileSystem::DeleteFile(Path("full/sub").c_str()));
+    EXPECT_TRUE(FileSystem::DeleteFile(Path("file").c_str()));
+    EXPECT_FALSE(FileSystem::Exists(Path("file").c_str()));
+    EXPECT_FALSE(FileSystem::DeleteIfExists(Path("file").c_str(), false));
+    WriteFile("full/inner", "x");
+    EXPECT_TRUE(FileSystem::DeleteIfExists(Path("full").c_str(), true));
+    EXPECT_FALSE(FileSystem::Exists(Path("full").c_str()));
+}
+
+// ===== Enumeration =====
+
+std::vector<std::string> Listed(const std::string& path, bool recursive, std::vector<bool>* directories = nullptr)
+{
+    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    EXPECT_TRUE(FileSystem::Get().Enumerate(path.c_str(), list, recursive));
+    std::vector<std::pair<std::string, bool>> records;
+    for (const EnumeratedEntry& record : list) {
+        EXPECT_NE(record.time, 0u) << record.path;
+        records.emplace_back(record.path, record.isDirectory != 0);
+    }
+    std::sort(records.begin(), records.end());
+    std::vector<std::string> paths;
+    for (const auto& [recordPath, isDirectory] : records) {
+        paths.push_back(recordPath);
+        if (directories != nullptr)
+            directories->push_back(isDirectory);
+    }
+    return paths;
+}
+
+TEST_F(FileSystemTest, EnumerateListsEntriesAndWalksOnlyRealDirectories)
+{
+    std::filesystem::create_directories(Path("list/sub/deeper"));
+    WriteFile("list/one", "1");
+    WriteFile("list/sub/two", "2");
+    std::filesystem::create_directories(Path("target"));
+    WriteFile("target/hidden", "h");
+    std::filesystem::create_directory_symlink(Path("target"), Path("list/link"));
+
+    std::vector<bool> directories;
+    EXPECT_EQ(Listed(Path("list"), false, &directories),
+              (std::vector<std::string>{Path("list/link"), Path("list/one"), Path("list/sub")}));
+    EXPECT_EQ(directories, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(Listed(Path("list"), true), (std::vector<std::string>{Path("list/link"), Path("list/one"),
+                                                                   Path("list/sub"), Path("list/sub/deeper"),
+                                                                   Path("list/sub/two")}));
+
+    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    EXPECT_FALSE(FileSystem::Get().Enumerate(Path("list/one").c_str(), list, false));
+    EXPECT_FALSE(FileSystem::Get().Enumerate(Path("missing").c_str(), list, false));
+    EXPECT_EQ(list.Size(), 0u);
+}
+
+// ===== Handles =====
+
+TEST_F(FileSystemTest, HandleModesReadWriteAndKeepContents)
+{
+    const std::string path = Path("handle");
+    FileEntry entry(path.c_str());
+    FileHandle handle;
+    EXPECT_TRUE(handle.Close());  // never opened
+    EXPECT_FALSE(handle.Open(entry, FileOpenRead, 0));
+    EXPECT_FALSE(handle.IsOpen());
+
+    ASSERT_TRUE(handle.Open(entry, FileOpenWrite, 0));
+    EXPECT_TRUE(handle.WriteAll(6, "abcdef"));
+    uint64_t done = 0;
+    EXPECT_TRUE(handle.WriteAt(2, 2, "XY", done));
+    EXPECT_EQ(done, 2u);
+    EXPECT_TRUE(handle.Close());
+
+    ASSERT_TRUE(handle.Open(entry, FileOpenReadWrite, 0));  // keeps the contents
+    EXPECT_EQ(handle.GetSize(), 6u);
+    char buffer[16] = {};
+    EXPECT_TRUE(handle.Read(4, buffer, done));
+    EXPECT_EQ(std::string(buffer, done), "abXY");
+    EXPECT_TRUE(handle.ReadAt(4, 10, buffer, done));  // reads to the end of the file
+    EXPECT_EQ(std::string(buffer, done), "ef");
+    EXPECT_TRUE(handle.Close());
+
+    ASSERT_TRUE(handle.Open(entry, FileOpenWrite, 0));  // truncates
+    EXPECT_EQ(handle.GetSize(), 0u);
+    EXPECT_TRUE(handle.Close());
+
+    EXPECT_FALSE(handle.Open(entry, 3, 0));
+    EXPECT_EQ(handle.entry.error, FileEntryErrorNotSupported);
+}
+
+TEST_F(FileSystemTest, ADirectoryNeverOpensAsAFile)
+{
+    FileEntry directory(root.c_str());
+    FileHandle handle;
+    EXPECT_FALSE(handle.Open(directory, FileOpenRead, 0));
+    EXPECT_EQ(handle.entry.error, FileEntryErrorOpenFailed);
+    EXPECT_FALSE(handle.Open(directory, FileOpenWrite, 0));
+    EXPECT_TRUE(FileSystem::IsDirectory(root.c_str()));
+}
+
+}  // namespace
