@@ -1,0 +1,106 @@
+#pragma once
+// Vector3f: three 32-bit floats x, y, z. Arrays of Vector3f are packed, three floats per
+// element with nothing between elements. Conventions of the maths library: vectors are
+// columns, angles are radians, local +z is forward, +y up, +x right, right = up x forward.
+// The operations beyond plain arithmetic live in math/vector_operations.h.
+
+#include <cmath>
+
+#include "math/vector_transfer.h"
+
+struct Vector3f {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    constexpr Vector3f() = default;
+    constexpr Vector3f(float xValue, float yValue, float zValue) : x(xValue), y(yValue), z(zValue) {}
+
+    Vector3f& operator+=(const Vector3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    Vector3f& operator-=(const Vector3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
+    Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+
+    // Transfer routines, one per context (see math/vector_transfer.h for what each needs).
+    template <class FieldTreeBuilder>
+    void TransferFieldTree(FieldTreeBuilder& builder);
+    template <class StreamRead>
+    void Read(StreamRead& transfer);
+    template <class StreamRead>
+    void ReadSwapped(StreamRead& transfer);
+    template <class StreamWrite>
+    void Write(StreamWrite& transfer) const;
+    template <class ByName>
+    void TransferByName(ByName& transfer);
+};
+
+static_assert(sizeof(Vector3f) == 12, "Vector3f arrays are packed, three floats per element");
+
+constexpr bool operator==(const Vector3f& a, const Vector3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+constexpr bool operator!=(const Vector3f& a, const Vector3f& b) { return !(a == b); }
+constexpr Vector3f operator+(const Vector3f& a, const Vector3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+constexpr Vector3f operator-(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+constexpr Vector3f operator-(const Vector3f& v) { return {-v.x, -v.y, -v.z}; }
+constexpr Vector3f operator*(const Vector3f& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+constexpr Vector3f operator*(float s, const Vector3f& v) { return {v.x * s, v.y * s, v.z * s}; }
+constexpr Vector3f operator/(const Vector3f& v, float s) { return {v.x / s, v.y / s, v.z / s}; }
+
+constexpr float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// a x b = (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
+constexpr Vector3f Cross(const Vector3f& a, const Vector3f& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+constexpr float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
+
+// sqrt(x^2 + y^2 + z^2); infinite for a vector with an infinite component.
+inline float Magnitude(const Vector3f& v) { return std::sqrt(SqrMagnitude(v)); }
+
+// v / |v| without any check: callers that may hold a zero vector use NormalizeRobust or test
+// the length against Maths::VectorEpsilon first.
+inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
+
+// ======== Transfers ========
+
+template <class FieldTreeBuilder>
+void Vector3f::TransferFieldTree(FieldTreeBuilder& builder)
+{
+    builder.current.Node().metaFlags |= VectorTransfer::MathsValueMetaFlag;
+    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameX, x);
+    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameY, y);
+    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameZ, z);
+}
+
+template <class StreamRead>
+void Vector3f::Read(StreamRead& transfer)
+{
+    VectorTransfer::ReadFloat(transfer, x);
+    VectorTransfer::ReadFloat(transfer, y);
+    VectorTransfer::ReadFloat(transfer, z);
+}
+
+template <class StreamRead>
+void Vector3f::ReadSwapped(StreamRead& transfer)
+{
+    VectorTransfer::ReadFloatSwapped(transfer, x);
+    VectorTransfer::ReadFloatSwapped(transfer, y);
+    VectorTransfer::ReadFloatSwapped(transfer, z);
+}
+
+template <class StreamWrite>
+void Vector3f::Write(StreamWrite& transfer) const
+{
+    VectorTransfer::WriteFloat(transfer, x);
+    VectorTransfer::WriteFloat(transfer, y);
+    VectorTransfer::WriteFloat(transfer, z);
+}
+
+template <class ByName>
+void Vector3f::TransferByName(ByName& transfer)
+{
+    VectorTransfer::FloatByName(transfer, VectorTransfer::FieldNameX, x);
+    VectorTransfer::FloatByName(transfer, VectorTransfer::FieldNameY, y);
+    VectorTransfer::FloatByName(transfer, VectorTransfer::FieldNameZ, z);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Shared pieces of the vector transfer routines (Vector2f, Vector3f). The routines are
+// templates over the transfer context, so that the maths library needs nothing from the
+// serialization library above it. What each context must offer:
+//
+//   field-tree builder:  BeginField(fieldName, typeName, address, metaFlags); EndField();
+//                        current.Node() -> the open node, with uint32_t metaFlags and
+//                        int32_t byteSize
+//   stream read:         Read32(uint32_t& out) (reads 4 bytes through the cached reader)
+//   stream write:        Write32(uint32_t value)
+//   read by name:        ConversionFunction (called as conversion(memberAddress, context));
+//                        FindField(fieldName, typeName, ConversionFunction*, bool ignoreType)
+//                        -> 1 or 2 found with the type, -1 stored with another type, 0 absent;
+//                        ReadF32(float& out); EndField()
+
+#include <bit>
+#include <cstdint>
+
+namespace VectorTransfer {
+
+// The node that describes a maths value type carries this meta flag.
+constexpr uint32_t MathsValueMetaFlag = 0x200000;
+
+constexpr const char* FloatTypeName = "float";
+constexpr const char* FieldNameX = "x";
+constexpr const char* FieldNameY = "y";
+constexpr const char* FieldNameZ = "z";
+
+// One float member of a vector: a 4-byte float field.
+template <class FieldTreeBuilder>
+void FloatFieldTree(FieldTreeBuilder& builder, const char* fieldName, float& component)
+{
+    builder.BeginField(fieldName, FloatTypeName, &component, 0);
+    builder.current.Node().byteSize = 4;
+    builder.EndField();
+}
+
+template <class StreamRead>
+void ReadFloat(StreamRead& transfer, float& component)
+{
+    uint32_t bits = 0;
+    transfer.Read32(bits);
+    component = std::bit_cast<float>(bits);
+}
+
+// Data of the other byte order: the four bytes are reversed after the read.
+template <class StreamRead>
+void ReadFloatSwapped(StreamRead& transfer, float& component)
+{
+    uint32_t bits = 0;
+    transfer.Read32(bits);
+    component = std::bit_cast<float>(__builtin_bswap32(bits));
+}
+
+template <class StreamWrite>
+void WriteFloat(StreamWrite& transfer, float component)
+{
+    transfer.Write32(std::bit_cast<uint32_t>(component));
+}
+
+// One float member read by name: read when stored as a float, converted when stored with
+// another type (and a conversion exists), left as it is when absent.
+template <class ByName>
+void FloatByName(ByName& transfer, const char* fieldName, float& component)
+{
+    typename ByName::ConversionFunction conversion = nullptr;
+    const int found = transfer.FindField(fieldName, FloatTypeName, &conversion, false);
+    if (found == 0)
+        return;
+    if (found > 0)
+        transfer.ReadF32(component);
+    else if (conversion != nullptr)
+        conversion(&component, transfer);
+    transfer.EndField();
+}
+
+}  // namespace VectorTransfer
