@@ -41,7 +41,6 @@ public:
     static constexpr int32_t ObjectIdCount = 365;  // object classes use ids 0 to 364
     static constexpr int32_t NonObjectIdFirst = 100000;
     static constexpr int32_t NonObjectIdCount = 12;  // non-object types use 100000 to 100011
-    static constexpr uint32_t InitialBucketCount = 32;
 
     // ---- Life (ObjectSystem::Startup / Teardown) ----------------------------------------
     static void Create();
