@@ -1,0 +1,7 @@
+#include "objects/object_store_slots.h"
+
+ObjectStoreSlots& GetObjectStoreSlots()
+{
+    static ObjectStoreSlots slots;
+    return slots;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The object store as the object model sees it: the services of the serialization library
+// that objects/ calls upward. The serialization library fills the record at start-up; tests
+// fill it with fakes.
+//
+// With a slot empty the object model behaves as without a store: no id loads (a positive id
+// not in memory dereferences to null and is not available), forgetting an id does nothing,
+// and file references convert to zeros.
+
+#include <cstdint>
+
+class NativeObject;
+
+// An object reference as a file holds it: the index of the referenced file in the
+// referencing file's list of external files (0 = that file itself) and the object's local id.
+struct FileReference {
+    int32_t fileIndex;
+    int64_t localId;
+};
+
+struct ObjectStoreSlots {
+    // Loads the object of a positive id from its file (mode -1); ids of 0 or less are never
+    // passed.
+    NativeObject* (*LoadByInstanceId)(int32_t instanceId, int32_t mode) = nullptr;
+    // Drops the id's (file, local id) mapping; mode 1 also tells the open file the object is
+    // gone. Clears the persistent bit of an object in memory.
+    void (*ForgetInstanceId)(int32_t instanceId, int32_t mode) = nullptr;
+    // Whether the id maps to an object of an available file.
+    bool (*CanLoad)(int32_t instanceId) = nullptr;
+    // The object for the id, made from the file's object table without reading it when it is
+    // not in memory.
+    NativeObject* (*GetUnreadObject)(int32_t instanceId) = nullptr;
+    // The object a running load has made for the id and not yet integrated.
+    NativeObject* (*GetObjectInPreparation)(int32_t instanceId) = nullptr;
+    // The reference of an object in the file being written, and the instance id of a
+    // reference read from the file being loaded.
+    void (*ToFileReference)(const NativeObject* object, FileReference& out) = nullptr;
+    void (*ResolveFileReference)(const FileReference& reference, int32_t& outInstanceId) = nullptr;
+};
+
+ObjectStoreSlots& GetObjectStoreSlots();

@@ -1,0 +1,28 @@
+#include "objects/object_system.h"
+
+#include <new>
+
+#include "core/memory/labelled_new.h"
+#include "objects/instance_id_map.h"
+#include "objects/native_object.h"
+#include "objects/type_registry.h"
+
+void ObjectSystem::Startup()
+{
+    if (IsStarted())
+        return;
+    TypeRegistry::Create();
+    // The map object under label 50 with alignment 16; its buckets under label 65.
+    void* storage = MemAlloc(sizeof(InstanceIdMap), 16, LabelTypeRecords, 0);
+    InstanceIdMap::instance = new (storage) InstanceIdMap(InstanceIdMap::ExpectedObjectCount);
+    NativeObject::RegisterClass();
+}
+
+void ObjectSystem::Teardown()
+{
+    DeleteLabelled(InstanceIdMap::instance, LabelTypeRecords);
+    InstanceIdMap::instance = nullptr;
+    TypeRegistry::Destroy();
+}
+
+bool ObjectSystem::IsStarted() { return InstanceIdMap::instance != nullptr; }

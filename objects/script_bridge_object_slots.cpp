@@ -1,0 +1,7 @@
+#include "objects/script_bridge_object_slots.h"
+
+ScriptBridgeObjectSlots& GetScriptBridgeObjectSlots()
+{
+    static ScriptBridgeObjectSlots slots;
+    return slots;
+}

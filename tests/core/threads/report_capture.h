@@ -1,0 +1,60 @@
+#pragma once
+// Test helper: collects the reports raised while it lives (mode and full text) and keeps the
+// printer quiet. One at a time per process.
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/log/log.h"
+
+class ReportCapture {
+public:
+    struct Entry {
+        uint32_t mode;
+        std::string text;
+    };
+
+    ReportCapture()
+    {
+        entries().clear();
+        Log::SetPrintHook(&Quiet);
+        Log::SetReportHook(&Keep);
+    }
+    ~ReportCapture()
+    {
+        Log::SetReportHook(nullptr);
+        Log::SetPrintHook(nullptr);
+    }
+    ReportCapture(const ReportCapture&) = delete;
+    ReportCapture& operator=(const ReportCapture&) = delete;
+
+    const std::vector<Entry>& Reports() const { return entries(); }
+    size_t Count() const { return entries().size(); }
+    void Clear() { entries().clear(); }
+    // Number of reports whose text holds every one of the fragments.
+    size_t CountContaining(std::initializer_list<const char*> fragments) const
+    {
+        size_t count = 0;
+        for (const Entry& entry : entries()) {
+            bool all = true;
+            for (const char* fragment : fragments)
+                all = all && entry.text.find(fragment) != std::string::npos;
+            count += all ? 1 : 0;
+        }
+        return count;
+    }
+
+private:
+    static std::vector<Entry>& entries()
+    {
+        static std::vector<Entry> kept;
+        return kept;
+    }
+    static bool Quiet(int32_t, const char*, va_list) { return false; }
+    static void Keep(const char* fullText, int32_t, const char*, int32_t, uint32_t mode, int32_t, uint32_t, uint32_t)
+    {
+        entries().push_back(Entry{mode, fullText != nullptr ? fullText : ""});
+    }
+};
