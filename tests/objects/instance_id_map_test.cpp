@@ -8,7 +8,7 @@
 #include "core/memory/labelled_new.h"
 #include "objects/object_queries.h"
 #include "objects/object_ref.h"
-#include "tests/core/threads/report_capture.h"
+#include "tests/support/report_capture.h"
 #include "tests/objects/object_test_support.h"
 
 namespace {

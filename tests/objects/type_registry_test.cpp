@@ -11,7 +11,7 @@
 #include "objects/native_object.h"
 #include "objects/object_system.h"
 #include "objects/type_registry_internal.h"
-#include "tests/core/threads/report_capture.h"
+#include "tests/support/report_capture.h"
 #include "tests/objects/object_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/core/containers/report_capture.h"
+#include "tests/support/report_capture.h"
 #include "tests/core/memory/freed_block_probe.h"
 
 namespace {
@@ -104,7 +104,7 @@ TEST(DynamicBitArray, AccessOutsideTheBitsReadsZeroAndWritesNothing)
     ReportCapture reports;
     bits.BitAt(33) = true;
     bits.BitAt(64).Assign(true);
-    EXPECT_EQ(reports.Texts().size(), 2u);
+    EXPECT_EQ(reports.Count(), 2u);
     EXPECT_FALSE(bits[33]);
     EXPECT_FALSE(bits[1000]);
     EXPECT_EQ(bits.Words()[1], 0u);

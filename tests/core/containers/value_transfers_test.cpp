@@ -8,7 +8,7 @@
 #include "core/containers/sorted_map.h"
 #include "core/memory/stl_allocator.h"
 #include "tests/core/containers/fake_transfer_contexts.h"
-#include "tests/core/containers/report_capture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -326,12 +326,12 @@ TEST(IntegerSequence, StoredCountBeyondTheRemainingBytesFailsWithoutAllocating)
             EXPECT_EQ(vectorReader.failed, !c.fits);
             if (c.fits) {
                 EXPECT_EQ(Values(array), (std::vector<int32_t>{1, 2}));
-                EXPECT_TRUE(reports.Texts().empty());
+                EXPECT_TRUE((reports.Count() == 0));
             } else {
                 EXPECT_EQ(array.Data(), nullptr);
                 EXPECT_EQ(array.Size(), 0u);
                 EXPECT_EQ(vector.capacity(), 0u);
-                EXPECT_EQ(reports.Texts().size(), 2u);
+                EXPECT_EQ(reports.Count(), 2u);
             }
         }
     }
@@ -439,7 +439,7 @@ TEST(IntegerSequenceByName, StoredCountBeyondTheRemainingBytesFailsWithoutAlloca
         EXPECT_TRUE(context.failed);
         EXPECT_EQ(array.Data(), nullptr);
         EXPECT_EQ(array.Size(), 0u);
-        EXPECT_EQ(reports.Texts().size(), 1u);
+        EXPECT_EQ(reports.Count(), 1u);
         EXPECT_EQ(context.OpenFieldCount(), 0u);
     }
 }
@@ -481,7 +481,7 @@ TEST(SortedMapTransfer, StoredCountIsCheckedAgainstTheBytesOfWholePairs)
     SortedMapTransfer::TransferRead<Int32Value, Hash128Value>(reader, map);
     EXPECT_TRUE(reader.failed);
     EXPECT_EQ(map.Size(), 0u);
-    EXPECT_EQ(reports.Texts().size(), 1u);
+    EXPECT_EQ(reports.Count(), 1u);
 }
 
 TEST(SortedMapTransfer, ByNameReadsFixedSizePairsInStoredOrder)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/memory/labelled_new.h"
-#include "tests/core/threads/report_capture.h"
+#include "tests/support/report_capture.h"
 
 TEST(BlockPool, SizesRoundUpToPointerAndBlockGranularity)
 {

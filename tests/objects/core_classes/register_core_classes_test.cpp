@@ -8,7 +8,7 @@
 #include "objects/non_object_types.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
-#include "tests/core/threads/report_capture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
