@@ -5,6 +5,7 @@
 #include "core/threads/cpu_relax.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/job_records.h"
+#include "core/threads/performance_counter.h"
 #include "core/threads/sleep.h"
 #include "core/threads/thread_identity.h"
 
@@ -14,6 +15,9 @@ namespace {
 void WakeWaiter(void* semaphore) { static_cast<Semaphore*>(semaphore)->Release(); }
 
 const JobAnyFunction WakeWaiterFunction = reinterpret_cast<JobAnyFunction>(&WakeWaiter);
+
+// How long a worker that ran out of work keeps looking before it blocks: 50 microseconds.
+constexpr int64_t IdleSpinTicks = PerformanceCounterFrequency / 20000;
 
 // The nodes of the chain first..last, counted up to limit (a wake-up count needs no more).
 int32_t CountUpTo(const JobNode* first, const JobNode* last, int32_t limit)
@@ -287,6 +291,8 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpWit
             CpuRelax();
             continue;
         }
+        if (LookBrieflyForCompletion(group, fenceVersion))
+            continue;
         // Nothing to run: the main thread sleeps until the group completes. The attach only
         // succeeds while the group still runs at this version, so the completion that
         // releases the semaphore cannot have happened before it.
@@ -298,6 +304,18 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpWit
         else
             JobRecords::RecycleNode(wake);
     }
+}
+
+bool JobQueue::LookBrieflyForCompletion(const JobGroup* group, uint32_t fenceVersion) const
+{
+    const int64_t deadline = ReadPerformanceCounter() + IdleSpinTicks;
+    do {
+        for (int pause = 0; pause < 32; ++pause)
+            CpuRelax();
+        if (GroupUseDone(group, fenceVersion) || !readyStack.IsEmpty())
+            return true;
+    } while (ReadPerformanceCounter() < deadline);
+    return false;
 }
 
 bool JobQueue::RunOneMainThreadJob()
@@ -323,6 +341,22 @@ bool JobQueue::RunOneMainThreadJob()
 // Worker loop
 // ============================================================================
 
+// Before a worker blocks it keeps looking for a short while. Work that comes in bursts (a
+// frame's parallel-fors, one after another) then finds it awake: the submitting thread
+// pays no wake-up call and the jobs wait for no scheduler latency. Measured with the
+// parallel-for benchmark, where a worker that blocks at once costs about twice the time.
+bool JobQueue::LookBrieflyForWork() const
+{
+    const int64_t deadline = ReadPerformanceCounter() + IdleSpinTicks;
+    do {
+        for (int pause = 0; pause < 32; ++pause)
+            CpuRelax();
+        if (!readyStack.IsEmpty() || !pendingQueue.IsEmpty() || stopMode.load() != StopMode::Running)
+            return true;
+    } while (ReadPerformanceCounter() < deadline);
+    return false;
+}
+
 void* JobQueue::WorkerLoop(void* argument)
 {
     JobQueue& queue = *static_cast<JobQueue*>(argument);
@@ -333,6 +367,8 @@ void* JobQueue::WorkerLoop(void* argument)
         if (queue.stopMode.load() == StopMode::StopWhenIdle)
             break;
         if (queue.queuedJobs.load() < queue.activeWorkers.load()) {
+            if (queue.LookBrieflyForWork())
+                continue;
             queue.activeWorkers.fetch_sub(1);
             queue.semaphore.Wait();
             queue.activeWorkers.fetch_add(1);

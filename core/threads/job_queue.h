@@ -16,8 +16,9 @@
 // every group state word change by compare-exchange, exchange and fetch-add only. Workers
 // block only in the counting semaphore, and only while fewer jobs are queued than workers
 // are active; the only thread that blocks while waiting for a group is the main thread, on a
-// thread-local wake-up semaphore (label 10) it attaches to the group. Jobs may schedule
-// further jobs and wait on fences.
+// thread-local wake-up semaphore (label 10) it attaches to the group. Both first keep
+// looking for about 50 microseconds, so that work arriving in bursts meets awake threads.
+// Jobs may schedule further jobs and wait on fences.
 //
 // Flags of the scheduling calls: bit 1 (value 2) means no default dependency; the rest is the
 // mode: 0 queued (workers publish the group), 1 immediate (its jobs are published at once),
@@ -110,8 +111,6 @@ public:
     // (and, on the main thread with helpWithMainThreadJobs, main-thread groups).
     void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpWithMainThreadJobs);
 
-    int32_t QueuedJobs() const { return queuedJobs.load(); }
-
 private:
     friend class JobBatchBuilder;
 
@@ -121,6 +120,10 @@ private:
     };
 
     static void* WorkerLoop(void* queue);
+    // True when work (or a stop) showed up within a short spin.
+    bool LookBrieflyForWork() const;
+    // True when the group's use completed, or a job became ready, within a short spin.
+    bool LookBrieflyForCompletion(const JobGroup* group, uint32_t fenceVersion) const;
 
     Dependency ResolveDependency(const JobFence& dependencyFence, uint32_t flags) const;
     Dependency RootDependency() const { return {rootGroup, rootFenceVersion}; }

@@ -51,7 +51,7 @@ TEST_F(JobTest, ABatchKicksItselfAtItsMaximumSize)
     EXPECT_EQ(job.calls.load(), 4);
 }
 
-TEST_F(JobTest, WaitingOnABatchedJobBeforeTheKickRunsItOnceOnTheWaitingThread)
+TEST_F(JobTest, WaitingOnABatchedJobBeforeTheKickRunsItAndItsBatchedDependencyOnce)
 {
     JobQueue::CreateMain("Test.Jobs", 1);
     JobBatchBuilder batch(JobFlagNoDefaultDependency, JobBatchBuilder::UnlimitedBatch);
@@ -61,11 +61,10 @@ TEST_F(JobTest, WaitingOnABatchedJobBeforeTheKickRunsItOnceOnTheWaitingThread)
     batch.ScheduleJob(secondFence, &CountedJob::Run, &second, firstFence);
 
     // The second depends on the first, which is pending in the batch: waiting on the second
-    // takes both.
+    // publishes both.
     secondFence.Sync();
     EXPECT_EQ(first.calls.load(), 1);
     EXPECT_EQ(second.calls.load(), 1);
-    EXPECT_EQ(first.thread.load(), GetCurrentThreadIdentity());
     EXPECT_TRUE(firstFence.IsDone());
 
     // After the kick the workers find both groups already run and only let go of them.

@@ -402,12 +402,10 @@ TEST_F(JobTest, AWorkerJobAfterAMainThreadGroupWaitsUntilTheMainThreadRanIt)
     struct State {
         std::atomic<bool> mainJobRan{false};
         std::atomic<int> workerSawMainJob{-1};
-        std::atomic<uint32_t> workerThread{0};
         static void MainJob(void* data) { static_cast<State*>(data)->mainJobRan.store(true); }
         static void WorkerJob(void* data)
         {
             auto& state = *static_cast<State*>(data);
-            state.workerThread.store(GetCurrentThreadIdentity());
             state.workerSawMainJob.store(state.mainJobRan.load() ? 1 : 0);
         }
     } state;
