@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -70,7 +71,7 @@ BENCHMARK_REGISTER_F(MainJobQueueFixture, BM_JobQueue_ParallelFor1MItemsIn16Rang
 void BM_Baseline_TbbParallelFor1MItemsIn16Ranges(benchmark::State& state)
 {
     // As many threads as the main queue: its workers (processors minus one) and the caller.
-    const int32_t workers = JobQueue::MainWorkerCount(-1, int32_t(std::thread::hardware_concurrency()));
+    const int32_t workers = JobQueue::MainWorkerCount(-1, int32_t(sysconf(_SC_NPROCESSORS_ONLN)));
     tbb::task_arena arena(workers + 1);
     Work work;
     for (auto _ : state) {
