@@ -16,7 +16,8 @@ void WakeWaiter(void* semaphore) { static_cast<Semaphore*>(semaphore)->Release()
 
 const JobAnyFunction WakeWaiterFunction = reinterpret_cast<JobAnyFunction>(&WakeWaiter);
 
-// How long a worker that ran out of work keeps looking before it blocks: 50 microseconds.
+// How long an idle worker, or the main thread waiting on a group, keeps looking for work
+// before it blocks: 50 microseconds.
 constexpr int64_t IdleSpinTicks = PerformanceCounterFrequency / 20000;
 
 // The nodes of the chain first..last, counted up to limit (a wake-up count needs no more).
@@ -176,13 +177,16 @@ void JobQueue::PublishGroup(JobGroup* group, void* list, uint32_t version, uint3
         const uint32_t dependencyVersion = group->dependencyVersion;
         if (dependency != nullptr && !GroupUseDone(dependency, dependencyVersion)) {
             AttachToDependency(owned, tail, dependency, dependencyVersion);
-        } else if (runFirstHere) {
-            if (JobNode* rest = owned->next)
-                PushReady(rest, tail, CountUpTo(rest, tail, workerCount));
-            RunJob(owned, decrement);
-            ranHere = true;
         } else {
-            PushReady(owned, tail, CountUpTo(owned, tail, workerCount));
+            // The group's own queue: a thread may help a queue other than the group's.
+            JobQueue* queue = group->queue;
+            JobNode* rest = runFirstHere ? owned->next : owned;
+            if (rest != nullptr)
+                queue->PushReady(rest, tail, CountUpTo(rest, tail, queue->workerCount));
+            if (runFirstHere) {
+                RunJob(owned, decrement);
+                ranHere = true;
+            }
         }
     }
     if ((decrement & JobCountQueuedBit) != 0 && !ranHere)
