@@ -1,0 +1,53 @@
+#pragma once
+// Aids for job-system tests: a fixture that makes the test thread the main thread and frees
+// the job records afterwards, and a gate job that holds a worker until the test opens it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/threads/job_queue.h"
+#include "core/threads/semaphore.h"
+#include "core/threads/thread_identity.h"
+#include "tests/core/threads/thread_test_support.h"
+
+class JobTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetMainThreadIdentity(GetCurrentThreadIdentity()); }
+    // Standalone queues made by a test must be gone by then.
+    void TearDown() override { DestroyMainJobQueue(); }
+};
+
+// Scheduled as a job, holds the thread that runs it until Open.
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<uint32_t> runnerThread{0};
+    Semaphore open;
+
+    static void Hold(void* data)
+    {
+        auto& gate = *static_cast<Gate*>(data);
+        gate.runnerThread.store(GetCurrentThreadIdentity());
+        gate.entered.store(true);
+        WaitForEventAlertable(gate.open);
+    }
+    void WaitUntilEntered() const
+    {
+        WaitUntil([this] { return entered.load(); });
+    }
+    void Open() { open.Release(); }
+};
+
+// Counts the calls of a plain job and remembers the thread of the last one.
+struct CountedJob {
+    std::atomic<int> calls{0};
+    std::atomic<uint32_t> thread{0};
+
+    static void Run(void* data)
+    {
+        auto& job = *static_cast<CountedJob*>(data);
+        job.thread.store(GetCurrentThreadIdentity());
+        job.calls.fetch_add(1);
+    }
+};
