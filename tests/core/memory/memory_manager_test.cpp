@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/memory/pooled_heap_allocator.h"
 #include "core/memory/shared_linear_allocator.h"
 #include "core/memory/thread_temp_allocators.h"
 #include "memory_test_support.h"
@@ -48,14 +49,17 @@ TEST_F(MemoryManagerTest, SetUpBuildsTheListedGroupsAndRoutesEveryLabelThroughTh
         MemoryLabel label;
         int32_t group;
     } routes[] = {
-        {0, GroupZero},  {3, GroupZero},  {5, GroupZero},   {8, GroupZero},   {10, GroupZero},
+        {0, GroupZero},  {3, GroupZero},  {5, GroupZero},   {8, GroupZero},
         {18, GroupZero}, {66, GroupZero}, {128, GroupZero}, {2, GroupTempShared},
-        {13, GroupTwo},  {16, GroupTwo},  {19, GroupTwo},   {24, GroupTwo},   {22, GroupThree},
+        {13, GroupTwo},  {16, GroupTwo},  {19, GroupTwo},   {22, GroupThree},
         {37, GroupThree}, {54, GroupThree}, {75, GroupFour}, {57, GroupFive}, {58, GroupFive},
         {59, GroupFive}, {1, GroupTempThread},
     };
     for (const auto& route : routes)
         EXPECT_EQ(manager.AllocatorForLabel(route.label), Group(route.group)) << "label " << route.label;
+    // Memory that moves between threads goes straight to its group's other-thread heap.
+    EXPECT_EQ(manager.AllocatorForLabel(LabelJobs), manager.OtherThreadHeap(GroupZero));
+    EXPECT_EQ(manager.AllocatorForLabel(24), manager.OtherThreadHeap(GroupTwo));
     EXPECT_EQ(manager.AllocatorForLabel(129), nullptr);
     EXPECT_EQ(manager.AllocatorForLabel(-1), nullptr);
     EXPECT_EQ(manager.AllocatorForLabel(641), nullptr);
