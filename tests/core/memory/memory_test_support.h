@@ -9,6 +9,7 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
+#include "core/memory/system_heap.h"
 #include "core/threads/thread_identity.h"
 
 struct CapturedReport {
@@ -57,6 +58,51 @@ private:
     {
         std::lock_guard<std::mutex> lock(Lock());
         Reports().push_back({message, mode, file != nullptr ? file : "", line});
+    }
+};
+
+// For its lifetime the system heap refuses every request of at least smallestRefused bytes
+// (as if the platform had refused it) and records each request of 64 KB or more.
+class SystemAllocRefusal {
+public:
+    static constexpr size_t RecordedFrom = 65536;
+
+    explicit SystemAllocRefusal(size_t smallestRefused)
+    {
+        Threshold() = smallestRefused;
+        Asked().clear();
+        SetSystemAllocFilter(&Filter);
+    }
+    ~SystemAllocRefusal() { SetSystemAllocFilter(nullptr); }
+
+    std::vector<size_t> AskedSizes() const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Asked();
+    }
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static size_t& Threshold()
+    {
+        static size_t threshold = 0;
+        return threshold;
+    }
+    static std::vector<size_t>& Asked()
+    {
+        static std::vector<size_t> asked;
+        return asked;
+    }
+    static bool Filter(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (size >= RecordedFrom)
+            Asked().push_back(size);
+        return size < Threshold();
     }
 };
 
