@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
@@ -105,6 +106,13 @@ private:
         return size < Threshold();
     }
 };
+
+// Runs the call on a thread of its own (never the main thread) and waits for it.
+template <class Call>
+void OnWorkerThread(Call call)
+{
+    std::thread(call).join();
+}
 
 // The engine's first start-up step: record the main thread, then build its memory.
 inline void StartMainThreadMemory()
