@@ -112,8 +112,8 @@ void* PooledHeapAllocator::Allocate(size_t size, size_t alignment)
     }
     ConditionalLock lock(mutex, locked);
 
-    // Rounded to the step of the TLSF class it falls in (32 steps per power of two), so the
-    // block found is not split into a remainder that only fits the next such request.
+    // Raised to the step of its TLSF class (32 steps per power of two): the size a pool
+    // serves, and the size the small/large split compares.
     bool overflows = size > LargestRequest || alignment > LargestRequest;
     uint64_t adjusted = overflows ? 0 : AlignUp(size, alignment);
     if (adjusted > 32) {

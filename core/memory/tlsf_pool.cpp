@@ -6,7 +6,7 @@
 struct TlsfPool::BlockHeader {
     BlockHeader* previousPhysical;  // null for the pool's first block
     uint32_t size;                  // payload bytes, a multiple of 16
-    uint32_t free;                  // 1 while in a free list
+    uint32_t isFree;                // 1 while in a free list
     // Valid only while free; they occupy the first 16 payload bytes.
     BlockHeader* nextFree;
     BlockHeader* previousFree;
@@ -70,7 +70,7 @@ void TlsfPool::InsertFree(BlockHeader* block)
     uint32_t firstLevel, secondLevel;
     ClassOf(block->size, firstLevel, secondLevel);
     BlockHeader*& head = freeLists[firstLevel][secondLevel];
-    block->free = 1;
+    block->isFree = 1;
     block->previousFree = nullptr;
     block->nextFree = head;
     if (head != nullptr)
@@ -95,7 +95,7 @@ void TlsfPool::RemoveFree(BlockHeader* block)
         if (secondLevelBitmaps[firstLevel] == 0)
             firstLevelBitmap &= ~(1u << firstLevel);
     }
-    block->free = 0;
+    block->isFree = 0;
 }
 
 TlsfPool::BlockHeader* TlsfPool::TakeSuitable(size_t size)
@@ -127,7 +127,7 @@ TlsfPool::BlockHeader* TlsfPool::TakeSuitable(size_t size)
 void TlsfPool::TrimTail(BlockHeader* block, size_t size)
 {
     BlockHeader* next = NextPhysical(block);
-    if (next->free != 0) {
+    if (next->isFree != 0) {
         // The cut-off bytes join the free block after: move its header down.
         const size_t cut = block->size - size;
         if (cut == 0)
@@ -160,7 +160,7 @@ TlsfPool::BlockHeader* TlsfPool::TrimHead(BlockHeader* block, size_t gap)
     BlockHeader* aligned = NextPhysical(block);
     aligned->previousPhysical = block;
     aligned->size = static_cast<uint32_t>(total - gap);
-    aligned->free = 0;
+    aligned->isFree = 0;
     NextPhysical(aligned)->previousPhysical = aligned;
     InsertFree(block);
     return aligned;
@@ -169,14 +169,14 @@ TlsfPool::BlockHeader* TlsfPool::TrimHead(BlockHeader* block, size_t gap)
 void TlsfPool::Release(BlockHeader* block)
 {
     BlockHeader* previous = block->previousPhysical;
-    if (previous != nullptr && previous->free != 0) {
+    if (previous != nullptr && previous->isFree != 0) {
         RemoveFree(previous);
         previous->size = static_cast<uint32_t>(previous->size + HeaderSize + block->size);
         block = previous;
         NextPhysical(block)->previousPhysical = block;
     }
     BlockHeader* next = NextPhysical(block);
-    if (next->free != 0) {
+    if (next->isFree != 0) {
         RemoveFree(next);
         block->size = static_cast<uint32_t>(block->size + HeaderSize + next->size);
         NextPhysical(block)->previousPhysical = block;
@@ -207,7 +207,7 @@ TlsfPool* TlsfPool::Create(void* memory, size_t size)
     BlockHeader* endMarker = NextPhysical(first);
     endMarker->previousPhysical = first;
     endMarker->size = 0;
-    endMarker->free = 0;
+    endMarker->isFree = 0;
     pool->firstBlock = first;
     pool->endMarker = endMarker;
     pool->InsertFree(first);
@@ -265,7 +265,7 @@ void* TlsfPool::Reallocate(void* pointer, size_t alignment, size_t size)
     const bool alignedHere = reinterpret_cast<uintptr_t>(pointer) % (alignment < Alignment ? Alignment : alignment) == 0;
     if (alignedHere) {
         BlockHeader* next = NextPhysical(block);
-        const size_t room = next->free != 0 ? block->size + HeaderSize + next->size : block->size;
+        const size_t room = next->isFree != 0 ? block->size + HeaderSize + next->size : block->size;
         if (adjusted <= room) {
             if (adjusted > block->size) {
                 RemoveFree(next);
@@ -298,8 +298,8 @@ bool TlsfPool::Check() const
             return false;
         if (block == endMarker)
             break;
-        if (block->free != 0) {
-            if (previous != nullptr && previous->free != 0)
+        if (block->isFree != 0) {
+            if (previous != nullptr && previous->isFree != 0)
                 return false;  // two neighbours left unmerged
             ++freeInChain;
         }
@@ -319,7 +319,7 @@ bool TlsfPool::Check() const
             for (const BlockHeader* block = head; block != nullptr; block = block->nextFree) {
                 uint32_t blockFirst, blockSecond;
                 ClassOf(block->size, blockFirst, blockSecond);
-                if (block->free == 0 || block->previousFree != previousFree || blockFirst != firstLevel ||
+                if (block->isFree == 0 || block->previousFree != previousFree || blockFirst != firstLevel ||
                     blockSecond != secondLevel)
                     return false;
                 previousFree = block;
@@ -333,5 +333,5 @@ bool TlsfPool::Check() const
 void TlsfPool::Walk(BlockVisitor visitor, void* context) const
 {
     for (BlockHeader* block = firstBlock; block != endMarker; block = NextPhysical(block))
-        visitor(PayloadOf(block), block->size, block->free == 0, context);
+        visitor(PayloadOf(block), block->size, block->isFree == 0, context);
 }
