@@ -10,11 +10,13 @@
 #include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_report.h"
+#include "core/memory/pooled_heap_allocator.h"
 #include "core/memory/shared_linear_allocator.h"
+#include "core/memory/size_class_allocator.h"
 #include "core/memory/static_area.h"
-#include "core/memory/system_heap_allocator.h"
 #include "core/memory/temp_stack_allocator.h"
 #include "core/memory/thread_temp_allocators.h"
+#include "core/memory/two_heap_allocator.h"
 #include "core/threads/thread_identity.h"
 
 namespace {
@@ -67,13 +69,31 @@ bool SizeOverflows(size_t size, uint64_t alignment)
                         file, line);
 }
 
-// Group tables: the labels routed to each stand-in group besides group 0.
+constexpr uint32_t Megabyte = 1048576;
+constexpr uint32_t NoLabel = ~0u;
 constexpr MemoryLabel GroupOneLabels[] = {LabelTempShared};
-constexpr MemoryLabel GroupTwoLabels[] = {13, 14, 15, 16, 17, 19, 24};
+// The labels of large resource data (meshes, textures, file data among them).
+constexpr MemoryLabel GroupTwoLabels[] = {13, 14, 15, 16, 17, 19};
 constexpr MemoryLabel GroupThreeLabels[] = {22, 37, 54};
 constexpr MemoryLabel GroupFourLabels[] = {75};
 constexpr MemoryLabel GroupFiveLabels[] = {57, 58, 59};
 }  // namespace
+
+// One two-heap group of set-up: the front's labels, and one label that goes straight to
+// the other-thread heap (memory that moves between threads).
+struct MemoryManager::TwoHeapGroup {
+    const char* name;
+    const char* mainHeapName;
+    const char* otherHeapName;
+    uint32_t mainBlockSize;
+    uint32_t mainSplit;
+    uint32_t otherBlockSize;
+    uint32_t otherSplit;
+    bool routesEveryLabel;
+    const MemoryLabel* labels;
+    size_t labelCount;
+    uint32_t otherHeapLabel;  // NoLabel for none
+};
 
 // ---------------------------------------------------------------------------------------
 // Construction, set-up and teardown
@@ -101,8 +121,7 @@ MemoryManager::MemoryManager()
 {
     for (uint32_t slot = 0; slot < RuntimeLabelSlotCount; ++slot)
         runtimeSlots[slot] = slot + 1;
-    // Stand-in for the pooled heap of 1 MB blocks, locked, with no bucket allocator.
-    bootstrapAllocator = NewInStaticArea<SystemHeapAllocator>("BootstrapAllocator");
+    bootstrapAllocator = NewInStaticArea<PooledHeapAllocator>(Megabyte, 0u, true, nullptr, "BootstrapAllocator");
     for (AllocatorBase*& entry : labelTable)
         entry = bootstrapAllocator;
 }
@@ -135,35 +154,48 @@ void MemoryManager::InitializeDefaultAllocators()
     initialized = true;
 }
 
-// Each two-heap group is served by one locked system-heap allocator until the pooled heaps
-// exist; labels that go straight to a group's other-thread heap (10, 24) go to that
-// allocator. The bucket allocator's place stays empty.
 void MemoryManager::SetupAllocators()
 {
-    AllocatorBase* groupZero = NewInStaticArea<SystemHeapAllocator>("DefaultAllocator");
-    AppendListed(groupZero);
-    for (AllocatorBase*& entry : labelTable)
-        entry = groupZero;
+    sizeClassAllocator = NewInStaticArea<SizeClassAllocator>(16u, 8u, 4 * Megabyte, 1, "BucketAllocator");
 
-    AllocatorBase* temporaries = NewInStaticArea<SharedLinearAllocator>(1048576u, 64, "TempSharedAllocator");
+    AppendTwoHeapGroup({"DefaultAllocator", "DefaultMainThreadHeap", "DefaultOtherThreadHeap", 4 * Megabyte, 1024,
+                        Megabyte, 1024, true, nullptr, 0, LabelJobs});
+
+    AllocatorBase* temporaries = NewInStaticArea<SharedLinearAllocator>(Megabyte, 64, "TempSharedAllocator");
     AppendListed(temporaries);
     SetLabels(GroupOneLabels, std::size(GroupOneLabels), temporaries);
 
-    const struct {
-        const char* name;
-        const MemoryLabel* labels;
-        size_t count;
-    } groups[] = {
-        {"GfxResourceAllocator", GroupTwoLabels, std::size(GroupTwoLabels)},
-        {"FileDataAllocator", GroupThreeLabels, std::size(GroupThreeLabels)},
-        {"TypeTreeAllocator", GroupFourLabels, std::size(GroupFourLabels)},
-        {"DiagnosticsAllocator", GroupFiveLabels, std::size(GroupFiveLabels)},
+    const TwoHeapGroup resourceGroups[] = {
+        {"GfxResourceAllocator", "GfxResourceMainThreadHeap", "GfxResourceOtherThreadHeap", 4 * Megabyte, 0,
+         Megabyte, 0, false, GroupTwoLabels, std::size(GroupTwoLabels), 24},
+        {"FileDataAllocator", "FileDataMainThreadHeap", "FileDataOtherThreadHeap", 8 * Megabyte, 0, 2 * Megabyte, 0,
+         false, GroupThreeLabels, std::size(GroupThreeLabels), NoLabel},
+        {"TypeTreeAllocator", "TypeTreeMainThreadHeap", "TypeTreeOtherThreadHeap", 4 * Megabyte, 0, Megabyte, 0,
+         false, GroupFourLabels, std::size(GroupFourLabels), NoLabel},
+        {"DiagnosticsAllocator", "DiagnosticsMainThreadHeap", "DiagnosticsOtherThreadHeap", 4 * Megabyte, 0,
+         4 * Megabyte, 0, false, GroupFiveLabels, std::size(GroupFiveLabels), NoLabel},
     };
-    for (const auto& group : groups) {
-        AllocatorBase* allocator = NewInStaticArea<SystemHeapAllocator>(group.name);
-        AppendListed(allocator);
-        SetLabels(group.labels, group.count, allocator);
+    for (const TwoHeapGroup& group : resourceGroups)
+        AppendTwoHeapGroup(group);
+}
+
+void MemoryManager::AppendTwoHeapGroup(const TwoHeapGroup& group)
+{
+    PooledHeapAllocator* mainHeap = NewInStaticArea<PooledHeapAllocator>(group.mainBlockSize, group.mainSplit, false,
+                                                                        nullptr, group.mainHeapName);
+    PooledHeapAllocator* otherHeap = NewInStaticArea<PooledHeapAllocator>(group.otherBlockSize, group.otherSplit,
+                                                                         true, nullptr, group.otherHeapName);
+    AllocatorBase* front = NewInStaticArea<TwoHeapAllocator>(group.name, sizeClassAllocator, mainHeap, otherHeap);
+    mainThreadHeaps[allocatorCount] = mainHeap;
+    otherThreadHeaps[allocatorCount] = otherHeap;
+    AppendListed(front);
+    if (group.routesEveryLabel) {
+        for (AllocatorBase*& entry : labelTable)
+            entry = front;
     }
+    SetLabels(group.labels, group.labelCount, front);
+    if (group.otherHeapLabel != NoLabel)
+        labelTable[group.otherHeapLabel] = otherHeap;
 }
 
 void MemoryManager::AppendListed(AllocatorBase* allocator) { listedAllocators[allocatorCount++] = allocator; }
@@ -206,15 +238,15 @@ void MemoryManager::Teardown()
         listedAllocators[index]->~AllocatorBase();
         listedAllocators[index] = nullptr;
         if (mainThreadHeaps[index] != nullptr)
-            mainThreadHeaps[index]->~AllocatorBase();
+            mainThreadHeaps[index]->~PooledHeapAllocator();
         if (otherThreadHeaps[index] != nullptr)
-            otherThreadHeaps[index]->~AllocatorBase();
+            otherThreadHeaps[index]->~PooledHeapAllocator();
         mainThreadHeaps[index] = nullptr;
         otherThreadHeaps[index] = nullptr;
     }
     allocatorCount = 0;
     if (sizeClassAllocator != nullptr) {
-        sizeClassAllocator->~AllocatorBase();
+        sizeClassAllocator->~SizeClassAllocator();
         sizeClassAllocator = nullptr;
     }
     for (AllocatorBase*& entry : labelTable)

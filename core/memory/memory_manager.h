@@ -9,6 +9,11 @@
 // slots. Each thread owns a label-1 stack allocator; label 2 serves cross-thread
 // temporaries that must be freed within four frames; label 3 takes what does not fit them.
 //
+// Groups: small blocks (up to 128 bytes, alignment up to 16) of every two-heap group come
+// lock-free from one shared bucket allocator; each group's front then serves the main
+// thread from an unlocked pooled heap and other threads from a locked one. Group 1 is the
+// label-2 allocator and the last listed allocator the label-1 one.
+//
 // Threads and locks: the table, the list of allocators and the flags are written only on
 // the main thread during set-up and teardown and are read without locks; the run-time
 // slots are read and written under the manager's mutex; each allocator locks for itself.
@@ -20,6 +25,9 @@
 #include "core/memory/memory_label.h"
 #include "core/memory/system_heap.h"
 #include "core/threads/mutex.h"
+
+class PooledHeapAllocator;
+class SizeClassAllocator;
 
 // Options bit 0 (AllocOptionAllowFailure): a failed allocation answers null quietly and a
 // size overflow is a warning. Alignment: at least 16; a power of two of 16 or more stays.
@@ -105,9 +113,15 @@ public:
     void ReportOutOfMemory(size_t size, uint32_t alignment, MemoryLabel label, int32_t line, const char* file);
 
     bool IsInitialized() const { return initialized; }
+    // A locked pooled heap of 1 MB blocks without a split.
     AllocatorBase* BootstrapAllocator() const { return bootstrapAllocator; }
+    // The shared bucket allocator; null outside set-up and teardown.
+    SizeClassAllocator* BucketAllocator() const { return sizeClassAllocator; }
     int32_t ListedAllocatorCount() const { return allocatorCount; }
     AllocatorBase* ListedAllocator(int32_t index) const { return listedAllocators[index]; }
+    // A two-heap group's heaps by list index; null where the group has none.
+    PooledHeapAllocator* MainThreadHeap(int32_t index) const { return mainThreadHeaps[index]; }
+    PooledHeapAllocator* OtherThreadHeap(int32_t index) const { return otherThreadHeaps[index]; }
 
 private:
     MemoryManager();
@@ -119,7 +133,10 @@ private:
 
     void InitializeDefaultAllocators();
     void SetupAllocators();
+    struct TwoHeapGroup;
     void AppendListed(AllocatorBase* allocator);
+    // Makes a two-heap group over the shared bucket allocator, appends it and routes its labels.
+    void AppendTwoHeapGroup(const TwoHeapGroup& group);
     void SetLabels(const MemoryLabel* labels, size_t count, AllocatorBase* allocator);
     // The label's allocator; a label without one is reported once and served by group 0.
     AllocatorBase* ResolveAllocator(MemoryLabel label, const char* file, int32_t line);
@@ -136,11 +153,11 @@ private:
     bool tempAllocatorsReady;
     bool initialized;
     AllocatorBase* threadTempAllocators;
-    AllocatorBase* sizeClassAllocator;  // empty until the bucket allocator exists
+    SizeClassAllocator* sizeClassAllocator;
     AllocatorBase* bootstrapAllocator;
     AllocatorBase* listedAllocators[MaxListedAllocators];
-    AllocatorBase* mainThreadHeaps[MaxListedAllocators];
-    AllocatorBase* otherThreadHeaps[MaxListedAllocators];
+    PooledHeapAllocator* mainThreadHeaps[MaxListedAllocators];
+    PooledHeapAllocator* otherThreadHeaps[MaxListedAllocators];
     mutable Mutex runtimeSlotMutex;
     // A value of 512 or less links the free list; a larger one is an allocator pointer.
     uintptr_t runtimeSlots[RuntimeLabelSlotCount];

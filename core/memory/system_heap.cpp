@@ -6,10 +6,13 @@
 
 namespace {
 std::atomic<uint64_t> systemMemoryCounter{0};
-}
+std::atomic<SystemAllocFilter> allocFilter{nullptr};
+}  // namespace
 
 void* SystemAlloc(size_t size)
 {
+    if (const SystemAllocFilter filter = allocFilter.load(std::memory_order_acquire); filter != nullptr && !filter(size))
+        return nullptr;
     void* block = nullptr;
     if (posix_memalign(&block, SystemHeapAlignment, size == 0 ? 1 : size) != 0)
         return nullptr;
@@ -38,3 +41,5 @@ void SystemFree(void* pointer, size_t size)
 }
 
 uint64_t SystemMemoryCounter() { return systemMemoryCounter.load(std::memory_order_relaxed); }
+
+void SetSystemAllocFilter(SystemAllocFilter filter) { allocFilter.store(filter, std::memory_order_release); }

@@ -19,6 +19,11 @@ void SystemFree(void* pointer, size_t size);
 // Bytes currently taken through the three calls above.
 uint64_t SystemMemoryCounter();
 
+// Test seam: a filter consulted before every system allocation; when it answers false the
+// allocation fails as if the platform had refused it. Null, the default, refuses nothing.
+using SystemAllocFilter = bool (*)(size_t size);
+void SetSystemAllocFilter(SystemAllocFilter filter);
+
 // Standard-library allocator over the system heap, for the bookkeeping of allocators that
 // must not allocate through MemAlloc themselves.
 template <class T>

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/memory/pooled_heap_allocator.h"
 #include "core/memory/shared_linear_allocator.h"
+#include "core/memory/size_class_allocator.h"
 #include "core/memory/thread_temp_allocators.h"
+#include "core/memory/two_heap_allocator.h"
 #include "memory_test_support.h"
 
 namespace {
@@ -48,17 +51,60 @@ TEST_F(MemoryManagerTest, SetUpBuildsTheListedGroupsAndRoutesEveryLabelThroughTh
         MemoryLabel label;
         int32_t group;
     } routes[] = {
-        {0, GroupZero},  {3, GroupZero},  {5, GroupZero},   {8, GroupZero},   {10, GroupZero},
+        {0, GroupZero},  {3, GroupZero},  {5, GroupZero},   {8, GroupZero},
         {18, GroupZero}, {66, GroupZero}, {128, GroupZero}, {2, GroupTempShared},
-        {13, GroupTwo},  {16, GroupTwo},  {19, GroupTwo},   {24, GroupTwo},   {22, GroupThree},
+        {13, GroupTwo},  {16, GroupTwo},  {19, GroupTwo},   {22, GroupThree},
         {37, GroupThree}, {54, GroupThree}, {75, GroupFour}, {57, GroupFive}, {58, GroupFive},
         {59, GroupFive}, {1, GroupTempThread},
     };
     for (const auto& route : routes)
         EXPECT_EQ(manager.AllocatorForLabel(route.label), Group(route.group)) << "label " << route.label;
+    // Memory that moves between threads goes straight to its group's other-thread heap.
+    EXPECT_EQ(manager.AllocatorForLabel(LabelJobs), manager.OtherThreadHeap(GroupZero));
+    EXPECT_EQ(manager.AllocatorForLabel(24), manager.OtherThreadHeap(GroupTwo));
     EXPECT_EQ(manager.AllocatorForLabel(129), nullptr);
     EXPECT_EQ(manager.AllocatorForLabel(-1), nullptr);
     EXPECT_EQ(manager.AllocatorForLabel(641), nullptr);
+}
+
+TEST_F(MemoryManagerTest, TheTwoHeapGroupsHaveTheirBlockSizesAndSplitsOverOneBucketAllocator)
+{
+    constexpr uint32_t MB = 1048576;
+    const struct {
+        int32_t group;
+        uint32_t mainBlock, mainSplit, otherBlock, otherSplit;
+    } groups[] = {
+        {GroupZero, 4 * MB, 1024, MB, 1024}, {GroupTwo, 4 * MB, 0, MB, 0},      {GroupThree, 8 * MB, 0, 2 * MB, 0},
+        {GroupFour, 4 * MB, 0, MB, 0},       {GroupFive, 4 * MB, 0, 4 * MB, 0},
+    };
+    for (const auto& group : groups) {
+        auto* front = dynamic_cast<TwoHeapAllocator*>(Group(group.group));
+        ASSERT_NE(front, nullptr) << group.group;
+        PooledHeapAllocator* mainHeap = manager.MainThreadHeap(group.group);
+        PooledHeapAllocator* otherHeap = manager.OtherThreadHeap(group.group);
+        EXPECT_EQ(front->MainThreadHeap(), mainHeap);
+        EXPECT_EQ(front->OtherThreadHeap(), otherHeap);
+        EXPECT_EQ(mainHeap->BlockSize(), group.mainBlock) << group.group;
+        EXPECT_EQ(mainHeap->Split(), group.mainSplit) << group.group;
+        EXPECT_FALSE(mainHeap->IsLocked());
+        EXPECT_EQ(otherHeap->BlockSize(), group.otherBlock) << group.group;
+        EXPECT_EQ(otherHeap->Split(), group.otherSplit) << group.group;
+        EXPECT_TRUE(otherHeap->IsLocked());
+    }
+    for (const int32_t group : {GroupTempShared, GroupTempThread}) {
+        EXPECT_EQ(manager.MainThreadHeap(group), nullptr);
+        EXPECT_EQ(manager.OtherThreadHeap(group), nullptr);
+    }
+    EXPECT_NE(dynamic_cast<SharedLinearAllocator*>(Group(GroupTempShared)), nullptr);
+    EXPECT_NE(dynamic_cast<ThreadTempAllocators*>(Group(GroupTempThread)), nullptr);
+    ASSERT_NE(manager.BucketAllocator(), nullptr);
+    EXPECT_EQ(manager.BucketAllocator()->LargestSize(), 128u);
+
+    auto* bootstrap = dynamic_cast<PooledHeapAllocator*>(manager.BootstrapAllocator());
+    ASSERT_NE(bootstrap, nullptr);
+    EXPECT_EQ(bootstrap->BlockSize(), MB);
+    EXPECT_EQ(bootstrap->Split(), 0u);
+    EXPECT_TRUE(bootstrap->IsLocked());
 }
 
 TEST_F(MemoryManagerTest, ZeroBytesGiveDistinctValidBlocks)
@@ -178,6 +224,20 @@ TEST_F(MemoryManagerTest, FreeingUnderTheWrongLabelFindsTheOwner)
         MemFree(block, freeLabel);
         EXPECT_EQ(Group(GroupTwo)->GetAllocationCount(), before - 1) << "freed as " << freeLabel;
     }
+}
+
+TEST_F(MemoryManagerTest, ABlockFreedOnAWorkerUnderAnotherGroupsLabelReachesItsOwnGroup)
+{
+    void* block = MemAlloc(5000, 16, 13, 0);  // group 2's main-thread heap
+    PooledHeapAllocator* mainHeap = manager.MainThreadHeap(GroupTwo);
+    ASSERT_TRUE(mainHeap->Contains(block));
+    const size_t before = mainHeap->GetAllocationCount();
+    OnWorkerThread([&] { MemFree(block, 20); });  // a group 0 label
+    // Queued for the main thread by group 2, which owns it, and freed at the frame step.
+    EXPECT_EQ(mainHeap->GetAllocationCount(), before);
+    manager.FrameMaintenance(false);
+    EXPECT_EQ(mainHeap->GetAllocationCount(), before - 1);
+    EXPECT_FALSE(mainHeap->Contains(block));
 }
 
 TEST_F(MemoryManagerTest, ABlockFromOutsideTheManagerGoesToThePlatformFree)
@@ -362,6 +422,29 @@ TEST_F(MemoryManagerTest, StatisticsHeadingNeedsSeventeenCharactersOfRoom)
     const size_t cut = manager.AppendStatistics(buffer, firstLineEnd + 1 + 5);
     EXPECT_EQ(cut, firstLineEnd + 1);
     EXPECT_EQ(std::string(buffer), all.substr(0, firstLineEnd + 1));
+}
+
+TEST_F(MemoryManagerTest, TotalsAddUpOverTheBucketAllocatorTheListedAllocatorsAndTheRuntimeSlots)
+{
+    PooledHeapAllocator runtimeHeap(1048576, 0, true, nullptr, "runtime heap");
+    const MemoryLabel label = manager.RegisterRuntimeAllocator(&runtimeHeap);
+    void* blocks[] = {MemAlloc(24, 16, 0, 0), MemAlloc(5000, 16, 13, 0), MemAlloc(300, 16, label, 0),
+                      MemAlloc(64, 16, LabelJobs, 0)};
+    uint64_t used = manager.BucketAllocator()->GetAllocatedMemorySize() + runtimeHeap.GetAllocatedMemorySize();
+    uint64_t reserved = manager.BucketAllocator()->GetReservedMemorySize() + runtimeHeap.GetReservedMemorySize();
+    for (int32_t index = 0; index < manager.ListedAllocatorCount(); ++index) {
+        used += Group(index)->GetAllocatedMemorySize();
+        reserved += Group(index)->GetReservedMemorySize();
+    }
+    EXPECT_EQ(manager.TotalUsed(), used);
+    EXPECT_EQ(manager.TotalReserved(), reserved);
+    EXPECT_EQ(manager.TotalUnusedReserved(), reserved - used);
+    EXPECT_EQ(runtimeHeap.GetAllocationCount(), 1u);
+    MemFree(blocks[0], 0);
+    MemFree(blocks[1], 13);
+    MemFree(blocks[2], label);
+    MemFree(blocks[3], LabelJobs);
+    manager.UnregisterRuntimeAllocator(label);
 }
 
 TEST_F(MemoryManagerTest, TotalsCoverTheListedAllocators)

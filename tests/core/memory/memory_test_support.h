@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
+#include "core/memory/system_heap.h"
 #include "core/threads/thread_identity.h"
 
 struct CapturedReport {
@@ -59,6 +61,58 @@ private:
         Reports().push_back({message, mode, file != nullptr ? file : "", line});
     }
 };
+
+// For its lifetime the system heap refuses every request of at least smallestRefused bytes
+// (as if the platform had refused it) and records each request of 64 KB or more.
+class SystemAllocRefusal {
+public:
+    static constexpr size_t RecordedFrom = 65536;
+
+    explicit SystemAllocRefusal(size_t smallestRefused)
+    {
+        Threshold() = smallestRefused;
+        Asked().clear();
+        SetSystemAllocFilter(&Filter);
+    }
+    ~SystemAllocRefusal() { SetSystemAllocFilter(nullptr); }
+
+    std::vector<size_t> AskedSizes() const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Asked();
+    }
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static size_t& Threshold()
+    {
+        static size_t threshold = 0;
+        return threshold;
+    }
+    static std::vector<size_t>& Asked()
+    {
+        static std::vector<size_t> asked;
+        return asked;
+    }
+    static bool Filter(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (size >= RecordedFrom)
+            Asked().push_back(size);
+        return size < Threshold();
+    }
+};
+
+// Runs the call on a thread of its own (never the main thread) and waits for it.
+template <class Call>
+void OnWorkerThread(Call call)
+{
+    std::thread(call).join();
+}
 
 // The engine's first start-up step: record the main thread, then build its memory.
 inline void StartMainThreadMemory()

@@ -1,0 +1,311 @@
+#include "core/memory/size_class_allocator.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/memory_manager.h"
+#include "core/memory/system_heap.h"
+
+// ---------------------------------------------------------------------------------------
+// The per-class free list
+//
+// A lock-free stack of free slots; a free slot's first word links to the next one. The head
+// holds the top slot and a tag bumped on every change, exchanged together by one 16-byte
+// compare-and-swap, so a slot popped and pushed back between another thread's read of the
+// head and its exchange makes that exchange fail and retry. Only the two functions below
+// touch the head.
+
+namespace {
+union alignas(16) FreeListHead {
+    struct {
+        void* top;
+        uint64_t tag;
+    } parts;
+    unsigned __int128 word;
+};
+
+// On failure, expected receives the head as it was found.
+__attribute__((target("cx16"))) bool ExchangeHead(FreeListHead& head, FreeListHead& expected, FreeListHead desired)
+{
+    const unsigned __int128 seen = __sync_val_compare_and_swap(&head.word, expected.word, desired.word);
+    if (seen == expected.word)
+        return true;
+    expected.word = seen;
+    return false;
+}
+
+// The two halves are read apart; a torn pair only fails the exchange.
+FreeListHead ReadHead(FreeListHead& head)
+{
+    FreeListHead current;
+    current.parts.tag = __atomic_load_n(&head.parts.tag, __ATOMIC_ACQUIRE);
+    current.parts.top = __atomic_load_n(&head.parts.top, __ATOMIC_ACQUIRE);
+    return current;
+}
+
+// The next link of a slot another thread may have taken meanwhile: the read stays inside
+// the large block, and the exchange that follows fails.
+void* NextSlot(void* slot) { return __atomic_load_n(static_cast<void**>(slot), __ATOMIC_RELAXED); }
+
+void* PopFreeSlot(FreeListHead& head)
+{
+    FreeListHead current = ReadHead(head);
+    while (current.parts.top != nullptr) {
+        FreeListHead next;
+        next.parts.top = NextSlot(current.parts.top);
+        next.parts.tag = current.parts.tag + 1;
+        if (ExchangeHead(head, current, next))
+            return current.parts.top;
+    }
+    return nullptr;
+}
+
+// Links the chain first..last (already linked among itself) in front of the top.
+void PushFreeSlots(FreeListHead& head, void* first, void* last)
+{
+    FreeListHead current = ReadHead(head);
+    FreeListHead pushed;
+    pushed.parts.top = first;
+    do {
+        __atomic_store_n(static_cast<void**>(last), current.parts.top, __ATOMIC_RELAXED);
+        pushed.parts.tag = current.parts.tag + 1;
+    } while (!ExchangeHead(head, current, pushed));
+}
+
+uint32_t HighestBit(uint32_t value) { return 31u - static_cast<uint32_t>(__builtin_clz(value)); }
+}  // namespace
+
+struct SizeClassAllocator::ClassRecord {
+    FreeListHead freeList{};
+    std::atomic<int32_t> liveCount{0};
+    std::atomic<int32_t> pageCount{0};
+    std::atomic<int32_t> peakLiveCount{0};
+    std::atomic<int32_t> canGrow{1};
+    uint32_t slotSize;
+    uint32_t slotStride;
+    Mutex mutex;  // guards the addition of pages to this class
+
+    explicit ClassRecord(uint32_t size) : slotSize(size), slotStride((size + 15) & ~15u) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Construction and destruction
+
+SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t classCount, uint32_t blockSize,
+                                       int32_t maxBlockCount, const char* name, bool passThrough)
+    : AllocatorBase(name),
+      granularity(classGranularity),
+      classShift(HighestBit(classGranularity)),
+      largestSize(classGranularity * classCount),
+      largeBlockSize(blockSize / PageSize * PageSize),
+      largeBlocks(nullptr),
+      largeBlockCount(0),
+      pagePosition(0),
+      maxLargeBlockCount(maxBlockCount < LargestBlockCount ? maxBlockCount : LargestBlockCount),
+      classes(LabelTempArray),
+      serving(false)
+{
+    if (passThrough || !classes.Reserve(classCount))
+        return;
+    for (uint32_t index = 0; index < classCount; ++index) {
+        void* storage = MemAlloc(sizeof(ClassRecord), alignof(ClassRecord), LabelCoreRecords, 0);
+        if (storage == nullptr)
+            return;
+        classes.PushBack(new (storage) ClassRecord((index + 1) * granularity));
+    }
+    serving = true;
+    if (maxLargeBlockCount > 0)
+        largeBlocks = static_cast<LargeBlock*>(
+            MemAlloc(sizeof(LargeBlock) * size_t(maxLargeBlockCount), 16, LabelCoreRecords, 0));
+    bool reserved = false;
+    if (largeBlocks != nullptr) {
+        MutexLock lock(mutex);
+        reserved = AddLargeBlock();
+    }
+    if (!reserved) {
+        for (ClassRecord* record : classes)
+            record->canGrow.store(0, std::memory_order_relaxed);
+    }
+}
+
+SizeClassAllocator::~SizeClassAllocator()
+{
+    for (ClassRecord* record : classes) {
+        record->~ClassRecord();
+        MemFree(record, LabelCoreRecords);
+    }
+    classes.ClearAndFree();
+    const int32_t count = largeBlockCount.load(std::memory_order_acquire);
+    for (int32_t index = 0; index < count; ++index)
+        SystemFree(largeBlocks[index].start, largeBlockSize);
+    MemFree(largeBlocks, LabelCoreRecords);
+}
+
+// ---------------------------------------------------------------------------------------
+// Growth
+
+bool SizeClassAllocator::AddLargeBlock()
+{
+    const int32_t count = largeBlockCount.load(std::memory_order_relaxed);
+    if (count >= maxLargeBlockCount)
+        return false;
+    char* start = static_cast<char*>(SystemAlloc(largeBlockSize));
+    if (start == nullptr)
+        return false;
+    const uintptr_t pageBase = (reinterpret_cast<uintptr_t>(start) + PageSize - 1) & ~uintptr_t(PageSize - 1);
+    largeBlocks[count] = {start, start + largeBlockSize, reinterpret_cast<char*>(pageBase)};
+    // Counted before any page of it is handed out, so Contains holds for every slot.
+    largeBlockCount.store(count + 1, std::memory_order_release);
+    pagePosition.store(PageSize | static_cast<uint32_t>(count), std::memory_order_release);
+    return true;
+}
+
+bool SizeClassAllocator::AddPage(ClassRecord& record)
+{
+    const uint32_t position = pagePosition.fetch_add(PageSize, std::memory_order_acq_rel) + PageSize;
+    if (position < largeBlockSize) {
+        const LargeBlock& block = largeBlocks[position & 255u];
+        char* page = block.pageBase + (position & ~255u) - PageSize;
+        record.pageCount.fetch_add(1, std::memory_order_release);
+        const uint32_t slotSize = record.slotSize;
+        std::memcpy(page, &slotSize, sizeof(slotSize));
+        // Linked in address order; the chain's end is linked by the push.
+        const uint32_t count = SlotsPerPage(record.slotStride);
+        char* first = page + PageHeaderSize;
+        char* last = first + size_t(count - 1) * record.slotStride;
+        for (char* slot = first; slot != last; slot += record.slotStride)
+            *reinterpret_cast<void**>(slot) = slot + record.slotStride;
+        PushFreeSlots(record.freeList, first, last);
+        return true;
+    }
+    MutexLock lock(mutex);
+    // Another thread may have added a block meanwhile: then the caller simply tries again.
+    if ((pagePosition.load(std::memory_order_acquire) & 255u) == (position & 255u) && !AddLargeBlock()) {
+        int32_t expected = 1;
+        record.canGrow.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Allocation and freeing
+
+void* SizeClassAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (!serving || size > largestSize || alignment > MaxAlignment)
+        return nullptr;
+    ClassRecord& record = *classes[ClassIndex(size)];
+    void* slot = PopFreeSlot(record.freeList);
+    while (slot == nullptr) {
+        if (record.canGrow.load(std::memory_order_acquire) == 0)
+            return nullptr;
+        const int32_t pages = record.pageCount.load(std::memory_order_acquire);
+        {
+            MutexLock lock(record.mutex);
+            // Two threads that both found the list empty add one page, not two.
+            if (record.pageCount.load(std::memory_order_acquire) == pages && !AddPage(record))
+                return nullptr;
+        }
+        slot = PopFreeSlot(record.freeList);
+    }
+    const int32_t live = record.liveCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    int32_t peak = record.peakLiveCount.load(std::memory_order_relaxed);
+    while (live > peak && !record.peakLiveCount.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return slot;
+}
+
+SizeClassAllocator::ClassRecord& SizeClassAllocator::ClassOfSlot(const void* slot) const
+{
+    uint32_t slotSize;
+    std::memcpy(&slotSize, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(PageSize - 1)),
+                sizeof(slotSize));
+    return *classes[(slotSize >> classShift) - 1];
+}
+
+void SizeClassAllocator::Deallocate(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    ClassRecord& record = ClassOfSlot(pointer);
+    PushFreeSlots(record.freeList, pointer, pointer);
+    record.liveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool SizeClassAllocator::TryDeallocate(void* pointer)
+{
+    if (!Contains(pointer))
+        return false;
+    Deallocate(pointer);
+    return true;
+}
+
+void* SizeClassAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
+{
+    if (pointer == nullptr)
+        return Allocate(size, alignment);
+    if (size == 0) {
+        Deallocate(pointer);
+        return nullptr;
+    }
+    const size_t slotSize = GetPtrSize(pointer);
+    if (slotSize == 0)
+        return nullptr;
+    if (slotSize >= size && reinterpret_cast<uintptr_t>(pointer) % (alignment == 0 ? 1 : alignment) == 0)
+        return pointer;
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, pointer, slotSize < size ? slotSize : size);
+    Deallocate(pointer);
+    return moved;
+}
+
+bool SizeClassAllocator::Contains(const void* pointer) const
+{
+    const char* address = static_cast<const char*>(pointer);
+    const int32_t count = largeBlockCount.load(std::memory_order_acquire);
+    for (int32_t index = 0; index < count; ++index) {
+        if (address >= largeBlocks[index].start && address < largeBlocks[index].end)
+            return true;
+    }
+    return false;
+}
+
+size_t SizeClassAllocator::GetPtrSize(const void* pointer) const
+{
+    return Contains(pointer) ? ClassOfSlot(pointer).slotSize : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Statistics
+
+size_t SizeClassAllocator::GetAllocatedMemorySize() const
+{
+    size_t total = 0;
+    for (const ClassRecord* record : classes)
+        total += size_t(record->liveCount.load(std::memory_order_relaxed)) * record->slotSize;
+    return total;
+}
+
+size_t SizeClassAllocator::GetPeakAllocatedMemorySize() const
+{
+    size_t total = 0;
+    for (const ClassRecord* record : classes)
+        total += size_t(record->peakLiveCount.load(std::memory_order_relaxed)) * record->slotSize;
+    return total;
+}
+
+size_t SizeClassAllocator::GetReservedMemorySize() const
+{
+    return size_t(largeBlockCount.load(std::memory_order_relaxed)) * largeBlockSize;
+}
+
+size_t SizeClassAllocator::GetAllocationCount() const
+{
+    size_t total = 0;
+    for (const ClassRecord* record : classes)
+        total += size_t(record->liveCount.load(std::memory_order_relaxed));
+    return total;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The bucket allocator: small blocks (up to granularity times class count bytes, alignment
+// up to 16) from size classes of equal slots, without a lock on the common path. Each class
+// keeps a lock-free free list of its slots; slots are carved from 16 KB pages, and pages
+// from large blocks reserved from the system heap. A page's first word holds its class's
+// slot size, so a block carries no header. Pages are never given back; the large blocks go
+// back to the system only when the allocator is destroyed.
+//
+// When a class cannot get a page any more it answers null at once from then on (slots freed
+// back to it are still served); the caller goes on to its heaps.
+//
+// Concurrency: any thread allocates and frees. Adding a page takes the class's mutex and
+// re-checks the class's page count; adding a large block takes the allocator's mutex and
+// re-checks the block index. The order is class mutex, then allocator mutex.
+//
+// Pass-through (sanitizer builds): the allocator reserves nothing and serves nothing, so
+// every small block falls through to the heaps, which take it from the system heap on its
+// own where AddressSanitizer sees it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "core/memory/allocator_base.h"
+#include "core/threads/mutex.h"
+
+class SizeClassAllocator final : public AllocatorBase {
+public:
+    static constexpr uint32_t PageSize = 16384;
+    static constexpr uint32_t PageHeaderSize = 16;
+    static constexpr size_t MaxAlignment = 16;
+    // The page position keeps the block index in 8 bits.
+    static constexpr int32_t LargestBlockCount = 256;
+
+    // Granularity: a power of two of at least 16. The large block size is rounded down to a
+    // multiple of the page size. Takes the class records and the block table (label 5), the
+    // class table (label 68) and the first large block at once; without them nothing is served.
+    SizeClassAllocator(uint32_t granularity, uint32_t classCount, uint32_t largeBlockSize, int32_t maxLargeBlockCount,
+                       const char* name, bool passThrough = AllocatorPassThroughDefault);
+    // Frees the records and tables and returns every large block to the system heap.
+    ~SizeClassAllocator() override;
+
+    // Null when the size exceeds LargestSize, the alignment exceeds 16, or the class cannot grow.
+    void* Allocate(size_t size, size_t alignment) override;
+    // The same pointer while the slot is large enough (and suits the alignment); otherwise a
+    // slot of the new class with the old slot's bytes. Null keeps the old block, and so does a
+    // pointer outside the large blocks.
+    void* Reallocate(void* pointer, size_t size, size_t alignment) override;
+    // The slot goes back to its class; the pointer is not verified.
+    void Deallocate(void* pointer) override;
+    // False for a pointer outside the large blocks.
+    bool TryDeallocate(void* pointer) override;
+    bool Contains(const void* pointer) const override;
+    // The slot size of the page; 0 outside the large blocks.
+    size_t GetPtrSize(const void* pointer) const override;
+
+    // Sums over the classes: live slots times slot size, peaks likewise, live slots; the
+    // large blocks reserved.
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetAllocationCount() const override;
+
+    uint32_t LargestSize() const { return largestSize; }
+    // Slots of one page for a slot size (bytes).
+    static constexpr uint32_t SlotsPerPage(uint32_t slotSize) { return (PageSize - PageHeaderSize) / slotSize; }
+
+private:
+    struct LargeBlock {
+        char* start;
+        char* end;       // start plus the large block size
+        char* pageBase;  // start raised to a multiple of the page size
+    };
+    struct ClassRecord;
+
+    uint32_t ClassIndex(size_t size) const { return size == 0 ? 0 : static_cast<uint32_t>((size - 1) >> classShift); }
+    ClassRecord& ClassOfSlot(const void* slot) const;
+    // On the allocating thread, under the class's mutex. False when no page can be had.
+    bool AddPage(ClassRecord& record);
+    // Under the allocator's mutex. False at the maximum count or when the system refuses.
+    bool AddLargeBlock();
+
+    uint32_t granularity;
+    uint32_t classShift;
+    uint32_t largestSize;
+    uint32_t largeBlockSize;
+    LargeBlock* largeBlocks;
+    std::atomic<int32_t> largeBlockCount;
+    // Bits 8 and up: offset of the next page in the current large block; bits 0-7: its index.
+    std::atomic<uint32_t> pagePosition;
+    int32_t maxLargeBlockCount;
+    DynamicArray<ClassRecord*> classes;
+    bool serving;  // the class table is complete
+    Mutex mutex;
+};
