@@ -7,12 +7,12 @@
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
+#include "core/memory/memory_manager.h"
 #include "tests/core/memory/freed_block_probe.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocator queries (g++ ships no header for them).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void* block);
 #endif
 
 namespace {
@@ -116,8 +116,12 @@ TEST_F(InternedStringTest, EmptyTextThatIsNoCommonStringTakesANineByteBlock)
     EXPECT_EQ(s.Pointer()[0], '\0');
     EXPECT_EQ(CountOf(s), 1);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(BlockOf(s)) % 16, 0u);
+    const AllocatorBase* owner = MemoryManager::Get().FindOwner(BlockOf(s));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_GE(owner->GetPtrSize(BlockOf(s)), 9u);
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_EQ(__sanitizer_get_allocated_size(BlockOf(s)), 9u);
+    // Sanitizer builds give every block its own system allocation, sized as asked.
+    EXPECT_EQ(owner->GetPtrSize(BlockOf(s)), 9u);
 #endif
 }
 

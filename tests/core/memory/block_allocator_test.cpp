@@ -1,4 +1,5 @@
 #include "core/memory/block_allocator.h"
+#include "core/memory/memory_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,9 @@ TEST(BlockAllocator, The8193rdBlockIsRefusedAndFreeAllFreesExactly8192)
 TEST(BlockAllocator, ConcurrentCallersEachGetTheirOwnBlock)
 {
     REQUIRE_FREED_BLOCK_PROBE();
+    // The manager is built by the first allocation, which must come before other threads allocate.
     auto allocator = MakeAllocator();
+    MemFree(MemAlloc(1, 16, LabelCoreRecords, 0), LabelCoreRecords);
     constexpr int ThreadCount = 4;
     constexpr int BlocksPerThread = 500;
     std::vector<std::vector<void*>> taken(ThreadCount);
