@@ -5,78 +5,15 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/memory/system_heap.h"
-
-// ---------------------------------------------------------------------------------------
-// The per-class free list
-//
-// A lock-free stack of free slots; a free slot's first word links to the next one. The head
-// holds the top slot and a tag bumped on every change, exchanged together by one 16-byte
-// compare-and-swap, so a slot popped and pushed back between another thread's read of the
-// head and its exchange makes that exchange fail and retry. Only the two functions below
-// touch the head.
+#include "core/threads/lock_free_stack.h"
 
 namespace {
-union alignas(16) FreeListHead {
-    struct {
-        void* top;
-        uint64_t tag;
-    } parts;
-    unsigned __int128 word;
-};
-
-// On failure, expected receives the head as it was found.
-__attribute__((target("cx16"))) bool ExchangeHead(FreeListHead& head, FreeListHead& expected, FreeListHead desired)
-{
-    const unsigned __int128 seen = __sync_val_compare_and_swap(&head.word, expected.word, desired.word);
-    if (seen == expected.word)
-        return true;
-    expected.word = seen;
-    return false;
-}
-
-// The two halves are read apart; a torn pair only fails the exchange.
-FreeListHead ReadHead(FreeListHead& head)
-{
-    FreeListHead current;
-    current.parts.tag = __atomic_load_n(&head.parts.tag, __ATOMIC_ACQUIRE);
-    current.parts.top = __atomic_load_n(&head.parts.top, __ATOMIC_ACQUIRE);
-    return current;
-}
-
-// The next link of a slot another thread may have taken meanwhile: the read stays inside
-// the large block, and the exchange that follows fails.
-void* NextSlot(void* slot) { return __atomic_load_n(static_cast<void**>(slot), __ATOMIC_RELAXED); }
-
-void* PopFreeSlot(FreeListHead& head)
-{
-    FreeListHead current = ReadHead(head);
-    while (current.parts.top != nullptr) {
-        FreeListHead next;
-        next.parts.top = NextSlot(current.parts.top);
-        next.parts.tag = current.parts.tag + 1;
-        if (ExchangeHead(head, current, next))
-            return current.parts.top;
-    }
-    return nullptr;
-}
-
-// Links the chain first..last (already linked among itself) in front of the top.
-void PushFreeSlots(FreeListHead& head, void* first, void* last)
-{
-    FreeListHead current = ReadHead(head);
-    FreeListHead pushed;
-    pushed.parts.top = first;
-    do {
-        __atomic_store_n(static_cast<void**>(last), current.parts.top, __ATOMIC_RELAXED);
-        pushed.parts.tag = current.parts.tag + 1;
-    } while (!ExchangeHead(head, current, pushed));
-}
-
 uint32_t HighestBit(uint32_t value) { return 31u - static_cast<uint32_t>(__builtin_clz(value)); }
 }  // namespace
 
 struct SizeClassAllocator::ClassRecord {
-    FreeListHead freeList{};
+    // Free slots; a free slot's first word links to the next one.
+    LockFreeStack freeList;
     std::atomic<int32_t> liveCount{0};
     std::atomic<int32_t> pageCount{0};
     std::atomic<int32_t> peakLiveCount{0};
@@ -175,7 +112,7 @@ bool SizeClassAllocator::AddPage(ClassRecord& record)
         char* last = first + size_t(count - 1) * record.slotStride;
         for (char* slot = first; slot != last; slot += record.slotStride)
             *reinterpret_cast<void**>(slot) = slot + record.slotStride;
-        PushFreeSlots(record.freeList, first, last);
+        record.freeList.PushChain(first, last);
         return true;
     }
     MutexLock lock(mutex);
@@ -196,7 +133,7 @@ void* SizeClassAllocator::Allocate(size_t size, size_t alignment)
     if (!serving || size > largestSize || alignment > MaxAlignment)
         return nullptr;
     ClassRecord& record = *classes[ClassIndex(size)];
-    void* slot = PopFreeSlot(record.freeList);
+    void* slot = record.freeList.Pop();
     while (slot == nullptr) {
         if (record.canGrow.load(std::memory_order_acquire) == 0)
             return nullptr;
@@ -207,7 +144,7 @@ void* SizeClassAllocator::Allocate(size_t size, size_t alignment)
             if (record.pageCount.load(std::memory_order_acquire) == pages && !AddPage(record))
                 return nullptr;
         }
-        slot = PopFreeSlot(record.freeList);
+        slot = record.freeList.Pop();
     }
     const int32_t live = record.liveCount.fetch_add(1, std::memory_order_relaxed) + 1;
     int32_t peak = record.peakLiveCount.load(std::memory_order_relaxed);
@@ -229,7 +166,7 @@ void SizeClassAllocator::Deallocate(void* pointer)
     if (pointer == nullptr)
         return;
     ClassRecord& record = ClassOfSlot(pointer);
-    PushFreeSlots(record.freeList, pointer, pointer);
+    record.freeList.Push(pointer);
     record.liveCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
