@@ -15,17 +15,29 @@ function(engine_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# One GoogleTest executable per library; every test case runs as its own CTest test so
-# process-wide engine state starts fresh in each.
-function(engine_tests name)
+# An executable of every .cpp below the current folder, linked with the given libraries;
+# sets ${name}_BUILT in the caller when there were sources.
+function(engine_folder_executable name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
+    set(${name}_BUILT FALSE PARENT_SCOPE)
     return()
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  set(${name}_BUILT TRUE PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per library; every test case runs as its own CTest test so
+# process-wide engine state starts fresh in each.
+function(engine_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  engine_folder_executable(${name} DEPENDS ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  if(NOT ${name}_BUILT)
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT
@@ -35,12 +47,8 @@ endfunction()
 # Benchmarks: one executable per library, linked with Google Benchmark's main.
 function(engine_bench name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  if(NOT sources)
-    return()
+  engine_folder_executable(${name} DEPENDS ${ARG_DEPENDS} benchmark::benchmark_main)
+  if(${name}_BUILT)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/benchmarks")
   endif()
-  add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/benchmarks")
 endfunction()
