@@ -468,15 +468,18 @@ TEST_F(TagLayerManagerTest, ReadByNameRefusesCountsThatCannotFit)
         {TagLayerManager::SortingLayersField, 300000},
     };
     for (const Case& c : cases) {
+        // The broken field stores the case's count; the others their element counts.
+        const auto countOf = [&c](const char* field) {
+            return c.field == field ? std::optional<int32_t>(c.storedCount) : std::nullopt;
+        };
         NamedField root;
         root.version = 2;
-        root.children.push_back(StringSequenceField(TagLayerManager::TagsField, {"Enemy"},
-                                                    c.field == TagLayerManager::TagsField ? std::optional(c.storedCount) : std::nullopt));
-        root.children.push_back(StringSequenceField(TagLayerManager::LayersField, Names("L", 32),
-                                                    c.field == TagLayerManager::LayersField ? std::optional(c.storedCount) : std::nullopt));
+        root.children.push_back(
+            StringSequenceField(TagLayerManager::TagsField, {"Enemy"}, countOf(TagLayerManager::TagsField)));
+        root.children.push_back(
+            StringSequenceField(TagLayerManager::LayersField, Names("L", 32), countOf(TagLayerManager::LayersField)));
         root.children.push_back(SequenceField(TagLayerManager::SortingLayersField, {SortingLayerElement("Back", 11)},
-                                              c.field == TagLayerManager::SortingLayersField ? std::optional(c.storedCount)
-                                                                                            : std::nullopt));
+                                              countOf(TagLayerManager::SortingLayersField)));
         ReportCapture reports;
         ReadByName(root, 4096);
         EXPECT_TRUE(readFailed) << c.field << " " << c.storedCount;
@@ -537,7 +540,8 @@ struct FakeScriptExceptions {
 TEST_F(TagLayerManagerTest, TagIndexFromScriptStringLooksUpTheConvertedText)
 {
     FakeScriptExceptions::raised.clear();
-    GetScriptExceptionSlots() = ScriptExceptionSlots{&FakeScriptExceptions::ArgumentNull, &FakeScriptExceptions::ViaCore};
+    GetScriptExceptionSlots() =
+        ScriptExceptionSlots{&FakeScriptExceptions::ArgumentNull, &FakeScriptExceptions::ViaCore};
     GetScriptBridgeSlots().StringChars = &FakeScriptExceptions::Chars;
     const char* wideName = "Größe \xF0\x9F\x98\x80";
     manager->RegisterTag(20000, wideName, static_cast<uint32_t>(std::strlen(wideName)));
