@@ -91,8 +91,8 @@ public:
     static constexpr int32_t LastStoredTag = 30000;
     static constexpr uint32_t StoredTagCapacity = LastStoredTag - FirstStoredTag + 1;
 
-    // Labels: the map objects, their tree nodes, the names the manager creates. The sorting
-    // layer array has no label of its own in the design; it shares the maps' label.
+    // Labels: the map objects, their tree nodes, the names the manager creates. No label is
+    // named for the sorting layer array; it shares the maps' label.
     static constexpr MemoryLabel MapLabel = LabelFileEntries;
     static constexpr MemoryLabel MapNodeLabel = LabelMessages;
     static constexpr MemoryLabel NameLabel = LabelString;
@@ -101,8 +101,8 @@ public:
         int32_t index;
         const char* text;
     };
-    // In registration order (tag 7 before tag 6). Only the lengths are fixed by the stored
-    // data's users: 8, 7, 6, 10, 10, 14 and 6 bytes; layers 7, 13, 14, 5 and 2.
+    // In registration order (tag 7 before tag 6). Only their lengths in bytes are fixed: tags
+    // 8, 7, 6, 10, 10, 14 and 6; layers 7, 13, 14, 5 and 2.
     static constexpr BuiltInName BuiltInTags[] = {
         {0, "Unmarked"}, {1, "Restart"},        {2, "Target"}, {3, "AuthorOnly"},
         {5, "ViewCamera"}, {7, "PlayController"}, {6, "Avatar"},
