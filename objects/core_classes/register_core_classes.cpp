@@ -5,6 +5,7 @@
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
 #include "objects/non_object_types.h"
+#include "objects/tag_layer_manager.h"
 
 void RegisterCoreClasses()
 {
@@ -19,6 +20,7 @@ void RegisterCoreClasses()
     GlobalManager::RegisterClass();    // 6
     PerSceneManager::RegisterClass();  // 3
     NamedObject::RegisterClass();      // 130
+    TagLayerManager::RegisterClass();  // 78
 
     // The module classes.
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());

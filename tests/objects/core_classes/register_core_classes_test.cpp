@@ -63,8 +63,8 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
     EXPECT_EQ(TypeRegistry::FindByPersistentID(6), &GlobalManager::typeRecord);
     // The NativeObject tree first: index 0 and every object class inside its range.
     EXPECT_EQ(NativeObject::typeRecord.classIndex, 0);
-    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 6);
-    EXPECT_EQ(TypeRegistry::ClassCount(), 18u);
+    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 7);
+    EXPECT_EQ(TypeRegistry::ClassCount(), 19u);
 }
 
 TEST_F(RegisterCoreClassesTest, TheTwelveNonObjectTypesAreRootsOfTheirOwn)
