@@ -7,6 +7,11 @@
 struct ScriptBridgeObjectSlots {
     // Clears the wrapper's pointer to its native object.
     void (*DetachWrapper)(void* wrapper) = nullptr;
+    // Script exceptions; in the bridge neither returns. Empty: nothing is raised.
+    // The script argument exception for a null argument, naming the parameter.
+    void (*ThrowArgumentNull)(const char* parameterName) = nullptr;
+    // A script exception with the message (ScriptException::ThrowViaCore).
+    void (*ThrowViaCore)(const char* message) = nullptr;
 };
 
 ScriptBridgeObjectSlots& GetScriptBridgeObjectSlots();

@@ -3,6 +3,7 @@
 #include "core/containers/core_string.h"
 #include "core/log/format_string.h"
 #include "core/service_slots.h"
+#include "objects/script_bridge_object_slots.h"
 #include "objects/tag_layer_manager.h"
 
 namespace {
@@ -40,15 +41,9 @@ void AppendUtf16AsUtf8(const char16_t* units, uint32_t count, TempString& out)
 
 }  // namespace
 
-ScriptExceptionSlots& GetScriptExceptionSlots()
-{
-    static ScriptExceptionSlots slots;
-    return slots;
-}
-
 int32_t TagIndexFromScriptString(void* scriptString)
 {
-    const ScriptExceptionSlots& exceptions = GetScriptExceptionSlots();
+    const ScriptBridgeObjectSlots& exceptions = GetScriptBridgeObjectSlots();
     if (scriptString == nullptr) {
         if (exceptions.ThrowArgumentNull != nullptr)
             exceptions.ThrowArgumentNull("tag");

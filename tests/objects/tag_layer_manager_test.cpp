@@ -9,6 +9,7 @@
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
 #include "objects/object_system.h"
+#include "objects/script_bridge_object_slots.h"
 #include "objects/tag_layer_manager_script.h"
 #include "tests/objects/tag_layer_transfer_fakes.h"
 #include "tests/support/report_capture.h"
@@ -540,8 +541,8 @@ struct FakeScriptExceptions {
 TEST_F(TagLayerManagerTest, TagIndexFromScriptStringLooksUpTheConvertedText)
 {
     FakeScriptExceptions::raised.clear();
-    GetScriptExceptionSlots() =
-        ScriptExceptionSlots{&FakeScriptExceptions::ArgumentNull, &FakeScriptExceptions::ViaCore};
+    GetScriptBridgeObjectSlots().ThrowArgumentNull = &FakeScriptExceptions::ArgumentNull;
+    GetScriptBridgeObjectSlots().ThrowViaCore = &FakeScriptExceptions::ViaCore;
     GetScriptBridgeSlots().StringChars = &FakeScriptExceptions::Chars;
     const char* wideName = "Größe \xF0\x9F\x98\x80";
     manager->RegisterTag(20000, wideName, static_cast<uint32_t>(std::strlen(wideName)));
@@ -558,6 +559,6 @@ TEST_F(TagLayerManagerTest, TagIndexFromScriptStringLooksUpTheConvertedText)
     EXPECT_NE(FakeScriptExceptions::raised[0].find("Ghost"), std::string::npos);
     EXPECT_EQ(FakeScriptExceptions::raised[1], "null tag");
 
-    GetScriptExceptionSlots() = ScriptExceptionSlots{};
+    GetScriptBridgeObjectSlots() = ScriptBridgeObjectSlots{};
     GetScriptBridgeSlots() = ScriptBridgeSlots{};
 }
