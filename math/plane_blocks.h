@@ -28,8 +28,10 @@ static_assert(sizeof(PlaneBlock) == 64, "a plane block is sixteen packed floats"
 int PlanesToSoA(const Plane* planes, int count, PlaneBlock* outBlocks);
 
 // False when the box is entirely behind any of the planeCount planes held in the blocks
-// (ceil(planeCount / 4) blocks are read); stops at the first block that excludes the box.
+// (ceil(planeCount / 4) blocks are read). The six planes of a frustum are tested without a
+// branch; longer lists stop early after any pair of blocks that excludes the box.
 bool IntersectAABBPlanesSoA(const AABB& box, const PlaneBlock* blocks, int planeCount);
 
-// False when n . centre + d < -radius for any of the planes, else true.
+// False when n . centre + d < -radius for any of the planes, else true; blocks are taken
+// as in IntersectAABBPlanesSoA.
 bool IntersectSpherePlanesSoA(const Sphere& sphere, const PlaneBlock* blocks, int planeCount);

@@ -28,6 +28,19 @@ std::vector<Plane> FrustumPlanes()
     return planes;
 }
 
+// The frustum's planes followed by ten more in other directions, for lists of three and four
+// blocks.
+std::vector<Plane> LongPlaneList()
+{
+    std::vector<Plane> planes = FrustumPlanes();
+    for (int i = 0; i < 10; ++i) {
+        const float a = float(i) * 0.9f + 0.3f;
+        const Vector3f normal = Normalize(Vector3f(std::cos(a), std::sin(a * 1.3f), std::sin(a)));
+        planes.emplace_back(normal, 10.0f + float(i % 4) * 5.0f);
+    }
+    return planes;
+}
+
 // Boxes around the frustum: inside, outside each side, straddling, touching, huge, flat.
 std::vector<AABB> SampleBoxes()
 {
@@ -75,11 +88,11 @@ TEST(PlanesToSoA, FillsBlocksByComponentAndRepeatsTheLastPlane)
 
 TEST(IntersectAABBPlanesSoA, AgreesWithTheScalarTestForEveryPlaneCount)
 {
-    const std::vector<Plane> planes = FrustumPlanes();
+    const std::vector<Plane> planes = LongPlaneList();
     const std::vector<AABB> boxes = SampleBoxes();
     int rejected = 0;
-    for (int count = 1; count <= 6; ++count) {
-        PlaneBlock blocks[2];
+    for (int count = 1; count <= int(planes.size()); ++count) {
+        PlaneBlock blocks[4];
         PlanesToSoA(planes.data(), count, blocks);
         for (size_t i = 0; i < boxes.size(); ++i) {
             const bool scalar = IntersectAABBPlanes(boxes[i], planes.data(), count);
@@ -92,9 +105,9 @@ TEST(IntersectAABBPlanesSoA, AgreesWithTheScalarTestForEveryPlaneCount)
 
 TEST(IntersectSpherePlanesSoA, RejectsSpheresWhoseCentreIsMoreThanTheRadiusBehind)
 {
-    const std::vector<Plane> planes = FrustumPlanes();
-    PlaneBlock blocks[2];
-    const int count = PlanesToSoA(planes.data(), 6, blocks);
+    const std::vector<Plane> planes = LongPlaneList();
+    PlaneBlock blocks[4];
+    const int count = PlanesToSoA(planes.data(), int(planes.size()), blocks);
     int rejected = 0;
     for (const AABB& box : SampleBoxes()) {
         const Sphere sphere(box.center, box.extents.x);
