@@ -47,13 +47,12 @@ bool IntersectAABBPlanesCount(const Plane* planes, int count, const AABB& box)
 
 float PointPlanesOutsideDistance(const Vector3f& point, const Plane* planes, int count)
 {
-    // Starts at -inf so that the first negative distance always replaces it; a point in
-    // front of every plane keeps the start and answers 0.
-    float closestBehind = -INFINITY;
+    // 0 until a plane with the point behind it is seen; then the smallest such distance.
+    float nearestBehind = 0.0f;
     for (int i = 0; i < count; ++i) {
         const float distance = planes[i].SignedDistance(point);
-        if (distance < 0.0f && distance > closestBehind)
-            closestBehind = distance;
+        if (distance < 0.0f && (nearestBehind == 0.0f || -distance < nearestBehind))
+            nearestBehind = -distance;
     }
-    return closestBehind == -INFINITY ? 0.0f : -closestBehind;
+    return nearestBehind;
 }

@@ -14,6 +14,8 @@ PolygonClipResult ClipPolygonByPlaneChecked(int vertexCount, const Vector3f* ver
         return PolygonClipResult::Empty;
     if (vertexCount > MaxPolygonVertexCount)
         return PolygonClipResult::Refused;
+    if (newPoints != nullptr && (newPointCount < 0 || newPointCount > newPointCapacity))
+        return PolygonClipResult::Refused;  // the list's count does not fit its own room
 
     // The output count is a byte, so at most 255 vertices come out whatever room is given.
     const int capacity = std::min(outCapacity, MaxPolygonVertexCount);
