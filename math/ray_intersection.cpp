@@ -14,16 +14,15 @@ bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, 
     // Either sign of the determinant is a hit: the test is two-sided.
     if (std::fabs(determinant) < Maths::SmallEpsilon)
         return false;
-    const float inverse = 1.0f / determinant;
     const Vector3f fromA = ray.origin - a;
-    const float u = Dot(fromA, p) * inverse;
+    const float u = Dot(fromA, p) / determinant;
     if (!(u >= 0.0f && u <= 1.0f))
         return false;
     const Vector3f q = Cross(fromA, edge1);
-    const float v = Dot(ray.direction, q) * inverse;
+    const float v = Dot(ray.direction, q) / determinant;
     if (v < 0.0f || u + v > 1.0f)
         return false;
-    const float hit = Dot(edge2, q) * inverse;
+    const float hit = Dot(edge2, q) / determinant;
     if (hit < 0.0f)
         return false;
     t = hit;
