@@ -125,6 +125,11 @@ TEST(ClipPolygonByPlane, RefusesWhatDoesNotFitAndWritesNoCounts)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(newPointCount, 4);
 
+    // A new-point count outside its own list is refused before anything is written.
+    out.newPointCount = -1;
+    EXPECT_EQ(out.Clip(square, KeepPositiveX), PolygonClipResult::Refused);
+    EXPECT_EQ(out.newPointCount, -1);
+
     // Counts are bytes: a 255-gon that loses one vertex to the plane gains two crossings,
     // 256 vertices.
     out.newPointCount = 0;
