@@ -1,0 +1,51 @@
+#pragma once
+// AnimationCurveQuaternion: the four-component keyframe curve of rotations
+// (keyframe_curve.h). A segment is constant at the left key's rotation when any of the eight
+// slope components involved is the step marker. Values are interpolated component by
+// component and never normalised: callers normalise what they evaluate. Transfers as the
+// scalar curve's (curve_transfer.h), with keys of thirteen 32-bit words.
+
+#include "math/curves/animation_curve.h"
+#include "math/curves/curve_transfer.h"
+#include "math/curves/keyframe_curve.h"
+
+class AnimationCurveQuaternion : public KeyframeCurve<QuaternionCurveTraits> {
+public:
+    using KeyframeCurve::SetComponentCurve;
+    using KeyframeCurve::SmoothTangent;
+
+    // For a valid curve: each key is negated when it lies in the opposite hemisphere (negative
+    // four-component dot product) of the key before it, key 0 of the last key; then every key
+    // is smoothed in order.
+    void EnsureContinuity();
+
+    // For two keys or more: the last key is negated when it lies in the opposite hemisphere
+    // of the one before it, then smoothed around the loop.
+    void AlignClosingKey();
+
+    template <class FieldTreeBuilder>
+    void TransferFieldTree(FieldTreeBuilder& builder)
+    {
+        CurveTransfer::TransferFieldTree<KeyframeQuaternionFields>(builder, *this);
+    }
+    template <class StreamRead>
+    void TransferRead(StreamRead& reader)
+    {
+        CurveTransfer::TransferRead(reader, *this, false);
+    }
+    template <class StreamRead>
+    void TransferReadSwapped(StreamRead& reader)
+    {
+        CurveTransfer::TransferRead(reader, *this, true);
+    }
+    template <class StreamWrite>
+    void TransferWrite(StreamWrite& writer) const
+    {
+        CurveTransfer::TransferWrite(writer, *this);
+    }
+    template <class ByName>
+    void TransferByName(ByName& context)
+    {
+        CurveTransfer::TransferByName<KeyframeQuaternionFields>(context, *this);
+    }
+};

@@ -1,0 +1,42 @@
+// Float to half conversion through the exponent tables.
+
+#include "math/half_float.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/priority_init_table.h"
+
+TEST(HalfFloat, StartUpBuildsTheTables)
+{
+    EXPECT_EQ(FloatToHalf(1.0f), 0x0000);  // the tables are empty before start-up
+    PriorityInitTable::RunInits();
+    EXPECT_EQ(FloatToHalf(1.0f), 0x3C00);
+}
+
+TEST(HalfFloat, NormalSubnormalTooSmallAndTooLargeValues)
+{
+    BuildHalfFloatTables();
+    const std::pair<float, uint16_t> cases[] = {
+        {1.0f, 0x3C00},
+        {-2.0f, 0xC000},
+        {0.5f, 0x3800},
+        {65504.0f, 0x7BFF},           // the largest half
+        {65536.0f, 0x7C00},           // too large: infinity
+        {-1e10f, 0xFC00},
+        {std::ldexp(1.0f, -14), 0x0400},  // the smallest normal half
+        {std::ldexp(1.0f, -24), 0x0001},  // the smallest subnormal half
+        {std::ldexp(3.0f, -16), 0x0300},  // subnormal with two bits
+        {std::ldexp(1.0f, -25), 0x0000},  // too small: zero
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+        {1.0009765625f, 0x3C01},      // one mantissa step
+        {1.00048828125f, 0x3C00},     // half a step truncates
+        {std::numeric_limits<float>::infinity(), 0x7C00},
+    };
+    for (const auto& [value, half] : cases)
+        EXPECT_EQ(FloatToHalf(value), half) << value;
+    EXPECT_EQ(FloatToHalf(std::numeric_limits<float>::quiet_NaN()) & 0x7E00, 0x7E00);
+}
