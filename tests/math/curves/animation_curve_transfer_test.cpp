@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/containers/report_capture.h"
+#include "tests/support/report_capture.h"
 #include "tests/math/curves/curve_transfer_fakes.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST(AnimationCurveTransfer, StoredCountBeyondTheDataFailsAndKeepsTheCurve)
     curve.TransferRead(reader);
     EXPECT_TRUE(reader.failed);
     ExpectSameCurve(curve, Sample());
-    EXPECT_EQ(reports.Texts().size(), 1u);
+    EXPECT_EQ(reports.Count(), 1u);
 }
 
 TEST(AnimationCurveTransfer, ByNameReadsFixedSizeKeysAndKeepsAbsentFields)
