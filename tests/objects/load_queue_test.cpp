@@ -95,33 +95,33 @@ public:
 };
 
 // Classes of the object model.
-using Manager = Recorded<GlobalManager, 400>;
-using SceneManager = Recorded<PerSceneManager, 401>;
-using Asset = Recorded<NamedObject, 402>;
-using Content = Recorded<ContentObject, 403>;
-using Plain = Recorded<NativeObject, 404>;
+using Manager = Recorded<GlobalManager, 340>;
+using SceneManager = Recorded<PerSceneManager, 341>;
+using Asset = Recorded<NamedObject, 342>;
+using Content = Recorded<ContentObject, 343>;
+using Plain = Recorded<NativeObject, 344>;
 // Stand-ins, under the real ids and names, for classes of the libraries above the object model.
 using FakeTexture = Recorded<NamedObject, 27>;
-using FakeTextureChild = Recorded<FakeTexture, 405>;
+using FakeTextureChild = Recorded<FakeTexture, 345>;
 using FakeShader = Recorded<NamedObject, 48>;
-using FakeShaderChild = Recorded<FakeShader, 406>;
+using FakeShaderChild = Recorded<FakeShader, 346>;
 using FakeMaterial = Recorded<NamedObject, 21>;
-using FakeMaterialChild = Recorded<FakeMaterial, 407>;
+using FakeMaterialChild = Recorded<FakeMaterial, 347>;
 using FakeTerrainData = Recorded<NamedObject, 156>;
 using FakeCollider2D = Recorded<NativeObject, 53>;
-using FakeBoxCollider2D = Recorded<FakeCollider2D, 408>;
+using FakeBoxCollider2D = Recorded<FakeCollider2D, 348>;
 // Under Collider2D here so that the precedence of the rules shows: the exact rigid body rule
 // comes before the collider rule, the collider rule before the exact canvas rule.
 using FakeRigidBody2D = Recorded<FakeCollider2D, 50>;
 using FakeUICanvas = Recorded<FakeCollider2D, 223>;
 using FakeRigidBody3D = Recorded<NativeObject, 54>;
-using FakeRigidBodyChild = Recorded<FakeRigidBody3D, 409>;
+using FakeRigidBodyChild = Recorded<FakeRigidBody3D, 349>;
 using FakeAnimationController = Recorded<NativeObject, 95>;
 using FakeScriptBehaviour = Recorded<NativeObject, 114>;
-using FakeScriptChild = Recorded<FakeScriptBehaviour, 410>;
+using FakeScriptChild = Recorded<FakeScriptBehaviour, 350>;
 // Sent to the entity and transform buckets by a bridge override.
-using EntityLike = Recorded<NativeObject, 411>;
-using TransformLike = Recorded<NativeObject, 412>;
+using EntityLike = Recorded<NativeObject, 351>;
+using TransformLike = Recorded<NativeObject, 352>;
 
 void RegisterTestClasses()
 {
