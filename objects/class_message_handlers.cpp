@@ -37,12 +37,6 @@ void ClassMessageHandlers::InheritFrom(const ClassMessageHandlers& base)
     }
 }
 
-MessageHandler ClassMessageHandlers::HandlerAt(int32_t messageId) const
-{
-    const uint32_t index = static_cast<uint32_t>(messageId);
-    return index < handlers.Size() ? handlers[index] : nullptr;
-}
-
 const TypeRecord* ClassMessageHandlers::ParameterTypeAt(int32_t messageId) const
 {
     const uint32_t index = static_cast<uint32_t>(messageId);
@@ -57,14 +51,4 @@ bool ClassMessageHandlers::CanHandle(NativeObject* receiver, const MessageDescri
         return false;
     MessageData empty;
     return defaultCanHandle(receiver, descriptor.id, &empty);
-}
-
-void ClassMessageHandlers::Dispatch(NativeObject* receiver, int32_t messageId, MessageData* data) const
-{
-    if (MessageHandler handler = HandlerAt(messageId)) {
-        handler(receiver, messageId, data);
-        return;
-    }
-    if (defaultHandler != nullptr)
-        defaultHandler(receiver, messageId, data);
 }

@@ -32,10 +32,20 @@ public:
     bool CanHandle(NativeObject* receiver, const MessageDescriptor& descriptor) const;
     // The handler of the id when there is one, otherwise the default handler; nothing when
     // the entry has neither.
-    void Dispatch(NativeObject* receiver, int32_t messageId, MessageData* data) const;
+    void Dispatch(NativeObject* receiver, int32_t messageId, MessageData* data) const
+    {
+        if (MessageHandler handler = HandlerAt(messageId))
+            handler(receiver, messageId, data);
+        else if (defaultHandler != nullptr)
+            defaultHandler(receiver, messageId, data);
+    }
 
     // The handler and expected type at an id; null beyond the arrays.
-    MessageHandler HandlerAt(int32_t messageId) const;
+    MessageHandler HandlerAt(int32_t messageId) const
+    {
+        const uint32_t index = static_cast<uint32_t>(messageId);
+        return index < handlers.Size() ? handlers[index] : nullptr;
+    }
     const TypeRecord* ParameterTypeAt(int32_t messageId) const;
     MessageHandler DefaultHandler() const { return defaultHandler; }
     uint32_t Length() const { return handlers.Size(); }

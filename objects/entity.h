@@ -154,9 +154,9 @@ public:
 
     // ---- Messages (objects/message_sending.cpp) -------------------------------------------
     // Calls the handler of each component in list order whose class listens. The id is
-    // read once; the count and the list are read again at every step, so a component added
-    // by a handler is reached later in the same send and a removal shifts the later ones
-    // down by one place.
+    // read once; the count and the list are read again after every handler, so a component
+    // added by a handler is reached later in the same send and a removal shifts the later
+    // ones down by one place (the one moving into the current slot is passed over).
     void SendMessage(const MessageDescriptor& descriptor, MessageData* data);
     // True as soon as a component in list order listens and its class can handle the message.
     bool WillHandleMessage(const MessageDescriptor& descriptor);

@@ -9,13 +9,21 @@
 
 void Entity::SendMessage(const MessageDescriptor& descriptor, MessageData* data)
 {
+    // One multiplication per send (the row) and one bit test per component. Only a handler
+    // can change the list during a send (main thread), so the count and the storage are read
+    // again after each handler rather than at every step.
     const MessageTable& table = MessageTable::Get();
     const int32_t messageId = descriptor.id;
-    for (uint32_t index = 0; index < components.Size(); ++index) {
-        const ComponentPair pair = components[index];
-        const uint32_t classIndex = static_cast<uint32_t>(pair.classIndex);
-        if (table.HasHandler(classIndex, messageId))
-            table.Dispatch(pair.component, classIndex, messageId, data);
+    const MessageTable::Row row = table.RowOf(messageId);
+    const ComponentPair* pairs = components.Data();
+    uint32_t count = components.Size();
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint32_t classIndex = static_cast<uint32_t>(pairs[index].classIndex);
+        if (!row.Listens(classIndex))
+            continue;
+        table.Dispatch(pairs[index].component, classIndex, messageId, data);
+        pairs = components.Data();
+        count = components.Size();
     }
 }
 

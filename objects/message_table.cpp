@@ -49,12 +49,6 @@ DescriptorMap BuildNameMap(bool aliasWanted)
 
 MessageTable::MessageTable() : handlerBits(LabelMessages), messages(LabelMessages) {}
 
-MessageTable& MessageTable::Get()
-{
-    static MessageTable table;
-    return table;
-}
-
 // ---- Set-up -------------------------------------------------------------------------------------
 
 void MessageTable::Initialise(const TypeRecord& root)

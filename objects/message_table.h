@@ -37,10 +37,15 @@
 
 class MessageTable {
 public:
+
     using NameToIdMap =
         std::map<CoreString, int32_t, std::less<>, StlAllocator<std::pair<const CoreString, int32_t>, LabelMessages>>;
 
-    static MessageTable& Get();
+    static MessageTable& Get()
+    {
+        static MessageTable table;
+        return table;
+    }
 
     // ---- Set-up -------------------------------------------------------------------------
     // Stores the root class record (NativeObject's) and numbers the messages (BuildIds).
@@ -57,15 +62,37 @@ public:
     void Clear();
 
     // ---- Queries ------------------------------------------------------------------------
-    // The matrix bit; false for a class index or message id outside the matrix.
-    bool HasHandler(uint32_t classIndex, int32_t messageId) const
+    // One row of the matrix: which classes listen to one message. Senders take it once per
+    // send; a row outside the matrix (an unnumbered message, or before BuildMatrix) has no
+    // columns, so no class listens. SetHandlerBit changes the bits a row reads, never where.
+    class Row {
+    public:
+        bool Listens(uint32_t classIndex) const
+        {
+            if (classIndex >= columns)
+                return false;
+            const uint32_t bit = first + classIndex;
+            return ((words[bit >> 5] >> (bit & 31)) & 1u) != 0;
+        }
+
+    private:
+        friend class MessageTable;
+        const uint32_t* words = nullptr;
+        uint32_t first = 0;
+        uint32_t columns = 0;
+    };
+    Row RowOf(int32_t messageId) const
     {
-        const uint32_t columns = static_cast<uint32_t>(classCount);
-        if (classIndex >= columns || static_cast<uint32_t>(messageId) >= static_cast<uint32_t>(messageCount))
-            return false;
-        const uint32_t bit = static_cast<uint32_t>(messageId) * columns + classIndex;
-        return ((handlerBits.Words()[bit >> 5] >> (bit & 31)) & 1u) != 0;
+        Row row;
+        if (static_cast<uint32_t>(messageId) < static_cast<uint32_t>(messageCount)) {
+            row.words = handlerBits.Words();
+            row.columns = static_cast<uint32_t>(classCount);
+            row.first = static_cast<uint32_t>(messageId) * row.columns;
+        }
+        return row;
     }
+    // The matrix bit; false for a class index or message id outside the matrix.
+    bool HasHandler(uint32_t classIndex, int32_t messageId) const { return RowOf(messageId).Listens(classIndex); }
     // Sets or clears one matrix bit (physics and navigation mute their own transform-changed
     // handler while they write transforms). Nothing for UnsetClassIndex; a pair outside the
     // matrix is reported and changes nothing.
