@@ -31,8 +31,8 @@ int32_t Component::GetIndexInEntity()
     const int32_t index = entity->GetComponentIndex(this);
     if (index >= 0)
         return index;
-    ReportAt(FormatString("The component %s is not listed by its entity '%s'; it is added to it again",
-                          GetClassName(), entity->GetName())
+    ReportAt(FormatString("The component %s is not listed by its entity '%s'; it is added to it again", GetClassName(),
+                          entity->GetName())
                  .c_str(),
              ReportMode::Error, entity->GetInstanceId());
     entity->AddComponentInternal(this);

@@ -13,7 +13,8 @@ template <class FieldTree>
 void Component::TransferFieldsFieldTree(FieldTree& context)
 {
     if (!ObjectRefTransfer::LeavesOwnershipOut(context))
-        ObjectRefTransfer::TransferFieldTree(context, EntityFieldName, EntityReferenceType, &entity, EntityFieldMetaFlags);
+        ObjectRefTransfer::TransferFieldTree(context, EntityFieldName, EntityReferenceType, &entity,
+                                             EntityFieldMetaFlags);
 }
 
 template <class StreamRead>

@@ -129,7 +129,8 @@ void Entity::OnLoaded(int32_t mode)
 
 void Entity::AddComponentInternal(Component* component)
 {
-    if (component == nullptr || !components.PushBack(ComponentPair{static_cast<int32_t>(component->GetClassIndex()), component}))
+    if (component == nullptr ||
+        !components.PushBack(ComponentPair{static_cast<int32_t>(component->GetClassIndex()), component}))
         return;
     component->entity = this;
     component->SetHandlingFlags(GetHandlingFlags());
@@ -139,7 +140,8 @@ void Entity::AddComponentInternal(Component* component)
 
 void Entity::AddComponentRaw(Component* component)
 {
-    if (component == nullptr || !components.PushBack(ComponentPair{static_cast<int32_t>(component->GetClassIndex()), component}))
+    if (component == nullptr ||
+        !components.PushBack(ComponentPair{static_cast<int32_t>(component->GetClassIndex()), component}))
         return;
     component->entity = this;
 }
@@ -148,7 +150,8 @@ void Entity::ErasePair(uint32_t index)
 {
     ComponentPair* pairs = components.Data();
     const uint32_t count = components.Size();
-    std::memmove(static_cast<void*>(pairs + index), pairs + index + 1, size_t(count - index - 1) * sizeof(ComponentPair));
+    std::memmove(static_cast<void*>(pairs + index), pairs + index + 1,
+                 size_t(count - index - 1) * sizeof(ComponentPair));
     components.Resize(count - 1);
 }
 
@@ -258,7 +261,8 @@ Component* Entity::GetComponentByClassId(int32_t classId, void* scriptClass) con
         if (pair.component == nullptr || !IsScriptBehaviourClassIndex(static_cast<uint32_t>(pair.classIndex)))
             continue;
         void* componentClass = ScriptClassOfObject(*pair.component);
-        if (componentClass != nullptr && (componentClass == scriptClass || slots.IsSubclassOf(componentClass, scriptClass)))
+        if (componentClass != nullptr &&
+            (componentClass == scriptClass || slots.IsSubclassOf(componentClass, scriptClass)))
             return pair.component;
     }
     return nullptr;

@@ -53,9 +53,9 @@ public:
     static constexpr uint8_t ActiveCacheUnknown = 255;
 
     // activationState bits.
-    static constexpr uint32_t Activating = 1;              // walking the hierarchy
+    static constexpr uint32_t Activating = 1;  // walking the hierarchy
     static constexpr uint32_t ActivatingComponents = 2;
-    static constexpr uint32_t Deactivating = 4;            // walking the hierarchy
+    static constexpr uint32_t Deactivating = 4;  // walking the hierarchy
     static constexpr uint32_t DeactivatingComponents = 8;
     static constexpr uint32_t BeingDestroyed = 16;
 

@@ -57,7 +57,8 @@ void Entity::TransferFieldsFieldTree(FieldTree& context)
         context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
         ComponentPair element{};
         context.BeginField(TransferName::ElementField, ComponentPairType, &element, 0);
-        ObjectRefTransfer::TransferFieldTree(context, ComponentFieldName, ComponentReferenceType, &element.component, 0);
+        ObjectRefTransfer::TransferFieldTree(context, ComponentFieldName, ComponentReferenceType, &element.component,
+                                             0);
         context.EndField();
         context.EndFieldVariableSize();
         context.EndField();
@@ -79,7 +80,8 @@ void Entity::ReadComponentList(StreamRead& context, bool swapped)
         context.ReadSwapped32(count);
     else
         context.Read32(count);
-    if (!ValueTransferDetail::StoredCountFits(context, count, ObjectRefTransfer::StreamSize, "the component list of an entity"))
+    if (!ValueTransferDetail::StoredCountFits(context, count, ObjectRefTransfer::StreamSize,
+                                              "the component list of an entity"))
         return;
     if (!components.ResizeZeroFilled(count, context.Label())) {
         context.FailRead();
@@ -159,8 +161,9 @@ void Entity::ReadComponentListByName(ByName& context)
     }
     bool ready = true;
     if (count < 0) {
-        ReportAt(FormatString("Reading the component list of an entity: the stored count %d is negative", count).c_str(),
-                 ReportMode::Error);
+        ReportAt(
+            FormatString("Reading the component list of an entity: the stored count %d is negative", count).c_str(),
+            ReportMode::Error);
         context.FailRead();
         ready = false;
     }

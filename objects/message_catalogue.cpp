@@ -7,22 +7,34 @@
 
 namespace {
 
+constexpr int32_t Unnumbered = UnnumberedMessageId;
 constexpr uint32_t Default = MessageFlags(MessageFlag::DefaultHandler);
 constexpr uint32_t DefaultEnabledOnly = MessageFlags(MessageFlag::DefaultHandler, MessageFlag::EnabledOnly);
-
-// The record types among the non-object types.
-constexpr int32_t CollisionRecordType = 100003;
-constexpr int32_t Collision2DRecordType = 100004;
-constexpr int32_t CharacterContactRecordType = 100005;
-constexpr int32_t ContactRecordType = 100006;
-constexpr int32_t Collider2DRecordType = 100007;
-constexpr int32_t AnimationEventRecordType = 100008;
-constexpr int32_t AnimatorRecordType = 100009;
-constexpr int32_t AnimatorStateRecordType = 100010;
 
 // The static record of a non-object type: its storage exists before any initialiser runs,
 // so the descriptors below may take its address during static initialisation.
 const TypeRecord* NonObjectPayload(int32_t persistentId) { return GetNonObjectTypeRecord(persistentId); }
+
+// The payload types (the record types 100003 to 100010 as objects/non_object_types.cpp names
+// them).
+const TypeRecord* const NoPayload = nullptr;
+const TypeRecord* const IntegerPayload = NonObjectPayload(NonObjectTypeId::Integer);
+const TypeRecord* const BooleanPayload = NonObjectPayload(NonObjectTypeId::Boolean);
+const TypeRecord* const FloatPayload = NonObjectPayload(NonObjectTypeId::Float);
+const TypeRecord* const CollisionPayload = NonObjectPayload(100003);
+const TypeRecord* const Collision2DPayload = NonObjectPayload(100004);
+const TypeRecord* const CharacterContactPayload = NonObjectPayload(100005);
+const TypeRecord* const ContactPayload = NonObjectPayload(100006);
+const TypeRecord* const Collider2DRecordPayload = NonObjectPayload(100007);
+const TypeRecord* const AnimationEventPayload = NonObjectPayload(100008);
+const TypeRecord* const AnimatorPayload = NonObjectPayload(100009);
+const TypeRecord* const AnimatorStatePayload = NonObjectPayload(100010);
+const TypeRecord* const EntityPayload = &Entity::typeRecord;
+const TypeRecord* const ComponentPayload = &Component::typeRecord;
+const TypeRecord* const ColliderPayload = &MessagePayloadClass::Collider;
+const TypeRecord* const Collider2DPayload = &MessagePayloadClass::Collider2D;
+const TypeRecord* const Joint2DPayload = &MessagePayloadClass::Joint2D;
+const TypeRecord* const MeshPayload = &MessagePayloadClass::Mesh;
 
 }  // namespace
 
@@ -30,77 +42,85 @@ const TypeRecord* NonObjectPayload(int32_t persistentId) { return GetNonObjectTy
 // Definitions and the registration below share this file, so the descriptors are initialised
 // before RegisterMessageDescriptors runs.
 
-MessageDescriptor TriggerBeginMessage{"OnTriggerBegin", "Collider", UnnumberedMessageId, &MessagePayloadClass::Collider, Default};
-MessageDescriptor TriggerEndMessage{"OnTriggerEnd", "Collider", UnnumberedMessageId, &MessagePayloadClass::Collider, Default};
-MessageDescriptor TriggerStayMessage{"OnTriggerStay", "Collider", UnnumberedMessageId, &MessagePayloadClass::Collider, Default};
-MessageDescriptor CollisionBeginMessage{"OnCollisionBegin", "Collision", UnnumberedMessageId, NonObjectPayload(CollisionRecordType), Default};
-MessageDescriptor CollisionEndMessage{"OnCollisionEnd", "Collision", UnnumberedMessageId, NonObjectPayload(CollisionRecordType), Default};
-MessageDescriptor CollisionStayMessage{"OnCollisionStay", "Collision", UnnumberedMessageId, NonObjectPayload(CollisionRecordType), Default};
-MessageDescriptor CollisionBegin2DMessage{"OnCollisionBegin2D", "Collision2D", UnnumberedMessageId, NonObjectPayload(Collision2DRecordType), Default};
-MessageDescriptor CollisionStay2DMessage{"OnCollisionStay2D", "Collision2D", UnnumberedMessageId, NonObjectPayload(Collision2DRecordType), Default};
-MessageDescriptor CollisionEnd2DMessage{"OnCollisionEnd2D", "Collision2D", UnnumberedMessageId, NonObjectPayload(Collision2DRecordType), Default};
-MessageDescriptor TriggerBegin2DMessage{"OnTriggerBegin2D", "Collider2D", UnnumberedMessageId, &MessagePayloadClass::Collider2D, Default};
-MessageDescriptor TriggerStay2DMessage{"OnTriggerStay2D", "Collider2D", UnnumberedMessageId, &MessagePayloadClass::Collider2D, Default};
-MessageDescriptor TriggerEnd2DMessage{"OnTriggerEnd2D", "Collider2D", UnnumberedMessageId, &MessagePayloadClass::Collider2D, Default};
-MessageDescriptor JointBroken2DMessage{"OnJointBroken2D", "Joint2D", UnnumberedMessageId, &MessagePayloadClass::Joint2D, Default};
-MessageDescriptor JointBrokenMessage{"OnJointBroken", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Float), Default};
-MessageDescriptor TransformChangedMessage{"OnTransformChanged", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), 0};
-MessageDescriptor BeforeTransformParentChangeMessage{"OnBeforeTransformParentChange", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor TransformParentChangedMessage{"OnTransformParentChanged", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor TransformChildrenChangedMessage{"OnTransformChildrenChanged", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor ParticleCollisionMessage{"OnParticleCollision", "Entity", UnnumberedMessageId, &Entity::typeRecord, Default};
-MessageDescriptor ParticleSimulationStepMessage{"OnParticleSimulationStep", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor ParticleTriggerMessage{"OnParticleTrigger", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor MeshDeletedMessage{"OnMeshDeleted", nullptr, UnnumberedMessageId, &MessagePayloadClass::Mesh, 0};
-MessageDescriptor MeshBoundsChangedMessage{"OnMeshBoundsChanged", nullptr, UnnumberedMessageId, &MessagePayloadClass::Mesh, 0};
-MessageDescriptor MeshModifiedMessage{"OnMeshModified", nullptr, UnnumberedMessageId, &MessagePayloadClass::Mesh, 0};
-MessageDescriptor LayerOrTagChangedMessage{"OnLayerOrTagChanged", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor SortingOrderChangedMessage{"OnSortingOrderChanged", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor ComponentAddedMessage{"OnComponentAdded", nullptr, UnnumberedMessageId, &Component::typeRecord, 0};
-MessageDescriptor ComponentRemovedMessage{"OnComponentRemoved", nullptr, UnnumberedMessageId, &Component::typeRecord, 0};
-MessageDescriptor BecameVisibleMessage{"OnBecameVisible", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor BecameInvisibleMessage{"OnBecameInvisible", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor WillRenderObjectMessage{"OnWillRenderObject", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor CameraPreCullMessage{"OnCameraPreCull", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor CameraPreRenderMessage{"OnCameraPreRender", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor CameraPostRenderMessage{"OnCameraPostRender", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor CharacterContactMessage{"OnCharacterContact", "CharacterContact", UnnumberedMessageId, NonObjectPayload(CharacterContactRecordType), Default};
-MessageDescriptor AnimatorMoveMessage{"OnAnimatorMove", nullptr, UnnumberedMessageId, nullptr, DefaultEnabledOnly};
-MessageDescriptor AnimatorBodyMoveMessage{"OnAnimatorBodyMove", nullptr, UnnumberedMessageId, NonObjectPayload(AnimatorRecordType), 0};
-MessageDescriptor AnimatorLayerIKMessage{"OnAnimatorLayerIK", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), DefaultEnabledOnly};
-MessageDescriptor ColliderRefreshMessage{"OnColliderRefresh", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor ServerInitializedMessage{"OnServerInitialized", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor ConnectedToServerMessage{"OnConnectedToServer", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor PlayerConnectedMessage{"OnPlayerConnected", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor PlayerDisconnectedMessage{"OnPlayerDisconnected", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor DisconnectedFromServerMessage{"OnDisconnectedFromServer", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor ConnectionFailedMessage{"OnConnectionFailed", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor HostListFailedMessage{"OnHostListFailed", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor HostListReceivedMessage{"OnHostListReceived", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor HostRegisteredMessage{"OnHostRegistered", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor LevelLoadedMessage{"OnLevelLoaded", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), Default};
-MessageDescriptor ApplicationPauseMessage{"OnApplicationPause", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Boolean), Default};
-MessageDescriptor ApplicationFocusMessage{"OnApplicationFocus", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Boolean), Default};
-MessageDescriptor ApplicationQuitMessage{"OnApplicationQuit", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor TerrainChangedMessage{"OnTerrainChanged", nullptr, UnnumberedMessageId, NonObjectPayload(NonObjectTypeId::Integer), 0};
-MessageDescriptor AnimationClipEventMessage{"OnAnimationClipEvent", "AnimationEvent", UnnumberedMessageId, NonObjectPayload(AnimationEventRecordType), DefaultEnabledOnly};
-MessageDescriptor AnimatorStateEnterMessage{"OnAnimatorStateEnter", "AnimatorState", UnnumberedMessageId, NonObjectPayload(AnimatorStateRecordType), DefaultEnabledOnly};
-MessageDescriptor AnimatorStateExitMessage{"OnAnimatorStateExit", "AnimatorState", UnnumberedMessageId, NonObjectPayload(AnimatorStateRecordType), DefaultEnabledOnly};
-MessageDescriptor PhysicsContactMessage{"OnPhysicsContact", nullptr, UnnumberedMessageId, NonObjectPayload(ContactRecordType), 0};
-MessageDescriptor AnimatorStateUpdateMessage{"OnAnimatorStateUpdate", "AnimatorState", UnnumberedMessageId, NonObjectPayload(AnimatorStateRecordType), DefaultEnabledOnly};
-MessageDescriptor AnchoredTransformNotifyMessage{"OnAnchoredTransformNotify", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor VideoFrameReadyMessage{"OnVideoFrameReady", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor AudioFilterChangedMessage{"OnAudioFilterChanged", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor NavigationPathChangedMessage{"OnNavigationPathChanged", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor WheelContactMessage{"OnWheelContact", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor ClothStepMessage{"OnClothStep", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor LightProbesChangedMessage{"OnLightProbesChanged", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor AnchoredRectChangedMessage{"OnAnchoredRectChanged", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor TerrainTreesChangedMessage{"OnTerrainTreesChanged", nullptr, UnnumberedMessageId, nullptr, 0};
-MessageDescriptor CanvasGroupChangedMessage{"OnCanvasGroupChanged", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor CanvasHierarchyChangedMessage{"OnCanvasHierarchyChanged", nullptr, UnnumberedMessageId, nullptr, Default};
-MessageDescriptor Collider2DEventMessage{"OnCollider2DEvent", nullptr, UnnumberedMessageId, NonObjectPayload(Collider2DRecordType), 0};
-MessageDescriptor MeshChangedMessage{"OnMeshChanged", nullptr, UnnumberedMessageId, nullptr, Default};
+MessageDescriptor TriggerBeginMessage{"OnTriggerBegin", "Collider", Unnumbered, ColliderPayload, Default};
+MessageDescriptor TriggerEndMessage{"OnTriggerEnd", "Collider", Unnumbered, ColliderPayload, Default};
+MessageDescriptor TriggerStayMessage{"OnTriggerStay", "Collider", Unnumbered, ColliderPayload, Default};
+MessageDescriptor CollisionBeginMessage{"OnCollisionBegin", "Collision", Unnumbered, CollisionPayload, Default};
+MessageDescriptor CollisionEndMessage{"OnCollisionEnd", "Collision", Unnumbered, CollisionPayload, Default};
+MessageDescriptor CollisionStayMessage{"OnCollisionStay", "Collision", Unnumbered, CollisionPayload, Default};
+MessageDescriptor CollisionBegin2DMessage{"OnCollisionBegin2D", "Collision2D", Unnumbered, Collision2DPayload, Default};
+MessageDescriptor CollisionStay2DMessage{"OnCollisionStay2D", "Collision2D", Unnumbered, Collision2DPayload, Default};
+MessageDescriptor CollisionEnd2DMessage{"OnCollisionEnd2D", "Collision2D", Unnumbered, Collision2DPayload, Default};
+MessageDescriptor TriggerBegin2DMessage{"OnTriggerBegin2D", "Collider2D", Unnumbered, Collider2DPayload, Default};
+MessageDescriptor TriggerStay2DMessage{"OnTriggerStay2D", "Collider2D", Unnumbered, Collider2DPayload, Default};
+MessageDescriptor TriggerEnd2DMessage{"OnTriggerEnd2D", "Collider2D", Unnumbered, Collider2DPayload, Default};
+MessageDescriptor JointBroken2DMessage{"OnJointBroken2D", "Joint2D", Unnumbered, Joint2DPayload, Default};
+MessageDescriptor JointBrokenMessage{"OnJointBroken", nullptr, Unnumbered, FloatPayload, Default};
+MessageDescriptor TransformChangedMessage{"OnTransformChanged", nullptr, Unnumbered, IntegerPayload, 0};
+MessageDescriptor BeforeTransformParentChangeMessage{"OnBeforeTransformParentChange", nullptr, Unnumbered, NoPayload,
+                                                     Default};
+MessageDescriptor TransformParentChangedMessage{"OnTransformParentChanged", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor TransformChildrenChangedMessage{"OnTransformChildrenChanged", nullptr, Unnumbered, NoPayload,
+                                                  Default};
+MessageDescriptor ParticleCollisionMessage{"OnParticleCollision", "Entity", Unnumbered, EntityPayload, Default};
+MessageDescriptor ParticleSimulationStepMessage{"OnParticleSimulationStep", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor ParticleTriggerMessage{"OnParticleTrigger", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor MeshDeletedMessage{"OnMeshDeleted", nullptr, Unnumbered, MeshPayload, 0};
+MessageDescriptor MeshBoundsChangedMessage{"OnMeshBoundsChanged", nullptr, Unnumbered, MeshPayload, 0};
+MessageDescriptor MeshModifiedMessage{"OnMeshModified", nullptr, Unnumbered, MeshPayload, 0};
+MessageDescriptor LayerOrTagChangedMessage{"OnLayerOrTagChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor SortingOrderChangedMessage{"OnSortingOrderChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor ComponentAddedMessage{"OnComponentAdded", nullptr, Unnumbered, ComponentPayload, 0};
+MessageDescriptor ComponentRemovedMessage{"OnComponentRemoved", nullptr, Unnumbered, ComponentPayload, 0};
+MessageDescriptor BecameVisibleMessage{"OnBecameVisible", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor BecameInvisibleMessage{"OnBecameInvisible", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor WillRenderObjectMessage{"OnWillRenderObject", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor CameraPreCullMessage{"OnCameraPreCull", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor CameraPreRenderMessage{"OnCameraPreRender", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor CameraPostRenderMessage{"OnCameraPostRender", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor CharacterContactMessage{"OnCharacterContact", "CharacterContact", Unnumbered, CharacterContactPayload,
+                                          Default};
+MessageDescriptor AnimatorMoveMessage{"OnAnimatorMove", nullptr, Unnumbered, NoPayload, DefaultEnabledOnly};
+MessageDescriptor AnimatorBodyMoveMessage{"OnAnimatorBodyMove", nullptr, Unnumbered, AnimatorPayload, 0};
+MessageDescriptor AnimatorLayerIKMessage{"OnAnimatorLayerIK", nullptr, Unnumbered, IntegerPayload, DefaultEnabledOnly};
+MessageDescriptor ColliderRefreshMessage{"OnColliderRefresh", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor ServerInitializedMessage{"OnServerInitialized", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor ConnectedToServerMessage{"OnConnectedToServer", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor PlayerConnectedMessage{"OnPlayerConnected", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor PlayerDisconnectedMessage{"OnPlayerDisconnected", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor DisconnectedFromServerMessage{"OnDisconnectedFromServer", nullptr, Unnumbered, IntegerPayload,
+                                                Default};
+MessageDescriptor ConnectionFailedMessage{"OnConnectionFailed", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor HostListFailedMessage{"OnHostListFailed", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor HostListReceivedMessage{"OnHostListReceived", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor HostRegisteredMessage{"OnHostRegistered", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor LevelLoadedMessage{"OnLevelLoaded", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor ApplicationPauseMessage{"OnApplicationPause", nullptr, Unnumbered, BooleanPayload, Default};
+MessageDescriptor ApplicationFocusMessage{"OnApplicationFocus", nullptr, Unnumbered, BooleanPayload, Default};
+MessageDescriptor ApplicationQuitMessage{"OnApplicationQuit", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor TerrainChangedMessage{"OnTerrainChanged", nullptr, Unnumbered, IntegerPayload, 0};
+MessageDescriptor AnimationClipEventMessage{"OnAnimationClipEvent", "AnimationEvent", Unnumbered, AnimationEventPayload,
+                                            DefaultEnabledOnly};
+MessageDescriptor AnimatorStateEnterMessage{"OnAnimatorStateEnter", "AnimatorState", Unnumbered, AnimatorStatePayload,
+                                            DefaultEnabledOnly};
+MessageDescriptor AnimatorStateExitMessage{"OnAnimatorStateExit", "AnimatorState", Unnumbered, AnimatorStatePayload,
+                                           DefaultEnabledOnly};
+MessageDescriptor PhysicsContactMessage{"OnPhysicsContact", nullptr, Unnumbered, ContactPayload, 0};
+MessageDescriptor AnimatorStateUpdateMessage{"OnAnimatorStateUpdate", "AnimatorState", Unnumbered, AnimatorStatePayload,
+                                             DefaultEnabledOnly};
+MessageDescriptor AnchoredTransformNotifyMessage{"OnAnchoredTransformNotify", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor VideoFrameReadyMessage{"OnVideoFrameReady", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor AudioFilterChangedMessage{"OnAudioFilterChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor NavigationPathChangedMessage{"OnNavigationPathChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor WheelContactMessage{"OnWheelContact", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor ClothStepMessage{"OnClothStep", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor LightProbesChangedMessage{"OnLightProbesChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor AnchoredRectChangedMessage{"OnAnchoredRectChanged", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor TerrainTreesChangedMessage{"OnTerrainTreesChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor CanvasGroupChangedMessage{"OnCanvasGroupChanged", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor CanvasHierarchyChangedMessage{"OnCanvasHierarchyChanged", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor Collider2DEventMessage{"OnCollider2DEvent", nullptr, Unnumbered, Collider2DRecordPayload, 0};
+MessageDescriptor MeshChangedMessage{"OnMeshChanged", nullptr, Unnumbered, NoPayload, Default};
 
 namespace {
 

@@ -32,20 +32,20 @@ MessageDescriptor* const* GetMessageCatalogue();
 
 // ---- The catalogue, by ordinal ----------------------------------------------------------------
 // Physics, 3D and 2D.
-extern MessageDescriptor TriggerBeginMessage;       // 0  the other collider
-extern MessageDescriptor TriggerEndMessage;         // 1
-extern MessageDescriptor TriggerStayMessage;        // 2
-extern MessageDescriptor CollisionBeginMessage;     // 3  the contact record
-extern MessageDescriptor CollisionEndMessage;       // 4
-extern MessageDescriptor CollisionStayMessage;      // 5
-extern MessageDescriptor CollisionBegin2DMessage;   // 6  the 2D contact record
-extern MessageDescriptor CollisionStay2DMessage;    // 7
-extern MessageDescriptor CollisionEnd2DMessage;     // 8
-extern MessageDescriptor TriggerBegin2DMessage;     // 9  the other 2D collider
-extern MessageDescriptor TriggerStay2DMessage;      // 10
-extern MessageDescriptor TriggerEnd2DMessage;       // 11
-extern MessageDescriptor JointBroken2DMessage;      // 12 the 2D joint
-extern MessageDescriptor JointBrokenMessage;        // 13 float: the break force
+extern MessageDescriptor TriggerBeginMessage;      // 0  the other collider
+extern MessageDescriptor TriggerEndMessage;        // 1
+extern MessageDescriptor TriggerStayMessage;       // 2
+extern MessageDescriptor CollisionBeginMessage;    // 3  the contact record
+extern MessageDescriptor CollisionEndMessage;      // 4
+extern MessageDescriptor CollisionStayMessage;     // 5
+extern MessageDescriptor CollisionBegin2DMessage;  // 6  the 2D contact record
+extern MessageDescriptor CollisionStay2DMessage;   // 7
+extern MessageDescriptor CollisionEnd2DMessage;    // 8
+extern MessageDescriptor TriggerBegin2DMessage;    // 9  the other 2D collider
+extern MessageDescriptor TriggerStay2DMessage;     // 10
+extern MessageDescriptor TriggerEnd2DMessage;      // 11
+extern MessageDescriptor JointBroken2DMessage;     // 12 the 2D joint
+extern MessageDescriptor JointBrokenMessage;       // 13 float: the break force
 // Transforms.
 extern MessageDescriptor TransformChangedMessage;             // 14 integer: the change flags
 extern MessageDescriptor BeforeTransformParentChangeMessage;  // 15
@@ -60,23 +60,23 @@ extern MessageDescriptor MeshDeletedMessage;        // 21 the mesh
 extern MessageDescriptor MeshBoundsChangedMessage;  // 22 the mesh
 extern MessageDescriptor MeshModifiedMessage;       // 23 the mesh
 // Entities.
-extern MessageDescriptor LayerOrTagChangedMessage;  // 24
+extern MessageDescriptor LayerOrTagChangedMessage;    // 24
 extern MessageDescriptor SortingOrderChangedMessage;  // 25
-extern MessageDescriptor ComponentAddedMessage;     // 26 the new component
-extern MessageDescriptor ComponentRemovedMessage;   // 27 the removed component
+extern MessageDescriptor ComponentAddedMessage;       // 26 the new component
+extern MessageDescriptor ComponentRemovedMessage;     // 27 the removed component
 // Rendering.
-extern MessageDescriptor BecameVisibleMessage;      // 28
-extern MessageDescriptor BecameInvisibleMessage;    // 29
-extern MessageDescriptor WillRenderObjectMessage;   // 30 camera, to each renderer it is about to draw
-extern MessageDescriptor CameraPreCullMessage;      // 31 camera, to its own entity
-extern MessageDescriptor CameraPreRenderMessage;    // 32
-extern MessageDescriptor CameraPostRenderMessage;   // 33
+extern MessageDescriptor BecameVisibleMessage;     // 28
+extern MessageDescriptor BecameInvisibleMessage;   // 29
+extern MessageDescriptor WillRenderObjectMessage;  // 30 camera, to each renderer it is about to draw
+extern MessageDescriptor CameraPreCullMessage;     // 31 camera, to its own entity
+extern MessageDescriptor CameraPreRenderMessage;   // 32
+extern MessageDescriptor CameraPostRenderMessage;  // 33
 // Character movement and animation.
-extern MessageDescriptor CharacterContactMessage;   // 34 the contact record
-extern MessageDescriptor AnimatorMoveMessage;       // 35
-extern MessageDescriptor AnimatorBodyMoveMessage;   // 36 the animator record
-extern MessageDescriptor AnimatorLayerIKMessage;    // 37 integer: the layer index
-extern MessageDescriptor ColliderRefreshMessage;    // 38
+extern MessageDescriptor CharacterContactMessage;  // 34 the contact record
+extern MessageDescriptor AnimatorMoveMessage;      // 35
+extern MessageDescriptor AnimatorBodyMoveMessage;  // 36 the animator record
+extern MessageDescriptor AnimatorLayerIKMessage;   // 37 integer: the layer index
+extern MessageDescriptor ColliderRefreshMessage;   // 38
 // Multiplayer connection and host-list events (broadcast to every active entity).
 extern MessageDescriptor ServerInitializedMessage;       // 39
 extern MessageDescriptor ConnectedToServerMessage;       // 40
@@ -88,11 +88,11 @@ extern MessageDescriptor HostListFailedMessage;          // 45 integer: the resu
 extern MessageDescriptor HostListReceivedMessage;        // 46
 extern MessageDescriptor HostRegisteredMessage;          // 47 integer: the result code
 // Application events (SendMessageToAllEntities).
-extern MessageDescriptor LevelLoadedMessage;        // 48 integer: the scene's index
-extern MessageDescriptor ApplicationPauseMessage;   // 49 boolean: paused
-extern MessageDescriptor ApplicationFocusMessage;   // 50 boolean: focused
-extern MessageDescriptor ApplicationQuitMessage;    // 51
-extern MessageDescriptor TerrainChangedMessage;     // 52 integer: the change flags
+extern MessageDescriptor LevelLoadedMessage;       // 48 integer: the scene's index
+extern MessageDescriptor ApplicationPauseMessage;  // 49 boolean: paused
+extern MessageDescriptor ApplicationFocusMessage;  // 50 boolean: focused
+extern MessageDescriptor ApplicationQuitMessage;   // 51
+extern MessageDescriptor TerrainChangedMessage;    // 52 integer: the change flags
 // Animation clips and controllers, physics contacts.
 extern MessageDescriptor AnimationClipEventMessage;   // 53 the animation event record
 extern MessageDescriptor AnimatorStateEnterMessage;   // 54 the state record

@@ -37,7 +37,6 @@
 
 class MessageTable {
 public:
-
     using NameToIdMap =
         std::map<CoreString, int32_t, std::less<>, StlAllocator<std::pair<const CoreString, int32_t>, LabelMessages>>;
 

@@ -63,7 +63,8 @@ bool LeavesOwnershipOut(Context& context)
 // A node of the reference's type holding the file index (signed 32-bit, 4 bytes) and the
 // local id (signed 64-bit, 8 bytes).
 template <class Builder>
-void TransferFieldTree(Builder& builder, const char* name, const char* typeName, const void* address, uint32_t metaFlags)
+void TransferFieldTree(Builder& builder, const char* name, const char* typeName, const void* address,
+                       uint32_t metaFlags)
 {
     builder.BeginField(name, typeName, address, metaFlags);
     builder.BeginField(CommonString::FileIndex, CommonString::Int32, address, MemberMetaFlags);

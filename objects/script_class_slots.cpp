@@ -21,6 +21,6 @@ void* ScriptClassOfObject(const NativeObject& object)
 bool IsScriptBehaviourClassIndex(uint32_t classIndex)
 {
     const ClassRange* range = TypeRegistry::RangeOfId(ScriptBehaviourClassId);
-    return range != nullptr && classIndex - static_cast<uint32_t>(range->classIndex) <
-                                   static_cast<uint32_t>(range->descendantCount);
+    return range != nullptr &&
+           classIndex - static_cast<uint32_t>(range->classIndex) < static_cast<uint32_t>(range->descendantCount);
 }

@@ -39,7 +39,7 @@ TEST_F(EntityTest, TheAnswerStaysCachedUntilAReadResetsIt)
     EntityTestAccess::SetActiveSelfKeepingCache(*entity, true);
     EXPECT_FALSE(entity->IsActive());  // still the cached answer
     EXPECT_TRUE(entity->IsActiveUncached());
-    entity->OnLoaded(4);               // only a read forgets it
+    entity->OnLoaded(4);  // only a read forgets it
     EXPECT_FALSE(entity->IsActive());
     entity->OnLoaded(3);
     EXPECT_EQ(entity->GetActiveCache(), 1);  // OnLoaded asked again for the active list

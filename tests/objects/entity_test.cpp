@@ -252,9 +252,9 @@ TEST_F(EntityTest, ComponentQueriesScanThePairsInListOrder)
         int32_t classId;
         int32_t count;
     };
-    for (const Case& c : {Case{Probe::PersistentId, 3}, Case{ProbeChild::PersistentId, 2},
-                          Case{Component::PersistentId, 4}, Case{Quiet::PersistentId, 1}, Case{999, 0},
-                          Case{-5, 0}, Case{Entity::PersistentId, 0}}) {
+    for (const Case& c :
+         {Case{Probe::PersistentId, 3}, Case{ProbeChild::PersistentId, 2}, Case{Component::PersistentId, 4},
+          Case{Quiet::PersistentId, 1}, Case{999, 0}, Case{-5, 0}, Case{Entity::PersistentId, 0}}) {
         EXPECT_EQ(entity->CountComponentsDerivedFrom(c.classId), c.count) << c.classId;
         DynamicArray<Component*> collected(LabelTempArray);
         entity->CollectComponentsOfClassId(c.classId, collected);
@@ -357,14 +357,15 @@ TEST_F(EntityTest, CheckConsistencyDropsBadPairsWithOneReportEachAndAdoptsOrphan
     Probe* kept = AddComponent(entity);
     Quiet* foreign = AddComponent<Quiet>(other);
     Quiet* orphan = MakeComponent<Quiet>();
-    Quiet* unavailable = static_cast<Quiet*>(ProduceObject(&Quiet::typeRecord, 4000, LabelCoreRecords, CreateMode::ForLoading));
+    Quiet* unavailable =
+        static_cast<Quiet*>(ProduceObject(&Quiet::typeRecord, 4000, LabelCoreRecords, CreateMode::ForLoading));
 
-    EntityTestAccess::AppendPair(*entity, kept, 0);            // duplicate, with a stale class index
-    EntityTestAccess::AppendPair(*entity, unavailable, 0);     // neither in memory nor loadable
-    EntityTestAccess::AppendPair(*entity, foreign, 0);         // listed by another entity
-    EntityTestAccess::AppendPair(*entity, nullptr, 0);         // null
-    EntityTestAccess::AppendPair(*entity, orphan, 0);          // no entity
-    EntityTestAccess::SetPairClassIndex(*entity, 0, 0);        // stale index of the kept one
+    EntityTestAccess::AppendPair(*entity, kept, 0);         // duplicate, with a stale class index
+    EntityTestAccess::AppendPair(*entity, unavailable, 0);  // neither in memory nor loadable
+    EntityTestAccess::AppendPair(*entity, foreign, 0);      // listed by another entity
+    EntityTestAccess::AppendPair(*entity, nullptr, 0);      // null
+    EntityTestAccess::AppendPair(*entity, orphan, 0);       // no entity
+    EntityTestAccess::SetPairClassIndex(*entity, 0, 0);     // stale index of the kept one
     const uint32_t foreignFlagsBefore = foreign->GetHandlingFlags();
     ASSERT_EQ(foreignFlagsBefore, 0u);
 

@@ -211,8 +211,8 @@ protected:
     virtual void RegisterHandlers()
     {
         MessageTable& table = MessageTable::Get();
-        for (MessageDescriptor* descriptor : {&LayerOrTagChangedMessage, &ComponentRemovedMessage,
-                                              &ApplicationPauseMessage, &TransformChangedMessage})
+        for (MessageDescriptor* descriptor :
+             {&LayerOrTagChangedMessage, &ComponentRemovedMessage, &ApplicationPauseMessage, &TransformChangedMessage})
             table.RegisterHandler(Probe::typeRecord, *descriptor, &ProbeHandler, nullptr);
     }
 
@@ -226,7 +226,8 @@ protected:
 
     static Entity* MakeEntity(const char* name, bool active = true, uint16_t tag = 0)
     {
-        Entity* entity = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        Entity* entity =
+            static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         entity->SetName(name);
         EntityTestAccess::SetActiveSelf(*entity, active);
         if (tag != 0)

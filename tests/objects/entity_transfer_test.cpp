@@ -20,7 +20,9 @@ namespace {
 class EntityStreamWriter : public FakeStreamWriter {
 public:
     explicit EntityStreamWriter(bool bigEndian = false, uint32_t flags = 0)
-        : FakeStreamWriter(bigEndian), bigEndian(bigEndian), flags(flags)
+        : FakeStreamWriter(bigEndian),
+          bigEndian(bigEndian),
+          flags(flags)
     {
     }
     uint32_t Flags() const { return flags; }
@@ -56,7 +58,8 @@ private:
 class EntityStreamReader : public FakeStreamReader {
 public:
     EntityStreamReader(std::vector<uint8_t> data, MemoryLabel label, uint32_t flags = 0)
-        : FakeStreamReader(std::move(data), label), flags(flags)
+        : FakeStreamReader(std::move(data), label),
+          flags(flags)
     {
     }
     uint32_t Flags() const { return flags; }
@@ -208,8 +211,8 @@ TEST_F(EntityTest, AStoredComponentCountIsCheckedBeforeTheListGrows)
     };
     for (const Case& c : {Case{3, false}, Case{0x7FFFFFFFu, false}, Case{0xFFFFFFFFu, true}}) {
         // The count, then room for two references only.
-        std::vector<uint8_t> bytes = LittleEndianWords({c.swapped ? __builtin_bswap32(c.count) : c.count, 0, 0, 0, 0,
-                                                        0, 0});
+        std::vector<uint8_t> bytes =
+            LittleEndianWords({c.swapped ? __builtin_bswap32(c.count) : c.count, 0, 0, 0, 0, 0, 0});
         EntityStreamReader reader(bytes, entity->GetMemoryLabel());
         ReportCapture reports;
         if (c.swapped)
@@ -232,10 +235,10 @@ TEST_F(EntityTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
     writer.Write32(2);
     writer.WriteObjectRef(notAComponent->GetInstanceId());
     writer.WriteObjectRef(quiet->GetInstanceId());
-    writer.Write32(0);                                   // layer
-    writer.TransferString(std::string("Confused"));      // name
-    writer.Write16(0);                                   // tag
-    writer.Write8(1);                                    // isActiveSelf
+    writer.Write32(0);                               // layer
+    writer.TransferString(std::string("Confused"));  // name
+    writer.Write16(0);                               // tag
+    writer.Write8(1);                                // isActiveSelf
     writer.Align();
     EntityStreamReader reader(writer.bytes, entity->GetMemoryLabel());
     entity->TransferFieldsRead(reader);
@@ -287,16 +290,26 @@ TEST_F(EntityTest, TheFieldTreesOfEntityAndComponent)
         "BeginArray array array",
         "Begin data ComponentPair",
         "Begin component ObjectRef<Component>",
-        "Begin file_index int32 meta 1", "Size 4", "End",
-        "Begin local_id int64 meta 1", "Size 8", "End",
+        "Begin file_index int32 meta 1",
+        "Size 4",
+        "End",
+        "Begin local_id int64 meta 1",
+        "Size 8",
+        "End",
         "End",
         "End",
         "EndVariableSize",
         "End",
-        "Begin layer int32", "Size 4", "End",
+        "Begin layer int32",
+        "Size 4",
+        "End",
         "String name",
-        "Begin tag uint16", "Size 2", "End",
-        "Begin isActiveSelf bool", "Size 1", "End",
+        "Begin tag uint16",
+        "Size 2",
+        "End",
+        "Begin isActiveSelf bool",
+        "Size 1",
+        "End",
         "Align",
     };
     EXPECT_EQ(builder.calls, expected);
@@ -310,4 +323,208 @@ TEST_F(EntityTest, TheFieldTreesOfEntityAndComponent)
     EXPECT_EQ(componentBuilder.calls,
               (std::vector<std::string>{"Begin entity ObjectRef<Entity> meta 65", "Begin file_index int32 meta 1",
                                         "Size 4", "End", "Begin local_id int64 meta 1", "Size 8", "End", "End"}));
+}
+
+// ---- Reading by name ------------------------------------------------------------------------------
+
+namespace {
+
+// The by-name fake with what the entity's routine adds: a fixed stored version, 16-bit reads,
+// strings and references (the first word of a reference holds the instance id).
+class EntityTransferByName : public FakeTransferByName {
+public:
+    EntityTransferByName(StoredField root, std::vector<uint8_t> data, MemoryLabel label, int32_t storedVersion)
+        : FakeTransferByName(std::move(root), std::move(data), false, label),
+          storedVersion(storedVersion)
+    {
+    }
+    uint32_t Flags() const { return 0; }
+    bool StoredVersionAtMost(int32_t version) const { return storedVersion <= version; }
+    void ReadU16(uint16_t& out)
+    {
+        const uint32_t at = DataPosition();
+        uint8_t low = 0;
+        uint8_t high = 0;
+        ReadU8(low);
+        SetDataPosition(at + 1);
+        ReadU8(high);
+        SetDataPosition(at);
+        out = static_cast<uint16_t>(low | high << 8);
+    }
+    template <class String>
+    void TransferStringField(String& text, const char* name)
+    {
+        const int32_t found = FindField(name, CommonString::String, nullptr, false);
+        if (found == 0)
+            return;
+        if (found > 0) {
+            uint32_t length = 0;
+            ReadU32(length);
+            const uint32_t at = DataPosition();
+            text.clear();
+            for (uint32_t index = 0; index < length; ++index) {
+                uint8_t c = 0;
+                SetDataPosition(at + 4 + index);
+                ReadU8(c);
+                text.push_back(static_cast<char>(c));
+            }
+        }
+        EndField();
+    }
+    bool ReadObjectRefField(int32_t& instanceId, const char* name, const char* typeName)
+    {
+        if (FindField(name, typeName, nullptr, true) == 0)
+            return false;
+        if (FindField(CommonString::FileIndex, CommonString::Int32, nullptr, false) != 0) {
+            uint32_t word = 0;
+            ReadU32(word);
+            instanceId = static_cast<int32_t>(word);
+            EndField();
+        }
+        EndField();
+        return true;
+    }
+    NativeObject* ResolveObjectRef(int32_t instanceId) { return ObjectRef::Dereference(instanceId); }
+
+private:
+    int32_t storedVersion;
+};
+
+StoredField ReferenceNode(const char* name, const char* type, uint32_t offset)
+{
+    return StoredField{name,
+                       type,
+                       12,
+                       offset,
+                       false,
+                       {StoredField{CommonString::FileIndex, CommonString::Int32, 4, 0},
+                        StoredField{CommonString::LocalId, CommonString::Int64, 8, 4}}};
+}
+
+// An entity stored with its components (as pairs up to version 4), layer 6, the name "Stored",
+// tag 12 and isActiveSelf 0, and the bytes that go with the tree.
+struct StoredEntity {
+    StoredField root;
+    std::vector<uint8_t> bytes;
+};
+
+StoredEntity StoreEntity(const std::vector<int32_t>& componentIds, bool asPairs, uint32_t storedCount)
+{
+    const uint32_t elementSize = asPairs ? 16 : 12;
+    StoredField element = asPairs ? StoredField{CommonString::Data,
+                                                CommonString::Pair,
+                                                16,
+                                                4,
+                                                false,
+                                                {StoredField{CommonString::First, CommonString::Int32, 4, 0},
+                                                 ReferenceNode(CommonString::Second, "ObjectRef<Component>", 4)}}
+                                  : StoredField{CommonString::Data,
+                                                "ComponentPair",
+                                                12,
+                                                4,
+                                                false,
+                                                {ReferenceNode("component", "ObjectRef<Component>", 0)}};
+    StoredField array{CommonString::Array,
+                      CommonString::Array,
+                      -1,
+                      0,
+                      true,
+                      {StoredField{CommonString::Size, CommonString::Int32, 4, 0}, element}};
+    const uint32_t listBytes = 4 + elementSize * static_cast<uint32_t>(componentIds.size());
+    StoredField root{CommonString::Root,
+                     "Entity",
+                     -1,
+                     0,
+                     false,
+                     {StoredField{"components", CommonString::Vector, -1, 0, false, {array}},
+                      StoredField{"layer", CommonString::Int32, 4, listBytes},
+                      StoredField{"name", CommonString::String, -1, listBytes + 4},
+                      StoredField{"tag", CommonString::UInt16, 2, listBytes + 16},
+                      StoredField{"isActiveSelf", CommonString::Bool, 1, listBytes + 18}}};
+    EntityStreamWriter writer;
+    writer.Write32(storedCount);
+    for (const int32_t id : componentIds) {
+        if (asPairs)
+            writer.Write32(2);  // the class id, dropped
+        writer.WriteObjectRef(id);
+    }
+    writer.Write32(6);
+    writer.TransferString(std::string("Stored"));
+    writer.Align();
+    writer.Write16(12);
+    writer.Write8(0);
+    writer.Align();
+    return StoredEntity{root, writer.bytes};
+}
+
+}  // namespace
+
+TEST_F(EntityTest, ReadingByNameTakesTheListInBothStoredFormsAndDropsTheClassIds)
+{
+    Entity* source = MakeEntity("Source");
+    Probe* probe = AddComponent(source);
+    Quiet* quiet = AddComponent<Quiet>(source);
+    const std::vector<int32_t> ids{probe->GetInstanceId(), quiet->GetInstanceId()};
+
+    for (const int32_t version : {5, 4}) {
+        StoredEntity stored = StoreEntity(ids, version <= 4, 2);
+        Entity* entity = MakeEntity("Before", true);
+        EntityTransferByName context(stored.root, stored.bytes, entity->GetMemoryLabel(), version);
+        ASSERT_EQ(context.FindField(CommonString::Root, "Entity", nullptr, true), 1);
+        entity->TransferFieldsByName(context);
+        context.EndField();
+        EXPECT_FALSE(context.failed) << version;
+        EXPECT_EQ(context.OpenFieldCount(), 0u) << version;
+        ASSERT_EQ(entity->GetComponentCount(), 2u) << version;
+        EXPECT_EQ(entity->GetComponentAtIndex(0), probe);
+        EXPECT_EQ(entity->GetComponentAtIndex(1), quiet);
+        EXPECT_EQ(entity->GetComponentPair(1).classIndex, Quiet::typeRecord.classIndex);
+        EXPECT_EQ(entity->GetLayer(), 6);
+        EXPECT_STREQ(entity->GetName(), "Stored");
+        EXPECT_EQ(entity->GetTag(), 12);
+        EXPECT_FALSE(entity->IsActiveSelf());  // not persistent: the stored flag stands
+    }
+}
+
+TEST_F(EntityTest, APersistentEntityStoredAtVersionThreeOrLessReadsAsActiveSelf)
+{
+    for (const int32_t version : {3, 4}) {
+        StoredEntity stored = StoreEntity({}, true, 0);
+        Entity* entity = MakeEntity("Old", false);
+        entity->SetPersistent(true);
+        EntityTransferByName context(stored.root, stored.bytes, entity->GetMemoryLabel(), version);
+        context.FindField(CommonString::Root, "Entity", nullptr, true);
+        entity->TransferFieldsByName(context);
+        context.EndField();
+        EXPECT_EQ(entity->IsActiveSelf(), version <= 3) << version;
+        entity->SetPersistent(false);
+    }
+}
+
+TEST_F(EntityTest, ReadingByNameChecksTheStoredCountAndKeepsWhatIsAbsent)
+{
+    Entity* entity = MakeEntity("Kept");
+    Probe* own = AddComponent(entity);
+    StoredEntity stored = StoreEntity({own->GetInstanceId()}, false, 100000);
+    {
+        EntityTransferByName context(stored.root, stored.bytes, entity->GetMemoryLabel(), 5);
+        context.FindField(CommonString::Root, "Entity", nullptr, true);
+        ReportCapture reports;
+        entity->TransferFieldsByName(context);
+        EXPECT_TRUE(context.failed);
+        EXPECT_EQ(reports.CountContaining({"component list", "stored count"}), 1u);
+        ASSERT_EQ(entity->GetComponentCount(), 1u);
+        EXPECT_EQ(entity->GetComponentAtIndex(0), own);
+    }
+
+    // A tree without the list and the name keeps both (the failed read above zeroed the name).
+    entity->SetName("Kept");
+    StoredField bare{CommonString::Root, "Entity", -1, 0, false, {StoredField{"layer", CommonString::Int32, 4, 0}}};
+    EntityTransferByName context(bare, LittleEndianWords({17}), entity->GetMemoryLabel(), 5);
+    context.FindField(CommonString::Root, "Entity", nullptr, true);
+    entity->TransferFieldsByName(context);
+    EXPECT_FALSE(context.failed);
+    EXPECT_EQ(entity->GetLayer(), 17);
+    EXPECT_STREQ(entity->GetName(), "Kept");
+    ASSERT_EQ(entity->GetComponentCount(), 1u);
 }

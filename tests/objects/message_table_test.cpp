@@ -49,11 +49,21 @@ TEST(MessageDescriptorList, HoldsTheCatalogueInItsOrder)
         uint32_t ordinal;
         const MessageDescriptor* descriptor;
     } named[] = {
-        {0, &TriggerBeginMessage},      {13, &JointBrokenMessage},       {14, &TransformChangedMessage},
-        {21, &MeshDeletedMessage},      {23, &MeshModifiedMessage},      {24, &LayerOrTagChangedMessage},
-        {26, &ComponentAddedMessage},   {27, &ComponentRemovedMessage},  {48, &LevelLoadedMessage},
-        {49, &ApplicationPauseMessage}, {50, &ApplicationFocusMessage},  {51, &ApplicationQuitMessage},
-        {58, &AnchoredTransformNotifyMessage}, {65, &AnchoredRectChangedMessage}, {70, &MeshChangedMessage},
+        {0, &TriggerBeginMessage},
+        {13, &JointBrokenMessage},
+        {14, &TransformChangedMessage},
+        {21, &MeshDeletedMessage},
+        {23, &MeshModifiedMessage},
+        {24, &LayerOrTagChangedMessage},
+        {26, &ComponentAddedMessage},
+        {27, &ComponentRemovedMessage},
+        {48, &LevelLoadedMessage},
+        {49, &ApplicationPauseMessage},
+        {50, &ApplicationFocusMessage},
+        {51, &ApplicationQuitMessage},
+        {58, &AnchoredTransformNotifyMessage},
+        {65, &AnchoredRectChangedMessage},
+        {70, &MeshChangedMessage},
     };
     for (const auto& entry : named)
         EXPECT_EQ(catalogue[entry.ordinal], entry.descriptor) << entry.ordinal;
@@ -350,7 +360,8 @@ class DefaultHandlerTest : public EntityTest {
 protected:
     void RegisterHandlers() override
     {
-        MessageTable::Get().RegisterDefaultHandler(ScriptBehaviourStandIn::typeRecord, &DefaultHandler, &DefaultCanHandle);
+        MessageTable::Get().RegisterDefaultHandler(ScriptBehaviourStandIn::typeRecord, &DefaultHandler,
+                                                   &DefaultCanHandle);
         MessageTable::Get().RegisterHandler(ScriptBehaviourStandIn::typeRecord, TransformChangedMessage, &ProbeHandler,
                                             nullptr);
     }
