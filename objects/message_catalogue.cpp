@@ -205,8 +205,6 @@ bool registered = false;
 
 }  // namespace
 
-MessageDescriptor* const* GetMessageCatalogue() { return catalogue; }
-
 void RegisterMessageDescriptors()
 {
     if (registered)

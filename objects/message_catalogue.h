@@ -27,9 +27,6 @@ constexpr uint32_t MessageCatalogueCount = 71;
 // catalogue's static initialiser (a second call does nothing).
 void RegisterMessageDescriptors();
 
-// The catalogue in its order (MessageCatalogueCount entries).
-MessageDescriptor* const* GetMessageCatalogue();
-
 // ---- The catalogue, by ordinal ----------------------------------------------------------------
 // Physics, 3D and 2D.
 extern MessageDescriptor TriggerBeginMessage;      // 0  the other collider

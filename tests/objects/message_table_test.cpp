@@ -16,6 +16,81 @@
 
 namespace {
 
+// The catalogue in its order, as the list must hold it.
+const MessageDescriptor* const Catalogue[MessageCatalogueCount] = {
+    &TriggerBeginMessage,
+    &TriggerEndMessage,
+    &TriggerStayMessage,
+    &CollisionBeginMessage,
+    &CollisionEndMessage,
+    &CollisionStayMessage,
+    &CollisionBegin2DMessage,
+    &CollisionStay2DMessage,
+    &CollisionEnd2DMessage,
+    &TriggerBegin2DMessage,
+    &TriggerStay2DMessage,
+    &TriggerEnd2DMessage,
+    &JointBroken2DMessage,
+    &JointBrokenMessage,
+    &TransformChangedMessage,
+    &BeforeTransformParentChangeMessage,
+    &TransformParentChangedMessage,
+    &TransformChildrenChangedMessage,
+    &ParticleCollisionMessage,
+    &ParticleSimulationStepMessage,
+    &ParticleTriggerMessage,
+    &MeshDeletedMessage,
+    &MeshBoundsChangedMessage,
+    &MeshModifiedMessage,
+    &LayerOrTagChangedMessage,
+    &SortingOrderChangedMessage,
+    &ComponentAddedMessage,
+    &ComponentRemovedMessage,
+    &BecameVisibleMessage,
+    &BecameInvisibleMessage,
+    &WillRenderObjectMessage,
+    &CameraPreCullMessage,
+    &CameraPreRenderMessage,
+    &CameraPostRenderMessage,
+    &CharacterContactMessage,
+    &AnimatorMoveMessage,
+    &AnimatorBodyMoveMessage,
+    &AnimatorLayerIKMessage,
+    &ColliderRefreshMessage,
+    &ServerInitializedMessage,
+    &ConnectedToServerMessage,
+    &PlayerConnectedMessage,
+    &PlayerDisconnectedMessage,
+    &DisconnectedFromServerMessage,
+    &ConnectionFailedMessage,
+    &HostListFailedMessage,
+    &HostListReceivedMessage,
+    &HostRegisteredMessage,
+    &LevelLoadedMessage,
+    &ApplicationPauseMessage,
+    &ApplicationFocusMessage,
+    &ApplicationQuitMessage,
+    &TerrainChangedMessage,
+    &AnimationClipEventMessage,
+    &AnimatorStateEnterMessage,
+    &AnimatorStateExitMessage,
+    &PhysicsContactMessage,
+    &AnimatorStateUpdateMessage,
+    &AnchoredTransformNotifyMessage,
+    &VideoFrameReadyMessage,
+    &AudioFilterChangedMessage,
+    &NavigationPathChangedMessage,
+    &WheelContactMessage,
+    &ClothStepMessage,
+    &LightProbesChangedMessage,
+    &AnchoredRectChangedMessage,
+    &TerrainTreesChangedMessage,
+    &CanvasGroupChangedMessage,
+    &CanvasHierarchyChangedMessage,
+    &Collider2DEventMessage,
+    &MeshChangedMessage,
+};
+
 const TypeRecord* IntegerType() { return GetNonObjectTypeRecord(NonObjectTypeId::Integer); }
 const TypeRecord* FloatType() { return GetNonObjectTypeRecord(NonObjectTypeId::Float); }
 
@@ -32,41 +107,17 @@ TEST(MessageDescriptorList, HoldsTheCatalogueInItsOrder)
 {
     const MessageDescriptorList& list = GetMessageDescriptorList();
     ASSERT_GE(list.Count(), MessageCatalogueCount);
-    MessageDescriptor* const* catalogue = GetMessageCatalogue();
     uint32_t ordinal = 0;
     std::set<std::string> names;
     for (MessageDescriptor& descriptor : list) {
         if (ordinal == MessageCatalogueCount)
             break;
-        EXPECT_EQ(&descriptor, catalogue[ordinal]) << ordinal;
+        EXPECT_EQ(&descriptor, Catalogue[ordinal]) << ordinal;
         names.insert(descriptor.name);
         ++ordinal;
     }
     EXPECT_EQ(names.size(), MessageCatalogueCount);
 
-    // The ordinals other code and files of other modules name.
-    const struct {
-        uint32_t ordinal;
-        const MessageDescriptor* descriptor;
-    } named[] = {
-        {0, &TriggerBeginMessage},
-        {13, &JointBrokenMessage},
-        {14, &TransformChangedMessage},
-        {21, &MeshDeletedMessage},
-        {23, &MeshModifiedMessage},
-        {24, &LayerOrTagChangedMessage},
-        {26, &ComponentAddedMessage},
-        {27, &ComponentRemovedMessage},
-        {48, &LevelLoadedMessage},
-        {49, &ApplicationPauseMessage},
-        {50, &ApplicationFocusMessage},
-        {51, &ApplicationQuitMessage},
-        {58, &AnchoredTransformNotifyMessage},
-        {65, &AnchoredRectChangedMessage},
-        {70, &MeshChangedMessage},
-    };
-    for (const auto& entry : named)
-        EXPECT_EQ(catalogue[entry.ordinal], entry.descriptor) << entry.ordinal;
 }
 
 TEST(MessageDescriptorList, PayloadTypesOfTheCatalogue)
@@ -89,7 +140,7 @@ TEST_F(EntityTest, MessageIdsFollowTheNamesInByteOrder)
     for (int32_t id = 0; id + 1 < table.MessageCount(); ++id)
         EXPECT_LT(std::strcmp(table.GetMessageName(id), table.GetMessageName(id + 1)), 0) << id;
     for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal) {
-        const MessageDescriptor& descriptor = *GetMessageCatalogue()[ordinal];
+        const MessageDescriptor& descriptor = *Catalogue[ordinal];
         ASSERT_GE(descriptor.id, 0);
         EXPECT_STREQ(table.GetMessageName(descriptor.id), descriptor.name);
         EXPECT_EQ(table.GetMessage(descriptor.id).id, descriptor.id);
@@ -110,13 +161,13 @@ TEST_F(EntityTest, APrefixSortsFirstAndANewNameRaisesTheLaterIds)
     // "OnLayerOrTagChanged" < "OnLevel" < "OnLevelLoaded": every later name moves up by one.
     std::vector<int32_t> before;
     for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal)
-        before.push_back(GetMessageCatalogue()[ordinal]->id);
+        before.push_back(Catalogue[ordinal]->id);
     static MessageDescriptor between{"OnLevel", nullptr, UnnumberedMessageId, nullptr, 0};
     GetMessageDescriptorList().Append(between);
     Renumber();
     EXPECT_EQ(between.id, before[48]);  // LevelLoadedMessage's old id
     for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal) {
-        const MessageDescriptor& descriptor = *GetMessageCatalogue()[ordinal];
+        const MessageDescriptor& descriptor = *Catalogue[ordinal];
         const bool later = std::strcmp(descriptor.name, "OnLevel") > 0;
         EXPECT_EQ(descriptor.id, before[ordinal] + (later ? 1 : 0)) << descriptor.name;
     }
