@@ -1,7 +1,9 @@
 #include "objects/core_classes/register_core_classes.h"
 
 #include "core/module_callbacks.h"
+#include "objects/component.h"
 #include "objects/content_object.h"
+#include "objects/entity.h"
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
 #include "objects/non_object_types.h"
@@ -13,13 +15,13 @@ void RegisterCoreClasses()
 
     // ---- Core classes -------------------------------------------------------------------
     // Each class registers here once it is built; nothing registers a class that is not.
-    // Still to come with the entity and tag-manager code: Entity (1), Component (2) and
-    // TagLayerManager (78).
     ContentObject::RegisterClass();    // 18
     ManagerObject::RegisterClass();    // 9
     GlobalManager::RegisterClass();    // 6
     PerSceneManager::RegisterClass();  // 3
     NamedObject::RegisterClass();      // 130
+    Entity::RegisterClass();           // 1
+    Component::RegisterClass();        // 2
     TagLayerManager::RegisterClass();  // 78
 
     // The module classes.

@@ -318,10 +318,18 @@ TEST_F(LoadQueueTest, ARowMatchesOnlyWhileItsClassIsRegistered)
     ObjectSystem::Startup();
     RegisterCoreClasses();
     TypeRegistry::Finalise();
-    for (const TypeRecord* record : {&FakeTexture::typeRecord, &FakeTextureChild::typeRecord, &FakeShader::typeRecord,
-                                     &FakeCollider2D::typeRecord, &FakeRigidBody3D::typeRecord, &FakeScriptBehaviour::typeRecord}) {
-        EXPECT_EQ(LoadQueue::BucketForClass(record), LoadBucket::PlainObjects) << record->name;
-    }
+    // A stale index may now fall inside a registered range (Component's, say), so only the
+    // rows of the stand-ins' own classes are ruled out.
+    const struct {
+        const TypeRecord* record;
+        LoadBucket whenRegistered;
+    } cases[] = {
+        {&FakeTexture::typeRecord, LoadBucket::Textures},         {&FakeTextureChild::typeRecord, LoadBucket::Textures},
+        {&FakeShader::typeRecord, LoadBucket::Shaders},           {&FakeCollider2D::typeRecord, LoadBucket::Colliders2D},
+        {&FakeRigidBody3D::typeRecord, LoadBucket::RigidBodies},  {&FakeScriptBehaviour::typeRecord, LoadBucket::ScriptBehaviours},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(LoadQueue::BucketForClass(c.record), c.whenRegistered) << c.record->name;
     EXPECT_EQ(LoadQueue::BucketForClass(&GlobalManager::typeRecord), LoadBucket::Managers);
 }
 

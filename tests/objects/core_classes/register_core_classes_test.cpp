@@ -36,6 +36,7 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
     const Case cases[] = {
         {0, "NativeObject", -1, true},   {18, "ContentObject", 0, true}, {9, "ManagerObject", 0, true},
         {6, "GlobalManager", 9, true},   {3, "PerSceneManager", 9, true}, {130, "NamedObject", 18, true},
+        {1, "Entity", 18, false},        {2, "Component", 18, false},     {78, "TagLayerManager", 6, false},
     };
     for (const Case& c : cases) {
         const TypeRecord* record = TypeRegistry::FindByPersistentID(c.id);
@@ -52,7 +53,10 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
             EXPECT_EQ(record->base->persistentId, c.baseId) << c.name;
             EXPECT_TRUE(TypeRegistry::IsDerivedFromId(c.id, c.baseId)) << c.name;
             EXPECT_TRUE(TypeRegistry::IsDerivedFromId(c.id, 0)) << c.name;
-            EXPECT_EQ(record->factory, &ReturnZero) << c.name;
+            if (c.isAbstract)
+                EXPECT_EQ(record->factory, &ReturnZero) << c.name;
+            else
+                EXPECT_NE(record->factory, &ReturnZero) << c.name;
         }
     }
     EXPECT_TRUE(TypeRegistry::IsDerivedFromId(6, 9));
@@ -63,8 +67,8 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
     EXPECT_EQ(TypeRegistry::FindByPersistentID(6), &GlobalManager::typeRecord);
     // The NativeObject tree first: index 0 and every object class inside its range.
     EXPECT_EQ(NativeObject::typeRecord.classIndex, 0);
-    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 7);
-    EXPECT_EQ(TypeRegistry::ClassCount(), 19u);
+    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 9);
+    EXPECT_EQ(TypeRegistry::ClassCount(), 21u);
 }
 
 TEST_F(RegisterCoreClassesTest, TheTwelveNonObjectTypesAreRootsOfTheirOwn)
@@ -78,7 +82,7 @@ TEST_F(RegisterCoreClassesTest, TheTwelveNonObjectTypesAreRootsOfTheirOwn)
         EXPECT_EQ(record->size, 0);
         EXPECT_EQ(record->isAbstract, 0);
         EXPECT_EQ(record->descendantCount, 1);
-        EXPECT_GE(record->classIndex, 6);
+        EXPECT_GE(record->classIndex, 9);
         EXPECT_TRUE(TypeRegistry::IsDerivedFromId(id, id));
         EXPECT_FALSE(TypeRegistry::IsDerivedFromId(id, 0));
         EXPECT_EQ(TypeRegistry::FindByName(record->name), record);

@@ -1,0 +1,40 @@
+#include "objects/component.h"
+
+#include "core/log/format_string.h"
+#include "core/log/report.h"
+#include "objects/entity.h"
+
+void Component::RegisterClass()
+{
+    ClassDescriptor descriptor;
+    descriptor.base = &ContentObject::typeRecord;
+    descriptor.factory = &ConstructObject<Component>;
+    descriptor.name = "Component";
+    descriptor.persistentId = PersistentId;
+    descriptor.size = sizeof(Component);
+    descriptor.record = &typeRecord;
+    TypeRegistry::RegisterClass(descriptor);
+}
+
+const char* Component::GetName() const { return entity != nullptr ? entity->GetName() : GetClassName(); }
+
+void Component::SetName(const char* text)
+{
+    if (entity != nullptr)
+        entity->SetName(text);
+}
+
+int32_t Component::GetIndexInEntity()
+{
+    if (entity == nullptr)
+        return 0;
+    const int32_t index = entity->GetComponentIndex(this);
+    if (index >= 0)
+        return index;
+    ReportAt(FormatString("The component %s is not listed by its entity '%s'; it is added to it again", GetClassName(),
+                          entity->GetName())
+                 .c_str(),
+             ReportMode::Error, entity->GetInstanceId());
+    entity->AddComponentInternal(this);
+    return entity->GetComponentIndex(this);
+}

@@ -1,0 +1,204 @@
+#pragma once
+// Entity (persistent id 1, base ContentObject): a named node of the scene that does nothing
+// by itself; what it shows or does comes from its components.
+//
+// What it owns: the ordered component list of {class index, component} pairs (storage
+// under the entity's own label), so that finding the first component of a class or of a
+// derived class is a scan over small integers without touching the components; the layer
+// (0 to 31), the 16-bit tag (0 untagged), the name, its own active flag with the cached
+// answer of IsActive, the activation state bits and the OR of its components' entity flags.
+// The pair's class index is always the component's current class index. The entity does
+// not own its components: destroying an entity leaves them (their destruction comes first).
+//
+// Active entities sit in one of the two ActiveEntityLists (objects/entity_activation.h),
+// the tagged or the untagged one, through `activeLink`.
+//
+// Serialized form (class version 5): unless option bit 0x4000 is set, `components` (the
+// component references only, meta flags 65; class indices are recomputed), then `layer`,
+// `name` (string, aligned), `tag` (16-bit) and `isActiveSelf` (one byte, aligned). Versions
+// up to 4, read by name only, stored the list as {class id, reference} pairs; up to 3 a
+// persistent entity reads as active-self. The routines are templates over the transfer
+// context (objects/entity_transfer.h).
+//
+// Threads: main thread only. Operations on an entity report their errors with mode 1 and
+// the entity's instance id as context.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "core/containers/interned_string.h"
+#include "core/containers/list_node.h"
+#include "objects/component.h"
+#include "objects/content_object.h"
+#include "objects/message_descriptor.h"
+
+class Entity;
+
+struct ComponentPair {
+    int32_t classIndex;
+    Component* component;
+};
+
+// The link of an entity in an active-entity list: the node, then the entity itself.
+struct ActiveEntityLink {
+    ListNode node;
+    Entity* entity;
+};
+
+class Entity : public ContentObject {
+public:
+    static constexpr int32_t PersistentId = 1;
+    static constexpr int32_t ClassVersion = 5;
+    static constexpr int32_t LayerCount = 32;
+    static constexpr uint8_t ActiveCacheUnknown = 255;
+
+    // activationState bits.
+    static constexpr uint32_t Activating = 1;  // walking the hierarchy
+    static constexpr uint32_t ActivatingComponents = 2;
+    static constexpr uint32_t Deactivating = 4;  // walking the hierarchy
+    static constexpr uint32_t DeactivatingComponents = 8;
+    static constexpr uint32_t BeingDestroyed = 16;
+
+    // Serialized field and type names.
+    static constexpr const char* ComponentsFieldName = "components";
+    static constexpr const char* ComponentFieldName = "component";
+    static constexpr const char* ComponentPairType = "ComponentPair";
+    static constexpr const char* ComponentReferenceType = "ObjectRef<Component>";
+    static constexpr const char* LayerFieldName = "layer";
+    static constexpr const char* NameFieldName = "name";
+    static constexpr const char* TagFieldName = "tag";
+    static constexpr const char* IsActiveSelfFieldName = "isActiveSelf";
+    static constexpr uint32_t ComponentsFieldMetaFlags = 65;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    Entity(MemoryLabel label, CreateMode mode);
+
+    // ---- Properties ---------------------------------------------------------------------
+    const char* GetName() const override { return name.Data(); }
+    // The text under the entity's label, then the entity-changed hook.
+    void SetName(const char* text) override;
+    // Layer 0 and tag 0.
+    void Reset() override;
+    // A layer of 32 or more (unsigned) is reported and changes nothing; otherwise stored, and
+    // LayerOrTagChangedMessage is sent with empty data.
+    void SetLayer(int32_t value);
+    // Stores the tag, refreshes the active-list membership, then LayerOrTagChangedMessage.
+    void SetTag(uint16_t value);
+    // The 7-bit value on the entity and on every component, in list order.
+    void SetHandlingFlags(uint32_t flags) override;
+    // Layer, tag, own active flag and name (the interned text shared); the cache is unknown.
+    void CopySettingsFrom(const Entity& source);
+    // Mode 3 (read from a file) forgets the cached activity; then the component flags and the
+    // active-list membership are refreshed, and the entity-changed hook runs.
+    void OnLoaded(int32_t mode) override;
+
+    int32_t GetLayer() const { return layer; }
+    uint16_t GetTag() const { return tag; }
+    bool IsActiveSelf() const { return isActiveSelf != 0; }
+    uint8_t GetActiveCache() const { return activeCache; }
+    uint32_t GetActivationState() const { return activationState; }
+    uint32_t GetComponentFlags() const { return componentFlags; }
+    const InternedString& GetInternedName() const { return name; }
+
+    // ---- Activity (objects/entity_activation.cpp) ----------------------------------------
+    // Cached: own flag set and not persistent (and, with a parent, the parent active).
+    bool IsActive();
+    // The own flag (and the parent's), neither cache nor persistence consulted.
+    bool IsActiveUncached() const;
+    // Unlinks activeLink, and appends it to the tagged or untagged list when active.
+    void UpdateActiveListLink();
+    bool IsInActiveList() const { return activeLink.node.IsInList(); }
+
+    // ---- Component list -----------------------------------------------------------------
+    uint32_t GetComponentCount() const { return components.Size(); }
+    Component* GetComponentAtIndex(uint32_t index) const { return components[index].component; }
+    const ComponentPair& GetComponentPair(uint32_t index) const { return components[index]; }
+    // Appends the component, attaches it, gives it the entity's handling flags, refreshes the
+    // component flags and calls its OnLoaded with 8 when the entity is active, else 0.
+    void AddComponentInternal(Component* component);
+    // Appends the pair and attaches the component, nothing else (building entities from data).
+    void AddComponentRaw(Component* component);
+    // Erases the pair (the others keep their order), detaches the component, sends
+    // ComponentRemovedMessage with it and refreshes the component flags. The component is
+    // not destroyed. An index outside the list is reported and changes nothing.
+    void RemoveComponentAtIndex(uint32_t index);
+    // The index of the component in the list, or -1.
+    int32_t GetComponentIndex(const Component* component) const;
+    // componentFlags = the OR of the components' entity flags (0 while being destroyed);
+    // when it changed, every component is told.
+    void RefreshComponentFlags();
+    // activationState = being destroyed, then WillBeDestroyed on every component in order.
+    void MarkBeingDestroyed();
+
+    // ---- Queries (in list order) ------------------------------------------------------------
+    // The first component whose class lies in the record's range, or null.
+    Component* QueryComponentByTypeRange(const TypeRecord& record) const;
+    // The first component whose class is exactly the record's, or null.
+    Component* GetComponentExact(const TypeRecord& record) const;
+    // The number of components derived from the class of the id; 0 for an unknown id.
+    int32_t CountComponentsDerivedFrom(int32_t classId) const;
+    // For any id but the script behaviours' (114): the first component derived from the id's
+    // class (null for an unknown id). For 114: the first script behaviour whose script class
+    // is scriptClass or derives from it; null without a script class or a script bridge.
+    Component* GetComponentByClassId(int32_t classId, void* scriptClass) const;
+    // Appends every component derived from the class of the id.
+    void CollectComponentsOfClassId(int32_t classId, DynamicArray<Component*>& out) const;
+
+    // ---- Repair after reading --------------------------------------------------------------
+    // Drops duplicate, unavailable, foreign and null components (each reported), adopts
+    // components without an entity (reported) and refreshes every pair's class index.
+    void CheckConsistency();
+
+    // ---- Messages (objects/message_sending.cpp) -------------------------------------------
+    // Calls the handler of each component in list order whose class listens. The id is
+    // read once; the count and the list are read again after every handler, so a component
+    // added by a handler is reached later in the same send and a removal shifts the later
+    // ones down by one place (the one moving into the current slot is passed over).
+    void SendMessage(const MessageDescriptor& descriptor, MessageData* data);
+    // True as soon as a component in list order listens and its class can handle the message.
+    bool WillHandleMessage(const MessageDescriptor& descriptor);
+
+    // ---- Transfer routines (objects/entity_transfer.h) ------------------------------------
+    template <class FieldTree>
+    void TransferFieldsFieldTree(FieldTree& context);
+    template <class StreamRead>
+    void TransferFieldsRead(StreamRead& context);
+    template <class StreamRead>
+    void TransferFieldsReadSwapped(StreamRead& context);
+    template <class StreamWrite>
+    void TransferFieldsWrite(StreamWrite& context);
+    template <class ByName>
+    void TransferFieldsByName(ByName& context);
+    template <class Remap>
+    void TransferFieldsRemap(Remap& context);
+
+    // Leaves the active list during unregistration (destructors may run on the deletion
+    // thread, which must not touch the lists).
+    void WillDestroy() override;
+
+private:
+    friend struct EntityTestAccess;
+
+    // Stores the object read for pair index as the pair's component: null unless it is a
+    // Component, whose current class index the pair takes.
+    void StoreReadComponent(uint32_t index, NativeObject* object);
+    void ErasePair(uint32_t index);
+    void ReportError(const char* text) const;
+    template <class StreamRead>
+    void ReadComponentList(StreamRead& context, bool swapped);
+    template <class ByName>
+    void ReadComponentListByName(ByName& context);
+
+    DynamicArray<ComponentPair> components;
+    int32_t layer = 0;
+    uint16_t tag = 0;
+    uint8_t isActiveSelf = 0;
+    uint8_t activeCache = ActiveCacheUnknown;
+    uint32_t activationState = 0;
+    uint32_t componentFlags = 0;
+    InternedString name;
+    ActiveEntityLink activeLink;
+};
