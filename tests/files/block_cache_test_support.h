@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,8 @@ public:
 
     size_t CountCalls(ProviderCall::Kind kind) const
     {
-        return size_t(std::count_if(calls.begin(), calls.end(), [kind](const ProviderCall& c) { return c.kind == kind; }));
+        return size_t(
+            std::count_if(calls.begin(), calls.end(), [kind](const ProviderCall& c) { return c.kind == kind; }));
     }
 
     std::vector<ProviderCall> calls;
