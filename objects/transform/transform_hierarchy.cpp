@@ -209,6 +209,26 @@ void TransformHierarchy::CopySubtreeToFreeSlots(const TransformHierarchy* src, i
     dst->pendingUnion |= unionBits;
 }
 
+TransformHierarchy* TransformHierarchy::Grow(TransformHierarchy* hierarchy, uint32_t newCapacity)
+{
+    const uint32_t used = hierarchy->subtreeCount[0];
+    if (newCapacity < used)
+        newCapacity = used;
+    if (newCapacity == hierarchy->capacity)
+        return hierarchy;
+    TransformHierarchy* grown = Create(newCapacity);
+    if (grown == nullptr)
+        return hierarchy;
+    CopySubtreeCompact(hierarchy, 0, grown,
+                       TransformChangeNotifier::GetInterestMask(uint32_t(TransformChangeKind::HierarchyStorage)), false);
+    // The nodes keep their pending bits, so the union that queues the hierarchy keeps them too.
+    grown->pendingUnion |= hierarchy->pendingUnion;
+    RebindTransforms(grown, 0);
+    Destroy(hierarchy);
+    TransformChangeNotifier::QueueChangedHierarchy(grown);
+    return grown;
+}
+
 void TransformHierarchy::RebindTransforms(TransformHierarchy* hierarchy, int32_t index)
 {
     const TransformObjectSlots& slots = GetTransformObjectSlots();

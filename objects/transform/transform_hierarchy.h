@@ -128,6 +128,12 @@ struct TransformHierarchy {
     // caller has made room (dst's free list holds at least that many slots).
     static void CopySubtreeToFreeSlots(const TransformHierarchy* src, int32_t srcIndex, TransformHierarchy* dst,
                                        int32_t& first, int32_t& last, uint32_t bits, bool cloneMode);
+    // The array side of growing a tree: a new hierarchy of newCapacity (raised to the used
+    // count when below it) receives the whole tree compacted (slots 0 to n - 1 depth first),
+    // every moved node gets the kind-8 systems' pending bits, the owners are rebound, the old
+    // hierarchy is destroyed and the new one queued when it has pending bits. Answers the new
+    // hierarchy; the same one when the capacity is unchanged or the allocation fails.
+    static TransformHierarchy* Grow(TransformHierarchy* hierarchy, uint32_t newCapacity);
     // Points each owner of the subtree of index at this hierarchy and its slot and recomputes
     // parentIndex from the owners' parents (through TransformObjectSlots).
     static void RebindTransforms(TransformHierarchy* hierarchy, int32_t index);
@@ -176,6 +182,11 @@ struct TransformHierarchy {
     // clears every byte of the subtree and then sends the changed message (flags OR the
     // node's byte) to each node whose message bit is set, in list order. Does not queue.
     static void MarkChanged(TransformHierarchy* hierarchy, int32_t index, uint32_t flags);
+    // The array side of sending the changes left by deferred writes: queues the hierarchy, then
+    // walks the subtree of index in list order; a node with a non-zero change byte gets
+    // MarkChanged with that byte and its subtree (which that call has cleared) is skipped.
+    // Receivers must not restructure or regrow the tree while the walk runs.
+    static void SendDeferredChanges(TransformHierarchy* hierarchy, int32_t index);
     // The poll bit of the node's pendingBits (setting it joins pendingUnion; nothing is queued).
     static bool GetPollFlag(const TransformHierarchy* hierarchy, int32_t index);
     static void SetPollFlag(TransformHierarchy* hierarchy, int32_t index, bool value);

@@ -100,6 +100,30 @@ void TransformHierarchy::MarkChanged(TransformHierarchy* hierarchy, int32_t inde
         MemFree(pairs, LabelTempThread);
 }
 
+void TransformHierarchy::SendDeferredChanges(TransformHierarchy* hierarchy, int32_t index)
+{
+    TransformChangeNotifier::QueueChangedHierarchy(hierarchy);
+    const uint32_t count = hierarchy->subtreeCount[index];
+    int32_t node = index;
+    uint32_t visited = 0;
+    while (visited < count) {
+        const uint8_t byte = hierarchy->changeBytes[node];
+        if (byte == 0) {
+            node = hierarchy->next[node];
+            ++visited;
+            continue;
+        }
+        // The node after this subtree, found before the call clears and announces it.
+        const uint32_t skipped = hierarchy->subtreeCount[node];
+        int32_t after = node;
+        for (uint32_t step = 0; step < skipped; ++step)
+            after = hierarchy->next[after];
+        MarkChanged(hierarchy, node, byte);
+        node = after;
+        visited += skipped;
+    }
+}
+
 bool TransformHierarchy::GetPollFlag(const TransformHierarchy* hierarchy, int32_t index)
 {
     const uint32_t pollBit = TransformChangeNotifier::GetPollBitMask();

@@ -189,3 +189,15 @@ TEST_F(TransformChangesTest, AncestorMarkingStopsAtTheRoot)
         marked.push_back((hierarchy->pendingBits[slot] & bit) != 0);
     EXPECT_EQ(marked, (std::vector<bool>{true, true, false, true, false, false}));
 }
+
+TEST_F(TransformChangesTest, DeferredChangesAreSentOncePerChangedSubtree)
+{
+    TransformHierarchy* hierarchy = BuildThreeLevelTree();
+    hierarchy->changeBytes[1] = 0x02;  // a rotated
+    hierarchy->changeBytes[2] = 0x08;  // a1 scaled: announced within a's call
+    hierarchy->changeBytes[5] = 0x01;  // b1 moved
+    TransformHierarchy::SendDeferredChanges(hierarchy, 0);
+    EXPECT_EQ(Deliveries(), (std::vector<Delivery>{{1, 0x02}, {2, 0x0b}, {3, 0x13}, {5, 0x01}}));
+    for (int32_t slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(hierarchy->changeBytes[slot], 0) << slot;
+}

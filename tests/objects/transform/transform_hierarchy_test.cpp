@@ -180,3 +180,33 @@ TEST_F(TransformHierarchyTest, RotationWritesNormaliseOrFallBackToTheDefault)
     EXPECT_EQ(hierarchy->scaleFlags[0], 6u) << "a scale write stores the flags";
     EXPECT_FALSE(TransformHierarchy::SetLocalScale(hierarchy, 0, Vector3f(-1, 1, 1)));
 }
+
+TEST_F(TransformHierarchyTest, GrowCompactsRebindsAndQueuesForTheStorageKind)
+{
+    const uint32_t storageBit =
+        1u << TransformChangeNotifier::AllocateInterestBit(uint32_t(TransformChangeKind::HierarchyStorage));
+    TransformHierarchy* old = BuildTree({-1, 0, 1, 0}, 6);  // root; a (a1); b
+    for (int32_t slot = 0; slot < 4; ++slot)
+        old->interestBits[slot] |= storageBit;
+    // Scatter: move a (with a1) after b, so the list reads 0, 3, 1, 2.
+    TransformHierarchy::UnlinkRange(old, 1, 2);
+    TransformHierarchy::LinkRangeAfter(old, 3, 1, 2);
+    Forget(old);
+
+    EXPECT_EQ(TransformHierarchy::Grow(old, old->capacity), old) << "the same capacity changes nothing";
+    TransformHierarchy* grown = TransformHierarchy::Grow(old, 2);  // below the used count: raised to 4
+    Adopt(grown);
+    EXPECT_EQ(grown->capacity, 4u);
+    EXPECT_EQ(grown->firstFree, -1);
+    std::vector<int32_t> owners;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        owners.push_back(Fake(grown, slot)->id);
+        EXPECT_EQ(Fake(grown, slot)->node.hierarchy, grown);
+        EXPECT_EQ(grown->pendingBits[slot] & storageBit, storageBit);
+    }
+    EXPECT_EQ(owners, (std::vector<int32_t>{0, 3, 1, 2}));
+    EXPECT_EQ((std::vector<int32_t>{grown->parentIndex[0], grown->parentIndex[1], grown->parentIndex[2],
+                                    grown->parentIndex[3]}),
+              (std::vector<int32_t>{-1, 0, 0, 2}));
+    EXPECT_EQ(grown->queueIndex, 0) << "the storage kind's bit is not masked";
+}
