@@ -3,7 +3,8 @@
 // Transform component fills when its class is initialised (it lives above the arrays and
 // knows its entity and child array). Tests fill them with fakes. With a slot empty:
 // - sendChangedMessage: the changed message reaches nobody;
-// - bindNode / getParent: RebindTransforms only recomputes nothing it cannot know (see there).
+// - bindNode: RebindTransforms leaves the owners' node references as they are;
+// - getParent / getNodeIndex: RebindTransforms leaves parentIndex of nodes other than slot 0.
 
 #include <cstdint>
 
