@@ -94,7 +94,8 @@ bool ConvertFloatToDouble(void* destination, StoredValueSource& source)
     return true;
 }
 
-// Rounds to the nearest float, ties to even; beyond the float range gives an infinity.
+// Rounds to the nearest float, ties to even; a value that rounds past the float range gives
+// an infinity of its sign.
 bool ConvertDoubleToFloat(void* destination, StoredValueSource& source)
 {
     WriteDestination<float>(destination, static_cast<float>(ReadStored<double>(source)));
