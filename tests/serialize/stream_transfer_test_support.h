@@ -26,6 +26,7 @@ public:
         bytes.push_back(value);
         return *this;
     }
+    ByteImage& U16(uint16_t value) { return Wide(value, 2); }
     ByteImage& U32(uint32_t value) { return Wide(value, 4); }
     ByteImage& U64(uint64_t value) { return Wide(value, 8); }
     ByteImage& Text(const char* text)
