@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "serialize/side_data_location.h"
 #include "serialize/transfer_flags.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 
@@ -50,6 +51,15 @@ TEST(SerializedForms, WritesEachKindInItsStreamForm)
              transfer.TransferPairArray(pairs);
          },
          ByteImage().U32(1).U32(1).U32(2).bytes},
+        {"side-data location", 0,
+         [](StreamWriteTransfer& transfer) {
+             SideDataLocation location;
+             location.offset = 0x100;
+             location.size = 0x20;
+             location.path = "a/b.res";
+             location.TransferWrite(transfer);
+         },
+         ByteImage().U32(0x100).U32(0x20).U32(7).Text("a/b.res").Zeros(1).bytes},
         {"64-bit value", 0, [](StreamWriteTransfer& transfer) { transfer.Write64(0x0102030405060708ull); },
          ByteImage().U64(0x0102030405060708ull).bytes},
     };
@@ -121,6 +131,22 @@ TEST(SerializedForms, StringWithU32RoundTripsInBothByteOrders)
     swapped.transfer.ReadSwapped32(after);
     EXPECT_EQ(swappedText, "hello");
     EXPECT_EQ(after, 77u);
+}
+
+TEST(SerializedForms, SideDataLocationReadsInBothByteOrders)
+{
+    for (const bool bigEndian : {false, true}) {
+        BoundReader bound(ByteImage(bigEndian).U32(0x100).U32(0x20).U32(5).Text("x.res").Zeros(3).U32(6).bytes);
+        SideDataLocation location;
+        if (bigEndian)
+            location.TransferReadSwapped(bound.transfer);
+        else
+            location.TransferRead(bound.transfer);
+        EXPECT_EQ(location.offset, 0x100u) << bigEndian;
+        EXPECT_EQ(location.size, 0x20u) << bigEndian;
+        EXPECT_EQ(location.path, "x.res") << bigEndian;
+        EXPECT_EQ(bound.transfer.reader.Position(), 20u) << bigEndian;
+    }
 }
 
 }  // namespace
