@@ -1,0 +1,104 @@
+#pragma once
+// StreamWriteTransfer: the fast write context. It writes an object's fields to a byte
+// stream in exactly the order and widths the class's routine visits them, in the machine's
+// byte order, with no names and no type information.
+//
+// The caller builds the context, binds the writer (writer.Init(provider)), runs the
+// object's NativeObject::TransferWrite and finishes with writer.Complete(), whose answer
+// tells whether the store accepted the final length. Writes have no per-call failure. The
+// context owns no provider.
+//
+// Header: the flags and the user word of the run; writes have no object label (LabelDefault
+// stands in the slot). Two further words are given at construction (every writer of the
+// engine passes -2 and 0); class routines may read them.
+//
+// Fixed widths write inline: one bounds test against the locked block and one store; a
+// write that would reach the block's end goes to BlockCacheWriter::Write, which moves to
+// the next block as soon as the current one is exactly full.
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/containers/dynamic_array.h"
+#include "files/block_cache_writer.h"
+#include "serialize/transfer_context.h"
+
+class StreamWriteTransfer : public TransferContext {
+public:
+    StreamWriteTransfer(uint32_t flags, uintptr_t userWord, int32_t firstWriterWord, int32_t secondWriterWord)
+        : TransferContext(flags, userWord, LabelDefault),
+          firstWriterWord(firstWriterWord),
+          secondWriterWord(secondWriterWord)
+    {
+    }
+
+    void Write8(uint8_t value) { WriteFixed(&value, 1); }
+    void Write16(uint16_t value) { WriteFixed(&value, 2); }
+    void Write32(uint32_t value) { WriteFixed(&value, 4); }
+    void Write64(uint64_t value) { WriteFixed(&value, 8); }
+
+    // n raw bytes of any size.
+    void WriteBytes(const void* buffer, uint32_t n) { writer.WriteLarge(buffer, n); }
+    // Typeless data: the bytes, then zero padding to 4.
+    void WriteBytesAligned(const void* buffer, uint32_t n)
+    {
+        writer.WriteLarge(buffer, n);
+        Align();
+    }
+    // Zero bytes up to the next multiple of 4 of the stream.
+    void Align() { writer.AlignWithZeros(); }
+
+    // A u32 byte count and the bytes, no terminator; the caller aligns after it.
+    template <class String>
+    void TransferString(const String& text)
+    {
+        const uint32_t count = static_cast<uint32_t>(text.size());
+        Write32(count);
+        WriteBytes(text.data(), count);
+    }
+
+    // A u32 count, then the bytes.
+    void TransferByteArray(const DynamicArray<uint8_t>& array)
+    {
+        Write32(array.Size());
+        WriteBytes(array.Data(), array.Size());
+    }
+
+    // An array of 8-byte elements: a u32 count, then the two 32-bit words of each element
+    // in memory order.
+    template <class T>
+    void TransferPairArray(const DynamicArray<T>& array)
+    {
+        static_assert(sizeof(T) == 8, "pair arrays hold 8-byte elements");
+        Write32(array.Size());
+        for (const T& element : array) {
+            uint32_t words[2];
+            std::memcpy(words, &element, sizeof(words));
+            Write32(words[0]);
+            Write32(words[1]);
+        }
+    }
+
+    // 12 bytes: in file form (TransferFlags::FileReferences) the converted file index and
+    // local id; otherwise the instance id and 8 zero bytes.
+    void WriteObjectRef(int32_t instanceId);
+
+    BlockCacheWriter writer;
+    int32_t firstWriterWord;
+    int32_t secondWriterWord;
+
+private:
+    void WriteFixed(const void* value, uint32_t n)
+    {
+        if (writer.cursor < writer.blockEnd && n < uint64_t(writer.blockEnd - writer.cursor)) {
+            std::memcpy(writer.cursor, value, n);
+            writer.cursor += n;
+            return;
+        }
+        writer.Write(value, n);
+    }
+};
+
+// The shared reference routine of the stream write. A null reference (and, in file form,
+// an id with no object in memory) writes twelve zero bytes.
+void TransferObjectRefWrite(StreamWriteTransfer& transfer, int32_t instanceId);
