@@ -149,7 +149,7 @@ void Entity::TransferFieldsWrite(StreamWrite& context)
 template <class ByName>
 void Entity::ReadComponentListByName(ByName& context)
 {
-    const bool storedAsPairs = context.StoredVersionAtMost(EntityTransferDetail::LastPairListVersion);
+    const bool storedAsPairs = context.VersionAtMost(EntityTransferDetail::LastPairListVersion);
     typename ByName::ConversionFunction conversion = nullptr;
     const int32_t found = context.FindField(ComponentsFieldName, TransferName::SequenceType, &conversion, false);
     if (found == 0)
@@ -203,7 +203,7 @@ void Entity::TransferFieldsByName(ByName& context)
         name.Assign(text.c_str(), LabelString);
     ValueTransferDetail::ReadFieldByName<EntityTransferDetail::UInt16Value>(context, tag, TagFieldName);
     OneByteMember::TransferByName(context, isActiveSelf, IsActiveSelfFieldName, TransferName::BooleanType);
-    if (context.StoredVersionAtMost(EntityTransferDetail::LastInactivePersistentVersion) && IsPersistent())
+    if (context.VersionAtMost(EntityTransferDetail::LastInactivePersistentVersion) && IsPersistent())
         isActiveSelf = 1;
 }
 

@@ -31,7 +31,7 @@
 //                                              finds the reference field (ignoring its type),
 //                                              reads both members by name, closes it; false,
 //                                              with the id unchanged, when it is absent
-//   StoredVersionAtMost (int32_t) -> bool      the version of the stored node being read
+//   VersionAtMost (int32_t) -> bool      the version of the stored node being read
 //   ResolveObjectRef (int32_t instanceId) -> NativeObject*
 // Reference remap
 //   RemapObjectRef (int32_t& instanceId, uint32_t metaFlags)

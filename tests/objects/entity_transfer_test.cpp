@@ -339,7 +339,7 @@ public:
     {
     }
     uint32_t Flags() const { return 0; }
-    bool StoredVersionAtMost(int32_t version) const { return storedVersion <= version; }
+    bool VersionAtMost(int32_t version) const { return storedVersion <= version; }
     void ReadU16(uint16_t& out)
     {
         const uint32_t at = DataPosition();
