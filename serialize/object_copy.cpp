@@ -1,0 +1,83 @@
+#include "serialize/object_copy.h"
+
+#include "core/log/format_string.h"
+#include "core/log/report.h"
+#include "objects/native_object.h"
+#include "objects/type_record.h"
+#include "serialize/byte_array_cache_providers.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/stream_write_transfer.h"
+#include "serialize/transfer_flags.h"
+
+namespace {
+
+// Every writer of the engine passes these two further words.
+constexpr int32_t FirstWriterWord = -2;
+constexpr int32_t SecondWriterWord = 0;
+
+const char* ClassNameOf(const NativeObject& object)
+{
+    const TypeRecord* record = object.GetTypeRecord();
+    return record != nullptr && record->name != nullptr ? record->name : "?";
+}
+
+}  // namespace
+
+bool WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, NativeObject& object, uint32_t flags,
+                         const ObjectTransferOperations& operations)
+{
+    buffer.ClearAndFree();
+    ByteArrayWriteProvider provider(buffer);
+    StreamWriteTransfer transfer(flags, 0, FirstWriterWord, SecondWriterWord);
+    transfer.writer.Init(&provider);
+    operations.Write(object, transfer);
+    const uint32_t position = transfer.writer.Position();
+    const bool completed = transfer.writer.Complete();
+    if (completed && buffer.Size() == position)
+        return true;
+    ReportAt(FormatString("Copying the state of a '%s': its serialized data could not be written completely into "
+                          "memory (%u bytes written, %u kept)",
+                          ClassNameOf(object), position, buffer.Size())
+                 .c_str(),
+             ReportMode::Error, object.GetInstanceId());
+    return false;
+}
+
+bool ReadObjectFromBuffer(NativeObject& object, const DynamicArray<uint8_t>& buffer, uint32_t flags,
+                          const ObjectTransferOperations& operations)
+{
+    ByteArrayReadProvider provider(buffer);
+    StreamReadTransfer transfer(flags, 0, object.GetMemoryLabel());
+    transfer.reader.Init(&provider, 0, buffer.Size());
+    operations.Read(object, transfer);
+    const bool ranPast = transfer.reader.HasError();
+    const uint32_t end = transfer.reader.End();
+    if (!ranPast && end <= buffer.Size())
+        return true;
+    ReportAt(FormatString("Copying the state of a '%s': reading it back ran beyond the %u bytes written",
+                          ClassNameOf(object), buffer.Size())
+                 .c_str(),
+             ReportMode::Error, object.GetInstanceId());
+    return false;
+}
+
+bool CopySerializedState(NativeObject& source, NativeObject& destination, const ObjectTransferOperations& operations)
+{
+    if (source.GetClassIndex() != destination.GetClassIndex()) {
+        ReportAt(FormatString("Cannot copy the state of a '%s' into a '%s': the objects are of different classes",
+                              ClassNameOf(source), ClassNameOf(destination))
+                     .c_str(),
+                 ReportMode::Error, source.GetInstanceId());
+        return false;
+    }
+    const uint32_t flags = FlagBits(TransferFlags::CopyingBetweenObjects);
+    DynamicArray<uint8_t> buffer(LabelTempThread);
+    // A half-written buffer would corrupt the destination: it is not read.
+    if (!WriteObjectToBuffer(buffer, source, flags, operations))
+        return false;
+    const bool readCleanly = ReadObjectFromBuffer(destination, buffer, flags, operations);
+    destination.PrepareClone();
+    destination.OnLoaded(0);
+    buffer.ClearAndFree();
+    return readCleanly;
+}
