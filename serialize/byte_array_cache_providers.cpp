@@ -19,12 +19,12 @@ bool ByteArrayWriteProvider::SetLength(uint32_t length)
     array.Resize(length);
     if (array.IsBorrowed() || array.Capacity() == length)
         return true;
-    DynamicArray<uint8_t> exact(array.Label());
     if (length == 0) {
         array.ClearAndFree();
         return true;
     }
     // A failed shrink keeps the larger buffer: the contents and size are already right.
+    DynamicArray<uint8_t> exact(array.Label());
     if (exact.Resize(length)) {
         std::memcpy(exact.Data(), array.Data(), length);
         array = std::move(exact);
