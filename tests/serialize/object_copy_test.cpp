@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "serialize/byte_array_cache_providers.h"
+#include "files/byte_array_cache_providers.h"
 #include "serialize/object_copy.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/serialize/object_transfer_test_support.h"

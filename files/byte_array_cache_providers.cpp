@@ -1,4 +1,4 @@
-#include "serialize/byte_array_cache_providers.h"
+#include "files/byte_array_cache_providers.h"
 
 #include <algorithm>
 #include <cstring>
