@@ -1,0 +1,113 @@
+#pragma once
+// FieldTree: the persistent layout of one class, every field with its name, type name, byte
+// size, version and meta flags, nested as the class's transfer routine visits them.
+//
+// What it owns, all under the label given at construction (75 for the trees of object files
+// and for comparison trees):
+// - nodes: FieldTreeNode records in depth-first order, a node followed by its whole subtree;
+//   children and siblings are found by scanning depths, without pointers;
+// - strings: the names that are not common strings, each NUL-terminated, in order of first use;
+// - byteOffsets: per node position, the field's offset inside the object the tree was built
+//   from (bit 31: inside the script-side data), -1 where none was recorded. Only the builder
+//   fills it; stored blobs do not carry it.
+//
+// Names are offsets: with bit 31 set into the common-string block (core/containers/
+// common_string_block.h, so the block's layout is part of the stored format), otherwise into
+// the tree's string buffer.
+//
+// Stored blobs are outside data: ReadBlob checks every count, offset and size against what
+// remains before it allocates or indexes, and answers false for a blob it refuses; the caller
+// then frees the tree. One thread at a time; shared trees are only read.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "core/memory/memory_label.h"
+
+// One node. Stored as the 24-byte record of the flat blob, written and read field by field in
+// the file's byte order: version u16 @0, depth u8 @2, isArray u8 @3, typeName u32 @4,
+// fieldName u32 @8, byteSize i32 @12, index i32 @16, metaFlags u32 @20.
+struct FieldTreeNode {
+    static constexpr uint32_t StoredSize = 24;
+    // Bit 31 of a name offset: the offset (bits 0-30) is into the common-string block.
+    static constexpr uint32_t CommonStringBit = 0x80000000u;
+
+    uint16_t version = 1;
+    uint8_t depth = 0;
+    uint8_t isArray = 0;
+    uint32_t typeName = 0;
+    uint32_t fieldName = 0;
+    int32_t byteSize = -1;  // bytes of the stored data when fixed, -1 when variable
+    int32_t index = -1;     // running index in build order, -1 for none
+    uint32_t metaFlags = 0;
+};
+
+class FieldTree;
+class NativeObject;
+
+// A node position in a tree; a null tree is the end.
+struct FieldTreeIterator {
+    FieldTree* tree = nullptr;
+    uint32_t position = 0;
+
+    bool IsEnd() const { return tree == nullptr; }
+    FieldTreeNode& Node() const;
+    FieldTreeIterator FirstChild() const;
+    FieldTreeIterator NextSibling() const;
+    FieldTreeIterator Parent() const;
+    FieldTreeIterator LastSibling() const;
+    const char* TypeName() const;
+    const char* FieldName() const;
+    int32_t ByteOffset() const;
+
+    bool operator==(const FieldTreeIterator& other) const = default;
+};
+
+class FieldTree {
+public:
+    // Stored trees deeper than this (the root is level 1) are refused.
+    static constexpr uint32_t MaxStoredDepth = 50;
+    // Stored nodes with more children than this are refused.
+    static constexpr uint32_t MaxStoredChildren = 5000;
+
+    explicit FieldTree(MemoryLabel label);
+    FieldTree(const FieldTree& other);
+    FieldTree& operator=(const FieldTree& other);
+    ~FieldTree() = default;
+
+    MemoryLabel Label() const { return nodes.Label(); }
+    // Back to a fresh tree: one root node, an empty string buffer, no byte offsets.
+    void Reset();
+
+    FieldTreeIterator Root() { return nodes.Empty() ? FieldTreeIterator{} : FieldTreeIterator{this, 0}; }
+
+    // The name an offset stands for; an offset outside its store gives null.
+    const char* ResolveName(uint32_t offset) const;
+    // The offset of a name: a common string gives its block offset with bit 31, a text already
+    // in the string buffer its offset there, any other text is appended.
+    void InternName(const char* text, uint32_t& offset);
+    // Two common strings are equal only as the same address; otherwise byte by byte.
+    static bool NamesEqual(const char* a, const char* b);
+    // Same byte size, version, names and meta flag 0x4000, and children equal pairwise.
+    static bool Equal(FieldTreeIterator a, FieldTreeIterator b);
+    // The node under the iterator's node at the "."-separated path, or end.
+    static FieldTreeIterator FindByPath(FieldTreeIterator from, const char* path);
+
+    // Resets the tree and builds it from the object's field-tree routine, over the object's
+    // address and its class size (field_tree_builder.cpp).
+    static void BuildForObject(NativeObject& object, FieldTree& tree, uint32_t flags);
+
+    // File version above 11 or exactly 10: the flat blob; otherwise the recursive form, read
+    // into the tree's existing root. cursor advances past what was read; false refuses it.
+    static bool ReadBlob(FieldTree& tree, const uint8_t*& cursor, const uint8_t* end, int32_t fileVersion, bool swap);
+    static bool ReadFlatBlob(FieldTree& tree, const uint8_t*& cursor, const uint8_t* end, bool swap);
+    static bool ReadRecursiveBlob(FieldTree& tree, const uint8_t*& cursor, const uint8_t* end, int32_t fileVersion,
+                                  bool swap);
+
+    DynamicArray<FieldTreeNode> nodes;
+    DynamicArray<char> strings;
+    DynamicArray<int32_t> byteOffsets;
+
+private:
+    void CopyFrom(const FieldTree& other);
+};
