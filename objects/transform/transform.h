@@ -179,6 +179,14 @@ public:
     Matrix4x4f GetLocalToWorldMatrixNoScale();
     Matrix4x4f GetWorldToLocalMatrixNoScale();
 
+    // ---- Transfer routines (objects/transform/transform_transfer.h) ----------------------------
+    template <class StreamRead>
+    void TransferFieldsRead(StreamRead& context);
+    template <class StreamRead>
+    void TransferFieldsReadSwapped(StreamRead& context);
+    template <class StreamWrite>
+    void TransferFieldsWrite(StreamWrite& context);
+
     // The serialized pose (authoritative while there is no hierarchy).
     Quaternionf serializedRotation;
     Vector3f serializedPosition;
@@ -191,6 +199,8 @@ private:
     // The node after EnsureHierarchy.
     TransformHierarchy* Hierarchy();
     void ReportError(const char* text) const;
+    template <class StreamRead>
+    void ReadLinks(StreamRead& context, bool swapped);
     void EraseChildAt(uint32_t index);
     void InsertChildAt(uint32_t index, Transform* child);
     void LeaveSceneList();
