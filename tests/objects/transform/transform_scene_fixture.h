@@ -11,6 +11,12 @@
 #include "objects/transform/transform.h"
 #include "tests/objects/entity_test_support.h"
 
+// Reaches the links that only reading sets.
+struct TransformTestAccess {
+    static DynamicArray<Transform*>& Children(Transform& transform) { return transform.children; }
+    static void SetParent(Transform& transform, Transform* parent) { transform.parent = parent; }
+};
+
 // A scene with a real root list.
 class Scene {
 public:

@@ -40,6 +40,34 @@ TEST_F(TransformTest, ChangesReachTheEntityAsTransformChangedMessage)
     EXPECT_TRUE(HandlerLog().empty());
 }
 
+TEST_F(TransformTest, MessageInterestPollFlagAndDeferredChanges)
+{
+    Transform* root = MakeTransform("root");
+    Entity* quiet = MakeEntity("quiet");
+    Transform* silent = MakeComponent<Transform>();
+    silent->Reset();
+    quiet->AddComponentInternal(silent);
+    Transform::SetParent(silent, root, Transform::KeepWorldPose);
+    EXPECT_EQ(root->GetEntityFlags(), Transform::HandlesChangedMessageFlag);
+    EXPECT_EQ(silent->GetEntityFlags(), 0u);
+    const TransformHierarchy* hierarchy = root->GetNodeRef().hierarchy;
+    EXPECT_TRUE(hierarchy->IsMessageBitSet(root->GetNodeRef().index));
+    EXPECT_FALSE(hierarchy->IsMessageBitSet(silent->GetNodeRef().index));
+
+    // Nodes made from serialized fields read as changed until the flag is cleared.
+    EXPECT_TRUE(Transform::GetPollFlag(root));
+    Transform::SetPollFlag(root, false);
+    EXPECT_FALSE(Transform::GetPollFlag(root));
+
+    // Deferred writes send nothing until SendDeferredChanges, which sends the stored byte.
+    HandlerLog().clear();
+    root->SetLocalPositionDeferred(Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(HandlerLog().empty());
+    Transform::SendDeferredChanges(root);
+    ASSERT_EQ(HandlerLog().size(), 1u);
+    EXPECT_EQ(HandlerLog()[0].data.value, 1u);
+}
+
 // ---- Re-parenting ------------------------------------------------------------------------------------
 
 TEST_F(TransformTest, ReparentingToTheCurrentParentAnswersTrueAndSendsNothing)
@@ -288,16 +316,6 @@ TEST_F(TransformTest, CheckConsistencyClearsNonFiniteFieldsAndShortRotations)
     transform->CheckConsistency();
     EXPECT_EQ(transform->serializedRotation, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
 }
-
-}  // namespace
-
-// Reaches the links that only reading sets.
-struct TransformTestAccess {
-    static DynamicArray<Transform*>& Children(Transform& transform) { return transform.children; }
-    static void SetParent(Transform& transform, Transform* parent) { transform.parent = parent; }
-};
-
-namespace {
 
 TEST_F(TransformTest, CheckConsistencyRemovesNullForeignAndDoubledChildren)
 {

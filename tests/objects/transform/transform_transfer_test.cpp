@@ -14,11 +14,6 @@
 // The stream contexts of these tests hold references in their in-memory form: the instance id
 // in the first word and 8 zero bytes.
 
-struct TransformTestAccess {
-    static DynamicArray<Transform*>& Children(Transform& transform) { return transform.children; }
-    static void SetParent(Transform& transform, Transform* parent) { transform.parent = parent; }
-};
-
 namespace {
 
 class LinkWriter : public FakeStreamWriter {
