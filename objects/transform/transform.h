@@ -41,6 +41,9 @@ public:
     static constexpr float AxisSqrLengthThreshold = 1e-12f;
     // Serialized rotation length below which CheckConsistency stores the identity.
     static constexpr float RotationLengthThreshold = 1e-5f;
+    // Meta flags of the stored child references and of the parent reference.
+    static constexpr uint32_t ChildrenFieldMetaFlags = 65;
+    static constexpr uint32_t ParentFieldMetaFlags = 1;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -186,6 +189,8 @@ public:
     void TransferFieldsReadSwapped(StreamRead& context);
     template <class StreamWrite>
     void TransferFieldsWrite(StreamWrite& context);
+    template <class Remap>
+    void TransferFieldsRemap(Remap& context);
 
     // The serialized pose (authoritative while there is no hierarchy).
     Quaternionf serializedRotation;

@@ -14,7 +14,8 @@
 // A stored child count is checked against the bytes that remain (the children and the parent
 // reference after them) before the array is resized: a count that cannot fit is reported and
 // fails the read with the array unchanged. The write refreshes the serialized fields from the
-// hierarchy first.
+// hierarchy first. The remap pass maps every child reference (meta flags 65), then the parent
+// (meta flags 1), and stores the results when the context writes back.
 
 #include <initializer_list>
 
@@ -92,4 +93,22 @@ void Transform::TransferFieldsWrite(StreamWrite& context)
     for (const Transform* child : children)
         context.WriteObjectRef(InstanceIdOrZero(child));
     context.WriteObjectRef(InstanceIdOrZero(parent));
+}
+
+template <class Remap>
+void Transform::TransferFieldsRemap(Remap& context)
+{
+    Component::TransferFieldsRemap(context);
+    if (ObjectRefTransfer::LeavesOwnershipOut(context))
+        return;
+    for (uint32_t index = 0; index < children.Size(); ++index) {
+        int32_t instanceId = InstanceIdOrZero(children[index]);
+        context.RemapObjectRef(instanceId, ChildrenFieldMetaFlags);
+        if (context.WritesBack())
+            children[index] = ObjectRefTransfer::ReferencedAs<Transform>(context.ResolveObjectRef(instanceId));
+    }
+    int32_t instanceId = InstanceIdOrZero(parent);
+    context.RemapObjectRef(instanceId, ParentFieldMetaFlags);
+    if (context.WritesBack())
+        parent = ObjectRefTransfer::ReferencedAs<Transform>(context.ResolveObjectRef(instanceId));
 }

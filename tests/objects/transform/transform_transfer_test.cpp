@@ -137,4 +137,41 @@ TEST_F(TransformTransferTest, TheWriteTakesThePoseFromTheHierarchy)
     EXPECT_EQ(root->serializedPosition, Vector3f(7.0f, 8.0f, 9.0f));
 }
 
+// Maps each reference through a table and logs the meta flags it was given.
+class LinkRemapper {
+public:
+    uint32_t Flags() const { return 0; }
+    bool WritesBack() const { return true; }
+    void RemapObjectRef(int32_t& instanceId, uint32_t metaFlags)
+    {
+        metaFlagsSeen.push_back(metaFlags);
+        for (const auto& [from, to] : table) {
+            if (from == instanceId) {
+                instanceId = to;
+                return;
+            }
+        }
+    }
+    NativeObject* ResolveObjectRef(int32_t instanceId) { return ObjectRef::Dereference(instanceId); }
+
+    std::vector<std::pair<int32_t, int32_t>> table;
+    std::vector<uint32_t> metaFlagsSeen;
+};
+
+TEST_F(TransformTransferTest, TheRemapPassMapsChildrenThenTheParent)
+{
+    WriteSample(false);
+    Transform* replacementChild = MakeComponent<Transform>();
+    Transform* replacementOwner = MakeComponent<Transform>();
+    LinkRemapper remapper;
+    remapper.table = {{childB->GetInstanceId(), replacementChild->GetInstanceId()},
+                      {owner->GetInstanceId(), replacementOwner->GetInstanceId()}};
+    source->TransferFieldsRemap(remapper);
+    // The entity reference (65) comes first, from the Component fields.
+    EXPECT_EQ(remapper.metaFlagsSeen, (std::vector<uint32_t>{65, 65, 65, 1}));
+    EXPECT_EQ(source->GetChild(0), childA);
+    EXPECT_EQ(source->GetChild(1), replacementChild);
+    EXPECT_EQ(source->GetParent(), replacementOwner);
+}
+
 }  // namespace
