@@ -202,6 +202,38 @@ TEST_F(TransformTest, WithoutASceneManagerRootsJoinNoList)
     EXPECT_EQ(Transform::GetScene(child), nullptr);
 }
 
+TEST_F(TransformTest, DetachFromParentReleasesTheSubtreeSlotsAndTellsTheParent)
+{
+    Transform* root = MakeTransform("root");
+    Transform* kept = MakeTransform("kept", root);
+    Transform* doomed = MakeTransform("doomed", root);
+    MakeTransform("doomedChild", doomed);
+    HandlerLog().clear();
+    const int32_t slot = doomed->GetNodeRef().index;
+    Transform::DetachFromParent(doomed, true);
+    EXPECT_EQ(root->GetChildCount(), 1u);
+    EXPECT_EQ(root->GetChild(0), kept);
+    EXPECT_EQ(Transform::GetTreeNodeCount(root), 2u);
+    EXPECT_EQ(root->GetNodeRef().hierarchy->firstFree, slot);
+    ExpectListMatchesTree(root);
+    ASSERT_EQ(HandlerLog().size(), 1u);
+    EXPECT_EQ(HandlerLog()[0].messageId, TransformChildrenChangedMessage.id);
+    EXPECT_EQ(HandlerLog()[0].receiver, root->GetEntity()->GetComponentAtIndex(1));
+    // The detached transform keeps its released slot until it is destroyed.
+    EXPECT_EQ(doomed->GetNodeRef().index, slot);
+}
+
+TEST_F(TransformTest, LoadingWithChangedFieldsWritesTheNodeAndReportsALoadedChange)
+{
+    Transform* root = MakeTransform("root");
+    root->serializedPosition = Vector3f(4.0f, 5.0f, 6.0f);
+    HandlerLog().clear();
+    root->OnLoaded(0);
+    EXPECT_EQ(root->GetLocalPosition(), Vector3f(4.0f, 5.0f, 6.0f));
+    ASSERT_EQ(HandlerLog().size(), 1u);
+    EXPECT_EQ(HandlerLog()[0].data.value, 0x10Bu);
+}
+
 // ---- Sibling order ------------------------------------------------------------------------------------
 
 TEST_F(TransformTest, SetSiblingIndexReordersChildrenAndNodes)
