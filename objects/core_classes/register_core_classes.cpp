@@ -8,6 +8,7 @@
 #include "objects/named_object.h"
 #include "objects/non_object_types.h"
 #include "objects/tag_layer_manager.h"
+#include "objects/transform/transform.h"
 
 void RegisterCoreClasses()
 {
@@ -22,6 +23,7 @@ void RegisterCoreClasses()
     NamedObject::RegisterClass();      // 130
     Entity::RegisterClass();           // 1
     Component::RegisterClass();        // 2
+    Transform::RegisterClass();        // 4
     TagLayerManager::RegisterClass();  // 78
 
     // The module classes.

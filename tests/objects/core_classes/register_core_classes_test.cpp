@@ -67,8 +67,8 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
     EXPECT_EQ(TypeRegistry::FindByPersistentID(6), &GlobalManager::typeRecord);
     // The NativeObject tree first: index 0 and every object class inside its range.
     EXPECT_EQ(NativeObject::typeRecord.classIndex, 0);
-    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 9);
-    EXPECT_EQ(TypeRegistry::ClassCount(), 21u);
+    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 10);
+    EXPECT_EQ(TypeRegistry::ClassCount(), 22u);
 }
 
 TEST_F(RegisterCoreClassesTest, TheTwelveNonObjectTypesAreRootsOfTheirOwn)
