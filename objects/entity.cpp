@@ -8,6 +8,7 @@
 #include "objects/message_catalogue.h"
 #include "objects/object_ref_transfer.h"
 #include "objects/script_class_slots.h"
+#include "objects/transform/transform.h"
 #include "objects/type_registry.h"
 
 namespace {
@@ -235,6 +236,11 @@ Component* Entity::GetComponentExact(const TypeRecord& record) const
             return pair.component;
     }
     return nullptr;
+}
+
+Transform* Entity::GetTransform() const
+{
+    return static_cast<Transform*>(QueryComponentByTypeRange(Transform::typeRecord));
 }
 
 int32_t Entity::CountComponentsDerivedFrom(int32_t classId) const

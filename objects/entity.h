@@ -33,6 +33,8 @@
 #include "objects/message_descriptor.h"
 
 class Entity;
+class LoadQueue;
+class Transform;
 
 struct ComponentPair {
     int32_t classIndex;
@@ -112,6 +114,26 @@ public:
     void UpdateActiveListLink();
     bool IsInActiveList() const { return activeLink.node.IsInList(); }
 
+    // true: Activate; false: Deactivate (entity deactivated).
+    void SetActive(bool value);
+    // Nothing when already active; an entity being destroyed is reported and left alone;
+    // otherwise the own flag is set and an activation pass runs from the entity.
+    void Activate();
+    // Clears the own flag; an activation pass runs only when the entity was active.
+    // Activate, Deactivate and SetActiveRecursively on an entity whose own change is running
+    // (asked from a component callback of it) are reported and change nothing.
+    void Deactivate(DeactivateMode mode);
+    // The own flag on the entity and everything below its transform (children first), then
+    // one activation pass from the entity.
+    void SetActiveRecursively(bool value);
+    // After a parent change: an activation pass, unless nobody has asked about the entity yet.
+    void RefreshActivation();
+    // One step of an activation pass: the entity's state is computed anew, its children are
+    // handled first, and when the state changed its components are queued (activating) or
+    // deactivated with mode, and its active-list link follows. An entity with a change already
+    // running is reported and keeps its state, with its subtree, for this pass.
+    static void ActivateRecursive(Entity* entity, DeactivateMode mode, LoadQueue& queue);
+
     // ---- Component list -----------------------------------------------------------------
     uint32_t GetComponentCount() const { return components.Size(); }
     Component* GetComponentAtIndex(uint32_t index) const { return components[index].component; }
@@ -138,6 +160,8 @@ public:
     Component* QueryComponentByTypeRange(const TypeRecord& record) const;
     // The first component whose class is exactly the record's, or null.
     Component* GetComponentExact(const TypeRecord& record) const;
+    // The first component derived from Transform, or null.
+    Transform* GetTransform() const;
     // The number of components derived from the class of the id; 0 for an unknown id.
     int32_t CountComponentsDerivedFrom(int32_t classId) const;
     // For any id but the script behaviours' (114): the first component derived from the id's
@@ -187,6 +211,13 @@ private:
     void StoreReadComponent(uint32_t index, NativeObject* object);
     void ErasePair(uint32_t index);
     void ReportError(const char* text) const;
+    // The activation pass: a load queue (label 1), ActivateRecursive from this entity, then
+    // OnLoaded (8) on every queued component in bucket order.
+    void RunActivationPass(DeactivateMode mode);
+    // Reports and answers true while a change runs on this entity: a request made from a
+    // component callback of that change is refused before it touches the own flag.
+    bool RefuseWhileChanging() const;
+    void SetActiveSelfBelow(bool value);
     template <class StreamRead>
     void ReadComponentList(StreamRead& context, bool swapped);
     template <class ByName>

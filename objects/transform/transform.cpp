@@ -250,6 +250,8 @@ void Transform::SendTransformChangedWithNotices(Transform* transform, uint32_t f
         return;
     TransformHierarchy::MarkChanged(hierarchy, transform->node.index, flags);
     if ((flags & uint32_t(TransformChangeFlag::ParentChanged)) != 0) {
+        if (Entity* entity = transform->GetEntity())
+            entity->RefreshActivation();
         MessageData data;
         BroadcastToSubtree(transform, TransformParentChangedMessage, &data);
     } else if ((flags & uint32_t(TransformChangeFlag::SiblingOrder)) != 0 && transform->parent != nullptr) {
