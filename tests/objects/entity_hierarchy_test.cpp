@@ -150,3 +150,34 @@ TEST_F(EntityHierarchyTest, APersistentEntityWithTwoTransformsIsLeftAlone)
     EXPECT_EQ(entity->GetComponentAtIndex(2), static_cast<Component*>(second));
     entity->SetPersistent(false);
 }
+
+TEST_F(EntityHierarchyTest, TheKeptTransformTakesTheMergedOnesPlaceUnderItsParent)
+{
+    FakeSceneManager scenes;
+    scenes.Install();
+    Tree tree = MakeTree();
+    // The entity of c gets a loose root transform listed first; c, under the root, is merged
+    // into it, so the loose one takes c's place as the root's second child and leaves the
+    // scene's root list.
+    Entity* entity = tree.c->GetEntity();
+    Transform* loose = MakeComponent<Transform>();
+    loose->Reset();
+    Transform* extraChild = MakeTransform("Extra", tree.root);
+    Transform::SetSiblingIndex(extraChild, -1, false);
+    EntityTestAccess::DropPair(*entity, 0);
+    entity->AddComponentRaw(loose);
+    EntityTestAccess::AppendPair(*entity, tree.c, static_cast<int32_t>(Transform::typeRecord.classIndex));
+    loose->OnLoaded(4);
+    ASSERT_TRUE(loose->IsInSceneList());
+
+    ReportCapture reports;
+    EXPECT_FALSE(entity->EnsureSingleTransform(false, false));
+    ASSERT_EQ(tree.root->GetChildCount(), 3u);
+    EXPECT_EQ(tree.root->GetChild(1), loose);
+    EXPECT_EQ(tree.root->GetChild(2), extraChild);
+    EXPECT_EQ(loose->GetParent(), tree.root);
+    EXPECT_FALSE(loose->IsInSceneList());
+    EXPECT_EQ(scenes.active.Roots(), (std::vector<Transform*>{tree.root}));
+    EXPECT_EQ(entity->GetComponentAtIndex(0), static_cast<Component*>(loose));
+    ExpectListMatchesTree(tree.root);
+}
