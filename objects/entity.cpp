@@ -350,5 +350,11 @@ void Entity::CheckConsistency()
             ErasePair(index);
         }
     }
-    // The single-transform check (one Transform, at index 0) joins here with the transform code.
+    if (EnsureSingleTransform(false, false))
+        return;
+    if (IsPersistent())
+        ReportError(FormatString("The stored entity '%s' does not have exactly one Transform", GetName()).c_str());
+    else
+        ReportError(FormatString("The entity '%s' made at run time does not have exactly one Transform", GetName())
+                        .c_str());
 }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
 #include "core/containers/list_node.h"
@@ -46,6 +47,13 @@ struct ActiveEntityLink {
     ListNode node;
     Entity* entity;
 };
+
+// Moves from's place under its parent (or its scene list as a root) and its children over to
+// to, and rebuilds to's tree; with copyPose to takes from's local pose, without messages.
+void ReplaceTransform(Transform* from, Transform* to, bool copyPose);
+
+// The transform of an entity, or of a component's entity; null for anything else.
+Transform* GetTransformOfObject(const NativeObject* object);
 
 class Entity : public ContentObject {
 public:
@@ -171,10 +179,36 @@ public:
     // Appends every component derived from the class of the id.
     void CollectComponentsOfClassId(int32_t classId, DynamicArray<Component*>& out) const;
 
+    // ---- Queries over the transform tree (objects/entity_hierarchy.cpp) --------------------
+    // CollectComponentsOfClassId on the entity, then depth first on the entities below its
+    // transform; an entity without a transform ends the descent.
+    void CollectComponentsOfClassIdInHierarchy(int32_t classId, DynamicArray<Component*>& out) const;
+    // The components derived from the record of every entity of the subtree that is active
+    // (or all with includeInactive), the entity first, then its children in child order.
+    void CollectComponentsInHierarchy(bool includeInactive, const TypeRecord& record, DynamicArray<Component*>& out);
+    // The first component derived from the id's class (of exactly it) on the entity, then on
+    // the entity of each ancestor transform up to the root; null for an unknown id.
+    Component* GetComponentInParents(int32_t classId) const;
+    Component* GetComponentInParentsExact(int32_t classId) const;
+    // The names from the root down to the entity (of the component), joined by "/"; empty for
+    // null and for anything that is neither an entity nor a component with an entity.
+    static CoreString GetHierarchyPath(const NativeObject* object);
+    // " (in the hierarchy at " + the path + ")", or empty when the path is.
+    static CoreString GetHierarchyNote(const NativeObject* object);
+
     // ---- Repair after reading --------------------------------------------------------------
     // Drops duplicate, unavailable, foreign and null components (each reported), adopts
     // components without an entity (reported) and refreshes every pair's class index.
+    // Last, EnsureSingleTransform (not preferring new, not forced); when the entity did not
+    // have exactly one transform it is reported (one text for persistent entities, another
+    // for those made at run time).
     void CheckConsistency();
+    // Keeps one transform and moves it to index 0; true when there was exactly one. Each
+    // further transform is merged into the kept one (ReplaceTransform) and destroyed; when
+    // the classes differ the later one wins unless the kept one is an AnchoredTransform (224)
+    // and preferNew is not set. A persistent entity is left as it is unless force is set.
+    // Without any transform, one is reported, made and added.
+    bool EnsureSingleTransform(bool preferNew, bool force);
 
     // ---- Messages (objects/message_sending.cpp) -------------------------------------------
     // Calls the handler of each component in list order whose class listens. The id is

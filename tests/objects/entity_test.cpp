@@ -371,7 +371,8 @@ TEST_F(EntityTest, CheckConsistencyDropsBadPairsWithOneReportEachAndAdoptsOrphan
 
     ReportCapture reports;
     entity->CheckConsistency();
-    EXPECT_EQ(reports.Count(), 5u);
+    // Five repairs, then the missing transform (added) and the transform count.
+    EXPECT_EQ(reports.Count(), 7u);
     EXPECT_EQ(reports.CountContaining({"Entity", "Repaired", "Probe", "twice"}), 1u);
     EXPECT_EQ(reports.CountContaining({"not available"}), 2u);  // the unavailable one and the null one
     EXPECT_EQ(reports.CountContaining({"Quiet", "belongs to", "Other"}), 1u);
@@ -379,11 +380,13 @@ TEST_F(EntityTest, CheckConsistencyDropsBadPairsWithOneReportEachAndAdoptsOrphan
     for (const ReportCapture::Entry& entry : reports.Reports())
         EXPECT_EQ(entry.mode, ReportMode::Error);
 
-    ASSERT_EQ(entity->GetComponentCount(), 2u);
-    EXPECT_EQ(entity->GetComponentAtIndex(0), kept);
-    EXPECT_EQ(entity->GetComponentPair(0).classIndex, Probe::typeRecord.classIndex);
-    EXPECT_EQ(entity->GetComponentAtIndex(1), orphan);
-    EXPECT_EQ(entity->GetComponentPair(1).classIndex, Quiet::typeRecord.classIndex);
+    ASSERT_EQ(entity->GetComponentCount(), 3u);
+    EXPECT_NE(entity->GetTransform(), nullptr);
+    EXPECT_STREQ(entity->GetComponentAtIndex(0)->GetClassName(), "Transform");
+    EXPECT_EQ(entity->GetComponentAtIndex(1), kept);
+    EXPECT_EQ(entity->GetComponentPair(1).classIndex, Probe::typeRecord.classIndex);
+    EXPECT_EQ(entity->GetComponentAtIndex(2), orphan);
+    EXPECT_EQ(entity->GetComponentPair(2).classIndex, Quiet::typeRecord.classIndex);
     EXPECT_EQ(orphan->GetEntity(), entity);
     EXPECT_EQ(foreign->GetEntity(), other);
     EXPECT_EQ(foreign->GetHandlingFlags(), 61u);
@@ -406,7 +409,8 @@ TEST_F(EntityTest, CheckConsistencyNamesTheClassOfANullPairTheStoreCanLoad)
     EntityTestAccess::AppendPair(*entity, nullptr, Quiet::typeRecord.classIndex);
     ReportCapture reports;
     entity->CheckConsistency();
-    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Count(), 3u);  // the null pair, the missing transform, the transform count
     EXPECT_EQ(reports.CountContaining({"null component", "Quiet"}), 1u);
-    EXPECT_EQ(entity->GetComponentCount(), 0u);
+    ASSERT_EQ(entity->GetComponentCount(), 1u);
+    EXPECT_STREQ(entity->GetComponentAtIndex(0)->GetClassName(), "Transform");
 }

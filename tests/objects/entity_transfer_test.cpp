@@ -247,11 +247,13 @@ TEST_F(EntityTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
     EXPECT_EQ(entity->GetComponentPair(0).classIndex, static_cast<int32_t>(NativeObject::UnsetObjectClassIndex));
     EXPECT_EQ(entity->GetComponentAtIndex(1), quiet);
 
-    // The repair after reading drops the null pair and the component of the other entity.
+    // The repair after reading drops the null pair and the component of the other entity,
+    // then adds the missing transform (two more reports).
     ReportCapture reports;
     entity->CheckConsistency();
-    EXPECT_EQ(entity->GetComponentCount(), 0u);
-    EXPECT_EQ(reports.Count(), 2u);
+    ASSERT_EQ(entity->GetComponentCount(), 1u);
+    EXPECT_STREQ(entity->GetComponentAtIndex(0)->GetClassName(), "Transform");
+    EXPECT_EQ(reports.Count(), 4u);
 }
 
 TEST_F(EntityTest, AComponentWritesAndReadsItsOwner)
