@@ -25,7 +25,10 @@ float WrapTimeRepeat(float time, float begin, float end);
 // Back and forth: begin + (L - |r - L|) with r = d - 2L floor(d / 2L).
 float WrapTimePingPong(float time, float begin, float end);
 
-class AnimationCurve : public KeyframeCurve<ScalarCurveTraits> {
+// Stored as node version 2: `keys` (elements `Keyframe`, version 2, four floats), then the
+// three mode words.
+class AnimationCurve : public KeyframeCurve<ScalarCurveTraits>,
+                       public CurveTransferEntryPoints<AnimationCurve, KeyframeFields> {
 public:
     // Wrapped evaluation through the given cache or evalCache. One key gives its value for
     // every time; an invalid curve gives 0.
@@ -67,33 +70,6 @@ public:
     // right key's in-slope; the first in-slope and the last out-slope stay.
     void SetLinearTangents();
 
-    // Node version 2: `keys` (elements `Keyframe`, version 2, four floats), then the three
-    // mode words.
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder)
-    {
-        CurveTransfer::TransferFieldTree<KeyframeFields>(builder, *this);
-    }
-    template <class StreamRead>
-    void TransferRead(StreamRead& reader)
-    {
-        CurveTransfer::TransferRead(reader, *this, false);
-    }
-    template <class StreamRead>
-    void TransferReadSwapped(StreamRead& reader)
-    {
-        CurveTransfer::TransferRead(reader, *this, true);
-    }
-    template <class StreamWrite>
-    void TransferWrite(StreamWrite& writer) const
-    {
-        CurveTransfer::TransferWrite(writer, *this);
-    }
-    template <class ByName>
-    void TransferByName(ByName& context)
-    {
-        CurveTransfer::TransferByName<KeyframeFields>(context, *this);
-    }
 
 private:
     float EvaluateMiss(float time, CurveSegmentCache& segment);

@@ -9,7 +9,8 @@
 #include "math/curves/curve_transfer.h"
 #include "math/curves/keyframe_curve.h"
 
-class AnimationCurveQuaternion : public KeyframeCurve<QuaternionCurveTraits> {
+class AnimationCurveQuaternion : public KeyframeCurve<QuaternionCurveTraits>,
+                                 public CurveTransferEntryPoints<AnimationCurveQuaternion, KeyframeQuaternionFields> {
 public:
     using KeyframeCurve::SetComponentCurve;
     using KeyframeCurve::SmoothTangent;
@@ -22,30 +23,4 @@ public:
     // For two keys or more: the last key is negated when it lies in the opposite hemisphere
     // of the one before it, then smoothed around the loop.
     void AlignClosingKey();
-
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder)
-    {
-        CurveTransfer::TransferFieldTree<KeyframeQuaternionFields>(builder, *this);
-    }
-    template <class StreamRead>
-    void TransferRead(StreamRead& reader)
-    {
-        CurveTransfer::TransferRead(reader, *this, false);
-    }
-    template <class StreamRead>
-    void TransferReadSwapped(StreamRead& reader)
-    {
-        CurveTransfer::TransferRead(reader, *this, true);
-    }
-    template <class StreamWrite>
-    void TransferWrite(StreamWrite& writer) const
-    {
-        CurveTransfer::TransferWrite(writer, *this);
-    }
-    template <class ByName>
-    void TransferByName(ByName& context)
-    {
-        CurveTransfer::TransferByName<KeyframeQuaternionFields>(context, *this);
-    }
 };

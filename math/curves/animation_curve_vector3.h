@@ -9,33 +9,8 @@
 #include "math/curves/curve_transfer.h"
 #include "math/curves/keyframe_curve.h"
 
-class AnimationCurveVector3 : public KeyframeCurve<Vector3CurveTraits> {
+class AnimationCurveVector3 : public KeyframeCurve<Vector3CurveTraits>,
+                              public CurveTransferEntryPoints<AnimationCurveVector3, KeyframeVector3Fields> {
 public:
     using KeyframeCurve::SetComponentCurve;
-
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder)
-    {
-        CurveTransfer::TransferFieldTree<KeyframeVector3Fields>(builder, *this);
-    }
-    template <class StreamRead>
-    void TransferRead(StreamRead& reader)
-    {
-        CurveTransfer::TransferRead(reader, *this, false);
-    }
-    template <class StreamRead>
-    void TransferReadSwapped(StreamRead& reader)
-    {
-        CurveTransfer::TransferRead(reader, *this, true);
-    }
-    template <class StreamWrite>
-    void TransferWrite(StreamWrite& writer) const
-    {
-        CurveTransfer::TransferWrite(writer, *this);
-    }
-    template <class ByName>
-    void TransferByName(ByName& context)
-    {
-        CurveTransfer::TransferByName<KeyframeVector3Fields>(context, *this);
-    }
 };

@@ -236,3 +236,38 @@ using KeyframeFields = CurveTransfer::KeyFields<Keyframe, CurveTransfer::Keyfram
 using KeyframeVector3Fields = CurveTransfer::KeyFields<KeyframeVector3, CurveTransfer::KeyframeVector3Type, 0, 0>;
 using KeyframeQuaternionFields =
     CurveTransfer::KeyFields<KeyframeQuaternion, CurveTransfer::KeyframeQuaternionType, 0, 0>;
+
+// The five transfer entry points every curve class offers, forwarding to the routines above
+// with the curve's key fields. A curve class derives from it with itself as Curve.
+template <class Curve, class Fields>
+class CurveTransferEntryPoints {
+public:
+    template <class FieldTreeBuilder>
+    void TransferFieldTree(FieldTreeBuilder& builder)
+    {
+        CurveTransfer::TransferFieldTree<Fields>(builder, Self());
+    }
+    template <class StreamRead>
+    void TransferRead(StreamRead& reader)
+    {
+        CurveTransfer::TransferRead(reader, Self(), false);
+    }
+    template <class StreamRead>
+    void TransferReadSwapped(StreamRead& reader)
+    {
+        CurveTransfer::TransferRead(reader, Self(), true);
+    }
+    template <class StreamWrite>
+    void TransferWrite(StreamWrite& writer) const
+    {
+        CurveTransfer::TransferWrite(writer, static_cast<const Curve&>(*this));
+    }
+    template <class ByName>
+    void TransferByName(ByName& context)
+    {
+        CurveTransfer::TransferByName<Fields>(context, Self());
+    }
+
+private:
+    Curve& Self() { return static_cast<Curve&>(*this); }
+};
