@@ -23,6 +23,7 @@
 #include "objects/object_queries.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
+#include "tests/objects/test_class_registration.h"
 
 // Reaches the entity's fields that only the activation pass and the readers set.
 struct EntityTestAccess {
@@ -66,14 +67,7 @@ inline std::vector<HandlerCall>& HandlerLog()
 inline void RegisterComponentClass(TypeRecord& record, const TypeRecord& base, const char* name, int32_t persistentId,
                                    ObjectFactory factory, int32_t size)
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &base;
-    descriptor.factory = factory;
-    descriptor.name = name;
-    descriptor.persistentId = persistentId;
-    descriptor.size = size;
-    descriptor.record = &record;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterRecord(record, &base, name, persistentId, factory, 0, 0, size);
 }
 
 // A component that records its component-side calls, and whose entity flags a test sets.

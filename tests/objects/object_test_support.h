@@ -15,22 +15,8 @@
 #include "objects/object_system.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/type_registry.h"
+#include "tests/objects/test_class_registration.h"
 
-// Registers a record with a base, as a class registration function does.
-inline void RegisterRecord(TypeRecord& record, const TypeRecord* base, const char* name, int32_t persistentId,
-                           ObjectFactory factory = nullptr, uint32_t flags = 0, uint8_t isExcluded = 0)
-{
-    ClassDescriptor descriptor;
-    descriptor.base = base;
-    descriptor.factory = factory;
-    descriptor.name = name;
-    descriptor.persistentId = persistentId;
-    descriptor.size = 64;
-    descriptor.flags = flags;
-    descriptor.isExcluded = isExcluded;
-    descriptor.record = &record;
-    TypeRegistry::RegisterClass(descriptor);
-}
 
 // ---- Test classes ---------------------------------------------------------------------------
 
