@@ -20,6 +20,7 @@
 #include "objects/object_system.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/type_registry.h"
+#include "tests/objects/test_class_registration.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -67,14 +68,7 @@ public:
     static inline TypeRecord typeRecord{};
     static void RegisterClass(const char* name)
     {
-        ClassDescriptor descriptor;
-        descriptor.base = &Base::typeRecord;
-        descriptor.factory = &ConstructObject<Recorded>;
-        descriptor.name = name;
-        descriptor.persistentId = Id;
-        descriptor.size = sizeof(Recorded);
-        descriptor.record = &typeRecord;
-        TypeRegistry::RegisterClass(descriptor);
+        RegisterRecord(typeRecord, &Base::typeRecord, name, Id, &ConstructObject<Recorded>, 0, 0, sizeof(Recorded));
     }
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 

@@ -4,6 +4,7 @@
 
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
+#include "tests/objects/test_class_registration.h"
 
 namespace {
 
@@ -13,14 +14,8 @@ public:
     static inline TypeRecord typeRecord{};
     static void RegisterClass()
     {
-        ClassDescriptor descriptor;
-        descriptor.base = &NamedObject::typeRecord;
-        descriptor.factory = &ConstructObject<Asset>;
-        descriptor.name = "Asset";
-        descriptor.persistentId = PersistentId;
-        descriptor.size = sizeof(Asset);
-        descriptor.record = &typeRecord;
-        TypeRegistry::RegisterClass(descriptor);
+        RegisterRecord(typeRecord, &NamedObject::typeRecord, "Asset", PersistentId, &ConstructObject<Asset>, 0, 0,
+                       sizeof(Asset));
     }
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
     Asset(MemoryLabel label, CreateMode mode) : NamedObject(label, mode) {}
