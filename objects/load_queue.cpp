@@ -184,6 +184,32 @@ LoadBucket LoadQueue::BucketForClass(const TypeRecord* typeRecord)
 
 // ---- Passes ----------------------------------------------------------------------------------
 
+void LoadQueue::RegisterAll()
+{
+    ObjectLockScope lock;
+    for (const Bucket& bucket : buckets) {
+        for (const LoadQueueItem& item : bucket) {
+            if (item.object != nullptr)
+                item.object->RegisterUnlocked();
+        }
+    }
+}
+
+void LoadQueue::AwakeAll()
+{
+    constexpr int32_t LoadedAfterRead = 3;
+    for (int32_t index = 0; index < LoadBucketCount; ++index) {
+        Bucket& bucket = buckets[static_cast<size_t>(index)];
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const LoadQueueItem& a, const LoadQueueItem& b) { return a.instanceId < b.instanceId; });
+        const bool entities = static_cast<LoadBucket>(index) == LoadBucket::Entities;
+        const uint32_t previousFlags = entities ? SetCallbackGuardFlags(CallbackGuardAwakingEntities) : 0;
+        CallOnLoaded(bucket.Data(), bucket.Size(), LoadedAfterRead);
+        if (entities)
+            SetCallbackGuardFlags(previousFlags);
+    }
+}
+
 void LoadQueue::AwakeAllOrdered(int32_t mode, bool prepare)
 {
     if (prepare) {

@@ -16,14 +16,16 @@
 // slots empty every class goes by the rows, every execution order is 0 and the thread has
 // no script slot value.
 //
-// Threads and locks: a queue belongs to one thread. Each pass looks every item up again in
+// Two calling orders: AwakeAll, the loading order of the object store's integration (every
+// bucket by increasing instance id, OnLoaded (3)), and AwakeAllOrdered, the order of objects
+// set up at run time (only script behaviours sorted, by execution order).
+//
+// Threads and locks: a queue belongs to one thread. RegisterAll holds the global object lock
+// while it enters the items in the InstanceIdMap. Each pass looks every item up again in
 // the InstanceIdMap, because an earlier callback may have destroyed it; the global object
 // lock is held for that lookup alone, never across a callback or an object-store load, so
 // that loader threads may register objects while callbacks run. The items of a bucket are
 // walked in place: a callback must not add to the queue that calls it.
-//
-// The object store adds its loading passes (entering every item in the InstanceIdMap, and
-// the loading order by instance id with OnLoaded (3)) beside AwakeAllOrdered.
 
 #include <array>
 #include <cstdint>
@@ -86,6 +88,15 @@ public:
     // subclasses of those classes fall through to the later rules. A null record goes to
     // PlainObjects.
     static LoadBucket BucketForClass(const TypeRecord* typeRecord);
+
+    // Under the global object lock, takes each queued object's class index from its
+    // GetTypeRecord and enters it in the InstanceIdMap (an id the map refuses is reported by
+    // the map and the object stays out of it). Items without an object are passed over.
+    void RegisterAll();
+    // The loading order: bucket by bucket, each sorted in place by increasing instance id,
+    // OnLoaded (3). While the entity bucket runs the callback guard flags are exactly
+    // CallbackGuardAwakingEntities; the flags held before are restored after it.
+    void AwakeAll();
 
     // The order for objects set up at run time: with prepare, NativeObject::PrepareClone over
     // the entity and transform buckets first; then bucket by bucket (script behaviours sorted

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "objects/component.h"
 #include "objects/content_object.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/instance_id_map.h"
@@ -116,6 +117,7 @@ using FakeScriptChild = Recorded<FakeScriptBehaviour, 350>;
 // Sent to the entity and transform buckets by a bridge override.
 using EntityLike = Recorded<NativeObject, 351>;
 using TransformLike = Recorded<NativeObject, 352>;
+using FakeComponent = Recorded<Component, 353>;
 
 void RegisterTestClasses()
 {
@@ -142,6 +144,7 @@ void RegisterTestClasses()
     FakeScriptChild::RegisterClass("ScriptChild");
     EntityLike::RegisterClass("EntityLike");
     TransformLike::RegisterClass("TransformLike");
+    FakeComponent::RegisterClass("TestComponent");
 }
 
 // ---- Fake bridge -------------------------------------------------------------------------------
@@ -273,6 +276,7 @@ TEST_F(LoadQueueTest, BucketForClassTakesTheFirstRuleThatHolds)
         {&FakeAnimationController::typeRecord, LoadBucket::AnimationControllers},
         {&FakeScriptBehaviour::typeRecord, LoadBucket::ScriptBehaviours},
         {&FakeScriptChild::typeRecord, LoadBucket::PlainObjects},
+        {&FakeComponent::typeRecord, LoadBucket::Components},
         {nullptr, LoadBucket::PlainObjects},
     };
     for (const Case& c : cases) {
@@ -284,6 +288,7 @@ TEST_F(LoadQueueTest, ABridgeOverrideComesFirstAndOneNamingNoBucketIsReportedAnd
 {
     InstallFakeBridge();
     BucketOverrides()[&FakeBoxCollider2D::typeRecord] = 5;
+    BucketOverrides()[&FakeComponent::typeRecord] = 5;
     BucketOverrides()[&Asset::typeRecord] = 0;
     BucketOverrides()[&FakeScriptBehaviour::typeRecord] = 7;
     BucketOverrides()[&FakeTexture::typeRecord] = NoBucketOverride;
@@ -292,6 +297,7 @@ TEST_F(LoadQueueTest, ABridgeOverrideComesFirstAndOneNamingNoBucketIsReportedAnd
 
     ReportCapture reports;
     EXPECT_EQ(LoadQueue::BucketForClass(&FakeBoxCollider2D::typeRecord), LoadBucket::Materials);
+    EXPECT_EQ(LoadQueue::BucketForClass(&FakeComponent::typeRecord), LoadBucket::Materials);
     EXPECT_EQ(LoadQueue::BucketForClass(&Asset::typeRecord), LoadBucket::Managers);
     EXPECT_EQ(LoadQueue::BucketForClass(&FakeScriptBehaviour::typeRecord), LoadBucket::PlainObjects);
     EXPECT_EQ(LoadQueue::BucketForClass(&FakeTexture::typeRecord), LoadBucket::Textures);
@@ -325,6 +331,31 @@ TEST_F(LoadQueueTest, ARowMatchesOnlyWhileItsClassIsRegistered)
     for (const auto& c : cases)
         EXPECT_NE(LoadQueue::BucketForClass(c.record), c.whenRegistered) << c.record->name;
     EXPECT_EQ(LoadQueue::BucketForClass(&GlobalManager::typeRecord), LoadBucket::Managers);
+}
+
+namespace {
+// Shader and Material as components, each with a subclass, in a registry of their own.
+using ComponentShader = Recorded<Component, 48>;
+using ComponentShaderChild = Recorded<ComponentShader, 354>;
+using ComponentMaterial = Recorded<Component, 21>;
+using ComponentMaterialChild = Recorded<ComponentMaterial, 355>;
+}  // namespace
+
+TEST_F(LoadQueueTest, SubclassesOfShaderAndMaterialThatAreComponentsGoToTheComponentBucket)
+{
+    ObjectSystem::Teardown();
+    ObjectSystem::Startup();
+    RegisterCoreClasses();
+    ComponentShader::RegisterClass("Shader");
+    ComponentShaderChild::RegisterClass("ShaderChild");
+    ComponentMaterial::RegisterClass("Material");
+    ComponentMaterialChild::RegisterClass("MaterialChild");
+    TypeRegistry::Finalise();
+    // The component rule comes before the exact Shader and Material rows, so a component
+    // class goes to the component bucket whether or not it is one of those classes.
+    for (const TypeRecord* record : {&ComponentShader::typeRecord, &ComponentShaderChild::typeRecord,
+                                     &ComponentMaterial::typeRecord, &ComponentMaterialChild::typeRecord})
+        EXPECT_EQ(LoadQueue::BucketForClass(record), LoadBucket::Components) << record->name;
 }
 
 TEST_F(LoadQueueTest, InitReserveAndReleaseManageTheBucketStorage)
@@ -378,6 +409,74 @@ TEST_F(LoadQueueTest, AnItemCarriesTheObjectItsIdAndTheRecordOfItsClassIndex)
     EXPECT_EQ(plain[0].object, nullptr);
     EXPECT_EQ(plain[0].instanceId, 0);
     EXPECT_EQ(plain[0].typeRecord, nullptr);
+}
+
+// ---- The loading order ------------------------------------------------------------------------------
+
+namespace {
+uint32_t guardAtCall[1024];
+}  // namespace
+
+TEST_F(LoadQueueTest, AwakeAllCallsEveryBucketByIncreasingIdWithTheEntityGuardOnlyDuringEntities)
+{
+    InstallFakeBridge();
+    BucketOverrides()[&EntityLike::typeRecord] = 1;
+    ExecutionOrders()[40] = -10;  // the loading order sorts by id alone
+    // Ids given out of order and added out of order, across the manager, entity, plain and
+    // script buckets.
+    NativeObject* plain30 = Make<Plain>(30);
+    NativeObject* entity12 = Make<EntityLike>(12);
+    NativeObject* manager8 = Make<Manager>(8);
+    NativeObject* script4 = Make<FakeScriptBehaviour>(4);
+    NativeObject* plain6 = Make<Plain>(6);
+    NativeObject* entity2 = Make<EntityLike>(2);
+    NativeObject* script40 = Make<FakeScriptBehaviour>(40);
+    NativeObject* manager100 = Make<Manager>(100);
+    NativeObject* plainRuntime = Make<Plain>();
+    NativeObject* entityRuntime = Make<EntityLike>();
+    for (NativeObject* object : {plain30, entity12, manager100, script40, entityRuntime, plain6, manager8, entity2,
+                                 script4, plainRuntime})
+        ASSERT_TRUE(queue.Add(object));
+
+    onLoadedHook = [](NativeObject*, int32_t) { guardAtCall[Calls().size() - 1] = GetCallbackGuardFlags(); };
+    const uint32_t outerFlags = CallbackGuardPhysicsCallbacks;
+    SetCallbackGuardFlags(outerFlags);
+    queue.AwakeAll();
+    EXPECT_EQ(GetCallbackGuardFlags(), outerFlags);
+
+    const std::vector<Call> expected = {
+        Loaded(manager8, 3),   Loaded(manager100, 3), Loaded(entityRuntime, 3), Loaded(entity2, 3),
+        Loaded(entity12, 3),   Loaded(plainRuntime, 3), Loaded(plain6, 3),      Loaded(plain30, 3),
+        Loaded(script4, 3),    Loaded(script40, 3),
+    };
+    ASSERT_EQ(Calls(), expected);
+    for (size_t index = 0; index < expected.size(); ++index) {
+        const bool entity = index >= 2 && index <= 4;
+        EXPECT_EQ(guardAtCall[index], entity ? CallbackGuardAwakingEntities : outerFlags) << index;
+    }
+    SetCallbackGuardFlags(0);
+}
+
+TEST_F(LoadQueueTest, RegisterAllEntersTheQueuedObjectsSoThatTheLoadingOrderFindsThem)
+{
+    // Objects made for the loader are not in the map: without RegisterAll the passes would
+    // not find them and would ask the (empty) store.
+    std::vector<NativeObject*> loaded;
+    for (int32_t instanceId : {14, 6, 10}) {
+        NativeObject* object = ProduceObject(&Plain::typeRecord, instanceId, LabelCoreRecords, CreateMode::ForLoading);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(InstanceIdMap::Get()->Find(instanceId), nullptr);
+        made.push_back(instanceId);
+        loaded.push_back(object);
+        ASSERT_TRUE(queue.Add(object));
+    }
+    ASSERT_TRUE(queue.Add(nullptr));
+
+    queue.RegisterAll();
+    for (NativeObject* object : loaded)
+        EXPECT_EQ(InstanceIdMap::Get()->Find(object->GetInstanceId()), object);
+    queue.AwakeAll();
+    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(loaded[1], 3), Loaded(loaded[2], 3), Loaded(loaded[0], 3)}));
 }
 
 // ---- The ordered pass ----------------------------------------------------------------------------
