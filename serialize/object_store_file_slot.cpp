@@ -1,0 +1,28 @@
+#include "serialize/object_store_file_slot.h"
+
+#include "core/memory/labelled_new.h"
+#include "serialize/object_store_memory_labels.h"
+
+bool FileSlot::MarkDeleted(int64_t localId)
+{
+    if (deletedList == nullptr)
+        deletedList = NewLabelled<DynamicArray<int64_t>>(LabelObjectStoreContainers, LabelTempArray);
+    return deletedList != nullptr && deletedList->PushBack(localId);
+}
+
+bool FileSlot::IsDeleted(int64_t localId) const
+{
+    if (deletedList == nullptr)
+        return false;
+    for (int64_t deleted : *deletedList) {
+        if (deleted == localId)
+            return true;
+    }
+    return false;
+}
+
+void FileSlot::ReleaseDeletedList()
+{
+    DeleteLabelled(deletedList, LabelObjectStoreContainers);
+    deletedList = nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// FileSlot: the store's record of one file index, kept in the file table's slot list.
+//
+// The slot list moves its slots by raw copy when it grows, so a slot is plain data; code that
+// may add file indices (opening a file registers the files it references) must fetch a slot
+// again by index afterwards.
+//
+// The deleted list holds local ids that must not be loaded from this file again. It is
+// allocated on first use (the list record under label 37, its elements under the
+// DynamicArray default 68) and lives until ReleaseDeletedList; the file table releases every
+// slot's list when it goes.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+
+// Results of opening an object file, as a slot keeps the last one.
+enum class ObjectFileOpenResult : int32_t {
+    NotValid = -1,  // not a valid object file
+    Success = 0,    // opened; also the value of a slot never opened
+    TooNew = 1,     // format version newer than this engine reads
+};
+
+struct FileSlot {
+    // The largest local id of the file seen so far, over every open.
+    int64_t highestLocalId = 0;
+    DynamicArray<int64_t>* deletedList = nullptr;
+    ObjectFileOpenResult openResult = ObjectFileOpenResult::Success;
+
+    // Appends the local id (no duplicate test). False when the list cannot grow (reported by
+    // the array).
+    bool MarkDeleted(int64_t localId);
+    // Searches the list from the start.
+    bool IsDeleted(int64_t localId) const;
+    bool HasDeletions() const { return deletedList != nullptr && deletedList->Size() != 0; }
+    // Frees the deleted list; the slot then has none.
+    void ReleaseDeletedList();
+};
