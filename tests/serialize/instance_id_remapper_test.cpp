@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/objects/object_test_support.h"
@@ -228,4 +231,25 @@ TEST_F(InstanceIdRemapperTest, RangesAndIdsThatWouldLeaveThePositiveRangeAreRefu
     EXPECT_EQ(remapper.InstanceIdFor({4, 1}), largestEven);
     int32_t unused = 0;
     EXPECT_FALSE(remapper.SetActiveRange(0, 5, unused, unused));
+}
+
+TEST_F(InstanceIdRemapperTest, CollectLiveIdsWaitsForTheGlobalObjectLockHeldByAnotherThread)
+{
+    const int32_t live = remapper.InstanceIdFor({3, 1});
+    ASSERT_NE(MakeWidget(live), nullptr);
+
+    std::atomic<bool> done{false};
+    InstanceIdSet ids;
+    ObjectLock::Lock();
+    std::thread collector([&] {
+        remapper.CollectLiveIds(3, ids);
+        done = true;
+    });
+    // Without the lock the lookup would be over at once; give it time to show.
+    for (int wait = 0; wait < 20 && !done; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(done.load());
+    ObjectLock::Unlock();
+    collector.join();
+    EXPECT_EQ(ids, (InstanceIdSet{live}));
 }
