@@ -22,9 +22,11 @@
 // held. CollectLiveIds reads the InstanceIdMap under the global object lock, one lookup at a
 // time, since loader threads insert into the map meanwhile.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <utility>
 
