@@ -1,6 +1,6 @@
 #pragma once
 // RecordingGraphicsDevice: a device for tests that records what it is asked to do: every
-// batch of dynamic-geometry jobs, every completed batch and every strip drawn (with a copy
+// batch of dynamic-geometry jobs and every strip drawn (with a copy
 // of the vertex bytes it would draw). With holdBuilds set it keeps the builds of a batch
 // back until RunHeldBuilds, so a test can act while a build is still outstanding, as it
 // would be on a worker. Destroy it with DestroyGraphicsDevice like any device.
@@ -33,7 +33,6 @@ public:
 
     bool holdBuilds = false;
     std::vector<JobRun> jobRuns;
-    std::vector<uint32_t> completedBatches;
     std::vector<Draw> draws;
 
 protected:
