@@ -168,7 +168,7 @@ int32_t PolylineRenderer::PrepareRenderNode(RenderNodeQueue& queue)
 
 DynamicArray<Vector3f>& PolylineRenderer::EditPoints()
 {
-    positions = UnshareLineBlock(positions);
+    positions = LinePositions::Unshare(positions);
     SetVisibleListMembership(true);
     return positions->points;
 }
@@ -243,6 +243,6 @@ void PolylineRenderer::SetUseWorldSpace(bool flag)
 
 LineParameters& PolylineRenderer::EditParameters()
 {
-    parameters = UnshareLineBlock(parameters);
+    parameters = LineParameters::Unshare(parameters);
     return *parameters;
 }

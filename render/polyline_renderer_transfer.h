@@ -63,8 +63,8 @@ void PolylineRenderer::TransferFieldsFieldTree(FieldTree& context)
 template <class StreamRead>
 void PolylineRenderer::ReadFields(StreamRead& context, bool swapped)
 {
-    positions = UnshareLineBlock(positions);
-    parameters = UnshareLineBlock(parameters);
+    positions = LinePositions::Unshare(positions);
+    parameters = LineParameters::Unshare(parameters);
     uint32_t count = 0;
     if (swapped)
         context.ReadSwapped32(count);
@@ -126,8 +126,8 @@ void PolylineRenderer::TransferFieldsByName(ByName& context)
 {
     using namespace PolylineTransfer;
     Renderer::TransferFieldsByName(context);
-    positions = UnshareLineBlock(positions);
-    parameters = UnshareLineBlock(parameters);
+    positions = LinePositions::Unshare(positions);
+    parameters = LineParameters::Unshare(parameters);
     typename ByName::ConversionFunction conversion = nullptr;
     if (context.FindField(PositionsField, TransferName::SequenceType, &conversion, false) != 0) {
         ValueTransferDetail::ReadSequenceByName<PointFields>(context, positions->points, "the points of a polyline");

@@ -28,6 +28,6 @@ float PolylineWidthBinding::GetValue(const BoundProperty& property)
 void PolylineWidthBinding::SetValue(const BoundProperty& property, float value)
 {
     LineParameters** slot = parameterSlot(property.target);
-    *slot = UnshareLineBlock(*slot);
+    *slot = LineParameters::Unshare(*slot);
     (*slot)->widthMultiplier = value;
 }

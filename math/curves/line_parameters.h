@@ -4,7 +4,7 @@
 // multiplier and width curve, the colour gradient, the arc steps of rounded corners and
 // caps, the alignment of the ribbon and how the u texture coordinate runs.
 //
-// Writers unshare first: `block = UnshareLineBlock(block)`, then write. Build jobs read the
+// Writers unshare first: `block = LineParameters::Unshare(block)`, then write. Build jobs read the
 // block while they hold a reference of their own and never write it (the width curve is
 // evaluated through the job's own segment cache).
 //
@@ -43,6 +43,9 @@ public:
     explicit LineParameters(MemoryLabel label);
     // Count 1, the source's label, a copy of every field.
     LineParameters(const LineParameters& other) = default;
+
+    // The block to write: this one when held once, else a fresh copy (UnshareLineBlock).
+    static LineParameters* Unshare(LineParameters* block) { return UnshareLineBlock(block); }
 
     // Multiplier 1, width curve the single key (0, 1), white opaque gradient, integers 0.
     void Reset();

@@ -19,5 +19,8 @@ public:
             std::memcpy(points.Data(), other.points.Data(), size_t(other.points.Size()) * sizeof(Vector3f));
     }
 
+    // The block to write: this one when held once, else a fresh copy (UnshareLineBlock).
+    static LinePositions* Unshare(LinePositions* block) { return UnshareLineBlock(block); }
+
     DynamicArray<Vector3f> points;
 };

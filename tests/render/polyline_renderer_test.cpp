@@ -12,6 +12,9 @@
 #include "core/animation_binding_registry.h"
 #include "core/crc32.h"
 #include "core/module_interface_slots.h"
+#include "core/threads/job_queue.h"
+#include "graphics/graphics_caps.h"
+#include "serialize/field_tree_builder.h"
 #include "render/polyline_renderer_transfer.h"
 #include "tests/render/render_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
@@ -117,6 +120,46 @@ TEST_F(PolylineRendererTest, DrawsTheBuiltRibbonInWorldSpace)
     EXPECT_NEAR(vertices[3].x, 4.0f, 1e-4f);
     EXPECT_NEAR(vertices[3].y, 0.5f, 1e-4f);
     EXPECT_EQ(renderer->builtCameraId, camera->GetCameraId());
+}
+
+TEST_F(PolylineRendererTest, SwappedVertexColoursFollowTheDeviceCaps)
+{
+    Camera* camera = MakeCamera();
+    PolylineRenderer* renderer = MakePolyline(Line);
+    const GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 0, 0, 1), 1.0f}};
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    renderer->EditParameters().colorGradient.SetKeys(colors, 2, alphas, 2);
+    GetGraphicsCaps().needsSwappedVertexColors = 1;
+    RaiseRenderEvent({renderer}, camera);
+    GetGraphicsCaps().needsSwappedVertexColors = 0;
+    for (const LineVertex& vertex : Draw(*renderer))
+        EXPECT_EQ(vertex.color, ColorRGBA32(0, 0, 255, 255));
+}
+
+TEST_F(PolylineRendererTest, BuildsOnTheJobQueueGiveTheInlineVertices)
+{
+    Camera* camera = MakeCamera();
+    std::vector<PolylineRenderer*> renderers;
+    for (int i = 0; i < 6; ++i) {
+        renderers.push_back(MakePolyline({{0, 0, -5}, {float(i), 1, -5}, {2, float(i), -6}}));
+        renderers.back()->EditParameters().numCornerVertices = i;
+    }
+    RaiseRenderEvent(renderers, camera);
+    std::vector<std::vector<LineVertex>> inlineVertices;
+    for (PolylineRenderer* renderer : renderers)
+        inlineVertices.push_back(Draw(*renderer));
+
+    device->BeginFrame();
+    JobQueue::CreateMain("Test.Lines", 3);
+    RaiseRenderEvent(renderers, camera);
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        const std::vector<LineVertex> queued = Draw(*renderers[i]);
+        ASSERT_EQ(queued.size(), inlineVertices[i].size());
+        EXPECT_EQ(std::memcmp(queued.data(), inlineVertices[i].data(), queued.size() * sizeof(LineVertex)), 0);
+    }
+    for (PolylineRenderer* renderer : renderers)
+        EXPECT_EQ(renderer->positions->RefCount(), 1);
+    DestroyMainJobQueue();
 }
 
 TEST_F(PolylineRendererTest, TheSameCameraTwiceInAFrameBuildsOnce)
@@ -251,6 +294,31 @@ TEST_F(PolylineRendererTest, StreamRoundTripKeepsPointsParametersAndFlag)
         EXPECT_EQ(read->GetParameters().numCapVertices, 5);
         EXPECT_EQ(read->staticBatchFirstSubmesh, 7);
     }
+}
+
+TEST_F(PolylineRendererTest, FieldTreeListsTheFieldsAfterTheRendererBase)
+{
+    PolylineRenderer* renderer = MakePolyline(Line);
+    FieldTree tree(75);
+    FieldTreeBuilder builder(tree, 0, renderer, sizeof(PolylineRenderer));
+    builder.BeginField(CommonString::Root, "PolylineRenderer", renderer, 0);
+    renderer->TransferFieldsFieldTree(builder);
+    builder.EndField();
+    const FieldTreeIterator root = tree.Root();
+    EXPECT_EQ(FieldTree::FindByPath(root, "enabled").Node().byteSize, 1);
+    EXPECT_EQ(FieldTree::FindByPath(root, "staticBatchSubmeshCount").Node().byteSize, 2);
+    const FieldTreeIterator point = FieldTree::FindByPath(root, "positions.array.data");
+    ASSERT_FALSE(point.IsEnd());
+    EXPECT_STREQ(point.TypeName(), "Vector3f");
+    EXPECT_EQ(point.Node().metaFlags & 0x200000u, 0x200000u);
+    EXPECT_EQ(point.Node().byteSize, 12);
+    const FieldTreeIterator parameters = FieldTree::FindByPath(root, "parameters");
+    EXPECT_EQ(parameters.Node().version, LineParameters::NodeVersion);
+    EXPECT_FALSE(FieldTree::FindByPath(root, "parameters.widthCurve.keys.array.data").IsEnd());
+    EXPECT_STREQ(FieldTree::FindByPath(root, "parameters.colorGradient").TypeName(), "Gradient");
+    const FieldTreeIterator flag = FieldTree::FindByPath(root, "useWorldSpace");
+    EXPECT_EQ(flag.Node().byteSize, 1);
+    EXPECT_EQ(flag, root.FirstChild().LastSibling());
 }
 
 TEST_F(PolylineRendererTest, AStoredCountBeyondTheDataFailsTheRead)
