@@ -16,6 +16,7 @@
 #include "graphics/graphics_caps.h"
 #include "serialize/field_tree_builder.h"
 #include "render/polyline_renderer_transfer.h"
+#include "tests/math/curves/curve_transfer_fakes.h"
 #include "tests/render/render_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
@@ -120,6 +121,35 @@ TEST_F(PolylineRendererTest, DrawsTheBuiltRibbonInWorldSpace)
     EXPECT_NEAR(vertices[3].x, 4.0f, 1e-4f);
     EXPECT_NEAR(vertices[3].y, 0.5f, 1e-4f);
     EXPECT_EQ(renderer->builtCameraId, camera->GetCameraId());
+}
+
+TEST_F(PolylineRendererTest, PlanarRibbonsLieInTheTransformsPlane)
+{
+    Matrix4x4f view;
+    view.SetTranslationRotation(Vector3f(1, 2, -30), Quaternionf(0.3f, 0.1f, 0.0f, 0.95f));
+    Camera* camera = MakeCamera(view);
+    struct Case {
+        bool worldSpace;
+        std::vector<Vector3f> points;
+    };
+    const Case cases[] = {{true, {{10, 0, 0}, {12, 0, 0}}}, {false, {{0, 0, 0}, {2, 0, 0}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.worldSpace);
+        PolylineRenderer* renderer = MakePolyline(c.points, Vector3f(10, 0, 0));
+        renderer->SetUseWorldSpace(c.worldSpace);
+        renderer->EditParameters().alignment = static_cast<int32_t>(LineAlignment::Local);
+        RaiseRenderEvent({renderer}, camera);
+        const std::vector<LineVertex> vertices = Draw(*renderer);
+        ASSERT_EQ(vertices.size(), 4u);
+        // The camera does not turn the ribbon: it stays in the plane z = 0, half a unit to
+        // either side of the line.
+        const Vector3f expected[4] = {{10, -0.5f, 0}, {10, 0.5f, 0}, {12, -0.5f, 0}, {12, 0.5f, 0}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(vertices[i].x, expected[i].x, 1e-4f) << i;
+            EXPECT_NEAR(vertices[i].y, expected[i].y, 1e-4f) << i;
+            EXPECT_NEAR(vertices[i].z, expected[i].z, 1e-4f) << i;
+        }
+    }
 }
 
 TEST_F(PolylineRendererTest, SwappedVertexColoursFollowTheDeviceCaps)
@@ -319,6 +349,59 @@ TEST_F(PolylineRendererTest, FieldTreeListsTheFieldsAfterTheRendererBase)
     const FieldTreeIterator flag = FieldTree::FindByPath(root, "useWorldSpace");
     EXPECT_EQ(flag.Node().byteSize, 1);
     EXPECT_EQ(flag, root.FirstChild().LastSibling());
+}
+
+// A by-name stand-in with the members the renderer's routines add: a copy between objects
+// (so the owner reference is left out) and the node version.
+class PolylineByName : public MathsTransferByName {
+public:
+    using MathsTransferByName::MathsTransferByName;
+    uint32_t Flags() const { return ObjectRefTransfer::CopyingBetweenObjects; }
+    bool StoredVersionAtMost(int32_t) const { return false; }
+    bool ReadObjectRefField(int32_t&, const char*, const char*) { return false; }
+    NativeObject* ResolveObjectRef(int32_t) { return nullptr; }
+};
+
+StoredField FloatField(const char* name, uint32_t offset) { return StoredField{name, "float", 4, offset}; }
+
+// The by-name routine through a stand-in context; the same read through the binary by-name
+// reader of the serialization library is an integration test.
+TEST_F(PolylineRendererTest, ByNameReadsTheOlderWorldSpaceName)
+{
+    const StoredField point{"data", "Vector3f", 12, 4, false,
+                            {FloatField("x", 0), FloatField("y", 4), FloatField("z", 8)}};
+    const StoredField positions{"positions", CommonString::Vector, -1, 8, false,
+                                {StoredField{CommonString::Array, CommonString::Array, -1, 0, true,
+                                             {StoredField{CommonString::Size, CommonString::Int32, 4, 0}, point}}}};
+    const StoredField root{CommonString::Root, "PolylineRenderer", -1, 0, false,
+                           {StoredField{"enabled", CommonString::Bool, 1, 0},
+                            StoredField{"staticBatchFirstSubmesh", CommonString::UInt16, 2, 4},
+                            StoredField{"staticBatchSubmeshCount", CommonString::UInt16, 2, 6}, positions,
+                            StoredField{PolylineTransfer::OlderUseWorldSpaceField, CommonString::Bool, 1, 36}}};
+    FakeStreamWriter data;
+    data.Write32(1);
+    data.Write8(3);
+    data.Write8(0);
+    data.Write8(1);
+    data.Write8(0);
+    data.Write32(2);
+    for (const float value : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
+        data.Write32(std::bit_cast<uint32_t>(value));
+    data.Write32(0);
+
+    PolylineRenderer* renderer = MakePolyline(Line);
+    ASSERT_TRUE(renderer->GetUseWorldSpace());
+    PolylineByName context(root, data.bytes, false, LabelCoreRecords);
+    ASSERT_EQ(context.FindField(CommonString::Root, "PolylineRenderer", nullptr, true), 1);
+    renderer->TransferFieldsByName(context);
+    context.EndField();
+    EXPECT_EQ(context.OpenFieldCount(), 0u);
+    EXPECT_FALSE(renderer->GetUseWorldSpace());
+    EXPECT_EQ(renderer->staticBatchFirstSubmesh, 3);
+    EXPECT_EQ(renderer->staticBatchSubmeshCount, 1);
+    ASSERT_EQ(renderer->GetPositionCount(), 2);
+    EXPECT_EQ(renderer->GetPosition(1), Vector3f(4, 5, 6));
+    EXPECT_EQ(renderer->GetParameters().widthMultiplier, 1.0f);  // absent: kept
 }
 
 TEST_F(PolylineRendererTest, AStoredCountBeyondTheDataFailsTheRead)
