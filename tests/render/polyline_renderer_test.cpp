@@ -234,6 +234,20 @@ TEST_F(PolylineRendererTest, RenderersOfOneBatchShareTheChunkAtTheirOffsets)
     EXPECT_NEAR(vertices[3].x, 1.0f, 1e-4f);
 }
 
+TEST_F(PolylineRendererTest, FiveHundredRenderersAndMoreBuildInOneBatch)
+{
+    Camera* camera = MakeCamera();
+    std::vector<PolylineRenderer*> renderers;
+    for (int i = 0; i < PolylineRenderer::StackRendererLimit + 1; ++i)
+        renderers.push_back(MakePolyline({{float(i), 0, -5}, {float(i), 1, -5}}));
+    RaiseRenderEvent(renderers, camera);
+    ASSERT_EQ(device->jobRuns.size(), 1u);
+    EXPECT_EQ(device->jobRuns[0].jobCount, PolylineRenderer::StackRendererLimit + 1);
+    const std::vector<LineVertex> last = Draw(*renderers.back());
+    ASSERT_EQ(last.size(), 4u);
+    EXPECT_NEAR(last[0].x, float(PolylineRenderer::StackRendererLimit) + 0.5f, 1e-4f);
+}
+
 TEST_F(PolylineRendererTest, AWriteDuringABuildLeavesTheJobOnTheOldBlock)
 {
     device->holdBuilds = true;
