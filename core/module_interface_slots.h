@@ -1,0 +1,115 @@
+#pragma once
+// Module interface slots: one process-wide pointer per optional module, through which the
+// core and the other modules reach it. A module's initialise callback (module initialise
+// list or class Initialise callback) creates its object and stores it; its shut-down
+// callback destroys the object and then stores null. Every slot is null at process start.
+//
+// Callers fetch the slot each time and skip the module's work while it is null (a build
+// without the module, before its initialisation, after its shut-down).
+//
+// Slots are written on the main thread during start-up and shut-down only. Getters and
+// setters never lock, allocate or report; the pointers are atomics loaded with acquire and
+// stored with release, so a worker that reads a slot while the main thread clears it sees
+// either the whole object or null (plain loads on x86-64).
+//
+// The stored objects belong to their modules; below them they are incomplete types, except
+// the animation binding registry, whose interface the core declares.
+
+class AnimationBindingRegistry;
+class AnimationSkinningCallbacks;
+class AnimationAuxInterface;
+class PauseInterface;
+class ApplicationEventsInterface;
+class ClothInterface;
+class FrameSyncNode;
+class LightingDataManager;
+class ImmediateGuiInterface;
+class NetworkTransportHost;
+class ParticlesInterface;
+class Physics3DInterface;
+class Physics2DInterface;
+class Physics3DQueryInterface;
+class TerrainManager;
+class TerrainPhysicsInterface;
+class TextModuleInterface;
+class VisibilityInterface;
+class VehiclesInterface;
+class VrManager;
+
+// The animation binding registry (label 25). The animation module's initialise and
+// shut-down callbacks also set and clear the separate skinning callback pointer.
+AnimationBindingRegistry* GetAnimationInterface();
+void SetAnimationInterface(AnimationBindingRegistry* registry);
+AnimationSkinningCallbacks* GetAnimationSkinningCallbacks();
+void SetAnimationSkinningCallbacks(AnimationSkinningCallbacks* callbacks);
+
+// The animation module's second interface (label 35).
+AnimationAuxInterface* GetAnimationAuxInterface();
+void SetAnimationAuxInterface(AnimationAuxInterface* interface);
+
+PauseInterface* GetPauseInterface();
+void SetPauseInterface(PauseInterface* interface);
+
+ApplicationEventsInterface* GetApplicationEventsInterface();
+void SetApplicationEventsInterface(ApplicationEventsInterface* interface);
+
+// The cloth module (label 35).
+ClothInterface* GetClothInterface();
+void SetClothInterface(ClothInterface* interface);
+
+// The multi-instance frame synchronisation node (label 81); created only when the build
+// configuration enables it.
+FrameSyncNode* GetFrameSyncNode();
+void SetFrameSyncNode(FrameSyncNode* node);
+
+// The realtime lighting data manager (label 79).
+LightingDataManager* GetLightingDataManagerSlot();
+void SetLightingDataManagerSlot(LightingDataManager* manager);
+
+// The immediate-mode GUI module (label 93).
+ImmediateGuiInterface* GetImmediateGuiInterface();
+void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
+
+// The network transport host (label 80), set by the transport's start and stop.
+NetworkTransportHost* GetNetworkTransportHost();
+void SetNetworkTransportHost(NetworkTransportHost* host);
+
+// The particle module (label 18).
+ParticlesInterface* GetParticlesInterface();
+void SetParticlesInterface(ParticlesInterface* interface);
+
+// The 3D physics module (label 35).
+Physics3DInterface* GetPhysics3DInterface();
+void SetPhysics3DInterface(Physics3DInterface* interface);
+
+// The 2D physics module (label 36).
+Physics2DInterface* Get2DPhysicsInterface();
+void Set2DPhysicsInterface(Physics2DInterface* interface);
+
+// 3D physics queries (plain allocation, label 8), set by 3D physics start-up and shut-down.
+Physics3DQueryInterface* Get3DPhysicsQueryInterface();
+void Set3DPhysicsQueryInterface(Physics3DQueryInterface* interface);
+
+// The terrain manager (label 62).
+TerrainManager* GetTerrainManagerSlot();
+void SetTerrainManagerSlot(TerrainManager* manager);
+
+// The terrain collider module (label 63).
+TerrainPhysicsInterface* GetTerrainPhysicsInterface();
+void SetTerrainPhysicsInterface(TerrainPhysicsInterface* interface);
+
+// The font module (label 34).
+TextModuleInterface* GetTextModuleInterface();
+void SetTextModuleInterface(TextModuleInterface* interface);
+
+// The visibility query runtime (label 60).
+VisibilityInterface* GetVisibilityInterface();
+void SetVisibilityInterface(VisibilityInterface* interface);
+
+// The vehicle wheel collider module (label 35).
+VehiclesInterface* GetVehiclesInterface();
+void SetVehiclesInterface(VehiclesInterface* interface);
+
+// The VR manager (label 87), set by the VR module's callbacks.
+VrManager* GetVrManager();
+void SetVrManager(VrManager* manager);

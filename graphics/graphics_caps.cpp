@@ -1,0 +1,7 @@
+#include "graphics/graphics_caps.h"
+
+GraphicsCaps& GetGraphicsCaps()
+{
+    static GraphicsCaps caps;
+    return caps;
+}

@@ -1,0 +1,18 @@
+#include "render/dynamic_geometry_draw.h"
+
+#include "graphics/graphics_device.h"
+#include "render/render_node.h"
+
+void DrawDynamicGeometry(const RenderNode& node)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    const auto* data = static_cast<const DynamicGeometryNodeData*>(node.customData);
+    if (device == nullptr || data == nullptr || data->vertexCount == 0)
+        return;
+    if (!device->GetDynamicGeometryBuffer().IsChunkValid(data->chunk))
+        return;
+    device->DrawDynamicGeometryStrip(data->chunk, data->firstByte, data->vertexCount, data->vertexStride);
+}
+
+// The node data belongs to the frame's node-data memory: nothing to release per node.
+void CleanupDynamicGeometry(RenderNode& node) { node.customData = nullptr; }

@@ -1,0 +1,21 @@
+#pragma once
+// The shared draw and clean-up functions of render nodes that draw a chunk of the device's
+// dynamic vertex buffer as one triangle strip. The node's custom data is a
+// DynamicGeometryNodeData from the frame's node-data memory, which the queue frees; the
+// draw goes to the calling thread's device (nothing without one).
+
+#include <cstdint>
+
+#include "graphics/dynamic_geometry_buffer.h"
+
+struct RenderNode;
+
+struct DynamicGeometryNodeData {
+    DynamicGeometryChunk chunk;
+    uint32_t firstByte;  // offset of the node's vertices in the chunk
+    uint32_t vertexCount;
+    uint32_t vertexStride;
+};
+
+void DrawDynamicGeometry(const RenderNode& node);
+void CleanupDynamicGeometry(RenderNode& node);

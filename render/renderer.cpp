@@ -1,0 +1,134 @@
+#include "render/renderer.h"
+
+#include "core/memory/memory_manager.h"
+#include "objects/abstract_class_registration.h"
+#include "objects/entity.h"
+#include "objects/transform/transform.h"
+#include "render/render_node.h"
+#include "render/renderer_scene.h"
+
+void Renderer::RegisterClass()
+{
+    RegisterAbstractClass(typeRecord, Component::typeRecord, "Renderer", PersistentId, sizeof(Renderer));
+}
+
+Renderer::Renderer(MemoryLabel label, CreateMode mode, int32_t rendererKind)
+    : Component(label, mode), materials(label), node(*this, rendererKind)
+{
+}
+
+Renderer::~Renderer()
+{
+    ReleasePropertyBlock();
+    if (sceneIndex >= 0 && RendererScene::Get() != nullptr)
+        RendererScene::Get()->Remove(sceneIndex);
+    if (RendererScene::Get() != nullptr)
+        RendererScene::Get()->RemoveFromBoundsUpdates(this);
+}
+
+void Renderer::ReleasePropertyBlock()
+{
+    RendererPropertySheet* sheet = propertyBlock;
+    propertyBlock = nullptr;
+    if (sheet == nullptr || sheet->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const MemoryLabel label = sheet->label;
+    sheet->~RendererPropertySheet();
+    MemFree(sheet, label);
+}
+
+void Renderer::SetPropertyBlock(RendererPropertySheet* sheet)
+{
+    if (sheet != nullptr)
+        sheet->refCount.fetch_add(1, std::memory_order_relaxed);
+    ReleasePropertyBlock();
+    propertyBlock = sheet;
+}
+
+bool Renderer::BelongsInScene()
+{
+    Entity* entity = GetEntity();
+    return enabled != 0 && visible != 0 && entity != nullptr && entity->IsActive();
+}
+
+void Renderer::UpdateSceneMembership()
+{
+    RendererScene* scene = RendererScene::Get();
+    if (scene == nullptr)
+        return;
+    const bool wanted = BelongsInScene();
+    if (wanted && sceneIndex < 0) {
+        sceneIndex = scene->Add(this);
+    } else if (!wanted && sceneIndex >= 0) {
+        scene->Remove(sceneIndex);
+        sceneIndex = -1;
+    }
+}
+
+void Renderer::SetEnabled(bool value)
+{
+    enabled = value ? 1 : 0;
+    UpdateSceneMembership();
+}
+
+void Renderer::SetVisibleFlag(bool flag)
+{
+    visible = flag ? 1 : 0;
+    UpdateSceneMembership();
+}
+
+void Renderer::SetVisibleListMembership(bool flag)
+{
+    RendererScene* scene = RendererScene::Get();
+    if (scene == nullptr)
+        return;
+    if (flag)
+        scene->AddToBoundsUpdates(this);
+    else
+        scene->RemoveFromBoundsUpdates(this);
+}
+
+void Renderer::MarkDirty()
+{
+    node.boundsDirty = 1;
+    if (sceneIndex >= 0 && RendererScene::Get() != nullptr)
+        RendererScene::Get()->MarkDirty(sceneIndex);
+}
+
+void Renderer::UpdateSceneNodeIfActive()
+{
+    if (!BelongsInScene()) {
+        UpdateSceneMembership();
+        return;
+    }
+    UpdateBounds();
+    node.transformDirty = 0;
+    node.boundsDirty = 0;
+    UpdateSceneMembership();
+    if (sceneIndex >= 0)
+        RendererScene::Get()->MarkDirty(sceneIndex);
+}
+
+Transform* Renderer::GetRenderTransform() const
+{
+    const Entity* entity = GetEntity();
+    return entity != nullptr ? entity->GetTransform() : nullptr;
+}
+
+uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue)
+{
+    const uint32_t index = queue.AddNode();
+    RenderNode& renderNode = queue.Node(index);
+    renderNode.rendererNode = &node;
+    node.GetWorldAABB(renderNode.worldAABB);
+    renderNode.worldMatrix = node.worldMatrix;
+    renderNode.rendererKind = node.rendererKind;
+    return index;
+}
+
+void Renderer::OnLoaded(int32_t mode)
+{
+    if ((mode & 1) == 0)
+        UpdateSceneMembership();
+    SetVisibleListMembership(true);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Renderer (persistent id 25, abstract, base Component): the base of every component that
+// draws. It keeps the enabled and visible bytes, an option word, the material array (a
+// DynamicArray of instance ids, possibly borrowed), the static batch's first submesh and
+// submesh count, a property block reference, and the render-node part (RendererNode) with
+// its bounds.
+//
+// Scene membership: the renderer is in the RendererScene exactly while it is enabled,
+// visible and its entity active (SetVisibleFlag, UpdateSceneNodeIfActive, OnLoaded keep it
+// so); with no scene created it keeps none. Main thread.
+//
+// Serialized form, after the Component fields (render/renderer_transfer.h): `enabled` (one
+// byte, then alignment), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each).
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "objects/component.h"
+#include "render/renderer_node.h"
+
+class RenderNodeQueue;
+class Transform;
+
+// A renderer's shared property sheet: reference counted; the last release destroys it and
+// frees it with its label.
+struct RendererPropertySheet {
+    explicit RendererPropertySheet(MemoryLabel sheetLabel) : label(sheetLabel) {}
+    std::atomic<int32_t> refCount{1};
+    MemoryLabel label;
+};
+
+class Renderer : public Component {
+public:
+    static constexpr int32_t PersistentId = 25;
+    // Option bits the base sets on construction.
+    static constexpr uint32_t DefaultOptionBits = (1u << 10) | (1u << 14) | (1u << 16);
+    static constexpr const char* EnabledFieldName = "enabled";
+    static constexpr const char* FirstSubmeshFieldName = "staticBatchFirstSubmesh";
+    static constexpr const char* SubmeshCountFieldName = "staticBatchSubmeshCount";
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    // Enabled and visible, scene index -1, the default option bits, the node of the kind.
+    Renderer(MemoryLabel label, CreateMode mode, int32_t rendererKind);
+    // Releases the property block; the material array frees its buffer unless borrowed.
+    ~Renderer() override;
+
+    bool GetEnabled() const { return enabled != 0; }
+    bool GetVisible() const { return visible != 0; }
+    int32_t GetSceneIndex() const { return sceneIndex; }
+    RendererNode& GetNode() { return node; }
+    const RendererNode& GetNode() const { return node; }
+
+    void SetEnabled(bool value);
+    // Stores the visible byte and updates the scene membership.
+    void SetVisibleFlag(bool flag);
+    // Joins or leaves the list of renderers whose bounds are updated.
+    void SetVisibleListMembership(bool flag);
+    // Sets the bounds-dirty byte and marks the scene entry dirty.
+    void MarkDirty();
+    // In the scene: bounds updated and the entry refreshed; otherwise the entry removed.
+    void UpdateSceneNodeIfActive();
+    // The transform that places the renderer: its entity's (null while detached).
+    Transform* GetRenderTransform() const;
+    // The standard node of the frame from the render-node part; its index.
+    uint32_t BuildRenderNode(RenderNodeQueue& queue);
+    void ReleasePropertyBlock();
+    void SetPropertyBlock(RendererPropertySheet* sheet);
+
+    // The base part of the load callback: scene membership unless bit 0 of mode is set,
+    // then bounds-update membership.
+    void OnLoaded(int32_t mode) override;
+
+    // ---- Virtual operations of renderers ---------------------------------------------------
+    // Recomputes the node's bounds from the render transform and the geometry.
+    virtual void UpdateBounds() {}
+    // The frame's node of the renderer, or -1 when it draws nothing.
+    virtual int32_t PrepareRenderNode(RenderNodeQueue& queue) { return static_cast<int32_t>(BuildRenderNode(queue)); }
+
+    // ---- Transfer routines (render/renderer_transfer.h) -----------------------------------
+    template <class FieldTree>
+    void TransferFieldsFieldTree(FieldTree& context);
+    template <class StreamRead>
+    void TransferFieldsRead(StreamRead& context);
+    template <class StreamRead>
+    void TransferFieldsReadSwapped(StreamRead& context);
+    template <class StreamWrite>
+    void TransferFieldsWrite(StreamWrite& context);
+    template <class ByName>
+    void TransferFieldsByName(ByName& context);
+
+    uint8_t enabled = 1;
+    uint8_t visible = 1;
+    uint32_t options = DefaultOptionBits;
+    DynamicArray<int32_t> materials;
+    uint16_t staticBatchFirstSubmesh = 0;
+    uint16_t staticBatchSubmeshCount = 0;  // 0: not statically batched
+    RendererPropertySheet* propertyBlock = nullptr;
+
+private:
+    friend class RendererScene;
+
+    bool BelongsInScene();
+    void UpdateSceneMembership();
+
+    int32_t sceneIndex = -1;
+    RendererNode node;
+};

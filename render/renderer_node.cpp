@@ -1,0 +1,24 @@
+#include "render/renderer_node.h"
+
+#include "render/renderer.h"
+
+void RendererNode::GetWorldAABB(AABB& out)
+{
+    if (transformDirty != 0 || boundsDirty != 0) {
+        owner->UpdateBounds();
+        transformDirty = 0;
+        boundsDirty = 0;
+    }
+    out = worldAABB;
+}
+
+uint32_t RendererNode::GetMaterialCount() const { return owner->materials.Size(); }
+
+int32_t RendererNode::GetMaterialRefAt(uint32_t index) const { return owner->materials[index]; }
+
+uint32_t RendererNode::GetSubmeshIndex(uint32_t slot) const
+{
+    const uint32_t first = owner->staticBatchFirstSubmesh;
+    const uint32_t count = owner->staticBatchSubmeshCount;
+    return first + (count != 0 && slot >= count ? count - 1 : slot);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// Test fixture of the render library: the object system started as the engine starts it
+// with the render classes registered, the renderer scene, a recording device as the main
+// thread's device, entities with a transform and a polyline renderer, a camera, and the
+// raising of the polyline render event (GlobalCallbacks list 42) as the render code does.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/containers/common_string_set.h"
+#include "core/global_callbacks.h"
+#include "graphics/null_graphics_device.h"
+#include "graphics/recording_graphics_device.h"
+#include "math/curves/line_geometry.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/entity.h"
+#include "objects/message_table.h"
+#include "objects/native_object_internal.h"
+#include "objects/object_queries.h"
+#include "objects/object_system.h"
+#include "objects/transform/transform.h"
+#include "render/camera.h"
+#include "render/polyline_renderer.h"
+#include "render/render_classes.h"
+#include "render/render_node.h"
+#include "render/renderer_scene.h"
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterRenderClasses();
+        TypeRegistry::Finalise();
+        MessageTable::Get().Initialise(NativeObject::typeRecord);
+        BeforeClassInitialise();
+        TypeRegistry::RunInitialise();
+        TypeRegistry::RunPostInitialise();
+        MessageTable::Get().BuildMatrix();
+        StartRender();
+        device = CreateRecordingGraphicsDevice();
+        SetThreadGraphicsDevice(device);
+    }
+
+    void TearDown() override
+    {
+        DynamicArray<int32_t> ids(LabelTempArray);
+        FindObjectIdsOfType(NativeObject::typeRecord, ids, false);
+        for (const int32_t id : ids)
+            DestroyObjectById(id);
+        StopRender();
+        MessageTable::Get().Clear();
+        TypeRegistry::RunCleanup();
+        ObjectSystem::Teardown();
+        CommonStringSet::Destroy();
+        DestroyGraphicsDevice(device);
+    }
+
+    // Between the numbering of the classes and their Initialise callbacks.
+    virtual void BeforeClassInitialise() {}
+
+    template <class T>
+    static T* Produce()
+    {
+        return static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    }
+
+    // An active entity with a reset transform at position and a reset polyline renderer
+    // holding the points.
+    static PolylineRenderer* MakePolyline(const std::vector<Vector3f>& points, const Vector3f& position = {})
+    {
+        Entity* entity = Produce<Entity>();
+        entity->SetActive(true);
+        Transform* transform = Produce<Transform>();
+        transform->Reset();
+        entity->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        PolylineRenderer* renderer = Produce<PolylineRenderer>();
+        renderer->Reset();
+        entity->AddComponentInternal(renderer);
+        renderer->SetPositionCount(static_cast<int32_t>(points.size()));
+        if (!points.empty())
+            renderer->SetPositions(points.data(), static_cast<int32_t>(points.size()));
+        return renderer;
+    }
+
+    // A camera at the origin looking down -z, or at its own view matrix.
+    static Camera* MakeCamera(const Matrix4x4f& worldToCamera = Matrix4x4f())
+    {
+        Camera* camera = Produce<Camera>();
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f);
+        camera->SetProjectionMatrix(projection);
+        camera->SetWorldToCameraMatrix(worldToCamera);
+        return camera;
+    }
+
+    // The render code's event for one camera and these renderers.
+    static void RaiseRenderEvent(const std::vector<PolylineRenderer*>& renderers, Camera* camera)
+    {
+        std::vector<RendererNode*> nodes;
+        for (PolylineRenderer* renderer : renderers)
+            nodes.push_back(&renderer->GetNode());
+        const Matrix4x4f worldToCamera = camera->GetWorldToCameraMatrix();
+        GlobalCallbacks::Get()[PolylineRenderer::RenderEventList].InvokeWith(
+            static_cast<RendererNode* const*>(nodes.data()), static_cast<int32_t>(nodes.size()), camera,
+            &worldToCamera);
+    }
+
+    // Prepares the renderer's node and draws it on the recording device; the vertices drawn.
+    std::vector<LineVertex> Draw(PolylineRenderer& renderer)
+    {
+        RenderNodeQueue queue;
+        const int32_t index = renderer.PrepareRenderNode(queue);
+        if (index < 0)
+            return {};
+        const RenderNode& node = queue.Node(static_cast<uint32_t>(index));
+        EXPECT_EQ(node.flags, PolylineRenderer::RenderNodeFlags);
+        const size_t before = device->draws.size();
+        node.draw(node);
+        if (device->draws.size() == before)
+            return {};
+        const RecordingGraphicsDevice::Draw& draw = device->draws.back();
+        std::vector<LineVertex> vertices(draw.bytes.size() / sizeof(LineVertex));
+        if (!draw.bytes.empty())
+            std::memcpy(static_cast<void*>(vertices.data()), draw.bytes.data(), draw.bytes.size());
+        return vertices;
+    }
+
+    RecordingGraphicsDevice* device = nullptr;
+};

@@ -1,0 +1,139 @@
+// The renderer base: scene membership, the bounds-dirty bytes of the render node, the
+// bounds queries of an entity's renderer, and the property block release.
+
+#include "render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "math/aabb_transform.h"
+#include "render/renderer_bounds.h"
+#include "tests/render/render_test_support.h"
+
+namespace {
+
+using RendererTest = RenderTest;
+
+void ExpectBox(const AABB& box, const Vector3f& center, const Vector3f& extents)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR((&box.center.x)[axis], (&center.x)[axis], 1e-4f) << "centre " << axis;
+        EXPECT_NEAR((&box.extents.x)[axis], (&extents.x)[axis], 1e-4f) << "extents " << axis;
+    }
+}
+
+TEST_F(RendererTest, SceneMembershipFollowsEnabledVisibleAndActive)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    RendererScene& scene = *RendererScene::Get();
+    ASSERT_GE(renderer->GetSceneIndex(), 0);
+    EXPECT_EQ(scene.At(uint32_t(renderer->GetSceneIndex())).renderer, renderer);
+    EXPECT_TRUE(scene.InBoundsUpdates(renderer));
+
+    renderer->SetEnabled(false);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    renderer->SetEnabled(true);
+    renderer->SetVisibleFlag(false);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    renderer->SetVisibleFlag(true);
+    renderer->GetEntity()->SetActive(false);
+    renderer->UpdateSceneNodeIfActive();
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    renderer->GetEntity()->SetActive(true);
+    renderer->UpdateSceneNodeIfActive();
+    EXPECT_GE(renderer->GetSceneIndex(), 0);
+
+    // The last entry takes a removed one's place and learns its index.
+    PolylineRenderer* other = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    const int32_t first = renderer->GetSceneIndex();
+    DestroyObjectById(renderer->GetInstanceId());
+    EXPECT_EQ(other->GetSceneIndex(), first);
+    EXPECT_EQ(scene.Count(), 1u);
+    EXPECT_FALSE(scene.InBoundsUpdates(renderer));
+}
+
+TEST_F(RendererTest, WorldBoxRunsTheBoundsUpdateOnlyWhenDirty)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {2, 4, -2}});
+    AABB box;
+    renderer->GetNode().GetWorldAABB(box);
+    ExpectBox(box, {1, 2, -1}, {1, 2, 1});
+    EXPECT_EQ(renderer->GetNode().boundsDirty, 0);
+    EXPECT_EQ(renderer->GetNode().transformDirty, 0);
+
+    // Changed points behind the renderer's back are not seen until it is marked dirty.
+    renderer->positions->points[1] = Vector3f(4, 4, -2);
+    renderer->GetNode().GetWorldAABB(box);
+    ExpectBox(box, {1, 2, -1}, {1, 2, 1});
+    renderer->MarkDirty();
+    renderer->GetNode().GetWorldAABB(box);
+    ExpectBox(box, {2, 2, -1}, {2, 2, 1});
+}
+
+TEST_F(RendererTest, LocalPointsFollowTheTransform)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {2, 0, 0}}, Vector3f(10, 0, 0));
+    renderer->SetUseWorldSpace(false);
+    AABB world;
+    ASSERT_TRUE(GetRendererWorldAABB(*renderer->GetEntity(), world));
+    ExpectBox(world, {11, 0, 0}, {1, 0, 0});
+
+    renderer->GetEntity()->GetTransform()->SetPosition(Vector3f(20, 0, 0));
+    renderer->OnTransformChanged();
+    ASSERT_TRUE(GetRendererWorldAABB(*renderer->GetEntity(), world));
+    ExpectBox(world, {21, 0, 0}, {1, 0, 0});
+
+    // In the frame of the render transform: the local box.
+    AABB framed;
+    ASSERT_TRUE(GetRendererBoundsForObject(*renderer->GetEntity(), framed));
+    ExpectBox(framed, {1, 0, 0}, {1, 0, 0});
+}
+
+TEST_F(RendererTest, WorldPointsGiveTheWorldBoxAndALocalOne)
+{
+    PolylineRenderer* renderer = MakePolyline({{10, 0, 0}, {12, 2, 0}}, Vector3f(10, 0, 0));
+    AABB world;
+    ASSERT_TRUE(GetRendererWorldAABB(*renderer->GetEntity(), world));
+    ExpectBox(world, {11, 1, 0}, {1, 1, 0});
+    ExpectBox(renderer->GetNode().localAABB, {1, 1, 0}, {1, 1, 0});
+    AABB framed;
+    ASSERT_TRUE(GetRendererBoundsForObject(*renderer->GetEntity(), framed));
+    ExpectBox(framed, {1, 1, 0}, {1, 1, 0});
+}
+
+TEST_F(RendererTest, BoundsQueriesWithoutARendererOrExtent)
+{
+    Entity* bare = Produce<Entity>();
+    AABB box(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    EXPECT_FALSE(GetRendererWorldAABB(*bare, box));
+    ExpectBox(box, {0, 0, 0}, {0, 0, 0});
+    box = AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    EXPECT_FALSE(GetRendererBoundsForObject(*bare, box));
+    ExpectBox(box, {0, 0, 0}, {0, 0, 0});
+
+    // A line whose points coincide, and one without points: no extent, and no NaN.
+    for (const std::vector<Vector3f>& points : {std::vector<Vector3f>{{3, 3, 3}, {3, 3, 3}}, std::vector<Vector3f>{}}) {
+        PolylineRenderer* flat = MakePolyline(points);
+        box = AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+        EXPECT_FALSE(GetRendererWorldAABB(*flat->GetEntity(), box));
+        ExpectBox(box, {0, 0, 0}, {0, 0, 0});
+        EXPECT_FALSE(GetRendererBoundsForObject(*flat->GetEntity(), box));
+    }
+}
+
+TEST_F(RendererTest, PropertyBlockIsReleasedWithTheRenderer)
+{
+    auto* sheet = new (MemAlloc(sizeof(RendererPropertySheet), 16, LabelCoreRecords, 0))
+        RendererPropertySheet(LabelCoreRecords);
+    PolylineRenderer* first = Produce<PolylineRenderer>();
+    PolylineRenderer* second = Produce<PolylineRenderer>();
+    first->SetPropertyBlock(sheet);
+    second->SetPropertyBlock(sheet);
+    sheet->refCount.fetch_sub(1);  // the creator's reference
+    EXPECT_EQ(sheet->refCount.load(), 2);
+    DestroyObjectById(first->GetInstanceId());
+    EXPECT_EQ(sheet->refCount.load(), 1);
+    // The last release frees the sheet (a leak would be caught by the sanitizer).
+    DestroyObjectById(second->GetInstanceId());
+}
+
+}  // namespace
