@@ -37,6 +37,7 @@
 #include "core/log/report.h"
 #include "serialize/json_document.h"
 #include "serialize/json_form_concepts.h"
+#include "serialize/json_form_members.h"
 #include "serialize/json_former_names.h"
 #include "serialize/json_names.h"
 #include "serialize/transfer_context.h"
@@ -138,19 +139,12 @@ public:
     template <JsonFourFloatRecord Vector4>
     void ReadContent(Vector4& value)
     {
-        TransferFloat(value.x, JsonName::X);
-        TransferFloat(value.y, JsonName::Y);
-        TransferFloat(value.z, JsonName::Z);
-        TransferFloat(value.w, JsonName::W);
+        JsonFormMembers::Vector4Members(*this, value);
     }
     template <JsonRectRecord Rect>
     void ReadContent(Rect& value)
     {
-        SetDeclaredVersion(2);
-        TransferFloat(value.x, JsonName::X);
-        TransferFloat(value.y, JsonName::Y);
-        TransferFloat(value.width, JsonName::Width);
-        TransferFloat(value.height, JsonName::Height);
+        JsonFormMembers::RectMembers(*this, value);
     }
     void ReadContent(Matrix4x4f& value);
     void ReadContent(ColorRGBAf& value);
@@ -159,8 +153,7 @@ public:
     template <JsonLayerMaskRecord Mask>
     void ReadContent(Mask& value)
     {
-        SetDeclaredVersion(2);
-        TransferUInt32(value.bits, JsonName::Bits, JsonName::LayerMaskBitsFlags);
+        JsonFormMembers::LayerMaskMembers(*this, value);
         value.bits = CompleteLayerMask(value.bits);
     }
     void ReadContent(AABB& value);

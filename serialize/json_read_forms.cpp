@@ -1,5 +1,6 @@
-// The fixed JSON forms of the maths and curve value classes, read member by member; each
-// member is looked up by name, so members may stand in any order or be absent.
+// The fixed JSON forms of the maths and curve value classes, read with the member lists of
+// serialize/json_form_members.h; each member is looked up by name, so members may stand in
+// any order or be absent.
 
 #include "math/aabb.h"
 #include "math/color.h"
@@ -62,65 +63,24 @@ void JsonRead::TransferGradient(Gradient& value, const char* name, uint32_t meta
     ReadField(name, metaFlags, JsonName::GradientType, [&] { ReadContent(value); });
 }
 
-void JsonRead::ReadContent(Vector2f& value)
-{
-    TransferFloat(value.x, JsonName::X);
-    TransferFloat(value.y, JsonName::Y);
-}
+void JsonRead::ReadContent(Vector2f& value) { JsonFormMembers::Vector2Members(*this, value); }
 
-void JsonRead::ReadContent(Vector3f& value)
-{
-    TransferFloat(value.x, JsonName::X);
-    TransferFloat(value.y, JsonName::Y);
-    TransferFloat(value.z, JsonName::Z);
-}
+void JsonRead::ReadContent(Vector3f& value) { JsonFormMembers::Vector3Members(*this, value); }
 
-void JsonRead::ReadContent(Matrix4x4f& value)
-{
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            TransferFloat(value.data[row + 4 * column], JsonName::MatrixElements[row * 4 + column]);
-}
+void JsonRead::ReadContent(Matrix4x4f& value) { JsonFormMembers::MatrixMembers(*this, value); }
 
-void JsonRead::ReadContent(ColorRGBAf& value)
-{
-    TransferFloat(value.r, JsonName::R, JsonName::ReferenceMember);
-    TransferFloat(value.g, JsonName::G, JsonName::ReferenceMember);
-    TransferFloat(value.b, JsonName::B, JsonName::ReferenceMember);
-    TransferFloat(value.a, JsonName::A, JsonName::ReferenceMember);
-}
+void JsonRead::ReadContent(ColorRGBAf& value) { JsonFormMembers::ColorMembers(*this, value); }
 
-void JsonRead::ReadContent(ColorRGBA32& value)
-{
-    TransferUInt8(value.r, JsonName::R);
-    TransferUInt8(value.g, JsonName::G);
-    TransferUInt8(value.b, JsonName::B);
-    TransferUInt8(value.a, JsonName::A);
-}
+void JsonRead::ReadContent(ColorRGBA32& value) { JsonFormMembers::Color32Members(*this, value); }
 
-void JsonRead::ReadContent(AABB& value)
-{
-    TransferVector3f(value.center, JsonName::Center);
-    TransferVector3f(value.extents, JsonName::Extent);
-}
+void JsonRead::ReadContent(AABB& value) { JsonFormMembers::AABBMembers(*this, value); }
 
-void JsonRead::ReadContent(Keyframe& value)
-{
-    SetDeclaredVersion(2);
-    TransferFloat(value.time, JsonName::Time);
-    TransferFloat(value.value, JsonName::Value);
-    TransferFloat(value.inSlope, JsonName::InSlope);
-    TransferFloat(value.outSlope, JsonName::OutSlope);
-}
+void JsonRead::ReadContent(Keyframe& value) { JsonFormMembers::KeyframeMembers(*this, value); }
 
 // The evaluation caches describe the old keys: reset them whatever was read.
 void JsonRead::ReadContent(AnimationCurve& value)
 {
-    SetDeclaredVersion(2);
-    TransferArray(value.keys, JsonName::Keys, JsonName::ReferenceMember);
-    TransferInt32(value.preWrapMode, JsonName::PreWrapMode, JsonName::ReferenceMember);
-    TransferInt32(value.postWrapMode, JsonName::PostWrapMode, JsonName::ReferenceMember);
-    TransferInt32(value.auxMode, JsonName::AuxMode, JsonName::ReferenceMember);
+    JsonFormMembers::AnimationCurveMembers(*this, value);
     value.InvalidateCache();
 }
 
@@ -128,15 +88,7 @@ void JsonRead::ReadContent(AnimationCurve& value)
 // evaluation never walks past the key tables.
 void JsonRead::ReadContent(Gradient& value)
 {
-    for (int32_t index = 0; index < Gradient::MaximumKeyCount; ++index)
-        TransferColorRGBA32(value.key[index], JsonName::GradientKeys[index], JsonName::ReferenceMember);
-    for (int32_t index = 0; index < Gradient::MaximumKeyCount; ++index)
-        TransferUInt16(value.colorTime[index], JsonName::GradientColorTimes[index], JsonName::ReferenceMember);
-    for (int32_t index = 0; index < Gradient::MaximumKeyCount; ++index)
-        TransferUInt16(value.alphaTime[index], JsonName::GradientAlphaTimes[index], JsonName::ReferenceMember);
-    TransferInt32(value.mode, JsonName::GradientMode, JsonName::ReferenceMember);
-    TransferUInt8(value.colorKeyCount, JsonName::GradientColorKeyCount, JsonName::ReferenceMember);
-    TransferUInt8(value.alphaKeyCount, JsonName::GradientAlphaKeyCount, JsonName::ReferenceMember);
+    JsonFormMembers::GradientMembers(*this, value);
     if (value.colorKeyCount > Gradient::MaximumKeyCount)
         value.colorKeyCount = Gradient::MaximumKeyCount;
     if (value.alphaKeyCount > Gradient::MaximumKeyCount)

@@ -29,6 +29,7 @@
 #include "core/containers/dynamic_array.h"
 #include "serialize/json_document.h"
 #include "serialize/json_form_concepts.h"
+#include "serialize/json_form_members.h"
 #include "serialize/json_names.h"
 #include "serialize/transfer_context.h"
 
@@ -92,20 +93,17 @@ public:
     template <JsonFourFloatRecord Vector4>
     void TransferVector4f(const Vector4& value, const char* name, uint32_t metaFlags = 0)
     {
-        WriteFourFloats(value.x, value.y, value.z, value.w, name, metaFlags);
+        WriteField(name, metaFlags, [&] {
+            AddScopeMetaFlags(JsonName::MathsValueScope);
+            JsonFormMembers::Vector4Members(*this, value);
+        });
     }
     void TransferQuaternionf(const Quaternionf& value, const char* name, uint32_t metaFlags = 0);
     // Version 2: the version member, then x, y, width, height.
     template <JsonRectRecord Rect>
     void TransferRectf(const Rect& value, const char* name, uint32_t metaFlags = 0)
     {
-        WriteField(name, metaFlags, [&] {
-            WriteVersion(2);
-            TransferFloat(value.x, JsonName::X);
-            TransferFloat(value.y, JsonName::Y);
-            TransferFloat(value.width, JsonName::Width);
-            TransferFloat(value.height, JsonName::Height);
-        });
+        WriteField(name, metaFlags, [&] { JsonFormMembers::RectMembers(*this, value); });
     }
     // Sixteen members in row-major order; member (r, c) holds column-major element r + 4c.
     void TransferMatrix4x4f(const Matrix4x4f& value, const char* name, uint32_t metaFlags = 0);
@@ -115,10 +113,7 @@ public:
     template <JsonLayerMaskRecord Mask>
     void TransferLayerMask(const Mask& value, const char* name, uint32_t metaFlags = 0)
     {
-        WriteField(name, metaFlags, [&] {
-            WriteVersion(2);
-            TransferUInt32(value.bits, JsonName::Bits, JsonName::LayerMaskBitsFlags);
-        });
+        WriteField(name, metaFlags, [&] { JsonFormMembers::LayerMaskMembers(*this, value); });
     }
     void TransferAABB(const AABB& value, const char* name, uint32_t metaFlags = 0);
     void TransferKeyframe(const Keyframe& value, const char* name, uint32_t metaFlags = 0);
@@ -172,7 +167,6 @@ public:
     JsonAllocator& Allocator() { return allocator; }
 
 private:
-    void WriteFourFloats(float x, float y, float z, float w, const char* name, uint32_t metaFlags);
     void WriteInteger64(uint64_t bits, bool isSigned, const char* name, uint32_t metaFlags);
     void RenderText(DynamicArray<char>& text, bool pretty) const;
 
