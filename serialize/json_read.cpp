@@ -213,8 +213,10 @@ int32_t JsonRead::ReadInt()
         return 0;
     if (current->IsInt())
         return current->GetInt();
-    if (current->IsNumber())
-        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(current->GetDouble()))));
+    if (current->IsNumber()) {
+        const uint64_t truncated = static_cast<uint64_t>(TruncateToInt64(current->GetDouble()));
+        return static_cast<int32_t>(static_cast<uint32_t>(truncated));  // the low 32 bits
+    }
     if (current->IsString())
         return StringToInt(current->GetString());
     return 0;
@@ -244,7 +246,8 @@ bool JsonRead::ReadBool()
         return current->GetDouble() != 0.0;
     if (current->IsString()) {
         const size_t length = std::strlen(JsonName::TrueText);
-        return current->GetStringLength() == length && strncasecmp(current->GetString(), JsonName::TrueText, length) == 0;
+        return current->GetStringLength() == length &&
+               strncasecmp(current->GetString(), JsonName::TrueText, length) == 0;
     }
     return false;
 }

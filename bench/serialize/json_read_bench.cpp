@@ -46,8 +46,10 @@ void BM_Baseline_LibraryParseAndFindMember(benchmark::State& state)
             JsonBench::Record& record = records[index];
             for (int field = 0; field < 4; ++field)
                 record.ints[field] = object.FindMember(JsonBench::IntNames[field])->value.GetInt();
-            for (int field = 0; field < 2; ++field)
-                record.floats[field] = static_cast<float>(object.FindMember(JsonBench::FloatNames[field])->value.GetDouble());
+            for (int field = 0; field < 2; ++field) {
+                const JsonValue& value = object.FindMember(JsonBench::FloatNames[field])->value;
+                record.floats[field] = static_cast<float>(value.GetDouble());
+            }
             const JsonValue& label = object.FindMember(JsonBench::TextName)->value;
             record.text.assign(label.GetString(), label.GetStringLength());
             const JsonValue& position = object.FindMember(JsonBench::PositionName)->value;

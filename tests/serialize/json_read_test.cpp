@@ -143,7 +143,8 @@ TEST(JsonReadTest, StringConversions)
     const Case cases[] = {
         {R"({"v":"text"})", "text"}, {R"({"v":12})", "12"},     {R"({"v":-12})", "-12"},
         {R"({"v":1.5})", "1.5"},     {R"({"v":true})", "true"}, {R"({"v":false})", "false"},
-        {R"({"v":null})", ""},       {R"({"v":[1]})", ""},      {R"({"v":18446744073709551615})", "18446744073709551615"},
+        {R"({"v":null})", ""},       {R"({"v":[1]})", ""},
+        {R"({"v":18446744073709551615})", "18446744073709551615"},
     };
     for (const Case& testCase : cases) {
         JsonRead reader(testCase.text, 0, LabelTempArray);

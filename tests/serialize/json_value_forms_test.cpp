@@ -201,7 +201,8 @@ TEST(JsonValueFormsTest, ArraysOfEveryFormRoundTrip)
     gradient.SetColorKeys(colorKeys, 3);
     gradient.mode = 1;
     ExpectArrayRoundTrip(std::vector<Gradient>{gradient}, [](const Gradient& a, const Gradient& b) {
-        return std::memcmp(a.key, b.key, sizeof(a.key)) == 0 && std::memcmp(a.colorTime, b.colorTime, sizeof(a.colorTime)) == 0 &&
+        return std::memcmp(a.key, b.key, sizeof(a.key)) == 0 &&
+               std::memcmp(a.colorTime, b.colorTime, sizeof(a.colorTime)) == 0 &&
                std::memcmp(a.alphaTime, b.alphaTime, sizeof(a.alphaTime)) == 0 && a.mode == b.mode &&
                a.colorKeyCount == b.colorKeyCount && a.alphaKeyCount == b.alphaKeyCount;
     });
@@ -216,7 +217,8 @@ TEST(JsonValueFormsTest, ArraysOfEveryFormRoundTrip)
                          [](const AnimationCurve& a, const AnimationCurve& b) {
                              return a.keys.Size() == b.keys.Size() &&
                                     (a.keys.Size() == 0 ||
-                                     std::memcmp(a.keys.Data(), b.keys.Data(), a.keys.Size() * sizeof(Keyframe)) == 0) &&
+                                     std::memcmp(a.keys.Data(), b.keys.Data(),
+                                                 a.keys.Size() * sizeof(Keyframe)) == 0) &&
                                     a.preWrapMode == b.preWrapMode && a.postWrapMode == b.postWrapMode &&
                                     a.auxMode == b.auxMode;
                          });
