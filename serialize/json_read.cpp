@@ -93,13 +93,12 @@ JsonRead::JsonRead(char* text, uint32_t transferFlags, MemoryLabel containerLabe
       current(nullptr),
       scopes(LabelTempThread),
       formerNames(nullptr),
-      arrayCursor(0),
       document(&allocator, JsonDocumentStackCapacity, &allocator),
       parseErrorCode(0),
       parseErrorOffset(0)
 {
     scopes.Reserve(ReservedScopes);
-    scopes.PushBack(Scope{-1, 0});
+    scopes.PushBack(Scope{-1, 0, 0});
     static char emptyText[1] = {0};
     Parse(text != nullptr ? text : emptyText, inPlace && text != nullptr);
     current = &document;
@@ -144,9 +143,10 @@ const JsonValue* JsonRead::DirectLookup(const JsonValue* value, const char* name
         return nullptr;
     }
     if (value->IsArray()) {
-        if (arrayCursor >= value->Size())
+        uint32_t& cursor = scopes[scopes.Size() - 1].arrayCursor;
+        if (cursor >= value->Size())
             return nullptr;
-        return &(*value)[arrayCursor++];
+        return &(*value)[cursor++];
     }
     return nullptr;
 }
@@ -184,7 +184,7 @@ const JsonValue* JsonRead::FindMember(const JsonValue* value, const char* name)
     return found;
 }
 
-void JsonRead::PushScope(uint32_t metaFlags) { scopes.PushBack(Scope{-1, metaFlags | MetaFlags()}); }
+void JsonRead::PushScope(uint32_t metaFlags) { scopes.PushBack(Scope{-1, metaFlags | MetaFlags(), 0}); }
 
 void JsonRead::PopScope() { scopes.Resize(scopes.Size() - 1); }
 

@@ -214,7 +214,8 @@ public:
     // which then advances); failing that, the first former name of (current type name, name)
     // present, from the context's own table and then the process-wide one. Null otherwise.
     const JsonValue* FindMember(const JsonValue* value, const char* name);
-    // Pushes {not looked up, metaFlags | the flags in force}; PopScope removes it.
+    // Pushes {not looked up, metaFlags | the flags in force, array cursor 0}; PopScope removes
+    // it.
     void PushScope(uint32_t metaFlags);
     void PopScope();
     // The version of the value of the top scope: its version member converted with ReadInt,
@@ -225,6 +226,9 @@ public:
     bool DidRead() const { return didRead; }
     const JsonValue* Current() const { return current; }
     const char* CurrentTypeName() const { return currentTypeName; }
+    // The type name of the value being read: the key of former-name lookups for its members.
+    // Null at the root until the caller names the root's type.
+    void SetCurrentTypeName(const char* typeName) { currentTypeName = typeName; }
     // The version the value class being read declares; recorded for the caller's routines.
     void SetDeclaredVersion(int32_t version) { declaredVersion = version; }
     int32_t DeclaredVersion() const { return declaredVersion; }
@@ -232,9 +236,12 @@ public:
     void SetFormerNames(const JsonFormerNameTable* table) { formerNames = table; }
 
 private:
+    // One per open field. arrayCursor: the index of the next element that a lookup in an
+    // array value of this field yields, so each array entered has its own.
     struct Scope {
         int32_t storedVersion;  // -1: not looked up yet
         uint32_t metaFlags;
+        uint32_t arrayCursor;
     };
 
     void Parse(char* text, bool inPlace);
@@ -278,7 +285,6 @@ private:
     const JsonValue* current;
     DynamicArray<Scope> scopes;
     const JsonFormerNameTable* formerNames;
-    uint32_t arrayCursor;
     JsonAllocator allocator;
     JsonDocument document;
     int32_t parseErrorCode;

@@ -228,6 +228,15 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
         EXPECT_EQ(record.speed, testCase.expected) << testCase.text;
     }
 
+    // At the root the key's type is the one the caller names.
+    JsonRead root(R"({"velocity":6})", 0, LabelTempArray);
+    Renamed rootRecord;
+    root.TransferInt32(rootRecord.speed, "speed");
+    EXPECT_EQ(rootRecord.speed, 0);
+    root.SetCurrentTypeName("Renamed");
+    root.TransferInt32(rootRecord.speed, "speed");
+    EXPECT_EQ(rootRecord.speed, 6);
+
     // The key is the enclosing value's type: the same member of another type is not renamed.
     JsonRead reader(R"({"record":{"velocity":3}})", 0, LabelTempArray);
     Renamed record;
@@ -269,6 +278,23 @@ TEST(JsonReadTest, ArrayMembers)
     ASSERT_EQ(vectors.size(), 2u);
     EXPECT_EQ(vectors[0], Vector3f(7.0f, 7.0f, 7.0f));
     EXPECT_EQ(vectors[1], Vector3f());
+}
+
+TEST(JsonReadTest, UnnamedFieldsTakeTheElementsOfTheirArrayInTurn)
+{
+    JsonRead reader(R"({"first":[1,2],"second":[3]})", 0, LabelTempArray);
+    int32_t values[4] = {0, 0, 0, 9};
+    reader.ReadField("first", 0, JsonName::ArrayType, [&] {
+        reader.TransferInt32(values[0], nullptr);
+        reader.TransferInt32(values[1], nullptr);
+        reader.TransferInt32(values[3], nullptr);
+        EXPECT_FALSE(reader.DidRead());
+    });
+    reader.ReadField("second", 0, JsonName::ArrayType, [&] { reader.TransferInt32(values[2], nullptr); });
+    EXPECT_EQ(values[0], 1);
+    EXPECT_EQ(values[1], 2);
+    EXPECT_EQ(values[2], 3);
+    EXPECT_EQ(values[3], 9);
 }
 
 TEST(JsonReadTest, VersionIsOneWithoutAMemberAndLookedUpOncePerScope)
