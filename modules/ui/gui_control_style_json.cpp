@@ -1,0 +1,101 @@
+#include "modules/ui/gui_control_style_json.h"
+
+// The members of each form are walked once for both contexts: JsonWrite's operations take
+// the values as const references, JsonRead's as references, under the same names.
+
+namespace {
+
+template <class Fill>
+void OpenField(JsonWrite& writer, const char* name, uint32_t metaFlags, const char*, Fill fill)
+{
+    writer.WriteField(name, metaFlags, fill);
+}
+
+template <class Fill>
+void OpenField(JsonRead& reader, const char* name, uint32_t metaFlags, const char* typeName, Fill fill)
+{
+    reader.ReadField(name, metaFlags, typeName, fill);
+}
+
+template <class Context, class Insets>
+void EdgeInsetsMembers(Context& context, Insets& insets)
+{
+    context.TransferInt32(insets.left, GUIStyleJsonName::Left);
+    context.TransferInt32(insets.right, GUIStyleJsonName::Right);
+    context.TransferInt32(insets.top, GUIStyleJsonName::Top);
+    context.TransferInt32(insets.bottom, GUIStyleJsonName::Bottom);
+}
+
+template <class Context, class State>
+void StateForm(Context& context, State& state, const char* name, uint32_t metaFlags)
+{
+    OpenField(context, name, metaFlags, GUIStyleJsonName::StateType, [&] {
+        context.TransferInstanceIdObject(state.background.instanceId, GUIStyleJsonName::Background);
+        context.TransferColorRGBAf(state.textColor, GUIStyleJsonName::TextColor);
+    });
+}
+
+// The order of the members is the form's, not the record's.
+template <class Context, class Style>
+void StyleMembers(Context& context, Style& style)
+{
+    context.TransferString(style.name, GUIStyleJsonName::Name);
+    decltype(&style.normal) const states[8] = {&style.normal,   &style.hover,   &style.active,   &style.focused,
+                             &style.onNormal, &style.onHover, &style.onActive, &style.onFocused};
+    for (int index = 0; index < 8; ++index)
+        StateForm(context, *states[index], GUIStyleJsonName::States[index], 0);
+    decltype(&style.border) const insets[4] = {&style.border, &style.margin, &style.padding, &style.overflow};
+    for (int index = 0; index < 4; ++index)
+        TransferEdgeInsets(context, *insets[index], GUIStyleJsonName::Insets[index]);
+    context.TransferInstanceIdObject(style.font.instanceId, GUIStyleJsonName::Font);
+    context.TransferInt32(style.fontSize, GUIStyleJsonName::FontSize);
+    context.TransferInt32(style.fontStyle, GUIStyleJsonName::FontStyle);
+    context.TransferInt32(style.alignment, GUIStyleJsonName::Alignment);
+    context.TransferBool(style.wordWrap, GUIStyleJsonName::WordWrap);
+    context.TransferBool(style.richText, GUIStyleJsonName::RichText);
+    context.TransferInt32(style.clipping, GUIStyleJsonName::Clipping);
+    context.TransferInt32(style.imagePosition, GUIStyleJsonName::ImagePosition);
+    context.TransferVector2f(style.contentOffset, GUIStyleJsonName::ContentOffset);
+    context.TransferFloat(style.fixedWidth, GUIStyleJsonName::FixedWidth);
+    context.TransferFloat(style.fixedHeight, GUIStyleJsonName::FixedHeight);
+    context.TransferBool(style.stretchWidth, GUIStyleJsonName::StretchWidth);
+    context.TransferBool(style.stretchHeight, GUIStyleJsonName::StretchHeight);
+}
+
+}  // namespace
+
+void TransferEdgeInsets(JsonWrite& writer, const EdgeInsets& insets, const char* name, uint32_t metaFlags)
+{
+    writer.WriteField(name, metaFlags, [&] { EdgeInsetsMembers(writer, insets); });
+}
+
+void TransferEdgeInsets(JsonRead& reader, EdgeInsets& insets, const char* name, uint32_t metaFlags)
+{
+    reader.ReadField(name, metaFlags, GUIStyleJsonName::EdgeInsetsType, [&] { EdgeInsetsMembers(reader, insets); });
+}
+
+void ReadEdgeInsetsContent(JsonRead& reader, EdgeInsets& insets) { EdgeInsetsMembers(reader, insets); }
+
+void TransferGUIControlStyleState(JsonWrite& writer, const GUIControlStyleState& state, const char* name,
+                                  uint32_t metaFlags)
+{
+    StateForm(writer, state, name, metaFlags);
+}
+
+void TransferGUIControlStyleState(JsonRead& reader, GUIControlStyleState& state, const char* name,
+                                  uint32_t metaFlags)
+{
+    StateForm(reader, state, name, metaFlags);
+}
+
+void TransferGUIControlStyle(JsonWrite& writer, const GUIControlStyle& style, const char* name, uint32_t metaFlags)
+{
+    writer.WriteField(name, metaFlags, [&] { StyleMembers(writer, style); });
+}
+
+void TransferGUIControlStyle(JsonRead& reader, GUIControlStyle& style, const char* name, uint32_t metaFlags)
+{
+    reader.ReadField(name, metaFlags, GUIStyleJsonName::StyleType, [&] { StyleMembers(reader, style); });
+}
+
+void ReadGUIControlStyleContent(JsonRead& reader, GUIControlStyle& style) { StyleMembers(reader, style); }
