@@ -29,11 +29,20 @@ public:
             bits.BitAt(Index(x, y)).Assign(value);
     }
     void Toggle(int32_t x, int32_t y) { Set(x, y, !Get(x, y)); }
+    // Toggles the corners of row y from column from up to, not including, column to; columns
+    // outside the grid are skipped.
+    void ToggleRange(int32_t y, int32_t from, int32_t to);
 
     // The first set corner at or after bit index from, in row-major order; false when none.
     bool FindFirstSet(uint32_t from, int32_t& x, int32_t& y) const;
 
 private:
+    // The word array itself: DynamicBitArray offers single-bit writes only, and building or
+    // parity-filling a grid a bit at a time costs several times a pass over the pixels.
+    uint32_t* Words() { return const_cast<uint32_t*>(bits.Words()); }
+    // ORs bitCount bits of source into the grid from bit index offset on.
+    void OrBits(uint32_t offset, const uint32_t* source, uint32_t bitCount);
+
     uint32_t Index(int32_t x, int32_t y) const { return uint32_t(y) * uint32_t(width) + uint32_t(x); }
 
     int32_t width = 0;

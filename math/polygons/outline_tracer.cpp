@@ -13,12 +13,6 @@ int32_t Sign(float value) { return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0); }
 
 bool SamePosition(const OutlinePoint& a, const OutlinePoint& b) { return a.x == b.x && a.y == b.y; }
 
-void ToggleRow(CornerGrid& work, int32_t y, int32_t from, int32_t to)
-{
-    for (int32_t x = std::max(from, 0); x < std::min(to, work.Width()); ++x)
-        work.Toggle(x, y);
-}
-
 }  // namespace
 
 int32_t OutlineTracer::DirectionNumber(float dx, float dy)
@@ -62,9 +56,9 @@ void OutlineTracer::EraseContour(CornerGrid& work, const OutlinePath& points)
                 x = nextX;
             ++i;
         }
-        ToggleRow(work, y, std::min(x, w0), std::max(x, w0));
+        work.ToggleRange(y, std::min(x, w0), std::max(x, w0));
         if (i + 1 < count && prevY != y && int32_t(points[i + 1].y) == prevY)
-            ToggleRow(work, y, std::min(x, w0), std::max(x, w0));  // touches row y and turns back
+            work.ToggleRange(y, std::min(x, w0), std::max(x, w0));  // touches row y and turns back
         prevY = y;
         ++i;
     }

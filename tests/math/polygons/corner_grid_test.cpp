@@ -72,4 +72,25 @@ TEST(CornerGridTest, FindFirstSetScansRowMajorFromAnIndex)
     EXPECT_EQ(y, 2);
 }
 
+TEST(CornerGridTest, ToggleRangeFlipsExactlyItsColumnsAcrossWords)
+{
+    // 70 x 3 corners: rows start at unaligned bit indices 70 and 140.
+    const TestImage image(69, 2, [](int32_t x, int32_t) { return x % 3 == 0; });
+    CornerGrid grid;
+    grid.FromAlpha(image.pixels.data(), 69, 2, 0, 0);
+    bool before[3][70];
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 70; ++x)
+            before[y][x] = grid.Get(x, y);
+    grid.ToggleRange(1, 3, 67);
+    grid.ToggleRange(2, -5, 100);  // clipped to the row
+    grid.ToggleRange(0, 10, 10);   // empty
+    grid.ToggleRange(3, 0, 70);    // outside the grid
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 70; ++x) {
+            const bool flipped = (y == 1 && x >= 3 && x < 67) || y == 2;
+            EXPECT_EQ(grid.Get(x, y), before[y][x] != flipped) << x << ", " << y;
+        }
+}
+
 }  // namespace
