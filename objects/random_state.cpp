@@ -1,13 +1,13 @@
 #include "objects/random_state.h"
 
 namespace {
-constinit RandomState globalRandomState{};
+constinit GlobalRandomState globalRandomState{};
 
 constexpr uint32_t LaneSeedStep = 367;
 constexpr uint32_t WordMultiplier = 1812433253u;
 }  // namespace
 
-RandomState* GetGlobalRandomState() { return &globalRandomState; }
+GlobalRandomState* GetGlobalRandomState() { return &globalRandomState; }
 
 void RandomState4::Seed(uint32_t seed)
 {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct RandomState {
+struct GlobalRandomState {
     uint32_t x;
     uint32_t y;
     uint32_t z;
@@ -16,7 +16,7 @@ struct RandomState {
 };
 
 // The process-wide state; all zero until someone seeds it.
-RandomState* GetGlobalRandomState();
+GlobalRandomState* GetGlobalRandomState();
 
 // Four generators side by side, word-major and lane-minor for SIMD loads: x of lanes 0 to 3,
 // then y of lanes 0 to 3, then z, then w.

@@ -38,7 +38,7 @@ TEST(RandomState4Test, EqualSeedsGiveEqualStates)
 
 TEST(GlobalRandomStateTest, OneZeroedStateForTheProcess)
 {
-    RandomState* state = GetGlobalRandomState();
+    GlobalRandomState* state = GetGlobalRandomState();
     EXPECT_EQ(state, GetGlobalRandomState());
     EXPECT_EQ(state->x | state->y | state->z | state->w, 0u);
 }
