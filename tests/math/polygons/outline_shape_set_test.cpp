@@ -8,6 +8,7 @@
 #include "math/polygons/outline_mesh_weld.h"
 #include "math/polygons/sprite_outline.h"
 #include "tests/math/polygons/outline_test_support.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -158,6 +159,48 @@ TEST(OutlineMeshWeldTest, AVertexBeyondTheIndexLimitIsRefused)
     indices.Resize(0);
     EXPECT_FALSE(OutlineMeshWeld::WeldCorners(positions, corners, 6, 3, vertices, indices));
     EXPECT_EQ(vertices.Size(), 3u);
+}
+
+TEST(OutlineMeshWeldTest, MatchesTheFirstVertexInOrderAmongSeveralNearOnes)
+{
+    // Vertices 0 and 1 both lie within the weld distance of the corner; the earlier one wins,
+    // even though vertex 1 is closer and in the corner's own cell.
+    const float e = OutlineConstants::WeldEpsilon;
+    DynamicArray<Vector2f> vertices(68);
+    vertices.PushBack({0.0f, 0.0f});
+    vertices.PushBack({1.4f * e, 0.0f});
+    DynamicArray<uint16_t> indices(68);
+    const float positions[] = {0.9f * e, 0.0f, 5.0f, 5.0f, 5.0f + 0.5f * e, 5.0f};
+    const int32_t corners[] = {0, 1, 2};
+    ASSERT_TRUE(OutlineMeshWeld::WeldCorners(positions, corners, 3, 100, vertices, indices));
+    EXPECT_EQ(indices[0], 0);
+    EXPECT_EQ(indices[1], 2);
+    EXPECT_EQ(indices[2], 2);
+    EXPECT_EQ(vertices.Size(), 3u);
+}
+
+TEST(OutlineShapeSetTest, MeshTooLargeForSixteenBitIndicesIsReportedAndEmpty)
+{
+    // A staircase of 66,002 corners: every corner is its own vertex, and the tessellator
+    // sweeps it quickly.
+    OutlineShapeSet set;
+    OutlineShape& shape = set.shapes.emplace_back();
+    constexpr int Steps = 33000;
+    for (int i = 0; i < Steps; ++i) {
+        shape.path.PushBack(MakeOutlinePoint(float(i), float(i)));
+        shape.path.PushBack(MakeOutlinePoint(float(i + 1), float(i)));
+    }
+    shape.path.PushBack(MakeOutlinePoint(float(Steps), float(Steps)));
+    shape.path.PushBack(MakeOutlinePoint(0.0f, float(Steps)));
+    shape.SetImageSize(Steps, Steps);
+    DynamicArray<Vector2f> vertices(68);
+    DynamicArray<uint16_t> indices(68);
+    vertices.PushBack({1, 2});
+    ReportCapture capture;
+    set.Triangulate(vertices, indices, false);
+    EXPECT_EQ(capture.CountContaining({"16-bit"}), 1u);
+    EXPECT_EQ(vertices.Size(), 0u);
+    EXPECT_EQ(indices.Size(), 0u);
 }
 
 }  // namespace
