@@ -1,0 +1,70 @@
+#pragma once
+// CellResultCache: remembers a small result per grid cell of space and per coarse direction,
+// so that a query repeated near an earlier one reuses its answer (the particle collision
+// module keeps world-collision hits in it).
+//
+// The table is sparsehash's dense hash set (explicit empty and deleted keys, bucket tables
+// under label 65, at least 32 buckets). A record's key is MurmurHash64A of the point's cell
+// with its low 32 bits xor the direction class (0/1 +x/-x, 2/3 +y/-y, 4/5 +z/-z; ties go to
+// x, then y).
+//
+// Points whose cell cannot be named are not cached: a cell size of 0 or less or not finite,
+// or a coordinate whose quotient is NaN, infinite or outside the signed 32-bit range (the
+// conversion would be undefined), and a point whose key equals the reserved empty or deleted
+// key. Insert then answers false and Lookup finds nothing. Not locked.
+
+#include <sparsehash/dense_hash_set>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/dense_hash_map.h"
+#include "math/vector3.h"
+
+struct CellResult {
+    uint64_t key;
+    Vector3f vectorA;
+    Vector3f vectorB;
+    uint32_t wordA;
+    uint32_t wordB;
+};
+
+class CellResultCache {
+public:
+    // Cells are stretched along y by this factor: the y cell is floor(y / (cellSize * factor)).
+    static constexpr float VerticalFactor = 2.0f;
+    static constexpr uint64_t KeySeed = 0xDEADBEEF186726FEull;
+
+    CellResultCache();
+
+    // Stores the payload under the key of (point, direction, cellSize), replacing the payload
+    // of a record already there. True when stored; false for a point that is not cached.
+    bool Insert(const Vector3f& point, const Vector3f& direction, const Vector3f& vectorA, const Vector3f& vectorB,
+                uint32_t wordA, uint32_t wordB, float cellSize);
+    // Copies the payload of (point, direction, cellSize) out; false, outputs untouched, when
+    // there is none.
+    bool Lookup(const Vector3f& point, const Vector3f& direction, float cellSize, Vector3f& vectorA,
+                Vector3f& vectorB, uint32_t& wordA, uint32_t& wordB) const;
+
+    size_t Size() const { return table.size(); }
+
+    // The key of (point, direction, cellSize); false when the cell cannot be named.
+    static bool ComputeKey(const Vector3f& point, const Vector3f& direction, float cellSize, uint64_t& key);
+    // 0 to 5 as above.
+    static uint32_t DirectionClass(const Vector3f& direction);
+
+private:
+    struct KeyHash {
+        size_t operator()(const CellResult& record) const { return size_t(record.key); }
+    };
+    struct KeyEqual {
+        bool operator()(const CellResult& a, const CellResult& b) const { return a.key == b.key; }
+    };
+
+    // A key that names a real point: computable and not one of the reserved keys.
+    bool UsableKey(const Vector3f& point, const Vector3f& direction, float cellSize, uint64_t& key) const;
+
+    google::dense_hash_set<CellResult, KeyHash, KeyEqual, LabelledBucketAllocator<CellResult, LabelHashMap>> table;
+    uint64_t emptyKey = 0;
+    uint64_t deletedKey = 0;
+};

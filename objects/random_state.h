@@ -1,0 +1,35 @@
+#pragma once
+// Random number states of the xorshift128 generator (Marsaglia): four 32-bit words x, y, z,
+// w. One process-wide state serves the scripts' random functions and is copied into and out
+// of the synchronised frame state; four-lane states let one SIMD step advance four
+// generators at once. The step itself belongs to the users.
+//
+// Main thread only for the global state.
+
+#include <cstdint>
+
+struct GlobalRandomState {
+    uint32_t x;
+    uint32_t y;
+    uint32_t z;
+    uint32_t w;
+};
+
+// The process-wide state; all zero until someone seeds it.
+GlobalRandomState* GetGlobalRandomState();
+
+// Four generators side by side, word-major and lane-minor for SIMD loads: x of lanes 0 to 3,
+// then y of lanes 0 to 3, then z, then w.
+struct RandomState4 {
+    static constexpr uint32_t LaneCount = 4;
+
+    uint32_t words[4 * LaneCount];
+
+    uint32_t Word(uint32_t wordIndex, uint32_t lane) const { return words[wordIndex * LaneCount + lane]; }
+
+    // Lane i starts from seed + 367 * i; each lane's next word is the one before times
+    // 1812433253 plus 1 (all modulo 2^32).
+    void Seed(uint32_t seed);
+};
+
+static_assert(sizeof(RandomState4) == 64, "sixteen packed words");
