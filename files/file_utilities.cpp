@@ -46,7 +46,7 @@ bool FileSystem::AnyHandlerAccepts(const char* path)
     const CoreString full = PathToAbsolute(path);
     FileSystem& manager = Get();
     {
-        MutexLock lock(manager.mountLock);
+        RWLockReadScope lock(manager.mountLock);
         for (uint32_t index = manager.mountList.Size(); index-- > 0;) {
             if (manager.mountList[index]->OwnsPath(full.c_str()))
                 return true;
