@@ -133,7 +133,7 @@ public:
     // and a read that fails or comes short give false and an empty out.
     static constexpr uint64_t ReadAllBytesMaxSize = 0x7FFFFFFE;
     static bool ReadAllBytes(CoreString& out, const char* path);
-    // Reads count bytes at the 64-bit offset into buffer; true when the read call succeeded.
+    // Reads count bytes at the 64-bit offset into buffer; true only when all were read.
     static bool ReadRange(const char* path, void* buffer, uint64_t offset, uint64_t count);
     // Creates or truncates the file and writes count bytes; true when every byte was
     // written and the file closed without error.
