@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "tests/serialize/object_file_test_support.h"
+#include "files/file_read_thread.h"
+#include "files/file_system.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -529,6 +534,46 @@ TEST_F(ObjectFileTest, AnUncheckedFilesObjectsGainTheFlagGroupAndLoseItsTopFlag)
         ASSERT_TRUE(file->ReadObject(5, 0, false, tree, byName, pair));
         EXPECT_EQ(pair.GetWord() & 0xFE000u, 0x7E000u) << before;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The object file of a real file: read through the file read cache and the file read thread.
+TEST_F(ObjectFileTest, AFileOnDiskIsReadThroughTheFileReadCache)
+{
+    char folder[] = "/tmp/object_file_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/objects.bin";
+    FileSystem::Create();
+    FileReadThread::Create();
+    ObjectFileImage image(17, true);
+    for (int32_t index = 0; index < 400; ++index)  // several 256-byte blocks of data
+        image.AddPair(index + 1, index, -index);
+    const std::vector<uint8_t> bytes = image.Build();
+    ASSERT_TRUE(FileSystem::WriteAllBytes(bytes.data(), bytes.size(), path.c_str()));
+
+    ObjectFile* onDisk = ObjectFile::Create();
+    ASSERT_EQ(onDisk->Open(path.c_str(), nullptr, TestBlockSize, 0, 0, 0, -1), ObjectFileOpened);
+    for (int64_t localId : {400, 1, 200}) {
+        TwoFieldRecord& pair = MakePair();
+        FieldTree* tree = nullptr;
+        bool byName = false;
+        ASSERT_TRUE(onDisk->ReadObject(localId, 0, false, tree, byName, pair));
+        EXPECT_EQ(pair.first, localId - 1);
+        EXPECT_EQ(pair.second, 1 - localId);
+        EXPECT_EQ(pair.swappedReads, 1);
+    }
+    onDisk->Release();
+    ObjectFile* missing = ObjectFile::Create();
+    EXPECT_EQ(missing->Open((std::string(folder) + "/missing").c_str(), nullptr, TestBlockSize, 0, 0, 0, -1),
+              ObjectFileInvalid);
+    missing->Release();
+    FileReadThread::Destroy();
+    FileSystem::Destroy();
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
