@@ -1,8 +1,11 @@
 #include "files/file_read_thread.h"
 
+#include <semaphore.h>
+
 #include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/threads/cpu_relax.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 
@@ -12,6 +15,10 @@ FileReadThread* instance = nullptr;
 
 constexpr const char* FileReadThreadName = "File Read";
 constexpr uint32_t BatchReserve = 16;
+// Wait spins this many pause instructions (some tens of microseconds) before it sleeps,
+// looking at the request's state every WaitSpinCheckInterval of them.
+constexpr uint32_t WaitSpinCount = 4096;
+constexpr uint32_t WaitSpinCheckInterval = 64;
 
 }  // namespace
 
@@ -72,6 +79,13 @@ void FileReadThread::Submit(FileReadRequest& request)
 
 void FileReadThread::Wait(FileReadRequest& request)
 {
+    // A read of one block usually completes within microseconds: a short spin saves the
+    // sleep and wake-up of the event in the common case of a read-ahead about to land.
+    for (uint32_t spin = 0; spin < WaitSpinCount; ++spin) {
+        if (spin % WaitSpinCheckInterval == 0 && StateOf(request) != FileReadStateQueued)
+            return;
+        CpuRelax();
+    }
     {
         MutexLock lock(mutex);
         if (request.state != FileReadStateQueued)
@@ -112,7 +126,7 @@ void* FileReadThread::ThreadProcedure(void* self)
     DynamicArray<FileReadRequest*> batch(LabelFileSystem);
     batch.Reserve(BatchReserve);
     while (!reader.thread.IsQuitRequested()) {
-        WaitForEventAlertable(reader.wake);
+        reader.WaitForWork();
         {
             MutexLock lock(reader.mutex);
             for (FileReadRequest* request : reader.pending)
@@ -123,6 +137,18 @@ void* FileReadThread::ThreadProcedure(void* self)
         batch.Resize(0);
     }
     return nullptr;
+}
+
+void FileReadThread::WaitForWork()
+{
+    // A cursor reading ahead submits its next block soon after the last one completed: a
+    // short spin catches it without the sleep and wake-up of a blocking wait.
+    for (uint32_t spin = 0; spin < WaitSpinCount; ++spin) {
+        if (spin % WaitSpinCheckInterval == 0 && sem_trywait(wake.Handle()) == 0)
+            return;
+        CpuRelax();
+    }
+    WaitForEventAlertable(wake);
 }
 
 void FileReadThread::RunBatch(DynamicArray<FileReadRequest*>& batch)

@@ -82,6 +82,8 @@ public:
 
 private:
     static void* ThreadProcedure(void* self);
+    // Takes one count of the wake semaphore.
+    void WaitForWork();
     void RunBatch(DynamicArray<FileReadRequest*>& batch);
     void Complete(FileReadRequest& request, uint32_t state);
     // The cached open file of the path, opening it in the least recently used slot when
