@@ -24,12 +24,17 @@ FileReadCache::FileReadCache(const char* filePath, uint32_t size)
         requests[index].state = FileReadStateIdle;
         requests[index].event = &events[index];
     }
+    if (FileReadThread::IsCreated())
+        reader = &FileReadThread::Get();
     FileEntry entry(path.c_str());
-    const uint64_t fileLength = entry.GetSize();
+    const uint64_t fileLength = reader != nullptr ? entry.GetSize() : 0;
     entry.Release();
+    if (reader == nullptr)
+        ReportAt(FormatString("There is no file read thread to read the file '%s'", path.c_str()).c_str(),
+                 ReportMode::Error);
     // Mended: the length used to be cut to 32 bits, so a larger file read with a wrapped
     // length. Request offsets and sizes are 32-bit: such a file is refused.
-    if (fileLength > UINT32_MAX) {
+    else if (fileLength > UINT32_MAX) {
         ReportAt(FormatString("The file '%s' is too large to be read (4 GiB or more)", path.c_str()).c_str(),
                  ReportMode::Error);
     } else {
@@ -41,18 +46,20 @@ FileReadCache::FileReadCache(const char* filePath, uint32_t size)
 
 FileReadCache::~FileReadCache()
 {
-    FileReadThread& reader = FileReadThread::Get();
     for (uint32_t index = 0; index < 2; ++index) {
-        reader.Wait(requests[index]);
+        if (reader != nullptr)
+            reader->Wait(requests[index]);
         MemFree(slots[index].buffer, LabelFileSystem);
     }
-    reader.Wait(requests[2]);
-    reader.CloseFile(path.c_str());
+    if (reader == nullptr)
+        return;
+    reader->Wait(requests[2]);
+    reader->CloseFile(path.c_str());
 }
 
 bool FileReadCache::IsQueued(FileReadRequest& request)
 {
-    return FileReadThread::Get().StateOf(request) == FileReadStateQueued;
+    return reader->StateOf(request) == FileReadStateQueued;
 }
 
 uint32_t FileReadCache::AcquireSlot(uint32_t index)
@@ -66,7 +73,7 @@ uint32_t FileReadCache::AcquireSlot(uint32_t index)
     uint32_t victim = 1;
     if (IsQueued(requests[1])) {
         victim = 0;
-        FileReadThread::Get().Wait(requests[0]);
+        reader->Wait(requests[0]);
     }
     RequestBlock(index, victim);
     return victim;
@@ -83,25 +90,28 @@ bool FileReadCache::RequestBlock(uint32_t index, uint32_t slot)
     request.size = static_cast<uint32_t>(length - offset < blockSize ? length - offset : blockSize);
     request.offset = static_cast<uint32_t>(offset);
     slots[slot].blockIndex = index;  // before the read finishes: a second lock finds it loading
-    FileReadThread::Get().Submit(request);
+    reader->Submit(request);
     return true;
 }
 
 void FileReadCache::LockBlock(uint32_t index, const uint8_t*& start, const uint8_t*& end)
 {
+    if (reader == nullptr || uint64_t(index) * blockSize >= length) {
+        // Nothing to read (no thread, or past the end): an empty block, nothing queued.
+        start = end = slots[0].buffer;
+        return;
+    }
     const uint32_t current = AcquireSlot(index);
     const uint32_t other = 1 - current;
     if (!IsQueued(requests[other]) && slots[other].blockIndex != index + 1)
         RequestBlock(index + 1, other);
     FileReadRequest& request = requests[current];
-    FileReadThread::Get().Wait(request);
+    reader->Wait(request);
     Slot& slot = slots[current];
     slot.locked = 1;
     start = slot.buffer;
     end = slot.buffer;
-    if (slot.blockIndex != index)
-        return;  // beyond the end of the file: nothing was queued, the block is empty
-    if (FileReadThread::Get().StateOf(request) == FileReadStateFailed) {
+    if (reader->StateOf(request) == FileReadStateFailed) {
         // Mended: a failed read used to hand out stale bytes. The empty block makes the
         // cursor report the file and read zeros; the next lock reads the block again.
         slot.blockIndex = NoBlock;
@@ -132,15 +142,18 @@ bool FileReadCache::ReadDirect(void* dest, uint32_t offset, uint32_t size)
     }
     if (inside == 0)
         return true;
+    if (reader == nullptr) {
+        std::memset(dest, 0, inside);
+        return false;
+    }
     FileReadRequest& request = requests[2];
     request.path = path;
     request.buffer = dest;
     request.size = inside;
     request.offset = offset;
-    FileReadThread& reader = FileReadThread::Get();
-    reader.Submit(request);
-    reader.Wait(request);
-    if (reader.StateOf(request) == FileReadStateDone)
+    reader->Submit(request);
+    reader->Wait(request);
+    if (reader->StateOf(request) == FileReadStateDone)
         return true;
     ReportAt(FormatString("Reading the file '%s' failed", path.c_str()).c_str(), StoredDataErrorMode);
     std::memset(dest, 0, inside);

@@ -9,8 +9,8 @@
 //
 // Threads: one cursor on one thread drives the cache; the file read thread fills the
 // buffers. A request's fields are written only while it is not queued, and a buffer is
-// read only after its request was waited for. The file read thread must exist for the
-// cache's whole life.
+// read only after its request was waited for. The file read thread must outlive the
+// cache; a cache built while there is none reports it and serves length 0.
 //
 // Failures: a file of 4 GiB or more is refused (report naming it, length 0), since block
 // offsets are 32-bit. A block whose read fails locks as an empty range, which the cursor
@@ -52,6 +52,7 @@ private:
     bool RequestBlock(uint32_t index, uint32_t slot);
     bool IsQueued(FileReadRequest& request);
 
+    FileReadThread* reader = nullptr;  // null: no thread existed, nothing is read
     CoreString path;
     uint32_t blockSize;
     uint32_t length = 0;

@@ -250,3 +250,21 @@ TEST_F(FileReadCacheTest, WholeFileBufferLoadsAFileOrAnswersFalseWithNoData)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileSystemTest, ACacheWithoutAFileReadThreadReportsAndServesNothing)
+{
+    WriteFile("file", "data");
+    ReportCapture reports;
+    FileReadCache cache(Path("file").c_str(), TestBlockSize);
+    EXPECT_EQ(cache.GetLength(), 0u);
+    EXPECT_EQ(reports.CountContaining({Path("file").c_str()}), 1u);
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
+    cache.LockBlock(0, start, end);
+    EXPECT_EQ(start, end);
+    cache.UnlockBlock(0);
+}
+
+}  // namespace
