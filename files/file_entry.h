@@ -5,8 +5,9 @@
 // Setting the path copies it (at most FileEntryPathMaxLength characters), turns every '\'
 // into '/' and asks the file-system manager for the serving handler, which then attaches
 // the entry. Every operation answers false (or 0) when the entry has no handler: before
-// the manager exists, and for a path too long to be held whole (such a path is kept cut,
-// but no operation ever acts on the shorter path it was cut to).
+// the manager exists, and for a path too long to be held whole (such a path is kept cut
+// with error FileEntryErrorNotSupported, but no operation ever acts on the shorter path it
+// was cut to).
 //
 // Copying copies path, handler and accessor, clears the three words after them and
 // attaches the copy to the handler; an assigned entry is first detached from its old one.
@@ -53,6 +54,11 @@ public:
     bool Delete(bool recursive);
     bool SetAttributes(uint32_t mask, uint32_t value);
     bool CheckAccess(int32_t kind);
+    // True while the entry must be left in place.
+    bool DeleteGuard();
+    // Between entries of one handler and accessor only: otherwise error
+    // FileEntryErrorCrossHandler and false, and no handler is called.
+    bool Rename(FileEntry& target);
 
     char path[FileEntryPathCapacity] = {};
     FileSystemHandler* handler = nullptr;   // path operations

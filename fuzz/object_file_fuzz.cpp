@@ -1,0 +1,60 @@
+// Fuzz target of the object-file header and metadata reader (ObjectFile::ReadHeader and the
+// metadata parse) over an in-memory store, never a file.
+//
+// Input: the whole object file, opened at range start 0 to the end of the input. Every input
+// must end in 0, 1 or -1; after a successful open the target asks every query of every
+// object, type and external reference, so that the tables the parse built are walked whole.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/common_string_set.h"
+#include "core/containers/dynamic_array.h"
+#include "files/byte_array_cache_providers.h"
+#include "serialize/field_tree.h"
+#include "serialize/object_file.h"
+
+namespace {
+
+void WalkTables(ObjectFile& file)
+{
+    for (const ObjectEntry& entry : file.Objects()) {
+        int32_t classId = 0;
+        ScriptReference script{};
+        MemoryLabel label = 0;
+        if (!file.HasObject(entry.localId) || !file.GetObjectInfo(entry.localId, classId, script, label))
+            __builtin_trap();
+        if (entry.typeIndex >= file.Types().Size())
+            __builtin_trap();
+        (void)file.TypeRecordOf(entry.localId);
+    }
+    for (const TypeEntry& type : file.Types()) {
+        if (type.tree != nullptr && !FieldTree::Equal(type.tree->Root(), type.tree->Root()))
+            __builtin_trap();
+    }
+    for (uint32_t index = 0; index < file.ExternalCount(); ++index)
+        (void)file.External(index).path.size();
+    DynamicArray<int64_t> ids(LabelTempArray);
+    file.ListLocalIds(ids);
+    (void)file.HighestLocalId();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 0x7FFFFFFF)
+        return 0;
+    CommonStringSet::Create();
+    // The store borrows the input: nothing is copied.
+    DynamicArray<uint8_t> bytes(const_cast<uint8_t*>(data), uint32_t(size), LabelTempArray);
+    ByteArrayReadProvider provider(bytes);
+    ObjectFile* file = ObjectFile::Create();
+    const int32_t result = file->OpenOver(provider, 0, 0, -1);
+    if (result != ObjectFileOpened && result != ObjectFileTooNew && result != ObjectFileInvalid)
+        __builtin_trap();
+    if (result == ObjectFileOpened)
+        WalkTables(*file);
+    file->Release();
+    return 0;
+}

@@ -1,0 +1,331 @@
+#pragma once
+// Test support of object files: a builder that lays out whole object files of any version
+// in either byte order (header, metadata, object data), fixture classes whose transfer
+// routines call the stream contexts directly, and a fixture that starts the object system
+// with them registered.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/containers/common_string_block.h"
+#include "core/containers/common_string_set.h"
+#include "core/containers/value_transfers.h"
+#include "objects/native_object.h"
+#include "objects/native_object_internal.h"
+#include "objects/object_system.h"
+#include "serialize/field_tree.h"
+#include "serialize/field_tree_builder.h"
+#include "serialize/object_file.h"
+#include "serialize/stream_read_transfer.h"
+#include "tests/files/block_cache_test_support.h"
+#include "tests/objects/test_class_registration.h"
+#include "tests/serialize/field_tree_test_support.h"
+#include "tests/serialize/stream_transfer_test_support.h"
+
+// ---- Fixture classes ----------------------------------------------------------------------------
+
+// Two 32-bit members, first and second, in this order.
+class TwoFieldRecord : public NativeObject {
+public:
+    static constexpr int32_t PersistentId = 310;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "TwoFieldRecord", PersistentId,
+                       &ConstructObject<TwoFieldRecord>, 0, 0, int32_t(sizeof(TwoFieldRecord)));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TwoFieldRecord(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
+
+    void TransferFieldTree(FieldTreeBuilder& builder) override
+    {
+        ++treeBuilds;
+        builder.BeginField(CommonString::Root, "TwoFieldRecord", this, 0);
+        TransferMemberTrees(builder);
+        builder.EndField();
+    }
+    void TransferRead(StreamReadTransfer& context) override
+    {
+        ++streamReads;
+        Int32Value::TransferRead(context, first);
+        Int32Value::TransferRead(context, second);
+    }
+    void TransferReadSwapped(StreamReadTransfer& context) override
+    {
+        ++swappedReads;
+        Int32Value::TransferReadSwapped(context, first);
+        Int32Value::TransferReadSwapped(context, second);
+    }
+    virtual void TransferMemberTrees(FieldTreeBuilder& builder)
+    {
+        Int32Value::TransferFieldTree(builder, first, "first", 0);
+        Int32Value::TransferFieldTree(builder, second, "second", 0);
+    }
+
+    static inline int treeBuilds = 0;
+    int32_t first = -1;
+    int32_t second = -1;
+    int streamReads = 0;
+    int swappedReads = 0;
+    uint32_t flagsSeen = 0;
+};
+
+// TwoFieldRecord after a member was added: a third member that defaults to 77.
+class GrownTwoFieldRecord : public TwoFieldRecord {
+public:
+    GrownTwoFieldRecord(MemoryLabel label, CreateMode mode) : TwoFieldRecord(label, mode) {}
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "TwoFieldRecord", PersistentId,
+                       &ConstructObject<GrownTwoFieldRecord>, 0, 0, int32_t(sizeof(GrownTwoFieldRecord)));
+    }
+    void TransferMemberTrees(FieldTreeBuilder& builder) override
+    {
+        TwoFieldRecord::TransferMemberTrees(builder);
+        Int32Value::TransferFieldTree(builder, third, "third", 0);
+    }
+    int32_t third = 77;
+};
+
+// A TwoFieldRecord that records the flags of the context it is read with.
+class FlagRecordingPair : public TwoFieldRecord {
+public:
+    FlagRecordingPair(MemoryLabel label, CreateMode mode) : TwoFieldRecord(label, mode) {}
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "TwoFieldRecord", PersistentId,
+                       &ConstructObject<FlagRecordingPair>, 0, 0, int32_t(sizeof(FlagRecordingPair)));
+    }
+    void TransferRead(StreamReadTransfer& context) override
+    {
+        flagsSeen = context.Flags();
+        TwoFieldRecord::TransferRead(context);
+    }
+    void TransferReadSwapped(StreamReadTransfer& context) override
+    {
+        flagsSeen = context.Flags();
+        TwoFieldRecord::TransferReadSwapped(context);
+    }
+};
+
+// ---- Image builder ------------------------------------------------------------------------------
+
+struct TypeSpec {
+    int32_t classId = TwoFieldRecord::PersistentId;
+    uint8_t stripped = 0;        // versions 16 and later
+    int16_t scriptIndex = -1;    // versions 17 and later
+    std::vector<uint8_t> tree;   // the stored blob; empty: TwoFieldRecord's tree in the version's form
+    uint8_t typeHashByte = 0;    // byte 0 of the type hash (versions 13 and later)
+};
+
+struct ObjectSpec {
+    int64_t localId = 1;
+    uint32_t start = 0;  // relative to the object data
+    uint32_t size = 8;
+    uint32_t type = 0;   // type index (versions 16 and later) or raw key
+    uint16_t classId = TwoFieldRecord::PersistentId;  // below 16
+    int16_t scriptIndex = -1;                     // 11 to 16
+    uint8_t stripped = 0;                         // 15 and 16
+};
+
+struct ExternalSpec {
+    std::string path;
+    uint32_t guid[4] = {};
+    int32_t type = 0;
+};
+
+class ObjectFileImage {
+public:
+    ObjectFileImage(uint32_t version, bool bigEndian) : version(version), bigEndian(bigEndian) {}
+
+    // TwoFieldRecord's current tree in the stored form of this version.
+    std::vector<uint8_t> PairTree() const
+    {
+        FieldTree tree(75);
+        TwoFieldRecord record(LabelTempArray, CreateMode::NoLock);
+        FieldTree::BuildForObject(record, tree, 0);
+        return version > 11 || version == 10 ? WriteFlatBlob(tree, bigEndian) : WriteRecursiveBlob(tree, bigEndian);
+    }
+    // Object data holding (first, second) pairs in the file's byte order.
+    void AddPair(int64_t localId, int32_t first, int32_t second)
+    {
+        ObjectSpec object;
+        object.localId = localId;
+        object.start = uint32_t(data.size());
+        ByteImage bytes(bigEndian);
+        bytes.U32(uint32_t(first)).U32(uint32_t(second));
+        data.insert(data.end(), bytes.bytes.begin(), bytes.bytes.end());
+        objects.push_back(object);
+    }
+
+    std::vector<uint8_t> Metadata()
+    {
+        ByteImage out(bigEndian);
+        if (version >= 7)
+            out.Text(engineVersion.c_str()).U8(0);
+        if (version >= 8)
+            out.U32(uint32_t(platform));
+        if (version >= 13)
+            out.U8(fieldTrees ? 1 : 0);
+        out.U32(uint32_t(types.size()));
+        for (const TypeSpec& type : types) {
+            out.U32(uint32_t(type.classId));
+            if (version >= 16)
+                out.U8(type.stripped);
+            if (version >= 17)
+                out.U16(uint16_t(type.scriptIndex));
+            if (version >= 13) {
+                if (type.classId == 114 || type.classId < 0)
+                    out.Zeros(16);
+                out.U8(type.typeHashByte).Zeros(15);
+            }
+            if (fieldTrees || version < 13) {
+                const std::vector<uint8_t> tree = type.tree.empty() ? PairTree() : type.tree;
+                out.bytes.insert(out.bytes.end(), tree.begin(), tree.end());
+            }
+        }
+        if (version >= 7 && version <= 13)
+            out.Zeros(4);
+        out.U32(uint32_t(objects.size()));
+        objectEntryOffsets.clear();
+        for (const ObjectSpec& object : objects) {
+            objectEntryOffsets.push_back(out.bytes.size());
+            if (version >= 14) {
+                out.Zeros((4 - out.bytes.size() % 4) % 4);
+                out.U64(uint64_t(object.localId));
+            } else {
+                out.U32(uint32_t(object.localId));
+            }
+            out.U32(object.start + startBias).U32(object.size).U32(object.type);
+            if (version < 16)
+                out.U16(object.classId);
+            if (version <= 10)
+                out.Zeros(2);
+            if (version >= 11 && version <= 16)
+                out.U16(uint16_t(object.scriptIndex));
+            if (version == 15 || version == 16)
+                out.U8(object.stripped);
+        }
+        if (version >= 11) {
+            out.U32(uint32_t(scriptReferences.size()));
+            for (const ScriptReference& reference : scriptReferences) {
+                out.U32(uint32_t(reference.fileIndex));
+                if (version >= 14) {
+                    out.Zeros((4 - out.bytes.size() % 4) % 4);
+                    out.U64(uint64_t(reference.localId));
+                } else {
+                    out.U32(uint32_t(reference.localId));
+                }
+            }
+        }
+        out.U32(uint32_t(externals.size()));
+        for (const ExternalSpec& external : externals) {
+            if (version >= 6)
+                out.U8(0);
+            if (version >= 5) {
+                for (uint32_t word : external.guid)
+                    out.U32(word);
+                out.U32(uint32_t(external.type));
+            }
+            out.Text(external.path.c_str()).U8(0);
+        }
+        if (version >= 5)
+            out.U8(0);
+        return out.bytes;
+    }
+
+    // The whole file: header, metadata and data (versions 9 and later), or header, data and
+    // the trailing metadata block (earlier versions). Positions in the object specs are
+    // relative to the data and are converted here.
+    std::vector<uint8_t> Build()
+    {
+        ByteImage header(true);
+        if (version >= 9) {
+            startBias = 0;
+            const std::vector<uint8_t> metadata = Metadata();
+            const uint32_t dataOffset = uint32_t((ObjectFile::HeaderSize + metadata.size() + 15) / 16 * 16);
+            const uint32_t fileSize = dataOffset + uint32_t(data.size());
+            header.U32(uint32_t(metadata.size())).U32(fileSize + fileSizeBias).U32(version).U32(dataOffset);
+            header.U8(bigEndian ? 1 : 0).Zeros(3);
+            std::vector<uint8_t> file = header.bytes;
+            file.insert(file.end(), metadata.begin(), metadata.end());
+            file.resize(dataOffset, 0);
+            file.insert(file.end(), data.begin(), data.end());
+            return file;
+        }
+        startBias = ObjectFile::HeaderSize;  // positions count from the range start
+        const std::vector<uint8_t> metadata = Metadata();
+        const uint32_t metadataSize = uint32_t(metadata.size()) + 1;
+        const uint32_t fileSize = ObjectFile::HeaderSize + uint32_t(data.size()) + metadataSize;
+        header.U32(metadataSize).U32(fileSize + fileSizeBias).U32(version).U32(0).Zeros(4);
+        std::vector<uint8_t> file = header.bytes;
+        file.insert(file.end(), data.begin(), data.end());
+        file.push_back(bigEndian ? 1 : 0);
+        file.insert(file.end(), metadata.begin(), metadata.end());
+        return file;
+    }
+
+    uint32_t version;
+    bool bigEndian;
+    bool fieldTrees = true;
+    int32_t platform = 19;
+    std::string engineVersion = ObjectFile::EngineVersionText;
+    std::vector<TypeSpec> types{TypeSpec{}};
+    std::vector<ObjectSpec> objects;
+    std::vector<ScriptReference> scriptReferences;
+    std::vector<ExternalSpec> externals;
+    std::vector<uint8_t> data;
+    uint32_t fileSizeBias = 0;
+    // Filled by Metadata: the cursor before each object entry, from the metadata start.
+    std::vector<size_t> objectEntryOffsets;
+
+private:
+    uint32_t startBias = 0;
+};
+
+// ---- Fixture ------------------------------------------------------------------------------------
+
+// The object system started with TwoFieldRecord (or a variant) registered under its id.
+class ObjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start(&TwoFieldRecord::RegisterClass); }
+    void TearDown() override
+    {
+        for (NativeObject* object : made)
+            NativeObject::DestroyWithoutStore(object);
+        if (file != nullptr)
+            file->Release();
+        ObjectSystem::Teardown();
+        CommonStringSet::Destroy();
+    }
+    void Start(void (*registerClass)())
+    {
+        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        registerClass();
+        TypeRegistry::Finalise();
+    }
+    // A fresh object file over the bytes; the result of the open.
+    int32_t OpenImage(std::vector<uint8_t> bytes, uint32_t flags = 0, uint32_t start = 0, int64_t length = -1)
+    {
+        if (file != nullptr)
+            file->Release();
+        store = std::make_unique<MemoryReadProvider>(std::move(bytes));
+        file = ObjectFile::Create();
+        return file->OpenOver(*store, flags, start, length);
+    }
+    TwoFieldRecord& MakePair()
+    {
+        NativeObject* object = ProduceObject(&TwoFieldRecord::typeRecord, 0, LabelTempArray, CreateMode::Normal);
+        made.push_back(object);
+        return static_cast<TwoFieldRecord&>(*object);
+    }
+
+    std::unique_ptr<MemoryReadProvider> store;
+    ObjectFile* file = nullptr;
+    std::vector<NativeObject*> made;
+};
