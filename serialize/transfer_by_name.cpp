@@ -7,6 +7,7 @@
 #include "core/containers/core_string.h"
 #include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "objects/native_object.h"
 #include "objects/object_ref.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/transfer_rename.h"
@@ -453,4 +454,13 @@ bool TransferByName::ReadObjectRefField(int32_t& instanceId, const char* name, c
 NativeObject* TransferByName::ResolveObjectRef(int32_t instanceId) const
 {
     return ObjectRef::ResolveForRead(instanceId, HasFlag(TransferFlags::ObjectFileRun) ? 1 : 0);
+}
+
+uint32_t ReadObjectByName(NativeObject& object, FieldTree& storedTree, ReadCacheProvider& provider, uint32_t start,
+                          uint32_t size, uint32_t flags)
+{
+    TransferByName transfer(flags, 0, object.GetMemoryLabel());
+    transfer.Init(storedTree, &provider, start, size);
+    object.TransferByName(transfer);
+    return transfer.End();
 }
