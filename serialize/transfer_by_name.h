@@ -211,7 +211,7 @@ private:
 // laid out as storedTree says (the tree of its class when the data was written), through its
 // NativeObject::TransferByName entry point, under the run's flags and the object's own label.
 // Fields the stored data lacks keep their values: the caller resets the object first when
-// they are to take the class defaults. Answers the position where reading stopped; a range
-// error has been reported when it is not start + size.
+// they are to take the class defaults. Answers the reader's end position: just past the last
+// bytes read, or where a range error happened (reported); it never lies past start + size.
 uint32_t ReadObjectByName(NativeObject& object, FieldTree& storedTree, ReadCacheProvider& provider, uint32_t start,
                           uint32_t size, uint32_t flags);
