@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include "core/containers/common_string_set.h"
 
 #include "files/byte_array_cache_providers.h"
+#include "objects/object_system.h"
+#include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
+#include "tests/objects/test_class_registration.h"
 #include "tests/serialize/object_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -182,6 +188,120 @@ TEST_F(EntityTransferTest, TheBufferHoldsExactlyTheBytesWritten)
     // layer, name (4 + 2 bytes, aligned), tag, flag, aligned
     EXPECT_EQ(buffer.Size(), 4u + 8u + 4u);
     EXPECT_EQ(buffer.Capacity(), buffer.Size());
+}
+
+}  // namespace
+
+// ---- The layout check ------------------------------------------------------------------------
+
+namespace {
+
+// An object whose serialized fields depend on the object: an optional second field. Its
+// entry points are its own, as a class of a library above this one writes them.
+class Shaped : public NativeObject {
+public:
+    static constexpr int32_t PersistentId = 310;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "Shaped", PersistentId, &ConstructObject<Shaped>);
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    Shaped(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
+
+    bool HasInstanceFieldLayout() const override { return checksLayout; }
+    void OnLoaded(int32_t) override { ++onLoadedCalls; }
+    void TransferFieldTree(FieldTreeBuilder& builder) override
+    {
+        builder.BeginField(CommonString::Root, "Shaped", this, 0);
+        for (const int32_t* field : Fields()) {
+            builder.BeginField(field == &first ? "first" : "second", CommonString::Int32, field, 0);
+            builder.SetByteSize(4);
+            builder.EndField();
+        }
+        builder.EndField();
+    }
+    void TransferWrite(StreamWriteTransfer& writer) override
+    {
+        for (const int32_t* field : Fields())
+            writer.Write32(uint32_t(*field));
+    }
+    void TransferRead(StreamReadTransfer& reader) override
+    {
+        for (int32_t* field : Fields()) {
+            uint32_t word = 0;
+            reader.Read32(word);
+            *field = int32_t(word);
+        }
+    }
+
+    int32_t first = 0;
+    int32_t second = 0;
+    bool hasSecond = false;
+    bool checksLayout = true;
+    int onLoadedCalls = 0;
+
+private:
+    std::vector<int32_t*> Fields()
+    {
+        if (hasSecond)
+            return {&first, &second};
+        return {&first};
+    }
+};
+
+class LayoutCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        Shaped::RegisterClass();
+        TypeRegistry::Finalise();
+        source = Make();
+        destination = Make();
+        source->first = 5;
+        source->second = 6;
+    }
+    void TearDown() override
+    {
+        NativeObject::Destroy(source);
+        NativeObject::Destroy(destination);
+        ObjectSystem::Teardown();
+        CommonStringSet::Destroy();
+    }
+    static Shaped* Make()
+    {
+        return static_cast<Shaped*>(ProduceObject(&Shaped::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    }
+
+    Shaped* source = nullptr;
+    Shaped* destination = nullptr;
+};
+
+TEST_F(LayoutCheckTest, ObjectsWhoseFieldTreesDifferAreNotCopiedWhenTheSourceAsks)
+{
+    source->hasSecond = true;
+    ReportCapture reports;
+    EXPECT_FALSE(CopySerializedState(*source, *destination));
+    EXPECT_EQ(reports.CountContaining({"serialized fields differ"}), 1u);
+    EXPECT_EQ(destination->first, 0);
+    EXPECT_EQ(destination->onLoadedCalls, 0);
+
+    destination->hasSecond = true;
+    EXPECT_TRUE(CopySerializedState(*source, *destination));
+    EXPECT_EQ(destination->second, 6);
+    EXPECT_EQ(destination->onLoadedCalls, 1);
+}
+
+TEST_F(LayoutCheckTest, WithoutTheCheckTheCopyGoesAhead)
+{
+    source->checksLayout = false;
+    source->hasSecond = true;
+    ReportCapture reports;
+    EXPECT_TRUE(CopySerializedState(*source, *destination));
+    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(destination->first, 5);
 }
 
 }  // namespace
