@@ -8,19 +8,6 @@
 
 // ---- Iteration ---------------------------------------------------------------------------
 
-FieldTreeNode& FieldTreeIterator::Node() const
-{
-    return tree->nodes[position];
-}
-
-FieldTreeIterator FieldTreeIterator::FirstChild() const
-{
-    const uint32_t next = position + 1;
-    if (next < tree->nodes.Size() && tree->nodes[next].depth == tree->nodes[position].depth + 1)
-        return {tree, next};
-    return {};
-}
-
 FieldTreeIterator FieldTreeIterator::NextSibling() const
 {
     const uint8_t depth = tree->nodes[position].depth;
@@ -47,16 +34,6 @@ FieldTreeIterator FieldTreeIterator::LastSibling() const
     for (FieldTreeIterator next = NextSibling(); !next.IsEnd(); next = next.NextSibling())
         last = next;
     return last;
-}
-
-const char* FieldTreeIterator::TypeName() const
-{
-    return tree->ResolveName(Node().typeName);
-}
-
-const char* FieldTreeIterator::FieldName() const
-{
-    return tree->ResolveName(Node().fieldName);
 }
 
 int32_t FieldTreeIterator::ByteOffset() const
@@ -116,17 +93,6 @@ void FieldTree::Reset()
     nodes.PushBack(root);
 }
 
-const char* FieldTree::ResolveName(uint32_t offset) const
-{
-    if ((offset & FieldTreeNode::CommonStringBit) != 0) {
-        const uint32_t blockOffset = offset & ~FieldTreeNode::CommonStringBit;
-        return blockOffset < CommonStringBlock::ByteSize ? CommonStringBlock::Start() + blockOffset : nullptr;
-    }
-    // The buffer's names are NUL-terminated, so an offset below its size starts a text that
-    // ends inside it (checked for stored buffers when they are read).
-    return offset < strings.Size() ? strings.Data() + offset : nullptr;
-}
-
 void FieldTree::InternName(const char* text, uint32_t& offset)
 {
     if (const char* common = CommonStringSet::Find(text); common != nullptr && CommonStringBlock::Contains(common)) {
@@ -156,8 +122,10 @@ void FieldTree::InternName(const char* text, uint32_t& offset)
 
 bool FieldTree::NamesEqual(const char* a, const char* b)
 {
-    if (a == nullptr || b == nullptr)
-        return a == b;
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a[0] != b[0])
+        return false;
     if (CommonStringBlock::Contains(a) && CommonStringBlock::Contains(b))
         return a == b;
     return std::strcmp(a, b) == 0;
