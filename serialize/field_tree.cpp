@@ -8,16 +8,6 @@
 
 // ---- Iteration ---------------------------------------------------------------------------
 
-FieldTreeIterator FieldTreeIterator::NextSibling() const
-{
-    const uint8_t depth = tree->nodes[position].depth;
-    for (uint32_t next = position + 1; next < tree->nodes.Size(); ++next) {
-        if (tree->nodes[next].depth <= depth)
-            return tree->nodes[next].depth == depth ? FieldTreeIterator{tree, next} : FieldTreeIterator{};
-    }
-    return {};
-}
-
 FieldTreeIterator FieldTreeIterator::Parent() const
 {
     const uint8_t depth = tree->nodes[position].depth;
@@ -118,17 +108,6 @@ void FieldTree::InternName(const char* text, uint32_t& offset)
     }
     std::memcpy(strings.Data() + appendAt, text, length + 1);
     offset = appendAt;
-}
-
-bool FieldTree::NamesEqual(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr || a[0] != b[0])
-        return false;
-    if (CommonStringBlock::Contains(a) && CommonStringBlock::Contains(b))
-        return a == b;
-    return std::strcmp(a, b) == 0;
 }
 
 bool FieldTree::Equal(FieldTreeIterator a, FieldTreeIterator b)

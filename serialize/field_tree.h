@@ -20,6 +20,7 @@
 // then frees the tree. One thread at a time; shared trees are only read.
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/dynamic_array.h"
@@ -54,7 +55,7 @@ struct FieldTreeIterator {
     bool IsEnd() const { return tree == nullptr; }
     inline FieldTreeNode& Node() const;
     inline FieldTreeIterator FirstChild() const;
-    FieldTreeIterator NextSibling() const;
+    inline FieldTreeIterator NextSibling() const;
     FieldTreeIterator Parent() const;
     FieldTreeIterator LastSibling() const;
     inline const char* TypeName() const;
@@ -97,7 +98,16 @@ public:
     // in the string buffer its offset there, any other text is appended.
     void InternName(const char* text, uint32_t& offset);
     // Two common strings are equal only as the same address; otherwise byte by byte.
-    static bool NamesEqual(const char* a, const char* b);
+    static bool NamesEqual(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (a == nullptr || b == nullptr || a[0] != b[0])
+            return false;
+        if (CommonStringBlock::Contains(a) && CommonStringBlock::Contains(b))
+            return false;
+        return std::strcmp(a, b) == 0;
+    }
     // Same byte size, version, names and meta flag 0x4000, and children equal pairwise.
     static bool Equal(FieldTreeIterator a, FieldTreeIterator b);
     // The node under the iterator's node at the "."-separated path, or end.
@@ -131,6 +141,16 @@ FieldTreeIterator FieldTreeIterator::FirstChild() const
     const uint32_t next = position + 1;
     if (next < tree->nodes.Size() && tree->nodes[next].depth == tree->nodes[position].depth + 1)
         return {tree, next};
+    return {};
+}
+
+FieldTreeIterator FieldTreeIterator::NextSibling() const
+{
+    const uint8_t depth = tree->nodes[position].depth;
+    for (uint32_t next = position + 1; next < tree->nodes.Size(); ++next) {
+        if (tree->nodes[next].depth <= depth)
+            return tree->nodes[next].depth == depth ? FieldTreeIterator{tree, next} : FieldTreeIterator{};
+    }
     return {};
 }
 
