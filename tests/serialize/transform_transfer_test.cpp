@@ -222,6 +222,22 @@ TEST_F(TransformSerializationTest, AnOlderLayoutReadsWhatItHasAndKeepsTheRest)
     }
 }
 
+TEST_F(TransformSerializationTest, ARenameForAClassTreeReachesTheDerivedClasses)
+{
+    OlderTransform older;
+    StoredForm stored;
+    StoreRecord(stored, older, "Transform");
+    TransferRename::RegisterRenamedFieldForClassTree("Component", "m_Position", "localPosition");
+    EXPECT_TRUE(TransferRename::Global()->IsFormerName("Transform", "localPosition", "m_Position"));
+    EXPECT_FALSE(TransferRename::Global()->IsFormerName("Entity", "localPosition", "m_Position"));
+    TransferRename::RegisterRenamedFieldForClassTree("NoSuchClass", "a", "b");
+
+    Transform* read = MakeComponent<Transform>();
+    ByteArrayReadProvider provider(stored.bytes);
+    ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0);
+    EXPECT_EQ(read->serializedPosition, older.position);
+}
+
 TEST_F(TransformSerializationTest, ANegativeOrOversizedStoredChildCountIsRefused)
 {
     StoredForm stored;
