@@ -4,7 +4,10 @@
 // byte order; bits 1-7 modulo 5: file version 22, 10 (flat blob), 9, 2 or 3 (recursive
 // form)); the remaining bytes are the type metadata. After a successful read the target
 // walks every node with the iterators, resolves every name, looks every node up by its
-// dotted path from the root and compares the tree with itself.
+// dotted path from the root and compares the tree with itself; then it reads a small fixture
+// class (fuzz/by_name_fuzz_fixture.h) by name against the tree, over the input's remaining
+// bytes as the object's stored data, and checks that the read stayed inside those bytes and
+// closed every frame it opened.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +15,11 @@
 #include <string>
 
 #include "core/containers/common_string_set.h"
+#include "files/byte_array_cache_providers.h"
+#include "fuzz/by_name_fuzz_fixture.h"
 #include "serialize/field_tree.h"
+#include "serialize/stored_type_conversion.h"
+#include "serialize/transfer_by_name.h"
 
 namespace {
 
@@ -54,12 +61,35 @@ void WalkTree(FieldTree& tree)
         __builtin_trap();
 }
 
+// The stored data is a buffer of exactly the remaining bytes, so that the sanitizers see any
+// access beyond them.
+void ReadFixtureByName(FieldTree& tree, const uint8_t* cursor, const uint8_t* end, bool swap)
+{
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    const uint32_t size = uint32_t(end - cursor);
+    if (!stored.Resize(size))
+        return;
+    if (size != 0)
+        std::memcpy(stored.Data(), cursor, size);
+    ByteArrayReadProvider provider(stored);
+    TransferByName transfer(swap ? FlagBits(TransferFlags::SwapStoredData) : 0, 0, LabelTempThread);
+    transfer.Init(tree, &provider, 0, size);
+    ByNameFuzzFixture fixture;
+    transfer.FindField(CommonString::Root, ByNameFuzzFixture::TypeName, nullptr, true);
+    fixture.TransferByName(transfer);
+    transfer.EndField();
+    if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
+        __builtin_trap();
+    if (transfer.End() > size)
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Built once for the run and kept, as at start-up.
-    static const bool commonStringsReady = (CommonStringSet::Create(), true);
+    static const bool commonStringsReady = (CommonStringSet::Create(), StoredTypeConversions::RegisterAll(), true);
     (void)commonStringsReady;
     if (size < 1)
         return 0;
@@ -73,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (cursor < data + 1 || cursor > end)
             __builtin_trap();
         WalkTree(tree);
+        ReadFixtureByName(tree, cursor, end, swap);
     }
     return 0;
 }

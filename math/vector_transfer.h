@@ -4,8 +4,8 @@
 // serialization library above it. What each context must offer:
 //
 //   field-tree builder:  BeginField(fieldName, typeName, address, metaFlags); EndField();
-//                        current.Node() -> the open node, with uint32_t metaFlags and
-//                        int32_t byteSize
+//                        SetByteSize(int32_t) of the open node; current.Node() -> the open
+//                        node, whose uint32_t metaFlags the vectors mark
 //   stream read:         Read32(uint32_t& out) (reads 4 bytes through the cached reader)
 //   stream write:        Write32(uint32_t value)
 //   read by name:        ConversionFunction (called as conversion(memberAddress, context));
@@ -31,7 +31,7 @@ template <class FieldTreeBuilder>
 void FloatFieldTree(FieldTreeBuilder& builder, const char* fieldName, float& component)
 {
     builder.BeginField(fieldName, FloatTypeName, &component, 0);
-    builder.current.Node().byteSize = 4;
+    builder.SetByteSize(4);
     builder.EndField();
 }
 
@@ -71,6 +71,54 @@ void FloatByName(ByName& transfer, const char* fieldName, float& component)
         transfer.ReadF32(component);
     else if (conversion != nullptr)
         conversion(&component, transfer);
+    transfer.EndField();
+}
+
+// ---- Value records as fields -------------------------------------------------------------
+// A vector (any value with TransferFieldTree and TransferByName routines) as a record field of
+// its type; by name an absent record keeps its value, and each component is found on its own.
+template <class FieldTreeBuilder, class Value>
+void RecordFieldTree(FieldTreeBuilder& builder, const char* fieldName, const char* typeName, Value& value)
+{
+    builder.BeginField(fieldName, typeName, &value, 0);
+    value.TransferFieldTree(builder);
+    builder.EndField();
+}
+
+template <class ByName, class Value>
+void RecordByName(ByName& transfer, const char* fieldName, const char* typeName, Value& value)
+{
+    if (transfer.FindField(fieldName, typeName, nullptr, true) == 0)
+        return;
+    value.TransferByName(transfer);
+    transfer.EndField();
+}
+
+// A quaternion: the maths value node of four floats x, y, z, w.
+constexpr const char* QuaternionTypeName = "Quaternionf";
+constexpr const char* FieldNameW = "w";
+
+template <class FieldTreeBuilder, class Quaternion>
+void QuaternionFieldTree(FieldTreeBuilder& builder, const char* fieldName, Quaternion& value)
+{
+    builder.BeginField(fieldName, QuaternionTypeName, &value, 0);
+    builder.current.Node().metaFlags |= MathsValueMetaFlag;
+    FloatFieldTree(builder, FieldNameX, value.x);
+    FloatFieldTree(builder, FieldNameY, value.y);
+    FloatFieldTree(builder, FieldNameZ, value.z);
+    FloatFieldTree(builder, FieldNameW, value.w);
+    builder.EndField();
+}
+
+template <class ByName, class Quaternion>
+void QuaternionByName(ByName& transfer, const char* fieldName, Quaternion& value)
+{
+    if (transfer.FindField(fieldName, QuaternionTypeName, nullptr, true) == 0)
+        return;
+    FloatByName(transfer, FieldNameX, value.x);
+    FloatByName(transfer, FieldNameY, value.y);
+    FloatByName(transfer, FieldNameZ, value.z);
+    FloatByName(transfer, FieldNameW, value.w);
     transfer.EndField();
 }
 

@@ -180,14 +180,43 @@ public:
     virtual void SetScriptWrapper(void* wrapper);
     // True when the serialized fields depend on the object and not only on its class.
     virtual bool HasInstanceFieldLayout() const { return false; }
-    // The transfer entry points. NativeObject contributes no serialized fields; each class
-    // calls its base's operation first, then transfers its own fields.
-    virtual void TransferByName(::TransferByName& context) { (void)context; }
-    virtual void TransferReadSwapped(StreamReadTransfer& context) { (void)context; }
-    virtual void TransferFieldTree(FieldTreeBuilder& context) { (void)context; }
-    virtual void TransferRemap(RemapTransfer& context) { (void)context; }
-    virtual void TransferRead(StreamReadTransfer& context) { (void)context; }
-    virtual void TransferWrite(StreamWriteTransfer& context) { (void)context; }
+    // The transfer entry points, in slot order. Each class's routines call its base's first,
+    // then transfer its own fields. The classes of this library keep their routines as
+    // templates over the serialization library's contexts, which this library may not link:
+    // that library instantiates them per class and answers them through transferRoutinesFor,
+    // which its start-up registration sets. The defaults run the routines of the object's
+    // class (or of its nearest registered base); before the registration, or for a class
+    // with none, they transfer nothing. A class of a higher library may override them.
+    struct TransferRoutines {
+        void (*byName)(NativeObject& object, ::TransferByName& context);
+        void (*readSwapped)(NativeObject& object, StreamReadTransfer& context);
+        void (*fieldTree)(NativeObject& object, FieldTreeBuilder& context);
+        void (*remap)(NativeObject& object, RemapTransfer& context);
+        void (*read)(NativeObject& object, StreamReadTransfer& context);
+        void (*write)(NativeObject& object, StreamWriteTransfer& context);
+    };
+    static inline const TransferRoutines* (*transferRoutinesFor)(const NativeObject& object) = nullptr;
+    const TransferRoutines* GetTransferRoutines() const
+    {
+        return transferRoutinesFor != nullptr ? transferRoutinesFor(*this) : nullptr;
+    }
+    // Runs one slot of the object's routines, when there is one.
+    template <class Context>
+    void RunTransfer(void (*TransferRoutines::*slot)(NativeObject&, Context&), Context& context)
+    {
+        const TransferRoutines* routines = GetTransferRoutines();
+        if (routines != nullptr && routines->*slot != nullptr)
+            (routines->*slot)(*this, context);
+    }
+    virtual void TransferByName(::TransferByName& context) { RunTransfer(&TransferRoutines::byName, context); }
+    virtual void TransferReadSwapped(StreamReadTransfer& context)
+    {
+        RunTransfer(&TransferRoutines::readSwapped, context);
+    }
+    virtual void TransferFieldTree(FieldTreeBuilder& context) { RunTransfer(&TransferRoutines::fieldTree, context); }
+    virtual void TransferRemap(RemapTransfer& context) { RunTransfer(&TransferRoutines::remap, context); }
+    virtual void TransferRead(StreamReadTransfer& context) { RunTransfer(&TransferRoutines::read, context); }
+    virtual void TransferWrite(StreamWriteTransfer& context) { RunTransfer(&TransferRoutines::write, context); }
 
 protected:
     // Construct: id 0, no listeners or wrapper, word = (label AND 0x7FF) OR 0xFFE00000.

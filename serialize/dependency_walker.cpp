@@ -3,11 +3,11 @@
 #include "objects/native_object.h"
 #include "serialize/field_meta_flags.h"
 
-void DependencyWalker::Collect(NativeObject* object, InstanceIdSet& set, const ObjectTransferOperations& operations)
+void DependencyWalker::Collect(NativeObject* object, InstanceIdSet& set)
 {
     if (object == nullptr)
         return;
-    DependencyWalker walker(set, operations);
+    DependencyWalker walker(set);
     walker.Visit(object->GetInstanceId());
 }
 
@@ -27,5 +27,5 @@ void DependencyWalker::Visit(int32_t instanceId)
         return;
     RemapTransfer transfer(0, false);
     transfer.SetFunctor(this);
-    operations.Remap(*object, transfer);
+    object->TransferRemap(transfer);
 }

@@ -8,29 +8,6 @@
 
 // ---- Iteration ---------------------------------------------------------------------------
 
-FieldTreeNode& FieldTreeIterator::Node() const
-{
-    return tree->nodes[position];
-}
-
-FieldTreeIterator FieldTreeIterator::FirstChild() const
-{
-    const uint32_t next = position + 1;
-    if (next < tree->nodes.Size() && tree->nodes[next].depth == tree->nodes[position].depth + 1)
-        return {tree, next};
-    return {};
-}
-
-FieldTreeIterator FieldTreeIterator::NextSibling() const
-{
-    const uint8_t depth = tree->nodes[position].depth;
-    for (uint32_t next = position + 1; next < tree->nodes.Size(); ++next) {
-        if (tree->nodes[next].depth <= depth)
-            return tree->nodes[next].depth == depth ? FieldTreeIterator{tree, next} : FieldTreeIterator{};
-    }
-    return {};
-}
-
 FieldTreeIterator FieldTreeIterator::Parent() const
 {
     const uint8_t depth = tree->nodes[position].depth;
@@ -47,16 +24,6 @@ FieldTreeIterator FieldTreeIterator::LastSibling() const
     for (FieldTreeIterator next = NextSibling(); !next.IsEnd(); next = next.NextSibling())
         last = next;
     return last;
-}
-
-const char* FieldTreeIterator::TypeName() const
-{
-    return tree->ResolveName(Node().typeName);
-}
-
-const char* FieldTreeIterator::FieldName() const
-{
-    return tree->ResolveName(Node().fieldName);
 }
 
 int32_t FieldTreeIterator::ByteOffset() const
@@ -116,17 +83,6 @@ void FieldTree::Reset()
     nodes.PushBack(root);
 }
 
-const char* FieldTree::ResolveName(uint32_t offset) const
-{
-    if ((offset & FieldTreeNode::CommonStringBit) != 0) {
-        const uint32_t blockOffset = offset & ~FieldTreeNode::CommonStringBit;
-        return blockOffset < CommonStringBlock::ByteSize ? CommonStringBlock::Start() + blockOffset : nullptr;
-    }
-    // The buffer's names are NUL-terminated, so an offset below its size starts a text that
-    // ends inside it (checked for stored buffers when they are read).
-    return offset < strings.Size() ? strings.Data() + offset : nullptr;
-}
-
 void FieldTree::InternName(const char* text, uint32_t& offset)
 {
     if (const char* common = CommonStringSet::Find(text); common != nullptr && CommonStringBlock::Contains(common)) {
@@ -152,15 +108,6 @@ void FieldTree::InternName(const char* text, uint32_t& offset)
     }
     std::memcpy(strings.Data() + appendAt, text, length + 1);
     offset = appendAt;
-}
-
-bool FieldTree::NamesEqual(const char* a, const char* b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    if (CommonStringBlock::Contains(a) && CommonStringBlock::Contains(b))
-        return a == b;
-    return std::strcmp(a, b) == 0;
 }
 
 bool FieldTree::Equal(FieldTreeIterator a, FieldTreeIterator b)

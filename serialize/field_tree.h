@@ -20,7 +20,9 @@
 // then frees the tree. One thread at a time; shared trees are only read.
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/containers/common_string_block.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
 
@@ -51,13 +53,13 @@ struct FieldTreeIterator {
     uint32_t position = 0;
 
     bool IsEnd() const { return tree == nullptr; }
-    FieldTreeNode& Node() const;
-    FieldTreeIterator FirstChild() const;
-    FieldTreeIterator NextSibling() const;
+    inline FieldTreeNode& Node() const;
+    inline FieldTreeIterator FirstChild() const;
+    inline FieldTreeIterator NextSibling() const;
     FieldTreeIterator Parent() const;
     FieldTreeIterator LastSibling() const;
-    const char* TypeName() const;
-    const char* FieldName() const;
+    inline const char* TypeName() const;
+    inline const char* FieldName() const;
     int32_t ByteOffset() const;
 
     bool operator==(const FieldTreeIterator& other) const = default;
@@ -82,12 +84,30 @@ public:
     FieldTreeIterator Root() { return nodes.Empty() ? FieldTreeIterator{} : FieldTreeIterator{this, 0}; }
 
     // The name an offset stands for; an offset outside its store gives null.
-    const char* ResolveName(uint32_t offset) const;
+    const char* ResolveName(uint32_t offset) const
+    {
+        if ((offset & FieldTreeNode::CommonStringBit) != 0) {
+            const uint32_t blockOffset = offset & ~FieldTreeNode::CommonStringBit;
+            return blockOffset < CommonStringBlock::ByteSize ? CommonStringBlock::Start() + blockOffset : nullptr;
+        }
+        // The buffer's names are NUL-terminated, so an offset below its size starts a text that
+        // ends inside it (checked for stored buffers when they are read).
+        return offset < strings.Size() ? strings.Data() + offset : nullptr;
+    }
     // The offset of a name: a common string gives its block offset with bit 31, a text already
     // in the string buffer its offset there, any other text is appended.
     void InternName(const char* text, uint32_t& offset);
     // Two common strings are equal only as the same address; otherwise byte by byte.
-    static bool NamesEqual(const char* a, const char* b);
+    static bool NamesEqual(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (a == nullptr || b == nullptr || a[0] != b[0])
+            return false;
+        if (CommonStringBlock::Contains(a) && CommonStringBlock::Contains(b))
+            return false;
+        return std::strcmp(a, b) == 0;
+    }
     // Same byte size, version, names and meta flag 0x4000, and children equal pairwise.
     static bool Equal(FieldTreeIterator a, FieldTreeIterator b);
     // The node under the iterator's node at the "."-separated path, or end.
@@ -111,3 +131,29 @@ public:
 private:
     void CopyFrom(const FieldTree& other);
 };
+
+// ---- Iteration on the lookup paths, inline --------------------------------------------
+
+FieldTreeNode& FieldTreeIterator::Node() const { return tree->nodes[position]; }
+
+FieldTreeIterator FieldTreeIterator::FirstChild() const
+{
+    const uint32_t next = position + 1;
+    if (next < tree->nodes.Size() && tree->nodes[next].depth == tree->nodes[position].depth + 1)
+        return {tree, next};
+    return {};
+}
+
+FieldTreeIterator FieldTreeIterator::NextSibling() const
+{
+    const uint8_t depth = tree->nodes[position].depth;
+    for (uint32_t next = position + 1; next < tree->nodes.Size(); ++next) {
+        if (tree->nodes[next].depth <= depth)
+            return tree->nodes[next].depth == depth ? FieldTreeIterator{tree, next} : FieldTreeIterator{};
+    }
+    return {};
+}
+
+const char* FieldTreeIterator::TypeName() const { return tree->ResolveName(Node().typeName); }
+
+const char* FieldTreeIterator::FieldName() const { return tree->ResolveName(Node().fieldName); }

@@ -7,7 +7,8 @@
 //
 // Byte sizes never include alignment padding: Align marks the last child 0x4000 and the open
 // node 0x8000, and readers treat 0x8000 nodes as variable. A scalar's size is set between
-// BeginField and EndField, through SetByteSize or current.Node().byteSize.
+// BeginField and EndField through SetByteSize; current.Node() gives the open node itself (the
+// maths value types mark their node's meta flags through it).
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "objects/native_object.h"
 #include "objects/type_record.h"
 #include "files/byte_array_cache_providers.h"
+#include "serialize/field_tree.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_flags.h"
@@ -14,6 +15,8 @@ namespace {
 // Every writer of the engine passes these two further words.
 constexpr int32_t FirstWriterWord = -2;
 constexpr int32_t SecondWriterWord = 0;
+// The label of comparison field trees.
+constexpr MemoryLabel FieldTreeLabel = 75;
 
 const char* ClassNameOf(const NativeObject& object)
 {
@@ -21,16 +24,25 @@ const char* ClassNameOf(const NativeObject& object)
     return record != nullptr && record->name != nullptr ? record->name : "?";
 }
 
+// The field trees of both objects, as a copy would transfer them, compare equal.
+bool SameLayout(NativeObject& source, NativeObject& destination, uint32_t flags)
+{
+    FieldTree sourceTree(FieldTreeLabel);
+    FieldTree destinationTree(FieldTreeLabel);
+    FieldTree::BuildForObject(source, sourceTree, flags);
+    FieldTree::BuildForObject(destination, destinationTree, flags);
+    return FieldTree::Equal(sourceTree.Root(), destinationTree.Root());
+}
+
 }  // namespace
 
-bool WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, NativeObject& object, uint32_t flags,
-                         const ObjectTransferOperations& operations)
+bool WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, NativeObject& object, uint32_t flags)
 {
     buffer.ClearAndFree();
     ByteArrayWriteProvider provider(buffer);
     StreamWriteTransfer transfer(flags, 0, FirstWriterWord, SecondWriterWord);
     transfer.writer.Init(&provider);
-    operations.Write(object, transfer);
+    object.TransferWrite(transfer);
     const uint32_t position = transfer.writer.Position();
     const bool completed = transfer.writer.Complete();
     if (completed && buffer.Size() == position)
@@ -43,13 +55,12 @@ bool WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, NativeObject& object, ui
     return false;
 }
 
-bool ReadObjectFromBuffer(NativeObject& object, const DynamicArray<uint8_t>& buffer, uint32_t flags,
-                          const ObjectTransferOperations& operations)
+bool ReadObjectFromBuffer(NativeObject& object, const DynamicArray<uint8_t>& buffer, uint32_t flags)
 {
     ByteArrayReadProvider provider(buffer);
     StreamReadTransfer transfer(flags, 0, object.GetMemoryLabel());
     transfer.reader.Init(&provider, 0, buffer.Size());
-    operations.Read(object, transfer);
+    object.TransferRead(transfer);
     const bool ranPast = transfer.reader.HasError();
     const uint32_t end = transfer.reader.End();
     if (!ranPast && end <= buffer.Size())
@@ -61,7 +72,7 @@ bool ReadObjectFromBuffer(NativeObject& object, const DynamicArray<uint8_t>& buf
     return false;
 }
 
-bool CopySerializedState(NativeObject& source, NativeObject& destination, const ObjectTransferOperations& operations)
+bool CopySerializedState(NativeObject& source, NativeObject& destination)
 {
     if (source.GetClassIndex() != destination.GetClassIndex()) {
         ReportAt(FormatString("Cannot copy the state of a '%s' into a '%s': the objects are of different classes",
@@ -71,11 +82,18 @@ bool CopySerializedState(NativeObject& source, NativeObject& destination, const 
         return false;
     }
     const uint32_t flags = FlagBits(TransferFlags::CopyingBetweenObjects);
+    if (source.HasInstanceFieldLayout() && !SameLayout(source, destination, flags)) {
+        ReportAt(FormatString("Cannot copy the state of a '%s' into another: the two objects' serialized fields differ",
+                              ClassNameOf(source))
+                     .c_str(),
+                 ReportMode::Error, source.GetInstanceId());
+        return false;
+    }
     DynamicArray<uint8_t> buffer(LabelTempThread);
     // A half-written buffer would corrupt the destination: it is not read.
-    if (!WriteObjectToBuffer(buffer, source, flags, operations))
+    if (!WriteObjectToBuffer(buffer, source, flags))
         return false;
-    const bool readCleanly = ReadObjectFromBuffer(destination, buffer, flags, operations);
+    const bool readCleanly = ReadObjectFromBuffer(destination, buffer, flags);
     destination.PrepareClone();
     destination.OnLoaded(0);
     buffer.ClearAndFree();

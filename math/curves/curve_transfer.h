@@ -35,8 +35,6 @@ inline constexpr const char* PreWrapModeField = "preWrapMode";
 inline constexpr const char* PostWrapModeField = "postWrapMode";
 inline constexpr const char* AuxModeField = "auxMode";
 inline constexpr const char* Vector3Type = "Vector3f";
-inline constexpr const char* QuaternionType = "Quaternionf";
-inline constexpr const char* QuaternionFieldW = "w";
 
 // ---- Value fields ----------------------------------------------------------------------
 
@@ -49,22 +47,13 @@ void ValueFieldTree(Builder& builder, const char* name, float& value)
 template <class Builder>
 void ValueFieldTree(Builder& builder, const char* name, Vector3f& value)
 {
-    builder.BeginField(name, Vector3Type, &value, 0);
-    value.TransferFieldTree(builder);
-    builder.EndField();
+    VectorTransfer::RecordFieldTree(builder, name, Vector3Type, value);
 }
 
-// A quaternion as the maths value node of four float fields x, y, z, w.
 template <class Builder>
 void ValueFieldTree(Builder& builder, const char* name, Quaternionf& value)
 {
-    builder.BeginField(name, QuaternionType, &value, 0);
-    builder.current.Node().metaFlags |= VectorTransfer::MathsValueMetaFlag;
-    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameX, value.x);
-    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameY, value.y);
-    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameZ, value.z);
-    VectorTransfer::FloatFieldTree(builder, QuaternionFieldW, value.w);
-    builder.EndField();
+    VectorTransfer::QuaternionFieldTree(builder, name, value);
 }
 
 // By name, an absent field or component keeps its value.
@@ -77,22 +66,13 @@ void ValueByName(ByName& context, const char* name, float& value)
 template <class ByName>
 void ValueByName(ByName& context, const char* name, Vector3f& value)
 {
-    if (context.FindField(name, Vector3Type, nullptr, true) == 0)
-        return;
-    value.TransferByName(context);
-    context.EndField();
+    VectorTransfer::RecordByName(context, name, Vector3Type, value);
 }
 
 template <class ByName>
 void ValueByName(ByName& context, const char* name, Quaternionf& value)
 {
-    if (context.FindField(name, QuaternionType, nullptr, true) == 0)
-        return;
-    VectorTransfer::FloatByName(context, VectorTransfer::FieldNameX, value.x);
-    VectorTransfer::FloatByName(context, VectorTransfer::FieldNameY, value.y);
-    VectorTransfer::FloatByName(context, VectorTransfer::FieldNameZ, value.z);
-    VectorTransfer::FloatByName(context, QuaternionFieldW, value.w);
-    context.EndField();
+    VectorTransfer::QuaternionByName(context, name, value);
 }
 
 // ---- Key records -----------------------------------------------------------------------

@@ -191,6 +191,10 @@ public:
     void TransferFieldsWrite(StreamWrite& context);
     template <class Remap>
     void TransferFieldsRemap(Remap& context);
+    template <class FieldTree>
+    void TransferFieldsFieldTree(FieldTree& context);
+    template <class ByName>
+    void TransferFieldsByName(ByName& context);
 
     // The serialized pose (authoritative while there is no hierarchy).
     Quaternionf serializedRotation;
@@ -206,6 +210,8 @@ private:
     void ReportError(const char* text) const;
     template <class StreamRead>
     void ReadLinks(StreamRead& context, bool swapped);
+    template <class ByName>
+    void ReadLinksByName(ByName& context);
     void EraseChildAt(uint32_t index);
     void InsertChildAt(uint32_t index, Transform* child);
     void LeaveSceneList();

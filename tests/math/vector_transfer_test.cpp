@@ -34,6 +34,7 @@ struct FakeFieldTreeBuilder {
         nodes.push_back({name, type, metaFlags, 0});
         open.push_back(nodes.size() - 1);
     }
+    void SetByteSize(int32_t size) { nodes[open.back()].byteSize = size; }
     void EndField() { open.pop_back(); }
 };
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "serialize/dependency_walker.h"
-#include "tests/objects/entity_test_support.h"
 #include "tests/serialize/object_transfer_test_support.h"
 
 namespace {
@@ -28,7 +27,7 @@ WalkRecord& Record()
 void RemapWithLinks(NativeObject& object, RemapTransfer& context)
 {
     ++Record().remapRuns[object.GetInstanceId()];
-    ObjectTransferTestSupport::Remap(object, context);
+    ObjectTransferTestSupport::RunClassRoutine(object, context, &NativeObject::TransferRoutines::remap);
     const auto range = Record().extraLinks.equal_range(object.GetInstanceId());
     for (auto link = range.first; link != range.second; ++link) {
         int32_t target = link->second.first;
@@ -36,12 +35,6 @@ void RemapWithLinks(NativeObject& object, RemapTransfer& context)
     }
 }
 
-const ObjectTransferOperations& LinkedTransfers()
-{
-    static constexpr ObjectTransferOperations operations{&ObjectTransferTestSupport::Write,
-                                                         &ObjectTransferTestSupport::Read, &RemapWithLinks};
-    return operations;
-}
 
 InstanceIdSet Ids(std::initializer_list<const NativeObject*> objects)
 {
@@ -51,7 +44,7 @@ InstanceIdSet Ids(std::initializer_list<const NativeObject*> objects)
     return ids;
 }
 
-TEST_F(EntityTest, AWalkOverObjectsThatOwnEachOtherVisitsEachOnce)
+TEST_F(EntityTransferTest, AWalkOverObjectsThatOwnEachOtherVisitsEachOnce)
 {
     Record() = WalkRecord{};
     Entity* first = MakeEntity("First");
@@ -59,14 +52,15 @@ TEST_F(EntityTest, AWalkOverObjectsThatOwnEachOtherVisitsEachOnce)
     Record().extraLinks.insert({first->GetInstanceId(), {second->GetInstanceId(), 0x40}});
     Record().extraLinks.insert({second->GetInstanceId(), {first->GetInstanceId(), 0x40}});
 
+    ObjectTransferTestSupport::ReplaceSlot(&NativeObject::TransferRoutines::remap, &RemapWithLinks);
     InstanceIdSet ids;
-    DependencyWalker::Collect(first, ids, LinkedTransfers());
+    DependencyWalker::Collect(first, ids);
     EXPECT_EQ(ids, Ids({first, second}));
     EXPECT_EQ(Record().remapRuns[first->GetInstanceId()], 1);
     EXPECT_EQ(Record().remapRuns[second->GetInstanceId()], 1);
 }
 
-TEST_F(EntityTest, AWalkSkipsReferencesWithoutTheOwnedFlagAndIdsWithoutObjects)
+TEST_F(EntityTransferTest, AWalkSkipsReferencesWithoutTheOwnedFlagAndIdsWithoutObjects)
 {
     Record() = WalkRecord{};
     Entity* first = MakeEntity("First");
@@ -74,28 +68,29 @@ TEST_F(EntityTest, AWalkSkipsReferencesWithoutTheOwnedFlagAndIdsWithoutObjects)
     Record().extraLinks.insert({first->GetInstanceId(), {plain->GetInstanceId(), 0x1}});
     Record().extraLinks.insert({first->GetInstanceId(), {-999, 0x40}});
 
+    ObjectTransferTestSupport::ReplaceSlot(&NativeObject::TransferRoutines::remap, &RemapWithLinks);
     InstanceIdSet ids;
-    DependencyWalker::Collect(first, ids, LinkedTransfers());
+    DependencyWalker::Collect(first, ids);
     EXPECT_EQ(ids, Ids({first}));
     EXPECT_EQ(Record().remapRuns.count(plain->GetInstanceId()), 0u);
 }
 
-TEST_F(EntityTest, AWalkOfASceneEntityCollectsItAndItsComponentsOnly)
+TEST_F(EntityTransferTest, AWalkOfASceneEntityCollectsItAndItsComponentsOnly)
 {
     const Scene scene = MakeScene();
     InstanceIdSet ids;
-    DependencyWalker::Collect(scene.player, ids, ClassTemplateTransfers());
+    DependencyWalker::Collect(scene.player, ids);
     EXPECT_EQ(ids, Ids({scene.player, scene.player->GetComponentAtIndex(0), scene.player->GetComponentAtIndex(1)}));
 
     // Starting from a component reaches its entity, and through it the sibling.
     InstanceIdSet fromComponent;
-    DependencyWalker::Collect(scene.enemyB->GetComponentAtIndex(1), fromComponent, ClassTemplateTransfers());
+    DependencyWalker::Collect(scene.enemyB->GetComponentAtIndex(1), fromComponent);
     EXPECT_EQ(fromComponent, Ids({scene.enemyB, scene.enemyB->GetComponentAtIndex(0),
                                   scene.enemyB->GetComponentAtIndex(1)}));
 
     // Ids already in the set are neither walked nor inserted again.
     InstanceIdSet preset = Ids({scene.camera});
-    DependencyWalker::Collect(scene.camera, preset, ClassTemplateTransfers());
+    DependencyWalker::Collect(scene.camera, preset);
     EXPECT_EQ(preset, Ids({scene.camera}));
 }
 

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include "core/containers/common_string_set.h"
 
 #include "files/byte_array_cache_providers.h"
+#include "objects/object_system.h"
+#include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
-#include "tests/objects/entity_test_support.h"
+#include "tests/objects/test_class_registration.h"
 #include "tests/serialize/object_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -79,7 +84,7 @@ TEST(ByteArrayProvidersTest, TheReadStoreClipsItsLastBlockAndRefusesDirectReadsO
     EXPECT_EQ(reports.Count(), 2u);
 }
 
-TEST_F(EntityTest, AnEntitysStateCopiesWithoutItsComponents)
+TEST_F(EntityTransferTest, AnEntitysStateCopiesWithoutItsComponents)
 {
     Entity* source = MakeEntity("Source", false, 300);
     source->SetLayer(9);
@@ -88,7 +93,7 @@ TEST_F(EntityTest, AnEntitysStateCopiesWithoutItsComponents)
     Quiet* kept = AddComponent<Quiet>(destination);
 
     ReportCapture reports;
-    EXPECT_TRUE(CopySerializedState(*source, *destination, ClassTemplateTransfers()));
+    EXPECT_TRUE(CopySerializedState(*source, *destination));
     EXPECT_EQ(reports.Count(), 0u);
     EXPECT_STREQ(destination->GetName(), "Source");
     EXPECT_EQ(destination->GetLayer(), 9);
@@ -98,7 +103,7 @@ TEST_F(EntityTest, AnEntitysStateCopiesWithoutItsComponents)
     EXPECT_EQ(destination->GetComponentAtIndex(0), kept);
 }
 
-TEST_F(EntityTest, CopyingAComponentKeepsTheDestinationsOwnerAndCallsOnLoaded)
+TEST_F(EntityTransferTest, CopyingAComponentKeepsTheDestinationsOwnerAndCallsOnLoaded)
 {
     Entity* sourceOwner = MakeEntity("Source owner");
     Probe* source = AddComponent(sourceOwner);
@@ -106,12 +111,12 @@ TEST_F(EntityTest, CopyingAComponentKeepsTheDestinationsOwnerAndCallsOnLoaded)
     Probe* destination = AddComponent(destinationOwner);
     destination->onLoadedModes.clear();
 
-    EXPECT_TRUE(CopySerializedState(*source, *destination, ClassTemplateTransfers()));
+    EXPECT_TRUE(CopySerializedState(*source, *destination));
     EXPECT_EQ(destination->GetEntity(), destinationOwner);
     EXPECT_EQ(destination->onLoadedModes, std::vector<int32_t>{0});
 }
 
-TEST_F(EntityTest, ACopyBetweenClassesIsRefusedAndLeavesTheDestinationUnchanged)
+TEST_F(EntityTransferTest, ACopyBetweenClassesIsRefusedAndLeavesTheDestinationUnchanged)
 {
     Entity* owner = MakeEntity("Owner");
     Probe* destination = AddComponent(owner);
@@ -119,7 +124,7 @@ TEST_F(EntityTest, ACopyBetweenClassesIsRefusedAndLeavesTheDestinationUnchanged)
     Entity* source = MakeEntity("Source");
 
     ReportCapture reports;
-    EXPECT_FALSE(CopySerializedState(*source, *destination, ClassTemplateTransfers()));
+    EXPECT_FALSE(CopySerializedState(*source, *destination));
     EXPECT_EQ(reports.CountContaining({"different classes"}), 1u);
     EXPECT_EQ(destination->GetEntity(), owner);
     EXPECT_TRUE(destination->onLoadedModes.empty());
@@ -128,21 +133,20 @@ TEST_F(EntityTest, ACopyBetweenClassesIsRefusedAndLeavesTheDestinationUnchanged)
 // The entity routines, with the read asking for four bytes more than were written.
 void ReadPastTheEnd(NativeObject& object, StreamReadTransfer& context)
 {
-    ObjectTransferTestSupport::Read(object, context);
+    ObjectTransferTestSupport::RunClassRoutine(object, context, &NativeObject::TransferRoutines::read);
     uint32_t extra = 0;
     context.Read32(extra);
 }
 
-TEST_F(EntityTest, AReadBeyondTheCopyBufferIsReportedAndKeepsWhatWasRead)
+TEST_F(EntityTransferTest, AReadBeyondTheCopyBufferIsReportedAndKeepsWhatWasRead)
 {
     Entity* source = MakeEntity("Source");
     source->SetLayer(4);
     Entity* destination = MakeEntity("Destination");
-    const ObjectTransferOperations overReading{&ObjectTransferTestSupport::Write, &ReadPastTheEnd,
-                                               &ObjectTransferTestSupport::Remap};
+    ObjectTransferTestSupport::ReplaceSlot(&NativeObject::TransferRoutines::read, &ReadPastTheEnd);
 
     ReportCapture reports;
-    EXPECT_FALSE(CopySerializedState(*source, *destination, overReading));
+    EXPECT_FALSE(CopySerializedState(*source, *destination));
     EXPECT_EQ(reports.CountContaining({"beyond"}), 1u);
     EXPECT_STREQ(destination->GetName(), "Source");
     EXPECT_EQ(destination->GetLayer(), 4);
@@ -152,7 +156,7 @@ TEST_F(EntityTest, AReadBeyondTheCopyBufferIsReportedAndKeepsWhatWasRead)
 // store that cannot grow would leave the writer.
 void WriteIntoAStoreThatCannotGrow(NativeObject& object, StreamWriteTransfer& context)
 {
-    ObjectTransferTestSupport::Write(object, context);
+    ObjectTransferTestSupport::RunClassRoutine(object, context, &NativeObject::TransferRoutines::write);
     BlockCacheWriter& writer = context.writer;
     writer.provider->UnlockBlock(writer.blockIndex);
     writer.blockIndex = 0x7FFFFFu;
@@ -160,32 +164,144 @@ void WriteIntoAStoreThatCannotGrow(NativeObject& object, StreamWriteTransfer& co
     writer.cursor = writer.blockStart;
 }
 
-TEST_F(EntityTest, AnIncompleteWriteStopsTheCopyBeforeTheDestinationIsTouched)
+TEST_F(EntityTransferTest, AnIncompleteWriteStopsTheCopyBeforeTheDestinationIsTouched)
 {
     Entity* source = MakeEntity("Source");
     source->SetLayer(4);
     Entity* destination = MakeEntity("Destination");
     destination->SetLayer(2);
-    const ObjectTransferOperations failingWrite{&WriteIntoAStoreThatCannotGrow, &ObjectTransferTestSupport::Read,
-                                                &ObjectTransferTestSupport::Remap};
+    ObjectTransferTestSupport::ReplaceSlot(&NativeObject::TransferRoutines::write, &WriteIntoAStoreThatCannotGrow);
 
     ReportCapture reports;
-    EXPECT_FALSE(CopySerializedState(*source, *destination, failingWrite));
+    EXPECT_FALSE(CopySerializedState(*source, *destination));
     EXPECT_EQ(reports.CountContaining({"could not be written completely"}), 1u);
     EXPECT_STREQ(destination->GetName(), "Destination");
     EXPECT_EQ(destination->GetLayer(), 2);
 }
 
-TEST_F(EntityTest, TheBufferHoldsExactlyTheBytesWritten)
+TEST_F(EntityTransferTest, TheBufferHoldsExactlyTheBytesWritten)
 {
     Entity* source = MakeEntity("Ab");
     DynamicArray<uint8_t> buffer(LabelTempThread);
     ASSERT_TRUE(buffer.ResizeZeroFilled(1000, LabelTempThread));
-    EXPECT_TRUE(WriteObjectToBuffer(buffer, *source, FlagBits(TransferFlags::CopyingBetweenObjects),
-                                    ClassTemplateTransfers()));
+    EXPECT_TRUE(WriteObjectToBuffer(buffer, *source, FlagBits(TransferFlags::CopyingBetweenObjects)));
     // layer, name (4 + 2 bytes, aligned), tag, flag, aligned
     EXPECT_EQ(buffer.Size(), 4u + 8u + 4u);
     EXPECT_EQ(buffer.Capacity(), buffer.Size());
+}
+
+}  // namespace
+
+// ---- The layout check ------------------------------------------------------------------------
+
+namespace {
+
+// An object whose serialized fields depend on the object: an optional second field. Its
+// entry points are its own, as a class of a library above this one writes them.
+class Shaped : public NativeObject {
+public:
+    static constexpr int32_t PersistentId = 310;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "Shaped", PersistentId, &ConstructObject<Shaped>);
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    Shaped(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
+
+    bool HasInstanceFieldLayout() const override { return checksLayout; }
+    void OnLoaded(int32_t) override { ++onLoadedCalls; }
+    void TransferFieldTree(FieldTreeBuilder& builder) override
+    {
+        builder.BeginField(CommonString::Root, "Shaped", this, 0);
+        for (const int32_t* field : Fields()) {
+            builder.BeginField(field == &first ? "first" : "second", CommonString::Int32, field, 0);
+            builder.SetByteSize(4);
+            builder.EndField();
+        }
+        builder.EndField();
+    }
+    void TransferWrite(StreamWriteTransfer& writer) override
+    {
+        for (const int32_t* field : Fields())
+            writer.Write32(uint32_t(*field));
+    }
+    void TransferRead(StreamReadTransfer& reader) override
+    {
+        for (int32_t* field : Fields()) {
+            uint32_t word = 0;
+            reader.Read32(word);
+            *field = int32_t(word);
+        }
+    }
+
+    int32_t first = 0;
+    int32_t second = 0;
+    bool hasSecond = false;
+    bool checksLayout = true;
+    int onLoadedCalls = 0;
+
+private:
+    std::vector<int32_t*> Fields()
+    {
+        if (hasSecond)
+            return {&first, &second};
+        return {&first};
+    }
+};
+
+class LayoutCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        Shaped::RegisterClass();
+        TypeRegistry::Finalise();
+        source = Make();
+        destination = Make();
+        source->first = 5;
+        source->second = 6;
+    }
+    void TearDown() override
+    {
+        NativeObject::Destroy(source);
+        NativeObject::Destroy(destination);
+        ObjectSystem::Teardown();
+        CommonStringSet::Destroy();
+    }
+    static Shaped* Make()
+    {
+        return static_cast<Shaped*>(ProduceObject(&Shaped::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    }
+
+    Shaped* source = nullptr;
+    Shaped* destination = nullptr;
+};
+
+TEST_F(LayoutCheckTest, ObjectsWhoseFieldTreesDifferAreNotCopiedWhenTheSourceAsks)
+{
+    source->hasSecond = true;
+    ReportCapture reports;
+    EXPECT_FALSE(CopySerializedState(*source, *destination));
+    EXPECT_EQ(reports.CountContaining({"serialized fields differ"}), 1u);
+    EXPECT_EQ(destination->first, 0);
+    EXPECT_EQ(destination->onLoadedCalls, 0);
+
+    destination->hasSecond = true;
+    EXPECT_TRUE(CopySerializedState(*source, *destination));
+    EXPECT_EQ(destination->second, 6);
+    EXPECT_EQ(destination->onLoadedCalls, 1);
+}
+
+TEST_F(LayoutCheckTest, WithoutTheCheckTheCopyGoesAhead)
+{
+    source->checksLayout = false;
+    source->hasSecond = true;
+    ReportCapture reports;
+    EXPECT_TRUE(CopySerializedState(*source, *destination));
+    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(destination->first, 5);
 }
 
 }  // namespace

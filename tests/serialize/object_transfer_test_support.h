@@ -1,48 +1,56 @@
 #pragma once
-// The transfer operations of the object model's classes as explicit template calls: the
-// entity and component routines instantiated over the real contexts, dispatched by class.
+// The entity fixture with this library's class transfers registered as start-up leaves them,
+// and the class routines of entities and components with one slot replaced, for tests that
+// add to a routine or make it fail.
 
 #include "objects/component_transfer.h"
 #include "objects/entity_transfer.h"
-#include "serialize/object_transfer_operations.h"
-#include "serialize/remap_transfer.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/stream_write_transfer.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+#include "tests/objects/entity_test_support.h"
+
+class EntityTransferTest : public EntityTest {
+protected:
+    void SetUp() override
+    {
+        EntityTest::SetUp();
+        RegisterClassTransfers();
+    }
+    void TearDown() override
+    {
+        UnregisterClassTransfers();
+        EntityTest::TearDown();
+    }
+};
 
 namespace ObjectTransferTestSupport {
 
+// The registered routines of the object's class, as the start-up registration enters them.
 template <class Context>
-void Dispatch(NativeObject& object, Context& context, void (Entity::*entityRoutine)(Context&),
-              void (Component::*componentRoutine)(Context&))
+void RunClassRoutine(NativeObject& object, Context& context,
+                     void (*NativeObject::TransferRoutines::*slot)(NativeObject&, Context&))
 {
-    if (object.IsDerivedFrom(Entity::typeRecord))
-        (static_cast<Entity&>(object).*entityRoutine)(context);
-    else if (object.IsDerivedFrom(Component::typeRecord))
-        (static_cast<Component&>(object).*componentRoutine)(context);
+    const NativeObject::TransferRoutines& routines = object.IsDerivedFrom(Entity::typeRecord)
+                                                         ? ClassTransferRoutines<Entity>::routines
+                                                         : ClassTransferRoutines<Component>::routines;
+    (routines.*slot)(object, context);
 }
 
-inline void Write(NativeObject& object, StreamWriteTransfer& context)
+// Enters, for Entity and Component, their class routines with one slot replaced; the start-up
+// routines come back with RegisterClassTransfers.
+template <class Context>
+void ReplaceSlot(void (*NativeObject::TransferRoutines::*slot)(NativeObject&, Context&),
+                 void (*replacement)(NativeObject&, Context&))
 {
-    Dispatch(object, context, &Entity::TransferFieldsWrite<StreamWriteTransfer>,
-             &Component::TransferFieldsWrite<StreamWriteTransfer>);
-}
-inline void Read(NativeObject& object, StreamReadTransfer& context)
-{
-    Dispatch(object, context, &Entity::TransferFieldsRead<StreamReadTransfer>,
-             &Component::TransferFieldsRead<StreamReadTransfer>);
-}
-inline void Remap(NativeObject& object, RemapTransfer& context)
-{
-    Dispatch(object, context, &Entity::TransferFieldsRemap<RemapTransfer>,
-             &Component::TransferFieldsRemap<RemapTransfer>);
+    static NativeObject::TransferRoutines entity;
+    static NativeObject::TransferRoutines component;
+    entity = ClassTransferRoutines<Entity>::routines;
+    component = ClassTransferRoutines<Component>::routines;
+    entity.*slot = replacement;
+    component.*slot = replacement;
+    ClassTransferTable::Register(Entity::typeRecord, entity);
+    ClassTransferTable::Register(Component::typeRecord, component);
 }
 
 }  // namespace ObjectTransferTestSupport
-
-inline const ObjectTransferOperations& ClassTemplateTransfers()
-{
-    static constexpr ObjectTransferOperations operations{&ObjectTransferTestSupport::Write,
-                                                         &ObjectTransferTestSupport::Read,
-                                                         &ObjectTransferTestSupport::Remap};
-    return operations;
-}

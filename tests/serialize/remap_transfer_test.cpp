@@ -71,7 +71,7 @@ TEST(RemapTransferTest, WithoutWriteBackReferencesAreOnlyVisited)
     EXPECT_EQ(references[1].instanceId, 4);
 }
 
-TEST_F(EntityTest, AnEntitysComponentReferencesRemapThroughAMap)
+TEST_F(EntityTransferTest, AnEntitysComponentReferencesRemapThroughAMap)
 {
     Entity* entity = MakeEntity("Original");
     Probe* probe = AddComponent(entity);
@@ -84,7 +84,7 @@ TEST_F(EntityTest, AnEntitysComponentReferencesRemapThroughAMap)
     functor.table = {{probe->GetInstanceId(), otherProbe->GetInstanceId()},
                      {quiet->GetInstanceId(), otherQuiet->GetInstanceId()}};
     transfer.SetFunctor(&functor);
-    ClassTemplateTransfers().Remap(*entity, transfer);
+    entity->TransferRemap(transfer);
 
     ASSERT_EQ(entity->GetComponentCount(), 2u);
     EXPECT_EQ(entity->GetComponentAtIndex(0), otherProbe);
@@ -95,7 +95,7 @@ TEST_F(EntityTest, AnEntitysComponentReferencesRemapThroughAMap)
     EXPECT_EQ(transfer.CurrentMetaFlags(), 0u);
 }
 
-TEST_F(EntityTest, ARemapThatMapsEveryIdToZeroClearsAllReferences)
+TEST_F(EntityTransferTest, ARemapThatMapsEveryIdToZeroClearsAllReferences)
 {
     Entity* entity = MakeEntity("Owner");
     Probe* probe = AddComponent(entity);
@@ -104,8 +104,8 @@ TEST_F(EntityTest, ARemapThatMapsEveryIdToZeroClearsAllReferences)
     RemapTransfer transfer(0, true);
     ClearingFunctor functor;
     transfer.SetFunctor(&functor);
-    ClassTemplateTransfers().Remap(*entity, transfer);
-    ClassTemplateTransfers().Remap(*probe, transfer);
+    entity->TransferRemap(transfer);
+    probe->TransferRemap(transfer);
 
     ASSERT_EQ(entity->GetComponentCount(), 2u);
     EXPECT_EQ(entity->GetComponentAtIndex(0), nullptr);
@@ -113,15 +113,15 @@ TEST_F(EntityTest, ARemapThatMapsEveryIdToZeroClearsAllReferences)
     EXPECT_EQ(probe->GetEntity(), nullptr);
 }
 
-TEST_F(EntityTest, UnderTheCopyFlagOwnerReferencesAreNotVisited)
+TEST_F(EntityTransferTest, UnderTheCopyFlagOwnerReferencesAreNotVisited)
 {
     Entity* entity = MakeEntity("Owner");
     Probe* probe = AddComponent(entity);
     RemapTransfer transfer(FlagBits(TransferFlags::CopyingBetweenObjects), true);
     TableFunctor functor;
     transfer.SetFunctor(&functor);
-    ClassTemplateTransfers().Remap(*entity, transfer);
-    ClassTemplateTransfers().Remap(*probe, transfer);
+    entity->TransferRemap(transfer);
+    probe->TransferRemap(transfer);
     EXPECT_TRUE(functor.calls.empty());
     EXPECT_EQ(probe->GetEntity(), entity);
 }

@@ -173,7 +173,7 @@ TEST(AnimationCurveQuaternion, TransfersCarryFiftyTwoByteKeys)
     AligningStreamWriter writer;
     written.TransferWrite(writer);
     auto quaternionField = [](const char* name, uint32_t offset) {
-        return StoredField{name, CurveTransfer::QuaternionType, 16, offset, false,
+        return StoredField{name, VectorTransfer::QuaternionTypeName, 16, offset, false,
                            {StoredField{"x", "float", 4, 0}, StoredField{"y", "float", 4, 4}, StoredField{"w", "float", 4, 12}}};
     };
     const StoredField element{TransferName::ElementField, CurveTransfer::KeyframeQuaternionType, 52, 4, false,

@@ -1,0 +1,18 @@
+#include "serialize/class_transfer_registration.h"
+
+#include "objects/component_transfer.h"
+#include "objects/entity_transfer.h"
+#include "objects/tag_layer_manager.h"
+#include "objects/transform/transform_transfer.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+
+void RegisterClassTransfers()
+{
+    ClassTransferTable::Register(Component::typeRecord, ClassTransferRoutines<Component>::routines);
+    ClassTransferTable::Register(Entity::typeRecord, ClassTransferRoutines<Entity>::routines);
+    ClassTransferTable::Register(Transform::typeRecord, ClassTransferRoutines<Transform>::routines);
+    ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
+}
+
+void UnregisterClassTransfers() { ClassTransferTable::Clear(); }

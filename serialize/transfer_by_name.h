@@ -1,0 +1,217 @@
+#pragma once
+// TransferByName: the context that reads an object from data stored with another layout
+// than its class's current one. The class's routine asks for each field by name and type;
+// the context looks the field up in the stored FieldTree, computes where its bytes lie in
+// the stored data and reads them there, converts them from another stored type
+// (StoredTypeConversions), or answers the field absent so that it keeps its value (after
+// NativeObject::Reset, the class default). Fields may be requested in any order; stored
+// fields the class no longer has are skipped.
+//
+// Life: constructed empty (frame stacks reserved under label 1), Init binds one object's
+// stored tree and byte range, one NativeObject::TransferByName call reads it, End finishes
+// the reader and answers its end position. One context per read, on the loading thread; the
+// stored tree must outlive the read.
+//
+// Frames: every FindField answering 1, 2 or -1 and every successful BeginArray opens a frame
+// that the class routine closes exactly once (EndField, EndArray).
+//
+// Positions are absolute positions in the store, kept in 64 bits so that no computed position
+// can wrap; a read whose bytes do not lie inside the object's range is the reader's range
+// error (one report, mode 0x8011; zeros from then on). Skips over stored data stop at the
+// range end, so a corrupt stored count never walks further than the object's bytes. Stored
+// counts that cannot fit in what remains are range errors as well (the containers stay
+// empty).
+//
+// Multi-byte values are swapped when the run has transfer flag 0x200 (big-endian data).
+
+#include <cstdint>
+
+#include "core/containers/common_string_block.h"
+#include "core/containers/dynamic_array.h"
+#include "core/memory/memory_label.h"
+#include "files/block_cache_reader.h"
+#include "serialize/field_tree.h"
+#include "serialize/stored_type_conversion.h"
+#include "serialize/transfer_context.h"
+
+class NativeObject;
+class TransferRename;
+
+class TransferByName : public TransferContext, public StoredValueSource {
+public:
+    using ConversionFunction = StoredTypeConversions::ConversionFunction;
+
+    static constexpr MemoryLabel FrameLabel = LabelTempThread;
+    static constexpr uint32_t ReservedFrames = 64;
+
+    // FindField answers.
+    static constexpr int32_t Absent = 0;
+    static constexpr int32_t FoundVariable = 1;
+    static constexpr int32_t FoundFixed = 2;
+    static constexpr int32_t FoundOtherType = -1;
+
+    TransferByName(uint32_t flags, uintptr_t userWord, MemoryLabel label);
+    TransferByName(const TransferByName&) = delete;
+    TransferByName& operator=(const TransferByName&) = delete;
+
+    // Binds the read of one object: the stored tree, and the object's bytes [start, start +
+    // size) in the provider (not owned; it must outlive the read).
+    void Init(FieldTree& storedTree, ReadCacheProvider* provider, uint32_t start, uint32_t size);
+    // The per-context former-name registry (null: only the global one).
+    void SetFormerNames(const TransferRename* registry) { formerNames = registry; }
+    // Unlocks the reader and answers the position where reading stopped (a range error: where
+    // it happened).
+    uint32_t End() { return reader.End(); }
+
+    // ---- Lookups -------------------------------------------------------------------------
+    // 0 absent (nothing opened); 1 found, variable size or containing alignment; 2 found, fixed
+    // size without alignment; -1 found with another stored type, with the conversion for
+    // (stored type, type) in *conversion (null when none is registered, or when no conversion
+    // pointer is given). The first lookup of a read is the root, which always succeeds; a
+    // root name other than name is reported and read anyway.
+    int32_t FindField(const char* name, const char* type, ConversionFunction* conversion, bool ignoreType);
+    void EndField();
+    // Finds an array node and reads its stored count into count (unchanged when the node has
+    // no size member); false when it is absent.
+    bool BeginArray(const char* name, const char* type, int32_t& count);
+    void EndArray();
+    // Set by EndField and EndArray, cleared by FindField.
+    bool IsDone() const { return done; }
+
+    // ---- Versions of the open field ------------------------------------------------------
+    void SetVersion(int32_t version);
+    bool IsCurrentVersion() const;
+    bool VersionEquals(int32_t version) const;
+    bool VersionAtMost(int32_t version) const;
+    void SetCurrentTypeName(const char* type);
+
+    // ---- Values at the open field's data position ----------------------------------------
+    void ReadU8(uint8_t& out) override { ReadValue(&out, 1); }
+    void ReadU16(uint16_t& out) override { ReadValue(&out, 2); }
+    void ReadU32(uint32_t& out) override { ReadValue(&out, 4); }
+    void ReadU64(uint64_t& out) override { ReadValue(&out, 8); }
+    void ReadF32(float& out) { ReadValue(&out, 4); }
+    void ReadF64(double& out) { ReadValue(&out, 8); }
+    // n raw bytes at the reader's own position (just behind what was read last); nothing when
+    // n is 0 or the buffer is null.
+    void ReadRaw(uint32_t n, void* buffer);
+
+    // ---- Field routines ------------------------------------------------------------------
+    // A typeless-data field: its stored byte count into size (false when absent, or when the
+    // count is negative or cannot fit: then a range error); the bytes follow through ReadRaw.
+    bool BeginTypelessData(const char* name, int32_t& size);
+    // One element of a byte array: the data member found, read or converted, closed.
+    void TransferByte(uint8_t& value);
+    // A byte array's array node: resized to the stored count (the context's label when the
+    // array has no buffer) and filled; absent leaves it unchanged; a count that cannot fit
+    // is a range error and leaves it empty.
+    void TransferByteArray(DynamicArray<uint8_t>& array);
+    // A signed 32-bit field into a slot of any 4-byte type, through its conversion when
+    // stored with another type; absent leaves the slot unchanged.
+    template <class Slot>
+    void TransferInt32Field(Slot& slot, const char* name)
+    {
+        static_assert(sizeof(Slot) == 4);
+        int32_t value = static_cast<int32_t>(slot);
+        ReadScalarField(&value, 4, name, CommonString::Int32);
+        slot = static_cast<Slot>(value);
+    }
+    // A string field: the string node holding the array of chars.
+    template <class String>
+    void TransferStringField(String& text, const char* name)
+    {
+        const int32_t found = FindField(name, CommonString::String, nullptr, false);
+        if (found == Absent)
+            return;
+        if (found > 0)
+            ReadStringContent(text);
+        EndField();
+    }
+    // A reference field (found ignoring its type) as an instance id: in file form (transfer
+    // flag 0x1) both members by name, resolved; otherwise the file-index member holds the
+    // instance id and the local id is read and dropped. False, the id unchanged, when absent.
+    bool ReadObjectRefField(int32_t& instanceId, const char* name, const char* type);
+    // The object a read reference stands for (as the stream reads resolve it).
+    NativeObject* ResolveObjectRef(int32_t instanceId) const;
+
+    // ---- Members the class templates use -------------------------------------------------
+    // The open field's absolute data position (saturated at 2^32 - 1).
+    uint32_t DataPosition() const;
+    int32_t StoredByteSize() const;
+    // Moves the open field to a position and steps into it: its cursor restarts at its first
+    // child.
+    void SetDataPosition(uint32_t position);
+    // The innermost array frame's element counter.
+    void SetElementIndex(int32_t index);
+    // Bytes from the open field's data position to the end of the object's data; 0 after a
+    // range error.
+    uint32_t BytesRemaining() const;
+    // Fails the run as a range error does, without a report of its own.
+    void FailRead();
+    // Open frames (node frames) and array frames: both 0 when a read is balanced.
+    uint32_t OpenFieldCount() const { return frames.Size(); }
+    uint32_t OpenArrayCount() const { return arrays.Size(); }
+
+    BlockCacheReader reader;
+
+private:
+    struct NodeFrame {
+        FieldTreeIterator node;
+        const char* typeName;
+        uint64_t dataPosition;
+        int32_t expectedVersion;
+        uint64_t cursorPosition;
+        FieldTreeIterator cursor;
+    };
+    struct ArrayFrame {
+        int32_t elementCounter;
+        int64_t cachedPosition;
+        int32_t cachedIndex;
+    };
+
+    NodeFrame& Current() { return frames[frames.Size() - 1]; }
+    const NodeFrame& Current() const { return frames[frames.Size() - 1]; }
+    ArrayFrame& Innermost() { return arrays[arrays.Size() - 1]; }
+    bool NameMatches(FieldTreeIterator child, const char* name, const NodeFrame& parent, bool withFormerNames) const;
+    void PushFrame(FieldTreeIterator node, const char* type, uint64_t position);
+    uint64_t ElementPosition(FieldTreeIterator element, uint64_t elementZero);
+    // The position just past the stored data of node at position, at most the range end.
+    uint64_t Skip(FieldTreeIterator node, uint64_t position);
+    uint64_t SkipElements(FieldTreeIterator element, uint64_t position, uint64_t count);
+    uint32_t ReadCountAt(uint64_t position);
+    void ReadAt(uint64_t position, void* out, uint32_t n);
+    void ReadValue(void* out, uint32_t n);
+    void ReadScalarField(void* value, uint32_t n, const char* name, const char* type);
+    bool CountFits(int64_t count, uint32_t bytesPerElement, const char* what);
+    bool ReadStoredContent(uint32_t& count, uint64_t& position, const char* what);
+    template <class String>
+    void ReadStringContent(String& text)
+    {
+        uint32_t count = 0;
+        uint64_t position = 0;
+        if (!ReadStoredContent(count, position, "a string")) {
+            text.clear();
+            return;
+        }
+        text.resize(count);
+        if (count != 0)
+            ReadAt(position, text.data(), count);
+    }
+
+    FieldTree* tree = nullptr;
+    uint64_t start = 0;
+    uint64_t rangeEnd = 0;
+    DynamicArray<NodeFrame> frames;
+    DynamicArray<ArrayFrame> arrays;
+    const TransferRename* formerNames = nullptr;
+    bool done = false;
+};
+
+// Reads the object by field name from its stored bytes [start, start + size) in the provider,
+// laid out as storedTree says (the tree of its class when the data was written), through its
+// NativeObject::TransferByName entry point, under the run's flags and the object's own label.
+// Fields the stored data lacks keep their values: the caller resets the object first when
+// they are to take the class defaults. Answers the reader's end position: just past the last
+// bytes read, or where a range error happened (reported); it never lies past start + size.
+uint32_t ReadObjectByName(NativeObject& object, FieldTree& storedTree, ReadCacheProvider& provider, uint32_t start,
+                          uint32_t size, uint32_t flags);
