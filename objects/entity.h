@@ -35,6 +35,7 @@
 
 class Entity;
 class LoadQueue;
+class MarkingContext;
 class Transform;
 
 struct ComponentPair {
@@ -162,6 +163,8 @@ public:
     void RefreshComponentFlags();
     // activationState = being destroyed, then WillBeDestroyed on every component in order.
     void MarkBeingDestroyed();
+    // Hands the instance id of every listed component to the collection's mark operation.
+    void MarkReferences(MarkingContext& context) const;
 
     // ---- Queries (in list order) ------------------------------------------------------------
     // The first component whose class lies in the record's range, or null.
