@@ -12,17 +12,20 @@
 namespace {
 
 constexpr uint32_t CountSize = 4;
-constexpr uint32_t StateAlignment = 16;
 
 struct DeletionThreadState {
     Thread thread;
     BlockingStreamRing ring{0, ObjectDeletionThread::RingCapacity};
 };
 
+// The ring keeps each side's fields on a cache line of its own, so the block takes the
+// ring's 64-byte alignment rather than 16.
+constexpr uint32_t StateAlignment = alignof(DeletionThreadState) > 16 ? alignof(DeletionThreadState) : 16;
+
 DeletionThreadState* state = nullptr;
 
 // Slots are pointer-sized; the byte count is a multiple of 4 as the ring's framing wants.
-uint32_t SlotBytes(uint32_t count) { return count * static_cast<uint32_t>(sizeof(NativeObject*)); }
+uint32_t SlotBytes(uint32_t count) { return count * DeletionBatch::SlotSize; }
 
 void* DeletionThreadProcedure(void* userData)
 {
@@ -34,10 +37,10 @@ void* DeletionThreadProcedure(void* userData)
             ring.PublishRead();
             return nullptr;
         }
-        NativeObject** slots = reinterpret_cast<NativeObject**>(ring.AcquireRead(SlotBytes(count)));
+        const uint8_t* slots = ring.AcquireRead(SlotBytes(count));
         for (uint32_t index = 0; index < count; ++index) {
-            if (slots[index] != nullptr)
-                NativeObject::DestructAndFree(slots[index]);
+            if (NativeObject* object = DeletionBatch::SlotAt(slots, index))
+                NativeObject::DestructAndFree(object);
         }
         ring.PublishRead();
     }
@@ -47,8 +50,8 @@ void UnregisterBatch(const DeletionBatch& batch)
 {
     ObjectLockScope lock;
     for (uint32_t index = 0; index < batch.size; ++index) {
-        if (batch.slots[index] != nullptr)
-            batch.slots[index]->Unregister();
+        if (NativeObject* object = batch.Get(index))
+            object->Unregister();
     }
 }
 
@@ -86,23 +89,23 @@ void ObjectDeletionThread::ReserveBatch(DeletionBatch& batch, uint32_t n)
     batch.capacity = count;
     batch.size = 0;
     if (state == nullptr) {
-        batch.slots = batch.localSlots;
+        batch.slots = reinterpret_cast<uint8_t*>(batch.localSlots);
         return;
     }
     std::memcpy(state->ring.AcquireWrite(CountSize), &count, CountSize);
-    batch.slots = reinterpret_cast<NativeObject**>(state->ring.AcquireWrite(SlotBytes(count)));
+    batch.slots = state->ring.AcquireWrite(SlotBytes(count));
 }
 
 void ObjectDeletionThread::SubmitBatch(DeletionBatch& batch)
 {
     UnregisterBatch(batch);
     for (uint32_t index = batch.size; index < batch.capacity; ++index)
-        batch.slots[index] = nullptr;
+        batch.Set(index, nullptr);
     if (state != nullptr) {
         state->ring.PublishWrite();
     } else {
         for (uint32_t index = 0; index < batch.size; ++index)
-            NativeObject::DestructAndFree(batch.slots[index]);
+            NativeObject::DestructAndFree(batch.Get(index));
     }
     batch.size = batch.capacity = 0;
     batch.slots = nullptr;

@@ -21,20 +21,31 @@
 // stack and SubmitBatch destroys its objects at once on the calling thread.
 
 #include <cstdint>
+#include <cstring>
 
 class NativeObject;
 
-// The writer's view of one reserved batch.
+// The writer's view of one reserved batch. Slots follow the 4-byte count, so in the ring a
+// pointer-sized slot is only 4-byte aligned: slots are read and written bytewise.
 struct DeletionBatch {
     static constexpr uint32_t MaxSlots = 256;
+    static constexpr uint32_t SlotSize = sizeof(NativeObject*);
 
-    uint32_t capacity = 0;        // the count written into the ring
-    uint32_t size = 0;            // slots filled so far
-    NativeObject** slots = nullptr;  // the first slot, inside the ring (or localSlots)
+    uint32_t capacity = 0;     // the count written into the ring
+    uint32_t size = 0;         // slots filled so far
+    uint8_t* slots = nullptr;  // the first slot, inside the ring (or localSlots)
     NativeObject* localSlots[MaxSlots];  // used only while the thread is not running
 
     bool IsFull() const { return size >= capacity; }
-    void Append(NativeObject* object) { slots[size++] = object; }
+    void Append(NativeObject* object) { Set(size++, object); }
+    void Set(uint32_t index, NativeObject* object) { std::memcpy(slots + index * SlotSize, &object, SlotSize); }
+    NativeObject* Get(uint32_t index) const { return SlotAt(slots, index); }
+    static NativeObject* SlotAt(const uint8_t* slots, uint32_t index)
+    {
+        NativeObject* object;
+        std::memcpy(&object, slots + index * SlotSize, SlotSize);
+        return object;
+    }
 };
 
 class ObjectDeletionThread {
