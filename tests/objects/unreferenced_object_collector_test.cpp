@@ -167,6 +167,7 @@ TEST_F(UnreferencedObjectCollectorTest, ObjectsMadeOrDestroyedWhileMarkingAreRep
         FixtureTexture* texture = Make<FixtureTexture>(true);
         FixtureMaterial* material = MakeMaterial(true, texture);
         const int32_t materialId = material->GetInstanceId();
+        const int32_t textureId = texture->GetInstanceId();
         // Destroyed: a root, so that its record is visited after the object is gone.
         if (c.destroy)
             material->SetHandlingFlags(NativeObject::HandlingNeverCollected);
@@ -183,7 +184,7 @@ TEST_F(UnreferencedObjectCollectorTest, ObjectsMadeOrDestroyedWhileMarkingAreRep
         EXPECT_EQ(capture.CountContaining({"created or destroyed while unreferenced objects were being collected"}), 1u)
             << c.what;
         EXPECT_FALSE(IsLive(materialId)) << c.what;
-        EXPECT_FALSE(IsLive(texture->GetInstanceId())) << c.what;
+        EXPECT_FALSE(IsLive(textureId)) << c.what;
         // An object made during marking was not gathered, so it stays.
         if (made != nullptr) {
             EXPECT_TRUE(IsLive(made->GetInstanceId()));
