@@ -212,7 +212,7 @@ bool CollectComponentsToAdd(Entity* entity, int32_t classId, void* scriptClass, 
         SetError(error, FormatString("'%s' is not a component class", name));
         return false;
     }
-    if (const Component* existing = FindConflictingComponent(*entity, classId)) {
+    if (const Component* existing = entity->FindConflictingComponent(classId)) {
         SetError(error, FormatString("Cannot add '%s' to '%s': it conflicts with the existing component '%s'", name,
                                      entity->GetName(), existing->GetClassName()));
         return false;
@@ -363,7 +363,7 @@ Component* AddComponentByName(Entity* entity, const char* name, CoreString* erro
     return nullptr;
 }
 
-void AddComponentsByName(Entity* entity, std::initializer_list<const char*> names)
+void Entity::AddComponentsByName(Entity* entity, std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
         CoreString error;
@@ -372,8 +372,8 @@ void AddComponentsByName(Entity* entity, std::initializer_list<const char*> name
     }
 }
 
-Entity* CreateWithComponentsAndFlags(const char* name, bool activate, uint32_t handlingFlags,
-                                     std::initializer_list<const char*> componentNames)
+Entity* Entity::CreateWithComponentsAndFlags(const char* name, bool activate, uint32_t handlingFlags,
+                                             std::initializer_list<const char*> componentNames)
 {
     Entity* entity = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, ComponentLabel, CreateMode::Normal));
     if (entity == nullptr)
@@ -388,7 +388,7 @@ Entity* CreateWithComponentsAndFlags(const char* name, bool activate, uint32_t h
     return entity;
 }
 
-Entity* CreateWithComponents(const char* name, std::initializer_list<const char*> componentNames)
+Entity* Entity::CreateWithComponents(const char* name, std::initializer_list<const char*> componentNames)
 {
     return CreateWithComponentsAndFlags(name, true, 0, componentNames);
 }
@@ -407,9 +407,3 @@ Component* AddComponentUnchecked(Entity* entity, int32_t classId)
     return component;
 }
 
-void ResetAndAwake(NativeObject* object)
-{
-    object->Reset();
-    object->AfterReset();
-    object->OnLoaded(0);
-}

@@ -1,5 +1,6 @@
 #pragma once
-// Adding components to entities: code and scripts ask for a class, and these operations
+// Adding components to entities (with Entity::AddComponentsByName and
+// Entity::CreateWithComponents, defined beside them): code and scripts ask for a class, and these operations
 // decide what is created, in which order, and what is refused.
 //
 // Adding a class first adds every class it requires (recursively, required ones before
@@ -12,13 +13,11 @@
 // Main thread only.
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "core/containers/core_string.h"
 
 class Component;
 class Entity;
-class NativeObject;
 
 // A name that begins with this 12-character prefix is looked up without it.
 constexpr const char* EngineClassNamePrefix = "Engine.Core.";
@@ -35,19 +34,8 @@ Component* AddComponent(Entity* entity, int32_t classId, void* scriptClass, Core
 // behaviour); else null with a text telling an unknown name from a class that is no
 // component class.
 Component* AddComponentByName(Entity* entity, const char* name, CoreString* error);
-// AddComponentByName for each name in order; each failure is reported (mode 1, no context)
-// and the later names are still tried.
-void AddComponentsByName(Entity* entity, std::initializer_list<const char*> names);
-// A new active entity (label 50) with its name and the components of the names; null when
-// the entity cannot be made.
-Entity* CreateWithComponents(const char* name, std::initializer_list<const char*> componentNames);
-// The same with handling flags applied before Reset, and activated only when asked.
-Entity* CreateWithComponentsAndFlags(const char* name, bool activate, uint32_t handlingFlags,
-                                     std::initializer_list<const char*> componentNames);
 // A component added without any rule or message; null when it cannot be made.
 Component* AddComponentUnchecked(Entity* entity, int32_t classId);
 // Accepts a class that is not abstract; otherwise refuses with a text that names the entity
 // and every concrete class derived from the id.
 bool RequireConcreteClass(const Entity* entity, int32_t classId, CoreString* error);
-// Reset, AfterReset and OnLoaded (0) on a freshly produced object that is not a component.
-void ResetAndAwake(NativeObject* object);

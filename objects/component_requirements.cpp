@@ -106,13 +106,12 @@ const ClassIdList& GetConflictingClasses(int32_t classId) { return Filled().conf
 
 bool IsMultipleAllowed(int32_t classId) { return Filled().multipleAllowed.count(classId) != 0; }
 
-Component* FindConflictingComponent(const Entity& entity, int32_t classId)
+Component* Entity::FindConflictingComponent(int32_t classId) const
 {
     const ClassIdList& conflicts = GetConflictingClasses(classId);
     if (conflicts.empty())
         return nullptr;
-    for (uint32_t index = 0; index < entity.GetComponentCount(); ++index) {
-        const ComponentPair& pair = entity.GetComponentPair(index);
+    for (const ComponentPair& pair : components) {
         for (const int32_t conflict : conflicts) {
             const ClassRange* range = TypeRegistry::RangeOfId(conflict);
             if (range != nullptr && range->descendantCount > 0 &&
@@ -128,7 +127,7 @@ bool CanAddComponentClass(const Entity& entity, int32_t classId)
 {
     if (entity.CountComponentsDerivedFrom(classId) > 0 && !IsMultipleAllowed(classId))
         return false;
-    return FindConflictingComponent(entity, classId) == nullptr;
+    return entity.FindConflictingComponent(classId) == nullptr;
 }
 
 int32_t FindConflictInList(const DynamicArray<PendingComponent>& pending, int32_t classId)

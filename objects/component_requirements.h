@@ -16,7 +16,6 @@
 #include "core/memory/stl_allocator.h"
 
 class Entity;
-class Component;
 
 using ClassIdList = std::vector<int32_t, StlAllocator<int32_t, LabelNewDelete>>;
 
@@ -40,11 +39,8 @@ const ClassIdList& GetRequiredClasses(int32_t classId);
 const ClassIdList& GetConflictingClasses(int32_t classId);
 bool IsMultipleAllowed(int32_t classId);
 
-// The first component, in list order, whose class derives from one of the class's
-// conflicts (tried in ascending order for each component), or null.
-Component* FindConflictingComponent(const Entity& entity, int32_t classId);
 // False when the entity has a component derived from the class and the class may not
-// repeat; otherwise true exactly when FindConflictingComponent finds nothing.
+// repeat; otherwise true exactly when Entity::FindConflictingComponent finds nothing.
 bool CanAddComponentClass(const Entity& entity, int32_t classId);
 // The first conflict id of the class from which a pending class derives (pending pairs in
 // order, conflict ids ascending), or -1.

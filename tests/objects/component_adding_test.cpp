@@ -128,14 +128,14 @@ TEST_F(ComponentAddingTest, AddComponentByNameTellsUnknownNamesFromNonComponents
 TEST_F(ComponentAddingTest, CreateWithComponentsReportsEachFailureAndGoesOn)
 {
     ReportCapture capture;
-    Entity* entity = CreateWithComponents("Made", {"Transform", "NoSuchClass", "PlainComponent", "PlainComponent"});
+    Entity* entity = Entity::CreateWithComponents("Made", {"Transform", "NoSuchClass", "PlainComponent", "PlainComponent"});
     ASSERT_NE(entity, nullptr);
     EXPECT_TRUE(entity->IsActive());
     EXPECT_STREQ(entity->GetName(), "Made");
     EXPECT_EQ(ComponentClasses(entity), (Names{"Transform", "PlainComponent"}));
     EXPECT_EQ(capture.Count(), 2u);
 
-    Entity* hidden = CreateWithComponentsAndFlags("Hidden", false, 4, {"Transform"});
+    Entity* hidden = Entity::CreateWithComponentsAndFlags("Hidden", false, 4, {"Transform"});
     EXPECT_FALSE(hidden->IsActive());
     EXPECT_EQ(hidden->GetComponentAtIndex(0)->GetHandlingFlags(), 4u);
 }

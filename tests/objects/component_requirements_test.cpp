@@ -38,8 +38,8 @@ TEST_F(ComponentRequirementsTest, CanAddComponentClassHonoursRepeatsAndConflicts
     EXPECT_TRUE(CanAddComponentClass(*entity, 65));    // may repeat
     // 50 conflicts with 56, from which the box collider derives.
     EXPECT_FALSE(CanAddComponentClass(*entity, 50));
-    EXPECT_EQ(FindConflictingComponent(*entity, 50), entity->GetComponentAtIndex(2));
-    EXPECT_EQ(FindConflictingComponent(*entity, 54), nullptr);
+    EXPECT_EQ(entity->FindConflictingComponent(50), entity->GetComponentAtIndex(2));
+    EXPECT_EQ(entity->FindConflictingComponent(54), nullptr);
 
     Entity* single = MakeEntityWithTransform("Single");
     EXPECT_TRUE(CanAddComponentClass(*single, 248));
