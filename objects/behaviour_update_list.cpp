@@ -110,7 +110,10 @@ void BehaviourUpdateList::RunWith()
         // so that active ends in its old order, minus the members that left meanwhile.
         while (!IsEmpty(waiting)) {
             UpdateListLinks* member = waiting.prev;
-            Unlink(*member);
+            // Unlinked and relinked at once: its own links are overwritten, not cleared.
+            UpdateListLinks* newer = member->prev;
+            newer->next = &waiting;
+            waiting.prev = newer;
             LinkFirst(*group.active, *member);
             (static_cast<UpdateListNode*>(member)->owner->*Operation)();
         }

@@ -102,6 +102,10 @@ UnreferencedObjectCollector::UnreferencedObjectCollector() : records(LabelTempTh
 
 // ---- Gather, roots, candidates -------------------------------------------------------------------
 
+// Gathering and pruning share one walk of the map: nothing runs between them that could
+// create or destroy objects, so each object's pointer is used while it is in hand and the
+// records keep only its id. Removed objects (archives; entities and transforms made at run
+// time) get no record at all.
 void UnreferencedObjectCollector::Gather()
 {
     liveCountAtStart = LiveCount();
@@ -109,46 +113,32 @@ void UnreferencedObjectCollector::Gather()
     const InstanceIdMap* map = InstanceIdMap::Get();
     if (map == nullptr)
         return;
+    const ClassRange* components = TypeRegistry::RangeOfId(Component::PersistentId);
+    const uint32_t componentFirst = components != nullptr ? static_cast<uint32_t>(components->classIndex) : 0;
+    const uint32_t componentCount = components != nullptr ? static_cast<uint32_t>(components->descendantCount) : 0;
     for (const auto& [instanceId, object] : map->Entries()) {
-        uint32_t word = static_cast<uint32_t>(PersistentClassIdOf(*object)) & ObjectRecord::ClassIdMask;
-        if (object->IsPersistent())
+        const int32_t classId = PersistentClassIdOf(*object);
+        const bool persistent = object->IsPersistent();
+        const bool neverCollected = (object->GetHandlingFlags() & NativeObject::HandlingNeverCollected) != 0;
+        if (classId == AssetArchiveClassId)
+            continue;
+        bool root = neverCollected;
+        if (!persistent) {
+            if (classId == EntityClassId || classId == TransformClassId)
+                continue;
+            if (classId == ScriptBehaviourClassId)
+                root = neverCollected || static_cast<const Component*>(object)->GetEntity() != nullptr;
+            else if (object->GetClassIndex() - componentFirst < componentCount)
+                root = true;
+        }
+        uint32_t word = static_cast<uint32_t>(classId) & ObjectRecord::ClassIdMask;
+        if (persistent)
             word |= ObjectRecord::Persistent;
-        if ((object->GetHandlingFlags() & NativeObject::HandlingNeverCollected) != 0)
+        if (neverCollected)
             word |= ObjectRecord::NeverCollected;
         records.PushBack(ObjectRecord{instanceId, word});
-    }
-}
-
-void UnreferencedObjectCollector::SelectRoots()
-{
-    const ClassRange* components = TypeRegistry::RangeOfId(Component::PersistentId);
-    for (uint32_t index = 0; index < records.Size();) {
-        const ObjectRecord record = records[index];
-        const int32_t classId = record.ClassId();
-        const bool neverCollected = (record.word & ObjectRecord::NeverCollected) != 0;
-        bool remove = classId == AssetArchiveClassId;
-        bool root = neverCollected;
-        if ((record.word & ObjectRecord::Persistent) == 0 && !remove) {
-            const NativeObject* object = Resolve(record.instanceId);
-            if (classId == EntityClassId || classId == TransformClassId) {
-                remove = true;
-            } else if (classId == ScriptBehaviourClassId) {
-                root = neverCollected ||
-                       (object != nullptr && static_cast<const Component*>(object)->GetEntity() != nullptr);
-            } else if (object != nullptr && components != nullptr &&
-                       object->GetClassIndex() - static_cast<uint32_t>(components->classIndex) <
-                           static_cast<uint32_t>(components->descendantCount)) {
-                root = true;
-            }
-        }
-        if (remove) {
-            records[index] = records[records.Size() - 1];
-            records.Resize(records.Size() - 1);
-            continue;
-        }
         if (root)
-            MarkRecord(rootQueue, index);
-        ++index;
+            MarkRecord(rootQueue, records.Size() - 1);
     }
 }
 
@@ -280,7 +270,6 @@ void UnreferencedObjectCollector::Collect()
     UnreferencedObjectCollector collector;
     const int64_t gatherStart = ReadPerformanceCounter();
     collector.Gather();
-    collector.SelectRoots();
     const int64_t indexStart = ReadPerformanceCounter();
     collector.BuildCandidateIndex();
     const int64_t markStart = ReadPerformanceCounter();

@@ -65,7 +65,6 @@ private:
 
     UnreferencedObjectCollector();
     void Gather();
-    void SelectRoots();
     void BuildCandidateIndex();
     void AddRootById(int32_t instanceId);
     void MarkRecord(DynamicArray<uint32_t>& into, uint32_t index);

@@ -133,6 +133,12 @@ public:
     FixtureTexture(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
 };
 
+// An asset archive (142): never unloaded, and not destroyed through the checked path.
+class FixtureArchive : public NativeObject {
+public:
+    static constexpr int32_t PersistentId = 142;
+    static inline TypeRecord typeRecord{};
+
 // A mesh renderer whose materials a test sets; its references reach the collection through
 // the fake generic walk below.
 class FixtureMeshRenderer : public EnabledComponent {
@@ -224,6 +230,7 @@ protected:
         Recorder::RegisterClass();
         FixtureMaterial::RegisterClass();
         FixtureTexture::RegisterClass();
+        FixtureArchive::RegisterClass();
         RendererClass::RegisterClass("Renderer", EnabledComponent::typeRecord);
         RegisterRecord(FixtureMeshRenderer::typeRecord, &RendererClass::typeRecord, "MeshRenderer", 23,
                        &ConstructObject<FixtureMeshRenderer>, 0, 0, sizeof(FixtureMeshRenderer));

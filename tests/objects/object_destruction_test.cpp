@@ -216,11 +216,17 @@ TEST_F(ObjectDestructionTest, ComponentsLeaveTheirEntityUnlessAnotherNeedsThem)
     EXPECT_FALSE(IsLive(looseId));
 }
 
-TEST_F(ObjectDestructionTest, OtherObjectsAreDestroyedAtOnce)
+TEST_F(ObjectDestructionTest, OtherObjectsAreDestroyedAtOnceButArchivesAreRefused)
 {
     FixtureMaterial* material = static_cast<FixtureMaterial*>(
         ProduceObject(&FixtureMaterial::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     const int32_t id = material->GetInstanceId();
     DestroyObjectChecked(material, false);
     EXPECT_FALSE(IsLive(id));
+
+    NativeObject* archive = ProduceObject(&FixtureArchive::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+    ReportCapture capture;
+    DestroyObjectChecked(archive, true);
+    EXPECT_TRUE(IsLive(archive->GetInstanceId()));
+    EXPECT_EQ(capture.CountContaining({"unload it instead"}), 1u);
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-class FixtureArchive : public NativeObject {
-public:
-    static constexpr int32_t PersistentId = 142;
-    static inline TypeRecord typeRecord{};
     static void RegisterClass()
     {
         RegisterRecord(typeRecord, &NativeObject::typeRecord, "FixtureArchive", PersistentId,
@@ -40,11 +36,6 @@ void MarkingListener(MarkingContext* context)
 
 class UnreferencedObjectCollectorTest : public LifecycleTest {
 protected:
-    void RegisterMoreClasses() override
-    {
-        LifecycleTest::RegisterMoreClasses();
-        FixtureArchive::RegisterClass();
-    }
     void SetUp() override
     {
         LifecycleTest::SetUp();
