@@ -138,6 +138,14 @@ class FixtureArchive : public NativeObject {
 public:
     static constexpr int32_t PersistentId = 142;
     static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "FixtureArchive", PersistentId,
+                       &ConstructObject<FixtureArchive>, 0, 0, sizeof(FixtureArchive));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    FixtureArchive(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
+};
 
 // A mesh renderer whose materials a test sets; its references reach the collection through
 // the fake generic walk below.

@@ -13,15 +13,6 @@
 
 namespace {
 
-    static void RegisterClass()
-    {
-        RegisterRecord(typeRecord, &NativeObject::typeRecord, "FixtureArchive", PersistentId,
-                       &ConstructObject<FixtureArchive>, 0, 0, sizeof(FixtureArchive));
-    }
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    FixtureArchive(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
-};
-
 // What a list-7 listener of a test does during marking.
 std::function<void(MarkingContext*)>& MarkingAction()
 {
