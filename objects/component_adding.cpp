@@ -45,33 +45,6 @@ void AppendError(CoreString* error, const CoreString& text)
 
 // ---- Script behaviours -----------------------------------------------------------------------
 
-const char* ScriptClassName(void* scriptClass)
-{
-    const auto className = GetScriptClassSlots().ClassName;
-    const char* name = className != nullptr && scriptClass != nullptr ? className(scriptClass) : nullptr;
-    return name != nullptr ? name : "(script)";
-}
-
-bool ScriptClassMatches(void* scriptClass, void* type)
-{
-    if (scriptClass == nullptr || type == nullptr)
-        return false;
-    if (scriptClass == type)
-        return true;
-    const auto isSubclassOf = GetScriptClassSlots().IsSubclassOf;
-    return isSubclassOf != nullptr && isSubclassOf(scriptClass, type);
-}
-
-// The script class a native class stands for, or a behaviour's own script class.
-void* ScriptClassOfComponent(const Component& component)
-{
-    const ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
-    if (IsScriptBehaviourClassIndex(component.GetClassIndex()))
-        return bridge.BehaviourScriptClass != nullptr ? bridge.BehaviourScriptClass(&component) : nullptr;
-    return bridge.ScriptClassOfNativeClass != nullptr ? bridge.ScriptClassOfNativeClass(component.GetTypeRecord())
-                                                      : nullptr;
-}
-
 void* ScriptClassOfPending(const PendingComponent& pending)
 {
     if (pending.scriptClass != nullptr)
@@ -92,7 +65,7 @@ bool CheckScriptValidity(void* scriptClass, CoreString* error)
     const int32_t code = bridge.ValidateScriptAsset != nullptr ? bridge.ValidateScriptAsset(asset, classMissing) : 0;
     if (code == 0)
         return true;
-    const char* script = bridge.ScriptAssetName != nullptr ? bridge.ScriptAssetName(asset) : ScriptClassName(scriptClass);
+    const char* script = bridge.ScriptAssetName != nullptr ? bridge.ScriptAssetName(asset) : ScriptClassNameOrDefault(scriptClass);
     const char* reason = nullptr;
     if (code == -3)
         reason = "the script needs to be compiled again";
@@ -127,12 +100,12 @@ bool CheckDisallowMultiple(const Entity& entity, void* scriptClass, CoreString* 
             continue;
         if (found == marked) {
             SetError(error, FormatString("Cannot add '%s' to '%s': it already has a '%s', which may appear only once",
-                                         ScriptClassName(scriptClass), entity.GetName(), ScriptClassName(found)));
+                                         ScriptClassNameOrDefault(scriptClass), entity.GetName(), ScriptClassNameOrDefault(found)));
         } else {
             SetError(error, FormatString("Cannot add '%s' to '%s': it already has a '%s', derived from '%s', which "
                                          "may appear only once",
-                                         ScriptClassName(scriptClass), entity.GetName(), ScriptClassName(found),
-                                         ScriptClassName(marked)));
+                                         ScriptClassNameOrDefault(scriptClass), entity.GetName(), ScriptClassNameOrDefault(found),
+                                         ScriptClassNameOrDefault(marked)));
         }
         return false;
     }
@@ -179,7 +152,7 @@ bool CollectScriptRequirements(void* scriptClass, Entity* entity, PendingList& t
         void* chosenClass = nullptr;
         const char* space = bridge.ClassNamespace != nullptr ? bridge.ClassNamespace(type) : "";
         if (IsEngineNamespace(space)) {
-            const TypeRecord* record = TypeRegistry::FindByName(ScriptClassName(type));
+            const TypeRecord* record = TypeRegistry::FindByName(ScriptClassNameOrDefault(type));
             if (record != nullptr && record->HasClassIndex() && TypeRegistry::IsDerivedFrom(record->classIndex, Component::typeRecord))
                 chosenId = record->persistentId;
         }

@@ -29,36 +29,11 @@ void Refuse(const CoreString& text, int32_t context) { ReportAt(text.c_str(), Re
 
 bool InCallbacks() { return GetCallbackGuardFlags() == CallbackGuardPhysicsCallbacks; }
 
-const char* ScriptName(void* scriptClass)
-{
-    const auto className = GetScriptClassSlots().ClassName;
-    const char* name = className != nullptr && scriptClass != nullptr ? className(scriptClass) : nullptr;
-    return name != nullptr ? name : "(script)";
-}
-
-bool Matches(void* scriptClass, void* type)
-{
-    if (scriptClass == nullptr || type == nullptr)
-        return false;
-    const auto isSubclassOf = GetScriptClassSlots().IsSubclassOf;
-    return scriptClass == type || (isSubclassOf != nullptr && isSubclassOf(scriptClass, type));
-}
-
-// A behaviour's own script class, or the script class the bridge keeps for a native class.
-void* ScriptClassOf(const Component& component)
-{
-    const ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
-    if (IsScriptBehaviourClassIndex(component.GetClassIndex()))
-        return bridge.BehaviourScriptClass != nullptr ? bridge.BehaviourScriptClass(&component) : nullptr;
-    return bridge.ScriptClassOfNativeClass != nullptr ? bridge.ScriptClassOfNativeClass(component.GetTypeRecord())
-                                                      : nullptr;
-}
-
 bool OtherComponentMatches(const Entity& entity, const Component* x, const Component* y, void* type)
 {
     for (uint32_t index = 0; index < entity.GetComponentCount(); ++index) {
         const Component* other = entity.GetComponentAtIndex(index);
-        if (other != nullptr && other != x && other != y && Matches(ScriptClassOf(*other), type))
+        if (other != nullptr && other != x && other != y && ScriptClassMatches(ScriptClassOfComponent(*other), type))
             return true;
     }
     return false;
@@ -246,7 +221,7 @@ bool CanRemoveComponent(const Component* component, int32_t replacementClassId, 
     void* replacementScriptClass = replacement != nullptr && bridge.ScriptClassOfNativeClass != nullptr
                                        ? bridge.ScriptClassOfNativeClass(replacement)
                                        : nullptr;
-    void* ownScriptClass = ScriptClassOf(*component);
+    void* ownScriptClass = ScriptClassOfComponent(*component);
     const bool isScript = IsScriptBehaviourClassIndex(component->GetClassIndex());
     CoreString needers;
     int32_t sameKind = 0;
@@ -265,15 +240,15 @@ bool CanRemoveComponent(const Component* component, int32_t replacementClassId, 
                 addNeeder(CoreString(other->GetClassName()));
         }
         if (IsScriptBehaviourClassIndex(other->GetClassIndex())) {
-            void* otherScriptClass = ScriptClassOf(*other);
+            void* otherScriptClass = ScriptClassOfComponent(*other);
             if (bridge.RequiredTypes != nullptr && otherScriptClass != nullptr) {
                 DynamicArray<void*> types(LabelTempThread);
                 bridge.RequiredTypes(otherScriptClass, types);
                 for (void* type : types) {
-                    if (!Matches(ownScriptClass, type) || Matches(replacementScriptClass, type) ||
+                    if (!ScriptClassMatches(ownScriptClass, type) || ScriptClassMatches(replacementScriptClass, type) ||
                         OtherComponentMatches(*entity, component, other, type))
                         continue;
-                    addNeeder(CoreString(ScriptName(otherScriptClass)) + " (Script)");
+                    addNeeder(CoreString(ScriptClassNameOrDefault(otherScriptClass)) + " (Script)");
                 }
             }
             if (isScript && otherScriptClass == ownScriptClass)
@@ -284,7 +259,7 @@ bool CanRemoveComponent(const Component* component, int32_t replacementClassId, 
     }
     if (!needers.empty() && sameKind <= 1) {
         if (error != nullptr) {
-            const CoreString name = isScript ? CoreString(ScriptName(ownScriptClass)) + " (Script)"
+            const CoreString name = isScript ? CoreString(ScriptClassNameOrDefault(ownScriptClass)) + " (Script)"
                                              : CoreString(component->GetClassName());
             *error = FormatString("Cannot remove %s: %s depends on it", name.c_str(), needers.c_str());
         }

@@ -56,8 +56,6 @@ struct ScriptBridgeObjectSlots {
     // Attaches the script to a new behaviour, by asset when there is one, else by class;
     // the behaviour may be destroyed by it.
     void (*AttachScript)(Component* behaviour, void* scriptAsset, void* scriptClass) = nullptr;
-    // The script class of a script behaviour (its managed instance's), or null.
-    void* (*BehaviourScriptClass)(const Component* behaviour) = nullptr;
     // The behaviour's own byte that marks it as being destroyed.
     bool (*IsBehaviourBeingDestroyed)(const Component* behaviour) = nullptr;
 
