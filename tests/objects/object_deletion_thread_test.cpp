@@ -133,7 +133,7 @@ TEST_F(ObjectDeletionThreadTest, AFullRingBlocksTheWriterAndDropsNothing)
     // The first destructor holds the deletion thread; the writer must come to sleep on the
     // full ring instead of dropping batches.
     WaitUntil([&] { return writerId.load() != 0; });
-    WaitUntilAsleep(writerId.load());
+    WaitUntil([&] { return writerDone.load() || ThreadIsAsleep(writerId.load()); });
     EXPECT_FALSE(writerDone.load());
     gate = true;
     writer.join();
