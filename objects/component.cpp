@@ -3,6 +3,7 @@
 #include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "objects/entity.h"
+#include "objects/unreferenced_object_collector.h"
 
 void Component::RegisterClass()
 {
@@ -38,3 +39,5 @@ int32_t Component::GetIndexInEntity()
     entity->AddComponentInternal(this);
     return entity->GetComponentIndex(this);
 }
+
+void Component::MarkReferences(MarkingContext& context) const { context.MarkById(InstanceIdOrZero(entity)); }

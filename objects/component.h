@@ -18,6 +18,7 @@
 #include "objects/message_descriptor.h"
 
 class Entity;
+class MarkingContext;
 
 // Why a component stops being active with its entity.
 enum class DeactivateMode : int32_t {
@@ -49,6 +50,9 @@ public:
     int32_t GetIndexInEntity();
     // Entity::SendMessage on the owning entity; nothing while detached.
     void SendMessage(const MessageDescriptor& descriptor, MessageData* data);
+    // Hands the owning entity's instance id (0 while detached) to the collection's mark
+    // operation.
+    void MarkReferences(MarkingContext& context) const;
 
     // ---- Virtual operations of components -------------------------------------------------
     // Bits this component adds to its entity's componentFlags.

@@ -10,6 +10,7 @@
 #include "objects/script_class_slots.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
+#include "objects/unreferenced_object_collector.h"
 
 namespace {
 
@@ -209,6 +210,12 @@ void Entity::MarkBeingDestroyed()
         if (Component* component = components[index].component)
             component->WillBeDestroyed();
     }
+}
+
+void Entity::MarkReferences(MarkingContext& context) const
+{
+    for (const ComponentPair& pair : components)
+        context.MarkById(InstanceIdOrZero(pair.component));
 }
 
 void Entity::StoreReadComponent(uint32_t index, NativeObject* object)

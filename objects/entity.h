@@ -24,6 +24,7 @@
 // the entity's instance id as context.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
@@ -35,6 +36,7 @@
 
 class Entity;
 class LoadQueue;
+class MarkingContext;
 class Transform;
 
 struct ComponentPair {
@@ -162,6 +164,24 @@ public:
     void RefreshComponentFlags();
     // activationState = being destroyed, then WillBeDestroyed on every component in order.
     void MarkBeingDestroyed();
+    // Hands the instance id of every listed component to the collection's mark operation.
+    void MarkReferences(MarkingContext& context) const;
+
+    // ---- Creation with components by name (objects/component_adding.cpp) ------------------
+    // AddComponentByName for each name in order; each failure is reported (mode 1, no
+    // context) and the later names are still tried.
+    static void AddComponentsByName(Entity* entity, std::initializer_list<const char*> names);
+    // A new active entity (label 50) with its name and the components of the names; null
+    // when the entity cannot be made.
+    static Entity* CreateWithComponents(const char* name, std::initializer_list<const char*> componentNames);
+    // The same with the handling flags applied before Reset, activated only when asked.
+    static Entity* CreateWithComponentsAndFlags(const char* name, bool activate, uint32_t handlingFlags,
+                                                std::initializer_list<const char*> componentNames);
+
+    // ---- Component rules (objects/component_requirements.cpp) -----------------------------
+    // The first component, in list order, whose class derives from one of the class's
+    // conflicts (tried in ascending order for each component), or null.
+    Component* FindConflictingComponent(int32_t classId) const;
 
     // ---- Queries (in list order) ------------------------------------------------------------
     // The first component whose class lies in the record's range, or null.

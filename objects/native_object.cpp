@@ -292,6 +292,13 @@ void NativeObject::DestructAndFree(NativeObject* object)
     MemFree(object, label);
 }
 
+void NativeObject::ResetAndAwake(NativeObject* object)
+{
+    object->Reset();
+    object->AfterReset();
+    object->OnLoaded(0);
+}
+
 // ---- Listeners ---------------------------------------------------------------------------------
 
 void NativeObject::AddEventCallback(EventCallback callback, void* userData)

@@ -144,6 +144,9 @@ public:
     // deletion thread's half, for objects unregistered earlier).
     static void DestructAndFree(NativeObject* object);
 
+    // Reset, AfterReset and OnLoaded (0): a freshly produced object that is not a component.
+    static void ResetAndAwake(NativeObject* object);
+
     // ---- Listeners (main thread) -----------------------------------------------------------
     void AddEventCallback(EventCallback callback, void* userData);
     // Unlinks the first listener with both equal; nothing when none matches.

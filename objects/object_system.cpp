@@ -3,8 +3,10 @@
 #include <new>
 
 #include "core/memory/labelled_new.h"
+#include "objects/component_requirements.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
+#include "objects/retained_objects.h"
 #include "objects/type_registry.h"
 
 void ObjectSystem::Startup()
@@ -20,6 +22,8 @@ void ObjectSystem::Startup()
 
 void ObjectSystem::Teardown()
 {
+    ComponentRelations::Destroy();
+    RetainedObjects::Destroy();
     DeleteLabelled(InstanceIdMap::instance, LabelTypeRecords);
     InstanceIdMap::instance = nullptr;
     TypeRegistry::Destroy();

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
+
+class Component;
 struct TypeRecord;
 
 struct ScriptBridgeObjectSlots {
@@ -28,6 +31,49 @@ struct ScriptBridgeObjectSlots {
     // no value.
     void* (*GetScriptThreadSlot)() = nullptr;
     void (*SetScriptThreadSlot)(void* value) = nullptr;
+
+    // ---- Adding and removing script behaviours ------------------------------------------
+    // Script classes and script assets are opaque to the object model. Without a runtime
+    // the script behaviour class (114) is not registered, so these are never reached.
+    // The script asset whose class is the script class, or null.
+    void* (*FindScriptAssetOfClass)(void* scriptClass) = nullptr;
+    // The script class of the script asset whose class has the name, or null.
+    void* (*FindScriptClassByName)(const char* name) = nullptr;
+    // The validity code of a script asset (0 valid; -1, -3, -4, -5, -6 or another code),
+    // and the asset's flag that its class is missing.
+    int32_t (*ValidateScriptAsset)(void* scriptAsset, bool& classMissing) = nullptr;
+    // The name of a script asset, for texts.
+    const char* (*ScriptAssetName)(void* scriptAsset) = nullptr;
+    // Appends the types (script classes) the script class requires; nulls may appear.
+    void (*RequiredTypes)(void* scriptClass, DynamicArray<void*>& out) = nullptr;
+    // The class carrying the disallow-multiple mark for the script class (itself or a
+    // base), or null.
+    void* (*DisallowMultipleClass)(void* scriptClass) = nullptr;
+    // The namespace of a script class ("" for none).
+    const char* (*ClassNamespace)(void* scriptClass) = nullptr;
+    // The script class the bridge keeps for a native class, or null.
+    void* (*ScriptClassOfNativeClass)(const TypeRecord* record) = nullptr;
+    // Attaches the script to a new behaviour, by asset when there is one, else by class;
+    // the behaviour may be destroyed by it.
+    void (*AttachScript)(Component* behaviour, void* scriptAsset, void* scriptClass) = nullptr;
+    // The behaviour's own byte that marks it as being destroyed.
+    bool (*IsBehaviourBeingDestroyed)(const Component* behaviour) = nullptr;
+
+    // ---- Unreferenced-object collection ------------------------------------------------------
+    // Empty LivenessWalkBegin: no script runtime is loaded, and the collection takes its
+    // branches without one. The batch callback receives arrays of script objects.
+    using LivenessBatch = void (*)(void* const* scriptObjects, uint32_t count, void* userData);
+    void* (*LivenessWalkBegin)(uint32_t expectedCount, LivenessBatch batch, void* userData) = nullptr;
+    void (*LivenessWalkFromRoots)(void* walk) = nullptr;
+    // Walks from the behaviour's script object and from each of its further script objects,
+    // after marking the object of its script reference through markById.
+    void (*LivenessWalkFromBehaviour)(void* walk, Component* behaviour, void (*markById)(int32_t, void*),
+                                      void* markData) = nullptr;
+    void (*LivenessWalkEnd)(void* walk) = nullptr;
+    // The instance id of the native object a script object stands for (0 for none).
+    int32_t (*NativeIdOfScriptObject)(void* scriptObject) = nullptr;
+    // Called on each script behaviour about to be unloaded while still alive.
+    void (*BeforeUnload)(Component* behaviour) = nullptr;
 };
 
 ScriptBridgeObjectSlots& GetScriptBridgeObjectSlots();

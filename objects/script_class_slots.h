@@ -30,3 +30,12 @@ bool IsScriptBehaviourClassIndex(uint32_t classIndex);
 
 // The script class of an object's wrapper; null without wrapper or bridge.
 void* ScriptClassOfObject(const NativeObject& object);
+
+// What a component counts as for the scripts' requirements: a script behaviour its own
+// script class, any other component the script class the bridge keeps for its native class
+// (null without one).
+void* ScriptClassOfComponent(const NativeObject& component);
+// Whether the script class is the type or derives from it (false when either is null).
+bool ScriptClassMatches(void* scriptClass, void* type);
+// The name of a script class, or "(script)" when it has none.
+const char* ScriptClassNameOrDefault(void* scriptClass);

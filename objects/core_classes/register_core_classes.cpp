@@ -3,6 +3,8 @@
 #include "core/module_callbacks.h"
 #include "objects/component.h"
 #include "objects/content_object.h"
+#include "objects/delayed_call_scheduler.h"
+#include "objects/enabled_component.h"
 #include "objects/entity.h"
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
@@ -24,7 +26,9 @@ void RegisterCoreClasses()
     Entity::RegisterClass();           // 1
     Component::RegisterClass();        // 2
     Transform::RegisterClass();        // 4
+    EnabledComponent::RegisterClass();  // 8
     TagLayerManager::RegisterClass();  // 78
+    DelayedCallScheduler::RegisterClass();  // 98
 
     // The module classes.
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());

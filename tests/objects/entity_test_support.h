@@ -183,6 +183,7 @@ protected:
         ProbeGrandChild::RegisterClass();
         Quiet::RegisterClass();
         ScriptBehaviourStandIn::RegisterClass();
+        RegisterMoreClasses();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         TypeRegistry::RunInitialise();
@@ -199,6 +200,9 @@ protected:
         ObjectSystem::Teardown();
         CommonStringSet::Destroy();
     }
+
+    // Further classes of a test, registered before the classes are numbered.
+    virtual void RegisterMoreClasses() {}
 
     // The handlers of the test, registered between the class Initialise callbacks and the
     // matrix. By default the probes listen to the entity messages and the application events.

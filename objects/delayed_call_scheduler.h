@@ -1,0 +1,148 @@
+#pragma once
+// DelayedCallScheduler (persistent id 98, base GlobalManager, global manager slot 8): runs
+// plain callbacks later, once after a delay or repeatedly at a fixed rate, on behalf of a
+// target object named by its instance id. A call happens only while its target is alive;
+// an entry whose target is gone is dropped at its due time and only its clean-up runs.
+//
+// Passes: the frame runs the scheduler several times with a phase mask (27: 4; 43: 1, in
+// each fixed step while the frame is active; 53 and 66: 2; 84: 32 while graphics are active;
+// after a scene has loaded: 16). An entry runs in a pass when its flags share a bit with the
+// mask. Flag bits: 1 the fixed-step time enters the time base (and phase 1), 2 the frame time
+// enters it (and phase 2), neither: the active time; 4, 16, 32 their phases; 8 not before
+// the next frame; 64 still called at ClearAll when the target is alive.
+//
+// Ownership of user data: the clean-up releases it. A one-shot entry whose callback does not
+// return exactly 1 never gets its clean-up: the callback then owns the user data (callers
+// rely on this). Repeating entries get their clean-up only when cancelled, cleared, or
+// dropped for a dead target.
+//
+// Entries live in a multimap ordered by due time (ties in scheduling order) whose nodes come
+// from one process-wide BlockPool (0x8000-byte blocks, label 72, alignment 16, released at
+// shut-down). Main thread only; no locks. Callbacks may schedule and cancel: an entry
+// scheduled during a pass never runs in that pass, and one cancelled before its turn is not
+// visited.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <new>
+
+#include "core/threads/block_pool.h"
+#include "objects/manager_object.h"
+
+using DelayedCallback = int32_t (*)(NativeObject* target, void* userData);
+using DelayedCleanup = void (*)(void* userData);
+using DelayedMatch = bool (*)(void* userData, void* matchArgument);
+
+// Delayed-call flag bits.
+constexpr uint32_t DelayedCallFixedStep = 1;
+constexpr uint32_t DelayedCallFrame = 2;
+constexpr uint32_t DelayedCallBeforeFixedLoop = 4;
+constexpr uint32_t DelayedCallNotBeforeNextFrame = 8;
+constexpr uint32_t DelayedCallSceneLoaded = 16;
+constexpr uint32_t DelayedCallRendering = 32;
+constexpr uint32_t DelayedCallWhenCleared = 64;
+
+struct DelayedCallEntry {
+    double dueTime;          // seconds, on the clock chosen at scheduling
+    int32_t notBeforeFrame;  // -1 = no limit
+    float repeatRate;        // seconds
+    uint8_t repeating;
+    void* userData;  // pointer-sized: it carries records such as coroutines
+    DelayedCallback callback;
+    DelayedCleanup cleanup;  // or null
+    int32_t targetId;
+    uint32_t flags;
+    int32_t scheduledInPass;
+};
+
+// Hands the multimap its nodes from the scheduler's pool.
+template <class T>
+struct DelayedCallNodeAllocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = DelayedCallNodeAllocator<U>;
+    };
+    DelayedCallNodeAllocator() noexcept = default;
+    template <class U>
+    DelayedCallNodeAllocator(const DelayedCallNodeAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t count);
+    void deallocate(T* pointer, size_t count) noexcept;
+    template <class U>
+    bool operator==(const DelayedCallNodeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// The pool of the scheduler's nodes, made on first use for the node size (label 72).
+BlockPool* DelayedCallNodePool(uint32_t nodeSize);
+
+class DelayedCallScheduler : public GlobalManager {
+public:
+    static constexpr int32_t PersistentId = 98;
+    static constexpr int32_t GlobalManagerSlot = 8;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    DelayedCallScheduler(MemoryLabel label, CreateMode mode);
+    ~DelayedCallScheduler() override;
+
+    // The scheduler of global manager slot 8, or null.
+    static DelayedCallScheduler* Get();
+
+    void Schedule(DelayedCallback callback, int32_t targetId, float delay, void* userData, float repeatRate,
+                  DelayedCleanup cleanup, uint32_t flags);
+    // Removes every entry of the target with the callback (and, with a match function, for
+    // which it answers true); each removed entry's clean-up runs after it left the map.
+    void Cancel(int32_t targetId, DelayedCallback callback, DelayedMatch match, void* matchArgument);
+    void CancelByCallbacks(int32_t targetId, DelayedCallback first, DelayedCallback second);
+    bool HasCall(int32_t targetId, DelayedCallback callback, DelayedMatch match, void* matchArgument) const;
+    // One pass: every due entry whose flags share a bit with the mask, in due-time order.
+    void Run(uint32_t mask);
+    // In due-time order: the callback of each flag-64 entry whose target is alive, then
+    // every clean-up; the map ends empty.
+    void ClearAll();
+    uint32_t EntryCount() const { return static_cast<uint32_t>(entries.size()); }
+
+    // Before destruction: ClearAll, then the scheduler leaves every global manager slot.
+    void WillDestroy() override;
+
+private:
+    using EntryMap = std::multimap<double, DelayedCallEntry, std::less<double>,
+                                   DelayedCallNodeAllocator<std::pair<const double, DelayedCallEntry>>>;
+
+    void Remove(EntryMap::iterator entry);
+    template <class Predicate>
+    void CancelWhere(Predicate predicate);
+
+    EntryMap entries;
+    EntryMap::iterator cursor;
+    int32_t passCounter = 0;
+};
+
+// Destroys the object through DestroyObjectChecked once the delay has passed, in the
+// fixed-step or frame phases (flags 0x43), and also when the scheduler is cleared. Nothing
+// without a scheduler.
+void DestroyObjectDelayed(NativeObject* object, float delay);
+
+template <class T>
+T* DelayedCallNodeAllocator<T>::allocate(size_t count)
+{
+    BlockPool* pool = count == 1 ? DelayedCallNodePool(sizeof(T)) : nullptr;
+    void* node = pool != nullptr ? pool->Allocate(sizeof(T)) : nullptr;
+    if (node == nullptr)
+        throw std::bad_alloc();
+    return static_cast<T*>(node);
+}
+
+template <class T>
+void DelayedCallNodeAllocator<T>::deallocate(T* pointer, size_t) noexcept
+{
+    DelayedCallNodePool(sizeof(T))->Free(pointer);
+}

@@ -1,0 +1,57 @@
+#include "objects/enabled_component.h"
+
+#include "objects/behaviour_update_list.h"
+#include "objects/entity.h"
+
+void EnabledComponent::RegisterClass()
+{
+    ClassDescriptor descriptor;
+    descriptor.base = &Component::typeRecord;
+    descriptor.factory = &ReturnZero;
+    descriptor.name = "EnabledComponent";
+    descriptor.persistentId = PersistentId;
+    descriptor.size = sizeof(EnabledComponent);
+    descriptor.flags = ClassFlagAbstract;
+    descriptor.record = &typeRecord;
+    descriptor.initialise = &BehaviourUpdateList::CreateAll;
+    descriptor.cleanup = &BehaviourUpdateList::DestroyAll;
+    TypeRegistry::RegisterClass(descriptor);
+}
+
+void EnabledComponent::SetEnabled(bool value)
+{
+    const uint8_t byte = value ? 1 : 0;
+    if (enabled == byte)
+        return;
+    enabled = byte;
+    UpdateManagerState();
+}
+
+void EnabledComponent::UpdateManagerState()
+{
+    Entity* owner = GetEntity();
+    const bool active = owner != nullptr && owner->IsActive() && enabled != 0;
+    if (active == (addedToManager != 0))
+        return;
+    if (active) {
+        addedToManager = 1;
+        AddToManager();
+    } else {
+        addedToManager = 0;
+        RemoveFromManager();
+    }
+}
+
+void EnabledComponent::OnLoaded(int32_t mode)
+{
+    Component::OnLoaded(mode);
+    UpdateManagerState();
+}
+
+void EnabledComponent::Deactivate(DeactivateMode)
+{
+    if (addedToManager == 0)
+        return;
+    addedToManager = 0;
+    RemoveFromManager();
+}

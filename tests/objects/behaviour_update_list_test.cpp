@@ -1,0 +1,90 @@
+#include "objects/behaviour_update_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/objects/lifecycle_test_support.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class BehaviourUpdateListTest : public LifecycleTest {
+protected:
+    static BehaviourUpdateList& List() { return *BehaviourUpdateList::GetUpdateList(); }
+    static Calls RunOnce()
+    {
+        Recorder::Log().clear();
+        List().Run();
+        return Recorder::Log();
+    }
+};
+
+}  // namespace
+
+TEST_F(BehaviourUpdateListTest, GroupsRunByOrderAndMembersOldestFirst)
+{
+    Recorder* a = MakeRecorder("a");
+    Recorder* b = MakeRecorder("b");
+    Recorder* c = MakeRecorder("c");
+    Recorder* early = MakeRecorder("early");
+    Recorder* late = MakeRecorder("late");
+    List().Add(&late->updateNode, 100);
+    List().Add(&a->updateNode, 0);
+    List().Add(&b->updateNode, 0);
+    List().Add(&early->updateNode, -1);
+    List().Add(&c->updateNode, 0);
+    const Calls want{"early:update", "a:update", "b:update", "c:update", "late:update"};
+    EXPECT_EQ(RunOnce(), want);
+    EXPECT_EQ(RunOnce(), want);  // the order survives a run
+
+    // The three lists call their own operation.
+    Recorder::Log().clear();
+    BehaviourUpdateList::GetFixedUpdateList()->Add(&a->updateNode, 0);
+    BehaviourUpdateList::GetFixedUpdateList()->Run();
+    BehaviourUpdateList::GetLateUpdateList()->Run();
+    EXPECT_EQ(Recorder::Log(), (Calls{"a:fixed"}));
+    EXPECT_EQ(RunOnce(), (Calls{"early:update", "b:update", "c:update", "late:update"}));
+}
+
+TEST_F(BehaviourUpdateListTest, JoiningAndLeavingDuringARunTakeEffectAsPromised)
+{
+    Recorder* a = MakeRecorder("a");
+    Recorder* b = MakeRecorder("b");
+    Recorder* c = MakeRecorder("c");
+    Recorder* joiner = MakeRecorder("joiner");
+    List().Add(&a->updateNode, 0);
+    List().Add(&b->updateNode, 0);
+    List().Add(&c->updateNode, 0);
+    // a makes joiner join and removes b before b's turn.
+    a->onUpdate = [&](Recorder&) {
+        List().Add(&joiner->updateNode, 0);
+        BehaviourUpdateList::Remove(&b->updateNode);
+    };
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "c:update"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "c:update", "joiner:update"}));
+
+    // Adding a node that is already active moves it to pending: c, re-added by a during the
+    // run, is skipped in it and then runs as the newest member.
+    a->onUpdate = [&](Recorder&) { List().Add(&c->updateNode, 0); };
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "joiner:update"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "joiner:update", "c:update"}));
+
+    // Removing a node in no list does nothing.
+    BehaviourUpdateList::Remove(&b->updateNode);
+    EXPECT_FALSE(b->updateNode.IsLinked());
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "joiner:update", "c:update"}));
+    for (Recorder* member : {a, c, joiner})
+        BehaviourUpdateList::Remove(&member->updateNode);
+}
+
+TEST_F(BehaviourUpdateListTest, AListWithoutMembersRunsWithoutEffect)
+{
+    EXPECT_TRUE(RunOnce().empty());
+    BehaviourUpdateList::GetLateUpdateList()->Run();
+    EXPECT_TRUE(Recorder::Log().empty());
+}
