@@ -72,3 +72,16 @@ bool FileEntry::SetAttributes(uint32_t mask, uint32_t value)
 }
 
 bool FileEntry::CheckAccess(int32_t kind) { return handler != nullptr && handler->CheckAccess(*this, kind); }
+
+bool FileEntry::DeleteGuard() { return handler != nullptr && handler->DeleteGuard(*this); }
+
+bool FileEntry::Rename(FileEntry& target)
+{
+    if (handler == nullptr)
+        return false;
+    if (target.handler != handler || target.accessor != accessor) {
+        error = FileEntryErrorCrossHandler;
+        return false;
+    }
+    return handler->Rename(*this, target);
+}

@@ -53,6 +53,11 @@ public:
     bool Delete(bool recursive);
     bool SetAttributes(uint32_t mask, uint32_t value);
     bool CheckAccess(int32_t kind);
+    // True while the entry must be left in place.
+    bool DeleteGuard();
+    // Between entries of one handler and accessor only: otherwise error
+    // FileEntryErrorCrossHandler and false, and no handler is called.
+    bool Rename(FileEntry& target);
 
     char path[FileEntryPathCapacity] = {};
     FileSystemHandler* handler = nullptr;   // path operations

@@ -118,10 +118,10 @@ bool FileSystem::Unmount(FileSystemHandler* handler)
     return false;
 }
 
-bool FileSystem::Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive)
+bool FileSystem::Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t filter)
 {
     FileEntry entry(path);
-    return entry.handler != nullptr && entry.handler->Enumerate(entry, list, recursive);
+    return entry.handler != nullptr && entry.handler->Enumerate(entry, list, recursive, 0, filter);
 }
 
 bool FileSystem::Delete(const char* path, bool recursive)

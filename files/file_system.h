@@ -65,8 +65,9 @@ public:
     bool Mount(FileSystemHandler* handler);
     // False when the handler is not mounted.
     bool Unmount(FileSystemHandler* handler);
-    // The serving handler's enumeration and delete of the path (not resolved here).
-    bool Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive);
+    // The serving handler's enumeration (EnumerateFilter* bits) and delete of the path
+    // (not resolved here).
+    bool Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t filter);
     bool Delete(const char* path, bool recursive);
     // The process's current directory, read when the manager was created.
     const CoreString& GetCurrentDirectory() const { return currentDirectory; }

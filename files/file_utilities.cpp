@@ -159,7 +159,7 @@ bool FileSystem::ListIntoNameSet(const char* path, bool recursive, CoreStringSet
     if (!IsCreated())
         return true;
     DynamicArray<EnumeratedEntry> entries(LabelTempArray);
-    Get().Enumerate(PathToAbsolute(path).c_str(), entries, recursive);
+    Get().Enumerate(PathToAbsolute(path).c_str(), entries, recursive, 0);
     const CoreString dataFolder = GetDataFolder();
     const char* prefix = nameMode == ListNameMode::StripDataFolder ? dataFolder.c_str()
                          : nameMode == ListNameMode::StripBase && base != nullptr ? base

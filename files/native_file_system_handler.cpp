@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/memory/memory_label.h"
+#include "core/memory/stl_allocator.h"
 #include "core/path_utilities.h"
 #include "files/file_system.h"
 #include "files/file_time.h"
@@ -92,20 +96,27 @@ bool DeleteTreeAt(int parent, const char* name)
     return (unlinkat(parent, name, AT_REMOVEDIR) == 0 || Fail()) && emptied;
 }
 
-bool AppendEntry(DynamicArray<EnumeratedEntry>& list, const CoreString& path, const struct stat& status)
+// Appends the record unless the filter removes it. A path too long for a record cannot
+// be named whole and is left out rather than cut.
+void AppendEntry(DynamicArray<EnumeratedEntry>& list, const CoreString& path, const struct stat& status,
+                 uint32_t filter)
 {
     if (path.size() > FileEntryPathMaxLength)
-        return true;  // cannot be named whole: left out rather than cut
+        return;
     EnumeratedEntry record{};
     std::memcpy(record.path, path.data(), path.size());
     record.time = FileTimeFromTimespec(status.st_mtim).ticks;
     record.isDirectory = S_ISDIR(status.st_mode) ? 1 : 0;
-    return list.PushBack(record);
+    if (!EnumerateFilterRemoves(record, filter))
+        list.PushBack(record);
 }
 
-// Lists the open directory descriptor (which it closes) whose path is directoryPath.
+using NameList = std::vector<CoreString, StlAllocator<CoreString, LabelTempArray>>;
+
+// Lists the open directory descriptor (which it closes) whose path is directoryPath, in
+// byte order of the names.
 bool EnumerateDirectory(int directory, const CoreString& directoryPath, DynamicArray<EnumeratedEntry>& list,
-                        bool recursive)
+                        bool recursive, uint32_t filter)
 {
     DIR* stream = fdopendir(directory);
     if (stream == nullptr) {
@@ -113,23 +124,27 @@ bool EnumerateDirectory(int directory, const CoreString& directoryPath, DynamicA
         close(directory);
         return false;
     }
+    NameList names;
     while (dirent* child = readdir(stream)) {
-        if (std::strcmp(child->d_name, ".") == 0 || std::strcmp(child->d_name, "..") == 0)
-            continue;
+        if (std::strcmp(child->d_name, ".") != 0 && std::strcmp(child->d_name, "..") != 0)
+            names.emplace_back(child->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const CoreString& name : names) {
         struct stat linkStatus;
-        if (fstatat(dirfd(stream), child->d_name, &linkStatus, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(dirfd(stream), name.c_str(), &linkStatus, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone meanwhile
         // A link is listed as what it points at, but only real directories are walked.
         struct stat status = linkStatus;
         if (S_ISLNK(linkStatus.st_mode))
-            fstatat(dirfd(stream), child->d_name, &status, 0);
-        const CoreString childPath = PathJoin(directoryPath, child->d_name);
-        AppendEntry(list, childPath, status);
+            fstatat(dirfd(stream), name.c_str(), &status, 0);
+        const CoreString childPath = PathJoin(directoryPath, name);
+        AppendEntry(list, childPath, status, filter);
         if (recursive && S_ISDIR(linkStatus.st_mode)) {
             const int childDirectory =
-                openat(dirfd(stream), child->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                openat(dirfd(stream), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (childDirectory >= 0)
-                EnumerateDirectory(childDirectory, childPath, list, true);
+                EnumerateDirectory(childDirectory, childPath, list, true, filter);
         }
     }
     closedir(stream);
@@ -147,6 +162,8 @@ bool NativeFileSystemHandler::Open(FileEntry& entry, int32_t mode, uint32_t)
     case FileOpenRead: flags = O_RDONLY; break;
     case FileOpenWrite: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileOpenReadWrite: flags = O_RDWR | O_CREAT; break;
+    // Not O_APPEND: that would make WriteAt ignore its offset.
+    case FileOpenAppend: flags = O_RDWR | O_CREAT; break;
     default: entry.error = FileEntryErrorNotSupported; return false;
     }
     const int descriptor = open(entry.path, flags | O_CLOEXEC, NewFilePermissions);
@@ -158,6 +175,12 @@ bool NativeFileSystemHandler::Open(FileEntry& entry, int32_t mode, uint32_t)
     const bool statusRead = fstat(descriptor, &status) == 0;
     if (!statusRead || S_ISDIR(status.st_mode)) {
         lastErrorNumber = statusRead ? EISDIR : errno;
+        close(descriptor);
+        entry.error = FileEntryErrorOpenFailed;
+        return false;
+    }
+    if (mode == FileOpenAppend && lseek(descriptor, 0, SEEK_END) < 0) {
+        Fail();
         close(descriptor);
         entry.error = FileEntryErrorOpenFailed;
         return false;
@@ -218,6 +241,37 @@ bool NativeFileSystemHandler::Close(FileEntry& entry)
     return close(descriptor) == 0 || errno == EINTR || Fail();
 }
 
+bool NativeFileSystemHandler::Seek(FileEntry& entry, uint64_t offset, int32_t origin)
+{
+    const int descriptor = Descriptor(entry);
+    if (descriptor < 0 || offset > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    const off_t distance = static_cast<off_t>(offset);
+    off_t result = -1;
+    switch (origin) {
+    case FileSeekBegin: result = lseek(descriptor, distance, SEEK_SET); break;
+    case FileSeekCurrent: result = lseek(descriptor, distance, SEEK_CUR); break;
+    case FileSeekEnd: result = lseek(descriptor, -distance, SEEK_END); break;
+    default: return NotSupported(entry);
+    }
+    return result >= 0 || Fail();
+}
+
+uint64_t NativeFileSystemHandler::GetPosition(FileEntry& entry)
+{
+    const int descriptor = Descriptor(entry);
+    const off_t position = descriptor >= 0 ? lseek(descriptor, 0, SEEK_CUR) : -1;
+    return position >= 0 ? static_cast<uint64_t>(position) : 0;
+}
+
+bool NativeFileSystemHandler::SetSize(FileEntry& entry, uint64_t size)
+{
+    const int descriptor = Descriptor(entry);
+    if (descriptor < 0 || size > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    return ftruncate(descriptor, static_cast<off_t>(size)) == 0 || Fail();
+}
+
 uint64_t NativeFileSystemHandler::GetSize(FileEntry& entry)
 {
     struct stat status;
@@ -264,6 +318,16 @@ bool NativeFileSystemHandler::IsDirectory(FileEntry& entry)
     return S_ISDIR(status.st_mode);
 }
 
+FileTime NativeFileSystemHandler::GetTime(FileEntry& entry)
+{
+    struct stat status;
+    if (stat(entry.path, &status) != 0) {
+        Fail();
+        return FileTime{};
+    }
+    return FileTimeFromTimespec(status.st_mtim);
+}
+
 bool NativeFileSystemHandler::SetAttributes(FileEntry&, uint32_t, uint32_t) { return true; }
 
 bool NativeFileSystemHandler::CreateFile(FileEntry& entry)
@@ -292,12 +356,32 @@ bool NativeFileSystemHandler::Delete(FileEntry& entry, bool recursive)
     return removed == 0 || Fail();
 }
 
-bool NativeFileSystemHandler::Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive)
+bool NativeFileSystemHandler::Rename(FileEntry& source, FileEntry& target)
+{
+    return rename(source.path, target.path) == 0 || Fail();
+}
+
+bool NativeFileSystemHandler::Lock(FileEntry& entry, int32_t mode)
+{
+    const int descriptor = Descriptor(entry);
+    if (descriptor < 0)
+        return false;
+    int operation = 0;
+    switch (mode) {
+    case FileLockExclusive: operation = LOCK_EX; break;
+    case FileLockRelease: operation = LOCK_UN; break;
+    default: return NotSupported(entry);
+    }
+    return flock(descriptor, operation) == 0 || Fail();
+}
+
+bool NativeFileSystemHandler::Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive,
+                                        uint32_t, uint32_t filter)
 {
     const int directory = open(entry.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
         return Fail();
-    return EnumerateDirectory(directory, CoreString(entry.path), list, recursive);
+    return EnumerateDirectory(directory, CoreString(entry.path), list, recursive, filter);
 }
 
 bool NativeFileSystemHandler::Exists(FileEntry& entry)

@@ -19,6 +19,9 @@ public:
     bool Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written) override;
     bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source, uint64_t& written) override;
     bool Close(FileEntry& entry) override;
+    bool Seek(FileEntry& entry, uint64_t offset, int32_t origin) override;
+    uint64_t GetPosition(FileEntry& entry) override;
+    bool SetSize(FileEntry& entry, uint64_t size) override;
     uint64_t GetSize(FileEntry& entry) override;
 
     bool OwnsPath(const char* path) override;
@@ -30,11 +33,19 @@ public:
     void DetachEntry(FileEntry& entry) override;
 
     bool IsDirectory(FileEntry& entry) override;
+    // The modification time (st_mtim).
+    FileTime GetTime(FileEntry& entry) override;
     bool SetAttributes(FileEntry& entry, uint32_t mask, uint32_t value) override;
     bool CreateFile(FileEntry& entry) override;
     bool CreateDirectory(FileEntry& entry) override;
     bool Delete(FileEntry& entry, bool recursive) override;
-    bool Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive) override;
+    // rename(2): a target that exists is replaced, as a file may be by a file.
+    bool Rename(FileEntry& source, FileEntry& target) override;
+    // flock(2) of the open descriptor.
+    bool Lock(FileEntry& entry, int32_t mode) override;
+    // Sorted by path within each directory; a directory's contents follow it.
+    bool Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t reserved,
+                   uint32_t filter) override;
     bool Exists(FileEntry& entry) override;
     // access(2) with kind as its mode (FileAccessExists ... FileAccessRead).
     bool CheckAccess(FileEntry& entry, int32_t kind) override;

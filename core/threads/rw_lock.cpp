@@ -59,3 +59,10 @@ void RWLock::UnlockWrite()
         writeSemaphore.Release();
     }
 }
+
+uint32_t RWLock::SemaphoreValue(Semaphore& semaphore)
+{
+    int value = 0;
+    sem_getvalue(semaphore.Handle(), &value);
+    return value > 0 ? static_cast<uint32_t>(value) : 0;
+}

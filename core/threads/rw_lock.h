@@ -37,12 +37,18 @@ public:
 
     // The state word as it is now (diagnostics and tests; it may change at once).
     uint32_t StateWord() const { return state.load(std::memory_order_relaxed); }
+    // Releases of each semaphore that no waiter has taken yet (diagnostics and tests): 0
+    // whenever every thread that was let in has woken.
+    uint32_t PendingReadReleases() { return SemaphoreValue(readSemaphore); }
+    uint32_t PendingWriteReleases() { return SemaphoreValue(writeSemaphore); }
 
     static constexpr uint32_t Readers(uint32_t word) { return (word >> ReaderShift) & ReaderFieldMask; }
     static constexpr uint32_t WaitingReaders(uint32_t word) { return (word >> WaitingReaderShift) & ReaderFieldMask; }
     static constexpr uint32_t Writers(uint32_t word) { return word >> WriterShift; }
 
 private:
+    static uint32_t SemaphoreValue(Semaphore& semaphore);
+
     std::atomic<uint32_t> state{0};
     Semaphore readSemaphore;
     Semaphore writeSemaphore;

@@ -157,7 +157,7 @@ TEST_F(FileSystemTest, PlainDeleteRemovesFilesAndEmptyDirectoriesOnly)
 std::vector<std::string> Listed(const std::string& path, bool recursive, std::vector<bool>* directories = nullptr)
 {
     DynamicArray<EnumeratedEntry> list(LabelTempArray);
-    EXPECT_TRUE(FileSystem::Get().Enumerate(path.c_str(), list, recursive));
+    EXPECT_TRUE(FileSystem::Get().Enumerate(path.c_str(), list, recursive, 0));
     std::vector<std::pair<std::string, bool>> records;
     for (const EnumeratedEntry& record : list) {
         EXPECT_NE(record.time, 0u) << record.path;
@@ -191,8 +191,8 @@ TEST_F(FileSystemTest, EnumerateListsEntriesAndWalksOnlyRealDirectories)
                                                                    Path("list/sub/two")}));
 
     DynamicArray<EnumeratedEntry> list(LabelTempArray);
-    EXPECT_FALSE(FileSystem::Get().Enumerate(Path("list/one").c_str(), list, false));
-    EXPECT_FALSE(FileSystem::Get().Enumerate(Path("missing").c_str(), list, false));
+    EXPECT_FALSE(FileSystem::Get().Enumerate(Path("list/one").c_str(), list, false, 0));
+    EXPECT_FALSE(FileSystem::Get().Enumerate(Path("missing").c_str(), list, false, 0));
     EXPECT_EQ(list.Size(), 0u);
 }
 
@@ -227,7 +227,18 @@ TEST_F(FileSystemTest, HandleModesReadWriteAndKeepContents)
     EXPECT_EQ(handle.GetSize(), 0u);
     EXPECT_TRUE(handle.Close());
 
-    EXPECT_FALSE(handle.Open(entry, 3, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenAppend, 0));  // keeps the contents, writes at the end
+    EXPECT_TRUE(handle.Write(2, "ab", done));
+    EXPECT_TRUE(handle.Write(1, "c", done));
+    EXPECT_EQ(handle.GetSize(), 3u);
+    EXPECT_TRUE(handle.Close());
+    ASSERT_TRUE(handle.Open(entry, FileOpenAppend, 0));
+    EXPECT_TRUE(handle.Write(1, "d", done));
+    EXPECT_TRUE(handle.ReadAt(0, sizeof(buffer), buffer, done));
+    EXPECT_EQ(std::string(buffer, done), "abcd");
+    EXPECT_TRUE(handle.Close());
+
+    EXPECT_FALSE(handle.Open(entry, 4, 0));
     EXPECT_EQ(handle.entry.error, FileEntryErrorNotSupported);
 }
 

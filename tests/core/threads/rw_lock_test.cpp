@@ -64,6 +64,13 @@ private:
     std::thread thread;
 };
 
+// No release is left over, so each release went to exactly one waiter that needed it.
+void ExpectNoPendingReleases(RWLock& lock)
+{
+    EXPECT_EQ(lock.PendingReadReleases(), 0u);
+    EXPECT_EQ(lock.PendingWriteReleases(), 0u);
+}
+
 void WaitForState(const RWLock& lock, uint32_t readers, uint32_t waitingReaders, uint32_t writers)
 {
     WaitUntil([&] {
@@ -88,6 +95,7 @@ TEST(RWLock, ReadersShareTheLockAndTheLastOneReleasesNoWriter)
         second.Leave();
     }
     EXPECT_EQ(lock.StateWord(), 0u);
+    ExpectNoPendingReleases(lock);
 
     // No stray release is left behind: a second writer must still wait for the first.
     lock.LockWrite();
@@ -112,6 +120,7 @@ TEST(RWLock, AWriterWaitsForTheReaderInside)
     lock.UnlockRead();
     writer.WaitEntered();
     EXPECT_EQ(lock.StateWord(), 1u << RWLock::WriterShift);
+    ExpectNoPendingReleases(lock);
     writer.Leave();
     EXPECT_EQ(lock.StateWord(), 0u);
 }
@@ -137,12 +146,14 @@ TEST(RWLock, QueuedReadersEnterTogetherBeforeTheNextWriter)
     EXPECT_EQ(RWLock::WaitingReaders(lock.StateWord()), 0u);
     EXPECT_EQ(RWLock::Writers(lock.StateWord()), 1u);
     EXPECT_FALSE(secondWriter.Entered());
+    ExpectNoPendingReleases(lock);  // exactly three read releases, no write release
 
     readers[0]->Leave();
     readers[1]->Leave();
     EXPECT_FALSE(secondWriter.Entered());
     readers[2]->Leave();
     secondWriter.WaitEntered();
+    ExpectNoPendingReleases(lock);
     secondWriter.Leave();
     EXPECT_EQ(lock.StateWord(), 0u);
 }
@@ -167,7 +178,7 @@ TEST(RWLock, AReaderQueuesBehindAWaitingWriter)
     EXPECT_EQ(lock.StateWord(), 0u);
 }
 
-TEST(RWLock, ScopesLockAndUnlock)
+TEST(RWLock, ScopesLockAndUnlockWithoutTouchingTheSemaphores)
 {
     RWLock lock;
     {
@@ -179,4 +190,5 @@ TEST(RWLock, ScopesLockAndUnlock)
         EXPECT_EQ(lock.StateWord(), 1u << RWLock::WriterShift);
     }
     EXPECT_EQ(lock.StateWord(), 0u);
+    ExpectNoPendingReleases(lock);
 }
