@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t RangeErrorMode = 0x8011;
 constexpr const char* RangeErrorLeadIn = "Reading '";
 constexpr const char* RangeErrorClosing = "' went outside its data; the file is corrupt or truncated";
+constexpr const char* BlockErrorClosing = "' failed: a block of its data could not be read";
 
 }  // namespace
 
@@ -38,7 +39,7 @@ void BlockCacheReader::Init(ReadCacheProvider* source, uint32_t offset, uint32_t
     rangeEnd = uint64_t(offset) + size;
 
     blockIndex = offset / blockSize;
-    provider->LockBlock(blockIndex, blockStart, blockEnd);
+    LockCurrentBlock();
     // Only this first block is clipped to the range; blocks locked later keep the
     // provider's end.
     const uint64_t blockBase = uint64_t(blockIndex) * blockSize;
@@ -74,6 +75,19 @@ void BlockCacheReader::CheckRange(uint64_t position, uint64_t n)
         blockEnd = blockStart;
 }
 
+void BlockCacheReader::LockCurrentBlock()
+{
+    provider->LockBlock(blockIndex, blockStart, blockEnd);
+    // A block inside the store that comes back empty could not be read: the same report
+    // and error state as a range fault, so the object being read sees the failure.
+    if (blockStart != blockEnd || uint64_t(blockIndex) * blockSize >= provider->GetLength() || errorFlag != 0)
+        return;
+    CoreString name;
+    provider->GetName(name);
+    ReportAt(FormatString("%s%s%s", RangeErrorLeadIn, name.c_str(), BlockErrorClosing).c_str(), RangeErrorMode);
+    errorFlag = 1;
+}
+
 void BlockCacheReader::SeekTo(uint64_t position)
 {
     CheckRange(position, 0);
@@ -85,7 +99,7 @@ void BlockCacheReader::SeekTo(uint64_t position)
         if (blockIndex != NoBlock)
             provider->UnlockBlock(blockIndex);
         blockIndex = index;
-        provider->LockBlock(blockIndex, blockStart, blockEnd);
+        LockCurrentBlock();
     }
     cursor = blockStart + (position - uint64_t(blockIndex) * blockSize);
 }
@@ -113,7 +127,7 @@ void BlockCacheReader::Read(void* dest, uint32_t n)
     }
     SeekTo(position);
     CopyFromBlock(out, position, n);
-    if (cursor <= blockEnd && n <= uint64_t(blockEnd - cursor)) {
+    if (errorFlag == 0 && cursor <= blockEnd && n <= uint64_t(blockEnd - cursor)) {
         cursor += n;
         return;
     }
@@ -121,6 +135,9 @@ void BlockCacheReader::Read(void* dest, uint32_t n)
     // that holds its end, which leaves the cursor just after the read.
     SeekTo(position + n);
     CopyFromBlock(out, position, n);
+    // A block that failed to load fails the whole read.
+    if (errorFlag != 0 && n != 0)
+        std::memset(out, 0, n);
 }
 
 void BlockCacheReader::ReadLarge(void* dest, uint32_t n)

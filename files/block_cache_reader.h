@@ -15,7 +15,8 @@
 //
 // A read, skip or seek that reaches past the store's length or the range end, or starts
 // before the range start, is reported (mode 0x8011, naming the provider) and puts the
-// reader in its error state for the rest of its life: reads yield zeros, seeks and aligns
+// reader in its error state; so does a block inside the store that the provider hands
+// out empty (its read failed) for the rest of its life: reads yield zeros, seeks and aligns
 // do not move, End still unlocks and returns the position where the error happened.
 //
 // Calling order: Construct (the constructor does it), Init, reads, skips, seeks and aligns,
@@ -78,6 +79,9 @@ public:
 
 private:
     void CheckRange(uint64_t position, uint64_t n);
+    // Locks blockIndex; an empty block inside the store is a failed read, reported once
+    // and turned into the error state.
+    void LockCurrentBlock();
     void SeekTo(uint64_t position);
     // Copies the part of the absolute range [position, position + n) that lies inside the
     // locked block to the matching place in dest.

@@ -48,3 +48,8 @@ public:
     virtual void UnlockBlock(uint32_t index) = 0;
     virtual uint32_t GetBlockSize() = 0;
 };
+
+// Copies [offset, offset + size) out of any read provider, locking each block it touches
+// once; size 0 locks nothing. Bytes a block does not hold (past the store's end) are
+// zeroed in dest.
+void CopyFromReadProvider(ReadCacheProvider& provider, void* dest, uint32_t offset, uint32_t size);

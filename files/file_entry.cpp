@@ -44,8 +44,13 @@ void FileEntry::SetPath(const char* newPath)
         if (path[index] == '\\')
             path[index] = '/';
     }
-    // A cut path names another entry than the one asked for: it stays without a handler.
-    if (length > FileEntryPathMaxLength || !FileSystem::IsCreated())
+    // A cut path could name another existing entry than the one asked for: the entry is
+    // refused instead, stays without a handler and every operation on it answers false.
+    if (length > FileEntryPathMaxLength) {
+        error = FileEntryErrorNotSupported;
+        return;
+    }
+    if (!FileSystem::IsCreated())
         return;
     if (FileSystemHandler* found = FileSystem::Get().FindHandler(path))
         found->AttachEntry(*this);

@@ -5,8 +5,9 @@
 // Setting the path copies it (at most FileEntryPathMaxLength characters), turns every '\'
 // into '/' and asks the file-system manager for the serving handler, which then attaches
 // the entry. Every operation answers false (or 0) when the entry has no handler: before
-// the manager exists, and for a path too long to be held whole (such a path is kept cut,
-// but no operation ever acts on the shorter path it was cut to).
+// the manager exists, and for a path too long to be held whole (such a path is kept cut
+// with error FileEntryErrorNotSupported, but no operation ever acts on the shorter path it
+// was cut to).
 //
 // Copying copies path, handler and accessor, clears the three words after them and
 // attaches the copy to the handler; an assigned entry is first detached from its old one.

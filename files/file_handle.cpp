@@ -19,6 +19,12 @@ bool FileHandle::Open(const FileEntry& source, int32_t mode, uint32_t flags)
     return true;
 }
 
+bool FileHandle::OpenPath(const char* path, int32_t mode, uint32_t flags)
+{
+    const FileEntry source(path);
+    return Open(source, mode, flags);
+}
+
 bool FileHandle::Read(uint64_t size, void* destination, uint64_t& read)
 {
     read = 0;
@@ -48,6 +54,15 @@ bool FileHandle::WriteAll(uint64_t size, const void* source)
     uint64_t written = 0;
     return Write(size, source, written) && written == size;
 }
+
+bool FileHandle::Seek(uint64_t offset, int32_t origin)
+{
+    return entry.accessor != nullptr && entry.accessor->Seek(entry, offset, origin);
+}
+
+uint64_t FileHandle::GetPosition() { return entry.accessor != nullptr ? entry.accessor->GetPosition(entry) : 0; }
+
+bool FileHandle::SetSize(uint64_t size) { return entry.accessor != nullptr && entry.accessor->SetSize(entry, size); }
 
 uint64_t FileHandle::GetSize() { return entry.accessor != nullptr ? entry.accessor->GetSize(entry) : 0; }
 

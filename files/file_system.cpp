@@ -34,7 +34,11 @@ FileSystem::FileSystem() : currentDirectory(ProcessCurrentDirectory())
     defaultHandler = nativeHandler;
 }
 
-FileSystem::~FileSystem() { DeleteLabelled(nativeHandler, LabelFileSystem); }
+FileSystem::~FileSystem()
+{
+    DeleteLabelled(memoryFileSystem, LabelFileSystem);
+    DeleteLabelled(nativeHandler, LabelFileSystem);
+}
 
 void FileSystem::Create()
 {
@@ -57,7 +61,7 @@ FileSystem& FileSystem::Get() { return *instance; }
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
     {
-        MutexLock lock(mountLock);
+        RWLockReadScope lock(mountLock);
         for (uint32_t index = mountList.Size(); index-- > 0;) {
             if (mountList[index]->OwnsPath(path))
                 return mountList[index];
@@ -69,7 +73,7 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
 bool FileSystem::IsFullPath(const char* path)
 {
     {
-        MutexLock lock(mountLock);
+        RWLockReadScope lock(mountLock);
         for (uint32_t index = mountList.Size(); index-- > 0;) {
             if (mountList[index]->IsFullPath(path))
                 return true;
@@ -81,7 +85,7 @@ bool FileSystem::IsFullPath(const char* path)
 CoreString FileSystem::ToFullPath(const char* path)
 {
     {
-        MutexLock lock(mountLock);
+        RWLockReadScope lock(mountLock);
         for (uint32_t index = mountList.Size(); index-- > 0;) {
             if (mountList[index]->IsFullPath(path))
                 return CoreString(path);
@@ -96,7 +100,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 {
     if (handler == nullptr)
         return false;
-    MutexLock lock(mountLock);
+    RWLockWriteScope lock(mountLock);
     for (FileSystemHandler* mounted : mountList) {
         if (mounted == handler)
             return false;
@@ -106,7 +110,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 
 bool FileSystem::Unmount(FileSystemHandler* handler)
 {
-    MutexLock lock(mountLock);
+    RWLockWriteScope lock(mountLock);
     for (uint32_t index = 0; index < mountList.Size(); ++index) {
         if (mountList[index] != handler)
             continue;
@@ -128,4 +132,28 @@ bool FileSystem::Delete(const char* path, bool recursive)
 {
     FileEntry entry(path);
     return entry.Delete(recursive);
+}
+
+FileSystemHandler* FileSystem::AcquireMemoryFileSystem()
+{
+    MutexLock lock(memoryFileSystemLock);
+    if (memoryFileSystemUsers++ == 0)
+        Mount(memoryFileSystem);
+    return memoryFileSystem;
+}
+
+void FileSystem::ReleaseMemoryFileSystem()
+{
+    MutexLock lock(memoryFileSystemLock);
+    if (memoryFileSystemUsers == 0)
+        return;  // more releases than acquisitions: nothing is held
+    if (--memoryFileSystemUsers == 0)
+        Unmount(memoryFileSystem);
+}
+
+CoreString FileSystem::SetCurrentDirectory(const char* path)
+{
+    CoreString previous = currentDirectory;
+    currentDirectory = path != nullptr ? path : "";
+    return previous;
 }

@@ -13,9 +13,11 @@
 // no entry: queries answer false, 0 or the empty text. Before the manager exists nothing
 // resolves and every utility answers the same way.
 //
-// Threads: path resolution and the utilities run on any thread; the mount list has its
-// own lock, which is never held while a handler works. Create, Destroy and the data
-// folder belong to start-up and teardown.
+// Threads and locks: path resolution and the utilities run on any thread. The mount list
+// is read under the RWLock's read lock and changed under its write lock; the lock is never
+// held while a handler works. The memory file system's user count has its own mutex.
+// Create, Destroy, the data folder and the current directory belong to start-up and
+// teardown.
 
 #include <cstdint>
 #include <set>
@@ -23,6 +25,7 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/threads/mutex.h"
+#include "core/threads/rw_lock.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 
@@ -69,8 +72,14 @@ public:
     // (not resolved here).
     bool Enumerate(const char* path, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t filter);
     bool Delete(const char* path, bool recursive);
-    // The process's current directory, read when the manager was created.
+    // The memory file system, counted: the first user mounts it, the last one to release
+    // it unmounts it. Null when the file system has none.
+    FileSystemHandler* AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+    // The current directory that relative paths are joined to; read from the process when
+    // the manager was created. Set answers the previous one.
     const CoreString& GetCurrentDirectory() const { return currentDirectory; }
+    CoreString SetCurrentDirectory(const char* path);
     NativeFileSystemHandler& Native() { return *nativeHandler; }
 
     // ===== Paths and queries =====
@@ -124,7 +133,7 @@ public:
     // and a read that fails or comes short give false and an empty out.
     static constexpr uint64_t ReadAllBytesMaxSize = 0x7FFFFFFE;
     static bool ReadAllBytes(CoreString& out, const char* path);
-    // Reads count bytes at the 64-bit offset into buffer; true when the read call succeeded.
+    // Reads count bytes at the 64-bit offset into buffer; true only when all were read.
     static bool ReadRange(const char* path, void* buffer, uint64_t offset, uint64_t count);
     // Creates or truncates the file and writes count bytes; true when every byte was
     // written and the file closed without error.
@@ -136,10 +145,15 @@ public:
     FileSystem& operator=(const FileSystem&) = delete;
 
 private:
+    friend class FileSystemTestAccess;
+
     FileSystemHandler* defaultHandler = nullptr;
     NativeFileSystemHandler* nativeHandler = nullptr;
+    FileSystemHandler* memoryFileSystem = nullptr;  // owned, label 54
     DynamicArray<FileSystemHandler*> mountList{LabelFileSystem};
-    Mutex mountLock;  // guards mountList; held only for the walk, never while a handler works
+    RWLock mountLock;  // guards mountList; held only for the walk, never while a handler works
+    Mutex memoryFileSystemLock;  // guards memoryFileSystemUsers
+    uint32_t memoryFileSystemUsers = 0;
     CoreString dataFolder;
     CoreString currentDirectory;
 

@@ -46,7 +46,7 @@ bool FileSystem::AnyHandlerAccepts(const char* path)
     const CoreString full = PathToAbsolute(path);
     FileSystem& manager = Get();
     {
-        MutexLock lock(manager.mountLock);
+        RWLockReadScope lock(manager.mountLock);
         for (uint32_t index = manager.mountList.Size(); index-- > 0;) {
             if (manager.mountList[index]->OwnsPath(full.c_str()))
                 return true;
@@ -198,7 +198,8 @@ bool FileSystem::ReadRange(const char* path, void* buffer, uint64_t offset, uint
     if (!handle.Open(ResolvedEntry(path), FileOpenRead, 0))
         return false;
     uint64_t read = 0;
-    return handle.ReadAt(offset, count, buffer, read);
+    // A short read would leave the rest of the buffer undefined: it fails the call.
+    return handle.ReadAt(offset, count, buffer, read) && read == count;
 }
 
 bool FileSystem::WriteAllBytes(const void* buffer, uint64_t count, const char* path)

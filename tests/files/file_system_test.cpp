@@ -13,7 +13,18 @@
 
 #include "files/file_handle.h"
 #include "tests/files/file_test_support.h"
+#include "tests/files/recording_handler.h"
+#include "tests/support/report_capture.h"
 #include "files/native_file_system_handler.h"
+
+// Reaches the manager's memory file system slot, which the memory file system fills.
+class FileSystemTestAccess {
+public:
+    static void SetMemoryFileSystem(FileSystem& manager, FileSystemHandler* handler)
+    {
+        manager.memoryFileSystem = handler;
+    }
+};
 
 namespace {
 
@@ -99,6 +110,7 @@ TEST_F(FileSystemTest, EntryTurnsBackSlashesAndRefusesAPathTooLongToHold)
     FileEntry cut(tooLong.c_str());
     EXPECT_EQ(std::strlen(cut.path), FileEntryPathMaxLength);
     EXPECT_EQ(cut.handler, nullptr);
+    EXPECT_EQ(cut.error, FileEntryErrorNotSupported);
     EXPECT_FALSE(cut.Exists());
     EXPECT_FALSE(cut.Delete(true));
     EXPECT_TRUE(FileSystem::IsDirectory(folder.c_str()));
@@ -253,3 +265,174 @@ TEST_F(FileSystemTest, ADirectoryNeverOpensAsAFile)
 }
 
 }  // namespace
+
+// ===== Mounted handlers: resolution order, counted mounting, unsupported operations =====
+
+TEST_F(FileSystemTest, FullPathQuestionsGoToMountedHandlersNewestFirstThenTheNativeHandler)
+{
+    std::vector<std::string> log;
+    RecordingHandler older("older", log);
+    RecordingHandler newer("newer", log);
+    older.prefix = "mem:";
+    newer.prefix = "arc:";
+    FileSystem& manager = FileSystem::Get();
+    ASSERT_TRUE(manager.Mount(&older));
+    ASSERT_TRUE(manager.Mount(&newer));
+    ReportCapture reports;
+
+    EXPECT_TRUE(manager.IsFullPath("x/mem:/a"));
+    EXPECT_EQ(log, (std::vector<std::string>{"newer.IsFullPath", "older.IsFullPath"}));
+    log.clear();
+    EXPECT_EQ(manager.ToFullPath("arc:/a"), "arc:/a");
+    EXPECT_EQ(log, (std::vector<std::string>{"newer.IsFullPath"}));
+    log.clear();
+    EXPECT_EQ(Text(manager.ToFullPath("rel")), Text(manager.GetCurrentDirectory()) + "/rel");
+    EXPECT_EQ(log, (std::vector<std::string>{"newer.IsFullPath", "older.IsFullPath"}));
+    EXPECT_TRUE(manager.IsFullPath("/native"));
+
+    // Both own the path: the one mounted last serves it.
+    newer.prefix = "mem:";
+    FileEntry entry("mem:/file");
+    EXPECT_EQ(entry.handler, &newer);
+    EXPECT_TRUE(manager.Unmount(&newer));
+    EXPECT_TRUE(manager.Unmount(&older));
+    EXPECT_EQ(reports.Count(), 0u);
+}
+
+TEST_F(FileSystemTest, RenameAcrossHandlersSetsErrorTenAndCallsNoHandler)
+{
+    std::vector<std::string> log;
+    RecordingHandler mounted("mounted", log);
+    mounted.prefix = "mem:";
+    ASSERT_TRUE(FileSystem::Get().Mount(&mounted));
+    FileEntry source("mem:/a");
+    FileEntry nativeTarget(Path("b").c_str());
+    FileEntry sameTarget("mem:/b");
+    log.clear();
+
+    EXPECT_FALSE(source.Rename(nativeTarget));
+    EXPECT_EQ(source.error, FileEntryErrorCrossHandler);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(source.Rename(sameTarget));
+    EXPECT_EQ(log, (std::vector<std::string>{"mounted.Rename"}));
+    FileSystem::Get().Unmount(&mounted);
+}
+
+TEST_F(FileSystemTest, AnOperationTheHandlerLacksAnswersFalseWithErrorFifteen)
+{
+    // Only the base behaviour: a handler that owns a prefix and overrides nothing else.
+    class BareHandler : public FileSystemHandler {
+    public:
+        bool OwnsPath(const char* path) override { return std::string(path).rfind("bare:", 0) == 0; }
+    } bare;
+    ASSERT_TRUE(FileSystem::Get().Mount(&bare));
+    FileEntry entry("bare:/x");
+    ASSERT_EQ(entry.handler, &bare);
+
+    using Operation = bool (*)(FileEntry&);
+    const Operation operations[] = {
+        [](FileEntry& e) { return e.Exists(); },
+        [](FileEntry& e) { return e.CreateFile(); },
+        [](FileEntry& e) { return e.CreateDirectory(); },
+        [](FileEntry& e) { return e.Delete(true); },
+        [](FileEntry& e) { return e.SetAttributes(1, 1); },
+        [](FileEntry& e) { return e.DeleteGuard(); },
+        [](FileEntry& e) {
+            FileHandle handle;
+            const bool opened = handle.Open(e, FileOpenRead, 0);
+            e.error = handle.entry.error;
+            return opened;
+        },
+    };
+    for (size_t index = 0; index < std::size(operations); ++index) {
+        entry.error = FileEntryErrorNone;
+        EXPECT_FALSE(operations[index](entry)) << index;
+        EXPECT_EQ(entry.error, FileEntryErrorNotSupported) << index;
+    }
+    EXPECT_EQ(bare.GetTime(entry).ticks, 0u);
+    EXPECT_EQ(entry.GetSize(), 0u);
+    FileSystem::Get().Unmount(&bare);
+}
+
+TEST_F(FileSystemTest, TheMemoryFileSystemIsMountedWhileItHasUsers)
+{
+    std::vector<std::string> log;
+    RecordingHandler memory("memory", log);
+    memory.prefix = "mem:";
+    FileSystem& manager = FileSystem::Get();
+    FileSystemTestAccess::SetMemoryFileSystem(manager, &memory);
+
+    EXPECT_EQ(manager.AcquireMemoryFileSystem(), &memory);
+    EXPECT_EQ(manager.FindHandler("mem:/a"), &memory);
+    EXPECT_EQ(manager.AcquireMemoryFileSystem(), &memory);
+    manager.ReleaseMemoryFileSystem();
+    EXPECT_EQ(manager.FindHandler("mem:/a"), &memory);
+    manager.ReleaseMemoryFileSystem();
+    EXPECT_NE(manager.FindHandler("mem:/a"), &memory);
+    manager.ReleaseMemoryFileSystem();  // one too many: nothing is held, nothing changes
+    EXPECT_EQ(manager.AcquireMemoryFileSystem(), &memory);
+    EXPECT_EQ(manager.FindHandler("mem:/a"), &memory);
+    manager.ReleaseMemoryFileSystem();
+    EXPECT_NE(manager.FindHandler("mem:/a"), &memory);
+    FileSystemTestAccess::SetMemoryFileSystem(manager, nullptr);
+}
+
+TEST_F(FileSystemTest, SetCurrentDirectoryAnswersThePreviousOneAndRelativePathsFollow)
+{
+    FileSystem& manager = FileSystem::Get();
+    const CoreString previous = manager.SetCurrentDirectory(root.c_str());
+    EXPECT_EQ(manager.SetCurrentDirectory(root.c_str()), root.c_str());
+    EXPECT_EQ(Text(manager.ToFullPath("a")), Path("a"));
+    manager.SetCurrentDirectory(previous.c_str());
+}
+
+TEST_F(FileSystemTest, HandleSeeksFromEachOriginAndSetsTheSize)
+{
+    WriteFile("seek", "0123456789");
+    FileHandle handle;
+    ASSERT_TRUE(handle.OpenPath(Path("seek").c_str(), FileOpenReadWrite, 0));
+    char byte = 0;
+    uint64_t read = 0;
+    const struct {
+        uint64_t offset;
+        int32_t origin;
+        char expected;
+    } cases[] = {{3, FileSeekBegin, '3'}, {2, FileSeekCurrent, '6'}, {1, FileSeekEnd, '9'}};
+    for (const auto& step : cases) {
+        EXPECT_TRUE(handle.Seek(step.offset, step.origin));
+        EXPECT_TRUE(handle.Read(1, &byte, read));
+        EXPECT_EQ(byte, step.expected) << step.origin;
+    }
+    EXPECT_EQ(handle.GetPosition(), 10u);
+    EXPECT_FALSE(handle.Seek(0, 0));
+    EXPECT_TRUE(handle.SetSize(4));
+    EXPECT_EQ(handle.GetSize(), 4u);
+}
+
+TEST_F(FileSystemTest, EnumerateSortsAndTheFilterRemovesWhatItsBitsName)
+{
+    ASSERT_EQ(mkdir(Path("list").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(Path("list/sub").c_str(), 0777), 0);
+    for (const char* name : {"b", "a", ".hidden", "CVS", "edit~", "cache.TMP", "c.txt"})
+        WriteFile(std::string("list/") + name, "x");
+    const struct {
+        uint32_t filter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, {".hidden", "CVS", "a", "b", "c.txt", "cache.TMP", "edit~", "sub"}},
+        {EnumerateFilterHiddenNames, {"a", "b", "c.txt", "cache.TMP", "sub"}},
+        {EnumerateFilterTemporaryFiles | EnumerateFilterUnflaggedDirectories,
+         {".hidden", "CVS", "a", "b", "c.txt", "edit~"}},
+        {EnumerateFilterUnflaggedFiles, {"sub"}},
+        {EnumerateFilterFlaggedFiles | EnumerateFilterFlaggedDirectories,
+         {".hidden", "CVS", "a", "b", "c.txt", "cache.TMP", "edit~", "sub"}},
+    };
+    for (const auto& test : cases) {
+        DynamicArray<EnumeratedEntry> list(LabelTempArray);
+        EXPECT_TRUE(FileSystem::Get().Enumerate(Path("list").c_str(), list, false, test.filter));
+        std::vector<std::string> names;
+        for (const EnumeratedEntry& record : list)
+            names.push_back(std::filesystem::path(record.path).filename().string());
+        EXPECT_EQ(names, test.names) << test.filter;
+    }
+}

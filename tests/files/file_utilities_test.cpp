@@ -223,6 +223,7 @@ TEST_F(FileUtilitiesTest, WriteAllBytesAndReadRange)
     char buffer[4] = {};
     EXPECT_TRUE(FileSystem::ReadRange(Path("digits").c_str(), buffer, 6, 4));
     EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_FALSE(FileSystem::ReadRange(Path("digits").c_str(), buffer, 8, 4));  // short
     EXPECT_FALSE(FileSystem::ReadRange(Path("missing").c_str(), buffer, 0, 4));
     EXPECT_FALSE(FileSystem::WriteAllBytes("x", 1, Path("missing/file").c_str()));
 
