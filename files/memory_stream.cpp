@@ -28,9 +28,8 @@ bool MemoryStream::ReadAt(uint64_t offset, uint64_t size, void* destination, uin
 {
     if (buffer == nullptr || mode == MemoryStreamWriteOnly)
         return false;
-    read = 0;
-    if (offset >= buffer->GetSize())
-        return true;
+    // The buffer answers 0 bytes at or beyond its size; a streaming buffer first waits
+    // for bytes that have not arrived yet.
     read = buffer->ReadAt(offset, size, destination);
     position = offset + read;
     return true;
