@@ -4,20 +4,10 @@
 // forwarding of open-file operations to the FileStream an open entry holds.
 
 #include <cstring>
-#include <string_view>
 
 #include "core/containers/core_string.h"
 #include "core/path_utilities.h"
 #include "files/file_system_handler.h"
-
-// The text after the last '/', else after the last '\', else the whole path.
-inline std::string_view FileNameOf(std::string_view path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        slash = path.rfind('\\');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // The prefix occurs anywhere in the path.
 inline bool PrefixFound(const CoreString& prefix, const char* path)

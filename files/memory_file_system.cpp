@@ -100,13 +100,13 @@ bool MemoryFileSystem::Open(FileEntry& entry, int32_t mode, uint32_t)
         MutexLock lock(mutex);
         if (mode == FileOpenRead) {
             MemoryFileNode* node = FindNode(entry.path);
-            if (node == nullptr || node->buffer == nullptr || node->state == MemoryNodeOpenForWriting)
+            if (node == nullptr || node->buffer == nullptr || IsOpenForWriting(*node))
                 return false;
             node->state = MemoryNodeOpenForReading;
             stream = NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, node->buffer, MemoryStreamReadOnly);
         } else if (mode == FileOpenWrite || mode == FileOpenReadWrite || mode == FileOpenAppend) {
             MemoryFileNode* node = GetOrCreateNode(RelativePath(entry.path), false);
-            if (node->buffer == nullptr || node->state == MemoryNodeOpenForWriting)
+            if (node->buffer == nullptr || IsOpenForWriting(*node))
                 return false;
             if (node->shared) {
                 SharedBuffer* own = node->buffer->Clone();
@@ -238,7 +238,7 @@ bool MemoryFileSystem::DeleteGuard(FileEntry& entry)
 {
     MutexLock lock(mutex);
     MemoryFileNode* node = FindNode(entry.path);
-    return node != nullptr && node->buffer != nullptr && node->state == MemoryNodeOpenForWriting;
+    return node != nullptr && IsOpenForWriting(*node);
 }
 
 FileTime MemoryFileSystem::GetTime(FileEntry& entry)
@@ -318,12 +318,12 @@ bool MemoryFileSystem::Copy(FileEntry& source, FileEntry& target)
 {
     MutexLock lock(mutex);
     MemoryFileNode* from = FindNode(source.path);
-    if (from == nullptr || from->buffer == nullptr || from->state == MemoryNodeOpenForWriting)
+    if (from == nullptr || from->buffer == nullptr || IsOpenForWriting(*from))
         return false;
     MemoryFileNode* existing = FindNode(target.path);
     // A directory does not turn into a file, and a file being written keeps its bytes.
     if (existing == from ||
-        (existing != nullptr && (existing->buffer == nullptr || existing->state == MemoryNodeOpenForWriting)))
+        (existing != nullptr && (existing->buffer == nullptr || IsOpenForWriting(*existing))))
         return false;
     MemoryFileNode* to = GetOrCreateNode(RelativePath(target.path), true);
     if (to->buffer != nullptr)
@@ -350,7 +350,7 @@ bool MemoryFileSystem::Rename(FileEntry& source, FileEntry& target)
         return false;
     const auto existing = nodes.find(targetKey);
     if (existing != nodes.end() &&
-        (existing->second->buffer == nullptr || existing->second->state == MemoryNodeOpenForWriting ||
+        (existing->second->buffer == nullptr || IsOpenForWriting(*existing->second) ||
          existing->second == from->second))
         return false;
     // Moving a directory into itself would lose its subtree.
@@ -367,7 +367,7 @@ bool MemoryFileSystem::Rename(FileEntry& source, FileEntry& target)
         }
     }
     for (const auto& item : moved)
-        if (item->second->buffer != nullptr && item->second->state == MemoryNodeOpenForWriting)
+        if (IsOpenForWriting(*item->second))
             return false;
     for (const auto& item : moved) {
         const CoreString display = DisplayOf(*item);

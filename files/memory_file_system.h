@@ -40,6 +40,12 @@ struct MemoryFileNode {
     CoreString displayPath;   // the relative path as created, when it differs from the key
 };
 
+// A file (it has a buffer) that is open for writing.
+inline bool IsOpenForWriting(const MemoryFileNode& node)
+{
+    return node.buffer != nullptr && node.state == MemoryNodeOpenForWriting;
+}
+
 class MemoryFileSystem final : public FileSystemHandler {
 public:
     explicit MemoryFileSystem(const char* prefix);

@@ -31,7 +31,8 @@ bool MemoryStream::ReadAt(uint64_t offset, uint64_t size, void* destination, uin
     // The buffer answers 0 bytes at or beyond its size; a streaming buffer first waits
     // for bytes that have not arrived yet.
     read = buffer->ReadAt(offset, size, destination);
-    position = offset + read;
+    if (read > 0 || offset < buffer->GetSize())
+        position = offset + read;
     return true;
 }
 
