@@ -166,3 +166,36 @@ TEST(ArchiveFileSystemTest, WholeBlocksAboveTheCapAreRefusedBeforeAllocating)
     mounted.ReadText(0, 10, &ok);
     EXPECT_FALSE(ok);
 }
+
+TEST(ArchiveFileSystemTest, ConcurrentReadersOfMixedBlocksAllSeeTheRightBytes)
+{
+    const std::string text = LzmaFixtureText();
+    const Bytes lz4 = PatternBytes(70000, 11);
+    const Bytes stored = PatternBytes(9000, 12);
+    CurrentArchive built;
+    built.blocks = {Lz4Block(lz4), TestBlock{uint32_t(text.size()), LzmaFixtureBytes(), uint16_t(1 | BlockFlagStreamed)},
+                    StoredBlock(stored), Lz4Block(lz4, 3)};
+    MountedBytes mounted(built.Build());
+    ASSERT_EQ(mounted.result, 0);
+    std::string expected(lz4.begin(), lz4.end());
+    expected += text;
+    expected.append(stored.begin(), stored.end());
+    expected.append(lz4.begin(), lz4.end());
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            uint32_t state = uint32_t(t) * 2654435761u + 1;
+            for (int i = 0; i < 60; ++i) {
+                state = state * 1664525u + 1013904223u;
+                const uint64_t offset = state % expected.size();
+                const uint64_t length = 1 + (state >> 8) % 40000;
+                if (mounted.ReadText(offset, length) != expected.substr(offset, length))
+                    ++mismatches[size_t(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
