@@ -1,0 +1,58 @@
+#pragma once
+// MemoryStream: the FileStream that gives a SharedBuffer a position and a mode, so that
+// FileHandle code reads and writes bytes in memory. It holds one reference on its buffer.
+//
+// MakeMemoryFile binds an entry to a new memory stream over existing bytes; a FileHandle
+// opened on that entry then reads and writes them.
+
+#include <cstdint>
+
+#include "core/memory/memory_label.h"
+#include "files/file_system_handler.h"
+
+class SharedBuffer;
+
+// Modes of MemoryStream.
+constexpr int32_t MemoryStreamReadOnly = 0;
+constexpr int32_t MemoryStreamWriteOnly = 1;
+constexpr int32_t MemoryStreamReadWrite = 2;
+
+class MemoryStream final : public FileStream {
+public:
+    // Takes a reference on buffer; without one, a new empty BlockBuffer of the default
+    // block size under label.
+    MemoryStream(MemoryLabel label, SharedBuffer* buffer, int32_t mode);
+    ~MemoryStream() override;
+
+    bool IsValid() override { return buffer != nullptr; }
+    // Releases the buffer. True.
+    bool Close() override;
+    // A position at or beyond the size gives true with nothing read. False in mode 1.
+    bool Read(uint64_t size, void* destination, uint64_t& read) override;
+    bool ReadAt(uint64_t offset, uint64_t size, void* destination, uint64_t& read) override;
+    // False in mode 0; the buffer grows as needed.
+    bool Write(uint64_t size, const void* source, uint64_t& written) override;
+    bool WriteAt(uint64_t offset, uint64_t size, const void* source, uint64_t& written) override;
+    // FileSeekCurrent from the position, FileSeekEnd back from the end, any other origin
+    // from the start. Refused, position unchanged, when the target lies beyond the size;
+    // the end itself is allowed.
+    bool Seek(uint64_t offset, int32_t origin) override;
+    uint64_t GetPosition() override { return position; }
+    // False in mode 0.
+    bool SetSize(uint64_t size) override;
+    uint64_t GetSize() override;
+
+    SharedBuffer* Buffer() const { return buffer; }
+
+private:
+    SharedBuffer* buffer = nullptr;
+    int32_t mode;
+    MemoryLabel label;
+    uint64_t position = 0;
+};
+
+// Wraps size bytes at data in a ByteArrayBuffer (which frees them later, with label, only
+// when takeOwnership is set), puts a MemoryStream of the mode over it and binds the entry
+// to the stream (the binding owns the stream).
+void MakeMemoryFile(FileEntry& entry, MemoryLabel label, int32_t mode, void* data, uint64_t size,
+                    bool takeOwnership);

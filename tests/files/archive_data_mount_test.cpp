@@ -1,0 +1,52 @@
+#include "files/archive_data_mount.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_test_support.h"
+#include "files/archive_registry.h"
+#include "files/archive_writer.h"
+#include "files/handler_stack.h"
+#include "tests/support/report_capture.h"
+
+TEST_F(FileSystemTest, DataArchiveListsItsEntriesWithTheNativeOnes)
+{
+    std::filesystem::create_directories(Path("Data/levels"));
+    WriteFile("Data/levels/native.txt", "on disk");
+    const std::string archivePath = Path("data.archive");
+    {
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Begin(archivePath.c_str(), false));
+        ASSERT_TRUE(writer.SetBlockMode(CodecLz4, 1, 1024));
+        ASSERT_TRUE(writer.Write("packed", 6));
+        ASSERT_TRUE(writer.AddNode("levels", NodeFlagDirectory, 6, 0));
+        ASSERT_TRUE(writer.AddNode("levels/packed.txt", 0, 0, 6));
+        uint32_t crc = 0;
+        ASSERT_TRUE(writer.Finish(crc));
+    }
+    ReportCapture capture;
+    DataArchiveMount mount;
+    EXPECT_FALSE(MountDataArchive(FileSystem::Get().Native(), Path("Data").c_str(), Path("absent").c_str(), mount));
+    ASSERT_TRUE(MountDataArchive(FileSystem::Get().Native(), Path("Data").c_str(), archivePath.c_str(), mount));
+    EXPECT_FALSE(MountDataArchive(FileSystem::Get().Native(), Path("Data").c_str(), archivePath.c_str(), mount));
+
+    FileEntry directory(Path("Data/levels").c_str());
+    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    ASSERT_TRUE(mount.stack->Enumerate(directory, list, false, 0, 0));
+    std::vector<std::string> paths;
+    for (const EnumeratedEntry& record : list)
+        paths.push_back(record.path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{Path("Data/levels/native.txt"), Path("Data/levels/packed.txt")}));
+
+    // The archive answers first for its own files.
+    FileEntry packed(Path("Data/levels/packed.txt").c_str());
+    EXPECT_TRUE(mount.stack->Exists(packed));
+    EXPECT_EQ(mount.stack->GetSize(packed), 6u);
+    DestroyDataArchiveMount(mount);
+    EXPECT_EQ(mount.registry, nullptr);
+}
