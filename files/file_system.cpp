@@ -5,6 +5,8 @@
 
 #include "core/memory/labelled_new.h"
 #include "core/process_service_slots.h"
+#include "files/handler_stack.h"
+#include "files/memory_file_system.h"
 #include "files/native_file_system_handler.h"
 
 namespace {
@@ -32,10 +34,13 @@ FileSystem::FileSystem() : currentDirectory(ProcessCurrentDirectory())
 {
     nativeHandler = NewLabelled<NativeFileSystemHandler>(LabelFileSystem);
     defaultHandler = nativeHandler;
+    memoryFileSystem = CreateManagerMemoryFileSystem();
 }
 
 FileSystem::~FileSystem()
 {
+    defaultHandler = nativeHandler;
+    DestroyDataArchiveMount(dataArchive);
     DeleteLabelled(memoryFileSystem, LabelFileSystem);
     DeleteLabelled(nativeHandler, LabelFileSystem);
 }
@@ -53,6 +58,14 @@ void FileSystem::Destroy()
     GetFileSystemSlots().CreateDirectoryRecursive = nullptr;
     DeleteLabelled(instance, LabelFileSystem);
     instance = nullptr;
+}
+
+bool FileSystem::MountDataArchive(const char* prefix, const char* archivePath)
+{
+    if (!::MountDataArchive(*nativeHandler, prefix, archivePath, dataArchive))
+        return false;
+    defaultHandler = dataArchive.stack;
+    return true;
 }
 
 bool FileSystem::IsCreated() { return instance != nullptr; }

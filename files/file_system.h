@@ -26,6 +26,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/threads/mutex.h"
 #include "core/threads/rw_lock.h"
+#include "files/archive_data_mount.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 
@@ -81,6 +82,11 @@ public:
     const CoreString& GetCurrentDirectory() const { return currentDirectory; }
     CoreString SetCurrentDirectory(const char* path);
     NativeFileSystemHandler& Native() { return *nativeHandler; }
+    // Stacks the archive at archivePath, mounted under prefix, in front of the native
+    // handler, and makes that stack the default handler. Start-up only, before other
+    // threads resolve paths. A second call keeps the first mount (logged); a failure is
+    // logged with the archive path and changes nothing.
+    bool MountDataArchive(const char* prefix, const char* archivePath);
 
     // ===== Paths and queries =====
 
@@ -150,11 +156,11 @@ private:
     FileSystemHandler* defaultHandler = nullptr;
     NativeFileSystemHandler* nativeHandler = nullptr;
     FileSystemHandler* memoryFileSystem = nullptr;  // owned, label 54
+    DataArchiveMount dataArchive;                  // owned; empty until MountDataArchive
     DynamicArray<FileSystemHandler*> mountList{LabelFileSystem};
     RWLock mountLock;  // guards mountList; held only for the walk, never while a handler works
     Mutex memoryFileSystemLock;  // guards memoryFileSystemUsers
     uint32_t memoryFileSystemUsers = 0;
     CoreString dataFolder;
     CoreString currentDirectory;
-
 };

@@ -11,6 +11,7 @@
 #include "files/archive_registry.h"
 #include "files/archive_writer.h"
 #include "files/handler_stack.h"
+#include "files/memory_file_system.h"
 #include "tests/support/report_capture.h"
 
 TEST_F(FileSystemTest, DataArchiveListsItsEntriesWithTheNativeOnes)
@@ -49,4 +50,59 @@ TEST_F(FileSystemTest, DataArchiveListsItsEntriesWithTheNativeOnes)
     EXPECT_EQ(mount.stack->GetSize(packed), 6u);
     DestroyDataArchiveMount(mount);
     EXPECT_EQ(mount.registry, nullptr);
+}
+
+TEST_F(FileSystemTest, TheManagerServesItsDataArchiveBeforeTheDisk)
+{
+    std::filesystem::create_directories(Path("Data/levels"));
+    WriteFile("Data/levels/native.txt", "on disk");
+    const std::string archivePath = Path("data.archive");
+    {
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Begin(archivePath.c_str(), false));
+        ASSERT_TRUE(writer.SetBlockMode(CodecLz4, 1, 1024));
+        ASSERT_TRUE(writer.Write("packed", 6));
+        ASSERT_TRUE(writer.AddNode("levels", NodeFlagDirectory, 6, 0));
+        ASSERT_TRUE(writer.AddNode("levels/packed.txt", 0, 0, 6));
+        uint32_t crc = 0;
+        ASSERT_TRUE(writer.Finish(crc));
+    }
+    FileSystem& manager = FileSystem::Get();
+    ReportCapture capture;
+    EXPECT_FALSE(manager.MountDataArchive(Path("Data").c_str(), Path("absent").c_str()));
+    EXPECT_FALSE(FileSystem::Exists(Path("Data/levels/packed.txt").c_str()));
+    ASSERT_TRUE(manager.MountDataArchive(Path("Data").c_str(), archivePath.c_str()));
+
+    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    ASSERT_TRUE(manager.Enumerate(Path("Data/levels").c_str(), list, false, 0));
+    std::vector<std::string> paths;
+    for (const EnumeratedEntry& record : list)
+        paths.push_back(record.path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{Path("Data/levels/native.txt"), Path("Data/levels/packed.txt")}));
+    CoreString bytes;
+    ASSERT_TRUE(FileSystem::ReadAllBytes(bytes, Path("Data/levels/packed.txt").c_str()));
+    EXPECT_EQ(bytes, "packed");
+    ASSERT_TRUE(FileSystem::ReadAllBytes(bytes, Path("Data/levels/native.txt").c_str()));
+    EXPECT_EQ(bytes, "on disk");
+    // The manager destroys the mount with itself (the fixture's teardown; no leak).
+}
+
+TEST_F(FileSystemTest, TheManagersMemoryFileSystemServesItsPrefixWhileHeld)
+{
+    FileSystem& manager = FileSystem::Get();
+    const std::string path = std::string(MemoryFileSystemPrefix) + "notes.txt";
+    FileSystemHandler* memory = manager.AcquireMemoryFileSystem();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(manager.FindHandler(path.c_str()), memory);
+    ASSERT_TRUE(FileSystem::WriteAllBytes("kept", 4, path.c_str()));
+    CoreString bytes;
+    ASSERT_TRUE(FileSystem::ReadAllBytes(bytes, path.c_str()));
+    EXPECT_EQ(bytes, "kept");
+    manager.ReleaseMemoryFileSystem();
+    EXPECT_NE(manager.FindHandler(path.c_str()), memory);
+    // Held again, it still has the file: unmounting does not empty it.
+    ASSERT_EQ(manager.AcquireMemoryFileSystem(), memory);
+    EXPECT_TRUE(FileSystem::Exists(path.c_str()));
+    manager.ReleaseMemoryFileSystem();
 }

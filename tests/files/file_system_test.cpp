@@ -20,9 +20,12 @@
 // Reaches the manager's memory file system slot, which the memory file system fills.
 class FileSystemTestAccess {
 public:
-    static void SetMemoryFileSystem(FileSystem& manager, FileSystemHandler* handler)
+    // Answers the handler it replaces.
+    static FileSystemHandler* SetMemoryFileSystem(FileSystem& manager, FileSystemHandler* handler)
     {
+        FileSystemHandler* previous = manager.memoryFileSystem;
         manager.memoryFileSystem = handler;
+        return previous;
     }
 };
 
@@ -360,7 +363,7 @@ TEST_F(FileSystemTest, TheMemoryFileSystemIsMountedWhileItHasUsers)
     RecordingHandler memory("memory", log);
     memory.prefix = "mem:";
     FileSystem& manager = FileSystem::Get();
-    FileSystemTestAccess::SetMemoryFileSystem(manager, &memory);
+    FileSystemHandler* own = FileSystemTestAccess::SetMemoryFileSystem(manager, &memory);
 
     EXPECT_EQ(manager.AcquireMemoryFileSystem(), &memory);
     EXPECT_EQ(manager.FindHandler("mem:/a"), &memory);
@@ -374,7 +377,7 @@ TEST_F(FileSystemTest, TheMemoryFileSystemIsMountedWhileItHasUsers)
     EXPECT_EQ(manager.FindHandler("mem:/a"), &memory);
     manager.ReleaseMemoryFileSystem();
     EXPECT_NE(manager.FindHandler("mem:/a"), &memory);
-    FileSystemTestAccess::SetMemoryFileSystem(manager, nullptr);
+    FileSystemTestAccess::SetMemoryFileSystem(manager, own);
 }
 
 TEST_F(FileSystemTest, SetCurrentDirectoryAnswersThePreviousOneAndRelativePathsFollow)

@@ -20,6 +20,13 @@ std::vector<std::string>& DestructionOrder()
     return order;
 }
 
+// What the main thread told a tracked component before it was queued; kept outside the
+// component because the deletion thread may free it as soon as it is queued.
+struct DestructionNotices {
+    std::vector<int32_t> deactivateModes;
+    int willBeDestroyedCalls = 0;
+};
+
 class Tracked : public Component {
 public:
     static constexpr int32_t PersistentId = 331;
@@ -32,12 +39,12 @@ public:
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
     Tracked(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
     ~Tracked() override { DestructionOrder().push_back(name); }
-    void Deactivate(DeactivateMode mode) override { deactivateModes.push_back(static_cast<int32_t>(mode)); }
-    void WillBeDestroyed() override { ++willBeDestroyedCalls; }
+    void Deactivate(DeactivateMode mode) override { notices->deactivateModes.push_back(static_cast<int32_t>(mode)); }
+    void WillBeDestroyed() override { ++notices->willBeDestroyedCalls; }
 
     std::string name;
-    std::vector<int32_t> deactivateModes;
-    int willBeDestroyedCalls = 0;
+    DestructionNotices ownNotices;
+    DestructionNotices* notices = &ownNotices;
 };
 
 class ObjectDestructionTest : public LifecycleTest {
@@ -76,7 +83,8 @@ TEST_F(ObjectDestructionTest, DestroyingAnEntityQueuesItsWholeSubtreeChildrenFir
     Parent(grandchild, child);
     Parent(sibling, root);
     Parent(root, outsider);
-    Tracked* rootTracked = static_cast<Tracked*>(root->GetComponentAtIndex(1));
+    DestructionNotices rootNotices;
+    static_cast<Tracked*>(root->GetComponentAtIndex(1))->notices = &rootNotices;
     grandchild->SetPersistent(true);
     const int32_t grandchildId = grandchild->GetInstanceId();
     std::vector<int32_t> ids;
@@ -88,8 +96,8 @@ TEST_F(ObjectDestructionTest, DestroyingAnEntityQueuesItsWholeSubtreeChildrenFir
 
     DestroyObjectChecked(root, false);
     // Deactivated as destroyed, told once, and out of the map at once.
-    EXPECT_EQ(rootTracked->deactivateModes, (std::vector<int32_t>{2}));
-    EXPECT_EQ(rootTracked->willBeDestroyedCalls, 1);
+    EXPECT_EQ(rootNotices.deactivateModes, (std::vector<int32_t>{2}));
+    EXPECT_EQ(rootNotices.willBeDestroyedCalls, 1);
     for (const int32_t id : ids)
         EXPECT_FALSE(IsLive(id));
     EXPECT_TRUE(IsLive(outsider->GetInstanceId()));
