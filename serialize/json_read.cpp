@@ -151,23 +151,17 @@ const JsonValue* JsonRead::DirectLookup(const JsonValue* value, const char* name
     return nullptr;
 }
 
-const JsonValue* JsonRead::FormerNameLookup(const JsonFormerNameTable* table, const JsonValue* value,
+const JsonValue* JsonRead::FormerNameLookup(const TransferRename* registry, const JsonValue* value,
                                             const char* name)
 {
-    struct Search {
-        JsonRead* reader;
-        const JsonValue* value;
-        const JsonValue* found;
-    } search{this, value, nullptr};
-    table->VisitFormerNames(
-        currentTypeName, name,
-        [](void* user, const char* formerName) {
-            Search& state = *static_cast<Search*>(user);
-            state.found = state.reader->DirectLookup(state.value, formerName);
-            return state.found != nullptr;
-        },
-        &search);
-    return search.found;
+    const JsonValue* found = nullptr;
+    if (registry != nullptr) {
+        registry->VisitFormerNames(currentTypeName, name, [&](const char* formerName) {
+            found = DirectLookup(value, formerName);
+            return found != nullptr;
+        });
+    }
+    return found;
 }
 
 const JsonValue* JsonRead::FindMember(const JsonValue* value, const char* name)
@@ -175,12 +169,9 @@ const JsonValue* JsonRead::FindMember(const JsonValue* value, const char* name)
     const JsonValue* found = DirectLookup(value, name);
     if (found != nullptr || name == nullptr || currentTypeName == nullptr)
         return found;
-    if (formerNames != nullptr)
-        found = FormerNameLookup(formerNames, value, name);
-    if (found == nullptr) {
-        if (const JsonFormerNameTable* global = GetGlobalJsonFormerNames())
-            found = FormerNameLookup(global, value, name);
-    }
+    found = FormerNameLookup(formerNames, value, name);
+    if (found == nullptr)
+        found = FormerNameLookup(TransferRename::Global(), value, name);
     return found;
 }
 

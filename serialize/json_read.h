@@ -2,7 +2,7 @@
 // JsonRead: the transfer context that fills the fields a transfer routine visits from a parsed
 // JSON document. It reads what JsonWrite writes, tolerantly: members are found by name
 // wherever they stand in their object (names compare exactly), or under a former name
-// (serialize/json_former_names.h); a value of another JSON kind is converted where a
+// (TransferRename, serialize/transfer_rename.h); a value of another JSON kind is converted where a
 // conversion exists and otherwise gives the column default (0, false, empty text); an absent
 // member leaves its field untouched and the did-read flag clear.
 //
@@ -38,9 +38,9 @@
 #include "serialize/json_document.h"
 #include "serialize/json_form_concepts.h"
 #include "serialize/json_form_members.h"
-#include "serialize/json_former_names.h"
 #include "serialize/json_names.h"
 #include "serialize/transfer_context.h"
+#include "serialize/transfer_rename.h"
 
 struct AABB;
 struct ColorRGBA32;
@@ -212,7 +212,8 @@ public:
 
     // The member named name of value (or, for an array, the element at the array cursor,
     // which then advances); failing that, the first former name of (current type name, name)
-    // present, from the context's own table and then the process-wide one. Null otherwise.
+    // present, from the context's own registry and then the global TransferRename. Null
+    // otherwise.
     const JsonValue* FindMember(const JsonValue* value, const char* name);
     // Pushes {not looked up, metaFlags | the flags in force, array cursor 0}; PopScope removes
     // it.
@@ -232,8 +233,8 @@ public:
     // The version the value class being read declares; recorded for the caller's routines.
     void SetDeclaredVersion(int32_t version) { declaredVersion = version; }
     int32_t DeclaredVersion() const { return declaredVersion; }
-    // The context's own former-name table (not owned), consulted before the process-wide one.
-    void SetFormerNames(const JsonFormerNameTable* table) { formerNames = table; }
+    // The context's own former-name registry (not owned), consulted before the global one.
+    void SetFormerNames(const TransferRename* registry) { formerNames = registry; }
 
 private:
     // One per open field. arrayCursor: the index of the next element that a lookup in an
@@ -246,7 +247,7 @@ private:
 
     void Parse(char* text, bool inPlace);
     const JsonValue* DirectLookup(const JsonValue* value, const char* name);
-    const JsonValue* FormerNameLookup(const JsonFormerNameTable* table, const JsonValue* value, const char* name);
+    const JsonValue* FormerNameLookup(const TransferRename* registry, const JsonValue* value, const char* name);
     uint32_t CompleteLayerMask(uint32_t bits);
     static constexpr uint32_t NumberTextSize = 40;
     // The text ReadString gives: the string's own bytes, or the digits written into digits.
@@ -284,7 +285,7 @@ private:
     bool didRead;
     const JsonValue* current;
     DynamicArray<Scope> scopes;
-    const JsonFormerNameTable* formerNames;
+    const TransferRename* formerNames;
     JsonAllocator allocator;
     JsonDocument document;
     int32_t parseErrorCode;

@@ -84,15 +84,9 @@ void JsonRead::ReadContent(AnimationCurve& value)
     value.InvalidateCache();
 }
 
-// Counts from outside are clamped to the eight entries before the key-count repair, so that
-// evaluation never walks past the key tables.
+// Counts from outside are repaired as after a stored read.
 void JsonRead::ReadContent(Gradient& value)
 {
     JsonFormMembers::GradientMembers(*this, value);
-    if (value.colorKeyCount > Gradient::MaximumKeyCount)
-        value.colorKeyCount = Gradient::MaximumKeyCount;
-    if (value.alphaKeyCount > Gradient::MaximumKeyCount)
-        value.alphaKeyCount = Gradient::MaximumKeyCount;
-    value.FixColorKeys();
-    value.FixAlphaKeys();
+    value.RepairAfterRead();
 }

@@ -4,9 +4,9 @@
 
 #include "core/log/hex_text.h"
 #include "core/log/report.h"
-#include "objects/instance_id_map.h"
 #include "objects/object_ref.h"
 #include "serialize/json_text_writer.h"
+#include "serialize/stream_write_transfer.h"
 
 namespace {
 constexpr uint32_t ReservedScopes = 64;
@@ -114,14 +114,8 @@ void JsonWrite::TransferObjectRef(const ObjectRef& reference, const char* name, 
 {
     WriteField(name, metaFlags, [&] {
         FileReference fileReference{reference.instanceId, 0};
-        if ((Flags() & JsonTransferFlag::FileReferences) != 0) {
-            fileReference = FileReference{0, 0};
-            const InstanceIdMap* map = InstanceIdMap::Get();
-            const NativeObject* object =
-                reference.instanceId != 0 && map != nullptr ? map->Find(reference.instanceId) : nullptr;
-            if (object != nullptr)
-                ObjectRef::ToFileReference(object, fileReference);
-        }
+        if ((Flags() & JsonTransferFlag::FileReferences) != 0)
+            fileReference = FileReferenceForWrite(reference.instanceId);
         TransferInt32(fileReference.fileIndex, JsonName::FileIndex, JsonName::ReferenceMember);
         TransferInt64(fileReference.localId, JsonName::LocalId, JsonName::ReferenceMember);
     });

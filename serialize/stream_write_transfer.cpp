@@ -13,14 +13,19 @@ void TransferObjectRefWrite(StreamWriteTransfer& transfer, int32_t instanceId)
         transfer.Write64(0);
         return;
     }
-    FileReference reference{0, 0};
-    if (instanceId != 0) {
-        // The conversion takes the object; writing never loads one to learn its reference.
-        const InstanceIdMap* map = InstanceIdMap::Get();
-        const NativeObject* object = map != nullptr ? map->Find(instanceId) : nullptr;
-        if (object != nullptr)
-            ObjectRef::ToFileReference(object, reference);
-    }
+    const FileReference reference = FileReferenceForWrite(instanceId);
     transfer.Write32(static_cast<uint32_t>(reference.fileIndex));
     transfer.Write64(static_cast<uint64_t>(reference.localId));
+}
+
+FileReference FileReferenceForWrite(int32_t instanceId)
+{
+    FileReference reference{0, 0};
+    if (instanceId == 0)
+        return reference;
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    const NativeObject* object = map != nullptr ? map->Find(instanceId) : nullptr;
+    if (object != nullptr)
+        ObjectRef::ToFileReference(object, reference);
+    return reference;
 }

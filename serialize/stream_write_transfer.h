@@ -21,6 +21,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "files/block_cache_writer.h"
+#include "objects/object_store_slots.h"
 #include "serialize/transfer_context.h"
 
 class StreamWriteTransfer : public TransferContext {
@@ -102,3 +103,8 @@ private:
 // The shared reference routine of the stream write. A null reference (and, in file form,
 // an id with no object in memory) writes twelve zero bytes.
 void TransferObjectRefWrite(StreamWriteTransfer& transfer, int32_t instanceId);
+
+// The file form of a reference that is being written: the file index and local id of the
+// object in memory under instanceId, or {0, 0} for id 0 and for an id with no object in
+// memory (writing never loads an object to learn its reference). Also the JSON write's.
+FileReference FileReferenceForWrite(int32_t instanceId);

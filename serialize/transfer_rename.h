@@ -32,6 +32,22 @@ public:
     void Add(const char* typeName, const char* formerName, const char* currentName);
     // Whether storedName is a former name of (typeName, currentName).
     bool IsFormerName(const char* typeName, const char* currentName, const char* storedName) const;
+    // Calls visit (formerName) for each former name of (typeName, currentName) in the
+    // registry's order (by content) and stops at the first call that answers true; answers
+    // whether one did. Readers that look names up rather than compare them (JSON) use it.
+    template <class Visit>
+    bool VisitFormerNames(const char* typeName, const char* currentName, Visit&& visit) const
+    {
+        if (typeName == nullptr || currentName == nullptr)
+            return false;
+        const auto found = renames.find(Key(typeName, currentName));
+        if (found == renames.end())
+            return false;
+        for (const char* formerName : found->second)
+            if (visit(formerName))
+                return true;
+        return false;
+    }
 
     // ---- The global registry ----------------------------------------------------------------
     static void RegisterRenamedField(const char* typeName, const char* formerName, const char* currentName);

@@ -181,8 +181,8 @@ void Gradient::FixAlphaKeys()
     FixKeys(*this, alphaKeyCount, alphaTime, AlphaChannelMask);
 }
 
-// Stored counts above the eight entries would make evaluation walk past them.
-void Gradient::AfterRead()
+// Counts above the eight entries would make evaluation walk past them.
+void Gradient::RepairAfterRead()
 {
     if (colorKeyCount > MaximumKeyCount)
         colorKeyCount = MaximumKeyCount;

@@ -74,6 +74,10 @@ public:
     // the times become 0 and 65535.
     void FixColorKeys();
     void FixAlphaKeys();
+    // The repair after key data came from outside (every stored read, the JSON read): both
+    // counts clamped to 8, then FixColorKeys and FixAlphaKeys, so evaluation never walks past
+    // the eight entries.
+    void RepairAfterRead();
 
     // Four times at once into four packed colours. A time is clamped into each kind's key
     // range. Blend mode blends each lane from the key before the first key at or after it;
@@ -104,7 +108,6 @@ public:
 
 private:
     void Evaluate4(ColorRGBA32 out[4], const float times[4], bool blend) const;
-    void AfterRead();
 };
 
 // ======== Transfers ========
@@ -201,7 +204,7 @@ template <class StreamRead>
 void Gradient::TransferRead(StreamRead& reader)
 {
     GradientTransfer::Read(reader, *this, false);
-    AfterRead();
+    RepairAfterRead();
 }
 
 // The times and the mode are swapped; the colours keep their stored bytes.
@@ -209,7 +212,7 @@ template <class StreamRead>
 void Gradient::TransferReadSwapped(StreamRead& reader)
 {
     GradientTransfer::Read(reader, *this, true);
-    AfterRead();
+    RepairAfterRead();
 }
 
 template <class StreamWrite>
@@ -248,5 +251,5 @@ void Gradient::TransferByName(ByName& context)
                                   TransferName::UnsignedByteType);
     OneByteMember::TransferByName(context, alphaKeyCount, GradientTransfer::AlphaKeyCountField,
                                   TransferName::UnsignedByteType);
-    AfterRead();
+    RepairAfterRead();
 }

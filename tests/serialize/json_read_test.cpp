@@ -11,6 +11,7 @@
 
 #include <rapidjson/error/error.h>
 
+#include "serialize/transfer_rename.h"
 #include "tests/serialize/json_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -169,29 +170,6 @@ TEST(JsonReadTest, MembersAreFoundByExactNameInAnyOrder)
     EXPECT_FALSE(reader.DidRead());
 }
 
-// A table of former names for one key.
-class FakeFormerNames : public JsonFormerNameTable {
-public:
-    FakeFormerNames(const char* typeName, const char* name, std::vector<const char*> formerNames)
-        : typeName(typeName), name(name), formerNames(std::move(formerNames))
-    {
-    }
-    bool VisitFormerNames(const char* keyType, const char* keyName, Visitor visit, void* user) const override
-    {
-        if (std::strcmp(keyType, typeName) != 0 || std::strcmp(keyName, name) != 0)
-            return false;
-        for (const char* former : formerNames)
-            if (visit(user, former))
-                return true;
-        return false;
-    }
-
-private:
-    const char* typeName;
-    const char* name;
-    std::vector<const char*> formerNames;
-};
-
 struct Renamed {
     int32_t speed = 0;
 };
@@ -203,9 +181,11 @@ void ReadRenamed(JsonRead& reader, Renamed& record)
 
 TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
 {
-    const FakeFormerNames global("Renamed", "speed", {"velocity", "rate"});
-    const FakeFormerNames own("Renamed", "speed", {"rate"});
-    SetGlobalJsonFormerNames(&global);
+    // The registry's order is by content: "rate" before "velocity".
+    TransferRename::RegisterRenamedField("Renamed", "velocity", "speed");
+    TransferRename::RegisterRenamedField("Renamed", "rate", "speed");
+    TransferRename own(true);
+    own.Add("Renamed", "velocity", "speed");
 
     struct Case {
         const char* text;
@@ -214,8 +194,8 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
     };
     const Case cases[] = {
         {R"({"record":{"velocity":3}})", false, 3},
-        {R"({"record":{"rate":4,"velocity":3}})", false, 3},   // the table's order decides
-        {R"({"record":{"rate":4,"velocity":3}})", true, 4},    // the context's own table first
+        {R"({"record":{"velocity":4,"rate":3}})", false, 3},  // the registry's order decides
+        {R"({"record":{"velocity":4,"rate":3}})", true, 4},   // the context's own registry first
         {R"({"record":{"velocity":3,"speed":5}})", false, 5},  // the current name wins
         {R"({"record":{"pace":3}})", false, 0},
     };
@@ -242,7 +222,7 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
     Renamed record;
     reader.ReadField("record", 0, "Other", [&] { reader.TransferInt32(record.speed, "speed"); });
     EXPECT_EQ(record.speed, 0);
-    SetGlobalJsonFormerNames(nullptr);
+    TransferRename::DestroyGlobal();
 }
 
 TEST(JsonReadTest, ArrayMembers)
