@@ -41,8 +41,10 @@ public:
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
-    // Class Initialise: the render callback in list 42, the width binding when the
-    // animation registry exists. Cleanup undoes both.
+    // Class Initialise: the older name of the world-space field as a former name of the
+    // by-name reader (TransferRename's global registry, which shut-down destroys), the render
+    // callback in list 42, the width binding when the animation registry exists. Cleanup
+    // undoes the last two.
     static void InitializeClass();
     static void CleanupClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }

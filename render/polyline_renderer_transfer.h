@@ -9,7 +9,8 @@
 // Every read unshares both blocks first. A stored count is checked against the bytes that
 // remain before the points are resized: a count that cannot fit is reported and fails the
 // read with the points unchanged. By name, a file that stores the world-space flag under
-// its older name is read from that name.
+// its older name is read from that name: the class registers the older name as a former
+// name (TransferRename) when it is initialised.
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ namespace PolylineTransfer {
 inline constexpr const char* PositionsField = "positions";
 inline constexpr const char* ParametersField = "parameters";
 inline constexpr const char* UseWorldSpaceField = "useWorldSpace";
-// The name files of the older form store the world-space flag under.
+// The name files of the older form store the world-space flag under (a former name).
 inline constexpr const char* OlderUseWorldSpaceField = "worldSpace";
 inline constexpr const char* PointType = "Vector3f";
 
@@ -137,11 +138,5 @@ void PolylineRenderer::TransferFieldsByName(ByName& context)
         parameters->TransferByName(context);
         context.EndField();
     }
-    // The flag under its name, or else under the older one.
-    const char* name = UseWorldSpaceField;
-    if (context.FindField(name, TransferName::BooleanType, &conversion, false) == 0)
-        name = OlderUseWorldSpaceField;
-    else
-        context.EndField();
-    OneByteMember::TransferByName(context, useWorldSpace, name, TransferName::BooleanType);
+    OneByteMember::TransferByName(context, useWorldSpace, UseWorldSpaceField, TransferName::BooleanType);
 }

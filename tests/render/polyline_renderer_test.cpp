@@ -16,7 +16,6 @@
 #include "graphics/graphics_caps.h"
 #include "serialize/field_tree_builder.h"
 #include "render/polyline_renderer_transfer.h"
-#include "tests/math/curves/curve_transfer_fakes.h"
 #include "tests/render/render_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
@@ -363,59 +362,6 @@ TEST_F(PolylineRendererTest, FieldTreeListsTheFieldsAfterTheRendererBase)
     const FieldTreeIterator flag = FieldTree::FindByPath(root, "useWorldSpace");
     EXPECT_EQ(flag.Node().byteSize, 1);
     EXPECT_EQ(flag, root.FirstChild().LastSibling());
-}
-
-// A by-name stand-in with the members the renderer's routines add: a copy between objects
-// (so the owner reference is left out) and the node version.
-class PolylineByName : public MathsTransferByName {
-public:
-    using MathsTransferByName::MathsTransferByName;
-    uint32_t Flags() const { return ObjectRefTransfer::CopyingBetweenObjects; }
-    bool StoredVersionAtMost(int32_t) const { return false; }
-    bool ReadObjectRefField(int32_t&, const char*, const char*) { return false; }
-    NativeObject* ResolveObjectRef(int32_t) { return nullptr; }
-};
-
-StoredField FloatField(const char* name, uint32_t offset) { return StoredField{name, "float", 4, offset}; }
-
-// The by-name routine through a stand-in context; the same read through the binary by-name
-// reader of the serialization library is an integration test.
-TEST_F(PolylineRendererTest, ByNameReadsTheOlderWorldSpaceName)
-{
-    const StoredField point{"data", "Vector3f", 12, 4, false,
-                            {FloatField("x", 0), FloatField("y", 4), FloatField("z", 8)}};
-    const StoredField positions{"positions", CommonString::Vector, -1, 8, false,
-                                {StoredField{CommonString::Array, CommonString::Array, -1, 0, true,
-                                             {StoredField{CommonString::Size, CommonString::Int32, 4, 0}, point}}}};
-    const StoredField root{CommonString::Root, "PolylineRenderer", -1, 0, false,
-                           {StoredField{"enabled", CommonString::Bool, 1, 0},
-                            StoredField{"staticBatchFirstSubmesh", CommonString::UInt16, 2, 4},
-                            StoredField{"staticBatchSubmeshCount", CommonString::UInt16, 2, 6}, positions,
-                            StoredField{PolylineTransfer::OlderUseWorldSpaceField, CommonString::Bool, 1, 36}}};
-    FakeStreamWriter data;
-    data.Write32(1);
-    data.Write8(3);
-    data.Write8(0);
-    data.Write8(1);
-    data.Write8(0);
-    data.Write32(2);
-    for (const float value : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
-        data.Write32(std::bit_cast<uint32_t>(value));
-    data.Write32(0);
-
-    PolylineRenderer* renderer = MakePolyline(Line);
-    ASSERT_TRUE(renderer->GetUseWorldSpace());
-    PolylineByName context(root, data.bytes, false, LabelCoreRecords);
-    ASSERT_EQ(context.FindField(CommonString::Root, "PolylineRenderer", nullptr, true), 1);
-    renderer->TransferFieldsByName(context);
-    context.EndField();
-    EXPECT_EQ(context.OpenFieldCount(), 0u);
-    EXPECT_FALSE(renderer->GetUseWorldSpace());
-    EXPECT_EQ(renderer->staticBatchFirstSubmesh, 3);
-    EXPECT_EQ(renderer->staticBatchSubmeshCount, 1);
-    ASSERT_EQ(renderer->GetPositionCount(), 2);
-    EXPECT_EQ(renderer->GetPosition(1), Vector3f(4, 5, 6));
-    EXPECT_EQ(renderer->GetParameters().widthMultiplier, 1.0f);  // absent: kept
 }
 
 TEST_F(PolylineRendererTest, AStoredCountBeyondTheDataFailsTheRead)

@@ -26,6 +26,7 @@
 #include "render/render_classes.h"
 #include "render/render_node.h"
 #include "render/renderer_scene.h"
+#include "serialize/transfer_rename.h"
 
 class RenderTest : public ::testing::Test {
 protected:
@@ -56,6 +57,7 @@ protected:
         StopRender();
         MessageTable::Get().Clear();
         TypeRegistry::RunCleanup();
+        TransferRename::DestroyGlobal();
         ObjectSystem::Teardown();
         CommonStringSet::Destroy();
         DestroyGraphicsDevice(device);
