@@ -19,6 +19,7 @@
 #include "core/log/log.h"
 #include "core/memory/memory_label.h"
 #include "serialize/json_forms.h"
+#include "serialize/transfer_rename.h"
 
 namespace {
 
@@ -31,17 +32,20 @@ void CountReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, 
 constexpr const char* RecordType = "FuzzRecord";
 
 // The reader's own former names: two for the record's "i32", one for a vector's "x".
-class FormerNames : public JsonFormerNameTable {
-public:
-    bool VisitFormerNames(const char* typeName, const char* name, Visitor visit, void* user) const override
+struct FuzzFormerNames : TransferRename {
+    FuzzFormerNames() : TransferRename(false)
     {
-        if (std::strcmp(typeName, RecordType) == 0 && std::strcmp(name, "i32") == 0)
-            return visit(user, "oldI32") || visit(user, "olderI32");
-        if (std::strcmp(typeName, JsonName::Vector3Type) == 0 && std::strcmp(name, JsonName::X) == 0)
-            return visit(user, "X");
-        return false;
+        Add(RecordType, "oldI32", "i32");
+        Add(RecordType, "olderI32", "i32");
+        Add(JsonName::Vector3Type, "X", JsonName::X);
     }
 };
+
+const TransferRename& FormerNames()
+{
+    static const FuzzFormerNames names;
+    return names;
+}
 
 // Marks a field that transfer flag 2 skips.
 constexpr uint32_t Skippable = JsonMeta::SkippableField;
@@ -150,8 +154,7 @@ void ReadAll(char* text, uint32_t transferFlags, bool inPlace, Outcome& outcome)
 {
     reportCount = 0;
     JsonRead reader(text, transferFlags, LabelTempArray, inPlace);
-    static const FormerNames formerNames;
-    reader.SetFormerNames(&formerNames);
+    reader.SetFormerNames(&FormerNames());
     reader.SetCurrentTypeName(RecordType);
     outcome.errorCode = reader.ParseErrorCode();
     outcome.errorOffset = reader.ParseErrorOffset();

@@ -2,7 +2,7 @@
 // The transfers of LineParameters, templates over the transfer context. The members each
 // context must offer are those of math/curves/animation_curve.h and math/curves/gradient.h
 // (which the width curve and the gradient use), plus
-//   read by name:  StoredVersionAtMost (int32_t) -> bool   of the open node.
+//   read by name:  VersionAtMost (int32_t) -> bool   of the open node.
 //
 // Stored form, node version 2, in order: widthMultiplier (f32), widthCurve (the curve's own
 // form), colorGradient (the gradient's 72 bytes), numCornerVertices, numCapVertices,
@@ -128,7 +128,7 @@ void LineParameters::TransferByName(ByName& context)
     ValueTransferDetail::ReadFieldByName<Int32Value>(context, alignment, AlignmentField);
     ValueTransferDetail::ReadFieldByName<Int32Value>(context, textureMode, TextureModeField);
 
-    if (!context.StoredVersionAtMost(LastSingleWidthVersion))
+    if (!context.VersionAtMost(LastSingleWidthVersion))
         return;
     float startWidth = 1.0f;
     float endWidth = 1.0f;

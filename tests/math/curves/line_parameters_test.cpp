@@ -131,7 +131,7 @@ public:
         : MathsTransferByName(std::move(root), std::move(data), false, LabelTempArray), version(version)
     {
     }
-    bool StoredVersionAtMost(int32_t most) const { return version <= most; }
+    bool VersionAtMost(int32_t most) const { return version <= most; }
 
 private:
     int32_t version;
