@@ -112,6 +112,8 @@ public:
 
     // ---- Integration (object_store_integration.cpp) ------------------------------------
     // Integrates the whole table, in further passes for objects loaded by OnLoaded calls.
+    // Holds the load lock (callers normally hold it already) and the integration lock
+    // throughout.
     void Integrate();
     // The integration lock must be held on entry; it is left once before returning, and
     // OnLoaded runs outside it. Null when the id has no complete entry.

@@ -94,6 +94,11 @@ int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, i
     }
     if (!fast)
         SkipKnownIds(ids, static_cast<uint32_t>(count));
+    {
+        // Room for every entry of the batch, so that the table does not rehash as it fills.
+        MutexLock tableLock(integrationLock);
+        loaded.resize(loaded.size() + static_cast<size_t>(count));
+    }
 
     for (int32_t index = 0; index < count && cancelRequested == 0; ++index) {
         progress.TakeStep();

@@ -42,8 +42,11 @@ void ObjectStore::ClearLoadedTable()
 
 void ObjectStore::Integrate()
 {
-    // Re-entrant: OnLoaded calls below may load further objects on this thread, whose
-    // entries the next pass takes, after every object of this pass got its OnLoaded.
+    // Callers hold the load lock; it is taken here as well (re-entrantly) so that the lock
+    // order holds even for a caller that forgot it: OnLoaded calls below run with the
+    // integration lock held and may load further objects on this thread, whose entries the
+    // next pass takes, after every object of this pass got its OnLoaded.
+    MutexLock load(loadLock);
     MutexLock outer(integrationLock);
     while (!loaded.empty()) {
         LoadProducedEntries();
