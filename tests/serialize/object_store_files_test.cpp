@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "files/whole_file_buffer.h"
+#include "objects/object_ref.h"
 #include "serialize/object_file.h"
 #include "serialize/object_store.h"
 #include "tests/serialize/object_store_test_support.h"
@@ -164,6 +165,58 @@ TEST_F(ObjectStoreTest, SideFilesBesideTheRealPathAreReadWholeIntoTheSlot)
     EXPECT_EQ(slot->sideFiles[0], nullptr);
     ASSERT_NE(slot->sideFiles[1], nullptr);
     EXPECT_EQ(slot->sideFiles[1]->size, 10u);
+}
+
+TEST_F(ObjectStoreTest, WrittenReferencesGoThroughTheWrittenFilesMapsAndAreZeroWhileNoFileIsWritten)
+{
+    const std::string written = WriteRecords("written.bin", {{1, 11}}, {folder + "/b.bin"});
+    const std::string b = WriteRecords("b.bin", {{4, 44}});
+    const std::string c = WriteRecords("c.bin", {{6, 66}});
+    StoreRecord* own = Load(store->InstanceIdOf(written, 1));
+    StoreRecord* inB = Load(store->InstanceIdOf(b, 4));
+    StoreRecord* inC = Load(store->InstanceIdOf(c, 6));
+    ASSERT_TRUE(own != nullptr && inB != nullptr && inC != nullptr);
+    FileReference reference{7, 7};
+    ObjectRef::ToFileReference(inB, reference);
+    EXPECT_EQ(reference.fileIndex, 0);
+    EXPECT_EQ(reference.localId, 0);
+
+    store->SetWritingFileIndex(store->FileIndexForPath(written, false));
+    struct Case {
+        NativeObject* object;
+        FileReference expected;
+    };
+    const Case cases[] = {{own, {0, 1}}, {inB, {1, 4}}, {inC, {2, 6}}, {inC, {2, 6}}};
+    for (const Case& test : cases) {
+        ObjectRef::ToFileReference(test.object, reference);
+        EXPECT_EQ(reference.fileIndex, test.expected.fileIndex);
+        EXPECT_EQ(reference.localId, test.expected.localId);
+    }
+    EXPECT_EQ(store->FileForPath(written)->ExternalCount(), 2u);  // c.bin was added once
+    EXPECT_EQ(store->FileForPath(written)->External(1).path, CoreString(c));
+    store->SetWritingFileIndex(-1);
+}
+
+TEST_F(ObjectStoreTest, ListingAFileLeavesOutDeletedAbstractAndUnregisteredObjects)
+{
+    const std::string path = WriteRecords(
+        "a.bin", {{1, 11}, {2, 22}, {3, 0, {0, 0}, AbstractStoreRecord::PersistentId}, {4, 0, {0, 0}, 999}, {5, 55}});
+    store->ForgetObject(Load(store->InstanceIdOf(path, 2))->GetInstanceId(), true);
+    DynamicArray<int64_t> localIds(LabelTempArray);
+    store->ListObjectsOfFile(path, localIds);
+    EXPECT_EQ(std::vector<int64_t>(localIds.begin(), localIds.end()), (std::vector<int64_t>{1, 5}));
+    DynamicArray<int64_t> typedIds(LabelTempArray);
+    DynamicArray<const TypeRecord*> types(LabelTempArray);
+    store->ListObjectsAndTypesOfFile(path, typedIds, types);
+    EXPECT_EQ(std::vector<int64_t>(typedIds.begin(), typedIds.end()), (std::vector<int64_t>{1, 5}));
+    ASSERT_EQ(types.Size(), 2u);
+    EXPECT_EQ(types[1], &StoreRecord::typeRecord);
+
+    // Forgetting a file's ids gives its locations new ids; a path without an index is refused.
+    const int32_t before = store->InstanceIdOf(path, 5);
+    EXPECT_TRUE(store->ForgetFileIds(path));
+    EXPECT_GT(store->InstanceIdOf(path, 5), before);
+    EXPECT_FALSE(store->ForgetFileIds(folder + "/unknown.bin"));
 }
 
 }  // namespace
