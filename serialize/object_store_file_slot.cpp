@@ -1,6 +1,8 @@
 #include "serialize/object_store_file_slot.h"
 
 #include "core/memory/labelled_new.h"
+#include "files/whole_file_buffer.h"
+#include "serialize/object_file.h"
 #include "serialize/object_store_memory_labels.h"
 
 bool FileSlot::MarkDeleted(int64_t localId)
@@ -25,4 +27,19 @@ void FileSlot::ReleaseDeletedList()
 {
     DeleteLabelled(deletedList, LabelObjectStoreContainers);
     deletedList = nullptr;
+}
+
+void FileSlot::Close(bool freeDeletedList)
+{
+    if (file != nullptr)
+        file->Release();
+    file = nullptr;
+    for (WholeFileBuffer*& side : sideFiles) {
+        if (side != nullptr)
+            side->Free();
+        DeleteLabelled(side, LabelSideFileRecord);
+        side = nullptr;
+    }
+    if (freeDeletedList)
+        ReleaseDeletedList();
 }

@@ -9,6 +9,10 @@
 // allocated on first use (the list record under label 37, its elements under the
 // DynamicArray default 68) and lives until ReleaseDeletedList; the file table releases every
 // slot's list when it goes.
+//
+// The slot holds one counted reference to its open ObjectFile (null while closed or after a
+// failed open); Close drops it, and the file goes with its last reference. The side files
+// read for the open (records under label 54) belong to the slot and go with Close.
 
 #include <cstdint>
 
@@ -21,7 +25,14 @@ enum class ObjectFileOpenResult : int32_t {
     TooNew = 1,     // format version newer than this engine reads
 };
 
+class ObjectFile;
+struct WholeFileBuffer;
+
 struct FileSlot {
+    static constexpr uint32_t SideFileCount = 2;
+
+    ObjectFile* file = nullptr;
+    WholeFileBuffer* sideFiles[SideFileCount] = {};
     // The largest local id of the file seen so far, over every open.
     int64_t highestLocalId = 0;
     DynamicArray<int64_t>* deletedList = nullptr;
@@ -35,4 +46,7 @@ struct FileSlot {
     bool HasDeletions() const { return deletedList != nullptr && deletedList->Size() != 0; }
     // Frees the deleted list; the slot then has none.
     void ReleaseDeletedList();
+    // Drops the slot's reference to its file and frees its side files; frees the deleted
+    // list only when asked.
+    void Close(bool freeDeletedList);
 };

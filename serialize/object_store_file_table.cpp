@@ -22,7 +22,7 @@ ObjectStoreFileTable::ObjectStoreFileTable() : slots(LabelTempArray) {}
 ObjectStoreFileTable::~ObjectStoreFileTable()
 {
     for (FileSlot& slot : slots)
-        slot.ReleaseDeletedList();
+        slot.Close(true);
 }
 
 int32_t ObjectStoreFileTable::FileIndexForPath(std::string_view path, bool create, int32_t referringFileIndex)
