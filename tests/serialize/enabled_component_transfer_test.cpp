@@ -6,41 +6,37 @@
 
 #include <vector>
 
+#include "core/containers/value_transfers.h"
 #include "files/byte_array_cache_providers.h"
-#include "objects/enabled_component.h"
+#include "serialize/class_transfer_registration.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/object_copy.h"
 #include "serialize/transfer_by_name.h"
+#include "tests/objects/lifecycle_test_support.h"
 #include "tests/serialize/by_name_test_support.h"
-#include "tests/serialize/object_transfer_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 
 namespace {
 
-// A subclass that only stores the byte.
-class Switch : public EnabledComponent {
-public:
-    static constexpr int32_t PersistentId = 335;
-    static inline TypeRecord typeRecord{};
-    static void RegisterClass()
-    {
-        RegisterComponentClass(typeRecord, EnabledComponent::typeRecord, "Switch", PersistentId,
-                               &ConstructObject<Switch>, sizeof(Switch));
-    }
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    Switch(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode) {}
-    void SetEnabledByte(uint8_t value) { enabled = value; }
-};
-
-class EnabledComponentTransferTest : public EntityTransferTest {
+// The recorder is an enabled component without transfer routines of its own.
+class EnabledComponentTransferTest : public LifecycleTest {
 protected:
-    void RegisterMoreClasses() override { Switch::RegisterClass(); }
+    void SetUp() override
+    {
+        LifecycleTest::SetUp();
+        RegisterClassTransfers();
+    }
+    void TearDown() override
+    {
+        UnregisterClassTransfers();
+        LifecycleTest::TearDown();
+    }
 
-    // A switch on an entity, holding the byte 2 (enabled, and written back as 2).
-    Switch* MakeSource()
+    // A recorder on an entity, holding the byte 2 (enabled, and written back as 2).
+    Recorder* MakeSource()
     {
         owner = MakeEntity("Owner", false);
-        Switch* source = AddComponent<Switch>(owner);
+        Recorder* source = AddComponent<Recorder>(owner);
         source->SetEnabledByte(2);
         return source;
     }
@@ -50,7 +46,7 @@ protected:
 
 TEST_F(EnabledComponentTransferTest, TheByteTravelsThroughTheStreamEntryPointsAfterTheOwner)
 {
-    Switch* source = MakeSource();
+    Recorder* source = MakeSource();
     DynamicArray<uint8_t> written(LabelTempThread);
     ASSERT_TRUE(WriteObjectToBuffer(written, *source, 0));
     // The owner reference (12 bytes), the byte, padding to 4.
@@ -61,7 +57,7 @@ TEST_F(EnabledComponentTransferTest, TheByteTravelsThroughTheStreamEntryPointsAf
     const std::vector<uint8_t> swapped =
         ByteImage(true).U32(uint32_t(owner->GetInstanceId())).Zeros(8).U8(2).Zeros(3).bytes;
     for (const bool bigEndian : {false, true}) {
-        Switch* copy = MakeComponent<Switch>();
+        Recorder* copy = MakeComponent<Recorder>();
         BoundReader reader(bigEndian ? swapped : native, 0, copy->GetMemoryLabel());
         if (bigEndian)
             copy->TransferReadSwapped(reader.transfer);
@@ -76,11 +72,11 @@ TEST_F(EnabledComponentTransferTest, TheByteTravelsThroughTheStreamEntryPointsAf
 
 TEST_F(EnabledComponentTransferTest, TheFieldTreeHoldsTheByteAlignedAfterTheOwner)
 {
-    Switch* source = MakeSource();
+    Recorder* source = MakeSource();
     FieldTree tree(75);
     FieldTree::BuildForObject(*source, tree, 0);
     const FieldTreeIterator root = tree.Root();
-    EXPECT_STREQ(root.TypeName(), "Switch");
+    EXPECT_STREQ(root.TypeName(), "Recorder");
     const FieldTreeIterator enabled = FieldTree::FindByPath(root, EnabledComponent::EnabledFieldName);
     ASSERT_FALSE(enabled.IsEnd());
     EXPECT_FALSE(FieldTree::FindByPath(root, Component::EntityFieldName).IsEnd());
@@ -91,10 +87,10 @@ TEST_F(EnabledComponentTransferTest, TheFieldTreeHoldsTheByteAlignedAfterTheOwne
 
 TEST_F(EnabledComponentTransferTest, TheByteIsReadByNameAndKeptWhenTheStoredDataLacksIt)
 {
-    Switch* source = MakeSource();
+    Recorder* source = MakeSource();
     StoredForm stored;
     StoreObject(stored, *source);
-    Switch* read = MakeComponent<Switch>();
+    Recorder* read = MakeComponent<Recorder>();
     ByteArrayReadProvider provider(stored.bytes);
     EXPECT_EQ(ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0), 13u);  // the byte is read last
     EXPECT_EQ(read->GetEnabledByte(), 2);
@@ -104,7 +100,7 @@ TEST_F(EnabledComponentTransferTest, TheByteIsReadByNameAndKeptWhenTheStoredData
     const FieldTreeIterator node = FieldTree::FindByPath(stored.tree.Root(), EnabledComponent::EnabledFieldName);
     ASSERT_FALSE(node.IsEnd());
     stored.tree.InternName("switchedOn", node.Node().fieldName);
-    Switch* kept = MakeComponent<Switch>();
+    Recorder* kept = MakeComponent<Recorder>();
     kept->SetEnabledByte(0);
     ReadObjectByName(*kept, stored.tree, provider, 0, stored.size, 0);
     EXPECT_EQ(kept->GetEnabledByte(), 0);

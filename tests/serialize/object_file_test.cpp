@@ -606,17 +606,7 @@ protected:
 TEST_F(ObjectFileOverreadTest, AReadByNamePastTheStoredSizeIsReportedOnceWithBothSizes)
 {
     ObjectFileImage image(17, false);
-    FieldTree stored(75);
-    FieldTreeBuilder builder(stored, 0, nullptr, 0);
-    builder.BeginField(CommonString::Root, "TwoFieldRecord", nullptr, 0);
-    builder.BeginField("first", TransferName::Int32Type, nullptr, 0);
-    builder.SetByteSize(4);
-    builder.EndField();
-    builder.BeginField("flag", TransferName::UnsignedByteType, nullptr, 0);
-    builder.SetByteSize(1);
-    builder.EndField();
-    builder.EndField();
-    image.types[0].tree = image.Blob(stored);
+    image.types[0].tree = image.StoredTree({{"first"}, {"flag", TransferName::UnsignedByteType, 1}});
     image.AddInt32s(5, {11, 1});
     image.objects[0].size = 5;  // first and flag
     ASSERT_EQ(OpenImage(image.Build()), ObjectFileOpened);

@@ -198,20 +198,33 @@ public:
         return version > 11 || version == 10 ? WriteFlatBlob(tree, bigEndian) : WriteRecursiveBlob(tree, bigEndian);
     }
     // TwoFieldRecord's current tree.
-    // A stored tree of 32-bit members under TwoFieldRecord's root, in this version's form:
-    // the layout of the class when it had these members.
-    std::vector<uint8_t> Int32Tree(const std::vector<const char*>& names) const
+    // A stored tree of fixed-size members under TwoFieldRecord's root, in this version's
+    // form: the layout of the class when it had these members.
+    struct StoredMember {
+        const char* name;
+        const char* type = TransferName::Int32Type;
+        int32_t byteSize = 4;
+    };
+    std::vector<uint8_t> StoredTree(const std::vector<StoredMember>& members) const
     {
         FieldTree tree(75);
         FieldTreeBuilder builder(tree, 0, nullptr, 0);
         builder.BeginField(CommonString::Root, "TwoFieldRecord", nullptr, 0);
-        for (const char* name : names) {
-            builder.BeginField(name, TransferName::Int32Type, nullptr, 0);
-            builder.SetByteSize(4);
+        for (const StoredMember& member : members) {
+            builder.BeginField(member.name, member.type, nullptr, 0);
+            builder.SetByteSize(member.byteSize);
             builder.EndField();
         }
         builder.EndField();
         return Blob(tree);
+    }
+    // The same of 32-bit members.
+    std::vector<uint8_t> Int32Tree(const std::vector<const char*>& names) const
+    {
+        std::vector<StoredMember> members;
+        for (const char* name : names)
+            members.push_back(StoredMember{name});
+        return StoredTree(members);
     }
     std::vector<uint8_t> PairTree() const
     {
