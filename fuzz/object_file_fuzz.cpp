@@ -3,7 +3,9 @@
 //
 // Input: the whole object file, opened at range start 0 to the end of the input. Every input
 // must end in 0, 1 or -1; after a successful open the target asks every query of every
-// object, type and external reference, so that the tables the parse built are walked whole.
+// object, type and external reference, so that the tables the parse built are walked whole,
+// and reads every object that has a stored tree by field name into the by-name fixture class,
+// in the file's byte order, over exactly the object's range.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,11 @@
 #include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
 #include "files/byte_array_cache_providers.h"
+#include "fuzz/by_name_fuzz_fixture.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_file.h"
+#include "serialize/stored_type_conversion.h"
+#include "serialize/transfer_by_name.h"
 
 namespace {
 
@@ -39,6 +44,27 @@ void WalkTables(ObjectFile& file)
     (void)file.HighestLocalId();
 }
 
+void ReadObjectsByName(const ObjectFile& file, ReadCacheProvider& provider)
+{
+    const uint32_t flags = file.Flags() | (file.IsBigEndian() ? FlagBits(TransferFlags::SwapStoredData) : 0);
+    for (const ObjectEntry& entry : file.Objects()) {
+        FieldTree* tree = file.Types()[entry.typeIndex].tree;
+        if (tree == nullptr)
+            continue;
+        TransferByName transfer(flags, 0, LabelTempThread);
+        transfer.Init(*tree, &provider, entry.start, entry.size);
+        ByNameFuzzFixture fixture;
+        transfer.FindField(CommonString::Root, ByNameFuzzFixture::TypeName, nullptr, true);
+        fixture.TransferByName(transfer);
+        transfer.EndField();
+        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
+            __builtin_trap();
+        const uint32_t end = transfer.End();
+        if (end < entry.start || uint64_t(end) > uint64_t(entry.start) + entry.size)
+            __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0x7FFFFFFF)
         return 0;
     CommonStringSet::Create();
+    // Registered once for the run and kept, as at start-up.
+    static const bool conversionsReady = (StoredTypeConversions::RegisterAll(), true);
+    (void)conversionsReady;
     // The store borrows the input: nothing is copied.
     DynamicArray<uint8_t> bytes(const_cast<uint8_t*>(data), uint32_t(size), LabelTempArray);
     ByteArrayReadProvider provider(bytes);
@@ -53,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t result = file->OpenOver(provider, 0, 0, -1);
     if (result != ObjectFileOpened && result != ObjectFileTooNew && result != ObjectFileInvalid)
         __builtin_trap();
-    if (result == ObjectFileOpened)
+    if (result == ObjectFileOpened) {
         WalkTables(*file);
+        ReadObjectsByName(*file, provider);
+    }
     file->Release();
     return 0;
 }

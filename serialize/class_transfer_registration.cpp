@@ -1,6 +1,7 @@
 #include "serialize/class_transfer_registration.h"
 
 #include "objects/component_transfer.h"
+#include "objects/enabled_component_transfer.h"
 #include "objects/entity_transfer.h"
 #include "objects/tag_layer_manager.h"
 #include "objects/transform/transform_transfer.h"
@@ -10,6 +11,7 @@
 void RegisterClassTransfers()
 {
     ClassTransferTable::Register(Component::typeRecord, ClassTransferRoutines<Component>::routines);
+    ClassTransferTable::Register(EnabledComponent::typeRecord, ClassTransferRoutines<EnabledComponent>::routines);
     ClassTransferTable::Register(Entity::typeRecord, ClassTransferRoutines<Entity>::routines);
     ClassTransferTable::Register(Transform::typeRecord, ClassTransferRoutines<Transform>::routines);
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);

@@ -16,6 +16,7 @@
 #include "serialize/field_tree.h"
 #include "serialize/object_file_metadata.h"
 #include "serialize/stream_read_transfer.h"
+#include "serialize/transfer_by_name.h"
 
 namespace {
 
@@ -345,15 +346,20 @@ bool ObjectFile::ReadObject(int64_t localId, int32_t mode, bool markPersistent, 
     return read;
 }
 
-bool ObjectFile::ReadObjectByName(const ObjectEntry& entry, TypeEntry&, uint32_t, NativeObject& object)
+bool ObjectFile::ReadObjectByName(const ObjectEntry& entry, TypeEntry& type, uint32_t readFlags, NativeObject& object)
 {
-    // The by-name context is not bound here yet: the object is left untouched and the read
-    // refused, so a changed layout is never read as if it were the current one.
-    ReportAt(FormatString("The object %lld of class '%s' in '%s' needs a read by field name, which is not available",
-                          static_cast<long long>(entry.localId), object.GetClassName(), FileName().c_str())
-                 .c_str(),
-             ReportMode::Error);
-    return false;
+    // Fields the stored layout lacks take the class defaults.
+    object.Reset();
+    // The context is built here rather than through the by-name read function, because the
+    // read's result is the reader's error state.
+    TransferByName transfer(readFlags, 0, object.GetMemoryLabel());
+    transfer.Init(*type.tree, provider, entry.start, entry.size);
+    object.TransferByName(transfer);
+    const uint64_t consumed = uint64_t(transfer.End()) - entry.start;
+    // Stored fields the class no longer has are skipped, so ending early is no fault.
+    if (consumed > entry.size)
+        ReportSizeMismatch(object, entry.size, consumed);
+    return !transfer.reader.HasError();
 }
 
 void ObjectFile::ReportSizeMismatch(const NativeObject& object, uint32_t stored, uint64_t consumed) const

@@ -72,8 +72,10 @@ public:
 
     // Reads the object of the local id into object (mode 1 adds flag ObjectFileReadMode1).
     // storedTree gets the type's stored tree (may be null), readByName whether the read
-    // went by field name. False when the local id is absent (nothing done) or the read
-    // failed (reported); a size mismatch is reported and the object stays as read.
+    // went by field name; a read by name resets the object first, so that the fields the
+    // stored layout lacks take the class defaults. False when the local id is absent
+    // (nothing done) or the read failed (reported). A consumed size other than the stored
+    // one (for a read by name, only one above it) is reported; the object stays as read.
     bool ReadObject(int64_t localId, int32_t mode, bool markPersistent, FieldTree*& storedTree, bool& readByName,
                     NativeObject& object);
 
@@ -115,7 +117,8 @@ private:
 
     const ObjectEntry* FindObject(int64_t localId) const;
     void ApplyClassFixUps();
-    // The read by field name, for types whose stored layout differs from the class's.
+    // The read by field name, for types whose stored layout differs from the class's (the
+    // type has a stored tree); the flags are those of the stream read.
     bool ReadObjectByName(const ObjectEntry& entry, TypeEntry& type, uint32_t readFlags, NativeObject& object);
     void ReportSizeMismatch(const NativeObject& object, uint32_t stored, uint64_t consumed) const;
     CoreString FileName() const;

@@ -10,6 +10,7 @@
 #include "tests/serialize/object_file_test_support.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
+#include "serialize/transfer_rename.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -451,6 +452,17 @@ TEST_F(ObjectFileTest, AnUnchangedLayoutIsComparedOnceAndReadByStream)
     EXPECT_FALSE(absent.IsPersistent());
 }
 
+// The context flags of both reads: the file flags with file references, the byte order
+// and the mode.
+struct ContextFlagCase {
+    bool bigEndian;
+    uint32_t openFlags;
+    int32_t mode;
+    uint32_t expected;
+};
+constexpr ContextFlagCase ContextFlagCases[] = {
+    {false, 0, 0, 0x101}, {true, 0, 0, 0x301}, {false, 0, 1, 0x800101}, {false, 0x10, 0, 0x111}};
+
 class ObjectFileFlagsTest : public ObjectFileTest {
 protected:
     void SetUp() override { Start(&FlagRecordingPair::RegisterClass); }
@@ -458,13 +470,7 @@ protected:
 
 TEST_F(ObjectFileFlagsTest, TheContextFlagsAreTheFileFlagsWithReferencesByteOrderAndMode)
 {
-    const struct {
-        bool bigEndian;
-        uint32_t openFlags;
-        int32_t mode;
-        uint32_t expected;
-    } cases[] = {{false, 0, 0, 0x101}, {true, 0, 0, 0x301}, {false, 0, 1, 0x800101}, {false, 0x10, 0, 0x111}};
-    for (const auto& test : cases) {
+    for (const ContextFlagCase& test : ContextFlagCases) {
         ASSERT_EQ(OpenImage(PairFile(17, test.bigEndian).Build(), test.openFlags), ObjectFileOpened);
         TwoFieldRecord& pair = MakePair();
         FieldTree* tree = nullptr;
@@ -474,37 +480,146 @@ TEST_F(ObjectFileFlagsTest, TheContextFlagsAreTheFileFlagsWithReferencesByteOrde
     }
 }
 
+// ---- Reading by field name ----------------------------------------------------------------------
+
+// The class has gained "third" since its files were written.
 class ObjectFileGrownClassTest : public ObjectFileTest {
 protected:
     void SetUp() override { Start(&GrownTwoFieldRecord::RegisterClass); }
+    void TearDown() override
+    {
+        TransferRename::DestroyGlobal();
+        ObjectFileTest::TearDown();
+    }
+    GrownTwoFieldRecord& MakeGrown() { return static_cast<GrownTwoFieldRecord&>(MakePair()); }
+    // An object file whose one type stores the named 32-bit members.
+    static ObjectFileImage StoredAs(const std::vector<const char*>& members, bool bigEndian = false)
+    {
+        ObjectFileImage image(17, bigEndian);
+        image.types[0].tree = image.Int32Tree(members);
+        return image;
+    }
+    bool Read(int64_t localId, GrownTwoFieldRecord& object, int32_t mode = 0)
+    {
+        FieldTree* tree = nullptr;
+        bool byName = false;
+        const bool read = file->ReadObject(localId, mode, false, tree, byName, object);
+        EXPECT_TRUE(byName);
+        EXPECT_EQ(tree, file->Types()[0].tree);
+        return read;
+    }
 };
 
 TEST_F(ObjectFileGrownClassTest, AFileOfTheOldLayoutGoesByNameAndTheNewMemberKeepsItsDefault)
 {
-    ObjectFileImage image(17, false);
+    for (const bool bigEndian : {false, true}) {
+        ObjectFileImage image = StoredAs({"first", "second"}, bigEndian);
+        image.AddPair(5, 11, 22);
+        image.AddPair(2, 33, 44);
+        ASSERT_EQ(OpenImage(image.Build()), ObjectFileOpened);
+        TwoFieldRecord::treeBuilds = 0;
+        const struct {
+            int64_t localId;
+            int32_t first;
+            int32_t second;
+        } objects[] = {{5, 11, 22}, {2, 33, 44}};
+        for (const auto& expected : objects) {
+            GrownTwoFieldRecord& grown = MakeGrown();
+            grown.third = 5;  // the read resets the object first
+            ReportCapture reports;
+            ASSERT_TRUE(Read(expected.localId, grown)) << bigEndian;
+            EXPECT_EQ(reports.Count(), 0u);
+            EXPECT_EQ(grown.first, expected.first) << bigEndian;
+            EXPECT_EQ(grown.second, expected.second) << bigEndian;
+            EXPECT_EQ(grown.third, 77);
+            EXPECT_EQ(grown.nameReads, 1);
+            EXPECT_EQ(grown.streamReads + grown.swappedReads, 0);  // never read as if the layout were current
+        }
+        EXPECT_EQ(TwoFieldRecord::treeBuilds, 1);  // the verdict is kept for the type
+        EXPECT_EQ(file->Types()[0].readMode, TypeReadByName);
+    }
+}
+
+TEST_F(ObjectFileGrownClassTest, AReadByNameHasTheContextFlagsOfTheStreamRead)
+{
+    for (const ContextFlagCase& test : ContextFlagCases) {
+        ObjectFileImage image = StoredAs({"first", "second"}, test.bigEndian);
+        image.AddPair(5, 11, 22);
+        ASSERT_EQ(OpenImage(image.Build(), test.openFlags), ObjectFileOpened);
+        GrownTwoFieldRecord& grown = MakeGrown();
+        ASSERT_TRUE(Read(5, grown, test.mode));
+        EXPECT_EQ(grown.flagsSeen, test.expected);
+        EXPECT_EQ(grown.second, 22);
+    }
+}
+
+TEST_F(ObjectFileGrownClassTest, ARenamedMemberIsFoundThroughItsFormerName)
+{
+    ObjectFileImage image = StoredAs({"first", "formerSecond"});
     image.AddPair(5, 11, 22);
-    image.types[0].tree = image.PairTree();  // the layout before "third" was added
-    // The stored tree is TwoFieldRecord's two members: build it without the third.
-    FieldTree oldTree(75);
-    FieldTreeBuilder builder(oldTree, 0, nullptr, 0);
-    builder.BeginField(CommonString::Root, "TwoFieldRecord", nullptr, 0);
-    int32_t unused = 0;
-    Int32Value::TransferFieldTree(builder, unused, "first", 0);
-    Int32Value::TransferFieldTree(builder, unused, "second", 0);
-    builder.EndField();
-    image.types[0].tree = WriteFlatBlob(oldTree, false);
+    ASSERT_EQ(OpenImage(image.Build()), ObjectFileOpened);
+    for (const bool registered : {false, true}) {
+        if (registered)
+            TransferRename::RegisterRenamedField("TwoFieldRecord", "formerSecond", "second");
+        GrownTwoFieldRecord& grown = MakeGrown();
+        grown.second = 99;
+        ASSERT_TRUE(Read(5, grown));
+        EXPECT_EQ(grown.first, 11);
+        EXPECT_EQ(grown.second, registered ? 22 : -1) << registered;  // unfound: the class default
+    }
+}
+
+TEST_F(ObjectFileGrownClassTest, AReadByNameMayEndBeforeTheStoredSizeButNotPastItsData)
+{
+    // A stored member the class no longer has is skipped: the read ends 4 bytes early.
+    ObjectFileImage dropped = StoredAs({"first", "second", "third", "dropped"});
+    dropped.AddInt32s(5, {11, 22, 33, 44});
+    ASSERT_EQ(OpenImage(dropped.Build()), ObjectFileOpened);
+    GrownTwoFieldRecord& grown = MakeGrown();
+    {
+        ReportCapture reports;
+        ASSERT_TRUE(Read(5, grown));
+        EXPECT_EQ(reports.Count(), 0u);
+    }
+    EXPECT_EQ(grown.third, 33);
+
+    // A stored tree that promises more than the object's bytes: the reader's one report,
+    // zeros, and the read fails.
+    ObjectFileImage truncated = StoredAs({"first", "second", "third", "dropped"});
+    truncated.AddPair(5, 11, 22);
+    truncated.AddPair(6, 33, 44);  // the object's range ends before the store does
+    ASSERT_EQ(OpenImage(truncated.Build()), ObjectFileOpened);
+    GrownTwoFieldRecord& cut = MakeGrown();
+    ReportCapture reports;
+    EXPECT_FALSE(Read(5, cut));
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.CountContaining({"memory/store.bin"}), 1u);
+    EXPECT_EQ(cut.second, 22);
+    EXPECT_EQ(cut.third, 0);
+}
+
+class ObjectFileOverreadTest : public ObjectFileTest {
+protected:
+    void SetUp() override { Start(&OverreadingPair::RegisterClass); }
+};
+
+TEST_F(ObjectFileOverreadTest, AReadByNamePastTheStoredSizeIsReportedOnceWithBothSizes)
+{
+    ObjectFileImage image(17, false);
+    image.types[0].tree = image.StoredTree({{"first"}, {"flag", TransferName::UnsignedByteType, 1}});
+    image.AddInt32s(5, {11, 1});
+    image.objects[0].size = 5;  // first and flag
     ASSERT_EQ(OpenImage(image.Build()), ObjectFileOpened);
 
-    auto& grown = static_cast<GrownTwoFieldRecord&>(MakePair());
+    auto& pair = static_cast<OverreadingPair&>(MakePair());
     FieldTree* tree = nullptr;
     bool byName = false;
     ReportCapture reports;
-    file->ReadObject(5, 0, false, tree, byName, grown);
+    file->ReadObject(5, 0, false, tree, byName, pair);
     EXPECT_TRUE(byName);
-    EXPECT_EQ(file->Types()[0].readMode, TypeReadByName);
-    EXPECT_EQ(grown.third, 77);
-    EXPECT_EQ(grown.streamReads, 0);  // never read as if the layout were current
-    EXPECT_EQ(reports.CountContaining({"TwoFieldRecord"}), 1u);
+    EXPECT_EQ(reports.CountContaining({"TwoFieldRecord", " 8 ", " 5 "}), 1u);
+    EXPECT_EQ(pair.first, 11);  // the object stays as read
+    EXPECT_EQ(pair.flag, 1);
 }
 
 TEST_F(ObjectFileTest, AConsumedSizeThatDiffersIsReportedWithBothSizesAndTheObjectStaysAsRead)

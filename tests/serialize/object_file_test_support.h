@@ -1,8 +1,9 @@
 #pragma once
 // Test support of object files: a builder that lays out whole object files of any version
 // in either byte order (header, metadata, object data), fixture classes whose transfer
-// routines call the stream contexts directly, and a fixture that starts the object system
-// with them registered.
+// routines call the stream and by-name contexts directly, and a fixture that starts the
+// object system with them registered. The fixture classes override the transfer entry points
+// themselves, so they need no registered class transfers.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_file.h"
 #include "serialize/stream_read_transfer.h"
+#include "serialize/transfer_by_name.h"
 #include "tests/files/block_cache_test_support.h"
 #include "tests/objects/test_class_registration.h"
 #include "tests/serialize/field_tree_test_support.h"
@@ -59,10 +61,29 @@ public:
         Int32Value::TransferReadSwapped(context, first);
         Int32Value::TransferReadSwapped(context, second);
     }
+    void TransferByName(::TransferByName& context) override
+    {
+        ++nameReads;
+        flagsSeen = context.Flags();
+        ::TransferByName::ConversionFunction conversion = nullptr;
+        context.FindField(CommonString::Root, "TwoFieldRecord", &conversion, true);
+        TransferMembersByName(context);
+        context.EndField();
+    }
+    void Reset() override
+    {
+        first = -1;
+        second = -1;
+    }
     virtual void TransferMemberTrees(FieldTreeBuilder& builder)
     {
         Int32Value::TransferFieldTree(builder, first, "first", 0);
         Int32Value::TransferFieldTree(builder, second, "second", 0);
+    }
+    virtual void TransferMembersByName(::TransferByName& context)
+    {
+        context.TransferInt32Field(first, "first");
+        context.TransferInt32Field(second, "second");
     }
 
     static inline int treeBuilds = 0;
@@ -70,6 +91,7 @@ public:
     int32_t second = -1;
     int streamReads = 0;
     int swappedReads = 0;
+    int nameReads = 0;
     uint32_t flagsSeen = 0;
 };
 
@@ -87,7 +109,36 @@ public:
         TwoFieldRecord::TransferMemberTrees(builder);
         Int32Value::TransferFieldTree(builder, third, "third", 0);
     }
+    void TransferMembersByName(::TransferByName& context) override
+    {
+        TwoFieldRecord::TransferMembersByName(context);
+        context.TransferInt32Field(third, "third");
+    }
+    void Reset() override
+    {
+        TwoFieldRecord::Reset();
+        third = 77;
+    }
     int32_t third = 77;
+};
+
+// A TwoFieldRecord whose read by name goes on past its last member: it aligns the reader
+// after the one-byte "flag" that follows "first", as a stream routine would.
+class OverreadingPair : public TwoFieldRecord {
+public:
+    OverreadingPair(MemoryLabel label, CreateMode mode) : TwoFieldRecord(label, mode) {}
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &NativeObject::typeRecord, "TwoFieldRecord", PersistentId,
+                       &ConstructObject<OverreadingPair>, 0, 0, int32_t(sizeof(OverreadingPair)));
+    }
+    void TransferMembersByName(::TransferByName& context) override
+    {
+        context.TransferInt32Field(first, "first");
+        OneByteMember::TransferByName(context, flag, "flag", TransferName::UnsignedByteType);
+        context.reader.Align();
+    }
+    uint8_t flag = 0;
 };
 
 // A TwoFieldRecord that records the flags of the context it is read with.
@@ -141,25 +192,62 @@ class ObjectFileImage {
 public:
     ObjectFileImage(uint32_t version, bool bigEndian) : version(version), bigEndian(bigEndian) {}
 
-    // TwoFieldRecord's current tree in the stored form of this version.
+    // A tree in the stored form of this version.
+    std::vector<uint8_t> Blob(FieldTree& tree) const
+    {
+        return version > 11 || version == 10 ? WriteFlatBlob(tree, bigEndian) : WriteRecursiveBlob(tree, bigEndian);
+    }
+    // TwoFieldRecord's current tree.
+    // A stored tree of fixed-size members under TwoFieldRecord's root, in this version's
+    // form: the layout of the class when it had these members.
+    struct StoredMember {
+        const char* name;
+        const char* type = TransferName::Int32Type;
+        int32_t byteSize = 4;
+    };
+    std::vector<uint8_t> StoredTree(const std::vector<StoredMember>& members) const
+    {
+        FieldTree tree(75);
+        FieldTreeBuilder builder(tree, 0, nullptr, 0);
+        builder.BeginField(CommonString::Root, "TwoFieldRecord", nullptr, 0);
+        for (const StoredMember& member : members) {
+            builder.BeginField(member.name, member.type, nullptr, 0);
+            builder.SetByteSize(member.byteSize);
+            builder.EndField();
+        }
+        builder.EndField();
+        return Blob(tree);
+    }
+    // The same of 32-bit members.
+    std::vector<uint8_t> Int32Tree(const std::vector<const char*>& names) const
+    {
+        std::vector<StoredMember> members;
+        for (const char* name : names)
+            members.push_back(StoredMember{name});
+        return StoredTree(members);
+    }
     std::vector<uint8_t> PairTree() const
     {
         FieldTree tree(75);
         TwoFieldRecord record(LabelTempArray, CreateMode::NoLock);
         FieldTree::BuildForObject(record, tree, 0);
-        return version > 11 || version == 10 ? WriteFlatBlob(tree, bigEndian) : WriteRecursiveBlob(tree, bigEndian);
+        return Blob(tree);
     }
-    // Object data holding (first, second) pairs in the file's byte order.
-    void AddPair(int64_t localId, int32_t first, int32_t second)
+    // Object data of 32-bit values in the file's byte order; size as the values take.
+    void AddInt32s(int64_t localId, const std::vector<int32_t>& values)
     {
         ObjectSpec object;
         object.localId = localId;
         object.start = uint32_t(data.size());
+        object.size = uint32_t(4 * values.size());
         ByteImage bytes(bigEndian);
-        bytes.U32(uint32_t(first)).U32(uint32_t(second));
+        for (int32_t value : values)
+            bytes.U32(uint32_t(value));
         data.insert(data.end(), bytes.bytes.begin(), bytes.bytes.end());
         objects.push_back(object);
     }
+    // Object data holding (first, second) pairs.
+    void AddPair(int64_t localId, int32_t first, int32_t second) { AddInt32s(localId, {first, second}); }
 
     std::vector<uint8_t> Metadata()
     {
