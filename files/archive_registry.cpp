@@ -167,44 +167,6 @@ bool MountedArchiveRegistry::Close(FileEntry& entry)
     return true;
 }
 
-bool MountedArchiveRegistry::Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->Read(size, destination, read);
-}
-
-bool MountedArchiveRegistry::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination,
-                                    uint64_t& read)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->ReadAt(offset, size, destination, read);
-}
-
-bool MountedArchiveRegistry::Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->Write(size, source, written);
-}
-
-bool MountedArchiveRegistry::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source,
-                                     uint64_t& written)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->WriteAt(offset, size, source, written);
-}
-
-bool MountedArchiveRegistry::Seek(FileEntry& entry, uint64_t offset, int32_t origin)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->Seek(offset, origin);
-}
-
-uint64_t MountedArchiveRegistry::GetPosition(FileEntry& entry)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr ? stream->GetPosition() : 0;
-}
-
 uint64_t MountedArchiveRegistry::GetSize(FileEntry& entry)
 {
     if (FileStream* stream = OpenStreamOf(entry))

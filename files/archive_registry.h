@@ -27,6 +27,7 @@
 #include "files/archive_name_table.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
+#include "files/stream_forwarding_handler.h"
 
 class ArchiveFileSystem;
 struct ArchiveNode;
@@ -36,7 +37,7 @@ struct ArchiveRegistryEntry {
     const ArchiveNode* node;
 };
 
-class MountedArchiveRegistry final : public FileSystemHandler {
+class MountedArchiveRegistry final : public StreamForwardingHandler {
 public:
     explicit MountedArchiveRegistry(const char* prefix);
     ~MountedArchiveRegistry() override;
@@ -55,13 +56,7 @@ public:
 
     // Only mode FileOpenRead opens.
     bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
-    bool Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read) override;
-    bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t& read) override;
-    bool Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written) override;
-    bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source, uint64_t& written) override;
     bool Close(FileEntry& entry) override;
-    bool Seek(FileEntry& entry, uint64_t offset, int32_t origin) override;
-    uint64_t GetPosition(FileEntry& entry) override;
     uint64_t GetSize(FileEntry& entry) override;
 
     bool OwnsPath(const char* path) override;

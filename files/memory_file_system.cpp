@@ -150,43 +150,6 @@ bool MemoryFileSystem::Close(FileEntry& entry)
     return true;
 }
 
-bool MemoryFileSystem::Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->Read(size, destination, read);
-}
-
-bool MemoryFileSystem::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t& read)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->ReadAt(offset, size, destination, read);
-}
-
-bool MemoryFileSystem::Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->Write(size, source, written);
-}
-
-bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source,
-                               uint64_t& written)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->WriteAt(offset, size, source, written);
-}
-
-bool MemoryFileSystem::Seek(FileEntry& entry, uint64_t offset, int32_t origin)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr && stream->Seek(offset, origin);
-}
-
-uint64_t MemoryFileSystem::GetPosition(FileEntry& entry)
-{
-    FileStream* stream = OpenStreamOf(entry);
-    return stream != nullptr ? stream->GetPosition() : 0;
-}
-
 bool MemoryFileSystem::SetSize(FileEntry& entry, uint64_t size)
 {
     FileStream* stream = OpenStreamOf(entry);

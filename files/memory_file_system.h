@@ -21,6 +21,7 @@
 #include "core/threads/mutex.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
+#include "files/stream_forwarding_handler.h"
 
 class SharedBuffer;
 
@@ -46,7 +47,7 @@ inline bool IsOpenForWriting(const MemoryFileNode& node)
     return node.buffer != nullptr && node.state == MemoryNodeOpenForWriting;
 }
 
-class MemoryFileSystem final : public FileSystemHandler {
+class MemoryFileSystem final : public StreamForwardingHandler {
 public:
     explicit MemoryFileSystem(const char* prefix);
     ~MemoryFileSystem() override;
@@ -56,13 +57,7 @@ public:
 
     // Modes FileOpenRead ... FileOpenAppend. Directories do not open.
     bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
-    bool Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read) override;
-    bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t& read) override;
-    bool Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written) override;
-    bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source, uint64_t& written) override;
     bool Close(FileEntry& entry) override;
-    bool Seek(FileEntry& entry, uint64_t offset, int32_t origin) override;
-    uint64_t GetPosition(FileEntry& entry) override;
     bool SetSize(FileEntry& entry, uint64_t size) override;
     uint64_t GetSize(FileEntry& entry) override;
 

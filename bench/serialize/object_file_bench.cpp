@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/serialize/bench_object_file.h"
 #include "files/file_read_cache.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
@@ -27,66 +28,13 @@ constexpr uint32_t ObjectSize = 1024;
 constexpr uint32_t ObjectCount = 64 * 1024;  // 64 MB of object data
 constexpr uint32_t BlockSize = FileReadCache::ObjectFileBlockSize;
 
-void Put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int index = 0; index < 4; ++index)
-        out.push_back(uint8_t(value >> (8 * index)));
-}
-
-// A version 17 little-endian object file without field trees: one type, ObjectCount
-// objects of ObjectSize bytes each, laid out in table order.
-std::string WriteObjectFile()
-{
-    std::vector<uint8_t> metadata;
-    for (const char* c = ObjectFile::EngineVersionText; *c != 0; ++c)
-        metadata.push_back(uint8_t(*c));
-    metadata.push_back(0);
-    Put32(metadata, 19);      // target platform
-    metadata.push_back(0);    // no field trees
-    Put32(metadata, 1);       // one type
-    Put32(metadata, 310);
-    metadata.push_back(0);    // stripped
-    metadata.push_back(0xFF); // script index -1
-    metadata.push_back(0xFF);
-    metadata.resize(metadata.size() + 16, 0);  // type hash
-    Put32(metadata, ObjectCount);
-    for (uint32_t index = 0; index < ObjectCount; ++index) {
-        metadata.resize((metadata.size() + 3) / 4 * 4, 0);
-        Put32(metadata, index + 1);  // local id, 64-bit
-        Put32(metadata, 0);
-        Put32(metadata, index * ObjectSize);
-        Put32(metadata, ObjectSize);
-        Put32(metadata, 0);
-    }
-    Put32(metadata, 0);  // script references
-    Put32(metadata, 0);  // external references
-    metadata.push_back(0);
-    const uint32_t dataOffset = uint32_t((ObjectFile::HeaderSize + metadata.size() + 15) / 16 * 16);
-    const uint32_t fileSize = dataOffset + ObjectCount * ObjectSize;
-    std::vector<uint8_t> file;
-    for (uint32_t word : {uint32_t(metadata.size()), fileSize, 17u, dataOffset})
-        for (int index = 0; index < 4; ++index)
-            file.push_back(uint8_t(word >> (24 - 8 * index)));
-    file.resize(ObjectFile::HeaderSize, 0);
-    file.insert(file.end(), metadata.begin(), metadata.end());
-    file.resize(fileSize, 0x5A);
-
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string path = std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
-                             "/object_file_bench_" + std::to_string(getpid()) + ".bin";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
-    return path;
-}
-
 // The file, its object table and the engine services, made once for both benchmarks.
 struct BenchFile {
     BenchFile()
     {
         FileSystem::Create();
         FileReadThread::Create();
-        path = WriteObjectFile();
+        path = WriteBenchObjectFile("object_file_bench", 310, ObjectCount, ObjectSize);
         ObjectFile* file = ObjectFile::Create();
         if (file->Open(path.c_str(), nullptr, BlockSize, 0, 0, 0, -1) == ObjectFileOpened) {
             for (const ObjectEntry& entry : file->Objects())

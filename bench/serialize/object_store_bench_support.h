@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/serialize/bench_object_file.h"
 #include "core/containers/common_string_set.h"
 #include "core/containers/value_transfers.h"
 #include "files/file_read_thread.h"
@@ -51,59 +52,6 @@ public:
     int32_t second = 0;
 };
 
-inline void PutBenchWord(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int index = 0; index < 4; ++index)
-        out.push_back(uint8_t(value >> (8 * index)));
-}
-
-// A version 17 little-endian object file without field trees: count BenchRecord objects
-// of 8 bytes, local ids 1 to count.
-inline std::string WriteBenchObjectFile(uint32_t count)
-{
-    std::vector<uint8_t> metadata;
-    for (const char* c = ObjectFile::EngineVersionText; *c != 0; ++c)
-        metadata.push_back(uint8_t(*c));
-    metadata.push_back(0);
-    PutBenchWord(metadata, 19);  // target platform
-    metadata.push_back(0);       // no field trees
-    PutBenchWord(metadata, 1);   // one type
-    PutBenchWord(metadata, BenchRecord::PersistentId);
-    metadata.push_back(0);  // stripped
-    metadata.push_back(0xFF);
-    metadata.push_back(0xFF);                  // script index -1
-    metadata.resize(metadata.size() + 16, 0);  // type hash
-    PutBenchWord(metadata, count);
-    for (uint32_t index = 0; index < count; ++index) {
-        metadata.resize((metadata.size() + 3) / 4 * 4, 0);
-        PutBenchWord(metadata, index + 1);  // local id, 64-bit
-        PutBenchWord(metadata, 0);
-        PutBenchWord(metadata, index * 8);
-        PutBenchWord(metadata, 8);
-        PutBenchWord(metadata, 0);
-    }
-    PutBenchWord(metadata, 0);  // script references
-    PutBenchWord(metadata, 0);  // external references
-    metadata.push_back(0);
-    const uint32_t dataOffset = uint32_t((ObjectFile::HeaderSize + metadata.size() + 15) / 16 * 16);
-    const uint32_t fileSize = dataOffset + count * 8;
-    std::vector<uint8_t> file;
-    for (uint32_t word : {uint32_t(metadata.size()), fileSize, 17u, dataOffset})
-        for (int index = 0; index < 4; ++index)
-            file.push_back(uint8_t(word >> (24 - 8 * index)));
-    file.resize(ObjectFile::HeaderSize, 0);
-    file.insert(file.end(), metadata.begin(), metadata.end());
-    file.resize(fileSize, 0x5A);
-
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string path = std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
-                             "/object_store_bench_" + std::to_string(getpid()) + ".bin";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
-    return path;
-}
-
 // The engine services and the store, started once per benchmark binary (other benchmarks
 // of the binary may have started the file system already).
 struct BenchStore {
@@ -118,7 +66,7 @@ struct BenchStore {
         BenchRecord::RegisterClass();
         TypeRegistry::Finalise();
         store = ObjectStore::Create();
-        path = WriteBenchObjectFile(objectCount);
+        path = WriteBenchObjectFile("object_store_bench", BenchRecord::PersistentId, objectCount, 8);
     }
     ~BenchStore()
     {

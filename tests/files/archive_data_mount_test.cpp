@@ -14,21 +14,32 @@
 #include "files/memory_file_system.h"
 #include "tests/support/report_capture.h"
 
-TEST_F(FileSystemTest, DataArchiveListsItsEntriesWithTheNativeOnes)
-{
-    std::filesystem::create_directories(Path("Data/levels"));
-    WriteFile("Data/levels/native.txt", "on disk");
-    const std::string archivePath = Path("data.archive");
+namespace {
+
+class DataArchiveTest : public FileSystemTest {
+protected:
+    // A data folder with Data/levels/native.txt on disk, and beside it data.archive holding
+    // levels/packed.txt; answers the archive's path.
+    std::string WriteDataFolderAndArchive()
     {
+        std::filesystem::create_directories(Path("Data/levels"));
+        WriteFile("Data/levels/native.txt", "on disk");
+        const std::string archivePath = Path("data.archive");
         ArchiveWriter writer;
-        ASSERT_TRUE(writer.Begin(archivePath.c_str(), false));
-        ASSERT_TRUE(writer.SetBlockMode(CodecLz4, 1, 1024));
-        ASSERT_TRUE(writer.Write("packed", 6));
-        ASSERT_TRUE(writer.AddNode("levels", NodeFlagDirectory, 6, 0));
-        ASSERT_TRUE(writer.AddNode("levels/packed.txt", 0, 0, 6));
         uint32_t crc = 0;
-        ASSERT_TRUE(writer.Finish(crc));
+        const bool written = writer.Begin(archivePath.c_str(), false) && writer.SetBlockMode(CodecLz4, 1, 1024) &&
+                             writer.Write("packed", 6) && writer.AddNode("levels", NodeFlagDirectory, 6, 0) &&
+                             writer.AddNode("levels/packed.txt", 0, 0, 6) && writer.Finish(crc);
+        EXPECT_TRUE(written);
+        return archivePath;
     }
+};
+
+}  // namespace
+
+TEST_F(DataArchiveTest, ListsItsEntriesWithTheNativeOnes)
+{
+    const std::string archivePath = WriteDataFolderAndArchive();
     ReportCapture capture;
     DataArchiveMount mount;
     EXPECT_FALSE(MountDataArchive(FileSystem::Get().Native(), Path("Data").c_str(), Path("absent").c_str(), mount));
@@ -52,21 +63,9 @@ TEST_F(FileSystemTest, DataArchiveListsItsEntriesWithTheNativeOnes)
     EXPECT_EQ(mount.registry, nullptr);
 }
 
-TEST_F(FileSystemTest, TheManagerServesItsDataArchiveBeforeTheDisk)
+TEST_F(DataArchiveTest, TheManagerServesItBeforeTheDisk)
 {
-    std::filesystem::create_directories(Path("Data/levels"));
-    WriteFile("Data/levels/native.txt", "on disk");
-    const std::string archivePath = Path("data.archive");
-    {
-        ArchiveWriter writer;
-        ASSERT_TRUE(writer.Begin(archivePath.c_str(), false));
-        ASSERT_TRUE(writer.SetBlockMode(CodecLz4, 1, 1024));
-        ASSERT_TRUE(writer.Write("packed", 6));
-        ASSERT_TRUE(writer.AddNode("levels", NodeFlagDirectory, 6, 0));
-        ASSERT_TRUE(writer.AddNode("levels/packed.txt", 0, 0, 6));
-        uint32_t crc = 0;
-        ASSERT_TRUE(writer.Finish(crc));
-    }
+    const std::string archivePath = WriteDataFolderAndArchive();
     FileSystem& manager = FileSystem::Get();
     ReportCapture capture;
     EXPECT_FALSE(manager.MountDataArchive(Path("Data").c_str(), Path("absent").c_str()));

@@ -1,0 +1,41 @@
+#include "files/stream_forwarding_handler.h"
+
+#include "files/memory_file_handler_utilities.h"
+
+bool StreamForwardingHandler::Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read)
+{
+    FileStream* stream = OpenStreamOf(entry);
+    return stream != nullptr && stream->Read(size, destination, read);
+}
+
+bool StreamForwardingHandler::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination,
+                                     uint64_t& read)
+{
+    FileStream* stream = OpenStreamOf(entry);
+    return stream != nullptr && stream->ReadAt(offset, size, destination, read);
+}
+
+bool StreamForwardingHandler::Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written)
+{
+    FileStream* stream = OpenStreamOf(entry);
+    return stream != nullptr && stream->Write(size, source, written);
+}
+
+bool StreamForwardingHandler::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source,
+                                      uint64_t& written)
+{
+    FileStream* stream = OpenStreamOf(entry);
+    return stream != nullptr && stream->WriteAt(offset, size, source, written);
+}
+
+bool StreamForwardingHandler::Seek(FileEntry& entry, uint64_t offset, int32_t origin)
+{
+    FileStream* stream = OpenStreamOf(entry);
+    return stream != nullptr && stream->Seek(offset, origin);
+}
+
+uint64_t StreamForwardingHandler::GetPosition(FileEntry& entry)
+{
+    FileStream* stream = OpenStreamOf(entry);
+    return stream != nullptr ? stream->GetPosition() : 0;
+}
