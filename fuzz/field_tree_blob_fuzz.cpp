@@ -16,7 +16,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "files/byte_array_cache_providers.h"
-#include "fuzz/by_name_fuzz_fixture.h"
+#include "fuzz/by_name_fuzz_read.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_by_name.h"
@@ -72,15 +72,7 @@ void ReadFixtureByName(FieldTree& tree, const uint8_t* cursor, const uint8_t* en
     if (size != 0)
         std::memcpy(stored.Data(), cursor, size);
     ByteArrayReadProvider provider(stored);
-    TransferByName transfer(swap ? FlagBits(TransferFlags::SwapStoredData) : 0, 0, LabelTempThread);
-    transfer.Init(tree, &provider, 0, size);
-    ByNameFuzzFixture fixture;
-    transfer.FindField(CommonString::Root, ByNameFuzzFixture::TypeName, nullptr, true);
-    fixture.TransferByName(transfer);
-    transfer.EndField();
-    if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-        __builtin_trap();
-    if (transfer.End() > size)
+    if (ReadFixtureByName(tree, provider, 0, size, swap ? FlagBits(TransferFlags::SwapStoredData) : 0) > size)
         __builtin_trap();
 }
 

@@ -13,7 +13,7 @@
 #include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
 #include "files/byte_array_cache_providers.h"
-#include "fuzz/by_name_fuzz_fixture.h"
+#include "fuzz/by_name_fuzz_read.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_file.h"
 #include "serialize/stored_type_conversion.h"
@@ -51,15 +51,7 @@ void ReadObjectsByName(const ObjectFile& file, ReadCacheProvider& provider)
         FieldTree* tree = file.Types()[entry.typeIndex].tree;
         if (tree == nullptr)
             continue;
-        TransferByName transfer(flags, 0, LabelTempThread);
-        transfer.Init(*tree, &provider, entry.start, entry.size);
-        ByNameFuzzFixture fixture;
-        transfer.FindField(CommonString::Root, ByNameFuzzFixture::TypeName, nullptr, true);
-        fixture.TransferByName(transfer);
-        transfer.EndField();
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        const uint32_t end = transfer.End();
+        const uint32_t end = ReadFixtureByName(*tree, provider, entry.start, entry.size, flags);
         if (end < entry.start || uint64_t(end) > uint64_t(entry.start) + entry.size)
             __builtin_trap();
     }
