@@ -90,9 +90,12 @@ public:
 private:
     void WriteFixed(const void* value, uint32_t n)
     {
-        if (writer.cursor < writer.blockEnd && n < uint64_t(writer.blockEnd - writer.cursor)) {
-            std::memcpy(writer.cursor, value, n);
-            writer.cursor += n;
+        // The cursor is taken once: the byte store may alias the writer's own fields, so
+        // advancing writer.cursor in place would reload it after every store.
+        uint8_t* const at = writer.cursor;
+        if (at < writer.blockEnd && n < uint64_t(writer.blockEnd - at)) {
+            std::memcpy(at, value, n);
+            writer.cursor = at + n;
             return;
         }
         writer.Write(value, n);
