@@ -91,9 +91,10 @@ private:
     void WriteFixed(const void* value, uint32_t n)
     {
         // The cursor is taken once: the byte store may alias the writer's own fields, so
-        // advancing writer.cursor in place would reload it after every store.
+        // advancing writer.cursor in place would reload it after every store. One signed test
+        // of the room left is cursor + n < blockEnd.
         uint8_t* const at = writer.cursor;
-        if (at < writer.blockEnd && n < uint64_t(writer.blockEnd - at)) {
+        if (intptr_t(uintptr_t(writer.blockEnd) - uintptr_t(at)) > intptr_t(n)) {
             std::memcpy(at, value, n);
             writer.cursor = at + n;
             return;
