@@ -108,6 +108,34 @@ public:
             return false;
         return std::strcmp(a, b) == 0;
     }
+    // NamesEqual(ResolveName(offset), text) for a text of textBytes bytes with its terminator
+    // (the caller measures it once for a run of comparisons); an offset outside its store
+    // matches nothing. Contents are compared a word at a time, never reading outside either
+    // text: a stored name shorter than the text ends before textBytes within its store.
+    bool NameAtEquals(uint32_t offset, const char* text, size_t textBytes) const
+    {
+        const char* stored;
+        size_t storedRoom;
+        if ((offset & FieldTreeNode::CommonStringBit) != 0) {
+            const uint32_t blockOffset = offset & ~FieldTreeNode::CommonStringBit;
+            if (blockOffset >= CommonStringBlock::ByteSize)
+                return false;
+            stored = CommonStringBlock::Start() + blockOffset;
+            if (stored == text)
+                return true;
+            if (CommonStringBlock::Contains(text))
+                return false;
+            storedRoom = CommonStringBlock::ByteSize - blockOffset;
+        } else {
+            if (offset >= strings.Size())
+                return false;
+            stored = strings.Data() + offset;
+            if (stored == text)
+                return true;
+            storedRoom = strings.Size() - offset;
+        }
+        return textBytes <= storedRoom && BytesEqual(stored, text, textBytes);
+    }
     // Same byte size, version, names and meta flag 0x4000, and children equal pairwise.
     static bool Equal(FieldTreeIterator a, FieldTreeIterator b);
     // The node under the iterator's node at the "."-separated path, or end.
@@ -130,6 +158,26 @@ public:
 
 private:
     void CopyFrom(const FieldTree& other);
+    // n >= 1 bytes: two overlapping loads of the widest size that fits cover all n.
+    static bool BytesEqual(const char* a, const char* b, size_t n)
+    {
+        if (n >= 8) {
+            if (n > 16)
+                return std::memcmp(a, b, n) == 0;
+            return (Load<uint64_t>(a) ^ Load<uint64_t>(b)) == 0 &&
+                   (Load<uint64_t>(a + n - 8) ^ Load<uint64_t>(b + n - 8)) == 0;
+        }
+        if (n >= 4)
+            return Load<uint32_t>(a) == Load<uint32_t>(b) && Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
+        return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+    }
+    template <class Word>
+    static Word Load(const char* at)
+    {
+        Word word;
+        std::memcpy(&word, at, sizeof(Word));
+        return word;
+    }
 };
 
 // ---- Iteration on the lookup paths, inline --------------------------------------------

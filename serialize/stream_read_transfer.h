@@ -130,9 +130,13 @@ public:
 private:
     void ReadFixed(void* out, uint32_t n)
     {
-        if (reader.cursor <= reader.blockEnd && n <= uint64_t(reader.blockEnd - reader.cursor)) {
-            std::memcpy(out, reader.cursor, n);
-            reader.cursor += n;
+        // The cursor is taken once: the copy into out may alias the reader's own fields, so
+        // advancing reader.cursor in place would reload it after every field. One signed test
+        // of the room left is cursor + n <= blockEnd, also for a cursor already past the end.
+        const uint8_t* const at = reader.cursor;
+        if (intptr_t(uintptr_t(reader.blockEnd) - uintptr_t(at)) >= intptr_t(n)) {
+            std::memcpy(out, at, n);
+            reader.cursor = at + n;
             return;
         }
         reader.Read(out, n);

@@ -91,9 +91,13 @@ public:
 private:
     void WriteFixed(const void* value, uint32_t n)
     {
-        if (writer.cursor < writer.blockEnd && n < uint64_t(writer.blockEnd - writer.cursor)) {
-            std::memcpy(writer.cursor, value, n);
-            writer.cursor += n;
+        // The cursor is taken once: the byte store may alias the writer's own fields, so
+        // advancing writer.cursor in place would reload it after every store. One signed test
+        // of the room left is cursor + n < blockEnd.
+        uint8_t* const at = writer.cursor;
+        if (intptr_t(uintptr_t(writer.blockEnd) - uintptr_t(at)) > intptr_t(n)) {
+            std::memcpy(at, value, n);
+            writer.cursor = at + n;
             return;
         }
         writer.Write(value, n);

@@ -23,12 +23,6 @@ bool IsPlainFixed(const FieldTreeNode& node) { return node.byteSize >= 0 && (nod
 
 uint64_t AlignUp(uint64_t position) { return (position + 3) & ~uint64_t{3}; }
 
-void SwapInPlace(void* value, uint32_t n)
-{
-    uint8_t* bytes = static_cast<uint8_t*>(value);
-    std::reverse(bytes, bytes + n);
-}
-
 }  // namespace
 
 TransferByName::TransferByName(uint32_t flags, uintptr_t userWord, MemoryLabel label)
@@ -67,9 +61,10 @@ bool TransferByName::NameMatches(FieldTreeIterator child, const char* name, cons
     return global != nullptr && global->IsFormerName(parent.typeName, name, stored);
 }
 
-void TransferByName::PushFrame(FieldTreeIterator node, const char* type, uint64_t position)
+bool TransferByName::GrowFrames()
 {
-    frames.PushBack(NodeFrame{node, type, position, 1, position, node.FirstChild()});
+    const uint32_t count = frames.Size();
+    return frames.Reserve(count != 0 ? count * 2 : 1);
 }
 
 int32_t TransferByName::FindField(const char* name, const char* type, ConversionFunction* conversion, bool ignoreType)
@@ -99,13 +94,18 @@ int32_t TransferByName::FindField(const char* name, const char* type, Conversion
     NodeFrame& parent = Current();
     FieldTreeIterator match;
     uint64_t position = parent.cursorPosition;
-    // Forward from the cursor, then once more from the first child with the former names.
+    // Forward from the cursor, then once more from the first child with the former names. In
+    // stored order this loop passes the previous field and stops at the next one, so the name
+    // is measured once for both tests, and the skip of a plain fixed field stays inline.
+    const size_t nameBytes = name != nullptr ? std::strlen(name) + 1 : 0;
     for (FieldTreeIterator child = parent.cursor; !child.IsEnd(); child = child.NextSibling()) {
-        if (NameMatches(child, name, parent, false)) {
+        const FieldTreeNode& stored = child.Node();
+        if (name != nullptr && child.tree->NameAtEquals(stored.fieldName, name, nameBytes)) {
             match = child;
             break;
         }
-        position = Skip(child, position);
+        position = IsPlainFixed(stored) ? std::min(position + uint64_t(stored.byteSize), rangeEnd)
+                                        : Skip(child, position);
     }
     if (match.IsEnd()) {
         position = parent.dataPosition;
@@ -153,13 +153,6 @@ uint64_t TransferByName::ElementPosition(FieldTreeIterator element, uint64_t ele
     array.cachedIndex = index;
     array.cachedPosition = int64_t(position);
     return position;
-}
-
-void TransferByName::EndField()
-{
-    if (!frames.Empty())
-        frames.Resize(frames.Size() - 1);
-    done = true;
 }
 
 bool TransferByName::BeginArray(const char* name, const char* type, int32_t& count)
@@ -272,27 +265,11 @@ void TransferByName::ReadAt(uint64_t position, void* out, uint32_t n)
         std::memset(out, 0, n);
         return;
     }
-    // Inside the locked block and the object's range: straight from the block.
-    if (reader.blockIndex != BlockCacheReader::NoBlock && position >= start && position + n <= rangeEnd) {
-        const uint64_t blockBase = uint64_t(reader.blockIndex) * reader.blockSize;
-        const uint64_t blockLength = uint64_t(reader.blockEnd - reader.blockStart);
-        if (position >= blockBase && position + n <= blockBase + blockLength) {
-            const uint8_t* from = reader.blockStart + (position - blockBase);
-            std::memcpy(out, from, n);
-            reader.cursor = from + n;
-            return;
-        }
-    }
+    if (ReadInBlock(position, out, n))
+        return;
     // A position past what 32 bits address lies past every store: the seek reports it.
     reader.Seek(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
     reader.ReadLarge(out, n);
-}
-
-void TransferByName::ReadValue(void* out, uint32_t n)
-{
-    ReadAt(frames.Empty() ? start : Current().dataPosition, out, n);
-    if (n > 1 && HasFlag(TransferFlags::SwapStoredData))
-        SwapInPlace(out, n);
 }
 
 void TransferByName::ReadRaw(uint32_t n, void* buffer)

@@ -24,7 +24,9 @@
 //
 // Multi-byte values are swapped when the run has transfer flag 0x200 (big-endian data).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/dynamic_array.h"
@@ -37,7 +39,7 @@
 class NativeObject;
 class TransferRename;
 
-class TransferByName : public TransferContext, public StoredValueSource {
+class TransferByName final : public TransferContext, public StoredValueSource {
 public:
     using ConversionFunction = StoredTypeConversions::ConversionFunction;
 
@@ -70,7 +72,12 @@ public:
     // pointer is given). The first lookup of a read is the root, which always succeeds; a
     // root name other than name is reported and read anyway.
     int32_t FindField(const char* name, const char* type, ConversionFunction* conversion, bool ignoreType);
-    void EndField();
+    void EndField()
+    {
+        if (!frames.Empty())
+            frames.Resize(frames.Size() - 1);
+        done = true;
+    }
     // Finds an array node and reads its stored count into count (unchanged when the node has
     // no size member); false when it is absent.
     bool BeginArray(const char* name, const char* type, int32_t& count);
@@ -173,14 +180,55 @@ private:
     const NodeFrame& Current() const { return frames[frames.Size() - 1]; }
     ArrayFrame& Innermost() { return arrays[arrays.Size() - 1]; }
     bool NameMatches(FieldTreeIterator child, const char* name, const NodeFrame& parent, bool withFormerNames) const;
-    void PushFrame(FieldTreeIterator node, const char* type, uint64_t position);
+    // Filled in place: a frame built aside and copied in costs a store-forwarding stall on
+    // every lookup. When the stack cannot grow no frame opens, as a failed push leaves it.
+    void PushFrame(FieldTreeIterator node, const char* type, uint64_t position)
+    {
+        const uint32_t count = frames.Size();
+        if (count == frames.Capacity() && !GrowFrames())
+            return;
+        frames.Resize(count + 1);
+        NodeFrame& frame = frames[count];
+        frame.node = node;
+        frame.typeName = type;
+        frame.dataPosition = position;
+        frame.expectedVersion = 1;
+        frame.cursorPosition = position;
+        frame.cursor = node.FirstChild();
+    }
+    bool GrowFrames();
     uint64_t ElementPosition(FieldTreeIterator element, uint64_t elementZero);
     // The position just past the stored data of node at position, at most the range end.
     uint64_t Skip(FieldTreeIterator node, uint64_t position);
     uint64_t SkipElements(FieldTreeIterator element, uint64_t position, uint64_t count);
     uint32_t ReadCountAt(uint64_t position);
     void ReadAt(uint64_t position, void* out, uint32_t n);
-    void ReadValue(void* out, uint32_t n);
+    // n > 0 bytes at position straight from the locked block, when they lie inside it and
+    // inside the object's range and the reader has no error; false leaves all as it was.
+    bool ReadInBlock(uint64_t position, void* out, uint32_t n)
+    {
+        if (reader.HasError() || reader.blockIndex == BlockCacheReader::NoBlock || position < start ||
+            position + n > rangeEnd)
+            return false;
+        const uint64_t blockBase = uint64_t(reader.blockIndex) * reader.blockSize;
+        if (position < blockBase || position + n > blockBase + uint64_t(reader.blockEnd - reader.blockStart))
+            return false;
+        const uint8_t* from = reader.blockStart + (position - blockBase);
+        std::memcpy(out, from, n);
+        reader.cursor = from + n;
+        return true;
+    }
+    // Inline with the width known, so that the copy is a single load and store.
+    void ReadValue(void* out, uint32_t n)
+    {
+        const uint64_t position = frames.Empty() ? start : Current().dataPosition;
+        if (!ReadInBlock(position, out, n))
+            ReadAt(position, out, n);
+        if (n > 1 && HasFlag(TransferFlags::SwapStoredData)) {
+            uint8_t* bytes = static_cast<uint8_t*>(out);
+            std::reverse(bytes, bytes + n);
+        }
+    }
     void ReadScalarField(void* value, uint32_t n, const char* name, const char* type);
     bool CountFits(int64_t count, uint32_t bytesPerElement, const char* what);
     bool ReadStoredContent(uint32_t& count, uint64_t& position, const char* what);

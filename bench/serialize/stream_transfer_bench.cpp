@@ -64,10 +64,12 @@ void BM_Baseline_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_Memcpy)->Unit(benchmark::kMillisecond);
 
-// Room for the whole stream, its pages written once so that they are mapped.
+// Room for the whole stream and for the block the writer locks as soon as the last one is
+// exactly full (40 MB is a whole number of 256-byte blocks), its pages written once so that
+// they are mapped. Without that block the last field would double the buffer.
 void Presize(DynamicArray<uint8_t>& buffer)
 {
-    buffer.ResizeZeroFilled(uint32_t(ByteCount), LabelTempThread);
+    buffer.ResizeZeroFilled(uint32_t(ByteCount) + ByteArrayWriteProvider::BlockSize, LabelTempThread);
     buffer.Resize(0);
 }
 
