@@ -1,6 +1,7 @@
 #include "serialize/class_transfer_registration.h"
 
 #include "objects/component_transfer.h"
+#include "objects/dependency_manifest_transfer.h"
 #include "objects/enabled_component_transfer.h"
 #include "objects/entity_transfer.h"
 #include "objects/tag_layer_manager.h"
@@ -15,6 +16,7 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(Entity::typeRecord, ClassTransferRoutines<Entity>::routines);
     ClassTransferTable::Register(Transform::typeRecord, ClassTransferRoutines<Transform>::routines);
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
+    ClassTransferTable::Register(DependencyManifest::typeRecord, ClassTransferRoutines<DependencyManifest>::routines);
 }
 
 void UnregisterClassTransfers() { ClassTransferTable::Clear(); }

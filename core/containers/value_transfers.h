@@ -15,9 +15,13 @@
 //   BeginArray (name, typeName, countAddress, metaFlags)  opens an array node with its
 //                                                     4-byte size child already closed
 //   EndFieldVariableSize ()                           byte size -1, then EndField
+//   TransferStringField (String&, name, metaFlags)    a whole string field, aligned after it
 // Stream read, native and byte-swapped (the same members; the swapped routines swap)
 //   Read8 (uint8_t&), Read32 (uint32_t&)              inline fast path inside the cached block
 //   ReadSwapped32 (uint32_t&)                         Read32, then the four bytes reversed
+//   Read64 (uint64_t&), ReadSwapped64 (uint64_t&)     8 bytes; swapped: one 64-bit reversal
+//   TransferString (String&), TransferStringSwapped (String&), Align ()
+//                                                     strings (u32 count, bytes), alignment
 //   ReadBytes (buffer, n)                             n raw bytes
 //   BytesRemaining () -> uint32_t                     bytes from the current position to the
 //                                                     end of the object's data
@@ -27,6 +31,7 @@
 //   Label () -> MemoryLabel                           the label of the object being read
 // Stream write
 //   Write8 (uint8_t), Write32 (uint32_t)              inline fast path inside the cached block
+//   TransferString (const String&), Align ()          strings and alignment
 // Read by name
 //   ConversionFunction                                bool (*) (void* destination, Context&)
 //   FindField (name, typeName, ConversionFunction* conversionOut, bool ignoreType) -> int32
@@ -36,7 +41,8 @@
 //   BeginArray (name, typeName, int32_t& count) -> bool  finds an array node, reads its
 //                                                     stored count and opens an array frame
 //   EndArray ()                                       closes the array frame and its field
-//   ReadU8 (uint8_t&), ReadU32 (uint32_t&)            at the open field's data position,
+//   ReadU8 (uint8_t&), ReadU32 (uint32_t&), ReadU64 (uint64_t&)
+//                                                     at the open field's data position,
 //                                                     swapped under the byte-swap flag
 //   DataPosition () -> uint32_t                       the open field's absolute data position
 //   StoredByteSize () -> int32_t                      the open field's stored byte size
@@ -50,7 +56,8 @@
 //   FailRead (), Label ()                             as for the stream read
 //
 // Alignment is the class routine's: it calls its context's Align after the last member of
-// every run of one-byte members. The values here never align.
+// every run of one-byte members. The values here never align, except the interned string,
+// which is always followed by alignment to 4.
 //
 // Stored counts are checked against the bytes that remain before anything is resized: a
 // count that cannot fit is reported (mode 1), fails the read (FailRead) and leaves the
@@ -58,12 +65,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/containers/common_string_block.h"
+#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
+#include "core/containers/interned_string.h"
 #include "core/hash128.h"
 #include "core/log/format_string.h"
 #include "core/log/report.h"
@@ -74,6 +86,10 @@ namespace TransferName {
 inline constexpr const char* BooleanType = CommonString::Bool;
 inline constexpr const char* UnsignedByteType = CommonString::UInt8;
 inline constexpr const char* Int32Type = CommonString::Int32;
+inline constexpr const char* CharType = CommonString::Char;
+inline constexpr const char* StringType = CommonString::String;
+// The unsigned 64-bit type, whose text differs from the signed one of object references.
+inline constexpr const char* UInt64Type = CommonString::UInt64;
 inline constexpr const char* PairType = CommonString::Pair;
 inline constexpr const char* MapType = CommonString::Map;
 // Of string arrays and DynamicArray integer sequences.
@@ -111,6 +127,12 @@ uint32_t SequenceSize(const std::vector<T, Allocator>& vector)
     return static_cast<uint32_t>(vector.size());
 }
 
+template <class Char, class Traits, class Allocator>
+uint32_t SequenceSize(const std::basic_string<Char, Traits, Allocator>& text)
+{
+    return static_cast<uint32_t>(text.size());
+}
+
 template <class T>
 T* SequenceData(DynamicArray<T>& array)
 {
@@ -120,6 +142,12 @@ template <class T, class Allocator>
 T* SequenceData(std::vector<T, Allocator>& vector)
 {
     return vector.data();
+}
+
+template <class Char, class Traits, class Allocator>
+Char* SequenceData(std::basic_string<Char, Traits, Allocator>& text)
+{
+    return text.data();
 }
 
 // Resizes for reading; added elements are zero. A DynamicArray without a buffer first takes
@@ -133,6 +161,13 @@ template <class T, class Allocator>
 bool ResizeForRead(std::vector<T, Allocator>& vector, uint32_t count, MemoryLabel)
 {
     vector.resize(count);
+    return true;
+}
+
+template <class Char, class Traits, class Allocator>
+bool ResizeForRead(std::basic_string<Char, Traits, Allocator>& text, uint32_t count, MemoryLabel)
+{
+    text.resize(count);
     return true;
 }
 
@@ -268,14 +303,14 @@ void WriteWords(Writer& writer, const Sequence& sequence)
 }
 
 template <class Policy, class Reader, class Sequence>
-void ReadRecords(Reader& reader, Sequence& sequence, bool swapped)
+void ReadRecords(Reader& reader, Sequence& sequence, bool swapped, const char* what = "a sorted map")
 {
     uint32_t count = 0;
     if (swapped)
         reader.ReadSwapped32(count);
     else
         reader.Read32(count);
-    if (!StoredCountFits(reader, count, Policy::MinimumStreamSize, "a sorted map"))
+    if (!StoredCountFits(reader, count, Policy::MinimumStreamSize, what))
         return;
     if (!ResizeForRead(sequence, count, reader.Label())) {
         reader.FailRead();
@@ -663,3 +698,174 @@ void TransferByName(ByName& context, Map& map)
 }
 
 }  // namespace SortedMapTransfer
+
+// ---- Strings ---------------------------------------------------------------------------
+// A string: a 32-bit byte count, then the bytes, no terminator. In the field tree a string
+// field holds an array node of characters; the stream contexts carry TransferString and
+// TransferStringSwapped themselves (the caller aligns after them), and the builder its
+// TransferStringField. What the read by name adds is the array node's content, read here
+// over the same contract as the integer sequences.
+
+// One character of a string's array node.
+struct CharValue {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::CharType; }
+    template <class ByName>
+    static void ReadFound(ByName& context, char& value)
+    {
+        uint8_t byte = 0;
+        context.ReadU8(byte);
+        value = static_cast<char>(byte);
+    }
+};
+
+namespace StringTransfer {
+
+// Inside the open string field: a missing array node leaves the text unchanged; otherwise it
+// takes the stored count (checked against the bytes that remain) and the characters, read
+// straight from their positions when stored as one-byte characters, one by one through the
+// conversion otherwise.
+template <class ByName, class String>
+void TransferByName(ByName& context, String& text)
+{
+    ValueTransferDetail::ReadSequenceByName<CharValue>(context, text, "a string");
+}
+
+}  // namespace StringTransfer
+
+// A standard string (either allocator) as a field of TransferName::StringType; alignment after
+// it is the caller's.
+struct StringValue {
+    static constexpr uint32_t MinimumStreamSize = 4;
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::StringType; }
+    template <class ByName, class String>
+    static void ReadFound(ByName& context, String& text)
+    {
+        StringTransfer::TransferByName(context, text);
+    }
+};
+
+// An InternedString as a field of TransferName::StringType, always followed by alignment to 4.
+// Reads go through a temporary string (label 1) and assign the text under label 66, so a text
+// equal to a common string points at the built-in copy.
+struct InternedStringValue {
+    using Type = InternedString;
+    static constexpr uint32_t MinimumStreamSize = 4;
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::StringType; }
+
+    template <class Builder>
+    static void TransferFieldTree(Builder& builder, InternedString& value, const char* name, uint32_t metaFlags)
+    {
+        builder.TransferStringField(value, name, metaFlags);
+    }
+    template <class Reader>
+    static void TransferRead(Reader& reader, InternedString& value)
+    {
+        TempString text;
+        reader.TransferString(text);
+        reader.Align();
+        value.Assign(text.c_str(), LabelString);
+    }
+    template <class Reader>
+    static void TransferReadSwapped(Reader& reader, InternedString& value)
+    {
+        TempString text;
+        reader.TransferStringSwapped(text);
+        reader.Align();
+        value.Assign(text.c_str(), LabelString);
+    }
+    template <class Writer>
+    static void TransferWrite(Writer& writer, const InternedString& value)
+    {
+        writer.TransferString(std::string_view(value.Data()));
+        writer.Align();
+    }
+    template <class ByName>
+    static void ReadFound(ByName& context, InternedString& value)
+    {
+        TempString text(value.Data());
+        StringTransfer::TransferByName(context, text);
+        value.Assign(text.c_str(), LabelString);
+    }
+};
+
+// An unsigned 64-bit value read by name as a field of TransferName::UInt64Type.
+struct UInt64Value {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::UInt64Type; }
+    template <class ByName>
+    static void ReadFound(ByName& context, uint64_t& value)
+    {
+        context.ReadU64(value);
+    }
+};
+
+// ---- Vectors of interned strings -------------------------------------------------------
+// A 32-bit element count, then every element as an interned string (aligned after each). The
+// vector's storage comes from the plain allocation path; a read resizes it to exactly the
+// stored count, releasing what a smaller count leaves over.
+namespace InternedStringVector {
+
+using Vector = std::vector<InternedString, StlAllocator<InternedString, LabelNewDelete>>;
+
+template <class Builder>
+void TransferFieldTree(Builder& builder, const void* vectorAddress, uint32_t metaFlags)
+{
+    builder.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, vectorAddress, metaFlags);
+    InternedString scratch;
+    InternedStringValue::TransferFieldTree(builder, scratch, TransferName::ElementField, 0);
+    builder.EndFieldVariableSize();
+}
+
+template <class Reader>
+void TransferRead(Reader& reader, Vector& vector)
+{
+    ValueTransferDetail::ReadRecords<InternedStringValue>(reader, vector, false, "a vector of interned strings");
+    vector.shrink_to_fit();
+}
+
+template <class Reader>
+void TransferReadSwapped(Reader& reader, Vector& vector)
+{
+    ValueTransferDetail::ReadRecords<InternedStringValue>(reader, vector, true, "a vector of interned strings");
+    vector.shrink_to_fit();
+}
+
+// A missing array node leaves the vector unchanged.
+template <class ByName>
+void TransferByName(ByName& context, Vector& vector)
+{
+    ValueTransferDetail::ReadSequenceByName<InternedStringValue>(context, vector, "a vector of interned strings");
+    vector.shrink_to_fit();
+}
+
+}  // namespace InternedStringVector
+
+// ---- Plain texts (written only) --------------------------------------------------------
+// NUL-terminated texts written as strings, each followed by alignment to 4; a list is a
+// 32-bit count, then every text. A null text is written as the empty string.
+namespace PlainText {
+
+template <class Writer>
+void TransferWrite(Writer& writer, const char* text)
+{
+    writer.TransferString(std::string_view(text != nullptr ? text : ""));
+    writer.Align();
+}
+
+}  // namespace PlainText
+
+namespace PlainTextList {
+
+// texts: any sized range of const char*.
+template <class Writer, class Texts>
+void TransferWrite(Writer& writer, const Texts& texts)
+{
+    writer.Write32(static_cast<uint32_t>(std::size(texts)));
+    for (const char* text : texts)
+        PlainText::TransferWrite(writer, text);
+}
+
+}  // namespace PlainTextList

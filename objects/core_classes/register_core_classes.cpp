@@ -4,6 +4,7 @@
 #include "objects/component.h"
 #include "objects/content_object.h"
 #include "objects/delayed_call_scheduler.h"
+#include "objects/dependency_manifest.h"
 #include "objects/enabled_component.h"
 #include "objects/entity.h"
 #include "objects/manager_object.h"
@@ -29,6 +30,7 @@ void RegisterCoreClasses()
     EnabledComponent::RegisterClass();  // 8
     TagLayerManager::RegisterClass();  // 78
     DelayedCallScheduler::RegisterClass();  // 98
+    DependencyManifest::RegisterClass();    // 290
 
     // The module classes.
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());

@@ -1,0 +1,166 @@
+#pragma once
+// The transfer routines of DependencyManifest, templates over the transfer context; the
+// contexts' entry points include this header and instantiate them. The context members they
+// call are those of core/containers/value_transfers.h and objects/named_object.h.
+//
+// Stored form after the name (string, aligned):
+//   entryNames     map: u32 count, per pair the i32 index and the name (string, aligned)
+//   markedEntries  u32 count and the i32 indices
+//   entryInfo      map: u32 count, per entry the i32 index, the 16 hash bytes, the u32
+//                  dependency count and the i32 dependencies
+// Data of the other byte order swaps every count, index and dependency; the hash bytes
+// travel unchanged. Every count is checked against the bytes that remain before anything
+// is resized. By name, a missing field keeps its member.
+
+#include "core/containers/value_transfers.h"
+#include "objects/dependency_manifest.h"
+
+namespace DependencyManifestTransferDetail {
+
+// An EntryInfo as a record of DependencyManifest::EntryInfoType: the hash, then the
+// dependencies as an integer sequence of the second sequence type.
+struct EntryInfoValue {
+    using Type = DependencyManifest::EntryInfo;
+    // The hash and the dependency count.
+    static constexpr uint32_t MinimumStreamSize = 16 + 4;
+    static constexpr bool FindIgnoringType = true;
+    static const char* TypeName() { return DependencyManifest::EntryInfoType; }
+
+    // The dependency list as a field read by name.
+    struct DependenciesValue {
+        static constexpr bool FindIgnoringType = false;
+        static const char* TypeName() { return TransferName::SecondSequenceType; }
+        template <class ByName>
+        static void ReadFound(ByName& context, DependencyManifest::IndexList& list)
+        {
+            IntVector::TransferByName(context, list);
+        }
+    };
+
+    template <class Builder>
+    static void TransferFieldTree(Builder& builder, Type& info, const char* name, uint32_t metaFlags)
+    {
+        builder.BeginField(name, DependencyManifest::EntryInfoType, &info, metaFlags);
+        Hash128Value::TransferFieldTree(builder, info.hash, DependencyManifest::HashFieldName, 0);
+        builder.BeginField(DependencyManifest::DependenciesFieldName, TransferName::SecondSequenceType,
+                           &info.dependencies, 0);
+        IntVector::TransferFieldTree(builder, &info.dependencies, 0);
+        builder.EndField();
+        builder.EndField();
+    }
+    template <class Reader>
+    static void TransferRead(Reader& reader, Type& info)
+    {
+        Hash128Value::TransferRead(reader, info.hash);
+        IntVector::TransferRead(reader, info.dependencies);
+    }
+    template <class Reader>
+    static void TransferReadSwapped(Reader& reader, Type& info)
+    {
+        Hash128Value::TransferReadSwapped(reader, info.hash);
+        IntVector::TransferReadSwapped(reader, info.dependencies);
+    }
+    template <class Writer>
+    static void TransferWrite(Writer& writer, const Type& info)
+    {
+        Hash128Value::TransferWrite(writer, info.hash);
+        IntVector::TransferWrite(writer, info.dependencies);
+    }
+    template <class ByName>
+    static void ReadFound(ByName& context, Type& info)
+    {
+        ValueTransferDetail::ReadFieldByName<Hash128Value>(context, info.hash, DependencyManifest::HashFieldName);
+        ValueTransferDetail::ReadFieldByName<DependenciesValue>(context, info.dependencies,
+                                                                DependencyManifest::DependenciesFieldName);
+    }
+};
+
+// The marked entries as a field read by name.
+struct MarkedEntriesValue {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::SecondSequenceType; }
+    template <class ByName>
+    static void ReadFound(ByName& context, DependencyManifest::IndexList& list)
+    {
+        IntVector::TransferByName(context, list);
+    }
+};
+
+template <class FirstPolicy, class SecondPolicy>
+struct MapValue {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::MapType; }
+    template <class ByName, class Map>
+    static void ReadFound(ByName& context, Map& map)
+    {
+        SortedMapTransfer::TransferByName<FirstPolicy, SecondPolicy>(context, map);
+    }
+};
+
+using NamesValue = MapValue<Int32Value, InternedStringValue>;
+using InfosValue = MapValue<Int32Value, EntryInfoValue>;
+
+template <class Builder, class FirstPolicy, class SecondPolicy>
+void MapFieldTree(Builder& builder, const char* name, const void* map)
+{
+    builder.BeginField(name, TransferName::MapType, map, 0);
+    SortedMapTransfer::TransferFieldTree<FirstPolicy, SecondPolicy>(builder, map, 0);
+    builder.EndField();
+}
+
+}  // namespace DependencyManifestTransferDetail
+
+template <class FieldTree>
+void DependencyManifest::TransferFieldsFieldTree(FieldTree& context)
+{
+    using namespace DependencyManifestTransferDetail;
+    TransferNameFieldTree(context);
+    MapFieldTree<FieldTree, Int32Value, InternedStringValue>(context, EntryNamesFieldName, &entryNames);
+    context.BeginField(MarkedEntriesFieldName, TransferName::SecondSequenceType, &markedEntries, 0);
+    IntVector::TransferFieldTree(context, &markedEntries, 0);
+    context.EndField();
+    MapFieldTree<FieldTree, Int32Value, EntryInfoValue>(context, EntryInfoFieldName, &entryInfo);
+}
+
+template <class StreamRead>
+void DependencyManifest::TransferFieldsRead(StreamRead& context)
+{
+    using namespace DependencyManifestTransferDetail;
+    TransferNameRead(context);
+    SortedMapTransfer::TransferRead<Int32Value, InternedStringValue>(context, entryNames);
+    IntVector::TransferRead(context, markedEntries);
+    SortedMapTransfer::TransferRead<Int32Value, EntryInfoValue>(context, entryInfo);
+    SortAfterRead();
+}
+
+template <class StreamRead>
+void DependencyManifest::TransferFieldsReadSwapped(StreamRead& context)
+{
+    using namespace DependencyManifestTransferDetail;
+    TransferNameReadSwapped(context);
+    SortedMapTransfer::TransferReadSwapped<Int32Value, InternedStringValue>(context, entryNames);
+    IntVector::TransferReadSwapped(context, markedEntries);
+    SortedMapTransfer::TransferReadSwapped<Int32Value, EntryInfoValue>(context, entryInfo);
+    SortAfterRead();
+}
+
+template <class StreamWrite>
+void DependencyManifest::TransferFieldsWrite(StreamWrite& context)
+{
+    using namespace DependencyManifestTransferDetail;
+    TransferNameWrite(context);
+    SortedMapTransfer::TransferWrite<Int32Value, InternedStringValue>(context, entryNames);
+    IntVector::TransferWrite(context, markedEntries);
+    SortedMapTransfer::TransferWrite<Int32Value, EntryInfoValue>(context, entryInfo);
+}
+
+template <class ByName>
+void DependencyManifest::TransferFieldsByName(ByName& context)
+{
+    using namespace DependencyManifestTransferDetail;
+    TransferNameByName(context);
+    ValueTransferDetail::ReadFieldByName<NamesValue>(context, entryNames, EntryNamesFieldName);
+    ValueTransferDetail::ReadFieldByName<MarkedEntriesValue>(context, markedEntries, MarkedEntriesFieldName);
+    ValueTransferDetail::ReadFieldByName<InfosValue>(context, entryInfo, EntryInfoFieldName);
+    SortAfterRead();
+}
