@@ -10,6 +10,7 @@
 #include "objects/type_registry.h"
 #include "runtime/runtime_classes.h"
 #include "serialize/class_transfer_table.h"
+#include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -87,4 +88,24 @@ TEST_F(PreloadDataTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
     preload->TransferRead(reader.transfer);
     EXPECT_EQ(reports.CountContaining({"assets of a preload list"}), 1);
     EXPECT_EQ(Collected(), std::vector<int32_t>{8});
+}
+
+TEST_F(PreloadDataTest, TheFieldTreeFormReadsBackByName)
+{
+    {
+        BoundReader reader(Image(false, {14, 16}, 2));
+        preload->TransferRead(reader.transfer);
+    }
+    StoredForm stored;
+    StoreObject(stored, *preload);
+    auto* copy = static_cast<PreloadData*>(ProduceObject(&PreloadData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    {
+        BoundByName reader(stored);
+        copy->TransferByName(reader.transfer);
+    }
+    EXPECT_STREQ(copy->GetName(), "core");
+    DynamicArray<int32_t> ids(LabelTempArray);
+    ASSERT_TRUE(copy->CollectAssets(ids));
+    EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), (std::vector<int32_t>{14, 16}));
+    NativeObject::Destroy(copy);
 }
