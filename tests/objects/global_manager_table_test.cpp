@@ -79,7 +79,8 @@ TEST_F(SlotTypeTest, SlotTypesFollowTheExactClassNameAndStayNullForUnregisteredC
     EXPECT_EQ(table.slotTypes[1], &InputManagerStandIn::typeRecord);
     EXPECT_EQ(table.slotTypes[11], nullptr);  // "QualitySettings" is not "qualitysettings"
     for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot) {
-        if (slot != 1)
+        if (slot != 1) {
             EXPECT_EQ(table.slotTypes[slot], nullptr) << "slot " << slot;
+        }
     }
 }
