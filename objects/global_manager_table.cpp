@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "objects/type_registry.h"
+
 namespace {
 
 constinit GlobalManagerTable table{};
@@ -9,6 +11,13 @@ constinit GlobalManagerTable table{};
 }  // namespace
 
 GlobalManagerTable& GlobalManagerTable::Get() { return table; }
+
+void GlobalManagerTable::InitialiseSlotTypes()
+{
+    for (int32_t slot = 0; slot < SlotCount; ++slot) {
+        table.slotTypes[slot] = TypeRegistry::FindByName(SlotClassNames[slot]);
+    }
+}
 
 void GlobalManagerTable::RemoveManager(const NativeObject* object)
 {

@@ -19,7 +19,24 @@ struct GlobalManagerTable {
     // The class each slot must hold; null when that class is not registered in this build.
     const TypeRecord* slotTypes[SlotCount];
 
+    // The exact class name each slot's manager is registered under, slot by slot. Names of
+    // managers whose classes arrive with their own subsystems are fixed here so that the slot
+    // types resolve as soon as those classes register.
+    static constexpr const char* SlotClassNames[SlotCount] = {
+        "ProjectSettings",      "InputManager",        "TagLayerManager",      "AudioManager",
+        "ShaderNameRegistry",   "ScriptCore",          "GraphicsSettings",     "TimeManager",
+        "DelayedCallScheduler", "PhysicsManager",      "BuildConfiguration",   "QualitySettings",
+        "ResourceIndex",        "NetworkManager",      "HostListClient",       "NavigationSettings",
+        "Physics2DSettings",    "ExtraGlobalManager",  "VRPeripheralManager",  "StartupMethods",
+        "AnalyticsManager",     "AnalyticsSettings",   "PerformanceReporting", "CrashReporting",
+        "SceneRuntimeManager",  "RenderSettings",      "LightingSettings",     "NavigationData",
+    };
+
     static GlobalManagerTable& Get();
+    // Clears the 28 slot types and sets each to the class registered under its exact name
+    // (null when this build registers no such class). Once at engine core start-up, after
+    // TypeRegistry::Finalise.
+    static void InitialiseSlotTypes();
     // Empties every slot that holds the object (managers call it as they are destroyed).
     static void RemoveManager(const NativeObject* object);
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/type_registry.h"
 #include "tests/objects/object_test_support.h"
+#include "tests/objects/test_class_registration.h"
 
 namespace {
 
@@ -42,4 +44,43 @@ TEST_F(GlobalManagerTableTest, RemoveManagerClearsEverySlotHoldingTheObject)
     GlobalManagerTable::RemoveManager(other);
     NativeObject::Destroy(twice);
     NativeObject::Destroy(other);
+}
+
+namespace {
+
+// Stand-ins registered under two slot class names: one exactly, one in another letter case.
+struct InputManagerStandIn {
+    static inline TypeRecord typeRecord{};
+};
+struct QualityStandIn {
+    static inline TypeRecord typeRecord{};
+};
+
+class SlotTypeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
+        ObjectSystem::Startup();
+        RegisterRecord(InputManagerStandIn::typeRecord, &NativeObject::typeRecord, "InputManager", 13);
+        RegisterRecord(QualityStandIn::typeRecord, &NativeObject::typeRecord, "qualitysettings", 47);
+        TypeRegistry::Finalise();
+    }
+    void TearDown() override { ObjectSystem::Teardown(); }
+};
+
+}  // namespace
+
+TEST_F(SlotTypeTest, SlotTypesFollowTheExactClassNameAndStayNullForUnregisteredClasses)
+{
+    GlobalManagerTable& table = GlobalManagerTable::Get();
+    table.slotTypes[5] = &InputManagerStandIn::typeRecord;  // a stale type is cleared
+    GlobalManagerTable::InitialiseSlotTypes();
+    EXPECT_EQ(table.slotTypes[1], &InputManagerStandIn::typeRecord);
+    EXPECT_EQ(table.slotTypes[11], nullptr);  // "QualitySettings" is not "qualitysettings"
+    for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot) {
+        if (slot != 1) {
+            EXPECT_EQ(table.slotTypes[slot], nullptr) << "slot " << slot;
+        }
+    }
 }

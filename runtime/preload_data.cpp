@@ -1,0 +1,24 @@
+#include "runtime/preload_data.h"
+
+#include "objects/type_registry.h"
+
+void PreloadData::RegisterClass()
+{
+    ClassDescriptor descriptor;
+    descriptor.base = &NamedObject::typeRecord;
+    descriptor.factory = &ConstructObject<PreloadData>;
+    descriptor.name = "PreloadData";
+    descriptor.persistentId = PersistentId;
+    descriptor.size = sizeof(PreloadData);
+    descriptor.record = &typeRecord;
+    TypeRegistry::RegisterClass(descriptor);
+}
+
+bool PreloadData::CollectAssets(DynamicArray<int32_t>& out) const
+{
+    if (!out.Resize(assets.Size()))
+        return false;
+    for (uint32_t index = 0; index < assets.Size(); ++index)
+        out[index] = assets[index].instanceId;
+    return true;
+}

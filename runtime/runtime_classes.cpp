@@ -1,0 +1,15 @@
+#include "runtime/runtime_classes.h"
+
+#include "runtime/preload_data.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+
+void RegisterRuntimeClasses()
+{
+    PreloadData::RegisterClass();  // 150
+}
+
+void RegisterRuntimeClassTransfers()
+{
+    ClassTransferTable::Register(PreloadData::typeRecord, ClassTransferRoutines<PreloadData>::routines);
+}

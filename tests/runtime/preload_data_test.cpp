@@ -1,0 +1,111 @@
+#include "runtime/preload_data.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "objects/content_object.h"
+#include "objects/native_object_internal.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "runtime/runtime_classes.h"
+#include "serialize/class_transfer_table.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+class PreloadDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
+        ObjectSystem::Startup();
+        ContentObject::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterRuntimeClasses();
+        TypeRegistry::Finalise();
+        RegisterRuntimeClassTransfers();
+        preload = static_cast<PreloadData*>(ProduceObject(&PreloadData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    }
+    void TearDown() override
+    {
+        NativeObject::Destroy(preload);
+        ClassTransferTable::Clear();
+        ObjectSystem::Teardown();
+    }
+    // The stream form outside file form: name "core", then the references as instance ids.
+    static std::vector<uint8_t> Image(bool bigEndian, const std::vector<int32_t>& ids, uint32_t storedCount)
+    {
+        ByteImage bytes(bigEndian);
+        bytes.U32(4).Text("core").U32(storedCount);
+        for (const int32_t id : ids)
+            bytes.U32(uint32_t(id)).U64(0);
+        return bytes.bytes;
+    }
+    std::vector<int32_t> Collected() const
+    {
+        DynamicArray<int32_t> ids(LabelTempArray);
+        EXPECT_TRUE(ids.PushBack(99));  // a stale entry is replaced
+        EXPECT_TRUE(preload->CollectAssets(ids));
+        return std::vector<int32_t>(ids.begin(), ids.end());
+    }
+
+    PreloadData* preload = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNativeForm)
+{
+    EXPECT_TRUE(Collected().empty());  // an empty list collects nothing
+    const std::vector<int32_t> ids = {10, -4, 12};
+    for (const bool swapped : {false, true}) {
+        const std::vector<uint8_t> image = Image(swapped, ids, 3);
+        BoundReader reader(image);
+        if (swapped)
+            preload->TransferReadSwapped(reader.transfer);
+        else
+            preload->TransferRead(reader.transfer);
+        EXPECT_STREQ(preload->GetName(), "core");
+        EXPECT_EQ(Collected(), ids) << (swapped ? "swapped" : "native");
+        EXPECT_EQ(reader.End(), image.size());  // every byte read
+    }
+    BoundWriter writer;
+    preload->TransferWrite(writer.transfer);
+    EXPECT_EQ(writer.Complete(), Image(false, ids, 3));
+}
+
+TEST_F(PreloadDataTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
+{
+    {
+        BoundReader reader(Image(false, {8}, 1));
+        preload->TransferRead(reader.transfer);
+    }
+    ReportCapture reports;
+    BoundReader reader(Image(false, {6}, 1000000));
+    preload->TransferRead(reader.transfer);
+    EXPECT_EQ(reports.CountContaining({"assets of a preload list"}), 1);
+    EXPECT_EQ(Collected(), std::vector<int32_t>{8});
+}
+
+TEST_F(PreloadDataTest, TheFieldTreeFormReadsBackByName)
+{
+    {
+        BoundReader reader(Image(false, {14, 16}, 2));
+        preload->TransferRead(reader.transfer);
+    }
+    StoredForm stored;
+    StoreObject(stored, *preload);
+    auto* copy = static_cast<PreloadData*>(ProduceObject(&PreloadData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    {
+        BoundByName reader(stored);
+        copy->TransferByName(reader.transfer);
+    }
+    EXPECT_STREQ(copy->GetName(), "core");
+    DynamicArray<int32_t> ids(LabelTempArray);
+    ASSERT_TRUE(copy->CollectAssets(ids));
+    EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), (std::vector<int32_t>{14, 16}));
+    NativeObject::Destroy(copy);
+}
