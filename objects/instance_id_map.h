@@ -40,6 +40,17 @@ public:
         auto found = entries.find(instanceId);
         return found != entries.end() ? found->second : nullptr;
     }
+    // Where a lookup or insertion of the id first probes: an address for a caller walking many
+    // ids to prefetch, so that their cache misses overlap; never to be read through. Reads
+    // the table's shape, so it needs the global object lock like any lookup.
+    const void* FirstProbeOf(int32_t instanceId) const
+    {
+        // The end iterator points one past the last bucket of the table.
+        const size_t bucketCount = entries.bucket_count();
+        const size_t firstProbe =
+            static_cast<size_t>(IntegerHash{}(static_cast<uint32_t>(instanceId))) & (bucketCount - 1);
+        return entries.end().pos - bucketCount + firstProbe;
+    }
     // Enters (id, object). False, reported, for 0, the two reserved keys, a null object, or
     // an id that already names another object (the map is then left alone).
     bool Insert(int32_t instanceId, NativeObject* object);
@@ -60,3 +71,4 @@ private:
 
     Map entries;
 };
+

@@ -91,15 +91,37 @@ private:
     void* held = nullptr;
 };
 
+// The item PrefetchDistance ahead of index, or null near the end.
+const LoadQueueItem* ItemAhead(const LoadQueueItem* items, uint32_t count, uint32_t index)
+{
+    return index + LoadQueue::PrefetchDistance < count ? &items[index + LoadQueue::PrefetchDistance] : nullptr;
+}
+
+// Starts loading the object of the item ahead and, with the map (under the global object
+// lock), the map bucket of its id, so that the misses of later items overlap the work on the
+// current one. A pointer an earlier callback freed is only hinted, never read.
+void PrefetchAhead(const LoadQueueItem* ahead, const InstanceIdMap* map)
+{
+    if (ahead == nullptr)
+        return;
+    __builtin_prefetch(ahead->object);
+    // g++ 12 at -O2 and up drops a __builtin_prefetch of this computed address; the x86-64
+    // instruction is written out so that it stays. It never faults.
+    if (map != nullptr)
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(map->FirstProbeOf(ahead->instanceId))));
+}
+
 // The live object of a queued id: the map's, else the object store's load (positive ids).
 // The lookup holds the global object lock, since loader threads insert into the map while
 // the callbacks run; the lock is let go before the store is asked or any callback runs.
-NativeObject* FindAgain(int32_t instanceId)
+NativeObject* FindAgain(int32_t instanceId, const LoadQueueItem* ahead)
 {
     NativeObject* object = nullptr;
     {
         ObjectLockScope lock;
-        if (const InstanceIdMap* map = InstanceIdMap::Get())
+        const InstanceIdMap* map = InstanceIdMap::Get();
+        PrefetchAhead(ahead, map);
+        if (map != nullptr)
             object = map->Find(instanceId);
     }
     return object != nullptr ? object : ObjectRef::LoadFromObjectStore(instanceId);
@@ -113,7 +135,7 @@ void ForEachLiveItem(const LoadQueueItem* items, uint32_t count, Call call)
         const int32_t instanceId = items[index].instanceId;
         if (instanceId == 0)
             continue;
-        if (NativeObject* object = FindAgain(instanceId))
+        if (NativeObject* object = FindAgain(instanceId, ItemAhead(items, count, index)))
             call(*object);
     }
 }
@@ -126,6 +148,7 @@ void LoadQueue::Init(MemoryLabel label)
 {
     for (Bucket& bucket : buckets)
         bucket = Bucket(label);
+    ForgetClassBuckets();
 }
 
 void LoadQueue::Reserve(uint32_t n)
@@ -136,12 +159,23 @@ void LoadQueue::Reserve(uint32_t n)
 
 bool LoadQueue::Add(NativeObject* object)
 {
-    LoadQueueItem item{object, 0, nullptr};
-    if (object != nullptr) {
-        item.instanceId = object->GetInstanceId();
-        item.typeRecord = TypeRegistry::RecordByIndex(object->GetClassIndex());
-    }
-    return BucketAt(BucketForClass(item.typeRecord)).PushBack(item);
+    if (object == nullptr)
+        return BucketAt(BucketForClass(nullptr)).PushBack(LoadQueueItem{nullptr, 0, nullptr});
+    const uint32_t classIndex = object->GetClassIndex();
+    const LoadQueueItem item{object, object->GetInstanceId(), TypeRegistry::RecordByIndex(classIndex)};
+    return BucketAt(CachedBucketFor(classIndex, item.typeRecord)).PushBack(item);
+}
+
+LoadBucket LoadQueue::CachedBucketFor(uint32_t classIndex, const TypeRecord* typeRecord)
+{
+    static_assert(TypeRegistry::MaxClassCount < static_cast<int32_t>(ClassIndexCount) &&
+                      NativeObject::UnsetObjectClassIndex < ClassIndexCount,
+                  "every class index of an object has a slot");
+    static_assert(LoadBucketCount < UnknownBucket, "a bucket number fits beside the unknown mark");
+    uint8_t& kept = bucketOfClass[classIndex & (ClassIndexCount - 1)];
+    if (kept == UnknownBucket)
+        kept = static_cast<uint8_t>(BucketForClass(typeRecord));
+    return static_cast<LoadBucket>(kept);
 }
 
 LoadBucket LoadQueue::BucketForClass(const TypeRecord* typeRecord)
@@ -187,10 +221,12 @@ LoadBucket LoadQueue::BucketForClass(const TypeRecord* typeRecord)
 void LoadQueue::RegisterAll()
 {
     ObjectLockScope lock;
+    const InstanceIdMap* map = InstanceIdMap::Get();
     for (const Bucket& bucket : buckets) {
-        for (const LoadQueueItem& item : bucket) {
-            if (item.object != nullptr)
-                item.object->RegisterUnlocked();
+        for (uint32_t index = 0; index < bucket.Size(); ++index) {
+            PrefetchAhead(ItemAhead(bucket.Data(), bucket.Size(), index), map);
+            if (NativeObject* object = bucket[index].object)
+                object->RegisterUnlocked();
         }
     }
 }
@@ -280,4 +316,5 @@ void LoadQueue::Release()
 {
     for (int32_t index = LoadBucketCount - 1; index >= 0; --index)
         buckets[static_cast<size_t>(index)].ClearAndFree();
+    ForgetClassBuckets();
 }

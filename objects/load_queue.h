@@ -11,7 +11,10 @@
 //
 // Classes are matched against the bucket rows by persistent id, looked up in the
 // TypeRegistry at the time of each query: a row whose class is not registered in this
-// process matches nothing. The script bridge's per-class bucket overrides and execution
+// process matches nothing. A queue asks BucketForClass once per class index between Init
+// (or Release) and the next Init or Release, and files later objects of that class by the
+// answer it kept, so a bridge override is asked (and a bad one reported) once per class and
+// fill. The script bridge's per-class bucket overrides and execution
 // orders and its per-thread script slot come through ScriptBridgeObjectSlots; with those
 // slots empty every class goes by the rows, every execution order is 0 and the thread has
 // no script slot value.
@@ -70,7 +73,10 @@ public:
     using Bucket = DynamicArray<LoadQueueItem>;
 
     // Empty buckets under the DynamicArray default label until Init gives them theirs.
-    LoadQueue() : buckets(MakeBuckets(LabelTempArray, std::make_integer_sequence<int32_t, LoadBucketCount>{})) {}
+    LoadQueue() : buckets(MakeBuckets(LabelTempArray, std::make_integer_sequence<int32_t, LoadBucketCount>{}))
+    {
+        ForgetClassBuckets();
+    }
     LoadQueue(const LoadQueue&) = delete;
     LoadQueue& operator=(const LoadQueue&) = delete;
 
@@ -83,6 +89,8 @@ public:
     // Appends the object's item to its class's bucket, doubling the bucket when full. False
     // only when the bucket cannot grow (the array reports it).
     bool Add(NativeObject* object);
+    // Distance, in items, at which the passes and fills touch an object ahead of its turn.
+    static constexpr uint32_t PrefetchDistance = 8;
     // The bucket of a class: the bridge's override when it names one, else the first rule of
     // load_queue.cpp that holds. Rows that take a class exactly compare the record itself, so
     // subclasses of those classes fall through to the later rules. A null record goes to
@@ -134,11 +142,18 @@ private:
     }
 
     Bucket& BucketAt(LoadBucket bucket) { return buckets[static_cast<size_t>(bucket)]; }
+    // The bucket of the record of a class index, from bucketOfClass or asked and kept.
+    LoadBucket CachedBucketFor(uint32_t classIndex, const TypeRecord* typeRecord);
+    void ForgetClassBuckets() { bucketOfClass.fill(UnknownBucket); }
     // Sorts the script behaviour bucket with ByExecutionOrder.
     void SortByExecutionOrder();
 
     // Elements of a std::array are destroyed last first.
     std::array<Bucket, LoadBucketCount> buckets;
+    // The bucket kept for each 11-bit class index during a fill; UnknownBucket until asked.
+    static constexpr uint32_t ClassIndexCount = 2048;
+    static constexpr uint8_t UnknownBucket = 0xFF;
+    std::array<uint8_t, ClassIndexCount> bucketOfClass;
 };
 
 // One OnLoaded (mode) call on the object with the script slot cleared around it, as

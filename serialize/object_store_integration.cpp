@@ -27,8 +27,18 @@ NativeObject* ObjectStore::IntegrateOne(int32_t instanceId)
 void ObjectStore::CollectLoadedObjects(LoadQueue& queue)
 {
     queue.Reserve(static_cast<uint32_t>(loaded.size()));
-    for (const auto& [instanceId, entry] : loaded)
+    // The table hands its objects out in scattered memory order: an iterator running
+    // PrefetchDistance entries ahead warms each object before Add reads its id and class.
+    auto ahead = loaded.begin();
+    for (uint32_t step = 0; step < LoadQueue::PrefetchDistance && ahead != loaded.end(); ++step)
+        ++ahead;
+    for (const auto& [instanceId, entry] : loaded) {
+        if (ahead != loaded.end()) {
+            __builtin_prefetch(ahead->second.object);
+            ++ahead;
+        }
         queue.Add(entry.object);
+    }
     ClearLoadedTable();
 }
 

@@ -411,6 +411,25 @@ TEST_F(LoadQueueTest, AnItemCarriesTheObjectItsIdAndTheRecordOfItsClassIndex)
     EXPECT_EQ(plain[0].typeRecord, nullptr);
 }
 
+TEST_F(LoadQueueTest, AQueueKeepsTheBucketOfAClassForOneFillAndAsksAgainAfterInit)
+{
+    InstallFakeBridge();
+    BucketOverrides()[&FakeShader::typeRecord] = 15;
+    ReportCapture reports;
+    MakeAndAdd<FakeShader>();
+    MakeAndAdd<FakeShader>();
+    // A bad override is reported once per class and fill, not once per object.
+    EXPECT_EQ(reports.Count(), 1u);
+    BucketOverrides()[&FakeShader::typeRecord] = static_cast<int32_t>(LoadBucket::Materials);
+    MakeAndAdd<FakeShader>();
+    EXPECT_EQ(queue.GetBucket(LoadBucket::Shaders).Size(), 3u);
+
+    queue.Init(LabelTempArray);
+    MakeAndAdd<FakeShader>();
+    EXPECT_EQ(queue.GetBucket(LoadBucket::Materials).Size(), 1u);
+    EXPECT_EQ(queue.GetBucket(LoadBucket::Shaders).Size(), 0u);
+}
+
 // ---- The loading order ------------------------------------------------------------------------------
 
 namespace {
