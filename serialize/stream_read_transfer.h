@@ -149,6 +149,15 @@ private:
             text.clear();
             return;
         }
+        // Bytes wholly inside the locked block are assigned in one step (no zero fill first).
+        const uint8_t* at = reader.cursor;
+        if constexpr (requires { text.assign(reinterpret_cast<const char*>(at), count); }) {
+            if (at <= reader.blockEnd && count <= uint64_t(reader.blockEnd - at)) {
+                text.assign(reinterpret_cast<const char*>(at), count);
+                reader.cursor = at + count;
+                return;
+            }
+        }
         text.resize(count);
         if (count != 0)
             ReadBytes(text.data(), count);
