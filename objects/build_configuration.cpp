@@ -137,20 +137,27 @@ void BuildConfiguration::StoreClassHashes(StoredClassHashes& out) const
         out.Entries().emplace_back(pair.first != nullptr ? pair.first->persistentId : -1, pair.second);
 }
 
+const TypeRecord* BuildConfiguration::ClassRecordOfId(int32_t classId)
+{
+    if (classId == -1)
+        return nullptr;
+    const TypeRecord* type = TypeRegistry::FindByPersistentID(classId);
+    return type != nullptr ? type : TypeRegistry::GetPlaceholder(classId);
+}
+
 void BuildConfiguration::TakeClassHashes(const StoredClassHashes& stored)
 {
     auto& entries = classHashes.Entries();
     entries.clear();
     entries.reserve(stored.Entries().size());
-    for (const StoredClassHashes::Entry& pair : stored.Entries()) {
-        const TypeRecord* type = nullptr;
-        if (pair.first != -1) {
-            type = TypeRegistry::FindByPersistentID(pair.first);
-            if (type == nullptr)
-                type = TypeRegistry::GetPlaceholder(pair.first);
-        }
-        entries.emplace_back(type, pair.second);
-    }
+    for (const StoredClassHashes::Entry& pair : stored.Entries())
+        entries.emplace_back(ClassRecordOfId(pair.first), pair.second);
+    SortClassHashes();
+}
+
+void BuildConfiguration::SortClassHashes()
+{
+    auto& entries = classHashes.Entries();
     std::sort(entries.begin(), entries.end(), [](const ClassHashes::Entry& left, const ClassHashes::Entry& right) {
         if (left.first != right.first)
             return std::less<const TypeRecord*>()(left.first, right.first);

@@ -116,9 +116,14 @@ public:
     // The pairs as stored: the class id (-1 for a pair without a type record) and the hash.
     using StoredClassHashes = SortedMap<int32_t, Hash128>;
     void StoreClassHashes(StoredClassHashes& out) const;
-    // Takes read pairs: each id becomes its type record (a placeholder for an unknown id, none
-    // for -1), then the pairs are sorted by record address and hash.
+    // Takes read pairs: each id becomes its type record (ClassRecordOfId), then the pairs are
+    // sorted (SortClassHashes).
     void TakeClassHashes(const StoredClassHashes& stored);
+    // The type record of a stored class id: none for -1, the registry's placeholder for an id
+    // no class registered, so the pair stays.
+    static const TypeRecord* ClassRecordOfId(int32_t classId);
+    // Sorts the pairs by record address, then by hash, as lookups need.
+    void SortClassHashes();
     // Compares versionText with the minimum: reports and marks the record refused when older.
     void CheckVersion();
 

@@ -75,6 +75,23 @@ struct ClassIdValue : Int32Value {
     }
 };
 
+// The key of a classHashes pair read by name: the stored class id as its type record. A class
+// id stored as another integer type arrives through the by-name reader's class-reference
+// conversion, which writes the record itself.
+struct ClassRecordValue {
+    using Type = const TypeRecord*;
+    static constexpr uint32_t MinimumStreamSize = 4;
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return CommonString::ClassReference; }
+    template <class ByName>
+    static void ReadFound(ByName& context, const TypeRecord*& record)
+    {
+        uint32_t classId = 0;
+        context.ReadU32(classId);
+        record = BuildConfiguration::ClassRecordOfId(static_cast<int32_t>(classId));
+    }
+};
+
 template <class FirstPolicy, class SecondPolicy>
 struct MapValue {
     static constexpr bool FindIgnoringType = false;
@@ -206,10 +223,8 @@ void BuildConfiguration::TransferFieldsByName(ByName& context)
     ReadFieldByName<StringValue>(context, versionText, VersionTextField);
     ReadFieldByName<StringValue>(context, secondaryText, SecondaryTextField);
     CheckVersion();
-    StoredClassHashes stored;
-    StoreClassHashes(stored);
-    ReadFieldByName<MapValue<ClassIdValue, Hash128Value>>(context, stored, ClassHashesField);
-    TakeClassHashes(stored);
+    ReadFieldByName<MapValue<ClassRecordValue, Hash128Value>>(context, classHashes, ClassHashesField);
+    SortClassHashes();
     ReadFieldByName<MapValue<Hash128Value, Hash128Value>>(context, scriptHashes, ScriptHashesField);
     ReadFieldByName<GraphicsApisValue>(context, graphicsApis, GraphicsApisField);
 }

@@ -13,6 +13,7 @@
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "serialize/class_transfer_registration.h"
+#include "serialize/stored_type_conversion.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
@@ -222,6 +223,26 @@ TEST_F(BuildConfigurationTransferTest, ReadByNameForcesFlagOneForVersionOneTrees
     EXPECT_EQ(read->Flag(1), 1);
     EXPECT_EQ(read->scenePaths, CoreStringVector{"kept"});
     EXPECT_EQ(read->pluginNames, (CoreStringVector{"alpha", "beta"}));
+}
+
+// A class id stored as a plain 32-bit integer converts to the class-reference type.
+TEST_F(BuildConfigurationTransferTest, ReadByNameConvertsIntegerClassIds)
+{
+    BuildConfiguration* source = Produce();
+    FillSource(*source);
+    StoredForm stored;
+    StoreObject(stored, *source);
+    FieldTreeIterator first = FieldTree::FindByPath(stored.tree.Root(), "classHashes.array.data.first");
+    ASSERT_FALSE(first.IsEnd());
+    stored.tree.InternName(CommonString::Int32, first.Node().typeName);
+    StoredTypeConversions::RegisterAll();
+    BuildConfiguration* read = Produce();
+    ByteArrayReadProvider provider(stored.bytes);
+    ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0);
+    StoredTypeConversions::Clear();
+    ASSERT_EQ(read->classHashes.Size(), 1u);
+    EXPECT_EQ(BytesOf(read->FindClassHash(TypeRegistry::FindByPersistentID(TagLayerManagerId))),
+              BytesOf(HashOf(0x20)));
 }
 
 // An old version is reported once (mode 1) and refuses the record; the process goes on, and
