@@ -1,6 +1,7 @@
 #include "runtime/global_manager_loading.h"
 
 #include "core/log/format_string.h"
+#include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
 #include "objects/instance_id_map.h"
 #include "objects/object_ref.h"
@@ -44,6 +45,18 @@ void LoadCoreGlobalManagers(CoreString& error, std::string_view path)
                                       slotType->name)
                              .c_str());
             return;
+        }
+        // A configuration built by a version older than the minimum was refused as it was read
+        // (and reported then); start-up fails here instead of the read ending the process.
+        if (slot == BuildConfiguration::Slot && object->IsDerivedFrom(BuildConfiguration::typeRecord)) {
+            const auto* configuration = static_cast<const BuildConfiguration*>(object);
+            if (configuration->IsRefused()) {
+                error.assign(FormatString("The build configuration's version %s is older than the oldest supported "
+                                          "version %s",
+                                          configuration->versionText.c_str(), BuildConfiguration::MinimumVersionText)
+                                 .c_str());
+                return;
+            }
         }
     }
 }

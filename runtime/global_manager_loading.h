@@ -6,7 +6,8 @@
 // in that order and stops at the first one that ends up without an object of its slot's
 // class: the error text names the slot and its class, and the slots after it stay
 // untouched. A slot whose class this build does not register fails the same way, with a
-// text saying so.
+// text saying so. A slot-10 build configuration refused for its version fails with a text
+// naming the version.
 //
 // LoadRemainingGlobalManagers (start-up phase 2) resolves each slot 0 to 23 whose bit is set
 // in the mask and whose class is registered, without any check (a missing manager leaves

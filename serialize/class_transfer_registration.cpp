@@ -1,5 +1,6 @@
 #include "serialize/class_transfer_registration.h"
 
+#include "objects/build_configuration_transfer.h"
 #include "objects/component_transfer.h"
 #include "objects/dependency_manifest_transfer.h"
 #include "objects/enabled_component_transfer.h"
@@ -17,6 +18,7 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(Transform::typeRecord, ClassTransferRoutines<Transform>::routines);
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
     ClassTransferTable::Register(DependencyManifest::typeRecord, ClassTransferRoutines<DependencyManifest>::routines);
+    ClassTransferTable::Register(BuildConfiguration::typeRecord, ClassTransferRoutines<BuildConfiguration>::routines);
 }
 
 void UnregisterClassTransfers() { ClassTransferTable::Clear(); }

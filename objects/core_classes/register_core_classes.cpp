@@ -1,6 +1,7 @@
 #include "objects/core_classes/register_core_classes.h"
 
 #include "core/module_callbacks.h"
+#include "objects/build_configuration.h"
 #include "objects/component.h"
 #include "objects/content_object.h"
 #include "objects/delayed_call_scheduler.h"
@@ -31,6 +32,7 @@ void RegisterCoreClasses()
     TagLayerManager::RegisterClass();  // 78
     DelayedCallScheduler::RegisterClass();  // 98
     DependencyManifest::RegisterClass();    // 290
+    BuildConfiguration::RegisterClass();    // 141
 
     // The module classes.
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());

@@ -38,7 +38,7 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
         {6, "GlobalManager", 9, true},   {3, "PerSceneManager", 9, true}, {130, "NamedObject", 18, true},
         {1, "Entity", 18, false},        {2, "Component", 18, false},     {78, "TagLayerManager", 6, false},
         {8, "EnabledComponent", 2, true}, {98, "DelayedCallScheduler", 6, false},
-        {290, "DependencyManifest", 130, false},
+        {290, "DependencyManifest", 130, false}, {141, "BuildConfiguration", 6, false},
     };
     for (const Case& c : cases) {
         const TypeRecord* record = TypeRegistry::FindByPersistentID(c.id);
@@ -69,8 +69,8 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
     EXPECT_EQ(TypeRegistry::FindByPersistentID(6), &GlobalManager::typeRecord);
     // The NativeObject tree first: index 0 and every object class inside its range.
     EXPECT_EQ(NativeObject::typeRecord.classIndex, 0);
-    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 13);
-    EXPECT_EQ(TypeRegistry::ClassCount(), 25u);
+    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 14);
+    EXPECT_EQ(TypeRegistry::ClassCount(), 26u);
 }
 
 TEST_F(RegisterCoreClassesTest, TheTwelveNonObjectTypesAreRootsOfTheirOwn)

@@ -1,0 +1,136 @@
+#pragma once
+// BuildConfiguration (persistent id 141, base GlobalManager): the record in global manager
+// slot 10 that describes the content that was built: its scene paths, the native plugins to
+// load at start-up, the VR device names, fourteen one-byte flags, two texts (a version text
+// that must not be older than MinimumVersionText, and a second one), the type hashes per
+// native class and per script type, and the graphics APIs to try. Only its transfer routines
+// write it; everything else reads it on the main thread.
+//
+// Serialized order: scenePaths, pluginNames, vrDeviceNames, the flags 1, 4, 5, 6, 7, 8, 9,
+// 10, 11, 2, 3, 12, 13, 14, alignment to 4, versionText, secondaryText, classHashes,
+// scriptHashes, graphicsApis; field tree version 2. The routines are in
+// objects/build_configuration_transfer.h.
+//
+// A version text older than the minimum is reported (mode 1) and marks the record refused;
+// the start-up load of the core managers then fails naming the version. (The record does not
+// end the process from inside a transfer routine.)
+//
+// The record registers no callback of its own: the runtime registers one listener per
+// process that reads slot 10 when start-up phase 1 ends, so a second record cannot load the
+// plugins twice.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/containers/core_string.h"
+#include "core/containers/dynamic_array.h"
+#include "core/containers/sorted_map.h"
+#include "core/hash128.h"
+#include "core/log/string_utilities.h"
+#include "objects/manager_object.h"
+
+class BuildConfiguration : public GlobalManager {
+public:
+    static constexpr int32_t PersistentId = 141;
+    static constexpr int32_t Slot = 10;
+    static constexpr int32_t ClassVersion = 2;
+    static constexpr const char* InitialVersionText = "5.6.0";
+    static constexpr const char* MinimumVersionText = "5.0.0";
+    // One directory name and '/': MakeScenePath puts it in front without a separator.
+    static constexpr const char* ScenePathPrefix = "Assets/";
+    static constexpr const char* ScenePathSuffix = ".scene";
+    static constexpr const char* SceneDataNameFormat = "level%d";
+    static constexpr MemoryLabel GraphicsApisLabel = MemoryLabel(68);
+
+    static constexpr const char* ScenePathsField = "scenePaths";
+    static constexpr const char* PluginNamesField = "pluginNames";
+    static constexpr const char* VrDeviceNamesField = "vrDeviceNames";
+    static constexpr const char* VersionTextField = "versionText";
+    static constexpr const char* SecondaryTextField = "secondaryText";
+    static constexpr const char* ClassHashesField = "classHashes";
+    static constexpr const char* ScriptHashesField = "scriptHashes";
+    static constexpr const char* GraphicsApisField = "graphicsApis";
+    static constexpr const char* FlagFields[14] = {"flag1", "flag2",  "flag3",  "flag4",  "flag5",  "flag6",  "flag7",
+                                                   "flag8", "flag9", "flag10", "flag11", "flag12", "flag13", "flag14"};
+    // The flags' numbers (1 to 14) in their serialized order.
+    static constexpr int32_t SerializedFlagOrder[14] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 2, 3, 12, 13, 14};
+
+    using ClassHashes = SortedMap<const TypeRecord*, Hash128>;
+    using ScriptHashes = SortedMap<Hash128, Hash128>;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    BuildConfiguration(MemoryLabel label, CreateMode mode);
+
+    // The record in slot 10, or null before it is loaded.
+    static BuildConfiguration* Get();
+
+    // The scene index of a path or a name, or -1.
+    int32_t FindSceneIndex(std::string_view name) const;
+    // sceneDataNames[index]; empty for a negative index or one not below the count.
+    CoreString GetSceneDataName(int32_t index) const;
+    // The full scene path of a short name; independent of any record.
+    static CoreString MakeScenePath(std::string_view name);
+
+    // The stored hashes; the zero hash for a missing key.
+    Hash128 FindClassHash(const TypeRecord* type) const;
+    Hash128 FindScriptHash(const Hash128& key) const;
+
+    // Flag n (1 to 14).
+    uint8_t& Flag(int32_t number) { return flags[number - 1]; }
+    uint8_t Flag(int32_t number) const { return flags[number - 1]; }
+
+    // True after a read whose versionText is older than MinimumVersionText.
+    bool IsRefused() const { return refused; }
+
+    void OnLoaded(int32_t mode) override;
+    // Leaves every global manager slot that holds the record.
+    void WillDestroy() override;
+
+    CoreStringVector scenePaths;
+    CoreStringVector sceneDataNames;
+    CoreStringVector pluginNames;
+    CoreStringVector vrDeviceNames;
+    ClassHashes classHashes;
+    ScriptHashes scriptHashes;
+    // flag1 .. flag14 in declaration order.
+    uint8_t flags[14] = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0};
+    CoreString secondaryText;
+    CoreString versionText;
+    DynamicArray<int32_t> graphicsApis{GraphicsApisLabel};
+
+    // ---- Transfer routines (objects/build_configuration_transfer.h) ----------------------
+    template <class FieldTree>
+    void TransferFieldsFieldTree(FieldTree& context);
+    template <class StreamRead>
+    void TransferFieldsRead(StreamRead& context);
+    template <class StreamRead>
+    void TransferFieldsReadSwapped(StreamRead& context);
+    template <class StreamWrite>
+    void TransferFieldsWrite(StreamWrite& context);
+    template <class ByName>
+    void TransferFieldsByName(ByName& context);
+
+    // The pairs as stored: the class id (-1 for a pair without a type record) and the hash.
+    using StoredClassHashes = SortedMap<int32_t, Hash128>;
+    void StoreClassHashes(StoredClassHashes& out) const;
+    // Takes read pairs: each id becomes its type record (ClassRecordOfId), then the pairs are
+    // sorted (SortClassHashes).
+    void TakeClassHashes(const StoredClassHashes& stored);
+    // The type record of a stored class id: none for -1, the registry's placeholder for an id
+    // no class registered, so the pair stays.
+    static const TypeRecord* ClassRecordOfId(int32_t classId);
+    // Sorts the pairs by record address, then by hash, as lookups need.
+    void SortClassHashes();
+    // Compares versionText with the minimum: reports and marks the record refused when older.
+    void CheckVersion();
+
+private:
+    bool refused = false;
+};
+
+// True when path begins with prefix ignoring ASCII case and the prefix ends there at a
+// directory boundary (equal lengths, empty prefix, '/' next in path, or prefix ending in '/').
+bool PathStartsWithDirectoryNoCase(std::string_view path, std::string_view prefix);
