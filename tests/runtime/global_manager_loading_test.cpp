@@ -100,13 +100,13 @@ protected:
                 type.classId = object.classId;
                 image.types.push_back(type);
             }
-            ObjectSpec spec;
-            spec.localId = object.localId;
-            spec.start = uint32_t(image.data.size());
-            spec.size = uint32_t(object.data.size());
-            spec.type = typeIndex;
+            ObjectSpec entry;
+            entry.localId = object.localId;
+            entry.start = uint32_t(image.data.size());
+            entry.size = uint32_t(object.data.size());
+            entry.type = typeIndex;
             image.data.insert(image.data.end(), object.data.begin(), object.data.end());
-            image.objects.push_back(spec);
+            image.objects.push_back(entry);
         }
         return Write(name, image.Build());
     }
