@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "objects/build_configuration_transfer.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/stored_type_conversion.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/core_record_transfer_fixture.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -22,42 +19,8 @@ namespace {
 
 constexpr int32_t TagLayerManagerId = 78;
 
-Hash128 HashOf(uint8_t seed)
-{
-    Hash128 hash{};
-    for (uint32_t index = 0; index < 16; ++index)
-        hash.bytes[index] = uint8_t(seed + index);
-    return hash;
-}
-
-std::vector<uint8_t> BytesOf(const Hash128& hash) { return std::vector<uint8_t>(hash.bytes, hash.bytes + 16); }
-
-class BuildConfigurationTransferTest : public ::testing::Test {
+class BuildConfigurationTransferTest : public CoreRecordTransferTest<BuildConfiguration> {
 protected:
-    void SetUp() override
-    {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
-        RegisterClassTransfers();
-    }
-    void TearDown() override
-    {
-        for (BuildConfiguration* record : produced)
-            NativeObject::Destroy(record);
-        UnregisterClassTransfers();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
-    }
-
-    BuildConfiguration* Produce()
-    {
-        produced.push_back(static_cast<BuildConfiguration*>(
-            ProduceObject(&BuildConfiguration::typeRecord, 0, LabelCoreRecords, CreateMode::Normal)));
-        return produced.back();
-    }
-
     // Flags with distinct values by number, so the stored order shows in the bytes: flag n
     // holds n.
     static void FillSource(BuildConfiguration& record)
@@ -69,9 +32,9 @@ protected:
         record.versionText = "5.6.3p4";
         record.secondaryText = "ab";
         BuildConfiguration::StoredClassHashes stored;
-        stored.Entries() = {{TagLayerManagerId, HashOf(0x20)}};
+        stored.Entries() = {{TagLayerManagerId, SeededHash(0x20)}};
         record.TakeClassHashes(stored);
-        record.scriptHashes.Entries() = {{HashOf(1), HashOf(0x40)}};
+        record.scriptHashes.Entries() = {{SeededHash(1), SeededHash(0x40)}};
         ASSERT_TRUE(record.graphicsApis.ResizeZeroFilled(2, LabelCoreRecords));
         record.graphicsApis[0] = 17;
         record.graphicsApis[1] = 4;
@@ -119,15 +82,14 @@ protected:
         EXPECT_EQ(read.versionText, "5.6.3p4");
         EXPECT_EQ(read.secondaryText, "ab");
         EXPECT_EQ(BytesOf(read.FindClassHash(TypeRegistry::FindByPersistentID(TagLayerManagerId))),
-                  BytesOf(HashOf(0x20)));
-        EXPECT_EQ(BytesOf(read.FindScriptHash(HashOf(1))), BytesOf(HashOf(0x40)));
+                  BytesOf(SeededHash(0x20)));
+        EXPECT_EQ(BytesOf(read.FindScriptHash(SeededHash(1))), BytesOf(SeededHash(0x40)));
         ASSERT_EQ(read.graphicsApis.Size(), 2u);
         EXPECT_EQ(read.graphicsApis[0], 17);
         EXPECT_EQ(read.graphicsApis[1], 4);
         EXPECT_FALSE(read.IsRefused());
     }
 
-    std::vector<BuildConfiguration*> produced;
 };
 
 TEST_F(BuildConfigurationTransferTest, TheWriteGivesTheStoredOrderAndReadsBack)
@@ -163,8 +125,8 @@ TEST_F(BuildConfigurationTransferTest, ClassHashPairsSurviveInBothByteOrders)
         EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
         ExpectSameAsSource(*read);
         ASSERT_EQ(read->classHashes.Size(), 3u);
-        EXPECT_EQ(BytesOf(read->FindClassHash(nullptr)), BytesOf(HashOf(0x10)));
-        EXPECT_EQ(BytesOf(read->FindClassHash(TypeRegistry::GetPlaceholder(9999))), BytesOf(HashOf(0x30)));
+        EXPECT_EQ(BytesOf(read->FindClassHash(nullptr)), BytesOf(SeededHash(0x10)));
+        EXPECT_EQ(BytesOf(read->FindClassHash(TypeRegistry::GetPlaceholder(9999))), BytesOf(SeededHash(0x30)));
         const auto& entries = read->classHashes.Entries();
         for (size_t index = 1; index < entries.size(); ++index)
             EXPECT_TRUE(std::less<const TypeRecord*>()(entries[index - 1].first, entries[index].first));
@@ -209,8 +171,8 @@ TEST_F(BuildConfigurationTransferTest, ReadByNameForcesFlagOneForVersionOneTrees
         EXPECT_EQ(read->Flag(14), 14);
         ASSERT_EQ(read->graphicsApis.Size(), 2u);
         EXPECT_EQ(BytesOf(read->FindClassHash(TypeRegistry::FindByPersistentID(TagLayerManagerId))),
-                  BytesOf(HashOf(0x20)));
-        EXPECT_EQ(BytesOf(read->FindScriptHash(HashOf(1))), BytesOf(HashOf(0x40)));
+                  BytesOf(SeededHash(0x20)));
+        EXPECT_EQ(BytesOf(read->FindScriptHash(SeededHash(1))), BytesOf(SeededHash(0x40)));
     }
 
     stored.tree.Root().Node().version = 1;
@@ -242,7 +204,7 @@ TEST_F(BuildConfigurationTransferTest, ReadByNameConvertsIntegerClassIds)
     StoredTypeConversions::Clear();
     ASSERT_EQ(read->classHashes.Size(), 1u);
     EXPECT_EQ(BytesOf(read->FindClassHash(TypeRegistry::FindByPersistentID(TagLayerManagerId))),
-              BytesOf(HashOf(0x20)));
+              BytesOf(SeededHash(0x20)));
 }
 
 // An old version is reported once (mode 1) and refuses the record; the process goes on, and

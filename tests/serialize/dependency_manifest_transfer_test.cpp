@@ -7,62 +7,31 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/dependency_manifest_transfer.h"
-#include "objects/object_system.h"
-#include "serialize/class_transfer_registration.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/core_record_transfer_fixture.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-std::vector<uint8_t> BytesOf(const Hash128& hash) { return std::vector<uint8_t>(hash.bytes, hash.bytes + 16); }
-
-class DependencyManifestTransferTest : public ::testing::Test {
+class DependencyManifestTransferTest : public CoreRecordTransferTest<DependencyManifest> {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
-        RegisterClassTransfers();
+        CoreRecordTransferTest::SetUp();
         source = Produce();
         source->SetName("deps");
         AddEntry(*source, 3, "b/three", 0x30, {1});
         AddEntry(*source, 1, "one", 0x10, {3, 3});
         source->markedEntries = {3};
     }
-    void TearDown() override
-    {
-        for (DependencyManifest* manifest : produced)
-            NativeObject::Destroy(manifest);
-        UnregisterClassTransfers();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
-    }
-
-    DependencyManifest* Produce()
-    {
-        produced.push_back(static_cast<DependencyManifest*>(
-            ProduceObject(&DependencyManifest::typeRecord, 0, LabelCoreRecords, CreateMode::Normal)));
-        return produced.back();
-    }
-    static Hash128 HashOf(uint8_t seed)
-    {
-        Hash128 hash{};
-        for (uint32_t index = 0; index < 16; ++index)
-            hash.bytes[index] = uint8_t(seed + index);
-        return hash;
-    }
     static void AddEntry(DependencyManifest& manifest, int32_t index, const char* name, uint8_t seed,
                          std::vector<int32_t> dependencies)
     {
         manifest.entryNames.Insert(index, InternedString()).second.Assign(name, LabelString);
         DependencyManifest::EntryInfo& info = manifest.GetOrAddInfo(index);
-        info.hash = HashOf(seed);
+        info.hash = SeededHash(seed);
         info.dependencies.assign(dependencies.begin(), dependencies.end());
     }
 
@@ -107,16 +76,15 @@ protected:
         EXPECT_EQ(read.markedEntries, DependencyManifest::IndexList{3});
         ASSERT_EQ(read.entryInfo.Size(), 2u);
         EXPECT_EQ(read.entryInfo.Entries()[0].first, 1);
-        EXPECT_EQ(BytesOf(read.entryInfo.Entries()[0].second.hash), BytesOf(HashOf(0x10)));
+        EXPECT_EQ(BytesOf(read.entryInfo.Entries()[0].second.hash), BytesOf(SeededHash(0x10)));
         EXPECT_EQ(read.entryInfo.Entries()[0].second.dependencies, (DependencyManifest::IndexList{3, 3}));
         EXPECT_EQ(read.entryInfo.Entries()[1].first, 3);
-        EXPECT_EQ(BytesOf(read.entryInfo.Entries()[1].second.hash), BytesOf(HashOf(0x30)));
+        EXPECT_EQ(BytesOf(read.entryInfo.Entries()[1].second.hash), BytesOf(SeededHash(0x30)));
         EXPECT_EQ(read.entryInfo.Entries()[1].second.dependencies, DependencyManifest::IndexList{1});
         EXPECT_EQ(read.GetHandlingFlags(), 61u);
     }
 
     DependencyManifest* source = nullptr;
-    std::vector<DependencyManifest*> produced;
 };
 
 TEST_F(DependencyManifestTransferTest, TheWriteGivesTheStoredFormAndReadsBack)
