@@ -19,6 +19,8 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
+#include "core/log/format_string.h"
+#include "core/log/report.h"
 #include "core/memory/stl_allocator.h"
 #include "objects/object_ref.h"
 #include "objects/object_ref_transfer.h"
@@ -35,21 +37,38 @@ inline constexpr const char* AssetField = "asset";
 // ---- DynamicArray of references ----------------------------------------------------------
 namespace ObjectRefArray {
 
-// The array takes the context's label when it has no buffer; added slots are zero before
-// their references are read.
+inline constexpr const char* DefaultWhat = "a reference array";
+
+// Reads with the count in the data's own byte order (swapped for the other order). what names
+// the container in the reports; an array without a buffer takes label. Added slots are zero
+// before their references are read.
 template <class Reader>
-void TransferRead(Reader& reader, DynamicArray<ObjectRef>& array)
+void ReadWithLabel(Reader& reader, DynamicArray<ObjectRef>& array, bool swapped, const char* what, MemoryLabel label)
 {
     uint32_t count = 0;
-    reader.Read32(count);
-    if (!ValueTransferDetail::StoredCountFits(reader, count, ObjectRefTransfer::StreamSize, "a reference array"))
+    if (swapped)
+        reader.ReadSwapped32(count);
+    else
+        reader.Read32(count);
+    if (!ValueTransferDetail::StoredCountFits(reader, count, ObjectRefTransfer::StreamSize, what))
         return;
-    if (!array.ResizeZeroFilled(count, reader.Label())) {
+    if (!array.ResizeZeroFilled(count, label)) {
         reader.FailRead();
         return;
     }
-    for (ObjectRef& reference : array)
-        reader.ReadObjectRef(reference.instanceId);
+    for (ObjectRef& reference : array) {
+        if (swapped)
+            reader.ReadObjectRefSwapped(reference.instanceId);
+        else
+            reader.ReadObjectRef(reference.instanceId);
+    }
+}
+
+// The array takes the context's label when it has no buffer.
+template <class Reader>
+void TransferRead(Reader& reader, DynamicArray<ObjectRef>& array)
+{
+    ReadWithLabel(reader, array, false, DefaultWhat, reader.Label());
 }
 
 template <class Writer>
@@ -60,22 +79,34 @@ void TransferWrite(Writer& writer, const DynamicArray<ObjectRef>& array)
         writer.WriteObjectRef(reference.instanceId);
 }
 
-// A missing array node leaves the array unchanged; an element the stored data lacks stays 0.
+// The array node of a found field: the generic array and one reference element.
+template <class Builder>
+void TransferFieldTree(Builder& builder, DynamicArray<ObjectRef>& array)
+{
+    (void)array;
+    int32_t count = 0;
+    builder.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
+    ObjectRef element{};
+    ObjectRefTransfer::TransferFieldTree(builder, TransferName::ElementField, ObjectRefContainerNames::ObjectRefType,
+                                         &element, 0);
+    builder.EndFieldVariableSize();
+}
+
+// Inside a found field: a missing array node leaves the array unchanged; an element the
+// stored data lacks keeps its value (0 in added slots). what and label as for ReadWithLabel.
 template <class ByName>
-void TransferByName(ByName& context, DynamicArray<ObjectRef>& array)
+void ByNameWithLabel(ByName& context, DynamicArray<ObjectRef>& array, const char* what, MemoryLabel label)
 {
     int32_t count = static_cast<int32_t>(array.Size());
     if (!context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count))
         return;
     const bool fits = count >= 0 && ValueTransferDetail::StoredCountFits(context, static_cast<uint32_t>(count),
-                                                                         ObjectRefTransfer::StreamSize,
-                                                                         "a reference array");
+                                                                         ObjectRefTransfer::StreamSize, what);
     if (count < 0) {
-        ReportAt(FormatString("Reading a reference array: the stored count %d is negative", count).c_str(),
-                 ReportMode::Error);
+        ReportAt(FormatString("Reading %s: the stored count %d is negative", what, count).c_str(), ReportMode::Error);
         context.FailRead();
     }
-    if (fits && !array.ResizeZeroFilled(static_cast<uint32_t>(count), context.Label()))
+    if (fits && !array.ResizeZeroFilled(static_cast<uint32_t>(count), label))
         context.FailRead();
     else if (fits) {
         context.SetElementIndex(0);
@@ -84,6 +115,12 @@ void TransferByName(ByName& context, DynamicArray<ObjectRef>& array)
                                        ObjectRefContainerNames::ObjectRefType);
     }
     context.EndArray();
+}
+
+template <class ByName>
+void TransferByName(ByName& context, DynamicArray<ObjectRef>& array)
+{
+    ByNameWithLabel(context, array, DefaultWhat, context.Label());
 }
 
 }  // namespace ObjectRefArray

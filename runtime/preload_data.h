@@ -16,17 +16,15 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
-#include "core/log/format_string.h"
-#include "core/log/report.h"
 #include "objects/named_object.h"
 #include "objects/object_ref.h"
+#include "objects/object_ref_containers.h"
 #include "objects/object_ref_transfer.h"
 
 class PreloadData : public NamedObject {
 public:
     static constexpr int32_t PersistentId = 150;
     static constexpr const char* AssetsFieldName = "assets";
-    static constexpr const char* AssetReferenceType = "ObjectRef<Object>";
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -47,32 +45,26 @@ public:
     {
         TransferNameFieldTree(context);
         context.BeginField(AssetsFieldName, TransferName::SequenceType, &assets, 0);
-        int32_t count = 0;
-        context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
-        ObjectRef element{};
-        ObjectRefTransfer::TransferFieldTree(context, TransferName::ElementField, AssetReferenceType, &element, 0);
-        context.EndFieldVariableSize();
+        ObjectRefArray::TransferFieldTree(context, assets);
         context.EndField();
     }
     template <class StreamRead>
     void TransferFieldsRead(StreamRead& context)
     {
         TransferNameRead(context);
-        ReadAssets(context, false);
+        ObjectRefArray::ReadWithLabel(context, assets, false, AssetsWhat, LabelTempArray);
     }
     template <class StreamRead>
     void TransferFieldsReadSwapped(StreamRead& context)
     {
         TransferNameReadSwapped(context);
-        ReadAssets(context, true);
+        ObjectRefArray::ReadWithLabel(context, assets, true, AssetsWhat, LabelTempArray);
     }
     template <class StreamWrite>
     void TransferFieldsWrite(StreamWrite& context)
     {
         TransferNameWrite(context);
-        context.Write32(assets.Size());
-        for (const ObjectRef& reference : assets)
-            context.WriteObjectRef(reference.instanceId);
+        ObjectRefArray::TransferWrite(context, assets);
     }
     // Absent, or stored with another type: the list stays.
     template <class ByName>
@@ -84,33 +76,12 @@ public:
     }
 
 private:
-    template <class StreamRead>
-    void ReadAssets(StreamRead& context, bool swapped);
+    // How the reports name the list.
+    static constexpr const char* AssetsWhat = "the assets of a preload list";
+
 
     DynamicArray<ObjectRef> assets{LabelTempArray};
 };
-
-template <class StreamRead>
-void PreloadData::ReadAssets(StreamRead& context, bool swapped)
-{
-    uint32_t count = 0;
-    if (swapped)
-        context.ReadSwapped32(count);
-    else
-        context.Read32(count);
-    if (!ValueTransferDetail::StoredCountFits(context, count, ObjectRefTransfer::StreamSize, "the assets of a preload list"))
-        return;
-    if (!assets.ResizeZeroFilled(count, LabelTempArray)) {
-        context.FailRead();
-        return;
-    }
-    for (ObjectRef& reference : assets) {
-        if (swapped)
-            context.ReadObjectRefSwapped(reference.instanceId);
-        else
-            context.ReadObjectRef(reference.instanceId);
-    }
-}
 
 template <class ByName>
 void PreloadData::TransferFieldsByName(ByName& context)
@@ -120,31 +91,7 @@ void PreloadData::TransferFieldsByName(ByName& context)
     const int32_t found = context.FindField(AssetsFieldName, TransferName::SequenceType, &conversion, false);
     if (found == 0)
         return;
-    int32_t count = 0;
-    if (found < 0 || !context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-        context.EndField();
-        return;
-    }
-    bool ready = true;
-    if (count < 0) {
-        ReportAt(FormatString("Reading the assets of a preload list: the stored count %d is negative", count).c_str(),
-                 ReportMode::Error);
-        context.FailRead();
-        ready = false;
-    }
-    ready = ready && ValueTransferDetail::StoredCountFits(context, static_cast<uint32_t>(count),
-                                                          ObjectRefTransfer::StreamSize, "the assets of a preload list");
-    if (ready && !assets.ResizeZeroFilled(static_cast<uint32_t>(count), LabelTempArray)) {
-        context.FailRead();
-        ready = false;
-    }
-    if (ready) {
-        context.SetElementIndex(0);
-        for (ObjectRef& reference : assets) {
-            reference.instanceId = 0;
-            context.ReadObjectRefField(reference.instanceId, TransferName::ElementField, AssetReferenceType);
-        }
-    }
-    context.EndArray();
+    if (found > 0)
+        ObjectRefArray::ByNameWithLabel(context, assets, AssetsWhat, LabelTempArray);
     context.EndField();
 }
