@@ -92,17 +92,6 @@ struct ClassRecordValue {
     }
 };
 
-template <class FirstPolicy, class SecondPolicy>
-struct MapValue {
-    static constexpr bool FindIgnoringType = false;
-    static const char* TypeName() { return TransferName::MapType; }
-    template <class ByName, class Map>
-    static void ReadFound(ByName& context, Map& map)
-    {
-        SortedMapTransfer::TransferByName<FirstPolicy, SecondPolicy>(context, map);
-    }
-};
-
 struct GraphicsApisValue {
     static constexpr bool FindIgnoringType = false;
     static const char* TypeName() { return TransferName::SequenceType; }
@@ -223,8 +212,10 @@ void BuildConfiguration::TransferFieldsByName(ByName& context)
     ReadFieldByName<StringValue>(context, versionText, VersionTextField);
     ReadFieldByName<StringValue>(context, secondaryText, SecondaryTextField);
     CheckVersion();
-    ReadFieldByName<MapValue<ClassRecordValue, Hash128Value>>(context, classHashes, ClassHashesField);
+    ReadFieldByName<SortedMapTransfer::FieldPolicy<ClassRecordValue, Hash128Value>>(context, classHashes,
+                                                                                    ClassHashesField);
     SortClassHashes();
-    ReadFieldByName<MapValue<Hash128Value, Hash128Value>>(context, scriptHashes, ScriptHashesField);
+    ReadFieldByName<SortedMapTransfer::FieldPolicy<Hash128Value, Hash128Value>>(context, scriptHashes,
+                                                                                ScriptHashesField);
     ReadFieldByName<GraphicsApisValue>(context, graphicsApis, GraphicsApisField);
 }

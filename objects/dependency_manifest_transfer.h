@@ -86,19 +86,8 @@ struct MarkedEntriesValue {
     }
 };
 
-template <class FirstPolicy, class SecondPolicy>
-struct MapValue {
-    static constexpr bool FindIgnoringType = false;
-    static const char* TypeName() { return TransferName::MapType; }
-    template <class ByName, class Map>
-    static void ReadFound(ByName& context, Map& map)
-    {
-        SortedMapTransfer::TransferByName<FirstPolicy, SecondPolicy>(context, map);
-    }
-};
-
-using NamesValue = MapValue<Int32Value, InternedStringValue>;
-using InfosValue = MapValue<Int32Value, EntryInfoValue>;
+using NamesValue = SortedMapTransfer::FieldPolicy<Int32Value, InternedStringValue>;
+using InfosValue = SortedMapTransfer::FieldPolicy<Int32Value, EntryInfoValue>;
 
 template <class Builder, class FirstPolicy, class SecondPolicy>
 void MapFieldTree(Builder& builder, const char* name, const void* map)

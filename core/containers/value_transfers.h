@@ -697,6 +697,19 @@ void TransferByName(ByName& context, Map& map)
                                                                                     "a sorted map");
 }
 
+// The policy of a whole map field for ValueTransferDetail::ReadFieldByName: found under
+// TransferName::MapType, then read as above.
+template <class FirstPolicy, class SecondPolicy>
+struct FieldPolicy {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::MapType; }
+    template <class ByName, class Map>
+    static void ReadFound(ByName& context, Map& map)
+    {
+        TransferByName<FirstPolicy, SecondPolicy>(context, map);
+    }
+};
+
 }  // namespace SortedMapTransfer
 
 // ---- Strings ---------------------------------------------------------------------------
