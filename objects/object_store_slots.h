@@ -8,12 +8,23 @@
 // and file references convert to zeros.
 
 #include <cstdint>
+#include <string_view>
+
+#include "core/containers/dynamic_array.h"
 
 class NativeObject;
+struct TypeRecord;
 
 // An object reference as a file holds it: the index of the referenced file in the
 // referencing file's list of external files (0 = that file itself) and the object's local id.
 struct FileReference {
+    int32_t fileIndex;
+    int64_t localId;
+};
+
+// Where the store keeps an object: its file index in the store's file table and its local
+// id; (-1, 0) for an id that is in no file.
+struct StoredObjectLocation {
     int32_t fileIndex;
     int64_t localId;
 };
@@ -36,6 +47,14 @@ struct ObjectStoreSlots {
     // reference read from the file being loaded.
     void (*ToFileReference)(const NativeObject* object, FileReference& out) = nullptr;
     void (*ResolveFileReference)(const FileReference& reference, int32_t& outInstanceId) = nullptr;
+    // For each id in order, appends the record of the class its file's type table gives
+    // for it (null when the id is in no file), without reading the object.
+    void (*TypeRecordsOfIds)(const int32_t* ids, uint32_t count, DynamicArray<const TypeRecord*>& out) = nullptr;
+    // The same, and also appends each id's location.
+    void (*TypeRecordsAndReferencesOfIds)(const int32_t* ids, uint32_t count, DynamicArray<const TypeRecord*>& outTypes,
+                                          DynamicArray<StoredObjectLocation>& outLocations) = nullptr;
+    // Closes the file of the path; freeDeletedList also drops its list of deleted objects.
+    void (*CloseFile)(std::string_view path, bool freeDeletedList) = nullptr;
 };
 
 ObjectStoreSlots& GetObjectStoreSlots();

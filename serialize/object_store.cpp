@@ -27,6 +27,17 @@ void FillObjectStoreSlots()
     slots.ResolveFileReference = [](const FileReference& reference, int32_t& outInstanceId) {
         outInstanceId = ObjectStore::Get()->ResolveReadReference(reference);
     };
+    slots.TypeRecordsOfIds = [](const int32_t* ids, uint32_t count, DynamicArray<const TypeRecord*>& out) {
+        ObjectStore::Get()->TypeRecordsOfIds(ids, count, out);
+    };
+    slots.TypeRecordsAndReferencesOfIds = [](const int32_t* ids, uint32_t count, DynamicArray<const TypeRecord*>& outTypes,
+                                             DynamicArray<StoredObjectLocation>& outLocations) {
+        DynamicArray<ObjectLocation> locations(LabelTempThread);
+        ObjectStore::Get()->TypeRecordsAndReferencesOfIds(ids, count, outTypes, locations);
+        for (const ObjectLocation& location : locations)
+            outLocations.PushBack(StoredObjectLocation{location.fileIndex, location.localId});
+    };
+    slots.CloseFile = [](std::string_view path, bool freeDeletedList) { ObjectStore::Get()->CloseFile(path, freeDeletedList); };
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#include "files/file_classes.h"
+
+#include "files/asset_archive.h"
+
+void RegisterFileClasses()
+{
+    AssetArchive::RegisterClass();  // 142
+}
