@@ -220,15 +220,17 @@ bool EventDispatcher::Post(const EventKey& key, const void* payload, uint32_t si
                  ReportMode::Error);
         return false;
     }
-    const bool isOwner = std::this_thread::get_id() == owner;
-    uint32_t* record = nullptr;
-    for (uint32_t attempt = 0; (record = ring.Reserve(KeySize + size)) == nullptr; ++attempt) {
-        // The owner makes room itself; it backs off only when a poster on another thread
-        // still holds the oldest record open.
-        if (isOwner)
-            ProcessQueue();
-        if (!isOwner || attempt > 0)
-            BackOff(attempt);
+    uint32_t* record = ring.Reserve(KeySize + size);
+    if (record == nullptr) {
+        const bool isOwner = std::this_thread::get_id() == owner;
+        for (uint32_t attempt = 0; (record = ring.Reserve(KeySize + size)) == nullptr; ++attempt) {
+            // The owner makes room itself; it backs off only when a poster on another
+            // thread still holds the oldest record open.
+            if (isOwner)
+                ProcessQueue();
+            if (!isOwner || attempt > 0)
+                BackOff(attempt);
+        }
     }
     ring.WritePayload(record, &key, 0, KeySize);
     ring.Commit(record, payload, KeySize, size);
@@ -258,12 +260,18 @@ void EventDispatcher::ProcessQueue()
 
 void EventDispatcher::Deliver(const EventKey& key, const void* payload, uint32_t size)
 {
-    const auto found = entries.find(key);
-    if (found == entries.end())
-        return;
-    // Map nodes never move and link nodes are not freed during a drain, so the walk stays
-    // valid while listeners add and remove listeners.
-    Entry& entry = found->second;
+    // Entries are erased only by the destructor and map nodes never move, so the entry of
+    // the previous event's key stays valid for the next event of that key.
+    if (lastEntry == nullptr || !(lastKey == key)) {
+        const auto found = entries.find(key);
+        if (found == entries.end())
+            return;
+        lastKey = key;
+        lastEntry = &found->second;
+    }
+    // Link nodes are not freed during a drain, so the walk stays valid while listeners add
+    // and remove listeners.
+    Entry& entry = *lastEntry;
     for (ListenerNode* node = entry.head; node != nullptr; node = node->next) {
         if (node->listener != nullptr)
             node->listener->OnEvent(key, payload, size);

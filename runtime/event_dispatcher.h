@@ -137,6 +137,9 @@ private:
     BuiltInListener secondBuiltIn;
     std::thread::id owner;
     MemoryLabel label;
+    // The entry of the last delivered key: events of one key often come in runs.
+    EventKey lastKey{};
+    Entry* lastEntry = nullptr;
     uint32_t drainDepth = 0;
     bool hasRemovedNodes = false;
 };
