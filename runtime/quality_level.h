@@ -110,9 +110,16 @@ struct QualityLevel {
     {
         if (!context.VersionAtMost(1))
             return;
-        uint8_t sync = 2;  // not a stored bool: absent
-        OneByteMember::TransferByName(context, sync, SyncFieldName, TransferName::BooleanType);
-        if (sync != 2)
-            vSyncCount = sync != 0 ? 1 : 0;
+        typename ByName::ConversionFunction conversion = nullptr;
+        const int32_t found = context.FindField(SyncFieldName, TransferName::BooleanType, &conversion, false);
+        if (found == 0)
+            return;
+        uint8_t sync = 0;
+        if (found > 0)
+            context.ReadU8(sync);
+        else if (conversion != nullptr)
+            conversion(&sync, context);
+        context.EndField();
+        vSyncCount = sync != 0 ? 1 : 0;
     }
 };

@@ -15,7 +15,7 @@ void QualitySettings::RegisterClass()
     ClassDescriptor descriptor;
     descriptor.base = &GlobalManager::typeRecord;
     descriptor.factory = &ConstructObject<QualitySettings>;
-    descriptor.name = "QualitySettings";
+    descriptor.name = ClassName;
     descriptor.persistentId = PersistentId;
     descriptor.size = sizeof(QualitySettings);
     descriptor.record = &typeRecord;

@@ -37,6 +37,7 @@ public:
     static constexpr int32_t PersistentId = 47;
     static constexpr int32_t Slot = 11;
     static constexpr int32_t ClassVersion = 5;
+    static constexpr const char* ClassName = "QualitySettings";
     static constexpr const char* CurrentLevelKey = "quality-level";
     static constexpr const char* FormerLevelFields[4] = {"formerLevelFirst", "formerLevelSecond",
                                                          "formerLevelThird", "formerCurrentLevel"};
