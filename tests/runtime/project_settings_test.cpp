@@ -316,6 +316,8 @@ TEST_F(ProjectSettingsTest, TheRemapVisitsEveryReferenceAndRepairsTwoValues)
 
 TEST_F(ProjectSettingsTest, TheCoreSeesTheLoadedSettingsThroughItsSlots)
 {
+    EXPECT_EQ(GlobalManagerTable::Get().slotTypes[ProjectSettings::Slot], &ProjectSettings::typeRecord);
+    EXPECT_EQ(GetProjectSettings(), nullptr);
     const ProjectSettingsSlots& slots = GetProjectSettingsSlots();  // filled by Initialise
     ASSERT_NE(slots.Exists, nullptr);
     EXPECT_FALSE(slots.Exists());

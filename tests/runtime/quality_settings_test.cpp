@@ -94,6 +94,9 @@ TEST_F(QualitySettingsTest, ResetGivesTheSixDefaultLevelsAndSelectsTheLast)
     EXPECT_EQ(quality->levels[0].lodBias, QualityLevel::DefaultLodBias);
     EXPECT_EQ(quality->levels[3].lodBias, QualityLevel::AxisValueMax);
     EXPECT_EQ(quality->GetLevelNames().size(), 6u);
+    EXPECT_EQ(GlobalManagerTable::Get().slotTypes[QualitySettings::Slot], &QualitySettings::typeRecord);
+    SetGlobalManager(QualitySettings::Slot, quality);
+    EXPECT_EQ(QualitySettings::Get(), quality);
 }
 
 TEST_F(QualitySettingsTest, SetLevelClampsTheIndexAndStoresTheClampedIndex)
