@@ -1,5 +1,8 @@
 #include "core/preferences.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "core/process_service_slots.h"
 
 namespace {
@@ -41,4 +44,38 @@ bool Preferences::GetBool(const char* key, bool defaultValue)
     if (value == FalseWord)
         return false;
     return defaultValue;
+}
+
+bool Preferences::SetInt(const char* key, int32_t value)
+{
+    char text[16];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof(text) - 1, value);
+    *written.ptr = '\0';
+    return SetText(key, text);
+}
+
+int32_t Preferences::GetInt(const char* key, int32_t defaultValue)
+{
+    if (!HasKey(key))
+        return defaultValue;
+    const CoreString text = GetText(key);
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result parsed = std::from_chars(text.data(), end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end ? value : defaultValue;
+}
+
+bool Preferences::HasKey(const char* key)
+{
+    // The store answers only with a value or the given default; a key is present exactly
+    // when two different defaults give the same answer.
+    const PreferenceStoreSlots& store = GetPreferenceStoreSlots();
+    if (store.Read == nullptr || key == nullptr)
+        return false;
+    CoreString first;
+    CoreString second;
+    const char* storeName = ChosenStoreName();
+    store.Read(first, storeName, key, "0");
+    store.Read(second, storeName, key, "1");
+    return first == second;
 }

@@ -5,6 +5,8 @@
 // platform which of the two store names applies. Booleans are stored as one of two
 // words. Safe from any thread as far as the platform store is.
 
+#include <cstdint>
+
 #include "core/containers/core_string.h"
 
 namespace Preferences {
@@ -21,5 +23,13 @@ bool SetBool(const char* key, bool flag);
 CoreString GetText(const char* key);
 // Exactly TrueWord gives true, exactly FalseWord false, anything else defaultValue.
 bool GetBool(const char* key, bool defaultValue);
+
+// Writes value as decimal text under key.
+bool SetInt(const char* key, int32_t value);
+// The stored integer; defaultValue when the key is absent or its text is not a whole
+// decimal number within 32 bits (a text the platform or another version left there).
+int32_t GetInt(const char* key, int32_t defaultValue);
+// Whether the store holds key (with any value, the empty text included).
+bool HasKey(const char* key);
 
 }  // namespace Preferences

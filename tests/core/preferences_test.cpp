@@ -90,4 +90,42 @@ TEST_F(PreferencesTest, NullTextsAreRefused)
     EXPECT_TRUE(stored.empty());
 }
 
+TEST_F(PreferencesTest, IntegersAreDecimalTextAndOnlyWholeNumbersReadBack)
+{
+    for (const int32_t value : {0, -5, 2147483647, -2147483647 - 1}) {
+        ASSERT_TRUE(Preferences::SetInt("level", value));
+        EXPECT_EQ(Preferences::GetInt("level", 77), value);
+    }
+    ASSERT_TRUE(Preferences::SetInt("level", -42));
+    EXPECT_EQ(Preferences::GetText("level"), "-42");
+
+    const char* const notIntegers[] = {"", "3 ", " 3", "3x", "+", "2147483648", "yes", "0x10"};
+    for (const char* text : notIntegers) {
+        ASSERT_TRUE(Preferences::SetText("level", text));
+        EXPECT_EQ(Preferences::GetInt("level", 77), 77) << "'" << text << "'";
+    }
+    EXPECT_EQ(Preferences::GetInt("missing", -1), -1);
+}
+
+TEST_F(PreferencesTest, HasKeyTellsAnEmptyValueFromAMissingKey)
+{
+    EXPECT_FALSE(Preferences::HasKey("key"));
+    ASSERT_TRUE(Preferences::SetText("key", ""));
+    EXPECT_TRUE(Preferences::HasKey("key"));
+    for (const char* value : {"0", "1"}) {  // values equal to either probe default
+        ASSERT_TRUE(Preferences::SetText("other", value));
+        EXPECT_TRUE(Preferences::HasKey("other")) << value;
+    }
+    chosenStore = 1;  // keys live per store
+    EXPECT_FALSE(Preferences::HasKey("key"));
+    EXPECT_FALSE(Preferences::HasKey(nullptr));
+}
+
+TEST(PreferencesWithoutStoreTest, IntegersFailAndReadTheDefault)
+{
+    EXPECT_FALSE(Preferences::SetInt("key", 4));
+    EXPECT_EQ(Preferences::GetInt("key", 9), 9);
+    EXPECT_FALSE(Preferences::HasKey("key"));
+}
+
 }  // namespace

@@ -164,6 +164,21 @@ TEST_F(PreferenceStoreTest, PreferencesPersistThroughTheInstalledStoreChosenByBa
     GetJoystickPlatformSlots() = {};
 }
 
+TEST_F(PreferenceStoreTest, AnIntegerIsFoundAgainAfterTheProcessForgetsEverything)
+{
+    InstallProcessServices();
+    ASSERT_TRUE(Preferences::SetInt("level", 3));
+    EXPECT_EQ(FileText(StoreFile(Preferences::StoreNames[0])), "level=3\n");
+    // A later run starts with nothing but the file.
+    FileSystem::Destroy();
+    FileSystem::Create();
+    EXPECT_TRUE(Preferences::HasKey("level"));
+    EXPECT_EQ(Preferences::GetInt("level", 0), 3);
+    EXPECT_FALSE(Preferences::HasKey("other"));
+    GetPreferenceStoreSlots() = {};
+    GetJoystickPlatformSlots() = {};
+}
+
 TEST_F(PreferenceStoreTest, WithoutTheFileSystemWritesFailAndReadsGiveTheDefault)
 {
     FileSystem::Destroy();

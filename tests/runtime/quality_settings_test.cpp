@@ -1,0 +1,497 @@
+#include "runtime/quality_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "core/global_run_flag.h"
+#include "core/preferences.h"
+#include "tests/runtime/settings_test_support.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class QualitySettingsTest : public SettingsObjectTest {
+protected:
+    void SetUp() override
+    {
+        SettingsObjectTest::SetUp();
+        quality = Produce<QualitySettings>();
+    }
+    void TearDown() override
+    {
+        SetGlobalFlag(false);
+        SettingsObjectTest::TearDown();
+    }
+    // Two levels equal but for what change makes of the second.
+    template <class Change>
+    void TwoLevels(Change change)
+    {
+        quality->levels.assign(2, QualityLevel{});
+        change(quality->levels[1]);
+        quality->currentLevel = 0;
+    }
+    static std::string StoredLevel()
+    {
+        return MemoryPreferenceStore::Values()[{Preferences::StoreNames[0], QualitySettings::CurrentLevelKey}];
+    }
+
+    MemoryPreferenceStore preferences;
+    QualitySettings* quality = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QualitySettingsTest, ResetGivesTheSixDefaultLevelsAndSelectsTheLast)
+{
+    quality->Reset();
+    ASSERT_EQ(quality->levels.size(), 6u);
+    EXPECT_EQ(quality->currentLevel, 5);
+    struct Row {
+        int32_t countOption, shadowMode, shadowResolution, shadowCascades, skinWeights, textureMipLimit,
+            anisotropicMode, msaaSamples, vSyncCount, renderOptionA, renderOptionD, particleBudget;
+    };
+    const Row rows[6] = {
+        {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 4},       {0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 16},
+        {1, 1, 0, 1, 2, 0, 1, 0, 1, 0, 0, 64},      {2, 2, 1, 2, 2, 0, 1, 0, 1, 0, 1, 256},
+        {3, 2, 2, 2, 4, 0, 2, 2, 1, 1, 1, 1024},    {4, 2, 2, 4, 4, 0, 2, 2, 1, 1, 1, 4096},
+    };
+    const QualityLevel fresh;
+    for (size_t index = 0; index < 6; ++index) {
+        const QualityLevel& level = quality->levels[index];
+        const Row& row = rows[index];
+        SCOPED_TRACE("level " + std::to_string(index));
+        EXPECT_EQ(level.name, QualityLevel::DefaultLevelNames[index]);
+        EXPECT_EQ(level.countOption, row.countOption);
+        EXPECT_EQ(level.shadowMode, row.shadowMode);
+        EXPECT_EQ(level.shadowResolution, row.shadowResolution);
+        EXPECT_EQ(level.shadowProjection, 1);
+        EXPECT_EQ(level.shadowCascades, row.shadowCascades);
+        EXPECT_EQ(level.skinWeights, row.skinWeights);
+        EXPECT_EQ(level.textureMipLimit, row.textureMipLimit);
+        EXPECT_EQ(level.anisotropicMode, row.anisotropicMode);
+        EXPECT_EQ(level.msaaSamples, row.msaaSamples);
+        EXPECT_EQ(level.vSyncCount, row.vSyncCount);
+        EXPECT_EQ(level.renderOptionA, row.renderOptionA);
+        EXPECT_EQ(level.renderOptionB, row.renderOptionD);
+        EXPECT_EQ(level.renderOptionC, row.renderOptionD);
+        EXPECT_EQ(level.renderOptionD, row.renderOptionD);
+        EXPECT_EQ(level.particleBudget, row.particleBudget);
+        // Kept from a new record by every default level.
+        EXPECT_EQ(level.auxDistance, fresh.auxDistance);
+        EXPECT_EQ(level.maximumLodLevel, 0);
+        EXPECT_EQ(level.uploadSliceLimit, 2);
+        EXPECT_EQ(level.uploadBufferLimit, 4);
+    }
+    EXPECT_EQ(quality->levels[0].shadowDistance, QualityLevel::DefaultShadowDistance);
+    EXPECT_EQ(quality->levels[0].lodBias, QualityLevel::DefaultLodBias);
+    EXPECT_EQ(quality->levels[3].lodBias, QualityLevel::AxisValueMax);
+    EXPECT_EQ(quality->GetLevelNames().size(), 6u);
+    EXPECT_EQ(GlobalManagerTable::Get().slotTypes[QualitySettings::Slot], &QualitySettings::typeRecord);
+    SetGlobalManager(QualitySettings::Slot, quality);
+    EXPECT_EQ(QualitySettings::Get(), quality);
+}
+
+TEST_F(QualitySettingsTest, SetLevelClampsTheIndexAndStoresTheClampedIndex)
+{
+    quality->Reset();
+    const std::pair<int32_t, int32_t> cases[] = {{-5, 0}, {99, 5}, {2, 2}, {0, 0}, {5, 5}};
+    for (const auto& [index, selected] : cases) {
+        quality->SetLevel(index, false);
+        EXPECT_EQ(quality->currentLevel, selected) << index;
+        EXPECT_EQ(StoredLevel(), std::to_string(selected)) << index;
+    }
+    // A later run finds the index again.
+    quality->currentLevel = 4;
+    quality->OnLoaded(0);
+    EXPECT_EQ(quality->currentLevel, 5);
+}
+
+TEST_F(QualitySettingsTest, OnLoadedClampsTheStoredIndexAndAppliesTexturesAndLevelOfDetail)
+{
+    quality->Reset();
+    quality->currentLevel = 2;
+    {
+        ServiceRecorder services;
+        quality->OnLoaded(0);  // nothing stored: currentLevel is the default
+        EXPECT_EQ(quality->currentLevel, 2);
+        EXPECT_EQ(ServiceRecorder::Take(), (Calls{"anisotropic 1", "mip 0 reupload", "lod bias 0.7", "lod maximum 0"}));
+        for (const auto& [stored, selected] : {std::pair{"-3", 0}, std::pair{"40", 5}, std::pair{"1", 1}}) {
+            ASSERT_TRUE(Preferences::SetText(QualitySettings::CurrentLevelKey, stored));
+            quality->OnLoaded(0);
+            EXPECT_EQ(quality->currentLevel, selected) << stored;
+        }
+        ServiceRecorder::Take();
+    }
+    // Without services every step is skipped.
+    quality->OnLoaded(0);
+    EXPECT_EQ(quality->currentLevel, 1);
+    EXPECT_TRUE(ServiceRecorder::Calls().empty());
+}
+
+TEST_F(QualitySettingsTest, CheckConsistencyRepairsEveryLevelAndTheIndex)
+{
+    QualityLevel broken;
+    broken.msaaSamples = 5;
+    broken.shadowCascades = 3;
+    broken.skinWeights = 3;
+    broken.countOption = -2;
+    broken.shadowMode = 7;
+    broken.textureMipLimit = 11;
+    broken.vSyncCount = -1;
+    broken.lodBias = 0.0f;
+    broken.maximumLodLevel = 9;
+    broken.shadowDistance = -1.0f;
+    quality->levels.assign(1, broken);
+    quality->currentLevel = 3;
+    quality->CheckConsistency();
+    const QualityLevel& level = quality->levels[0];
+    EXPECT_EQ(level.msaaSamples, 4);
+    EXPECT_EQ(level.shadowCascades, 2);
+    EXPECT_EQ(level.skinWeights, 2);
+    EXPECT_EQ(level.countOption, 0);
+    EXPECT_EQ(level.shadowMode, 2);
+    EXPECT_EQ(level.textureMipLimit, 10);
+    EXPECT_EQ(level.vSyncCount, 0);
+    EXPECT_EQ(level.lodBias, QualityLevel::LodBiasMinimum);
+    EXPECT_EQ(level.maximumLodLevel, 7);
+    EXPECT_EQ(level.shadowDistance, 0.0f);
+    EXPECT_EQ(quality->currentLevel, 0);
+
+    const std::pair<int32_t, int32_t> samples[] = {{-1, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {7, 4}, {8, 8}, {64, 8}};
+    for (const auto& [stored, repaired] : samples) {
+        quality->levels[0].msaaSamples = stored;
+        quality->CheckConsistency();
+        EXPECT_EQ(quality->levels[0].msaaSamples, repaired) << stored;
+    }
+}
+
+TEST_F(QualitySettingsTest, AnEmptyListBecomesDefaultLevelThreeAlone)
+{
+    quality->currentLevel = 4;
+    quality->CheckConsistency();
+    ASSERT_EQ(quality->levels.size(), 1u);
+    const QualityLevel expected = QualityLevel::BuildDefaultLevels()[3];
+    const QualityLevel& level = quality->levels[0];
+    EXPECT_EQ(level.name, expected.name);
+    EXPECT_EQ(level.shadowCascades, expected.shadowCascades);
+    EXPECT_EQ(level.particleBudget, expected.particleBudget);
+    EXPECT_EQ(level.lodBias, expected.lodBias);
+    EXPECT_EQ(quality->currentLevel, 0);
+}
+
+TEST_F(QualitySettingsTest, SettersClampOrLeaveToTheCheckAndNotifyOnlyOnChange)
+{
+    quality->Reset();
+    quality->SetLevel(0, false);
+    ServiceRecorder services;
+    quality->SetMsaaSamples(5);
+    EXPECT_EQ(quality->CurrentLevel()->msaaSamples, 5);  // until the next check
+    EXPECT_EQ(ServiceRecorder::Take(), (Calls{"screen", "vr"}));
+    quality->SetMsaaSamples(5);
+    quality->SetVSyncCount(0);  // unchanged
+    EXPECT_TRUE(ServiceRecorder::Take().empty());
+    quality->CheckConsistency();
+    EXPECT_EQ(quality->CurrentLevel()->msaaSamples, 4);
+
+    quality->SetShadowCascades(3);
+    EXPECT_EQ(quality->CurrentLevel()->shadowCascades, 2);
+    quality->SetShadowCascades(9);
+    EXPECT_EQ(quality->CurrentLevel()->shadowCascades, 4);
+    quality->SetUploadSliceLimit(0);
+    quality->SetUploadBufferLimit(1000);
+    quality->SetShadowCascadeSplit2(2.0f);
+    quality->SetShadowDistance(-4.0f);
+    EXPECT_EQ(quality->CurrentLevel()->uploadSliceLimit, 1);
+    EXPECT_EQ(quality->CurrentLevel()->uploadBufferLimit, 512);
+    EXPECT_EQ(quality->CurrentLevel()->shadowCascadeSplit2, QualityLevel::AxisValueMax);
+    EXPECT_EQ(quality->GetShadowDistance(), 0.0f);
+    EXPECT_TRUE(ServiceRecorder::Take().empty());
+
+    quality->SetTextureMipLimit(3);
+    EXPECT_EQ(ServiceRecorder::Take(), (Calls{"anisotropic 0", "mip 3 reupload", "lod bias 0.3", "lod maximum 0"}));
+}
+
+TEST_F(QualitySettingsTest, TheLevelOfDetailFloorHoldsWhileTheGlobalFlagIsSet)
+{
+    quality->levels.assign(1, QualityLevel{});
+    quality->lodLevelFloor = 2;
+    ServiceRecorder services;
+    quality->ApplyLevel(-1, false);
+    EXPECT_EQ(ServiceRecorder::Take().back(), "lod maximum 0");
+    SetGlobalFlag(true);
+    quality->ApplyLevel(-1, false);
+    EXPECT_EQ(ServiceRecorder::Take().back(), "lod maximum 2");
+    quality->levels[0].maximumLodLevel = 5;  // above the floor: its own
+    quality->ApplyLevel(-1, false);
+    EXPECT_EQ(ServiceRecorder::Take().back(), "lod maximum 5");
+}
+
+TEST_F(QualitySettingsTest, OnlyMultisamplingOrVerticalSyncReconfigureTheDisplayAndOnlyWhenAsked)
+{
+    ServiceRecorder services;
+    TwoLevels([](QualityLevel& level) { level.textureMipLimit = 4; });
+    quality->SetLevel(1, true);
+    EXPECT_EQ(ServiceRecorder::Take(), (Calls{"anisotropic 0", "mip 4 reupload", "lod bias 0.3", "lod maximum 0"}));
+
+    struct Case {
+        const char* what;
+        void (*change)(QualityLevel&);
+    };
+    const Case cases[] = {
+        {"msaaSamples", [](QualityLevel& level) { level.msaaSamples = 2; }},
+        {"vSyncCount", [](QualityLevel& level) { level.vSyncCount = 1; }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        TwoLevels(entry.change);
+        quality->SetLevel(1, false);
+        EXPECT_EQ(ServiceRecorder::Take().size(), 4u);  // no display step
+        quality->SetLevel(0, true);
+        EXPECT_EQ(ServiceRecorder::Take(), (Calls{"anisotropic 0", "mip 1 reupload", "lod bias 0.3", "lod maximum 0",
+                                                  "screen", "vr"}));
+    }
+    // An old index outside the list compares nothing.
+    quality->ApplyLevel(7, true);
+    quality->ApplyLevel(-1, true);
+    for (const std::string& call : ServiceRecorder::Take())
+        EXPECT_NE(call, "screen");
+}
+
+TEST_F(QualitySettingsTest, WithoutTheVRManagerOnlyTheScreenReconfigures)
+{
+    ServiceRecorder services(false);
+    TwoLevels([](QualityLevel& level) { level.msaaSamples = 8; });
+    quality->SetLevel(1, true);
+    EXPECT_EQ(ServiceRecorder::Take().back(), "screen");
+}
+
+TEST_F(QualitySettingsTest, OperationsOnAnEmptyListDoNothing)
+{
+    ServiceRecorder services;
+    quality->currentLevel = 3;
+    quality->SetLevel(2, true);
+    quality->ApplyLevel(0, true);
+    quality->OnLoaded(0);
+    quality->SetMsaaSamples(4);
+    quality->SetTextureMipLimit(2);
+    quality->SetShadowCascadeSplits4(Vector3f(1, 1, 1));
+    EXPECT_EQ(quality->currentLevel, 3);
+    EXPECT_EQ(quality->CurrentLevel(), nullptr);
+    EXPECT_EQ(quality->GetShadowDistance(), 0.0f);
+    EXPECT_TRUE(ServiceRecorder::Calls().empty());
+    EXPECT_TRUE(MemoryPreferenceStore::Values().empty());
+}
+
+// ---- Stored forms ---------------------------------------------------------------------------
+
+namespace {
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+// currentLevel 1, one level "ab" with distinct values, lodLevelFloor 3: the stream form.
+std::vector<uint8_t> SettingsImage(bool bigEndian)
+{
+    ByteImage bytes(bigEndian);
+    bytes.U32(1).U32(1);
+    bytes.U32(2).Text("ab").Zeros(2);
+    bytes.U32(5).U32(2).U32(3).U32(0).U32(4);                    // countOption .. shadowCascades
+    bytes.U32(Bits(50.0f)).U32(Bits(0.5f)).U32(Bits(0.25f));      // distances, split
+    bytes.U32(Bits(0.1f)).U32(Bits(0.2f)).U32(Bits(0.3f));        // the four-split fractions
+    bytes.U32(4).U32(2).U32(1).U32(8);                            // skinWeights .. msaaSamples
+    bytes.U8(1).U8(0).U8(1).U8(0);                                // render options, aligned
+    bytes.U32(2).U32(Bits(1.5f)).U32(6).U32(99).U32(33).U32(512); // vSyncCount .. uploadBufferLimit
+    bytes.U32(3);
+    return bytes.bytes;
+}
+
+void ExpectImageValues(const QualitySettings& quality)
+{
+    ASSERT_EQ(quality.levels.size(), 1u);
+    const QualityLevel& level = quality.levels[0];
+    EXPECT_EQ(quality.currentLevel, 1);
+    EXPECT_EQ(quality.lodLevelFloor, 3);
+    EXPECT_EQ(level.name, "ab");
+    EXPECT_EQ(level.countOption, 5);
+    EXPECT_EQ(level.shadowProjection, 0);
+    EXPECT_EQ(level.shadowCascades, 4);
+    EXPECT_EQ(level.shadowDistance, 50.0f);
+    EXPECT_EQ(level.shadowCascadeSplits4.z, 0.3f);
+    EXPECT_EQ(level.msaaSamples, 8);
+    EXPECT_EQ(level.renderOptionA, 1);
+    EXPECT_EQ(level.renderOptionB, 0);
+    EXPECT_EQ(level.renderOptionC, 1);
+    EXPECT_EQ(level.vSyncCount, 2);
+    EXPECT_EQ(level.lodBias, 1.5f);
+    EXPECT_EQ(level.maximumLodLevel, 6);
+    EXPECT_EQ(level.particleBudget, 99);
+    EXPECT_EQ(level.uploadBufferLimit, 512);
+}
+
+}  // namespace
+
+TEST_F(QualitySettingsTest, BothByteOrdersReadTheStreamFormAndTheWriteGivesItBack)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        const std::vector<uint8_t> image = SettingsImage(swapped);
+        BoundReader reader(image);
+        if (swapped)
+            quality->TransferReadSwapped(reader.transfer);
+        else
+            quality->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), image.size());
+        ExpectImageValues(*quality);
+    }
+    BoundWriter writer;
+    quality->TransferWrite(writer.transfer);
+    EXPECT_EQ(writer.Complete(), SettingsImage(false));
+}
+
+TEST_F(QualitySettingsTest, ALevelCountBeyondTheDataIsReportedAndKeepsTheLevels)
+{
+    quality->Reset();
+    ByteImage bytes(false);
+    bytes.U32(0).U32(1000000).U32(0);
+    ReportCapture reports;
+    BoundReader reader(bytes.bytes);
+    quality->TransferRead(reader.transfer);
+    EXPECT_EQ(reports.CountContaining({"quality levels"}), 1u);
+    EXPECT_EQ(quality->levels.size(), 6u);
+}
+
+TEST_F(QualitySettingsTest, TheFieldTreeFormReadsBackByName)
+{
+    {
+        BoundReader reader(SettingsImage(false));
+        quality->TransferRead(reader.transfer);
+    }
+    StoredForm stored;
+    StoreObject(stored, *quality);
+    auto* copy = Produce<QualitySettings>();
+    copy->Reset();  // six levels that the stored one replaces
+    {
+        BoundByName reader(stored);
+        copy->TransferByName(reader.transfer);
+    }
+    ExpectImageValues(*copy);
+}
+
+namespace {
+
+// Stored data of older layouts, written through the same visitors under the class's name.
+struct VersionOneLevel {
+    static constexpr const char* TypeName = QualityLevel::TypeName;
+    static constexpr int32_t Version = 1;
+    static constexpr uint32_t MinimumStreamSize = 4;
+    CoreString name{"old"};
+    int32_t msaaSamples = 2;
+    uint8_t sync = 1;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Text("name", name);
+        visitor.Align();
+        visitor.Int("msaaSamples", msaaSamples);
+        visitor.Bool(QualityLevel::SyncFieldName, sync);
+        visitor.Align();
+    }
+};
+
+template <class Levels, int32_t StoredVersion>
+struct OldSettings {
+    int32_t currentLevel = 0;
+    Levels levels;
+    int32_t former[4] = {1, 0, 0, 4};
+    template <class Builder>
+    void TransferFieldTree(Builder& builder)
+    {
+        builder.SetVersion(StoredVersion);
+        SettingsFields::FieldTreeVisitor<Builder> visitor{builder};
+        Fields(visitor);
+    }
+    template <class Writer>
+    void TransferWrite(Writer& writer)
+    {
+        SettingsFields::WriteVisitor<Writer> visitor{writer};
+        Fields(visitor);
+    }
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int("currentLevel", currentLevel);
+        if constexpr (StoredVersion <= 3) {
+            for (size_t index = 0; index < levels.size(); ++index)
+                visitor.Record(QualityLevel::DefaultLevelNames[index], levels[index]);
+        } else {
+            visitor.RecordArray("levels", levels, "levels");
+        }
+        if constexpr (StoredVersion <= 4) {
+            for (int32_t index = 0; index < 4; ++index)
+                visitor.Int(QualitySettings::FormerLevelFields[index], former[index]);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(QualitySettingsTest, VersionOneLevelsTakeVerticalSyncFromTheOldBool)
+{
+    OldSettings<std::vector<VersionOneLevel>, 5> old;
+    old.levels.resize(3);
+    old.levels[1].sync = 0;
+    old.levels[2].sync = 2;  // any non-zero byte is set
+    StoredForm stored;
+    StoreRecord(stored, old, QualitySettings::ClassName);
+    {
+        BoundByName reader(stored);
+        reader.Read(*quality, QualitySettings::ClassName);
+    }
+    ASSERT_EQ(quality->levels.size(), 3u);
+    EXPECT_EQ(quality->levels[0].vSyncCount, 1);
+    EXPECT_EQ(quality->levels[1].vSyncCount, 0);
+    EXPECT_EQ(quality->levels[2].vSyncCount, 1);
+    EXPECT_EQ(quality->levels[0].msaaSamples, 2);
+    EXPECT_EQ(quality->levels[0].particleBudget, 4);  // not stored: a new record's
+}
+
+TEST_F(QualitySettingsTest, OlderLayoutsUpgradeTheirLevelsAndIndexByName)
+{
+    {
+        // Version 4: a list of six takes the default names; the first older integer decides.
+        OldSettings<std::vector<QualityLevel>, 4> old;
+        old.levels.resize(6);
+        old.levels[2].particleBudget = 7;
+        StoredForm stored;
+        StoreRecord(stored, old, QualitySettings::ClassName);
+        BoundByName reader(stored);
+        reader.Read(*quality, QualitySettings::ClassName);
+        ASSERT_EQ(quality->levels.size(), 6u);
+        EXPECT_EQ(quality->levels[5].name, QualityLevel::DefaultLevelNames[5]);
+        EXPECT_EQ(quality->levels[2].particleBudget, 7);
+        EXPECT_EQ(quality->currentLevel, 1);
+    }
+    {
+        // Version 2: six named fields over the default levels, projections cleared.
+        OldSettings<std::array<VersionOneLevel, 6>, 2> old;
+        StoredForm stored;
+        StoreRecord(stored, old, QualitySettings::ClassName);
+        BoundByName reader(stored);
+        reader.Read(*quality, QualitySettings::ClassName);
+        ASSERT_EQ(quality->levels.size(), 6u);
+        const auto defaults = QualityLevel::BuildDefaultLevels();
+        for (size_t index = 0; index < 6; ++index) {
+            EXPECT_EQ(quality->levels[index].name, defaults[index].name);  // renamed again
+            EXPECT_EQ(quality->levels[index].msaaSamples, 2);              // stored
+            EXPECT_EQ(quality->levels[index].particleBudget, defaults[index].particleBudget);
+            EXPECT_EQ(quality->levels[index].shadowProjection, 0);
+        }
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+// Test support of the project and quality settings: recording fakes of the runtime's upper
+// services and of the preference store, and the object system started with the manager
+// classes and the runtime's classes, as the real start-up registers them.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/containers/core_string.h"
+#include "core/log/format_string.h"
+#include "core/process_service_slots.h"
+#include "core/service_slots.h"
+#include "objects/content_object.h"
+#include "objects/global_manager_table.h"
+#include "objects/manager_object.h"
+#include "objects/named_object.h"
+#include "objects/native_object_internal.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "runtime/runtime_classes.h"
+#include "runtime/runtime_service_slots.h"
+#include "serialize/class_transfer_table.h"
+#include "serialize/transfer_rename.h"
+
+// Every call of a filled service slot, as text ("mip 1 reupload", "lod bias 0.5", ...).
+class ServiceRecorder {
+public:
+    explicit ServiceRecorder(bool withVR = true, bool hasDevice = true)
+    {
+        Calls().clear();
+        Device() = hasDevice;
+        RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+        slots.HasGraphicsDevice = [] { return Device(); };
+        slots.SetAnisotropicMode = [](int32_t mode) { Record(FormatString("anisotropic %d", mode)); };
+        slots.SetGlobalMipLimit = [](int32_t limit, bool reupload) {
+            Record(FormatString("mip %d%s", limit, reupload ? " reupload" : ""));
+        };
+        slots.HasLodManager = [] { return true; };
+        slots.SetLodBias = [](float bias) { Record(FormatString("lod bias %g", double(bias))); };
+        slots.SetLodMaximumLevel = [](int32_t level) { Record(FormatString("lod maximum %d", level)); };
+        slots.ReconfigureScreen = [] { Record("screen"); };
+        slots.ReconfigureVR = withVR ? +[] { Record("vr"); } : nullptr;
+        slots.SetPlatformCursor = [](NativeObject* texture, float x, float y) {
+            Record(FormatString("cursor %d %g %g", texture != nullptr ? texture->GetInstanceId() : 0, double(x),
+                                double(y)));
+        };
+    }
+    ~ServiceRecorder() { GetRuntimeServiceSlots() = RuntimeServiceSlots{}; }
+
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static bool& Device()
+    {
+        static bool device = true;
+        return device;
+    }
+    // The calls so far, which are then forgotten.
+    static std::vector<std::string> Take() { return std::exchange(Calls(), {}); }
+
+private:
+    static void Record(const CoreString& text) { Calls().emplace_back(text.c_str()); }
+};
+
+// The preference store in memory: (store name, key) to value.
+class MemoryPreferenceStore {
+public:
+    MemoryPreferenceStore()
+    {
+        Values().clear();
+        PreferenceStoreSlots& slots = GetPreferenceStoreSlots();
+        slots.Write = [](const char* storeName, const char* key, const char* value) {
+            Values()[{storeName, key}] = value;
+            return true;
+        };
+        slots.Read = [](CoreString& out, const char* storeName, const char* key, const char* defaultValue) {
+            const auto found = Values().find({storeName, key});
+            out = found != Values().end() ? found->second.c_str() : defaultValue;
+        };
+        slots.SelectStore = [] { return int32_t(0); };
+    }
+    ~MemoryPreferenceStore() { GetPreferenceStoreSlots() = PreferenceStoreSlots{}; }
+
+    static std::map<std::pair<std::string, std::string>, std::string>& Values()
+    {
+        static std::map<std::pair<std::string, std::string>, std::string> values;
+        return values;
+    }
+};
+
+// The object system with the manager bases and the runtime's classes, finalised, their
+// Initialise callbacks run and their transfers registered.
+class SettingsObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
+        ObjectSystem::Startup();
+        ContentObject::RegisterClass();
+        NamedObject::RegisterClass();
+        ManagerObject::RegisterClass();
+        GlobalManager::RegisterClass();
+        RegisterRuntimeClasses();
+        TypeRegistry::Finalise();
+        GlobalManagerTable::InitialiseSlotTypes();
+        TypeRegistry::RunInitialise();
+        RegisterRuntimeClassTransfers();
+    }
+    void TearDown() override
+    {
+        for (NativeObject* object : produced)
+            NativeObject::Destroy(object);
+        for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot)
+            SetGlobalManager(slot, nullptr);
+        ClassTransferTable::Clear();
+        TransferRename::DestroyGlobal();
+        GetProjectSettingsSlots() = ProjectSettingsSlots{};
+        ObjectSystem::Teardown();
+    }
+    template <class T>
+    T* Produce()
+    {
+        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        produced.push_back(object);
+        return object;
+    }
+
+    std::vector<NativeObject*> produced;
+};
