@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <string_view>
 
 #include "core/hash_functions.h"
 #include "objects/global_manager_table.h"

@@ -28,7 +28,6 @@
 // the whole state before it changes anything and refuses a state that fails with one report.
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "core/containers/core_string.h"
