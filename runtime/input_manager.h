@@ -76,8 +76,9 @@ public:
     void WillDestroy() override;
 
     // ---- Feeding -----------------------------------------------------------------------------
-    // Codes outside 0 to 569 are ignored. Going down sets the pressed bit, going up the
-    // released bit, each only on a change of the held bit.
+    // Codes outside 0 to 569 are ignored: the range is checked here, not left to the caller.
+    // Going down sets the pressed bit, going up the released bit, each only on a change of the
+    // held bit.
     void SetKeyState(KeyCode code, bool down);
     // Outside the table: nothing is stored / 0 is read.
     void SetJoystickAxis(int32_t row, int32_t axis, float value);

@@ -129,7 +129,10 @@ TEST_F(InputManagerTransferTest, UnknownKeyNamesReadAsNoKey)
     axis.Zeros(12 + 4 + 12);
     InputManager* read = Produce();
     BoundReader reader(axis.bytes, 0, LabelCoreRecords);
+    ReportCapture reports;
     read->TransferRead(reader.transfer);
+    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(reader.End(), uint32_t(axis.bytes.size()));
     ASSERT_EQ(read->axes.size(), 1u);
     EXPECT_EQ(read->axes[0].negativeKey, 0);
     EXPECT_EQ(read->axes[0].name, "a");
