@@ -1,5 +1,6 @@
 #include "runtime/runtime_classes.h"
 
+#include "runtime/input_manager_transfer.h"
 #include "runtime/preload_data.h"
 #include "runtime/project_settings.h"
 #include "runtime/quality_settings.h"
@@ -8,6 +9,7 @@
 
 void RegisterRuntimeClasses()
 {
+    InputManager::RegisterClass();  // 13
     PreloadData::RegisterClass();  // 150
     QualitySettings::RegisterClass();  // 47
     ProjectSettings::RegisterClass();  // 129
@@ -15,6 +17,7 @@ void RegisterRuntimeClasses()
 
 void RegisterRuntimeClassTransfers()
 {
+    ClassTransferTable::Register(InputManager::typeRecord, ClassTransferRoutines<InputManager>::routines);
     ClassTransferTable::Register(PreloadData::typeRecord, ClassTransferRoutines<PreloadData>::routines);
     ClassTransferTable::Register(ProjectSettings::typeRecord, ClassTransferRoutines<ProjectSettings>::routines);
     ClassTransferTable::Register(QualitySettings::typeRecord, ClassTransferRoutines<QualitySettings>::routines);
