@@ -165,8 +165,13 @@ TEST_F(TimeManagerTest, ClockCases)
              for (const float rate : {0.0f, -30.0f}) {
                  time.LimitFrameRate(rate);
                  EXPECT_EQ(time.GetState().lastFrameStart, Clock::now);
-                 Clock::now += 0.0001;
              }
+             Clock::interactive = true;
+             time.LimitFrameRate(100.0f);  // interactive, and the clock reads as the last frame's start
+             EXPECT_TRUE(Clock::sleeps.empty());
+             EXPECT_EQ(time.GetState().lastFrameStart, Clock::now);
+             Clock::interactive = false;
+             Clock::now += 0.0001;
              const double start = time.GetState().lastFrameStart;
              time.LimitFrameRate(100.0f);  // the frame took 0.1 ms; it waits out the period
              ASSERT_EQ(Clock::sleeps.size(), 1u);
