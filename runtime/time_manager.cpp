@@ -262,23 +262,24 @@ void TimeManager::CheckConsistency()
 
 // ---- Object-model time source ------------------------------------------------------------
 
+namespace {
+
+// One query of the manager in slot 7; 0 without one.
+template <auto Query>
+auto QueryTimeManager()
+{
+    const TimeManager* manager = TimeManager::Get();
+    using Result = decltype((manager->*Query)());
+    return manager != nullptr ? (manager->*Query)() : Result{};
+}
+
+}  // namespace
+
 void InstallTimeSource()
 {
     TimeSourceSlots& slots = GetTimeSourceSlots();
-    slots.FixedStepTime = [] {
-        const TimeManager* manager = TimeManager::Get();
-        return manager != nullptr ? manager->GetFixedTime() : 0.0;
-    };
-    slots.FrameTime = [] {
-        const TimeManager* manager = TimeManager::Get();
-        return manager != nullptr ? manager->GetFrameTime() : 0.0;
-    };
-    slots.ActiveTime = [] {
-        const TimeManager* manager = TimeManager::Get();
-        return manager != nullptr ? manager->GetActiveTime() : 0.0;
-    };
-    slots.FrameCount = [] {
-        const TimeManager* manager = TimeManager::Get();
-        return manager != nullptr ? manager->GetFrameCount() : 0;
-    };
+    slots.FixedStepTime = &QueryTimeManager<&TimeManager::GetFixedTime>;
+    slots.FrameTime = &QueryTimeManager<&TimeManager::GetFrameTime>;
+    slots.ActiveTime = &QueryTimeManager<&TimeManager::GetActiveTime>;
+    slots.FrameCount = &QueryTimeManager<&TimeManager::GetFrameCount>;
 }
