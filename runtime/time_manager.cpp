@@ -62,6 +62,8 @@ TimeManager* TimeManager::Get()
     return object != nullptr && object->GetTypeRecord() == &typeRecord ? static_cast<TimeManager*>(object) : nullptr;
 }
 
+void TimeManager::WillDestroy() { GlobalManagerTable::RemoveManager(this); }
+
 // ---- Per frame ---------------------------------------------------------------------------
 
 bool TimeManager::IsFixedStepDue() const

@@ -83,6 +83,8 @@ public:
     void ResetSceneLoadTime();
     void SetCaptureFramerate(int32_t rate) { state.captureFramerate = rate; }
 
+    // Empties slot 7 when it holds this manager, so that the frame loop never steps a freed one.
+    void WillDestroy() override;
     void ResetToDefaults();
     void Reset() override { ResetToDefaults(); }
     void OnLoaded(int32_t mode) override;

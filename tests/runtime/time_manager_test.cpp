@@ -260,4 +260,8 @@ TEST_F(TimeManagerTest, TheObjectModelTimeSourceReadsTheManagerInSlotSeven)
     EXPECT_EQ(ReadFrameTime(), time.GetFrameTime());
     EXPECT_EQ(ReadFixedStepTime(), time.GetFixedTime());
     EXPECT_EQ(ReadActiveTime(), time.GetActiveTime());
+    NativeObject::Destroy(&time);
+    made.clear();
+    EXPECT_EQ(GetGlobalManager(TimeManager::GlobalManagerSlot), nullptr);  // a destroyed manager leaves its slot
+    EXPECT_EQ(ReadFrameCount(), 0);
 }
