@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
@@ -201,6 +203,32 @@ TEST_F(BackgroundObjectWorkerTest, AStoppedWorkerSchedulesNothingAndRunsNoComple
     EXPECT_EQ(log.entries, (std::vector<int>{1}));
     worker.Schedule(&CountedJob::Run, &job);
     WaitUntil([&] { return job.calls.load() == 1; });
+}
+
+// Every worker is held while one more job waits; the workers are let go only once the main
+// thread sleeps inside Stop, so the waiting job is still queued when the stop begins.
+TEST_F(BackgroundObjectWorkerTest, StopDropsTheJobsStillQueued)
+{
+    BackgroundObjectWorker& worker = BackgroundObjectWorker::Get();
+    std::vector<std::unique_ptr<Gate>> gates;
+    for (int32_t index = 0; index < worker.WorkerCount(); ++index) {
+        gates.push_back(std::make_unique<Gate>());
+        worker.Schedule(&Gate::Hold, gates.back().get());
+    }
+    for (const auto& gate : gates)
+        gate->WaitUntilEntered();
+    CountedJob queued;
+    worker.Schedule(&CountedJob::Run, &queued);
+
+    const uint32_t mainThread = GetCurrentThreadIdentity();
+    std::thread opener([&] {
+        WaitUntilAsleep(mainThread);
+        for (const auto& gate : gates)
+            gate->Open();
+    });
+    worker.Stop();
+    opener.join();
+    EXPECT_EQ(queued.calls.load(), 0);
 }
 
 TEST_F(BackgroundObjectWorkerTest, DestroyInstanceStopsTheWorkerAndTheNextGetStartsAFreshOne)
