@@ -11,6 +11,7 @@
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
 #include "objects/non_object_types.h"
+#include "objects/permission_prompt.h"
 #include "objects/tag_layer_manager.h"
 #include "objects/transform/transform.h"
 
@@ -33,6 +34,7 @@ void RegisterCoreClasses()
     DelayedCallScheduler::RegisterClass();  // 98
     DependencyManifest::RegisterClass();    // 290
     BuildConfiguration::RegisterClass();    // 141
+    PermissionPrompt::RegisterClass();      // 364
 
     // The module classes.
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());

@@ -44,8 +44,6 @@ static_assert(!GrantsFromOutside<UserPermissions>, "only the prompt component ma
 
 class UserPermissionsTest : public EntityTest {
 protected:
-    void RegisterMoreClasses() override { PermissionPrompt::RegisterClass(); }
-
     // The GUI's dispatch followed by the user's answer.
     static void Answer(bool granted)
     {

@@ -11,7 +11,7 @@
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
 #include "runtime/preload_data.h"
-#include "runtime/runtime_classes.h"
+#include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 #include "tests/serialize/object_store_test_support.h"
 
@@ -66,7 +66,9 @@ protected:
         ManagerObject::RegisterClass();
         GlobalManager::RegisterClass();
         NamedObject::RegisterClass();
-        RegisterRuntimeClasses();
+        // Only the preload object of the runtime's classes: the stand-ins take the names of
+        // the real managers, which would read their own stored fields.
+        PreloadData::RegisterClass();
         SlotManager<0>::RegisterClass();
         SlotManager<1>::RegisterClass();
         SlotManager<2>::RegisterClass();
@@ -76,7 +78,7 @@ protected:
         SlotManager<19>::RegisterClass();
         TypeRegistry::Finalise();
         GlobalManagerTable::InitialiseSlotTypes();
-        RegisterRuntimeClassTransfers();
+        ClassTransferTable::Register(PreloadData::typeRecord, ClassTransferRoutines<PreloadData>::routines);
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "objects/content_object.h"
+#include "objects/manager_object.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
@@ -24,6 +25,8 @@ protected:
         ObjectSystem::Startup();
         ContentObject::RegisterClass();
         NamedObject::RegisterClass();
+        ManagerObject::RegisterClass();
+        GlobalManager::RegisterClass();
         RegisterRuntimeClasses();
         TypeRegistry::Finalise();
         RegisterRuntimeClassTransfers();
