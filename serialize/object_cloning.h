@@ -35,8 +35,8 @@ constexpr MemoryLabel CloneObjectLabel = LabelTypeRecords;
 // The transfer flags of the data pass: written without ownership and hierarchy references,
 // read with the clone bit on top (class routines may test it).
 constexpr uint32_t CloneWriteFlags = 0x4000;
-constexpr uint32_t CloneReadOnlyFlag = 0x10000000;
-constexpr uint32_t CloneReadFlags = CloneReadOnlyFlag | CloneWriteFlags;
+constexpr uint32_t CloneReadMarkFlag = 0x10000000;
+constexpr uint32_t CloneReadFlags = CloneReadMarkFlag | CloneWriteFlags;
 // What the clone's name gets after the source's name.
 constexpr const char* CloneNameSuffix = " (copy)";
 
