@@ -103,8 +103,10 @@ bool CloneTransformSubtree(Transform& transform, Transform* newParent, CloneMap&
             NativeObject* clone = nullptr;
             if (entity == nullptr) {
                 clone = CloneSingleObject(*owner, map);
+            } else if (const int32_t index = entity->GetComponentIndex(owner); index < 0) {
+                ReportRefusedClone(*owner, "its entity does not list it");
             } else if (Entity* cloneEntity = CloneEntity(*entity, map)) {
-                clone = cloneEntity->GetComponentAtIndex(uint32_t(entity->GetComponentIndex(owner)));
+                clone = cloneEntity->GetComponentAtIndex(uint32_t(index));
             }
             if (clone == nullptr)
                 return false;
@@ -144,8 +146,10 @@ bool CloneTransformSubtree(Transform& transform, Transform* newParent, CloneMap&
         insertion = Transform::LastDescendantIndex(newParent);
         // Refused while the parent's entity is being destroyed or (reported) changes its
         // activation; nothing is linked then.
-        if (!Transform::SetParent(clones[0], newParent, Transform::LinksOnly))
+        if (!Transform::SetParent(clones[0], newParent, Transform::LinksOnly)) {
+            ReportRefusedClone(transform, "the new parent cannot take a child now");
             return false;
+        }
     }
 
     const uint32_t pollBits = Transform::GetPollBitMask();

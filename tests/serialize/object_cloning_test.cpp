@@ -207,6 +207,9 @@ TEST_F(CloneTreeTest, AClonedTransformAnswersItsEntitysTransformAndEveryCloneIsA
     EXPECT_TRUE(cloneRoot->IsInSceneList());
     const Carrier* carrierClone = ComponentOf<Carrier>(cloneRoot);
     EXPECT_EQ(CallsOf(carrierClone, "loaded"), std::vector<uint32_t>{4});
+    // Load-bucket order: entities, then transforms, then the other components.
+    EXPECT_TRUE(carrierClone->entityAwakeFirst);
+    EXPECT_TRUE(carrierClone->transformAwakeFirst);
     for (Transform* transform : {cloneRoot, cloneRoot->GetChild(0), cloneRoot->GetChild(0)->GetChild(0)})
         EXPECT_EQ(ComponentOf<Probe>(transform)->onLoadedModes, std::vector<int32_t>{4});
 }
@@ -348,6 +351,23 @@ TEST_F(CloneTreeTest, AFailedProductionDestroysEveryCloneMadeSoFar)
         Refusing::refuse = false;
         DestroyAllObjects();
     }
+}
+
+TEST_F(CloneTreeTest, AParentThatCannotTakeChildrenRefusesTheCloneAndKeepsNothing)
+{
+    const SmallTree tree = MakeSmallTree();
+    Transform* parent = MakeTransform("Parent");
+    EntityTestAccess::SetActivationState(*parent->GetEntity(), Entity::BeingDestroyed);
+    const uint32_t before = ObjectCount();
+
+    ReportCapture reports;
+    CloneMap map;
+    EXPECT_EQ(CloneObject(tree.a, parent, map), nullptr);
+    EXPECT_EQ(reports.CountContaining({"cannot take a child"}), 1u);
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_EQ(parent->GetChildCount(), 0u);
+    ExpectListMatchesTree(parent);
+    EntityTestAccess::SetActivationState(*parent->GetEntity(), 0);
 }
 
 TEST_F(CloneTreeTest, ANullSourceIsReportedAndClonesNothing)

@@ -73,6 +73,18 @@ public:
     }
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
     Carrier(MemoryLabel label, CreateMode mode) : CarrierOf<Component>(label, mode) {}
+
+    // Whether the entity and its (root) transform had been awakened when this component was.
+    void OnLoaded(int32_t mode) override
+    {
+        Entity* owner = GetEntity();
+        entityAwakeFirst = owner != nullptr && owner->IsInActiveList();
+        transformAwakeFirst =
+            owner != nullptr && owner->GetTransform() != nullptr && owner->GetTransform()->IsInSceneList();
+        CarrierOf<Component>::OnLoaded(mode);
+    }
+    bool entityAwakeFirst = false;
+    bool transformAwakeFirst = false;
 };
 
 // An object that is neither an entity nor a component.
