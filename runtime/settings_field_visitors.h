@@ -1,6 +1,6 @@
 #pragma once
-// Field visitors of the settings records: a record lists its serialized fields once, in
-// stream order, as a member template Fields (visitor) calling
+// Field visitors of the global managers' stored settings: a record lists its serialized
+// fields once, in stream order, as a member template Fields (visitor) calling
 //
 //   Bool (name, uint8_t&, metaFlags = 0)     one byte, stored unchanged
 //   Int (name, int32_t&), UInt (name, uint32_t&), Float (name, float&)   4 bytes each

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "math/vector_transfer.h"
 #include "objects/manager_object.h"
+#include "runtime/settings_field_visitors.h"
 #include "runtime/time_constants.h"
 #include "runtime/time_manager_state.h"
 
@@ -121,45 +121,44 @@ public:
     const TimeManagerState& GetState() const { return state; }
 
     // ---- Transfer routines -------------------------------------------------------------------
+    // The four serialized settings, in stream order; every context visits this one list.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float(FixedDeltaTimeFieldName, state.fixedSet.delta);
+        visitor.Float(MaximumDeltaTimeFieldName, state.maximumDeltaTime);
+        visitor.Float(TimeScaleFieldName, state.timeScale);
+        visitor.Float(MaximumParticleDeltaTimeFieldName, state.maximumParticleDeltaTime);
+    }
     template <class FieldTree>
     void TransferFieldsFieldTree(FieldTree& context)
     {
-        VectorTransfer::FloatFieldTree(context, FixedDeltaTimeFieldName, state.fixedSet.delta);
-        VectorTransfer::FloatFieldTree(context, MaximumDeltaTimeFieldName, state.maximumDeltaTime);
-        VectorTransfer::FloatFieldTree(context, TimeScaleFieldName, state.timeScale);
-        VectorTransfer::FloatFieldTree(context, MaximumParticleDeltaTimeFieldName, state.maximumParticleDeltaTime);
+        SettingsFields::FieldTreeVisitor<FieldTree> visitor{context};
+        Fields(visitor);
     }
     template <class StreamRead>
     void TransferFieldsRead(StreamRead& context)
     {
-        VectorTransfer::ReadFloat(context, state.fixedSet.delta);
-        VectorTransfer::ReadFloat(context, state.maximumDeltaTime);
-        VectorTransfer::ReadFloat(context, state.timeScale);
-        VectorTransfer::ReadFloat(context, state.maximumParticleDeltaTime);
+        SettingsFields::ReadVisitor<StreamRead, false> visitor{context};
+        Fields(visitor);
     }
     template <class StreamRead>
     void TransferFieldsReadSwapped(StreamRead& context)
     {
-        VectorTransfer::ReadFloatSwapped(context, state.fixedSet.delta);
-        VectorTransfer::ReadFloatSwapped(context, state.maximumDeltaTime);
-        VectorTransfer::ReadFloatSwapped(context, state.timeScale);
-        VectorTransfer::ReadFloatSwapped(context, state.maximumParticleDeltaTime);
+        SettingsFields::ReadVisitor<StreamRead, true> visitor{context};
+        Fields(visitor);
     }
     template <class StreamWrite>
     void TransferFieldsWrite(StreamWrite& context)
     {
-        VectorTransfer::WriteFloat(context, state.fixedSet.delta);
-        VectorTransfer::WriteFloat(context, state.maximumDeltaTime);
-        VectorTransfer::WriteFloat(context, state.timeScale);
-        VectorTransfer::WriteFloat(context, state.maximumParticleDeltaTime);
+        SettingsFields::WriteVisitor<StreamWrite> visitor{context};
+        Fields(visitor);
     }
     template <class ByName>
     void TransferFieldsByName(ByName& context)
     {
-        VectorTransfer::FloatByName(context, FixedDeltaTimeFieldName, state.fixedSet.delta);
-        VectorTransfer::FloatByName(context, MaximumDeltaTimeFieldName, state.maximumDeltaTime);
-        VectorTransfer::FloatByName(context, TimeScaleFieldName, state.timeScale);
-        VectorTransfer::FloatByName(context, MaximumParticleDeltaTimeFieldName, state.maximumParticleDeltaTime);
+        SettingsFields::ByNameVisitor<ByName> visitor{context};
+        Fields(visitor);
     }
 
 private:
