@@ -6,9 +6,11 @@
 #include "objects/enabled_component_transfer.h"
 #include "objects/entity_transfer.h"
 #include "objects/tag_layer_manager.h"
+#include "objects/transform/anchored_transform_transfer.h"
 #include "objects/transform/transform_transfer.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
+#include "serialize/transfer_rename.h"
 
 void RegisterClassTransfers()
 {
@@ -16,6 +18,12 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(EnabledComponent::typeRecord, ClassTransferRoutines<EnabledComponent>::routines);
     ClassTransferTable::Register(Entity::typeRecord, ClassTransferRoutines<Entity>::routines);
     ClassTransferTable::Register(Transform::typeRecord, ClassTransferRoutines<Transform>::routines);
+    ClassTransferTable::Register(AnchoredTransform::typeRecord, ClassTransferRoutines<AnchoredTransform>::routines);
+    // The object model sits below the former-name registry, so the anchored transform's older
+    // field name is registered here, after its class Initialise callback has run.
+    TransferRename::RegisterRenamedFieldForClassTree(AnchoredTransform::typeRecord.name,
+                                                     AnchoredTransform::OlderAnchorOffsetField,
+                                                     AnchoredTransformTransfer::AnchorOffsetField);
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
     ClassTransferTable::Register(DependencyManifest::typeRecord, ClassTransferRoutines<DependencyManifest>::routines);
     ClassTransferTable::Register(BuildConfiguration::typeRecord, ClassTransferRoutines<BuildConfiguration>::routines);

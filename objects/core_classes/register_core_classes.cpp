@@ -13,6 +13,7 @@
 #include "objects/non_object_types.h"
 #include "objects/permission_prompt.h"
 #include "objects/tag_layer_manager.h"
+#include "objects/transform/anchored_transform.h"
 #include "objects/transform/transform.h"
 
 void RegisterCoreClasses()
@@ -29,6 +30,7 @@ void RegisterCoreClasses()
     Entity::RegisterClass();           // 1
     Component::RegisterClass();        // 2
     Transform::RegisterClass();        // 4
+    AnchoredTransform::RegisterClass();  // 224
     EnabledComponent::RegisterClass();  // 8
     TagLayerManager::RegisterClass();  // 78
     DelayedCallScheduler::RegisterClass();  // 98

@@ -11,6 +11,7 @@
 #include "objects/message_descriptor_list.h"
 #include "objects/message_sending.h"
 #include "objects/non_object_types.h"
+#include "objects/transform/anchored_transform.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -279,7 +280,9 @@ TEST_F(InheritanceTest, TheMatrixHasOneBitPerMessageAndClass)
     EXPECT_EQ(table.HandlerBits().BitCount(), classes * MessageCatalogueCount);
     const uint32_t row = static_cast<uint32_t>(TransformChangedMessage.id) * classes;
     for (uint32_t classIndex = 0; classIndex < classes; ++classIndex) {
-        const bool listens = TypeRegistry::IsDerivedFrom(classIndex, Probe::typeRecord);
+        // The anchored transform's own handler is registered by its class Initialise callback.
+        const bool listens = TypeRegistry::IsDerivedFrom(classIndex, Probe::typeRecord) ||
+                             TypeRegistry::IsDerivedFrom(classIndex, AnchoredTransform::typeRecord);
         EXPECT_EQ(table.HandlerBits()[row + classIndex], listens) << classIndex;
         EXPECT_EQ(table.HasHandler(classIndex, TransformChangedMessage.id), listens) << classIndex;
     }

@@ -412,10 +412,14 @@ protected:
 
 TEST_F(PolylineWidthBindingTest, RegistersKindTwentyNineAndAnimatesTheMultiplier)
 {
-    ASSERT_EQ(registry.registrations.size(), 1u);
-    EXPECT_EQ(registry.registrations[0].classId, PolylineRenderer::PersistentId);
-    EXPECT_EQ(registry.registrations[0].kind, 29);
-    PropertyBinding& binding = *registry.registrations[0].binding;
+    // The anchored transform (class 224) registers its own z binding beside this one.
+    ASSERT_EQ(registry.registrations.size(), 2u);
+    const bool polylineFirst = registry.registrations[0].classId == PolylineRenderer::PersistentId;
+    const auto& registration = registry.registrations[polylineFirst ? 0 : 1];
+    EXPECT_EQ(registry.registrations[polylineFirst ? 1 : 0].classId, 224);
+    EXPECT_EQ(registration.classId, PolylineRenderer::PersistentId);
+    EXPECT_EQ(registration.kind, 29);
+    PropertyBinding& binding = *registration.binding;
 
     AnimationBindingRecord record;
     EXPECT_TRUE(binding.BindByName(CoreString("widthMultiplier"), 0, record));

@@ -39,7 +39,7 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
         {1, "Entity", 18, false},        {2, "Component", 18, false},     {78, "TagLayerManager", 6, false},
         {8, "EnabledComponent", 2, true}, {98, "DelayedCallScheduler", 6, false},
         {290, "DependencyManifest", 130, false}, {141, "BuildConfiguration", 6, false},
-        {364, "PermissionPrompt", 2, false},
+        {224, "AnchoredTransform", 4, false}, {364, "PermissionPrompt", 2, false},
     };
     for (const Case& c : cases) {
         const TypeRecord* record = TypeRegistry::FindByPersistentID(c.id);
@@ -47,7 +47,7 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
         EXPECT_STREQ(record->name, c.name);
         EXPECT_EQ(TypeRegistry::FindByName(c.name), record);
         EXPECT_EQ(record->isAbstract, c.isAbstract ? 1 : 0) << c.name;
-        EXPECT_STREQ(record->classNamespace, "");
+        EXPECT_STREQ(record->classNamespace, c.id == 224 ? "Engine" : "");
         EXPECT_TRUE(record->HasClassIndex()) << c.name;
         if (c.baseId < 0) {
             EXPECT_EQ(record->base, nullptr);
@@ -70,8 +70,8 @@ TEST_F(RegisterCoreClassesTest, TheCoreClassesStandUnderTheirBases)
     EXPECT_EQ(TypeRegistry::FindByPersistentID(6), &GlobalManager::typeRecord);
     // The NativeObject tree first: index 0 and every object class inside its range.
     EXPECT_EQ(NativeObject::typeRecord.classIndex, 0);
-    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 15);
-    EXPECT_EQ(TypeRegistry::ClassCount(), 27u);
+    EXPECT_EQ(NativeObject::typeRecord.descendantCount, 16);
+    EXPECT_EQ(TypeRegistry::ClassCount(), 28u);
 }
 
 TEST_F(RegisterCoreClassesTest, TheTwelveNonObjectTypesAreRootsOfTheirOwn)
