@@ -3,6 +3,7 @@
 
 #include "core/log/format_string.h"
 #include "objects/entity.h"
+#include "objects/transform/anchored_transform.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
 
@@ -58,6 +59,10 @@ void ReplaceTransform(Transform* from, Transform* to, bool copyPose)
         to->serializedPosition = position;
         to->serializedRotation = rotation;
         to->serializedScale = scale;
+        // An anchored replacement places itself through its offset, so the offset takes the
+        // remembered position as well.
+        if (AnchoredTransform::IsAnchored(to))
+            static_cast<AnchoredTransform*>(to)->SetAnchorOffsetRaw(Vector2f(position.x, position.y));
     }
     Transform::RebuildHierarchy(to);
     if (parent != nullptr && parent->GetNodeRef().hierarchy == nullptr)

@@ -9,6 +9,7 @@
 #include "objects/message_catalogue.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
+#include "objects/transform/anchored_transform.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
 #include "serialize/clone_map.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t AnchoredTransformClassId = 224;
 // Every writer of the engine passes these two further words.
 constexpr int32_t FirstWriterWord = -2;
 constexpr int32_t SecondWriterWord = 0;
@@ -111,12 +111,6 @@ void CopyData(const CloneMap& map)
         if (CopyThroughStream(*source, *pair.clone, stream))
             pair.clone->TransferRemap(remap);
     }
-}
-
-bool IsAnchoredTransform(const Transform& transform)
-{
-    const TypeRecord* anchored = TypeRegistry::FindByPersistentID(AnchoredTransformClassId);
-    return anchored != nullptr && anchored->HasClassIndex() && transform.IsDerivedFrom(*anchored);
 }
 
 void AppendNameSuffix(NativeObject& clone, const NativeObject& source)
@@ -212,7 +206,7 @@ NativeObject* InstantiateObjectAt(NativeObject* source, Transform* parent, const
         return nullptr;
     AppendNameSuffix(*clone, *source);
     if (Transform* transform = GetTransformOfObject(clone)) {
-        if (IsAnchoredTransform(*transform))
+        if (AnchoredTransform::IsAnchored(transform))
             transform->OnLoaded(0);
         transform->SetPosition(position);
         transform->SetRotation(rotation);
@@ -229,6 +223,12 @@ void CopyWorldPose(NativeObject* from, NativeObject* to)
     Transform* toTransform = GetTransformOfObject(to);
     if (fromTransform == nullptr || toTransform == nullptr)
         return;
+    // An anchored source hands its rectangle over as well: its world position and size are
+    // taken before the pose moves and restored into the target's anchors afterwards.
+    const bool anchored = AnchoredTransform::IsAnchored(fromTransform) && AnchoredTransform::IsAnchored(toTransform);
+    AnchoredTransform::ReparentState saved{};
+    if (anchored)
+        saved = static_cast<AnchoredTransform*>(fromTransform)->SaveForReparent();
     Vector3f position;
     Quaternionf rotation;
     fromTransform->GetPositionAndRotation(position, rotation);
@@ -237,4 +237,6 @@ void CopyWorldPose(NativeObject* from, NativeObject* to)
     const TransformNodeRef& node = toTransform->GetNodeRef();
     if (node.hierarchy != nullptr)
         TransformHierarchy::SetWorldPose(node.hierarchy, node.index, position, rotation, scale);
+    if (anchored)
+        static_cast<AnchoredTransform*>(toTransform)->RestoreAfterReparent(saved, false);
 }

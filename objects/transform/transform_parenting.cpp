@@ -6,6 +6,7 @@
 #include "core/log/report.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
+#include "objects/transform/anchored_transform.h"
 #include "objects/transform/transform.h"
 #include "objects/transform/transform_change_notifier.h"
 
@@ -156,6 +157,10 @@ bool Transform::SetParent(Transform* transform, Transform* newParent, uint32_t f
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3 worldScale;
+    // An anchored transform keeps its world rectangle too, through its anchors and offset.
+    AnchoredTransform* anchored =
+        AnchoredTransform::IsAnchored(transform) ? static_cast<AnchoredTransform*>(transform) : nullptr;
+    AnchoredTransform::ReparentState anchoredState{};
     TransformHierarchy* oldHierarchy = nullptr;
     int32_t oldSlot = -1;
     int32_t oldLast = -1;
@@ -168,6 +173,8 @@ bool Transform::SetParent(Transform* transform, Transform* newParent, uint32_t f
         if ((flags & KeepWorldPose) != 0) {
             TransformHierarchy::GetWorldPositionAndRotation(oldHierarchy, oldSlot, worldPosition, worldRotation);
             worldScale = TransformHierarchy::GetWorldScaleMatrix(oldHierarchy, oldSlot, worldRotation);
+            if (anchored != nullptr)
+                anchoredState = anchored->SaveForReparent();
         }
     }
 
@@ -201,8 +208,11 @@ bool Transform::SetParent(Transform* transform, Transform* newParent, uint32_t f
         if (newParent != nullptr)
             TransformHierarchy::MarkAncestorsInterest(hierarchy, newParent->node.index, childrenMask);
         TransformHierarchy::MarkSubtreeTRSInterest(hierarchy, slot);
-        if ((flags & KeepWorldPose) != 0)
+        if ((flags & KeepWorldPose) != 0) {
             TransformHierarchy::SetWorldPose(hierarchy, slot, worldPosition, worldRotation, worldScale);
+            if (anchored != nullptr)
+                anchored->RestoreAfterReparent(anchoredState, true);
+        }
         TransformChangeNotifier::QueueChangedHierarchy(hierarchy);
         SendTransformChangedWithNotices(transform, uint32_t(TransformChangeFlag::Position) |
                                                        uint32_t(TransformChangeFlag::Rotation) |

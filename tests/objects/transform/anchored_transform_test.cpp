@@ -440,8 +440,8 @@ TEST_F(AnchoredTransformTest, ReparentingKeepsTheWorldPositionAndTheSize)
     const AnchoredTransform::ReparentState saved = element->SaveForReparent();
     EXPECT_FLOAT_EQ(saved.size.x, 100);
     EXPECT_FLOAT_EQ(saved.size.y, 12);
-    ASSERT_TRUE(Transform::SetParent(element, second, 0));
-    element->RestoreAfterReparent(saved, true);
+    // Re-parenting with the world pose kept hands the rectangle over by itself.
+    ASSERT_TRUE(Transform::SetParent(element, second, Transform::KeepWorldPose));
     ExpectNear(element->GetPosition(), saved.worldPosition);
     const AnchoredRect rect = element->GetRect();
     EXPECT_NEAR(rect.width, 100, 1e-4f);
@@ -472,6 +472,8 @@ TEST_F(AnchoredTransformTest, AnEntityReadWithATransformThenAnAnchoredOneKeepsTh
     ExpectNear(anchored->GetLocalPosition(), Vector3f(4, 5, 6));
     ExpectSameRotation(anchored->GetLocalRotation(), Quaternionf(0, 0.6f, 0, 0.8f));
     ExpectNear(anchored->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_FLOAT_EQ(anchored->anchorOffset.x, 4);
+    EXPECT_FLOAT_EQ(anchored->anchorOffset.y, 5);
     uint32_t transforms = 0;
     for (uint32_t index = 0; index < entity->GetComponentCount(); ++index)
         transforms += entity->GetComponentAtIndex(index)->IsDerivedFrom(Transform::typeRecord) ? 1 : 0;
