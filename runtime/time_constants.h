@@ -20,6 +20,13 @@ constexpr float MinimumTimeScale = 0.0f;
 constexpr float MaximumTimeScale = 100.0f;
 constexpr float MinimumFixedDelta = 0.0001f;          // seconds
 constexpr float MaximumFixedDelta = 10.0f;            // seconds
+// A peer's snapshot keeps its frame and fixed times within +-2^32 s, where a double resolves
+// far finer than the smallest fixed delta, so that every fixed step moves the fixed time; and
+// its fixed time trails the frame time by no more than this many fixed steps (the most a
+// local run reaches, 100 times a third of a second in steps of the smallest delta, is about
+// 333,000).
+constexpr double MaximumSnapshotTime = 4294967296.0;  // seconds
+constexpr double MaximumDueFixedSteps = 1000000.0;
 constexpr double PacingMargin = 0.00005;              // seconds taken off every paced period
 // Clock readings between two checks that the clock still moves, in the frame-rate wait.
 constexpr int32_t StalledClockReadings = 1000;

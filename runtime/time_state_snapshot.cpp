@@ -97,6 +97,11 @@ const char* SnapshotFault(const TimeManagerState& state, bool allFinite)
         return "the fixed delta is out of range";
     if (state.maximumDeltaTime < fixedDelta || state.maximumParticleDeltaTime < fixedDelta)
         return "a maximum delta lies below the fixed delta";
+    // Times the fixed-step loop could not catch up with would keep it stepping for ever.
+    if (std::fabs(state.frameSet.time) > MaximumSnapshotTime || std::fabs(state.fixedSet.time) > MaximumSnapshotTime)
+        return "a frame or fixed time lies beyond the clock's range";
+    if ((state.frameSet.time - state.fixedSet.time) / fixedDelta > MaximumDueFixedSteps)
+        return "the fixed time trails the frame time by too many steps";
     if (state.captureFramerate < 0)
         return "the capture frame rate is negative";
     return nullptr;

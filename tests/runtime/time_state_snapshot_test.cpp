@@ -109,6 +109,9 @@ TEST_F(TimeStateSnapshotTest, AnUnsoundOrShortSnapshotIsRefusedWholeWithOneRepor
         {"maximum delta below the fixed delta", [](std::vector<uint8_t>& b) { Patch(b, 65, 0.01f); }},
         {"particle maximum below the fixed delta", [](std::vector<uint8_t>& b) { Patch(b, 69, 0.01f); }},
         {"capture rate negative", [](std::vector<uint8_t>& b) { Patch(b, 15, int32_t{-1}); }},
+        // A fixed step would no longer move the fixed time: the loop would never end.
+        {"times beyond the clock's range", [](std::vector<uint8_t>& b) { Patch(b, 81, 1.0e18); Patch(b, 113, 1.0e17); }},
+        {"fixed time far behind", [](std::vector<uint8_t>& b) { Patch(b, 81, 1.0e5); }},
         {"one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); }},
         {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
     };
