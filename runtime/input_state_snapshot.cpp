@@ -184,11 +184,13 @@ void ReadKeySet(CheckedStateReader& reader, StagedKeySet& set)
     reader.Skip(byteCount - uint32_t(set.words.size()) * 4);
 }
 
-// The set takes the stored bit count (new bits clear, bits above the count cleared) and the
-// stored words; words the stream did not hold keep their bits.
+// The set takes the stored words over the stored bit count; bits above that count are
+// cleared, and words the stream did not hold keep their bits. The live set keeps a bit for
+// every key code, so that a shorter set from a peer never drops later key presses.
 void ApplyKeySet(DynamicBitArray& bits, const StagedKeySet& set)
 {
     bits.Resize(set.bitCount, false);
+    bits.Resize(uint32_t(KeyCodeCount), false);
     for (uint32_t word = 0; word < set.words.size(); ++word) {
         for (uint32_t bit = 0; bit < 32 && word * 32 + bit < set.bitCount; ++bit)
             bits.BitAt(word * 32 + bit) = ((set.words[word] >> bit) & 1u) != 0;

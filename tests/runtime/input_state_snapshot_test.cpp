@@ -189,8 +189,8 @@ TEST_F(InputStateSnapshotTest, AStateThatFailsAnyCheckIsRefusedWholeWithOneRepor
     }
 }
 
-// Stored bytes beyond a set's own words are skipped; the set takes the stored bit count and
-// keeps no bit above it.
+// Stored bytes beyond a set's own words are skipped; the set takes the stored bits, keeps no
+// bit above the stored count and still holds a bit for every key code.
 TEST_F(InputStateSnapshotTest, KeyBytesBeyondTheSetsWordsAreSkipped)
 {
     StateImage state;
@@ -198,18 +198,21 @@ TEST_F(InputStateSnapshotTest, KeyBytesBeyondTheSetsWordsAreSkipped)
     state.keySets[0].byteCount = 16;
     state.keySets[0].words = {0x1u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     InputManager* input = Produce();
+    input->SetKeyState(300, true);
     ReportCapture reports;
     ASSERT_TRUE(Read(*input, state.Bytes()));
     EXPECT_EQ(reports.Count(), 0u);
-    EXPECT_EQ(input->heldKeys.BitCount(), 40u);
-    ASSERT_EQ(input->heldKeys.WordCount(), 2u);
+    EXPECT_EQ(input->heldKeys.BitCount(), 570u);
     EXPECT_EQ(input->heldKeys.Words()[0], 1u);
     EXPECT_EQ(input->heldKeys.Words()[1], 0xFFu);
+    EXPECT_FALSE(input->heldKeys[300]);
     EXPECT_EQ(input->mousePosition, Vector2f(5, 6));
     EXPECT_EQ(input->platformSyncB, 8);
     ASSERT_EQ(input->joystickAxes.size(), 2u);
     EXPECT_EQ(input->joystickAxes[1], InputManager::JoystickRow(3, 0.5f));
-    // A code beyond the shrunken set is still ignored quietly by the bounds of the key space.
+    // A shorter set from the peer never drops a later press.
+    input->SetKeyState(100, true);
+    EXPECT_TRUE(input->heldKeys[100]);
     input->SetKeyState(600, true);
     EXPECT_EQ(reports.Count(), 0u);
 }
