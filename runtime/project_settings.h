@@ -229,7 +229,9 @@ struct ProjectSettingsFields {
     void Fields(Visitor& visitor);
 };
 
-class ProjectSettings : public GlobalManager, public ProjectSettingsFields {
+class ProjectSettings : public GlobalManager,
+                        public ProjectSettingsFields,
+                        public SettingsFields::FieldListTransfers<ProjectSettings> {
 public:
     static constexpr int32_t PersistentId = 129;
     static constexpr int32_t Slot = 0;
@@ -270,37 +272,23 @@ public:
     void ApplyDefaultCursor() const;
 
     // ---- Transfer routines ------------------------------------------------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        SettingsFields::FieldTreeVisitor<FieldTree> visitor{context};
-        Fields(visitor);
-    }
+    // Every read clamps the splash zooms after the list.
     template <class StreamRead>
     void TransferFieldsRead(StreamRead& context)
     {
-        SettingsFields::ReadVisitor<StreamRead, false> visitor{context};
-        Fields(visitor);
+        FieldListTransfers::TransferFieldsRead(context);
         splashSettings.ClampZooms();
     }
     template <class StreamRead>
     void TransferFieldsReadSwapped(StreamRead& context)
     {
-        SettingsFields::ReadVisitor<StreamRead, true> visitor{context};
-        Fields(visitor);
+        FieldListTransfers::TransferFieldsReadSwapped(context);
         splashSettings.ClampZooms();
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        SettingsFields::WriteVisitor<StreamWrite> visitor{context};
-        Fields(visitor);
     }
     template <class ByName>
     void TransferFieldsByName(ByName& context)
     {
-        SettingsFields::ByNameVisitor<ByName> visitor{context};
-        Fields(visitor);
+        FieldListTransfers::TransferFieldsByName(context);
         splashSettings.ClampZooms();
     }
     // Visits every reference; afterwards settingsValue12 0 becomes 1.

@@ -32,7 +32,7 @@
 #include "runtime/quality_level.h"
 #include "runtime/settings_field_visitors.h"
 
-class QualitySettings : public GlobalManager {
+class QualitySettings : public GlobalManager, public SettingsFields::FieldListTransfers<QualitySettings> {
 public:
     static constexpr int32_t PersistentId = 47;
     static constexpr int32_t Slot = 11;
@@ -123,27 +123,9 @@ public:
     void TransferFieldsFieldTree(FieldTree& context)
     {
         context.SetVersion(ClassVersion);
-        SettingsFields::FieldTreeVisitor<FieldTree> visitor{context};
-        Fields(visitor);
+        FieldListTransfers::TransferFieldsFieldTree(context);
     }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        SettingsFields::ReadVisitor<StreamRead, false> visitor{context};
-        Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        SettingsFields::ReadVisitor<StreamRead, true> visitor{context};
-        Fields(visitor);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        SettingsFields::WriteVisitor<StreamWrite> visitor{context};
-        Fields(visitor);
-    }
+    // Its own, not the list's: it also upgrades data stored by versions 4 and below.
     template <class ByName>
     void TransferFieldsByName(ByName& context);
 

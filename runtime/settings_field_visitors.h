@@ -363,4 +363,47 @@ struct RemapVisitor {
     void Align() {}
 };
 
+// ===== Transfer routines over the list =====
+
+// The field-tree, stream and by-name routines of a class whose stored fields are all its
+// Fields list, as member templates for ClassTransferRoutines. A class that does more in one
+// of them declares its own, which calls this one first. No remap routine: a class whose list
+// holds references declares TransferFieldsRemap over a RemapVisitor.
+template <class Derived>
+struct FieldListTransfers {
+    template <class FieldTree>
+    void TransferFieldsFieldTree(FieldTree& context)
+    {
+        FieldTreeVisitor<FieldTree> visitor{context};
+        Self().Fields(visitor);
+    }
+    template <class StreamRead>
+    void TransferFieldsRead(StreamRead& context)
+    {
+        ReadVisitor<StreamRead, false> visitor{context};
+        Self().Fields(visitor);
+    }
+    template <class StreamRead>
+    void TransferFieldsReadSwapped(StreamRead& context)
+    {
+        ReadVisitor<StreamRead, true> visitor{context};
+        Self().Fields(visitor);
+    }
+    template <class StreamWrite>
+    void TransferFieldsWrite(StreamWrite& context)
+    {
+        WriteVisitor<StreamWrite> visitor{context};
+        Self().Fields(visitor);
+    }
+    template <class ByName>
+    void TransferFieldsByName(ByName& context)
+    {
+        ByNameVisitor<ByName> visitor{context};
+        Self().Fields(visitor);
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
 }  // namespace SettingsFields

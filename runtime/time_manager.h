@@ -39,7 +39,7 @@ void ResetTimePlatformSlots();
 // 1 / x when x is above TimeConstants::SmallestPositive, else 1.
 float SafeReciprocal(float x);
 
-class TimeManager : public GlobalManager {
+class TimeManager : public GlobalManager, public SettingsFields::FieldListTransfers<TimeManager> {
 public:
     static constexpr int32_t PersistentId = 5;
     static constexpr int32_t GlobalManagerSlot = 7;
@@ -121,7 +121,8 @@ public:
     const TimeManagerState& GetState() const { return state; }
 
     // ---- Transfer routines -------------------------------------------------------------------
-    // The four serialized settings, in stream order; every context visits this one list.
+    // The four serialized settings, in stream order; every context visits this one list
+    // (FieldListTransfers).
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
@@ -129,36 +130,6 @@ public:
         visitor.Float(MaximumDeltaTimeFieldName, state.maximumDeltaTime);
         visitor.Float(TimeScaleFieldName, state.timeScale);
         visitor.Float(MaximumParticleDeltaTimeFieldName, state.maximumParticleDeltaTime);
-    }
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        SettingsFields::FieldTreeVisitor<FieldTree> visitor{context};
-        Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        SettingsFields::ReadVisitor<StreamRead, false> visitor{context};
-        Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        SettingsFields::ReadVisitor<StreamRead, true> visitor{context};
-        Fields(visitor);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        SettingsFields::WriteVisitor<StreamWrite> visitor{context};
-        Fields(visitor);
-    }
-    template <class ByName>
-    void TransferFieldsByName(ByName& context)
-    {
-        SettingsFields::ByNameVisitor<ByName> visitor{context};
-        Fields(visitor);
     }
 
 private:
