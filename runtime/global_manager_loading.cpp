@@ -3,7 +3,6 @@
 #include "core/log/format_string.h"
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
-#include "objects/instance_id_map.h"
 #include "objects/object_ref.h"
 #include "objects/type_record.h"
 #include "runtime/preload_data.h"
@@ -14,14 +13,7 @@ NativeObject* GlobalManagerLoading::ResolveFileObject(std::string_view path, int
     ObjectStore* store = ObjectStore::Get();
     if (store == nullptr)
         return nullptr;
-    const int32_t instanceId = store->InstanceIdOf(path, localId);
-    if (instanceId == 0)
-        return nullptr;
-    if (const InstanceIdMap* map = InstanceIdMap::Get()) {
-        if (NativeObject* object = map->Find(instanceId))
-            return object;
-    }
-    return ObjectRef::LoadFromObjectStore(instanceId);
+    return ObjectRef::Dereference(store->InstanceIdOf(path, localId));
 }
 
 void LoadCoreGlobalManagers(CoreString& error, std::string_view path)
