@@ -45,10 +45,13 @@ bool TryTake(std::atomic<int32_t>& flag)
     return flag.compare_exchange_strong(expected, 1, std::memory_order_acquire);
 }
 
-// An entry bound to a read-only memory stream over the buffer (which gains a reference).
-void BindReadOnlyStream(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer)
+// Reads a directory from the start of the bytes a memory-bound entry serves.
+int32_t ReadDirectoryFrom(FileEntry& memoryEntry, ArchiveLayout layout, uint64_t end, ArchiveNodeList& nodes)
 {
-    BindStreamToEntry(entry, label, NewLabelled<MemoryStream>(label, label, buffer, MemoryStreamReadOnly), true);
+    FileHandle memory;
+    memory.Open(memoryEntry, FileOpenRead, 0);
+    ArchiveInput input(memory, 0);
+    return ArchiveDirectory::Read(input, layout, end, nodes);
 }
 
 }  // namespace
@@ -587,10 +590,7 @@ void ArchiveFileSystem::DiscoverDirectory(uint64_t offset, const uint8_t* bytes,
     if (discovery == nullptr && offset == 0) {
         FileEntry memoryEntry;
         MakeMemoryFile(memoryEntry, LabelTempThread, MemoryStreamReadOnly, const_cast<uint8_t*>(bytes), count, false);
-        FileHandle memory;
-        memory.Open(memoryEntry, FileOpenRead, 0);
-        ArchiveInput input(memory, 0);
-        if (ArchiveDirectory::Read(input, header.layout, streamSize, nodes) == ArchiveReadOk) {
+        if (ReadDirectoryFrom(memoryEntry, header.layout, streamSize, nodes) == ArchiveReadOk) {
             directoryKnown = true;
             return;
         }
@@ -604,13 +604,8 @@ void ArchiveFileSystem::DiscoverDirectory(uint64_t offset, const uint8_t* bytes,
         return;
     discovery->WriteAt(end, count, bytes);
     FileEntry memoryEntry;
-    BindReadOnlyStream(memoryEntry, LabelFileSystem, discovery);
-    FileHandle memory;
-    memory.Open(memoryEntry, FileOpenRead, 0);
-    ArchiveInput input(memory, 0);
-    const int32_t result = ArchiveDirectory::Read(input, header.layout, streamSize, nodes);
-    memory.Close();
-    if (result == ArchiveReadOk) {
+    BindBufferToEntry(memoryEntry, LabelFileSystem, discovery, MemoryStreamReadOnly);
+    if (ReadDirectoryFrom(memoryEntry, header.layout, streamSize, nodes) == ArchiveReadOk) {
         directoryKnown = true;
         discovery->Release();
         discovery = nullptr;

@@ -1,8 +1,7 @@
 #include "files/archive_mount_point.h"
 
-#include <cstring>
-
 #include "core/memory/labelled_new.h"
+#include "core/path_utilities.h"
 #include "files/archive_registry.h"
 #include "files/file_system.h"
 #include "files/memory_file_handler_utilities.h"
@@ -81,7 +80,7 @@ bool ArchiveMountPoint::IsFullPath(const char* path) { return PrefixMatches(pref
 
 void ArchiveMountPoint::ToFullPath(CoreString& out, const char* path)
 {
-    out = IsFullPath(path) ? CoreString(path) : PrefixJoin(prefix, path);
+    out = IsFullPath(path) ? CoreString(path) : PathJoin(prefix, path);
 }
 
 void ArchiveMountPoint::GetName(CoreString& out) { out = "ArchiveMountPoint"; }
@@ -90,9 +89,7 @@ void ArchiveMountPoint::AttachEntry(FileEntry& entry)
 {
     CoreString redirected;
     if (nameTable.Lookup(RelativePath(entry.path), redirected)) {
-        const size_t length = std::min(redirected.size(), FileEntryPathMaxLength);
-        std::memcpy(entry.path, redirected.data(), length);
-        entry.path[length] = 0;
+        CopyPath(entry.path, redirected);
         FileSystemHandler* target = FileSystem::IsCreated() ? FileSystem::Get().FindHandler(entry.path) : nullptr;
         // A redirection into the prefix itself is served by the registry: redirections
         // never chain, so a cycle in the table cannot recurse.

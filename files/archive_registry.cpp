@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/memory/labelled_new.h"
+#include "core/path_utilities.h"
 #include "files/archive_file_system.h"
 #include "files/memory_file_handler_utilities.h"
 
@@ -19,13 +20,6 @@ std::string_view KeyOf(const CoreString& prefix, const char* path)
     if (!key.empty() && key.front() == '/')
         key.remove_prefix(1);
     return key;
-}
-
-void CopyPath(char (&destination)[FileEntryPathCapacity], std::string_view text)
-{
-    const size_t length = std::min(text.size(), FileEntryPathMaxLength);
-    std::memcpy(destination, text.data(), length);
-    destination[length] = 0;
 }
 
 }  // namespace
@@ -143,27 +137,15 @@ bool MountedArchiveRegistry::Open(FileEntry& entry, int32_t mode, uint32_t)
     ArchiveRegistryEntry found;
     if (!Find(entry.path, found))
         return false;
-    ArchiveEntryStream* stream =
-        NewLabelled<ArchiveEntryStream>(LabelFileSystem, found.archive, found.node->offset, found.node->size);
-    if (!stream->IsValid()) {
-        DeleteLabelled(stream, LabelFileSystem);
-        entry.error = FileEntryErrorOpenFailed;
-        return false;
-    }
-    entry.handler = this;
-    entry.accessor = this;
-    entry.openFile = stream;
-    return true;
+    return AttachOpenStream(entry, NewLabelled<ArchiveEntryStream>(LabelFileSystem, found.archive,
+                                                                   found.node->offset, found.node->size));
 }
 
 bool MountedArchiveRegistry::Close(FileEntry& entry)
 {
-    FileStream* stream = OpenStreamOf(entry);
-    if (stream == nullptr)
+    if (OpenStreamOf(entry) == nullptr)
         return false;
-    DeleteLabelled(stream, LabelFileSystem);
-    entry.openFile = nullptr;
-    entry.error = FileEntryErrorNone;
+    DestroyOpenStream(entry);
     return true;
 }
 
@@ -179,7 +161,7 @@ uint64_t MountedArchiveRegistry::GetSize(FileEntry& entry)
 
 bool MountedArchiveRegistry::OwnsPath(const char* path) { return PrefixMatches(prefix, path); }
 
-void MountedArchiveRegistry::ToFullPath(CoreString& out, const char* path) { out = PrefixJoin(prefix, path); }
+void MountedArchiveRegistry::ToFullPath(CoreString& out, const char* path) { out = PathJoin(prefix, path); }
 
 bool MountedArchiveRegistry::IsFullPath(const char* path) { return PrefixFound(prefix, path); }
 

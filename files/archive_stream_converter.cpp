@@ -14,14 +14,6 @@ namespace {
 
 constexpr int32_t ConvertLevel = 1;
 
-// A fresh entry bound to a read-only memory stream over the receive buffer (a bound entry
-// opens once, so each user gets its own).
-void BindReceiveEntry(FileEntry& entry, StreamingBuffer* buffer)
-{
-    BindStreamToEntry(entry, LabelFileSystem,
-                      NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, buffer, MemoryStreamReadOnly), true);
-}
-
 }  // namespace
 
 ArchiveStreamConverter::ArchiveStreamConverter(ArchiveConverterReceiver* owner, bool isThreaded)
@@ -30,7 +22,7 @@ ArchiveStreamConverter::ArchiveStreamConverter(ArchiveConverterReceiver* owner, 
     receive = NewLabelled<StreamingBuffer>(LabelFileSystem, LabelFileSystem);
     if (!threaded)
         receive->SetBlocking(false);
-    BindReceiveEntry(receiveEntry, receive);
+    BindBufferToEntry(receiveEntry, LabelFileSystem, receive, MemoryStreamReadOnly);
     receiveHandle.Open(receiveEntry, FileOpenRead, 0);
     thread.name = "ArchiveConvert";
 }
@@ -141,7 +133,7 @@ int32_t ArchiveStreamConverter::TryMount()
     if (bytesNeeded == 0 || bytesReceived.load() < bytesNeeded)
         return ArchiveReadMissing;
     FileEntry mountEntry;
-    BindReceiveEntry(mountEntry, receive);
+    BindBufferToEntry(mountEntry, LabelFileSystem, receive, MemoryStreamReadOnly);
     ArchiveFileSystem* candidate = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
     const int32_t result = candidate->MountEntry(mountEntry, 0);
     if (result != ArchiveReadOk) {
@@ -190,6 +182,18 @@ bool ArchiveStreamConverter::OpenOutput(const char* path, uint32_t targetCodec, 
 
 // ===== Converting =====
 
+bool ArchiveStreamConverter::AnnounceDirectory()
+{
+    if (directoryAnnounced || !archive->IsDirectoryKnown())
+        return true;
+    directoryAnnounced = true;
+    if (receiver != nullptr && !receiver->OnDirectoryKnown(*this, *archive)) {
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
 int32_t ArchiveStreamConverter::Pump()
 {
     if (failed.load())
@@ -206,13 +210,8 @@ int32_t ArchiveStreamConverter::Pump()
             return -1;
         }
     }
-    if (!directoryAnnounced && archive->IsDirectoryKnown()) {
-        directoryAnnounced = true;
-        if (receiver != nullptr && !receiver->OnDirectoryKnown(*this, *archive)) {
-            failed = true;
-            return -1;
-        }
-    }
+    if (!AnnounceDirectory())
+        return -1;
     if (copyMode) {
         work.Resize(CopyPieceSize);
         while (processed.load() < total.load()) {
@@ -246,13 +245,8 @@ int32_t ArchiveStreamConverter::Pump()
                 return ArchiveReadMissing;
             processed += read;
             receive->Discard(archive->RawPosition());
-            if (!directoryAnnounced && archive->IsDirectoryKnown()) {
-                directoryAnnounced = true;
-                if (receiver != nullptr && !receiver->OnDirectoryKnown(*this, *archive)) {
-                    failed = true;
-                    return -1;
-                }
-            }
+            if (!AnnounceDirectory())
+                return -1;
         }
         return ArchiveReadOk;
     }

@@ -76,6 +76,9 @@ public:
 private:
     int32_t TryMount();
     int32_t Pump();
+    // Tells the receiver once that the directory is known; false (and failed) when it
+    // refuses. True while the directory is still unknown.
+    bool AnnounceDirectory();
     void ReleaseReceiveBuffer();
     void StopThread();
     static void* ThreadBody(void* self);

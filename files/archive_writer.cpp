@@ -165,6 +165,11 @@ bool ArchiveWriter::FinishOpenBlock()
     blockOpen = false;
     if ((current.flags & BlockFlagStreamed) != 0)
         return FinishStream();
+    return FlushBufferedBlock();
+}
+
+bool ArchiveWriter::FlushBufferedBlock()
+{
     const bool flushed = FlushBlock(blockBuffer.Data(), blockBuffer.Size());
     blockBuffer.Resize(0);
     return flushed;
@@ -221,12 +226,8 @@ bool ArchiveWriter::Write(const void* data, uint64_t length)
             blockBuffer.Resize(old + piece);
             std::memcpy(blockBuffer.Data() + old, in + done, piece);
             bufferedCopyBytes += piece;
-            if (blockBuffer.Size() == blockSize) {
-                const bool flushed = FlushBlock(blockBuffer.Data(), blockBuffer.Size());
-                blockBuffer.Resize(0);
-                if (!flushed)
-                    return false;
-            }
+            if (blockBuffer.Size() == blockSize && !FlushBufferedBlock())
+                return false;
         }
         done += piece;
     }

@@ -64,6 +64,8 @@ private:
     bool ChooseCompression(uint32_t codec, int32_t level, uint32_t size, bool streamed);
     bool FinishOpenBlock();
     bool FlushBlock(const uint8_t* data, uint32_t size);
+    // Flushes the bytes buffered for the current block and empties the buffer, also on failure.
+    bool FlushBufferedBlock();
     bool FinishStream();
     bool WriteData(const void* data, uint64_t size);
     bool Fail(const char* what, const char* name);

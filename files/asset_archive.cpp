@@ -194,7 +194,7 @@ NativeObject* AssetArchive::GetMainAsset()
     const int32_t mainId = CollectMainAssetPreloads(preloads);
     LoadIds(1, CopyIds(preloads));
     ObjectRef::Dereference(mainEntry.asset.instanceId);
-    LoadIds(0, CopyIds(preloads));
+    LoadIds(0, std::move(preloads));
     return ObjectRef::Dereference(mainId);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 #include "objects/asset_archive_manager_slots.h"
 #include "objects/instance_id_map.h"
@@ -71,8 +72,7 @@ void AssetArchiveManager::Destroy()
     GetAssetArchiveManagerSlots() = AssetArchiveManagerSlots{};
     AssetArchiveManager* manager = instance;
     instance = nullptr;
-    manager->~AssetArchiveManager();
-    MemFree(manager, LabelCoreRecords);
+    DeleteLabelled(manager, LabelCoreRecords);
 }
 
 // ===== Registration ==============================================================================

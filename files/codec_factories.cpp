@@ -4,6 +4,7 @@
 
 #include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 #include "files/lz4_codec.h"
 #include "files/lzma_decompressor.h"
@@ -21,15 +22,6 @@ T* NewAdapter(MemoryLabel label)
 void ReportUnsupportedCodec(const char* kind, uint32_t codec)
 {
     ReportAt(FormatString("No %s for compression codec %u", kind, codec).c_str(), ReportMode::Error);
-}
-
-template <class T>
-void DestroyAdapter(T* adapter, MemoryLabel label)
-{
-    if (adapter == nullptr)
-        return;
-    adapter->~T();
-    MemFree(adapter, label);
 }
 
 }  // namespace
@@ -60,6 +52,6 @@ Compressor* CreateCompressor(uint32_t codec, MemoryLabel label)
     return nullptr;
 }
 
-void DestroyDecompressor(Decompressor* decompressor, MemoryLabel label) { DestroyAdapter(decompressor, label); }
+void DestroyDecompressor(Decompressor* decompressor, MemoryLabel label) { DeleteLabelled(decompressor, label); }
 
-void DestroyCompressor(Compressor* compressor, MemoryLabel label) { DestroyAdapter(compressor, label); }
+void DestroyCompressor(Compressor* compressor, MemoryLabel label) { DeleteLabelled(compressor, label); }

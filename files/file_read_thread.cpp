@@ -53,12 +53,7 @@ FileReadThread::~FileReadThread()
     // Mended: the requests left pending would otherwise never complete and their waiters
     // would block for ever.
     DynamicArray<FileReadRequest*> left(LabelFileSystem);
-    {
-        MutexLock lock(mutex);
-        for (FileReadRequest* request : pending)
-            left.PushBack(request);
-        pending.Resize(0);
-    }
+    TakePending(left);
     for (FileReadRequest* request : left)
         Complete(*request, FileReadStateFailed);
     for (uint32_t slot = 0; slot < FileReadCachedFiles; ++slot)
@@ -127,16 +122,19 @@ void* FileReadThread::ThreadProcedure(void* self)
     batch.Reserve(BatchReserve);
     while (!reader.thread.IsQuitRequested()) {
         reader.WaitForWork();
-        {
-            MutexLock lock(reader.mutex);
-            for (FileReadRequest* request : reader.pending)
-                batch.PushBack(request);
-            reader.pending.Resize(0);
-        }
+        reader.TakePending(batch);
         reader.RunBatch(batch);
         batch.Resize(0);
     }
     return nullptr;
+}
+
+void FileReadThread::TakePending(DynamicArray<FileReadRequest*>& into)
+{
+    MutexLock lock(mutex);
+    for (FileReadRequest* request : pending)
+        into.PushBack(request);
+    pending.Resize(0);
 }
 
 void FileReadThread::WaitForWork()

@@ -84,6 +84,8 @@ private:
     static void* ThreadProcedure(void* self);
     // Takes one count of the wake semaphore.
     void WaitForWork();
+    // Moves the pending requests, in submission order, to the end of into.
+    void TakePending(DynamicArray<FileReadRequest*>& into);
     void RunBatch(DynamicArray<FileReadRequest*>& batch);
     void Complete(FileReadRequest& request, uint32_t state);
     // The cached open file of the path, opening it in the least recently used slot when

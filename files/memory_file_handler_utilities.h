@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers that several file-system handlers share (the memory file system, the
-// mounted-archive registry, the archive mount point): prefix tests on paths and the
-// forwarding of open-file operations to the FileStream an open entry holds.
+// mounted-archive registry, the archive mount point): prefix tests on paths, path copies
+// into fixed path fields and the FileStream an open entry holds.
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/containers/core_string.h"
 #include "core/path_utilities.h"
@@ -21,8 +23,6 @@ inline bool PrefixMatches(const CoreString& prefix, const char* path)
     return std::strncmp(path, prefix.c_str(), prefix.size()) == 0;
 }
 
-inline CoreString PrefixJoin(const CoreString& prefix, const char* path) { return PathJoin(prefix, path); }
-
 // A prefix given to a handler loses one trailing slash.
 inline CoreString PrefixWithoutTrailingSlash(const char* prefix)
 {
@@ -30,6 +30,14 @@ inline CoreString PrefixWithoutTrailingSlash(const char* prefix)
     if (!text.empty() && (text.back() == '/' || text.back() == '\\'))
         text.pop_back();
     return text;
+}
+
+// Copies the text into a path field, cut at FileEntryPathMaxLength characters, with its NUL.
+inline void CopyPath(char (&destination)[FileEntryPathCapacity], std::string_view text)
+{
+    const size_t length = std::min(text.size(), FileEntryPathMaxLength);
+    std::memcpy(destination, text.data(), length);
+    destination[length] = 0;
 }
 
 inline FileStream* OpenStreamOf(const FileEntry& entry) { return static_cast<FileStream*>(entry.openFile); }

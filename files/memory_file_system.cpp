@@ -5,6 +5,7 @@
 
 #include "core/log/string_utilities.h"
 #include "core/memory/labelled_new.h"
+#include "core/path_utilities.h"
 #include "files/block_buffer.h"
 #include "files/memory_file_handler_utilities.h"
 #include "files/memory_stream.h"
@@ -17,13 +18,6 @@ bool Inside(std::string_view key, std::string_view directory)
         return !key.empty();
     return key.size() > directory.size() && key.compare(0, directory.size(), directory) == 0 &&
            key[directory.size()] == '/';
-}
-
-void CopyPath(char (&destination)[FileEntryPathCapacity], std::string_view text)
-{
-    const size_t length = std::min(text.size(), FileEntryPathMaxLength);
-    std::memcpy(destination, text.data(), length);
-    destination[length] = 0;
 }
 
 }  // namespace
@@ -126,23 +120,12 @@ bool MemoryFileSystem::Open(FileEntry& entry, int32_t mode, uint32_t)
             return false;
         }
     }
-    if (!stream->IsValid()) {
-        DeleteLabelled(stream, LabelFileSystem);
-        entry.error = FileEntryErrorOpenFailed;
-        return false;
-    }
-    entry.openFile = static_cast<FileStream*>(stream);
-    entry.handler = this;
-    entry.accessor = this;
-    return true;
+    return AttachOpenStream(entry, stream);
 }
 
 bool MemoryFileSystem::Close(FileEntry& entry)
 {
-    FileStream* stream = OpenStreamOf(entry);
-    DeleteLabelled(stream, LabelFileSystem);
-    entry.openFile = nullptr;
-    entry.error = FileEntryErrorNone;
+    DestroyOpenStream(entry);
     MutexLock lock(mutex);
     MemoryFileNode* node = FindNode(entry.path);
     if (node != nullptr && (node->buffer == nullptr || node->buffer->References() == 1))
@@ -169,7 +152,7 @@ uint64_t MemoryFileSystem::GetSize(FileEntry& entry)
 
 bool MemoryFileSystem::OwnsPath(const char* path) { return PrefixMatches(prefix, path); }
 
-void MemoryFileSystem::ToFullPath(CoreString& out, const char* path) { out = PrefixJoin(prefix, path); }
+void MemoryFileSystem::ToFullPath(CoreString& out, const char* path) { out = PathJoin(prefix, path); }
 
 bool MemoryFileSystem::IsFullPath(const char* path) { return PrefixFound(prefix, path); }
 

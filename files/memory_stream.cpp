@@ -85,11 +85,15 @@ bool MemoryStream::SetSize(uint64_t size)
 
 uint64_t MemoryStream::GetSize() { return buffer != nullptr ? buffer->GetSize() : 0; }
 
+void BindBufferToEntry(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer, int32_t mode)
+{
+    BindStreamToEntry(entry, label, NewLabelled<MemoryStream>(label, label, buffer, mode), true);
+}
+
 void MakeMemoryFile(FileEntry& entry, MemoryLabel label, int32_t mode, void* data, uint64_t size,
                     bool takeOwnership)
 {
     ByteArrayBuffer* bytes = NewLabelled<ByteArrayBuffer>(label, label, data, size, takeOwnership);
-    MemoryStream* stream = NewLabelled<MemoryStream>(label, label, bytes, mode);
+    BindBufferToEntry(entry, label, bytes, mode);
     bytes->Release();  // the stream holds it now
-    BindStreamToEntry(entry, label, stream, true);
 }

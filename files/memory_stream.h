@@ -51,6 +51,11 @@ private:
     uint64_t position = 0;
 };
 
+// Binds the entry to a new memory stream of the mode over the buffer (which gains a
+// reference); the binding owns the stream. A bound entry opens once, so each user of one
+// buffer binds an entry of its own.
+void BindBufferToEntry(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer, int32_t mode);
+
 // Wraps size bytes at data in a ByteArrayBuffer (which frees them later, with label, only
 // when takeOwnership is set), puts a MemoryStream of the mode over it and binds the entry
 // to the stream (the binding owns the stream).

@@ -1,5 +1,7 @@
 #include "files/stream_forwarding_handler.h"
 
+#include "core/memory/labelled_new.h"
+#include "files/file_memory_labels.h"
 #include "files/memory_file_handler_utilities.h"
 
 bool StreamForwardingHandler::Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read)
@@ -38,4 +40,24 @@ uint64_t StreamForwardingHandler::GetPosition(FileEntry& entry)
 {
     FileStream* stream = OpenStreamOf(entry);
     return stream != nullptr ? stream->GetPosition() : 0;
+}
+
+bool StreamForwardingHandler::AttachOpenStream(FileEntry& entry, FileStream* stream)
+{
+    if (!stream->IsValid()) {
+        DeleteLabelled(stream, LabelFileSystem);
+        entry.error = FileEntryErrorOpenFailed;
+        return false;
+    }
+    entry.openFile = stream;
+    entry.handler = this;
+    entry.accessor = this;
+    return true;
+}
+
+void StreamForwardingHandler::DestroyOpenStream(FileEntry& entry)
+{
+    DeleteLabelled(OpenStreamOf(entry), LabelFileSystem);
+    entry.openFile = nullptr;
+    entry.error = FileEntryErrorNone;
 }

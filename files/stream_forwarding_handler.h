@@ -15,4 +15,12 @@ public:
     bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* source, uint64_t& written) override;
     bool Seek(FileEntry& entry, uint64_t offset, int32_t origin) override;
     uint64_t GetPosition(FileEntry& entry) override;
+
+protected:
+    // Binds the entry to the stream (label 54) as its open file, with this handler as
+    // handler and accessor. A stream that is not valid is destroyed instead and the entry
+    // gets FileEntryErrorOpenFailed; false then.
+    bool AttachOpenStream(FileEntry& entry, FileStream* stream);
+    // Destroys the entry's stream (none: nothing) and clears the entry's open file and error.
+    static void DestroyOpenStream(FileEntry& entry);
 };
