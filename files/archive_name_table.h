@@ -10,7 +10,7 @@
 // buckets exist compacts the table first, and a lookup on a table with no live element
 // answers at once.
 //
-// Mended: lookups come from any thread while the main thread changes and resizes the
+// Lookups come from any thread while the main thread changes and resizes the
 // table, so lookups take the table's lock shared and changes take it exclusively.
 
 #include <cstdint>

@@ -83,7 +83,7 @@ bool MountedArchiveRegistry::RemoveArchive(ArchiveFileSystem* archive)
     std::memmove(found, found + 1, size_t(end - found - 1) * sizeof(ArchiveFileSystem*));
     archives.Resize(archives.Size() - 1);
 
-    // Mended: only the keys this archive serves are given up, each to the newest other
+    // Only the keys this archive serves are given up, each to the newest other
     // archive that holds it (others keep what they serve).
     std::set<CoreString, std::less<>, StlAllocator<CoreString, LabelFileSystem>> released;
     for (const ArchiveNode& node : archive->Nodes()) {

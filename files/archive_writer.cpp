@@ -183,7 +183,7 @@ bool ArchiveWriter::Write(const void* data, uint64_t length)
     if ((current.flags & BlockFlagStreamed) != 0) {
         if (blockBuffer.Size() != 0)
             return Fail("streamed data written while block bytes are buffered", targetPath.c_str());
-        // Mended: the block's size fields are u32, so the stream must stay below 4 GiB.
+        // The block's size fields are u32, so the stream must stay below 4 GiB.
         if (length > MaxStreamedBlockSize - currentStreamSize)
             return Fail("streamed block would pass 4 GiB", targetPath.c_str());
         if (!InPlace())

@@ -32,8 +32,8 @@ FileReadCache::FileReadCache(const char* filePath, uint32_t size)
     if (reader == nullptr)
         ReportAt(FormatString("There is no file read thread to read the file '%s'", path.c_str()).c_str(),
                  ReportMode::Error);
-    // Mended: the length used to be cut to 32 bits, so a larger file read with a wrapped
-    // length. Request offsets and sizes are 32-bit: such a file is refused.
+    // Request offsets and sizes are 32-bit: a file of 4 GiB or more is refused rather than
+    // read with a wrapped length.
     else if (fileLength > UINT32_MAX) {
         ReportAt(FormatString("The file '%s' is too large to be read (4 GiB or more)", path.c_str()).c_str(),
                  ReportMode::Error);
@@ -112,8 +112,8 @@ void FileReadCache::LockBlock(uint32_t index, const uint8_t*& start, const uint8
     start = slot.buffer;
     end = slot.buffer;
     if (reader->StateOf(request) == FileReadStateFailed) {
-        // Mended: a failed read used to hand out stale bytes. The empty block makes the
-        // cursor report the file and read zeros; the next lock reads the block again.
+        // Never hand out stale bytes: the empty block makes the cursor report the file and
+        // read zeros; the next lock reads the block again.
         slot.blockIndex = NoBlock;
         return;
     }
@@ -134,7 +134,7 @@ bool FileReadCache::ReadDirect(void* dest, uint32_t offset, uint32_t size)
 {
     uint32_t inside = size;
     if (offset > length || length - offset < size) {
-        // Mended: the read used to be issued all the same, and length - offset could wrap.
+        // Only the bytes inside the file are read; length - offset must not wrap.
         ReportAt(FormatString("A direct read reaches past the end of the cached file '%s'", path.c_str()).c_str(),
                  StoredDataErrorMode);
         inside = offset < length ? length - offset : 0;

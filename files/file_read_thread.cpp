@@ -50,8 +50,7 @@ FileReadThread::~FileReadThread()
     thread.RequestQuit();
     wake.Release();
     thread.WaitForExit(true);
-    // Mended: the requests left pending would otherwise never complete and their waiters
-    // would block for ever.
+    // Every request left pending is completed, or its waiter would block for ever.
     DynamicArray<FileReadRequest*> left(LabelFileSystem);
     TakePending(left);
     for (FileReadRequest* request : left)

@@ -277,7 +277,7 @@ bool MemoryFileSystem::Copy(FileEntry& source, FileEntry& target)
     from->buffer->Retain();
     to->buffer = from->buffer;
     to->shared = true;
-    // Mended: the source is marked too, so that whichever side writes first copies.
+    // The source is marked too, so that whichever side writes first copies.
     from->shared = true;
     return true;
 }

@@ -15,8 +15,8 @@ bool WholeFileBuffer::Load(const char* path)
 {
     Free();
     const uint64_t fileSize = FileSystem::GetFileSize(path);
-    // Mended: a failed read used to leave undefined bytes that still became a side file,
-    // and the size was cut to 32 bits.
+    // The size is kept whole (never cut to 32 bits), and a failed read leaves no buffer, so
+    // undefined bytes never become a side file.
     if (fileSize > UINT32_MAX) {
         ReportAt(FormatString("The file '%s' is too large to be loaded (4 GiB or more)", path).c_str(),
                  ReportMode::Error);

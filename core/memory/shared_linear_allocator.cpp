@@ -137,7 +137,7 @@ char* SharedLinearAllocator::ClaimSpan(uint64_t span, int32_t& blockIndex)
         BlockRecord& record = blockTable[index];
         // The live count rises before the claim, so a block in use is never reset.
         record.liveCount.fetch_add(1, std::memory_order_acq_rel);
-        // Mended race: a block that stopped being current between the index read and the
+        // A block that stopped being current between the index read and the
         // raised count may be reset under us; claim only from the block that is current now.
         if (currentBlockIndex.load(std::memory_order_acquire) != index) {
             record.liveCount.fetch_sub(1, std::memory_order_acq_rel);
