@@ -159,8 +159,8 @@ int32_t AssetArchive::CollectMainAssetPreloads(DynamicArray<int32_t>& out) const
     return mainEntry.asset.instanceId;
 }
 
-void AssetArchive::ResolveRequest(EntryRange range, void* type, bool firstOnly, DynamicArray<int32_t>& preloadsFirst,
-                                  DynamicArray<int32_t>& preloadsSecond, DynamicArray<int32_t>& matching) const
+void AssetArchive::ResolveRequest(EntryRange range, void* type, bool firstOnly, DynamicArray<int32_t>& preloads,
+                                  DynamicArray<int32_t>& matching) const
 {
     for (auto entry = range.first; entry != range.second; ++entry) {
         const int32_t id = entry->second.asset.instanceId;
@@ -168,8 +168,7 @@ void AssetArchive::ResolveRequest(EntryRange range, void* type, bool firstOnly, 
         if (record == nullptr || !StoredClassMatches(*record, type))
             continue;
         matching.PushBack(id);
-        AppendRange(entry->second, preloadsFirst);
-        AppendRange(entry->second, preloadsSecond);
+        AppendRange(entry->second, preloads);
         if (firstOnly)
             return;
     }
@@ -200,15 +199,14 @@ NativeObject* AssetArchive::GetMainAsset()
 
 void AssetArchive::LoadAssets(EntryRange range, void* type, DynamicArray<NativeObject*>& out, bool firstOnly)
 {
-    DynamicArray<int32_t> preloadsFirst(LabelTempThread);
-    DynamicArray<int32_t> preloadsSecond(LabelTempThread);
+    DynamicArray<int32_t> preloads(LabelTempThread);
     DynamicArray<int32_t> matching(LabelTempThread);
-    ResolveRequest(range, type, firstOnly, preloadsFirst, preloadsSecond, matching);
+    ResolveRequest(range, type, firstOnly, preloads, matching);
 
-    LoadIds(1, std::move(preloadsFirst));
+    LoadIds(1, CopyIds(preloads));
     for (const int32_t id : matching)
         ObjectRef::Dereference(id);
-    LoadIds(0, std::move(preloadsSecond));
+    LoadIds(0, std::move(preloads));
 
     // Taken from the map again: the second pass may have run load callbacks.
     for (const int32_t id : matching) {

@@ -115,11 +115,11 @@ public:
     int32_t CollectMainAssetPreloads(DynamicArray<int32_t>& out) const;
     // The entries of the range whose stored class's script class is the type or derives from
     // it, or is a script behaviour (those are filtered by their own script class once
-    // loaded): their asset ids into matching, their preload ids into both preload lists
-    // (each list feeds one load pass). firstOnly stops at the first match. Entries without a
+    // loaded): their asset ids into matching, their preload ids into preloads (which
+    // feed both load passes). firstOnly stops at the first match. Entries without a
     // stored class are skipped; a null type matches nothing but script behaviours.
-    void ResolveRequest(EntryRange range, void* type, bool firstOnly, DynamicArray<int32_t>& preloadsFirst,
-                        DynamicArray<int32_t>& preloadsSecond, DynamicArray<int32_t>& matching) const;
+    void ResolveRequest(EntryRange range, void* type, bool firstOnly, DynamicArray<int32_t>& preloads,
+                        DynamicArray<int32_t>& matching) const;
     // The archive manager expands the ids with their dependencies (mode 1 keeps only the
     // script assets, mode 0 everything); then every id whose object is not live is loaded.
     // The list is consumed. Without an archive manager the ids load unexpanded.
