@@ -59,7 +59,8 @@ Image WriteImage(const Manager& manager)
 {
     DynamicArray<uint8_t> stored(LabelTempThread);
     ByteArrayWriteProvider provider(stored);
-    StreamWriteTransfer transfer(0, 0, -2, 0);
+    StreamWriteTransfer transfer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                 StreamWriteTransfer::EngineSecondWriterWord);
     transfer.writer.Init(&provider);
     manager.WriteState(transfer);
     if (!transfer.writer.Complete())

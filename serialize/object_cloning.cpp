@@ -20,9 +20,6 @@
 
 namespace {
 
-// Every writer of the engine passes these two further words.
-constexpr int32_t FirstWriterWord = -2;
-constexpr int32_t SecondWriterWord = 0;
 // Load-queue buckets and the stream of one clone operation.
 constexpr MemoryLabel CloneTemporaryLabel = LabelTempThread;
 
@@ -73,7 +70,8 @@ bool CloneStructure(NativeObject& source, Transform* newParent, CloneMap& map)
 // and the clone keeps what was read.
 bool CopyThroughStream(NativeObject& source, NativeObject& clone, MemoryBlockStream& stream)
 {
-    StreamWriteTransfer write(CloneWriteFlags, 0, FirstWriterWord, SecondWriterWord);
+    StreamWriteTransfer write(CloneWriteFlags, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                              StreamWriteTransfer::EngineSecondWriterWord);
     write.writer.Init(&stream);
     source.TransferWrite(write);
     const uint32_t length = write.writer.Position();

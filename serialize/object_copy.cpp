@@ -12,9 +12,6 @@
 
 namespace {
 
-// Every writer of the engine passes these two further words.
-constexpr int32_t FirstWriterWord = -2;
-constexpr int32_t SecondWriterWord = 0;
 // The label of comparison field trees.
 constexpr MemoryLabel FieldTreeLabel = 75;
 
@@ -40,7 +37,8 @@ bool WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, NativeObject& object, ui
 {
     buffer.ClearAndFree();
     ByteArrayWriteProvider provider(buffer);
-    StreamWriteTransfer transfer(flags, 0, FirstWriterWord, SecondWriterWord);
+    StreamWriteTransfer transfer(flags, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                 StreamWriteTransfer::EngineSecondWriterWord);
     transfer.writer.Init(&provider);
     object.TransferWrite(transfer);
     const uint32_t position = transfer.writer.Position();

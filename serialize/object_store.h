@@ -202,6 +202,12 @@ public:
 private:
     using PathSet = std::set<CoreString, std::less<>, StlAllocator<CoreString, LabelObjectStoreContainers>>;
 
+    // The file holding the mapped object of instanceId, with its location; null when the id
+    // has no location or its file does not hold it. Load lock held.
+    ObjectFile* LocateObject(int32_t instanceId, ObjectLocation& location);
+    // The object of instanceId produced (persistent), read from its file and marked complete;
+    // null when it cannot be located or produced. Load lock held.
+    NativeObject* ReadMappedObject(int32_t instanceId);
     // Reads one object of an open file with readingFileIndex set around the read.
     void ReadInto(ObjectFile& file, int32_t fileIndex, int64_t localId, bool markPersistent, NativeObject& object);
     // Adds every entry's object to the queue (reserved for them) and clears the table back

@@ -23,19 +23,10 @@ void ObjectStore::LoadObjects(const int32_t* ids, uint32_t count, LoadProgress& 
     for (uint32_t index = 0; index < count && cancelRequested == 0; ++index) {
         progress.TakeStep();
         const int32_t instanceId = unknown[index];
-        ObjectLocation location{-1, 0};
-        if (instanceId == 0 || !remapper.Lookup(instanceId, location))
+        if (instanceId == 0)
             continue;
-        ObjectFile* file = FileHoldingObject(location.fileIndex, location.localId);
-        if (file == nullptr)
-            continue;
-        LoadedEntry* entry = GetOrCreateEntry(*file, location.fileIndex, location.localId, instanceId, true);
-        if (entry == nullptr)
-            continue;
-        NativeObject* object = entry->object;
-        ReadInto(*file, location.fileIndex, location.localId, true, *object);
-        MarkLoadComplete(instanceId);
-        progress.NotifyLoaded(object);
+        if (NativeObject* object = ReadMappedObject(instanceId))
+            progress.NotifyLoaded(object);
     }
     LoadProducedEntries();
 }

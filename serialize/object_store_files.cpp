@@ -33,6 +33,19 @@ bool IsListed(const FileSlot& slot, int64_t localId)
     return record != nullptr && record->isAbstract == 0 && !slot.IsDeleted(localId);
 }
 
+// Appends the local ids of an open slot's file that the store lists.
+void AppendListedLocalIds(const FileSlot& slot, DynamicArray<int64_t>& outLocalIds)
+{
+    const uint32_t first = outLocalIds.Size();
+    slot.file->ListLocalIds(outLocalIds);
+    uint32_t kept = first;
+    for (uint32_t index = first; index < outLocalIds.Size(); ++index) {
+        if (IsListed(slot, outLocalIds[index]))
+            outLocalIds[kept++] = outLocalIds[index];
+    }
+    outLocalIds.Resize(kept);
+}
+
 }  // namespace
 
 // ===== Paths and indices =====
@@ -221,16 +234,8 @@ void ObjectStore::ListObjectsOfFile(std::string_view path, DynamicArray<int64_t>
 {
     MutexLock lock(loadLock);
     const FileSlot* slot = FileForIndex(FileIndexForPath(path, true));
-    if (slot == nullptr || slot->file == nullptr)
-        return;
-    const uint32_t first = outLocalIds.Size();
-    slot->file->ListLocalIds(outLocalIds);
-    uint32_t kept = first;
-    for (uint32_t index = first; index < outLocalIds.Size(); ++index) {
-        if (IsListed(*slot, outLocalIds[index]))
-            outLocalIds[kept++] = outLocalIds[index];
-    }
-    outLocalIds.Resize(kept);
+    if (slot != nullptr && slot->file != nullptr)
+        AppendListedLocalIds(*slot, outLocalIds);
 }
 
 void ObjectStore::ListObjectsAndTypesOfFile(std::string_view path, DynamicArray<int64_t>& outLocalIds,
@@ -240,14 +245,10 @@ void ObjectStore::ListObjectsAndTypesOfFile(std::string_view path, DynamicArray<
     const FileSlot* slot = FileForIndex(FileIndexForPath(path, true));
     if (slot == nullptr || slot->file == nullptr)
         return;
-    DynamicArray<int64_t> listed(LabelTempThread);
-    slot->file->ListLocalIds(listed);
-    for (int64_t localId : listed) {
-        if (!IsListed(*slot, localId))
-            continue;
-        outLocalIds.PushBack(localId);
-        outTypes.PushBack(slot->file->TypeRecordOf(localId));
-    }
+    const uint32_t first = outLocalIds.Size();
+    AppendListedLocalIds(*slot, outLocalIds);
+    for (uint32_t index = first; index < outLocalIds.Size(); ++index)
+        outTypes.PushBack(slot->file->TypeRecordOf(outLocalIds[index]));
 }
 
 CoreString ObjectStore::DescribeFileError(std::string_view path)

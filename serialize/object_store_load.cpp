@@ -67,10 +67,20 @@ NativeObject* ObjectStore::LoadObjectNow(int32_t instanceId)
         if (found != loaded.end() && found->second.requested != 0)
             return found->second.object;
     }
-    ObjectLocation location{-1, 0};
+    return ReadMappedObject(instanceId);
+}
+
+ObjectFile* ObjectStore::LocateObject(int32_t instanceId, ObjectLocation& location)
+{
     if (!remapper.Lookup(instanceId, location))
         return nullptr;
-    ObjectFile* file = FileHoldingObject(location.fileIndex, location.localId);
+    return FileHoldingObject(location.fileIndex, location.localId);
+}
+
+NativeObject* ObjectStore::ReadMappedObject(int32_t instanceId)
+{
+    ObjectLocation location{-1, 0};
+    ObjectFile* file = LocateObject(instanceId, location);
     if (file == nullptr)
         return nullptr;
     LoadedEntry* entry = GetOrCreateEntry(*file, location.fileIndex, location.localId, instanceId, true);
@@ -175,9 +185,7 @@ NativeObject* ObjectStore::ProduceObjectForId(int32_t instanceId)
     if (found != loaded.end())
         return found->second.object;
     ObjectLocation location{-1, 0};
-    if (!remapper.Lookup(instanceId, location))
-        return nullptr;
-    ObjectFile* file = FileHoldingObject(location.fileIndex, location.localId);
+    ObjectFile* file = LocateObject(instanceId, location);
     if (file == nullptr)
         return nullptr;
     LoadedEntry* entry = GetOrCreateEntry(*file, location.fileIndex, location.localId, instanceId, false);

@@ -15,9 +15,7 @@ bool ObjectStore::HasObject(int32_t instanceId)
 {
     MutexLock lock(loadLock);
     ObjectLocation location{-1, 0};
-    if (!remapper.Lookup(instanceId, location))
-        return false;
-    const ObjectFile* file = FileHoldingObject(location.fileIndex, location.localId);
+    const ObjectFile* file = LocateObject(instanceId, location);
     const TypeRecord* record = file != nullptr ? file->TypeRecordOf(location.localId) : nullptr;
     return record != nullptr && record->isAbstract == 0;
 }

@@ -10,7 +10,8 @@
 //
 // Header: the flags and the user word of the run; writes have no object label (LabelDefault
 // stands in the slot). Two further words are given at construction (every writer of the
-// engine passes -2 and 0); class routines may read them.
+// engine passes EngineFirstWriterWord and EngineSecondWriterWord); class routines may read
+// them.
 //
 // Fixed widths write inline: one bounds test against the locked block and one store; a
 // write that would reach the block's end goes to BlockCacheWriter::Write, which moves to
@@ -26,6 +27,9 @@
 
 class StreamWriteTransfer : public TransferContext {
 public:
+    static constexpr int32_t EngineFirstWriterWord = -2;
+    static constexpr int32_t EngineSecondWriterWord = 0;
+
     StreamWriteTransfer(uint32_t flags, uintptr_t userWord, int32_t firstWriterWord, int32_t secondWriterWord)
         : TransferContext(flags, userWord, LabelDefault),
           firstWriterWord(firstWriterWord),
