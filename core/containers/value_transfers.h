@@ -670,6 +670,15 @@ void TransferFieldTree(Builder& builder, const void* mapAddress, uint32_t metaFl
     builder.EndFieldVariableSize();
 }
 
+// The whole map field of a class: the TransferName::MapType node `name` around the above.
+template <class FirstPolicy, class SecondPolicy, class Builder>
+void TransferNamedFieldTree(Builder& builder, const char* name, const void* mapAddress)
+{
+    builder.BeginField(name, TransferName::MapType, mapAddress, 0);
+    TransferFieldTree<FirstPolicy, SecondPolicy>(builder, mapAddress, 0);
+    builder.EndField();
+}
+
 template <class FirstPolicy, class SecondPolicy, class Reader, class Map>
 void TransferRead(Reader& reader, Map& map)
 {
