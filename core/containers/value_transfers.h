@@ -189,6 +189,21 @@ bool StoredCountFits(Context& context, uint64_t count, uint32_t bytesPerElement,
     return false;
 }
 
+// As StoredCountFits for a count stored signed (the array nodes read by name): a negative
+// count is reported and fails the read as well.
+template <class Context>
+bool StoredSignedCountFits(Context& context, int64_t count, uint32_t bytesPerElement, const char* what)
+{
+    if (count < 0) {
+        ReportAt(FormatString("Reading %s: the stored count %lld is negative", what, static_cast<long long>(count))
+                     .c_str(),
+                 ReportMode::Error);
+        context.FailRead();
+        return false;
+    }
+    return StoredCountFits(context, static_cast<uint64_t>(count), bytesPerElement, what);
+}
+
 // One field by name: find it, read it when found (Policy::ReadFound), convert it when it is
 // stored with another type and a conversion exists, and close it. An absent field keeps the
 // value and opens nothing.
