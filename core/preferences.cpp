@@ -15,6 +15,20 @@ const char* ChosenStoreName()
     return Preferences::StoreNames[choice == 1 ? 1 : 0];
 }
 
+// The store answers only with a value or the given default; a key is present exactly when
+// two different defaults give the same answer, which is then its value.
+bool ReadPresent(const char* key, CoreString& value)
+{
+    const PreferenceStoreSlots& store = GetPreferenceStoreSlots();
+    if (store.Read == nullptr || key == nullptr)
+        return false;
+    CoreString other;
+    const char* storeName = ChosenStoreName();
+    store.Read(value, storeName, key, "0");
+    store.Read(other, storeName, key, "1");
+    return value == other;
+}
+
 }  // namespace
 
 bool Preferences::SetText(const char* key, const char* value)
@@ -56,9 +70,9 @@ bool Preferences::SetInt(const char* key, int32_t value)
 
 int32_t Preferences::GetInt(const char* key, int32_t defaultValue)
 {
-    if (!HasKey(key))
+    CoreString text;
+    if (!ReadPresent(key, text))
         return defaultValue;
-    const CoreString text = GetText(key);
     int32_t value = 0;
     const char* end = text.data() + text.size();
     const std::from_chars_result parsed = std::from_chars(text.data(), end, value);
@@ -67,15 +81,6 @@ int32_t Preferences::GetInt(const char* key, int32_t defaultValue)
 
 bool Preferences::HasKey(const char* key)
 {
-    // The store answers only with a value or the given default; a key is present exactly
-    // when two different defaults give the same answer.
-    const PreferenceStoreSlots& store = GetPreferenceStoreSlots();
-    if (store.Read == nullptr || key == nullptr)
-        return false;
-    CoreString first;
-    CoreString second;
-    const char* storeName = ChosenStoreName();
-    store.Read(first, storeName, key, "0");
-    store.Read(second, storeName, key, "1");
-    return first == second;
+    CoreString value;
+    return ReadPresent(key, value);
 }

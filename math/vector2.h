@@ -15,7 +15,11 @@ struct Vector2f {
     template <class FieldTreeBuilder>
     void TransferFieldTree(FieldTreeBuilder& builder);
     template <class StreamRead>
+    void Read(StreamRead& transfer);
+    template <class StreamRead>
     void ReadSwapped(StreamRead& transfer);
+    template <class StreamWrite>
+    void Write(StreamWrite& transfer) const;
     template <class ByName>
     void TransferByName(ByName& transfer);
 };
@@ -39,10 +43,24 @@ void Vector2f::TransferFieldTree(FieldTreeBuilder& builder)
 }
 
 template <class StreamRead>
+void Vector2f::Read(StreamRead& transfer)
+{
+    VectorTransfer::ReadFloat(transfer, x);
+    VectorTransfer::ReadFloat(transfer, y);
+}
+
+template <class StreamRead>
 void Vector2f::ReadSwapped(StreamRead& transfer)
 {
     VectorTransfer::ReadFloatSwapped(transfer, x);
     VectorTransfer::ReadFloatSwapped(transfer, y);
+}
+
+template <class StreamWrite>
+void Vector2f::Write(StreamWrite& transfer) const
+{
+    VectorTransfer::WriteFloat(transfer, x);
+    VectorTransfer::WriteFloat(transfer, y);
 }
 
 template <class ByName>

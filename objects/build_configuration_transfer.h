@@ -102,14 +102,6 @@ struct GraphicsApisValue {
     }
 };
 
-template <class Builder, class FirstPolicy, class SecondPolicy>
-void MapFieldTree(Builder& builder, const char* name, const void* map)
-{
-    builder.BeginField(name, TransferName::MapType, map, 0);
-    SortedMapTransfer::TransferFieldTree<FirstPolicy, SecondPolicy>(builder, map, 0);
-    builder.EndField();
-}
-
 template <bool Swapped, class Reader>
 void ReadStream(BuildConfiguration& record, Reader& reader)
 {
@@ -155,8 +147,8 @@ void BuildConfiguration::TransferFieldsFieldTree(FieldTree& context)
     context.Align();
     context.TransferStringField(versionText, VersionTextField, 0);
     context.TransferStringField(secondaryText, SecondaryTextField, 0);
-    MapFieldTree<FieldTree, ClassIdValue, Hash128Value>(context, ClassHashesField, &classHashes);
-    MapFieldTree<FieldTree, Hash128Value, Hash128Value>(context, ScriptHashesField, &scriptHashes);
+    SortedMapTransfer::TransferNamedFieldTree<ClassIdValue, Hash128Value>(context, ClassHashesField, &classHashes);
+    SortedMapTransfer::TransferNamedFieldTree<Hash128Value, Hash128Value>(context, ScriptHashesField, &scriptHashes);
     context.BeginField(GraphicsApisField, TransferName::SequenceType, &graphicsApis, 0);
     IntArray::TransferFieldTree(context, &graphicsApis, 0);
     context.EndField();

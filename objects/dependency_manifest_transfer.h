@@ -17,8 +17,27 @@
 
 namespace DependencyManifestTransferDetail {
 
+// An index list (the marked entries, an entry's dependencies) as a field of the second
+// sequence type holding an integer sequence.
+struct IndexListValue {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return TransferName::SecondSequenceType; }
+    template <class Builder>
+    static void TransferFieldTree(Builder& builder, DependencyManifest::IndexList& list, const char* name)
+    {
+        builder.BeginField(name, TransferName::SecondSequenceType, &list, 0);
+        IntVector::TransferFieldTree(builder, &list, 0);
+        builder.EndField();
+    }
+    template <class ByName>
+    static void ReadFound(ByName& context, DependencyManifest::IndexList& list)
+    {
+        IntVector::TransferByName(context, list);
+    }
+};
+
 // An EntryInfo as a record of DependencyManifest::EntryInfoType: the hash, then the
-// dependencies as an integer sequence of the second sequence type.
+// dependencies as an index list.
 struct EntryInfoValue {
     using Type = DependencyManifest::EntryInfo;
     // The hash and the dependency count.
@@ -26,26 +45,12 @@ struct EntryInfoValue {
     static constexpr bool FindIgnoringType = true;
     static const char* TypeName() { return DependencyManifest::EntryInfoType; }
 
-    // The dependency list as a field read by name.
-    struct DependenciesValue {
-        static constexpr bool FindIgnoringType = false;
-        static const char* TypeName() { return TransferName::SecondSequenceType; }
-        template <class ByName>
-        static void ReadFound(ByName& context, DependencyManifest::IndexList& list)
-        {
-            IntVector::TransferByName(context, list);
-        }
-    };
-
     template <class Builder>
     static void TransferFieldTree(Builder& builder, Type& info, const char* name, uint32_t metaFlags)
     {
         builder.BeginField(name, DependencyManifest::EntryInfoType, &info, metaFlags);
         Hash128Value::TransferFieldTree(builder, info.hash, DependencyManifest::HashFieldName, 0);
-        builder.BeginField(DependencyManifest::DependenciesFieldName, TransferName::SecondSequenceType,
-                           &info.dependencies, 0);
-        IntVector::TransferFieldTree(builder, &info.dependencies, 0);
-        builder.EndField();
+        IndexListValue::TransferFieldTree(builder, info.dependencies, DependencyManifest::DependenciesFieldName);
         builder.EndField();
     }
     template <class Reader>
@@ -70,32 +75,13 @@ struct EntryInfoValue {
     static void ReadFound(ByName& context, Type& info)
     {
         ValueTransferDetail::ReadFieldByName<Hash128Value>(context, info.hash, DependencyManifest::HashFieldName);
-        ValueTransferDetail::ReadFieldByName<DependenciesValue>(context, info.dependencies,
-                                                                DependencyManifest::DependenciesFieldName);
-    }
-};
-
-// The marked entries as a field read by name.
-struct MarkedEntriesValue {
-    static constexpr bool FindIgnoringType = false;
-    static const char* TypeName() { return TransferName::SecondSequenceType; }
-    template <class ByName>
-    static void ReadFound(ByName& context, DependencyManifest::IndexList& list)
-    {
-        IntVector::TransferByName(context, list);
+        ValueTransferDetail::ReadFieldByName<IndexListValue>(context, info.dependencies,
+                                                             DependencyManifest::DependenciesFieldName);
     }
 };
 
 using NamesValue = SortedMapTransfer::FieldPolicy<Int32Value, InternedStringValue>;
 using InfosValue = SortedMapTransfer::FieldPolicy<Int32Value, EntryInfoValue>;
-
-template <class Builder, class FirstPolicy, class SecondPolicy>
-void MapFieldTree(Builder& builder, const char* name, const void* map)
-{
-    builder.BeginField(name, TransferName::MapType, map, 0);
-    SortedMapTransfer::TransferFieldTree<FirstPolicy, SecondPolicy>(builder, map, 0);
-    builder.EndField();
-}
 
 }  // namespace DependencyManifestTransferDetail
 
@@ -104,11 +90,10 @@ void DependencyManifest::TransferFieldsFieldTree(FieldTree& context)
 {
     using namespace DependencyManifestTransferDetail;
     TransferNameFieldTree(context);
-    MapFieldTree<FieldTree, Int32Value, InternedStringValue>(context, EntryNamesFieldName, &entryNames);
-    context.BeginField(MarkedEntriesFieldName, TransferName::SecondSequenceType, &markedEntries, 0);
-    IntVector::TransferFieldTree(context, &markedEntries, 0);
-    context.EndField();
-    MapFieldTree<FieldTree, Int32Value, EntryInfoValue>(context, EntryInfoFieldName, &entryInfo);
+    SortedMapTransfer::TransferNamedFieldTree<Int32Value, InternedStringValue>(context, EntryNamesFieldName,
+                                                                               &entryNames);
+    IndexListValue::TransferFieldTree(context, markedEntries, MarkedEntriesFieldName);
+    SortedMapTransfer::TransferNamedFieldTree<Int32Value, EntryInfoValue>(context, EntryInfoFieldName, &entryInfo);
 }
 
 template <class StreamRead>
@@ -149,7 +134,7 @@ void DependencyManifest::TransferFieldsByName(ByName& context)
     using namespace DependencyManifestTransferDetail;
     TransferNameByName(context);
     ValueTransferDetail::ReadFieldByName<NamesValue>(context, entryNames, EntryNamesFieldName);
-    ValueTransferDetail::ReadFieldByName<MarkedEntriesValue>(context, markedEntries, MarkedEntriesFieldName);
+    ValueTransferDetail::ReadFieldByName<IndexListValue>(context, markedEntries, MarkedEntriesFieldName);
     ValueTransferDetail::ReadFieldByName<InfosValue>(context, entryInfo, EntryInfoFieldName);
     SortAfterRead();
 }

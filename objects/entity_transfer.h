@@ -159,17 +159,9 @@ void Entity::ReadComponentListByName(ByName& context)
         context.EndField();
         return;
     }
-    bool ready = true;
-    if (count < 0) {
-        ReportAt(
-            FormatString("Reading the component list of an entity: the stored count %d is negative", count).c_str(),
-            ReportMode::Error);
-        context.FailRead();
-        ready = false;
-    }
     const uint32_t elementSize = storedAsPairs ? EntityTransferDetail::PairStreamSize : ObjectRefTransfer::StreamSize;
-    ready = ready && ValueTransferDetail::StoredCountFits(context, static_cast<uint32_t>(count), elementSize,
-                                                          "the component list of an entity");
+    bool ready =
+        ValueTransferDetail::StoredSignedCountFits(context, count, elementSize, "the component list of an entity");
     if (ready && !components.ResizeZeroFilled(static_cast<uint32_t>(count), context.Label())) {
         context.FailRead();
         ready = false;

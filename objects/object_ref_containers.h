@@ -19,8 +19,6 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
-#include "core/log/format_string.h"
-#include "core/log/report.h"
 #include "core/memory/stl_allocator.h"
 #include "objects/object_ref.h"
 #include "objects/object_ref_transfer.h"
@@ -100,12 +98,7 @@ void ByNameWithLabel(ByName& context, DynamicArray<ObjectRef>& array, const char
     int32_t count = static_cast<int32_t>(array.Size());
     if (!context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count))
         return;
-    const bool fits = count >= 0 && ValueTransferDetail::StoredCountFits(context, static_cast<uint32_t>(count),
-                                                                         ObjectRefTransfer::StreamSize, what);
-    if (count < 0) {
-        ReportAt(FormatString("Reading %s: the stored count %d is negative", what, count).c_str(), ReportMode::Error);
-        context.FailRead();
-    }
+    const bool fits = ValueTransferDetail::StoredSignedCountFits(context, count, ObjectRefTransfer::StreamSize, what);
     if (fits && !array.ResizeZeroFilled(static_cast<uint32_t>(count), label))
         context.FailRead();
     else if (fits) {
@@ -301,12 +294,7 @@ void TransferByName(ByName& context, RefMap& map)
         return;
     // The smallest stored pair: an empty key's count and a reference.
     constexpr uint32_t MinimumPairSize = 4 + ObjectRefTransfer::StreamSize;
-    if (count < 0) {
-        ReportAt(FormatString("Reading a reference map: the stored count %d is negative", count).c_str(),
-                 ReportMode::Error);
-        context.FailRead();
-    } else if (ValueTransferDetail::StoredCountFits(context, static_cast<uint32_t>(count), MinimumPairSize,
-                                                    "a reference map")) {
+    if (ValueTransferDetail::StoredSignedCountFits(context, count, MinimumPairSize, "a reference map")) {
         map.clear();
         context.SetElementIndex(0);
         for (int32_t index = 0; index < count; ++index) {

@@ -59,8 +59,6 @@
 #include "core/containers/core_string.h"
 #include "core/containers/labelled_string.h"
 #include "core/containers/value_transfers.h"
-#include "core/log/format_string.h"
-#include "core/log/report.h"
 #include "core/memory/stl_allocator.h"
 #include "objects/manager_object.h"
 
@@ -255,26 +253,6 @@ private:
     int32_t defaultSortingLayerIndex = 0;
 };
 
-// ---- Stored-count checks ----------------------------------------------------------------
-namespace TagLayerTransferDetail {
-
-// Whether count stored elements of at least bytesPerElement bytes each can be what remains;
-// a negative or oversized count is reported (mode 1) and fails the read.
-template <class Context>
-bool StoredCountFits(Context& context, int64_t count, uint32_t bytesPerElement, const char* what)
-{
-    if (count < 0) {
-        ReportAt(FormatString("Reading %s: the stored count %lld is negative", what, static_cast<long long>(count))
-                     .c_str(),
-                 ReportMode::Error);
-        context.FailRead();
-        return false;
-    }
-    return ValueTransferDetail::StoredCountFits(context, static_cast<uint64_t>(count), bytesPerElement, what);
-}
-
-}  // namespace TagLayerTransferDetail
-
 // ---- Stream read ----------------------------------------------------------------------------
 
 template <bool Swapped, class Reader>
@@ -301,13 +279,13 @@ void TagLayerManager::ReadText(Reader& reader, TempString& text)
 template <bool Swapped, class Reader>
 void TagLayerManager::ReadFromStream(Reader& reader)
 {
-    using TagLayerTransferDetail::StoredCountFits;
+    using ValueTransferDetail::StoredSignedCountFits;
     ResetToDefaults();
     TempString text;
 
     // Every stored tag is read to keep the stream in step; only the first ones register.
     const uint32_t tagCount = ReadWord<Swapped>(reader);
-    if (!StoredCountFits(reader, tagCount, MinimumStoredStringSize, "the stored tags")) {
+    if (!StoredSignedCountFits(reader, tagCount, MinimumStoredStringSize, "the stored tags")) {
         FinishReading();
         return;
     }
@@ -318,7 +296,7 @@ void TagLayerManager::ReadFromStream(Reader& reader)
     ReportTagsBeyondCapacity(tagCount);
 
     const uint32_t layerCount = ReadWord<Swapped>(reader);
-    if (!StoredCountFits(reader, layerCount, MinimumStoredStringSize, "the stored layers")) {
+    if (!StoredSignedCountFits(reader, layerCount, MinimumStoredStringSize, "the stored layers")) {
         FinishReading();
         return;
     }
@@ -328,7 +306,7 @@ void TagLayerManager::ReadFromStream(Reader& reader)
     }
 
     const uint32_t sortingLayerCount = ReadWord<Swapped>(reader);
-    if (!StoredCountFits(reader, sortingLayerCount, MinimumStoredSortingLayerSize, "the stored sorting layers")) {
+    if (!StoredSignedCountFits(reader, sortingLayerCount, MinimumStoredSortingLayerSize, "the stored sorting layers")) {
         FinishReading();
         return;
     }
@@ -400,7 +378,7 @@ bool TagLayerManager::ReadStringArrayByName(ByName& context, const char* fieldNa
     int32_t count = 0;
     // Stored with another type: no conversion makes strings of it; the defaults stay.
     if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-        fits = TagLayerTransferDetail::StoredCountFits(context, count, MinimumStoredStringSize, fieldName);
+        fits = ValueTransferDetail::StoredSignedCountFits(context, count, MinimumStoredStringSize, fieldName);
         if (fits) {
             storedCount = static_cast<uint32_t>(count);
             const uint32_t readCount = storedCount < readLimit ? static_cast<uint32_t>(storedCount) : readLimit;
@@ -427,8 +405,8 @@ bool TagLayerManager::ReadSortingLayersByName(ByName& context)
     bool fits = true;
     int32_t count = 0;
     if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-        fits = TagLayerTransferDetail::StoredCountFits(context, count, MinimumStoredSortingLayerSize,
-                                                        SortingLayersField);
+        fits = ValueTransferDetail::StoredSignedCountFits(context, count, MinimumStoredSortingLayerSize,
+                                                            SortingLayersField);
         if (fits) {
             SortingLayerList layers;
             layers.reserve(static_cast<uint32_t>(count));

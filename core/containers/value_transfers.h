@@ -189,6 +189,21 @@ bool StoredCountFits(Context& context, uint64_t count, uint32_t bytesPerElement,
     return false;
 }
 
+// As StoredCountFits for a count stored signed (the array nodes read by name): a negative
+// count is reported and fails the read as well.
+template <class Context>
+bool StoredSignedCountFits(Context& context, int64_t count, uint32_t bytesPerElement, const char* what)
+{
+    if (count < 0) {
+        ReportAt(FormatString("Reading %s: the stored count %lld is negative", what, static_cast<long long>(count))
+                     .c_str(),
+                 ReportMode::Error);
+        context.FailRead();
+        return false;
+    }
+    return StoredCountFits(context, static_cast<uint64_t>(count), bytesPerElement, what);
+}
+
 // One field by name: find it, read it when found (Policy::ReadFound), convert it when it is
 // stored with another type and a conversion exists, and close it. An absent field keeps the
 // value and opens nothing.
@@ -668,6 +683,15 @@ void TransferFieldTree(Builder& builder, const void* mapAddress, uint32_t metaFl
     typename Pair::Type scratch{};
     Pair::TransferFieldTree(builder, scratch, TransferName::ElementField, 0);
     builder.EndFieldVariableSize();
+}
+
+// The whole map field of a class: the TransferName::MapType node `name` around the above.
+template <class FirstPolicy, class SecondPolicy, class Builder>
+void TransferNamedFieldTree(Builder& builder, const char* name, const void* mapAddress)
+{
+    builder.BeginField(name, TransferName::MapType, mapAddress, 0);
+    TransferFieldTree<FirstPolicy, SecondPolicy>(builder, mapAddress, 0);
+    builder.EndField();
 }
 
 template <class FirstPolicy, class SecondPolicy, class Reader, class Map>

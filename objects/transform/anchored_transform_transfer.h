@@ -32,10 +32,8 @@ template <class StreamRead>
 void AnchoredTransform::TransferFieldsRead(StreamRead& context)
 {
     Transform::TransferFieldsRead(context);
-    for (Vector2f* vector : AnchoredTransformTransfer::Vectors(*this)) {
-        VectorTransfer::ReadFloat(context, vector->x);
-        VectorTransfer::ReadFloat(context, vector->y);
-    }
+    for (Vector2f* vector : AnchoredTransformTransfer::Vectors(*this))
+        vector->Read(context);
     rectDirty = 1;
 }
 
@@ -52,10 +50,8 @@ template <class StreamWrite>
 void AnchoredTransform::TransferFieldsWrite(StreamWrite& context)
 {
     Transform::TransferFieldsWrite(context);
-    for (const Vector2f* vector : AnchoredTransformTransfer::Vectors(*this)) {
-        VectorTransfer::WriteFloat(context, vector->x);
-        VectorTransfer::WriteFloat(context, vector->y);
-    }
+    for (const Vector2f* vector : AnchoredTransformTransfer::Vectors(*this))
+        vector->Write(context);
 }
 
 template <class FieldTree>

@@ -162,16 +162,8 @@ void Transform::ReadLinksByName(ByName& context)
     if (found != 0) {
         int32_t count = 0;
         if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-            bool ready = count >= 0;
-            if (!ready) {
-                ReportAt(FormatString("Reading the child list of a transform: the stored count %d is negative", count)
-                             .c_str(),
-                         ReportMode::Error);
-                context.FailRead();
-            }
-            ready = ready && ValueTransferDetail::StoredCountFits(context, uint32_t(count),
-                                                                  ObjectRefTransfer::StreamSize,
-                                                                  "the child list of a transform");
+            bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, ObjectRefTransfer::StreamSize,
+                                                                    "the child list of a transform");
             if (ready && !children.ResizeZeroFilled(uint32_t(count), GetMemoryLabel())) {
                 context.FailRead();
                 ready = false;
