@@ -78,8 +78,10 @@ public:
             return false;
         }
         position = 0;
+        Scope scope;
+        scope.keepsByteOrder = NameIs(tree.Root().TypeName(), PackedColourType);
         for (FieldTreeIterator child = tree.Root().FirstChild(); !child.IsEnd(); child = child.NextSibling())
-            if (!Node(child, child.FieldName(), "", {}))
+            if (!Node(child, child.FieldName(), "", scope))
                 return false;
         if (position != bytes.size()) {
             ADD_FAILURE() << "the field tree covers " << position << " of the " << bytes.size() << " stream bytes";
