@@ -33,7 +33,8 @@ T* MakeOwned(StoredFormsTest& test)
     return component;
 }
 
-// A transform with an owner, two children and a parent (the links set as a read sets them).
+// A transform with an owner, a pose, two children and a parent (the links set as a read sets
+// them).
 template <class T>
 NativeObject* LinkedTransform(StoredFormsTest& test)
 {
@@ -41,9 +42,9 @@ NativeObject* LinkedTransform(StoredFormsTest& test)
     Transform* parent = test.Make<Transform>();
     Transform* first = test.Make<Transform>();
     Transform* second = test.Make<Transform>();
-    transform->serializedRotation = Quaternionf(0.5f, -0.5f, 0.5f, 0.5f);
-    transform->serializedPosition = Vector3f(1.0f, 2.0f, 3.0f);
-    transform->serializedScale = Vector3f(4.0f, 5.0f, 6.0f);
+    // On an entity the live pose is in the hierarchy, which every write copies first.
+    transform->SetLocalPose(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.5f, -0.5f, 0.5f, 0.5f),
+                            Vector3f(4.0f, 5.0f, 6.0f));
     TransformTestAccess::Children(*transform).PushBack(first);
     TransformTestAccess::Children(*transform).PushBack(second);
     TransformTestAccess::SetParent(*transform, parent);
