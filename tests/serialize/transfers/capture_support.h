@@ -6,6 +6,13 @@
 // A missing capture fails the test (and says how to write it), so a capture can never be
 // skipped by accident. Binary forms are kept as they are; text forms (JSON, field dumps,
 // reference orders) as UTF-8 text ending in a newline.
+//
+// Names: UNIT.FORM[_VARIANT].EXT, for example Entity.fieldtree.bin (the flat field-tree blob),
+// Entity.stream.bin and Entity.stream_swapped.bin (the stream in this machine's and the other
+// byte order), Entity.stream_file.bin (file-form references, flag 0x1), Entity.stream_copy.bin
+// (the copy form, flag 0x4000), Entity.fields.txt (one line per stored field),
+// Entity.remap.txt (the references a remap visits, in order), Entity.stream_byname_FORM.bin
+// (what an object writes after reading an older stored form by name) and json_TYPE.json.
 
 #include <gtest/gtest.h>
 

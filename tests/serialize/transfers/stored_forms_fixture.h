@@ -3,7 +3,8 @@
 // start-up (the core, runtime and render classes registered and numbered, the message table,
 // the global manager slots, the class Initialise callbacks, the renderer scene, then the
 // class transfers of the three libraries), a fake object store that turns instance ids into
-// file references and back, and the one runner every stored class goes through.
+// file references and back, and the one runner every stored class goes through; beside it
+// the smaller start-up of the value records (ValueStoredFormsTest).
 //
 // Every object is made with an explicit instance id (1000, 1002, ...), so that the stored
 // references do not depend on what else the start-up creates. The file form of a reference
@@ -315,6 +316,13 @@ public:
 protected:
     int32_t nextInstanceId = StoredForms::FirstInstanceId;
     std::vector<NativeObject*> produced;
+};
+
+// The value records need only the common strings of the field trees.
+class ValueStoredFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override { CommonStringSet::Create(); }
+    void TearDown() override { CommonStringSet::Destroy(); }
 };
 
 // ---- Tables of stored classes --------------------------------------------------------------

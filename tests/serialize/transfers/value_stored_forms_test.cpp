@@ -137,13 +137,6 @@ void CaptureValue(const std::string& unit, const char* typeName, Value value)
     }
 }
 
-// The values need the common strings of the field trees only.
-class ValueStoredFormsTest : public ::testing::Test {
-protected:
-    void SetUp() override { CommonStringSet::Create(); }
-    void TearDown() override { CommonStringSet::Destroy(); }
-};
-
 TEST_F(ValueStoredFormsTest, VectorsAndThePackedColour)
 {
     CaptureValue("Vector2f", "Vector2f", Vector2f(1.5f, -2.0f));
