@@ -37,7 +37,10 @@ struct DeclaringClass<void (C::*)(Context&)> {
 };
 
 template <class T, class C>
-constexpr bool IsOwnRoutine = std::is_same_v<C, T> || std::is_same_v<C, FieldVisitors::FieldListTransfers<T>>;
+constexpr bool IsOwnRoutineOf = std::is_same_v<C, T> || std::is_same_v<C, FieldVisitors::FieldListTransfers<T>>;
+
+template <class T, class MemberPointer>
+constexpr bool IsOwnRoutine = IsOwnRoutineOf<T, typename DeclaringClass<MemberPointer>::Type>;
 
 // T (or its FieldListTransfers) declares one of the per-context routines itself.
 template <class T>
@@ -45,14 +48,11 @@ constexpr bool DeclaresOwnRoutines()
 {
     bool own = false;
     if constexpr (requires { &T::template TransferFieldsRead<StreamReadTransfer>; })
-        own = own ||
-              IsOwnRoutine<T, typename DeclaringClass<decltype(&T::template TransferFieldsRead<StreamReadTransfer>)>::Type>;
+        own = own || IsOwnRoutine<T, decltype(&T::template TransferFieldsRead<StreamReadTransfer>)>;
     if constexpr (requires { &T::template TransferFieldsByName<TransferByName>; })
-        own = own ||
-              IsOwnRoutine<T, typename DeclaringClass<decltype(&T::template TransferFieldsByName<TransferByName>)>::Type>;
+        own = own || IsOwnRoutine<T, decltype(&T::template TransferFieldsByName<TransferByName>)>;
     if constexpr (requires { &T::template TransferFieldsRemap<RemapTransfer>; })
-        own = own ||
-              IsOwnRoutine<T, typename DeclaringClass<decltype(&T::template TransferFieldsRemap<RemapTransfer>)>::Type>;
+        own = own || IsOwnRoutine<T, decltype(&T::template TransferFieldsRemap<RemapTransfer>)>;
     return own;
 }
 

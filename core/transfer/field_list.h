@@ -11,9 +11,11 @@
 // and that list is all the six transfer entry points run: the field tree, the stream read in
 // either byte order, the stream write, the read by name and the reference remap (and, for
 // value records with a JSON form, the JSON write and read). Each transfer context has one
-// visitor (serialize/field_visitors/) that turns the calls below into that context's
-// operations; a list never calls a context itself, so a library below serialize/ holds
-// only its lists. Register the class as before:
+// visitor in serialize/field_visitors/ (field_tree_visitor.h, stream_read_visitor.h,
+// stream_write_visitor.h, by_name_visitor.h, remap_visitor.h, json_visitor.h) that turns the
+// calls below into that context's operations; a list never calls a context itself, so a
+// library below serialize/ holds only its lists. field_list_routines.h runs a list with its
+// hooks for one pass (RunFieldList), without the root node. Register the class as before:
 //
 //     ClassTransferTable::Register(Entity::typeRecord, ClassTransferRoutines<Entity>::routines);
 //

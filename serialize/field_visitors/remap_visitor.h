@@ -17,37 +17,15 @@
 namespace FieldVisitors {
 
 template <class Remap>
-struct RemapVisitor {
+struct RemapVisitor : FieldList::FieldListArchetype {
+    explicit RemapVisitor(Remap& remapContext) : context(remapContext) {}
+
     Remap& context;
     // The meta flags of the sequences and records that enclose the current field.
     uint32_t enclosingMetaFlags = 0;
 
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
-    bool StoredVersionAtMost(int32_t) const { return false; }
-    bool StoredVersionEquals(int32_t) const { return false; }
-
-    void Version(int32_t) {}
-    void Align() {}
-
-    void Bool(const char*, uint8_t&, uint32_t = 0) {}
-    void UInt8(const char*, uint8_t&, uint32_t = 0) {}
-    void Int8(const char*, int8_t&, uint32_t = 0) {}
-    void Int16(const char*, int16_t&, uint32_t = 0) {}
-    void UInt16(const char*, uint16_t&, uint32_t = 0) {}
-    void Int32(const char*, int32_t&, uint32_t = 0) {}
-    void UInt32(const char*, uint32_t&, uint32_t = 0) {}
-    void Int64(const char*, int64_t&, uint32_t = 0) {}
-    void UInt64(const char*, uint64_t&, uint32_t = 0) {}
-    void Float(const char*, float&, uint32_t = 0) {}
-    void Double(const char*, double&, uint32_t = 0) {}
-    template <class Text>
-    void String(const char*, Text&, uint32_t = 0)
-    {
-    }
-    template <size_t N>
-    void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N])
-    {
-    }
+    // Every kind without references visits nothing: the archetype's do-nothing calls.
 
     template <class Reference>
     void Ref(const char*, const char*, Reference& reference, uint32_t metaFlags = 0)
@@ -64,11 +42,6 @@ struct RemapVisitor {
         } else {
             context.RemapObjectRef(reference.instanceId, flags);
         }
-    }
-
-    template <class Values>
-    void Int32Array(const char*, Values&)
-    {
     }
 
     template <class References>
@@ -104,11 +77,6 @@ struct RemapVisitor {
     void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
     {
         Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
-    }
-
-    template <class SortedMap, class FirstPolicy, class SecondPolicy>
-    void Map(const char*, SortedMap&, FieldList::PairForm<FirstPolicy, SecondPolicy>)
-    {
     }
 
     // A record's fields, then its fix-up when the context stores the mapped ids.
