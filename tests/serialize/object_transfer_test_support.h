@@ -3,8 +3,7 @@
 // and the class routines of entities and components with one slot replaced, for tests that
 // add to a routine or make it fail.
 
-#include "objects/component_transfer.h"
-#include "objects/entity_transfer.h"
+#include "objects/entity.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 #include "tests/objects/entity_test_support.h"
