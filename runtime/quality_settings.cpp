@@ -126,7 +126,7 @@ void QualitySettings::ApplyLevel(int32_t oldIndex, bool applyDisplayChanges)
         ReconfigureDisplay();
 }
 
-void QualitySettings::OnLoaded(int32_t mode)
+void QualitySettings::OnLoaded(LoadMode mode)
 {
     (void)mode;
     if (levels.empty())

@@ -58,8 +58,7 @@ public:
             return;
         position.z = value;
         target->SetLocalPositionDeferred(position);
-        // Mode 16 updates the rectangle and notifies.
-        static_cast<NativeObject*>(target)->OnLoaded(16);
+        static_cast<NativeObject*>(target)->OnLoaded(LoadMode::FieldsAnimated);
     }
 };
 
@@ -124,10 +123,10 @@ bool AnchoredTransform::IsAnchored(const NativeObject* object)
            TypeRegistry::IsDerivedFrom(object->GetClassIndex(), typeRecord);
 }
 
-void AnchoredTransform::OnLoaded(int32_t mode)
+void AnchoredTransform::OnLoaded(LoadMode mode)
 {
     Transform::OnLoaded(mode);
-    if ((mode & (1 | 4 | 8)) == 0)
+    if (!HasAnyLoadBit(mode, LoadMode::Bit1 | LoadMode::MadeByCode | LoadMode::Activated))
         UpdateRect(true);
     reanchorPending = 0;
     NotifyScripts();
