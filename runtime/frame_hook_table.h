@@ -116,7 +116,7 @@ enum class FrameHookSlot : int32_t {
     ClearInputFrameState = 90,       // clears the input manager's per-frame state
     EndOfFrameContainerStep = 91,    // the end-of-frame step of a core container
     ShaderUpkeep = 92,               // shader programs' per-frame upkeep
-    ResetInputWhenRequested = 93,    // resets all input when the reset flag rose since slot 46
+    ResetInputWhenRequested = 93,    // resets all input when the reset flag rose since CaptureInputReset
     Slot94 = 94,                     // no filler
     Slot95 = 95,                     // no filler
     MemoryMaintenance = 96,          // the memory manager's frame step

@@ -84,8 +84,8 @@ public:
     // stored layout lacks take the class defaults. False when the local id is absent
     // (nothing done) or the read failed (reported). A consumed size other than the stored
     // one (for a read by name, only one above it) is reported; the object stays as read.
-    bool ReadObject(int64_t localId, ObjectFileReadMode mode, bool markPersistent, FieldTree*& storedTree, bool& readByName,
-                    NativeObject& object);
+    bool ReadObject(int64_t localId, ObjectFileReadMode mode, bool markPersistent, FieldTree*& storedTree,
+                    bool& readByName, NativeObject& object);
 
     // ---- Queries (sorted object table) -------------------------------------------------
     bool HasObject(int64_t localId) const;

@@ -16,7 +16,9 @@ namespace {
 void FillObjectStoreSlots()
 {
     ObjectStoreSlots& slots = GetObjectStoreSlots();
-    slots.LoadByInstanceId = [](int32_t instanceId, StoreLoadMode) { return ObjectStore::Get()->LoadByInstanceId(instanceId); };
+    slots.LoadByInstanceId = [](int32_t instanceId, StoreLoadMode) {
+        return ObjectStore::Get()->LoadByInstanceId(instanceId);
+    };
     slots.ForgetInstanceId = [](int32_t instanceId, ForgetMode mode) {
         ObjectStore::Get()->ForgetObject(instanceId, mode == ForgetMode::DropFromFile);
     };

@@ -315,7 +315,8 @@ TEST_F(ActivationPassTest, AParentChangeRefreshesTheActiveState)
     CallLog().clear();
     tree.root.entity->Activate();
     EXPECT_TRUE(loose.entity->IsActive());
-    EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), std::pair<Component*, int32_t>{loose.late, LoadedActivated}), 1);
+    EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), std::pair<Component*, int32_t>{loose.late, LoadedActivated}),
+              1);
 
     CallLog().clear();
     ASSERT_TRUE(Transform::SetParent(loose.transform, nullptr, 0));  // still active: nobody is told

@@ -213,7 +213,8 @@ TEST_F(EntityTest, GetIndexInEntityReAddsAComponentItsEntityDoesNotList)
     EXPECT_EQ(reports.CountContaining({"Probe", "Lister", "not listed"}), 1u);
     ASSERT_EQ(entity->GetComponentCount(), 2u);
     EXPECT_EQ(entity->GetComponentAtIndex(1), lost);
-    EXPECT_EQ(lost->onLoadedModes, std::vector<LoadMode>{LoadMode::Activated});  // re-added through AddComponentInternal
+    // Re-added through AddComponentInternal.
+    EXPECT_EQ(lost->onLoadedModes, std::vector<LoadMode>{LoadMode::Activated});
 }
 
 TEST_F(EntityTest, MarkBeingDestroyedTellsEveryComponentAndStopsTheFlags)

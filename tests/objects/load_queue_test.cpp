@@ -57,7 +57,10 @@ std::vector<Call>& Calls()
 void (*onLoadedHook)(NativeObject* object, LoadMode mode) = nullptr;
 void (*prepareHook)(NativeObject* object) = nullptr;
 
-Call Loaded(const NativeObject* object, LoadMode mode) { return Call{object->GetInstanceId(), CallKind::OnLoaded, mode}; }
+Call Loaded(const NativeObject* object, LoadMode mode)
+{
+    return Call{object->GetInstanceId(), CallKind::OnLoaded, mode};
+}
 Call Prepared(const NativeObject* object) { return Call{object->GetInstanceId(), CallKind::Prepare, InPlace}; }
 
 // ---- Test classes ------------------------------------------------------------------------------
@@ -498,8 +501,8 @@ TEST_F(LoadQueueTest, RegisterAllEntersTheQueuedObjectsSoThatTheLoadingOrderFind
     for (NativeObject* object : loaded)
         EXPECT_EQ(InstanceIdMap::Get()->Find(object->GetInstanceId()), object);
     queue.AwakeAll();
-    EXPECT_EQ(Calls(),
-              (std::vector<Call>{Loaded(loaded[1], AfterRead), Loaded(loaded[2], AfterRead), Loaded(loaded[0], AfterRead)}));
+    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(loaded[1], AfterRead), Loaded(loaded[2], AfterRead),
+                                          Loaded(loaded[0], AfterRead)}));
 }
 
 // ---- The ordered pass ----------------------------------------------------------------------------

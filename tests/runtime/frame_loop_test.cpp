@@ -110,8 +110,8 @@ TEST_F(FrameLoopTest, CallsTheMainSlotsInTheirOrderAndNeverTheSecondaryOnes)
 
     // Empty slots are skipped.
     FrameHookTable& table = FrameHookTable::Get();
-    for (const FrameHookSlot slot : {FrameHookSlot::FrameStart, FrameHookSlot::VRPeripheralPolling, FrameHookSlot::Slot33,
-                                     FrameHookSlot::CanvasHooksAfterLateUpdate, FrameHookSlot::RunVREndOfFrame})
+    using enum FrameHookSlot;
+    for (const FrameHookSlot slot : {FrameStart, VRPeripheralPolling, Slot33, CanvasHooksAfterLateUpdate, RunVREndOfFrame})
         ASSERT_TRUE(table.SetHook(slot, nullptr));
     std::vector<int32_t> expected = ExpectedOrder(0);
     std::erase_if(expected, [](int32_t slot) { return slot == 1 || slot == 4 || slot == 66 || slot == 99; });
@@ -184,19 +184,19 @@ TEST_F(FrameLoopTest, SlotsOutsideTheTableOrOfTheWrongKindAreRefused)
 {
     FrameHookTable& table = FrameHookTable::Get();
     // Values outside the table reach it only through a cast; they are refused all the same.
-    for (const FrameHookSlot slot : {FrameHookSlot(0), FrameHookSlot(-3), FrameHookSlot(109), FrameHookSlot::DisplayPrepare,
-                                     FrameHookSlot::DisplayPass}) {
+    using enum FrameHookSlot;
+    for (const FrameHookSlot slot : {FrameHookSlot(0), FrameHookSlot(-3), FrameHookSlot(109), DisplayPrepare, DisplayPass}) {
         EXPECT_FALSE(table.SetHook(slot, &RecordHook<7>)) << int32_t(slot);
         EXPECT_EQ(table.GetHook(slot), nullptr) << int32_t(slot);
     }
-    for (const FrameHookSlot slot : {FrameHookSlot::CanvasHook103, FrameHookSlot::VRAfterLateUpdate, FrameHookSlot(0)})
+    for (const FrameHookSlot slot : {CanvasHook103, VRAfterLateUpdate, FrameHookSlot(0)})
         EXPECT_FALSE(table.SetDisplayHook(slot, &RecordDisplay)) << int32_t(slot);
-    EXPECT_EQ(table.GetHook(FrameHookSlot::VREndOfFrame), RecordingHook(FrameHookSlot::VREndOfFrame));
+    EXPECT_EQ(table.GetHook(VREndOfFrame), RecordingHook(VREndOfFrame));
 
     CallDisplayPrepareHook(3);
     CallDisplayPassHook(4);
     EXPECT_EQ(displayCalls, (std::vector<int32_t>{3, 4}));
-    table.SetDisplayHook(FrameHookSlot::DisplayPass, nullptr);
+    table.SetDisplayHook(DisplayPass, nullptr);
     CallDisplayPassHook(5);  // empty: nothing
     EXPECT_EQ(displayCalls.size(), 2u);
 }
