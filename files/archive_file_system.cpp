@@ -49,7 +49,7 @@ bool TryTake(std::atomic<int32_t>& flag)
 int32_t ReadDirectoryFrom(FileEntry& memoryEntry, ArchiveLayout layout, uint64_t end, ArchiveNodeList& nodes)
 {
     FileHandle memory;
-    memory.Open(memoryEntry, FileOpenRead, 0);
+    memory.Open(memoryEntry, FileOpenMode::Read, 0);
     ArchiveInput input(memory, 0);
     return ArchiveDirectory::Read(input, layout, end, nodes);
 }
@@ -176,9 +176,9 @@ int32_t ArchiveFileSystem::ReadCurrentBlockInfo(uint64_t startOffset)
             result = ArchiveReadMissing;
         if (result == ArchiveReadOk) {
             FileEntry memoryEntry;
-            MakeMemoryFile(memoryEntry, LabelTempThread, MemoryStreamReadOnly, unpacked, size, false);
+            MakeMemoryFile(memoryEntry, LabelTempThread, MemoryStreamMode::ReadOnly, unpacked, size, false);
             FileHandle memory;
-            memory.Open(memoryEntry, FileOpenRead, 0);
+            memory.Open(memoryEntry, FileOpenMode::Read, 0);
             ArchiveInput section(memory, 0);
             result = ArchiveBlockInfo::Read(section, size, blocks);
             if (result == ArchiveReadOk && withDirectory)
@@ -223,7 +223,7 @@ void ArchiveFileSystem::BuildTables()
 bool ArchiveFileSystem::OpenFile()
 {
     MutexLock lock(fileMutex);
-    if (openCount == 0 && !handle.Open(entry, FileOpenRead, 0)) {
+    if (openCount == 0 && !handle.Open(entry, FileOpenMode::Read, 0)) {
         ReportAt(FormatString("Cannot open the block archive %s", entry.path).c_str(), ReportMode::Error);
         return false;
     }
@@ -607,7 +607,8 @@ void ArchiveFileSystem::DiscoverDirectory(uint64_t offset, const uint8_t* bytes,
     const uint64_t streamSize = blocks[0].uncompressedSize;
     if (discovery == nullptr && offset == 0) {
         FileEntry memoryEntry;
-        MakeMemoryFile(memoryEntry, LabelTempThread, MemoryStreamReadOnly, const_cast<uint8_t*>(bytes), count, false);
+        MakeMemoryFile(memoryEntry, LabelTempThread, MemoryStreamMode::ReadOnly, const_cast<uint8_t*>(bytes), count,
+                       false);
         if (ReadDirectoryFrom(memoryEntry, header.layout, streamSize, nodes) == ArchiveReadOk) {
             directoryKnown = true;
             return;
@@ -622,7 +623,7 @@ void ArchiveFileSystem::DiscoverDirectory(uint64_t offset, const uint8_t* bytes,
         return;
     discovery->WriteAt(end, count, bytes);
     FileEntry memoryEntry;
-    BindBufferToEntry(memoryEntry, LabelFileSystem, discovery, MemoryStreamReadOnly);
+    BindBufferToEntry(memoryEntry, LabelFileSystem, discovery, MemoryStreamMode::ReadOnly);
     if (ReadDirectoryFrom(memoryEntry, header.layout, streamSize, nodes) == ArchiveReadOk) {
         directoryKnown = true;
         discovery->Release();

@@ -130,9 +130,9 @@ bool MountedArchiveRegistry::Find(const char* path, ArchiveRegistryEntry& found)
 
 // ---- Open files ----
 
-bool MountedArchiveRegistry::Open(FileEntry& entry, int32_t mode, uint32_t)
+bool MountedArchiveRegistry::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 {
-    if (mode != FileOpenRead)
+    if (mode != FileOpenMode::Read)
         return false;
     ArchiveRegistryEntry found;
     if (!Find(entry.path, found))

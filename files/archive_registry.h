@@ -54,8 +54,8 @@ public:
     bool Find(const char* path, ArchiveRegistryEntry& found);
     const CoreString& Prefix() const { return prefix; }
 
-    // Only mode FileOpenRead opens.
-    bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
+    // Only mode FileOpenMode::Read opens.
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool Close(FileEntry& entry) override;
     uint64_t GetSize(FileEntry& entry) override;
 

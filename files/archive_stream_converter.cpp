@@ -22,8 +22,8 @@ ArchiveStreamConverter::ArchiveStreamConverter(ArchiveConverterReceiver* owner, 
     receive = NewLabelled<StreamingBuffer>(LabelFileSystem, LabelFileSystem);
     if (!threaded)
         receive->SetBlocking(false);
-    BindBufferToEntry(receiveEntry, LabelFileSystem, receive, MemoryStreamReadOnly);
-    receiveHandle.Open(receiveEntry, FileOpenRead, 0);
+    BindBufferToEntry(receiveEntry, LabelFileSystem, receive, MemoryStreamMode::ReadOnly);
+    receiveHandle.Open(receiveEntry, FileOpenMode::Read, 0);
     thread.name = "ArchiveConvert";
 }
 
@@ -133,7 +133,7 @@ int32_t ArchiveStreamConverter::TryMount()
     if (bytesNeeded == 0 || bytesReceived.load() < bytesNeeded)
         return ArchiveReadMissing;
     FileEntry mountEntry;
-    BindBufferToEntry(mountEntry, LabelFileSystem, receive, MemoryStreamReadOnly);
+    BindBufferToEntry(mountEntry, LabelFileSystem, receive, MemoryStreamMode::ReadOnly);
     ArchiveFileSystem* candidate = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
     const int32_t result = candidate->MountEntry(mountEntry, 0);
     if (result != ArchiveReadOk) {
@@ -172,7 +172,7 @@ bool ArchiveStreamConverter::OpenOutput(const char* path, uint32_t targetCodec, 
         }
         return true;
     }
-    if (!output.Open(FileEntry(path), FileOpenWrite, 0)) {
+    if (!output.Open(FileEntry(path), FileOpenMode::Write, 0)) {
         ReportAt(FormatString("Cannot open the archive output %s", path).c_str(), ReportMode::Error);
         return false;
     }

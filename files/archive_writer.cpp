@@ -46,7 +46,7 @@ bool ArchiveWriter::Begin(const char* path, bool computeCrc)
     const CoreString dataPath = computeCrc ? targetPath + TemporarySuffix : targetPath;
     if (computeCrc)
         temporaryPath = dataPath;
-    if (!output.Open(FileEntry(dataPath.c_str()), FileOpenWrite, 0))
+    if (!output.Open(FileEntry(dataPath.c_str()), FileOpenMode::Write, 0))
         return Fail("cannot create", dataPath.c_str());
     // In place the data follows room for the header, which Finish writes last.
     if (InPlace()) {
@@ -263,7 +263,7 @@ bool ArchiveWriter::Finish(uint32_t& crcOut)
     const uint64_t headerSize = header.Size();
     if (!InPlace()) {
         output.Close();
-        if (!output.Open(FileEntry(targetPath.c_str()), FileOpenWrite, 0))
+        if (!output.Open(FileEntry(targetPath.c_str()), FileOpenMode::Write, 0))
             return Fail("cannot create", targetPath.c_str());
         crc = Crc32::Finish(crc);
     }
@@ -281,7 +281,7 @@ bool ArchiveWriter::Finish(uint32_t& crcOut)
         return Fail("cannot write the block-info section", targetPath.c_str());
     if (!InPlace()) {
         FileHandle temporary;
-        if (!temporary.Open(FileEntry(temporaryPath.c_str()), FileOpenRead, 0))
+        if (!temporary.Open(FileEntry(temporaryPath.c_str()), FileOpenMode::Read, 0))
             return Fail("cannot reopen", temporaryPath.c_str());
         DynamicArray<uint8_t> piece(LabelTempThread);
         piece.Resize(CopyPieceSize);

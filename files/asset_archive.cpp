@@ -128,7 +128,7 @@ void AssetArchive::AppendRange(const AssetArchiveEntry& entry, DynamicArray<int3
             "The preload range %d..%lld of asset %d lies outside the preload table of %lld ids of archive '%s'",
             entry.preloadIndex, static_cast<long long>(last), entry.asset.instanceId,
             static_cast<long long>(tableSize), archiveName.Data());
-        ReportAt(message.c_str(), 1, GetInstanceId());
+        ReportAt(message.c_str(), ReportMode::Error, GetInstanceId());
     }
     for (int64_t index = begin; index < end; ++index)
         out.PushBack(preloadTable[static_cast<uint32_t>(index)].instanceId);
@@ -174,11 +174,11 @@ void AssetArchive::ResolveRequest(EntryRange range, void* type, bool firstOnly, 
     }
 }
 
-void AssetArchive::LoadIds(int32_t mode, DynamicArray<int32_t>&& ids)
+void AssetArchive::LoadIds(ArchiveLoadMode mode, DynamicArray<int32_t>&& ids)
 {
     DynamicArray<int32_t> expanded(std::move(ids));
     if (AssetArchiveManager* manager = AssetArchiveManager::Get())
-        manager->CollectAndSort(this, &dependencies, expanded, mode == 1, false);
+        manager->CollectAndSort(this, &dependencies, expanded, mode == ArchiveLoadMode::ScriptAssetsOnly, false);
     for (const int32_t id : expanded) {
         if (id != 0)
             ObjectRef::FindOrLoad(id);
@@ -191,9 +191,9 @@ NativeObject* AssetArchive::GetMainAsset()
         return live;
     DynamicArray<int32_t> preloads(LabelTempThread);
     const int32_t mainId = CollectMainAssetPreloads(preloads);
-    LoadIds(1, CopyIds(preloads));
+    LoadIds(ArchiveLoadMode::ScriptAssetsOnly, CopyIds(preloads));
     ObjectRef::Dereference(mainEntry.asset.instanceId);
-    LoadIds(0, std::move(preloads));
+    LoadIds(ArchiveLoadMode::Everything, std::move(preloads));
     return ObjectRef::Dereference(mainId);
 }
 
@@ -203,10 +203,10 @@ void AssetArchive::LoadAssets(EntryRange range, void* type, DynamicArray<NativeO
     DynamicArray<int32_t> matching(LabelTempThread);
     ResolveRequest(range, type, firstOnly, preloads, matching);
 
-    LoadIds(1, CopyIds(preloads));
+    LoadIds(ArchiveLoadMode::ScriptAssetsOnly, CopyIds(preloads));
     for (const int32_t id : matching)
         ObjectRef::Dereference(id);
-    LoadIds(0, std::move(preloads));
+    LoadIds(ArchiveLoadMode::Everything, std::move(preloads));
 
     // Taken from the map again: the second pass may have run load callbacks.
     for (const int32_t id : matching) {

@@ -45,6 +45,13 @@ struct AssetArchiveEntry {
     ObjectRef asset;
 };
 
+// The mode of AssetArchive::LoadIds. A load of assets runs ScriptAssetsOnly before it
+// resolves the requested ids and Everything after.
+enum class ArchiveLoadMode : int32_t {
+    Everything = 0,
+    ScriptAssetsOnly = 1,
+};
+
 class AssetArchive : public NamedObject {
 public:
     static constexpr int32_t PersistentId = 142;
@@ -120,10 +127,10 @@ public:
     // stored class are skipped; a null type matches nothing but script behaviours.
     void ResolveRequest(EntryRange range, void* type, bool firstOnly, DynamicArray<int32_t>& preloads,
                         DynamicArray<int32_t>& matching) const;
-    // The archive manager expands the ids with their dependencies (mode 1 keeps only the
-    // script assets, mode 0 everything); then every id whose object is not live is loaded.
-    // The list is consumed. Without an archive manager the ids load unexpanded.
-    void LoadIds(int32_t mode, DynamicArray<int32_t>&& ids);
+    // The archive manager expands the ids with their dependencies (all of them, or only the
+    // script assets); then every id whose object is not live is loaded. The list is
+    // consumed. Without an archive manager the ids load unexpanded.
+    void LoadIds(ArchiveLoadMode mode, DynamicArray<int32_t>&& ids);
     // The main asset, loaded with its dependencies when it is not live; null when it
     // cannot be loaded.
     NativeObject* GetMainAsset();

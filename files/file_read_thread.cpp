@@ -197,7 +197,7 @@ File* FileReadThread::CachedFile(const CoreString& path)
             oldest = slot;
     }
     CloseSlot(oldest);
-    if (!files[oldest].Open(path.c_str(), FileOpenRead, 0)) {
+    if (!files[oldest].Open(path.c_str(), FileOpenMode::Read, 0)) {
         ReportAt(FormatString("The file read thread could not open the file '%s'", path.c_str()).c_str(),
                  ReportMode::Error);
         return nullptr;

@@ -21,7 +21,7 @@ FileSystemHandler* HandlerStack::FirstHolding(FileEntry& entry)
     return FirstThat([&](FileSystemHandler& handler) { return handler.Exists(entry); });
 }
 
-bool HandlerStack::Open(FileEntry& entry, int32_t mode, uint32_t flags)
+bool HandlerStack::Open(FileEntry& entry, FileOpenMode mode, uint32_t flags)
 {
     FileSystemHandler* opener =
         FirstThat([&](FileSystemHandler& handler) { return handler.Open(entry, mode, flags); });
@@ -109,7 +109,7 @@ bool HandlerStack::Delete(FileEntry& entry, bool recursive)
     return FirstThat([&](FileSystemHandler& handler) { return handler.Delete(entry, recursive); }) != nullptr;
 }
 
-bool HandlerStack::Lock(FileEntry& entry, int32_t mode)
+bool HandlerStack::Lock(FileEntry& entry, FileLockMode mode)
 {
     return FirstThat([&](FileSystemHandler& handler) { return handler.Lock(entry, mode); }) != nullptr;
 }

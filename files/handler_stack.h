@@ -24,7 +24,7 @@ public:
     void Add(FileSystemHandler* handler);
     uint32_t Size() const { return handlers.Size(); }
 
-    bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     uint64_t GetSize(FileEntry& entry) override;
 
     bool OwnsPath(const char* path) override;
@@ -40,7 +40,7 @@ public:
     bool CreateFile(FileEntry& entry) override;
     bool CreateDirectory(FileEntry& entry) override;
     bool Delete(FileEntry& entry, bool recursive) override;
-    bool Lock(FileEntry& entry, int32_t mode) override;
+    bool Lock(FileEntry& entry, FileLockMode mode) override;
     bool Copy(FileEntry& source, FileEntry& target) override;
     bool Rename(FileEntry& source, FileEntry& target) override;
     bool Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t reserved,

@@ -87,18 +87,19 @@ const CoreString& MemoryFileSystem::DisplayOf(const NodeMap::value_type& pair) c
 
 // ===== Open files =====
 
-bool MemoryFileSystem::Open(FileEntry& entry, int32_t mode, uint32_t)
+bool MemoryFileSystem::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 {
     MemoryStream* stream = nullptr;
     {
         MutexLock lock(mutex);
-        if (mode == FileOpenRead) {
+        if (mode == FileOpenMode::Read) {
             MemoryFileNode* node = FindNode(entry.path);
             if (node == nullptr || node->buffer == nullptr || IsOpenForWriting(*node))
                 return false;
             node->state = MemoryNodeOpenForReading;
-            stream = NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, node->buffer, MemoryStreamReadOnly);
-        } else if (mode == FileOpenWrite || mode == FileOpenReadWrite || mode == FileOpenAppend) {
+            stream =
+                NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, node->buffer, MemoryStreamMode::ReadOnly);
+        } else if (mode == FileOpenMode::Write || mode == FileOpenMode::ReadWrite || mode == FileOpenMode::Append) {
             MemoryFileNode* node = GetOrCreateNode(RelativePath(entry.path), false);
             if (node->buffer == nullptr || IsOpenForWriting(*node))
                 return false;
@@ -109,11 +110,12 @@ bool MemoryFileSystem::Open(FileEntry& entry, int32_t mode, uint32_t)
                 node->shared = false;
             }
             node->state = MemoryNodeOpenForWriting;
-            const int32_t streamMode = mode == FileOpenWrite ? MemoryStreamWriteOnly : MemoryStreamReadWrite;
+            const MemoryStreamMode streamMode =
+                mode == FileOpenMode::Write ? MemoryStreamMode::WriteOnly : MemoryStreamMode::ReadWrite;
             stream = NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, node->buffer, streamMode);
-            const bool positioned = mode == FileOpenWrite   ? stream->SetSize(0)
-                                    : mode == FileOpenAppend ? stream->Seek(0, FileSeekEnd)
-                                                             : true;
+            const bool positioned = mode == FileOpenMode::Write    ? stream->SetSize(0)
+                                    : mode == FileOpenMode::Append ? stream->Seek(0, FileSeekEnd)
+                                                                   : true;
             if (!positioned)
                 stream->Close();
         } else {

@@ -55,8 +55,8 @@ public:
     // The relative path of a node, with its letter case.
     std::string_view RelativePath(const char* path) const;
 
-    // Modes FileOpenRead ... FileOpenAppend. Directories do not open.
-    bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
+    // Modes FileOpenMode::Read ... FileOpenMode::Append. Directories do not open.
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool Close(FileEntry& entry) override;
     bool SetSize(FileEntry& entry, uint64_t size) override;
     uint64_t GetSize(FileEntry& entry) override;

@@ -4,7 +4,8 @@
 #include "files/block_buffer.h"
 #include "files/byte_array_buffer.h"
 
-MemoryStream::MemoryStream(MemoryLabel label, SharedBuffer* sharedBuffer, int32_t mode) : mode(mode), label(label)
+MemoryStream::MemoryStream(MemoryLabel label, SharedBuffer* sharedBuffer, MemoryStreamMode mode)
+    : mode(mode), label(label)
 {
     if (sharedBuffer != nullptr) {
         sharedBuffer->Retain();
@@ -26,7 +27,7 @@ bool MemoryStream::Close()
 
 bool MemoryStream::ReadAt(uint64_t offset, uint64_t size, void* destination, uint64_t& read)
 {
-    if (buffer == nullptr || mode == MemoryStreamWriteOnly)
+    if (buffer == nullptr || mode == MemoryStreamMode::WriteOnly)
         return false;
     // The buffer answers 0 bytes at or beyond its size; a streaming buffer first waits
     // for bytes that have not arrived yet.
@@ -43,7 +44,7 @@ bool MemoryStream::Read(uint64_t size, void* destination, uint64_t& read)
 
 bool MemoryStream::WriteAt(uint64_t offset, uint64_t size, const void* source, uint64_t& written)
 {
-    if (buffer == nullptr || mode == MemoryStreamReadOnly)
+    if (buffer == nullptr || mode == MemoryStreamMode::ReadOnly)
         return false;
     written = buffer->WriteAt(offset, size, source);
     position = offset + written;
@@ -78,19 +79,19 @@ bool MemoryStream::Seek(uint64_t offset, int32_t origin)
 
 bool MemoryStream::SetSize(uint64_t size)
 {
-    if (buffer == nullptr || mode == MemoryStreamReadOnly)
+    if (buffer == nullptr || mode == MemoryStreamMode::ReadOnly)
         return false;
     return buffer->SetSize(size);
 }
 
 uint64_t MemoryStream::GetSize() { return buffer != nullptr ? buffer->GetSize() : 0; }
 
-void BindBufferToEntry(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer, int32_t mode)
+void BindBufferToEntry(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer, MemoryStreamMode mode)
 {
     BindStreamToEntry(entry, label, NewLabelled<MemoryStream>(label, label, buffer, mode), true);
 }
 
-void MakeMemoryFile(FileEntry& entry, MemoryLabel label, int32_t mode, void* data, uint64_t size,
+void MakeMemoryFile(FileEntry& entry, MemoryLabel label, MemoryStreamMode mode, void* data, uint64_t size,
                     bool takeOwnership)
 {
     ByteArrayBuffer* bytes = NewLabelled<ByteArrayBuffer>(label, label, data, size, takeOwnership);

@@ -12,25 +12,26 @@
 
 class SharedBuffer;
 
-// Modes of MemoryStream.
-constexpr int32_t MemoryStreamReadOnly = 0;
-constexpr int32_t MemoryStreamWriteOnly = 1;
-constexpr int32_t MemoryStreamReadWrite = 2;
+enum class MemoryStreamMode : int32_t {
+    ReadOnly = 0,
+    WriteOnly = 1,
+    ReadWrite = 2,
+};
 
 class MemoryStream final : public FileStream {
 public:
     // Takes a reference on buffer; without one, a new empty BlockBuffer of the default
     // block size under label.
-    MemoryStream(MemoryLabel label, SharedBuffer* buffer, int32_t mode);
+    MemoryStream(MemoryLabel label, SharedBuffer* buffer, MemoryStreamMode mode);
     ~MemoryStream() override;
 
     bool IsValid() override { return buffer != nullptr; }
     // Releases the buffer. True.
     bool Close() override;
-    // A position at or beyond the size gives true with nothing read. False in mode 1.
+    // A position at or beyond the size gives true with nothing read. False in WriteOnly.
     bool Read(uint64_t size, void* destination, uint64_t& read) override;
     bool ReadAt(uint64_t offset, uint64_t size, void* destination, uint64_t& read) override;
-    // False in mode 0; the buffer grows as needed.
+    // False in ReadOnly; the buffer grows as needed.
     bool Write(uint64_t size, const void* source, uint64_t& written) override;
     bool WriteAt(uint64_t offset, uint64_t size, const void* source, uint64_t& written) override;
     // FileSeekCurrent from the position, FileSeekEnd back from the end, any other origin
@@ -38,7 +39,7 @@ public:
     // the end itself is allowed.
     bool Seek(uint64_t offset, int32_t origin) override;
     uint64_t GetPosition() override { return position; }
-    // False in mode 0.
+    // False in ReadOnly.
     bool SetSize(uint64_t size) override;
     uint64_t GetSize() override;
 
@@ -46,7 +47,7 @@ public:
 
 private:
     SharedBuffer* buffer = nullptr;
-    int32_t mode;
+    MemoryStreamMode mode;
     MemoryLabel label;
     uint64_t position = 0;
 };
@@ -54,10 +55,10 @@ private:
 // Binds the entry to a new memory stream of the mode over the buffer (which gains a
 // reference); the binding owns the stream. A bound entry opens once, so each user of one
 // buffer binds an entry of its own.
-void BindBufferToEntry(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer, int32_t mode);
+void BindBufferToEntry(FileEntry& entry, MemoryLabel label, SharedBuffer* buffer, MemoryStreamMode mode);
 
 // Wraps size bytes at data in a ByteArrayBuffer (which frees them later, with label, only
 // when takeOwnership is set), puts a MemoryStream of the mode over it and binds the entry
 // to the stream (the binding owns the stream).
-void MakeMemoryFile(FileEntry& entry, MemoryLabel label, int32_t mode, void* data, uint64_t size,
+void MakeMemoryFile(FileEntry& entry, MemoryLabel label, MemoryStreamMode mode, void* data, uint64_t size,
                     bool takeOwnership);

@@ -155,15 +155,15 @@ bool EnumerateDirectory(int directory, const CoreString& directoryPath, DynamicA
 
 // ===== Open-file operations =====
 
-bool NativeFileSystemHandler::Open(FileEntry& entry, int32_t mode, uint32_t)
+bool NativeFileSystemHandler::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 {
     int flags = 0;
     switch (mode) {
-    case FileOpenRead: flags = O_RDONLY; break;
-    case FileOpenWrite: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileOpenReadWrite: flags = O_RDWR | O_CREAT; break;
+    case FileOpenMode::Read: flags = O_RDONLY; break;
+    case FileOpenMode::Write: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileOpenMode::ReadWrite: flags = O_RDWR | O_CREAT; break;
     // Not O_APPEND: that would make WriteAt ignore its offset.
-    case FileOpenAppend: flags = O_RDWR | O_CREAT; break;
+    case FileOpenMode::Append: flags = O_RDWR | O_CREAT; break;
     default: entry.error = FileEntryErrorNotSupported; return false;
     }
     const int descriptor = open(entry.path, flags | O_CLOEXEC, NewFilePermissions);
@@ -179,7 +179,7 @@ bool NativeFileSystemHandler::Open(FileEntry& entry, int32_t mode, uint32_t)
         entry.error = FileEntryErrorOpenFailed;
         return false;
     }
-    if (mode == FileOpenAppend && lseek(descriptor, 0, SEEK_END) < 0) {
+    if (mode == FileOpenMode::Append && lseek(descriptor, 0, SEEK_END) < 0) {
         Fail();
         close(descriptor);
         entry.error = FileEntryErrorOpenFailed;
@@ -387,15 +387,15 @@ bool NativeFileSystemHandler::Rename(FileEntry& source, FileEntry& target)
     return rename(source.path, target.path) == 0 || Fail();
 }
 
-bool NativeFileSystemHandler::Lock(FileEntry& entry, int32_t mode)
+bool NativeFileSystemHandler::Lock(FileEntry& entry, FileLockMode mode)
 {
     const int descriptor = Descriptor(entry);
     if (descriptor < 0)
         return false;
     int operation = 0;
     switch (mode) {
-    case FileLockExclusive: operation = LOCK_EX; break;
-    case FileLockRelease: operation = LOCK_UN; break;
+    case FileLockMode::Exclusive: operation = LOCK_EX; break;
+    case FileLockMode::Release: operation = LOCK_UN; break;
     default: return NotSupported(entry);
     }
     return flock(descriptor, operation) == 0 || Fail();

@@ -14,7 +14,7 @@
 
 class NativeFileSystemHandler : public FileSystemHandler {
 public:
-    bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read) override;
     bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t& read) override;
     bool Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written) override;
@@ -47,7 +47,7 @@ public:
     // rename(2): a target that exists is replaced, as a file may be by a file.
     bool Rename(FileEntry& source, FileEntry& target) override;
     // flock(2) of the open descriptor.
-    bool Lock(FileEntry& entry, int32_t mode) override;
+    bool Lock(FileEntry& entry, FileLockMode mode) override;
     // Sorted by path within each directory; a directory's contents follow it.
     bool Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t reserved,
                    uint32_t filter) override;

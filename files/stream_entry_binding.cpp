@@ -8,7 +8,7 @@ void BindStreamToEntry(FileEntry& entry, MemoryLabel label, FileStream* stream, 
     entry.accessor = NewLabelled<StreamEntryBinding>(label, stream, label, owns);
 }
 
-bool StreamEntryBinding::Open(FileEntry& entry, int32_t, uint32_t)
+bool StreamEntryBinding::Open(FileEntry& entry, FileOpenMode, uint32_t)
 {
     entry.openFile = stream;
     return true;

@@ -11,7 +11,7 @@ public:
     StreamEntryBinding(FileStream* stream, MemoryLabel label, bool ownsStream)
         : stream(stream), label(label), ownsStream(ownsStream) {}
 
-    bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override;
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read) override;
     bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t& read) override;
     bool Write(FileEntry& entry, uint64_t size, const void* source, uint64_t& written) override;

@@ -57,7 +57,7 @@ void BuildConfiguration::WillDestroy()
     GlobalManagerTable::RemoveManager(this);
 }
 
-void BuildConfiguration::OnLoaded(int32_t mode)
+void BuildConfiguration::OnLoaded(LoadMode mode)
 {
     GlobalManager::OnLoaded(mode);
     sceneDataNames.resize(scenePaths.size());

@@ -85,7 +85,7 @@ public:
     // True after a read whose versionText is older than MinimumVersionText.
     bool IsRefused() const { return refused; }
 
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     // Leaves every global manager slot that holds the record.
     void WillDestroy() override;
 

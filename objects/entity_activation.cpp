@@ -153,7 +153,7 @@ void Entity::RunActivationPass(DeactivateMode mode)
     LoadQueue queue;
     queue.Init(LabelTempThread);
     ActivateRecursive(this, mode, queue);
-    queue.AwakeAllOrdered(8, false);
+    queue.AwakeAllOrdered(LoadMode::Activated, false);
     queue.Release();
 }
 

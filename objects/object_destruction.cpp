@@ -92,7 +92,7 @@ void AppendToBatch(DeletionBatch& batch, NativeObject& object)
     if (object.IsPersistent()) {
         const auto forget = GetObjectStoreSlots().ForgetInstanceId;
         if (forget != nullptr)
-            forget(object.GetInstanceId(), 1);
+            forget(object.GetInstanceId(), ForgetMode::DropFromFile);
     }
     if (batch.IsFull()) {
         ObjectDeletionThread::SubmitBatch(batch);

@@ -104,11 +104,11 @@ void PolylineRenderer::Reset()
 
 void PolylineRenderer::Validate() { EditParameters().Validate(); }
 
-void PolylineRenderer::OnLoaded(int32_t mode)
+void PolylineRenderer::OnLoaded(LoadMode mode)
 {
     Renderer::OnLoaded(mode);
     SetVisibleFlag(GetPositionCount() >= 2);
-    if ((mode & 1) == 0)
+    if (!HasAnyLoadBit(mode, LoadMode::Bit1))
         MarkDirty();
 }
 

@@ -90,7 +90,7 @@ CoreString ResolvePluginPath(std::string_view name)
 NativePlugins::PluginMachine GetPluginMachine(const char* path)
 {
     File file;
-    if (!file.Open(path, FileOpenRead, 0))
+    if (!file.Open(path, FileOpenMode::Read, 0))
         return NativePlugins::PluginMachine::Unknown;
     uint8_t header[ElfHeaderSize] = {};
     const uint64_t read = file.ReadAt(0, header, sizeof(header));

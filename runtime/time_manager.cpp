@@ -248,7 +248,7 @@ void TimeManager::ResetToDefaults()
     state.maximumParticleDeltaTime = TimeConstants::DefaultMaximumParticleDelta;
 }
 
-void TimeManager::OnLoaded(int32_t mode)
+void TimeManager::OnLoaded(LoadMode mode)
 {
     (void)mode;
     state.fixedSet.smoothedDelta = state.fixedSet.delta;

@@ -160,7 +160,7 @@ NativeObject* FinishClones(NativeObject* result, const CloneMap& map)
         pair.clone->SetHandlingFlags(0);
         queue.Add(pair.clone);
     }
-    queue.AwakeAllOrdered(4, false);
+    queue.AwakeAllOrdered(LoadMode::MadeByCode, false);
     queue.Release();
     // The awakening may have replaced the entity's transform.
     if (entityId != 0) {
@@ -205,7 +205,7 @@ NativeObject* InstantiateObjectAt(NativeObject* source, Transform* parent, const
     AppendNameSuffix(*clone, *source);
     if (Transform* transform = GetTransformOfObject(clone)) {
         if (AnchoredTransform::IsAnchored(transform))
-            transform->OnLoaded(0);
+            transform->OnLoaded(LoadMode::InPlace);
         transform->SetPosition(position);
         transform->SetRotation(rotation);
     }

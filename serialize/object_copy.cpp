@@ -93,7 +93,7 @@ bool CopySerializedState(NativeObject& source, NativeObject& destination)
         return false;
     const bool readCleanly = ReadObjectFromBuffer(destination, buffer, flags);
     destination.PrepareClone();
-    destination.OnLoaded(0);
+    destination.OnLoaded(LoadMode::InPlace);
     buffer.ClearAndFree();
     return readCleanly;
 }

@@ -100,7 +100,7 @@ void ObjectStore::ReadInto(ObjectFile& file, int32_t fileIndex, int64_t localId,
     readingFileIndex = fileIndex;
     FieldTree* storedTree = nullptr;
     bool readByName = false;
-    file.ReadObject(localId, 1, markPersistent, storedTree, readByName, object);
+    file.ReadObject(localId, ObjectFileReadMode::ForObjectStore, markPersistent, storedTree, readByName, object);
     readingFileIndex = -1;
 }
 
@@ -228,7 +228,7 @@ bool ObjectStore::ReloadObject(NativeObject& object)
     }
     ReadInto(*file, location.fileIndex, location.localId, true, object);
     object.AfterRead();
-    CallOnLoadedGuarded(&object, 3);
+    CallOnLoadedGuarded(&object, LoadMode::AfterRead);
     Integrate();
     return true;
 }

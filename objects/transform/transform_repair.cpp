@@ -28,13 +28,13 @@ float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 }  // namespace
 
-void Transform::OnLoaded(int32_t mode)
+void Transform::OnLoaded(LoadMode mode)
 {
     Component::OnLoaded(mode);
     if (node.hierarchy == nullptr)
         RebuildHierarchy(this);
     TransformHierarchy* hierarchy = node.hierarchy;
-    if (mode == 0 && hierarchy != nullptr) {
+    if (mode == LoadMode::InPlace && hierarchy != nullptr) {
         TransformHierarchy::SetLocalTRS(hierarchy, node.index, serializedPosition, serializedRotation,
                                         serializedScale);
         TransformHierarchy::MarkSubtreeTRSInterest(hierarchy, node.index);

@@ -234,17 +234,17 @@ TEST(ArchiveFormatTest, SignaturesAreSniffedFromTheFirstText)
     for (const char* text : {ArchiveSignature, LegacyCompressedSignature, LegacyRawSignature, LegacyIndexedSignature}) {
         Bytes bytes = BigEndianBytes().Text(text).U32(1).bytes;
         FileEntry entry;
-        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamReadOnly, bytes.data(), bytes.size(), false);
+        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
         FileHandle handle;
-        ASSERT_TRUE(handle.Open(entry, FileOpenRead, 0));
+        ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
         ArchiveInput input(handle, 0);
         EXPECT_TRUE(ArchiveIsSignature(input)) << text;
     }
     Bytes other = BigEndianBytes().Text("BlockArchiveX").bytes;
     FileEntry entry;
-    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamReadOnly, other.data(), other.size(), false);
+    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, other.data(), other.size(), false);
     FileHandle handle;
-    ASSERT_TRUE(handle.Open(entry, FileOpenRead, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     ArchiveInput input(handle, 0);
     EXPECT_FALSE(ArchiveIsSignature(input));
 }

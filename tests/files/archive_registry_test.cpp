@@ -63,7 +63,7 @@ protected:
         entry.SetPath(path);
         registry.AttachEntry(entry);
         FileHandle handle;
-        if (!handle.Open(entry, FileOpenRead, 0))
+        if (!handle.Open(entry, FileOpenMode::Read, 0))
             return "<none>";
         std::string text(handle.GetSize(), '\0');
         uint64_t read = 0;
@@ -168,11 +168,11 @@ TEST_F(ArchiveRegistryTest, EntryStreamsReadTheNodeAndRefuseWritingAndSeeksToThe
     EXPECT_FALSE(registry.IsDirectory(entry));
     EXPECT_EQ(registry.GetSize(entry), 6u);
     FileHandle writing;
-    EXPECT_FALSE(writing.Open(entry, FileOpenWrite, 0));
-    EXPECT_FALSE(writing.Open(entry, FileOpenReadWrite, 0));
+    EXPECT_FALSE(writing.Open(entry, FileOpenMode::Write, 0));
+    EXPECT_FALSE(writing.Open(entry, FileOpenMode::ReadWrite, 0));
 
     FileHandle handle;
-    ASSERT_TRUE(handle.Open(entry, FileOpenRead, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     EXPECT_EQ(handle.GetSize(), 6u);
     FileStream* stream = static_cast<FileStream*>(handle.entry.openFile);
     EXPECT_FALSE(stream->Seek(6, FileSeekBegin));
@@ -208,7 +208,7 @@ TEST_F(ArchiveRegistryTest, MountArchiveRefusesASecondMountOfOnePathAndStreamsOu
     entry.SetPath("reg:/m/file");
     registry.AttachEntry(entry);
     FileHandle handle;
-    ASSERT_TRUE(handle.Open(entry, FileOpenRead, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     registry.RemoveArchive(found.archive);
     EXPECT_FALSE(registry.Find("m/file", found));
     char out[4];

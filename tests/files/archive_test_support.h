@@ -224,7 +224,7 @@ struct MountedBytes {
     explicit MountedBytes(Bytes source, uint64_t startOffset = 0) : bytes(std::move(source))
     {
         FileEntry entry;
-        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamReadOnly, bytes.data(), bytes.size(), false);
+        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
         archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
         result = archive->MountEntry(entry, startOffset);
     }

@@ -188,7 +188,7 @@ struct FakeArchiveStore {
         auto found = objects.find(id);
         return found != objects.end() ? found->second : Stored{nullptr, -1, 0};
     }
-    static NativeObject* Load(int32_t instanceId, int32_t)
+    static NativeObject* Load(int32_t instanceId, StoreLoadMode)
     {
         const Stored stored = Find(instanceId);
         if (stored.record == nullptr)

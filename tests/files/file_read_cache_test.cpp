@@ -27,7 +27,7 @@ class BlockStoreHandler : public FileSystemHandler {
 public:
     bool OwnsPath(const char* path) override { return std::strncmp(path, "store:", 6) == 0; }
     bool IsFullPath(const char* path) override { return OwnsPath(path); }
-    bool Open(FileEntry&, int32_t, uint32_t) override { return true; }
+    bool Open(FileEntry&, FileOpenMode, uint32_t) override { return true; }
     bool Close(FileEntry&) override { return true; }
     uint64_t GetSize(FileEntry&) override { return claimedSize != 0 ? claimedSize : length; }
     bool ReadAt(FileEntry&, uint64_t offset, uint64_t size, void* destination, uint64_t& read) override

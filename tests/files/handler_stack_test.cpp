@@ -60,7 +60,7 @@ TEST_F(HandlerStackTest, OpenBindsTheEntryToTheOpenerSoReadsAndCloseBypassTheSta
     bottom.existing = {"/file"};
     bottom.contents = "bytes";
     FileHandle handle;
-    ASSERT_TRUE(handle.Open(StackEntry("/file"), FileOpenRead, 0));
+    ASSERT_TRUE(handle.Open(StackEntry("/file"), FileOpenMode::Read, 0));
     EXPECT_EQ(handle.entry.handler, &bottom);
     EXPECT_EQ(handle.entry.accessor, &bottom);
 
@@ -73,7 +73,7 @@ TEST_F(HandlerStackTest, OpenBindsTheEntryToTheOpenerSoReadsAndCloseBypassTheSta
     EXPECT_EQ(log, (std::vector<std::string>{"bottom.Read", "bottom.Close"}));
 
     FileHandle none;
-    EXPECT_FALSE(none.Open(StackEntry("/absent"), FileOpenRead, 0));
+    EXPECT_FALSE(none.Open(StackEntry("/absent"), FileOpenMode::Read, 0));
     EXPECT_EQ(none.entry.accessor, &stack);
 }
 

@@ -19,7 +19,7 @@ protected:
         return entry;
     }
 
-    bool WriteText(const std::string& path, const std::string& text, int32_t mode = FileOpenWrite)
+    bool WriteText(const std::string& path, const std::string& text, FileOpenMode mode = FileOpenMode::Write)
     {
         FileHandle handle;
         if (!handle.Open(Entry(path), mode, 0))
@@ -32,7 +32,7 @@ protected:
     std::string ReadText(const std::string& path)
     {
         FileHandle handle;
-        if (!handle.Open(Entry(path), FileOpenRead, 0))
+        if (!handle.Open(Entry(path), FileOpenMode::Read, 0))
             return "<closed>";
         std::string text(handle.GetSize(), '\0');
         uint64_t read = 0;
@@ -74,30 +74,30 @@ TEST_F(MemoryFileSystemTest, WritingExcludesOtherOpensAndModesTruncateOverwriteO
 {
     ASSERT_TRUE(WriteText("f", "0123456789"));
     FileHandle writer;
-    ASSERT_TRUE(writer.Open(Entry("f"), FileOpenReadWrite, 0));
+    ASSERT_TRUE(writer.Open(Entry("f"), FileOpenMode::ReadWrite, 0));
     FileHandle second;
-    EXPECT_FALSE(second.Open(Entry("f"), FileOpenWrite, 0));
-    EXPECT_FALSE(second.Open(Entry("f"), FileOpenRead, 0));
+    EXPECT_FALSE(second.Open(Entry("f"), FileOpenMode::Write, 0));
+    EXPECT_FALSE(second.Open(Entry("f"), FileOpenMode::Read, 0));
     EXPECT_TRUE(system.DeleteGuard(writer.entry));
     ASSERT_TRUE(writer.Close());
     EXPECT_FALSE(system.DeleteGuard(writer.entry));
 
     struct Case {
-        int32_t mode;
+        FileOpenMode mode;
         const char* written;
         const char* result;
     };
     const Case cases[] = {
-        {FileOpenWrite, "ab", "ab"},
-        {FileOpenReadWrite, "XY", "XY23456789"},
-        {FileOpenAppend, "!", "0123456789!"},
+        {FileOpenMode::Write, "ab", "ab"},
+        {FileOpenMode::ReadWrite, "XY", "XY23456789"},
+        {FileOpenMode::Append, "!", "0123456789!"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteText("f", "0123456789"));
-        ASSERT_TRUE(WriteText("f", c.written, c.mode)) << c.mode;
-        EXPECT_EQ(ReadText("f"), c.result) << c.mode;
+        ASSERT_TRUE(WriteText("f", c.written, c.mode)) << int32_t(c.mode);
+        EXPECT_EQ(ReadText("f"), c.result) << int32_t(c.mode);
     }
-    EXPECT_FALSE(system.Open(writer.entry, 7, 0));
+    EXPECT_FALSE(system.Open(writer.entry, FileOpenMode(7), 0));  // no such mode
     EXPECT_FALSE(WriteText("", "root is a directory"));
 }
 
@@ -134,7 +134,7 @@ TEST_F(MemoryFileSystemTest, RenameMovesASubtreeAndRefusesATargetBeingWritten)
 
     ASSERT_TRUE(WriteText("target", "kept"));
     FileHandle writing;
-    ASSERT_TRUE(writing.Open(Entry("target"), FileOpenReadWrite, 0));
+    ASSERT_TRUE(writing.Open(Entry("target"), FileOpenMode::ReadWrite, 0));
     FileEntry file = Entry("To/One.txt");
     FileEntry target = Entry("target");
     EXPECT_FALSE(system.Rename(file, target));

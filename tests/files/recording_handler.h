@@ -12,7 +12,7 @@ class RecordingHandler : public FileSystemHandler {
 public:
     RecordingHandler(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
 
-    bool Open(FileEntry& entry, int32_t, uint32_t) override
+    bool Open(FileEntry& entry, FileOpenMode, uint32_t) override
     {
         Note("Open");
         return opens && existing.count(entry.path) != 0;

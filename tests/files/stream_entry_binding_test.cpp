@@ -60,7 +60,7 @@ TEST(StreamEntryBindingTest, OpensOnceForwardsToTheStreamAndCloseDestroysAnOwned
     EXPECT_FALSE(entry.Delete(false));
 
     FileHandle handle;
-    ASSERT_TRUE(handle.Open(entry, FileOpenRead, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     EXPECT_EQ(handle.entry.openFile, stream);
     EXPECT_EQ(handle.GetSize(), 12u);
     EXPECT_TRUE(handle.Seek(7, FileSeekBegin));
@@ -84,7 +84,7 @@ TEST(StreamEntryBindingTest, CloseAnswersTheStreamsCloseAndLeavesAStreamItDoesNo
     FileEntry entry;
     BindStreamToEntry(entry, LabelFileSystem, &stream, false);
     FileHandle handle;
-    ASSERT_TRUE(handle.Open(entry, FileOpenRead, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     EXPECT_FALSE(handle.Close());
     EXPECT_EQ(stream.closes, 1);
     EXPECT_EQ(destroyed, 0);

@@ -60,7 +60,7 @@ TEST_F(PolylineRendererTest, OnePointIsInvisibleUntilTheCountIsTwo)
 
     // Loading a one-point line hides it again.
     renderer->positions->points.Resize(1);
-    renderer->OnLoaded(0);
+    renderer->OnLoaded(LoadMode::InPlace);
     EXPECT_FALSE(renderer->GetVisible());
 }
 

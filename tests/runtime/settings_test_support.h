@@ -27,7 +27,7 @@ public:
         Device() = hasDevice;
         RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
         slots.HasGraphicsDevice = [] { return Device(); };
-        slots.SetAnisotropicMode = [](int32_t mode) { Record(FormatString("anisotropic %d", mode)); };
+        slots.SetAnisotropicMode = [](AnisotropicMode mode) { Record(FormatString("anisotropic %d", int(mode))); };
         slots.SetGlobalMipLimit = [](int32_t limit, bool reupload) {
             Record(FormatString("mip %d%s", limit, reupload ? " reupload" : ""));
         };

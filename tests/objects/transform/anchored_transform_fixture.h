@@ -83,7 +83,7 @@ protected:
         transform->Reset();
         entity->AddComponentInternal(transform);
         AddComponent(entity);
-        entity->OnLoaded(4);
+        entity->OnLoaded(LoadMode::MadeByCode);
         if (parent != nullptr)
             Transform::SetParent(transform, parent, 0);
         return transform;
