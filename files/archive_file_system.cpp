@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "core/threads/sleep.h"
 #include "files/block_buffer.h"
 #include "files/codec_factories.h"

@@ -23,9 +23,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/mutex.h"
 #include "files/archive_format.h"
 #include "files/compressor.h"
 #include "files/file_entry.h"

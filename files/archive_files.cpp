@@ -1,6 +1,6 @@
 #include "files/archive_files.h"
 
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 #include "files/archive_mount_point.h"
 #include "objects/object_store_slots.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 #include "files/file_handle.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "files/archive_mount_point.h"
 
 #include "core/memory/labelled_new.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 #include "files/archive_registry.h"
 #include "files/file_system.h"
 #include "files/memory_file_handler_utilities.h"

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/rw_lock.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dense_hash_map.h"
-#include "core/threads/rw_lock.h"
 #include "files/file_memory_labels.h"
 
 // Keys are paths; no path holds these two control bytes.

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/memory/labelled_new.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 #include "files/archive_file_system.h"
 #include "files/memory_file_handler_utilities.h"
 

@@ -19,11 +19,11 @@
 #include <cstdint>
 #include <map>
 
+#include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/mutex.h"
 #include "files/archive_name_table.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"

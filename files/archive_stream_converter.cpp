@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "files/archive_file_system.h"
 #include "files/archive_writer.h"
 #include "files/memory_stream.h"

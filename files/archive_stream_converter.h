@@ -16,8 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/base/semaphore.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/semaphore.h"
 #include "core/threads/thread.h"
 #include "files/file_entry.h"
 #include "files/file_handle.h"

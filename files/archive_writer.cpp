@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/crc32.h"
-#include "core/log/format_string.h"
+#include "core/hash/crc32.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "files/codec_factories.h"
 #include "files/file_system_handler.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
-#include "core/path_utilities.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/archive_script_slots.h"
 #include "files/asset_archive_manager.h"
 #include "objects/instance_id_map.h"

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/rw_lock.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/rw_lock.h"
 #include "files/asset_archive.h"
 
 class AssetArchiveManager {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/mutex.h"
 #include "files/shared_buffer.h"
 
 class BlockBuffer final : public SharedBuffer {

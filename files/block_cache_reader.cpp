@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/threads/mutex.h"
+#include "core/base/mutex.h"
 #include "files/shared_buffer.h"
 
 class ByteArrayBuffer final : public SharedBuffer {

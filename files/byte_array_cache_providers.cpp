@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 
 bool ByteArrayWriteProvider::SetLength(uint32_t length)
 {

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "files/lz4_codec.h"
 #include "files/lzma_decompressor.h"
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "files/auto_reset_event.h"
+#include "core/base/auto_reset_event.h"
 #include "files/cache_providers.h"
 #include "files/file_read_thread.h"
 

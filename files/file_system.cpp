@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "core/memory/labelled_new.h"
-#include "core/process_service_slots.h"
+#include "core/services/process_service_slots.h"
 #include "files/handler_stack.h"
 #include "files/memory_file_system.h"
 #include "files/native_file_system_handler.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/containers/core_string.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 #include "files/file_system_handler.h"
 
 // The prefix occurs anywhere in the path.

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/log/string_utilities.h"
 #include "core/memory/labelled_new.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/block_buffer.h"
 #include "files/memory_file_handler_utilities.h"
 #include "files/memory_stream.h"

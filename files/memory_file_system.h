@@ -16,9 +16,9 @@
 #include <map>
 #include <string_view>
 
+#include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/mutex.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 #include "files/stream_forwarding_handler.h"

@@ -13,7 +13,7 @@
 
 #include "core/memory/memory_label.h"
 #include "core/memory/stl_allocator.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 #include "files/file_system.h"
 #include "files/file_time.h"
 

@@ -16,9 +16,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/base/mutex.h"
+#include "core/base/semaphore.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/mutex.h"
-#include "core/threads/semaphore.h"
 #include "files/shared_buffer.h"
 
 class StreamingBuffer final : public SharedBuffer {

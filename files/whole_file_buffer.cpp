@@ -1,8 +1,8 @@
 #include "files/whole_file_buffer.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "files/file_system.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/global_run_flag.h"
 #include "core/log/report.h"
+#include "core/startup/global_run_flag.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/time_manager.h"

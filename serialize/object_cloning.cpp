@@ -1,7 +1,7 @@
 #include "serialize/object_cloning.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "files/block_list_read_provider.h"
 #include "files/memory_block_stream.h"
 #include "objects/entity.h"

@@ -1,6 +1,6 @@
 #include "serialize/object_copy.h"
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "core/log/report.h"
 #include "objects/native_object.h"
 #include "objects/type_record.h"

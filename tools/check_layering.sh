@@ -41,6 +41,7 @@ while [ $# -gt 0 ]; do
 done
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 [ -n "$exceptions" ] || exceptions="$root/tools/layering_exceptions.txt"
+case "$exceptions" in /*) ;; *) exceptions="$PWD/$exceptions" ;; esac
 [ -d "$root" ] || { echo "check_layering: no folder $root" >&2; exit 2; }
 
 work="$(mktemp -d)"
@@ -59,7 +60,11 @@ fi
 find "${folders[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.cpp' -o -name '*.c' \) \
   | LC_ALL=C sort > "$work/files"
 # Every file of the checked folders and of the unchecked ones, so includes resolve.
-find . -path ./build -prune -o -type f -print | sed 's|^\./||' > "$work/tree"
+tree=()
+for folder in $TopOrder $Unchecked; do
+  [ -d "$folder" ] && tree+=("$folder")
+done
+find "${tree[@]}" -type f > "$work/tree"
 if [ -f "$exceptions" ]; then cp "$exceptions" "$work/exceptions"; else : > "$work/exceptions"; fi
 # path:line:text of every include line; -H keeps the path when there is a single file.
 xargs -d '\n' grep -nH -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' < "$work/files" \

@@ -76,9 +76,9 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
-#include "core/hash128.h"
-#include "core/log/format_string.h"
+#include "core/hash/hash128.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 
 // ---- Names by role -------------------------------------------------------------------
 // The one text of every role; by-name reads match stored fields by these names and types.

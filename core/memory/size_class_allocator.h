@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/base/mutex.h"
 #include "core/memory/allocator_base.h"
-#include "core/threads/mutex.h"
 
 class SizeClassAllocator final : public AllocatorBase {
 public:

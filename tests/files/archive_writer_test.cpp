@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "archive_test_support.h"
-#include "core/crc32.h"
+#include "core/hash/crc32.h"
 #include "file_test_support.h"
 #include "tests/support/report_capture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/global_callbacks.h"
+#include "core/startup/global_callbacks.h"
 #include "files/file_system.h"
 #include "objects/build_configuration.h"
 #include "objects/core_classes/register_core_classes.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/hash128.h"
+#include "core/hash/hash128.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "serialize/class_transfer_registration.h"
