@@ -26,7 +26,7 @@
 #include "core/base/rw_lock.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
-#include "files/archive_data_mount.h"
+#include "files/archive/archive_data_mount.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 

@@ -9,7 +9,7 @@
 #include "core/text/string_utilities.h"
 #include "files/file_handle.h"
 #include "files/file_system.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 namespace {
 

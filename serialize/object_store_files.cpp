@@ -8,7 +8,7 @@
 #include "core/text/path_utilities.h"
 #include "core/text/string_utilities.h"
 #include "files/file_system.h"
-#include "files/whole_file_buffer.h"
+#include "files/streams/whole_file_buffer.h"
 #include "serialize/object_file.h"
 #include "serialize/object_store.h"
 #include "serialize/object_store_references.h"

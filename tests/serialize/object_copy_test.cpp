@@ -8,7 +8,7 @@
 
 #include "core/containers/common_string_set.h"
 
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "objects/object_system.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
