@@ -1,11 +1,11 @@
 #pragma once
 // The animation module's registry of property bindings, as the classes below the
 // animation module see it. The animation module implements AnimationBindingRegistry and
-// publishes it in the AnimationInterface slot (core/module_interface_slots.h); the slot is
-// null in a build without the module, and a class then registers no bindings. A class
-// that animates its own properties implements PropertyBinding and registers one object
-// per class id; the registry keeps the pointer, the class owns the object and frees it
-// in its class clean-up, after the animation module has shut down.
+// publishes it in the AnimationInterface slot (core/services/module_interface_slots.h);
+// the slot is null in a build without the module, and a class then registers no
+// bindings. A class that animates its own properties implements PropertyBinding and
+// registers one object per class id; the registry keeps the pointer, the class owns the
+// object and frees it in its class clean-up, after the animation module has shut down.
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Preferences: a few values that survive from one run of the program to the next, kept
 // outside the data folder as UTF-8 text under UTF-8 keys in the platform's preference
-// store (GetPreferenceStoreSlots, core/process_service_slots.h). Every access asks the
+// store (GetPreferenceStoreSlots, core/services/process_service_slots.h). Every access asks the
 // platform which of the two store names applies. Booleans are stored as one of two
 // words. Safe from any thread as far as the platform store is.
 

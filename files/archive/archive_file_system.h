@@ -1,8 +1,8 @@
 #pragma once
-// ArchiveFileSystem: the reader of one block archive (files/archive_format.h). It opens the
-// archive file at a start offset, reads the index (header, blocks, directory) and serves
-// reads of any byte range of the archive's uncompressed data space, decoding blocks on
-// demand into a pool of reusable reader records.
+// ArchiveFileSystem: the reader of one block archive (files/archive/archive_format.h). It
+// opens the archive file at a start offset, reads the index (header, blocks, directory)
+// and serves reads of any byte range of the archive's uncompressed data space, decoding
+// blocks on demand into a pool of reusable reader records.
 //
 // It also works on archives that are still arriving: reads past the bytes present answer
 // what is there (a mount answers ArchiveReadMissing), and the directory of a legacy

@@ -1,6 +1,6 @@
 #pragma once
-// The block archive format: the records on disk that the reader (files/archive_file_system.h)
-// and the writer (files/archive_writer.h) share.
+// The block archive format: the records on disk that the reader
+// (files/archive/archive_file_system.h) and the writer (files/archive/archive_writer.h) share.
 //
 // An archive starts with a NUL-terminated signature naming its layout: the current layout
 // (the only one written) or one of three older ones. Every multi-byte integer is

@@ -1,6 +1,7 @@
 #pragma once
-// The factories that turn a codec number (files/compressor.h) into an adapter. Adapters are
-// allocated under the given label with 16-byte alignment; destroy them with the same label.
+// The factories that turn a codec number (files/codecs/codec_interfaces.h) into an adapter.
+// Adapters are allocated under the given label with 16-byte alignment; destroy them with the
+// same label.
 
 #include <cstdint>
 

@@ -1,13 +1,14 @@
 #pragma once
 // Compressor and Decompressor: the engine's two codec interfaces, with the LZ4 library and
-// the LZMA SDK decoder behind them (files/lz4_codec.h, files/lzma_decompressor.h).
+// the LZMA SDK decoder behind them (files/codecs/lz4_codec.h,
+// files/codecs/lzma_decompressor.h).
 //
 // Codec numbers are stored in 6-bit fields by the block archives and tag compressed shader
 // program blobs. Adapters are stateless: CreateCompressor / CreateDecompressor
-// (files/codec_factories.h) allocate them under the caller's label with 16-byte alignment,
-// and the caller destroys them with DestroyCompressor / DestroyDecompressor and the same
-// label. Per-stream state is an opaque pointer the caller keeps between BeginStream and
-// EndStream.
+// (files/codecs/codec_factories.h) allocate them under the caller's label with 16-byte
+// alignment, and the caller destroys them with DestroyCompressor / DestroyDecompressor and
+// the same label. Per-stream state is an opaque pointer the caller keeps between
+// BeginStream and EndStream.
 //
 // Sizes: on input dstSize is the capacity of dst, on output the bytes produced; srcSize is
 // set to the bytes consumed where the adapter says so. Operations never report; they answer

@@ -1,9 +1,9 @@
 #pragma once
 // SharedBuffer: a reference-counted, thread-safe byte store that several owners hold at
 // once (memory streams, memory files, the archive reader's directory bytes, the stream
-// converter's receive buffer). Three kinds: BlockBuffer (files/block_buffer.h),
-// ByteArrayBuffer (files/byte_array_buffer.h) and StreamingBuffer
-// (files/streaming_buffer.h).
+// converter's receive buffer). Three kinds: BlockBuffer (files/streams/block_buffer.h),
+// ByteArrayBuffer (files/streams/byte_array_buffer.h) and StreamingBuffer
+// (files/streams/streaming_buffer.h).
 //
 // Ownership: a buffer is made with NewLabelled under its own label and starts with one
 // reference; Retain adds one, Release drops one and the last Release destroys the buffer
