@@ -13,10 +13,10 @@ constexpr MemoryLabel LabelGraphicsDevice = LabelCoreRecords;
 
 thread_local GraphicsDevice* threadDevice = nullptr;
 
-// What the queued jobs of one batch need; freed by the last step, after free.
+// What the queued jobs of one batch need; freed by the last step, after freeBatch.
 struct QueuedBuilds {
     DynamicGeometryBuildFunction build;
-    DynamicGeometryFreeFunction free;
+    DynamicGeometryFreeFunction freeBatch;
     DynamicGeometryBatch* batch;
 };
 
@@ -29,7 +29,7 @@ void RunQueuedBuild(void* userData, uint32_t index)
 void FinishQueuedBuilds(void* userData)
 {
     QueuedBuilds* builds = static_cast<QueuedBuilds*>(userData);
-    builds->free(builds->batch);
+    builds->freeBatch(builds->batch);
     DeleteLabelled(builds, LabelTempShared);
 }
 
@@ -56,7 +56,7 @@ DynamicGeometryBuffer& GraphicsDevice::GetDynamicGeometryBuffer()
 
 void GraphicsDevice::BeginFrame() { GetDynamicGeometryBuffer().BeginFrame(); }
 
-void GraphicsDevice::RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+void GraphicsDevice::RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                             DynamicGeometryBatch* batch, int32_t jobCount, int32_t passCount,
                                             DynamicGeometryChunk& outChunk)
 {
@@ -64,7 +64,7 @@ void GraphicsDevice::RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, 
     DynamicGeometryBuffer& buffer = GetDynamicGeometryBuffer();
     outChunk = DynamicGeometryChunk{0, 0, -1, buffer.FrameId()};
     if (jobCount <= 0) {
-        free(batch);
+        freeBatch(batch);
         return;
     }
     uint64_t total = 0;
@@ -83,31 +83,31 @@ void GraphicsDevice::RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, 
         request.vertices = base != nullptr ? base + offset : nullptr;
         offset += uint64_t(request.vertexCount) * request.vertexStride;
     }
-    RunBuilds(build, free, batch, jobCount);
+    RunBuilds(build, freeBatch, batch, jobCount);
 }
 
-void GraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+void GraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                DynamicGeometryBatch* batch, int32_t jobCount)
 {
     JobQueue* queue = JobQueue::Get();
     QueuedBuilds* builds = queue != nullptr ? NewLabelled<QueuedBuilds>(LabelTempShared) : nullptr;
     if (builds == nullptr) {
-        RunBuildsInline(build, free, batch, jobCount);
+        RunBuildsInline(build, freeBatch, batch, jobCount);
         return;
     }
-    *builds = QueuedBuilds{build, free, batch};
+    *builds = QueuedBuilds{build, freeBatch, batch};
     PendingBatch pending{batch->batchId, JobFence{}};
     queue->ScheduleJobForEach(pending.fence, &RunQueuedBuild, builds, jobCount, &FinishQueuedBuilds, 0);
     MutexLock lock(pendingLock);
     pendingBatches.PushBack(pending);
 }
 
-void GraphicsDevice::RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+void GraphicsDevice::RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                      DynamicGeometryBatch* batch, int32_t jobCount)
 {
     for (int32_t index = 0; index < jobCount; ++index)
         build(batch, static_cast<uint32_t>(index));
-    free(batch);
+    freeBatch(batch);
 }
 
 void GraphicsDevice::CompleteBatch(uint32_t batchId)

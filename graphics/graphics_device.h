@@ -53,11 +53,11 @@ public:
 
     // Reserves count x stride bytes for every request (one chunk for the batch, requests
     // packed in order), fills each request's vertex pointer, runs build once per request
-    // and then free once, and answers the chunk handle. Reservations are summed in 64 bits:
+    // and then freeBatch once, and answers the chunk handle. Reservations are summed in 64 bits:
     // a batch over 4 GB, or one the buffer refuses, gets no vertices (pointers stay null,
-    // the builds still run and free is still called) and the handle {0, 0, -1, frame}.
+    // the builds still run and freeBatch is still called) and the handle {0, 0, -1, frame}.
     // passCount is 1 (one build per request).
-    void RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+    void RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                 DynamicGeometryBatch* batch, int32_t jobCount, int32_t passCount,
                                 DynamicGeometryChunk& outChunk);
     // Completes the batch of that identifier: waits for its jobs and frees the identifier.
@@ -77,12 +77,12 @@ protected:
         JobFence fence;
     };
 
-    // Runs the builds, then free; the recording device may hold them back. The default runs
+    // Runs the builds, then freeBatch; the recording device may hold them back. The default runs
     // them on the main job queue, or inline without one.
-    virtual void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+    virtual void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                            DynamicGeometryBatch* batch, int32_t jobCount);
-    // Runs every build and then free on the calling thread.
-    static void RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+    // Runs every build and then freeBatch on the calling thread.
+    static void RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                 DynamicGeometryBatch* batch, int32_t jobCount);
 
 private:

@@ -5,16 +5,16 @@
 #include "core/memory/labelled_new.h"
 #include "graphics/null_graphics_device.h"
 
-void RecordingGraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free,
+void RecordingGraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                         DynamicGeometryBatch* batch, int32_t jobCount)
 {
     JobRun run{batch->batchId, jobCount, {}, {}};
     run.requests.assign(batch->requests, batch->requests + jobCount);
     jobRuns.push_back(run);
     if (holdBuilds)
-        held.push_back(HeldBuilds{build, free, batch, jobCount});
+        held.push_back(HeldBuilds{build, freeBatch, batch, jobCount});
     else
-        RunBuildsInline(build, free, batch, jobCount);
+        RunBuildsInline(build, freeBatch, batch, jobCount);
 }
 
 size_t RecordingGraphicsDevice::RunHeldBuilds()
@@ -22,7 +22,7 @@ size_t RecordingGraphicsDevice::RunHeldBuilds()
     const std::vector<HeldBuilds> running = std::move(held);
     held.clear();
     for (const HeldBuilds& builds : running)
-        RunBuildsInline(builds.build, builds.free, builds.batch, builds.jobCount);
+        RunBuildsInline(builds.build, builds.freeBatch, builds.batch, builds.jobCount);
     return running.size();
 }
 

@@ -36,13 +36,13 @@ public:
     std::vector<Draw> draws;
 
 protected:
-    void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction free, DynamicGeometryBatch* batch,
-                   int32_t jobCount) override;
+    void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
+                   DynamicGeometryBatch* batch, int32_t jobCount) override;
 
 private:
     struct HeldBuilds {
         DynamicGeometryBuildFunction build;
-        DynamicGeometryFreeFunction free;
+        DynamicGeometryFreeFunction freeBatch;
         DynamicGeometryBatch* batch;
         int32_t jobCount;
     };

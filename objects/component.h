@@ -9,11 +9,13 @@
 //
 // Serialized form: unless the transfer's option bit 0x4000 is set (copies between objects
 // leave the owner out), `entity`, an object reference to the owning entity with meta flags
-// 65. The routines are templates over the transfer context (objects/component_transfer.h),
-// instantiated by the contexts' entry points. Main thread.
+// 65, listed once in Component::Fields (core/transfer/field_list.h). The stream reads and
+// the read by name resolve it; a reference to an object that is not an Entity reads as null.
+// Main thread.
 
 #include <cstdint>
 
+#include "core/transfer/field_list.h"
 #include "objects/content_object.h"
 #include "objects/message_descriptor.h"
 
@@ -64,19 +66,47 @@ public:
     // The component stops being active with its entity.
     virtual void Deactivate(DeactivateMode mode) { (void)mode; }
 
-    // ---- Transfer routines (objects/component_transfer.h) ------------------------------
+    // ---- Stored fields ----------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        if (!visitor.HasOption(FieldList::CopyingBetweenObjects))
+            visitor.Ref(EntityFieldName, EntityReferenceType, entity, EntityFieldMetaFlags);
+    }
+
+    // The list as per-context routines, for the subclasses whose own routines are still
+    // written per context (Transform, Renderer): the translation unit instantiating them
+    // includes serialize/field_visitors/field_list_routines.h.
     template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
+    void TransferFieldsFieldTree(FieldTree& context)
+    {
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *this, context);
+    }
     template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
+    void TransferFieldsRead(StreamRead& context)
+    {
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *this, context);
+    }
     template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
+    void TransferFieldsReadSwapped(StreamRead& context)
+    {
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *this, context);
+    }
     template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
+    void TransferFieldsWrite(StreamWrite& context)
+    {
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *this, context);
+    }
     template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    void TransferFieldsByName(ByName& context)
+    {
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *this, context);
+    }
     template <class Remap>
-    void TransferFieldsRemap(Remap& context);
+    void TransferFieldsRemap(Remap& context)
+    {
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Remap>{}, *this, context);
+    }
 
 private:
     friend class Entity;

@@ -14,7 +14,8 @@
 //
 // Serialized form: the Component part, then `enabled` (one unsigned byte, meta flags 0x101,
 // stored and read as it is: 2 counts as enabled and is written back as 2), then Align.
-// Reading only stores the byte; the load callback brings the manager state up to date.
+// Reading only stores the byte; the load callback brings the manager state up to date. The
+// fields are listed once in EnabledComponent::Fields (core/transfer/field_list.h).
 
 #include <cstdint>
 
@@ -56,19 +57,14 @@ public:
     virtual void AddToManager() {}
     virtual void RemoveFromManager() {}
 
-    // ---- Transfer routines (objects/enabled_component_transfer.h) ------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context);
+    // ---- Stored fields ----------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        Component::Fields(visitor);
+        visitor.UInt8(EnabledFieldName, enabled, EnabledFieldMetaFlags);
+        visitor.Align();
+    }
 
 protected:
     EnabledComponent(MemoryLabel label, CreateMode mode) : Component(label, mode) {}

@@ -218,13 +218,6 @@ void Entity::MarkReferences(MarkingContext& context) const
         context.MarkById(InstanceIdOrZero(pair.component));
 }
 
-void Entity::StoreReadComponent(uint32_t index, NativeObject* object)
-{
-    Component* component = ObjectRefTransfer::ReferencedAs<Component>(object);
-    const uint32_t classIndex = component != nullptr ? component->GetClassIndex() : UnsetObjectClassIndex;
-    components[index] = ComponentPair{static_cast<int32_t>(classIndex), component};
-}
-
 // ---- Queries ----------------------------------------------------------------------------------
 
 Component* Entity::QueryComponentByTypeRange(const TypeRecord& record) const

@@ -17,8 +17,8 @@
 // component references only, meta flags 65; class indices are recomputed), then `layer`,
 // `name` (string, aligned), `tag` (16-bit) and `isActiveSelf` (one byte, aligned). Versions
 // up to 4, read by name only, stored the list as {class id, reference} pairs; up to 3 a
-// persistent entity reads as active-self. The routines are templates over the transfer
-// context (objects/entity_transfer.h).
+// persistent entity reads as active-self. The fields are listed once in Entity::Fields (the
+// field-list protocol of core/transfer/field_list.h).
 //
 // Threads: main thread only. Operations on an entity report their errors with mode 1 and
 // the entity's instance id as context.
@@ -30,18 +30,34 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
+#include "core/transfer/field_list.h"
 #include "objects/component.h"
 #include "objects/content_object.h"
 #include "objects/message_descriptor.h"
+#include "objects/object_ref_transfer.h"
 
 class Entity;
 class LoadQueue;
 class MarkingContext;
 class Transform;
 
+// One element of the component list. Only the reference is stored; the class index is
+// recomputed after every read (AfterRead). A reference to an object that is not a Component
+// reads as null, which CheckConsistency then drops.
 struct ComponentPair {
+    static constexpr const char* TypeName = "ComponentPair";
+    static constexpr uint32_t MinimumStreamSize = ObjectRefTransfer::StreamSize;
+
     int32_t classIndex;
     Component* component;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+    void AfterRead()
+    {
+        classIndex = static_cast<int32_t>(component != nullptr ? component->GetClassIndex()
+                                                               : NativeObject::UnsetObjectClassIndex);
+    }
 };
 
 // The link of an entity in an active-entity list: the node, then the entity itself.
@@ -74,13 +90,18 @@ public:
     // Serialized field and type names.
     static constexpr const char* ComponentsFieldName = "components";
     static constexpr const char* ComponentFieldName = "component";
-    static constexpr const char* ComponentPairType = "ComponentPair";
+    static constexpr const char* ComponentPairType = ComponentPair::TypeName;
     static constexpr const char* ComponentReferenceType = "ObjectRef<Component>";
     static constexpr const char* LayerFieldName = "layer";
     static constexpr const char* NameFieldName = "name";
     static constexpr const char* TagFieldName = "tag";
     static constexpr const char* IsActiveSelfFieldName = "isActiveSelf";
     static constexpr uint32_t ComponentsFieldMetaFlags = 65;
+    static constexpr const char* ComponentListWhat = "the component list of an entity";
+    // By name, versions up to 4 stored the component list as {first: class id, second:
+    // reference} pairs (the ids are dropped); up to 3 a persistent entity was stored inactive.
+    static constexpr int32_t LastPairListVersion = 4;
+    static constexpr int32_t LastInactivePersistentVersion = 3;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -239,19 +260,18 @@ public:
     // True as soon as a component in list order listens and its class can handle the message.
     bool WillHandleMessage(const MessageDescriptor& descriptor);
 
-    // ---- Transfer routines (objects/entity_transfer.h) ------------------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context);
+    // ---- Stored fields ----------------------------------------------------------------------
+    // A stored component count is checked against the bytes that remain before the list is
+    // resized: a count that cannot fit is reported and fails the read with the list unchanged.
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+    // Version 3 and older: a persistent entity reads as active-self.
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
+    {
+        if (visitor.StoredVersionAtMost(LastInactivePersistentVersion) && IsPersistent())
+            isActiveSelf = 1;
+    }
 
     // Leaves the active list during unregistration (destructors may run on the deletion
     // thread, which must not touch the lists).
@@ -260,9 +280,6 @@ public:
 private:
     friend struct EntityTestAccess;
 
-    // Stores the object read for pair index as the pair's component: null unless it is a
-    // Component, whose current class index the pair takes.
-    void StoreReadComponent(uint32_t index, NativeObject* object);
     void ErasePair(uint32_t index);
     void ReportError(const char* text) const;
     // The activation pass: a load queue (label 1), ActivateRecursive from this entity, then
@@ -272,10 +289,6 @@ private:
     // component callback of that change is refused before it touches the own flag.
     bool RefuseWhileChanging() const;
     void SetActiveSelfBelow(bool value);
-    template <class StreamRead>
-    void ReadComponentList(StreamRead& context, bool swapped);
-    template <class ByName>
-    void ReadComponentListByName(ByName& context);
 
     DynamicArray<ComponentPair> components;
     int32_t layer = 0;
@@ -287,3 +300,45 @@ private:
     InternedString name;
     ActiveEntityLink activeLink;
 };
+
+// ===== Field lists =====
+
+template <class Visitor>
+void ComponentPair::Fields(Visitor& visitor)
+{
+    visitor.Ref(Entity::ComponentFieldName, Entity::ComponentReferenceType, component);
+}
+
+// The stored form of a component list element up to version 4, read by name only.
+struct StoredComponentPair {
+    static constexpr const char* TypeName = TransferName::PairType;
+    // The class id, then the reference.
+    static constexpr uint32_t MinimumStreamSize = 4 + ObjectRefTransfer::StreamSize;
+
+    ComponentPair& pair;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Ref(TransferName::PairSecond, Entity::ComponentReferenceType, pair.component);
+    }
+    void AfterRead() { pair.AfterRead(); }
+};
+
+template <class Visitor>
+void Entity::Fields(Visitor& visitor)
+{
+    visitor.Version(ClassVersion);
+    if (!visitor.HasOption(FieldList::CopyingBetweenObjects)) {
+        if (visitor.StoredVersionAtMost(LastPairListVersion))
+            visitor.Sequence(ComponentsFieldName, FieldList::ElementsAs<StoredComponentPair>(components),
+                             ComponentsFieldMetaFlags, ComponentListWhat);
+        else
+            visitor.Sequence(ComponentsFieldName, components, ComponentsFieldMetaFlags, ComponentListWhat);
+    }
+    visitor.Int32(LayerFieldName, layer);
+    visitor.String(NameFieldName, name);
+    visitor.UInt16(TagFieldName, tag);
+    visitor.Bool(IsActiveSelfFieldName, isActiveSelf);
+    visitor.Align();
+}

@@ -7,19 +7,6 @@
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
 
-namespace {
-
-// The anchored transform (a Transform subclass for layout) wins over a plain one.
-constexpr int32_t AnchoredTransformClassId = 224;
-
-bool IsAnchored(const Transform* transform)
-{
-    const TypeRecord* record = TypeRegistry::FindByPersistentID(AnchoredTransformClassId);
-    return record != nullptr && transform->GetClassIndex() == static_cast<uint32_t>(record->classIndex);
-}
-
-}  // namespace
-
 void ReplaceTransform(Transform* from, Transform* to, bool copyPose)
 {
     Transform::EnsureHierarchy(from);
@@ -95,7 +82,9 @@ bool Entity::EnsureSingleTransform(bool preferNew, bool force)
         uint32_t doomedIndex = index;
         if (replaced || candidate->GetClassIndex() == kept->GetClassIndex()) {
             ReplaceTransform(candidate, kept, false);
-        } else if (preferNew || !IsAnchored(kept)) {
+        } else if (preferNew || !AnchoredTransform::IsExactlyAnchored(kept)) {
+            // Only the anchored transform's own class outranks a plain transform; a class
+            // derived from it gives way as any other would.
             ReplaceTransform(kept, candidate, true);
             doomed = kept;
             doomedIndex = static_cast<uint32_t>(keptIndex);

@@ -33,15 +33,16 @@ Mutex& GlobalObjectLock()
 BlockPool* ListenerPool()
 {
     if (listenerPool == nullptr) {
-        listenerPool = NewLabelled<BlockPool>(LabelBlockPool, static_cast<uint32_t>(sizeof(EventListener)),
-                                              ListenerPoolBlockSize, LabelBlockPool, ListenerPoolAlignment);
+        constexpr uint32_t ListenerSize = static_cast<uint32_t>(sizeof(NativeObject::EventListener));
+        listenerPool = NewLabelled<BlockPool>(LabelBlockPool, ListenerSize, ListenerPoolBlockSize, LabelBlockPool,
+                                              ListenerPoolAlignment);
         BlockPool::RegisterForShutdown(listenerPool);
     }
     return listenerPool;
 }
 
 // Drops one hold on a listener; the last returns it to the pool.
-void ReleaseListener(EventListener* listener)
+void ReleaseListener(NativeObject::EventListener* listener)
 {
     if (listener->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         listener->~EventListener();

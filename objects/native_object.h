@@ -59,14 +59,6 @@ constexpr int32_t ObjectEventDestroyed = 2;
 
 using EventCallback = void (*)(void* userData, NativeObject* object, int32_t eventCode);
 
-// One registered listener, from the listener pool (4096-byte blocks, label 72, alignment 16).
-struct EventListener {
-    EventListener* next;  // the next (older) listener of the same object
-    void* userData;
-    EventCallback callback;
-    std::atomic<int32_t> refCount;  // 1 while registered, plus one per walk holding it
-};
-
 // ---- Outside hooks -------------------------------------------------------------------------
 
 struct ObjectHooks {
@@ -148,6 +140,16 @@ public:
     static void ResetAndAwake(NativeObject* object);
 
     // ---- Listeners (main thread) -----------------------------------------------------------
+    // One registered listener, from the listener pool (4096-byte blocks, LabelBlockPool,
+    // alignment 16). Scoped to the object: the event dispatcher's EventListener (runtime/) is
+    // another type of the same name.
+    struct EventListener {
+        EventListener* next;  // the next (older) listener of the same object
+        void* userData;
+        EventCallback callback;
+        std::atomic<int32_t> refCount;  // 1 while registered, plus one per walk holding it
+    };
+
     void AddEventCallback(EventCallback callback, void* userData);
     // Unlinks the first listener with both equal; nothing when none matches.
     void RemoveEventCallback(EventCallback callback, void* userData);

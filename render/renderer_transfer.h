@@ -1,14 +1,14 @@
 #pragma once
 // The transfer routines of Renderer, templates over the transfer context (the members of
-// objects/component_transfer.h and objects/entity_transfer.h, whose 16-bit members they
-// share). Stored form after the Component fields: `enabled` (one byte, then Align),
-// `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each, ending on a multiple
-// of 4). By name, an absent field keeps its value.
+// core/containers/value_transfers.h and objects/object_ref_transfer.h); the Component part is
+// Component's field list. Stored form after the Component fields: `enabled` (one byte, then
+// Align), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each, ending on a
+// multiple of 4). By name, an absent field keeps its value.
 
 #include "core/containers/value_transfers.h"
-#include "objects/component_transfer.h"
-#include "objects/entity_transfer.h"
+#include "objects/entity.h"
 #include "render/renderer.h"
+#include "serialize/field_visitors/field_list_routines.h"
 
 template <class FieldTree>
 void Renderer::TransferFieldsFieldTree(FieldTree& context)
@@ -59,8 +59,8 @@ void Renderer::TransferFieldsByName(ByName& context)
 {
     Component::TransferFieldsByName(context);
     OneByteMember::TransferByName(context, enabled, EnabledFieldName, TransferName::BooleanType);
-    ValueTransferDetail::ReadFieldByName<EntityTransferDetail::UInt16Value>(context, staticBatchFirstSubmesh,
+    ValueTransferDetail::ReadFieldByName<UInt16Value>(context, staticBatchFirstSubmesh,
                                                                             FirstSubmeshFieldName);
-    ValueTransferDetail::ReadFieldByName<EntityTransferDetail::UInt16Value>(context, staticBatchSubmeshCount,
+    ValueTransferDetail::ReadFieldByName<UInt16Value>(context, staticBatchSubmeshCount,
                                                                             SubmeshCountFieldName);
 }

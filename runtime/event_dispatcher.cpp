@@ -143,8 +143,24 @@ void EventDispatcher::OnSecondBuiltIn(uint32_t) {}
 
 // ---- Listeners --------------------------------------------------------------------------
 
+namespace {
+
+// A null listener or handler names no key: refused with a report, nothing changes.
+bool RefuseNull(const EventListener* listener, const char* operation)
+{
+    if (listener != nullptr)
+        return false;
+    ReportAt(FormatString("EventDispatcher::%s was given no listener; nothing changes", operation).c_str(),
+             ReportMode::Error);
+    return true;
+}
+
+}  // namespace
+
 void EventDispatcher::AddListener(EventListener* listener)
 {
+    if (RefuseNull(listener, "AddListener"))
+        return;
     EventKey key;
     listener->GetKey(key);
     Entry& entry = entries[key];
@@ -155,6 +171,8 @@ void EventDispatcher::AddListener(EventListener* listener)
 
 void EventDispatcher::SetHandler(EventListener* handler)
 {
+    if (RefuseNull(handler, "SetHandler"))
+        return;
     EventKey key;
     handler->GetKey(key);
     entries[key].handler = handler;
@@ -162,6 +180,8 @@ void EventDispatcher::SetHandler(EventListener* handler)
 
 void EventDispatcher::RemoveListener(EventListener* listener)
 {
+    if (RefuseNull(listener, "RemoveListener"))
+        return;
     EventKey key;
     listener->GetKey(key);
     const auto found = entries.find(key);

@@ -94,6 +94,7 @@ public:
     void RemoveListener(EventListener* listener);
     // The entry's single handler, called after its listeners; replaces any previous one.
     void SetHandler(EventListener* handler);
+    // The three refuse a null listener or handler with an error report and change nothing.
     // Delivers every queued event, including those posted while it runs.
     void ProcessQueue();
 

@@ -29,7 +29,7 @@
 #include "math/color.h"
 #include "objects/manager_object.h"
 #include "objects/object_ref.h"
-#include "runtime/settings_field_visitors.h"
+#include "serialize/field_visitors/field_list_routines.h"
 
 // The splash screen's stored settings.
 struct SplashSettings {
@@ -118,10 +118,10 @@ struct ProjectSettingsFields {
         template <class Visitor>
         void Fields(Visitor& visitor)
         {
-            visitor.UInt("data[0]", data[0]);
-            visitor.UInt("data[1]", data[1]);
-            visitor.UInt("data[2]", data[2]);
-            visitor.UInt("data[3]", data[3]);
+            visitor.UInt32("data[0]", data[0]);
+            visitor.UInt32("data[1]", data[1]);
+            visitor.UInt32("data[2]", data[2]);
+            visitor.UInt32("data[3]", data[3]);
         }
     };
 
@@ -231,7 +231,7 @@ struct ProjectSettingsFields {
 
 class ProjectSettings : public GlobalManager,
                         public ProjectSettingsFields,
-                        public SettingsFields::FieldListTransfers<ProjectSettings> {
+                        public FieldVisitors::FieldListTransfers<ProjectSettings> {
 public:
     static constexpr int32_t PersistentId = 129;
     static constexpr int32_t Slot = 0;
@@ -295,7 +295,7 @@ public:
     template <class Remap>
     void TransferFieldsRemap(Remap& context)
     {
-        SettingsFields::RemapVisitor<Remap> visitor{context};
+        FieldVisitors::RemapVisitor<Remap> visitor{context};
         Fields(visitor);
         splashSettings.ClampZooms();
         if (settingsValue12 == 0)
@@ -320,23 +320,23 @@ template <class Visitor>
 void SplashSettings::Fields(Visitor& visitor)
 {
     float* const colour[4] = {&backgroundColour.r, &backgroundColour.g, &backgroundColour.b, &backgroundColour.a};
-    visitor.Floats("backgroundColour", SettingsFields::ColourType, colour, SettingsFields::ColourNames);
+    visitor.Floats("backgroundColour", FieldList::ColourType, colour, FieldList::ColourNames);
     visitor.Bool("splashEnabled", splashEnabled);
     visitor.Bool("showEngineLogo", showEngineLogo);
     visitor.Align();
     visitor.Float("overlayOpacity", overlayOpacity);
-    visitor.Int("animationMode", animationMode);
-    visitor.Int("logoStyle", logoStyle);
-    visitor.Int("splashOption", splashOption);
+    visitor.Int32("animationMode", animationMode);
+    visitor.Int32("logoStyle", logoStyle);
+    visitor.Int32("splashOption", splashOption);
     visitor.Align();
     visitor.Float("backgroundZoomSpeed", backgroundZoomSpeed);
     visitor.Float("logoZoomSpeed", logoZoomSpeed);
     visitor.Float("landscapeZoom", landscapeZoom);
     visitor.Float("portraitZoom", portraitZoom);
     float* const landscape[4] = {&landscapeUvRect[0], &landscapeUvRect[1], &landscapeUvRect[2], &landscapeUvRect[3]};
-    visitor.Floats("landscapeUvRect", SettingsFields::RectType, landscape, SettingsFields::RectNames);
+    visitor.Floats("landscapeUvRect", FieldList::RectType, landscape, FieldList::RectNames);
     float* const portrait[4] = {&portraitUvRect[0], &portraitUvRect[1], &portraitUvRect[2], &portraitUvRect[3]};
-    visitor.Floats("portraitUvRect", SettingsFields::RectType, portrait, SettingsFields::RectNames);
+    visitor.Floats("portraitUvRect", FieldList::RectType, portrait, FieldList::RectNames);
     visitor.RecordArray("logos", logos, "the splash logos");
     visitor.Ref("landscapeBackground", "ObjectRef<Sprite>", landscapeBackground);
     visitor.Ref("portraitBackground", "ObjectRef<Sprite>", portraitBackground);
@@ -346,7 +346,7 @@ void SplashSettings::Fields(Visitor& visitor)
 // Each field's stored name is its member's name.
 #define PROJECT_SETTINGS_FIELD(kind, member) visitor.kind(#member, member)
 #define PROJECT_SETTINGS_TEXT(member) \
-    visitor.Text(#member, member);    \
+    visitor.String(#member, member);    \
     visitor.Align()
 
 template <class Visitor>
@@ -355,34 +355,34 @@ void ProjectSettingsFields::Fields(Visitor& visitor)
     visitor.Record("projectGuid", projectGuid);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag01);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(Int, settingsValue01);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue02);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue01);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue02);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag02);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(Int, settingsValue03);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue03);
     visitor.Align();
     PROJECT_SETTINGS_TEXT(companyName);
     PROJECT_SETTINGS_TEXT(productName);
     visitor.Ref("defaultCursor", "ObjectRef<Texture>", defaultCursor);
     float* const hotspot[2] = {&cursorHotspot[0], &cursorHotspot[1]};
-    visitor.Floats("cursorHotspot", SettingsFields::Vector2Type, hotspot, SettingsFields::Vector2Names);
+    visitor.Floats("cursorHotspot", FieldList::Vector2Type, hotspot, FieldList::Vector2Names);
     visitor.Record("splashSettings", splashSettings);
     visitor.Ref("settingsObject", "ObjectRef<Object>", settingsObject);
-    PROJECT_SETTINGS_FIELD(Int, defaultScreenWidth);
-    PROJECT_SETTINGS_FIELD(Int, defaultScreenHeight);
-    PROJECT_SETTINGS_FIELD(Int, alternateScreenWidth);
-    PROJECT_SETTINGS_FIELD(Int, alternateScreenHeight);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue04);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue05);
+    PROJECT_SETTINGS_FIELD(Int32, defaultScreenWidth);
+    PROJECT_SETTINGS_FIELD(Int32, defaultScreenHeight);
+    PROJECT_SETTINGS_FIELD(Int32, alternateScreenWidth);
+    PROJECT_SETTINGS_FIELD(Int32, alternateScreenHeight);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue04);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue05);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag03);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag04);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(IntArray, globalOptionValues);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue06);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue07);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue08);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue09);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue10);
+    PROJECT_SETTINGS_FIELD(Int32Array, globalOptionValues);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue06);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue07);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue08);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue09);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue10);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag05);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag06);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag07);
@@ -414,12 +414,12 @@ void ProjectSettingsFields::Fields(Visitor& visitor)
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag26);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag27);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(Int, settingsValue11);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue12);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue13);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue14);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue11);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue12);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue13);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue14);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(UInt, settingsValue15);
+    PROJECT_SETTINGS_FIELD(UInt32, settingsValue15);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag28);
     visitor.Align();
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag29);
@@ -432,15 +432,15 @@ void ProjectSettingsFields::Fields(Visitor& visitor)
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag34);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag35);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(Int, settingsValue16);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue17);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue18);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue19);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue20);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue16);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue17);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue18);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue19);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue20);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag36);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(Int, settingsValue21);
-    PROJECT_SETTINGS_FIELD(Int, settingsValue22);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue21);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue22);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag37);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag38);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag39);
@@ -448,13 +448,13 @@ void ProjectSettingsFields::Fields(Visitor& visitor)
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag41);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag42);
     visitor.Align();
-    PROJECT_SETTINGS_FIELD(Int, settingsValue23);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue23);
     visitor.Record("aspectRatios", aspectRatios);
     visitor.Align();
     PROJECT_SETTINGS_TEXT(settingsText1);
     PROJECT_SETTINGS_TEXT(settingsText2);
     visitor.RefArray("referencedObjects", referencedObjects, "the referenced objects of the project settings");
-    PROJECT_SETTINGS_FIELD(Int, settingsValue24);
+    PROJECT_SETTINGS_FIELD(Int32, settingsValue24);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag43);
     PROJECT_SETTINGS_FIELD(Bool, settingsFlag44);
     visitor.Align();

@@ -18,7 +18,7 @@
 
 #include "core/containers/core_string.h"
 #include "math/vector3.h"
-#include "runtime/settings_field_visitors.h"
+#include "serialize/field_visitors/field_list_routines.h"
 
 struct QualityLevel {
     static constexpr const char* TypeName = "QualityLevel";
@@ -74,52 +74,44 @@ struct QualityLevel {
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Text("name", name);
+        visitor.String("name", name);
         visitor.Align();
-        visitor.Int("countOption", countOption);
-        visitor.Int("shadowMode", shadowMode);
-        visitor.Int("shadowResolution", shadowResolution);
-        visitor.Int("shadowProjection", shadowProjection);
-        visitor.Int("shadowCascades", shadowCascades);
+        visitor.Int32("countOption", countOption);
+        visitor.Int32("shadowMode", shadowMode);
+        visitor.Int32("shadowResolution", shadowResolution);
+        visitor.Int32("shadowProjection", shadowProjection);
+        visitor.Int32("shadowCascades", shadowCascades);
         visitor.Float("shadowDistance", shadowDistance);
         visitor.Float("auxDistance", auxDistance);
         visitor.Float("shadowCascadeSplit2", shadowCascadeSplit2);
         float* const splits[3] = {&shadowCascadeSplits4.x, &shadowCascadeSplits4.y, &shadowCascadeSplits4.z};
-        visitor.Floats("shadowCascadeSplits4", SettingsFields::Vector3Type, splits, SettingsFields::Vector3Names);
-        visitor.Int("skinWeights", skinWeights);
-        visitor.Int("textureMipLimit", textureMipLimit);
-        visitor.Int("anisotropicMode", anisotropicMode);
-        visitor.Int("msaaSamples", msaaSamples);
+        visitor.Floats("shadowCascadeSplits4", FieldList::Vector3Type, splits, FieldList::Vector3Names);
+        visitor.Int32("skinWeights", skinWeights);
+        visitor.Int32("textureMipLimit", textureMipLimit);
+        visitor.Int32("anisotropicMode", anisotropicMode);
+        visitor.Int32("msaaSamples", msaaSamples);
         visitor.Bool("renderOptionA", renderOptionA);
         visitor.Bool("renderOptionB", renderOptionB, 1);
         visitor.Bool("renderOptionC", renderOptionC);
         visitor.Bool("renderOptionD", renderOptionD);
         visitor.Align();
-        visitor.Int("vSyncCount", vSyncCount);
+        visitor.Int32("vSyncCount", vSyncCount);
         visitor.Float("lodBias", lodBias);
-        visitor.Int("maximumLodLevel", maximumLodLevel);
-        visitor.Int("particleBudget", particleBudget);
-        visitor.Int("uploadSliceLimit", uploadSliceLimit);
-        visitor.Int("uploadBufferLimit", uploadBufferLimit);
+        visitor.Int32("maximumLodLevel", maximumLodLevel);
+        visitor.Int32("particleBudget", particleBudget);
+        visitor.Int32("uploadSliceLimit", uploadSliceLimit);
+        visitor.Int32("uploadBufferLimit", uploadBufferLimit);
         visitor.Align();
     }
 
     // Version-1 data: the older sync bool decides vSyncCount when it is stored.
-    template <class ByName>
-    void UpgradeByName(ByName& context)
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
     {
-        if (!context.VersionAtMost(1))
-            return;
-        typename ByName::ConversionFunction conversion = nullptr;
-        const int32_t found = context.FindField(SyncFieldName, TransferName::BooleanType, &conversion, false);
-        if (found == 0)
+        if (!visitor.StoredVersionAtMost(1))
             return;
         uint8_t sync = 0;
-        if (found > 0)
-            context.ReadU8(sync);
-        else if (conversion != nullptr)
-            conversion(&sync, context);
-        context.EndField();
-        vSyncCount = sync != 0 ? 1 : 0;
+        if (visitor.Bool(SyncFieldName, sync))
+            vSyncCount = sync != 0 ? 1 : 0;
     }
 };

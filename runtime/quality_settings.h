@@ -30,9 +30,9 @@
 #include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 #include "runtime/quality_level.h"
-#include "runtime/settings_field_visitors.h"
+#include "serialize/field_visitors/field_list_routines.h"
 
-class QualitySettings : public GlobalManager, public SettingsFields::FieldListTransfers<QualitySettings> {
+class QualitySettings : public GlobalManager, public FieldVisitors::FieldListTransfers<QualitySettings> {
 public:
     static constexpr int32_t PersistentId = 47;
     static constexpr int32_t Slot = 11;
@@ -115,9 +115,9 @@ public:
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Int("currentLevel", currentLevel);
+        visitor.Int32("currentLevel", currentLevel);
         visitor.RecordArray("levels", levels, LevelsWhat);
-        visitor.Int("lodLevelFloor", lodLevelFloor);
+        visitor.Int32("lodLevelFloor", lodLevelFloor);
     }
     template <class FieldTree>
     void TransferFieldsFieldTree(FieldTree& context)
@@ -146,9 +146,9 @@ private:
 template <class ByName>
 void QualitySettings::TransferFieldsByName(ByName& context)
 {
-    using Visitor = SettingsFields::ByNameVisitor<ByName>;
+    using Visitor = FieldVisitors::ByNameVisitor<ByName>;
     Visitor visitor{context};
-    visitor.Int("currentLevel", currentLevel);
+    visitor.Int32("currentLevel", currentLevel);
     if (context.VersionAtMost(3)) {
         // Six fields named after the default levels, each read over its default.
         const bool projectionUnset = context.VersionAtMost(2);
@@ -166,7 +166,7 @@ void QualitySettings::TransferFieldsByName(ByName& context)
     if (context.VersionAtMost(4)) {
         int32_t former[4] = {3, 3, 2, currentLevel};
         for (int32_t index = 0; index < 4; ++index)
-            visitor.Int(FormerLevelFields[index], former[index]);
+            visitor.Int32(FormerLevelFields[index], former[index]);
         // The fourth was read into currentLevel's place; the first then decides.
         currentLevel = former[0];
         if (levels.size() == size_t(QualityLevel::DefaultLevelCount)) {
@@ -174,5 +174,5 @@ void QualitySettings::TransferFieldsByName(ByName& context)
                 levels[index].name = QualityLevel::DefaultLevelNames[index];
         }
     }
-    visitor.Int("lodLevelFloor", lodLevelFloor);
+    visitor.Int32("lodLevelFloor", lodLevelFloor);
 }

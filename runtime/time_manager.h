@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "objects/manager_object.h"
-#include "runtime/settings_field_visitors.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "runtime/time_constants.h"
 #include "runtime/time_manager_state.h"
 
@@ -39,7 +39,7 @@ void ResetTimePlatformSlots();
 // 1 / x when x is above TimeConstants::SmallestPositive, else 1.
 float SafeReciprocal(float x);
 
-class TimeManager : public GlobalManager, public SettingsFields::FieldListTransfers<TimeManager> {
+class TimeManager : public GlobalManager, public FieldVisitors::FieldListTransfers<TimeManager> {
 public:
     static constexpr int32_t PersistentId = 5;
     static constexpr int32_t GlobalManagerSlot = 7;

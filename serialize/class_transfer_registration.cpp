@@ -1,10 +1,9 @@
 #include "serialize/class_transfer_registration.h"
 
 #include "objects/build_configuration_transfer.h"
-#include "objects/component_transfer.h"
 #include "objects/dependency_manifest_transfer.h"
-#include "objects/enabled_component_transfer.h"
-#include "objects/entity_transfer.h"
+#include "objects/enabled_component.h"
+#include "objects/entity.h"
 #include "objects/tag_layer_manager.h"
 #include "objects/transform/anchored_transform_transfer.h"
 #include "objects/transform/transform_transfer.h"

@@ -113,6 +113,9 @@ void FieldTree::InternName(const char* text, uint32_t& offset)
 bool FieldTree::Equal(FieldTreeIterator a, FieldTreeIterator b)
 {
     constexpr uint32_t AlignAfter = 0x4000;
+    // The root of an empty tree is the end: it equals only another end.
+    if (a.IsEnd() || b.IsEnd())
+        return a.IsEnd() && b.IsEnd();
     const FieldTreeNode& nodeA = a.Node();
     const FieldTreeNode& nodeB = b.Node();
     if (nodeA.byteSize != nodeB.byteSize || nodeA.version != nodeB.version ||

@@ -136,7 +136,8 @@ public:
         }
         return textBytes <= storedRoom && BytesEqual(stored, text, textBytes);
     }
-    // Same byte size, version, names and meta flag 0x4000, and children equal pairwise.
+    // Same byte size, version, names and meta flag 0x4000, and children equal pairwise. An end
+    // (the root of an empty tree) equals only an end.
     static bool Equal(FieldTreeIterator a, FieldTreeIterator b);
     // The node under the iterator's node at the "."-separated path, or end.
     static FieldTreeIterator FindByPath(FieldTreeIterator from, const char* path);
@@ -146,7 +147,8 @@ public:
     static void BuildForObject(NativeObject& object, FieldTree& tree, uint32_t flags);
 
     // File version above 11 or exactly 10: the flat blob; otherwise the recursive form, read
-    // into the tree's existing root. cursor advances past what was read; false refuses it.
+    // into the tree's existing root. cursor advances past what was read; false refuses it,
+    // among others a flat blob of no nodes.
     static bool ReadBlob(FieldTree& tree, const uint8_t*& cursor, const uint8_t* end, int32_t fileVersion, bool swap);
     static bool ReadFlatBlob(FieldTree& tree, const uint8_t*& cursor, const uint8_t* end, bool swap);
     static bool ReadRecursiveBlob(FieldTree& tree, const uint8_t*& cursor, const uint8_t* end, int32_t fileVersion,

@@ -98,7 +98,9 @@ bool FieldTree::ReadFlatBlob(FieldTree& tree, const uint8_t*& cursor, const uint
     const uint32_t stringSize = blob.Read32();
     // 64-bit sums: 24 x N + S cannot wrap.
     const uint64_t bodySize = uint64_t(nodeCount) * FieldTreeNode::StoredSize + stringSize;
-    if (blob.Failed() || bodySize > blob.Remaining())
+    // Every tree has its root (the recursive form always builds one): a tree without nodes is
+    // corrupt, and its readers would have no root to start from.
+    if (blob.Failed() || nodeCount == 0 || bodySize > blob.Remaining())
         return false;
 
     const uint8_t* strings = blob.Position() + size_t(nodeCount) * FieldTreeNode::StoredSize;

@@ -26,7 +26,17 @@
 # reason, or one that no longer matches an offending include, fails the check.
 set -euo pipefail
 
-# The layering, lowest first.
+# The layering, lowest first. The core's subfolders:
+#   base        fixed-width helpers, locks and events, processor and symbol primitives
+#   memory      memory labels, the memory manager and its allocators
+#   containers  arrays, strings, maps, element pools and handle tables
+#   hash        hash values and hash functions
+#   text        formatting, scanning, conversions and paths of text
+#   log         the log, reports and fatal errors
+#   transfer    the protocol through which stored fields are listed
+#   threads     threads, jobs, lock-free structures and rings
+#   services    the records through which the core calls upward, and the services on them
+#   startup     the start-up order, its callback lists and the process state it records
 TopOrder="core platform math objects files serialize runtime scripting graphics render modules"
 CoreOrder="base memory containers hash text log transfer threads services startup"
 Unchecked="tests bench fuzz player tools"

@@ -79,36 +79,7 @@
 #include "core/hash/hash128.h"
 #include "core/log/report.h"
 #include "core/text/format_string.h"
-
-// ---- Names by role -------------------------------------------------------------------
-// The one text of every role; by-name reads match stored fields by these names and types.
-namespace TransferName {
-inline constexpr const char* BooleanType = CommonString::Bool;
-inline constexpr const char* UnsignedByteType = CommonString::UInt8;
-inline constexpr const char* Int32Type = CommonString::Int32;
-inline constexpr const char* CharType = CommonString::Char;
-inline constexpr const char* StringType = CommonString::String;
-// The unsigned 64-bit type, whose text differs from the signed one of object references.
-inline constexpr const char* UInt64Type = CommonString::UInt64;
-inline constexpr const char* PairType = CommonString::Pair;
-inline constexpr const char* MapType = CommonString::Map;
-// Of string arrays and DynamicArray integer sequences.
-inline constexpr const char* SequenceType = CommonString::Vector;
-// Of the standard-vector index lists; the same text as SequenceType.
-inline constexpr const char* SecondSequenceType = CommonString::Vector;
-// Name and type of the array node of every container.
-inline constexpr const char* ArrayNode = CommonString::Array;
-inline constexpr const char* ElementField = CommonString::Data;
-inline constexpr const char* PairFirst = CommonString::First;
-inline constexpr const char* PairSecond = CommonString::Second;
-inline constexpr const char* Hash128Type = CommonString::Hash128;
-inline constexpr const char* Hash128ByteFields[16] = {
-    CommonString::Hash128Byte0,  CommonString::Hash128Byte1,  CommonString::Hash128Byte2,  CommonString::Hash128Byte3,
-    CommonString::Hash128Byte4,  CommonString::Hash128Byte5,  CommonString::Hash128Byte6,  CommonString::Hash128Byte7,
-    CommonString::Hash128Byte8,  CommonString::Hash128Byte9,  CommonString::Hash128Byte10, CommonString::Hash128Byte11,
-    CommonString::Hash128Byte12, CommonString::Hash128Byte13, CommonString::Hash128Byte14, CommonString::Hash128Byte15,
-};
-}  // namespace TransferName
+#include "core/transfer/transfer_names.h"
 
 // ---- Helpers shared by the transfers ---------------------------------------------------
 namespace ValueTransferDetail {
@@ -825,6 +796,17 @@ struct InternedStringValue {
         TempString text(value.Data());
         StringTransfer::TransferByName(context, text);
         value.Assign(text.c_str(), LabelString);
+    }
+};
+
+// An unsigned 16-bit value read by name as a field of the uint16 type.
+struct UInt16Value {
+    static constexpr bool FindIgnoringType = false;
+    static const char* TypeName() { return CommonString::UInt16; }
+    template <class ByName>
+    static void ReadFound(ByName& context, uint16_t& value)
+    {
+        context.ReadU16(value);
     }
 };
 

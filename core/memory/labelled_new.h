@@ -6,12 +6,11 @@
 
 #include "core/memory/memory_manager.h"
 
+// Never null: the allocation may not fail, so running out of memory ends the process.
 template <class T, class... Args>
 T* NewLabelled(MemoryLabel label, Args&&... args)
 {
     void* storage = MemAlloc(sizeof(T), alignof(T), label, 0);
-    if (storage == nullptr)
-        return nullptr;
     return new (storage) T(std::forward<Args>(args)...);
 }
 

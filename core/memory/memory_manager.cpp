@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <new>
 
+#include "core/log/fatal_error.h"
 #include "core/log/report.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/pooled_heap_allocator.h"
@@ -136,8 +137,6 @@ void MemoryManager::ThreadInitialize(uint32_t tempAllocatorSize)
     if (threadTempAllocators == nullptr)
         return;
     void* storage = MemAlloc(sizeof(TempStackAllocator), 16, LabelMemoryManager, 0);
-    if (storage == nullptr)
-        return;
     TempStackAllocator* stack =
         new (storage) TempStackAllocator(tempAllocatorSize, mainThread ? LabelTempShared : LabelTempFallback,
                                          mainThread ? "TempStackMainThread" : "TempStackWorkerThread");
@@ -291,7 +290,7 @@ void* MemoryManager::AllocateWith(AllocatorBase* allocator, size_t size, size_t 
                                                                    const char* file, int32_t line)
 {
     if ((options & AllocOptionAllowFailure) == 0)
-        ReportOutOfMemory(size, static_cast<uint32_t>(alignment), label, line, file);
+        FatalOutOfMemory(size, static_cast<uint32_t>(alignment), label, line, file);
     return nullptr;
 }
 
@@ -577,6 +576,13 @@ void MemoryManager::ReportOutOfMemory(size_t size, uint32_t alignment, MemoryLab
     reportingOutOfMemory = false;
 }
 
+void MemoryManager::FatalOutOfMemory(size_t size, uint32_t alignment, MemoryLabel label, int32_t line,
+                                     const char* file)
+{
+    ReportOutOfMemory(size, alignment, label, line, file);
+    FatalError(FatalErrorCode::OutOfMemory, FixedOutOfMemoryText);
+}
+
 // ---------------------------------------------------------------------------------------
 // Entry points
 
@@ -633,6 +639,6 @@ void* ReportAllocationFailureIfNull(void* result, size_t size, uint32_t alignmen
                                     const char* file, int32_t line)
 {
     if (result == nullptr)
-        MemoryManager::Get().ReportOutOfMemory(size, alignment, label, line, file);
+        MemoryManager::Get().FatalOutOfMemory(size, alignment, label, line, file);
     return result;
 }

@@ -29,14 +29,17 @@
 class PooledHeapAllocator;
 class SizeClassAllocator;
 
-// Options bit 0 (AllocOptionAllowFailure): a failed allocation answers null quietly and a
-// size overflow is a warning. Alignment: at least 16; a power of two of 16 or more stays.
+// Without options bit 0 a failed allocation is reported as out of memory and ends the
+// process (FatalError), so the answer is never null but for a size overflow, which is
+// reported and answers null. Options bit 0 (AllocOptionAllowFailure): a failed allocation
+// answers null quietly and a size overflow is a warning. Alignment: at least 16; a power of
+// two of 16 or more stays.
 void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
                const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
 void* MemAllocLabel(size_t size, MemoryLabel label, uint32_t alignment = 16,
                     const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
-// Null pointer: MemAlloc. Size 0: MemFree and null. A failed reallocation leaves the block
-// as it was.
+// Null pointer: MemAlloc. Size 0: MemFree and null. Failure follows MemAlloc's options; a
+// reallocation that answers null leaves the block as it was.
 void* MemRealloc(void* pointer, size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
                  const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
 // The label should be the block's own; for labels 4 and above a mismatch is tolerated.
@@ -111,6 +114,9 @@ public:
     size_t AppendStatistics(char* buffer, size_t room) const;
     // The out-of-memory report (mode 0x8011), with the statistics when room allows.
     void ReportOutOfMemory(size_t size, uint32_t alignment, MemoryLabel label, int32_t line, const char* file);
+    // The report, then FatalError: what becomes of an allocation that may not fail.
+    [[noreturn]] void FatalOutOfMemory(size_t size, uint32_t alignment, MemoryLabel label, int32_t line,
+                                       const char* file);
 
     bool IsInitialized() const { return initialized; }
     // A locked pooled heap of 1 MB blocks without a split.
@@ -172,6 +178,7 @@ void InitializeMainThreadMemory();
 // serves whatever runs after. Freeing a block of the run afterwards does nothing.
 void TeardownMemoryManager();
 
-// Calls the out-of-memory report when a reallocation answered null; answers the result.
+// A null result (a reallocation that may not fail) is the fatal out-of-memory; otherwise
+// answers the result.
 void* ReportAllocationFailureIfNull(void* result, size_t size, uint32_t alignment, MemoryLabel label,
                                     const char* file, int32_t line);

@@ -1,7 +1,6 @@
 #include "core/memory/static_area.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "core/log/fatal_error.h"
 
 namespace {
 // Holds the manager (about 6 KB) and the allocators of set-up with ample room.
@@ -15,10 +14,8 @@ size_t staticAreaUsed = 0;
 void* StaticAreaAllocate(size_t size, size_t alignment)
 {
     const size_t start = (staticAreaUsed + alignment - 1) & ~(alignment - 1);
-    if (start + size > StaticAreaSize) {
-        std::fputs("memory manager: the static area is exhausted\n", stderr);
-        std::abort();
-    }
+    if (start + size > StaticAreaSize)
+        FatalError(FatalErrorCode::StaticAreaExhausted, "memory manager: the static area is exhausted");
     staticAreaUsed = start + size;
     return staticArea + start;
 }

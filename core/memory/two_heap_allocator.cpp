@@ -149,8 +149,6 @@ TwoHeapAllocator::DeferredFreeList* TwoHeapAllocator::EnsureDeferredFreeList()
     list = deferredFrees.load(std::memory_order_acquire);
     if (list == nullptr) {
         void* storage = MemAlloc(sizeof(DeferredFreeList), 16, LabelMemoryManager, 0);
-        if (storage == nullptr)
-            return nullptr;
         list = new (storage) DeferredFreeList(mainThreadHeap, otherThreadHeap);
         deferredFrees.store(list, std::memory_order_release);
     }
@@ -160,17 +158,13 @@ TwoHeapAllocator::DeferredFreeList* TwoHeapAllocator::EnsureDeferredFreeList()
 void TwoHeapAllocator::QueueForMainThread(void* pointer)
 {
     DeferredFreeList* list = EnsureDeferredFreeList();
-    if (list == nullptr)
-        return;  // reported as out of memory; the block stays allocated
     MutexLock lock(list->mutex);
     if (list->count == list->capacity) {
         const uint32_t grown = list->capacity * 2 > FirstDeferredCapacity ? list->capacity * 2 : FirstDeferredCapacity;
         void* array = list->storageHeap->Reallocate(list->pointers, size_t(grown) * sizeof(void*), 16);
-        if (array == nullptr) {
-            MemoryManager::Get().ReportOutOfMemory(size_t(grown) * sizeof(void*), 16, LabelMemoryManager, __LINE__,
-                                                   __FILE__);
-            return;
-        }
+        if (array == nullptr)
+            MemoryManager::Get().FatalOutOfMemory(size_t(grown) * sizeof(void*), 16, LabelMemoryManager, __LINE__,
+                                                  __FILE__);
         list->pointers = static_cast<void**>(array);
         list->capacity = grown;
     }

@@ -258,6 +258,24 @@ uint64_t ArchiveFileSystem::RawPosition()
     return rawPosition;
 }
 
+uint64_t ArchiveFileSystem::ConsumedRawPosition(uint64_t offset)
+{
+    const uint64_t raw = RawPosition();
+    if (blocks.Size() == 0 || offset >= DataSize())
+        return raw;
+    const uint64_t* starts = uncompressedStarts.Data();
+    const uint32_t block =
+        uint32_t(std::upper_bound(starts, starts + uncompressedStarts.Size(), offset) - starts) - 1;
+    const ArchiveBlock& info = blocks[block];
+    uint64_t logical = compressedStarts[block];
+    if (info.Codec() == CodecNone)
+        logical += offset - uncompressedStarts[block];
+    else if (info.IsStreamed())
+        return raw;
+    const uint64_t physical = paddedStream && logical >= PaddedStreamGapStart ? logical + PaddedStreamGapSize : logical;
+    return std::min(raw, dataBase + physical);
+}
+
 int32_t ArchiveFileSystem::RawRead(uint64_t position, uint64_t size, void* destination, uint64_t& got)
 {
     MutexLock lock(fileMutex);

@@ -77,6 +77,13 @@ public:
     // Absolute file position up to which raw bytes have been read (the data base right
     // after a mount).
     uint64_t RawPosition();
+    // Absolute file position before which no raw byte is read again to serve the data space
+    // from offset on, for a reader that goes forward (the archive stream converter): in a
+    // stored block the position of offset itself; in a compressed whole block the block's
+    // start, since a block that has only partly arrived is read again from there; in a
+    // streamed compressed block the raw position, since its reader record keeps what it read.
+    // Never past RawPosition.
+    uint64_t ConsumedRawPosition(uint64_t offset);
     const char* Path() const { return entry.path; }
     const CoreString& MountPrefix() const { return mountPrefix; }
     void SetMountPrefix(const char* prefix) { mountPrefix = prefix != nullptr ? prefix : ""; }

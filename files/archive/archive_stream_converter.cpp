@@ -141,7 +141,8 @@ int32_t ArchiveStreamConverter::TryMount()
         return result;
     }
     archive = candidate;
-    receive->Discard(archive->RawPosition());
+    // Nothing is released yet: a copy reads the archive from its first byte, and a re-encode
+    // releases the index with its first read.
     processed = 0;
     total = archive->DataSize();
     mounted = true;
@@ -244,7 +245,9 @@ int32_t ArchiveStreamConverter::Pump()
             if (read == 0)
                 return ArchiveReadMissing;
             processed += read;
-            receive->Discard(archive->RawPosition());
+            // Not the raw position: a read that met a compressed block only partly arrived
+            // has read its first bytes too, and the block is read again from its start.
+            receive->Discard(archive->ConsumedRawPosition(processed.load()));
             if (!AnnounceDirectory())
                 return -1;
         }
@@ -259,8 +262,23 @@ bool ArchiveStreamConverter::Finish(uint32_t& crc)
     receive->Finish();
     receive->SetBlocking(false);
     StopThread();
-    if (Pump() != ArchiveReadOk)
+    const int32_t result = Pump();
+    if (result == ArchiveReadMissing) {
+        const uint64_t done = processed.load();
+        ReportAt(mounted.load()
+                     ? FormatString("The archive ended before all of its data arrived: %llu of %llu bytes converted",
+                                    static_cast<unsigned long long>(done),
+                                    static_cast<unsigned long long>(total.load()))
+                           .c_str()
+                     : "The archive ended before its index arrived; nothing was converted",
+                 ReportMode::Error);
         return false;
+    }
+    if (result != ArchiveReadOk) {
+        ReportAt("The archive conversion failed: the archive could not be read or converted, or its output written",
+                 ReportMode::Error);
+        return false;
+    }
     if (copyMode) {
         if (!output.Close()) {
             ReportAt("Cannot close the archive output", ReportMode::Error);
@@ -269,10 +287,13 @@ bool ArchiveStreamConverter::Finish(uint32_t& crc)
         crc = 0;
         return true;
     }
-    if (!archive->IsDirectoryKnown())
+    if (!archive->IsDirectoryKnown()) {
+        ReportAt("The archive conversion failed: the archive's directory was never found", ReportMode::Error);
         return false;
+    }
     for (const ArchiveNode& node : archive->Nodes())
         writer->AddNode(node.path.c_str(), node.flags, node.offset, node.size);
+    // The writer reports its own failures.
     return writer->Finish(crc);
 }
 

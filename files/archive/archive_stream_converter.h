@@ -56,6 +56,7 @@ public:
     // codec 0).
     bool OpenOutput(const char* path, uint32_t targetCodec, uint32_t blockSize);
     // Completes the conversion; crc receives the writer's CRC (0 for a copy or in place).
+    // False always comes with a report.
     bool Finish(uint32_t& crc);
     // 0 until mounted or when there is nothing to convert; else the share converted.
     float Progress() const;

@@ -328,7 +328,33 @@ FileTime NativeFileSystemHandler::GetTime(FileEntry& entry)
     return FileTimeFromTimespec(status.st_mtim);
 }
 
-bool NativeFileSystemHandler::SetAttributes(FileEntry&, uint32_t, uint32_t) { return true; }
+bool NativeFileSystemHandler::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t value)
+{
+    // Hidden, system and temporary have no stored form here: setting one cannot be done, and
+    // nothing is changed. Clearing them holds already.
+    if ((value & ~FileAttributeReadOnly) != 0) {
+        lastErrorNumber = ENOTSUP;
+        return false;
+    }
+    const bool setReadOnly = (value & FileAttributeReadOnly) != 0;
+    const bool clearReadOnly = !setReadOnly && (mask & FileAttributeReadOnly) != 0;
+    if (!setReadOnly && !clearReadOnly)
+        return true;
+    struct stat status;
+    if (stat(entry.path, &status) != 0)
+        return Fail();
+    // A folder's write bits guard what may be created inside it, which the read-only
+    // attribute never forbade: it cannot be set on a folder.
+    if (setReadOnly && S_ISDIR(status.st_mode)) {
+        lastErrorNumber = EISDIR;
+        return false;
+    }
+    constexpr mode_t WriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+    // Writable again means writable by the owner; others gain nothing they did not have.
+    const mode_t permissions = status.st_mode & 07777;
+    const mode_t changed = setReadOnly ? permissions & ~WriteBits : permissions | S_IWUSR;
+    return changed == permissions || chmod(entry.path, changed) == 0 || Fail();
+}
 
 bool NativeFileSystemHandler::CreateFile(FileEntry& entry)
 {

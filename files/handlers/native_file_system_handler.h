@@ -5,8 +5,9 @@
 // in the entry's handle word (0: not open). Reads and writes loop until every byte is
 // done, the file ends or a call fails. A directory never opens as a file. Deleting with
 // the recursive flag walks the tree without following symbolic links: a link is removed,
-// what it points at stays. The attribute operation has nothing to do on Linux and answers
-// true. Failing calls leave their error number for LastErrorText, per thread.
+// what it points at stays. Of the attributes only read-only has a form here, the write
+// permission bits (see SetAttributes). Failing calls leave their error number for
+// LastErrorText, per thread.
 
 #include "core/containers/core_string.h"
 #include "files/file_system_handler.h"
@@ -35,6 +36,10 @@ public:
     bool IsDirectory(FileEntry& entry) override;
     // The modification time (st_mtim).
     FileTime GetTime(FileEntry& entry) override;
+    // FileAttributeReadOnly only: set, it removes every write permission bit of a file;
+    // cleared, it gives the owner write permission (chmod). Setting any other bit, or
+    // read-only on a folder, answers false and changes nothing; clearing other bits holds
+    // already and answers true.
     bool SetAttributes(FileEntry& entry, uint32_t mask, uint32_t value) override;
     bool CreateFile(FileEntry& entry) override;
     bool CreateDirectory(FileEntry& entry) override;

@@ -124,6 +124,12 @@ bool AnchoredTransform::IsAnchored(const NativeObject* object)
            TypeRegistry::IsDerivedFrom(object->GetClassIndex(), typeRecord);
 }
 
+bool AnchoredTransform::IsExactlyAnchored(const NativeObject* object)
+{
+    return object != nullptr && typeRecord.classIndex >= 0 &&
+           object->GetClassIndex() == static_cast<uint32_t>(typeRecord.classIndex);
+}
+
 void AnchoredTransform::OnLoaded(int32_t mode)
 {
     Transform::OnLoaded(mode);

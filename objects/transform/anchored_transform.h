@@ -71,6 +71,8 @@ public:
 
     // True for an AnchoredTransform or a class derived from it.
     static bool IsAnchored(const NativeObject* object);
+    // True for an AnchoredTransform itself, not for a class derived from it.
+    static bool IsExactlyAnchored(const NativeObject* object);
 
     // ---- Virtual operations -------------------------------------------------------------------
     // Transform::OnLoaded, then UpdateRect with notify exactly when mode has none of the bits

@@ -24,7 +24,7 @@
 
 #include "core/containers/value_transfers.h"
 #include "math/vector_transfer.h"
-#include "objects/component_transfer.h"
+#include "objects/entity.h"
 #include "objects/object_ref_transfer.h"
 #include "objects/transform/transform.h"
 

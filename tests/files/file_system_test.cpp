@@ -167,6 +167,45 @@ TEST_F(FileSystemTest, PlainDeleteRemovesFilesAndEmptyDirectoriesOnly)
     EXPECT_FALSE(FileSystem::Exists(Path("full").c_str()));
 }
 
+// ===== Attributes =====
+
+TEST_F(FileSystemTest, TheReadOnlyAttributeIsTheWriteBitsAndOtherBitsCannotBeSet)
+{
+    WriteFile("file", "x");
+    ASSERT_EQ(chmod(Path("file").c_str(), 0664), 0);
+    const auto permissions = [this](const char* relative) {
+        struct stat status;
+        return stat(Path(relative).c_str(), &status) == 0 ? status.st_mode & 07777 : mode_t(~0u);
+    };
+    FileEntry file(Path("file").c_str());
+    EXPECT_TRUE(file.SetAttributes(FileAttributeReadOnly, FileAttributeReadOnly));
+    EXPECT_EQ(permissions("file"), 0444u);
+    // Writable again: by the owner alone, however it was before.
+    EXPECT_TRUE(file.SetAttributes(FileAttributeReadOnly, 0));
+    EXPECT_EQ(permissions("file"), 0644u);
+    EXPECT_TRUE(FileSystem::SetAttributes(Path("file").c_str(), FileAttributeReadOnly, FileAttributeReadOnly));
+    EXPECT_EQ(permissions("file"), 0444u);
+    EXPECT_TRUE(file.SetAttributes(FileAttributeReadOnly, 0));
+
+    // Bits without a form here are refused, and the read-only bit beside them is not applied.
+    for (const uint32_t value : {FileAttributeHidden, FileAttributeSystem, FileAttributeTemporary,
+                                 FileAttributeReadOnly | FileAttributeHidden}) {
+        EXPECT_FALSE(file.SetAttributes(0xF, value)) << value;
+        EXPECT_EQ(permissions("file"), 0644u) << value;
+    }
+    // Clearing them holds already.
+    EXPECT_TRUE(file.SetAttributes(FileAttributeHidden | FileAttributeSystem | FileAttributeTemporary, 0));
+
+    // A folder's write bits would forbid creating files inside it: refused, unchanged.
+    std::filesystem::create_directory(Path("folder"));
+    ASSERT_EQ(chmod(Path("folder").c_str(), 0755), 0);
+    FileEntry folder(Path("folder").c_str());
+    EXPECT_FALSE(folder.SetAttributes(FileAttributeReadOnly, FileAttributeReadOnly));
+    EXPECT_EQ(permissions("folder"), 0755u);
+    FileEntry missing(Path("missing").c_str());
+    EXPECT_FALSE(missing.SetAttributes(FileAttributeReadOnly, FileAttributeReadOnly));
+}
+
 // ===== Enumeration =====
 
 std::vector<std::string> Listed(const std::string& path, bool recursive, std::vector<bool>* directories = nullptr)

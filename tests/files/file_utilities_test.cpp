@@ -105,7 +105,10 @@ TEST_F(FileUtilitiesTest, EnsureDirectoryAndEnsureFile)
     EXPECT_TRUE(FileSystem::IsFile(Path("new").c_str()));
     EXPECT_EQ(FileSystem::GetFileSize(Path("new").c_str()), 0u);
     EXPECT_FALSE(FileSystem::EnsureFile(Path("missing/new").c_str()));
-    EXPECT_TRUE(FileSystem::SetAttributes(Path("new").c_str(), 3, 3));
+    // Read-only has a form on this system, hidden has none: the pair is refused.
+    EXPECT_TRUE(FileSystem::SetAttributes(Path("new").c_str(), FileAttributeReadOnly, 0));
+    EXPECT_FALSE(FileSystem::SetAttributes(Path("new").c_str(), FileAttributeReadOnly | FileAttributeHidden,
+                                           FileAttributeReadOnly | FileAttributeHidden));
 }
 
 TEST_F(FileUtilitiesTest, CreateUniqueFolderAppendsAGuidAndWarnsOnACandidateThatExists)

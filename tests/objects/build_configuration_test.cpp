@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/object_system.h"
 #include "objects/type_registry.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -35,10 +33,7 @@ class BuildConfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
+        startup.Start(EngineTestStage::TypeRegistryFinalised);
         record = static_cast<BuildConfiguration*>(
             ProduceObject(&BuildConfiguration::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         ASSERT_NE(record, nullptr);
@@ -46,10 +41,10 @@ protected:
     void TearDown() override
     {
         NativeObject::Destroy(record);
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
+    EngineTestStartup startup;
     BuildConfiguration* record = nullptr;
 };
 

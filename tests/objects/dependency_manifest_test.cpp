@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
 #include "objects/type_registry.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -35,10 +33,7 @@ class DependencyManifestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
+        startup.Start(EngineTestStage::TypeRegistryFinalised);
         manifest = static_cast<DependencyManifest*>(
             ProduceObject(&DependencyManifest::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         ASSERT_NE(manifest, nullptr);
@@ -46,8 +41,7 @@ protected:
     void TearDown() override
     {
         NativeObject::Destroy(manifest);
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
     void AddEntry(int32_t index, const char* name, uint8_t hashSeed, std::initializer_list<int32_t> dependencies)
@@ -71,6 +65,7 @@ protected:
         manifest->entryNames.Insert(5, InternedString()).second.Assign("alone", LabelString);
     }
 
+    EngineTestStartup startup;
     DependencyManifest* manifest = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/enabled_component_transfer.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "tests/core/containers/fake_transfer_contexts.h"
 #include "tests/objects/lifecycle_test_support.h"
 
@@ -99,18 +99,18 @@ TEST_F(EnabledComponentTest, TheEnabledByteTravelsAsStored)
     Recorder* recorder = MakeRecorder("r");
     recorder->SetEnabledByte(2);
     ByteWriter writer;
-    recorder->TransferFieldsWrite(writer);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *recorder, writer);
     EXPECT_EQ(writer.bytes, (std::vector<uint8_t>{2, 0, 0, 0}));
 
     Recorder* copy = MakeRecorder("copy");
     ByteReader reader(writer.bytes, LabelCoreRecords);
-    copy->TransferFieldsRead(reader);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *copy, reader);
     EXPECT_EQ(copy->GetEnabledByte(), 2);
     EXPECT_TRUE(copy->IsEnabled());
     EXPECT_EQ(reader.position, 4u);
     EXPECT_EQ(copy->addCalls, 0);  // reading does not touch the manager state
 
     TreeBuilder tree;
-    copy->TransferFieldsFieldTree(tree);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *copy, tree);
     EXPECT_EQ(tree.calls, (std::vector<std::string>{"Begin enabled uint8 meta 257", "Size 1", "End", "Align"}));
 }

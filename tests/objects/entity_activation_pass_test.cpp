@@ -59,28 +59,15 @@ std::vector<std::pair<Component*, int32_t>> Calls(std::initializer_list<std::pai
 
 class ActivationPassTest : public TransformTest {
 protected:
-    // The start-up of EntityTest with the two recorder classes registered before numbering.
     void SetUp() override
     {
         CallLog().clear();
-        HandlerLog().clear();
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        Probe::RegisterClass();
-        ProbeChild::RegisterClass();
-        ProbeGrandChild::RegisterClass();
-        Quiet::RegisterClass();
-        ScriptBehaviourStandIn::RegisterClass();
+        TransformTest::SetUp();
+    }
+    void RegisterMoreClasses() override
+    {
         EarlyRecorder::RegisterClass("EarlyRecorder");
         LateRecorder::RegisterClass("LateRecorder");
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        RegisterHandlers();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
     }
 
     struct Node {

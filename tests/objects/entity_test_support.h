@@ -1,8 +1,8 @@
 #pragma once
 // Test fixtures of entities, components and messages: test component classes that record
-// what reaches them, a log of handler calls, and the object system started as the engine
-// starts it (classes registered and numbered, message ids built, class Initialise callbacks,
-// handlers registered, matrix built), with a small scene of four entities.
+// what reaches them, a log of handler calls, and the engine started up to its message matrix
+// (tests/support/engine_test_startup.h) with the test classes and handlers, with a small scene
+// of four entities.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "objects/component.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
 #include "objects/entity_activation.h"
 #include "objects/instance_id_map.h"
@@ -21,9 +19,9 @@
 #include "objects/message_table.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_queries.h"
-#include "objects/object_system.h"
 #include "objects/type_registry.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_startup.h"
 
 // Reaches the entity's fields that only the activation pass and the readers set.
 struct EntityTestAccess {
@@ -174,31 +172,26 @@ protected:
     void SetUp() override
     {
         HandlerLog().clear();
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        Probe::RegisterClass();
-        ProbeChild::RegisterClass();
-        ProbeGrandChild::RegisterClass();
-        Quiet::RegisterClass();
-        ScriptBehaviourStandIn::RegisterClass();
-        RegisterMoreClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        RegisterHandlers();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
+        startup.Start(EngineTestStage::MessageMatrix, StartupOptions());
     }
 
-    void TearDown() override
+    void TearDown() override { startup.Stop(); }
+
+    // The start-up of the fixture: the test component classes, then RegisterMoreClasses; the
+    // handlers of RegisterHandlers. A derived fixture adds libraries or hooks here.
+    virtual EngineTestStartupOptions StartupOptions()
     {
-        DestroyAllObjects();
-        MessageTable::Get().Clear();
-        TypeRegistry::RunCleanup();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        EngineTestStartupOptions options;
+        options.registerClasses = [this] {
+            Probe::RegisterClass();
+            ProbeChild::RegisterClass();
+            ProbeGrandChild::RegisterClass();
+            Quiet::RegisterClass();
+            ScriptBehaviourStandIn::RegisterClass();
+            RegisterMoreClasses();
+        };
+        options.registerHandlers = [this] { RegisterHandlers(); };
+        return options;
     }
 
     // Further classes of a test, registered before the classes are numbered.
@@ -276,4 +269,6 @@ protected:
         HandlerLog().clear();
         return scene;
     }
+
+    EngineTestStartup startup;
 };

@@ -1,4 +1,4 @@
-#include "objects/entity_transfer.h"
+#include "objects/entity.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "objects/component_transfer.h"
 #include "objects/object_ref.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "tests/core/containers/fake_transfer_contexts.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/support/report_capture.h"
@@ -157,16 +157,16 @@ TEST_F(EntityTest, AnEntityReadsBackWhatItWroteInBothByteOrders)
 
     for (const bool bigEndian : {false, true}) {
         EntityStreamWriter writer(bigEndian);
-        source->TransferFieldsWrite(writer);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *source, writer);
         // count, two references, layer, name (4 + 10 bytes, aligned), tag, flag, aligned
         EXPECT_EQ(writer.bytes.size(), 4u + 24u + 4u + 16u + 4u) << bigEndian;
 
         Entity* copy = MakeEntity("", false);
         EntityStreamReader reader(writer.bytes, copy->GetMemoryLabel());
         if (bigEndian)
-            copy->TransferFieldsReadSwapped(reader);
+            RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *copy, reader);
         else
-            copy->TransferFieldsRead(reader);
+            RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *copy, reader);
         EXPECT_FALSE(reader.failed);
         EXPECT_EQ(reader.position, writer.bytes.size());
         EXPECT_STREQ(copy->GetName(), "Round trip");
@@ -186,13 +186,13 @@ TEST_F(EntityTest, CopiesBetweenObjectsLeaveTheComponentListOut)
     Entity* source = MakeEntity("Copied");
     AddComponent(source);
     EntityStreamWriter writer(false, ObjectRefTransfer::CopyingBetweenObjects);
-    source->TransferFieldsWrite(writer);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *source, writer);
     EXPECT_EQ(writer.bytes.size(), 4u + 12u + 4u);  // layer, name "Copied" aligned, tag and flag aligned
 
     Entity* target = MakeEntity("Target");
     Quiet* own = AddComponent<Quiet>(target);
     EntityStreamReader reader(writer.bytes, target->GetMemoryLabel(), ObjectRefTransfer::CopyingBetweenObjects);
-    target->TransferFieldsRead(reader);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *target, reader);
     EXPECT_FALSE(reader.failed);
     EXPECT_STREQ(target->GetName(), "Copied");
     ASSERT_EQ(target->GetComponentCount(), 1u);
@@ -216,9 +216,9 @@ TEST_F(EntityTest, AStoredComponentCountIsCheckedBeforeTheListGrows)
         EntityStreamReader reader(bytes, entity->GetMemoryLabel());
         ReportCapture reports;
         if (c.swapped)
-            entity->TransferFieldsReadSwapped(reader);
+            RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *entity, reader);
         else
-            entity->TransferFieldsRead(reader);
+            RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *entity, reader);
         EXPECT_TRUE(reader.failed) << c.count;
         EXPECT_EQ(reports.CountContaining({"component list", "stored count"}), 1u) << c.count;
         ASSERT_EQ(entity->GetComponentCount(), 1u) << c.count;
@@ -241,7 +241,7 @@ TEST_F(EntityTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
     writer.Write8(1);                                // isActiveSelf
     writer.Align();
     EntityStreamReader reader(writer.bytes, entity->GetMemoryLabel());
-    entity->TransferFieldsRead(reader);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *entity, reader);
     ASSERT_EQ(entity->GetComponentCount(), 2u);
     EXPECT_EQ(entity->GetComponentAtIndex(0), nullptr);
     EXPECT_EQ(entity->GetComponentPair(0).classIndex, static_cast<int32_t>(NativeObject::UnsetObjectClassIndex));
@@ -261,23 +261,23 @@ TEST_F(EntityTest, AComponentWritesAndReadsItsOwner)
     Entity* entity = MakeEntity("Owner");
     Probe* probe = AddComponent(entity);
     EntityStreamWriter writer;
-    probe->TransferFieldsWrite(writer);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *probe, writer);
     ASSERT_EQ(writer.bytes.size(), ObjectRefTransfer::StreamSize);
 
     Probe* copy = MakeComponent();
     EntityStreamReader reader(writer.bytes, copy->GetMemoryLabel());
-    copy->TransferFieldsRead(reader);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *copy, reader);
     EXPECT_EQ(copy->GetEntity(), entity);
 
     // A reference to something that is not an entity reads as no owner.
     EntityStreamWriter wrong(true);
     wrong.WriteObjectRef(probe->GetInstanceId());
     EntityStreamReader swappedReader(wrong.bytes, copy->GetMemoryLabel());
-    copy->TransferFieldsReadSwapped(swappedReader);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *copy, swappedReader);
     EXPECT_EQ(copy->GetEntity(), nullptr);
 
     EntityStreamWriter copying(false, ObjectRefTransfer::CopyingBetweenObjects);
-    probe->TransferFieldsWrite(copying);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *probe, copying);
     EXPECT_TRUE(copying.bytes.empty());
 }
 
@@ -285,7 +285,7 @@ TEST_F(EntityTest, TheFieldTreesOfEntityAndComponent)
 {
     Entity* entity = MakeEntity("Described");
     EntityFieldTreeBuilder builder;
-    entity->TransferFieldsFieldTree(builder);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *entity, builder);
     const std::vector<std::string> expected = {
         "Version 5",
         "Begin components vector meta 65",
@@ -317,11 +317,11 @@ TEST_F(EntityTest, TheFieldTreesOfEntityAndComponent)
     EXPECT_EQ(builder.calls, expected);
 
     EntityFieldTreeBuilder copying(ObjectRefTransfer::CopyingBetweenObjects);
-    entity->TransferFieldsFieldTree(copying);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *entity, copying);
     EXPECT_EQ(copying.calls.size(), expected.size() - 14);
 
     EntityFieldTreeBuilder componentBuilder;
-    AddComponent(entity)->TransferFieldsFieldTree(componentBuilder);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *AddComponent(entity), componentBuilder);
     EXPECT_EQ(componentBuilder.calls,
               (std::vector<std::string>{"Begin entity ObjectRef<Entity> meta 65", "Begin file_index int32 meta 1",
                                         "Size 4", "End", "Begin local_id int64 meta 1", "Size 8", "End", "End"}));
@@ -473,7 +473,7 @@ TEST_F(EntityTest, ReadingByNameTakesTheListInBothStoredFormsAndDropsTheClassIds
         Entity* entity = MakeEntity("Before", true);
         EntityTransferByName context(stored.root, stored.bytes, entity->GetMemoryLabel(), version);
         ASSERT_EQ(context.FindField(CommonString::Root, "Entity", nullptr, true), 1);
-        entity->TransferFieldsByName(context);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *entity, context);
         context.EndField();
         EXPECT_FALSE(context.failed) << version;
         EXPECT_EQ(context.OpenFieldCount(), 0u) << version;
@@ -496,7 +496,7 @@ TEST_F(EntityTest, APersistentEntityStoredAtVersionThreeOrLessReadsAsActiveSelf)
         entity->SetPersistent(true);
         EntityTransferByName context(stored.root, stored.bytes, entity->GetMemoryLabel(), version);
         context.FindField(CommonString::Root, "Entity", nullptr, true);
-        entity->TransferFieldsByName(context);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *entity, context);
         context.EndField();
         EXPECT_EQ(entity->IsActiveSelf(), version <= 3) << version;
         entity->SetPersistent(false);
@@ -512,7 +512,7 @@ TEST_F(EntityTest, ReadingByNameChecksTheStoredCountAndKeepsWhatIsAbsent)
         EntityTransferByName context(stored.root, stored.bytes, entity->GetMemoryLabel(), 5);
         context.FindField(CommonString::Root, "Entity", nullptr, true);
         ReportCapture reports;
-        entity->TransferFieldsByName(context);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *entity, context);
         EXPECT_TRUE(context.failed);
         EXPECT_EQ(reports.CountContaining({"component list", "stored count"}), 1u);
         ASSERT_EQ(entity->GetComponentCount(), 1u);
@@ -524,7 +524,7 @@ TEST_F(EntityTest, ReadingByNameChecksTheStoredCountAndKeepsWhatIsAbsent)
     StoredField bare{CommonString::Root, "Entity", -1, 0, false, {StoredField{"layer", CommonString::Int32, 4, 0}}};
     EntityTransferByName context(bare, LittleEndianWords({17}), entity->GetMemoryLabel(), 5);
     context.FindField(CommonString::Root, "Entity", nullptr, true);
-    entity->TransferFieldsByName(context);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *entity, context);
     EXPECT_FALSE(context.failed);
     EXPECT_EQ(entity->GetLayer(), 17);
     EXPECT_STREQ(entity->GetName(), "Kept");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "objects/type_registry.h"
 #include "tests/objects/object_test_support.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_startup.h"
 
 namespace {
 
@@ -58,15 +61,20 @@ struct QualityStandIn {
 
 class SlotTypeTest : public ::testing::Test {
 protected:
+    // Numbered but without slot types: the test fills them.
     void SetUp() override
     {
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        ObjectSystem::Startup();
-        RegisterRecord(InputManagerStandIn::typeRecord, &NativeObject::typeRecord, "InputManager", 13);
-        RegisterRecord(QualityStandIn::typeRecord, &NativeObject::typeRecord, "qualitysettings", 47);
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.coreClasses = false;  // no class but the stand-ins may match a slot
+        options.registerClasses = [] {
+            RegisterRecord(InputManagerStandIn::typeRecord, &NativeObject::typeRecord, "InputManager", 13);
+            RegisterRecord(QualityStandIn::typeRecord, &NativeObject::typeRecord, "qualitysettings", 47);
+        };
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
     }
-    void TearDown() override { ObjectSystem::Teardown(); }
+    void TearDown() override { startup.Stop(); }
+
+    EngineTestStartup startup;
 };
 
 }  // namespace

@@ -8,20 +8,20 @@
 #include <map>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "objects/component.h"
 #include "objects/content_object.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/instance_id_map.h"
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
 #include "objects/native_object.h"
 #include "objects/object_store_slots.h"
-#include "objects/object_system.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/type_registry.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -203,10 +203,9 @@ protected:
         ExecutionOrders().clear();
         scriptThreadSlot = nullptr;
         scriptThreadSlotWrites = 0;
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterTestClasses();
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.registerClasses = &RegisterTestClasses;
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
         queue.Init(LabelTempArray);
     }
     void TearDown() override
@@ -216,7 +215,7 @@ protected:
             NativeObject::Destroy(InstanceIdMap::Get()->Find(instanceId));
         GetScriptBridgeObjectSlots() = ScriptBridgeObjectSlots{};
         GetObjectStoreSlots() = ObjectStoreSlots{};
-        ObjectSystem::Teardown();
+        startup.Stop();
     }
 
     // A registered object of the class; destroyed by TearDown unless a test destroys it.
@@ -236,6 +235,7 @@ protected:
         return object;
     }
 
+    EngineTestStartup startup;
     LoadQueue queue;
     std::vector<int32_t> made;
 };
@@ -314,10 +314,8 @@ TEST_F(LoadQueueTest, ARowMatchesOnlyWhileItsClassIsRegistered)
 {
     // A registry of the core classes alone: the stand-ins' ids name no class now, although
     // their records still carry the indices the previous registry gave them.
-    ObjectSystem::Teardown();
-    ObjectSystem::Startup();
-    RegisterCoreClasses();
-    TypeRegistry::Finalise();
+    startup.Stop();
+    startup.Start(EngineTestStage::TypeRegistryFinalised);
     // A stale index may now fall inside a registered range (Component's, say), so only the
     // rows of the stand-ins' own classes are ruled out.
     const struct {
@@ -343,14 +341,15 @@ using ComponentMaterialChild = Recorded<ComponentMaterial, 355>;
 
 TEST_F(LoadQueueTest, SubclassesOfShaderAndMaterialThatAreComponentsGoToTheComponentBucket)
 {
-    ObjectSystem::Teardown();
-    ObjectSystem::Startup();
-    RegisterCoreClasses();
-    ComponentShader::RegisterClass("Shader");
-    ComponentShaderChild::RegisterClass("ShaderChild");
-    ComponentMaterial::RegisterClass("Material");
-    ComponentMaterialChild::RegisterClass("MaterialChild");
-    TypeRegistry::Finalise();
+    startup.Stop();
+    EngineTestStartupOptions options;
+    options.registerClasses = [] {
+        ComponentShader::RegisterClass("Shader");
+        ComponentShaderChild::RegisterClass("ShaderChild");
+        ComponentMaterial::RegisterClass("Material");
+        ComponentMaterialChild::RegisterClass("MaterialChild");
+    };
+    startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
     // The component rule comes before the exact Shader and Material rows, so a component
     // class goes to the component bucket whether or not it is one of those classes.
     for (const TypeRecord* record : {&ComponentShader::typeRecord, &ComponentShaderChild::typeRecord,

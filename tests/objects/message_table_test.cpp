@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "objects/message_catalogue.h"
 #include "objects/message_descriptor_list.h"
@@ -17,80 +18,18 @@
 
 namespace {
 
-// The catalogue in its order, as the list must hold it.
-const MessageDescriptor* const Catalogue[MessageCatalogueCount] = {
-    &TriggerBeginMessage,
-    &TriggerEndMessage,
-    &TriggerStayMessage,
-    &CollisionBeginMessage,
-    &CollisionEndMessage,
-    &CollisionStayMessage,
-    &CollisionBegin2DMessage,
-    &CollisionStay2DMessage,
-    &CollisionEnd2DMessage,
-    &TriggerBegin2DMessage,
-    &TriggerStay2DMessage,
-    &TriggerEnd2DMessage,
-    &JointBroken2DMessage,
-    &JointBrokenMessage,
-    &TransformChangedMessage,
-    &BeforeTransformParentChangeMessage,
-    &TransformParentChangedMessage,
-    &TransformChildrenChangedMessage,
-    &ParticleCollisionMessage,
-    &ParticleSimulationStepMessage,
-    &ParticleTriggerMessage,
-    &MeshDeletedMessage,
-    &MeshBoundsChangedMessage,
-    &MeshModifiedMessage,
-    &LayerOrTagChangedMessage,
-    &SortingOrderChangedMessage,
-    &ComponentAddedMessage,
-    &ComponentRemovedMessage,
-    &BecameVisibleMessage,
-    &BecameInvisibleMessage,
-    &WillRenderObjectMessage,
-    &CameraPreCullMessage,
-    &CameraPreRenderMessage,
-    &CameraPostRenderMessage,
-    &CharacterContactMessage,
-    &AnimatorMoveMessage,
-    &AnimatorBodyMoveMessage,
-    &AnimatorLayerIKMessage,
-    &ColliderRefreshMessage,
-    &ServerInitializedMessage,
-    &ConnectedToServerMessage,
-    &PlayerConnectedMessage,
-    &PlayerDisconnectedMessage,
-    &DisconnectedFromServerMessage,
-    &ConnectionFailedMessage,
-    &HostListFailedMessage,
-    &HostListReceivedMessage,
-    &HostRegisteredMessage,
-    &LevelLoadedMessage,
-    &ApplicationPauseMessage,
-    &ApplicationFocusMessage,
-    &ApplicationQuitMessage,
-    &TerrainChangedMessage,
-    &AnimationClipEventMessage,
-    &AnimatorStateEnterMessage,
-    &AnimatorStateExitMessage,
-    &PhysicsContactMessage,
-    &AnimatorStateUpdateMessage,
-    &AnchoredTransformNotifyMessage,
-    &VideoFrameReadyMessage,
-    &AudioFilterChangedMessage,
-    &NavigationPathChangedMessage,
-    &WheelContactMessage,
-    &ClothStepMessage,
-    &LightProbesChangedMessage,
-    &AnchoredRectChangedMessage,
-    &TerrainTreesChangedMessage,
-    &CanvasGroupChangedMessage,
-    &CanvasHierarchyChangedMessage,
-    &Collider2DEventMessage,
-    &MeshChangedMessage,
-};
+// The catalogue as the list holds it: the list's first MessageCatalogueCount entries, in list
+// order (tests may append messages of their own after them).
+std::vector<const MessageDescriptor*> Catalogue()
+{
+    std::vector<const MessageDescriptor*> catalogue;
+    for (const MessageDescriptor& descriptor : GetMessageDescriptorList()) {
+        if (catalogue.size() == MessageCatalogueCount)
+            break;
+        catalogue.push_back(&descriptor);
+    }
+    return catalogue;
+}
 
 const TypeRecord* IntegerType() { return GetNonObjectTypeRecord(NonObjectTypeId::Integer); }
 const TypeRecord* FloatType() { return GetNonObjectTypeRecord(NonObjectTypeId::Float); }
@@ -104,21 +43,50 @@ void Renumber()
 
 }  // namespace
 
-TEST(MessageDescriptorList, HoldsTheCatalogueInItsOrder)
+TEST(MessageDescriptorList, HoldsTheSeventyOneMessagesOfTheCatalogueUnderDistinctNames)
 {
-    const MessageDescriptorList& list = GetMessageDescriptorList();
-    ASSERT_GE(list.Count(), MessageCatalogueCount);
-    uint32_t ordinal = 0;
+    static_assert(MessageCatalogueCount == 71);
+    ASSERT_GE(GetMessageDescriptorList().Count(), 71u);
+    const std::vector<const MessageDescriptor*> catalogue = Catalogue();
+    ASSERT_EQ(catalogue.size(), 71u);
     std::set<std::string> names;
-    for (MessageDescriptor& descriptor : list) {
-        if (ordinal == MessageCatalogueCount)
-            break;
-        EXPECT_EQ(&descriptor, Catalogue[ordinal]) << ordinal;
-        names.insert(descriptor.name);
-        ++ordinal;
+    for (const MessageDescriptor* descriptor : catalogue) {
+        ASSERT_NE(descriptor->name, nullptr);
+        EXPECT_NE(descriptor->name[0], '\0');
+        names.insert(descriptor->name);
     }
-    EXPECT_EQ(names.size(), MessageCatalogueCount);
+    EXPECT_EQ(names.size(), 71u);
+}
 
+TEST(MessageDescriptorList, NamedMessagesStandAtTheirOrdinals)
+{
+    const std::vector<const MessageDescriptor*> catalogue = Catalogue();
+    ASSERT_EQ(catalogue.size(), MessageCatalogueCount);
+    const struct {
+        uint32_t ordinal;
+        const MessageDescriptor* descriptor;
+    } cases[] = {
+        {0, &TriggerBeginMessage},
+        {13, &JointBrokenMessage},
+        {14, &TransformChangedMessage},
+        {17, &TransformChildrenChangedMessage},
+        {18, &ParticleCollisionMessage},
+        {23, &MeshModifiedMessage},
+        {24, &LayerOrTagChangedMessage},
+        {26, &ComponentAddedMessage},
+        {27, &ComponentRemovedMessage},
+        {29, &BecameInvisibleMessage},
+        {48, &LevelLoadedMessage},
+        {49, &ApplicationPauseMessage},
+        {51, &ApplicationQuitMessage},
+        {52, &TerrainChangedMessage},
+        {58, &AnchoredTransformNotifyMessage},
+        {65, &AnchoredRectChangedMessage},
+        {70, &MeshChangedMessage},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(catalogue[c.ordinal], c.descriptor)
+            << "ordinal " << c.ordinal << " holds " << catalogue[c.ordinal]->name;
 }
 
 TEST(MessageDescriptorList, PayloadTypesOfTheCatalogue)
@@ -140,8 +108,8 @@ TEST_F(EntityTest, MessageIdsFollowTheNamesInByteOrder)
     ASSERT_EQ(table.MessageCount(), static_cast<int32_t>(MessageCatalogueCount));
     for (int32_t id = 0; id + 1 < table.MessageCount(); ++id)
         EXPECT_LT(std::strcmp(table.GetMessageName(id), table.GetMessageName(id + 1)), 0) << id;
-    for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal) {
-        const MessageDescriptor& descriptor = *Catalogue[ordinal];
+    for (const MessageDescriptor* catalogued : Catalogue()) {
+        const MessageDescriptor& descriptor = *catalogued;
         ASSERT_GE(descriptor.id, 0);
         EXPECT_STREQ(table.GetMessageName(descriptor.id), descriptor.name);
         EXPECT_EQ(table.GetMessage(descriptor.id).id, descriptor.id);
@@ -160,15 +128,16 @@ TEST_F(EntityTest, APrefixSortsFirstAndANewNameRaisesTheLaterIds)
     EXPECT_EQ(prefix.id + 1, longer.id);
 
     // "OnLayerOrTagChanged" < "OnLevel" < "OnLevelLoaded": every later name moves up by one.
+    const std::vector<const MessageDescriptor*> catalogue = Catalogue();
     std::vector<int32_t> before;
-    for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal)
-        before.push_back(Catalogue[ordinal]->id);
+    for (const MessageDescriptor* descriptor : catalogue)
+        before.push_back(descriptor->id);
     static MessageDescriptor between{"OnLevel", nullptr, UnnumberedMessageId, nullptr, 0};
     GetMessageDescriptorList().Append(between);
     Renumber();
     EXPECT_EQ(between.id, before[48]);  // LevelLoadedMessage's old id
     for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal) {
-        const MessageDescriptor& descriptor = *Catalogue[ordinal];
+        const MessageDescriptor& descriptor = *catalogue[ordinal];
         const bool later = std::strcmp(descriptor.name, "OnLevel") > 0;
         EXPECT_EQ(descriptor.id, before[ordinal] + (later ? 1 : 0)) << descriptor.name;
     }

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
+#include <utility>
+
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_startup.h"
 
 namespace {
 
@@ -25,12 +26,13 @@ class NamedObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        Asset::RegisterClass();
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.registerClasses = &Asset::RegisterClass;
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
     }
-    void TearDown() override { ObjectSystem::Teardown(); }
+    void TearDown() override { startup.Stop(); }
+
+    EngineTestStartup startup;
 };
 
 }  // namespace

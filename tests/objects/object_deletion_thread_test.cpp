@@ -44,10 +44,9 @@ protected:
     void SetUp() override
     {
         Counted::liveCountsSeen.clear();
-        ObjectSystem::Startup();
-        Counted::RegisterClass();
         ObjectSystemTest::SetUp();
     }
+    void RegisterMoreClasses() override { Counted::RegisterClass(); }
     void TearDown() override
     {
         ObjectDeletionThread::Stop();

@@ -1,11 +1,12 @@
 #pragma once
-// Test fixtures of the object model: the object system started as at engine start-up, small
-// test classes, and a fake object store and script bridge.
+// Test fixtures of the object model: the object system started with small test classes alone,
+// and a fake object store and script bridge.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "objects/instance_id_map.h"
@@ -16,6 +17,7 @@
 #include "objects/script_bridge_object_slots.h"
 #include "objects/type_registry.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_startup.h"
 
 
 // ---- Test classes ---------------------------------------------------------------------------
@@ -63,7 +65,7 @@ public:
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 };
 
-// The object system as the engine core start-up leaves it, with the test classes numbered.
+// The object system with the test classes numbered under NativeObject, and no core class.
 class ObjectSystemTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,20 +74,28 @@ protected:
         // the tests also run together in one.
         Widget::willDestroyCalls = 0;
         Widget::destructorCalls = 0;
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        ObjectSystem::Startup();
-        Widget::RegisterClass();
-        Gadget::RegisterClass();
-        AbstractPart::RegisterClass();
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.coreClasses = false;  // the test classes alone under NativeObject
+        options.registerClasses = [this] {
+            Widget::RegisterClass();
+            Gadget::RegisterClass();
+            AbstractPart::RegisterClass();
+            RegisterMoreClasses();
+        };
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
     }
-    void TearDown() override { ObjectSystem::Teardown(); }
+    void TearDown() override { startup.Stop(); }
+
+    // Further classes of a test, registered before the classes are numbered.
+    virtual void RegisterMoreClasses() {}
 
     static Widget* MakeWidget(int32_t instanceId = 0, CreateMode mode = CreateMode::Normal)
     {
         return static_cast<Widget*>(ProduceObject(&Widget::typeRecord, instanceId, LabelCoreRecords, mode));
     }
     static uint32_t LiveObjects() { return InstanceIdMap::Get()->Size(); }
+
+    EngineTestStartup startup;
 };
 
 // ---- Fake object store --------------------------------------------------------------------------

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/object_system.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/tag_layer_manager_script.h"
 #include "tests/objects/tag_layer_transfer_fakes.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -20,9 +19,7 @@ class TagLayerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
+        startup.Start(EngineTestStage::TypeRegistryFinalised);
         manager = static_cast<TagLayerManager*>(
             ProduceObject(&TagLayerManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         ASSERT_NE(manager, nullptr);
@@ -31,7 +28,7 @@ protected:
     void TearDown() override
     {
         NativeObject::Destroy(manager);
-        ObjectSystem::Teardown();
+        startup.Stop();
     }
 
     // The stored form: tags, layer names, sorting layers {name, id}.
@@ -97,6 +94,7 @@ protected:
         EXPECT_EQ(manager->LayerFromName((std::string(prefix) + "3").c_str()), -1);
     }
 
+    EngineTestStartup startup;
     TagLayerManager* manager = nullptr;
     bool readFailed = false;
 };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "render/polyline_renderer_transfer.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/transfer_flags.h"
 #include "serialize/transfer_rename.h"
 #include "tests/render/render_test_support.h"
@@ -22,18 +21,6 @@ const std::vector<Vector3f> Other = {{0, 0, 0}, {1, 1, 1}};
 
 class RenderClassTransfersTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-    }
-    void TearDown() override
-    {
-        UnregisterClassTransfers();
-        RenderTest::TearDown();
-    }
-
     // Copying between objects leaves the owner reference out, so the objects keep their
     // entities.
     static constexpr uint32_t Flags = static_cast<uint32_t>(TransferFlags::CopyingBetweenObjects);

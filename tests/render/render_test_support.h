@@ -1,65 +1,45 @@
 #pragma once
-// Test fixture of the render library: the object system started as the engine starts it
-// with the render classes registered, the renderer scene, a recording device as the main
+// Test fixture of the render library: the engine started up to its message matrix with the
+// render classes and their transfers and the renderer scene, a recording device as the main
 // thread's device, entities with a transform and a polyline renderer, a camera, and the
 // raising of the polyline render event (GlobalCallbacks list 42) as the render code does.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "core/startup/global_callbacks.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/recording_graphics_device.h"
 #include "math/curves/line_geometry.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
 #include "objects/message_table.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_queries.h"
-#include "objects/object_system.h"
 #include "objects/transform/transform.h"
 #include "render/camera.h"
 #include "render/polyline_renderer.h"
-#include "render/render_classes.h"
 #include "render/render_node.h"
 #include "render/renderer_scene.h"
-#include "serialize/transfer_rename.h"
+#include "tests/support/engine_test_libraries.h"
 
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        BeforeClassInitialise();
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RenderTestLibrary()};
+        options.beforeClassInitialise = [this] { BeforeClassInitialise(); };
+        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         device = CreateRecordingGraphicsDevice();
         SetThreadGraphicsDevice(device);
     }
 
     void TearDown() override
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
-        FindObjectIdsOfType(NativeObject::typeRecord, ids, false);
-        for (const int32_t id : ids)
-            DestroyObjectById(id);
-        StopRender();
-        MessageTable::Get().Clear();
-        TypeRegistry::RunCleanup();
-        TransferRename::DestroyGlobal();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
         DestroyGraphicsDevice(device);
     }
 
@@ -134,5 +114,6 @@ protected:
         return vertices;
     }
 
+    EngineTestStartup startup;
     RecordingGraphicsDevice* device = nullptr;
 };

@@ -34,23 +34,30 @@ public:
 
 class BuildConfigurationLoadingTest : public ObjectStoreTest {
 protected:
+    // The store's records, the manager bases and the managers of slots 0, 1 and 10, with
+    // the slot types; the configuration's routines alone, as its class transfers enter them.
+    EngineTestStartupOptions StartupOptions() override
+    {
+        EngineTestStartupOptions options = ObjectStoreTest::StartupOptions();
+        options.registerClasses = [records = options.registerClasses] {
+            records();
+            ManagerObject::RegisterClass();
+            GlobalManager::RegisterClass();
+            EarlySlotManager<0>::RegisterClass();
+            EarlySlotManager<1>::RegisterClass();
+            BuildConfiguration::RegisterClass();
+        };
+        return options;
+    }
+    EngineTestStage StartupStage() const override { return EngineTestStage::GlobalManagerSlots; }
     void SetUp() override
     {
         ObjectStoreTest::SetUp();
-        ManagerObject::RegisterClass();
-        GlobalManager::RegisterClass();
-        EarlySlotManager<0>::RegisterClass();
-        EarlySlotManager<1>::RegisterClass();
-        BuildConfiguration::RegisterClass();
-        TypeRegistry::Finalise();
-        GlobalManagerTable::InitialiseSlotTypes();
         ClassTransferTable::Register(BuildConfiguration::typeRecord,
                                      ClassTransferRoutines<BuildConfiguration>::routines);
     }
     void TearDown() override
     {
-        for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot)
-            SetGlobalManager(slot, nullptr);
         ClassTransferTable::Clear();
         ObjectStoreTest::TearDown();
     }

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "core/startup/global_callbacks.h"
 #include "files/file_system.h"
 #include "objects/build_configuration.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/object_system.h"
 #include "runtime/native_plugins.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -45,18 +43,14 @@ protected:
         FileSystem::SetDataFolder(folder.c_str());
         pluginFolder = folder + "/" + NativePlugins::PluginSubfolder;
         ASSERT_TRUE(FileSystem::CreateDirectoryRecursive(pluginFolder.c_str()));
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
+        startup.Start(EngineTestStage::TypeRegistryFinalised);
         Events().clear();
     }
     void TearDown() override
     {
         for (BuildConfiguration* record : produced)
             NativeObject::Destroy(record);
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
         FileSystem::Destroy();
         FileSystem::DeleteRecursive(folder.c_str());
     }
@@ -95,6 +89,7 @@ protected:
     char folderBuffer[64] = "/tmp/build_plugin_loading_test_XXXXXX";
     std::string folder;
     std::string pluginFolder;
+    EngineTestStartup startup;
     std::vector<BuildConfiguration*> produced;
 };
 

@@ -8,11 +8,17 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "objects/native_object.h"
 #include "tests/support/report_capture.h"
 
 namespace {
+
+// The dispatcher's listener and the object's listener record are two types that one unit can
+// name side by side (one program links both libraries).
+static_assert(!std::is_same_v<EventListener, NativeObject::EventListener>);
 
 constexpr EventKey KeyA{{1, 2, 3, 4}};
 constexpr EventKey KeyB{{1, 2, 3, 5}};
@@ -276,6 +282,29 @@ TEST_F(EventDispatcherTest, PayloadOverTheReceiveBufferIsRefusedWithOneReport)
 
     ASSERT_EQ(log.size(), 1u) << "only the event that fits was queued";
     EXPECT_EQ(log[0].payload, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+}
+
+TEST_F(EventDispatcherTest, NullListenersAndHandlersAreRefusedWithAReportAndChangeNothing)
+{
+    EventDispatcher dispatcher;
+    RecordingListener listener(log, "listener");
+    RecordingListener handler(log, "handler");
+    dispatcher.AddListener(&listener);
+    dispatcher.SetHandler(&handler);
+
+    ReportCapture reports;
+    dispatcher.SetHandler(nullptr);
+    dispatcher.AddListener(nullptr);
+    dispatcher.RemoveListener(nullptr);
+    ASSERT_EQ(reports.Count(), 3u);
+    for (const char* operation : {"SetHandler", "AddListener", "RemoveListener"})
+        EXPECT_EQ(reports.CountContaining({operation, "no listener"}), 1u) << operation;
+    for (const ReportCapture::Entry& entry : reports.Reports())
+        EXPECT_EQ(entry.mode, ReportMode::Error);
+
+    EXPECT_TRUE(dispatcher.Post(KeyA, nullptr, 0));
+    dispatcher.ProcessQueue();
+    EXPECT_EQ(Names(log), (std::vector<std::string>{"listener", "handler"}));
 }
 
 // ---- Built-in operations ----------------------------------------------------------------

@@ -59,31 +59,40 @@ std::vector<uint8_t> StoreRecordBytes(int32_t value)
 
 class GlobalManagerLoadingTest : public ObjectStoreTest {
 protected:
+    // The store's records, the bases and stand-ins for the managers of the slots, with the
+    // slot types; the preload object's routines alone, as the runtime's class transfers enter
+    // them.
+    EngineTestStartupOptions StartupOptions() override
+    {
+        EngineTestStartupOptions options = ObjectStoreTest::StartupOptions();
+        options.registerClasses = [records = options.registerClasses] {
+            records();
+            ContentObject::RegisterClass();
+            ManagerObject::RegisterClass();
+            GlobalManager::RegisterClass();
+            NamedObject::RegisterClass();
+            // Only the preload object of the runtime's classes: the stand-ins take the names
+            // of the real managers (the core's among them), which would read their own stored
+            // fields.
+            PreloadData::RegisterClass();
+            SlotManager<0>::RegisterClass();
+            SlotManager<1>::RegisterClass();
+            SlotManager<2>::RegisterClass();
+            SlotManager<6>::RegisterClass();
+            SlotManager<10>::RegisterClass();
+            SlotManager<11>::RegisterClass();
+            SlotManager<19>::RegisterClass();
+        };
+        return options;
+    }
+    EngineTestStage StartupStage() const override { return EngineTestStage::GlobalManagerSlots; }
     void SetUp() override
     {
         ObjectStoreTest::SetUp();
-        ContentObject::RegisterClass();
-        ManagerObject::RegisterClass();
-        GlobalManager::RegisterClass();
-        NamedObject::RegisterClass();
-        // Only the preload object of the runtime's classes: the stand-ins take the names of
-        // the real managers, which would read their own stored fields.
-        PreloadData::RegisterClass();
-        SlotManager<0>::RegisterClass();
-        SlotManager<1>::RegisterClass();
-        SlotManager<2>::RegisterClass();
-        SlotManager<6>::RegisterClass();
-        SlotManager<10>::RegisterClass();
-        SlotManager<11>::RegisterClass();
-        SlotManager<19>::RegisterClass();
-        TypeRegistry::Finalise();
-        GlobalManagerTable::InitialiseSlotTypes();
         ClassTransferTable::Register(PreloadData::typeRecord, ClassTransferRoutines<PreloadData>::routines);
     }
     void TearDown() override
     {
-        for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot)
-            SetGlobalManager(slot, nullptr);
         ClassTransferTable::Clear();
         ObjectStoreTest::TearDown();
     }

@@ -1,41 +1,29 @@
 #pragma once
-// The input manager's test fixture: the object system with the core and runtime classes and
-// their transfer routines, the class callbacks run (KeyNameMap exists), and managers produced
+// The input manager's test fixture: the engine started up to its class transfers with the
+// runtime's classes (the class callbacks ran: KeyNameMap exists), and managers produced
 // on demand and destroyed at teardown. Helpers drive a frame as the platform layer does.
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
 #include "runtime/input_manager.h"
-#include "runtime/runtime_classes.h"
-#include "serialize/class_transfer_registration.h"
+#include "tests/support/engine_test_libraries.h"
 
 class InputManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRuntimeClassTransfers();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary()};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
     }
     void TearDown() override
     {
         for (InputManager* manager : produced)
             NativeObject::Destroy(manager);
-        UnregisterClassTransfers();
-        TypeRegistry::RunCleanup();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
     InputManager* Produce()
@@ -61,5 +49,6 @@ protected:
         return axis;
     }
 
+    EngineTestStartup startup;
     std::vector<InputManager*> produced;
 };

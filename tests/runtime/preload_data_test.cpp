@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
-#include "objects/content_object.h"
-#include "objects/manager_object.h"
-#include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "runtime/runtime_classes.h"
-#include "serialize/class_transfer_table.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -21,22 +16,15 @@ class PreloadDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        ObjectSystem::Startup();
-        ContentObject::RegisterClass();
-        NamedObject::RegisterClass();
-        ManagerObject::RegisterClass();
-        GlobalManager::RegisterClass();
-        RegisterRuntimeClasses();
-        TypeRegistry::Finalise();
-        RegisterRuntimeClassTransfers();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary()};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
         preload = static_cast<PreloadData*>(ProduceObject(&PreloadData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     }
     void TearDown() override
     {
         NativeObject::Destroy(preload);
-        ClassTransferTable::Clear();
-        ObjectSystem::Teardown();
+        startup.Stop();
     }
     // The stream form outside file form: name "core", then the references as instance ids.
     static std::vector<uint8_t> Image(bool bigEndian, const std::vector<int32_t>& ids, uint32_t storedCount)
@@ -55,6 +43,7 @@ protected:
         return std::vector<int32_t>(ids.begin(), ids.end());
     }
 
+    EngineTestStartup startup;
     PreloadData* preload = nullptr;
 };
 

@@ -172,20 +172,20 @@ struct FormerNameData {
     template <class Builder>
     void TransferFieldTree(Builder& builder)
     {
-        SettingsFields::FieldTreeVisitor<Builder> visitor{builder};
+        FieldVisitors::FieldTreeVisitor<Builder> visitor{builder};
         Fields(visitor);
     }
     template <class Writer>
     void TransferWrite(Writer& writer)
     {
-        SettingsFields::WriteVisitor<Writer> visitor{writer};
+        FieldVisitors::StreamWriteVisitor<Writer> visitor{writer};
         Fields(visitor);
     }
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Int(ProjectSettings::FormerNames[0][0], width);
-        visitor.Text(ProjectSettings::FormerNames[5][0], text);
+        visitor.Int32(ProjectSettings::FormerNames[0][0], width);
+        visitor.String(ProjectSettings::FormerNames[5][0], text);
         visitor.Align();
     }
 };

@@ -397,9 +397,9 @@ struct VersionOneLevel {
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Text("name", name);
+        visitor.String("name", name);
         visitor.Align();
-        visitor.Int("msaaSamples", msaaSamples);
+        visitor.Int32("msaaSamples", msaaSamples);
         visitor.Bool(QualityLevel::SyncFieldName, sync);
         visitor.Align();
     }
@@ -414,19 +414,19 @@ struct OldSettings {
     void TransferFieldTree(Builder& builder)
     {
         builder.SetVersion(StoredVersion);
-        SettingsFields::FieldTreeVisitor<Builder> visitor{builder};
+        FieldVisitors::FieldTreeVisitor<Builder> visitor{builder};
         Fields(visitor);
     }
     template <class Writer>
     void TransferWrite(Writer& writer)
     {
-        SettingsFields::WriteVisitor<Writer> visitor{writer};
+        FieldVisitors::StreamWriteVisitor<Writer> visitor{writer};
         Fields(visitor);
     }
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Int("currentLevel", currentLevel);
+        visitor.Int32("currentLevel", currentLevel);
         if constexpr (StoredVersion <= 3) {
             for (size_t index = 0; index < levels.size(); ++index)
                 visitor.Record(QualityLevel::DefaultLevelNames[index], levels[index]);
@@ -435,7 +435,7 @@ struct OldSettings {
         }
         if constexpr (StoredVersion <= 4) {
             for (int32_t index = 0; index < 4; ++index)
-                visitor.Int(QualitySettings::FormerLevelFields[index], former[index]);
+                visitor.Int32(QualitySettings::FormerLevelFields[index], former[index]);
         }
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Test support of the project and quality settings: recording fakes of the runtime's upper
-// services and of the preference store, and the object system started with the manager
-// classes and the runtime's classes, as the real start-up registers them.
+// services and of the preference store, and the engine started up to its class transfers with
+// the runtime's classes.
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,9 @@
 #include "core/services/process_service_slots.h"
 #include "core/services/service_slots.h"
 #include "core/text/format_string.h"
-#include "objects/content_object.h"
 #include "objects/global_manager_table.h"
-#include "objects/manager_object.h"
-#include "objects/named_object.h"
-#include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "runtime/runtime_classes.h"
 #include "runtime/runtime_service_slots.h"
-#include "serialize/class_transfer_table.h"
-#include "serialize/transfer_rename.h"
+#include "tests/support/engine_test_libraries.h"
 
 // Every call of a filled service slot, as text ("mip 1 reupload", "lod bias 0.5", ...).
 class ServiceRecorder {
@@ -94,34 +86,21 @@ public:
     }
 };
 
-// The object system with the manager bases and the runtime's classes, finalised, their
-// Initialise callbacks run and their transfers registered.
+// The engine with the runtime's classes, up to their class transfers.
 class SettingsObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        ObjectSystem::Startup();
-        ContentObject::RegisterClass();
-        NamedObject::RegisterClass();
-        ManagerObject::RegisterClass();
-        GlobalManager::RegisterClass();
-        RegisterRuntimeClasses();
-        TypeRegistry::Finalise();
-        GlobalManagerTable::InitialiseSlotTypes();
-        TypeRegistry::RunInitialise();
-        RegisterRuntimeClassTransfers();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary()};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
     }
     void TearDown() override
     {
         for (NativeObject* object : produced)
             NativeObject::Destroy(object);
-        for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot)
-            SetGlobalManager(slot, nullptr);
-        ClassTransferTable::Clear();
-        TransferRename::DestroyGlobal();
+        startup.Stop();
         GetProjectSettingsSlots() = ProjectSettingsSlots{};
-        ObjectSystem::Teardown();
     }
     template <class T>
     T* Produce()
@@ -131,5 +110,6 @@ protected:
         return object;
     }
 
+    EngineTestStartup startup;
     std::vector<NativeObject*> produced;
 };

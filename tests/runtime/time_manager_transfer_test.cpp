@@ -5,6 +5,7 @@
 #include <bit>
 #include <vector>
 
+#include "math/vector_transfer.h"
 #include "serialize/field_tree.h"
 #include "tests/runtime/time_test_support.h"
 #include "tests/serialize/by_name_test_support.h"

@@ -1,22 +1,16 @@
 #pragma once
 // Test support of the time manager: a fake clock, sleep and command-line query behind the
-// time manager's platform slots, and a fixture that registers the runtime classes as the
-// real start-up does and makes a time manager.
+// time manager's platform slots, and a fixture that starts the engine up to its class
+// transfers with the runtime's classes and makes a time manager.
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
-#include "objects/content_object.h"
 #include "objects/global_manager_table.h"
-#include "objects/manager_object.h"
-#include "objects/named_object.h"
-#include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "runtime/runtime_classes.h"
 #include "runtime/time_manager.h"
-#include "serialize/class_transfer_table.h"
+#include "tests/support/engine_test_libraries.h"
 
 // The fake platform: a clock that moves only when told (or when the fake sleep sleeps),
 // counting its readings, and a record of every sleep.
@@ -56,24 +50,15 @@ protected:
     void SetUp() override
     {
         FakeTimePlatform::Install();
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        ObjectSystem::Startup();
-        ContentObject::RegisterClass();
-        ManagerObject::RegisterClass();
-        GlobalManager::RegisterClass();
-        NamedObject::RegisterClass();
-        RegisterRuntimeClasses();
-        TypeRegistry::Finalise();
-        GlobalManagerTable::InitialiseSlotTypes();
-        RegisterRuntimeClassTransfers();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary()};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
     }
     void TearDown() override
     {
         for (TimeManager* manager : made)
             NativeObject::Destroy(manager);
-        SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
-        ClassTransferTable::Clear();
-        ObjectSystem::Teardown();
+        startup.Stop();
         ResetTimePlatformSlots();
     }
 
@@ -88,5 +73,6 @@ protected:
         return *manager;
     }
 
+    EngineTestStartup startup;
     std::vector<TimeManager*> made;
 };

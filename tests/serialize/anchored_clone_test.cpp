@@ -3,27 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "serialize/class_transfer_registration.h"
 #include "serialize/object_cloning.h"
-#include "serialize/transfer_rename.h"
 #include "tests/objects/transform/anchored_transform_fixture.h"
+#include "tests/serialize/object_transfer_test_support.h"
 
 namespace {
 
-class AnchoredCloneTest : public AnchoredTransformTest {
-protected:
-    void SetUp() override
-    {
-        AnchoredTransformTest::SetUp();
-        RegisterClassTransfers();
-    }
-    void TearDown() override
-    {
-        TransferRename::DestroyGlobal();
-        UnregisterClassTransfers();
-        AnchoredTransformTest::TearDown();
-    }
-};
+class AnchoredCloneTest : public WithClassTransfers<AnchoredTransformTest> {};
 
 TEST_F(AnchoredCloneTest, AClonePlacedByPositionStretchesOverItsNewParent)
 {

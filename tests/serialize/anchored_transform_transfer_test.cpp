@@ -9,22 +9,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "serialize/class_transfer_registration.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_rename.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/object_transfer_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-class AnchoredTransformSerializationTest : public TransformTest {
+class AnchoredTransformSerializationTest : public WithClassTransfers<TransformTest> {
 protected:
     void SetUp() override
     {
-        TransformTest::SetUp();
-        RegisterClassTransfers();
+        WithClassTransfers::SetUp();
         StoredTypeConversions::RegisterAll();
         source = MakeComponent<AnchoredTransform>();
         source->Reset();
@@ -37,10 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        TransferRename::DestroyGlobal();
         StoredTypeConversions::Clear();
-        UnregisterClassTransfers();
-        TransformTest::TearDown();
+        WithClassTransfers::TearDown();
     }
 
     AnchoredTransform* MakeStale()

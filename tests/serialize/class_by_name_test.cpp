@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/object_system.h"
 #include "objects/tag_layer_manager.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_rename.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/object_transfer_test_support.h"
+#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -115,11 +113,9 @@ class TagLayerByNameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
-        RegisterClassTransfers();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary()};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
         manager = static_cast<TagLayerManager*>(
             ProduceObject(&TagLayerManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         SetGlobalManager(TagLayerManager::GlobalManagerSlot, manager);
@@ -127,11 +123,10 @@ protected:
     void TearDown() override
     {
         NativeObject::Destroy(manager);
-        UnregisterClassTransfers();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
+    EngineTestStartup startup;
     TagLayerManager* manager = nullptr;
 };
 

@@ -1,18 +1,16 @@
 #pragma once
-// The fixture of the core records' transfer tests: the object system with the core classes
-// and their transfer routines registered, objects of one record class produced on demand and
+// The fixture of the core records' transfer tests: the engine started up to its class
+// transfers (tests/support/engine_test_startup.h), objects of one record class produced on demand and
 // destroyed at teardown, and the hash helpers the records' tables compare with.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "core/hash/hash128.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "serialize/class_transfer_registration.h"
+#include "tests/support/engine_test_libraries.h"
 
 // A hash whose bytes count up from seed.
 inline Hash128 SeededHash(uint8_t seed)
@@ -30,19 +28,15 @@ class CoreRecordTransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
-        RegisterClassTransfers();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary()};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
     }
     void TearDown() override
     {
         for (Record* record : produced)
             NativeObject::Destroy(record);
-        UnregisterClassTransfers();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
     Record* Produce()
@@ -52,5 +46,6 @@ protected:
         return produced.back();
     }
 
+    EngineTestStartup startup;
     std::vector<Record*> produced;
 };

@@ -8,29 +8,19 @@
 
 #include "core/containers/value_transfers.h"
 #include "files/cache/byte_array_cache_providers.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/object_copy.h"
 #include "serialize/transfer_by_name.h"
 #include "tests/objects/lifecycle_test_support.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/object_transfer_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 
 namespace {
 
 // The recorder is an enabled component without transfer routines of its own.
-class EnabledComponentTransferTest : public LifecycleTest {
+class EnabledComponentTransferTest : public WithClassTransfers<LifecycleTest> {
 protected:
-    void SetUp() override
-    {
-        LifecycleTest::SetUp();
-        RegisterClassTransfers();
-    }
-    void TearDown() override
-    {
-        UnregisterClassTransfers();
-        LifecycleTest::TearDown();
-    }
 
     // A recorder on an entity, holding the byte 2 (enabled, and written back as 2).
     Recorder* MakeSource()

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "objects/component_transfer.h"
-#include "objects/entity_transfer.h"
+#include "objects/entity.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/objects/object_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
@@ -36,7 +36,7 @@ TEST_F(EntityTest, AnEntityRoundTripsThroughTheStreamContexts)
 
     for (const uint32_t flags : {0u, FlagBits(TransferFlags::FileReferences)}) {
         BoundWriter writer(flags);
-        source->TransferFieldsWrite(writer.transfer);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *source, writer.transfer);
         const std::vector<uint8_t> bytes = writer.Complete();
         // count, two references, layer, name (4 + 10 bytes, aligned), tag, flag, aligned
         ASSERT_EQ(bytes.size(), 4u + 24u + 4u + 16u + 4u) << flags;
@@ -46,7 +46,7 @@ TEST_F(EntityTest, AnEntityRoundTripsThroughTheStreamContexts)
 
         Entity* copy = MakeEntity("", false);
         BoundReader reader(bytes, flags, copy->GetMemoryLabel());
-        copy->TransferFieldsRead(reader.transfer);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *copy, reader.transfer);
         EXPECT_EQ(reader.End(), uint32_t(bytes.size())) << flags;
         EXPECT_FALSE(reader.transfer.reader.HasError()) << flags;
         ExpectEntityCopy(copy, probe, quiet);
@@ -74,7 +74,7 @@ TEST_F(EntityTest, AnEntityReadsDataOfTheOtherByteOrder)
                                            .bytes;
     Entity* copy = MakeEntity("", false);
     BoundReader reader(bytes, 0, copy->GetMemoryLabel());
-    copy->TransferFieldsReadSwapped(reader.transfer);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *copy, reader.transfer);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
     ExpectEntityCopy(copy, probe, quiet);
 }

@@ -9,8 +9,8 @@
 #include "core/containers/core_string.h"
 #include "core/containers/value_transfers.h"
 #include "math/vector3.h"
-#include "objects/component_transfer.h"
-#include "objects/entity_transfer.h"
+#include "objects/entity.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/field_tree_builder.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/serialize/field_tree_test_support.h"
@@ -305,7 +305,7 @@ void BuildEntityTree(FieldTree& tree, Entity* entity, uint32_t flags)
 {
     FieldTreeBuilder builder(tree, flags, entity, sizeof(Entity));
     builder.BeginField(CommonString::Root, "Entity", entity, 0);
-    entity->TransferFieldsFieldTree(builder);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *entity, builder);
     builder.EndField();
 }
 
@@ -348,7 +348,7 @@ TEST_F(EntityFieldTreeTest, AComponentTreeHoldsItsOwnerReference)
     FieldTree tree(TreeLabel);
     FieldTreeBuilder builder(tree, 0, probe, sizeof(Probe));
     builder.BeginField(CommonString::Root, "Probe", probe, 0);
-    probe->TransferFieldsFieldTree(builder);
+    RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *probe, builder);
     builder.EndField();
 
     const FieldTreeIterator entity = FieldTree::FindByPath(tree.Root(), "entity");

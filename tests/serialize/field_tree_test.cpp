@@ -144,15 +144,32 @@ TEST_F(FieldTreeTest, BothBlobFormsReadBackInEitherByteOrder)
     }
 }
 
-TEST_F(FieldTreeTest, AnEmptyFlatBlobGivesAnEmptyNodeArray)
+// A tree always has its root: a flat blob of no nodes is corrupt, with or without strings.
+TEST_F(FieldTreeTest, AFlatBlobWithoutNodesIsRefused)
 {
-    BlobBytes out(false);
-    out.U32(0);
-    out.U32(0);
-    FieldTree tree(TreeLabel);
-    ASSERT_TRUE(ReadAll(tree, out.bytes, 17, false));
-    EXPECT_EQ(tree.nodes.Size(), 0u);
-    EXPECT_TRUE(tree.Root().IsEnd());
+    for (const uint32_t stringSize : {0u, 4u}) {
+        BlobBytes out(false);
+        out.U32(0);
+        out.U32(stringSize);
+        for (uint32_t index = 0; index < stringSize; ++index)
+            out.U8(0);
+        FieldTree tree(TreeLabel);
+        EXPECT_FALSE(ReadAll(tree, out.bytes, 17, false)) << stringSize;
+    }
+}
+
+TEST_F(FieldTreeTest, AnEmptyTreeComparesEqualOnlyToAnotherEmptyOne)
+{
+    FieldTree sample(TreeLabel);
+    BuildSample(sample);
+    FieldTree empty(TreeLabel);
+    empty.nodes.Resize(0);
+    FieldTree otherEmpty(TreeLabel);
+    otherEmpty.nodes.Resize(0);
+    ASSERT_TRUE(empty.Root().IsEnd());
+    EXPECT_FALSE(FieldTree::Equal(empty.Root(), sample.Root()));
+    EXPECT_FALSE(FieldTree::Equal(sample.Root(), empty.Root()));
+    EXPECT_TRUE(FieldTree::Equal(empty.Root(), otherEmpty.Root()));
 }
 
 TEST_F(FieldTreeTest, DamagedFlatBlobsAreRefused)

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "objects/entity_transfer.h"
+#include "objects/entity.h"
 #include "objects/transform/transform_transfer.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "serialize/class_transfer_registration.h"
 #include "serialize/remap_transfer.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
+#include "tests/serialize/object_transfer_test_support.h"
 
 // What reached the entry points of the test classes, in order.
 struct CloneCall {
@@ -136,19 +136,13 @@ private:
     }
 };
 
-class ObjectCloningTest : public TransformTest {
+class ObjectCloningTest : public WithClassTransfers<TransformTest> {
 protected:
     void SetUp() override
     {
         CloneCalls().clear();
         Refusing::refuse = false;
-        TransformTest::SetUp();
-        RegisterClassTransfers();
-    }
-    void TearDown() override
-    {
-        UnregisterClassTransfers();
-        TransformTest::TearDown();
+        WithClassTransfers::SetUp();
     }
     void RegisterMoreClasses() override
     {

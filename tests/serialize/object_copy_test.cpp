@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-
 #include "files/cache/byte_array_cache_providers.h"
-#include "objects/object_system.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
 #include "tests/objects/test_class_registration.h"
 #include "tests/serialize/object_transfer_test_support.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -254,10 +253,10 @@ class LayoutCheckTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        Shaped::RegisterClass();
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.coreClasses = false;
+        options.registerClasses = &Shaped::RegisterClass;
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
         source = Make();
         destination = Make();
         source->first = 5;
@@ -267,14 +266,14 @@ protected:
     {
         NativeObject::Destroy(source);
         NativeObject::Destroy(destination);
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
     static Shaped* Make()
     {
         return static_cast<Shaped*>(ProduceObject(&Shaped::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     }
 
+    EngineTestStartup startup;
     Shaped* source = nullptr;
     Shaped* destination = nullptr;
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "tests/serialize/object_file_test_support.h"
 #include "files/file_read_thread.h"
@@ -235,6 +237,24 @@ TEST_F(ObjectFileTest, AnUnreadableTreeBlobIsInvalid)
     ObjectFileImage image = PairFile(17, false);
     image.types[0].tree = {1, 0, 0, 0, 0xFF, 0xFF, 0, 0};  // one node, strings past the end
     EXPECT_EQ(OpenImage(image.Build()), ObjectFileInvalid);
+}
+
+// A stored flat tree of no nodes once opened, and the first load of its objects, comparing the
+// class's layout with it, found no root. The object-file fuzz corpus keeps the little-endian
+// file; with ENGINE_WRITE_FUZZ_SEEDS set to that folder the test writes it there.
+TEST_F(ObjectFileTest, AStoredTreeWithoutNodesIsInvalid)
+{
+    const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
+    for (const bool bigEndian : {false, true}) {
+        ObjectFileImage image = PairFile(17, bigEndian);
+        image.types[0].tree = {0, 0, 0, 0, 0, 0, 0, 0};  // no nodes, no strings
+        const std::vector<uint8_t> bytes = image.Build();
+        if (folder != nullptr && !bigEndian) {
+            std::ofstream out(std::string(folder) + "/v17_little_empty_flat_tree", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        EXPECT_EQ(OpenImage(bytes), ObjectFileInvalid) << bigEndian;
+    }
 }
 
 TEST_F(ObjectFileTest, AnObjectNamingNoStoredTypeIsInvalidWithAReportNamingTheFile)

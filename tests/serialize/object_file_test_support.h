@@ -9,14 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/containers/common_string_block.h"
-#include "core/containers/common_string_set.h"
 #include "core/containers/value_transfers.h"
 #include "objects/native_object.h"
 #include "objects/native_object_internal.h"
-#include "objects/object_system.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_file.h"
@@ -26,6 +25,7 @@
 #include "tests/objects/test_class_registration.h"
 #include "tests/serialize/field_tree_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/engine_test_startup.h"
 
 // ---- Fixture classes ----------------------------------------------------------------------------
 
@@ -386,16 +386,15 @@ protected:
             NativeObject::DestroyWithoutStore(object);
         if (file != nullptr)
             file->Release();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
+    // The record class alone under NativeObject, numbered.
     void Start(void (*registerClass)())
     {
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        registerClass();
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.coreClasses = false;
+        options.registerClasses = registerClass;
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
     }
     // A fresh object file over the bytes; the result of the open.
     int32_t OpenImage(std::vector<uint8_t> bytes, uint32_t flags = 0, uint32_t start = 0, int64_t length = -1)
@@ -413,6 +412,7 @@ protected:
         return static_cast<TwoFieldRecord&>(*object);
     }
 
+    EngineTestStartup startup;
     std::unique_ptr<MemoryReadProvider> store;
     ObjectFile* file = nullptr;
     std::vector<NativeObject*> made;

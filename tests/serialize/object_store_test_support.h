@@ -1,7 +1,7 @@
 #pragma once
 // Test support of the object store: small fixture classes whose reads and OnLoaded calls are
 // logged, object files of them written into a temporary data folder, and a fixture that
-// starts the file system, the file read thread, the object system and the store in the
+// starts the file system, the file read thread, the store and the object system in the
 // order of start-up.
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
 #include "objects/instance_id_map.h"
@@ -23,12 +22,12 @@
 #include "objects/native_object.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_ref.h"
-#include "objects/object_system.h"
 #include "serialize/object_store.h"
 #include "serialize/object_store_script_slots.h"
 #include "serialize/stream_read_transfer.h"
 #include "tests/objects/test_class_registration.h"
 #include "tests/serialize/object_file_test_support.h"
+#include "tests/support/engine_test_startup.h"
 
 // ---- Fixture classes ----------------------------------------------------------------------------
 
@@ -194,24 +193,31 @@ protected:
         FileSystem::Create();
         FileSystem::SetDataFolder(folder.c_str());
         FileReadThread::Create();
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        StoreRecord::RegisterClass();
-        AbstractStoreRecord::RegisterClass();
-        ScriptBehaviourRecord::RegisterClass();
-        ScriptAssetRecord::RegisterClass();
-        TypeRegistry::Finalise();
+        // The store exists before the engine core starts, as in start-up phase 1.
         store = ObjectStore::Create();
+        startup.Start(StartupStage(), StartupOptions());
     }
+    // The record classes alone (no core class: the records take ids and names of their own).
+    virtual EngineTestStartupOptions StartupOptions()
+    {
+        EngineTestStartupOptions options;
+        options.coreClasses = false;
+        options.registerClasses = [] {
+            StoreRecord::RegisterClass();
+            AbstractStoreRecord::RegisterClass();
+            ScriptBehaviourRecord::RegisterClass();
+            ScriptAssetRecord::RegisterClass();
+        };
+        return options;
+    }
+    virtual EngineTestStage StartupStage() const { return EngineTestStage::TypeRegistryFinalised; }
     void TearDown() override
     {
         StoreRecord::onRead = nullptr;
         StoreRecord::onLoaded = nullptr;
         DestroyEveryObject();
         ObjectStore::Destroy();
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
         FileSystem::Destroy();
         FileSystem::DeleteRecursive(folder.c_str());
         GetObjectStoreScriptSlots() = ObjectStoreScriptSlots{};
@@ -250,5 +256,6 @@ protected:
 
     char folderBuffer[64] = "/tmp/object_store_test_XXXXXX";
     std::string folder;
+    EngineTestStartup startup;
     ObjectStore* store = nullptr;
 };

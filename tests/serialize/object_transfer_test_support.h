@@ -3,26 +3,26 @@
 // and the class routines of entities and components with one slot replaced, for tests that
 // add to a routine or make it fail.
 
-#include "objects/component_transfer.h"
-#include "objects/entity_transfer.h"
-#include "serialize/class_transfer_registration.h"
+#include "objects/entity.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 #include "tests/objects/entity_test_support.h"
+#include "tests/support/engine_test_libraries.h"
 
-class EntityTransferTest : public EntityTest {
+// An entity fixture (EntityTest or one derived from it) whose start-up also registers this
+// library's class transfers.
+template <class Fixture>
+class WithClassTransfers : public Fixture {
 protected:
-    void SetUp() override
+    EngineTestStartupOptions StartupOptions() override
     {
-        EntityTest::SetUp();
-        RegisterClassTransfers();
-    }
-    void TearDown() override
-    {
-        UnregisterClassTransfers();
-        EntityTest::TearDown();
+        EngineTestStartupOptions options = Fixture::StartupOptions();
+        options.libraries.push_back(SerializeTestLibrary());
+        return options;
     }
 };
+
+class EntityTransferTest : public WithClassTransfers<EntityTest> {};
 
 namespace ObjectTransferTestSupport {
 

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/object_system.h"
 #include "objects/tag_layer_manager.h"
 #include "serialize/field_tree_builder.h"
+#include "tests/support/engine_test_startup.h"
 
 namespace {
 
@@ -15,10 +13,7 @@ class TagLayerFieldTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
+        startup.Start(EngineTestStage::TypeRegistryFinalised);
         manager = static_cast<TagLayerManager*>(
             ProduceObject(&TagLayerManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         SetGlobalManager(TagLayerManager::GlobalManagerSlot, manager);
@@ -26,10 +21,10 @@ protected:
     void TearDown() override
     {
         NativeObject::Destroy(manager);
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
+    EngineTestStartup startup;
     TagLayerManager* manager = nullptr;
 };
 

@@ -5,11 +5,10 @@
 
 #include <vector>
 
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/object_system.h"
 #include "objects/tag_layer_manager.h"
 #include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/engine_test_startup.h"
 
 namespace {
 
@@ -17,16 +16,14 @@ class TagLayerStreamContextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
+        startup.Start(EngineTestStage::TypeRegistryFinalised);
         manager = Produce();
         SetGlobalManager(TagLayerManager::GlobalManagerSlot, manager);
     }
     void TearDown() override
     {
         NativeObject::Destroy(manager);
-        ObjectSystem::Teardown();
+        startup.Stop();
     }
     static TagLayerManager* Produce()
     {
@@ -34,6 +31,7 @@ protected:
             ProduceObject(&TagLayerManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     }
 
+    EngineTestStartup startup;
     TagLayerManager* manager = nullptr;
 };
 

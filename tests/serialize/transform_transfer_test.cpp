@@ -5,23 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_rename.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/object_transfer_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-class TransformSerializationTest : public TransformTest {
+class TransformSerializationTest : public WithClassTransfers<TransformTest> {
 protected:
     void SetUp() override
     {
-        TransformTest::SetUp();
-        RegisterClassTransfers();
+        WithClassTransfers::SetUp();
         StoredTypeConversions::RegisterAll();
         source = MakeComponent<Transform>();
         childA = MakeComponent<Transform>();
@@ -36,10 +35,8 @@ protected:
     }
     void TearDown() override
     {
-        TransferRename::DestroyGlobal();
         StoredTypeConversions::Clear();
-        UnregisterClassTransfers();
-        TransformTest::TearDown();
+        WithClassTransfers::TearDown();
     }
 
     void ExpectPose(const Transform& read) const

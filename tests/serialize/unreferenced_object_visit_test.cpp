@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 #include "objects/object_reference_visit_slots.h"
-#include "objects/object_system.h"
 #include "objects/unreferenced_object_collector.h"
 #include "serialize/remap_transfer.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -35,21 +36,19 @@ class UnreferencedObjectVisitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ObjectSystem::Startup();
-        RegisterRecord(Referrer::typeRecord, &NativeObject::typeRecord, "Referrer", 340, &ConstructObject<Referrer>, 0,
-                       0, sizeof(Referrer));
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.coreClasses = false;
+        options.registerClasses = [] {
+            RegisterRecord(Referrer::typeRecord, &NativeObject::typeRecord, "Referrer", 340, &ConstructObject<Referrer>,
+                           0, 0, sizeof(Referrer));
+        };
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
         InstallUnreferencedObjectVisit();
     }
     void TearDown() override
     {
         GetObjectReferenceVisitSlots() = ObjectReferenceVisitSlots{};
-        DynamicArray<int32_t> ids(LabelTempArray);
-        for (const auto& [id, object] : InstanceIdMap::Get()->Entries())
-            ids.PushBack(id);
-        for (const int32_t id : ids)
-            DestroyObjectById(id);
-        ObjectSystem::Teardown();
+        startup.Stop();
     }
     static Referrer* Make(bool persistent)
     {
@@ -59,6 +58,8 @@ protected:
         return object;
     }
     static bool IsLive(int32_t id) { return InstanceIdMap::Get()->Find(id) != nullptr; }
+
+    EngineTestStartup startup;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -341,13 +342,51 @@ TEST_F(MemoryManagerTest, ALabelWithoutAllocatorIsReportedOnceAndServedByGroupZe
     }
 }
 
-TEST_F(MemoryManagerTest, AFailedAllocationReportsOutOfMemoryWithTheStatistics)
+// In the child of a death test: every memory report goes to stderr with its mode, where
+// the parent's pattern sees it.
+void PrintMemoryReport(const char* message, uint32_t mode, const char*, int32_t)
+{
+    std::fprintf(stderr, "report mode %#x: %s\n", mode, message);
+}
+
+TEST_F(MemoryManagerTest, AFailedAllocationThatMayNotFailReportsOutOfMemoryAndEndsTheProcess)
+{
+    static RefusingAllocator refusing;
+    const MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
+    const std::string labelName = MemoryLabelName(label);
+    // What reaches the caller after the report: the allocation never answers.
+    const auto allocate = [label] {
+        SetMemoryReportSink(&PrintMemoryReport);
+        void* block = MemAlloc(1234, 32, label, 0);
+        std::fprintf(stderr, "the allocation answered %p\n", block);
+    };
+    const int32_t line = __LINE__ - 3;
+    EXPECT_DEATH(allocate(), "report mode 0x8011: Could not allocate memory.*1234 bytes with 32 alignment.*" +
+                                 labelName + ".*Line:" + std::to_string(line) +
+                                 " in .*memory_manager_test.cpp.*Memory overview:.*Fatal error 1: ");
+    // A reallocation that may not fail ends the same way, after the same report.
+    void* block = MemAlloc(16, 16, LabelString, 0);
+    const auto reallocate = [label, block] {
+        SetMemoryReportSink(&PrintMemoryReport);
+        void* grown = MemRealloc(block, 64, 16, label, 0);
+        std::fprintf(stderr, "the reallocation answered %p\n", grown);
+    };
+    EXPECT_DEATH(reallocate(), "report mode 0x8011: Could not allocate memory.*64 bytes.*Fatal error 1: ");
+    // Through the helper of callers that reallocate for themselves.
+    const auto reportNull = [label] {
+        SetMemoryReportSink(&PrintMemoryReport);
+        ReportAllocationFailureIfNull(nullptr, 48, 16, label, "caller.cpp", 7);
+    };
+    EXPECT_DEATH(reportNull(), "report mode 0x8011: Could not allocate memory.*48 bytes.*Fatal error 1: ");
+    MemFree(block, LabelString);
+}
+
+TEST_F(MemoryManagerTest, TheOutOfMemoryReportNamesTheRequestAndHoldsTheStatistics)
 {
     RefusingAllocator refusing;
     const MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
     ReportCapture reports;
-    const int32_t line = __LINE__ + 1;
-    EXPECT_EQ(MemAlloc(1234, 32, label, 0), nullptr);
+    manager.ReportOutOfMemory(1234, 32, label, 77, "requesting_unit.cpp");
 
     const std::vector<CapturedReport> taken = reports.Taken();
     ASSERT_EQ(taken.size(), 1u);
@@ -356,8 +395,8 @@ TEST_F(MemoryManagerTest, AFailedAllocationReportsOutOfMemoryWithTheStatistics)
     EXPECT_NE(text.find("1234 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("32 alignment"), std::string::npos) << text;
     EXPECT_NE(text.find(MemoryLabelName(label)), std::string::npos) << text;
-    EXPECT_NE(text.find("Line:" + std::to_string(line)), std::string::npos) << text;
-    EXPECT_NE(text.find("memory_manager_test.cpp"), std::string::npos) << text;
+    EXPECT_NE(text.find("Line:77"), std::string::npos) << text;
+    EXPECT_NE(text.find("requesting_unit.cpp"), std::string::npos) << text;
 
     const size_t heading = text.find("Memory overview:\n");
     ASSERT_NE(heading, std::string::npos);
@@ -379,29 +418,25 @@ TEST_F(MemoryManagerTest, AllowedFailureIsQuietAndAFailedReallocationKeepsTheBlo
         EXPECT_EQ(MemRealloc(block, 64, 16, label, AllocOptionAllowFailure), nullptr);
         EXPECT_EQ(reports.Count(), 0u);
     }
-    {
-        ReportCapture reports;
-        EXPECT_EQ(MemRealloc(block, 64, 16, label, 0), nullptr);
-        EXPECT_EQ(reports.CountWithMode(0x8011), 1u);
-    }
     EXPECT_STREQ(block, "kept intact 123");
     EXPECT_EQ(manager.FindOwner(block), Group(GroupZero));
     MemFree(block, 20);
 }
 
-// A report that itself allocates and fails must not start a second report without end.
+// A report that itself allocates and fails must not start a second report without end: the
+// inner failure prints the fixed text once and ends the process.
 TEST_F(MemoryManagerTest, AnOutOfMemoryReportThatFailsToAllocateDoesNotRecurse)
 {
     static RefusingAllocator refusing;
     static MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
-    static int sinkCalls = 0;
-    SetMemoryReportSink([](const char*, uint32_t, const char*, int32_t) {
-        ++sinkCalls;
-        EXPECT_EQ(MemAlloc(10, 16, label, 0), nullptr);
-    });
-    EXPECT_EQ(MemAlloc(10, 16, label, 0), nullptr);
-    SetMemoryReportSink(nullptr);
-    EXPECT_EQ(sinkCalls, 1);
+    const auto allocate = [] {
+        SetMemoryReportSink([](const char*, uint32_t, const char*, int32_t) {
+            std::fputs("outer report\n", stderr);
+            MemAlloc(10, 16, label, 0);
+        });
+        MemAlloc(10, 16, label, 0);
+    };
+    EXPECT_DEATH(allocate(), "outer report\nCould not allocate memory: System out of memory!\nFatal error 1: ");
 }
 
 TEST_F(MemoryManagerTest, StatisticsHeadingNeedsSeventeenCharactersOfRoom)

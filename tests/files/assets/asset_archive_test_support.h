@@ -1,6 +1,6 @@
 #pragma once
-// Fixture of the archive asset tests: the object system started as at engine start-up with
-// the file classes and small stand-ins for the classes the archive loads treat apart (the
+// Fixture of the archive asset tests: the classes numbered as at engine start-up, with the
+// file classes and small stand-ins for the classes the archive loads treat apart (the
 // script behaviour, 114, and the script asset, 115); a fake object store that knows each
 // id's stored class and file position and records the order of loads; a fake script bridge
 // whose script classes form base chains.
@@ -10,22 +10,21 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
 #include "files/assets/archive_script_slots.h"
 #include "files/assets/asset_archive.h"
 #include "files/assets/asset_archive_manager.h"
-#include "files/file_classes.h"
 #include "objects/content_object.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_store_slots.h"
-#include "objects/object_system.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
 #include "objects/type_registry.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/support/engine_test_libraries.h"
 
 // ---- Stand-in classes -------------------------------------------------------------------------
 
@@ -208,17 +207,15 @@ class AssetArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetRuntimeInstanceIdCounter(RuntimeInstanceIdCounterStart);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        ContentObject::RegisterClass();
-        NamedObject::RegisterClass();
-        RegisterFileClasses();
-        TestAsset::RegisterClass();
-        TestTexture::RegisterClass();
-        TestScriptBehaviour::RegisterClass();
-        TestScriptAsset::RegisterClass();
-        TypeRegistry::Finalise();
+        EngineTestStartupOptions options;
+        options.libraries = {FilesTestLibrary()};
+        options.registerClasses = [] {
+            TestAsset::RegisterClass();
+            TestTexture::RegisterClass();
+            TestScriptBehaviour::RegisterClass();
+            TestScriptAsset::RegisterClass();
+        };
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
         FakeArchiveStore::Install();
         FakeScriptBridge::Install();
         AssetArchiveManager::Create();
@@ -228,13 +225,7 @@ protected:
         AssetArchiveManager::Destroy();
         FakeScriptBridge::Uninstall();
         FakeArchiveStore::Uninstall();
-        std::vector<NativeObject*> live;
-        for (const auto& [id, object] : InstanceIdMap::Get()->Entries())
-            live.push_back(object);
-        for (NativeObject* object : live)
-            NativeObject::Destroy(object);
-        ObjectSystem::Teardown();
-        CommonStringSet::Destroy();
+        startup.Stop();
     }
 
     // An archive with the named entries (asset ids as given) and the preload table; lookups
@@ -268,4 +259,6 @@ protected:
             ids.push_back(object->GetInstanceId());
         return ids;
     }
+
+    EngineTestStartup startup;
 };

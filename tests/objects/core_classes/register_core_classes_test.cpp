@@ -6,21 +6,18 @@
 #include "objects/manager_object.h"
 #include "objects/named_object.h"
 #include "objects/non_object_types.h"
-#include "objects/object_system.h"
 #include "objects/type_registry.h"
+#include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 class RegisterCoreClassesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        TypeRegistry::Finalise();
-    }
-    void TearDown() override { ObjectSystem::Teardown(); }
+    void SetUp() override { startup.Start(EngineTestStage::TypeRegistryFinalised); }
+    void TearDown() override { startup.Stop(); }
+
+    EngineTestStartup startup;
 };
 
 }  // namespace

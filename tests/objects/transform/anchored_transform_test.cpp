@@ -480,4 +480,76 @@ TEST_F(AnchoredTransformTest, AnEntityReadWithATransformThenAnAnchoredOneKeepsTh
     EXPECT_EQ(transforms, 1u);
 }
 
+// A layout transform of a class of its own, derived from the anchored transform.
+class DerivedAnchoredTransform : public AnchoredTransform {
+public:
+    static constexpr int32_t PersistentId = 325;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterComponentClass(typeRecord, AnchoredTransform::typeRecord, "DerivedAnchoredTransform", PersistentId,
+                               &ConstructObject<DerivedAnchoredTransform>, sizeof(DerivedAnchoredTransform));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    DerivedAnchoredTransform(MemoryLabel label, CreateMode mode) : AnchoredTransform(label, mode) {}
+};
+
+class AnchoredTransformRepairTest : public AnchoredTransformTest {
+protected:
+    void RegisterMoreClasses() override
+    {
+        AnchoredTransformTest::RegisterMoreClasses();
+        DerivedAnchoredTransform::RegisterClass();
+    }
+    // An entity whose component list holds first, then second, as read from a file.
+    static Entity* ReadEntity(const char* name, Transform* first, Transform* second)
+    {
+        Entity* entity = MakeEntity(name);
+        entity->AddComponentInternal(first);
+        entity->AddComponentInternal(second);
+        return entity;
+    }
+    template <class T>
+    static T* MakeTransformOf(const Vector3f& position)
+    {
+        T* transform = MakeComponent<T>();
+        transform->Reset();
+        transform->serializedPosition = position;
+        return transform;
+    }
+};
+
+// Only the anchored transform's own class outranks a plain transform read after it; as the
+// replacement, a derived class takes the position into its offset as every anchored one does.
+TEST_F(AnchoredTransformRepairTest, ADerivedAnchoredTransformGivesWayButTakesThePoseAsAReplacement)
+{
+    DerivedAnchoredTransform* derivedFirst = MakeTransformOf<DerivedAnchoredTransform>(Vector3f(1, 2, 3));
+    ASSERT_TRUE(AnchoredTransform::IsAnchored(derivedFirst));
+    ASSERT_FALSE(AnchoredTransform::IsExactlyAnchored(derivedFirst));
+    Transform* plainSecond = MakeTransformOf<Transform>(Vector3f(4, 5, 6));
+    Entity* entity = ReadEntity("DerivedFirst", derivedFirst, plainSecond);
+    const int32_t derivedId = derivedFirst->GetInstanceId();
+    {
+        ReportCapture reports;
+        entity->CheckConsistency();
+    }
+    ASSERT_EQ(entity->GetComponentCount(), 1u);
+    EXPECT_EQ(entity->GetComponentAtIndex(0), plainSecond);
+    EXPECT_EQ(InstanceIdMap::Get()->Find(derivedId), nullptr);
+    ExpectNear(plainSecond->GetLocalPosition(), Vector3f(1, 2, 3));
+
+    Transform* plainFirst = MakeTransformOf<Transform>(Vector3f(7, 8, 9));
+    DerivedAnchoredTransform* derivedSecond = MakeTransformOf<DerivedAnchoredTransform>(Vector3f());
+    Entity* other = ReadEntity("PlainFirst", plainFirst, derivedSecond);
+    {
+        ReportCapture reports;
+        other->CheckConsistency();
+    }
+    ASSERT_EQ(other->GetComponentCount(), 1u);
+    EXPECT_EQ(other->GetComponentAtIndex(0), derivedSecond);
+    ExpectNear(derivedSecond->GetLocalPosition(), Vector3f(7, 8, 9));
+    EXPECT_FLOAT_EQ(derivedSecond->anchorOffset.x, 7);
+    EXPECT_FLOAT_EQ(derivedSecond->anchorOffset.y, 8);
+}
+
 }  // namespace

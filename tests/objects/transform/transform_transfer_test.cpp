@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/object_ref.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "tests/core/containers/fake_transfer_contexts.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
 #include "tests/support/report_capture.h"

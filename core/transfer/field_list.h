@@ -1,0 +1,322 @@
+#pragma once
+// The field-list protocol: how a stored class or value record says, once, what it stores.
+//
+// ===== Writing a stored class =====
+//
+// A stored class lists its fields in stream order in one member template,
+//
+//     template <class Visitor>
+//     void Fields(Visitor& visitor);
+//
+// and that list is all the six transfer entry points run: the field tree, the stream read in
+// either byte order, the stream write, the read by name and the reference remap (and, for
+// value records with a JSON form, the JSON write and read). Each transfer context has one
+// visitor in serialize/field_visitors/ (field_tree_visitor.h, stream_read_visitor.h,
+// stream_write_visitor.h, by_name_visitor.h, remap_visitor.h, json_visitor.h) that turns the
+// calls below into that context's operations; a list never calls a context itself, so a
+// library below serialize/ holds only its lists. field_list_routines.h runs a list with its
+// hooks for one pass (RunFieldList), without the root node. Register the class as before:
+//
+//     ClassTransferTable::Register(Entity::typeRecord, ClassTransferRoutines<Entity>::routines);
+//
+// ClassTransferRoutines<T> (serialize/class_transfer_routines.h) opens the root node around
+// T's list in the field tree and the read by name, and runs the hooks below.
+//
+// Entity, the worked example (objects/entity.h):
+//
+//     template <class Visitor>
+//     void Entity::Fields(Visitor& visitor)
+//     {
+//         visitor.Version(ClassVersion);
+//         if (!visitor.HasOption(FieldList::CopyingBetweenObjects)) {
+//             if (visitor.StoredVersionAtMost(LastPairListVersion))
+//                 visitor.Sequence(ComponentsFieldName, FieldList::ElementsAs<StoredComponentPair>(components),
+//                                  ComponentsFieldMetaFlags, ComponentListWhat);
+//             else
+//                 visitor.Sequence(ComponentsFieldName, components, ComponentsFieldMetaFlags, ComponentListWhat);
+//         }
+//         visitor.Int32(LayerFieldName, layer);
+//         visitor.String(NameFieldName, name);
+//         visitor.UInt16(TagFieldName, tag);
+//         visitor.Bool(IsActiveSelfFieldName, isActiveSelf);
+//         visitor.Align();
+//     }
+//
+// ===== What a list may call =====
+//
+// Every kind takes the stored field name first; meta flags default to 0. FieldListArchetype
+// below declares each call with its exact parameters (ClassTransferRoutines checks a list
+// against it, so a call outside the protocol fails to compile there).
+//
+//   Version (int32_t)                    the class's (or record's) version, on its node
+//   Align ()                             the stream aligns to 4 here; the field tree marks the
+//                                        last field (0x4000) and the open node (0x8000). Call
+//                                        it after every run of one-byte fields that is followed
+//                                        by wider ones or ends the list
+//   Bool (name, uint8_t&, meta)          one byte of the boolean type, stored unchanged (a
+//   UInt8 (name, uint8_t&, meta)         stored 2 reads back as 2); UInt8 gives the unsigned
+//   Int8 (name, int8_t&, meta)           byte type (EnabledComponent's `enabled`, meta 0x101)
+//   Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double (name, T&, meta)
+//                                        2, 4 or 8 bytes in the data's byte order
+//   String (name, text, meta)            a u32 byte count and the bytes, then alignment to 4;
+//                                        text is any standard string, CoreString, TempString
+//                                        or an InternedString (read through a temporary and
+//                                        interned under LabelString). In the field tree the
+//                                        alignment is the string node's own: an Align after
+//                                        a String also marks the string node itself
+//   Floats (name, typeName, members, memberNames)
+//                                        a value node of N floats (vectors, colours,
+//                                        rectangles), 4 bytes each
+//   Ref (name, typeName, reference, meta)
+//                                        an object reference, 12 bytes. reference is an
+//                                        ObjectRef (the instance id, kept as read) or a T*
+//                                        for a class T (resolved on reading, null unless the
+//                                        object derives from T; the remap maps it and, when
+//                                        the context writes back, resolves it again)
+//   Int32Array (name, DynamicArray<int32_t>&)
+//                                        u32 count, 4 bytes per value
+//   RefArray (name, DynamicArray<ObjectRef>&, what)
+//                                        u32 count, 12 bytes per reference
+//   Record (name, record, meta)          a nested value record: its own Fields inside a node
+//                                        of its TypeName (and Version when not 0); no
+//                                        separator in the stream
+//   RecordArray (name, std::vector<R>&, what)
+//                                        u32 count, then each record's Fields; by name the
+//                                        elements go through the shared array walk, whose
+//                                        count bound is the stored element's size
+//   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
+//                                        a SortedMap as u32 count and pair records in stored
+//                                        order, in a node of the map type
+//   Sequence (name, DynamicArray<E>&, meta, what)
+//   Sequence (name, ElementsAs<View> (array), meta, what)
+//                                        u32 count, then each element as a record (E's own
+//                                        Fields, or those of View, a record built over one
+//                                        element that names its form). In the field tree the
+//                                        element's node holds its fields. Stream and by-name
+//                                        reads bound the stored count by the element's
+//                                        MinimumStreamSize before resizing; by name every
+//                                        element is found on its own, and an absent one keeps
+//                                        the zero of the resize
+//
+// `what` names the container in the report of a stored count that cannot fit. A record type
+// (Record, RecordArray and Sequence elements) gives static constexpr members TypeName
+// (const char*), Version (int32_t, 0: unversioned) and MinimumStreamSize (uint32_t, the
+// fewest stream bytes of one element, which bounds stored counts).
+//
+// Queries, for the conditional blocks of a list:
+//   HasOption (uint32_t flag) -> bool    whether the run's transfer flags hold flag; Entity
+//                                        and Component leave their ownership references out
+//                                        under CopyingBetweenObjects
+//   StoredVersionAtMost (int32_t) -> bool, StoredVersionEquals (int32_t) -> bool
+//                                        the version of the stored node being read by name;
+//                                        every other visitor answers false, since the data it
+//                                        reads has the current form. Choose an older stored
+//                                        form of one field with it (Entity's pair lists)
+//
+// ===== Hooks beside the list =====
+//
+// What a class needs beyond its list is a named member beside it, never a second list:
+//
+//   template <class Upgrade> void UpgradeByName (Upgrade& visitor)
+//       By-name reads only, inside the record's stored node after its fields: reads older or
+//       renamed fields through the same kinds (by name each kind answers whether the field
+//       was stored) and fixes what an older version meant. Entity: a persistent entity
+//       stored at version 3 or less reads as active-self.
+//   void AfterRead ()
+//       After every read that changed the record: both stream reads, the read by name (after
+//       UpgradeByName) and the remap when its context writes back. ComponentPair recomputes
+//       its class index here.
+//
+// Hooks are found by name; a derived class that has one calls its base's first.
+//
+// ===== Base classes =====
+//
+// A derived class's list starts with its base's: `Component::Fields (visitor);`, then its own
+// fields (EnabledComponent). ClassTransferRoutines<T> runs T's own list only when T declares
+// Fields itself (OwnsFieldList); a class without a list of its own keeps its hand-written
+// TransferFields* routines until it is converted.
+//
+// ===== Byte order and versions =====
+//
+// A list states widths, never byte order: the stream-read visitor is one template whose byte
+// order is a parameter (native or swapped), and the by-name context swaps under its own flag.
+// Stream data always has the class's current form; only the read by name meets older forms,
+// which the list chooses through StoredVersionAtMost and UpgradeByName.
+//
+// Nothing here calls a transfer context: this header states the protocol, the small records a
+// list passes, and the hook plumbing the visitors share.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "core/transfer/transfer_names.h"
+
+namespace FieldList {
+
+// The transfer flag of copies between objects, which leave out the references of ownership
+// and hierarchy (a component's owner, an entity's components).
+inline constexpr uint32_t CopyingBetweenObjects = 0x4000;
+
+// The byte order of stream data relative to the machine's.
+enum class StreamByteOrder : uint8_t { Native, Swapped };
+
+// The six entry points, in the slot order of NativeObject::TransferRoutines.
+enum class TransferPass : uint8_t { ByName, ReadSwapped, FieldTree, Remap, Read, Write };
+
+// Selects a pass of RunFieldList (serialize/field_visitors/field_list_routines.h), which
+// subclasses not yet listed call through their base's TransferFields* routines.
+template <TransferPass Pass>
+struct PassTag {
+    static constexpr TransferPass pass = Pass;
+};
+
+// The value nodes of floats that lists build with Floats: type names and member names.
+inline constexpr const char* Vector2Type = "Vector2f";
+inline constexpr const char* Vector3Type = "Vector3f";
+inline constexpr const char* ColourType = "ColorRGBAf";
+inline constexpr const char* RectType = "Rectf";
+inline constexpr const char* Vector2Names[2] = {"x", "y"};
+inline constexpr const char* Vector3Names[3] = {"x", "y", "z"};
+inline constexpr const char* ColourNames[4] = {"r", "g", "b", "a"};
+inline constexpr const char* RectNames[4] = {"x", "y", "width", "height"};
+
+// The element type of a container (DynamicArray, std::vector).
+template <class Array>
+using ElementOf = std::remove_cvref_t<decltype(*std::declval<Array&>().begin())>;
+
+// A sequence whose elements travel as View records: View is constructible from one element
+// (View{element}) and has the members of a record type.
+template <class Array, class View>
+struct SequenceView {
+    using ViewType = View;
+    Array& array;
+};
+
+template <class View, class Array>
+SequenceView<Array, View> ElementsAs(Array& array)
+{
+    return SequenceView<Array, View>{array};
+}
+
+// The element forms of a sorted map field: Map (name, map, PairForm<First, Second> {}) stores
+// the map as an array of pair records {first, second}, each described by its policy (the
+// element policies of core/containers/value_transfers.h).
+template <class FirstPolicy, class SecondPolicy>
+struct PairForm {};
+
+// The record a visitor runs for one stored element: the element itself when it is a record,
+// otherwise View{element}.
+template <class View, class Element>
+decltype(auto) ElementRecord(Element& element)
+{
+    if constexpr (std::is_same_v<View, Element>)
+        return (element);
+    else
+        return View{element};
+}
+
+template <class R>
+constexpr int32_t RecordVersion()
+{
+    if constexpr (requires { R::Version; })
+        return R::Version;
+    else
+        return 0;
+}
+
+// ===== Hooks =====
+
+template <class Record, class Visitor>
+void RunUpgradeByName(Record& record, Visitor& visitor)
+{
+    if constexpr (requires { record.UpgradeByName(visitor); })
+        record.UpgradeByName(visitor);
+}
+
+template <class Record>
+void RunAfterRead(Record& record)
+{
+    if constexpr (requires { record.AfterRead(); })
+        record.AfterRead();
+}
+
+// ===== The calls a list may make =====
+
+// Accepts exactly the protocol and does nothing: lists are checked against it.
+struct FieldListArchetype {
+    bool HasOption(uint32_t) const { return false; }
+    bool StoredVersionAtMost(int32_t) const { return false; }
+    bool StoredVersionEquals(int32_t) const { return false; }
+
+    void Version(int32_t) {}
+    void Align() {}
+    void Bool(const char*, uint8_t&, uint32_t = 0) {}
+    void UInt8(const char*, uint8_t&, uint32_t = 0) {}
+    void Int8(const char*, int8_t&, uint32_t = 0) {}
+    void Int16(const char*, int16_t&, uint32_t = 0) {}
+    void UInt16(const char*, uint16_t&, uint32_t = 0) {}
+    void Int32(const char*, int32_t&, uint32_t = 0) {}
+    void UInt32(const char*, uint32_t&, uint32_t = 0) {}
+    void Int64(const char*, int64_t&, uint32_t = 0) {}
+    void UInt64(const char*, uint64_t&, uint32_t = 0) {}
+    void Float(const char*, float&, uint32_t = 0) {}
+    void Double(const char*, double&, uint32_t = 0) {}
+    template <class Text>
+    void String(const char*, Text&, uint32_t = 0)
+    {
+    }
+    template <size_t N>
+    void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N])
+    {
+    }
+    template <class Reference>
+    void Ref(const char*, const char*, Reference&, uint32_t = 0)
+    {
+    }
+    template <class Values>
+    void Int32Array(const char*, Values&)
+    {
+    }
+    template <class References>
+    void RefArray(const char*, References&, const char*)
+    {
+    }
+    template <class R>
+    void Record(const char*, R&, uint32_t = 0)
+    {
+    }
+    template <class Vector>
+    void RecordArray(const char*, Vector&, const char*)
+    {
+    }
+    template <class Elements>
+    void Sequence(const char*, Elements&&, uint32_t, const char*)
+    {
+    }
+    template <class SortedMap, class FirstPolicy, class SecondPolicy>
+    void Map(const char*, SortedMap&, PairForm<FirstPolicy, SecondPolicy>)
+    {
+    }
+};
+
+namespace Detail {
+template <class MemberPointer>
+struct DeclaringClass;
+template <class C, class V>
+struct DeclaringClass<void (C::*)(V&)> {
+    using Type = C;
+};
+}  // namespace Detail
+
+template <class T>
+concept HasFieldList = requires(T& record, FieldListArchetype& visitor) { record.Fields(visitor); };
+
+// T declares Fields itself (a subclass that only inherits its base's list does not).
+template <class T>
+concept OwnsFieldList =
+    HasFieldList<T> &&
+    std::is_same_v<typename Detail::DeclaringClass<decltype(&T::template Fields<FieldListArchetype>)>::Type, T>;
+
+}  // namespace FieldList

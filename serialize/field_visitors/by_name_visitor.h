@@ -1,0 +1,253 @@
+#pragma once
+// The by-name visitor: a field list (core/transfer/field_list.h) as TransferByName calls. A
+// field the stored data lacks keeps its value and opens nothing; a field stored with another
+// type goes through its conversion when one exists (and keeps its value when none does).
+// Stored counts are checked against the bytes that remain before anything is resized.
+//
+// The scalar kinds, Ref and Record answer whether the stored data holds the field, for the
+// UpgradeByName hooks that read older fields through this visitor.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/containers/core_string.h"
+#include "core/containers/interned_string.h"
+#include "core/containers/value_transfers.h"
+#include "core/transfer/field_list.h"
+#include "objects/native_object.h"
+#include "objects/object_ref.h"
+#include "objects/object_ref_containers.h"
+#include "objects/object_ref_transfer.h"
+
+namespace FieldVisitors {
+
+template <class ByName>
+struct ByNameVisitor {
+    ByName& context;
+
+    bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
+    bool StoredVersionAtMost(int32_t version) const { return context.VersionAtMost(version); }
+    bool StoredVersionEquals(int32_t version) const { return context.VersionEquals(version); }
+
+    void Version(int32_t) {}
+    void Align() {}
+
+    bool Bool(const char* name, uint8_t& value, uint32_t = 0)
+    {
+        return Scalar(name, TransferName::BooleanType, value);
+    }
+    bool UInt8(const char* name, uint8_t& value, uint32_t = 0)
+    {
+        return Scalar(name, TransferName::UnsignedByteType, value);
+    }
+    bool Int8(const char* name, int8_t& value, uint32_t = 0) { return Scalar(name, CommonString::Int8, value); }
+    bool Int16(const char* name, int16_t& value, uint32_t = 0) { return Scalar(name, CommonString::Int16, value); }
+    bool UInt16(const char* name, uint16_t& value, uint32_t = 0) { return Scalar(name, CommonString::UInt16, value); }
+    bool Int32(const char* name, int32_t& value, uint32_t = 0) { return Scalar(name, CommonString::Int32, value); }
+    bool UInt32(const char* name, uint32_t& value, uint32_t = 0) { return Scalar(name, CommonString::UInt32, value); }
+    bool Int64(const char* name, int64_t& value, uint32_t = 0) { return Scalar(name, CommonString::Int64, value); }
+    bool UInt64(const char* name, uint64_t& value, uint32_t = 0) { return Scalar(name, CommonString::UInt64, value); }
+    bool Float(const char* name, float& value, uint32_t = 0) { return Scalar(name, CommonString::Float, value); }
+    bool Double(const char* name, double& value, uint32_t = 0) { return Scalar(name, CommonString::Double, value); }
+
+    // An interned string is read into a temporary holding its text and assigned only when the
+    // text changed, so an absent field keeps the interned copy it had.
+    template <class Text>
+    void String(const char* name, Text& text, uint32_t = 0)
+    {
+        if constexpr (std::is_same_v<Text, InternedString>) {
+            TempString stored(text.Data());
+            context.TransferStringField(stored, name);
+            if (std::strcmp(stored.c_str(), text.Data()) != 0)
+                text.Assign(stored.c_str(), LabelString);
+        } else {
+            context.TransferStringField(text, name);
+        }
+    }
+
+    template <size_t N>
+    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
+    {
+        if (context.FindField(name, typeName, nullptr, true) == 0)
+            return;
+        for (size_t index = 0; index < N; ++index)
+            Float(names[index], *members[index]);
+        context.EndField();
+    }
+
+    template <class Reference>
+    bool Ref(const char* name, const char* typeName, Reference& reference, uint32_t = 0)
+    {
+        if constexpr (std::is_pointer_v<Reference>) {
+            int32_t instanceId = NativeObject::InstanceIdOrZero(reference);
+            if (!context.ReadObjectRefField(instanceId, name, typeName))
+                return false;
+            reference = ObjectRefTransfer::ReferencedAs<std::remove_pointer_t<Reference>>(
+                context.ResolveObjectRef(instanceId));
+            return true;
+        } else {
+            return context.ReadObjectRefField(reference.instanceId, name, typeName);
+        }
+    }
+
+    template <class Values>
+    void Int32Array(const char* name, Values& values)
+    {
+        if (!OpenContainer(name))
+            return;
+        ValueTransferDetail::ReadSequenceByName<Int32Value>(context, values, "an integer sequence");
+        context.EndField();
+    }
+
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what)
+    {
+        if (!OpenContainer(name))
+            return;
+        ObjectRefArray::ByNameWithLabel(context, references, what, context.Label());
+        context.EndField();
+    }
+
+    template <class R>
+    bool Record(const char* name, R& record, uint32_t = 0)
+    {
+        if (context.FindField(name, R::TypeName, nullptr, true) == 0)
+            return false;
+        ReadOpenRecord(context, record);
+        context.EndField();
+        return true;
+    }
+
+    template <class Vector>
+    void RecordArray(const char* name, Vector& records, const char* what)
+    {
+        if (!OpenContainer(name))
+            return;
+        ValueTransferDetail::ReadSequenceByName<ElementPolicy<typename Vector::value_type>>(context, records, what);
+        context.EndField();
+    }
+
+    // Stored with another type, a sequence has no element form to convert: it keeps its
+    // elements. The stored count starts at 0, so an array node without a size member empties it.
+    template <class Array, class View>
+    void Sequence(const char* name, FieldList::SequenceView<Array, View> elements, uint32_t, const char* what)
+    {
+        typename ByName::ConversionFunction conversion = nullptr;
+        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
+        if (found == 0)
+            return;
+        int32_t count = 0;
+        if (found < 0 || !context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
+            context.EndField();
+            return;
+        }
+        bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, View::MinimumStreamSize, what);
+        if (ready && !elements.array.ResizeZeroFilled(static_cast<uint32_t>(count), context.Label())) {
+            context.FailRead();
+            ready = false;
+        }
+        if (ready) {
+            context.SetElementIndex(0);
+            for (auto& element : elements.array) {
+                auto&& record = FieldList::ElementRecord<View>(element);
+                if (context.FindField(TransferName::ElementField, View::TypeName, nullptr, true) != 0) {
+                    ReadFields(record);
+                    context.EndField();
+                }
+                FieldList::RunAfterRead(record);
+            }
+        }
+        context.EndArray();
+        context.EndField();
+    }
+    template <class Array>
+    void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
+    {
+        Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
+    }
+
+    template <class SortedMap, class FirstPolicy, class SecondPolicy>
+    void Map(const char* name, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
+    {
+        ValueTransferDetail::ReadFieldByName<SortedMapTransfer::FieldPolicy<FirstPolicy, SecondPolicy>>(context, map,
+                                                                                                       name);
+    }
+
+    // The fields of a record whose stored node is open, its upgrade of older data and its
+    // fix-up.
+    template <class R>
+    static void ReadOpenRecord(ByName& context, R& record)
+    {
+        ByNameVisitor visitor{context};
+        visitor.ReadFields(record);
+        FieldList::RunAfterRead(record);
+    }
+
+private:
+    template <class R>
+    void ReadFields(R& record)
+    {
+        record.Fields(*this);
+        FieldList::RunUpgradeByName(record, *this);
+    }
+
+    template <class T>
+    bool Scalar(const char* name, const char* typeName, T& value)
+    {
+        typename ByName::ConversionFunction conversion = nullptr;
+        const int32_t found = context.FindField(name, typeName, &conversion, false);
+        if (found == 0)
+            return false;
+        if (found > 0)
+            ReadStored(value);
+        else if (conversion != nullptr)
+            conversion(&value, context);
+        context.EndField();
+        return true;
+    }
+
+    template <class T>
+    void ReadStored(T& value)
+    {
+        if constexpr (sizeof(T) == 1) {
+            uint8_t stored = 0;
+            context.ReadU8(stored);
+            value = std::bit_cast<T>(stored);
+        } else if constexpr (sizeof(T) == 2) {
+            uint16_t stored = 0;
+            context.ReadU16(stored);
+            value = std::bit_cast<T>(stored);
+        } else if constexpr (sizeof(T) == 4) {
+            uint32_t stored = 0;
+            context.ReadU32(stored);
+            value = std::bit_cast<T>(stored);
+        } else {
+            static_assert(sizeof(T) == 8);
+            uint64_t stored = 0;
+            context.ReadU64(stored);
+            value = std::bit_cast<T>(stored);
+        }
+    }
+
+    // A container stored with another type has no element form to convert: it keeps its
+    // value. Answers whether the container's field is open with its own type; a field that
+    // FindField opened with another type is closed again.
+    bool OpenContainer(const char* name)
+    {
+        const int32_t found = context.FindField(name, TransferName::SequenceType, nullptr, false);
+        if (found < 0)
+            context.EndField();
+        return found > 0;
+    }
+
+    template <class R>
+    struct ElementPolicy {
+        static constexpr bool FindIgnoringType = true;
+        static const char* TypeName() { return R::TypeName; }
+        static void ReadFound(ByName& context, R& record) { ReadOpenRecord(context, record); }
+    };
+};
+
+}  // namespace FieldVisitors

@@ -1,0 +1,174 @@
+#pragma once
+// The field-tree visitor: a field list (core/transfer/field_list.h) as FieldTreeBuilder calls.
+// Addresses are the members' own, so the builder records the offsets of fields inside the
+// object; scratch elements of containers lie outside it and record none.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/containers/common_string_block.h"
+#include "core/containers/value_transfers.h"
+#include "core/transfer/field_list.h"
+#include "objects/object_ref_containers.h"
+#include "objects/object_ref_transfer.h"
+
+namespace FieldVisitors {
+
+template <class Builder>
+struct FieldTreeVisitor {
+    Builder& context;
+
+    bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
+    bool StoredVersionAtMost(int32_t) const { return false; }
+    bool StoredVersionEquals(int32_t) const { return false; }
+
+    void Version(int32_t version) { context.SetVersion(version); }
+    void Align() { context.Align(); }
+
+    void Bool(const char* name, uint8_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, TransferName::BooleanType, &value, 1, metaFlags);
+    }
+    void UInt8(const char* name, uint8_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, TransferName::UnsignedByteType, &value, 1, metaFlags);
+    }
+    void Int8(const char* name, int8_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::Int8, &value, 1, metaFlags);
+    }
+    void Int16(const char* name, int16_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::Int16, &value, 2, metaFlags);
+    }
+    void UInt16(const char* name, uint16_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::UInt16, &value, 2, metaFlags);
+    }
+    void Int32(const char* name, int32_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::Int32, &value, 4, metaFlags);
+    }
+    void UInt32(const char* name, uint32_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::UInt32, &value, 4, metaFlags);
+    }
+    void Int64(const char* name, int64_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::Int64, &value, 8, metaFlags);
+    }
+    void UInt64(const char* name, uint64_t& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::UInt64, &value, 8, metaFlags);
+    }
+    void Float(const char* name, float& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::Float, &value, 4, metaFlags);
+    }
+    void Double(const char* name, double& value, uint32_t metaFlags = 0)
+    {
+        Scalar(name, CommonString::Double, &value, 8, metaFlags);
+    }
+
+    template <class Text>
+    void String(const char* name, Text& text, uint32_t metaFlags = 0)
+    {
+        context.TransferStringField(text, name, metaFlags);
+    }
+
+    template <size_t N>
+    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
+    {
+        context.BeginField(name, typeName, members[0], 0);
+        for (size_t index = 0; index < N; ++index)
+            Scalar(names[index], CommonString::Float, members[index], 4, 0);
+        context.EndField();
+    }
+
+    template <class Reference>
+    void Ref(const char* name, const char* typeName, Reference& reference, uint32_t metaFlags = 0)
+    {
+        ObjectRefTransfer::TransferFieldTree(context, name, typeName, &reference, metaFlags);
+    }
+
+    template <class Values>
+    void Int32Array(const char* name, Values& values)
+    {
+        context.BeginField(name, TransferName::SequenceType, &values, 0);
+        IntArray::TransferFieldTree(context, &values, 0);
+        context.EndField();
+    }
+
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char*)
+    {
+        context.BeginField(name, TransferName::SequenceType, &references, 0);
+        ObjectRefArray::TransferFieldTree(context, references);
+        context.EndField();
+    }
+
+    template <class R>
+    void Record(const char* name, R& record, uint32_t metaFlags = 0)
+    {
+        Node(name, record, metaFlags);
+    }
+
+    template <class Vector>
+    void RecordArray(const char* name, Vector& records, const char*)
+    {
+        context.BeginField(name, TransferName::SequenceType, &records, 0);
+        context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &records, 0);
+        typename Vector::value_type element{};
+        Node(TransferName::ElementField, element, 0);
+        context.EndFieldVariableSize();
+        context.EndField();
+    }
+
+    template <class Array, class View>
+    void Sequence(const char* name, FieldList::SequenceView<Array, View> elements, uint32_t metaFlags, const char*)
+    {
+        context.BeginField(name, TransferName::SequenceType, &elements.array, metaFlags);
+        int32_t count = 0;
+        context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
+        FieldList::ElementOf<Array> element{};
+        auto&& record = FieldList::ElementRecord<View>(element);
+        context.BeginField(TransferName::ElementField, View::TypeName, &element, 0);
+        if constexpr (FieldList::RecordVersion<View>() != 0)
+            context.SetVersion(FieldList::RecordVersion<View>());
+        record.Fields(*this);
+        context.EndField();
+        context.EndFieldVariableSize();
+        context.EndField();
+    }
+    template <class Array>
+    void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
+    {
+        Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
+    }
+
+    template <class SortedMap, class FirstPolicy, class SecondPolicy>
+    void Map(const char* name, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
+    {
+        SortedMapTransfer::TransferNamedFieldTree<FirstPolicy, SecondPolicy>(context, name, &map);
+    }
+
+private:
+    void Scalar(const char* name, const char* typeName, const void* address, int32_t size, uint32_t metaFlags)
+    {
+        context.BeginField(name, typeName, address, metaFlags);
+        context.SetByteSize(size);
+        context.EndField();
+    }
+
+    template <class R>
+    void Node(const char* name, R& record, uint32_t metaFlags)
+    {
+        context.BeginField(name, R::TypeName, &record, metaFlags);
+        if constexpr (FieldList::RecordVersion<R>() != 0)
+            context.SetVersion(FieldList::RecordVersion<R>());
+        record.Fields(*this);
+        context.EndField();
+    }
+};
+
+}  // namespace FieldVisitors

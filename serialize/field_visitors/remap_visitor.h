@@ -1,0 +1,104 @@
+#pragma once
+// The remap visitor: a field list (core/transfer/field_list.h) as RemapTransfer calls. Only
+// references are visited. A reference inside a sequence or record with meta flags is
+// remapped with those flags ORed into its own, as if they enclosed it. When the context
+// writes back, a pointer reference takes the object its mapped id stands for (null unless
+// it derives from the pointer's class), and each record's AfterRead runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/transfer/field_list.h"
+#include "objects/native_object.h"
+#include "objects/object_ref.h"
+#include "objects/object_ref_transfer.h"
+
+namespace FieldVisitors {
+
+template <class Remap>
+struct RemapVisitor : FieldList::FieldListArchetype {
+    explicit RemapVisitor(Remap& remapContext) : context(remapContext) {}
+
+    Remap& context;
+    // The meta flags of the sequences and records that enclose the current field.
+    uint32_t enclosingMetaFlags = 0;
+
+    bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
+    // Every kind without references visits nothing: the archetype's do-nothing calls.
+
+    template <class Reference>
+    void Ref(const char*, const char*, Reference& reference, uint32_t metaFlags = 0)
+    {
+        const uint32_t flags = metaFlags | enclosingMetaFlags;
+        if constexpr (std::is_pointer_v<Reference>) {
+            int32_t instanceId = NativeObject::InstanceIdOrZero(reference);
+            context.RemapObjectRef(instanceId, flags);
+            if (context.WritesBack())
+                reference = ObjectRefTransfer::ReferencedAs<std::remove_pointer_t<Reference>>(
+                    context.ResolveObjectRef(instanceId));
+        } else if (flags == 0) {
+            context.TransferObjectRef(reference);
+        } else {
+            context.RemapObjectRef(reference.instanceId, flags);
+        }
+    }
+
+    template <class References>
+    void RefArray(const char*, References& references, const char*)
+    {
+        context.TransferObjectRefArray(references);
+    }
+
+    template <class R>
+    void Record(const char*, R& record, uint32_t metaFlags = 0)
+    {
+        Enclosed(metaFlags, [&] { Visit(record); });
+    }
+
+    template <class Vector>
+    void RecordArray(const char*, Vector& records, const char*)
+    {
+        for (auto& record : records)
+            Visit(record);
+    }
+
+    template <class Array, class View>
+    void Sequence(const char*, FieldList::SequenceView<Array, View> elements, uint32_t metaFlags, const char*)
+    {
+        Enclosed(metaFlags, [&] {
+            for (auto& element : elements.array) {
+                auto&& record = FieldList::ElementRecord<View>(element);
+                Visit(record);
+            }
+        });
+    }
+    template <class Array>
+    void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
+    {
+        Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
+    }
+
+    // A record's fields, then its fix-up when the context stores the mapped ids.
+    template <class R>
+    void Visit(R& record)
+    {
+        record.Fields(*this);
+        if constexpr (requires { record.AfterRead(); }) {
+            if (context.WritesBack())
+                record.AfterRead();
+        }
+    }
+
+private:
+    template <class Body>
+    void Enclosed(uint32_t metaFlags, Body body)
+    {
+        const uint32_t outer = enclosingMetaFlags;
+        enclosingMetaFlags |= metaFlags;
+        body();
+        enclosingMetaFlags = outer;
+    }
+};
+
+}  // namespace FieldVisitors

@@ -1,0 +1,195 @@
+#pragma once
+// The stream-read visitor: a field list (core/transfer/field_list.h) as StreamReadTransfer
+// calls, for data of either byte order. The order is the visitor's parameter, so both reads
+// come from one list and the swap is decided at compile time.
+//
+// Stored counts are checked against the bytes that remain before anything is resized: a count
+// that cannot fit is reported and fails the read, the container unchanged.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "core/containers/core_string.h"
+#include "core/containers/interned_string.h"
+#include "core/containers/value_transfers.h"
+#include "core/transfer/field_list.h"
+#include "objects/object_ref.h"
+#include "objects/object_ref_containers.h"
+#include "objects/object_ref_transfer.h"
+
+namespace FieldVisitors {
+
+template <class Reader, FieldList::StreamByteOrder Order>
+struct StreamReadVisitor {
+    static constexpr bool Swapped = Order == FieldList::StreamByteOrder::Swapped;
+
+    Reader& context;
+
+    bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
+    bool StoredVersionAtMost(int32_t) const { return false; }
+    bool StoredVersionEquals(int32_t) const { return false; }
+
+    void Version(int32_t) {}
+    void Align() { context.Align(); }
+
+    void Bool(const char*, uint8_t& value, uint32_t = 0) { context.Read8(value); }
+    void UInt8(const char*, uint8_t& value, uint32_t = 0) { context.Read8(value); }
+    void Int8(const char*, int8_t& value, uint32_t = 0)
+    {
+        uint8_t byte = 0;
+        context.Read8(byte);
+        value = static_cast<int8_t>(byte);
+    }
+    void Int16(const char*, int16_t& value, uint32_t = 0) { value = static_cast<int16_t>(Half()); }
+    void UInt16(const char*, uint16_t& value, uint32_t = 0) { value = Half(); }
+    void Int32(const char*, int32_t& value, uint32_t = 0) { value = static_cast<int32_t>(Word()); }
+    void UInt32(const char*, uint32_t& value, uint32_t = 0) { value = Word(); }
+    void Int64(const char*, int64_t& value, uint32_t = 0) { value = static_cast<int64_t>(DoubleWord()); }
+    void UInt64(const char*, uint64_t& value, uint32_t = 0) { value = DoubleWord(); }
+    void Float(const char*, float& value, uint32_t = 0) { value = std::bit_cast<float>(Word()); }
+    void Double(const char*, double& value, uint32_t = 0) { value = std::bit_cast<double>(DoubleWord()); }
+
+    template <class Text>
+    void String(const char*, Text& text, uint32_t = 0)
+    {
+        if constexpr (std::is_same_v<Text, InternedString>) {
+            TempString stored;
+            ReadText(stored);
+            context.Align();
+            text.Assign(stored.c_str(), LabelString);
+        } else {
+            ReadText(text);
+            context.Align();
+        }
+    }
+
+    template <size_t N>
+    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
+    {
+        for (float* member : members)
+            *member = std::bit_cast<float>(Word());
+    }
+
+    // An ObjectRef keeps the id as read; a pointer takes the object it stands for when that
+    // derives from the pointer's class.
+    template <class Reference>
+    void Ref(const char*, const char*, Reference& reference, uint32_t = 0)
+    {
+        if constexpr (std::is_pointer_v<Reference>) {
+            int32_t instanceId = 0;
+            ReadReference(instanceId);
+            reference = ObjectRefTransfer::ReferencedAs<std::remove_pointer_t<Reference>>(
+                context.ResolveObjectRef(instanceId));
+        } else {
+            ReadReference(reference.instanceId);
+        }
+    }
+
+    template <class Values>
+    void Int32Array(const char*, Values& values)
+    {
+        ValueTransferDetail::ReadWords(context, values, Swapped);
+    }
+
+    void RefArray(const char*, DynamicArray<ObjectRef>& references, const char* what)
+    {
+        ObjectRefArray::ReadWithLabel(context, references, Swapped, what, context.Label());
+    }
+
+    template <class R>
+    void Record(const char*, R& record, uint32_t = 0)
+    {
+        record.Fields(*this);
+        FieldList::RunAfterRead(record);
+    }
+
+    template <class Vector>
+    void RecordArray(const char*, Vector& records, const char* what)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, Vector::value_type::MinimumStreamSize, what))
+            return;
+        records.resize(count);
+        for (auto& record : records)
+            Record(nullptr, record);
+    }
+
+    template <class Array, class View>
+    void Sequence(const char*, FieldList::SequenceView<Array, View> elements, uint32_t, const char* what)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, View::MinimumStreamSize, what))
+            return;
+        if (!elements.array.ResizeZeroFilled(count, context.Label())) {
+            context.FailRead();
+            return;
+        }
+        for (auto& element : elements.array) {
+            auto&& record = FieldList::ElementRecord<View>(element);
+            Record(nullptr, record);
+        }
+    }
+    template <class Array>
+    void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
+    {
+        Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
+    }
+
+    template <class SortedMap, class FirstPolicy, class SecondPolicy>
+    void Map(const char*, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
+    {
+        if constexpr (Swapped)
+            SortedMapTransfer::TransferReadSwapped<FirstPolicy, SecondPolicy>(context, map);
+        else
+            SortedMapTransfer::TransferRead<FirstPolicy, SecondPolicy>(context, map);
+    }
+
+private:
+    uint16_t Half()
+    {
+        uint16_t half = 0;
+        if constexpr (Swapped)
+            context.ReadSwapped16(half);
+        else
+            context.Read16(half);
+        return half;
+    }
+    uint32_t Word()
+    {
+        uint32_t word = 0;
+        if constexpr (Swapped)
+            context.ReadSwapped32(word);
+        else
+            context.Read32(word);
+        return word;
+    }
+    uint64_t DoubleWord()
+    {
+        uint64_t word = 0;
+        if constexpr (Swapped)
+            context.ReadSwapped64(word);
+        else
+            context.Read64(word);
+        return word;
+    }
+    template <class Text>
+    void ReadText(Text& text)
+    {
+        if constexpr (Swapped)
+            context.TransferStringSwapped(text);
+        else
+            context.TransferString(text);
+    }
+    void ReadReference(int32_t& instanceId)
+    {
+        if constexpr (Swapped)
+            context.ReadObjectRefSwapped(instanceId);
+        else
+            context.ReadObjectRef(instanceId);
+    }
+};
+
+}  // namespace FieldVisitors

@@ -1,0 +1,116 @@
+#pragma once
+// The stream-write visitor: a field list (core/transfer/field_list.h) as StreamWriteTransfer
+// calls, in the machine's byte order. Writing changes nothing in the record.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "core/containers/interned_string.h"
+#include "core/containers/value_transfers.h"
+#include "core/transfer/field_list.h"
+#include "objects/native_object.h"
+#include "objects/object_ref.h"
+#include "objects/object_ref_containers.h"
+
+namespace FieldVisitors {
+
+template <class Writer>
+struct StreamWriteVisitor {
+    Writer& context;
+
+    bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
+    bool StoredVersionAtMost(int32_t) const { return false; }
+    bool StoredVersionEquals(int32_t) const { return false; }
+
+    void Version(int32_t) {}
+    void Align() { context.Align(); }
+
+    void Bool(const char*, uint8_t& value, uint32_t = 0) { context.Write8(value); }
+    void UInt8(const char*, uint8_t& value, uint32_t = 0) { context.Write8(value); }
+    void Int8(const char*, int8_t& value, uint32_t = 0) { context.Write8(static_cast<uint8_t>(value)); }
+    void Int16(const char*, int16_t& value, uint32_t = 0) { context.Write16(static_cast<uint16_t>(value)); }
+    void UInt16(const char*, uint16_t& value, uint32_t = 0) { context.Write16(value); }
+    void Int32(const char*, int32_t& value, uint32_t = 0) { context.Write32(static_cast<uint32_t>(value)); }
+    void UInt32(const char*, uint32_t& value, uint32_t = 0) { context.Write32(value); }
+    void Int64(const char*, int64_t& value, uint32_t = 0) { context.Write64(static_cast<uint64_t>(value)); }
+    void UInt64(const char*, uint64_t& value, uint32_t = 0) { context.Write64(value); }
+    void Float(const char*, float& value, uint32_t = 0) { context.Write32(std::bit_cast<uint32_t>(value)); }
+    void Double(const char*, double& value, uint32_t = 0) { context.Write64(std::bit_cast<uint64_t>(value)); }
+
+    template <class Text>
+    void String(const char*, Text& text, uint32_t = 0)
+    {
+        if constexpr (std::is_same_v<Text, InternedString>)
+            context.TransferString(std::string_view(text.Data()));
+        else
+            context.TransferString(text);
+        context.Align();
+    }
+
+    template <size_t N>
+    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
+    {
+        for (const float* member : members)
+            context.Write32(std::bit_cast<uint32_t>(*member));
+    }
+
+    template <class Reference>
+    void Ref(const char*, const char*, Reference& reference, uint32_t = 0)
+    {
+        if constexpr (std::is_pointer_v<Reference>)
+            context.WriteObjectRef(NativeObject::InstanceIdOrZero(reference));
+        else
+            context.WriteObjectRef(reference.instanceId);
+    }
+
+    template <class Values>
+    void Int32Array(const char*, Values& values)
+    {
+        ValueTransferDetail::WriteWords(context, values);
+    }
+
+    void RefArray(const char*, DynamicArray<ObjectRef>& references, const char*)
+    {
+        ObjectRefArray::TransferWrite(context, references);
+    }
+
+    template <class R>
+    void Record(const char*, R& record, uint32_t = 0)
+    {
+        record.Fields(*this);
+    }
+
+    template <class Vector>
+    void RecordArray(const char*, Vector& records, const char*)
+    {
+        context.Write32(static_cast<uint32_t>(records.size()));
+        for (auto& record : records)
+            record.Fields(*this);
+    }
+
+    template <class Array, class View>
+    void Sequence(const char*, FieldList::SequenceView<Array, View> elements, uint32_t, const char*)
+    {
+        context.Write32(static_cast<uint32_t>(elements.array.Size()));
+        for (auto& element : elements.array) {
+            auto&& record = FieldList::ElementRecord<View>(element);
+            record.Fields(*this);
+        }
+    }
+    template <class Array>
+    void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
+    {
+        Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
+    }
+
+    template <class SortedMap, class FirstPolicy, class SecondPolicy>
+    void Map(const char*, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
+    {
+        SortedMapTransfer::TransferWrite<FirstPolicy, SecondPolicy>(context, map);
+    }
+};
+
+}  // namespace FieldVisitors

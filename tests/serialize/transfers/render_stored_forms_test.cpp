@@ -1,0 +1,48 @@
+// The stored forms of the render classes, captured through their transfer entry points:
+// Renderer (through a subclass without routines of its own) and PolylineRenderer (with its
+// line parameters, width curve and gradient).
+
+#include <gtest/gtest.h>
+
+#include "objects/entity.h"
+#include "render/polyline_renderer.h"
+#include "render/renderer.h"
+#include "tests/serialize/transfers/stored_forms_fixture.h"
+
+namespace {
+
+NativeObject* BuildRenderer(StoredFormsTest& test)
+{
+    Entity* owner = test.Make<Entity>();
+    StoredRenderer* renderer = test.Make<StoredRenderer>();
+    owner->AddComponentInternal(renderer);
+    return renderer;
+}
+
+NativeObject* BuildPolylineRenderer(StoredFormsTest& test)
+{
+    Entity* owner = test.Make<Entity>();
+    PolylineRenderer* renderer = test.Make<PolylineRenderer>();
+    owner->AddComponentInternal(renderer);
+    renderer->Reset();
+    const Vector3f points[3] = {{0.0f, 1.0f, 2.0f}, {3.0f, 4.0f, 5.0f}, {-6.0f, 7.5f, 8.25f}};
+    renderer->SetPositionCount(3);
+    renderer->SetPositions(points, 3);
+    LineParameters& parameters = renderer->EditParameters();
+    parameters.widthCurve.AddKey(Keyframe(0.0f, 1.0f, 0.5f, -0.5f));
+    parameters.widthCurve.AddKey(Keyframe(1.0f, 0.25f, 2.0f, 3.0f));
+    return renderer;
+}
+
+const ObjectUnit Units[] = {
+    {"Renderer", &BuildRenderer, {}, true, true, true},
+    {"PolylineRenderer", &BuildPolylineRenderer, {}, true, true, true},
+};
+
+class RenderStoredForms : public ObjectStoredFormsTest {};
+
+TEST_P(RenderStoredForms, EveryFormMatchesItsCapture) { CaptureUnit(); }
+
+INSTANTIATE_TEST_SUITE_P(Classes, RenderStoredForms, ::testing::ValuesIn(Units), UnitName);
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The stored forms of the value records that classes embed (vectors, the packed colour, the
+// keyframe curves of each kind, the gradient and the line parameters), each captured alone
+// under a root of its type name. Values have no class entry point: their record routines are
+// run over the real contexts here (the one place to adapt when the values' routines take
+// another shape), and the classes that embed them capture them once more in place.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "math/color.h"
+#include "math/curves/animation_curve.h"
+#include "math/curves/animation_curve_quaternion.h"
+#include "math/curves/animation_curve_vector3.h"
+#include "math/curves/gradient.h"
+#include "math/curves/line_parameters_transfer.h"
+#include "math/vector2.h"
+#include "math/vector3.h"
+#include "serialize/stream_write_transfer.h"
+#include "tests/serialize/transfers/stored_forms_fixture.h"
+
+namespace {
+
+// ---- The record routines of a value, over the real contexts -----------------------------------
+
+template <class Value>
+void BuildTree(Value& value, const char* typeName, FieldTree& tree)
+{
+    FieldTreeBuilder builder(tree, 0, &value, sizeof(Value));
+    builder.BeginField(CommonString::Root, typeName, &value, 0);
+    value.TransferFieldTree(builder);
+    builder.EndField();
+}
+
+template <class Value>
+std::vector<uint8_t> WriteValue(const Value& value)
+{
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    ByteArrayWriteProvider provider(stored);
+    StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                               StreamWriteTransfer::EngineSecondWriterWord);
+    writer.writer.Init(&provider);
+    if constexpr (requires { value.TransferWrite(writer); })
+        value.TransferWrite(writer);
+    else
+        value.Write(writer);
+    EXPECT_TRUE(writer.writer.Complete());
+    return StoredForms::Bytes(stored);
+}
+
+template <class Value>
+void ReadValue(Value& value, const std::vector<uint8_t>& bytes, bool swapped)
+{
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    ASSERT_TRUE(stored.ResizeZeroFilled(uint32_t(bytes.size()), LabelTempThread));
+    std::copy(bytes.begin(), bytes.end(), stored.begin());
+    ByteArrayReadProvider provider(stored);
+    StreamReadTransfer reader(0, 0, LabelTempThread);
+    reader.reader.Init(&provider, 0, uint32_t(bytes.size()));
+    if constexpr (requires { value.TransferRead(reader); }) {
+        if (swapped)
+            value.TransferReadSwapped(reader);
+        else
+            value.TransferRead(reader);
+    } else {
+        if (swapped)
+            value.ReadSwapped(reader);
+        else
+            value.Read(reader);
+    }
+    EXPECT_FALSE(reader.reader.HasError());
+    EXPECT_EQ(reader.reader.End(), uint32_t(bytes.size()));
+}
+
+template <class Value>
+void ReadValueByName(Value& value, const char* typeName, FieldTree& tree, const std::vector<uint8_t>& bytes,
+                     uint32_t flags)
+{
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    ASSERT_TRUE(stored.ResizeZeroFilled(uint32_t(bytes.size()) + 16, LabelTempThread));
+    std::copy(bytes.begin(), bytes.end(), stored.begin());
+    ByteArrayReadProvider provider(stored);
+    TransferByName context(flags, 0, LabelTempThread);
+    context.Init(tree, &provider, 0, uint32_t(bytes.size()));
+    context.FindField(CommonString::Root, typeName, nullptr, true);
+    value.TransferByName(context);
+    context.EndField();
+    EXPECT_EQ(context.OpenFieldCount(), 0u);
+    EXPECT_LE(context.End(), uint32_t(bytes.size()));
+}
+
+// A value in its default state; line parameters are labelled blocks.
+template <class Value>
+Value DefaultOf()
+{
+    return Value{};
+}
+template <>
+LineParameters DefaultOf<LineParameters>()
+{
+    return LineParameters(LabelCoreRecords);
+}
+
+// Every form of the value after its scalars are moved off their values: the tree, both
+// stream orders, the fields, and each form read back into a default value.
+template <class Value>
+void CaptureValue(const std::string& unit, const char* typeName, Value value)
+{
+    SCOPED_TRACE(unit);
+    FieldTree tree(LabelTempThread);
+    BuildTree(value, typeName, tree);
+    ReadValue(value, StoredFormWalk::Perturbed(tree, WriteValue(value), {}), false);
+
+    const std::vector<uint8_t> native = WriteValue(value);
+    Capture::ExpectBytes(unit + ".fieldtree.bin", WriteFlatBlob(tree, false));
+    Capture::ExpectBytes(unit + ".stream.bin", native);
+    Capture::ExpectText(unit + ".fields.txt", StoredFormWalk::FieldDump(tree, native));
+    uint32_t multiByteValues = 0;
+    const std::vector<uint8_t> swapped = StoredFormWalk::Swapped(tree, native, &multiByteValues);
+    Capture::ExpectBytes(unit + ".stream_swapped.bin", swapped);
+    // Only the packed colour has no value of several bytes: its channel bytes keep their order.
+    if (multiByteValues != 0) {
+        EXPECT_NE(native, swapped);
+    } else {
+        EXPECT_EQ(native, swapped);
+    }
+
+    for (const bool bigEndian : {false, true}) {
+        Value read = DefaultOf<Value>();
+        ReadValue(read, bigEndian ? swapped : native, bigEndian);
+        StoredFormWalk::ExpectSameFields(tree, native, WriteValue(read), bigEndian ? "swapped read" : "read");
+        Value byName = DefaultOf<Value>();
+        ReadValueByName(byName, typeName, tree, bigEndian ? swapped : native,
+                        bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0u);
+        StoredFormWalk::ExpectSameFields(tree, native, WriteValue(byName),
+                                         bigEndian ? "by-name read of big-endian data" : "by-name read");
+    }
+}
+
+TEST_F(ValueStoredFormsTest, VectorsAndThePackedColour)
+{
+    CaptureValue("Vector2f", "Vector2f", Vector2f(1.5f, -2.0f));
+    CaptureValue("Vector3f", "Vector3f", Vector3f(1.0f, 2.0f, 3.0f));
+    CaptureValue("ColorRGBA32", "ColorRGBA32", ColorRGBA32(10, 20, 30, 40));
+}
+
+TEST_F(ValueStoredFormsTest, TheKeyframeCurvesOfEachKind)
+{
+    AnimationCurve scalar;
+    scalar.AddKey(Keyframe(0.0f, 1.0f, 0.5f, -0.5f));
+    scalar.AddKey(Keyframe(2.0f, 3.0f, 1.0f, 1.5f));
+    CaptureValue("AnimationCurve", "AnimationCurve", scalar);
+
+    KeyframeVector3 vectorKeys[2];
+    vectorKeys[0].value = Vector3f(1.0f, 2.0f, 3.0f);
+    vectorKeys[1].time = 1.0f;
+    AnimationCurveVector3 vectors;
+    vectors.Assign(vectorKeys, vectorKeys + 2);
+    CaptureValue("AnimationCurveVector3", "AnimationCurveVector3", vectors);
+
+    KeyframeQuaternion rotationKeys[1];
+    rotationKeys[0].value = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    AnimationCurveQuaternion rotations;
+    rotations.Assign(rotationKeys, rotationKeys + 1);
+    CaptureValue("AnimationCurveQuaternion", "AnimationCurveQuaternion", rotations);
+}
+
+TEST_F(ValueStoredFormsTest, TheGradientAndTheLineParameters)
+{
+    const GradientColorKey colours[3] = {{ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0.0f},
+                                         {ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 0.5f},
+                                         {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f}};
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.25f, 1.0f}};
+    Gradient gradient;
+    gradient.SetKeys(colours, 3, alphas, 2);
+    CaptureValue("Gradient", "Gradient", gradient);
+
+    LineParameters parameters(LabelCoreRecords);
+    parameters.widthCurve.AddKey(Keyframe(0.0f, 0.5f));
+    parameters.colorGradient = gradient;
+    CaptureValue("LineParameters", LineParametersTransfer::TypeName, parameters);
+}
+
+}  // namespace
