@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "core/threads/sleep.h"
 #include "files/file_system.h"
 

@@ -2,10 +2,10 @@
 
 #include <semaphore.h>
 
-#include "core/log/format_string.h"
+#include "core/base/cpu_relax.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
-#include "core/threads/cpu_relax.h"
+#include "core/text/format_string.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 

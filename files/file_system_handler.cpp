@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/log/string_utilities.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/file_system.h"
 
 bool FileSystemHandler::NotSupported(FileEntry& entry)

@@ -1,15 +1,15 @@
 // The path-level file utilities of FileSystem: queries, directories and whole files.
 #include <cstring>
 
-#include "core/guid.h"
-#include "core/hash128.h"
-#include "core/log/format_string.h"
+#include "core/hash/guid.h"
+#include "core/hash/hash128.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
-#include "core/path_utilities.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/file_handle.h"
 #include "files/file_system.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 namespace {
 

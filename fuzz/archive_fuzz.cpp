@@ -13,11 +13,11 @@
 
 #include "core/log/log.h"
 #include "core/memory/labelled_new.h"
-#include "files/archive_file_system.h"
-#include "files/archive_format.h"
+#include "files/archive/archive_file_system.h"
+#include "files/archive/archive_format.h"
 #include "files/file_handle.h"
 #include "files/file_memory_labels.h"
-#include "files/memory_stream.h"
+#include "files/streams/memory_stream.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/sorted_map.h"
-#include "core/hash128.h"
-#include "core/log/string_utilities.h"
+#include "core/hash/hash128.h"
+#include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 
 class BuildConfiguration : public GlobalManager {

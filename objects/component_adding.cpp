@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/containers/dynamic_array.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/component.h"
 #include "objects/component_requirements.h"
 #include "objects/entity.h"

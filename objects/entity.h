@@ -26,10 +26,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/base/list_node.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
-#include "core/containers/list_node.h"
 #include "core/transfer/field_list.h"
 #include "objects/component.h"
 #include "objects/content_object.h"

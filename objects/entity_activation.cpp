@@ -1,8 +1,8 @@
 #include "objects/entity_activation.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/load_queue.h"
 #include "objects/transform/transform.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/manager_object.h"
 #include "objects/native_object.h"

@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "core/log/format_string.h"
+#include "core/base/mutex.h"
+#include "core/containers/block_pool.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
-#include "core/threads/block_pool.h"
-#include "core/threads/mutex.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_store_slots.h"

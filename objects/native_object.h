@@ -36,7 +36,7 @@
 #include <cstdint>
 
 #include "core/memory/memory_label.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
 #include "objects/create_mode.h"
 #include "objects/load_mode.h"
 #include "objects/type_record.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "core/text/string_utilities.h"
 #include "objects/type_registry_internal.h"
 
 namespace {

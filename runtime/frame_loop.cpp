@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "core/global_run_flag.h"
 #include "core/log/report.h"
+#include "core/startup/global_run_flag.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/time_manager.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 #include "runtime/runtime_service_slots.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/global_run_flag.h"
-#include "core/preferences.h"
+#include "core/services/preferences.h"
+#include "core/startup/global_run_flag.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 #include "runtime/runtime_service_slots.h"

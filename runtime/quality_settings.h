@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
-#include "core/log/string_utilities.h"
 #include "core/memory/stl_allocator.h"
+#include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 #include "runtime/quality_level.h"
 #include "serialize/field_visitors/field_list_routines.h"

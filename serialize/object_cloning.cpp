@@ -1,9 +1,9 @@
 #include "serialize/object_cloning.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "files/block_list_read_provider.h"
-#include "files/memory_block_stream.h"
+#include "core/text/format_string.h"
+#include "files/cache/block_list_read_provider.h"
+#include "files/cache/memory_block_stream.h"
 #include "objects/entity.h"
 #include "objects/load_queue.h"
 #include "objects/message_catalogue.h"

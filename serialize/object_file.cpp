@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "files/cache/file_read_cache.h"
 #include "files/file_memory_labels.h"
-#include "files/file_read_cache.h"
-#include "files/whole_file_buffer.h"
+#include "files/streams/whole_file_buffer.h"
 #include "objects/native_object.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_file_metadata.h"

@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
-#include "files/cache_providers.h"
+#include "files/cache/cache_providers.h"
 #include "serialize/object_file_records.h"
 
 class FieldTree;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/containers/core_string.h"
-#include "core/hash128.h"
+#include "core/hash/hash128.h"
 #include "objects/type_record.h"
 
 class FieldTree;

@@ -33,12 +33,12 @@
 #include <set>
 #include <string_view>
 
+#include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/integer_hash.h"
+#include "core/hash/integer_hash.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/mutex.h"
 #include "objects/create_mode.h"
 #include "objects/object_store_slots.h"
 #include "serialize/instance_id_remapper.h"

@@ -1,8 +1,8 @@
 // The load road for one object: LoadByInstanceId, LoadObjectNow, producing objects from
 // their files (with their scripts), entries of the loaded-object table, reloading in place.
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/load_queue.h"
 #include "objects/native_object.h"

@@ -3,11 +3,11 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/base/cpu_relax.h"
+#include "core/base/semaphore.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
-#include "core/threads/cpu_relax.h"
 #include "core/threads/performance_counter.h"
-#include "core/threads/semaphore.h"
 
 namespace {
 

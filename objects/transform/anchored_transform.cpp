@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/animation_binding_registry.h"
-#include "core/crc32.h"
+#include "core/services/animation_binding_registry.h"
+#include "core/hash/crc32.h"
 #include "core/memory/labelled_new.h"
-#include "core/module_interface_slots.h"
+#include "core/services/module_interface_slots.h"
 #include "math/float_functions.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/transform/transform.h"
 #include "objects/transform/transform_change_notifier.h"
 

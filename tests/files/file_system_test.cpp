@@ -13,9 +13,9 @@
 
 #include "files/file_handle.h"
 #include "tests/files/file_test_support.h"
-#include "tests/files/recording_handler.h"
+#include "tests/files/handlers/recording_handler.h"
 #include "tests/support/report_capture.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 // Reaches the manager's memory file system slot, which the memory file system fills.
 class FileSystemTestAccess {

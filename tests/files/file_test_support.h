@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/file_system.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 inline std::string Text(const CoreString& text) { return std::string(text.data(), text.size()); }
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "core/threads/block_pool.h"
+#include "core/containers/block_pool.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_ref.h"
 #include "tests/support/report_capture.h"

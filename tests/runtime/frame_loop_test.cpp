@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/global_run_flag.h"
+#include "core/startup/global_run_flag.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "tests/runtime/time_test_support.h"

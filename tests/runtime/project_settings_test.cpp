@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/application_info.h"
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/application_info.h"
+#include "core/services/service_slots.h"
 #include "objects/global_manager_table.h"
 #include "serialize/remap_transfer.h"
 #include "tests/runtime/settings_test_support.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/global_run_flag.h"
-#include "core/preferences.h"
+#include "core/services/preferences.h"
+#include "core/startup/global_run_flag.h"
 #include "tests/runtime/settings_test_support.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"

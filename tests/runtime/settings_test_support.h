@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
-#include "core/log/format_string.h"
-#include "core/process_service_slots.h"
-#include "core/service_slots.h"
+#include "core/services/process_service_slots.h"
+#include "core/services/service_slots.h"
+#include "core/text/format_string.h"
 #include "objects/global_manager_table.h"
 #include "runtime/runtime_service_slots.h"
 #include "tests/support/engine_test_libraries.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
 #include "tests/objects/test_class_registration.h"

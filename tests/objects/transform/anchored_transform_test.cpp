@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/crc32.h"
+#include "core/hash/crc32.h"
 #include "objects/global_manager_table.h"
 #include "objects/transform/anchored_transform_script_slots.h"
 #include "tests/objects/transform/anchored_transform_fixture.h"
