@@ -1,5 +1,5 @@
 // Eight threads churning small blocks (16 to 128 bytes): each keeps a ring of live blocks
-// and replaces the oldest one per iteration. MemAlloc/MemFree under label 0 (served by the
+// and replaces the oldest one per iteration. MemAlloc/MemFree under Label0 (served by the
 // lock-free bucket allocator) beside glibc malloc/free. Target: at most 1.0x glibc.
 #include <benchmark/benchmark.h>
 
@@ -53,8 +53,8 @@ void SetUpMemory(const benchmark::State&) { EnsureMainThreadMemory(); }
 void BM_MemAllocChurnLabel0(benchmark::State& state)
 {
     Churn(
-        state, [](uint32_t size) { return MemAlloc(size, 16, LabelDefault, 0); },
-        [](void* block) { MemFree(block, LabelDefault); });
+        state, [](uint32_t size) { return MemAlloc(size, 16, Label0, 0); },
+        [](void* block) { MemFree(block, Label0); });
 }
 BENCHMARK(BM_MemAllocChurnLabel0)
     ->Name("memory/MemAllocChurnLabel0")

@@ -1,4 +1,4 @@
-// MemAlloc/MemFree with label 8 through the label table, beside calling that label's
+// MemAlloc/MemFree with LabelNewDelete through the label table, beside calling that label's
 // allocator directly. Target: routing adds at most 10%.
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-// Label-1 allocate/free pairs on one thread, beside a raw bump pointer over a static
+// LabelTempThread allocate/free pairs on one thread, beside a raw bump pointer over a static
 // buffer and glibc malloc/free. Target: at most 2x the bump pointer, no slower than malloc.
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using PoolList = std::vector<BlockPool*, StlAllocator<BlockPool*, LabelBlockPool>>;
+using PoolList = std::vector<BlockPool*, StlAllocator<BlockPool*, Label72>>;
 PoolList* registeredPools = nullptr;
 
 // Free elements stay addressable only in their link word.
@@ -122,7 +122,7 @@ void BlockPool::RegisterForShutdown(BlockPool* pool)
     if (pool == nullptr)
         return;
     if (registeredPools == nullptr)
-        registeredPools = NewLabelled<PoolList>(LabelBlockPool);
+        registeredPools = NewLabelled<PoolList>(Label72);
     if (registeredPools != nullptr)
         registeredPools->push_back(pool);
 }
@@ -132,7 +132,7 @@ void BlockPool::DestroyAll()
     if (registeredPools == nullptr)
         return;
     for (BlockPool* pool : *registeredPools)
-        DeleteLabelled(pool, LabelBlockPool);
-    DeleteLabelled(registeredPools, LabelBlockPool);
+        DeleteLabelled(pool, Label72);
+    DeleteLabelled(registeredPools, Label72);
     registeredPools = nullptr;
 }

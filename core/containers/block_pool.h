@@ -15,7 +15,7 @@
 // - Not locked: one thread at a time, or the owner's lock.
 //
 // Pools entered with RegisterForShutdown are destroyed and freed together by DestroyAll
-// at teardown; such a pool object must have been allocated under label 72.
+// at teardown; such a pool object must have been allocated under Label72.
 
 #include <cstdint>
 
@@ -55,8 +55,8 @@ public:
     // The element the next Allocate hands out, or null when a block must be added first.
     const void* FreeListHead() const { return freeList; }
 
-    // Enters a pool (allocated under label 72) into the process-wide list; the list is
-    // created, under label 72, on first use.
+    // Enters a pool (allocated under Label72) into the process-wide list; the list is
+    // created, under Label72, on first use.
     static void RegisterForShutdown(BlockPool* pool);
     // Teardown: destroys and frees every registered pool, then the list.
     static void DestroyAll();

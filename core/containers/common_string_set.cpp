@@ -17,7 +17,7 @@ CommonStringSet::CommonStringSet() : CommonStringSet(std::make_index_sequence<Bu
 
 template <size_t... Index>
 CommonStringSet::CommonStringSet(std::index_sequence<Index...>)
-    : buckets{((void)Index, DynamicArray<Entry>(LabelString))...}
+    : buckets{((void)Index, DynamicArray<Entry>(Label66))...}
 {
 }
 
@@ -36,7 +36,7 @@ void CommonStringSet::Create()
 {
     if (instance != nullptr)
         return;
-    void* storage = MemAlloc(sizeof(CommonStringSet), 16, LabelString, 0);
+    void* storage = MemAlloc(sizeof(CommonStringSet), 16, Label66, 0);
     if (storage == nullptr)
         return;
     CommonStringSet* set = new (storage) CommonStringSet();
@@ -58,7 +58,7 @@ void CommonStringSet::Create()
 void CommonStringSet::Destroy()
 {
     // The bucket array is destroyed from its last element to its first.
-    DeleteLabelled(instance, LabelString);
+    DeleteLabelled(instance, Label66);
     instance = nullptr;
 }
 

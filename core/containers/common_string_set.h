@@ -2,7 +2,7 @@
 // CommonStringSet: the lookup that finds the built-in copy (core/containers/
 // common_string_block.h) of a text.
 //
-// One instance under label 66: 20 buckets, each a DynamicArray (label 66) of {hash, text}
+// One instance under Label66: 20 buckets, each a DynamicArray (Label66) of {hash, text}
 // entries in block order, every bucket buffer exactly as large as its entries. A text's
 // bucket is its ELF hash modulo 20.
 //

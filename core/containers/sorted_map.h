@@ -4,7 +4,7 @@
 // (SortedMapTransfer in core/containers/value_transfers.h); an owner whose lookups need the
 // order sorts the entries again after reading, since stored data is taken as it comes.
 //
-// Storage comes from the plain allocation path (label 8). Keys need operator<.
+// Storage comes from the plain allocation path (LabelNewDelete). Keys need operator<.
 
 #include <algorithm>
 #include <cstdint>

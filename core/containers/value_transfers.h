@@ -550,7 +550,7 @@ struct PairRecord {
 // A 32-bit count, then the values, 4 bytes each. In the field tree: an array node
 // (TransferName::ArrayNode) with its size child and one 32-bit integer element, inside the
 // field node that the class opens with the sequence type. IntArray serves DynamicArrays
-// (the contexts' TransferU32Array members forward here), IntVector standard vectors (label 8
+// (the contexts' TransferU32Array members forward here), IntVector standard vectors (LabelNewDelete
 // storage); elements are any 4-byte integers.
 namespace IntArray {
 
@@ -755,8 +755,8 @@ struct StringValue {
 };
 
 // An InternedString as a field of TransferName::StringType, always followed by alignment to 4.
-// Reads go through a temporary string (label 1) and assign the text under label 66, so a text
-// equal to a common string points at the built-in copy.
+// Reads go through a temporary string (LabelTempThread) and assign the text under Label66, so
+// a text equal to a common string points at the built-in copy.
 struct InternedStringValue {
     using Type = InternedString;
     static constexpr uint32_t MinimumStreamSize = 4;
@@ -774,7 +774,7 @@ struct InternedStringValue {
         TempString text;
         reader.TransferString(text);
         reader.Align();
-        value.Assign(text.c_str(), LabelString);
+        value.Assign(text.c_str(), Label66);
     }
     template <class Reader>
     static void TransferReadSwapped(Reader& reader, InternedString& value)
@@ -782,7 +782,7 @@ struct InternedStringValue {
         TempString text;
         reader.TransferStringSwapped(text);
         reader.Align();
-        value.Assign(text.c_str(), LabelString);
+        value.Assign(text.c_str(), Label66);
     }
     template <class Writer>
     static void TransferWrite(Writer& writer, const InternedString& value)
@@ -795,7 +795,7 @@ struct InternedStringValue {
     {
         TempString text(value.Data());
         StringTransfer::TransferByName(context, text);
-        value.Assign(text.c_str(), LabelString);
+        value.Assign(text.c_str(), Label66);
     }
 };
 

@@ -52,11 +52,11 @@ uint8_t FileListener(LogType, const char* format, va_list arguments)
 LogListenerNode* Log::AddListener(LogListener listener)
 {
     if (listeners == nullptr) {
-        listeners = NewLabelled<LogListenerList>(LabelLog);
+        listeners = NewLabelled<LogListenerList>(Label7);
         if (listeners == nullptr)
             return nullptr;
     }
-    LogListenerNode* node = NewLabelled<LogListenerNode>(LabelLog, LogListenerNode{listeners->last, nullptr, listener});
+    LogListenerNode* node = NewLabelled<LogListenerNode>(Label7, LogListenerNode{listeners->last, nullptr, listener});
     if (node == nullptr)
         return nullptr;
     if (listeners->last != nullptr)
@@ -79,10 +79,10 @@ void Log::RemoveAllListeners()
         LogListenerNode* node = listeners->first;
         while (node != nullptr) {
             LogListenerNode* next = node->next;
-            DeleteLabelled(node, LabelLog);
+            DeleteLabelled(node, Label7);
             node = next;
         }
-        DeleteLabelled(listeners, LabelLog);
+        DeleteLabelled(listeners, Label7);
         listeners = nullptr;
     }
     fileListenerStream = nullptr;

@@ -57,7 +57,7 @@ void Log::VPrintf(int32_t level, const char* format, va_list arguments)
         return;
     }
     // The block is optional: without it the line is printed cut to the stack buffer.
-    char* longLine = static_cast<char*>(MemAlloc(length + 1, 16, LabelLog, AllocOptionAllowFailure));
+    char* longLine = static_cast<char*>(MemAlloc(length + 1, 16, Label7, AllocOptionAllowFailure));
     if (longLine == nullptr) {
         WriteLine(stdout, stackLine, sizeof(stackLine) - 1);
         return;
@@ -66,7 +66,7 @@ void Log::VPrintf(int32_t level, const char* format, va_list arguments)
     std::vsnprintf(longLine, length + 1, format, lineArguments);
     va_end(lineArguments);
     WriteLine(stdout, longLine, length);
-    MemFree(longLine, LabelLog);
+    MemFree(longLine, Label7);
 }
 
 void Log::Printf(int32_t level, const char* format, ...)

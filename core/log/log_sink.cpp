@@ -33,7 +33,7 @@ constexpr const char* LogFileOpenMode = "a";
 constexpr const char* ShowProgram = "xdg-open";
 
 std::atomic<SinkState> sinkState{SinkState::Unchosen};
-char* logFilePath = nullptr;  // label 7
+char* logFilePath = nullptr;  // Label7
 int savedStandardOutput = -1;
 int savedStandardError = -1;
 
@@ -60,7 +60,7 @@ bool ProjectSettingsWantLogFile()
 
 void FreeLogFilePath()
 {
-    MemFree(logFilePath, LabelLog);
+    MemFree(logFilePath, Label7);
     logFilePath = nullptr;
 }
 
@@ -112,7 +112,7 @@ void Log::SetLogFilePath(const char* path)
     char* copy = nullptr;
     if (path != nullptr) {
         const size_t size = std::strlen(path) + 1;
-        copy = static_cast<char*>(MemAlloc(size, 16, LabelLog, 0));
+        copy = static_cast<char*>(MemAlloc(size, 16, Label7, 0));
         if (copy != nullptr)
             std::memcpy(copy, path, size);
     }

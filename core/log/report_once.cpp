@@ -50,11 +50,11 @@ public:
 
 private:
     Mutex mutex;
-    std::set<ReportOnceKey, ReportOnceKeyLess, StlAllocator<ReportOnceKey, LabelReportOnce>> keys;
+    std::set<ReportOnceKey, ReportOnceKeyLess, StlAllocator<ReportOnceKey, Label70>> keys;
 };
 
 namespace {
-constinit LazyGlobal<ReportOnceRegistry> registryHolder{nullptr, LabelReportOnce, 16};
+constinit LazyGlobal<ReportOnceRegistry> registryHolder{nullptr, Label70, 16};
 const PriorityInitRegistration registryEntry(&ReportOnce::CreateRegistry, &ReportOnce::DestroyRegistry,
                                              RegistryInitOrder, &registryHolder);
 }  // namespace

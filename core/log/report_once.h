@@ -6,7 +6,7 @@
 // PriorityInitTable::RunInits (its entry creates it) to PriorityInitTable::RunCleanups;
 // without a registry every call reports. Callable from any thread: the registry is
 // guarded by its own lock (an unguarded ordered set would be corrupted by concurrent
-// inserts). Texts are kept under label 66, set nodes under label 70.
+// inserts). Texts are kept under Label66, set nodes under Label70.
 
 #include <cstdint>
 

@@ -2,33 +2,34 @@
 
 const char* MemoryLabelName(MemoryLabel label)
 {
-    if (label >= RuntimeLabelFirst && label <= RuntimeLabelLast)
+    const int32_t number = MemoryLabelNumber(label);
+    if (number >= RuntimeLabelFirst && number <= RuntimeLabelLast)
         return "RuntimeLabel";
     switch (label) {
-    case LabelDefault: return "Default";
+    case Label0: return "Default";
     case LabelTempThread: return "TempThread";
     case LabelTempShared: return "TempShared";
     case LabelTempFallback: return "TempFallback";
     case LabelCoreRecords: return "CoreRecords";
-    case LabelMessages: return "Messages";
-    case LabelLog: return "Log";
+    case Label6: return "Messages";
+    case Label7: return "Log";
     case LabelNewDelete: return "NewDelete";
     case LabelJobs: return "Jobs";
     case LabelMemoryManager: return "MemoryManager";
-    case LabelBackgroundWorker: return "BackgroundWorker";
-    case LabelObjectDeletion: return "ObjectDeletion";
-    case LabelTypeRecords: return "TypeRecords";
-    case LabelFileEntries: return "FileEntries";
-    case LabelStackTrace: return "StackTrace";
-    case LabelHashMap: return "HashMap";
-    case LabelString: return "String";
-    case LabelTempArray: return "TempArray";
-    case LabelReportOnce: return "ReportOnce";
-    case LabelBlockPool: return "BlockPool";
-    case LabelRetainedObjects: return "RetainedObjects";
+    case Label42: return "BackgroundWorker";
+    case Label44: return "ObjectDeletion";
+    case Label50: return "TypeRecords";
+    case Label51: return "FileEntries";
+    case Label58: return "StackTrace";
+    case Label65: return "HashMap";
+    case Label66: return "String";
+    case Label68: return "TempArray";
+    case Label70: return "ReportOnce";
+    case Label72: return "BlockPool";
+    case Label128: return "RetainedObjects";
     default: break;
     }
-    if (label >= 0 && label < LabelCount)
+    if (number >= 0 && number < LabelCount)
         return "Unnamed";
     return "InvalidLabel";
 }

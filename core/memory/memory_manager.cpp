@@ -64,20 +64,19 @@ bool SizeOverflows(size_t size, uint64_t alignment)
     FormatToBuffer(message, sizeof(message),
                    "Allocation size overflow: %zu bytes with alignment %llu under memory label %s (%d) "
                    "exceed the 4 GB limit",
-                   size, static_cast<unsigned long long>(alignment), MemoryLabelName(label), label);
+                   size, static_cast<unsigned long long>(alignment), MemoryLabelName(label), MemoryLabelNumber(label));
     ReportMemoryProblem(message, (options & AllocOptionAllowFailure) != 0 ? ModeSizeOverflowWarning
                                                                           : ModeSizeOverflowError,
                         file, line);
 }
 
 constexpr uint32_t Megabyte = 1048576;
-constexpr uint32_t NoLabel = ~0u;
 constexpr MemoryLabel GroupOneLabels[] = {LabelTempShared};
 // The labels of large resource data (meshes, textures, file data among them).
-constexpr MemoryLabel GroupTwoLabels[] = {13, 14, 15, 16, 17, 19};
-constexpr MemoryLabel GroupThreeLabels[] = {22, 37, 54};
-constexpr MemoryLabel GroupFourLabels[] = {75};
-constexpr MemoryLabel GroupFiveLabels[] = {57, 58, 59};
+constexpr MemoryLabel GroupTwoLabels[] = {Label13, Label14, Label15, Label16, Label17, Label19};
+constexpr MemoryLabel GroupThreeLabels[] = {Label22, Label37, Label54};
+constexpr MemoryLabel GroupFourLabels[] = {Label75};
+constexpr MemoryLabel GroupFiveLabels[] = {Label57, Label58, Label59};
 }  // namespace
 
 // One two-heap group of set-up: the front's labels, and one label that goes straight to
@@ -93,7 +92,7 @@ struct MemoryManager::TwoHeapGroup {
     bool routesEveryLabel;
     const MemoryLabel* labels;
     size_t labelCount;
-    uint32_t otherHeapLabel;  // NoLabel for none
+    MemoryLabel otherHeapLabel;  // LabelInvalid for none
 };
 
 // ---------------------------------------------------------------------------------------
@@ -133,7 +132,7 @@ void MemoryManager::ThreadInitialize(uint32_t tempAllocatorSize)
     if (mainThread && !tempAllocatorsReady)
         InitializeDefaultAllocators();
     // Threads that start before the main thread's set-up (or after teardown) have no
-    // temporary allocator; their label-1 requests go to label 3.
+    // temporary allocator; their LabelTempThread requests go to LabelTempFallback.
     if (threadTempAllocators == nullptr)
         return;
     void* storage = MemAlloc(sizeof(TempStackAllocator), 16, LabelMemoryManager, 0);
@@ -147,7 +146,7 @@ void MemoryManager::InitializeDefaultAllocators()
 {
     SetupAllocators();
     threadTempAllocators = NewInStaticArea<ThreadTempAllocators>("ThreadTempAllocators");
-    labelTable[LabelTempThread] = threadTempAllocators;
+    labelTable[MemoryLabelNumber(LabelTempThread)] = threadTempAllocators;
     AppendListed(threadTempAllocators);
     tempAllocatorsReady = true;
     initialized = true;
@@ -166,13 +165,13 @@ void MemoryManager::SetupAllocators()
 
     const TwoHeapGroup resourceGroups[] = {
         {"GfxResourceAllocator", "GfxResourceMainThreadHeap", "GfxResourceOtherThreadHeap", 4 * Megabyte, 0,
-         Megabyte, 0, false, GroupTwoLabels, std::size(GroupTwoLabels), 24},
+         Megabyte, 0, false, GroupTwoLabels, std::size(GroupTwoLabels), Label24},
         {"FileDataAllocator", "FileDataMainThreadHeap", "FileDataOtherThreadHeap", 8 * Megabyte, 0, 2 * Megabyte, 0,
-         false, GroupThreeLabels, std::size(GroupThreeLabels), NoLabel},
+         false, GroupThreeLabels, std::size(GroupThreeLabels), LabelInvalid},
         {"TypeTreeAllocator", "TypeTreeMainThreadHeap", "TypeTreeOtherThreadHeap", 4 * Megabyte, 0, Megabyte, 0,
-         false, GroupFourLabels, std::size(GroupFourLabels), NoLabel},
+         false, GroupFourLabels, std::size(GroupFourLabels), LabelInvalid},
         {"DiagnosticsAllocator", "DiagnosticsMainThreadHeap", "DiagnosticsOtherThreadHeap", 4 * Megabyte, 0,
-         4 * Megabyte, 0, false, GroupFiveLabels, std::size(GroupFiveLabels), NoLabel},
+         4 * Megabyte, 0, false, GroupFiveLabels, std::size(GroupFiveLabels), LabelInvalid},
     };
     for (const TwoHeapGroup& group : resourceGroups)
         AppendTwoHeapGroup(group);
@@ -193,8 +192,8 @@ void MemoryManager::AppendTwoHeapGroup(const TwoHeapGroup& group)
             entry = front;
     }
     SetLabels(group.labels, group.labelCount, front);
-    if (group.otherHeapLabel != NoLabel)
-        labelTable[group.otherHeapLabel] = otherHeap;
+    if (group.otherHeapLabel != LabelInvalid)
+        labelTable[MemoryLabelNumber(group.otherHeapLabel)] = otherHeap;
 }
 
 void MemoryManager::AppendListed(AllocatorBase* allocator) { listedAllocators[allocatorCount++] = allocator; }
@@ -202,7 +201,7 @@ void MemoryManager::AppendListed(AllocatorBase* allocator) { listedAllocators[al
 void MemoryManager::SetLabels(const MemoryLabel* labels, size_t count, AllocatorBase* allocator)
 {
     for (size_t index = 0; index < count; ++index)
-        labelTable[labels[index]] = allocator;
+        labelTable[MemoryLabelNumber(labels[index])] = allocator;
 }
 
 void MemoryManager::ThreadCleanup()
@@ -314,20 +313,20 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, uint32_t requestedAl
         return FailedAllocation(size, alignment, label, options, file, line);
     }
 
-    if (label >= LabelDefault && label <= LabelTempFallback) {
+    if (label >= Label0 && label <= LabelTempFallback) {
         if (label == LabelTempThread) {
             if (TempStackAllocator* stack = ThreadTempAllocators::CurrentThreadStack()) {
                 if (void* block = stack->Reallocate(pointer, size, alignment))
                     return block;
             }
         } else if (label != LabelTempFallback) {
-            if (void* block = labelTable[label]->Reallocate(pointer, size, alignment))
+            if (void* block = labelTable[MemoryLabelNumber(label)]->Reallocate(pointer, size, alignment))
                 return block;
         }
-        // Label 3 takes over. The block may still belong to label 1 or 2, which label 3's
-        // allocator cannot reallocate: then it moves, and the old block is freed under its
-        // own label.
-        AllocatorBase* fallback = labelTable[LabelTempFallback];
+        // LabelTempFallback takes over. The block may still belong to LabelTempThread or
+        // LabelTempShared, which LabelTempFallback's allocator cannot reallocate: then it
+        // moves, and the old block is freed under its own label.
+        AllocatorBase* fallback = labelTable[MemoryLabelNumber(LabelTempFallback)];
         if (!fallback->Contains(pointer)) {
             void* moved = MoveBlock(pointer, fallback, size, alignment, LabelTempFallback, options, file, line);
             if (moved != nullptr)
@@ -384,11 +383,11 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
         if (TempStackAllocator* stack = ThreadTempAllocators::CurrentThreadStack())
             stack->Deallocate(pointer);
         else
-            labelTable[LabelTempFallback]->Deallocate(pointer);
+            labelTable[MemoryLabelNumber(LabelTempFallback)]->Deallocate(pointer);
         return;
     }
-    if (label == LabelDefault || label == LabelTempShared || label == LabelTempFallback) {
-        labelTable[label]->Deallocate(pointer);
+    if (label == Label0 || label == LabelTempShared || label == LabelTempFallback) {
+        labelTable[MemoryLabelNumber(label)]->Deallocate(pointer);
         return;
     }
     // MemFree names no source location.
@@ -401,12 +400,13 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
 
 AllocatorBase* MemoryManager::AllocatorForLabel(MemoryLabel label) const
 {
-    if (label >= 0 && label < LabelCount)
-        return labelTable[label];
-    if (label < RuntimeLabelFirst || label > RuntimeLabelLast)
+    const int32_t number = MemoryLabelNumber(label);
+    if (number >= 0 && number < LabelCount)
+        return labelTable[number];
+    if (number < RuntimeLabelFirst || number > RuntimeLabelLast)
         return nullptr;
     MutexLock lock(runtimeSlotMutex);
-    const uintptr_t value = runtimeSlots[label - RuntimeLabelFirst];
+    const uintptr_t value = runtimeSlots[number - RuntimeLabelFirst];
     return value <= RuntimeSlotFreeListEnd ? nullptr : reinterpret_cast<AllocatorBase*>(value);
 }
 
@@ -416,7 +416,7 @@ AllocatorBase* MemoryManager::ResolveAllocator(MemoryLabel label, const char* fi
         return allocator;
     char message[160];
     FormatToBuffer(message, sizeof(message),
-                   "Memory label %d has no allocator; the default allocator serves it", label);
+                   "Memory label %d has no allocator; the default allocator serves it", MemoryLabelNumber(label));
     ReportMemoryProblem(message, ReportMode::ErrorAlt, file, line);
     return allocatorCount > 0 ? listedAllocators[0] : bootstrapAllocator;
 }
@@ -456,19 +456,20 @@ MemoryLabel MemoryManager::RegisterRuntimeAllocator(AllocatorBase* allocator)
 {
     MutexLock lock(runtimeSlotMutex);
     if (allocator == nullptr || runtimeSlotFreeHead >= RuntimeSlotFreeListEnd)
-        return -1;
+        return LabelInvalid;
     const uint32_t slot = runtimeSlotFreeHead;
     runtimeSlotFreeHead = static_cast<uint32_t>(runtimeSlots[slot]);
     runtimeSlots[slot] = reinterpret_cast<uintptr_t>(allocator);
-    return RuntimeLabelFirst + static_cast<MemoryLabel>(slot);
+    return RuntimeLabel(RuntimeLabelFirst + static_cast<int32_t>(slot));
 }
 
 void MemoryManager::UnregisterRuntimeAllocator(MemoryLabel label)
 {
-    if (label < RuntimeLabelFirst || label > RuntimeLabelLast)
+    const int32_t number = MemoryLabelNumber(label);
+    if (number < RuntimeLabelFirst || number > RuntimeLabelLast)
         return;
     MutexLock lock(runtimeSlotMutex);
-    const uint32_t slot = static_cast<uint32_t>(label - RuntimeLabelFirst);
+    const uint32_t slot = static_cast<uint32_t>(number - RuntimeLabelFirst);
     if (runtimeSlots[slot] <= RuntimeSlotFreeListEnd)
         return;
     runtimeSlots[slot] = runtimeSlotFreeHead;
@@ -561,8 +562,8 @@ void MemoryManager::ReportOutOfMemory(size_t size, uint32_t alignment, MemoryLab
     const int length = FormatToBuffer(buffer, capacity,
                                       "%s\nTrying to allocate: %zu bytes with %u alignment. MemoryLabel: %s (%d)\n"
                                       "Allocation happened at: Line:%d in %s\n",
-                                      FixedOutOfMemoryText, size, alignment, MemoryLabelName(label), label, line,
-                                      file != nullptr ? file : "");
+                                      FixedOutOfMemoryText, size, alignment, MemoryLabelName(label),
+                                      MemoryLabelNumber(label), line, file != nullptr ? file : "");
     if (length < 0 || size_t(length) >= capacity) {
         LogInfo("%s", FixedOutOfMemoryText);
         ReportMemoryProblem(FixedOutOfMemoryText, ReportMode::OutOfMemory, file, line);
@@ -586,9 +587,9 @@ void MemoryManager::FatalOutOfMemory(size_t size, uint32_t alignment, MemoryLabe
 // ---------------------------------------------------------------------------------------
 // Entry points
 
-// Label-1 requests of the common form (size 1 to well below 4 GB, alignment up to 16) on a
-// thread with a stack take one call into the stack; everything else, and a label-1 request
-// the stack could not serve (which goes on as label 3), takes the manager's full path.
+// LabelTempThread requests of the common form (size 1 to well below 4 GB, alignment up to 16) on a
+// thread with a stack take one call into the stack; everything else, and a LabelTempThread request
+// the stack could not serve (which goes on as LabelTempFallback), takes the manager's full path.
 void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line)
 {
     const MemoryManager* manager = MemoryManager::instance;

@@ -6,13 +6,14 @@
 // freed. Until the main thread's first ThreadInitialize builds the allocators, and again
 // after TeardownMemoryManager, a bootstrap allocator serves everything. Labels 0 to 128
 // route through a fixed table, one allocator each; labels 129 to 640 through 512 run-time
-// slots. Each thread owns a label-1 stack allocator; label 2 serves cross-thread
-// temporaries that must be freed within four frames; label 3 takes what does not fit them.
+// slots. Each thread owns a LabelTempThread stack allocator; LabelTempShared serves
+// cross-thread temporaries that must be freed within four frames; LabelTempFallback takes
+// what does not fit them.
 //
 // Groups: small blocks (up to 128 bytes, alignment up to 16) of every two-heap group come
 // lock-free from one shared bucket allocator; each group's front then serves the main
 // thread from an unlocked pooled heap and other threads from a locked one. Group 1 is the
-// label-2 allocator and the last listed allocator the label-1 one.
+// LabelTempShared allocator and the last listed allocator the LabelTempThread one.
 //
 // Threads and locks: the table, the list of allocators and the flags are written only on
 // the main thread during set-up and teardown and are read without locks; the run-time
@@ -45,7 +46,7 @@ void* MemRealloc(void* pointer, size_t size, uint32_t alignment, MemoryLabel lab
 // The label should be the block's own; for labels 4 and above a mismatch is tolerated.
 void MemFree(void* pointer, MemoryLabel label);
 
-// Label 8, alignment 16; OperatorNew and OperatorNewArray turn size 0 into 4.
+// LabelNewDelete, alignment 16; OperatorNew and OperatorNewArray turn size 0 into 4.
 void* OperatorNew(size_t size);
 void* OperatorNewArray(size_t size);
 void* OperatorNewNoThrow(size_t size, int ignored);
@@ -132,7 +133,7 @@ public:
 private:
     MemoryManager();
     static MemoryManager& Construct();
-    // Their label-1 fast paths read the flag and the thread's stack directly.
+    // Their LabelTempThread fast paths read the flag and the thread's stack directly.
     friend void* MemAlloc(size_t, uint32_t, MemoryLabel, uint32_t, const char*, int32_t);
     friend void MemFree(void*, MemoryLabel);
     static MemoryManager* instance;

@@ -33,7 +33,7 @@ SharedLinearAllocator::SharedLinearAllocator(uint32_t size, int32_t maxBlocks, c
 {
     blockTable = static_cast<BlockRecord*>(SystemAlloc(sizeof(BlockRecord) * maxBlockCount));
     if (blockTable == nullptr)
-        return;  // every request then takes its span from label 3
+        return;  // every request then takes its span from LabelTempFallback
     for (int32_t index = 0; index < maxBlockCount; ++index)
         new (&blockTable[index]) BlockRecord{nullptr, {0}, {0}};
     MutexLock lock(mutex);
@@ -316,7 +316,7 @@ size_t SharedLinearAllocator::GetReservedMemorySize() const
     return size_t(blockCount.load(std::memory_order_acquire)) * blockSize;
 }
 
-// Sampled whenever statistics are read: label 2 keeps no per-block size total.
+// Sampled whenever statistics are read: LabelTempShared keeps no per-block size total.
 size_t SharedLinearAllocator::GetPeakAllocatedMemorySize() const
 {
     const_cast<SharedLinearAllocator*>(this)->RaisePeak(GetAllocatedMemorySize());

@@ -1,14 +1,14 @@
 #pragma once
-// Cross-thread scratch memory (label 2): blocks allocated on one thread may be freed on
+// Cross-thread scratch memory (LabelTempShared): blocks allocated on one thread may be freed on
 // another within four frames. A pointer is bumped lock-free inside the current 1 MB block;
 // a block whose live count falls to 0 is reused. Every block carries a 12-byte header:
 //   -12 requested size
-//    -8 bits 9-31 distance from the span start to the user pointer, bit 8 span from label 3,
-//       bits 0-7 block index
+//    -8 bits 9-31 distance from the span start to the user pointer, bit 8 span from
+//       LabelTempFallback, bits 0-7 block index
 //    -4 check word: bits 0-27 0x0d06f00d while live (0xdcdcdcd once freed), bits 28-31 the
 //       frame index at allocation
 // Requests too large for a block, or made while no block can be found or added, take their
-// span from label 3 and are counted as fallbacks. Each frame step warns about blocks
+// span from LabelTempFallback and are counted as fallbacks. Each frame step warns about blocks
 // allocated four frames earlier that are still alive.
 //
 // Concurrency: allocation and freeing are lock-free from any thread; the mutex is taken

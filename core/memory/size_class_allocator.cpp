@@ -47,7 +47,7 @@ SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t class
         return;
     if (classTotal != 0) {
         classes = static_cast<ClassRecord**>(
-            MemAlloc(sizeof(ClassRecord*) * classTotal, alignof(ClassRecord*), LabelTempArray, 0));
+            MemAlloc(sizeof(ClassRecord*) * classTotal, alignof(ClassRecord*), Label68, 0));
         if (classes == nullptr)
             return;
     }
@@ -79,7 +79,7 @@ SizeClassAllocator::~SizeClassAllocator()
         MemFree(record, LabelCoreRecords);
     }
     if (classes != nullptr)
-        MemFree(classes, LabelTempArray);
+        MemFree(classes, Label68);
     const int32_t count = largeBlockCount.load(std::memory_order_acquire);
     for (int32_t index = 0; index < count; ++index)
         SystemFree(largeBlocks[index].start, largeBlockSize);

@@ -33,8 +33,9 @@ public:
     static constexpr int32_t LargestBlockCount = 256;
 
     // Granularity: a power of two of at least 16. The large block size is rounded down to a
-    // multiple of the page size. Takes the class records and the block table (label 5), the
-    // class table (label 68) and the first large block at once; without them nothing is served.
+    // multiple of the page size. Takes the class records and the block table (LabelCoreRecords),
+    // the class table (Label68) and the first large block at once; without them nothing is
+    // served.
     SizeClassAllocator(uint32_t granularity, uint32_t classCount, uint32_t largeBlockSize, int32_t maxLargeBlockCount,
                        const char* name, bool passThrough = AllocatorPassThroughDefault);
     // Frees the records and tables and returns every large block to the system heap.
@@ -90,7 +91,7 @@ private:
     // Bits 8 and up: offset of the next page in the current large block; bits 0-7: its index.
     std::atomic<uint32_t> pagePosition;
     int32_t maxLargeBlockCount;
-    // The class table (label 68) of the records made so far. A plain table, not a container:
+    // The class table (Label68) of the records made so far. A plain table, not a container:
     // the containers are built on the memory manager that this allocator serves.
     ClassRecord** classes;
     uint32_t classCount;

@@ -1,5 +1,5 @@
 #pragma once
-// Per-thread scratch memory (label 1): a last-in-first-out allocator over one block that
+// Per-thread scratch memory (LabelTempThread): a last-in-first-out allocator over one block that
 // only its own thread uses, without locks. Each block has a 16-byte header in front:
 // {previous top, size times 2 with bit 0 set once freed, end offset of the block in the
 // stack}. Freeing the top pops it and every freed block below it; a lower block freed first

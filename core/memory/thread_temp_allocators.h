@@ -1,5 +1,5 @@
 #pragma once
-// The label-1 allocator: one object in front of every thread's TempStackAllocator. Each
+// The LabelTempThread allocator: one object in front of every thread's TempStackAllocator. Each
 // operation applies to the calling thread's stack, found through a thread-local slot; a
 // thread without one gets null, false or 0. A list of up to 128 stacks, guarded by one
 // global mutex, serves the statistics; a thread past the 128th is only in its slot.
@@ -7,7 +7,7 @@
 #include "core/memory/allocator_base.h"
 #include "core/memory/temp_stack_allocator.h"
 
-// The calling thread's stack (null when it has none); read on every label-1 call.
+// The calling thread's stack (null when it has none); read on every LabelTempThread call.
 extern constinit thread_local TempStackAllocator* currentThreadTempStack __attribute__((tls_model("initial-exec")));
 
 class ThreadTempAllocators final : public AllocatorBase {
@@ -21,9 +21,9 @@ public:
     static TempStackAllocator* CurrentThreadStack() { return currentThreadTempStack; }
 
     bool IsActive() const override { return currentThreadTempStack != nullptr; }
-    // Takes the calling thread's stack (a TempStackAllocator made with label 12).
+    // Takes the calling thread's stack (a TempStackAllocator made with LabelMemoryManager).
     void ThreadInitialize(AllocatorBase* threadAllocator) override;
-    // Removes the calling thread's stack, destroys it and frees it with label 12.
+    // Removes the calling thread's stack, destroys it and frees it with LabelMemoryManager.
     void ThreadCleanup() override;
 
     void* Allocate(size_t size, size_t alignment) override;

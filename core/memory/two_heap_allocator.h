@@ -5,7 +5,7 @@
 //
 // Threads: the main-thread heap is touched for allocation and freeing only by the main
 // thread. A block of it freed on another thread is queued in a deferred-free list (its own
-// mutex; created on the first such free, label 12) and freed at the main thread's next
+// mutex; created on the first such free, LabelMemoryManager) and freed at the main thread's next
 // main-heap allocation or frame step. Statistics are the sums over the two heaps; the bucket
 // allocator is counted by the memory manager itself.
 

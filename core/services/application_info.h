@@ -13,7 +13,7 @@ public:
     static CoreString SecondProjectText();
 };
 
-// The holder (label 5); created by whoever first needs the object.
+// The holder (LabelCoreRecords); created by whoever first needs the object.
 LazyGlobal<ApplicationInfo>& ApplicationInfoHolder();
 // The object, or null while it is not created (this call creates nothing).
 ApplicationInfo* GetApplicationInfo();

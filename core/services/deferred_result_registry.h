@@ -60,7 +60,7 @@ private:
     void DispatchNativeListeners();
 };
 
-// The registry's holder (label 5); the platform layer creates the registry.
+// The registry's holder (LabelCoreRecords); the platform layer creates the registry.
 LazyGlobal<DeferredResultRegistry>& DeferredResultRegistryHolder();
 // The registry, or null while it is not created (this call creates nothing).
 DeferredResultRegistry* GetDeferredResultRegistry();

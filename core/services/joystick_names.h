@@ -47,5 +47,5 @@ private:
     int32_t Lookup(const char* name, bool add);
 };
 
-// The holder (label 5).
+// The holder (LabelCoreRecords).
 LazyGlobal<JoystickNameRegistry>& JoystickNameRegistryHolder();

@@ -36,14 +36,14 @@ class VisibilityInterface;
 class VehiclesInterface;
 class VrManager;
 
-// The animation binding registry (label 25). The animation module's initialise and
+// The animation binding registry (Label25). The animation module's initialise and
 // shut-down callbacks also set and clear the separate skinning callback pointer.
 AnimationBindingRegistry* GetAnimationInterface();
 void SetAnimationInterface(AnimationBindingRegistry* registry);
 AnimationSkinningCallbacks* GetAnimationSkinningCallbacks();
 void SetAnimationSkinningCallbacks(AnimationSkinningCallbacks* callbacks);
 
-// The animation module's second interface (label 35).
+// The animation module's second interface (Label35).
 AnimationAuxInterface* GetAnimationAuxInterface();
 void SetAnimationAuxInterface(AnimationAuxInterface* interface);
 
@@ -53,63 +53,63 @@ void SetPauseInterface(PauseInterface* interface);
 ApplicationEventsInterface* GetApplicationEventsInterface();
 void SetApplicationEventsInterface(ApplicationEventsInterface* interface);
 
-// The cloth module (label 35).
+// The cloth module (Label35).
 ClothInterface* GetClothInterface();
 void SetClothInterface(ClothInterface* interface);
 
-// The multi-instance frame synchronisation node (label 81); created only when the build
+// The multi-instance frame synchronisation node (Label81); created only when the build
 // configuration enables it.
 FrameSyncNode* GetFrameSyncNode();
 void SetFrameSyncNode(FrameSyncNode* node);
 
-// The realtime lighting data manager (label 79).
+// The realtime lighting data manager (Label79).
 LightingDataManager* GetLightingDataManagerSlot();
 void SetLightingDataManagerSlot(LightingDataManager* manager);
 
-// The immediate-mode GUI module (label 93).
+// The immediate-mode GUI module (Label93).
 ImmediateGuiInterface* GetImmediateGuiInterface();
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
 
-// The network transport host (label 80), set by the transport's start and stop.
+// The network transport host (Label80), set by the transport's start and stop.
 NetworkTransportHost* GetNetworkTransportHost();
 void SetNetworkTransportHost(NetworkTransportHost* host);
 
-// The particle module (label 18).
+// The particle module (Label18).
 ParticlesInterface* GetParticlesInterface();
 void SetParticlesInterface(ParticlesInterface* interface);
 
-// The 3D physics module (label 35).
+// The 3D physics module (Label35).
 Physics3DInterface* GetPhysics3DInterface();
 void SetPhysics3DInterface(Physics3DInterface* interface);
 
-// The 2D physics module (label 36).
+// The 2D physics module (Label36).
 Physics2DInterface* Get2DPhysicsInterface();
 void Set2DPhysicsInterface(Physics2DInterface* interface);
 
-// 3D physics queries (plain allocation, label 8), set by 3D physics start-up and shut-down.
+// 3D physics queries (plain allocation, LabelNewDelete), set by 3D physics start-up and shut-down.
 Physics3DQueryInterface* Get3DPhysicsQueryInterface();
 void Set3DPhysicsQueryInterface(Physics3DQueryInterface* interface);
 
-// The terrain manager (label 62).
+// The terrain manager (Label62).
 TerrainManager* GetTerrainManagerSlot();
 void SetTerrainManagerSlot(TerrainManager* manager);
 
-// The terrain collider module (label 63).
+// The terrain collider module (Label63).
 TerrainPhysicsInterface* GetTerrainPhysicsInterface();
 void SetTerrainPhysicsInterface(TerrainPhysicsInterface* interface);
 
-// The font module (label 34).
+// The font module (Label34).
 TextModuleInterface* GetTextModuleInterface();
 void SetTextModuleInterface(TextModuleInterface* interface);
 
-// The visibility query runtime (label 60).
+// The visibility query runtime (Label60).
 VisibilityInterface* GetVisibilityInterface();
 void SetVisibilityInterface(VisibilityInterface* interface);
 
-// The vehicle wheel collider module (label 35).
+// The vehicle wheel collider module (Label35).
 VehiclesInterface* GetVehiclesInterface();
 void SetVehiclesInterface(VehiclesInterface* interface);
 
-// The VR manager (label 87), set by the VR module's callbacks.
+// The VR manager (Label87), set by the VR module's callbacks.
 VrManager* GetVrManager();
 void SetVrManager(VrManager* manager);

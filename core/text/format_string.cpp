@@ -83,7 +83,7 @@ CoreString DoubleToString(double value) { return NumberText("%.17g", value); }
 LabelledString FormatByteSize(int64_t bytes)
 {
     if (bytes < 0) {
-        LabelledString unknown(LabelString);
+        LabelledString unknown(Label66);
         unknown.Assign(ByteSizeUnknownText, sizeof(ByteSizeUnknownText) - 1);
         return unknown;
     }

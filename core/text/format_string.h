@@ -19,7 +19,7 @@ CoreString FormatStringV(const char* format, va_list arguments);
 int FormatToBuffer(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int FormatToBufferV(char* buffer, size_t size, const char* format, va_list arguments);
 
-// FormatString into a LabelledString under label 1 (the calling thread's temporary memory):
+// FormatString into a LabelledString under LabelTempThread (the calling thread's temporary memory):
 // the result is meant to be used and dropped soon.
 LabelledString FormatStringFixed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -32,5 +32,6 @@ CoreString UInt64ToString(uint64_t value);
 CoreString DoubleToString(double value);
 
 // A readable byte count: "511 B", "0.5 KB", "1.5 MB", "2.00 GB"; a negative count gives
-// "Unknown". Units are binary (1 KB = 1024 bytes). Under label 1 except "Unknown" (label 66).
+// "Unknown". Units are binary (1 KB = 1024 bytes). Under LabelTempThread except "Unknown"
+// (Label66).
 LabelledString FormatByteSize(int64_t bytes);

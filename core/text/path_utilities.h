@@ -2,7 +2,7 @@
 // Engine paths: UTF-8 texts with '/' as the separator. These functions split, join and
 // rewrite them. Positions are byte positions and comparisons are byte-wise. Inputs are taken
 // by view and never changed, except by the in-place functions, which say so; results are new
-// strings with their blocks under label 66.
+// strings with their blocks under Label66.
 
 #include <cstddef>
 #include <string_view>

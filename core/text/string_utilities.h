@@ -1,7 +1,7 @@
 #pragma once
 // Small text operations on the engine's string type: case, editing, joining, splitting and
 // comparing. Inputs are taken by view and never changed (except the in-place replace); new
-// strings have their blocks under label 66. Letter case folding is ASCII only: 'A' to 'Z'
+// strings have their blocks under Label66. Letter case folding is ASCII only: 'A' to 'Z'
 // match 'a' to 'z' and every other byte, UTF-8 included, stays as it is.
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "core/containers/core_string.h"
 
-using CoreStringVector = std::vector<CoreString, StlAllocator<CoreString, LabelString>>;
+using CoreStringVector = std::vector<CoreString, StlAllocator<CoreString, Label66>>;
 
 // ===== Case =====
 

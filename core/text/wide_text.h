@@ -11,7 +11,7 @@
 
 class WideText {
 public:
-    explicit WideText(MemoryLabel label = LabelString) : label(label) {}
+    explicit WideText(MemoryLabel label = Label66) : label(label) {}
     ~WideText() { Destroy(); }
     WideText(WideText&& other) noexcept;
     WideText(const WideText&) = delete;

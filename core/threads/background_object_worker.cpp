@@ -12,7 +12,7 @@
 
 namespace {
 
-constinit LazyGlobal<BackgroundObjectWorker> instance{nullptr, LabelBackgroundWorker, alignof(BackgroundObjectWorker)};
+constinit LazyGlobal<BackgroundObjectWorker> instance{nullptr, Label42, alignof(BackgroundObjectWorker)};
 
 }  // namespace
 
@@ -27,7 +27,7 @@ BackgroundObjectWorker& BackgroundObjectWorker::Get()
 
 void BackgroundObjectWorker::DestroyInstance() { instance.Destroy(); }
 
-BackgroundObjectWorker::BackgroundObjectWorker() : queue(nullptr), completions(LabelTempArray), started(0) {}
+BackgroundObjectWorker::BackgroundObjectWorker() : queue(nullptr), completions(Label68), started(0) {}
 
 BackgroundObjectWorker::~BackgroundObjectWorker()
 {
@@ -48,7 +48,7 @@ bool BackgroundObjectWorker::Start()
     if (started != 0)
         return false;
     const auto processors = static_cast<int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
-    queue = NewLabelled<JobQueue>(LabelBackgroundWorker, WorkerCountForProcessors(processors),
+    queue = NewLabelled<JobQueue>(Label42, WorkerCountForProcessors(processors),
                                   WorkerTempAllocatorSize, WorkerThreadName);
     queue->SetThreadPriority(Thread::LowestPriority);
     started = 1;
@@ -67,7 +67,7 @@ void BackgroundObjectWorker::Stop()
     }
     // Outside the lock: a job finishing now may still call Schedule or AddCompletion.
     stopping->Stop(JobQueue::StopMode::StopAtOnce);
-    DeleteLabelled(stopping, LabelBackgroundWorker);
+    DeleteLabelled(stopping, Label42);
 }
 
 bool BackgroundObjectWorker::IsStarted() const
@@ -102,13 +102,13 @@ void BackgroundObjectWorker::AddCompletion(JobFunction function, void* userData)
 
 void BackgroundObjectWorker::RunCompletions()
 {
-    DynamicArray<Completion> taken(LabelBackgroundWorker);
+    DynamicArray<Completion> taken(Label42);
     {
         MutexLock held(lock);
         if (started == 0)
             return;
         taken = std::move(completions);
-        completions = DynamicArray<Completion>(LabelBackgroundWorker);
+        completions = DynamicArray<Completion>(Label42);
     }
     for (uint32_t index = 0; index < taken.Size(); ++index)
         taken[index].function(taken[index].userData);

@@ -3,7 +3,7 @@
 // compete with the frame's jobs (asynchronous file and archive steps), plus the list of
 // completions that such work hands back to the main thread.
 //
-// What it owns: a private JobQueue (label 42) with one lowest-priority worker per logical
+// What it owns: a private JobQueue (Label42) with one lowest-priority worker per logical
 // processor and a 32 KB temporary allocator per worker, and the completion list of
 // (function, userData) pairs. The instance lives in a LazyGlobal holder; start-up phase 2
 // gets it (and so starts it), engine shut-down stops it, DestroyInstance frees it.
@@ -45,7 +45,7 @@ public:
     // Stops and frees the instance; a later Get makes a new one.
     static void DestroyInstance();
 
-    // Empty completion list (label 68), lock initialised, not started.
+    // Empty completion list (Label68), lock initialised, not started.
     BackgroundObjectWorker();
     // Stop, then the list is freed with its label.
     ~BackgroundObjectWorker();

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The ring's own buffers are taken under label 70.
-constexpr MemoryLabel RingBufferLabel = 70;
 constexpr uint32_t BufferAlignment = 64;
 constexpr uint32_t GrownBufferAlignment = 16;
 constexpr uint32_t WordSize = 4;
@@ -53,7 +51,7 @@ void BlockingStreamRing::Init(BlockingStreamRingMode ringMode, uint32_t ringCapa
 {
     mode = ringMode;
     if (ringCapacity > 0) {
-        buffer = static_cast<uint8_t*>(MemAlloc(ringCapacity, BufferAlignment, RingBufferLabel, 0));
+        buffer = static_cast<uint8_t*>(MemAlloc(ringCapacity, BufferAlignment, Label70, 0));
         capacity = buffer != nullptr ? ringCapacity : 0;
     }
     publishedRead.store(0);
@@ -91,7 +89,7 @@ void BlockingStreamRing::ResetPositions()
 void BlockingStreamRing::Destroy()
 {
     if (buffer != nullptr && mode != BlockingStreamRingMode::CallersBuffer)
-        MemFree(buffer, RingBufferLabel);
+        MemFree(buffer, Label70);
     DeleteLabelled(spaceSemaphore, LabelNewDelete);
     DeleteLabelled(dataSemaphore, LabelNewDelete);
     SetDefaults();
@@ -166,12 +164,12 @@ bool BlockingStreamRing::WaitForSpace(uint32_t& begin, uint32_t& end)
         if (end > capacity) {
             const uint32_t grow = end - begin > growStep ? end - begin : growStep;
             const uint32_t newCapacity = capacity + grow;
-            uint8_t* grown = static_cast<uint8_t*>(MemAlloc(newCapacity, GrownBufferAlignment, RingBufferLabel, 0));
+            uint8_t* grown = static_cast<uint8_t*>(MemAlloc(newCapacity, GrownBufferAlignment, Label70, 0));
             if (grown == nullptr)
                 return false;
             if (buffer != nullptr) {
                 std::memcpy(grown, buffer, capacity);
-                MemFree(buffer, RingBufferLabel);
+                MemFree(buffer, Label70);
             }
             buffer = grown;
             capacity = newCapacity;

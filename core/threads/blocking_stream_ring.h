@@ -50,8 +50,8 @@ public:
     BlockingStreamRing(const BlockingStreamRing&) = delete;
     BlockingStreamRing& operator=(const BlockingStreamRing&) = delete;
 
-    // Stores the mode; capacity > 0 allocates the buffer (alignment 64, label 70); with
-    // TwoThreads creates the semaphores (each in a heap cell of its own, label 8).
+    // Stores the mode; capacity > 0 allocates the buffer (alignment 64, Label70); with
+    // TwoThreads creates the semaphores (each in a heap cell of its own, LabelNewDelete).
     void Init(BlockingStreamRingMode mode, uint32_t capacity);
     // CallersBuffer over the caller's bytes, all of them readable at once. The caller keeps them.
     void AttachForReading(const void* bytes, uint32_t size);

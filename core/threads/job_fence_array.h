@@ -1,7 +1,7 @@
 #pragma once
 // JobFenceArray: the fences of several parallel-fors scheduled on the main job queue, which
 // the owner waits for together or hands over to one job that waits for them all. The array
-// is one block under label 2 (cross-thread temporary memory, freed within four frames):
+// is one block under LabelTempShared (cross-thread temporary memory, freed within four frames):
 // capacity, count, the combined flag, then capacity fences.
 //
 // The owner keeps it through a JobFenceArrayHolder: first the array, and after

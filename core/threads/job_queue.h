@@ -9,14 +9,14 @@
 // One process-wide queue, the main job queue, serves the engine (CreateMainJobQueue at
 // start-up, DestroyMainJobQueue at quit); other services construct queues of their own.
 // All queues share the process-wide job records (core/threads/job_records.h): groups, their
-// holders and job nodes are allocated under label 10 and recycled, never freed while a queue
+// holders and job nodes are allocated under LabelJobs and recycled, never freed while a queue
 // runs; DestroyMainJobQueue frees them once every queue has stopped.
 //
 // Threads and locks: there is no lock. The ready stack, the free lists, the two queues and
 // every group state word change by compare-exchange, exchange and fetch-add only. Workers
 // block only in the counting semaphore, and only while fewer jobs are queued than workers
 // are active; the only thread that blocks while waiting for a group is the main thread, on a
-// thread-local wake-up semaphore (label 10) it attaches to the group. Both first keep
+// thread-local wake-up semaphore (LabelJobs) it attaches to the group. Both first keep
 // looking for about 50 microseconds, so that work arriving in bursts meets awake threads.
 // Jobs may schedule further jobs and wait on fences.
 //
@@ -63,7 +63,7 @@ public:
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
-    // Makes the main job queue (label 8, 256 KB temporary allocator per worker): -1 workers
+    // Makes the main job queue (LabelNewDelete, 256 KB temporary allocator per worker): -1 workers
     // means the logical processors minus one; the count is clamped to 1..128.
     static JobQueue* CreateMain(const char* threadName, int32_t workerCount);
     // The worker count CreateMain uses for a request on a machine with processorCount

@@ -2,7 +2,7 @@
 // Internal to the job system (core/threads/job_*.cpp and its tests); promises nothing to
 // other callers. The process-wide job records shared by every JobQueue.
 //
-// Every job node, group holder and group is allocated once under label 10, registered in a
+// Every job node, group holder and group is allocated once under LabelJobs, registered in a
 // process-wide list of allocations, and from then on recycled through two lock-free free
 // lists: nothing is freed while any queue runs. FreeAll, called by DestroyMainJobQueue after
 // every queue has stopped, frees every record ever made, wherever it was left (free lists,
@@ -27,7 +27,7 @@ void RecycleHolder(JobGroupHolder* holder);
 JobGroupHolder* AllocateQueueDummy();
 
 // The calling thread's wake-up semaphore, which it attaches to a group it sleeps on; made
-// on first use (label 10) and kept in a thread-local slot.
+// on first use (LabelJobs) and kept in a thread-local slot.
 Semaphore& ThreadWakeSemaphore();
 // Frees the calling thread's wake-up semaphore, if it has one.
 void FreeThreadWakeSemaphore();

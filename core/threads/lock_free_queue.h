@@ -15,7 +15,7 @@
 // loses a race only retries.
 //
 // Queues live embedded (Init with a dummy the owner provides and frees) or on the heap
-// (Create: header and a fresh dummy under label 10; Destroy frees the node the queue then
+// (Create: header and a fresh dummy under LabelJobs; Destroy frees the node the queue then
 // holds as its dummy, and the header).
 
 #include <atomic>

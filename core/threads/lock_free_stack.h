@@ -10,7 +10,7 @@
 // other threads may still pop it (recycle nodes through pools; never return one to the
 // system while the stack is in use).
 //
-// Heads live embedded (Clear before use) or on the heap (Create, label 10; Destroy frees
+// Heads live embedded (Clear before use) or on the heap (Create, LabelJobs; Destroy frees
 // the head only).
 
 #include <cstdint>
@@ -23,7 +23,7 @@ public:
     LockFreeStack(const LockFreeStack&) = delete;
     LockFreeStack& operator=(const LockFreeStack&) = delete;
 
-    // A zeroed head under label 10.
+    // A zeroed head under LabelJobs.
     static LockFreeStack* Create();
     // Frees a head made by Create; the nodes still on it are the caller's.
     static void Destroy(LockFreeStack* stack);

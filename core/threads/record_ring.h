@@ -2,7 +2,7 @@
 // RecordRing: variable-size records from any number of producer threads to one consumer,
 // without locks.
 //
-// Layout: a power-of-two byte buffer (alignment 16, label 10). A record is a 32-bit header
+// Layout: a power-of-two byte buffer (alignment 16, LabelJobs). A record is a 32-bit header
 // holding the payload length n, then the payload padded to a multiple of 4 bytes; records
 // start at multiples of 4, so a header never straddles the end, while a payload may continue
 // at the start of the buffer. The ring is empty when readOffset equals commitOffset; a

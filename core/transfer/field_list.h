@@ -61,7 +61,7 @@
 //   String (name, text, meta)            a u32 byte count and the bytes, then alignment to 4;
 //                                        text is any standard string, CoreString, TempString
 //                                        or an InternedString (read through a temporary and
-//                                        interned under LabelString). In the field tree the
+//                                        interned under Label66). In the field tree the
 //                                        alignment is the string node's own: an Align after
 //                                        a String also marks the string node itself
 //   Floats (name, typeName, members, memberNames)

@@ -22,7 +22,7 @@ TEST(BlockPool, SizesRoundUpToPointerAndBlockGranularity)
         {24, 5000, 24, 8192, 341},
     };
     for (const Case& c : cases) {
-        BlockPool pool(c.elementSize, c.blockSize, LabelBlockPool, 16);
+        BlockPool pool(c.elementSize, c.blockSize, Label72, 16);
         EXPECT_EQ(pool.ElementSize(), c.wantElement) << c.elementSize;
         EXPECT_EQ(pool.BlockSize(), c.wantBlock) << c.blockSize;
         EXPECT_EQ(pool.ElementsPerBlock(), c.wantPerBlock) << c.elementSize;
@@ -33,7 +33,7 @@ TEST(BlockPool, SizesRoundUpToPointerAndBlockGranularity)
 
 TEST(BlockPool, The1639thTwentyByteElementAddsASecondBlock)
 {
-    BlockPool pool(20, 0x8000, LabelBlockPool, 16);
+    BlockPool pool(20, 0x8000, Label72, 16);
     std::set<uintptr_t> seen;
     for (int index = 0; index < 1638; ++index) {
         void* element = pool.Allocate(20);
@@ -55,7 +55,7 @@ TEST(BlockPool, The1639thTwentyByteElementAddsASecondBlock)
 
 TEST(BlockPool, ElementsFreedLastComeOutFirst)
 {
-    BlockPool pool(32, 4096, LabelBlockPool, 16);
+    BlockPool pool(32, 4096, Label72, 16);
     void* a = pool.AllocateOne();
     void* b = pool.AllocateOne();
     void* c = pool.AllocateOne();
@@ -72,7 +72,7 @@ TEST(BlockPool, ElementsFreedLastComeOutFirst)
 
 TEST(BlockPool, OversizedRequestIsReportedAndLeavesTheFreeListAlone)
 {
-    BlockPool pool(20, 0x8000, LabelBlockPool, 16);
+    BlockPool pool(20, 0x8000, Label72, 16);
     void* kept = pool.AllocateOne();
     pool.Free(kept);
     const void* head = pool.FreeListHead();
@@ -88,7 +88,7 @@ TEST(BlockPool, OversizedRequestIsReportedAndLeavesTheFreeListAlone)
 
 TEST(BlockPool, APoolThatMayNotGrowHandsOutNothingNew)
 {
-    BlockPool pool(64, 4096, LabelBlockPool, 16);
+    BlockPool pool(64, 4096, Label72, 16);
     pool.SetCanGrow(false);
     EXPECT_EQ(pool.AllocateOne(), nullptr);
     EXPECT_EQ(pool.BlockCount(), 0u);
@@ -98,7 +98,7 @@ TEST(BlockPool, APoolThatMayNotGrowHandsOutNothingNew)
 
 TEST(BlockPool, FreeAllBlocksEmptiesThePoolAndItServesAgain)
 {
-    BlockPool pool(16, 4096, LabelBlockPool, 16);
+    BlockPool pool(16, 4096, Label72, 16);
     for (int index = 0; index < 300; ++index)
         ASSERT_NE(pool.AllocateOne(), nullptr);
     EXPECT_EQ(pool.BlockCount(), 2u);
@@ -112,7 +112,7 @@ TEST(BlockPool, FreeAllBlocksEmptiesThePoolAndItServesAgain)
 TEST(BlockPool, DestroyAllFreesEveryRegisteredPool)
 {
     for (uint32_t size : {16u, 72u}) {
-        BlockPool* pool = NewLabelled<BlockPool>(LabelBlockPool, size, 4096u, LabelBlockPool, 16u);
+        BlockPool* pool = NewLabelled<BlockPool>(Label72, size, 4096u, Label72, 16u);
         ASSERT_NE(pool->AllocateOne(), nullptr);
         BlockPool::RegisterForShutdown(pool);
     }
@@ -124,7 +124,7 @@ TEST(BlockPool, DestroyAllFreesEveryRegisteredPool)
 #if defined(__SANITIZE_ADDRESS__)
 TEST(BlockPoolDeathTest, UseOfAFreedElementIsCaught)
 {
-    BlockPool pool(64, 4096, LabelBlockPool, 16);
+    BlockPool pool(64, 4096, Label72, 16);
     auto* element = static_cast<uint8_t*>(pool.AllocateOne());
     pool.Free(element);
     EXPECT_DEATH(element[32] = 1, "use-after-poison");

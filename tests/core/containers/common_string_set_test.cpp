@@ -68,7 +68,7 @@ TEST_F(CommonStringSetTest, BucketsHoldTheirEntriesInBlockOrderAndNoSpareRoom)
         const DynamicArray<CommonStringSet::Entry>* bucket = CommonStringSet::Bucket(index);
         ASSERT_NE(bucket, nullptr);
         EXPECT_EQ(bucket->Capacity(), bucket->Size());
-        EXPECT_EQ(bucket->Label(), LabelString);
+        EXPECT_EQ(bucket->Label(), Label66);
         const char* previous = nullptr;
         for (const CommonStringSet::Entry& entry : *bucket) {
             EXPECT_EQ(entry.hash, CommonStringSet::Hash(entry.text));

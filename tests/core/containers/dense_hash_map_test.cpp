@@ -6,7 +6,7 @@
 
 namespace {
 
-using IdMap = DenseHashMap<int32_t, int32_t, IntegerHash, LabelHashMap>;
+using IdMap = DenseHashMap<int32_t, int32_t, IntegerHash, Label65>;
 
 IdMap MakeMap(size_t expected = 0)
 {

@@ -87,7 +87,7 @@ TEST(DynamicArray, ReserveOnBorrowedArrayCopiesIntoANewOwnedBuffer)
 {
     REQUIRE_FREED_BLOCK_PROBE();
     // The lender's memory is a live heap block, so the probe can tell whether it was freed.
-    auto* lent = static_cast<uint32_t*>(MemAlloc(3 * sizeof(uint32_t), 4, LabelDefault, 0));
+    auto* lent = static_cast<uint32_t*>(MemAlloc(3 * sizeof(uint32_t), 4, Label0, 0));
     lent[0] = 7;
     lent[1] = 8;
     lent[2] = 9;
@@ -116,7 +116,7 @@ TEST(DynamicArray, ReserveOnBorrowedArrayCopiesIntoANewOwnedBuffer)
     EXPECT_EQ(lent[0], 7u);
     EXPECT_EQ(lent[1], 8u);
     EXPECT_EQ(lent[2], 9u);
-    MemFree(lent, LabelDefault);
+    MemFree(lent, Label0);
 }
 
 TEST(DynamicArray, PushBackOnAFullBorrowedArrayGrowsIntoTwiceItsCount)
@@ -134,7 +134,7 @@ TEST(DynamicArray, PushBackOnAFullBorrowedArrayGrowsIntoTwiceItsCount)
 TEST(DynamicArray, ClearAndFreeOfABorrowedArrayFreesNothing)
 {
     REQUIRE_FREED_BLOCK_PROBE();
-    auto* lent = static_cast<uint32_t*>(MemAlloc(4 * sizeof(uint32_t), 4, LabelDefault, 0));
+    auto* lent = static_cast<uint32_t*>(MemAlloc(4 * sizeof(uint32_t), 4, Label0, 0));
     std::memset(lent, 0xAB, 4 * sizeof(uint32_t));
     DynamicArray<uint32_t> array(lent, 4, LabelCoreRecords);
     array.ClearAndFree();
@@ -143,7 +143,7 @@ TEST(DynamicArray, ClearAndFreeOfABorrowedArrayFreesNothing)
     EXPECT_EQ(array.CapacityWord(), 0u);
     EXPECT_FALSE(BlockIsFreed(lent));
     EXPECT_EQ(lent[3], 0xABABABABu);
-    MemFree(lent, LabelDefault);
+    MemFree(lent, Label0);
 }
 
 TEST(DynamicArray, ClearAndFreeOfAnOwnedArrayFreesItsBuffer)
@@ -170,7 +170,7 @@ TEST(DynamicArray, ResizeZeroFilledZeroesOnlyTheAddedElements)
     array[1] = Triple{4, 5, 6};
     ASSERT_TRUE(array.Resize(2));
 
-    ASSERT_TRUE(array.ResizeZeroFilled(5, LabelMessages));
+    ASSERT_TRUE(array.ResizeZeroFilled(5, Label6));
     ASSERT_EQ(array.Size(), 5u);
     EXPECT_EQ(array[1].c, 6u);
     for (uint32_t index = 2; index < 5; ++index) {
@@ -184,9 +184,9 @@ TEST(DynamicArray, ResizeZeroFilledZeroesOnlyTheAddedElements)
 
 TEST(DynamicArray, ResizeZeroFilledWithoutABufferTakesTheLabel)
 {
-    DynamicArray<Triple> array(LabelDefault);
-    ASSERT_TRUE(array.ResizeZeroFilled(3, LabelMessages));
-    EXPECT_EQ(array.Label(), LabelMessages);
+    DynamicArray<Triple> array(Label0);
+    ASSERT_TRUE(array.ResizeZeroFilled(3, Label6));
+    EXPECT_EQ(array.Label(), Label6);
     EXPECT_EQ(array.Capacity(), 3u);
     EXPECT_EQ(array[2].b, 0u);
 }
@@ -215,7 +215,7 @@ TEST(DynamicArray, MovingHandsTheBufferOver)
     EXPECT_EQ(source.Data(), nullptr);
     EXPECT_EQ(source.CapacityWord(), 0u);
 
-    DynamicArray<uint32_t> other(LabelMessages);
+    DynamicArray<uint32_t> other(Label6);
     ASSERT_TRUE(other.Resize(2));
     const uint32_t* replaced = other.Data();
     other = std::move(target);

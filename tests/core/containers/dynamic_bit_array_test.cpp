@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr MemoryLabel BitsLabel = 132;
+constexpr MemoryLabel BitsLabel = RuntimeLabel(132);
 
 // The bits as a text, bit 0 first.
 std::string Bits(const DynamicBitArray& bits)

@@ -8,16 +8,14 @@
 
 namespace {
 
-constexpr MemoryLabel CommandLabel = LabelCoreRecords;
-
 bool IsAligned64(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer) % 64 == 0; }
 
 }  // namespace
 
 TEST(GrowableBuffer, StartsWithTheInitialCapacityAndNothingUsed)
 {
-    GrowableBuffer buffer(CommandLabel, 256, 8192);
-    EXPECT_EQ(buffer.Label(), CommandLabel);
+    GrowableBuffer buffer(LabelCoreRecords, 256, 8192);
+    EXPECT_EQ(buffer.Label(), LabelCoreRecords);
     EXPECT_EQ(buffer.Capacity(), 256u);
     EXPECT_EQ(buffer.BytesUsed(), 0u);
     EXPECT_EQ(buffer.GrowthStep(), 8192u);
@@ -27,7 +25,7 @@ TEST(GrowableBuffer, StartsWithTheInitialCapacityAndNothingUsed)
 
 TEST(GrowableBuffer, RecordsGoAtTheUsedSizeRaisedToTheirAlignment)
 {
-    GrowableBuffer buffer(CommandLabel, 256, 8192);
+    GrowableBuffer buffer(LabelCoreRecords, 256, 8192);
     uint8_t* first = static_cast<uint8_t*>(buffer.AppendRecord(3, 1));
     uint8_t* second = static_cast<uint8_t*>(buffer.AppendRecord(8, 8));
     uint8_t* third = static_cast<uint8_t*>(buffer.AppendRecord(4, 64));
@@ -46,7 +44,7 @@ TEST(GrowableBuffer, GrowsByTheStepOrTheRecordWhicheverIsLarger)
     };
     const Case cases[] = {{16, 256 + 8192}, {8192, 256 + 8192}, {10000, 256 + 10000}};
     for (const Case& c : cases) {
-        GrowableBuffer buffer(CommandLabel, 256, 8192);
+        GrowableBuffer buffer(LabelCoreRecords, 256, 8192);
         std::memset(buffer.AppendRecord(250, 1), 0x5A, 250);
         void* record = buffer.AppendRecord(c.recordSize, 4);
         ASSERT_NE(record, nullptr);
@@ -60,7 +58,7 @@ TEST(GrowableBuffer, GrowsByTheStepOrTheRecordWhicheverIsLarger)
 
 TEST(GrowableBuffer, GrowthCoversARecordPushedPastTheCapacityByPadding)
 {
-    GrowableBuffer buffer(CommandLabel, 256, 8192);
+    GrowableBuffer buffer(LabelCoreRecords, 256, 8192);
     ASSERT_NE(buffer.AppendRecord(256, 1), nullptr);
     ASSERT_NE(buffer.AppendRecord(9001, 1), nullptr);
     ASSERT_EQ(buffer.Capacity(), 9257u);
@@ -77,7 +75,7 @@ TEST(GrowableBuffer, GrowthCoversARecordPushedPastTheCapacityByPadding)
 TEST(GrowableBuffer, CopyTakesANewBufferWithTheUsedBytes)
 {
     REQUIRE_FREED_BLOCK_PROBE();
-    GrowableBuffer original(CommandLabel, 256, 8192);
+    GrowableBuffer original(LabelCoreRecords, 256, 8192);
     std::memcpy(original.AppendRecord(5, 1), "abcde", 5);
     const uint8_t* copiedData = nullptr;
     {
@@ -85,7 +83,7 @@ TEST(GrowableBuffer, CopyTakesANewBufferWithTheUsedBytes)
         copiedData = copy.Data();
         EXPECT_NE(copy.Data(), original.Data());
         EXPECT_TRUE(IsAligned64(copy.Data()));
-        EXPECT_EQ(copy.Label(), CommandLabel);
+        EXPECT_EQ(copy.Label(), LabelCoreRecords);
         EXPECT_EQ(copy.Capacity(), 256u);
         EXPECT_EQ(copy.BytesUsed(), 5u);
         EXPECT_EQ(copy.GrowthStep(), 8192u);
@@ -99,7 +97,7 @@ TEST(GrowableBuffer, CopyTakesANewBufferWithTheUsedBytes)
 
 TEST(GrowableBuffer, GrowthPastFourGigabytesIsRefused)
 {
-    GrowableBuffer buffer(CommandLabel, 256, 8192);
+    GrowableBuffer buffer(LabelCoreRecords, 256, 8192);
     const uint8_t* data = buffer.Data();
     EXPECT_FALSE(buffer.Grow(0, uint64_t(UINT32_MAX) + 1));
     EXPECT_EQ(buffer.Capacity(), 256u);

@@ -17,7 +17,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-constexpr MemoryLabel TextLabel = 130;
+constexpr MemoryLabel TextLabel = RuntimeLabel(130);
 
 // Bytes the process holds on the heap, seen through AddressSanitizer (the sanitizer build's
 // allocators take every block from the system heap); 0 without it.
@@ -146,9 +146,9 @@ TEST_F(InternedStringTest, AssigningItsOwnTextKeepsItAlive)
     // The only reference: releasing before taking the new text would read a freed block.
     InternedString s;
     s.Assign("held by one string only", TextLabel);
-    s.Assign(s.Pointer(), 131);
+    s.Assign(s.Pointer(), RuntimeLabel(131));
     EXPECT_STREQ(s.Data(), "held by one string only");
-    EXPECT_EQ(LabelOf(s), 131);
+    EXPECT_EQ(LabelOf(s), RuntimeLabel(131));
 
     s = s;
     EXPECT_EQ(CountOf(s), 1);

@@ -8,14 +8,12 @@
 
 namespace {
 
-constexpr MemoryLabel TestLabel = 66;
-
 std::string_view View(const LabelledString& s)
 {
     return std::string_view(s.Data(), s.Length());
 }
 
-LabelledString Make(std::string_view text, MemoryLabel label = TestLabel)
+LabelledString Make(std::string_view text, MemoryLabel label = Label66)
 {
     LabelledString s(label);
     s.Assign(text.data(), static_cast<uint32_t>(text.size()));
@@ -41,11 +39,11 @@ TEST(LabelledString, FifteenCharactersStayInlineSixteenGoToTheHeap)
     EXPECT_TRUE(fifteen.IsInline());
     EXPECT_EQ(fifteen.Capacity(), 15u);
 
-    const LabelledString sixteen = Make("1234567890123456", 129);
+    const LabelledString sixteen = Make("1234567890123456", RuntimeLabel(129));
     EXPECT_FALSE(sixteen.IsInline());
     EXPECT_FALSE(sixteen.IsBorrowed());
     EXPECT_EQ(sixteen.Capacity(), 16u);   // a block of capacity + 1 = 17 bytes
-    EXPECT_EQ(sixteen.Label(), 129);
+    EXPECT_EQ(sixteen.Label(), RuntimeLabel(129));
     EXPECT_EQ(View(sixteen), "1234567890123456");
     EXPECT_EQ(sixteen.Data()[16], '\0');
 }
@@ -104,7 +102,7 @@ TEST(LabelledString, AssignFromBorrowedOwnTextLeavesTheLenderUntouched)
     };
     for (const auto& c : cases) {
         Lender lender("borrowed text that is long enough");
-        LabelledString s(TestLabel);
+        LabelledString s(Label66);
         s.Borrow(lender.Text(), lender.Length());
         LabelledString sharer(s);
 
@@ -146,7 +144,7 @@ TEST(LabelledString, ReserveNeverCutsTheText)
 TEST(LabelledString, CopyOfBorrowedStringSharesUntilWritten)
 {
     Lender lender("lent text");
-    LabelledString first(TestLabel);
+    LabelledString first(Label66);
     first.Borrow(lender.Text(), lender.Length());
     EXPECT_TRUE(first.IsBorrowed());
     EXPECT_EQ(first.Capacity(), lender.Length());
@@ -178,7 +176,7 @@ TEST(LabelledString, EveryWritingOperationTakesBorrowedTextIntoOwnedStorage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Lender lender("lent text that is long enough");
-        LabelledString s(TestLabel);
+        LabelledString s(Label66);
         s.Borrow(lender.Text(), lender.Length());
         c.write(s);
         EXPECT_EQ(View(s), c.expected);
@@ -190,14 +188,14 @@ TEST(LabelledString, EveryWritingOperationTakesBorrowedTextIntoOwnedStorage)
 
 TEST(LabelledString, CopyAssignKeepsTheTargetsLabel)
 {
-    const LabelledString source = Make("a text long enough for the heap", 200);
+    const LabelledString source = Make("a text long enough for the heap", RuntimeLabel(200));
     LabelledString copy(source);
-    EXPECT_EQ(copy.Label(), 200);
+    EXPECT_EQ(copy.Label(), RuntimeLabel(200));
     EXPECT_NE(copy.Data(), source.Data());
 
-    LabelledString target(TestLabel);
+    LabelledString target(Label66);
     target = source;
-    EXPECT_EQ(target.Label(), TestLabel);
+    EXPECT_EQ(target.Label(), Label66);
     EXPECT_TRUE(target.Equals(source));
 
     target = target;   // self-assignment changes nothing

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr MemoryLabel ObjectLabel = 129;
+constexpr MemoryLabel ObjectLabel = RuntimeLabel(129);
 using PlainIntVector = std::vector<int32_t, StlAllocator<int32_t, LabelNewDelete>>;
 using HashMap = SortedMap<int32_t, Hash128>;
 using HashPair = PairRecord<Int32Value, Hash128Value>;
@@ -222,7 +222,7 @@ TEST(IntegerSequence, StreamRoundTripInBothByteOrdersAndBothForms)
         SCOPED_TRACE(OrderName(order));
         const bool swapped = order == ByteOrder::Swapped;
 
-        DynamicArray<int32_t> array(LabelDefault);
+        DynamicArray<int32_t> array(Label0);
         for (const int32_t value : expected)
             array.PushBack(value);
         FakeStreamWriter arrayWriter = WriterFor(order);
@@ -235,7 +235,7 @@ TEST(IntegerSequence, StreamRoundTripInBothByteOrdersAndBothForms)
         EXPECT_EQ(vectorWriter.bytes, arrayWriter.bytes);
 
         // An array without a buffer takes the label of the object being read.
-        DynamicArray<int32_t> readArray(LabelDefault);
+        DynamicArray<int32_t> readArray(Label0);
         FakeStreamReader arrayReader(arrayWriter.bytes, ObjectLabel);
         if (swapped)
             IntArray::TransferReadSwapped(arrayReader, readArray);
@@ -274,7 +274,7 @@ TEST(IntegerSequence, CountZeroConsumesNoValueBytes)
         std::vector<uint8_t> bytes = Words(order, {0});
         bytes.push_back(0xAA);
 
-        DynamicArray<int32_t> array(LabelDefault);
+        DynamicArray<int32_t> array(Label0);
         array.PushBack(5);
         FakeStreamReader arrayReader(bytes, ObjectLabel);
         PlainIntVector vector{5, 6};
@@ -311,7 +311,7 @@ TEST(IntegerSequence, StoredCountBeyondTheRemainingBytesFailsWithoutAllocating)
             const std::vector<uint8_t> bytes = Words(order, {c.count, 1, 2});
             ReportCapture reports;
 
-            DynamicArray<int32_t> array(LabelDefault);
+            DynamicArray<int32_t> array(Label0);
             FakeStreamReader arrayReader(bytes, ObjectLabel);
             PlainIntVector vector;
             FakeStreamReader vectorReader(bytes, ObjectLabel);
@@ -340,7 +340,7 @@ TEST(IntegerSequence, StoredCountBeyondTheRemainingBytesFailsWithoutAllocating)
 TEST(IntegerSequence, FieldTreeIsAnArrayOfOneInt32Element)
 {
     FakeFieldTreeBuilder builder;
-    DynamicArray<int32_t> array(LabelDefault);
+    DynamicArray<int32_t> array(Label0);
     IntArray::TransferFieldTree(builder, &array, 0x40);
     EXPECT_EQ(builder.calls, (std::vector<std::string>{"BeginArray array array meta 64", "Begin data int32", "Size 4",
                                                        "End", "EndVariableSize"}));
@@ -357,7 +357,7 @@ TEST(IntegerSequenceByName, FixedSizeElementsAreReadFromTheirPositions)
 
         FakeTransferByName arrayContext(TestRoot({SequenceField("values", &element)}), bytes,
                                         order == ByteOrder::Swapped, ObjectLabel);
-        DynamicArray<int32_t> array(LabelDefault);
+        DynamicArray<int32_t> array(Label0);
         ReadIntArrayField(arrayContext, array);
         EXPECT_EQ(Values(array), (std::vector<int32_t>{10, -20, 30}));
         EXPECT_EQ(array.Label(), ObjectLabel);
@@ -387,7 +387,7 @@ TEST(IntegerSequenceByName, ElementsOfAnotherIntegerTypeConvertOneAtATime)
         }
         FakeTransferByName context(TestRoot({SequenceField("values", &element)}), bytes, order == ByteOrder::Swapped,
                                    ObjectLabel);
-        DynamicArray<int32_t> array(LabelDefault);
+        DynamicArray<int32_t> array(Label0);
         ReadIntArrayField(context, array);
         EXPECT_EQ(Values(array), (std::vector<int32_t>{-1, 300, -32768}));
         EXPECT_EQ(context.conversions, 3);
@@ -418,7 +418,7 @@ TEST(IntegerSequenceByName, MissingElementMemberResizesKeepsTheValuesAndBalances
 {
     FakeTransferByName context(TestRoot({SequenceField("values", nullptr)}), Words(ByteOrder::Native, {2, 8, 9}),
                                false, ObjectLabel);
-    DynamicArray<int32_t> array(LabelDefault);
+    DynamicArray<int32_t> array(Label0);
     array.PushBack(5);
     ReadIntArrayField(context, array);
     EXPECT_EQ(Values(array), (std::vector<int32_t>{5, 0}));  // the stored count, nothing to read
@@ -434,7 +434,7 @@ TEST(IntegerSequenceByName, StoredCountBeyondTheRemainingBytesFailsWithoutAlloca
         FakeTransferByName context(TestRoot({SequenceField("values", &element)}),
                                    Words(ByteOrder::Native, {count, 1, 2, 3}), false, ObjectLabel);
         ReportCapture reports;
-        DynamicArray<int32_t> array(LabelDefault);
+        DynamicArray<int32_t> array(Label0);
         ReadIntArrayField(context, array);
         EXPECT_TRUE(context.failed);
         EXPECT_EQ(array.Data(), nullptr);

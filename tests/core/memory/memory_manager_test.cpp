@@ -25,6 +25,11 @@ constexpr int32_t GroupFour = 4;
 constexpr int32_t GroupFive = 5;
 constexpr int32_t GroupTempThread = 6;
 
+// Numbers no subsystem allocates under, to probe the table itself: a label of group 0 without
+// a role, and the lowest label whose free tolerates a mismatch.
+constexpr MemoryLabel GroupZeroProbe = MemoryLabelFromNumber(20);
+constexpr MemoryLabel LowestTolerantProbe = MemoryLabelFromNumber(4);
+
 // An allocator that never serves anything: the out-of-memory and failure paths.
 class RefusingAllocator final : public AllocatorBase {
 public:
@@ -52,20 +57,23 @@ TEST_F(MemoryManagerTest, SetUpBuildsTheListedGroupsAndRoutesEveryLabelThroughTh
         MemoryLabel label;
         int32_t group;
     } routes[] = {
-        {0, GroupZero},  {3, GroupZero},  {5, GroupZero},   {8, GroupZero},
-        {18, GroupZero}, {66, GroupZero}, {128, GroupZero}, {2, GroupTempShared},
-        {13, GroupTwo},  {16, GroupTwo},  {19, GroupTwo},   {22, GroupThree},
-        {37, GroupThree}, {54, GroupThree}, {75, GroupFour}, {57, GroupFive}, {58, GroupFive},
-        {59, GroupFive}, {1, GroupTempThread},
+        {Label0, GroupZero},          {LabelTempFallback, GroupZero},     {LabelCoreRecords, GroupZero},
+        {LabelNewDelete, GroupZero},  {Label18, GroupZero},               {Label66, GroupZero},
+        {Label128, GroupZero},        {LabelTempShared, GroupTempShared}, {Label13, GroupTwo},
+        {Label16, GroupTwo},          {Label19, GroupTwo},                {Label22, GroupThree},
+        {Label37, GroupThree},        {Label54, GroupThree},              {Label75, GroupFour},
+        {Label57, GroupFive},         {Label58, GroupFive},               {Label59, GroupFive},
+        {LabelTempThread, GroupTempThread},
     };
     for (const auto& route : routes)
-        EXPECT_EQ(manager.AllocatorForLabel(route.label), Group(route.group)) << "label " << route.label;
+        EXPECT_EQ(manager.AllocatorForLabel(route.label), Group(route.group))
+            << "label " << MemoryLabelNumber(route.label);
     // Memory that moves between threads goes straight to its group's other-thread heap.
     EXPECT_EQ(manager.AllocatorForLabel(LabelJobs), manager.OtherThreadHeap(GroupZero));
-    EXPECT_EQ(manager.AllocatorForLabel(24), manager.OtherThreadHeap(GroupTwo));
-    EXPECT_EQ(manager.AllocatorForLabel(129), nullptr);
-    EXPECT_EQ(manager.AllocatorForLabel(-1), nullptr);
-    EXPECT_EQ(manager.AllocatorForLabel(641), nullptr);
+    EXPECT_EQ(manager.AllocatorForLabel(Label24), manager.OtherThreadHeap(GroupTwo));
+    EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(129)), nullptr);
+    EXPECT_EQ(manager.AllocatorForLabel(LabelInvalid), nullptr);
+    EXPECT_EQ(manager.AllocatorForLabel(MemoryLabelFromNumber(641)), nullptr);
 }
 
 TEST_F(MemoryManagerTest, TheTwoHeapGroupsHaveTheirBlockSizesAndSplitsOverOneBucketAllocator)
@@ -110,14 +118,14 @@ TEST_F(MemoryManagerTest, TheTwoHeapGroupsHaveTheirBlockSizesAndSplitsOverOneBuc
 
 TEST_F(MemoryManagerTest, ZeroBytesGiveDistinctValidBlocks)
 {
-    void* first = MemAlloc(0, 16, 20, 0);
-    void* second = MemAlloc(0, 16, 20, 0);
+    void* first = MemAlloc(0, 16, GroupZeroProbe, 0);
+    void* second = MemAlloc(0, 16, GroupZeroProbe, 0);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_GE(manager.FindOwner(first)->GetPtrSize(first), 1u);
-    MemFree(first, 20);
-    MemFree(second, 20);
+    MemFree(first, GroupZeroProbe);
+    MemFree(second, GroupZeroProbe);
 }
 
 TEST_F(MemoryManagerTest, OperatorNewOfZeroBytesTakesFourBytesUnderLabelEight)
@@ -136,12 +144,12 @@ TEST_F(MemoryManagerTest, AlignmentIsAtLeastSixteenAndLargerPowersOfTwoAreKept)
         uint32_t requested;
         uintptr_t guaranteed;
     } cases[] = {{0, 16}, {1, 16}, {4, 16}, {8, 16}, {16, 16}, {64, 64}, {4096, 4096}};
-    for (const MemoryLabel label : {LabelDefault, LabelTempThread, LabelTempShared, MemoryLabel(37)}) {
+    for (const MemoryLabel label : {Label0, LabelTempThread, LabelTempShared, Label37}) {
         for (const auto& alignment : cases) {
             void* block = MemAlloc(24, alignment.requested, label, 0);
             ASSERT_NE(block, nullptr);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment.guaranteed, 0u)
-                << "label " << label << " alignment " << alignment.requested;
+                << "label " << MemoryLabelNumber(label) << " alignment " << alignment.requested;
             MemFree(block, label);
         }
     }
@@ -163,7 +171,7 @@ TEST_F(MemoryManagerTest, SizesWithinTheMarginOfFourGigabytesAreRefusedWithTheOv
     };
     for (const auto& overflow : cases) {
         ReportCapture reports;
-        EXPECT_EQ(MemAlloc(overflow.size, overflow.alignment, 20, overflow.options), nullptr);
+        EXPECT_EQ(MemAlloc(overflow.size, overflow.alignment, GroupZeroProbe, overflow.options), nullptr);
         ASSERT_EQ(reports.Count(), 1u) << overflow.size;
         EXPECT_EQ(reports.Taken()[0].mode, overflow.mode) << overflow.size;
     }
@@ -171,7 +179,7 @@ TEST_F(MemoryManagerTest, SizesWithinTheMarginOfFourGigabytesAreRefusedWithTheOv
 
 TEST_F(MemoryManagerTest, OverflowingReallocationLeavesTheBlockAsItWas)
 {
-    for (const MemoryLabel label : {LabelTempThread, LabelTempShared, MemoryLabel(20)}) {
+    for (const MemoryLabel label : {LabelTempThread, LabelTempShared, GroupZeroProbe}) {
         char* block = static_cast<char*>(MemAlloc(32, 16, label, 0));
         std::memset(block, 0x5A, 32);
         ReportCapture reports;
@@ -186,32 +194,32 @@ TEST_F(MemoryManagerTest, OverflowingReallocationLeavesTheBlockAsItWas)
 
 TEST_F(MemoryManagerTest, ReallocationUnderAnotherLabelMovesTheBlockIntoThatLabelsAllocator)
 {
-    char* block = static_cast<char*>(MemAlloc(100, 16, 20, 0));
+    char* block = static_cast<char*>(MemAlloc(100, 16, GroupZeroProbe, 0));
     ASSERT_EQ(manager.FindOwner(block), Group(GroupZero));
     for (int index = 0; index < 100; ++index)
         block[index] = static_cast<char>(index);
     const size_t groupZeroCount = Group(GroupZero)->GetAllocationCount();
 
-    char* moved = static_cast<char*>(MemRealloc(block, 200, 16, 37, 0));
+    char* moved = static_cast<char*>(MemRealloc(block, 200, 16, Label37, 0));
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(manager.FindOwner(moved), Group(GroupThree));
     for (int index = 0; index < 100; ++index)
         ASSERT_EQ(moved[index], static_cast<char>(index));
     EXPECT_EQ(Group(GroupZero)->GetAllocationCount(), groupZeroCount - 1);
-    MemFree(moved, 37);
+    MemFree(moved, Label37);
 }
 
 TEST_F(MemoryManagerTest, ReallocationWithinTheSameLabelKeepsContents)
 {
     const size_t groupZeroCount = Group(GroupZero)->GetAllocationCount();
-    const MemoryLabel labels[] = {LabelDefault, LabelTempThread, LabelTempShared, LabelTempFallback, 54};
+    const MemoryLabel labels[] = {Label0, LabelTempThread, LabelTempShared, LabelTempFallback, Label54};
     for (const MemoryLabel label : labels) {
         char* block = static_cast<char*>(MemAlloc(64, 16, label, 0));
         std::memset(block, 0x33, 64);
         char* grown = static_cast<char*>(MemRealloc(block, 5000, 16, label, 0));
-        ASSERT_NE(grown, nullptr) << label;
+        ASSERT_NE(grown, nullptr) << MemoryLabelNumber(label);
         for (int index = 0; index < 64; ++index)
-            ASSERT_EQ(grown[index], 0x33) << label;
+            ASSERT_EQ(grown[index], 0x33) << MemoryLabelNumber(label);
         EXPECT_EQ(MemRealloc(grown, 0, 16, label, 0), nullptr);  // size 0 frees
     }
     EXPECT_EQ(Group(GroupZero)->GetAllocationCount(), groupZeroCount);
@@ -219,21 +227,21 @@ TEST_F(MemoryManagerTest, ReallocationWithinTheSameLabelKeepsContents)
 
 TEST_F(MemoryManagerTest, FreeingUnderTheWrongLabelFindsTheOwner)
 {
-    for (const MemoryLabel freeLabel : {LabelDefault, LabelTempFallback, MemoryLabel(4), MemoryLabel(75)}) {
-        void* block = MemAlloc(48, 16, 16, 0);  // group 2
+    for (const MemoryLabel freeLabel : {Label0, LabelTempFallback, LowestTolerantProbe, Label75}) {
+        void* block = MemAlloc(48, 16, Label16, 0);  // group 2
         const size_t before = Group(GroupTwo)->GetAllocationCount();
         MemFree(block, freeLabel);
-        EXPECT_EQ(Group(GroupTwo)->GetAllocationCount(), before - 1) << "freed as " << freeLabel;
+        EXPECT_EQ(Group(GroupTwo)->GetAllocationCount(), before - 1) << "freed as " << MemoryLabelNumber(freeLabel);
     }
 }
 
 TEST_F(MemoryManagerTest, ABlockFreedOnAWorkerUnderAnotherGroupsLabelReachesItsOwnGroup)
 {
-    void* block = MemAlloc(5000, 16, 13, 0);  // group 2's main-thread heap
+    void* block = MemAlloc(5000, 16, Label13, 0);  // group 2's main-thread heap
     PooledHeapAllocator* mainHeap = manager.MainThreadHeap(GroupTwo);
     ASSERT_TRUE(mainHeap->Contains(block));
     const size_t before = mainHeap->GetAllocationCount();
-    OnWorkerThread([&] { MemFree(block, 20); });  // a group 0 label
+    OnWorkerThread([&] { MemFree(block, GroupZeroProbe); });
     // Queued for the main thread by group 2, which owns it, and freed at the frame step.
     EXPECT_EQ(mainHeap->GetAllocationCount(), before);
     manager.FrameMaintenance(false);
@@ -246,7 +254,7 @@ TEST_F(MemoryManagerTest, ABlockFromOutsideTheManagerGoesToThePlatformFree)
     // Under the leak checker a block that is not freed fails the test.
     void* outside = std::calloc(1, 40);
     EXPECT_EQ(manager.FindOwner(outside), nullptr);
-    MemFree(outside, 20);
+    MemFree(outside, GroupZeroProbe);
 }
 
 TEST(MemoryManagerLifecycleTest, ABlockTakenBeforeSetUpIsFreedByTheBootstrapAllocatorAfterIt)
@@ -256,12 +264,12 @@ TEST(MemoryManagerLifecycleTest, ABlockTakenBeforeSetUpIsFreedByTheBootstrapAllo
     AllocatorBase* bootstrap = manager.BootstrapAllocator();
     void* early[4];
     for (void*& block : early)
-        block = MemAlloc(80, 16, 66, 0);
+        block = MemAlloc(80, 16, Label66, 0);
     EXPECT_EQ(bootstrap->GetAllocationCount(), 4u);
 
     StartMainThreadMemory();
     ASSERT_TRUE(manager.IsInitialized());
-    const MemoryLabel freeLabels[] = {4, 20, 37, 66};
+    const MemoryLabel freeLabels[] = {LowestTolerantProbe, GroupZeroProbe, Label37, Label66};
     for (int index = 0; index < 4; ++index) {
         EXPECT_EQ(manager.FindOwner(early[index]), bootstrap);
         MemFree(early[index], freeLabels[index]);
@@ -273,7 +281,7 @@ TEST(MemoryManagerLifecycleTest, AfterTeardownTheBootstrapAllocatorServesAndOldB
 {
     StartMainThreadMemory();
     MemoryManager& manager = MemoryManager::Get();
-    void* fromRun = MemAlloc(64, 16, 20, 0);
+    void* fromRun = MemAlloc(64, 16, GroupZeroProbe, 0);
     void* fromTemp = MemAlloc(64, 16, LabelTempThread, 0);
     ASSERT_NE(fromRun, nullptr);
     MemFree(fromTemp, LabelTempThread);
@@ -281,7 +289,7 @@ TEST(MemoryManagerLifecycleTest, AfterTeardownTheBootstrapAllocatorServesAndOldB
     TeardownMemoryManager();
     EXPECT_FALSE(manager.IsInitialized());
     EXPECT_EQ(manager.ListedAllocatorCount(), 0);
-    EXPECT_EQ(manager.AllocatorForLabel(20), manager.BootstrapAllocator());
+    EXPECT_EQ(manager.AllocatorForLabel(GroupZeroProbe), manager.BootstrapAllocator());
     EXPECT_EQ(manager.TempAllocatorSize(), 0u);
 
     const size_t bootstrapCount = manager.BootstrapAllocator()->GetAllocationCount();
@@ -290,7 +298,7 @@ TEST(MemoryManagerLifecycleTest, AfterTeardownTheBootstrapAllocatorServesAndOldB
     EXPECT_EQ(manager.FindOwner(late), manager.BootstrapAllocator());
     EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
 
-    MemFree(fromRun, 20);  // its allocator is gone; nothing happens
+    MemFree(fromRun, GroupZeroProbe);  // its allocator is gone; nothing happens
     EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
     MemFree(late, LabelTempThread);
     EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount);
@@ -301,10 +309,10 @@ TEST_F(MemoryManagerTest, RuntimeLabelsGoThroughTheirSlotsAndTheFreeList)
     RefusingAllocator refusing;
     const MemoryLabel first = manager.RegisterRuntimeAllocator(Group(GroupThree));
     const MemoryLabel second = manager.RegisterRuntimeAllocator(&refusing);
-    EXPECT_EQ(first, 129);
-    EXPECT_EQ(second, 130);
-    EXPECT_EQ(manager.AllocatorForLabel(129), Group(GroupThree));
-    EXPECT_EQ(manager.AllocatorForLabel(130), &refusing);
+    EXPECT_EQ(first, RuntimeLabel(129));
+    EXPECT_EQ(second, RuntimeLabel(130));
+    EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(129)), Group(GroupThree));
+    EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(130)), &refusing);
 
     void* block = MemAlloc(32, 16, first, 0);
     EXPECT_EQ(manager.FindOwner(block), Group(GroupThree));
@@ -312,32 +320,32 @@ TEST_F(MemoryManagerTest, RuntimeLabelsGoThroughTheirSlotsAndTheFreeList)
 
     // A freed slot is the next one handed out.
     manager.UnregisterRuntimeAllocator(first);
-    EXPECT_EQ(manager.AllocatorForLabel(129), nullptr);
-    EXPECT_EQ(manager.RegisterRuntimeAllocator(&refusing), 129);
+    EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(129)), nullptr);
+    EXPECT_EQ(manager.RegisterRuntimeAllocator(&refusing), RuntimeLabel(129));
 
     int32_t registered = 2;
-    while (manager.RegisterRuntimeAllocator(&refusing) != -1)
+    while (manager.RegisterRuntimeAllocator(&refusing) != LabelInvalid)
         ++registered;
     EXPECT_EQ(registered, RuntimeLabelSlotCount);
-    EXPECT_EQ(manager.AllocatorForLabel(640), &refusing);
+    EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(640)), &refusing);
 }
 
 TEST_F(MemoryManagerTest, ALabelWithoutAllocatorIsReportedOnceAndServedByGroupZero)
 {
-    for (const MemoryLabel label : {MemoryLabel(-1), MemoryLabel(641), MemoryLabel(200)}) {
+    for (const MemoryLabel label : {LabelInvalid, MemoryLabelFromNumber(641), RuntimeLabel(200)}) {
         ReportCapture reports;
         void* block = MemAlloc(40, 16, label, 0);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reports.Count(), 1u) << label;
+        EXPECT_EQ(reports.Count(), 1u) << MemoryLabelNumber(label);
         EXPECT_EQ(manager.FindOwner(block), Group(GroupZero));
 
         void* grown = MemRealloc(block, 400, 16, label, 0);
         ASSERT_NE(grown, nullptr);
-        EXPECT_EQ(reports.Count(), 2u) << label;
+        EXPECT_EQ(reports.Count(), 2u) << MemoryLabelNumber(label);
 
         const size_t before = Group(GroupZero)->GetAllocationCount();
         MemFree(grown, label);
-        EXPECT_EQ(reports.Count(), 3u) << label;
+        EXPECT_EQ(reports.Count(), 3u) << MemoryLabelNumber(label);
         EXPECT_EQ(Group(GroupZero)->GetAllocationCount(), before - 1);
     }
 }
@@ -365,7 +373,7 @@ TEST_F(MemoryManagerTest, AFailedAllocationThatMayNotFailReportsOutOfMemoryAndEn
                                  labelName + ".*Line:" + std::to_string(line) +
                                  " in .*memory_manager_test.cpp.*Memory overview:.*Fatal error 1: ");
     // A reallocation that may not fail ends the same way, after the same report.
-    void* block = MemAlloc(16, 16, LabelString, 0);
+    void* block = MemAlloc(16, 16, Label66, 0);
     const auto reallocate = [label, block] {
         SetMemoryReportSink(&PrintMemoryReport);
         void* grown = MemRealloc(block, 64, 16, label, 0);
@@ -378,7 +386,7 @@ TEST_F(MemoryManagerTest, AFailedAllocationThatMayNotFailReportsOutOfMemoryAndEn
         ReportAllocationFailureIfNull(nullptr, 48, 16, label, "caller.cpp", 7);
     };
     EXPECT_DEATH(reportNull(), "report mode 0x8011: Could not allocate memory.*48 bytes.*Fatal error 1: ");
-    MemFree(block, LabelString);
+    MemFree(block, Label66);
 }
 
 TEST_F(MemoryManagerTest, TheOutOfMemoryReportNamesTheRequestAndHoldsTheStatistics)
@@ -410,7 +418,7 @@ TEST_F(MemoryManagerTest, AllowedFailureIsQuietAndAFailedReallocationKeepsTheBlo
 {
     RefusingAllocator refusing;
     const MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
-    char* block = static_cast<char*>(MemAlloc(16, 16, 20, 0));
+    char* block = static_cast<char*>(MemAlloc(16, 16, GroupZeroProbe, 0));
     std::memcpy(block, "kept intact 123", 16);
     {
         ReportCapture reports;
@@ -420,7 +428,7 @@ TEST_F(MemoryManagerTest, AllowedFailureIsQuietAndAFailedReallocationKeepsTheBlo
     }
     EXPECT_STREQ(block, "kept intact 123");
     EXPECT_EQ(manager.FindOwner(block), Group(GroupZero));
-    MemFree(block, 20);
+    MemFree(block, GroupZeroProbe);
 }
 
 // A report that itself allocates and fails must not start a second report without end: the
@@ -463,7 +471,7 @@ TEST_F(MemoryManagerTest, TotalsAddUpOverTheBucketAllocatorTheListedAllocatorsAn
 {
     PooledHeapAllocator runtimeHeap(1048576, 0, true, nullptr, "runtime heap");
     const MemoryLabel label = manager.RegisterRuntimeAllocator(&runtimeHeap);
-    void* blocks[] = {MemAlloc(24, 16, 0, 0), MemAlloc(5000, 16, 13, 0), MemAlloc(300, 16, label, 0),
+    void* blocks[] = {MemAlloc(24, 16, Label0, 0), MemAlloc(5000, 16, Label13, 0), MemAlloc(300, 16, label, 0),
                       MemAlloc(64, 16, LabelJobs, 0)};
     uint64_t used = manager.BucketAllocator()->GetAllocatedMemorySize() + runtimeHeap.GetAllocatedMemorySize();
     uint64_t reserved = manager.BucketAllocator()->GetReservedMemorySize() + runtimeHeap.GetReservedMemorySize();
@@ -475,8 +483,8 @@ TEST_F(MemoryManagerTest, TotalsAddUpOverTheBucketAllocatorTheListedAllocatorsAn
     EXPECT_EQ(manager.TotalReserved(), reserved);
     EXPECT_EQ(manager.TotalUnusedReserved(), reserved - used);
     EXPECT_EQ(runtimeHeap.GetAllocationCount(), 1u);
-    MemFree(blocks[0], 0);
-    MemFree(blocks[1], 13);
+    MemFree(blocks[0], Label0);
+    MemFree(blocks[1], Label13);
     MemFree(blocks[2], label);
     MemFree(blocks[3], LabelJobs);
     manager.UnregisterRuntimeAllocator(label);
@@ -485,11 +493,11 @@ TEST_F(MemoryManagerTest, TotalsAddUpOverTheBucketAllocatorTheListedAllocatorsAn
 TEST_F(MemoryManagerTest, TotalsCoverTheListedAllocators)
 {
     const uint64_t usedBefore = manager.TotalUsed();
-    void* block = MemAlloc(100000, 16, 22, 0);
+    void* block = MemAlloc(100000, 16, Label22, 0);
     EXPECT_EQ(manager.TotalUsed(), usedBefore + 100000);
     EXPECT_GE(manager.TotalReserved(), manager.TotalUsed());
     EXPECT_EQ(manager.TotalUnusedReserved(), manager.TotalReserved() - manager.TotalUsed());
-    MemFree(block, 22);
+    MemFree(block, Label22);
     EXPECT_EQ(manager.TotalUsed(), usedBefore);
 }
 

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SharedLinearAllocatorTest, ::testing::Values(fal
 #if defined(__SANITIZE_ADDRESS__)
 namespace {
 
-// The sanitizer build's label-2 blocks are visible to AddressSanitizer one by one.
+// The sanitizer build's LabelTempShared blocks are visible to AddressSanitizer one by one.
 TEST(SharedLinearSanitizerTest, OverflowsAndUseAfterFreeAreCaught)
 {
     StartMainThreadMemory();

@@ -196,7 +196,8 @@ TEST(SizeClassAllocatorLifetimeTest, DestructionReturnsTheLargeBlock)
         EXPECT_GE(SystemMemoryCounter(), before + LargeBlockSize);
         allocator.Allocate(64, 16);  // left alive
     }
-    // The block, the class records and the tables (labels 5 and 68) are all given back.
+    // The block, the class records and the tables (LabelCoreRecords and Label68) are all given
+    // back.
     EXPECT_EQ(SystemMemoryCounter(), before);
 }
 

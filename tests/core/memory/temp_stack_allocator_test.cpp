@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, TempStackAllocatorTest, ::testing::Values(false,
 #if defined(__SANITIZE_ADDRESS__)
 namespace {
 
-// The sanitizer build's label-1 blocks are visible to AddressSanitizer one by one.
+// The sanitizer build's LabelTempThread blocks are visible to AddressSanitizer one by one.
 TEST(TempStackSanitizerTest, OverflowsAndUseOfALowerFreedBlockAreCaught)
 {
     StartMainThreadMemory();

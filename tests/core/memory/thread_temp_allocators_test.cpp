@@ -46,7 +46,8 @@ TEST_F(ThreadTempAllocatorsTest, ALabelOneRequestThatDoesNotFitTheMainStackGoesT
     EXPECT_EQ(stack->GetAllocationCount(), 1u);
     EXPECT_EQ(Shared()->GetAllocationCount(), 1u);
     EXPECT_EQ(Shared()->FallbackCount(), 0);
-    // Larger than the whole stack, and than a label-2 block: label 2 passes it to label 3.
+    // Larger than the whole stack, and than a LabelTempShared block: LabelTempShared passes it
+    // to LabelTempFallback.
     void* huge = MemAlloc(3 * 1048576, 16, LabelTempThread, 0);
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(Shared()->FallbackCount(), 1);

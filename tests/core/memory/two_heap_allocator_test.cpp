@@ -155,8 +155,8 @@ TEST_F(TwoHeapAllocatorTest, ReallocationMovesBetweenTheBucketAllocatorAndTheHea
 TEST_F(TwoHeapAllocatorTest, DeallocateHandsABlockOfAnotherGroupToTheMemoryManager)
 {
     MemoryManager& manager = MemoryManager::Get();
-    AllocatorBase* groupTwo = manager.AllocatorForLabel(16);
-    void* elsewhere = MemAlloc(48, 16, 16, 0);
+    AllocatorBase* groupTwo = manager.AllocatorForLabel(Label16);
+    void* elsewhere = MemAlloc(48, 16, Label16, 0);
     const size_t before = groupTwo->GetAllocationCount() + manager.BucketAllocator()->GetAllocationCount();
     front.Deallocate(elsewhere);
     EXPECT_EQ(groupTwo->GetAllocationCount() + manager.BucketAllocator()->GetAllocationCount(), before - 1);

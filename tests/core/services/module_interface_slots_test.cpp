@@ -75,8 +75,6 @@ TEST(ModuleInterfaceSlotsTest, EachSetterFillsOnlyItsOwnSlot)
 
 // ---- A module publishing the animation binding registry through the module lists ----
 
-constexpr MemoryLabel animationLabel = 25;
-
 struct RecordingRegistry final : AnimationBindingRegistry {
     void RegisterGenericBinding(int32_t classId, int32_t bindingKind, PropertyBinding*) override
     {
@@ -90,14 +88,14 @@ int skinningToken = 0;
 
 void AnimationModuleInitialise()
 {
-    liveRegistry = NewLabelled<RecordingRegistry>(animationLabel);
+    liveRegistry = NewLabelled<RecordingRegistry>(Label25);
     SetAnimationInterface(liveRegistry);
     SetAnimationSkinningCallbacks(reinterpret_cast<AnimationSkinningCallbacks*>(&skinningToken));
 }
 
 void AnimationModuleShutdown()
 {
-    DeleteLabelled(static_cast<AnimationBindingRegistry*>(GetAnimationInterface()), animationLabel);
+    DeleteLabelled(static_cast<AnimationBindingRegistry*>(GetAnimationInterface()), Label25);
     SetAnimationInterface(nullptr);
     SetAnimationSkinningCallbacks(nullptr);
     liveRegistry = nullptr;

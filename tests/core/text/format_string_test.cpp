@@ -65,6 +65,6 @@ TEST(FormatString, FormatByteSizePicksTheUnitAtTheBoundaries)
     for (const auto& c : cases) {
         const LabelledString text = FormatByteSize(c.bytes);
         EXPECT_EQ(View(text), c.expected) << c.bytes;
-        EXPECT_EQ(text.Label(), c.bytes < 0 ? LabelString : LabelTempThread);
+        EXPECT_EQ(text.Label(), c.bytes < 0 ? Label66 : LabelTempThread);
     }
 }

@@ -15,16 +15,16 @@ std::u16string_view Units(const WideText& text)
 
 TEST(WideText, FromUtf8OwnsOneUnitPerSequence)
 {
-    const WideText text = WideText::FromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 130);
+    const WideText text = WideText::FromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", RuntimeLabel(130));
     EXPECT_EQ(Units(text), u"a\u00E9\u20AC\uFFFD");
     EXPECT_TRUE(text.IsOwned());
-    EXPECT_EQ(text.Label(), 130);
+    EXPECT_EQ(text.Label(), RuntimeLabel(130));
 }
 
 TEST(WideText, FromUtf8OfEmptyOrIllegalTextIsEmpty)
 {
     for (const char* source : {"", static_cast<const char*>(nullptr), "ok\xED\xA0\x80"}) {
-        const WideText text = WideText::FromUtf8(source, LabelString);
+        const WideText text = WideText::FromUtf8(source, Label66);
         EXPECT_EQ(text.Data(), nullptr);
         EXPECT_EQ(text.Length(), 0u);
         EXPECT_FALSE(text.IsOwned());
@@ -33,24 +33,24 @@ TEST(WideText, FromUtf8OfEmptyOrIllegalTextIsEmpty)
 
 TEST(WideText, CopyAndAssignTakeOwnedCopies)
 {
-    const WideText source = WideText::FromUtf8("units", LabelString);
-    const WideText copy = WideText::Copy(source, 131);
+    const WideText source = WideText::FromUtf8("units", Label66);
+    const WideText copy = WideText::Copy(source, RuntimeLabel(131));
     EXPECT_NE(copy.Data(), source.Data());
     EXPECT_EQ(Units(copy), u"units");
-    EXPECT_EQ(copy.Label(), 131);
+    EXPECT_EQ(copy.Label(), RuntimeLabel(131));
 
-    WideText target(132);
-    target.Assign(WideText::FromUtf8("previous", LabelString));
+    WideText target(RuntimeLabel(132));
+    target.Assign(WideText::FromUtf8("previous", Label66));
     target.Assign(source);   // frees the previous copy
     EXPECT_EQ(Units(target), u"units");
-    EXPECT_EQ(target.Label(), 132);
+    EXPECT_EQ(target.Label(), RuntimeLabel(132));
     EXPECT_TRUE(target.IsOwned());
 
     target.Assign(WideText());
     EXPECT_EQ(target.Data(), nullptr);
     EXPECT_FALSE(target.IsOwned());
 
-    WideText destroyed = WideText::Copy(source, LabelString);
+    WideText destroyed = WideText::Copy(source, Label66);
     destroyed.Destroy();
     EXPECT_EQ(destroyed.Length(), 0u);
     EXPECT_FALSE(destroyed.IsOwned());
@@ -58,7 +58,7 @@ TEST(WideText, CopyAndAssignTakeOwnedCopies)
 
 TEST(WideText, WithoutAScriptRuntimeScriptStringsAreEmpty)
 {
-    WideText text = WideText::FromUtf8("text", LabelString);
+    WideText text = WideText::FromUtf8("text", Label66);
     EXPECT_EQ(text.ToScriptString(), nullptr);
     int scriptString = 0;
     text.ViewScriptString(&scriptString);

@@ -105,9 +105,9 @@ TEST_F(JobTest, ComputeJobCountStopsAtSixteenJobs)
 
 TEST(JobSlices, OwnersItemsArePackedIntoJobsOfTheCapacity)
 {
-    DynamicArray<JobSliceSpan> jobs(LabelTempArray);
-    DynamicArray<JobSlice> slices(LabelTempArray);
-    DynamicArray<int32_t> owners(LabelTempArray);
+    DynamicArray<JobSliceSpan> jobs(Label68);
+    DynamicArray<JobSlice> slices(Label68);
+    DynamicArray<int32_t> owners(Label68);
     JobSliceState state;
     state.jobs = &jobs;
     state.capacityPerJob = 4;
@@ -148,9 +148,9 @@ TEST(JobSlices, OwnersItemsArePackedIntoJobsOfTheCapacity)
 
 TEST(JobSlices, ACapacityBelowOneAddsNothing)
 {
-    DynamicArray<JobSliceSpan> jobs(LabelTempArray);
-    DynamicArray<JobSlice> slices(LabelTempArray);
-    DynamicArray<int32_t> owners(LabelTempArray);
+    DynamicArray<JobSliceSpan> jobs(Label68);
+    DynamicArray<JobSlice> slices(Label68);
+    DynamicArray<int32_t> owners(Label68);
     JobSliceState state;
     state.jobs = &jobs;
     const JobSliceSpan added = DistributeIntoJobSlices(state, 3, slices, owners);
