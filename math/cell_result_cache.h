@@ -4,7 +4,7 @@
 // module keeps world-collision hits in it).
 //
 // The table is sparsehash's dense hash set (explicit empty and deleted keys, bucket tables
-// under label 65, at least 32 buckets). A record's key is MurmurHash64A of the point's cell
+// under Label65, at least 32 buckets). A record's key is MurmurHash64A of the point's cell
 // with its low 32 bits xor the direction class (0/1 +x/-x, 2/3 +y/-y, 4/5 +z/-z; ties go to
 // x, then y).
 //
@@ -64,7 +64,7 @@ private:
     // A key that names a real point: computable and not one of the reserved keys.
     bool UsableKey(const Vector3f& point, const Vector3f& direction, float cellSize, uint64_t& key) const;
 
-    google::dense_hash_set<CellResult, KeyHash, KeyEqual, LabelledBucketAllocator<CellResult, LabelHashMap>> table;
+    google::dense_hash_set<CellResult, KeyHash, KeyEqual, LabelledBucketAllocator<CellResult, Label65>> table;
     uint64_t emptyKey = 0;
     uint64_t deletedKey = 0;
 };

@@ -3,7 +3,7 @@
 // first of 4096 bytes and each further one twice the size of the one before, so that
 // appending never moves what is stored. Collapse copies everything into one contiguous
 // buffer, which the array owns (and frees with itself) unless the caller supplies it.
-// Memory: label 8; Store and Collapse answer failure when a block cannot be had.
+// Memory: LabelNewDelete; Store and Collapse answer failure when a block cannot be had.
 
 #include <cstdint>
 

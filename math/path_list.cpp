@@ -29,7 +29,7 @@ bool NonFinite(float value)
 
 PathList::PathList() { MakeDefaultSquare(); }
 
-Path2D& PathList::AddPath() { return paths.emplace_back(GrownPathLabel); }
+Path2D& PathList::AddPath() { return paths.emplace_back(Label68); }
 
 void PathList::MakeDefaultSquare()
 {
@@ -40,7 +40,7 @@ void PathList::MakeDefaultSquare()
 void PathList::SetSinglePath(const Vector2f* points, uint32_t count)
 {
     paths.clear();
-    CopyPoints(paths.emplace_back(SinglePathLabel), points, count);
+    CopyPoints(paths.emplace_back(Label35), points, count);
 }
 
 void PathList::SetPath(int32_t index, const Path2D& path)
@@ -63,7 +63,7 @@ void PathList::SetPath(int32_t index, const Path2D& path)
 void PathList::MakeEllipse(uint32_t count, const Vector2f& radius, const Vector2f& centre)
 {
     paths.clear();
-    Path2D& path = paths.emplace_back(SinglePathLabel);
+    Path2D& path = paths.emplace_back(Label35);
     if (!path.Resize(count))
         return;
     const float step = 2.0f * Maths::Pi / float(count);

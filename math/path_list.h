@@ -2,8 +2,8 @@
 // PathList: an ordered list of closed 2D point paths, the shape description that sprites and
 // 2D colliders build, edit and hand to the 2D polygon processing.
 //
-// Paths created by growing the list take label 68; the single path that SetSinglePath (and
-// the generators built on it) creates takes label 35. Only SetPath reports (error mode, for
+// Paths created by growing the list take Label68; the single path that SetSinglePath (and
+// the generators built on it) creates takes Label35. Only SetPath reports (error mode, for
 // an index out of range). Not locked.
 
 #include <cstdint>
@@ -24,9 +24,6 @@ using SpriteOutlineGenerator = void (*)(const void* sprite, float detail, uint8_
 
 class PathList {
 public:
-    static constexpr MemoryLabel GrownPathLabel = 68;
-    static constexpr MemoryLabel SinglePathLabel = 35;
-
     // An empty list, then the default square.
     PathList();
 
@@ -35,7 +32,7 @@ public:
     const Path2D& GetPath(uint32_t index) const { return paths[index]; }
 
     void Clear() { paths.clear(); }
-    // Appends an empty path (label 68) and answers it.
+    // Appends an empty path (Label68) and answers it.
     Path2D& AddPath();
 
     // One path (-1, -1), (-1, 1), (1, 1), (1, -1).
@@ -56,5 +53,5 @@ public:
     void SanitizePoints();
 
 private:
-    std::vector<Path2D, StlAllocator<Path2D, GrownPathLabel>> paths;
+    std::vector<Path2D, StlAllocator<Path2D, Label68>> paths;
 };

@@ -6,8 +6,8 @@
 // each starts from the previous order and is stable, which makes the last sort the most
 // significant key. A sort of a different count starts again from 0, 1, 2, ... (an order of
 // another length would name keys that are not there). Passes on bytes that all keys share are
-// skipped, and keys already in order return at once. Memory: label 8; Sort answers false when
-// it cannot get its arrays.
+// skipped, and keys already in order return at once. Memory: LabelNewDelete; Sort answers
+// false when it cannot get its arrays.
 
 #include <cstdint>
 

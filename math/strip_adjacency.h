@@ -6,7 +6,7 @@
 // Edge 0 of a triangle is a-b, edge 1 a-c, edge 2 b-c (unordered). A link is NoNeighbour or
 // the neighbour's triangle index (bits 0-29) with the number of the shared edge in the
 // neighbour (bits 30-31); so at most MaxTriangleCount triangles. An edge shared by three or
-// more triangles (a non-manifold mesh) makes the build fail. Memory: label 8.
+// more triangles (a non-manifold mesh) makes the build fail. Memory: LabelNewDelete.
 
 #include <cstdint>
 

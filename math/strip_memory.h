@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the triangle strip builder; promises nothing to other callers.
-// Its arrays come from the plain allocation path (label 8) and may fail: every caller
+// Its arrays come from the plain allocation path (LabelNewDelete) and may fail: every caller
 // turns a null block into a false answer.
 
 #include <cstddef>

@@ -5,7 +5,8 @@
 //
 // Order of use: Init, Compute, read the result (accept it only with a strip count of 1), then
 // Release (the destructor releases too). Failures (no memory, a non-manifold edge, more
-// triangles than a neighbour link can name) answer false and report nothing. Memory: label 8.
+// triangles than a neighbour link can name) answer false and report nothing. Memory:
+// LabelNewDelete.
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t PointCount = 1'000'000;
 
 struct LineScene {
-    LineParameters parameters{LabelTempArray};
+    LineParameters parameters{Label68};
     std::vector<Vector3f> points;
     Matrix4x4f view;
     Matrix4x4f inverseView;

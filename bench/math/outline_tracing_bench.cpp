@@ -40,7 +40,7 @@ void BM_OutlineTracing(benchmark::State& state)
         CornerGrid work;
         solid.FromAlpha(pixels.data(), Size, Size, Threshold, 0);
         work.FromAlpha(pixels.data(), Size, Size, Threshold, 0);
-        OutlinePath points(OutlineConstants::Label);
+        OutlinePath points(LabelCoreRecords);
         uint32_t scanFrom = 0;
         int32_t sign = 0;
         float area = 0.0f;

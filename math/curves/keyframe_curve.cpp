@@ -476,7 +476,7 @@ bool KeyframeCurve<Traits>::ExtractRange(KeyframeCurve& destination, float start
     if (clampedEnd < clampedStart)
         return false;
 
-    DynamicArray<Key> extracted(LabelTempArray);
+    DynamicArray<Key> extracted(Label68);
     extracted.Reserve(static_cast<uint32_t>((last > first ? last - first : 0) + 3));
 
     if (std::fabs(clampedStart - keys[static_cast<uint32_t>(first)].time) <= Maths::CurveRangeTolerance) {

@@ -169,7 +169,7 @@ public:
 
     Cache evalCache;
     Cache clampCache;
-    DynamicArray<Key> keys{LabelTempArray};
+    DynamicArray<Key> keys{Label68};
     int32_t preWrapMode = static_cast<int32_t>(CurveWrapCode::Clamp);
     int32_t postWrapMode = static_cast<int32_t>(CurveWrapCode::Clamp);
     int32_t auxMode = 4;

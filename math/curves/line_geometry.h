@@ -12,7 +12,7 @@
 // into [0, 90] for both, so an unvalidated parameter block cannot size a line apart from
 // what is built. The build only reads the parameters and the points: several builds may
 // read one block at once. Its scratch memory is the calling thread's temporary memory
-// (label 1), one block per call.
+// (LabelTempThread), one block per call.
 //
 // Two forms with the same output: the four-wide SSE2 builder, and a scalar reference that
 // the tests compare it with (the reference uses the library's exact trigonometry where the

@@ -9,7 +9,7 @@
 #include "core/containers/dynamic_array.h"
 #include "math/polygons/outline_point.h"
 
-CornerGrid::CornerGrid() : bits(OutlineConstants::Label) {}
+CornerGrid::CornerGrid() : bits(LabelCoreRecords) {}
 
 void CornerGrid::Clear()
 {
@@ -87,7 +87,7 @@ void CornerGrid::FromAlpha(const uint8_t* pixels, int32_t pixelWidth, int32_t pi
         return;
 
     // City-block distance to the nearest solid pixel, one word per pixel, only while dilating.
-    DynamicArray<uint32_t> distance(LabelTempArray);
+    DynamicArray<uint32_t> distance(Label68);
     if (dilation > 0) {
         if (!distance.Resize(uint32_t(pixelCount)))
             return;
@@ -122,8 +122,8 @@ void CornerGrid::FromAlpha(const uint8_t* pixels, int32_t pixelWidth, int32_t pi
     // Per pixel row: the solid bits, spread to the corners x and x + 1, ORed into corner rows
     // y and y + 1.
     const uint32_t rowWordCount = WordsForBits(uint32_t(width));
-    DynamicArray<uint32_t> rowBits(LabelTempArray);
-    DynamicArray<uint32_t> cornerBits(LabelTempArray);
+    DynamicArray<uint32_t> rowBits(Label68);
+    DynamicArray<uint32_t> cornerBits(Label68);
     if (!rowBits.Resize(rowWordCount) || !cornerBits.Resize(rowWordCount)) {
         Clear();
         return;

@@ -101,7 +101,7 @@ void Outline::FirstPass(OutlinePath& path, float offset)
         return;
 
     // Runs of digitally straight steps: at most two directions, neighbours of the first.
-    DynamicArray<uint32_t> runStarts(LabelTempArray);
+    DynamicArray<uint32_t> runStarts(Label68);
     runStarts.PushBack(0);
     int32_t reference = -1;
     uint32_t seen = 0;  // bit per direction number in the current run
@@ -126,7 +126,7 @@ void Outline::FirstPass(OutlinePath& path, float offset)
         }
     }
 
-    DynamicArray<uint32_t> kept(LabelTempArray);
+    DynamicArray<uint32_t> kept(Label68);
     for (uint32_t r = 0; r < runStarts.Size(); ++r) {
         const uint32_t s = runStarts[r];
         const uint32_t t = r + 1 < runStarts.Size() ? runStarts[r + 1] : runStarts[0];

@@ -19,7 +19,7 @@ struct CellHash {
 };
 
 using CellMap = std::unordered_map<uint64_t, uint32_t, CellHash, std::equal_to<uint64_t>,
-                                   StlAllocator<std::pair<const uint64_t, uint32_t>, LabelHashMap>>;
+                                   StlAllocator<std::pair<const uint64_t, uint32_t>, Label65>>;
 
 constexpr uint32_t NoVertex = ~0u;
 
@@ -45,7 +45,7 @@ bool OutlineMeshWeld::WeldCorners(const float* positions, const int32_t* corners
                                   DynamicArray<uint16_t>& indicesOut)
 {
     CellMap firstInCell;
-    DynamicArray<uint32_t> nextInCell(LabelTempArray);  // chains the vertices of one cell key
+    DynamicArray<uint32_t> nextInCell(Label68);  // chains the vertices of one cell key
     auto addToCell = [&](uint32_t index) {
         if (!nextInCell.PushBack(NoVertex))
             return false;

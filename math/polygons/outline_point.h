@@ -26,9 +26,6 @@ using OutlinePath = DynamicArray<OutlinePoint>;
 
 namespace OutlineConstants {
 
-// Outlines, shapes and their grids live under the core records label.
-constexpr MemoryLabel Label = 5;
-
 constexpr int32_t SolidSign = '+';
 constexpr int32_t HoleSign = '-';
 

@@ -58,7 +58,7 @@ bool SamePosition(const OutlinePoint& a, const OutlinePoint& b) { return a.x == 
 }  // namespace
 
 OutlineShape::OutlineShape()
-    : path(OutlineConstants::Label), basePath(OutlineConstants::Label), dirtyIndices(OutlineConstants::Label)
+    : path(LabelCoreRecords), basePath(LabelCoreRecords), dirtyIndices(LabelCoreRecords)
 {
 }
 
@@ -326,7 +326,7 @@ void OutlineShape::SimplifyByRefinement(uint32_t target)
     };
 
     // A binary max-heap by weight; equal weights keep no further order.
-    DynamicArray<Span> heap(LabelTempArray);
+    DynamicArray<Span> heap(Label68);
     auto push = [&heap](const Span& span) {
         if (!heap.PushBack(span))
             return;
@@ -364,8 +364,8 @@ void OutlineShape::SimplifyByRefinement(uint32_t target)
         return top;
     };
 
-    DynamicArray<uint8_t> keep(LabelTempArray);
-    if (!keep.ResizeZeroFilled(count, LabelTempArray))
+    DynamicArray<uint8_t> keep(Label68);
+    if (!keep.ResizeZeroFilled(count, Label68))
         return;
     Span span;
     if (makeSpan(f, g, span))

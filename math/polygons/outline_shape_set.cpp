@@ -48,7 +48,7 @@ void OutlineShapeSet::Triangulate(DynamicArray<Vector2f>& verticesOut, DynamicAr
     if (tessellator == nullptr)
         return;
     for (const OutlineShape& shape : shapes) {
-        OutlinePath contour(LabelTempArray);
+        OutlinePath contour(Label68);
         if (!Outline::CopyPath(shape.path, contour))
             continue;
         Outline::RemoveCollinear(contour);

@@ -47,7 +47,7 @@ public:
     // can name, which is reported.
     void Triangulate(DynamicArray<Vector2f>& verticesOut, DynamicArray<uint16_t>& indicesOut, bool snapToPixels) const;
 
-    std::vector<OutlineShape, StlAllocator<OutlineShape, OutlineConstants::Label>> shapes;
+    std::vector<OutlineShape, StlAllocator<OutlineShape, LabelCoreRecords>> shapes;
     CornerGrid solidGrid;
     CornerGrid workGrid;
     // Where the search for the next contour's first corner resumes in the work grid.

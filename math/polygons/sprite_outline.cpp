@@ -17,7 +17,7 @@ void SpriteOutline::Generate(OutlineShapeSet& shapeSet, const uint8_t* pixels, i
 
     const double pixelArea = double(width) * double(height);
     double totalArea = 0.0;
-    OutlinePath points(OutlineConstants::Label);
+    OutlinePath points(LabelCoreRecords);
     int32_t sign = 0;
     float area = 0.0f;
     while (OutlineTracer::NextContour(shapeSet.solidGrid, shapeSet.workGrid, shapeSet.workScanFrom, points, sign,
@@ -31,7 +31,7 @@ void SpriteOutline::Generate(OutlineShapeSet& shapeSet, const uint8_t* pixels, i
 
         OutlineShape& shape = shapeSet.shapes.emplace_back();
         shape.path = static_cast<OutlinePath&&>(points);
-        points = OutlinePath(OutlineConstants::Label);
+        points = OutlinePath(LabelCoreRecords);
         Outline::FirstPass(shape.path, outlineOffset);
         shape.imageWidth = width;
         shape.imageHeight = height;

@@ -96,7 +96,7 @@ TEST(ColorRGBA32Transfer, ChannelBytesKeepTheirOrderInEveryContext)
 
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "swapped" : "native");
-        AligningStreamReader reader(writer.bytes, LabelDefault);
+        AligningStreamReader reader(writer.bytes, Label0);
         ColorRGBA32 read;
         if (swapped)
             read.TransferReadSwapped(reader);
@@ -106,7 +106,7 @@ TEST(ColorRGBA32Transfer, ChannelBytesKeepTheirOrderInEveryContext)
 
         StoredField root{CommonString::Root, ColorTransfer::TypeName, 4, 0, false,
                          {StoredField{ColorTransfer::FieldName, CommonString::UInt32, 4, 0}}};
-        MathsTransferByName context(root, Bytes(color), swapped, LabelDefault);
+        MathsTransferByName context(root, Bytes(color), swapped, Label0);
         ASSERT_EQ(context.FindField(CommonString::Root, ColorTransfer::TypeName, nullptr, true), 1);
         ColorRGBA32 byName;
         byName.TransferByName(context);

@@ -46,7 +46,7 @@ TEST(ClipFrustumToBoxAndExtrude, AContainingBoxGivesEveryFaceVertexFollowedByIts
 
     const MinMaxAABB box(Vector3f(-5.0f, -5.0f, -5.0f), Vector3f(5.0f, 5.0f, 5.0f));
     const Vector3f direction(0.0f, 0.0f, -1.0f);  // rays run back along +z to z = 5
-    DynamicArray<Vector3f> out(LabelTempArray);
+    DynamicArray<Vector3f> out(Label68);
     ASSERT_TRUE(ClipFrustumToBoxAndExtrude(corners, direction, box, out));
     ASSERT_EQ(out.Size(), 48u);
     // Each of the six passes keeps every vertex and starts each face one vertex later.
@@ -68,7 +68,7 @@ TEST(ClipFrustumToBoxAndExtrude, ACutFrustumStaysInsideTheBoxAndAppendsToTheOutp
     const MinMaxAABB box(Vector3f(-3.0f, -50.0f, -20.0f), Vector3f(6.0f, 2.0f, -1.0f));
     const Vector3f direction = Normalize(Vector3f(0.3f, -1.0f, 0.2f));
 
-    DynamicArray<Vector3f> out(LabelTempArray);
+    DynamicArray<Vector3f> out(Label68);
     const Vector3f earlier(123.0f, 0.0f, 0.0f);
     out.PushBack(earlier);
     ASSERT_TRUE(ClipFrustumToBoxAndExtrude(corners, direction, box, out));
@@ -84,7 +84,7 @@ TEST(ClipFrustumToBoxAndExtrude, ABoxInsideTheFrustumComesBackAsItsOwnCorners)
     Vector3f corners[8];
     PerspectiveCorners(Vector3f(0.0f, 0.0f, 10.0f), 0.5f, 100.0f, corners);
     const MinMaxAABB box(Vector3f(-2.0f, -1.0f, -8.0f), Vector3f(1.0f, 2.0f, -4.0f));
-    DynamicArray<Vector3f> out(LabelTempArray);
+    DynamicArray<Vector3f> out(Label68);
     ASSERT_TRUE(ClipFrustumToBoxAndExtrude(corners, Vector3f(0.0f, -1.0f, 0.0f), box, out));
     for (const Vector3f& point : out)
         EXPECT_TRUE(InsideBox(point, box, 1e-4f));
@@ -104,7 +104,7 @@ TEST(ClipFrustumToBoxAndExtrude, ABoxApartFromTheFrustumLeavesTheOutputUntouched
 {
     Vector3f corners[8];
     PerspectiveCorners(Vector3f(0.0f, 0.0f, 0.0f), 0.5f, 40.0f, corners);
-    DynamicArray<Vector3f> out(LabelTempArray);
+    DynamicArray<Vector3f> out(Label68);
     out.PushBack(Vector3f(1.0f, 2.0f, 3.0f));
     EXPECT_FALSE(ClipFrustumToBoxAndExtrude(corners, Vector3f(0.0f, -1.0f, 0.0f),
                                             MinMaxAABB(Vector3f(-5.0f, -5.0f, 1.0f), Vector3f(5.0f, 5.0f, 9.0f)), out));
@@ -129,7 +129,7 @@ TEST(ClipFrustumToBoxAndExtrude, ManyCutsStayWithinTheWorkingLists)
         const Vector3f center = corners[i % 8] + Vector3f(offset.x * halfSize.x, offset.y * halfSize.y,
                                                           offset.z * halfSize.z) * 0.9f;
         const MinMaxAABB box(center - halfSize, center + halfSize);
-        DynamicArray<Vector3f> out(LabelTempArray);
+        DynamicArray<Vector3f> out(Label68);
         ASSERT_TRUE(ClipFrustumToBoxAndExtrude(corners, Normalize(Vector3f(offset.z, -1.0f, offset.x)), box, out))
             << "case " << i;
         for (const Vector3f& point : out)

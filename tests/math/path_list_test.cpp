@@ -17,12 +17,12 @@ TEST(PathListTest, NewListHoldsTheDefaultSquare)
     PathList list;
     ASSERT_EQ(list.PathCount(), 1u);
     EXPECT_EQ(Points(list.GetPath(0)), (std::vector<Vector2f>{{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}));
-    EXPECT_EQ(list.GetPath(0).Label(), PathList::SinglePathLabel);
+    EXPECT_EQ(list.GetPath(0).Label(), Label35);
 }
 
 TEST(PathListTest, SetPathGrowsAnEmptyListOnlyAtIndexZero)
 {
-    Path2D triangle(68);
+    Path2D triangle(Label68);
     for (const Vector2f& p : {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)})
         triangle.PushBack(p);
 
@@ -30,7 +30,7 @@ TEST(PathListTest, SetPathGrowsAnEmptyListOnlyAtIndexZero)
     list.Clear();
     list.SetPath(0, triangle);
     ASSERT_EQ(list.PathCount(), 1u);
-    EXPECT_EQ(list.GetPath(0).Label(), PathList::GrownPathLabel);
+    EXPECT_EQ(list.GetPath(0).Label(), Label68);
     EXPECT_EQ(Points(list.GetPath(0)), Points(triangle));
 
     // Copying a path onto itself keeps it.
@@ -40,7 +40,7 @@ TEST(PathListTest, SetPathGrowsAnEmptyListOnlyAtIndexZero)
 
 TEST(PathListTest, SetPathOutOfRangeReportsAndChangesNothing)
 {
-    Path2D point(68);
+    Path2D point(Label68);
     point.PushBack({5, 5});
     for (int32_t index : {1, -1, 7}) {
         PathList list;

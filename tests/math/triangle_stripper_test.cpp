@@ -12,7 +12,7 @@ namespace {
 
 std::vector<uint32_t> Strip(const std::vector<uint32_t>& indices)
 {
-    DynamicArray<uint32_t> strip(8);
+    DynamicArray<uint32_t> strip(LabelNewDelete);
     EXPECT_TRUE(BuildTriangleStrip(indices.data(), uint32_t(indices.size()), strip));
     return std::vector<uint32_t>(strip.begin(), strip.end());
 }
@@ -79,7 +79,7 @@ TEST(TriangleStripperTest, GridStripDrawsEveryTriangleOnceWithItsWinding)
 
 TEST(TriangleStripperTest, RefusedInput)
 {
-    DynamicArray<uint32_t> strip(8);
+    DynamicArray<uint32_t> strip(LabelNewDelete);
     strip.PushBack(42);
     const uint32_t indices[] = {0, 1, 2};
     EXPECT_FALSE(BuildTriangleStrip(indices, 0, strip));

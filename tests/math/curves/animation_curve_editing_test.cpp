@@ -316,5 +316,5 @@ TEST(AnimationCurveExtractRange, BoundsOutsideTheRangeAndRefusals)
     AnimationCurve self = curve;
     EXPECT_TRUE(self.ExtractRange(self, 1.5f, 3.0f));
     EXPECT_EQ(Times(self), (std::vector<float>{0.0f, 0.5f, 1.5f}));
-    EXPECT_EQ(self.keys.Label(), LabelTempArray);
+    EXPECT_EQ(self.keys.Label(), Label68);
 }

@@ -155,7 +155,7 @@ TEST(AnimationCurveQuaternion, TransfersCarryFiftyTwoByteKeys)
         AligningStreamWriter writer(swapped);
         written.TransferWrite(writer);
         ASSERT_EQ(writer.bytes.size(), 4u + 2 * 52 + 12);
-        AligningStreamReader reader(writer.bytes, LabelDefault);
+        AligningStreamReader reader(writer.bytes, Label0);
         AnimationCurveQuaternion read;
         if (swapped)
             read.TransferReadSwapped(reader);
@@ -183,7 +183,7 @@ TEST(AnimationCurveQuaternion, TransfersCarryFiftyTwoByteKeys)
                            {StoredField{"keys", TransferName::SequenceType, -1, 0, false,
                                         {StoredField{TransferName::ArrayNode, TransferName::ArrayNode, -1, 0, true,
                                                      {StoredField{CommonString::Size, CommonString::Int32, 4, 0}, element}}}}}};
-    MathsTransferByName context(root, writer.bytes, false, LabelDefault);
+    MathsTransferByName context(root, writer.bytes, false, Label0);
     ASSERT_EQ(context.FindField(CommonString::Root, "AnimationCurveQuaternion", nullptr, true), 1);
     AnimationCurveQuaternion byName;
     byName.TransferByName(context);

@@ -63,7 +63,7 @@ TEST(AnimationCurveEvaluate, EmptyCurveIsZeroInvalidAndHasTheInvertedRange)
     EXPECT_EQ(curve.preWrapMode, Clamp);
     EXPECT_EQ(curve.postWrapMode, Clamp);
     EXPECT_EQ(curve.auxMode, 4);
-    EXPECT_EQ(curve.keys.Label(), LabelTempArray);
+    EXPECT_EQ(curve.keys.Label(), Label68);
 }
 
 TEST(AnimationCurveEvaluate, OneKeyGivesItsValueForEveryTimeAndWrapCode)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr MemoryLabel ObjectLabel = 130;
+constexpr MemoryLabel ObjectLabel = RuntimeLabel(130);
 
 AnimationCurve Sample()
 {
@@ -108,7 +108,7 @@ TEST(AnimationCurveTransfer, StreamFormRoundTripsInBothByteOrders)
         EXPECT_FALSE(reader.failed);
         EXPECT_EQ(reader.position, writer.bytes.size());
         ExpectSameCurve(read, written);
-        EXPECT_EQ(read.keys.Label(), LabelTempArray);
+        EXPECT_EQ(read.keys.Label(), Label68);
         EXPECT_EQ(read.evalCache.startTime, Maths::CurveStepSlope);
     }
 }

@@ -205,7 +205,7 @@ TEST(AnimationCurveVector3, TransfersCarryFortyByteKeys)
         AligningStreamWriter writer(swapped);
         written.TransferWrite(writer);
         ASSERT_EQ(writer.bytes.size(), 4u + 2 * 40 + 12);
-        AligningStreamReader reader(writer.bytes, LabelDefault);
+        AligningStreamReader reader(writer.bytes, Label0);
         AnimationCurveVector3 read;
         if (swapped)
             read.TransferReadSwapped(reader);
@@ -236,7 +236,7 @@ TEST(AnimationCurveVector3, TransfersCarryFortyByteKeys)
                             StoredField{"preWrapMode", CommonString::Int32, 4, 84},
                             StoredField{"postWrapMode", CommonString::Int32, 4, 88},
                             StoredField{"auxMode", CommonString::Int32, 4, 92}}};
-    MathsTransferByName context(root, writer.bytes, false, LabelDefault);
+    MathsTransferByName context(root, writer.bytes, false, Label0);
     ASSERT_EQ(context.FindField(CommonString::Root, "AnimationCurveVector3", nullptr, true), 1);
     AnimationCurveVector3 byName;
     byName.TransferByName(context);

@@ -101,7 +101,7 @@ TEST(GradientTransfer, StreamIsSeventyTwoBytesInTheSerializedOrder)
     EXPECT_EQ(writer.bytes[71], 0);
 
     Gradient read;
-    AligningStreamReader reader(writer.bytes, LabelDefault);
+    AligningStreamReader reader(writer.bytes, Label0);
     read.TransferRead(reader);
     EXPECT_EQ(reader.position, 72u);
     ExpectSameGradient(read, written);
@@ -111,7 +111,7 @@ TEST(GradientTransfer, ByteSwappedFileGivesTheSameKeys)
 {
     const Gradient written = Sample();
     Gradient read;
-    AligningStreamReader reader(BigEndianFile(written), LabelDefault);
+    AligningStreamReader reader(BigEndianFile(written), Label0);
     read.TransferReadSwapped(reader);
     EXPECT_EQ(reader.position, 72u);
     EXPECT_FALSE(reader.failed);
@@ -126,7 +126,7 @@ TEST(GradientTransfer, ReadCountsAreClampedToEightThenFixedUp)
     AligningStreamWriter writer;
     stored.TransferWrite(writer);
     Gradient read;
-    AligningStreamReader reader(writer.bytes, LabelDefault);
+    AligningStreamReader reader(writer.bytes, Label0);
     read.TransferRead(reader);
     EXPECT_EQ(read.colorKeyCount, 8);
     EXPECT_EQ(read.alphaKeyCount, 2);
@@ -148,7 +148,7 @@ TEST(GradientTransfer, ByNameInBothByteOrdersKeepsAbsentFields)
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "swapped" : "native");
         MathsTransferByName context(GradientTree(), swapped ? BigEndianFile(written) : writer.bytes, swapped,
-                                    LabelDefault);
+                                    Label0);
         ASSERT_EQ(context.FindField(CommonString::Root, "Gradient", nullptr, true), 1);
         Gradient read;
         read.TransferByName(context);
@@ -164,7 +164,7 @@ TEST(GradientTransfer, ByNameInBothByteOrdersKeepsAbsentFields)
     stored.colorKeyCount = 0;
     AligningStreamWriter partialWriter;
     stored.TransferWrite(partialWriter);
-    MathsTransferByName context(partial, partialWriter.bytes, false, LabelDefault);
+    MathsTransferByName context(partial, partialWriter.bytes, false, Label0);
     ASSERT_EQ(context.FindField(CommonString::Root, "Gradient", nullptr, true), 1);
     Gradient read;
     read.TransferByName(context);

@@ -14,7 +14,7 @@
 namespace {
 
 struct LineFixture {
-    LineFixture() : parameters(LabelTempArray) {}
+    LineFixture() : parameters(Label68) {}
     LineParameters parameters;
     Matrix4x4f lineSpace;    // identity: the points are in camera space already
     Matrix4x4f renderSpace;  // identity

@@ -15,10 +15,10 @@ namespace {
 
 TEST(LineParameters, ConstructionResets)
 {
-    LineParameters* parameters = CreateLineBlock<LineParameters>(LabelTempArray);
+    LineParameters* parameters = CreateLineBlock<LineParameters>(Label68);
     ASSERT_NE(parameters, nullptr);
     EXPECT_EQ(parameters->RefCount(), 1);
-    EXPECT_EQ(parameters->Label(), LabelTempArray);
+    EXPECT_EQ(parameters->Label(), Label68);
     EXPECT_EQ(parameters->widthMultiplier, 1.0f);
     ASSERT_EQ(parameters->widthCurve.keys.Size(), 1u);
     EXPECT_EQ(parameters->widthCurve.keys[0].time, 0.0f);
@@ -39,7 +39,7 @@ TEST(LineParameters, ValidateClampsCountsAndMultiplier)
         int32_t validated;
     };
     for (const Case c : {Case{100, 90}, Case{-5, 0}, Case{90, 90}, Case{0, 0}, Case{7, 7}}) {
-        LineParameters parameters(LabelTempArray);
+        LineParameters parameters(Label68);
         parameters.numCornerVertices = c.stored;
         parameters.numCapVertices = c.stored;
         parameters.Validate();
@@ -52,7 +52,7 @@ TEST(LineParameters, ValidateClampsCountsAndMultiplier)
     };
     for (const Multiplier m : {Multiplier{-1.0f, 0.0f}, Multiplier{0.0f, 0.0f}, Multiplier{0.25f, 0.25f},
                                Multiplier{std::nanf(""), 0.0f}}) {
-        LineParameters parameters(LabelTempArray);
+        LineParameters parameters(Label68);
         parameters.widthMultiplier = m.stored;
         parameters.Validate();
         EXPECT_EQ(parameters.widthMultiplier, m.validated) << m.stored;
@@ -76,7 +76,7 @@ float Marked(const LinePositions& block) { return block.points[0].x; }
 
 TYPED_TEST(LineBlockUnshare, OnlyASharedBlockIsCopied)
 {
-    TypeParam* block = CreateLineBlock<TypeParam>(LabelTempArray);
+    TypeParam* block = CreateLineBlock<TypeParam>(Label68);
     Mark(*block, 3.0f);
     EXPECT_EQ(UnshareLineBlock(block), block);  // held once: written in place
     EXPECT_EQ(block->RefCount(), 1);
@@ -96,7 +96,7 @@ TYPED_TEST(LineBlockUnshare, OnlyASharedBlockIsCopied)
 
 TEST(LineParametersTransfer, StreamRoundTrip)
 {
-    LineParameters written(LabelTempArray);
+    LineParameters written(Label68);
     written.widthMultiplier = 2.5f;
     written.widthCurve.AddKey(Keyframe(1.0f, 0.25f));
     written.colorGradient.key[0] = ColorRGBA32(1, 2, 3, 4);
@@ -109,8 +109,8 @@ TEST(LineParametersTransfer, StreamRoundTrip)
         written.TransferWrite(writer);
         // 4 + (4 + 2 keys of 16 + 12) + 72 + 16.
         EXPECT_EQ(writer.bytes.size(), 4u + 48u + 72u + 16u);
-        AligningStreamReader reader(writer.bytes, LabelTempArray);
-        LineParameters read(LabelTempArray);
+        AligningStreamReader reader(writer.bytes, Label68);
+        LineParameters read(Label68);
         read.TransferRead(reader);
         EXPECT_FALSE(reader.failed);
         EXPECT_EQ(read.widthMultiplier, 2.5f);
@@ -128,7 +128,7 @@ TEST(LineParametersTransfer, StreamRoundTrip)
 class VersionedByName : public MathsTransferByName {
 public:
     VersionedByName(StoredField root, std::vector<uint8_t> data, int32_t version)
-        : MathsTransferByName(std::move(root), std::move(data), false, LabelTempArray), version(version)
+        : MathsTransferByName(std::move(root), std::move(data), false, Label68), version(version)
     {
     }
     bool VersionAtMost(int32_t most) const { return version <= most; }
@@ -166,7 +166,7 @@ TEST(LineParametersTransfer, VersionOneByNameUpgradesWidthsAndColours)
                                 ColorField(LineParametersTransfer::EndColorField, 12)}};
         VersionedByName context(root, data.bytes, 1);
         ASSERT_EQ(context.FindField(CommonString::Root, LineParametersTransfer::TypeName, nullptr, true), 1);
-        LineParameters parameters(LabelTempArray);
+        LineParameters parameters(Label68);
         parameters.TransferByName(context);
         context.EndField();
         EXPECT_EQ(context.OpenFieldCount(), 0u);
@@ -199,7 +199,7 @@ TEST(LineParametersTransfer, VersionTwoByNameKeepsTheCurve)
                             StoredField{LineParametersTransfer::StartWidthField, VectorTransfer::FloatTypeName, 4, 0}}};
     VersionedByName context(root, data.bytes, 2);
     ASSERT_EQ(context.FindField(CommonString::Root, LineParametersTransfer::TypeName, nullptr, true), 1);
-    LineParameters parameters(LabelTempArray);
+    LineParameters parameters(Label68);
     parameters.TransferByName(context);
     context.EndField();
     EXPECT_EQ(parameters.widthMultiplier, 3.0f);

@@ -38,12 +38,12 @@ TEST(OutlineShapeSetTest, TrianglesSharingACornerReuseItsVertex)
     OutlineShapeSet set;
     AddShape(set, {{0, 0}, {10, 0}, {5, 5}});
     AddShape(set, {{5, 5}, {10, 10}, {0, 10}});
-    DynamicArray<Vector2f> vertices(68);
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<Vector2f> vertices(Label68);
+    DynamicArray<uint16_t> indices(Label68);
     set.Triangulate(vertices, indices, false);
     EXPECT_EQ(indices.Size(), 6u);
     EXPECT_EQ(vertices.Size(), 5u);
-    EXPECT_EQ(vertices.Label(), 68);
+    EXPECT_EQ(vertices.Label(), Label68);
 }
 
 TEST(OutlineShapeSetTest, CornersWithinTheWeldDistanceMerge)
@@ -52,8 +52,8 @@ TEST(OutlineShapeSetTest, CornersWithinTheWeldDistanceMerge)
     const float nudge = OutlineConstants::WeldEpsilon * 0.5f;
     AddShape(set, {{0, 0}, {10, 0}, {5, 5}});
     AddShape(set, {{5 + nudge, 5 - nudge}, {10, 10}, {0, 10}});
-    DynamicArray<Vector2f> vertices(68);
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<Vector2f> vertices(Label68);
+    DynamicArray<uint16_t> indices(Label68);
     set.Triangulate(vertices, indices, false);
     EXPECT_EQ(vertices.Size(), 5u);
 }
@@ -61,8 +61,8 @@ TEST(OutlineShapeSetTest, CornersWithinTheWeldDistanceMerge)
 TEST(OutlineShapeSetTest, NoShapesLeaveTheOutputsAlone)
 {
     OutlineShapeSet set;
-    DynamicArray<Vector2f> vertices(68);
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<Vector2f> vertices(Label68);
+    DynamicArray<uint16_t> indices(Label68);
     vertices.PushBack({1, 2});
     indices.PushBack(7);
     set.Triangulate(vertices, indices, true);
@@ -77,8 +77,8 @@ TEST(OutlineShapeSetTest, DegenerateShapesGiveAnEmptyMesh)
 {
     OutlineShapeSet set;
     AddShape(set, {{0, 0}, {5, 5}, {10, 10}});  // collinear: nothing left to tessellate
-    DynamicArray<Vector2f> vertices(68);
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<Vector2f> vertices(Label68);
+    DynamicArray<uint16_t> indices(Label68);
     vertices.PushBack({1, 2});
     set.Triangulate(vertices, indices, false);
     EXPECT_EQ(vertices.Size(), 0u);
@@ -109,8 +109,8 @@ TEST(OutlineShapeSetTest, HolesAreCutOutOnlyWhenTraced)
         OutlineShapeSet set;
         SpriteOutline::Generate(set, image.pixels.data(), 20, 20, 0.0f, 0, detectHoles, 1, 1.0f,
                                 OutlineSimplifyMode::AreaPreservingRemoval);
-        DynamicArray<Vector2f> vertices(68);
-        DynamicArray<uint16_t> indices(68);
+        DynamicArray<Vector2f> vertices(Label68);
+        DynamicArray<uint16_t> indices(Label68);
         set.Triangulate(vertices, indices, true);
         ASSERT_GT(indices.Size(), 0u);
         EXPECT_EQ(Covers(vertices, indices, 10.0f, 10.0f), !detectHoles);
@@ -152,8 +152,8 @@ TEST(OutlineMeshWeldTest, AVertexBeyondTheIndexLimitIsRefused)
 {
     const float positions[] = {0, 0, 1, 0, 0, 1, 1, 1};
     const int32_t corners[] = {0, 1, 2, 2, 1, 3};
-    DynamicArray<Vector2f> vertices(68);
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<Vector2f> vertices(Label68);
+    DynamicArray<uint16_t> indices(Label68);
     EXPECT_TRUE(OutlineMeshWeld::WeldCorners(positions, corners, 6, 4, vertices, indices));
     EXPECT_EQ(vertices.Size(), 4u);
     vertices.Resize(0);
@@ -167,10 +167,10 @@ TEST(OutlineMeshWeldTest, MatchesTheFirstVertexInOrderAmongSeveralNearOnes)
     // Vertices 0 and 1 both lie within the weld distance of the corner; the earlier one wins,
     // even though vertex 1 is closer and in the corner's own cell.
     const float e = OutlineConstants::WeldEpsilon;
-    DynamicArray<Vector2f> vertices(68);
+    DynamicArray<Vector2f> vertices(Label68);
     vertices.PushBack({0.0f, 0.0f});
     vertices.PushBack({1.4f * e, 0.0f});
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<uint16_t> indices(Label68);
     const float positions[] = {0.9f * e, 0.0f, 5.0f, 5.0f, 5.0f + 0.5f * e, 5.0f};
     const int32_t corners[] = {0, 1, 2};
     ASSERT_TRUE(OutlineMeshWeld::WeldCorners(positions, corners, 3, 100, vertices, indices));
@@ -194,8 +194,8 @@ TEST(OutlineShapeSetTest, MeshTooLargeForSixteenBitIndicesIsReportedAndEmpty)
     shape.path.PushBack(MakeOutlinePoint(float(Steps), float(Steps)));
     shape.path.PushBack(MakeOutlinePoint(0.0f, float(Steps)));
     shape.SetImageSize(Steps, Steps);
-    DynamicArray<Vector2f> vertices(68);
-    DynamicArray<uint16_t> indices(68);
+    DynamicArray<Vector2f> vertices(Label68);
+    DynamicArray<uint16_t> indices(Label68);
     vertices.PushBack({1, 2});
     ReportCapture capture;
     set.Triangulate(vertices, indices, false);

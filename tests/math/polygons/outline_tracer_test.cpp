@@ -35,7 +35,7 @@ TEST(OutlineTracerTest, RingGivesASolidContourThenItsHole)
     solid.FromAlpha(image.pixels.data(), 10, 10, 0, 0);
     work.FromAlpha(image.pixels.data(), 10, 10, 0, 0);
     uint32_t scanFrom = 0;
-    OutlinePath points(OutlineConstants::Label);
+    OutlinePath points(LabelCoreRecords);
     int32_t sign = 0;
     float area = 0.0f;
 
@@ -70,7 +70,7 @@ TEST(OutlineTracerTest, LoneCornerHasNoNextPoint)
 
 TEST(OutlineTest, RemoveCollinearDropsPointsOnTheSegmentsIncludingTheSeam)
 {
-    OutlinePath path(OutlineConstants::Label);
+    OutlinePath path(LabelCoreRecords);
     for (const auto& p : {std::pair{0.0f, 5.0f}, {0.0f, 0.0f}, {5.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 10.0f},
                           {0.0f, 10.0f}})
         path.PushBack(MakeOutlinePoint(p.first, p.second));
