@@ -7,7 +7,7 @@
 // within a group, members run oldest first. Members join and leave through the
 // UpdateListNode embedded in the component (one per list it can join), with constant-time,
 // allocation-free pointer updates; only a group for a new order allocates (one map node and
-// its two heads, plain path, label 8), and a group lives as long as its list.
+// its two heads, plain path, LabelNewDelete), and a group lives as long as its list.
 //
 // Joining and leaving during a run: a member that joins waits in its group's `pending`
 // list and first runs in the next run; one that leaves before its turn is not called; one

@@ -40,7 +40,6 @@ public:
     static constexpr const char* ScenePathPrefix = "Assets/";
     static constexpr const char* ScenePathSuffix = ".scene";
     static constexpr const char* SceneDataNameFormat = "level%d";
-    static constexpr MemoryLabel GraphicsApisLabel = MemoryLabel(68);
 
     static constexpr const char* ScenePathsField = "scenePaths";
     static constexpr const char* PluginNamesField = "pluginNames";
@@ -99,7 +98,7 @@ public:
     uint8_t flags[14] = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0};
     CoreString secondaryText;
     CoreString versionText;
-    DynamicArray<int32_t> graphicsApis{GraphicsApisLabel};
+    DynamicArray<int32_t> graphicsApis{Label68};
 
     // ---- Transfer routines (objects/build_configuration_transfer.h) ----------------------
     template <class FieldTree>

@@ -4,8 +4,8 @@ void ClassMessageHandlers::Grow(uint32_t length)
 {
     if (length <= handlers.Size())
         return;
-    handlers.ResizeZeroFilled(length, LabelMessages);
-    handlerParameterTypes.ResizeZeroFilled(length, LabelMessages);
+    handlers.ResizeZeroFilled(length, Label6);
+    handlerParameterTypes.ResizeZeroFilled(length, Label6);
 }
 
 void ClassMessageHandlers::SetHandler(int32_t messageId, MessageHandler handler, const TypeRecord* expectedType)

@@ -2,8 +2,9 @@
 // ClassMessageHandlers: the message handlers of one class, indexed by message id, and its
 // catch-all default handler. MessageTable keeps one per class index.
 //
-// `handlers` and `handlerParameterTypes` always have the same length (storage under label
-// 6); a null handler means none, a null parameter type that the handler accepts any payload.
+// `handlers` and `handlerParameterTypes` always have the same length (storage under
+// Label6); a null handler means none, a null parameter type that the handler accepts any
+// payload.
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@
 
 class ClassMessageHandlers {
 public:
-    ClassMessageHandlers() : handlers(LabelMessages), handlerParameterTypes(LabelMessages) {}
+    ClassMessageHandlers() : handlers(Label6), handlerParameterTypes(Label6) {}
     ClassMessageHandlers(ClassMessageHandlers&&) noexcept = default;
     ClassMessageHandlers& operator=(ClassMessageHandlers&&) noexcept = default;
 

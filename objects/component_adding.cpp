@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t TransformClassId = 4;
 constexpr int32_t AnchoredTransformClassId = 224;
-constexpr MemoryLabel ComponentLabel = LabelTypeRecords;  // new components and entities: label 50
 
 using PendingList = DynamicArray<PendingComponent>;
 
@@ -243,7 +242,7 @@ Component* CreateAndAttachComponent(int32_t classId, Entity* entity, void* scrip
         AppendError(error, FormatString("The entity already has a '%s'", ClassName(classId)));
         return nullptr;
     }
-    Component* component = static_cast<Component*>(ProduceObject(record, 0, ComponentLabel, CreateMode::Normal));
+    Component* component = static_cast<Component*>(ProduceObject(record, 0, Label50, CreateMode::Normal));
     if (component == nullptr) {
         AppendError(error, FormatString("A '%s' could not be created", ClassName(classId)));
         return nullptr;
@@ -347,7 +346,7 @@ void Entity::AddComponentsByName(Entity* entity, std::initializer_list<const cha
 Entity* Entity::CreateWithComponentsAndFlags(const char* name, bool activate, uint32_t handlingFlags,
                                              std::initializer_list<const char*> componentNames)
 {
-    Entity* entity = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, ComponentLabel, CreateMode::Normal));
+    Entity* entity = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, Label50, CreateMode::Normal));
     if (entity == nullptr)
         return nullptr;
     entity->SetHandlingFlags(handlingFlags);
@@ -368,7 +367,7 @@ Entity* Entity::CreateWithComponents(const char* name, std::initializer_list<con
 Component* AddComponentUnchecked(Entity* entity, int32_t classId)
 {
     Component* component = static_cast<Component*>(
-        ProduceObject(TypeRegistry::FindByPersistentID(classId), 0, ComponentLabel, CreateMode::Normal));
+        ProduceObject(TypeRegistry::FindByPersistentID(classId), 0, Label50, CreateMode::Normal));
     if (component == nullptr)
         return nullptr;
     component->Reset();

@@ -68,7 +68,7 @@ void EnterForClassTree(RelationMap& map, int32_t owner, int32_t other)
     if (owner == -1 || other == -1)
         return;
     InsertSorted(map[owner], other);
-    DynamicArray<int32_t> derived(LabelTempArray);
+    DynamicArray<int32_t> derived(Label68);
     TypeRegistry::FindDerivedClassIds(owner, derived, 0);
     for (const int32_t id : derived)
         InsertSorted(map[id], other);
@@ -78,7 +78,7 @@ Relations& Filled()
 {
     if (relations != nullptr)
         return *relations;
-    relations = NewLabelled<Relations>(LabelFileEntries);
+    relations = NewLabelled<Relations>(Label51);
     for (const Rule& rule : RequiredBy) {
         for (const int32_t requirer : rule.others)
             EnterForClassTree(relations->requirements, requirer, rule.base);
@@ -96,7 +96,7 @@ Relations& Filled()
 
 void ComponentRelations::Destroy()
 {
-    DeleteLabelled(relations, LabelFileEntries);
+    DeleteLabelled(relations, Label51);
     relations = nullptr;
 }
 

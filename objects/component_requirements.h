@@ -6,8 +6,8 @@
 // The three relations are filled from one table by the first query, from the class tree of
 // that moment (a requirement or conflict of A is entered for A and for every class derived
 // from A, abstract ones included; A's own entry exists even when A is not registered), and
-// only read afterwards. Their control blocks are under label 51, their nodes and vectors on
-// the plain path (label 8). ObjectSystem::Teardown frees them. Main thread only.
+// only read afterwards. Their control blocks are under Label51, their nodes and vectors on
+// the plain path (LabelNewDelete). ObjectSystem::Teardown frees them. Main thread only.
 
 #include <cstdint>
 #include <vector>

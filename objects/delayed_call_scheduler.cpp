@@ -36,7 +36,7 @@ int32_t DestroyTarget(NativeObject* target, void*)
 BlockPool* DelayedCallNodePool(uint32_t nodeSize)
 {
     if (nodePool == nullptr) {
-        nodePool = NewLabelled<BlockPool>(LabelBlockPool, nodeSize, NodePoolBlockSize, LabelBlockPool, NodePoolAlignment);
+        nodePool = NewLabelled<BlockPool>(Label72, nodeSize, NodePoolBlockSize, Label72, NodePoolAlignment);
         BlockPool::RegisterForShutdown(nodePool);
     }
     return nodePool;

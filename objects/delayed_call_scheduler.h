@@ -17,7 +17,7 @@
 // dropped for a dead target.
 //
 // Entries live in a multimap ordered by due time (ties in scheduling order) whose nodes come
-// from one process-wide BlockPool (0x8000-byte blocks, label 72, alignment 16, released at
+// from one process-wide BlockPool (0x8000-byte blocks, Label72, alignment 16, released at
 // shut-down). Main thread only; no locks. Callbacks may schedule and cancel: an entry
 // scheduled during a pass never runs in that pass, and one cancelled before its turn is not
 // visited.
@@ -78,7 +78,7 @@ struct DelayedCallNodeAllocator {
     }
 };
 
-// The pool of the scheduler's nodes, made on first use for the node size (label 72).
+// The pool of the scheduler's nodes, made on first use for the node size (Label72).
 BlockPool* DelayedCallNodePool(uint32_t nodeSize);
 
 class DelayedCallScheduler : public GlobalManager {

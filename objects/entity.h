@@ -193,7 +193,7 @@ public:
     // AddComponentByName for each name in order; each failure is reported (mode 1, no
     // context) and the later names are still tried.
     static void AddComponentsByName(Entity* entity, std::initializer_list<const char*> names);
-    // A new active entity (label 50) with its name and the components of the names; null
+    // A new active entity (Label50) with its name and the components of the names; null
     // when the entity cannot be made.
     static Entity* CreateWithComponents(const char* name, std::initializer_list<const char*> componentNames);
     // The same with the handling flags applied before Reset, activated only when asked.
@@ -283,7 +283,7 @@ private:
 
     void ErasePair(uint32_t index);
     void ReportError(const char* text) const;
-    // The activation pass: a load queue (label 1), ActivateRecursive from this entity, then
+    // The activation pass: a load queue (LabelTempThread), ActivateRecursive from this entity, then
     // OnLoaded (Activated) on every queued component in bucket order.
     void RunActivationPass(DeactivateMode mode);
     // Reports and answers true while a change runs on this entity: a request made from a

@@ -39,7 +39,7 @@ void CreateActiveEntityLists()
 {
     if (activeEntityLists != nullptr)
         return;
-    activeEntityLists = NewLabelled<ActiveEntityLists>(LabelTypeRecords);
+    activeEntityLists = NewLabelled<ActiveEntityLists>(Label50);
     activeEntityLists->tagged.InitEmptyHead();
     activeEntityLists->untagged.InitEmptyHead();
 }
@@ -50,7 +50,7 @@ void DestroyActiveEntityLists()
         return;
     UnlinkAll(activeEntityLists->tagged);
     UnlinkAll(activeEntityLists->untagged);
-    DeleteLabelled(activeEntityLists, LabelTypeRecords);
+    DeleteLabelled(activeEntityLists, Label50);
     activeEntityLists = nullptr;
 }
 

@@ -6,7 +6,7 @@
 // is active. The answer is cached in the entity's activeCache (255 unknown) until an
 // activation pass or a read from a file resets it; the cache is never swept globally.
 //
-// ActiveEntityLists: two circular ListNode heads in one block (label 50), made by the Entity
+// ActiveEntityLists: two circular ListNode heads in one block (Label50), made by the Entity
 // class's Initialise callback and freed by its Cleanup callback: the tagged list (active
 // entities with a tag other than 0) and the untagged list. An entity joins at the end, so
 // walking a list visits the entities in the order they joined. Main thread only.

@@ -34,7 +34,7 @@ void ReplaceTransform(Transform* from, Transform* to, bool copyPose)
             Transform::SetSiblingIndex(to, index, false);
     }
 
-    DynamicArray<Transform*> children(LabelTempArray);
+    DynamicArray<Transform*> children(Label68);
     for (uint32_t i = 0; i < from->GetChildCount(); ++i)
         children.PushBack(from->GetChild(i));
     for (Transform* child : children) {

@@ -4,8 +4,8 @@
 // under the global object lock; lookups and queries read it without the lock on the main
 // thread. Values are never null.
 //
-// A sparsehash dense map (IntegerHash, empty key -1, deleted key -2), buckets under label
-// 65, the map object under label 50. Created by ObjectSystem::Startup sized for 131072
+// A sparsehash dense map (IntegerHash, empty key -1, deleted key -2), buckets under
+// Label65, the map object under Label50. Created by ObjectSystem::Startup sized for 131072
 // objects, so that loading a large scene does not rehash; freed by ObjectSystem::Teardown.
 // Erasing leaves the deleted key in the bucket; iteration visits buckets in bucket order and
 // skips empty and deleted ones.
@@ -25,7 +25,7 @@ public:
     static constexpr uint32_t ExpectedObjectCount = 131072;
     static constexpr int32_t EmptyKey = -1;
     static constexpr int32_t DeletedKey = -2;
-    using Map = DenseHashMap<int32_t, NativeObject*, IntegerHash, LabelHashMap>;
+    using Map = DenseHashMap<int32_t, NativeObject*, IntegerHash, Label65>;
 
     explicit InstanceIdMap(uint32_t expectedCount = ExpectedObjectCount);
     InstanceIdMap(const InstanceIdMap&) = delete;

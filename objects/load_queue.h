@@ -74,15 +74,15 @@ public:
     using Bucket = DynamicArray<LoadQueueItem>;
 
     // Empty buckets under the DynamicArray default label until Init gives them theirs.
-    LoadQueue() : buckets(MakeBuckets(LabelTempArray, std::make_integer_sequence<int32_t, LoadBucketCount>{}))
+    LoadQueue() : buckets(MakeBuckets(Label68, std::make_integer_sequence<int32_t, LoadBucketCount>{}))
     {
         ForgetClassBuckets();
     }
     LoadQueue(const LoadQueue&) = delete;
     LoadQueue& operator=(const LoadQueue&) = delete;
 
-    // All 14 buckets empty under the label (the engine's integration passes label 1); storage
-    // the queue held before is freed with its old label.
+    // All 14 buckets empty under the label (the engine's integration passes LabelTempThread);
+    // storage the queue held before is freed with its old label.
     void Init(MemoryLabel label);
     // Room for n items in each of buckets 1 to 13 (exactly n when they hold less; the manager
     // bucket is left alone), so that collecting n objects grows no bucket.

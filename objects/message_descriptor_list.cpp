@@ -14,7 +14,7 @@ MessageDescriptorList* descriptorList = nullptr;
 template <class T>
 T* AllocateListRecord()
 {
-    return new (MemAlloc(sizeof(T), ListAlignment, LabelMessages, 0)) T();
+    return new (MemAlloc(sizeof(T), ListAlignment, Label6, 0)) T();
 }
 
 }  // namespace
@@ -28,12 +28,12 @@ void FreeMessageDescriptorList()
     MessageDescriptorList::Node* node = head->next;
     while (node != head) {
         MessageDescriptorList::Node* next = node->next;
-        MemFree(node, LabelMessages);
+        MemFree(node, Label6);
         node = next;
     }
-    MemFree(head, LabelMessages);
+    MemFree(head, Label6);
     descriptorList->~MessageDescriptorList();
-    MemFree(descriptorList, LabelMessages);
+    MemFree(descriptorList, Label6);
     descriptorList = nullptr;
 }
 

@@ -3,7 +3,7 @@
 // input from which MessageTable::Initialise numbers the messages.
 //
 // A doubly linked list with a head record {head node, count}, made on first use. The head
-// record, the head node and every node are allocated under label 6 with alignment 16; a
+// record, the head node and every node are allocated under Label6 with alignment 16; a
 // process-exit routine frees them. Filled by RegisterMessageDescriptors, the static
 // initialiser of the message catalogue (objects/message_catalogue.h), before any start-up
 // phase runs; a module that declares messages of its own appends them from its own static

@@ -13,7 +13,7 @@ namespace {
 constexpr size_t MismatchReportBufferSize = 4096;
 
 using DescriptorMap = std::map<CoreString, MessageDescriptor, std::less<>,
-                               StlAllocator<std::pair<const CoreString, MessageDescriptor>, LabelMessages>>;
+                               StlAllocator<std::pair<const CoreString, MessageDescriptor>, Label6>>;
 
 void ReportDeclaredTwice(const char* format, const char* name)
 {
@@ -47,7 +47,7 @@ DescriptorMap BuildNameMap(bool aliasWanted)
 
 }  // namespace
 
-MessageTable::MessageTable() : handlerBits(LabelMessages), messages(LabelMessages) {}
+MessageTable::MessageTable() : handlerBits(Label6), messages(Label6) {}
 
 // ---- Set-up -------------------------------------------------------------------------------------
 

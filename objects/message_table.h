@@ -3,8 +3,8 @@
 //
 // What it owns: `messages`, one descriptor copy per distinct message name in ascending
 // name order (entry i has id i); `nameToId`, the same names as an ordered map (nodes under
-// label 6, texts under 66); `classHandlers`, one ClassMessageHandlers per class index
-// (label 6); and `handlerBits`, the bit matrix (label 6) that tells for each pair of
+// Label6, texts under Label66); `classHandlers`, one ClassMessageHandlers per class index
+// (Label6); and `handlerBits`, the bit matrix (Label6) that tells for each pair of
 // message and class whether a component of that class receives the message: bit
 // m * classCount + c for message id m and class index c, so one row is one message over
 // all classes. Deciding whether a component listens costs one multiplication and one bit
@@ -38,7 +38,7 @@
 class MessageTable {
 public:
     using NameToIdMap =
-        std::map<CoreString, int32_t, std::less<>, StlAllocator<std::pair<const CoreString, int32_t>, LabelMessages>>;
+        std::map<CoreString, int32_t, std::less<>, StlAllocator<std::pair<const CoreString, int32_t>, Label6>>;
 
     static MessageTable& Get()
     {
@@ -137,7 +137,7 @@ private:
 
     const TypeRecord* rootType = nullptr;
     DynamicBitArray handlerBits;
-    std::vector<ClassMessageHandlers, StlAllocator<ClassMessageHandlers, LabelMessages>> classHandlers;
+    std::vector<ClassMessageHandlers, StlAllocator<ClassMessageHandlers, Label6>> classHandlers;
     int32_t classCount = 0;
     int32_t messageCount = 0;
     DynamicArray<MessageDescriptor> messages;

@@ -18,7 +18,7 @@
 // reuse these transfers unchanged. The routines are templates over the transfer context, so
 // this library does not depend on the contexts; the contexts' entry points instantiate them.
 //
-// The name is held as a CoreString (text under label 66) until the interned string type
+// The name is held as a CoreString (text under Label66) until the interned string type
 // arrives; the object's own label then takes the text.
 
 #include "core/containers/core_string.h"

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t ListenerPoolBlockSize = 4096;
 constexpr uint32_t ListenerPoolAlignment = 16;
-// Listeners of one object copied on the stack during a walk; longer chains use label 1.
+// Listeners of one object copied on the stack during a walk; longer chains use LabelTempThread.
 constexpr uint32_t InlineListenerWalk = 16;
 
 int32_t runtimeInstanceIdCounter = RuntimeInstanceIdCounterStart;
@@ -34,7 +34,7 @@ BlockPool* ListenerPool()
 {
     if (listenerPool == nullptr) {
         constexpr uint32_t ListenerSize = static_cast<uint32_t>(sizeof(NativeObject::EventListener));
-        listenerPool = NewLabelled<BlockPool>(LabelBlockPool, ListenerSize, ListenerPoolBlockSize, LabelBlockPool,
+        listenerPool = NewLabelled<BlockPool>(Label72, ListenerSize, ListenerPoolBlockSize, Label72,
                                               ListenerPoolAlignment);
         BlockPool::RegisterForShutdown(listenerPool);
     }

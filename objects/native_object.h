@@ -141,7 +141,7 @@ public:
     static void ResetAndAwake(NativeObject* object);
 
     // ---- Listeners (main thread) -----------------------------------------------------------
-    // One registered listener, from the listener pool (4096-byte blocks, LabelBlockPool,
+    // One registered listener, from the listener pool (4096-byte blocks, Label72,
     // alignment 16). Scoped to the object: the event dispatcher's EventListener (runtime/) is
     // another type of the same name.
     struct EventListener {

@@ -61,7 +61,7 @@ void ObjectDeletionThread::Start()
 {
     if (state != nullptr)
         return;
-    void* storage = MemAlloc(sizeof(DeletionThreadState), StateAlignment, LabelObjectDeletion, 0);
+    void* storage = MemAlloc(sizeof(DeletionThreadState), StateAlignment, Label44, 0);
     state = new (storage) DeletionThreadState();
     state->thread.name = ThreadName;
     state->thread.SetPriority(ThreadPriority);
@@ -77,7 +77,7 @@ void ObjectDeletionThread::Stop()
     state->ring.PublishWrite();
     state->thread.WaitForExit(false);
     state->~DeletionThreadState();
-    MemFree(state, LabelObjectDeletion);
+    MemFree(state, Label44);
     state = nullptr;
 }
 

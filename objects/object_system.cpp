@@ -14,8 +14,8 @@ void ObjectSystem::Startup()
     if (IsStarted())
         return;
     TypeRegistry::Create();
-    // The map object under label 50 with alignment 16; its buckets under label 65.
-    void* storage = MemAlloc(sizeof(InstanceIdMap), 16, LabelTypeRecords, 0);
+    // The map object under Label50 with alignment 16; its buckets under Label65.
+    void* storage = MemAlloc(sizeof(InstanceIdMap), 16, Label50, 0);
     InstanceIdMap::instance = new (storage) InstanceIdMap(InstanceIdMap::ExpectedObjectCount);
     NativeObject::RegisterClass();
 }
@@ -24,7 +24,7 @@ void ObjectSystem::Teardown()
 {
     ComponentRelations::Destroy();
     RetainedObjects::Destroy();
-    DeleteLabelled(InstanceIdMap::instance, LabelTypeRecords);
+    DeleteLabelled(InstanceIdMap::instance, Label50);
     InstanceIdMap::instance = nullptr;
     TypeRegistry::Destroy();
 }

@@ -2,7 +2,7 @@
 // PermissionRequestOperation: the asynchronous result of a user permission request, shared
 // by the permission state and the script that asked (objects/user_permissions.h).
 //
-// Ownership: reference counted; made with one reference (label 8); Retain adds one and the
+// Ownership: reference counted; made with one reference (LabelNewDelete); Retain adds one and the
 // last Release destructs and frees it. Two kinds: a pending operation, which the permission
 // state completes when the user answers, and one that is complete from the start (a request
 // refused at once or already granted). Completing runs the script callback (with the target
@@ -29,7 +29,7 @@ public:
         CompletedAtOnce = 1,
     };
 
-    // A new operation with one reference, under label 8.
+    // A new operation with one reference, under LabelNewDelete.
     static PermissionRequestOperation* Create(Kind kind);
 
     void Retain() { references.fetch_add(1, std::memory_order_relaxed); }

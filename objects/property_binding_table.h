@@ -4,7 +4,7 @@
 // property is known only by the CRC-32 of its name (Crc32OfCString) and is read and written
 // through a pair of plain functions.
 //
-// The owner creates the table (label 25, alignment 16) during its class initialisation,
+// The owner creates the table (Label25, alignment 16) during its class initialisation,
 // registers its properties at once and only then registers the table with the animation
 // binding registry; afterwards the table is only read, so nothing locks. Lookups compare
 // hashes, never texts: two names with the same CRC-32 cannot be told apart and the entry
@@ -17,7 +17,6 @@
 
 class alignas(16) PropertyBindingTable final : public PropertyBinding {
 public:
-    static constexpr MemoryLabel Label = 25;
     static constexpr uint32_t Capacity = 16;
 
     // Getter and setter of one property, called with a target of the registered class.

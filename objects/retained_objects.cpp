@@ -12,7 +12,7 @@ constexpr int32_t EmptyKey = 0;
 constexpr int32_t DeletedKey = -1;
 
 struct RetainedMap {
-    DenseHashMap<int32_t, int32_t, IntegerHash, LabelRetainedObjects> counts;
+    DenseHashMap<int32_t, int32_t, IntegerHash, Label128> counts;
 
     RetainedMap()
     {
@@ -21,7 +21,7 @@ struct RetainedMap {
     }
 };
 
-constinit LazyGlobal<RetainedMap> retained{nullptr, LabelRetainedObjects, 16};
+constinit LazyGlobal<RetainedMap> retained{nullptr, Label128, 16};
 
 void MarkAllListener(MarkingContext* context) { RetainedObjects::MarkAll(context); }
 

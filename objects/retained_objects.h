@@ -4,7 +4,7 @@
 // one RetainedObjectHandle holds an object's instance id, the collection marks the object.
 //
 // The counts live in one process-wide dense hash map from instance id to a signed 32-bit
-// count (IntegerHash, empty key 0, deleted key -1, buckets under label 128), made on first
+// count (IntegerHash, empty key 0, deleted key -1, buckets under Label128), made on first
 // use, which also enters RetainedObjects::MarkAll on GlobalCallbacks list 7; Destroy frees
 // it at shut-down. A key is in the map exactly while its count is above 0. Main thread only.
 

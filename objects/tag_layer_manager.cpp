@@ -11,13 +11,13 @@ namespace {
 template <size_t... Index>
 std::array<LabelledString, TagLayerManager::LayerCount> MakeEmptyNames(std::index_sequence<Index...>)
 {
-    return {{((void)Index, LabelledString(TagLayerManager::NameLabel))...}};
+    return {{((void)Index, LabelledString(Label66))...}};
 }
 
 // An owned copy of the text under the manager's name label: map keys and names never borrow.
 LabelledString OwnedName(const char* text, size_t length)
 {
-    LabelledString name(TagLayerManager::NameLabel);
+    LabelledString name(Label66);
     name.Assign(text, static_cast<uint32_t>(length));
     return name;
 }
@@ -26,7 +26,7 @@ LabelledString OwnedName(const char* text, size_t length)
 // allocated and the view never outlives the call.
 LabelledString BorrowedName(const char* text)
 {
-    LabelledString name(TagLayerManager::NameLabel);
+    LabelledString name(Label66);
     if (text != nullptr)
         name.Borrow(text, static_cast<uint32_t>(std::strlen(text)));
     return name;
@@ -34,7 +34,7 @@ LabelledString BorrowedName(const char* text)
 
 const LabelledString& SharedEmptyName()
 {
-    static const LabelledString empty(TagLayerManager::NameLabel);
+    static const LabelledString empty(Label66);
     return empty;
 }
 
@@ -64,9 +64,9 @@ TagLayerManager* TagLayerManager::Get()
 
 TagLayerManager::TagLayerManager(MemoryLabel label, CreateMode mode)
     : GlobalManager(label, mode),
-      tagIdsByName(NewLabelled<TagIdsByName>(MapLabel)),
-      tagNamesById(NewLabelled<TagNamesById>(MapLabel)),
-      layerIdsByName(NewLabelled<LayerIdsByName>(MapLabel)),
+      tagIdsByName(NewLabelled<TagIdsByName>(Label51)),
+      tagNamesById(NewLabelled<TagNamesById>(Label51)),
+      layerIdsByName(NewLabelled<LayerIdsByName>(Label51)),
       layerNames(MakeEmptyNames(std::make_index_sequence<LayerCount>{}))
 {
     ResetToDefaults();
@@ -74,9 +74,9 @@ TagLayerManager::TagLayerManager(MemoryLabel label, CreateMode mode)
 
 TagLayerManager::~TagLayerManager()
 {
-    DeleteLabelled(tagIdsByName, MapLabel);
-    DeleteLabelled(tagNamesById, MapLabel);
-    DeleteLabelled(layerIdsByName, MapLabel);
+    DeleteLabelled(tagIdsByName, Label51);
+    DeleteLabelled(tagNamesById, Label51);
+    DeleteLabelled(layerIdsByName, Label51);
 }
 
 void TagLayerManager::WillDestroy()

@@ -4,9 +4,10 @@
 // list of sorting layers that renderers, sprites and the user interface draw by.
 //
 // What it owns: three ordered maps (tag name -> index, index -> tag name, layer name ->
-// layer), each a heap object under label 51 with its nodes under label 6; the 32 layer names;
-// the sorting layers in draw order. Every name the manager creates is a LabelledString under
-// label 66; map keys order as LabelledString::Less orders them.
+// layer), each a heap object under Label51 with its nodes under Label6; the 32 layer names;
+// the sorting layers in draw order (their array under Label51 too). Every name the manager
+// creates is a LabelledString under Label66; map keys order as LabelledString::Less orders
+// them.
 //
 // Numbers: the built-in tags are 0, 1, 2, 3, 5, 6 and 7 (0 is the tag of an untagged entity,
 // 4 has no built-in tag); the project's tags come from the file and take 20000, 20001, ... in
@@ -88,12 +89,6 @@ public:
     static constexpr int32_t FirstStoredTag = 20000;
     static constexpr int32_t LastStoredTag = 30000;
     static constexpr uint32_t StoredTagCapacity = LastStoredTag - FirstStoredTag + 1;
-
-    // Labels: the map objects, their tree nodes, the names the manager creates. No label is
-    // named for the sorting layer array; it shares the maps' label.
-    static constexpr MemoryLabel MapLabel = LabelFileEntries;
-    static constexpr MemoryLabel MapNodeLabel = LabelMessages;
-    static constexpr MemoryLabel NameLabel = LabelString;
 
     struct BuiltInName {
         int32_t index;
@@ -208,11 +203,11 @@ protected:
 private:
     template <class Key, class Value>
     using OrderedMap =
-        std::map<Key, Value, std::less<Key>, StlAllocator<std::pair<const Key, Value>, MapNodeLabel>>;
+        std::map<Key, Value, std::less<Key>, StlAllocator<std::pair<const Key, Value>, Label6>>;
     using TagIdsByName = OrderedMap<LabelledString, int32_t>;
     using TagNamesById = OrderedMap<int32_t, LabelledString>;
     using LayerIdsByName = OrderedMap<LabelledString, int32_t>;
-    using SortingLayerList = std::vector<SortingLayerRecord, StlAllocator<SortingLayerRecord, MapLabel>>;
+    using SortingLayerList = std::vector<SortingLayerRecord, StlAllocator<SortingLayerRecord, Label51>>;
 
     // Position of the first listed layer with the id or name, or -1.
     int32_t FindSortingLayer(uint32_t uniqueId) const;
@@ -312,7 +307,7 @@ void TagLayerManager::ReadFromStream(Reader& reader)
     }
     SortingLayerList layers;
     layers.reserve(sortingLayerCount);
-    LabelledString name(NameLabel);
+    LabelledString name(Label66);
     for (uint32_t position = 0; position < sortingLayerCount; ++position) {
         ReadText<Swapped>(reader, text);
         const uint32_t uniqueId = ReadWord<Swapped>(reader);
@@ -411,7 +406,7 @@ bool TagLayerManager::ReadSortingLayersByName(ByName& context)
             SortingLayerList layers;
             layers.reserve(static_cast<uint32_t>(count));
             TempString text;
-            LabelledString name(NameLabel);
+            LabelledString name(Label66);
             for (int32_t position = 0; position < count; ++position) {
                 // An element or member the stored tree lacks reads as the empty name / id 0.
                 text.clear();

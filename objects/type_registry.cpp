@@ -188,7 +188,7 @@ TypeRegistryState::~TypeRegistryState()
 {
     // The registry owns its placeholders; nothing refers to them once the objects are gone.
     for (auto& entry : placeholders)
-        DeleteLabelled(entry.second, LabelTypeRecords);
+        DeleteLabelled(entry.second, Label50);
 }
 
 TypeRegistryState* GetTypeRegistryState() { return registry; }
@@ -196,12 +196,12 @@ TypeRegistryState* GetTypeRegistryState() { return registry; }
 void TypeRegistry::Create()
 {
     if (registry == nullptr)
-        registry = NewLabelled<TypeRegistryState>(LabelTypeRecords);
+        registry = NewLabelled<TypeRegistryState>(Label50);
 }
 
 void TypeRegistry::Destroy()
 {
-    DeleteLabelled(registry, LabelTypeRecords);
+    DeleteLabelled(registry, Label50);
     registry = nullptr;
 }
 
@@ -447,7 +447,7 @@ const TypeRecord* TypeRegistry::GetPlaceholder(int32_t persistentId)
             return found->second;
     }
     RWLockWriteScope writing(registry->placeholderLock);
-    TypeRecord* fresh = NewLabelled<TypeRecord>(LabelTypeRecords);
+    TypeRecord* fresh = NewLabelled<TypeRecord>(Label50);
     fresh->name = PlaceholderClassName;
     fresh->classNamespace = "";
     fresh->persistentId = persistentId;
@@ -455,7 +455,7 @@ const TypeRecord* TypeRegistry::GetPlaceholder(int32_t persistentId)
     // Another thread may have made one meanwhile; its record is the one kept.
     auto inserted = registry->placeholders.insert(TypeRegistryState::ByIdMap::value_type(persistentId, fresh));
     if (!inserted.second)
-        DeleteLabelled(fresh, LabelTypeRecords);
+        DeleteLabelled(fresh, Label50);
     return inserted.first->second;
 }
 

@@ -2,10 +2,10 @@
 // TypeRegistry: every class of object (and the twelve non-object value types) registered by
 // its TypeRecord, numbered so that "X derives from B" is one unsigned comparison.
 //
-// What it owns: the maps by persistent id and by name (DenseHashMap, buckets under label 6),
+// What it owns: the maps by persistent id and by name (DenseHashMap, buckets under Label6),
 // the per-id range tables, the table of records by class index, the class callbacks and the
 // placeholder records made for ids that no class registered. The registry object itself is
-// under label 50, created by ObjectSystem::Startup and freed by ObjectSystem::Teardown.
+// under Label50, created by ObjectSystem::Startup and freed by ObjectSystem::Teardown.
 //
 // Life: classes register (RegisterCoreClasses, then the module static initialisers) before
 // any object exists; Finalise numbers them depth first, children ordered by name, the

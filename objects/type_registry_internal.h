@@ -19,25 +19,25 @@ struct ClassCallbacks {
 };
 
 struct TypeRegistryState {
-    using ByIdMap = DenseHashMap<int32_t, TypeRecord*, ClassIdHash, LabelMessages>;
-    using ByNameMap = DenseHashMap<const char*, TypeRecord*, ClassNameHash, LabelMessages, ClassNameEqual>;
+    using ByIdMap = DenseHashMap<int32_t, TypeRecord*, ClassIdHash, Label6>;
+    using ByNameMap = DenseHashMap<const char*, TypeRecord*, ClassNameHash, Label6, ClassNameEqual>;
     static constexpr int32_t EmptyIdKey = -1;
 
     TypeRegistryState();
     ~TypeRegistryState();
 
     uint32_t maxPersistentId = 0;
-    DynamicArray<ClassRange> rangeById{LabelTypeRecords};
-    DynamicArray<ClassRange> rangeByNonObjectId{LabelTypeRecords};
+    DynamicArray<ClassRange> rangeById{Label50};
+    DynamicArray<ClassRange> rangeByNonObjectId{Label50};
     // recordsByIndex: the number of numbered classes, then the record of each class index.
     uint32_t numberedClassCount = 0;
     TypeRecord* recordsByIndex[TypeRegistry::MaxClassCount] = {};
     // Indexed by persistent id; an entry is non-zero only for a class that passed a callback.
-    std::vector<ClassCallbacks, StlAllocator<ClassCallbacks, LabelMessages>> callbacks;
+    std::vector<ClassCallbacks, StlAllocator<ClassCallbacks, Label6>> callbacks;
     ByNameMap byName;
     ByIdMap byId;
     RWLock placeholderLock;
-    ByIdMap placeholders;  // under placeholderLock; the records are owned (label 50)
+    ByIdMap placeholders;  // under placeholderLock; the records are owned (Label50)
 };
 
 // The registry's state, null outside ObjectSystem::Startup .. Teardown.

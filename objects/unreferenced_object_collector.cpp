@@ -94,7 +94,7 @@ bool UnreferencedObjectCollector::IsLeafClass(int32_t classId)
     return std::find(std::begin(LeafClasses), std::end(LeafClasses), classId) != std::end(LeafClasses);
 }
 
-UnreferencedObjectCollector::UnreferencedObjectCollector() : records(LabelTempThread), rootQueue(LabelTempArray)
+UnreferencedObjectCollector::UnreferencedObjectCollector() : records(LabelTempThread), rootQueue(Label68)
 {
     candidateIndex.set_empty_key(CandidateEmptyKey);
     candidateIndex.set_deleted_key(CandidateDeletedKey);
@@ -245,8 +245,8 @@ void UnreferencedObjectCollector::ProcessQueue(MarkingContext& context)
 
 uint32_t UnreferencedObjectCollector::Unload()
 {
-    DynamicArray<int32_t> unloaded(LabelTempArray);
-    DynamicArray<int32_t> behaviours(LabelTempArray);
+    DynamicArray<int32_t> unloaded(Label68);
+    DynamicArray<int32_t> behaviours(Label68);
     for (const ObjectRecord& record : records) {
         if (record.IsMarked())
             continue;

@@ -89,7 +89,7 @@ public:
 
 private:
     friend class UnreferencedObjectCollector;
-    explicit MarkingContext(UnreferencedObjectCollector& owner) : collector(owner), stack(LabelTempArray) {}
+    explicit MarkingContext(UnreferencedObjectCollector& owner) : collector(owner), stack(Label68) {}
 
     void* livenessWalk = nullptr;
     UnreferencedObjectCollector& collector;

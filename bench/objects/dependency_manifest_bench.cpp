@@ -26,7 +26,7 @@ struct Graph {
         CommonStringSet::Create();
         for (int32_t entry = 0; entry < EntryCount; ++entry) {
             names.push_back(FormatString("assets/entry_%05d.asset", entry));
-            manifest.entryNames.Insert(entry, InternedString()).second.Assign(names.back().c_str(), LabelString);
+            manifest.entryNames.Insert(entry, InternedString()).second.Assign(names.back().c_str(), Label66);
             DependencyManifest::EntryInfo& info = manifest.GetOrAddInfo(entry);
             std::vector<int>& edges = adjacency.emplace_back();
             for (int32_t slot = 0; slot < DependenciesPerEntry; ++slot) {

@@ -23,8 +23,6 @@ namespace {
 // The single-float binding of the local z, registered for class 224 with binding kind 28.
 class alignas(16) AnchoredZBinding final : public PropertyBinding {
 public:
-    static constexpr MemoryLabel Label = 25;
-
     bool BindByName(const CoreString& attributeName, uint8_t flags, AnimationBindingRecord& record) override
     {
         (void)flags;
@@ -75,14 +73,14 @@ void InitialiseAnchoredTransformClass()
     MessageTable::Get().RegisterHandler(AnchoredTransform::typeRecord, TransformChangedMessage,
                                         &HandleTransformChanged,
                                         GetNonObjectTypeRecord(NonObjectTypeId::Integer));
-    zBinding = NewLabelled<AnchoredZBinding>(AnchoredZBinding::Label);
+    zBinding = NewLabelled<AnchoredZBinding>(Label25);
     if (AnimationBindingRegistry* registry = GetAnimationInterface())
         registry->RegisterGenericBinding(AnchoredTransform::PersistentId, AnchoredTransform::ZBindingKind, zBinding);
 }
 
 void CleanupAnchoredTransformClass()
 {
-    DeleteLabelled(zBinding, AnchoredZBinding::Label);
+    DeleteLabelled(zBinding, Label25);
     zBinding = nullptr;
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr MemoryLabel NotifierLabel = LabelCoreRecords;
-
 TransformChangeNotifier* globalNotifier = nullptr;
 
 }  // namespace
@@ -17,7 +15,7 @@ TransformChangeNotifier* globalNotifier = nullptr;
 TransformChangeNotifier* TransformChangeNotifier::Create()
 {
     Destroy();
-    void* memory = MemAlloc(sizeof(TransformChangeNotifier), alignof(TransformChangeNotifier), NotifierLabel, 0);
+    void* memory = MemAlloc(sizeof(TransformChangeNotifier), alignof(TransformChangeNotifier), LabelCoreRecords, 0);
     globalNotifier = new (memory) TransformChangeNotifier();
     return globalNotifier;
 }
@@ -41,7 +39,7 @@ void TransformChangeNotifier::Destroy()
     if (globalNotifier == nullptr)
         return;
     globalNotifier->~TransformChangeNotifier();  // the list frees its own buffer, with its label
-    MemFree(globalNotifier, NotifierLabel);
+    MemFree(globalNotifier, LabelCoreRecords);
     globalNotifier = nullptr;
 }
 

@@ -40,14 +40,14 @@ enum class TransformChangeFlag : uint32_t {
 constexpr uint32_t TransformChangeByteMask = 0x3f;
 
 struct alignas(16) TransformChangeNotifier {
-    DynamicArray<TransformHierarchy*> changed{LabelTempArray};
+    DynamicArray<TransformHierarchy*> changed{Label68};
     uint32_t kindMasks[TransformChangeKindCount] = {};  // position, rotation, scale, storage, children, 0x20
     uint32_t usedBits = 0;
     uint32_t maskedBits = 0;  // bits whose pending changes alone never queue a hierarchy
     uint32_t pollBitMask = 0;
 
-    // Allocates the instance (label 5) with an empty list and zero masks and stores it in the
-    // global slot (an existing one is destroyed first).
+    // Allocates the instance (LabelCoreRecords) with an empty list and zero masks and stores it
+    // in the global slot (an existing one is destroyed first).
     static TransformChangeNotifier* Create();
     // Allocates the transform system's own poll bit (kinds position, rotation and scale) and
     // makes it the only masked bit. Answers the bit index, -1 when none is left.

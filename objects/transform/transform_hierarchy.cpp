@@ -13,8 +13,6 @@ using namespace TransformSimd;
 
 namespace {
 
-constexpr MemoryLabel HierarchyLabel = LabelCoreRecords;
-
 void PlanNested(CombinedAllocation& plan, int32_t header, size_t fieldOffset, uint32_t elementSize, uint32_t count,
                 uint32_t alignment)
 {
@@ -73,7 +71,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     PlanNested(plan, header, offsetof(TransformHierarchy, interestBits), sizeof(uint32_t), capacity, 4);
     PlanNested(plan, header, offsetof(TransformHierarchy, next), sizeof(int32_t), capacity, 4);
     PlanNested(plan, header, offsetof(TransformHierarchy, prev), sizeof(int32_t), capacity, 4);
-    if (plan.Allocate(HierarchyLabel) == nullptr)
+    if (plan.Allocate(LabelCoreRecords) == nullptr)
         return nullptr;
 
     hierarchy->capacity = capacity;
@@ -96,7 +94,7 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
     if (hierarchy == nullptr)
         return;
     TransformChangeNotifier::Dequeue(hierarchy);
-    MemFree(hierarchy, HierarchyLabel);  // the header opens the block
+    MemFree(hierarchy, LabelCoreRecords);  // the header opens the block
 }
 
 void TransformHierarchy::SetMessageBit(int32_t index, bool value)

@@ -1,6 +1,6 @@
 #pragma once
 // TransformHierarchy: the local poses, parent links and change bookkeeping of one tree of
-// transforms, as parallel arrays indexed by node slot in one block (memory label 5, alignment
+// transforms, as parallel arrays indexed by node slot in one block (LabelCoreRecords, alignment
 // 16). Slot 0 is the root; a hierarchy never holds more than one tree.
 //
 // Invariants:

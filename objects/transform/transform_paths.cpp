@@ -107,7 +107,7 @@ Transform* Transform::FindRootByPath(const char* path)
 CoreString Transform::BuildPath(const Transform* transform, const Transform* stopAt)
 {
     // Collect upwards, then join downwards.
-    DynamicArray<const Transform*> chain(LabelTempArray);
+    DynamicArray<const Transform*> chain(Label68);
     for (const Transform* step = transform; step != nullptr && step != stopAt; step = step->parent)
         chain.PushBack(step);
     CoreString text;

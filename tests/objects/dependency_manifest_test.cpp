@@ -47,7 +47,7 @@ protected:
     void AddEntry(int32_t index, const char* name, uint8_t hashSeed, std::initializer_list<int32_t> dependencies)
     {
         if (name != nullptr)
-            manifest->entryNames.Insert(index, InternedString()).second.Assign(name, LabelString);
+            manifest->entryNames.Insert(index, InternedString()).second.Assign(name, Label66);
         DependencyManifest::EntryInfo& info = manifest->GetOrAddInfo(index);
         info.hash = HashOf(hashSeed);
         info.dependencies.assign(dependencies.begin(), dependencies.end());
@@ -62,7 +62,7 @@ protected:
         AddEntry(2, "c/d", 30, {1});
         AddEntry(3, "e", 40, {0});
         AddEntry(4, "f", 50, {9});
-        manifest->entryNames.Insert(5, InternedString()).second.Assign("alone", LabelString);
+        manifest->entryNames.Insert(5, InternedString()).second.Assign("alone", Label66);
     }
 
     EngineTestStartup startup;

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<Entity*> ActiveWithTag(int32_t tag)
 {
-    DynamicArray<Entity*> found(LabelTempArray);
+    DynamicArray<Entity*> found(Label68);
     FindActiveEntitiesWithTag(tag, found);
     return std::vector<Entity*>(found.begin(), found.end());
 }

@@ -39,7 +39,7 @@ protected:
 TEST_F(EntityHierarchyTest, CollectingWalksTheSubtreeDepthFirst)
 {
     Tree tree = MakeTree();
-    DynamicArray<Component*> found(LabelTempArray);
+    DynamicArray<Component*> found(Label68);
     tree.root->GetEntity()->CollectComponentsOfClassIdInHierarchy(Probe::PersistentId, found);
     EXPECT_EQ(ToVector(found),
               (std::vector<Component*>{ProbeOf(tree.root), ProbeOf(tree.a), ProbeOf(tree.b), ProbeOf(tree.c)}));

@@ -257,7 +257,7 @@ TEST_F(EntityTest, ComponentQueriesScanThePairsInListOrder)
          {Case{Probe::PersistentId, 3}, Case{ProbeChild::PersistentId, 2}, Case{Component::PersistentId, 4},
           Case{Quiet::PersistentId, 1}, Case{999, 0}, Case{-5, 0}, Case{Entity::PersistentId, 0}}) {
         EXPECT_EQ(entity->CountComponentsDerivedFrom(c.classId), c.count) << c.classId;
-        DynamicArray<Component*> collected(LabelTempArray);
+        DynamicArray<Component*> collected(Label68);
         entity->CollectComponentsOfClassId(c.classId, collected);
         EXPECT_EQ(collected.Size(), static_cast<uint32_t>(c.count)) << c.classId;
     }

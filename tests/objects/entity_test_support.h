@@ -209,7 +209,7 @@ protected:
 
     static void DestroyAllObjects()
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         FindObjectIdsOfType(NativeObject::typeRecord, ids, false);
         for (const int32_t id : ids)
             DestroyObjectById(id);

@@ -31,7 +31,7 @@ bool MapVisits(int32_t id)
 TEST_F(InstanceIdMapTest, TheMapIsSizedFor131072IdsAndDoesNotRehashWhileTheyEnter)
 {
     // A map of its own, so that the entries need not be objects.
-    auto* map = NewLabelled<InstanceIdMap>(LabelTypeRecords, InstanceIdMap::ExpectedObjectCount);
+    auto* map = NewLabelled<InstanceIdMap>(Label50, InstanceIdMap::ExpectedObjectCount);
     const size_t buckets = map->Entries().bucket_count();
     EXPECT_EQ(buckets, InstanceIdMap::Get()->Entries().bucket_count());
     EXPECT_GT(buckets / 2, size_t(InstanceIdMap::ExpectedObjectCount));
@@ -41,7 +41,7 @@ TEST_F(InstanceIdMapTest, TheMapIsSizedFor131072IdsAndDoesNotRehashWhileTheyEnte
         ASSERT_TRUE(map->Insert(id * 2, object));
     EXPECT_EQ(map->Entries().bucket_count(), buckets);
     EXPECT_EQ(map->Size(), InstanceIdMap::ExpectedObjectCount);
-    DeleteLabelled(map, LabelTypeRecords);
+    DeleteLabelled(map, Label50);
 }
 
 TEST_F(InstanceIdMapTest, ADestroyedObjectIsSkippedByIterationAndFindsNothing)
@@ -158,21 +158,21 @@ TEST_F(InstanceIdMapTest, SortedQueriesPutRunTimeObjectsFirst)
     Widget* runtimeA = MakeWidget();
     Widget* runtimeB = MakeWidget();
 
-    DynamicArray<NativeObject*> objects(LabelTempArray);
+    DynamicArray<NativeObject*> objects(Label68);
     InstanceIdMap::FindObjectsOfType(Widget::typeRecord, objects, true);
     EXPECT_EQ(std::vector<NativeObject*>(objects.begin(), objects.end()),
               (std::vector<NativeObject*>{runtimeB, runtimeA, gadget, fileA}));
 
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     FindObjectIdsOfType(Widget::typeRecord, ids, true);
     EXPECT_EQ(Ids(ids), (std::vector<int32_t>{runtimeB->GetInstanceId(), runtimeA->GetInstanceId(), 910, 920}));
 
-    DynamicArray<int32_t> gadgets(LabelTempArray);
+    DynamicArray<int32_t> gadgets(Label68);
     FindObjectIdsOfType(Gadget::typeRecord, gadgets, false);
     EXPECT_EQ(Ids(gadgets), std::vector<int32_t>{910});
 
     // A class without live objects leaves the output as it was.
-    DynamicArray<int32_t> untouched(LabelTempArray);
+    DynamicArray<int32_t> untouched(Label68);
     untouched.PushBack(42);
     FindObjectIdsOfType(AbstractPart::typeRecord, untouched, true);
     EXPECT_EQ(Ids(untouched), std::vector<int32_t>{42});
@@ -186,13 +186,13 @@ TEST_F(InstanceIdMapTest, FindObjectIdsOfAnyTypeListsEachObjectOnce)
 {
     Widget* widget = MakeWidget(930);
     NativeObject* gadget = ProduceObject(&Gadget::typeRecord, 932, LabelCoreRecords, CreateMode::Normal);
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     FindObjectIdsOfAnyType(ids, {&Gadget::typeRecord, &Widget::typeRecord});
     std::vector<int32_t> found = Ids(ids);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<int32_t>{930, 932}));
 
-    DynamicArray<int32_t> onlyGadgets(LabelTempArray);
+    DynamicArray<int32_t> onlyGadgets(Label68);
     FindObjectIdsOfAnyType(onlyGadgets, {&Gadget::typeRecord, nullptr, &Widget::typeRecord});
     EXPECT_EQ(Ids(onlyGadgets), std::vector<int32_t>{932});
     NativeObject::Destroy(widget);

@@ -211,7 +211,7 @@ protected:
         EngineTestStartupOptions options;
         options.registerClasses = &RegisterTestClasses;
         startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
-        queue.Init(LabelTempArray);
+        queue.Init(Label68);
     }
     void TearDown() override
     {
@@ -390,9 +390,9 @@ TEST_F(LoadQueueTest, InitReserveAndReleaseManageTheBucketStorage)
     // Init over a filled queue frees what it held (the leak checker sees the rest), and a
     // queue destroyed while filled frees its buckets.
     MakeAndAdd<Plain>();
-    queue.Init(LabelTempArray);
+    queue.Init(Label68);
     EXPECT_EQ(queue.GetBucket(LoadBucket::PlainObjects).Capacity(), 0u);
-    EXPECT_EQ(queue.GetBucket(LoadBucket::PlainObjects).Label(), LabelTempArray);
+    EXPECT_EQ(queue.GetBucket(LoadBucket::PlainObjects).Label(), Label68);
     LoadQueue discarded;
     discarded.Init(LabelCoreRecords);
     EXPECT_TRUE(discarded.Add(Make<FakeTexture>()));
@@ -428,7 +428,7 @@ TEST_F(LoadQueueTest, AQueueKeepsTheBucketOfAClassForOneFillAndAsksAgainAfterIni
     MakeAndAdd<FakeShader>();
     EXPECT_EQ(queue.GetBucket(LoadBucket::Shaders).Size(), 3u);
 
-    queue.Init(LabelTempArray);
+    queue.Init(Label68);
     MakeAndAdd<FakeShader>();
     EXPECT_EQ(queue.GetBucket(LoadBucket::Materials).Size(), 1u);
     EXPECT_EQ(queue.GetBucket(LoadBucket::Shaders).Size(), 0u);
@@ -548,7 +548,7 @@ TEST_F(LoadQueueTest, ScriptBehavioursGoBySmallerExecutionOrderThenLargerInstanc
 
     // With the bridge's orders.
     Calls().clear();
-    queue.Init(LabelTempArray);
+    queue.Init(Label68);
     InstallFakeBridge();
     NativeObject* late = Make<FakeScriptBehaviour>();
     ExecutionOrders()[second->GetInstanceId()] = -10;

@@ -21,7 +21,7 @@ using NativeObjectTest = ObjectSystemTest;
 
 TEST_F(NativeObjectTest, AConstructedObjectCarriesItsLabelAndAnUnsetClassIndex)
 {
-    for (MemoryLabel label : {LabelCoreRecords, LabelString, MemoryLabel(640)}) {
+    for (MemoryLabel label : {LabelCoreRecords, Label66, RuntimeLabel(640)}) {
         NativeObject* object = Widget::typeRecord.factory(label, CreateMode::ForLoading);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->GetWord(), (static_cast<uint32_t>(label) & 0x7FFu) | 0xFFE00000u);

@@ -125,20 +125,20 @@ TEST_F(TypeRegistryTest, FindDerivedClassIdsListsConcreteDescendantsOrTheClassFi
     RegisterRecord(polygon, &shape, "Polygon", 333, &ReturnZero, ClassFlagAbstract);
     TypeRegistry::Finalise();
 
-    DynamicArray<int32_t> concrete(LabelTempArray);
+    DynamicArray<int32_t> concrete(Label68);
     TypeRegistry::FindDerivedClassIds(330, concrete, 1);
     EXPECT_EQ(std::vector<int32_t>(concrete.begin(), concrete.end()), (std::vector<int32_t>{331, 334, 332}));
 
-    DynamicArray<int32_t> all(LabelTempArray);
+    DynamicArray<int32_t> all(Label68);
     TypeRegistry::FindDerivedClassIds(330, all, 0);
     EXPECT_EQ(std::vector<int32_t>(all.begin(), all.end()), (std::vector<int32_t>{330, 331, 333, 334, 332}));
 
-    DynamicArray<const TypeRecord*> records(LabelTempArray);
+    DynamicArray<const TypeRecord*> records(Label68);
     TypeRegistry::FindDerivedRecords(polygon, records, 0);
     EXPECT_EQ(std::vector<const TypeRecord*>(records.begin(), records.end()),
               (std::vector<const TypeRecord*>{&polygon, &triangle}));
 
-    DynamicArray<int32_t> none(LabelTempArray);
+    DynamicArray<int32_t> none(Label68);
     TypeRegistry::FindDerivedClassIds(250, none, 0);
     EXPECT_EQ(none.Size(), 0u);
 }

@@ -53,7 +53,7 @@ protected:
     }
     static uint32_t CountPrompts()
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         FindObjectIdsOfType(PermissionPrompt::typeRecord, ids, false);
         return ids.Size();
     }

@@ -26,7 +26,7 @@ void RunModuleList(int32_t list)
 // already be gone (DestroyObjectById skips those).
 void DestroyLiveObjects()
 {
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     for (const auto& [instanceId, object] : InstanceIdMap::Get()->Entries())
         ids.PushBack(instanceId);
     for (const int32_t instanceId : ids)
