@@ -29,8 +29,8 @@ bool File::OpenEntry(const FileEntry& source, FileOpenMode openMode, uint32_t fl
 {
     Close();
     position = 0;
-    entry = NewLabelled<FileEntry>(LabelFileEntries, source);
-    handle = NewLabelled<FileHandle>(LabelFileEntries);
+    entry = NewLabelled<FileEntry>(Label51, source);
+    handle = NewLabelled<FileHandle>(Label51);
     path = source.path;
     const int32_t attempts = (flags & FileOpenFlagRetry) != 0 ? FileOpenAttempts : 1;
     for (int32_t attempt = 0; attempt < attempts; ++attempt) {
@@ -75,8 +75,8 @@ bool File::Close()
         closed = false;
         ReportAt(FormatString("Could not close the file '%s'", path.c_str()).c_str(), ReportMode::Error);
     }
-    DeleteLabelled(handle, LabelFileEntries);
-    DeleteLabelled(entry, LabelFileEntries);
+    DeleteLabelled(handle, Label51);
+    DeleteLabelled(entry, Label51);
     handle = nullptr;
     entry = nullptr;
     mode = FileOpenMode::Read;

@@ -1,6 +1,6 @@
 #pragma once
 // File: an open file with a position, over a FileEntry and a FileHandle that it keeps
-// under label 51. Not locked: one thread at a time.
+// under Label51. Not locked: one thread at a time.
 
 #include <cstdint>
 

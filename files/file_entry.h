@@ -1,6 +1,6 @@
 #pragma once
 // FileEntry: a path of the file system bound to the handler that serves it. A value type,
-// mostly used on the stack (the File object keeps its entries under label 51).
+// mostly used on the stack (the File object keeps its entries under Label51).
 //
 // Setting the path copies it (at most FileEntryPathMaxLength characters), turns every '\'
 // into '/' and asks the file-system manager for the serving handler, which then attaches

@@ -1,7 +1,7 @@
 #pragma once
 // FileHandle: an opened entry. Its reads and writes forward to the accessor of the entry
 // it holds; without an accessor they answer false or 0. The File object keeps handles
-// under label 51. Destroying an open handle closes it.
+// under Label51. Destroying an open handle closes it.
 
 #include <cstdint>
 

@@ -6,7 +6,6 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
-#include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 
 namespace {
@@ -26,19 +25,19 @@ void FileReadThread::Create()
 {
     if (instance != nullptr)
         return;
-    instance = NewLabelled<FileReadThread>(LabelFileSystem);
+    instance = NewLabelled<FileReadThread>(Label54);
 }
 
 void FileReadThread::Destroy()
 {
-    DeleteLabelled(instance, LabelFileSystem);
+    DeleteLabelled(instance, Label54);
     instance = nullptr;
 }
 
 bool FileReadThread::IsCreated() { return instance != nullptr; }
 FileReadThread& FileReadThread::Get() { return *instance; }
 
-FileReadThread::FileReadThread() : pending(LabelTempArray)
+FileReadThread::FileReadThread() : pending(Label68)
 {
     pending.Reserve(BatchReserve);
     thread.name = FileReadThreadName;
@@ -51,7 +50,7 @@ FileReadThread::~FileReadThread()
     wake.Release();
     thread.WaitForExit(true);
     // Every request left pending is completed, or its waiter would block for ever.
-    DynamicArray<FileReadRequest*> left(LabelFileSystem);
+    DynamicArray<FileReadRequest*> left(Label54);
     TakePending(left);
     for (FileReadRequest* request : left)
         Complete(*request, FileReadStateFailed);
@@ -117,7 +116,7 @@ CoreString FileReadThread::CachedPath(uint32_t slot)
 void* FileReadThread::ThreadProcedure(void* self)
 {
     auto& reader = *static_cast<FileReadThread*>(self);
-    DynamicArray<FileReadRequest*> batch(LabelFileSystem);
+    DynamicArray<FileReadRequest*> batch(Label54);
     batch.Reserve(BatchReserve);
     while (!reader.thread.IsQuitRequested()) {
         reader.WaitForWork();

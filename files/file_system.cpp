@@ -32,7 +32,7 @@ CoreString PathToAbsolute(const char* path)
 
 FileSystem::FileSystem() : currentDirectory(ProcessCurrentDirectory())
 {
-    nativeHandler = NewLabelled<NativeFileSystemHandler>(LabelFileSystem);
+    nativeHandler = NewLabelled<NativeFileSystemHandler>(Label54);
     defaultHandler = nativeHandler;
     memoryFileSystem = CreateManagerMemoryFileSystem();
 }
@@ -41,22 +41,22 @@ FileSystem::~FileSystem()
 {
     defaultHandler = nativeHandler;
     DestroyDataArchiveMount(dataArchive);
-    DeleteLabelled(memoryFileSystem, LabelFileSystem);
-    DeleteLabelled(nativeHandler, LabelFileSystem);
+    DeleteLabelled(memoryFileSystem, Label54);
+    DeleteLabelled(nativeHandler, Label54);
 }
 
 void FileSystem::Create()
 {
     if (instance != nullptr)
         return;
-    instance = NewLabelled<FileSystem>(LabelFileSystem);
+    instance = NewLabelled<FileSystem>(Label54);
     GetFileSystemSlots().CreateDirectoryRecursive = &CreateDirectoryRecursiveSlot;
 }
 
 void FileSystem::Destroy()
 {
     GetFileSystemSlots().CreateDirectoryRecursive = nullptr;
-    DeleteLabelled(instance, LabelFileSystem);
+    DeleteLabelled(instance, Label54);
     instance = nullptr;
 }
 

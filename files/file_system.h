@@ -1,7 +1,7 @@
 #pragma once
 // FileSystem: the file-system manager and the path-level file utilities over it.
 //
-// The manager (one per process, label 54, created at start-up and destroyed in the final
+// The manager (one per process, Label54, created at start-up and destroyed in the final
 // teardown) finds the handler that serves a path: the mounted handlers, the most recently
 // mounted first, and then the default handler, which is the native handler over the
 // operating system's files. It resolves paths to their full form, keeps the data folder
@@ -26,13 +26,13 @@
 #include "core/base/rw_lock.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
+#include "core/memory/memory_label.h"
 #include "files/archive/archive_data_mount.h"
-#include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 
 class NativeFileSystemHandler;
 
-using CoreStringSet = std::set<CoreString, std::less<CoreString>, StlAllocator<CoreString, LabelString>>;
+using CoreStringSet = std::set<CoreString, std::less<CoreString>, StlAllocator<CoreString, Label66>>;
 
 // How FileSystem::ListIntoNameSet names the entries it adds.
 enum class ListNameMode : int32_t {
@@ -155,9 +155,9 @@ private:
 
     FileSystemHandler* defaultHandler = nullptr;
     NativeFileSystemHandler* nativeHandler = nullptr;
-    FileSystemHandler* memoryFileSystem = nullptr;  // owned, label 54
+    FileSystemHandler* memoryFileSystem = nullptr;  // owned, Label54
     DataArchiveMount dataArchive;                  // owned; empty until MountDataArchive
-    DynamicArray<FileSystemHandler*> mountList{LabelFileSystem};
+    DynamicArray<FileSystemHandler*> mountList{Label54};
     RWLock mountLock;  // guards mountList; held only for the walk, never while a handler works
     Mutex memoryFileSystemLock;  // guards memoryFileSystemUsers
     uint32_t memoryFileSystemUsers = 0;

@@ -26,7 +26,7 @@
 #include "files/file_entry.h"
 #include "files/file_time.h"
 
-// One record of a directory enumeration (DynamicArray under label 68, 8-byte aligned).
+// One record of a directory enumeration (DynamicArray under Label68, 8-byte aligned).
 struct EnumeratedEntry {
     char path[FileEntryPathCapacity];  // the entry's full path, NUL-terminated
     uint64_t time;                     // FileTime ticks of the last change, 0 when unknown

@@ -158,7 +158,7 @@ bool FileSystem::ListIntoNameSet(const char* path, bool recursive, CoreStringSet
 {
     if (!IsCreated())
         return true;
-    DynamicArray<EnumeratedEntry> entries(LabelTempArray);
+    DynamicArray<EnumeratedEntry> entries(Label68);
     Get().Enumerate(PathToAbsolute(path).c_str(), entries, recursive, 0);
     const CoreString dataFolder = GetDataFolder();
     const char* prefix = nameMode == ListNameMode::StripDataFolder ? dataFolder.c_str()

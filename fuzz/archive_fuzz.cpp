@@ -16,7 +16,6 @@
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_format.h"
 #include "files/file_handle.h"
-#include "files/file_memory_labels.h"
 #include "files/streams/memory_stream.h"
 
 namespace {
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     {
         FileEntry entry;
-        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
+        MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
         FileHandle handle;
         if (handle.Open(entry, FileOpenMode::Read, 0)) {
             ArchiveInput input(handle, 0);
@@ -41,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FileEntry entry;
-    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
-    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
+    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(Label54);
     const int32_t result = archive->MountEntry(entry, 0);
     if (result != 0 && result != 1 && result != -1)
         std::abort();

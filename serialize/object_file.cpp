@@ -10,7 +10,6 @@
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
 #include "files/cache/file_read_cache.h"
-#include "files/file_memory_labels.h"
 #include "files/streams/whole_file_buffer.h"
 #include "objects/native_object.h"
 #include "serialize/field_tree.h"
@@ -68,7 +67,7 @@ ObjectFile::~ObjectFile()
     for (ExternalReference* block : externalBlocks)
         MemFree(block, LabelObjectFile);
     if (ownsProvider)
-        DeleteLabelled(provider, LabelFileSystem);
+        DeleteLabelled(provider, Label54);
 }
 
 void ObjectFile::Retain() { referenceCount.fetch_add(1, std::memory_order_relaxed); }
@@ -88,7 +87,7 @@ int32_t ObjectFile::Open(const char* path, WholeFileBuffer* const* files, uint32
 {
     if (files != nullptr)
         std::copy(files, files + SideFileCount, sideFiles);
-    FileReadCache* cache = NewLabelled<FileReadCache>(LabelFileSystem, path, blockSize);
+    FileReadCache* cache = NewLabelled<FileReadCache>(Label54, path, blockSize);
     const int32_t result = OpenOver(*cache, openFlags, start, length);
     ownsProvider = true;
     return result;

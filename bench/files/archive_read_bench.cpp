@@ -18,7 +18,7 @@ namespace {
 
 ArchiveFileSystem* OpenArchive()
 {
-    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(Label54);
     archive->Mount(ArchiveBenchArchivePath().c_str(), 0);
     return archive;
 }

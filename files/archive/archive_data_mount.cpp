@@ -15,13 +15,13 @@ bool MountDataArchive(FileSystemHandler& nativeHandler, const char* prefix, cons
         LogInfo("The data archive is mounted already; %s is not mounted", archivePath);
         return false;
     }
-    MountedArchiveRegistry* registry = NewLabelled<MountedArchiveRegistry>(LabelFileSystem, prefix);
+    MountedArchiveRegistry* registry = NewLabelled<MountedArchiveRegistry>(Label54, prefix);
     if (!registry->MountArchive(archivePath, "")) {
         LogInfo("The data archive %s could not be mounted", archivePath);
-        DeleteLabelled(registry, LabelFileSystem);
+        DeleteLabelled(registry, Label54);
         return false;
     }
-    HandlerStack* stack = NewLabelled<HandlerStack>(LabelFileSystem);
+    HandlerStack* stack = NewLabelled<HandlerStack>(Label54);
     stack->Add(&nativeHandler);
     stack->Add(registry);
     mount.registry = registry;
@@ -31,7 +31,7 @@ bool MountDataArchive(FileSystemHandler& nativeHandler, const char* prefix, cons
 
 void DestroyDataArchiveMount(DataArchiveMount& mount)
 {
-    DeleteLabelled(mount.stack, LabelFileSystem);
-    DeleteLabelled(mount.registry, LabelFileSystem);
+    DeleteLabelled(mount.stack, Label54);
+    DeleteLabelled(mount.registry, Label54);
     mount = DataArchiveMount{};
 }

@@ -12,8 +12,8 @@ class HandlerStack;
 class MountedArchiveRegistry;
 
 struct DataArchiveMount {
-    MountedArchiveRegistry* registry = nullptr;  // label 54
-    HandlerStack* stack = nullptr;                // label 54
+    MountedArchiveRegistry* registry = nullptr;  // Label54
+    HandlerStack* stack = nullptr;                // Label54
 };
 
 // Stops (false) when the archive path has no handler or does not exist. A mount that

@@ -15,13 +15,13 @@
 struct ArchiveBlockReader {
     int32_t block = -1;
     uint32_t chunkStart = 0;  // offset within the block of output[0]
-    DynamicArray<uint8_t> output{LabelFileSystem};
+    DynamicArray<uint8_t> output{Label54};
     std::atomic<int32_t> readers{0};
     std::atomic<int32_t> busy{0};
     uint32_t stamp = 0;
     void* decoderState = nullptr;
     uint32_t stateCodec = 0;
-    DynamicArray<uint8_t> input{LabelFileSystem};
+    DynamicArray<uint8_t> input{Label54};
     uint32_t inputConsumed = 0;
     uint32_t compressedRead = 0;
 };
@@ -62,7 +62,7 @@ ArchiveFileSystem::~ArchiveFileSystem()
 {
     FreeReaders();
     for (uint32_t codec = 0; codec < DecoderTableSize; ++codec)
-        DestroyDecompressor(decoders[codec], LabelFileSystem);
+        DestroyDecompressor(decoders[codec], Label54);
     handle.Close();
     if (discovery != nullptr)
         discovery->Release();
@@ -71,7 +71,7 @@ ArchiveFileSystem::~ArchiveFileSystem()
 void ArchiveFileSystem::Release()
 {
     if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteLabelled(this, LabelFileSystem);
+        DeleteLabelled(this, Label54);
 }
 
 // ===== Mounting =====
@@ -247,7 +247,7 @@ void ArchiveFileSystem::FreeReaders()
     MutexLock lock(recordsMutex);
     for (ArchiveBlockReader* reader : readers) {
         ResetReader(*reader, -1);
-        DeleteLabelled(reader, LabelFileSystem);
+        DeleteLabelled(reader, Label54);
     }
     readers.ClearAndFree();
 }
@@ -324,7 +324,7 @@ Decompressor* ArchiveFileSystem::GetDecoder(uint32_t codec)
     MutexLock lock(decoderMutex);
     if (!decoderTried[codec]) {
         decoderTried[codec] = true;
-        decoders[codec] = CreateDecompressor(codec, LabelFileSystem);
+        decoders[codec] = CreateDecompressor(codec, Label54);
     }
     return decoders[codec];
 }
@@ -450,7 +450,7 @@ ArchiveBlockReader* ArchiveFileSystem::TakeReader(uint32_t block)
         chosen = reader;
     }
     if (chosen == nullptr) {
-        chosen = NewLabelled<ArchiveBlockReader>(LabelFileSystem);
+        chosen = NewLabelled<ArchiveBlockReader>(Label54);
         chosen->busy.store(1, std::memory_order_relaxed);
         readers.PushBack(chosen);
     }
@@ -615,7 +615,7 @@ void ArchiveFileSystem::DiscoverDirectory(uint64_t offset, const uint8_t* bytes,
         }
     }
     if (discovery == nullptr)
-        discovery = NewLabelled<BlockBuffer>(LabelFileSystem, LabelFileSystem, DiscoveryBlockSize);
+        discovery = NewLabelled<BlockBuffer>(Label54, Label54, DiscoveryBlockSize);
     const uint64_t end = discovery->GetSize();
     // Only bytes that continue the gathered ones exactly are kept; the gathered bytes are
     // capped like a whole block (a directory that never parses stops growing there).
@@ -623,7 +623,7 @@ void ArchiveFileSystem::DiscoverDirectory(uint64_t offset, const uint8_t* bytes,
         return;
     discovery->WriteAt(end, count, bytes);
     FileEntry memoryEntry;
-    BindBufferToEntry(memoryEntry, LabelFileSystem, discovery, MemoryStreamMode::ReadOnly);
+    BindBufferToEntry(memoryEntry, Label54, discovery, MemoryStreamMode::ReadOnly);
     if (ReadDirectoryFrom(memoryEntry, header.layout, streamSize, nodes) == ArchiveReadOk) {
         directoryKnown = true;
         discovery->Release();

@@ -8,7 +8,7 @@
 // what is there (a mount answers ArchiveReadMissing), and the directory of a legacy
 // compressed archive is discovered from the first decompressed bytes.
 //
-// Ownership: reference-counted (label 54, one reference at construction; the last Release
+// Ownership: reference-counted (Label54, one reference at construction; the last Release
 // destroys it). The file is opened by a counted OpenFile / CloseFile; a mount leaves it
 // open once for the owner to close.
 //
@@ -118,10 +118,10 @@ private:
 
     std::atomic<int32_t> references{1};
     ArchiveHeader header;
-    ArchiveBlockList blocks{LabelFileSystem};
+    ArchiveBlockList blocks{Label54};
     ArchiveNodeList nodes;
-    DynamicArray<uint64_t> uncompressedStarts{LabelFileSystem};
-    DynamicArray<uint64_t> compressedStarts{LabelFileSystem};
+    DynamicArray<uint64_t> uncompressedStarts{Label54};
+    DynamicArray<uint64_t> compressedStarts{Label54};
     uint32_t readAheadHint = ReadAheadHintStart;
 
     BlockBuffer* discovery = nullptr;
@@ -138,7 +138,7 @@ private:
     CoreString mountPrefix;
     bool paddedStream = false;
 
-    DynamicArray<ArchiveBlockReader*> readers{LabelFileSystem};
+    DynamicArray<ArchiveBlockReader*> readers{Label54};
     Mutex recordsMutex;
     uint32_t stampCounter = 0;
     std::atomic<uint32_t> wholeBlockDecodes{0};

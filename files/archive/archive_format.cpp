@@ -213,7 +213,7 @@ int32_t ArchiveHeader::ReadIndexed(ArchiveInput& input, ArchiveBlockList& blocks
     if (blockCount > 0) {
         const uint64_t entries = uint64_t(blockCount) + 1;
         ARCHIVE_TRY(CheckRecordsFit(input, fileEnd, entries, IndexedBlockRecordsSize));
-        DynamicArray<uint64_t> starts(LabelFileSystem);
+        DynamicArray<uint64_t> starts(Label54);
         starts.Resize(uint32_t(entries));
         for (uint64_t& start : starts)
             ARCHIVE_TRY(input.ReadU64(start));

@@ -25,7 +25,6 @@
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
 #include "files/archive/archive_io.h"
-#include "files/file_memory_labels.h"
 
 // ---- Signatures and fixed texts ----
 constexpr const char* ArchiveSignature = "BlockArchive";
@@ -94,7 +93,7 @@ struct ArchiveNode {
 constexpr uint32_t ArchiveNodeRecordMinSize = 21;
 
 using ArchiveBlockList = DynamicArray<ArchiveBlock>;
-using ArchiveNodeList = std::vector<ArchiveNode, StlAllocator<ArchiveNode, LabelFileSystem>>;
+using ArchiveNodeList = std::vector<ArchiveNode, StlAllocator<ArchiveNode, Label54>>;
 
 // Reads one NUL-terminated text at the input and answers whether it is any of the four
 // signatures (sniffing downloaded data).

@@ -54,5 +54,5 @@ public:
     uint64_t position;
 
 private:
-    DynamicArray<uint8_t> bytes{1};
+    DynamicArray<uint8_t> bytes{LabelTempThread};
 };

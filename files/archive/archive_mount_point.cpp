@@ -16,13 +16,13 @@ ArchiveMountPoint* instance = nullptr;
 ArchiveMountPoint& ArchiveMountPoint::Get()
 {
     if (instance == nullptr)
-        instance = NewLabelled<ArchiveMountPoint>(LabelFileSystem);
+        instance = NewLabelled<ArchiveMountPoint>(Label54);
     return *instance;
 }
 
 void ArchiveMountPoint::DestroyInstance()
 {
-    DeleteLabelled(instance, LabelFileSystem);
+    DeleteLabelled(instance, Label54);
     instance = nullptr;
 }
 
@@ -32,7 +32,7 @@ ArchiveMountPoint::~ArchiveMountPoint()
 {
     if (mounted && FileSystem::IsCreated())
         FileSystem::Get().Unmount(this);
-    DeleteLabelled(registry, LabelFileSystem);
+    DeleteLabelled(registry, Label54);
 }
 
 bool ArchiveMountPoint::Register(ArchiveFileSystem* archive)
@@ -40,7 +40,7 @@ bool ArchiveMountPoint::Register(ArchiveFileSystem* archive)
     if (!mounted && FileSystem::IsCreated())
         mounted = FileSystem::Get().Mount(this);
     if (registry == nullptr)
-        registry = NewLabelled<MountedArchiveRegistry>(LabelFileSystem, ArchiveMountPrefix);
+        registry = NewLabelled<MountedArchiveRegistry>(Label54, ArchiveMountPrefix);
     const bool added = registry->AddArchive(archive);
     if (!added)
         UnmountWhenUnused();

@@ -6,7 +6,7 @@
 // first in its ArchiveNameTable (redirections) and otherwise hands the entry to its
 // MountedArchiveRegistry, or, with no registry yet, to the native handler.
 //
-// One instance, created on first use (label 54) and destroyed at shut-down. Registration
+// One instance, created on first use (Label54) and destroyed at shut-down. Registration
 // and unregistration happen on the main thread; lookups come from any thread (the name
 // table and the registry lock for themselves).
 

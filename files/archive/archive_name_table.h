@@ -19,7 +19,7 @@
 #include "core/base/rw_lock.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dense_hash_map.h"
-#include "files/file_memory_labels.h"
+#include "core/memory/memory_label.h"
 
 // Keys are paths; no path holds these two control bytes.
 constexpr const char* ArchiveNameTableDeletedKey = "\x7F\x7F";
@@ -36,7 +36,7 @@ struct ArchiveNameHash {
     size_t operator()(const CoreString& key) const { return Hash(key); }
 };
 
-using ArchiveNameMap = DenseHashMap<CoreString, CoreString, ArchiveNameHash, LabelFileSystem>;
+using ArchiveNameMap = DenseHashMap<CoreString, CoreString, ArchiveNameHash, Label54>;
 
 class ArchiveNameTable {
 public:

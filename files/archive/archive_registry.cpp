@@ -40,7 +40,7 @@ MountedArchiveRegistry::~MountedArchiveRegistry()
 
 bool MountedArchiveRegistry::MountArchive(const char* path, const char* mountPrefix)
 {
-    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(Label54);
     if (archive->Mount(path, 0) != ArchiveReadOk) {
         archive->Release();
         return false;
@@ -85,7 +85,7 @@ bool MountedArchiveRegistry::RemoveArchive(ArchiveFileSystem* archive)
 
     // Only the keys this archive serves are given up, each to the newest other
     // archive that holds it (others keep what they serve).
-    std::set<CoreString, std::less<>, StlAllocator<CoreString, LabelFileSystem>> released;
+    std::set<CoreString, std::less<>, StlAllocator<CoreString, Label54>> released;
     for (const ArchiveNode& node : archive->Nodes()) {
         const CoreString key = archive->MountPrefix() + node.path;
         const auto mapped = directory.find(key);
@@ -137,7 +137,7 @@ bool MountedArchiveRegistry::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
     ArchiveRegistryEntry found;
     if (!Find(entry.path, found))
         return false;
-    return AttachOpenStream(entry, NewLabelled<ArchiveEntryStream>(LabelFileSystem, found.archive,
+    return AttachOpenStream(entry, NewLabelled<ArchiveEntryStream>(Label54, found.archive,
                                                                    found.node->offset, found.node->size));
 }
 

@@ -25,7 +25,6 @@
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
 #include "files/archive/archive_name_table.h"
-#include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 #include "files/handlers/stream_forwarding_handler.h"
 
@@ -76,11 +75,11 @@ private:
     bool FindLocked(const char* path, ArchiveRegistryEntry& found);
 
     using DirectoryMap = std::map<CoreString, ArchiveRegistryEntry, std::less<>,
-                                  StlAllocator<std::pair<const CoreString, ArchiveRegistryEntry>, LabelFileSystem>>;
-    using ArchivePathMap = DenseHashMap<CoreString, ArchiveFileSystem*, ArchiveNameHash, LabelFileSystem>;
+                                  StlAllocator<std::pair<const CoreString, ArchiveRegistryEntry>, Label54>>;
+    using ArchivePathMap = DenseHashMap<CoreString, ArchiveFileSystem*, ArchiveNameHash, Label54>;
 
     CoreString prefix;
-    DynamicArray<ArchiveFileSystem*> archives{LabelTempArray};
+    DynamicArray<ArchiveFileSystem*> archives{Label68};
     ArchivePathMap archivePaths;
     Mutex mutex;
     DirectoryMap directory;

@@ -17,12 +17,12 @@ constexpr int32_t ConvertLevel = 1;
 }  // namespace
 
 ArchiveStreamConverter::ArchiveStreamConverter(ArchiveConverterReceiver* owner, bool isThreaded)
-    : receiver(owner), work(LabelFileSystem), threaded(isThreaded)
+    : receiver(owner), work(Label54), threaded(isThreaded)
 {
-    receive = NewLabelled<StreamingBuffer>(LabelFileSystem, LabelFileSystem);
+    receive = NewLabelled<StreamingBuffer>(Label54, Label54);
     if (!threaded)
         receive->SetBlocking(false);
-    BindBufferToEntry(receiveEntry, LabelFileSystem, receive, MemoryStreamMode::ReadOnly);
+    BindBufferToEntry(receiveEntry, Label54, receive, MemoryStreamMode::ReadOnly);
     receiveHandle.Open(receiveEntry, FileOpenMode::Read, 0);
     thread.name = "ArchiveConvert";
 }
@@ -32,7 +32,7 @@ ArchiveStreamConverter::~ArchiveStreamConverter()
     receive->SetBlocking(false);
     StopThread();
     if (writer != nullptr)
-        DeleteLabelled(writer, LabelFileSystem);
+        DeleteLabelled(writer, Label54);
     output.Close();
     if (archive != nullptr) {
         archive->CloseFile();
@@ -121,7 +121,7 @@ int32_t ArchiveStreamConverter::TryMount()
         int32_t result = header.PeekSignature(input);
         if (result != ArchiveReadOk)
             return result;
-        ArchiveBlockList blocks(LabelFileSystem);
+        ArchiveBlockList blocks(Label54);
         if (header.layout == ArchiveLayout::LegacyCompressed || header.layout == ArchiveLayout::LegacyRaw)
             result = header.ReadLegacy(input, blocks);
         else
@@ -133,8 +133,8 @@ int32_t ArchiveStreamConverter::TryMount()
     if (bytesNeeded == 0 || bytesReceived.load() < bytesNeeded)
         return ArchiveReadMissing;
     FileEntry mountEntry;
-    BindBufferToEntry(mountEntry, LabelFileSystem, receive, MemoryStreamMode::ReadOnly);
-    ArchiveFileSystem* candidate = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    BindBufferToEntry(mountEntry, Label54, receive, MemoryStreamMode::ReadOnly);
+    ArchiveFileSystem* candidate = NewLabelled<ArchiveFileSystem>(Label54);
     const int32_t result = candidate->MountEntry(mountEntry, 0);
     if (result != ArchiveReadOk) {
         candidate->Release();
@@ -156,12 +156,12 @@ bool ArchiveStreamConverter::OpenOutput(const char* path, uint32_t targetCodec, 
     if (NeedsReencode(targetCodec)) {
         outputBlockSize = std::max<uint32_t>(blockSize, 1);
         work.Resize(outputBlockSize);
-        writer = NewLabelled<ArchiveWriter>(LabelFileSystem);
+        writer = NewLabelled<ArchiveWriter>(Label54);
         const bool begun = writer->Begin(path, false) &&
                            (targetCodec != CodecNone ? writer->SetBlockMode(targetCodec, ConvertLevel, outputBlockSize)
                                                      : writer->SetStreamMode(CodecNone, ConvertLevel));
         if (!begun) {
-            DeleteLabelled(writer, LabelFileSystem);
+            DeleteLabelled(writer, Label54);
             writer = nullptr;
             return false;
         }

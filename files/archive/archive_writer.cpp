@@ -19,7 +19,7 @@ void ArchiveWriter::Destroy()
     if (encoder != nullptr && streamState != nullptr)
         encoder->EndStream(streamState);
     streamState = nullptr;
-    DestroyCompressor(encoder, LabelFileSystem);
+    DestroyCompressor(encoder, Label54);
     encoder = nullptr;
     blockBuffer.ClearAndFree();
     outputBuffer.ClearAndFree();
@@ -69,14 +69,14 @@ bool ArchiveWriter::ChooseCompression(uint32_t codec, int32_t newLevel, uint32_t
             encoder->EndStream(streamState);
         streamState = nullptr;
         if (encoder->GetCodec() != codec) {
-            DestroyCompressor(encoder, LabelFileSystem);
+            DestroyCompressor(encoder, Label54);
             encoder = nullptr;
         }
     }
     blockSize = size;
     level = newLevel;
     if (encoder == nullptr && codec != CodecNone) {
-        encoder = CreateCompressor(codec, LabelFileSystem);
+        encoder = CreateCompressor(codec, Label54);
         if (encoder == nullptr)
             return false;
     }

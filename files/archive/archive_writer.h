@@ -73,9 +73,9 @@ private:
     CoreString targetPath;
     CoreString temporaryPath;
     FileHandle output;
-    std::set<CoreString, std::less<>, StlAllocator<CoreString, LabelFileSystem>> names;
+    std::set<CoreString, std::less<>, StlAllocator<CoreString, Label54>> names;
     ArchiveHeader header;
-    ArchiveBlockList blocks{LabelFileSystem};
+    ArchiveBlockList blocks{Label54};
     ArchiveNodeList nodes;
     uint64_t uncompressedTotal = 0;
     uint64_t dataTotal = 0;
@@ -85,8 +85,8 @@ private:
     uint32_t blockSize = ~0u;
     Compressor* encoder = nullptr;
     void* streamState = nullptr;
-    DynamicArray<uint8_t> blockBuffer{LabelFileSystem};
-    DynamicArray<uint8_t> outputBuffer{LabelFileSystem};
+    DynamicArray<uint8_t> blockBuffer{Label54};
+    DynamicArray<uint8_t> outputBuffer{Label54};
     uint64_t bufferedCopyBytes = 0;
     ArchiveBlock current = {0, 0, 0};
     uint64_t currentStreamSize = 0;

@@ -59,14 +59,14 @@ public:
     static constexpr uint32_t ArchiveHandlingFlags = 61;
 
     // Keys are paths compared as bytes; equal keys keep their insertion order. Tree nodes
-    // come from the plain allocation path (label 8).
+    // come from the plain allocation path (LabelNewDelete).
     using EntryMap = std::multimap<CoreString, AssetArchiveEntry, std::less<>,
                                    StlAllocator<std::pair<const CoreString, AssetArchiveEntry>, LabelNewDelete>>;
     // A run of (key, entry) pairs of one of the three entry maps.
     using EntryRange = std::pair<EntryMap::const_iterator, EntryMap::const_iterator>;
     using NameList = InternedStringVector::Vector;
     // Texts handed to callers (asset names, scene paths).
-    using TextList = std::vector<CoreString, StlAllocator<CoreString, LabelString>>;
+    using TextList = std::vector<CoreString, StlAllocator<CoreString, Label66>>;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -85,7 +85,7 @@ public:
     AssetArchiveEntry& MainEntry() { return mainEntry; }
     const AssetArchiveEntry& MainEntry() const { return mainEntry; }
     const InternedString& ArchiveName() const { return archiveName; }
-    void SetArchiveName(const char* name) { archiveName.Assign(name, LabelString); }
+    void SetArchiveName(const char* name) { archiveName.Assign(name, Label66); }
     NameList& Dependencies() { return dependencies; }
     const NameList& Dependencies() const { return dependencies; }
     bool IsSceneArchive() const { return isSceneArchive != 0; }
@@ -155,15 +155,15 @@ public:
 
 private:
     // Keyed by asset instance id; empty key 0, deleted key -1.
-    using EntryByIdMap = DenseHashMap<int32_t, const AssetArchiveEntry*, IntegerHash, LabelHashMap>;
-    using TypeByIdMap = DenseHashMap<int32_t, const TypeRecord*, IntegerHash, LabelHashMap>;
+    using EntryByIdMap = DenseHashMap<int32_t, const AssetArchiveEntry*, IntegerHash, Label65>;
+    using TypeByIdMap = DenseHashMap<int32_t, const TypeRecord*, IntegerHash, Label65>;
 
     // Appends the part of the entry's range that lies inside the preload table; a range that
     // runs outside it is reported.
     void AppendRange(const AssetArchiveEntry& entry, DynamicArray<int32_t>& out) const;
 
     // Serialized.
-    DynamicArray<ObjectRef> preloadTable{LabelTempArray};
+    DynamicArray<ObjectRef> preloadTable{Label68};
     EntryMap entries;
     AssetArchiveEntry mainEntry;
     InternedString archiveName;

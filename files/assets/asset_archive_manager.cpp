@@ -23,7 +23,7 @@ struct PendingId {
     AssetArchive* archive;
     const AssetArchiveManager::DependencyNames* dependencyNames;
 };
-using PendingStack = std::vector<PendingId, StlAllocator<PendingId, LabelTempArray>>;
+using PendingStack = std::vector<PendingId, StlAllocator<PendingId, Label68>>;
 using IdSet = std::set<int32_t, std::less<>, StlAllocator<int32_t, LabelTempThread>>;
 
 struct LoadOrderRecord {

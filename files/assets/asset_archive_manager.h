@@ -29,7 +29,7 @@ public:
     // The persistent id of the script asset class, whose objects load in a group of their own.
     static constexpr int32_t ScriptAssetClassId = 115;
 
-    // Makes the instance (label 5, alignment 16) and fills the archive-manager slot; a
+    // Makes the instance (LabelCoreRecords, alignment 16) and fills the archive-manager slot; a
     // second call keeps the first instance.
     static void Create();
     // Empties the slot and destroys the instance; the registered archives stay as they are.

@@ -6,7 +6,6 @@
 #include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
 #include "files/file_entry.h"
-#include "files/file_memory_labels.h"
 #include "files/file_system.h"
 
 namespace {
@@ -41,7 +40,7 @@ FileReadCache::FileReadCache(const char* filePath, uint32_t size)
         length = static_cast<uint32_t>(fileLength);
     }
     for (Slot& slot : slots)
-        slot.buffer = static_cast<uint8_t*>(MemAlloc(blockSize, BufferAlignment, LabelFileSystem, 0));
+        slot.buffer = static_cast<uint8_t*>(MemAlloc(blockSize, BufferAlignment, Label54, 0));
 }
 
 FileReadCache::~FileReadCache()
@@ -49,7 +48,7 @@ FileReadCache::~FileReadCache()
     for (uint32_t index = 0; index < 2; ++index) {
         if (reader != nullptr)
             reader->Wait(requests[index]);
-        MemFree(slots[index].buffer, LabelFileSystem);
+        MemFree(slots[index].buffer, Label54);
     }
     if (reader == nullptr)
         return;

@@ -43,7 +43,7 @@ public:
 
 private:
     struct Slot {
-        uint8_t* buffer = nullptr;  // blockSize bytes, label 54, 16-byte aligned
+        uint8_t* buffer = nullptr;  // blockSize bytes, Label54, 16-byte aligned
         uint32_t blockIndex = NoBlock;
         uint32_t locked = 0;
     };

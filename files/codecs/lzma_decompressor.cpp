@@ -4,7 +4,6 @@
 
 #include "LzmaDec.h"
 #include "core/memory/memory_manager.h"
-#include "files/file_memory_labels.h"
 
 namespace {
 
@@ -13,10 +12,10 @@ constexpr uint32_t SdkAlignment = 16;
 // Failure is allowed so that the SDK sees a null block and answers SZ_ERROR_MEM.
 void* SdkAlloc(void*, size_t size)
 {
-    return size == 0 ? nullptr : MemAlloc(size, SdkAlignment, LabelFileSystem, AllocOptionAllowFailure);
+    return size == 0 ? nullptr : MemAlloc(size, SdkAlignment, Label54, AllocOptionAllowFailure);
 }
 
-void SdkFree(void*, void* address) { MemFree(address, LabelFileSystem); }
+void SdkFree(void*, void* address) { MemFree(address, Label54); }
 
 ISzAlloc engineAllocator = {SdkAlloc, SdkFree};
 
@@ -54,7 +53,7 @@ bool LzmaDecompressor::BeginStream(void*& state)
 {
     LzmaStreamState* stream = static_cast<LzmaStreamState*>(state);
     if (stream == nullptr) {
-        stream = new (MemAlloc(sizeof(LzmaStreamState), SdkAlignment, LabelFileSystem, 0)) LzmaStreamState();
+        stream = new (MemAlloc(sizeof(LzmaStreamState), SdkAlignment, Label54, 0)) LzmaStreamState();
         state = stream;
     } else if (stream->propertiesRead != 0) {
         LzmaDec_Free(&stream->decoder, &engineAllocator);
@@ -70,7 +69,7 @@ void LzmaDecompressor::EndStream(void* state)
         return;
     if (stream->propertiesRead != 0)
         LzmaDec_Free(&stream->decoder, &engineAllocator);
-    MemFree(stream, LabelFileSystem);
+    MemFree(stream, Label54);
 }
 
 bool LzmaDecompressor::DecompressStream(void* state, const void* src, size_t& srcSize, void* dst, size_t& dstSize,

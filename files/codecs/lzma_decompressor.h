@@ -1,10 +1,10 @@
 #pragma once
 // The LZMA decoder (codec 1) behind the engine's Decompressor interface, over the LZMA SDK.
 // Data: 5 bytes of LZMA properties followed directly by the raw LZMA stream (no size field).
-// The SDK allocates through an allocator of label 54 with 16-byte alignment.
+// The SDK allocates through an allocator of Label54 with 16-byte alignment.
 //
 // Streamed decoding keeps its state (the SDK decoder followed by a properties-read flag) in
-// a block of label 54. Its dictionary is allocated from the properties, so properties that
+// a block of Label54. Its dictionary is allocated from the properties, so properties that
 // ask for more than MaxStreamDictionarySize are refused instead of allocated.
 
 #include "files/codecs/codec_interfaces.h"

@@ -15,7 +15,7 @@
 // The stack does not own its handlers. Handlers are added during start-up only; the list
 // is then read without a lock.
 
-#include "files/file_memory_labels.h"
+#include "core/memory/memory_label.h"
 #include "files/file_system_handler.h"
 
 class HandlerStack final : public FileSystemHandler {
@@ -56,5 +56,5 @@ private:
     // The newest handler whose Exists(entry) is true; null for none.
     FileSystemHandler* FirstHolding(FileEntry& entry);
 
-    DynamicArray<FileSystemHandler*> handlers{LabelFileSystem};
+    DynamicArray<FileSystemHandler*> handlers{Label54};
 };

@@ -24,12 +24,12 @@ bool Inside(std::string_view key, std::string_view directory)
 
 FileSystemHandler* CreateManagerMemoryFileSystem()
 {
-    return NewLabelled<MemoryFileSystem>(LabelFileSystem, MemoryFileSystemPrefix);
+    return NewLabelled<MemoryFileSystem>(Label54, MemoryFileSystemPrefix);
 }
 
 MemoryFileSystem::MemoryFileSystem(const char* prefixText) : prefix(PrefixWithoutTrailingSlash(prefixText))
 {
-    nodes[CoreString()] = NewLabelled<MemoryFileNode>(LabelFileSystem);
+    nodes[CoreString()] = NewLabelled<MemoryFileNode>(Label54);
 }
 
 MemoryFileSystem::~MemoryFileSystem()
@@ -42,7 +42,7 @@ void MemoryFileSystem::DestroyNode(MemoryFileNode* node)
 {
     if (node->buffer != nullptr)
         node->buffer->Release();
-    DeleteLabelled(node, LabelFileSystem);
+    DeleteLabelled(node, Label54);
 }
 
 std::string_view MemoryFileSystem::RelativePath(const char* path) const
@@ -72,9 +72,9 @@ MemoryFileNode* MemoryFileSystem::GetOrCreateNode(std::string_view relative, boo
     MemoryFileNode*& slot = nodes[key];
     if (slot != nullptr)
         return slot;
-    slot = NewLabelled<MemoryFileNode>(LabelFileSystem);
+    slot = NewLabelled<MemoryFileNode>(Label54);
     if (!isDirectory)
-        slot->buffer = NewLabelled<BlockBuffer>(LabelFileSystem, LabelFileSystem, BlockBuffer::DefaultBlockSize);
+        slot->buffer = NewLabelled<BlockBuffer>(Label54, Label54, BlockBuffer::DefaultBlockSize);
     if (key != relative)
         slot->displayPath.assign(relative.data(), relative.size());
     return slot;
@@ -98,7 +98,7 @@ bool MemoryFileSystem::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
                 return false;
             node->state = MemoryNodeOpenForReading;
             stream =
-                NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, node->buffer, MemoryStreamMode::ReadOnly);
+                NewLabelled<MemoryStream>(Label54, Label54, node->buffer, MemoryStreamMode::ReadOnly);
         } else if (mode == FileOpenMode::Write || mode == FileOpenMode::ReadWrite || mode == FileOpenMode::Append) {
             MemoryFileNode* node = GetOrCreateNode(RelativePath(entry.path), false);
             if (node->buffer == nullptr || IsOpenForWriting(*node))
@@ -112,7 +112,7 @@ bool MemoryFileSystem::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
             node->state = MemoryNodeOpenForWriting;
             const MemoryStreamMode streamMode =
                 mode == FileOpenMode::Write ? MemoryStreamMode::WriteOnly : MemoryStreamMode::ReadWrite;
-            stream = NewLabelled<MemoryStream>(LabelFileSystem, LabelFileSystem, node->buffer, streamMode);
+            stream = NewLabelled<MemoryStream>(Label54, Label54, node->buffer, streamMode);
             const bool positioned = mode == FileOpenMode::Write    ? stream->SetSize(0)
                                     : mode == FileOpenMode::Append ? stream->Seek(0, FileSeekEnd)
                                                                    : true;

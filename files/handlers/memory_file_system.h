@@ -19,7 +19,6 @@
 #include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/memory/stl_allocator.h"
-#include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 #include "files/handlers/stream_forwarding_handler.h"
 
@@ -87,7 +86,7 @@ public:
 
 private:
     using NodeMap = std::map<CoreString, MemoryFileNode*, std::less<>,
-                             StlAllocator<std::pair<const CoreString, MemoryFileNode*>, LabelFileSystem>>;
+                             StlAllocator<std::pair<const CoreString, MemoryFileNode*>, Label54>>;
 
     static CoreString KeyOf(std::string_view relative);
     MemoryFileNode* FindNode(const char* path);
@@ -101,6 +100,6 @@ private:
     CoreString prefix;
 };
 
-// The memory file system the file-system manager builds at construction (label 54),
+// The memory file system the file-system manager builds at construction (Label54),
 // serving MemoryFileSystemPrefix.
 FileSystemHandler* CreateManagerMemoryFileSystem();

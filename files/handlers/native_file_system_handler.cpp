@@ -111,7 +111,7 @@ void AppendEntry(DynamicArray<EnumeratedEntry>& list, const CoreString& path, co
         list.PushBack(record);
 }
 
-using NameList = std::vector<CoreString, StlAllocator<CoreString, LabelTempArray>>;
+using NameList = std::vector<CoreString, StlAllocator<CoreString, Label68>>;
 
 // Lists the open directory descriptor (which it closes) whose path is directoryPath, in
 // byte order of the names.

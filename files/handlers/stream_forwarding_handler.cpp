@@ -1,7 +1,6 @@
 #include "files/handlers/stream_forwarding_handler.h"
 
 #include "core/memory/labelled_new.h"
-#include "files/file_memory_labels.h"
 #include "files/handlers/memory_file_handler_utilities.h"
 
 bool StreamForwardingHandler::Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read)
@@ -45,7 +44,7 @@ uint64_t StreamForwardingHandler::GetPosition(FileEntry& entry)
 bool StreamForwardingHandler::AttachOpenStream(FileEntry& entry, FileStream* stream)
 {
     if (!stream->IsValid()) {
-        DeleteLabelled(stream, LabelFileSystem);
+        DeleteLabelled(stream, Label54);
         entry.error = FileEntryErrorOpenFailed;
         return false;
     }
@@ -57,7 +56,7 @@ bool StreamForwardingHandler::AttachOpenStream(FileEntry& entry, FileStream* str
 
 void StreamForwardingHandler::DestroyOpenStream(FileEntry& entry)
 {
-    DeleteLabelled(OpenStreamOf(entry), LabelFileSystem);
+    DeleteLabelled(OpenStreamOf(entry), Label54);
     entry.openFile = nullptr;
     entry.error = FileEntryErrorNone;
 }

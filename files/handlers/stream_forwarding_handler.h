@@ -17,7 +17,7 @@ public:
     uint64_t GetPosition(FileEntry& entry) override;
 
 protected:
-    // Binds the entry to the stream (label 54) as its open file, with this handler as
+    // Binds the entry to the stream (Label54) as its open file, with this handler as
     // handler and accessor. A stream that is not valid is destroyed instead and the entry
     // gets FileEntryErrorOpenFailed; false then.
     bool AttachOpenStream(FileEntry& entry, FileStream* stream);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
-#include "files/file_memory_labels.h"
 
 namespace {
 
@@ -125,7 +124,7 @@ void BlockBuffer::Unmap(void* pointer)
 SharedBuffer* BlockBuffer::Clone()
 {
     MutexLock lock(mutex);
-    BlockBuffer* copy = NewLabelled<BlockBuffer>(LabelFileSystem, LabelFileSystem, blockSize);
+    BlockBuffer* copy = NewLabelled<BlockBuffer>(Label54, Label54, blockSize);
     copy->ResizeBlockList(blocks.Size());
     for (uint32_t slot = 0; slot < blocks.Size(); ++slot) {
         if (blocks[slot] == nullptr)

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
-#include "files/file_memory_labels.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ void ByteArrayBuffer::Unmap(void*) { mutex.Unlock(); }
 SharedBuffer* ByteArrayBuffer::Clone()
 {
     MutexLock lock(mutex);
-    ByteArrayBuffer* copy = NewLabelled<ByteArrayBuffer>(LabelFileSystem, LabelFileSystem, nullptr, size, false);
+    ByteArrayBuffer* copy = NewLabelled<ByteArrayBuffer>(Label54, Label54, nullptr, size, false);
     if (size > 0)
         std::memcpy(copy->data, data, size_t(size));
     return copy;

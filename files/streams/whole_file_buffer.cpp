@@ -23,7 +23,7 @@ bool WholeFileBuffer::Load(const char* path)
         return false;
     }
     size = static_cast<uint32_t>(fileSize);
-    data = static_cast<uint8_t*>(MemAlloc(size != 0 ? size : 1, BufferAlignment, LabelFileEntries, 0));
+    data = static_cast<uint8_t*>(MemAlloc(size != 0 ? size : 1, BufferAlignment, Label51, 0));
     if (data != nullptr && FileSystem::ReadRange(path, data, 0, size))
         return true;
     ReportAt(FormatString("Could not read the file '%s'", path).c_str(), ReportMode::Error);
@@ -34,7 +34,7 @@ bool WholeFileBuffer::Load(const char* path)
 void WholeFileBuffer::Free()
 {
     if (data != nullptr)
-        MemFree(data, LabelFileEntries);
+        MemFree(data, Label51);
     data = nullptr;
     size = 0;
 }

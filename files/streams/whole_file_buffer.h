@@ -1,5 +1,5 @@
 #pragma once
-// WholeFileBuffer: a file loaded whole into memory (label 51, 16-byte aligned). Object
+// WholeFileBuffer: a file loaded whole into memory (Label51, 16-byte aligned). Object
 // files keep their side files in these for the transfers of external data. The record
 // itself is allocated by its owner.
 

@@ -210,7 +210,7 @@ TEST_F(FileSystemTest, TheReadOnlyAttributeIsTheWriteBitsAndOtherBitsCannotBeSet
 
 std::vector<std::string> Listed(const std::string& path, bool recursive, std::vector<bool>* directories = nullptr)
 {
-    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    DynamicArray<EnumeratedEntry> list(Label68);
     EXPECT_TRUE(FileSystem::Get().Enumerate(path.c_str(), list, recursive, 0));
     std::vector<std::pair<std::string, bool>> records;
     for (const EnumeratedEntry& record : list) {
@@ -244,7 +244,7 @@ TEST_F(FileSystemTest, EnumerateListsEntriesAndWalksOnlyRealDirectories)
                                                                    Path("list/sub"), Path("list/sub/deeper"),
                                                                    Path("list/sub/two")}));
 
-    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    DynamicArray<EnumeratedEntry> list(Label68);
     EXPECT_FALSE(FileSystem::Get().Enumerate(Path("list/one").c_str(), list, false, 0));
     EXPECT_FALSE(FileSystem::Get().Enumerate(Path("missing").c_str(), list, false, 0));
     EXPECT_EQ(list.Size(), 0u);
@@ -470,7 +470,7 @@ TEST_F(FileSystemTest, EnumerateSortsAndTheFilterRemovesWhatItsBitsName)
          {".hidden", "CVS", "a", "b", "c.txt", "cache.TMP", "edit~", "sub"}},
     };
     for (const auto& test : cases) {
-        DynamicArray<EnumeratedEntry> list(LabelTempArray);
+        DynamicArray<EnumeratedEntry> list(Label68);
         EXPECT_TRUE(FileSystem::Get().Enumerate(Path("list").c_str(), list, false, test.filter));
         std::vector<std::string> names;
         for (const EnumeratedEntry& record : list)

@@ -47,7 +47,7 @@ TEST_F(DataArchiveTest, ListsItsEntriesWithTheNativeOnes)
     EXPECT_FALSE(MountDataArchive(FileSystem::Get().Native(), Path("Data").c_str(), archivePath.c_str(), mount));
 
     FileEntry directory(Path("Data/levels").c_str());
-    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    DynamicArray<EnumeratedEntry> list(Label68);
     ASSERT_TRUE(mount.stack->Enumerate(directory, list, false, 0, 0));
     std::vector<std::string> paths;
     for (const EnumeratedEntry& record : list)
@@ -72,7 +72,7 @@ TEST_F(DataArchiveTest, TheManagerServesItBeforeTheDisk)
     EXPECT_FALSE(FileSystem::Exists(Path("Data/levels/packed.txt").c_str()));
     ASSERT_TRUE(manager.MountDataArchive(Path("Data").c_str(), archivePath.c_str()));
 
-    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    DynamicArray<EnumeratedEntry> list(Label68);
     ASSERT_TRUE(manager.Enumerate(Path("Data/levels").c_str(), list, false, 0));
     std::vector<std::string> paths;
     for (const EnumeratedEntry& record : list)

@@ -234,7 +234,7 @@ TEST(ArchiveFormatTest, SignaturesAreSniffedFromTheFirstText)
     for (const char* text : {ArchiveSignature, LegacyCompressedSignature, LegacyRawSignature, LegacyIndexedSignature}) {
         Bytes bytes = BigEndianBytes().Text(text).U32(1).bytes;
         FileEntry entry;
-        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
+        MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
         FileHandle handle;
         ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
         ArchiveInput input(handle, 0);
@@ -242,7 +242,7 @@ TEST(ArchiveFormatTest, SignaturesAreSniffedFromTheFirstText)
     }
     Bytes other = BigEndianBytes().Text("BlockArchiveX").bytes;
     FileEntry entry;
-    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, other.data(), other.size(), false);
+    MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, other.data(), other.size(), false);
     FileHandle handle;
     ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     ArchiveInput input(handle, 0);
@@ -253,7 +253,7 @@ TEST_F(FileSystemTest, InvalidArchiveFileIsReportedWithItsPath)
 {
     WriteFile("broken.archive", std::string("NotAnArchive\0rest", 17));
     ReportCapture capture;
-    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(Label54);
     EXPECT_EQ(archive->Mount(Path("broken.archive").c_str(), 0), -1);
     EXPECT_EQ(capture.CountContaining({"Not a valid block archive", "broken.archive"}), 1u);
     archive->Release();
@@ -262,14 +262,14 @@ TEST_F(FileSystemTest, InvalidArchiveFileIsReportedWithItsPath)
     const Bytes good = TwoFileArchive().Build();
     WriteFile("partial.archive", std::string(good.begin(), good.begin() + 20));
     capture.Clear();
-    archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    archive = NewLabelled<ArchiveFileSystem>(Label54);
     EXPECT_EQ(archive->Mount(Path("partial.archive").c_str(), 0), 1);
     EXPECT_EQ(capture.Count(), 0u);
     archive->Release();
 
     // An archive inside a larger file at a start offset.
     WriteFile("embedded.bin", "PREFIX" + std::string(good.begin(), good.end()));
-    archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    archive = NewLabelled<ArchiveFileSystem>(Label54);
     ASSERT_EQ(archive->Mount(Path("embedded.bin").c_str(), 6), 0);
     char out[7];
     uint64_t read = 0;

@@ -42,7 +42,7 @@ protected:
 
     ArchiveFileSystem* MountFile(const std::string& path, const char* mountPrefix)
     {
-        ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+        ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(Label54);
         EXPECT_EQ(archive->Mount(path.c_str(), 0), 0);
         archive->SetMountPrefix(mountPrefix);
         archive->CloseFile();
@@ -77,7 +77,7 @@ protected:
     {
         FileEntry entry;
         entry.SetPath(path);
-        DynamicArray<EnumeratedEntry> list(LabelTempArray);
+        DynamicArray<EnumeratedEntry> list(Label68);
         const bool ok = registry.Enumerate(entry, list, recursive, 0, filter);
         if (answered != nullptr)
             *answered = ok;

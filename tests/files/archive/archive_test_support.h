@@ -12,7 +12,6 @@
 #include "core/memory/labelled_new.h"
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_format.h"
-#include "files/file_memory_labels.h"
 #include "files/streams/memory_stream.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -224,8 +223,8 @@ struct MountedBytes {
     explicit MountedBytes(Bytes source, uint64_t startOffset = 0) : bytes(std::move(source))
     {
         FileEntry entry;
-        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
-        archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+        MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
+        archive = NewLabelled<ArchiveFileSystem>(Label54);
         result = archive->MountEntry(entry, startOffset);
     }
     ~MountedBytes() { archive->Release(); }

@@ -15,12 +15,12 @@ protected:
     static void AddDependency(AssetArchive* archive, const char* name)
     {
         archive->Dependencies().emplace_back();
-        archive->Dependencies().back().Assign(name, LabelString);
+        archive->Dependencies().back().Assign(name, Label66);
     }
     static std::vector<int32_t> Collect(AssetArchive* archive, const AssetArchive::NameList* names,
                                         const std::vector<int32_t>& requested, bool scriptAssetsOnly = false)
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         for (const int32_t id : requested)
             ids.PushBack(id);
         Manager().CollectAndSort(archive, names, ids, scriptAssetsOnly, false);

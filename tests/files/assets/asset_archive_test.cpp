@@ -8,7 +8,6 @@
 
 #include "core/memory/labelled_new.h"
 #include "files/archive/archive_file_system.h"
-#include "files/file_memory_labels.h"
 #include "tests/files/assets/asset_archive_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -63,7 +62,7 @@ TEST_F(AssetArchiveTest, TheIdMapsKeepTheEntryOfTheSmallestKeyAndTheStoredClass)
     AssetArchive* archive = MakeArchive("a", {{"y/second.asset", Entry(10, 1, 1)}, {"x/first.asset", Entry(10, 0, 1)},
                                               {"z/nofile.asset", Entry(12)}},
                                         {20, 22});
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     EXPECT_TRUE(archive->GetPreloadIds(10, ids));
     EXPECT_EQ(Ids(ids), std::vector<int32_t>{20});  // x/first.asset's range
     EXPECT_EQ(archive->ClassRecordOf(10), &TestAsset::typeRecord);
@@ -100,7 +99,7 @@ TEST_F(AssetArchiveTest, GetPreloadIdsAppendsOnlyWhatLiesInsideThePreloadTable)
     for (const auto& row : cases) {
         ReportCapture reports;
         AssetArchive* archive = MakeArchive("ranges", {{"x", Entry(2, row.index, row.count)}}, {30, 32, 34, 36});
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         ids.PushBack(99);  // appended to, never replaced
         EXPECT_TRUE(archive->GetPreloadIds(2, ids));
         std::vector<int32_t> expected{99};
@@ -117,7 +116,7 @@ TEST_F(AssetArchiveTest, GetPreloadIdsAppendsOnlyWhatLiesInsideThePreloadTable)
 TEST_F(AssetArchiveTest, GetPreloadIdsAnswersFalseForAnIdThatIsNoEntry)
 {
     const AssetArchive* archive = MakeArchive("a", {{"x", Entry(2, 0, 1)}}, {30});
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     ids.PushBack(99);
     EXPECT_FALSE(archive->GetPreloadIds(30, ids));  // a preload id, not an entry's asset
     EXPECT_FALSE(archive->GetPreloadIds(0, ids));
@@ -178,7 +177,7 @@ protected:
     }
     std::vector<int32_t> LoadAll(const char* name, FakeScriptClass& type)
     {
-        DynamicArray<NativeObject*> found(LabelTempArray);
+        DynamicArray<NativeObject*> found(Label68);
         archive->LoadAllAssets(name, &type, found);
         return Ids(found);
     }
@@ -256,7 +255,7 @@ TEST_F(AssetArchiveTest, IsLoadedNeedsTheStorage)
     EXPECT_FALSE(archive->IsLoaded("path/to/archive", error));
     EXPECT_NE(error.find("path/to/archive"), CoreString::npos);
 
-    ArchiveFileSystem* storage = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
+    ArchiveFileSystem* storage = NewLabelled<ArchiveFileSystem>(Label54);
     archive->AttachStorage(storage);
     EXPECT_TRUE(archive->IsLoaded("path/to/archive", error));
     EXPECT_TRUE(error.empty());

@@ -234,7 +234,7 @@ protected:
                                      const std::vector<int32_t>& preloadTable = {})
     {
         auto* archive = static_cast<AssetArchive*>(
-            ProduceObject(&AssetArchive::typeRecord, 0, LabelTypeRecords, CreateMode::Normal));
+            ProduceObject(&AssetArchive::typeRecord, 0, Label50, CreateMode::Normal));
         archive->SetArchiveName(name);
         for (const int32_t id : preloadTable)
             archive->PreloadTable().PushBack(ObjectRef{id});

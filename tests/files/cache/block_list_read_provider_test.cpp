@@ -16,7 +16,7 @@ TEST(MemoryBlockStreamTest, BlockListReadProviderReadsBackExactlyWhatWasWritten)
         uint32_t blocksKept;
     } cases[] = {{0, 1}, {1, 1}, {255, 1}, {256, 2}, {1000, 4}, {1024, 5}};
     for (const auto& test : cases) {
-        MemoryBlockStream stream(LabelTempArray);
+        MemoryBlockStream stream(Label68);
         std::vector<uint8_t> written(test.length);
         for (uint32_t index = 0; index < test.length; ++index)
             written[index] = PatternByte(index);
@@ -41,7 +41,7 @@ TEST(MemoryBlockStreamTest, BlockListReadProviderReadsBackExactlyWhatWasWritten)
 
 TEST(MemoryBlockStreamTest, LockingGrowsToTheBlockAndShrinkingFreesTheRest)
 {
-    MemoryBlockStream stream(LabelTempArray);
+    MemoryBlockStream stream(Label68);
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
     stream.LockBlock(9, start, end);

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory/memory_label.h"
 #include "files/codecs/lz4_codec.h"
 #include "files/codecs/lzma_decompressor.h"
-#include "files/file_memory_labels.h"
 #include "tests/files/lzma_test_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -43,16 +43,16 @@ TEST(CodecFactoriesTest, FactoriesGiveAdaptersForKnownCodecsAndReportTheRest)
     for (const Case& c : cases) {
         ReportCapture capture;
         if (c.compressor) {
-            Compressor* compressor = CreateCompressor(c.codec, LabelFileSystem);
+            Compressor* compressor = CreateCompressor(c.codec, Label54);
             EXPECT_EQ(compressor != nullptr, c.created) << "compressor " << c.codec;
             if (compressor != nullptr) {
                 EXPECT_EQ(compressor->GetCodec(), c.codec);
             }
-            DestroyCompressor(compressor, LabelFileSystem);
+            DestroyCompressor(compressor, Label54);
         } else {
-            Decompressor* decompressor = CreateDecompressor(c.codec, LabelFileSystem);
+            Decompressor* decompressor = CreateDecompressor(c.codec, Label54);
             EXPECT_EQ(decompressor != nullptr, c.created) << "decompressor " << c.codec;
-            DestroyDecompressor(decompressor, LabelFileSystem);
+            DestroyDecompressor(decompressor, Label54);
         }
         EXPECT_EQ(capture.Count(), c.reports) << "codec " << c.codec;
     }
@@ -65,7 +65,7 @@ TEST(CodecFactoriesTest, CodecsTwoAndThreeDecodeAlike)
     const int packedSize = LZ4_compress_default(text, packed, sizeof text, sizeof packed);
     ASSERT_GT(packedSize, 0);
     for (uint32_t codec : {CodecLz4, CodecLz4Alt}) {
-        Decompressor* decompressor = CreateDecompressor(codec, LabelFileSystem);
+        Decompressor* decompressor = CreateDecompressor(codec, Label54);
         char out[sizeof text];
         size_t srcSize = size_t(packedSize);
         size_t outSize = sizeof out;
@@ -73,7 +73,7 @@ TEST(CodecFactoriesTest, CodecsTwoAndThreeDecodeAlike)
         EXPECT_EQ(outSize, sizeof text);
         EXPECT_EQ(srcSize, size_t(packedSize));
         EXPECT_EQ(std::memcmp(out, text, sizeof text), 0);
-        DestroyDecompressor(decompressor, LabelFileSystem);
+        DestroyDecompressor(decompressor, Label54);
     }
 }
 

@@ -108,7 +108,7 @@ TEST_F(HandlerStackTest, EnumerateGathersEveryListingIntoOneList)
 {
     bottom.existing = {"/a"};
     top.existing = {"/b", "/c"};
-    DynamicArray<EnumeratedEntry> list(LabelTempArray);
+    DynamicArray<EnumeratedEntry> list(Label68);
     FileEntry directory = StackEntry("/");
     EXPECT_TRUE(stack.Enumerate(directory, list, false, 0, 0));
     ASSERT_EQ(list.Size(), 3u);

@@ -43,7 +43,7 @@ protected:
     std::vector<std::string> Listing(const std::string& path, bool recursive)
     {
         FileEntry entry = Entry(path);
-        DynamicArray<EnumeratedEntry> list(LabelTempArray);
+        DynamicArray<EnumeratedEntry> list(Label68);
         if (!system.Enumerate(entry, list, recursive, 0, 0))
             return {"<false>"};
         std::vector<std::string> paths;

@@ -4,7 +4,6 @@
 
 #include "core/memory/labelled_new.h"
 #include "files/file_handle.h"
-#include "files/file_memory_labels.h"
 
 namespace {
 
@@ -51,9 +50,9 @@ public:
 TEST(StreamEntryBindingTest, OpensOnceForwardsToTheStreamAndCloseDestroysAnOwnedStream)
 {
     int destroyed = 0;
-    auto* stream = NewLabelled<CountingStream>(LabelFileSystem, destroyed, true);
+    auto* stream = NewLabelled<CountingStream>(Label54, destroyed, true);
     FileEntry entry;
-    BindStreamToEntry(entry, LabelFileSystem, stream, true);
+    BindStreamToEntry(entry, Label54, stream, true);
     EXPECT_EQ(entry.handler, nullptr);
     EXPECT_FALSE(entry.Exists());
     EXPECT_FALSE(entry.CreateFile());
@@ -82,7 +81,7 @@ TEST(StreamEntryBindingTest, CloseAnswersTheStreamsCloseAndLeavesAStreamItDoesNo
     int destroyed = 0;
     CountingStream stream(destroyed, false);
     FileEntry entry;
-    BindStreamToEntry(entry, LabelFileSystem, &stream, false);
+    BindStreamToEntry(entry, Label54, &stream, false);
     FileHandle handle;
     ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     EXPECT_FALSE(handle.Close());

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "core/memory/labelled_new.h"
-#include "files/file_memory_labels.h"
 
 namespace {
 
 constexpr uint32_t Block = 16;
 
-BlockBuffer* MakeBuffer() { return NewLabelled<BlockBuffer>(LabelFileSystem, LabelFileSystem, Block); }
+BlockBuffer* MakeBuffer() { return NewLabelled<BlockBuffer>(Label54, Label54, Block); }
 
 }  // namespace
 
@@ -74,7 +73,7 @@ TEST(BlockBufferTest, MapGivesTheFirstBlockOrACopyThatUnmapFrees)
 
 TEST(BlockBufferTest, WritesStopAtTheThirtyTwoBitSizeLimit)
 {
-    BlockBuffer* buffer = NewLabelled<BlockBuffer>(LabelFileSystem, LabelFileSystem, 1u << 24);
+    BlockBuffer* buffer = NewLabelled<BlockBuffer>(Label54, Label54, 1u << 24);
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(buffer->WriteAt(BlockBuffer::MaxSize - 3, 8, bytes), 3u);
     EXPECT_EQ(buffer->GetSize(), BlockBuffer::MaxSize);

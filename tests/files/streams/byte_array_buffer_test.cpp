@@ -6,12 +6,11 @@
 
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
-#include "files/file_memory_labels.h"
 
 TEST(ByteArrayBufferTest, BorrowedBytesAreNeverGrownAndWritesAreCutAtTheirEnd)
 {
     char bytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
-    ByteArrayBuffer* buffer = NewLabelled<ByteArrayBuffer>(LabelFileSystem, LabelFileSystem, bytes, 8, false);
+    ByteArrayBuffer* buffer = NewLabelled<ByteArrayBuffer>(Label54, Label54, bytes, 8, false);
     EXPECT_TRUE(buffer->IsBorrowed());
     EXPECT_EQ(buffer->WriteAt(6, 4, "WXYZ"), 2u);
     EXPECT_EQ(std::memcmp(bytes, "abcdefWX", 8), 0);
@@ -27,9 +26,9 @@ TEST(ByteArrayBufferTest, BorrowedBytesAreNeverGrownAndWritesAreCutAtTheirEnd)
 
 TEST(ByteArrayBufferTest, OwnedBytesGrowAndAreFreedWithTheBuffer)
 {
-    void* owned = MemAlloc(4, 16, LabelFileSystem, 0);
+    void* owned = MemAlloc(4, 16, Label54, 0);
     std::memcpy(owned, "abcd", 4);
-    ByteArrayBuffer* buffer = NewLabelled<ByteArrayBuffer>(LabelFileSystem, LabelFileSystem, owned, 4, true);
+    ByteArrayBuffer* buffer = NewLabelled<ByteArrayBuffer>(Label54, Label54, owned, 4, true);
     EXPECT_EQ(buffer->WriteAt(10, 3, "xyz"), 3u);
     EXPECT_EQ(buffer->GetSize(), 13u);
     char out[13];

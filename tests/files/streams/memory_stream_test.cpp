@@ -6,11 +6,10 @@
 
 #include "core/memory/labelled_new.h"
 #include "files/file_handle.h"
-#include "files/file_memory_labels.h"
 
 TEST(MemoryStreamTest, ReadsAndSeeksStopAtTheSize)
 {
-    MemoryStream stream(LabelFileSystem, nullptr, MemoryStreamMode::ReadWrite);
+    MemoryStream stream(Label54, nullptr, MemoryStreamMode::ReadWrite);
     uint64_t done = 0;
     ASSERT_TRUE(stream.Write(5, "hello", done));
     EXPECT_EQ(done, 5u);
@@ -41,7 +40,7 @@ TEST(MemoryStreamTest, ReadsAndSeeksStopAtTheSize)
 
 TEST(MemoryStreamTest, ModesRefuseWhatTheyDoNotAllow)
 {
-    MemoryStream readOnly(LabelFileSystem, nullptr, MemoryStreamMode::ReadOnly);
+    MemoryStream readOnly(Label54, nullptr, MemoryStreamMode::ReadOnly);
     uint64_t done = 0;
     char out[4];
     EXPECT_FALSE(readOnly.Write(1, "x", done));
@@ -49,7 +48,7 @@ TEST(MemoryStreamTest, ModesRefuseWhatTheyDoNotAllow)
     EXPECT_FALSE(readOnly.SetSize(4));
     EXPECT_TRUE(readOnly.Read(4, out, done));
 
-    MemoryStream writeOnly(LabelFileSystem, nullptr, MemoryStreamMode::WriteOnly);
+    MemoryStream writeOnly(Label54, nullptr, MemoryStreamMode::WriteOnly);
     EXPECT_TRUE(writeOnly.Write(1, "x", done));
     EXPECT_FALSE(writeOnly.ReadAt(0, 1, out, done));
     EXPECT_TRUE(writeOnly.SetSize(3));
@@ -65,7 +64,7 @@ TEST(MemoryStreamTest, MemoryFileServesFileHandleReadsOfTheBytes)
 {
     char bytes[] = "archive bytes";
     FileEntry entry;
-    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes, sizeof bytes, false);
+    MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, bytes, sizeof bytes, false);
     FileHandle handle;
     ASSERT_TRUE(handle.Open(entry, FileOpenMode::Read, 0));
     EXPECT_EQ(handle.GetSize(), sizeof bytes);

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "core/memory/labelled_new.h"
-#include "files/file_memory_labels.h"
 
 namespace {
 
 constexpr uint32_t Block = StreamingBuffer::BlockSize;
 
 struct BufferHolder {
-    StreamingBuffer* buffer = NewLabelled<StreamingBuffer>(LabelFileSystem, LabelFileSystem);
+    StreamingBuffer* buffer = NewLabelled<StreamingBuffer>(Label54, Label54);
     ~BufferHolder() { buffer->Release(); }
 };
 
