@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* cursor = data + 1;
     const uint8_t* end = data + size;
 
-    FieldTree tree(75);
+    FieldTree tree(Label75);
     if (FieldTree::ReadBlob(tree, cursor, end, fileVersion, swap)) {
         if (cursor < data + 1 || cursor > end)
             __builtin_trap();

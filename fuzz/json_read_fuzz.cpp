@@ -73,12 +73,12 @@ struct Fields {
     Matrix4x4f matrix;
     AnimationCurve curve;
     Gradient gradient;
-    DynamicArray<int32_t> ints{LabelTempArray};
-    DynamicArray<int64_t> hexInts{LabelTempArray};
+    DynamicArray<int32_t> ints{Label68};
+    DynamicArray<int64_t> hexInts{Label68};
     std::vector<double> doubles;
     std::vector<std::string> texts;
-    DynamicArray<Vector3f> vectors{LabelTempArray};
-    DynamicArray<ObjectRef> references{LabelTempArray};
+    DynamicArray<Vector3f> vectors{Label68};
+    DynamicArray<ObjectRef> references{Label68};
     std::vector<Keyframe> keys;
     std::vector<Gradient> gradients;
     bool nestedRead = false;
@@ -153,7 +153,7 @@ struct Outcome {
 void ReadAll(char* text, uint32_t transferFlags, bool inPlace, Outcome& outcome)
 {
     reportCount = 0;
-    JsonRead reader(text, transferFlags, LabelTempArray, inPlace);
+    JsonRead reader(text, transferFlags, Label68, inPlace);
     reader.SetFormerNames(&FormerNames());
     reader.SetCurrentTypeName(RecordType);
     outcome.errorCode = reader.ParseErrorCode();

@@ -26,7 +26,7 @@ void WalkTables(ObjectFile& file)
     for (const ObjectEntry& entry : file.Objects()) {
         int32_t classId = 0;
         ScriptReference script{};
-        MemoryLabel label = 0;
+        MemoryLabel label = Label0;
         if (!file.HasObject(entry.localId) || !file.GetObjectInfo(entry.localId, classId, script, label))
             __builtin_trap();
         if (entry.typeIndex >= file.Types().Size())
@@ -39,7 +39,7 @@ void WalkTables(ObjectFile& file)
     }
     for (uint32_t index = 0; index < file.ExternalCount(); ++index)
         (void)file.External(index).path.size();
-    DynamicArray<int64_t> ids(LabelTempArray);
+    DynamicArray<int64_t> ids(Label68);
     file.ListLocalIds(ids);
     (void)file.HighestLocalId();
 }
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool conversionsReady = (StoredTypeConversions::RegisterAll(), true);
     (void)conversionsReady;
     // The store borrows the input: nothing is copied.
-    DynamicArray<uint8_t> bytes(const_cast<uint8_t*>(data), uint32_t(size), LabelTempArray);
+    DynamicArray<uint8_t> bytes(const_cast<uint8_t*>(data), uint32_t(size), Label68);
     ByteArrayReadProvider provider(bytes);
     ObjectFile* file = ObjectFile::Create();
     const int32_t result = file->OpenOver(provider, 0, 0, -1);

@@ -5,18 +5,16 @@
 
 namespace {
 
-constexpr MemoryLabel TableLabel = 37;
-
 struct Entry {
     const TypeRecord* record;
     const NativeObject::TransferRoutines* routines;
 };
 
 struct Table {
-    DynamicArray<Entry> entries{TableLabel};
+    DynamicArray<Entry> entries{Label37};
 };
 
-constinit LazyGlobal<Table> table{nullptr, TableLabel, alignof(Table)};
+constinit LazyGlobal<Table> table{nullptr, Label37, alignof(Table)};
 
 const NativeObject::TransferRoutines* FindForObject(const NativeObject& object)
 {

@@ -10,7 +10,7 @@
 //
 // Life and threads: filled during start-up, before any load, and read afterwards from the
 // loading threads without a lock; Clear (shut-down) must not race with a transfer. The table
-// lives under label 37 and keeps pointers to the callers' records and routines, which must be
+// lives under Label37 and keeps pointers to the callers' records and routines, which must be
 // static.
 
 #include "objects/native_object.h"

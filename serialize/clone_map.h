@@ -4,7 +4,7 @@
 //
 // Filled while the clones are produced (in production order), then sorted once by source id;
 // lookups are lower-bound searches and need the sorted form. The pair buffer is per-thread
-// temporary memory (label 1), reserved for 64 pairs; Release frees it. The map owns neither
+// temporary memory (LabelTempThread), reserved for 64 pairs; Release frees it. The map owns neither
 // the sources nor the clones. One thread (the main thread) at a time.
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "core/memory/stl_allocator.h"
 #include "serialize/remap_transfer.h"
 
-using InstanceIdSet = std::set<int32_t, std::less<int32_t>, StlAllocator<int32_t, LabelTempArray>>;
+using InstanceIdSet = std::set<int32_t, std::less<int32_t>, StlAllocator<int32_t, Label68>>;
 
 class DependencyWalker : public RemapFunctor {
 public:

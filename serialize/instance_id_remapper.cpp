@@ -14,7 +14,7 @@ constexpr int32_t LargestInstanceId = std::numeric_limits<int32_t>::max() - 1;  
 }  // namespace
 
 InstanceIdRemapper::InstanceIdRemapper()
-    : nodePool(NodeSize, PoolBlockSize, LabelBlockPool, PoolAlignment),
+    : nodePool(NodeSize, PoolBlockSize, Label72, PoolAlignment),
       byLocation(std::less<ObjectLocation>(), ByLocation::allocator_type(&nodePool)),
       byId(std::less<int32_t>(), ById::allocator_type(&nodePool))
 {

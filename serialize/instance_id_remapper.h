@@ -8,7 +8,7 @@
 // reported). File index -1 means "no file" and never enters the maps.
 //
 // Two ordered maps hold the same pairs in opposite directions; their nodes come from one
-// BlockPool (16384-byte blocks, label 72, alignment 16), so mapping many objects costs no
+// BlockPool (16384-byte blocks, Label72, alignment 16), so mapping many objects costs no
 // general-heap allocation per object.
 //
 // An active range reserves a block of consecutive ids for one file, computed by arithmetic
@@ -33,7 +33,6 @@
 #include "core/containers/block_pool.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
-#include "serialize/object_store_memory_labels.h"
 
 // An object's place in the files: a file index (-1 = no file) and the object's local id.
 struct ObjectLocation {
@@ -49,7 +48,7 @@ struct ObjectLocation {
 };
 
 // An ordered set of instance ids, as the store's collecting queries fill them.
-using InstanceIdSet = std::set<int32_t, std::less<int32_t>, StlAllocator<int32_t, LabelObjectStoreContainers>>;
+using InstanceIdSet = std::set<int32_t, std::less<int32_t>, StlAllocator<int32_t, Label37>>;
 
 class InstanceIdRemapper {
 public:

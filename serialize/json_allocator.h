@@ -1,8 +1,8 @@
 #pragma once
 // JsonAllocator: the allocator of every JSON document, of the parser's and the text writers'
-// stacks and of the values they hold. Stateless: every block comes from MemAlloc under label 1
-// (per-thread temporary memory) with alignment 16, and is freed with MemFree, so the library
-// frees each value's blocks itself (kNeedFree) instead of keeping a pool.
+// stacks and of the values they hold. Stateless: every block comes from MemAlloc under
+// LabelTempThread (per-thread temporary memory) with alignment 16, and is freed with MemFree,
+// so the library frees each value's blocks itself (kNeedFree) instead of keeping a pool.
 
 #include <cstddef>
 

@@ -44,7 +44,7 @@ ENGINE_JSON_SCALAR_FORM(double, CommonString::Double, TransferDouble, ReadDouble
 
 #undef ENGINE_JSON_SCALAR_FORM
 
-// Any standard string type (label 66 or label 1).
+// Any standard string type (Label66 or LabelTempThread).
 template <class Allocator>
 struct JsonForm<std::basic_string<char, std::char_traits<char>, Allocator>> {
     using Type = std::basic_string<char, std::char_traits<char>, Allocator>;

@@ -24,7 +24,7 @@
 // through the object store; otherwise the file-index member is stored as the instance id as
 // it stands (binding it to a live object is the caller's business).
 //
-// Every block is allocated under label 1; containers the reader sizes while they have no
+// Every block is allocated under LabelTempThread; containers the reader sizes while they have no
 // storage take the container label given at construction. One thread at a time.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Rendering a JSON value as text into a char buffer (label 1): compact, with no white space
+// Rendering a JSON value as text into a char buffer (LabelTempThread): compact, with no white space
 // at all, or pretty, with every member and element on its own line, four spaces of
 // indentation per level, ": " after each member name and closing brackets on their own line
 // at the enclosing indentation (empty objects and arrays stay "{}" and "[]"). NaN and the

@@ -19,7 +19,7 @@
 // the object store) instead of as the instance id and 0; 2 fields marked 0x80000 are skipped.
 //
 // Every block (the document, the temporaries, the writers' stacks and the output buffer) is
-// allocated under label 1; strings are copied into the document. One thread at a time.
+// allocated under LabelTempThread; strings are copied into the document. One thread at a time.
 
 #include <cstdint>
 #include <cstring>
@@ -64,7 +64,7 @@ public:
     void TransferUInt64(const uint64_t& value, const char* name, uint32_t metaFlags = 0);
     void TransferFloat(const float& value, const char* name, uint32_t metaFlags = 0);
     void TransferDouble(const double& value, const char* name, uint32_t metaFlags = 0);
-    // The text up to its first NUL; any standard string type (label 66 or label 1).
+    // The text up to its first NUL; any standard string type (Label66 or LabelTempThread).
     template <class String>
     void TransferString(const String& text, const char* name, uint32_t metaFlags = 0)
     {

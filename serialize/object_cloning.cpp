@@ -20,9 +20,6 @@
 
 namespace {
 
-// Load-queue buckets and the stream of one clone operation.
-constexpr MemoryLabel CloneTemporaryLabel = LabelTempThread;
-
 void ReportDataPassError(const NativeObject& source, const char* what)
 {
     ReportAt(FormatString("Cloning '%s' (a '%s'): %s", source.GetName(), source.GetClassName(), what).c_str(),
@@ -94,7 +91,7 @@ bool CopyThroughStream(NativeObject& source, NativeObject& clone, MemoryBlockStr
 // Every field but structure, pair by pair in map order, and the references redirected.
 void CopyData(const CloneMap& map)
 {
-    MemoryBlockStream stream(CloneTemporaryLabel);
+    MemoryBlockStream stream(LabelTempThread);
     CloneMapRemapFunctor functor(map);
     RemapTransfer remap(CloneWriteFlags, true);
     remap.SetFunctor(&functor);
@@ -151,7 +148,7 @@ NativeObject* CloneObject(NativeObject* source, Transform* newParent, CloneMap& 
 NativeObject* FinishClones(NativeObject* result, const CloneMap& map)
 {
     LoadQueue queue;
-    queue.Init(CloneTemporaryLabel);
+    queue.Init(LabelTempThread);
     queue.Reserve(map.Size());
     int32_t entityId = 0;
     if (result != nullptr && result->IsDerivedFrom(Transform::typeRecord))

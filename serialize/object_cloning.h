@@ -8,7 +8,7 @@
 // reference inside the copied set is redirected from the sources to their clones. Finally
 // the clones are awakened through a load queue as objects created by code (MadeByCode).
 //
-// Clones are produced through their class factory under label 50 and registered without
+// Clones are produced through their class factory under Label50 and registered without
 // taking the lock again (CreateMode::NoLock, the lock being held). A clone exists,
 // registered, from its production on; only FinishClones awakens it. Between the two its
 // references may still name sources until the remap pass has run.
@@ -30,8 +30,6 @@ class CloneMap;
 class NativeObject;
 class Transform;
 
-// The label of cloned objects.
-constexpr MemoryLabel CloneObjectLabel = LabelTypeRecords;
 // The transfer flags of the data pass: written without ownership and hierarchy references,
 // read with the clone bit on top (class routines may test it).
 constexpr uint32_t CloneWriteFlags = 0x4000;

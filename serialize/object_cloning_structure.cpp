@@ -28,7 +28,7 @@ void ReportRefusedClone(const NativeObject& source, const char* why)
 // A new registered object of the source's class, or null (reported).
 NativeObject* ProduceCloneOf(const NativeObject& source)
 {
-    NativeObject* clone = ProduceObject(source.GetTypeRecord(), 0, CloneObjectLabel, CreateMode::NoLock);
+    NativeObject* clone = ProduceObject(source.GetTypeRecord(), 0, Label50, CreateMode::NoLock);
     if (clone == nullptr)
         ReportRefusedClone(source, "its class cannot produce an object");
     return clone;

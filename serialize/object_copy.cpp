@@ -12,9 +12,6 @@
 
 namespace {
 
-// The label of comparison field trees.
-constexpr MemoryLabel FieldTreeLabel = 75;
-
 const char* ClassNameOf(const NativeObject& object)
 {
     const TypeRecord* record = object.GetTypeRecord();
@@ -24,8 +21,8 @@ const char* ClassNameOf(const NativeObject& object)
 // The field trees of both objects, as a copy would transfer them, compare equal.
 bool SameLayout(NativeObject& source, NativeObject& destination, uint32_t flags)
 {
-    FieldTree sourceTree(FieldTreeLabel);
-    FieldTree destinationTree(FieldTreeLabel);
+    FieldTree sourceTree(Label75);
+    FieldTree destinationTree(Label75);
     FieldTree::BuildForObject(source, sourceTree, flags);
     FieldTree::BuildForObject(destination, destinationTree, flags);
     return FieldTree::Equal(sourceTree.Root(), destinationTree.Root());

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr MemoryLabel LabelObjectFile = 37;
-constexpr MemoryLabel LabelFieldTrees = 75;
 constexpr uint32_t ExternalBlockEntries = 1024;
 
 constexpr uint32_t HeaderWord(const uint8_t* bytes)
@@ -49,23 +47,23 @@ constexpr uint32_t UncheckedHandlingLost = 0x80000u >> NativeObject::HandlingFla
 
 ObjectFile* ObjectFile::Create()
 {
-    void* storage = MemAlloc(sizeof(ObjectFile), alignof(ObjectFile), LabelObjectFile, 0);
+    void* storage = MemAlloc(sizeof(ObjectFile), alignof(ObjectFile), Label37, 0);
     return new (storage) ObjectFile();
 }
 
 ObjectFile::ObjectFile()
-    : types(LabelTempArray), objects(LabelObjectFile), scriptReferences(LabelTempArray), externalBlocks(LabelObjectFile)
+    : types(Label68), objects(Label37), scriptReferences(Label68), externalBlocks(Label37)
 {
 }
 
 ObjectFile::~ObjectFile()
 {
     for (TypeEntry& type : types)
-        DeleteLabelled(type.tree, LabelFieldTrees);
+        DeleteLabelled(type.tree, Label75);
     for (uint32_t index = 0; index < externalCount; ++index)
         externalBlocks[index / ExternalBlockEntries][index % ExternalBlockEntries].~ExternalReference();
     for (ExternalReference* block : externalBlocks)
-        MemFree(block, LabelObjectFile);
+        MemFree(block, Label37);
     if (ownsProvider)
         DeleteLabelled(provider, Label54);
 }
@@ -77,7 +75,7 @@ void ObjectFile::Release()
     if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     this->~ObjectFile();
-    MemFree(this, LabelObjectFile);
+    MemFree(this, Label37);
 }
 
 // ===== Opening =====
@@ -155,11 +153,11 @@ int32_t ObjectFile::ReadHeader()
 
     // The buffer is bounded by the file size, which lies inside the provider.
     uint8_t* metadata = static_cast<uint8_t*>(MemAlloc(metadataLength != 0 ? metadataLength : 1, 16,
-                                                       LabelObjectFile, 0));
+                                                       Label37, 0));
     CopyFromReadProvider(*provider, metadata, uint32_t(metadataStart), metadataLength);
     ObjectFileMetadataParser parser(*this, metadata, metadataLength, endianness != 0, layout);
     const bool parsed = parser.Parse();
-    MemFree(metadata, LabelObjectFile);
+    MemFree(metadata, Label37);
     if (!parsed)
         return ObjectFileInvalid;
     std::stable_sort(objects.begin(), objects.end(),
@@ -191,7 +189,7 @@ uint32_t ObjectFile::FindOrAddType(int32_t classId, uint8_t stripped, int32_t sc
         if (!(source.typeHash == types[index].typeHash)) {
             types[index].typeHash = source.typeHash;
             if (source.tree != nullptr)
-                types[index].tree = NewLabelled<FieldTree>(LabelFieldTrees, *source.tree);
+                types[index].tree = NewLabelled<FieldTree>(Label75, *source.tree);
         }
     }
     return index;
@@ -227,7 +225,7 @@ void ObjectFile::AddExternal(const ExternalReference& reference)
 {
     if (externalCount % ExternalBlockEntries == 0) {
         void* block = MemAlloc(sizeof(ExternalReference) * ExternalBlockEntries, alignof(ExternalReference),
-                               LabelObjectFile, 0);
+                               Label37, 0);
         externalBlocks.PushBack(static_cast<ExternalReference*>(block));
     }
     new (&externalBlocks[externalCount / ExternalBlockEntries][externalCount % ExternalBlockEntries])
@@ -270,7 +268,7 @@ bool ObjectFile::GetObjectInfo(int64_t localId, int32_t& classId, ScriptReferenc
     scriptReference = {-1, 0};
     if (type.scriptIndex >= 0 && uint32_t(type.scriptIndex) < scriptReferences.Size())
         scriptReference = scriptReferences[uint32_t(type.scriptIndex)];
-    label = ObjectLabel;
+    label = Label50;
     return true;
 }
 
@@ -308,7 +306,7 @@ bool ObjectFile::ReadObject(int64_t localId, ObjectFileReadMode mode, bool markP
         if (type.tree == nullptr) {
             type.readMode = TypeReadMode::ByName;
         } else {
-            FieldTree current(LabelFieldTrees);
+            FieldTree current(Label75);
             FieldTree::BuildForObject(object, current, flags | FlagBits(TransferFlags::ComparisonFieldTree));
             type.readMode =
                 FieldTree::Equal(current.Root(), type.tree->Root()) ? TypeReadMode::ByStream : TypeReadMode::ByName;

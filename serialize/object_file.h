@@ -17,8 +17,8 @@
 // the class's current tree (compared once per type entry, the verdict kept in the entry's
 // read mode), and by field name otherwise.
 //
-// Life and threads: reference counted (starts at 1, the last Release destroys it, label
-// 37). Open, the parse and the object reads run on one thread at a time (the object
+// Life and threads: reference counted (starts at 1, the last Release destroys it,
+// Label37). Open, the parse and the object reads run on one thread at a time (the object
 // store's load lock); the count changes atomically. The file read cache over the path
 // needs the file read thread.
 
@@ -50,8 +50,6 @@ public:
     static constexpr uint32_t HeaderSize = 20;
     static constexpr uint32_t NewestVersion = 17;
     static constexpr uint32_t SideFileCount = 3;
-    // The object label word of every object file.
-    static constexpr MemoryLabel ObjectLabel = 50;
     // The engine version texts that files without field trees must carry.
     static constexpr const char* EngineVersionText = "1.0.0a1";
     static constexpr const char* EngineRevisionText = "rev-1";

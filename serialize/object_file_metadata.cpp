@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr MemoryLabel LabelFieldTrees = 75;
 constexpr int32_t ScriptBehaviourClassId = 114;
 constexpr int32_t KnownTargetPlatforms[] = {2, 3, 4, 5, 6, 7, 17, 19, 21, 24, 25, 27};
 constexpr uint32_t HashSize = 16;
@@ -180,7 +179,7 @@ bool ObjectFileMetadataParser::ReadTypes()
         if (failed)
             return false;
         if (file.hasFieldTrees != 0) {
-            type.tree = NewLabelled<FieldTree>(LabelFieldTrees, LabelFieldTrees);
+            type.tree = NewLabelled<FieldTree>(Label75, Label75);
             if (!FieldTree::ReadBlob(*type.tree, cursor, end, int32_t(version), swap))
                 return false;  // the file's destructor frees the tree
         }

@@ -66,5 +66,5 @@ private:
         uint32_t index;
     };
     bool FindKey(int32_t key, uint32_t& index) const;
-    DynamicArray<KeyedEntry> rawKeys{LabelTempArray};
+    DynamicArray<KeyedEntry> rawKeys{Label68};
 };

@@ -30,7 +30,7 @@ struct TypeEntry {
     // Set by the first object of the entry during parsing.
     uint8_t hasObjects = 0;
     int32_t scriptIndex = -1;              // into the script references, -1 for none
-    FieldTree* tree = nullptr;             // owned, label 75; null without field trees
+    FieldTree* tree = nullptr;             // owned, Label75; null without field trees
     TypeReadMode readMode = TypeReadMode::Undecided;
 };
 

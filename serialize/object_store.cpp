@@ -50,7 +50,7 @@ ObjectStore* ObjectStore::Create()
 {
     if (instance != nullptr)
         return instance;
-    void* storage = MemAlloc(sizeof(ObjectStore), 16, LabelObjectStore, 0);
+    void* storage = MemAlloc(sizeof(ObjectStore), 16, LabelMemoryManager, 0);
     instance = new (storage) ObjectStore();
     StoredTypeConversions::RegisterAll();
     FillObjectStoreSlots();
@@ -64,7 +64,7 @@ void ObjectStore::Destroy()
         ObjectStore* store = instance;
         instance = nullptr;
         store->~ObjectStore();
-        MemFree(store, LabelObjectStore);
+        MemFree(store, LabelMemoryManager);
     }
     FileReadThread::Destroy();
 }

@@ -62,7 +62,7 @@ struct LoadedEntry {
 };
 
 // Keyed by instance id; empty key -1, deleted key -2, at least 32 buckets.
-using LoadedObjectTable = DenseHashMap<int32_t, LoadedEntry, IntegerHash, LabelHashMap>;
+using LoadedObjectTable = DenseHashMap<int32_t, LoadedEntry, IntegerHash, Label65>;
 
 class ObjectStore {
 public:
@@ -74,7 +74,7 @@ public:
     static constexpr uint32_t ReadCacheBlockSize = 7168;
 
     // ---- Creation and access -----------------------------------------------------------
-    // Makes the process store (label 12, alignment 16), registers the stored-type
+    // Makes the process store (LabelMemoryManager, alignment 16), registers the stored-type
     // conversions and fills the object model's store slots; a second call answers the first
     // store.
     static ObjectStore* Create();
@@ -200,7 +200,7 @@ public:
     ObjectStore& operator=(const ObjectStore&) = delete;
 
 private:
-    using PathSet = std::set<CoreString, std::less<>, StlAllocator<CoreString, LabelObjectStoreContainers>>;
+    using PathSet = std::set<CoreString, std::less<>, StlAllocator<CoreString, Label37>>;
 
     // The file holding the mapped object of instanceId, with its location; null when the id
     // has no location or its file does not hold it. Load lock held.

@@ -1,7 +1,7 @@
 #pragma once
 // FileRefMap: one of the two per-file maps that tie a file's own list of referenced files to
 // the store's global file indices. A vector of (key, value) pairs of signed 32-bit integers
-// kept sorted by key, with unique keys, searched by bisection; storage under label 37.
+// kept sorted by key, with unique keys, searched by bisection; storage under Label37.
 //
 // For file f the global-to-reference map takes a global file index to its file reference
 // index in f, and the reference-to-global map the other way. File reference index 0 is f
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/memory/stl_allocator.h"
-#include "serialize/object_store_memory_labels.h"
 
 class FileRefMap {
 public:
@@ -26,9 +25,9 @@ public:
     void Clear() { entries.clear(); }
     uint32_t Size() const { return static_cast<uint32_t>(entries.size()); }
     bool Empty() const { return entries.empty(); }
-    const std::vector<Entry, StlAllocator<Entry, LabelObjectStoreContainers>>& Entries() const { return entries; }
+    const std::vector<Entry, StlAllocator<Entry, Label37>>& Entries() const { return entries; }
     bool operator==(const FileRefMap& other) const = default;
 
 private:
-    std::vector<Entry, StlAllocator<Entry, LabelObjectStoreContainers>> entries;
+    std::vector<Entry, StlAllocator<Entry, Label37>> entries;
 };

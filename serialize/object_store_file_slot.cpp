@@ -3,12 +3,11 @@
 #include "core/memory/labelled_new.h"
 #include "files/streams/whole_file_buffer.h"
 #include "serialize/object_file.h"
-#include "serialize/object_store_memory_labels.h"
 
 bool FileSlot::MarkDeleted(int64_t localId)
 {
     if (deletedList == nullptr)
-        deletedList = NewLabelled<DynamicArray<int64_t>>(LabelObjectStoreContainers, LabelTempArray);
+        deletedList = NewLabelled<DynamicArray<int64_t>>(Label37, Label68);
     return deletedList != nullptr && deletedList->PushBack(localId);
 }
 
@@ -25,7 +24,7 @@ bool FileSlot::IsDeleted(int64_t localId) const
 
 void FileSlot::ReleaseDeletedList()
 {
-    DeleteLabelled(deletedList, LabelObjectStoreContainers);
+    DeleteLabelled(deletedList, Label37);
     deletedList = nullptr;
 }
 
@@ -37,7 +36,7 @@ void FileSlot::Close(bool freeDeletedList)
     for (WholeFileBuffer*& side : sideFiles) {
         if (side != nullptr)
             side->Free();
-        DeleteLabelled(side, LabelSideFileRecord);
+        DeleteLabelled(side, Label54);
         side = nullptr;
     }
     if (freeDeletedList)

@@ -6,13 +6,13 @@
 // again by index afterwards.
 //
 // The deleted list holds local ids that must not be loaded from this file again. It is
-// allocated on first use (the list record under label 37, its elements under the
+// allocated on first use (the list record under Label37, its elements under the
 // DynamicArray default 68) and lives until ReleaseDeletedList; the file table releases every
 // slot's list when it goes.
 //
 // The slot holds one counted reference to its open ObjectFile (null while closed or after a
 // failed open); Close drops it, and the file goes with its last reference. The side files
-// read for the open (records under label 54) belong to the slot and go with Close.
+// read for the open (records under Label54) belong to the slot and go with Close.
 
 #include <cstdint>
 

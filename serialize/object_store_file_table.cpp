@@ -17,7 +17,7 @@ const CoreString& EmptyPath()
 
 }  // namespace
 
-ObjectStoreFileTable::ObjectStoreFileTable() : slots(LabelTempArray) {}
+ObjectStoreFileTable::ObjectStoreFileTable() : slots(Label68) {}
 
 ObjectStoreFileTable::~ObjectStoreFileTable()
 {

@@ -25,7 +25,6 @@
 #include "core/memory/stl_allocator.h"
 #include "serialize/object_store_file_ref_map.h"
 #include "serialize/object_store_file_slot.h"
-#include "serialize/object_store_memory_labels.h"
 #include "serialize/object_store_referenced_paths.h"
 
 class PathRemapTable;
@@ -81,13 +80,13 @@ private:
         bool refusalReported;
     };
     using PathMap = std::map<CoreString, int32_t, std::less<>,
-                             StlAllocator<std::pair<const CoreString, int32_t>, LabelObjectStoreContainers>>;
+                             StlAllocator<std::pair<const CoreString, int32_t>, Label37>>;
 
     bool Holds(int32_t index) const { return index >= 0 && index < FileCount(); }
 
     PathMap pathMap;
-    std::vector<PathEntry, StlAllocator<PathEntry, LabelObjectStoreContainers>> paths;
+    std::vector<PathEntry, StlAllocator<PathEntry, Label37>> paths;
     DynamicArray<FileSlot> slots;
-    std::vector<FileRefMap, StlAllocator<FileRefMap, LabelObjectStoreContainers>> globalToReference;
-    std::vector<FileRefMap, StlAllocator<FileRefMap, LabelObjectStoreContainers>> referenceToGlobal;
+    std::vector<FileRefMap, StlAllocator<FileRefMap, Label37>> globalToReference;
+    std::vector<FileRefMap, StlAllocator<FileRefMap, Label37>> referenceToGlobal;
 };

@@ -101,11 +101,11 @@ FileSlot* ObjectStore::FileForIndex(int32_t index)
         const CoreString sidePath = PathAppend(realPath, SideFileNames[side]);
         if (!FileSystem::IsFile(sidePath.c_str()))
             continue;
-        WholeFileBuffer* buffer = NewLabelled<WholeFileBuffer>(LabelSideFileRecord);
+        WholeFileBuffer* buffer = NewLabelled<WholeFileBuffer>(Label54);
         if (buffer != nullptr && buffer->Load(sidePath.c_str()))
             sideFiles[side] = buffer;
         else
-            DeleteLabelled(buffer, LabelSideFileRecord);
+            DeleteLabelled(buffer, Label54);
     }
     OpenSlotFile(index, realPath, sideFiles, OpenFlagsFor(path), 0, -1);
     return files.Slot(index);  // registering references may have moved the slot list

@@ -126,7 +126,7 @@ NativeObject* ObjectStore::ProduceFromFile(ObjectFile& file, int32_t fileIndex, 
 {
     int32_t classId = -1;
     ScriptReference scriptReference{-1, 0};
-    MemoryLabel label = ObjectFile::ObjectLabel;
+    MemoryLabel label = Label50;
     if (!file.GetObjectInfo(localId, classId, scriptReference, label))
         return nullptr;
     const TypeRecord* record = classId >= 0 ? TypeRegistry::FindByPersistentID(classId) : nullptr;

@@ -25,7 +25,7 @@ struct LoadProgress {
     float scale = 1.0f;
     float total = 0.0f;       // steps expected; LoadFileObjects adds the count it lists
     float done = 0.0f;
-    DynamicArray<LoadProgressCallback> callbacks{LabelTempArray};
+    DynamicArray<LoadProgressCallback> callbacks{Label68};
 
     // done grows by Step up to total; the output gets scale * done / total.
     void TakeStep();

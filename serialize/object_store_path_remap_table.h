@@ -13,7 +13,6 @@
 
 #include "core/containers/core_string.h"
 #include "core/memory/stl_allocator.h"
-#include "serialize/object_store_memory_labels.h"
 
 class PathRemapTable {
 public:
@@ -33,5 +32,5 @@ private:
     // The entry of the path, or null.
     const Entry* Find(std::string_view path) const;
 
-    std::vector<Entry, StlAllocator<Entry, LabelObjectStoreContainers>> entries;
+    std::vector<Entry, StlAllocator<Entry, Label37>> entries;
 };

@@ -1,7 +1,7 @@
 #include "serialize/remap_transfer.h"
 
 RemapTransfer::RemapTransfer(uint32_t flags, bool writeBack)
-    : TransferContext(flags, 0, LabelDefault), flagStack(LabelTempArray), writeBack(writeBack)
+    : TransferContext(flags, 0, Label0), flagStack(Label68), writeBack(writeBack)
 {
     flagStack.Reserve(ReservedFlagEntries);
     flagStack.PushBack(0);

@@ -4,7 +4,7 @@
 // after a clone) or only observe it (collecting what an object depends on). It never reads
 // or writes bytes.
 //
-// Header: the run's flags, user word 0, label 0. Meta flags: a stack whose top is the
+// Header: the run's flags, user word 0, Label0. Meta flags: a stack whose top is the
 // current flags; a field's own meta flags are pushed around it ORed with the current ones,
 // so the functor sees what encloses a reference as well as the reference's own bits. The
 // base entry 0 is never dropped.

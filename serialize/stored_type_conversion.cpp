@@ -31,9 +31,9 @@ struct NamePairLess {
 using ConversionMap =
     std::map<NamePair, StoredTypeConversions::ConversionFunction, NamePairLess,
              StlAllocator<std::pair<const NamePair, StoredTypeConversions::ConversionFunction>,
-                          StoredTypeConversions::Label>>;
+                          Label37>>;
 
-constinit LazyGlobal<ConversionMap> conversions{nullptr, StoredTypeConversions::Label, alignof(ConversionMap)};
+constinit LazyGlobal<ConversionMap> conversions{nullptr, Label37, alignof(ConversionMap)};
 
 // ---- Reading the stored value ----------------------------------------------------------
 

@@ -17,7 +17,7 @@
 // Life and threads: RegisterAll fills the table when the object store is created, before
 // any load; loading threads then call Find without a lock; Clear empties it after loading
 // has stopped, when the object store is destroyed. Register and Clear must not race with
-// Find. The map lives under label 37 (the object store's containers) and keeps the
+// Find. The map lives under Label37 (the object store's containers) and keeps the
 // callers' name texts, which must stay valid until Clear (constant texts).
 
 #include <cstdint>
@@ -44,8 +44,6 @@ public:
     // Called as conversion (memberAddress, context) with the TransferByName context, which
     // binds to its StoredValueSource base.
     using ConversionFunction = bool (*)(void* destination, StoredValueSource& source);
-
-    static constexpr MemoryLabel Label = 37;
 
     // Inserts the entry for (storedType, requestedType), or replaces its function.
     static void Register(const char* storedType, const char* requestedType, ConversionFunction function);

@@ -8,7 +8,7 @@
 // tells whether the store accepted the final length. Writes have no per-call failure. The
 // context owns no provider.
 //
-// Header: the flags and the user word of the run; writes have no object label (LabelDefault
+// Header: the flags and the user word of the run; writes have no object label (Label0
 // stands in the slot). Two further words are given at construction (every writer of the
 // engine passes EngineFirstWriterWord and EngineSecondWriterWord); class routines may read
 // them.
@@ -31,7 +31,7 @@ public:
     static constexpr int32_t EngineSecondWriterWord = 0;
 
     StreamWriteTransfer(uint32_t flags, uintptr_t userWord, int32_t firstWriterWord, int32_t secondWriterWord)
-        : TransferContext(flags, userWord, LabelDefault),
+        : TransferContext(flags, userWord, Label0),
           firstWriterWord(firstWriterWord),
           secondWriterWord(secondWriterWord)
     {

@@ -26,7 +26,7 @@ uint64_t AlignUp(uint64_t position) { return (position + 3) & ~uint64_t{3}; }
 }  // namespace
 
 TransferByName::TransferByName(uint32_t flags, uintptr_t userWord, MemoryLabel label)
-    : TransferContext(flags, userWord, label), frames(FrameLabel), arrays(FrameLabel)
+    : TransferContext(flags, userWord, label), frames(LabelTempThread), arrays(LabelTempThread)
 {
     frames.Reserve(ReservedFrames);
     arrays.Reserve(ReservedFrames);

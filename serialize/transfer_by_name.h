@@ -7,7 +7,7 @@
 // NativeObject::Reset, the class default). Fields may be requested in any order; stored
 // fields the class no longer has are skipped.
 //
-// Life: constructed empty (frame stacks reserved under label 1), Init binds one object's
+// Life: constructed empty (frame stacks reserved under LabelTempThread), Init binds one object's
 // stored tree and byte range, one NativeObject::TransferByName call reads it, End finishes
 // the reader and answers its end position. One context per read, on the loading thread; the
 // stored tree must outlive the read.
@@ -43,7 +43,6 @@ class TransferByName final : public TransferContext, public StoredValueSource {
 public:
     using ConversionFunction = StoredTypeConversions::ConversionFunction;
 
-    static constexpr MemoryLabel FrameLabel = LabelTempThread;
     static constexpr uint32_t ReservedFrames = 64;
 
     // FindField answers.

@@ -13,7 +13,7 @@ struct GlobalRegistry {
     TransferRename registry{false};
 };
 
-constinit LazyGlobal<GlobalRegistry> globalRegistry{nullptr, TransferRename::Label, alignof(GlobalRegistry)};
+constinit LazyGlobal<GlobalRegistry> globalRegistry{nullptr, Label37, alignof(GlobalRegistry)};
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // an older name is still found (TransferByName::FindField, second search). Names compare by
 // content; pairs by type name first.
 //
-// The global registry is created on first registration (label 37), filled by module
+// The global registry is created on first registration (Label37), filled by module
 // initialisation code during start-up and destroyed at shut-down (DestroyGlobal); loading
 // threads read it afterwards without a lock, so registrations must not race with loading.
 // It keeps the callers' texts, which must stay valid (constant texts). A per-context registry
@@ -22,8 +22,6 @@
 
 class TransferRename {
 public:
-    static constexpr MemoryLabel Label = 37;
-
     explicit TransferRename(bool copyNames) : copyNames(copyNames) {}
     TransferRename(const TransferRename&) = delete;
     TransferRename& operator=(const TransferRename&) = delete;
@@ -67,10 +65,10 @@ private:
         bool operator()(const std::pair<const char*, const char*>& left,
                         const std::pair<const char*, const char*>& right) const;
     };
-    using NameSet = std::set<const char*, TextLess, StlAllocator<const char*, Label>>;
+    using NameSet = std::set<const char*, TextLess, StlAllocator<const char*, Label37>>;
     using Key = std::pair<const char*, const char*>;
-    using Map = std::map<Key, NameSet, KeyLess, StlAllocator<std::pair<const Key, NameSet>, Label>>;
-    using CopyStore = std::set<CoreString, std::less<CoreString>, StlAllocator<CoreString, Label>>;
+    using Map = std::map<Key, NameSet, KeyLess, StlAllocator<std::pair<const Key, NameSet>, Label37>>;
+    using CopyStore = std::set<CoreString, std::less<CoreString>, StlAllocator<CoreString, Label37>>;
 
     // The text the registry keeps for a name: the caller's, or its own copy.
     const char* Keep(const char* text);

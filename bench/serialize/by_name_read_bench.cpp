@@ -77,7 +77,7 @@ struct FiftyFields {
 
 // The stored object: its field tree and its bytes, built once.
 struct StoredObject {
-    FieldTree tree{75};
+    FieldTree tree{Label75};
     std::vector<uint8_t> bytes;
 
     StoredObject()

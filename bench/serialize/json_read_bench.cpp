@@ -23,7 +23,7 @@ void BM_JsonRead_RecordsByName(benchmark::State& state)
 {
     const std::string text = RecordsText();
     for (auto _ : state) {
-        JsonRead reader(text.c_str(), 0, LabelTempArray);
+        JsonRead reader(text.c_str(), 0, Label68);
         std::vector<JsonBench::Record> records;
         reader.TransferArray(records, JsonBench::RecordsMember);
         benchmark::DoNotOptimize(records.data());

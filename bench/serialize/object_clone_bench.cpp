@@ -120,7 +120,7 @@ public:
     }
     ~CloneScene()
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         FindObjectIdsOfType(NativeObject::typeRecord, ids, false);
         for (const int32_t id : ids)
             DestroyObjectById(id);

@@ -95,7 +95,7 @@ void BM_ObjectFile_SequentialWordReadsThroughFileReadCache(benchmark::State& sta
         FileReadCache cache(bench.path.c_str(), BlockSize);
         uint32_t sum = 0;
         for (const BenchFile::Range& range : bench.ranges) {
-            StreamReadTransfer transfer(0x101, 0, LabelTempArray);
+            StreamReadTransfer transfer(0x101, 0, Label68);
             transfer.reader.Init(&cache, range.start, range.size);
             for (uint32_t offset = 0; offset < range.size; offset += 4) {
                 uint32_t word = 0;

@@ -85,7 +85,7 @@ struct BenchStore {
         store->CollectPendingIds(pending);
         std::vector<int32_t> ids(pending.begin(), pending.end());
         LoadQueue queue;
-        queue.Init(LabelTempArray);
+        queue.Init(Label68);
         store->TakeLoadedObjects(ids.data(), uint32_t(ids.size()), queue);
         std::vector<NativeObject*> objects;
         for (int32_t bucket = 0; bucket < LoadBucketCount; ++bucket)

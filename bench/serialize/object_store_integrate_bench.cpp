@@ -22,7 +22,7 @@ void BM_Baseline_SortIdsAndInsertIntoInstanceIdMap(benchmark::State& state)
     for (uint32_t index = 0; index < ObjectCount; ++index) {
         // Ids in the scattered order a hash table hands them out.
         const int32_t id = int32_t(((index * 7919u) % ObjectCount) * 2 + 2);
-        objects.push_back(ProduceObject(&BenchRecord::typeRecord, id, ObjectFile::ObjectLabel, CreateMode::ForLoading));
+        objects.push_back(ProduceObject(&BenchRecord::typeRecord, id, Label50, CreateMode::ForLoading));
         ids.push_back(id);
     }
     InstanceIdMap& map = *InstanceIdMap::Get();

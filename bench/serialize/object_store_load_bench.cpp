@@ -28,7 +28,7 @@ void BM_Baseline_ProduceAndReadWithoutStore(benchmark::State& state)
     for (auto _ : state) {
         for (uint32_t index = 0; index < ObjectCount; ++index) {
             NativeObject* object =
-                ProduceObject(&BenchRecord::typeRecord, int32_t(2 * index + 2), ObjectFile::ObjectLabel, CreateMode::ForLoading);
+                ProduceObject(&BenchRecord::typeRecord, int32_t(2 * index + 2), Label50, CreateMode::ForLoading);
             FieldTree* tree = nullptr;
             bool byName = false;
             file->ReadObject(int64_t(index) + 1, ObjectFileReadMode::ForObjectStore, true, tree, byName, *object);

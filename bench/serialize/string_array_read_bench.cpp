@@ -1,7 +1,7 @@
 // A native read of an array of 10,000 strings of about 40 bytes each (a u32 count, then per
 // string a u32 byte count and the bytes, aligned to 4) through the stream read's string
 // transfer, beside the baseline: the same strings built directly from the buffer with the
-// string's (pointer, length) constructor and push_back, under the same allocator (label 66).
+// string's (pointer, length) constructor and push_back, under the same allocator (Label66).
 // Target: at most 1.5x the baseline.
 
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t StringCount = 10'000;
 
-using Strings = std::vector<CoreString, StlAllocator<CoreString, LabelString>>;
+using Strings = std::vector<CoreString, StlAllocator<CoreString, Label66>>;
 
 const std::vector<uint8_t>& SourceBytes()
 {

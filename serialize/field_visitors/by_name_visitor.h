@@ -62,7 +62,7 @@ struct ByNameVisitor {
             TempString stored(text.Data());
             context.TransferStringField(stored, name);
             if (std::strcmp(stored.c_str(), text.Data()) != 0)
-                text.Assign(stored.c_str(), LabelString);
+                text.Assign(stored.c_str(), Label66);
         } else {
             context.TransferStringField(text, name);
         }

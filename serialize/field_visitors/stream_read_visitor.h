@@ -59,7 +59,7 @@ struct StreamReadVisitor {
             TempString stored;
             ReadText(stored);
             context.Align();
-            text.Assign(stored.c_str(), LabelString);
+            text.Assign(stored.c_str(), Label66);
         } else {
             ReadText(text);
             context.Align();

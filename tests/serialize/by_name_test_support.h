@@ -19,7 +19,7 @@
 struct StoredForm {
     static constexpr uint32_t TrailingBytes = 16;
 
-    FieldTree tree{75};
+    FieldTree tree{Label75};
     DynamicArray<uint8_t> bytes{LabelTempThread};
     uint32_t size = 0;
 
@@ -56,7 +56,7 @@ inline void StoreObject(StoredForm& stored, NativeObject& object, uint32_t flags
 
 // A by-name context over the object's stored bytes.
 struct BoundByName {
-    explicit BoundByName(StoredForm& stored, uint32_t flags = 0, MemoryLabel label = LabelFileEntries)
+    explicit BoundByName(StoredForm& stored, uint32_t flags = 0, MemoryLabel label = Label51)
         : provider(stored.bytes), transfer(flags, 0, label)
     {
         transfer.Init(stored.tree, &provider, 0, stored.size);

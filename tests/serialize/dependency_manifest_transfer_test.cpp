@@ -29,7 +29,7 @@ protected:
     static void AddEntry(DependencyManifest& manifest, int32_t index, const char* name, uint8_t seed,
                          std::vector<int32_t> dependencies)
     {
-        manifest.entryNames.Insert(index, InternedString()).second.Assign(name, LabelString);
+        manifest.entryNames.Insert(index, InternedString()).second.Assign(name, Label66);
         DependencyManifest::EntryInfo& info = manifest.GetOrAddInfo(index);
         info.hash = SeededHash(seed);
         info.dependencies.assign(dependencies.begin(), dependencies.end());

@@ -63,7 +63,7 @@ TEST_F(EnabledComponentTransferTest, TheByteTravelsThroughTheStreamEntryPointsAf
 TEST_F(EnabledComponentTransferTest, TheFieldTreeHoldsTheByteAlignedAfterTheOwner)
 {
     Recorder* source = MakeSource();
-    FieldTree tree(75);
+    FieldTree tree(Label75);
     FieldTree::BuildForObject(*source, tree, 0);
     const FieldTreeIterator root = tree.Root();
     EXPECT_STREQ(root.TypeName(), "Recorder");

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr MemoryLabel TreeLabel = 75;
-
 struct OneByteRecord {
     uint32_t before = 0;
     uint8_t flag = 0;
@@ -51,7 +49,7 @@ void BuildString(FieldTree& tree, StringRecord& record)
 
 TEST_F(FieldTreeTest, AnAlignedOneByteMemberMarksTheMemberAndTheRootButNotTheSize)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     OneByteRecord record;
     BuildOneByte(tree, record);
 
@@ -73,7 +71,7 @@ TEST_F(FieldTreeTest, AnAlignedOneByteMemberMarksTheMemberAndTheRootButNotTheSiz
 
 TEST_F(FieldTreeTest, AStringMemberMakesTheRootVariableAndAlignsInsideTheString)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     StringRecord record;
     BuildString(tree, record);
 
@@ -109,8 +107,8 @@ TEST_F(FieldTreeTest, AStringMemberMakesTheRootVariableAndAlignsInsideTheString)
 TEST_F(FieldTreeTest, TwoBuildsFromOneObjectCompareEqualAndCopiesToo)
 {
     StringRecord record;
-    FieldTree first(TreeLabel);
-    FieldTree second(TreeLabel);
+    FieldTree first(Label75);
+    FieldTree second(Label75);
     BuildString(first, record);
     BuildString(second, record);
     EXPECT_TRUE(FieldTree::Equal(first.Root(), second.Root()));
@@ -124,7 +122,7 @@ TEST_F(FieldTreeTest, TwoBuildsFromOneObjectCompareEqualAndCopiesToo)
 TEST_F(FieldTreeTest, ComparisonIgnoresIndexAndMetaFlagOneButNotAlignment)
 {
     StringRecord record;
-    FieldTree base(TreeLabel);
+    FieldTree base(Label75);
     BuildString(base, record);
     struct Case {
         const char* what;
@@ -146,7 +144,7 @@ TEST_F(FieldTreeTest, ComparisonIgnoresIndexAndMetaFlagOneButNotAlignment)
     }
 
     // A missing or renamed member makes the trees differ.
-    FieldTree fewer(TreeLabel);
+    FieldTree fewer(Label75);
     {
         FieldTreeBuilder builder(fewer, 0, nullptr, 0);
         builder.BeginField(CommonString::Root, "StringRecord", nullptr, 0);
@@ -162,7 +160,7 @@ TEST_F(FieldTreeTest, ComparisonIgnoresIndexAndMetaFlagOneButNotAlignment)
 TEST_F(FieldTreeTest, MarkedNodesLoseTheirIndexOnlyWhenTheBuildAsks)
 {
     for (const uint32_t flags : {0u, FlagBits(TransferFlags::UnindexMarkedNodes)}) {
-        FieldTree tree(TreeLabel);
+        FieldTree tree(Label75);
         FieldTreeBuilder builder(tree, flags, nullptr, 0);
         builder.BeginField(CommonString::Root, "Record", nullptr, 0);
         builder.BeginField("marked", CommonString::Int32, nullptr, 0x1000);
@@ -191,7 +189,7 @@ TEST_F(FieldTreeTest, OffsetsInsideTheSecondRangeCarryBit31AndOthersStayUnrecord
         int32_t b = 0;
     } script;
     int32_t elsewhere = 0;
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, &native, sizeof(native));
     builder.SetSecondRange(&script, sizeof(script));
     builder.BeginField(CommonString::Root, "Behaviour", &native, 0);
@@ -214,7 +212,7 @@ TEST_F(FieldTreeTest, ValueTransfersBuildTheirArraysAndRecords)
         DynamicArray<int32_t> numbers{LabelCoreRecords};
         Hash128 hash;
     } values;
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, &values, sizeof(values));
     builder.BeginField(CommonString::Root, "Values", &values, 0);
     builder.BeginField("numbers", TransferName::SequenceType, &values.numbers, 0);
@@ -240,7 +238,7 @@ TEST_F(FieldTreeTest, ValueTransfersBuildTheirArraysAndRecords)
 
 TEST_F(FieldTreeTest, FieldRoutinesLayOutByteArraysStringArraysAndTypelessData)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, nullptr, 0);
     builder.BeginField(CommonString::Root, "Record", nullptr, 0);
     builder.BeginField("bytes", "vector", nullptr, 0);
@@ -273,7 +271,7 @@ TEST_F(FieldTreeTest, AVector3fIsATwelveByteMathsValue)
         int32_t id = 0;
         Vector3f position;
     } holder;
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, &holder, sizeof(holder));
     builder.BeginField(CommonString::Root, "Holder", &holder, 0);
     builder.BeginField("position", "Vector3f", &holder.position, 0);
@@ -313,7 +311,7 @@ TEST_F(EntityFieldTreeTest, AnEntityTreeHoldsItsFieldsAndLeavesComponentsOutWhen
 {
     Entity* entity = MakeEntity("Player");
     AddComponent(entity);
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     BuildEntityTree(tree, entity, 0);
 
     const FieldTreeIterator root = tree.Root();
@@ -331,11 +329,11 @@ TEST_F(EntityFieldTreeTest, AnEntityTreeHoldsItsFieldsAndLeavesComponentsOutWhen
     EXPECT_EQ(FieldTree::FindByPath(root, "isActiveSelf").Node().metaFlags & 0x4000u, 0x4000u);
     EXPECT_EQ(FieldTree::FindByPath(root, "layer").NextSibling(), FieldTree::FindByPath(root, "name"));
 
-    FieldTree again(TreeLabel);
+    FieldTree again(Label75);
     BuildEntityTree(again, entity, 0);
     EXPECT_TRUE(FieldTree::Equal(tree.Root(), again.Root()));
 
-    FieldTree copying(TreeLabel);
+    FieldTree copying(Label75);
     BuildEntityTree(copying, entity, FlagBits(TransferFlags::CopyingBetweenObjects));
     EXPECT_TRUE(FieldTree::FindByPath(copying.Root(), "components").IsEnd());
     EXPECT_FALSE(FieldTree::Equal(tree.Root(), copying.Root()));
@@ -345,7 +343,7 @@ TEST_F(EntityFieldTreeTest, AnEntityTreeHoldsItsFieldsAndLeavesComponentsOutWhen
 TEST_F(EntityFieldTreeTest, AComponentTreeHoldsItsOwnerReference)
 {
     Probe* probe = MakeComponent();
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, probe, sizeof(Probe));
     builder.BeginField(CommonString::Root, "Probe", probe, 0);
     RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *probe, builder);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr MemoryLabel TreeLabel = 75;
-
 bool AtEquals(const FieldTree& tree, uint32_t offset, const char* text)
 {
     return tree.NameAtEquals(offset, text, std::strlen(text) + 1);
@@ -26,7 +24,7 @@ TEST_F(FieldTreeTest, NameAtEqualsAgreesWithNamesEqualAcrossLengthsAndPrefixes)
     const char* const stored[] = {"a",        "ab",         "abc",          "abcdef",
                                   "abcdefg",  "abcdefghijk", "abcdefghijklmno", "abcdefghijklmnop",
                                   "abcdefghijklmnopqrstuvwxyz_0123456789"};
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     for (const char* name : stored) {
         uint32_t offset = 0;
         tree.InternName(name, offset);
@@ -50,7 +48,7 @@ TEST_F(FieldTreeTest, NameAtEqualsAgreesWithNamesEqualAcrossLengthsAndPrefixes)
 
 TEST_F(FieldTreeTest, NameAtEqualsKeepsTheCommonStringAndRangeRules)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     uint32_t floatOffset = 0;
     uint32_t speedOffset = 0;
     tree.InternName(CommonString::Float, floatOffset);

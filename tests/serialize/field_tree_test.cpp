@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr MemoryLabel TreeLabel = 75;
-
 // Root {a {b int32}, ab int32, name string, items vector{array{size, data int32}}}.
 void BuildSample(FieldTree& tree)
 {
@@ -42,7 +40,7 @@ void BuildSample(FieldTree& tree)
 
 TEST_F(FieldTreeTest, AFreshTreeHoldsOneDefaultRoot)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     ASSERT_EQ(tree.nodes.Size(), 1u);
     const FieldTreeNode& root = tree.nodes[0];
     EXPECT_EQ(root.version, 1);
@@ -53,14 +51,14 @@ TEST_F(FieldTreeTest, AFreshTreeHoldsOneDefaultRoot)
     EXPECT_EQ(root.byteSize, -1);
     EXPECT_EQ(root.index, -1);
     EXPECT_EQ(root.metaFlags, 0u);
-    EXPECT_EQ(tree.nodes.Label(), TreeLabel);
+    EXPECT_EQ(tree.nodes.Label(), Label75);
     EXPECT_TRUE(tree.Root().FirstChild().IsEnd());
     EXPECT_TRUE(tree.Root().Parent().IsEnd());
 }
 
 TEST_F(FieldTreeTest, NamesInternOnceAndCommonStringsStayInTheBlock)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     uint32_t first = 0;
     uint32_t again = 0;
     uint32_t other = 0;
@@ -92,7 +90,7 @@ TEST_F(FieldTreeTest, NamesInternOnceAndCommonStringsStayInTheBlock)
 
 TEST_F(FieldTreeTest, FindByPathMatchesWholeSegmentsOnly)
 {
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     BuildSample(tree);
     const FieldTreeIterator root = tree.Root();
 
@@ -122,7 +120,7 @@ bool ReadAll(FieldTree& tree, const std::vector<uint8_t>& bytes, int32_t fileVer
 
 TEST_F(FieldTreeTest, BothBlobFormsReadBackInEitherByteOrder)
 {
-    FieldTree sample(TreeLabel);
+    FieldTree sample(Label75);
     BuildSample(sample);
     struct Case {
         int32_t fileVersion;
@@ -132,7 +130,7 @@ TEST_F(FieldTreeTest, BothBlobFormsReadBackInEitherByteOrder)
         const bool flat = testCase.fileVersion != 9;
         const std::vector<uint8_t> bytes =
             flat ? WriteFlatBlob(sample, testCase.bigEndian) : WriteRecursiveBlob(sample, testCase.bigEndian);
-        FieldTree read(TreeLabel);
+        FieldTree read(Label75);
         ASSERT_TRUE(ReadAll(read, bytes, testCase.fileVersion, testCase.bigEndian)) << testCase.fileVersion;
         EXPECT_EQ(read.nodes.Size(), sample.nodes.Size());
         EXPECT_TRUE(FieldTree::Equal(read.Root(), sample.Root())) << testCase.fileVersion;
@@ -153,18 +151,18 @@ TEST_F(FieldTreeTest, AFlatBlobWithoutNodesIsRefused)
         out.U32(stringSize);
         for (uint32_t index = 0; index < stringSize; ++index)
             out.U8(0);
-        FieldTree tree(TreeLabel);
+        FieldTree tree(Label75);
         EXPECT_FALSE(ReadAll(tree, out.bytes, 17, false)) << stringSize;
     }
 }
 
 TEST_F(FieldTreeTest, AnEmptyTreeComparesEqualOnlyToAnotherEmptyOne)
 {
-    FieldTree sample(TreeLabel);
+    FieldTree sample(Label75);
     BuildSample(sample);
-    FieldTree empty(TreeLabel);
+    FieldTree empty(Label75);
     empty.nodes.Resize(0);
-    FieldTree otherEmpty(TreeLabel);
+    FieldTree otherEmpty(Label75);
     otherEmpty.nodes.Resize(0);
     ASSERT_TRUE(empty.Root().IsEnd());
     EXPECT_FALSE(FieldTree::Equal(empty.Root(), sample.Root()));
@@ -174,7 +172,7 @@ TEST_F(FieldTreeTest, AnEmptyTreeComparesEqualOnlyToAnotherEmptyOne)
 
 TEST_F(FieldTreeTest, DamagedFlatBlobsAreRefused)
 {
-    FieldTree sample(TreeLabel);
+    FieldTree sample(Label75);
     BuildSample(sample);
     const std::vector<uint8_t> good = WriteFlatBlob(sample, false);
     const uint32_t stringSize = sample.strings.Size();
@@ -210,7 +208,7 @@ TEST_F(FieldTreeTest, DamagedFlatBlobsAreRefused)
     for (const Case& testCase : cases) {
         std::vector<uint8_t> bytes = good;
         testCase.damage(bytes, stringSize, put32);
-        FieldTree tree(TreeLabel);
+        FieldTree tree(Label75);
         EXPECT_FALSE(ReadAll(tree, bytes, 22, false)) << testCase.what;
     }
 }
@@ -219,14 +217,14 @@ TEST_F(FieldTreeTest, RecursiveBlobsDeeperThanFiftyLevelsAreRefusedWithAReport)
 {
     {
         ReportCapture capture;
-        FieldTree tree(TreeLabel);
+        FieldTree tree(Label75);
         ASSERT_TRUE(ReadAll(tree, NestedRecursiveBlob(50), 9, false));
         EXPECT_EQ(tree.nodes.Size(), 50u);
         EXPECT_EQ(tree.nodes[49].depth, 49);
         EXPECT_EQ(capture.Count(), 0u);
     }
     ReportCapture capture;
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     EXPECT_FALSE(ReadAll(tree, NestedRecursiveBlob(51), 9, false));
     EXPECT_EQ(capture.Count(), 1u);
 }
@@ -244,12 +242,12 @@ TEST_F(FieldTreeTest, RecursiveBlobsWithTooManyChildrenOrTooFewBytesAreRefused)
     };
     {
         ReportCapture capture;
-        FieldTree tree(TreeLabel);
+        FieldTree tree(Label75);
         EXPECT_FALSE(ReadAll(tree, rootWithChildren(5001), 9, false));
         EXPECT_EQ(capture.Count(), 1u);
     }
     // A child count that the bytes cannot hold fails at the end of the data, silently.
-    FieldTree tree(TreeLabel);
+    FieldTree tree(Label75);
     EXPECT_FALSE(ReadAll(tree, rootWithChildren(5000), 9, false));
     std::vector<uint8_t> unterminated = rootWithChildren(0);
     unterminated.resize(3);
@@ -287,7 +285,7 @@ TEST_F(FieldTreeTest, OlderRecursiveVersionsAndLegacyIntegerNamesRead)
                 out.U32(0);
             out.U32(0);
         }
-        FieldTree tree(TreeLabel);
+        FieldTree tree(Label75);
         ASSERT_TRUE(ReadAll(tree, out.bytes, fileVersion, false)) << fileVersion;
         const FieldTreeIterator root = tree.Root();
         EXPECT_EQ(root.Node().version, 3);

@@ -71,7 +71,7 @@ TEST_F(InstanceIdRemapperTest, BothMapsTakeTheirNodesFromThePool)
 {
     const BlockPool& pool = remapper.NodePool();
     EXPECT_EQ(pool.BlockSize(), InstanceIdRemapper::PoolBlockSize);
-    EXPECT_EQ(pool.Label(), LabelBlockPool);
+    EXPECT_EQ(pool.Label(), Label72);
     EXPECT_EQ(pool.Alignment(), InstanceIdRemapper::PoolAlignment);
     EXPECT_EQ(pool.BlockCount(), 0u);
 
@@ -94,7 +94,7 @@ TEST_F(InstanceIdRemapperTest, ForgetFileDropsExactlyThatFilesPairsAtEveryLocalI
     const int32_t after = remapper.InstanceIdFor({3, smallest});
 
     // A file without pairs: nothing listed, nothing changed.
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     remapper.ForgetFile(4, ids);
     EXPECT_EQ(ids.Size(), 0u);
     EXPECT_EQ(remapper.MappedCount(), 6u);

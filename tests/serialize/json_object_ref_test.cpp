@@ -29,13 +29,13 @@ TEST_F(JsonObjectRefTest, FileFormCarriesTheStoresReferenceAndResolvesThroughIt)
               R"("null":{"file_index":0,"local_id":0},"gone":{"file_index":0,"local_id":0}})");
 
     const std::string text = CompactText(writer);
-    JsonRead reader(text.c_str(), JsonTransferFlag::FileReferences, LabelTempArray);
+    JsonRead reader(text.c_str(), JsonTransferFlag::FileReferences, Label68);
     ObjectRef read{77};
     reader.TransferObjectRef(read, "r");
     EXPECT_EQ(read.instanceId, widget->GetInstanceId());
 
     // A missing member counts as 0 on the resolving path.
-    JsonRead partial(R"({"r":{"local_id":50}})", JsonTransferFlag::FileReferences, LabelTempArray);
+    JsonRead partial(R"({"r":{"local_id":50}})", JsonTransferFlag::FileReferences, Label68);
     ObjectRef partialRead{77};
     partial.TransferObjectRef(partialRead, "r");
     EXPECT_EQ(partialRead.instanceId, 5);
@@ -50,7 +50,7 @@ TEST_F(JsonObjectRefTest, WithoutFileFormTheInstanceIdTravelsAsItStands)
     EXPECT_EQ(CompactText(writer), "{\"r\":{\"file_index\":" + std::to_string(widget->GetInstanceId()) +
                                        ",\"local_id\":0}}");
 
-    JsonRead reader(R"({"r":{"file_index":-8,"local_id":99},"noIndex":{"local_id":3}})", 0, LabelTempArray);
+    JsonRead reader(R"({"r":{"file_index":-8,"local_id":99},"noIndex":{"local_id":3}})", 0, Label68);
     ObjectRef read{77};
     reader.TransferObjectRef(read, "r");
     EXPECT_EQ(read.instanceId, -8);
@@ -67,7 +67,7 @@ TEST_F(JsonObjectRefTest, FileFormWithoutAStoreGivesZeros)
     writer.TransferObjectRef(ObjectRef{widget->GetInstanceId()}, "r");
     EXPECT_EQ(CompactText(writer), R"({"r":{"file_index":0,"local_id":0}})");
 
-    JsonRead reader(R"({"r":{"file_index":1,"local_id":50}})", JsonTransferFlag::FileReferences, LabelTempArray);
+    JsonRead reader(R"({"r":{"file_index":1,"local_id":50}})", JsonTransferFlag::FileReferences, Label68);
     ObjectRef read{77};
     reader.TransferObjectRef(read, "r");
     EXPECT_EQ(read.instanceId, 0);

@@ -21,7 +21,7 @@ namespace {
 template <class T>
 T ReadV(const char* text, void (JsonRead::*operation)(T&, const char*, uint32_t), T initial, uint32_t metaFlags = 0)
 {
-    JsonRead reader(text, 0, LabelTempArray);
+    JsonRead reader(text, 0, Label68);
     T value = initial;
     (reader.*operation)(value, "v", metaFlags);
     return value;
@@ -52,7 +52,7 @@ TEST(JsonReadTest, IntegerConversions)
     for (const Case& testCase : cases)
         EXPECT_EQ(ReadV(testCase.text, &JsonRead::TransferInt32, 99), testCase.expected) << testCase.text;
 
-    JsonRead absent(R"({"other":1})", 0, LabelTempArray);
+    JsonRead absent(R"({"other":1})", 0, Label68);
     int32_t kept = 99;
     absent.TransferInt32(kept, "v");
     EXPECT_EQ(kept, 99);
@@ -148,7 +148,7 @@ TEST(JsonReadTest, StringConversions)
         {R"({"v":18446744073709551615})", "18446744073709551615"},
     };
     for (const Case& testCase : cases) {
-        JsonRead reader(testCase.text, 0, LabelTempArray);
+        JsonRead reader(testCase.text, 0, Label68);
         CoreString value("old");
         reader.TransferString(value, "v");
         EXPECT_EQ(std::string(value.c_str(), value.size()), testCase.expected) << testCase.text;
@@ -157,7 +157,7 @@ TEST(JsonReadTest, StringConversions)
 
 TEST(JsonReadTest, MembersAreFoundByExactNameInAnyOrder)
 {
-    JsonRead reader(R"({"b":2,"Name":1,"a":1})", 0, LabelTempArray);
+    JsonRead reader(R"({"b":2,"Name":1,"a":1})", 0, Label68);
     int32_t a = 0;
     int32_t b = 0;
     int32_t name = 5;
@@ -200,7 +200,7 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
         {R"({"record":{"pace":3}})", false, 0},
     };
     for (const Case& testCase : cases) {
-        JsonRead reader(testCase.text, 0, LabelTempArray);
+        JsonRead reader(testCase.text, 0, Label68);
         if (testCase.ownTable)
             reader.SetFormerNames(&own);
         Renamed record;
@@ -209,7 +209,7 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
     }
 
     // At the root the key's type is the one the caller names.
-    JsonRead root(R"({"velocity":6})", 0, LabelTempArray);
+    JsonRead root(R"({"velocity":6})", 0, Label68);
     Renamed rootRecord;
     root.TransferInt32(rootRecord.speed, "speed");
     EXPECT_EQ(rootRecord.speed, 0);
@@ -218,7 +218,7 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
     EXPECT_EQ(rootRecord.speed, 6);
 
     // The key is the enclosing value's type: the same member of another type is not renamed.
-    JsonRead reader(R"({"record":{"velocity":3}})", 0, LabelTempArray);
+    JsonRead reader(R"({"record":{"velocity":3}})", 0, Label68);
     Renamed record;
     reader.ReadField("record", 0, "Other", [&] { reader.TransferInt32(record.speed, "speed"); });
     EXPECT_EQ(record.speed, 0);
@@ -228,15 +228,15 @@ TEST(JsonReadTest, FormerNamesAreTriedByTypeAndNameOwnTableFirst)
 TEST(JsonReadTest, ArrayMembers)
 {
     ReportCapture reports;
-    JsonRead reader(R"({"null":null,"number":5,"three":[1,"2",3.5],"objects":[{},{}]})", 0, LabelTempArray);
+    JsonRead reader(R"({"null":null,"number":5,"three":[1,"2",3.5],"objects":[{},{}]})", 0, Label68);
 
-    DynamicArray<int32_t> emptied(LabelTempArray);
+    DynamicArray<int32_t> emptied(Label68);
     emptied.PushBack(9);
     reader.TransferArray(emptied, "null");
     EXPECT_EQ(emptied.Size(), 0u);
     EXPECT_TRUE(reader.DidRead());
 
-    DynamicArray<int32_t> kept(LabelTempArray);
+    DynamicArray<int32_t> kept(Label68);
     kept.PushBack(9);
     reader.TransferArray(kept, "number");
     ASSERT_EQ(kept.Size(), 1u);
@@ -244,13 +244,13 @@ TEST(JsonReadTest, ArrayMembers)
     EXPECT_EQ(reports.CountContaining({JsonName::UnexpectedKind}), 1u);
 
     // A container without storage takes the reader's container label.
-    DynamicArray<int32_t> filled(LabelDefault);
+    DynamicArray<int32_t> filled(Label0);
     reader.TransferArray(filled, "three");
     ASSERT_EQ(filled.Size(), 3u);
     EXPECT_EQ(filled[0], 1);
     EXPECT_EQ(filled[1], 2);
     EXPECT_EQ(filled[2], 3);
-    EXPECT_EQ(filled.Label(), LabelTempArray);
+    EXPECT_EQ(filled.Label(), Label68);
 
     // New elements start zeroed; elements whose value lacks a member keep that.
     std::vector<Vector3f> vectors(1, Vector3f(7.0f, 7.0f, 7.0f));
@@ -262,7 +262,7 @@ TEST(JsonReadTest, ArrayMembers)
 
 TEST(JsonReadTest, UnnamedFieldsTakeTheElementsOfTheirArrayInTurn)
 {
-    JsonRead reader(R"({"first":[1,2],"second":[3]})", 0, LabelTempArray);
+    JsonRead reader(R"({"first":[1,2],"second":[3]})", 0, Label68);
     int32_t values[4] = {0, 0, 0, 9};
     reader.ReadField("first", 0, JsonName::ArrayType, [&] {
         reader.TransferInt32(values[0], nullptr);
@@ -279,7 +279,7 @@ TEST(JsonReadTest, UnnamedFieldsTakeTheElementsOfTheirArrayInTurn)
 
 TEST(JsonReadTest, VersionIsOneWithoutAMemberAndLookedUpOncePerScope)
 {
-    JsonRead reader(R"({"plain":{},"versioned":{"serializedVersion":"2"}})", 0, LabelTempArray);
+    JsonRead reader(R"({"plain":{},"versioned":{"serializedVersion":"2"}})", 0, Label68);
     int32_t plain = 0;
     int32_t versioned = 0;
     reader.ReadField("plain", 0, "T", [&] { plain = reader.GetVersion(); });
@@ -291,7 +291,7 @@ TEST(JsonReadTest, VersionIsOneWithoutAMemberAndLookedUpOncePerScope)
     struct Mask {
         uint32_t bits = 0;
     };
-    JsonRead masks(R"({"m":[{"bits":32},{"serializedVersion":"2","bits":32}]})", 0, LabelTempArray);
+    JsonRead masks(R"({"m":[{"bits":32},{"serializedVersion":"2","bits":32}]})", 0, Label68);
     std::vector<Mask> values;
     masks.TransferArray(values, "m");
     ASSERT_EQ(values.size(), 2u);
@@ -301,7 +301,7 @@ TEST(JsonReadTest, VersionIsOneWithoutAMemberAndLookedUpOncePerScope)
 
 TEST(JsonReadTest, UnparsableTextLeavesEveryFieldAndKeepsTheError)
 {
-    JsonRead reader(R"({"v": 1, "w": )", 0, LabelTempArray);
+    JsonRead reader(R"({"v": 1, "w": )", 0, Label68);
     EXPECT_EQ(reader.ParseErrorCode(), rapidjson::kParseErrorValueInvalid);
     EXPECT_EQ(reader.ParseErrorOffset(), 14u);
     EXPECT_TRUE(reader.Root().IsNull());
@@ -311,7 +311,7 @@ TEST(JsonReadTest, UnparsableTextLeavesEveryFieldAndKeepsTheError)
     EXPECT_FALSE(reader.DidRead());
 
     // A root that is not an object finds no member.
-    JsonRead number("12", 0, LabelTempArray);
+    JsonRead number("12", 0, Label68);
     EXPECT_EQ(number.ParseErrorCode(), 0);
     number.TransferInt32(v, "v");
     EXPECT_EQ(v, 5);
@@ -329,29 +329,29 @@ TEST(JsonReadTest, NestingBeyondTheDepthLimitIsRefusedWhileParsing)
         return text;
     };
     const std::string deepest = nested(JsonRead::MaximumDepth);
-    JsonRead accepted(deepest.c_str(), 0, LabelTempArray);
+    JsonRead accepted(deepest.c_str(), 0, Label68);
     EXPECT_EQ(accepted.ParseErrorCode(), 0);
 
     const std::string tooDeep = nested(JsonRead::MaximumDepth + 1);
-    JsonRead refused(tooDeep.c_str(), 0, LabelTempArray);
+    JsonRead refused(tooDeep.c_str(), 0, Label68);
     EXPECT_EQ(refused.ParseErrorCode(), rapidjson::kParseErrorTermination);
     EXPECT_TRUE(refused.Root().IsNull());
 
     // Far deeper text fails the same way without exhausting the stack.
     const std::string hostile(200000, '[');
-    JsonRead hostileReader(hostile.c_str(), 0, LabelTempArray);
+    JsonRead hostileReader(hostile.c_str(), 0, Label68);
     EXPECT_EQ(hostileReader.ParseErrorCode(), rapidjson::kParseErrorTermination);
 }
 
 TEST(JsonReadTest, InPlaceParsingPointsIntoTheBufferCopyingDoesNot)
 {
     std::string buffer = R"({"s":"text"})";
-    JsonRead inPlace(buffer.data(), 0, LabelTempArray, true);
+    JsonRead inPlace(buffer.data(), 0, Label68, true);
     const char* inPlaceText = inPlace.Root()["s"].GetString();
     EXPECT_TRUE(inPlaceText >= buffer.data() && inPlaceText < buffer.data() + buffer.size());
 
     const std::string source = R"({"s":"text"})";
-    JsonRead copying(source.c_str(), 0, LabelTempArray);
+    JsonRead copying(source.c_str(), 0, Label68);
     const char* copiedText = copying.Root()["s"].GetString();
     EXPECT_FALSE(copiedText >= source.data() && copiedText < source.data() + source.size());
     EXPECT_STREQ(copiedText, "text");
@@ -359,7 +359,7 @@ TEST(JsonReadTest, InPlaceParsingPointsIntoTheBufferCopyingDoesNot)
 
 TEST(JsonReadTest, MarkedFieldsAreSkippedUnderTransferFlag2)
 {
-    JsonRead reader(R"({"v":3})", JsonTransferFlag::SkipMarkedFields, LabelTempArray);
+    JsonRead reader(R"({"v":3})", JsonTransferFlag::SkipMarkedFields, Label68);
     int32_t value = 0;
     reader.TransferInt32(value, "v", JsonMeta::SkippableField);
     EXPECT_EQ(value, 0);

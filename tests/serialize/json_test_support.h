@@ -27,6 +27,6 @@ void RoundTrip(uint32_t transferFlags, Fill fill, Read read)
     JsonWrite writer(transferFlags);
     fill(writer);
     const std::string text = CompactText(writer);
-    JsonRead reader(text.c_str(), transferFlags, LabelTempArray);
+    JsonRead reader(text.c_str(), transferFlags, Label68);
     read(reader);
 }

@@ -39,17 +39,17 @@ TEST(JsonValueFormsTest, Vector3fMembersAreFoundInAnyOrderAndAbsentOnesKept)
         [&](JsonRead& reader) { reader.TransferVector3f(read, "v"); });
     EXPECT_EQ(read, Vector3f(1.5f, -2.25f, 1e-7f));
 
-    JsonRead reordered(R"({"v":{"z":3,"x":1,"y":2}})", 0, LabelTempArray);
+    JsonRead reordered(R"({"v":{"z":3,"x":1,"y":2}})", 0, Label68);
     Vector3f ordered;
     reordered.TransferVector3f(ordered, "v");
     EXPECT_EQ(ordered, Vector3f(1.0f, 2.0f, 3.0f));
 
-    JsonRead partial(R"({"v":{"x":1,"y":2}})", 0, LabelTempArray);
+    JsonRead partial(R"({"v":{"x":1,"y":2}})", 0, Label68);
     Vector3f kept(9.0f, 9.0f, 9.0f);
     partial.TransferVector3f(kept, "v");
     EXPECT_EQ(kept, Vector3f(1.0f, 2.0f, 9.0f));
 
-    JsonRead notAnObject(R"({"v":5})", 0, LabelTempArray);
+    JsonRead notAnObject(R"({"v":5})", 0, Label68);
     Vector3f untouched(9.0f, 9.0f, 9.0f);
     notAnObject.TransferVector3f(untouched, "v");
     EXPECT_EQ(untouched, Vector3f(9.0f, 9.0f, 9.0f));
@@ -85,7 +85,7 @@ TEST(JsonValueFormsTest, ReadCompletions)
     JsonRead reader(R"({"old":{"bits":32},"new":{"serializedVersion":"2","bits":32},"plain":{"bits":16},)"
                     R"("c":{"r":300,"g":1,"b":2,"a":3},"g":{"colorKeyCount":0,"alphaKeyCount":0,"key0":{"r":9}},)"
                     R"("big":{"colorKeyCount":200,"alphaKeyCount":3},"i":{},"j":7})",
-                    0, LabelTempArray);
+                    0, Label68);
     TestLayerMask oldMask;
     TestLayerMask newMask;
     TestLayerMask plainMask;
@@ -134,7 +134,7 @@ TEST(JsonValueFormsTest, AnimationCurveReadResetsItsCaches)
     ASSERT_TRUE(curve.evalCache.Contains(0.5f));
 
     JsonRead reader(R"({"curve":{"keys":[{"time":0,"value":2},{"time":2,"value":2}],"preWrapMode":8}})", 0,
-                    LabelTempArray);
+                    Label68);
     reader.TransferAnimationCurve(curve, "curve");
     EXPECT_FALSE(curve.evalCache.Contains(0.5f));
     ASSERT_EQ(curve.keys.Size(), 2u);

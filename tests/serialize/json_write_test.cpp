@@ -89,12 +89,12 @@ TEST(JsonWriteTest, DocumentShape)
 TEST(JsonWriteTest, MetaFlagsReachArrayElementsAndTheStackUnwinds)
 {
     JsonWrite writer(0);
-    DynamicArray<uint8_t> bytes(LabelTempArray);
+    DynamicArray<uint8_t> bytes(Label68);
     bytes.PushBack(1);
     bytes.PushBack(0);
     writer.TransferArray(bytes, "flags", JsonMeta::ByteAsBoolean);
     writer.TransferArray(bytes, "bytes");
-    const DynamicArray<uint8_t> none(LabelTempArray);
+    const DynamicArray<uint8_t> none(Label68);
     writer.TransferArray(none, "none");
     EXPECT_EQ(CompactText(writer), R"({"flags":[true,false],"bytes":[1,0],"none":[]})");
     EXPECT_EQ(writer.MetaFlags(), 0u);
@@ -122,7 +122,7 @@ TEST(JsonWriteTest, CompactAndPrettyText)
         writer.TransferInt32(one, "x");
         writer.TransferString(text, "s");
     });
-    DynamicArray<int32_t> list(LabelTempArray);
+    DynamicArray<int32_t> list(Label68);
     list.PushBack(1);
     list.PushBack(2);
     writer.TransferArray(list, "list");
@@ -142,7 +142,7 @@ TEST(JsonWriteTest, CompactAndPrettyText)
                                   "}");
 
     JsonWrite emptyArray(0);
-    const DynamicArray<int32_t> none(LabelTempArray);
+    const DynamicArray<int32_t> none(Label68);
     emptyArray.TransferArray(none, "a");
     EXPECT_EQ(PrettyText(emptyArray), "{\n    \"a\": []\n}");
 }

@@ -155,7 +155,7 @@ protected:
     // The number of registered objects.
     static uint32_t ObjectCount()
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         FindObjectIdsOfType(NativeObject::typeRecord, ids, false);
         return ids.Size();
     }

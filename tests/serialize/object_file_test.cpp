@@ -104,8 +104,8 @@ TEST_F(ObjectFileTest, VersionTenReadsTheFlatTreeAndElevenTheRecursiveForm)
                  {12, true, ObjectFileOpened}, {9, false, ObjectFileOpened}};
     for (const auto& test : cases) {
         ObjectFileImage image = PairFile(test.version, false);
-        FieldTree tree(75);
-        TwoFieldRecord record(LabelTempArray, CreateMode::NoLock);
+        FieldTree tree(Label75);
+        TwoFieldRecord record(Label68, CreateMode::NoLock);
         FieldTree::BuildForObject(record, tree, 0);
         image.types[0].tree = test.flatBlob ? WriteFlatBlob(tree, false) : WriteRecursiveBlob(tree, false);
         EXPECT_EQ(OpenImage(image.Build()), test.result) << test.version << " flat " << test.flatBlob;
@@ -312,7 +312,7 @@ TEST_F(ObjectFileTest, WithoutFieldTreesTheEngineVersionMustMatchUnlessTheFileIs
 ObjectFileImage OldScriptFile(const char* referenceName, uint32_t objectSize)
 {
     ObjectFileImage image(10, false);
-    FieldTree tree(75);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, nullptr, 0);
     builder.BeginField(CommonString::Root, "Behaviour", nullptr, 0);
     builder.BeginField("enabled", "int", nullptr, 0);
@@ -341,7 +341,7 @@ TEST_F(ObjectFileTest, AnOldScriptObjectTakesItsScriptReferenceFromItsData)
     ASSERT_EQ(OpenImage(OldScriptFile(ObjectFile::ScriptReferenceFieldName, 12).Build()), ObjectFileOpened);
     int32_t classId = 0;
     ScriptReference script{};
-    MemoryLabel label = 0;
+    MemoryLabel label = Label0;
     ASSERT_TRUE(file->GetObjectInfo(9, classId, script, label));
     EXPECT_EQ(classId, 114);
     EXPECT_EQ(script.fileIndex, 2);
@@ -391,10 +391,10 @@ TEST_F(ObjectFileTest, StoredClassesAreMovedToTheirNewClassesWithTheOldEntryAsSo
     for (uint32_t index = 0; index < std::size(stored); ++index) {
         int32_t classId = 0;
         ScriptReference script{};
-        MemoryLabel label = 0;
+        MemoryLabel label = Label0;
         ASSERT_TRUE(file->GetObjectInfo(100 - index, classId, script, label));
         EXPECT_EQ(classId, expected[index]);
-        EXPECT_EQ(label, 50);
+        EXPECT_EQ(label, Label50);
         EXPECT_EQ(script.fileIndex, -1);
     }
     ASSERT_EQ(file->Types().Size(), 9u);  // four moved entries appended
@@ -409,7 +409,7 @@ TEST_F(ObjectFileTest, StoredClassesAreMovedToTheirNewClassesWithTheOldEntryAsSo
     EXPECT_FALSE(file->HasObject(101));
     EXPECT_EQ(file->TypeRecordOf(96), &TwoFieldRecord::typeRecord);
     EXPECT_EQ(file->TypeRecordOf(100), nullptr);  // class 240 is not registered
-    DynamicArray<int64_t> ids(LabelTempArray);
+    DynamicArray<int64_t> ids(Label68);
     file->ListLocalIds(ids);
     ASSERT_EQ(ids.Size(), 1u);
     EXPECT_EQ(ids[0], 96);
@@ -439,7 +439,7 @@ TEST_F(ObjectFileTest, ABuiltinScriptBecomesClass218)
         ASSERT_EQ(OpenImage(image.Build()), ObjectFileOpened);
         int32_t classId = 0;
         ScriptReference script{};
-        MemoryLabel label = 0;
+        MemoryLabel label = Label0;
         ASSERT_TRUE(file->GetObjectInfo(4, classId, script, label));
         EXPECT_EQ(classId, test.classId) << test.localId << " " << test.path;
         ASSERT_EQ(file->ExternalCount(), 1u);

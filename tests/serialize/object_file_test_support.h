@@ -207,7 +207,7 @@ public:
     };
     std::vector<uint8_t> StoredTree(const std::vector<StoredMember>& members) const
     {
-        FieldTree tree(75);
+        FieldTree tree(Label75);
         FieldTreeBuilder builder(tree, 0, nullptr, 0);
         builder.BeginField(CommonString::Root, "TwoFieldRecord", nullptr, 0);
         for (const StoredMember& member : members) {
@@ -228,8 +228,8 @@ public:
     }
     std::vector<uint8_t> PairTree() const
     {
-        FieldTree tree(75);
-        TwoFieldRecord record(LabelTempArray, CreateMode::NoLock);
+        FieldTree tree(Label75);
+        TwoFieldRecord record(Label68, CreateMode::NoLock);
         FieldTree::BuildForObject(record, tree, 0);
         return Blob(tree);
     }
@@ -407,7 +407,7 @@ protected:
     }
     TwoFieldRecord& MakePair()
     {
-        NativeObject* object = ProduceObject(&TwoFieldRecord::typeRecord, 0, LabelTempArray, CreateMode::Normal);
+        NativeObject* object = ProduceObject(&TwoFieldRecord::typeRecord, 0, Label68, CreateMode::Normal);
         made.push_back(object);
         return static_cast<TwoFieldRecord&>(*object);
     }

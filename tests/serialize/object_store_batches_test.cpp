@@ -166,7 +166,7 @@ TEST_F(ObjectStoreTest, TakeLoadedObjectsHandsTheEntriesToTheCallersQueue)
     ASSERT_EQ(pending.size(), 2u);
     const int32_t ids[] = {*pending.begin(), 12345};
     LoadQueue queue;
-    queue.Init(LabelTempArray);
+    queue.Init(Label68);
     store->TakeLoadedObjects(ids, 2, queue);
     EXPECT_EQ(store->LoadedCount(), 1u);
     queue.RegisterAll();

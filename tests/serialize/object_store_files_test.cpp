@@ -202,11 +202,11 @@ TEST_F(ObjectStoreTest, ListingAFileLeavesOutDeletedAbstractAndUnregisteredObjec
     const std::string path = WriteRecords(
         "a.bin", {{1, 11}, {2, 22}, {3, 0, {0, 0}, AbstractStoreRecord::PersistentId}, {4, 0, {0, 0}, 999}, {5, 55}});
     store->ForgetObject(Load(store->InstanceIdOf(path, 2))->GetInstanceId(), true);
-    DynamicArray<int64_t> localIds(LabelTempArray);
+    DynamicArray<int64_t> localIds(Label68);
     store->ListObjectsOfFile(path, localIds);
     EXPECT_EQ(std::vector<int64_t>(localIds.begin(), localIds.end()), (std::vector<int64_t>{1, 5}));
-    DynamicArray<int64_t> typedIds(LabelTempArray);
-    DynamicArray<const TypeRecord*> types(LabelTempArray);
+    DynamicArray<int64_t> typedIds(Label68);
+    DynamicArray<const TypeRecord*> types(Label68);
     store->ListObjectsAndTypesOfFile(path, typedIds, types);
     EXPECT_EQ(std::vector<int64_t>(typedIds.begin(), typedIds.end()), (std::vector<int64_t>{1, 5}));
     ASSERT_EQ(types.Size(), 2u);

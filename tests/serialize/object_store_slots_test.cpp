@@ -16,13 +16,13 @@ TEST_F(ObjectStoreTest, TheSlotsAnswerStoredClassesAndLocationsAndCloseFiles)
     const int32_t fileIndex = store->FileIndexForPath(path, false);
     const ObjectStoreSlots& slots = GetObjectStoreSlots();
 
-    DynamicArray<const TypeRecord*> types(LabelTempArray);
+    DynamicArray<const TypeRecord*> types(Label68);
     slots.TypeRecordsOfIds(ids, 3, types);
     const std::vector<const TypeRecord*> expectedTypes = {&StoreRecord::typeRecord, nullptr, &StoreRecord::typeRecord};
     EXPECT_EQ(std::vector<const TypeRecord*>(types.begin(), types.end()), expectedTypes);
 
-    DynamicArray<const TypeRecord*> moreTypes(LabelTempArray);
-    DynamicArray<StoredObjectLocation> locations(LabelTempArray);
+    DynamicArray<const TypeRecord*> moreTypes(Label68);
+    DynamicArray<StoredObjectLocation> locations(Label68);
     slots.TypeRecordsAndReferencesOfIds(ids, 3, moreTypes, locations);
     EXPECT_EQ(std::vector<const TypeRecord*>(moreTypes.begin(), moreTypes.end()), expectedTypes);
     ASSERT_EQ(locations.Size(), 3u);

@@ -177,7 +177,7 @@ TEST_F(ObjectStoreTest, ReloadReadsAFileObjectAgainInPlaceAndRefusesObjectsWitho
     EXPECT_EQ(object->value, 11);
     EXPECT_EQ(StoreEventLog::Count(object->GetInstanceId(), "loaded 3"), 2);
 
-    NativeObject* runtime = ProduceObject(&StoreRecord::typeRecord, 0, LabelTempArray, CreateMode::Normal);
+    NativeObject* runtime = ProduceObject(&StoreRecord::typeRecord, 0, Label68, CreateMode::Normal);
     ASSERT_LT(runtime->GetInstanceId(), 0);
     ReportCapture reports;
     EXPECT_FALSE(store->ReloadObject(*runtime));

@@ -63,7 +63,7 @@ TEST(RemapTransferTest, WithoutWriteBackReferencesAreOnlyVisited)
     RemapTransfer transfer(0, false);
     ClearingFunctor functor;
     transfer.SetFunctor(&functor);
-    DynamicArray<ObjectRef> references(LabelTempArray);
+    DynamicArray<ObjectRef> references(Label68);
     references.PushBack(ObjectRef{3});
     references.PushBack(ObjectRef{4});
     transfer.TransferObjectRefArray(references);

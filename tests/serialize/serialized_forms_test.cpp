@@ -46,7 +46,7 @@ TEST(SerializedForms, WritesEachKindInItsStreamForm)
          ByteImage().U32(5).U8(9).U8(8).U8(7).U8(6).U8(5).Zeros(3).bytes},
         {"pair array", 0,
          [](StreamWriteTransfer& transfer) {
-             DynamicArray<uint64_t> pairs(LabelTempArray);
+             DynamicArray<uint64_t> pairs(Label68);
              pairs.PushBack(0x0000000200000001ull);
              transfer.TransferPairArray(pairs);
          },

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t RangeErrorMode = 0x8011;
-constexpr MemoryLabel ObjectLabel = LabelFileEntries;
 
 std::vector<uint8_t> CountingBytes(size_t count)
 {
@@ -64,24 +63,24 @@ TEST(StreamReadTransfer, ReadOrSkipAdvancesByTheCountThenAligns)
 TEST(StreamReadTransfer, ByteArraysTakeTheObjectLabelOnlyWithoutABuffer)
 {
     // An empty read leaves no buffer; the array grows later under the object's label.
-    BoundReader empty(ByteImage().U32(0).bytes, 0, ObjectLabel);
-    DynamicArray<uint8_t> fresh(LabelTempArray);
+    BoundReader empty(ByteImage().U32(0).bytes, 0, Label51);
+    DynamicArray<uint8_t> fresh(Label68);
     empty.transfer.TransferByteArray(fresh);
     EXPECT_EQ(fresh.Data(), nullptr);
     ASSERT_TRUE(fresh.PushBack(1));
-    EXPECT_EQ(fresh.Label(), ObjectLabel);
+    EXPECT_EQ(fresh.Label(), Label51);
 
-    BoundReader filled(ByteImage().U32(3).U8(7).U8(8).U8(9).bytes, 0, ObjectLabel);
-    DynamicArray<uint8_t> owned(LabelString);
+    BoundReader filled(ByteImage().U32(3).U8(7).U8(8).U8(9).bytes, 0, Label51);
+    DynamicArray<uint8_t> owned(Label66);
     ASSERT_TRUE(owned.PushBack(0));
     filled.transfer.TransferByteArray(owned);
-    EXPECT_EQ(owned.Label(), LabelString);
+    EXPECT_EQ(owned.Label(), Label66);
     EXPECT_EQ(std::vector<uint8_t>(owned.begin(), owned.end()), (std::vector<uint8_t>{7, 8, 9}));
 
-    BoundReader swapped(ByteImage(true).U32(2).U8(7).U8(8).bytes, 0, ObjectLabel);
-    DynamicArray<uint8_t> other(LabelTempArray);
+    BoundReader swapped(ByteImage(true).U32(2).U8(7).U8(8).bytes, 0, Label51);
+    DynamicArray<uint8_t> other(Label68);
     swapped.transfer.TransferByteArraySwapped(other);
-    EXPECT_EQ(other.Label(), ObjectLabel);
+    EXPECT_EQ(other.Label(), Label51);
     EXPECT_EQ(std::vector<uint8_t>(other.begin(), other.end()), (std::vector<uint8_t>{7, 8}));
 }
 
@@ -91,13 +90,13 @@ TEST(StreamReadTransfer, SwappedReferenceArraysAndWordsReadEveryElementSwapped)
     table.Add(1, 3, 300);
     const std::vector<uint8_t> bytes =
         ByteImage(true).U32(2).U32(1).U64(3).U32(0).U64(0).U32(1).U32(2).U32(3).U32(0xA0B0C0D0).bytes;
-    BoundReader bound(bytes, FlagBits(TransferFlags::FileReferences), ObjectLabel);
-    DynamicArray<ObjectRef> references(LabelTempArray);
+    BoundReader bound(bytes, FlagBits(TransferFlags::FileReferences), Label51);
+    DynamicArray<ObjectRef> references(Label68);
     ReadArraySwapped<ObjectRef>(bound.transfer, references);
     ASSERT_EQ(references.Size(), 2u);
     EXPECT_EQ(references[0].instanceId, 300);
     EXPECT_EQ(references[1].instanceId, 0);
-    EXPECT_EQ(references.Label(), ObjectLabel);
+    EXPECT_EQ(references.Label(), Label51);
 
     uint32_t words[4] = {};
     bound.transfer.ReadSwapped4Words(words);
@@ -129,14 +128,14 @@ TEST(StreamReadTransfer, CountsThatCannotFitFailTheRunOnce)
          }},
         {"byte array", ByteImage().U32(0x40000000u).U32(1).bytes,
          [](StreamReadTransfer& transfer) {
-             DynamicArray<uint8_t> array(LabelTempArray);
+             DynamicArray<uint8_t> array(Label68);
              array.PushBack(5);
              transfer.TransferByteArray(array);
              return array.Size() == 0;
          }},
         {"swapped references", ByteImage(true).U32(1).U32(0).U32(0).bytes,
          [](StreamReadTransfer& transfer) {
-             DynamicArray<ObjectRef> array(LabelTempArray);
+             DynamicArray<ObjectRef> array(Label68);
              array.PushBack(ObjectRef{5});
              ReadArraySwapped<ObjectRef>(transfer, array);
              return array.Size() == 0;
@@ -173,7 +172,7 @@ TEST(StreamReadTransfer, CountsThatFitExactlyRead)
 TEST(StreamReadTransfer, BytesRemainingEndsAtTheObjectRange)
 {
     MemoryReadProvider provider(CountingBytes(600));
-    StreamReadTransfer transfer(0, 0, ObjectLabel);
+    StreamReadTransfer transfer(0, 0, Label51);
     transfer.reader.Init(&provider, 250, 100);
     EXPECT_EQ(transfer.BytesRemaining(), 100u);
     transfer.reader.Skip(10);  // crosses into block 1

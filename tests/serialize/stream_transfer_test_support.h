@@ -55,7 +55,7 @@ private:
 
 // A read context bound to the whole of the given bytes.
 struct BoundReader {
-    BoundReader(std::vector<uint8_t> bytes, uint32_t flags = 0, MemoryLabel label = LabelFileEntries)
+    BoundReader(std::vector<uint8_t> bytes, uint32_t flags = 0, MemoryLabel label = Label51)
         : provider(std::move(bytes)), transfer(flags, 0, label)
     {
         transfer.reader.Init(&provider, 0, provider.GetLength());

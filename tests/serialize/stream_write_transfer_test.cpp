@@ -42,7 +42,7 @@ TEST(StreamWriteTransfer, LargeBytesAndByteArraysRoundTrip)
     std::vector<uint8_t> payload(3 * TestBlockSize + 17);
     for (size_t index = 0; index < payload.size(); ++index)
         payload[index] = uint8_t(index * 7);
-    DynamicArray<uint8_t> array(LabelTempArray);
+    DynamicArray<uint8_t> array(Label68);
     for (uint8_t value : payload)
         array.PushBack(value);
 
@@ -55,7 +55,7 @@ TEST(StreamWriteTransfer, LargeBytesAndByteArraysRoundTrip)
     BoundReader reader(bound.Complete());
     uint8_t first = 0;
     reader.transfer.Read8(first);
-    DynamicArray<uint8_t> readBack(LabelTempArray);
+    DynamicArray<uint8_t> readBack(Label68);
     reader.transfer.TransferByteArray(readBack);
     reader.transfer.Align();
     uint32_t last = 0;

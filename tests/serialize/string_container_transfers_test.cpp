@@ -57,7 +57,7 @@ struct Record {
     CoreString text;
     InternedString interned;
     InternedStringVector::Vector names;
-    DynamicArray<ObjectRef> refs{LabelTempArray};
+    DynamicArray<ObjectRef> refs{Label68};
     EntryRecord entry;
     FileDataRange range;
 
@@ -122,9 +122,9 @@ protected:
     {
         CommonStringSet::Create();
         source.text = "hello";
-        source.interned.Assign("tail", LabelString);
+        source.interned.Assign("tail", Label66);
         for (const char* name : {"x", "yy"})
-            source.names.emplace_back().Assign(name, LabelString);
+            source.names.emplace_back().Assign(name, Label66);
         for (int32_t id : {5, -8, 0})
             source.refs.PushBack(ObjectRef{id});
         source.entry = EntryRecord{3, 2, ObjectRef{-12}};
@@ -156,7 +156,7 @@ TEST_F(StringContainerTransfersTest, EveryMemberReadsBackByName)
 {
     Record read;
     for (const char* name : {"a", "b", "c", "d", "e"})
-        read.names.emplace_back().Assign(name, LabelString);
+        read.names.emplace_back().Assign(name, Label66);
     ReportCapture reports;
     ReadByName(read);
     EXPECT_EQ(reports.Count(), 0u);
@@ -176,7 +176,7 @@ TEST_F(StringContainerTransfersTest, EveryMemberReadsBackByName)
 
 TEST_F(StringContainerTransfersTest, AnInternedTextEqualToACommonStringPointsAtTheBuiltInText)
 {
-    source.interned.Assign("array", LabelString);
+    source.interned.Assign("array", Label66);
     StoredForm common;
     StoreRecord(common, source, "Record");
     Record read;
@@ -292,11 +292,11 @@ TEST_F(StringContainerTransfersTest, AReferenceArrayReadTakesTheObjectLabel)
     const std::vector<uint8_t> bytes = writer.Complete();
     EXPECT_EQ(bytes, ByteImage().U32(3).U32(5).U64(0).U32(uint32_t(-8)).U64(0).U32(0).U64(0).bytes);
 
-    BoundReader reader(bytes, 0, LabelFileEntries);
-    DynamicArray<ObjectRef> read(LabelTempArray);
+    BoundReader reader(bytes, 0, Label51);
+    DynamicArray<ObjectRef> read(Label68);
     ObjectRefArray::TransferRead(reader.transfer, read);
     EXPECT_EQ(IdsOf(read), (std::vector<int32_t>{5, -8, 0}));
-    EXPECT_EQ(read.Label(), LabelFileEntries);
+    EXPECT_EQ(read.Label(), Label51);
 }
 
 // Counts that cannot fit in what remains: one report, the container as it was.
@@ -306,7 +306,7 @@ TEST_F(StringContainerTransfersTest, CorruptCountsFailTheReadWithoutAllocating)
     {
         ReportCapture reports;
         BoundReader reader(bytes);
-        DynamicArray<ObjectRef> refs{LabelTempArray};
+        DynamicArray<ObjectRef> refs{Label68};
         refs.PushBack(ObjectRef{4});
         ObjectRefArray::TransferRead(reader.transfer, refs);
         EXPECT_EQ(IdsOf(refs), std::vector<int32_t>{4});
@@ -316,7 +316,7 @@ TEST_F(StringContainerTransfersTest, CorruptCountsFailTheReadWithoutAllocating)
         ReportCapture reports;
         BoundReader reader(bytes);
         InternedStringVector::Vector names(1);
-        names[0].Assign("kept", LabelString);
+        names[0].Assign("kept", Label66);
         InternedStringVector::TransferRead(reader.transfer, names);
         EXPECT_EQ(TextsOf(names), Texts{"kept"});
         EXPECT_EQ(reports.Count(), 1u);

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(TagLayerFieldTreeTest, TheTreeHoldsTwoStringArraysAndTheAlignedSortingLayerRecords)
 {
-    FieldTree tree(75);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, manager, size_t(TagLayerManager::typeRecord.size));
     builder.BeginField(CommonString::Root, "TagLayerManager", manager, 0);
     manager->TransferFieldsFieldTree(builder);
@@ -53,7 +53,7 @@ TEST_F(TagLayerFieldTreeTest, TheTreeHoldsTwoStringArraysAndTheAlignedSortingLay
     // The sorting layer list lies inside the manager.
     EXPECT_GT(FieldTree::FindByPath(root, "sortingLayers").ByteOffset(), 0);
 
-    FieldTree again(75);
+    FieldTree again(Label75);
     FieldTreeBuilder second(again, 0, manager, size_t(TagLayerManager::typeRecord.size));
     second.BeginField(CommonString::Root, "TagLayerManager", manager, 0);
     manager->TransferFieldsFieldTree(second);

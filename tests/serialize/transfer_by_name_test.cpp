@@ -33,7 +33,7 @@ struct SampleV1 {
     float speed = 2.5f;
     Vector3f position{1.0f, 2.0f, 3.0f};
     CoreString name{"abc"};
-    DynamicArray<int32_t> values{LabelTempArray};
+    DynamicArray<int32_t> values{Label68};
     uint8_t flag = 1;
     int32_t version = 1;
 
@@ -81,7 +81,7 @@ struct SampleV2 {
     float velocity = -1.0f;
     Vector3f position;
     TempString name;
-    DynamicArray<int32_t> values{LabelTempArray};
+    DynamicArray<int32_t> values{Label68};
     uint8_t flag = 0;
 
     template <class ByName>
@@ -154,7 +154,7 @@ TEST_F(TransferByNameTest, FieldsAreFoundAtTheirStoredPositionsInStoredAndInReve
 TEST_F(TransferByNameTest, ANewerLayoutKeepsAddedFieldsAndConvertsChangedTypes)
 {
     SampleV2 sample;
-    BoundByName read(stored, 0, LabelFileEntries);
+    BoundByName read(stored, 0, Label51);
     ReportCapture reports;
     read.Read(sample, RecordType);
     EXPECT_EQ(reports.Count(), 0u);
@@ -165,7 +165,7 @@ TEST_F(TransferByNameTest, ANewerLayoutKeepsAddedFieldsAndConvertsChangedTypes)
     EXPECT_EQ(sample.name, "abc");
     ASSERT_EQ(sample.values.Size(), 3u);
     EXPECT_EQ(sample.values[1], -20);
-    EXPECT_EQ(sample.values.Label(), LabelFileEntries);
+    EXPECT_EQ(sample.values.Label(), Label51);
     EXPECT_EQ(sample.flag, 1);
     EXPECT_FALSE(read.transfer.reader.HasError());
 }
@@ -344,7 +344,7 @@ TEST_F(TransferByNameTest, StringElementsAreFoundInAnyOrderFromTheCachedElement)
 // ---- Byte arrays and typeless data ----------------------------------------------------------
 
 struct Bytes {
-    DynamicArray<uint8_t> bytes{LabelTempArray};
+    DynamicArray<uint8_t> bytes{Label68};
     bool withElement = true;
 
     template <class Builder>
@@ -392,7 +392,7 @@ TEST_F(TransferByNameTest, ByteArraysAndTypelessDataReadTheirStoredBytes)
     context.Read(read, "Bytes");
     ASSERT_EQ(read.bytes.Size(), 3u);
     EXPECT_EQ(read.bytes[2], 7);
-    EXPECT_EQ(read.bytes.Label(), LabelFileEntries);  // an array without a buffer takes the object's label
+    EXPECT_EQ(read.bytes.Label(), Label51);  // an array without a buffer takes the object's label
 
     BoundByName blob(form);
     blob.transfer.FindField(CommonString::Root, "Bytes", nullptr, true);
@@ -447,7 +447,7 @@ TEST_F(TransferByNameTest, StoredCountsThatCannotFitAreRangeErrorsAndLeaveTheCon
         ReportCapture reports;
         read.transfer.FindField(CommonString::Root, RecordType, nullptr, true);
         TempString name("kept?");
-        DynamicArray<int32_t> values(LabelTempArray);
+        DynamicArray<int32_t> values(Label68);
         values.PushBack(4);
         if (damage.offset == 18) {
             read.transfer.TransferStringField(name, "name");

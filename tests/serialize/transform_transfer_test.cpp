@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TransformSerializationTest, TheFieldTreeDescribesThePoseAndTheLinks)
 {
-    FieldTree tree(75);
+    FieldTree tree(Label75);
     FieldTree::BuildForObject(*source, tree, 0);
     const FieldTreeIterator root = tree.Root();
     EXPECT_STREQ(root.FieldName(), CommonString::Root);
@@ -94,7 +94,7 @@ TEST_F(TransformSerializationTest, TheFieldTreeDescribesThePoseAndTheLinks)
     EXPECT_EQ(FieldTree::FindByPath(root, "localPosition").ByteOffset(),
               int32_t(reinterpret_cast<uint8_t*>(&source->serializedPosition) - reinterpret_cast<uint8_t*>(source)));
 
-    FieldTree copying(75);
+    FieldTree copying(Label75);
     FieldTree::BuildForObject(*source, copying, FlagBits(TransferFlags::CopyingBetweenObjects));
     EXPECT_TRUE(FieldTree::FindByPath(copying.Root(), "entity").IsEnd());
     EXPECT_TRUE(FieldTree::FindByPath(copying.Root(), "children").IsEnd());

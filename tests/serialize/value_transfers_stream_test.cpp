@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr MemoryLabel ObjectLabel = LabelFileEntries;
-
 struct Sample {
     uint8_t flag = 0;
     Hash128 hash{};
-    DynamicArray<int32_t> values{LabelTempArray};
+    DynamicArray<int32_t> values{Label68};
     Vector3f position;
 };
 
@@ -73,7 +71,7 @@ TEST(ValueTransfersThroughStreams, WriteGivesTheNativeFormAndReadsBack)
     const std::vector<uint8_t> bytes = writer.Complete();
     EXPECT_EQ(bytes, SampleBytes(sample, false));
 
-    BoundReader reader(bytes, 0, ObjectLabel);
+    BoundReader reader(bytes, 0, Label51);
     Sample read;
     OneByteMember::TransferRead(reader.transfer, read.flag);
     reader.transfer.Align();
@@ -81,7 +79,7 @@ TEST(ValueTransfersThroughStreams, WriteGivesTheNativeFormAndReadsBack)
     IntArray::TransferRead(reader.transfer, read.values);
     read.position.Read(reader.transfer);
     ExpectSameSample(read, sample);
-    EXPECT_EQ(read.values.Label(), ObjectLabel);
+    EXPECT_EQ(read.values.Label(), Label51);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
 }
 
@@ -94,7 +92,7 @@ TEST(ValueTransfersThroughStreams, SwappedReadsTheOtherByteOrder)
     tail.U32(std::bit_cast<uint32_t>(flat.x)).U32(std::bit_cast<uint32_t>(flat.y));
     bytes.insert(bytes.end(), tail.bytes.begin(), tail.bytes.end());
 
-    BoundReader reader(bytes, 0, ObjectLabel);
+    BoundReader reader(bytes, 0, Label51);
     Sample read;
     OneByteMember::TransferReadSwapped(reader.transfer, read.flag);
     reader.transfer.Align();
@@ -114,13 +112,13 @@ TEST(ValueTransfersThroughStreams, ASequenceCountThatCannotFitFailsTheRun)
 {
     for (const bool swapped : {false, true}) {
         ReportCapture reports;
-        BoundReader reader(ByteImage(swapped).U32(1000).U32(7).U32(8).bytes, 0, ObjectLabel);
-        std::vector<int32_t, StlAllocator<int32_t, LabelTempArray>> values = {5};
+        BoundReader reader(ByteImage(swapped).U32(1000).U32(7).U32(8).bytes, 0, Label51);
+        std::vector<int32_t, StlAllocator<int32_t, Label68>> values = {5};
         if (swapped)
             IntVector::TransferReadSwapped(reader.transfer, values);
         else
             IntVector::TransferRead(reader.transfer, values);
-        EXPECT_EQ(values, (std::vector<int32_t, StlAllocator<int32_t, LabelTempArray>>{5}));
+        EXPECT_EQ(values, (std::vector<int32_t, StlAllocator<int32_t, Label68>>{5}));
         uint32_t after = 1;
         reader.transfer.Read32(after);
         EXPECT_EQ(after, 0u);

@@ -64,7 +64,7 @@ TEST(JsonVisitorTest, AListedValueRecordWritesTheBuiltInFormOfItsType)
 TEST(JsonVisitorTest, ReadingFindsEachMemberOnItsOwnAndRunsTheFixUpOnlyWhenTheRecordIsThere)
 {
     JsonRead reader(R"({"settings":{"serializedVersion":"2","label":"near","offset":{"z":3,"x":1}}})", 0,
-                    LabelTempArray);
+                    Label68);
     FieldVisitors::JsonVisitor<JsonRead> visitor{reader};
     ListedSettings settings;
     settings.enabled = 1;
@@ -96,7 +96,7 @@ TEST(JsonVisitorTest, AVersionedRecordRoundTripsWithItsVersionMemberFirst)
     const std::string text = CompactText(writer);
     EXPECT_EQ(text.rfind(R"({"settings":{"serializedVersion":"2",)", 0), 0u) << text;
 
-    JsonRead reader(text.c_str(), 0, LabelTempArray);
+    JsonRead reader(text.c_str(), 0, Label68);
     FieldVisitors::JsonVisitor<JsonRead> read{reader};
     ListedSettings copy;
     read.Record("settings", copy);

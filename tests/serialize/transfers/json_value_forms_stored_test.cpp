@@ -78,7 +78,7 @@ void CaptureJson(const std::string& form, Write write, Read read)
     writer.ToText(text, true);
     Capture::ExpectText("json_" + form + ".json", text + "\n");
 
-    JsonRead reader(text.c_str(), 0, LabelTempArray);
+    JsonRead reader(text.c_str(), 0, Label68);
     JsonWrite again(0);
     read(reader, again);
     std::string rewritten;
@@ -152,7 +152,7 @@ TEST(JsonValueFormsStoredTest, ScalarsAndArraysMatchTheirCaptures)
         });
 
     const std::vector<Vector3f> points = {{1.0f, 2.0f, 3.0f}, {-4.0f, 5.5f, 0.0f}};
-    DynamicArray<int32_t> integers(LabelTempArray);
+    DynamicArray<int32_t> integers(Label68);
     for (const int32_t value : {3, -1, 70000})
         integers.PushBack(value);
     const std::vector<CoreString> texts = {"first", "second"};
@@ -167,7 +167,7 @@ TEST(JsonValueFormsStoredTest, ScalarsAndArraysMatchTheirCaptures)
         },
         [](JsonRead& reader, JsonWrite& again) {
             std::vector<Vector3f> readPoints;
-            DynamicArray<int32_t> readIntegers(LabelTempArray);
+            DynamicArray<int32_t> readIntegers(Label68);
             std::vector<CoreString> readTexts;
             std::vector<ObjectRef> readReferences;
             reader.TransferArray(readPoints, "points");

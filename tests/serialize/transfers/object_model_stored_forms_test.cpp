@@ -84,9 +84,9 @@ NativeObject* BuildDependencyManifest(StoredFormsTest& test)
     DependencyManifest* manifest = test.Make<DependencyManifest>();
     manifest->SetName("manifest");
     InternedString first;
-    first.Assign("scenes/first.scene", LabelString);
+    first.Assign("scenes/first.scene", Label66);
     InternedString second;
-    second.Assign("assets/second", LabelString);
+    second.Assign("assets/second", Label66);
     manifest->entryNames.Insert(3, first);
     manifest->entryNames.Insert(7, second);
     manifest->markedEntries = {7};
