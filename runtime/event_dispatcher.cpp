@@ -59,7 +59,7 @@ EventDispatcherPluginInterface pluginInterface{&PluginPost, &PluginAddListener, 
 
 EventDispatcher* EventDispatcher::EnsureCreated()
 {
-    return processDispatcher != nullptr ? processDispatcher : Create(DefaultLabel);
+    return processDispatcher != nullptr ? processDispatcher : Create(Label6);
 }
 
 EventDispatcher* EventDispatcher::Create(MemoryLabel label)
@@ -132,7 +132,7 @@ EventDispatcher::~EventDispatcher()
     for (auto& [key, entry] : entries) {
         while (ListenerNode* node = entry.head) {
             entry.head = node->next;
-            DeleteLabelled(node, EntryLabel);
+            DeleteLabelled(node, Label6);
         }
     }
 }
@@ -164,7 +164,7 @@ void EventDispatcher::AddListener(EventListener* listener)
     EventKey key;
     listener->GetKey(key);
     Entry& entry = entries[key];
-    entry.head = NewLabelled<ListenerNode>(EntryLabel, ListenerNode{listener, entry.head});
+    entry.head = NewLabelled<ListenerNode>(Label6, ListenerNode{listener, entry.head});
     if (const uint32_t value = listener->GetRegistrationValue(); value != 0)
         OnFirstBuiltIn(value);
 }
@@ -197,7 +197,7 @@ void EventDispatcher::RemoveListener(EventListener* listener)
             hasRemovedNodes = true;
         } else {
             *link = node->next;
-            DeleteLabelled(node, EntryLabel);
+            DeleteLabelled(node, Label6);
         }
         return;
     }
@@ -214,7 +214,7 @@ void EventDispatcher::UnlinkRemovedNodes()
                 continue;
             }
             *link = node->next;
-            DeleteLabelled(node, EntryLabel);
+            DeleteLabelled(node, Label6);
         }
     }
 }

@@ -16,8 +16,8 @@
 // (a removed occurrence is skipped at once and unlinked when the outermost drain ends).
 //
 // Memory: the dispatcher lives in memory of the label its creator passes (alignment 16) and
-// is freed with it; map entries and link nodes use label 6, the ring label 10, the buffer
-// of a nested drain label 1.
+// is freed with it; map entries and link nodes use Label6, the ring LabelJobs, the buffer
+// of a nested drain LabelTempThread.
 //
 // Native plugins reach the process dispatcher through the plugin interface registry under
 // PluginInterfaceId: the registered pointer is a static EventDispatcherPluginInterface, which
@@ -49,15 +49,13 @@ public:
     static constexpr uint32_t MaxPayloadSize = 8196;
     static constexpr uint32_t ReceiveBufferSize = KeySize + MaxPayloadSize;  // 8212
     static constexpr uint32_t RingSize = 0x400000;                           // bytes
-    static constexpr MemoryLabel DefaultLabel = 6;
-    static constexpr MemoryLabel EntryLabel = 6;
 
     static constexpr PluginInterfaceGuid PluginInterfaceId =
         PluginInterfaceGuid::FromWords(0xF5AE374D, 0x9959C347, 0x8EF49E7F, 0x9BADE6FC);
     static constexpr EventKey FirstBuiltInKey{{0x0584B24B, 0x19D73640, 0x26D3F3C9, 0x98B9EFBE}};
     static constexpr EventKey SecondBuiltInKey{{0x4F577F4A, 0x8D4A317C, 0x7566A905, 0x851D6E45}};
 
-    // Create(DefaultLabel) when there is no process dispatcher; the process dispatcher.
+    // Create(Label6) when there is no process dispatcher; the process dispatcher.
     static EventDispatcher* EnsureCreated();
     // Allocates (label, alignment 16) and constructs a dispatcher owned by the calling
     // thread, registers the plugin interface under PluginInterfaceId (when the registry is
@@ -70,7 +68,7 @@ public:
     static EventDispatcher* Get();
 
     // The owner is the calling thread. The built-in listeners are added here.
-    explicit EventDispatcher(MemoryLabel label = DefaultLabel);
+    explicit EventDispatcher(MemoryLabel label = Label6);
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
@@ -110,7 +108,7 @@ private:
         EventListener* handler = nullptr;
     };
     using EntryMap =
-        std::map<EventKey, Entry, std::less<EventKey>, StlAllocator<std::pair<const EventKey, Entry>, EntryLabel>>;
+        std::map<EventKey, Entry, std::less<EventKey>, StlAllocator<std::pair<const EventKey, Entry>, Label6>>;
 
     // Calls OnFirstBuiltIn or OnSecondBuiltIn with the first payload word of its key's
     // events; inert (and events under 4 bytes ignored) once the dispatcher unlinks it.

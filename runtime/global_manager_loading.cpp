@@ -69,7 +69,7 @@ void LoadRemainingGlobalManagers(CoreString& error, std::string_view path, std::
         return;
     }
     ObjectStore* store = ObjectStore::Get();
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     if (!static_cast<PreloadData*>(object)->CollectAssets(ids)) {
         error.assign(GlobalManagerLoading::SecondFileFailedText);
         return;

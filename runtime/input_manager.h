@@ -4,7 +4,7 @@
 // code.
 //
 // What it owns: the configured axes (loaded from the global managers file, else the default
-// table of AddDefaultAxes); three key sets of 570 bits under label 5 (held; pressed during
+// table of AddDefaultAxes); three key sets of 570 bits under LabelCoreRecords (held; pressed during
 // this frame; released during this frame), indexed by KeyCode; the pointer values; a joystick
 // table of 12 rows of 28 values (row 0 the combined values, rows 1 to 11 joysticks 1 to 11);
 // the text typed this frame and a second text; the platform layer's script-visible settings;
@@ -47,17 +47,15 @@ public:
     static constexpr int32_t ClassVersion = 2;
     static constexpr const char* ClassName = "InputManager";
     static constexpr const char* AxesField = "axes";
-    static constexpr MemoryLabel KeySetLabel = LabelCoreRecords;
-    static constexpr MemoryLabel TableLabel = LabelCoreRecords;
     static constexpr int32_t JoystickRowCount = 12;
     static constexpr int32_t JoystickAxisCount = 28;
     // FindPressedKey never reports the codes [first, end) of the any-joystick buttons.
     static constexpr KeyCode UnreportedKeysFirst = FirstAnyJoystickButtonKey;
     static constexpr KeyCode UnreportedKeysEnd = FirstJoystickButtonKey;
 
-    using AxisList = std::vector<InputAxis, StlAllocator<InputAxis, TableLabel>>;
-    using JoystickRow = std::vector<float, StlAllocator<float, TableLabel>>;
-    using JoystickTable = std::vector<JoystickRow, StlAllocator<JoystickRow, TableLabel>>;
+    using AxisList = std::vector<InputAxis, StlAllocator<InputAxis, LabelCoreRecords>>;
+    using JoystickRow = std::vector<float, StlAllocator<float, LabelCoreRecords>>;
+    using JoystickTable = std::vector<JoystickRow, StlAllocator<JoystickRow, LabelCoreRecords>>;
 
     static inline TypeRecord typeRecord{};
     // Class id 13, base GlobalManager; Initialise KeyNameMap::Create, Cleanup
@@ -141,9 +139,9 @@ public:
 
     // ---- Fields, in declaration order ------------------------------------------------------
     AxisList axes;
-    DynamicBitArray heldKeys{KeySetLabel};
-    DynamicBitArray pressedKeys{KeySetLabel};
-    DynamicBitArray releasedKeys{KeySetLabel};
+    DynamicBitArray heldKeys{LabelCoreRecords};
+    DynamicBitArray pressedKeys{LabelCoreRecords};
+    DynamicBitArray releasedKeys{LabelCoreRecords};
     Vector2f mouseDelta;
     Vector2f scrollDelta;
     Vector2f mousePosition;

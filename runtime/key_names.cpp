@@ -108,7 +108,7 @@ void KeyNameMap::Create()
 {
     if (keyNameMap != nullptr)
         return;
-    keyNameMap = NewLabelled<Map>(MapLabel);
+    keyNameMap = NewLabelled<Map>(Label51);
     Build(*keyNameMap);
 }
 
@@ -123,7 +123,7 @@ void KeyNameMap::Destroy()
     if (keyNameMap == nullptr)
         return;
     keyNameMap->clear();
-    DeleteLabelled(keyNameMap, MapLabel);
+    DeleteLabelled(keyNameMap, Label51);
     keyNameMap = nullptr;
 }
 

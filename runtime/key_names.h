@@ -8,7 +8,7 @@
 //   350 to 569   buttons 0 to 19 of joysticks 1 to 11, twenty codes per joystick
 // Codes without a key have the empty name.
 //
-// KeyNameMap maps names back to codes. It is an ordered map (label 51) that the input manager
+// KeyNameMap maps names back to codes. It is an ordered map (Label51) that the input manager
 // class's Initialise callback creates and its Cleanup callback destroys; without it every
 // name maps to 0. Main thread.
 
@@ -41,8 +41,7 @@ KeyCode JoystickButtonToKeyCode(int32_t joystick, int32_t button);
 
 class KeyNameMap {
 public:
-    static constexpr MemoryLabel MapLabel = LabelFileEntries;
-    using Map = std::map<CoreString, KeyCode, std::less<>, StlAllocator<std::pair<const CoreString, KeyCode>, MapLabel>>;
+    using Map = std::map<CoreString, KeyCode, std::less<>, StlAllocator<std::pair<const CoreString, KeyCode>, Label51>>;
 
     // Allocates the map and fills it (Build); a second call keeps the map there is.
     static void Create();

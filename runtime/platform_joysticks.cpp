@@ -40,7 +40,7 @@ void PlatformJoystickNames(CoreStringVector& out)
     if (stream == nullptr)
         return;
     using Device = std::pair<long, CoreString>;  // device number, file name
-    std::vector<Device, StlAllocator<Device, LabelTempArray>> devices;
+    std::vector<Device, StlAllocator<Device, Label68>> devices;
     while (dirent* child = readdir(stream)) {
         const long number = DeviceNumber(child->d_name);
         if (number >= 0)

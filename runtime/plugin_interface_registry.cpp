@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr MemoryLabel TableLabel = 6;
-
 PluginInterfaceRegistry registry{};
 
 }  // namespace
@@ -17,7 +15,7 @@ PluginInterfaceRegistry registry{};
 class PluginInterfaceTable {
 public:
     using Entry = std::pair<const PluginInterfaceGuid, void*>;
-    std::map<PluginInterfaceGuid, void*, std::less<PluginInterfaceGuid>, StlAllocator<Entry, TableLabel>> interfaces;
+    std::map<PluginInterfaceGuid, void*, std::less<PluginInterfaceGuid>, StlAllocator<Entry, Label6>> interfaces;
 };
 
 namespace {
@@ -46,7 +44,7 @@ void RegisterInterfaceSlot(PluginInterfaceGuid guid, void* pointer)
 bool PluginInterfaceRegistry::Init()
 {
     if (registry.table == nullptr) {
-        registry.table = NewLabelled<PluginInterfaceTable>(TableLabel);
+        registry.table = NewLabelled<PluginInterfaceTable>(Label6);
         if (registry.table == nullptr)
             return false;
     }
@@ -57,7 +55,7 @@ bool PluginInterfaceRegistry::Init()
 
 void PluginInterfaceRegistry::Shutdown()
 {
-    DeleteLabelled(registry.table, TableLabel);
+    DeleteLabelled(registry.table, Label6);
     registry.table = nullptr;
 }
 

@@ -46,7 +46,7 @@ struct PluginInterfaceRegistry {
     void* (*GetInterface)(PluginInterfaceGuid guid);
     // Registers pointer under guid unless the GUID is registered already.
     void (*RegisterInterface)(PluginInterfaceGuid guid, void* pointer);
-    // Engine-internal: the ordered dictionary, nodes under memory label 6.
+    // Engine-internal: the ordered dictionary, nodes under Label6.
     PluginInterfaceTable* table;
 
     // Creates the empty table and fills the two slots; false, with the table left null, when

@@ -19,7 +19,7 @@
 namespace {
 
 using Pair = std::pair<CoreString, CoreString>;
-using Pairs = std::vector<Pair, StlAllocator<Pair, LabelString>>;
+using Pairs = std::vector<Pair, StlAllocator<Pair, Label66>>;
 
 Mutex& StoreLock()
 {

@@ -5,7 +5,7 @@
 // 1 of a scene's data file.
 //
 // Serialized form, after the name: `assets`, a sequence of object references (u32 count,
-// then 12 bytes per reference). The list is a DynamicArray under label 68. The archive entry
+// then 12 bytes per reference). The list is a DynamicArray under Label68. The archive entry
 // names the scene loader expands come with the archive asset manager's loading.
 //
 // A stored count is checked against the bytes that remain before the list is resized; a
@@ -52,13 +52,13 @@ public:
     void TransferFieldsRead(StreamRead& context)
     {
         TransferNameRead(context);
-        ObjectRefArray::ReadWithLabel(context, assets, false, AssetsWhat, LabelTempArray);
+        ObjectRefArray::ReadWithLabel(context, assets, false, AssetsWhat, Label68);
     }
     template <class StreamRead>
     void TransferFieldsReadSwapped(StreamRead& context)
     {
         TransferNameReadSwapped(context);
-        ObjectRefArray::ReadWithLabel(context, assets, true, AssetsWhat, LabelTempArray);
+        ObjectRefArray::ReadWithLabel(context, assets, true, AssetsWhat, Label68);
     }
     template <class StreamWrite>
     void TransferFieldsWrite(StreamWrite& context)
@@ -80,7 +80,7 @@ private:
     static constexpr const char* AssetsWhat = "the assets of a preload list";
 
 
-    DynamicArray<ObjectRef> assets{LabelTempArray};
+    DynamicArray<ObjectRef> assets{Label68};
 };
 
 template <class ByName>
@@ -92,6 +92,6 @@ void PreloadData::TransferFieldsByName(ByName& context)
     if (found == 0)
         return;
     if (found > 0)
-        ObjectRefArray::ByNameWithLabel(context, assets, AssetsWhat, LabelTempArray);
+        ObjectRefArray::ByNameWithLabel(context, assets, AssetsWhat, Label68);
     context.EndField();
 }

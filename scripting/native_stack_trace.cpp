@@ -98,7 +98,7 @@ void NativeStackTrace::EnsureWalker()
     MutexLock lock(CaptureMutex());
     if (walker != nullptr)
         return;
-    void* storage = MemAlloc(sizeof(NativeStackWalker), WalkerAlignment, LabelStackTrace, 0);
+    void* storage = MemAlloc(sizeof(NativeStackWalker), WalkerAlignment, Label58, 0);
     if (storage != nullptr)
         walker = new (storage) NativeStackWalker();
 }

@@ -6,7 +6,7 @@
 // executable, by base name) and the symbol (demangled when it is a C++ name). Symbols of
 // the executable itself resolve only when it exports them (-rdynamic, which programs
 // linking this library get). Captures from several threads run one at a time under the
-// capture mutex; the walker is created on the first capture (label 58) and kept for the
+// capture mutex; the walker is created on the first capture (Label58) and kept for the
 // rest of the process.
 
 #include <cstdint>

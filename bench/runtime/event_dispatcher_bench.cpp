@@ -41,7 +41,7 @@ public:
 
 void EventDispatcherPostAndProcess(benchmark::State& state)
 {
-    EventDispatcher* dispatcher = NewLabelled<EventDispatcher>(EventDispatcher::DefaultLabel);
+    EventDispatcher* dispatcher = NewLabelled<EventDispatcher>(Label6);
     SummingListener listener;
     dispatcher->AddListener(&listener);
     const BenchPayload payload;
@@ -52,7 +52,7 @@ void EventDispatcherPostAndProcess(benchmark::State& state)
         benchmark::DoNotOptimize(listener.sum);
     }
     dispatcher->RemoveListener(&listener);
-    DeleteLabelled(dispatcher, EventDispatcher::DefaultLabel);
+    DeleteLabelled(dispatcher, Label6);
     state.SetItemsProcessed(int64_t(state.iterations()) * EventCount);
 }
 BENCHMARK(EventDispatcherPostAndProcess)->Unit(benchmark::kMillisecond);

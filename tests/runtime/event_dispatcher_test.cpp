@@ -345,9 +345,9 @@ TEST_F(EventDispatcherTest, CreateRegistersThePluginInterfaceUnderItsIdentifier)
 
     EventDispatcher* dispatcher = EventDispatcher::EnsureCreated();
     ASSERT_NE(dispatcher, nullptr);
-    EXPECT_EQ(dispatcher->Label(), EventDispatcher::DefaultLabel);
+    EXPECT_EQ(dispatcher->Label(), Label6);
     EXPECT_EQ(EventDispatcher::EnsureCreated(), dispatcher);
-    EXPECT_EQ(EventDispatcher::Create(7), dispatcher) << "a second dispatcher is never created";
+    EXPECT_EQ(EventDispatcher::Create(Label7), dispatcher) << "a second dispatcher is never created";
 
     auto* plugin = static_cast<EventDispatcherPluginInterface*>(GetPluginInterfaceRegistry()->GetInterface(id));
     ASSERT_NE(plugin, nullptr);
@@ -365,9 +365,9 @@ TEST_F(EventDispatcherTest, CreateRegistersThePluginInterfaceUnderItsIdentifier)
     EXPECT_FALSE(plugin->Post(&KeyA, &byte, 1));
     plugin->AddListener(&listener);
 
-    EventDispatcher* again = EventDispatcher::Create(7);
+    EventDispatcher* again = EventDispatcher::Create(Label7);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->Label(), 7);
+    EXPECT_EQ(again->Label(), Label7);
     EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface(id), plugin);
     EXPECT_TRUE(plugin->Post(&KeyA, &byte, 1));
 }

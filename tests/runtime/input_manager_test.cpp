@@ -37,7 +37,7 @@ TEST_F(InputManagerTest, ConstructionGivesTheDefaultState)
     EXPECT_EQ(input->heldKeys.BitCount(), 570u);
     EXPECT_EQ(input->pressedKeys.BitCount(), 570u);
     EXPECT_EQ(input->releasedKeys.BitCount(), 570u);
-    EXPECT_EQ(input->heldKeys.Label(), 5);
+    EXPECT_EQ(input->heldKeys.Label(), LabelCoreRecords);
     ASSERT_EQ(input->joystickAxes.size(), 12u);
     for (const auto& row : input->joystickAxes)
         EXPECT_EQ(row, InputManager::JoystickRow(28, 0.0f));

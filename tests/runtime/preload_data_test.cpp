@@ -37,7 +37,7 @@ protected:
     }
     std::vector<int32_t> Collected() const
     {
-        DynamicArray<int32_t> ids(LabelTempArray);
+        DynamicArray<int32_t> ids(Label68);
         EXPECT_TRUE(ids.PushBack(99));  // a stale entry is replaced
         EXPECT_TRUE(preload->CollectAssets(ids));
         return std::vector<int32_t>(ids.begin(), ids.end());
@@ -96,7 +96,7 @@ TEST_F(PreloadDataTest, TheFieldTreeFormReadsBackByName)
         copy->TransferByName(reader.transfer);
     }
     EXPECT_STREQ(copy->GetName(), "core");
-    DynamicArray<int32_t> ids(LabelTempArray);
+    DynamicArray<int32_t> ids(Label68);
     ASSERT_TRUE(copy->CollectAssets(ids));
     EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), (std::vector<int32_t>{14, 16}));
     NativeObject::Destroy(copy);
