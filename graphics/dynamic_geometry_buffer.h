@@ -1,7 +1,7 @@
 #pragma once
 // DynamicGeometryBuffer: the device's per-frame vertex memory for geometry built on the CPU
 // every frame (lines, trails). This form is a CPU arena: each allocation is one block under
-// label 2 that lives until the frame ends; BeginFrame frees the frame's blocks and advances
+// LabelTempShared that lives until the frame ends; BeginFrame frees the frame's blocks and advances
 // the frame counter, so a chunk handle kept from an earlier frame is recognised as stale.
 //
 // Threads: Allocate, BeginFrame and the handle checks belong to the thread that renders;

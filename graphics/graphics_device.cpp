@@ -8,9 +8,6 @@
 
 namespace {
 
-// The device's own records (its buffer, the pending list, the identifiers).
-constexpr MemoryLabel LabelGraphicsDevice = LabelCoreRecords;
-
 thread_local GraphicsDevice* threadDevice = nullptr;
 
 // What the queued jobs of one batch need; freed by the last step, after freeBatch.
@@ -35,13 +32,13 @@ void FinishQueuedBuilds(void* userData)
 
 }  // namespace
 
-GraphicsDevice::GraphicsDevice() : handleAllocator(LabelGraphicsDevice), pendingBatches(LabelGraphicsDevice) {}
+GraphicsDevice::GraphicsDevice() : handleAllocator(LabelCoreRecords), pendingBatches(LabelCoreRecords) {}
 
 GraphicsDevice::~GraphicsDevice()
 {
     for (PendingBatch& pending : pendingBatches)
         pending.fence.Sync();
-    DeleteLabelled(dynamicBuffer, LabelGraphicsDevice);
+    DeleteLabelled(dynamicBuffer, LabelCoreRecords);
     if (threadDevice == this)
         threadDevice = nullptr;
 }
@@ -50,7 +47,7 @@ DynamicGeometryBuffer& GraphicsDevice::GetDynamicGeometryBuffer()
 {
     MutexLock lock(bufferLock);
     if (dynamicBuffer == nullptr)
-        dynamicBuffer = NewLabelled<DynamicGeometryBuffer>(LabelGraphicsDevice);
+        dynamicBuffer = NewLabelled<DynamicGeometryBuffer>(LabelCoreRecords);
     return *dynamicBuffer;
 }
 

@@ -25,7 +25,7 @@ struct PolylineBuildRecord {
     Matrix4x4f renderSpace;
 };
 
-// The combined block (label 2): this header, then a request and a build record per job.
+// The combined block (LabelTempShared): this header, then a request and a build record per job.
 struct PolylineBatch : DynamicGeometryBatch {
     PolylineBuildRecord* records;
 };

@@ -20,9 +20,8 @@
 
 namespace {
 
-// The binding object of class 120 (label 25), while the class is initialised with an
+// The binding object of class 120 (Label25), while the class is initialised with an
 // animation registry.
-constexpr MemoryLabel LabelRendererBindings = 25;
 PolylineWidthBinding* widthBinding = nullptr;
 
 constexpr Vector3f ZeroPoint(0.0f, 0.0f, 0.0f);
@@ -60,14 +59,14 @@ void PolylineRenderer::InitializeClass()
     AnimationBindingRegistry* registry = GetAnimationInterface();
     if (registry == nullptr)
         return;
-    widthBinding = NewLabelled<PolylineWidthBinding>(LabelRendererBindings, PersistentId, &PolylineParameterSlot);
+    widthBinding = NewLabelled<PolylineWidthBinding>(Label25, PersistentId, &PolylineParameterSlot);
     registry->RegisterGenericBinding(PersistentId, WidthBindingKind, widthBinding);
 }
 
 void PolylineRenderer::CleanupClass()
 {
     GlobalCallbacks::Get()[RenderEventList].Unregister(&RenderVisible, nullptr);
-    DeleteLabelled(widthBinding, LabelRendererBindings);
+    DeleteLabelled(widthBinding, Label25);
     widthBinding = nullptr;
 }
 

@@ -39,7 +39,7 @@ public:
     RenderNode& Node(uint32_t index) { return nodes[index]; }
     uint32_t NodeCount() const { return nodes.Size(); }
     // Zeroed per-node data of byteSize bytes (16-byte aligned), from the frame's node-data
-    // memory (label 2).
+    // memory (LabelTempShared).
     void* AllocateNodeData(uint32_t byteSize);
     // Runs every node's clean-up, then frees the node data; the node array keeps its buffer.
     void Clear();

@@ -6,11 +6,6 @@
 
 #include "core/memory/labelled_new.h"
 
-// The adapter's memory goes through the plain allocation path.
-namespace {
-constexpr MemoryLabel TessellatorLabel = LabelNewDelete;
-}  // namespace
-
 // What GLU carries for each vertex: its coordinates (alive until the polygon ends) and its
 // index in the output vertices.
 struct PolygonTessellator::VertexRecord {
@@ -19,8 +14,8 @@ struct PolygonTessellator::VertexRecord {
 };
 
 PolygonTessellator::PolygonTessellator()
-    : contourPoints(TessellatorLabel), contourStarts(TessellatorLabel), combined(TessellatorLabel),
-      vertices(TessellatorLabel), elements(TessellatorLabel)
+    : contourPoints(LabelNewDelete), contourStarts(LabelNewDelete), combined(LabelNewDelete),
+      vertices(LabelNewDelete), elements(LabelNewDelete)
 {
 }
 
@@ -36,7 +31,7 @@ PolygonTessellator* PolygonTessellator::Create()
     GLUtesselator* library = gluNewTess();
     if (library == nullptr)
         return nullptr;
-    PolygonTessellator* tessellator = NewLabelled<PolygonTessellator>(TessellatorLabel);
+    PolygonTessellator* tessellator = NewLabelled<PolygonTessellator>(LabelNewDelete);
     if (tessellator == nullptr) {
         gluDeleteTess(library);
         return nullptr;
@@ -54,7 +49,7 @@ PolygonTessellator* PolygonTessellator::Create()
     return tessellator;
 }
 
-void PolygonTessellator::Destroy(PolygonTessellator* tessellator) { DeleteLabelled(tessellator, TessellatorLabel); }
+void PolygonTessellator::Destroy(PolygonTessellator* tessellator) { DeleteLabelled(tessellator, LabelNewDelete); }
 
 void PolygonTessellator::AddContour(const void* points, int32_t strideBytes, int32_t count)
 {
@@ -76,7 +71,7 @@ void PolygonTessellator::AddContour(const void* points, int32_t strideBytes, int
 void PolygonTessellator::FreeCombined()
 {
     for (VertexRecord* record : combined)
-        DeleteLabelled(record, TessellatorLabel);
+        DeleteLabelled(record, LabelNewDelete);
     combined.Resize(0);
 }
 
@@ -95,7 +90,7 @@ bool PolygonTessellator::TessellateNonZeroTriangles()
         return false;
     const uint32_t pointCount = contourPoints.Size() / 2;
     // The records stay where they are until the polygon ends: the array is sized once.
-    DynamicArray<VertexRecord> records(TessellatorLabel);
+    DynamicArray<VertexRecord> records(LabelNewDelete);
     if (!records.Resize(pointCount) || !vertices.Resize(pointCount * 2)) {
         ClearResult();
         return false;
@@ -143,9 +138,9 @@ void PolygonTessellator::OnCombine(const double coordinates[3], void*[4], const 
 {
     PolygonTessellator* tessellator = static_cast<PolygonTessellator*>(self);
     *vertexOut = nullptr;
-    VertexRecord* record = NewLabelled<VertexRecord>(TessellatorLabel);
+    VertexRecord* record = NewLabelled<VertexRecord>(LabelNewDelete);
     if (record == nullptr || !tessellator->combined.PushBack(record)) {
-        DeleteLabelled(record, TessellatorLabel);
+        DeleteLabelled(record, LabelNewDelete);
         tessellator->failed = true;
         return;
     }

@@ -342,7 +342,7 @@ TEST_F(PolylineRendererTest, StreamRoundTripKeepsPointsParametersAndFlag)
 TEST_F(PolylineRendererTest, FieldTreeListsTheFieldsAfterTheRendererBase)
 {
     PolylineRenderer* renderer = MakePolyline(Line);
-    FieldTree tree(75);
+    FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, renderer, sizeof(PolylineRenderer));
     builder.BeginField(CommonString::Root, "PolylineRenderer", renderer, 0);
     renderer->TransferFieldsFieldTree(builder);

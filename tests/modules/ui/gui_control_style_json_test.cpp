@@ -95,7 +95,7 @@ TEST(GUIControlStyleJsonTest, StyleAndArraysRoundTripThroughText)
     std::string text;
     writer.ToText(text, true);
 
-    JsonRead reader(text.c_str(), 0, LabelTempArray);
+    JsonRead reader(text.c_str(), 0, Label68);
     GUIControlStyle read;
     TransferGUIControlStyle(reader, read, "style");
     ExpectSameForm(read, written);
@@ -115,7 +115,7 @@ TEST(GUIControlStyleJsonTest, ReadingIsTolerant)
 {
     JsonRead reader(R"({"style":{"richText":"TRUE","wordWrap":2,"fontSize":"12px","name":5,)"
                     R"("hover":{"background":{},"textColor":{"r":1}},"margin":{"top":3}}})",
-                    0, LabelTempArray);
+                    0, Label68);
     GUIControlStyle style = MakeStyle();
     style.richText = 0;
     TransferGUIControlStyle(reader, style, "style");
