@@ -39,6 +39,15 @@ public:
     // is the empty name.
     void SetName(const char* text) override;
 
+    // ---- The name in a field list ------------------------------------------------------
+    // A subclass's list starts with it (core/transfer/field_list.h). Assigning the read text
+    // to the member is NamedObject::SetName's own effect, without a subclass's override.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String(NameFieldName, name, NameFieldMetaFlags);
+    }
+
     // ---- Transfer routines of the name ------------------------------------------------
     template <class StreamRead>
     void TransferNameRead(StreamRead& context)

@@ -63,7 +63,26 @@
 //                                        or an InternedString (read through a temporary and
 //                                        interned under LabelString). In the field tree the
 //                                        alignment is the string node's own: an Align after
-//                                        a String also marks the string node itself
+//                                        a String also marks the string node itself. By name
+//                                        the stored characters are taken as one block
+//   CharacterString (name, text, meta)   as String in every context but the read by name,
+//                                        which walks the stored characters one by one (the
+//                                        shared array walk: each character found, and
+//                                        converted, on its own) and converts a field stored
+//                                        with another type when a conversion exists; an
+//                                        InternedString is assigned from the text read. The
+//                                        by-name form of the older string fields (an axis's
+//                                        name), which differs from String's on malformed data
+//   Named (name, value, Form {}, meta)   a value stored as the text that names it (key codes
+//                                        as key names): Form gives static ToName (value),
+//                                        any string, and FromName (std::string_view) -> value.
+//                                        A string in the stream, aligned; in the field tree a
+//                                        string node that records no offset, since the text
+//                                        exists only in the stream. By name the characters
+//                                        as CharacterString walks them; a field absent or
+//                                        stored with another type keeps the value
+//   Enum (name, E&, meta)                an enumeration, stored as its underlying integer
+//                                        type (the kind of that width and signedness)
 //   Floats (name, typeName, members, memberNames)
 //                                        a value node of N floats (vectors, colours,
 //                                        rectangles), 4 bytes each
@@ -76,7 +95,10 @@
 //   Int32Array (name, DynamicArray<int32_t>&)
 //                                        u32 count, 4 bytes per value
 //   RefArray (name, DynamicArray<ObjectRef>&, what)
-//                                        u32 count, 12 bytes per reference
+//   RefArray (name, DynamicArray<ObjectRef>&, what, label)
+//                                        u32 count, 12 bytes per reference. An array without
+//                                        a buffer takes the context's label (the object's)
+//                                        when it grows, or the label given
 //   Record (name, record, meta)          a nested value record: its own Fields inside a node
 //                                        of its TypeName (and Version when not 0); no
 //                                        separator in the stream
@@ -123,9 +145,16 @@
 //       was stored) and fixes what an older version meant. Entity: a persistent entity
 //       stored at version 3 or less reads as active-self.
 //   void AfterRead ()
-//       After every read that changed the record: both stream reads, the read by name (after
-//       UpgradeByName) and the remap when its context writes back. ComponentPair recomputes
-//       its class index here.
+//       Of a record: after every read that changed it: both stream reads, the read by name
+//       (after UpgradeByName) and the remap when its context writes back. ComponentPair
+//       recomputes its class index here, an input axis its name hash. On a stored class (a
+//       NativeObject) AfterRead is the object store's hook after a whole load, which runs
+//       once the object's references can be followed; the passes never call it, so a fix-up
+//       of one read goes in the hook of the record whose fields it repairs.
+//   void AfterRemap ()
+//       After the remap visited the record's or the object's references, whether or not its
+//       context writes back (a remap that only collects references runs it too): the values
+//       a class repairs whenever its references are visited (ProjectSettings).
 //
 // Hooks are found by name; a derived class that has one calls its base's first.
 //
@@ -151,6 +180,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/memory/memory_label.h"
 #include "core/transfer/transfer_names.h"
 
 namespace FieldList {
@@ -242,6 +272,57 @@ void RunAfterRead(Record& record)
         record.AfterRead();
 }
 
+template <class Record>
+void RunAfterRemap(Record& record)
+{
+    if constexpr (requires { record.AfterRemap(); })
+        record.AfterRemap();
+}
+
+// ===== Integer kinds by type =====
+
+// The integer kind of the list call for T: Enum's stored form is that of its underlying type.
+// Answers what the kind answers (by name: whether the field was stored).
+template <class Visitor, class T>
+decltype(auto) VisitInteger(Visitor& visitor, const char* name, T& value, uint32_t metaFlags)
+{
+    if constexpr (std::is_same_v<T, int8_t>)
+        return visitor.Int8(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return visitor.UInt8(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return visitor.Int16(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return visitor.UInt16(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return visitor.Int32(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return visitor.UInt32(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return visitor.Int64(name, value, metaFlags);
+    else {
+        static_assert(std::is_same_v<T, uint64_t>, "an integer kind of the protocol");
+        return visitor.UInt64(name, value, metaFlags);
+    }
+}
+
+// An enumeration's value through its underlying integer, written back after the call (the
+// stream and by-name reads change it there).
+template <class Visitor, class E>
+decltype(auto) VisitEnumAsInteger(Visitor& visitor, const char* name, E& value, uint32_t metaFlags)
+{
+    static_assert(std::is_enum_v<E>);
+    auto stored = static_cast<std::underlying_type_t<E>>(value);
+    if constexpr (std::is_void_v<decltype(VisitInteger(visitor, name, stored, metaFlags))>) {
+        VisitInteger(visitor, name, stored, metaFlags);
+        value = static_cast<E>(stored);
+    } else {
+        auto answer = VisitInteger(visitor, name, stored, metaFlags);
+        value = static_cast<E>(stored);
+        return answer;
+    }
+}
+
 // ===== The calls a list may make =====
 
 // Accepts exactly the protocol and does nothing: lists are checked against it.
@@ -267,6 +348,18 @@ struct FieldListArchetype {
     void String(const char*, Text&, uint32_t = 0)
     {
     }
+    template <class Text>
+    void CharacterString(const char*, Text&, uint32_t = 0)
+    {
+    }
+    template <class Value, class Form>
+    void Named(const char*, Value&, Form, uint32_t = 0)
+    {
+    }
+    template <class E>
+    void Enum(const char*, E&, uint32_t = 0)
+    {
+    }
     template <size_t N>
     void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N])
     {
@@ -281,6 +374,10 @@ struct FieldListArchetype {
     }
     template <class References>
     void RefArray(const char*, References&, const char*)
+    {
+    }
+    template <class References>
+    void RefArray(const char*, References&, const char*, MemoryLabel)
     {
     }
     template <class R>

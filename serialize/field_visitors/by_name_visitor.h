@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "core/containers/core_string.h"
@@ -68,6 +69,37 @@ struct ByNameVisitor {
         }
     }
 
+    // The stored characters one by one; a field of another type through its conversion.
+    template <class Text>
+    void CharacterString(const char* name, Text& text, uint32_t = 0)
+    {
+        if constexpr (std::is_same_v<Text, InternedString>)
+            ValueTransferDetail::ReadFieldByName<InternedStringValue>(context, text, name);
+        else
+            ValueTransferDetail::ReadFieldByName<StringValue>(context, text, name);
+    }
+
+    // The value changes only when the field holding its name is stored as a string.
+    template <class Value, class Form>
+    void Named(const char* name, Value& value, Form, uint32_t = 0)
+    {
+        const int32_t found = context.FindField(name, TransferName::StringType, nullptr, false);
+        if (found == 0)
+            return;
+        if (found > 0) {
+            TempString text;
+            StringTransfer::TransferByName(context, text);
+            value = Form::FromName(std::string_view(text));
+        }
+        context.EndField();
+    }
+
+    template <class E>
+    bool Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        return FieldList::VisitEnumAsInteger(*this, name, value, metaFlags);
+    }
+
     template <size_t N>
     void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
     {
@@ -104,9 +136,13 @@ struct ByNameVisitor {
 
     void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what)
     {
+        RefArray(name, references, what, context.Label());
+    }
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel label)
+    {
         if (!OpenContainer(name))
             return;
-        ObjectRefArray::ByNameWithLabel(context, references, what, context.Label());
+        ObjectRefArray::ByNameWithLabel(context, references, what, label);
         context.EndField();
     }
 
@@ -183,6 +219,13 @@ struct ByNameVisitor {
         ByNameVisitor visitor{context};
         visitor.ReadFields(record);
         FieldList::RunAfterRead(record);
+    }
+    // The same for a stored class, whose AfterRead is the object store's (after the load).
+    template <class Object>
+    static void ReadOpenObject(ByName& context, Object& object)
+    {
+        ByNameVisitor visitor{context};
+        visitor.ReadFields(object);
     }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
-// A field list run through the visitor of each pass, with the hooks of its record: the
-// fields of one object or record, without the root node that ClassTransferRoutines adds.
+// A stored class's field list run through the visitor of each pass, with its hooks: the fields
+// of one object, without the root node that ClassTransferRoutines adds. The object's own
+// AfterRead is the object store's hook after a whole load and no pass runs it; UpgradeByName
+// and AfterRemap run as for records, and the records inside the list run all their hooks.
 //
 // RunFieldList (PassTag<Pass> {}, record, context) is found by argument-dependent lookup
 // through the tag, so a listed base class can offer its TransferFields* routines to subclasses
@@ -27,14 +29,14 @@ template <class Record, class StreamRead>
 void RunFieldList(PassTag<TransferPass::Read>, Record& record, StreamRead& context)
 {
     FieldVisitors::StreamReadVisitor<StreamRead, StreamByteOrder::Native> visitor{context};
-    visitor.Record(nullptr, record);
+    record.Fields(visitor);
 }
 
 template <class Record, class StreamRead>
 void RunFieldList(PassTag<TransferPass::ReadSwapped>, Record& record, StreamRead& context)
 {
     FieldVisitors::StreamReadVisitor<StreamRead, StreamByteOrder::Swapped> visitor{context};
-    visitor.Record(nullptr, record);
+    record.Fields(visitor);
 }
 
 template <class Record, class StreamWrite>
@@ -48,60 +50,14 @@ void RunFieldList(PassTag<TransferPass::Write>, Record& record, StreamWrite& con
 template <class Record, class ByName>
 void RunFieldList(PassTag<TransferPass::ByName>, Record& record, ByName& context)
 {
-    FieldVisitors::ByNameVisitor<ByName>::ReadOpenRecord(context, record);
+    FieldVisitors::ByNameVisitor<ByName>::ReadOpenObject(context, record);
 }
 
 template <class Record, class Remap>
 void RunFieldList(PassTag<TransferPass::Remap>, Record& record, Remap& context)
 {
     FieldVisitors::RemapVisitor<Remap> visitor{context};
-    visitor.Visit(record);
+    visitor.VisitObject(record);
 }
 
 }  // namespace FieldList
-
-namespace FieldVisitors {
-
-// The field-tree, stream and by-name routines of a class whose stored fields are all its
-// Fields list, as the TransferFields* member templates of the classes that still add work
-// around a pass (the global managers' settings). A class that does more in one of them
-// declares its own, which calls this one first. No remap routine: a class whose list holds
-// references declares TransferFieldsRemap over a RemapVisitor.
-template <class Derived>
-struct FieldListTransfers {
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        FieldTreeVisitor<FieldTree> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        StreamReadVisitor<StreamRead, FieldList::StreamByteOrder::Native> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        StreamReadVisitor<StreamRead, FieldList::StreamByteOrder::Swapped> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        StreamWriteVisitor<StreamWrite> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class ByName>
-    void TransferFieldsByName(ByName& context)
-    {
-        ByNameVisitor<ByName> visitor{context};
-        Self().Fields(visitor);
-    }
-
-private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-};
-
-}  // namespace FieldVisitors

@@ -3,7 +3,8 @@
 // references are visited. A reference inside a sequence or record with meta flags is
 // remapped with those flags ORed into its own, as if they enclosed it. When the context
 // writes back, a pointer reference takes the object its mapped id stands for (null unless
-// it derives from the pointer's class), and each record's AfterRead runs.
+// it derives from the pointer's class), and each record's AfterRead runs; every record's and
+// the object's AfterRemap runs either way.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,11 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     {
         context.TransferObjectRefArray(references);
     }
+    template <class References>
+    void RefArray(const char* name, References& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
+    }
 
     template <class R>
     void Record(const char*, R& record, uint32_t metaFlags = 0)
@@ -79,7 +85,8 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
     }
 
-    // A record's fields, then its fix-up when the context stores the mapped ids.
+    // A record's fields, then its fix-up when the context stores the mapped ids, then its
+    // repair after every remap.
     template <class R>
     void Visit(R& record)
     {
@@ -88,6 +95,14 @@ struct RemapVisitor : FieldList::FieldListArchetype {
             if (context.WritesBack())
                 record.AfterRead();
         }
+        FieldList::RunAfterRemap(record);
+    }
+    // A stored class: its AfterRead is the object store's (after the load).
+    template <class Object>
+    void VisitObject(Object& object)
+    {
+        object.Fields(*this);
+        FieldList::RunAfterRemap(object);
     }
 
 private:

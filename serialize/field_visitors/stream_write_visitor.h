@@ -50,6 +50,23 @@ struct StreamWriteVisitor {
         context.Align();
     }
 
+    template <class Text>
+    void CharacterString(const char* name, Text& text, uint32_t metaFlags = 0)
+    {
+        String(name, text, metaFlags);
+    }
+    template <class Value, class Form>
+    void Named(const char*, Value& value, Form, uint32_t = 0)
+    {
+        context.TransferString(Form::ToName(value));
+        context.Align();
+    }
+    template <class E>
+    void Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        FieldList::VisitEnumAsInteger(*this, name, value, metaFlags);
+    }
+
     template <size_t N>
     void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
     {
@@ -75,6 +92,10 @@ struct StreamWriteVisitor {
     void RefArray(const char*, DynamicArray<ObjectRef>& references, const char*)
     {
         ObjectRefArray::TransferWrite(context, references);
+    }
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
     }
 
     template <class R>

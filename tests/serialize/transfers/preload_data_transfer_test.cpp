@@ -1,10 +1,12 @@
-#include "runtime/preload_data.h"
+// The preload list through the real transfer contexts: the name and the asset references in
+// both byte orders, a stored count that cannot fit, and the field tree read back by name.
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "runtime/preload_data.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/engine_test_libraries.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-class PreloadDataTest : public ::testing::Test {
+class PreloadDataTransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNativeForm)
+TEST_F(PreloadDataTransferTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNativeForm)
 {
     EXPECT_TRUE(Collected().empty());  // an empty list collects nothing
     const std::vector<int32_t> ids = {10, -4, 12};
@@ -62,6 +64,8 @@ TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNative
             preload->TransferRead(reader.transfer);
         EXPECT_STREQ(preload->GetName(), "core");
         EXPECT_EQ(Collected(), ids) << (swapped ? "swapped" : "native");
+        // The list keeps its own label, not the reading context's.
+        EXPECT_EQ(preload->Assets().Label(), LabelTempArray);
         EXPECT_EQ(reader.End(), image.size());  // every byte read
     }
     BoundWriter writer;
@@ -69,7 +73,7 @@ TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNative
     EXPECT_EQ(writer.Complete(), Image(false, ids, 3));
 }
 
-TEST_F(PreloadDataTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
+TEST_F(PreloadDataTransferTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
 {
     {
         BoundReader reader(Image(false, {8}, 1));
@@ -82,7 +86,7 @@ TEST_F(PreloadDataTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
     EXPECT_EQ(Collected(), std::vector<int32_t>{8});
 }
 
-TEST_F(PreloadDataTest, TheFieldTreeFormReadsBackByName)
+TEST_F(PreloadDataTransferTest, TheFieldTreeFormReadsBackByName)
 {
     {
         BoundReader reader(Image(false, {14, 16}, 2));
