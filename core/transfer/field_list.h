@@ -82,7 +82,9 @@
 //                                        as CharacterString walks them; a field absent or
 //                                        stored with another type keeps the value
 //   Enum (name, E&, meta)                an enumeration, stored as its underlying integer
-//                                        type (the kind of that width and signedness)
+//                                        type (the kind of that width and signedness).
+//                                        CharacterString, Named and Enum have no JSON form
+//                                        yet: no value record with one uses them
 //   Floats (name, typeName, members, memberNames)
 //                                        a value node of N floats (vectors, colours,
 //                                        rectangles), 4 bytes each
@@ -156,7 +158,8 @@
 //       context writes back (a remap that only collects references runs it too): the values
 //       a class repairs whenever its references are visited (ProjectSettings).
 //
-// Hooks are found by name; a derived class that has one calls its base's first.
+// Hooks are found by name and must be public: a hook the visitors cannot call is skipped
+// without a word. A derived class that has one calls its base's first.
 //
 // ===== Base classes =====
 //
