@@ -21,6 +21,8 @@
 // The name is held as a CoreString (text under label 66) until the interned string type
 // arrives; the object's own label then takes the text.
 
+#include <cstring>
+
 #include "core/containers/core_string.h"
 #include "objects/content_object.h"
 
@@ -39,14 +41,15 @@ public:
     // is the empty name.
     void SetName(const char* text) override;
 
-    // ---- The name in a field list ------------------------------------------------------
-    // A subclass's list starts with it (core/transfer/field_list.h). Assigning the read text
-    // to the member is NamedObject::SetName's own effect, without a subclass's override.
+    // ---- Stored fields ----------------------------------------------------------------------
+    // A subclass's list starts with it (core/transfer/field_list.h). A read name is cut at its
+    // first NUL, as SetName takes a text.
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
         visitor.String(NameFieldName, name, NameFieldMetaFlags);
     }
+    void AfterFieldsRead() { name.resize(std::strlen(name.c_str())); }
 
     // ---- Transfer routines of the name ------------------------------------------------
     template <class StreamRead>

@@ -12,12 +12,13 @@
 // as key names: writing names each code with KeyCodeToName, reading maps the name through
 // KeyNameMap (an empty or unknown name gives 0). By name, a key changes only when the field
 // holding its name was found, and every other absent field keeps its value. Every read
-// recomputes `nameHash` (AfterRead).
+// recomputes `nameHash` (AfterFieldsRead).
 
 #include <cstdint>
 #include <string_view>
 
 #include "core/containers/core_string.h"
+#include "core/transfer/field_list.h"
 #include "runtime/key_names.h"
 
 class InputManager;
@@ -113,9 +114,9 @@ public:
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.CharacterString(NameField, name);
-        visitor.CharacterString(PositiveLabelField, positiveLabel);
-        visitor.CharacterString(NegativeLabelField, negativeLabel);
+        visitor.String(NameField, name, 0, FieldList::StringByName::ByCharacter);
+        visitor.String(PositiveLabelField, positiveLabel, 0, FieldList::StringByName::ByCharacter);
+        visitor.String(NegativeLabelField, negativeLabel, 0, FieldList::StringByName::ByCharacter);
         visitor.Named(NegativeKeyField, negativeKey, KeyNames{});
         visitor.Named(PositiveKeyField, positiveKey, KeyNames{});
         visitor.Named(AltNegativeKeyField, altNegativeKey, KeyNames{});
@@ -130,7 +131,9 @@ public:
         visitor.Int32(AxisIndexField, axisIndex);
         visitor.Int32(JoystickIndexField, joystickIndex);
     }
-    void AfterRead() { RecomputeNameHash(); }
+    // After both stream reads and the read by name: the axis is a polymorphic record, whose
+    // AfterRead the visitors leave alone.
+    void AfterFieldsRead() { RecomputeNameHash(); }
 
     CoreString name;
     uint32_t nameHash;

@@ -140,7 +140,7 @@ public:
         if (visitor.StoredVersionAtMost(LastVersionWithoutVersion2Axes))
             AddVersion2Axes();
     }
-    void AfterRemap() { RecomputeNameHashes(); }
+    void AfterEveryRemap() { RecomputeNameHashes(); }
 
     // ---- Fields, in declaration order ------------------------------------------------------
     AxisList axes;

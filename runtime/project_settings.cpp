@@ -79,7 +79,7 @@ void ProjectSettings::CheckConsistency()
     std::fill(globalOptionValues.begin() + std::min(count, uint32_t(OptionValueCount)), globalOptionValues.end(), 1);
 }
 
-void ProjectSettings::AfterRemap()
+void ProjectSettings::AfterEveryRemap()
 {
     splashSettings.ClampZooms();
     if (settingsValue12 == 0)

@@ -279,7 +279,7 @@ public:
     }
     // After every remap, including one that only collects references: the splash zooms are
     // clamped and settingsValue12 0 becomes 1.
-    void AfterRemap();
+    void AfterEveryRemap();
 
 private:
     // Registers the former names and fills the core's ProjectSettingsSlots.

@@ -58,33 +58,31 @@
 //   Int8 (name, int8_t&, meta)           byte type (EnabledComponent's `enabled`, meta 0x101)
 //   Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double (name, T&, meta)
 //                                        2, 4 or 8 bytes in the data's byte order
-//   String (name, text, meta)            a u32 byte count and the bytes, then alignment to 4;
+//   String (name, text, meta, StringByName form = Whole)
+//                                        a u32 byte count and the bytes, then alignment to 4;
 //                                        text is any standard string, CoreString, TempString
 //                                        or an InternedString (read through a temporary and
 //                                        interned under LabelString). In the field tree the
 //                                        alignment is the string node's own: an Align after
 //                                        a String also marks the string node itself. By name
-//                                        the stored characters are taken as one block
-//   CharacterString (name, text, meta)   as String in every context but the read by name,
-//                                        which walks the stored characters one by one (the
-//                                        shared array walk: each character found, and
-//                                        converted, on its own) and converts a field stored
-//                                        with another type when a conversion exists; an
-//                                        InternedString is assigned from the text read. The
-//                                        by-name form of the older string fields (an axis's
-//                                        name), which differs from String's on malformed data
+//                                        the text is read whole (Whole), or character by
+//                                        character through the shared array walk, each
+//                                        character converted when stored with another type
+//                                        (ByCharacter: the form of the older string fields,
+//                                        an input axis's texts, which differs from Whole on
+//                                        malformed data)
 //   Named (name, value, Form {}, meta)   a value stored as the text that names it (key codes
 //                                        as key names): Form gives static ToName (value),
 //                                        any string, and FromName (std::string_view) -> value.
 //                                        A string in the stream, aligned; in the field tree a
 //                                        string node that records no offset, since the text
 //                                        exists only in the stream. By name the characters
-//                                        as CharacterString walks them; a field absent or
-//                                        stored with another type keeps the value
+//                                        as String's ByCharacter walks them; a field absent
+//                                        or stored with another type keeps the value
 //   Enum (name, E&, meta)                an enumeration, stored as its underlying integer
 //                                        type (the kind of that width and signedness).
-//                                        CharacterString, Named and Enum have no JSON form
-//                                        yet: no value record with one uses them
+//                                        Named and Enum have no JSON form yet: no value
+//                                        record with one uses them
 //   Floats (name, typeName, members, memberNames)
 //                                        a value node of N floats (vectors, colours,
 //                                        rectangles), 4 bytes each
@@ -147,14 +145,18 @@
 //       was stored) and fixes what an older version meant. Entity: a persistent entity
 //       stored at version 3 or less reads as active-self.
 //   void AfterRead ()
-//       Of a record: after every read that changed it: both stream reads, the read by name
-//       (after UpgradeByName) and the remap when its context writes back. ComponentPair
-//       recomputes its class index here, an input axis its name hash. On a stored class (a
-//       NativeObject) AfterRead is the object store's hook after a whole load, which runs
-//       once the object's references can be followed; the passes never call it, so a fix-up
-//       of one read goes in the hook of the record whose fields it repairs.
-//   void AfterRemap ()
-//       After the remap visited the record's or the object's references, whether or not its
+//       Records: after every read that changed the record: both stream reads, the read by
+//       name (after UpgradeByName) and the remap when its context writes back. ComponentPair
+//       recomputes its class index here. On a stored class AfterRead is NativeObject's
+//       virtual operation, which the object store calls after a whole load, once the
+//       object's references can be followed; the visitors never call it on a class (a
+//       polymorphic record).
+//   void AfterFieldsRead ()
+//       Stored classes and polymorphic records: after both stream reads and the read by name
+//       (after UpgradeByName), not after the remap. An input axis recomputes its name hash
+//       here.
+//   void AfterEveryRemap ()
+//       After the remap visited the record's or the class's references, whether or not its
 //       context writes back (a remap that only collects references runs it too): the values
 //       a class repairs whenever its references are visited (ProjectSettings).
 //
@@ -215,6 +217,12 @@ inline constexpr const char* Vector3Names[3] = {"x", "y", "z"};
 inline constexpr const char* ColourNames[4] = {"r", "g", "b", "a"};
 inline constexpr const char* RectNames[4] = {"x", "y", "width", "height"};
 
+// How String reads its text by name.
+enum class StringByName : uint8_t {
+    Whole,        // the stored characters at once; another stored type keeps the text
+    ByCharacter,  // through the shared array walk, each character converted when needed
+};
+
 // The element type of a container (DynamicArray, std::vector).
 template <class Array>
 using ElementOf = std::remove_cvref_t<decltype(*std::declval<Array&>().begin())>;
@@ -268,18 +276,30 @@ void RunUpgradeByName(Record& record, Visitor& visitor)
         record.UpgradeByName(visitor);
 }
 
+// A stored class's AfterRead is the object store's virtual operation: only records that are
+// not polymorphic have theirs run by a transfer.
 template <class Record>
 void RunAfterRead(Record& record)
 {
-    if constexpr (requires { record.AfterRead(); })
+    if constexpr (requires { record.AfterFieldsRead(); })
+        record.AfterFieldsRead();
+    else if constexpr (!std::is_polymorphic_v<Record> && requires { record.AfterRead(); })
+        record.AfterRead();
+}
+
+// After a remap that stored its mapped ids: the records' AfterRead (stored classes have none).
+template <class Record>
+void RunAfterRemap(Record& record)
+{
+    if constexpr (!std::is_polymorphic_v<Record> && requires { record.AfterRead(); })
         record.AfterRead();
 }
 
 template <class Record>
-void RunAfterRemap(Record& record)
+void RunAfterEveryRemap(Record& record)
 {
-    if constexpr (requires { record.AfterRemap(); })
-        record.AfterRemap();
+    if constexpr (requires { record.AfterEveryRemap(); })
+        record.AfterEveryRemap();
 }
 
 // ===== Integer kinds by type =====
@@ -348,11 +368,7 @@ struct FieldListArchetype {
     void Float(const char*, float&, uint32_t = 0) {}
     void Double(const char*, double&, uint32_t = 0) {}
     template <class Text>
-    void String(const char*, Text&, uint32_t = 0)
-    {
-    }
-    template <class Text>
-    void CharacterString(const char*, Text&, uint32_t = 0)
+    void String(const char*, Text&, uint32_t = 0, StringByName = StringByName::Whole)
     {
     }
     template <class Value, class Form>

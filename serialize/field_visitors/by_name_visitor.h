@@ -57,26 +57,18 @@ struct ByNameVisitor {
     // An interned string is read into a temporary holding its text and assigned only when the
     // text changed, so an absent field keeps the interned copy it had.
     template <class Text>
-    void String(const char* name, Text& text, uint32_t = 0)
+    void String(const char* name, Text& text, uint32_t = 0, FieldList::StringByName form = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>) {
             TempString stored(text.Data());
-            context.TransferStringField(stored, name);
+            String(name, stored, 0, form);
             if (std::strcmp(stored.c_str(), text.Data()) != 0)
                 text.Assign(stored.c_str(), LabelString);
+        } else if (form == FieldList::StringByName::ByCharacter) {
+            ValueTransferDetail::ReadFieldByName<StringValue>(context, text, name);
         } else {
             context.TransferStringField(text, name);
         }
-    }
-
-    // The stored characters one by one; a field of another type through its conversion.
-    template <class Text>
-    void CharacterString(const char* name, Text& text, uint32_t = 0)
-    {
-        if constexpr (std::is_same_v<Text, InternedString>)
-            ValueTransferDetail::ReadFieldByName<InternedStringValue>(context, text, name);
-        else
-            ValueTransferDetail::ReadFieldByName<StringValue>(context, text, name);
     }
 
     // The value changes only when the field holding its name is stored as a string.
@@ -219,13 +211,6 @@ struct ByNameVisitor {
         ByNameVisitor visitor{context};
         visitor.ReadFields(record);
         FieldList::RunAfterRead(record);
-    }
-    // The same for a stored class, whose AfterRead is the object store's (after the load).
-    template <class Object>
-    static void ReadOpenObject(ByName& context, Object& object)
-    {
-        ByNameVisitor visitor{context};
-        visitor.ReadFields(object);
     }
 
 private:

@@ -1,8 +1,6 @@
 #pragma once
-// A stored class's field list run through the visitor of each pass, with its hooks: the fields
-// of one object, without the root node that ClassTransferRoutines adds. The object's own
-// AfterRead is the object store's hook after a whole load and no pass runs it; UpgradeByName
-// and AfterRemap run as for records, and the records inside the list run all their hooks.
+// A field list run through the visitor of each pass, with the hooks of its record: the
+// fields of one object or record, without the root node that ClassTransferRoutines adds.
 //
 // RunFieldList (PassTag<Pass> {}, record, context) is found by argument-dependent lookup
 // through the tag, so a listed base class can offer its TransferFields* routines to subclasses
@@ -29,14 +27,14 @@ template <class Record, class StreamRead>
 void RunFieldList(PassTag<TransferPass::Read>, Record& record, StreamRead& context)
 {
     FieldVisitors::StreamReadVisitor<StreamRead, StreamByteOrder::Native> visitor{context};
-    record.Fields(visitor);
+    visitor.Record(nullptr, record);
 }
 
 template <class Record, class StreamRead>
 void RunFieldList(PassTag<TransferPass::ReadSwapped>, Record& record, StreamRead& context)
 {
     FieldVisitors::StreamReadVisitor<StreamRead, StreamByteOrder::Swapped> visitor{context};
-    record.Fields(visitor);
+    visitor.Record(nullptr, record);
 }
 
 template <class Record, class StreamWrite>
@@ -50,14 +48,14 @@ void RunFieldList(PassTag<TransferPass::Write>, Record& record, StreamWrite& con
 template <class Record, class ByName>
 void RunFieldList(PassTag<TransferPass::ByName>, Record& record, ByName& context)
 {
-    FieldVisitors::ByNameVisitor<ByName>::ReadOpenObject(context, record);
+    FieldVisitors::ByNameVisitor<ByName>::ReadOpenRecord(context, record);
 }
 
 template <class Record, class Remap>
 void RunFieldList(PassTag<TransferPass::Remap>, Record& record, Remap& context)
 {
     FieldVisitors::RemapVisitor<Remap> visitor{context};
-    visitor.VisitObject(record);
+    visitor.Visit(record);
 }
 
 }  // namespace FieldList

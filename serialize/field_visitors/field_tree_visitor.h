@@ -73,14 +73,10 @@ struct FieldTreeVisitor {
     }
 
     template <class Text>
-    void String(const char* name, Text& text, uint32_t metaFlags = 0)
+    void String(const char* name, Text& text, uint32_t metaFlags = 0,
+                FieldList::StringByName = FieldList::StringByName::Whole)
     {
         context.TransferStringField(text, name, metaFlags);
-    }
-    template <class Text>
-    void CharacterString(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
     }
     // The text exists only in the stream: a string of its own, outside the object.
     template <class Value, class Form>

@@ -3,8 +3,8 @@
 // references are visited. A reference inside a sequence or record with meta flags is
 // remapped with those flags ORed into its own, as if they enclosed it. When the context
 // writes back, a pointer reference takes the object its mapped id stands for (null unless
-// it derives from the pointer's class), and each record's AfterRead runs; every record's and
-// the object's AfterRemap runs either way.
+// it derives from the pointer's class), and each record's AfterRead runs (stored classes have
+// no hook here); every record's and class's AfterEveryRemap runs either way.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,18 +91,9 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     void Visit(R& record)
     {
         record.Fields(*this);
-        if constexpr (requires { record.AfterRead(); }) {
-            if (context.WritesBack())
-                record.AfterRead();
-        }
-        FieldList::RunAfterRemap(record);
-    }
-    // A stored class: its AfterRead is the object store's (after the load).
-    template <class Object>
-    void VisitObject(Object& object)
-    {
-        object.Fields(*this);
-        FieldList::RunAfterRemap(object);
+        if (context.WritesBack())
+            FieldList::RunAfterRemap(record);
+        FieldList::RunAfterEveryRemap(record);
     }
 
 private:

@@ -53,7 +53,7 @@ struct StreamReadVisitor {
     void Double(const char*, double& value, uint32_t = 0) { value = std::bit_cast<double>(DoubleWord()); }
 
     template <class Text>
-    void String(const char*, Text& text, uint32_t = 0)
+    void String(const char*, Text& text, uint32_t = 0, FieldList::StringByName = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>) {
             TempString stored;
@@ -66,11 +66,6 @@ struct StreamReadVisitor {
         }
     }
 
-    template <class Text>
-    void CharacterString(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
-    }
     template <class Value, class Form>
     void Named(const char*, Value& value, Form, uint32_t = 0)
     {

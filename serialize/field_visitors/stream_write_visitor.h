@@ -41,7 +41,7 @@ struct StreamWriteVisitor {
     void Double(const char*, double& value, uint32_t = 0) { context.Write64(std::bit_cast<uint64_t>(value)); }
 
     template <class Text>
-    void String(const char*, Text& text, uint32_t = 0)
+    void String(const char*, Text& text, uint32_t = 0, FieldList::StringByName = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>)
             context.TransferString(std::string_view(text.Data()));
@@ -50,11 +50,6 @@ struct StreamWriteVisitor {
         context.Align();
     }
 
-    template <class Text>
-    void CharacterString(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
-    }
     template <class Value, class Form>
     void Named(const char*, Value& value, Form, uint32_t = 0)
     {

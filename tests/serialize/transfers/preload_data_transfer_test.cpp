@@ -8,6 +8,7 @@
 
 #include "runtime/preload_data.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
@@ -104,4 +105,41 @@ TEST_F(PreloadDataTransferTest, TheFieldTreeFormReadsBackByName)
     ASSERT_TRUE(copy->CollectAssets(ids));
     EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), (std::vector<int32_t>{14, 16}));
     NativeObject::Destroy(copy);
+}
+
+namespace {
+
+// A stored preload list that holds only its name.
+struct StoredName {
+    CoreString name;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String(NamedObject::NameFieldName, name, NamedObject::NameFieldMetaFlags);
+    }
+};
+
+}  // namespace
+
+// The name is a text: a stored name is cut at its first NUL, in the stream read as by name.
+TEST_F(PreloadDataTransferTest, AStoredNameIsCutAtItsFirstNul)
+{
+    ByteImage bytes;
+    bytes.U32(4).U8('c').U8('o').U8(0).U8('e').U32(0);
+    {
+        BoundReader reader(bytes.bytes);
+        preload->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), bytes.bytes.size());
+    }
+    EXPECT_STREQ(preload->GetName(), "co");
+    BoundWriter writer;
+    preload->TransferWrite(writer.transfer);
+    EXPECT_EQ(writer.Complete(), ByteImage().U32(2).Text("co").Zeros(2).U32(0).bytes);
+
+    StoredName stored{CoreString("na\0me", 5)};
+    StoredForm form;
+    StoreListedRecord(form, stored, "PreloadData");
+    BoundByName reader(form);
+    reader.Read(*preload, "PreloadData");
+    EXPECT_STREQ(preload->GetName(), "na");
 }
