@@ -18,8 +18,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "runtime/input_manager.h"
 #include "serialize/field_visitors/stream_read_visitor.h"
 #include "serialize/field_visitors/stream_write_visitor.h"
