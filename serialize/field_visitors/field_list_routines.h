@@ -8,6 +8,7 @@
 // the translation unit that instantiates those routines includes it.
 
 #include "core/transfer/field_list.h"
+#include "serialize/class_reference_value.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
 #include "serialize/field_visitors/remap_visitor.h"
@@ -41,7 +42,7 @@ template <class Record, class StreamWrite>
 void RunFieldList(PassTag<TransferPass::Write>, Record& record, StreamWrite& context)
 {
     FieldVisitors::StreamWriteVisitor<StreamWrite> visitor{context};
-    record.Fields(visitor);
+    visitor.Record(nullptr, record);
 }
 
 // Inside the record's open stored node.

@@ -3,16 +3,18 @@
 // references are visited. A reference inside a sequence or record with meta flags is
 // remapped with those flags ORed into its own, as if they enclosed it. When the context
 // writes back, a pointer reference takes the object its mapped id stands for (null unless
-// it derives from the pointer's class), and each record's AfterRead runs.
+// it derives from the pointer's class), and each record's AfterRead runs (stored classes have
+// no hook here).
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "core/containers/dynamic_array.h"
 #include "core/transfer/field_list.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -50,6 +52,14 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         context.TransferObjectRefArray(references);
     }
 
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t metaFlags, const char*,
+                     uint32_t = 0)
+    {
+        for (T*& reference : references)
+            Ref(nullptr, nullptr, reference, metaFlags);
+    }
+
     template <class R>
     void Record(const char*, R& record, uint32_t metaFlags = 0)
     {
@@ -84,10 +94,8 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     void Visit(R& record)
     {
         record.Fields(*this);
-        if constexpr (requires { record.AfterRead(); }) {
-            if (context.WritesBack())
-                record.AfterRead();
-        }
+        if (context.WritesBack())
+            FieldList::RunAfterRemap(record);
     }
 
 private:

@@ -16,9 +16,10 @@
 #include "core/containers/interned_string.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
+#include "serialize/field_visitors/record_element_policy.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_containers.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_containers.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -53,7 +54,7 @@ struct StreamReadVisitor {
     void Double(const char*, double& value, uint32_t = 0) { value = std::bit_cast<double>(DoubleWord()); }
 
     template <class Text>
-    void String(const char*, Text& text, uint32_t = 0)
+    void String(const char*, Text& text, uint32_t = 0, FieldList::StringByName = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>) {
             TempString stored;
@@ -67,7 +68,7 @@ struct StreamReadVisitor {
     }
 
     template <size_t N>
-    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
+    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N], uint32_t = 0)
     {
         for (float* member : members)
             *member = std::bit_cast<float>(Word());
@@ -99,9 +100,56 @@ struct StreamReadVisitor {
         ObjectRefArray::ReadWithLabel(context, references, Swapped, what, context.Label());
     }
 
+    // The count is bounded together with the bytes that follow, so that a count the data
+    // cannot hold fails before the array is touched.
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t, const char* what,
+                     uint32_t followingStreamSize = 0)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, ObjectRefTransfer::StreamSize, what,
+                                                  followingStreamSize))
+            return;
+        if (!references.ResizeZeroFilled(count, context.Label())) {
+            context.FailRead();
+            return;
+        }
+        for (T*& reference : references)
+            Ref(nullptr, nullptr, reference);
+    }
+
+    template <class Texts>
+    void StringArray(const char*, Texts& texts, const char* what)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, StringValue::MinimumStreamSize, what))
+            return;
+        if (!ValueTransferDetail::ResizeForRead(texts, count, context.Label())) {
+            context.FailRead();
+            return;
+        }
+        for (auto& text : texts)
+            String(nullptr, text);
+    }
+    template <class Texts>
+    void StringSequence(const char* name, Texts& texts, const char* what)
+    {
+        StringArray(name, texts, what);
+    }
+
+    template <class T, class Policy>
+    void Value(const char*, T& value, FieldList::ValueForm<Policy>)
+    {
+        if constexpr (Swapped)
+            ElementPolicy<Policy>::TransferReadSwapped(context, value);
+        else
+            ElementPolicy<Policy>::TransferRead(context, value);
+    }
+
     template <class R>
     void Record(const char*, R& record, uint32_t = 0)
     {
+        FieldList::RunBeforeRead(record);
         record.Fields(*this);
         FieldList::RunAfterRead(record);
     }
@@ -123,7 +171,7 @@ struct StreamReadVisitor {
         const uint32_t count = Word();
         if (!ValueTransferDetail::StoredCountFits(context, count, View::MinimumStreamSize, what))
             return;
-        if (!elements.array.ResizeZeroFilled(count, context.Label())) {
+        if (!ValueTransferDetail::ResizeForRead(elements.array, count, context.Label())) {
             context.FailRead();
             return;
         }
@@ -142,9 +190,9 @@ struct StreamReadVisitor {
     void Map(const char*, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
     {
         if constexpr (Swapped)
-            SortedMapTransfer::TransferReadSwapped<FirstPolicy, SecondPolicy>(context, map);
+            SortedMapTransfer::TransferReadSwapped<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, map);
         else
-            SortedMapTransfer::TransferRead<FirstPolicy, SecondPolicy>(context, map);
+            SortedMapTransfer::TransferRead<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, map);
     }
 
 private:
