@@ -173,6 +173,10 @@
 //
 // Hooks are found by name; a derived class that has one calls its base's first.
 //
+// A class whose stored form differs from the state it keeps (the tag and layer manager's
+// lookup maps) lists a member holding its stored form: BeforeRead empties it, a read's fields
+// fill it, AfterFieldsRead turns it into the state, and BeforeWrite takes it from the state.
+//
 // ===== Base classes =====
 //
 // A derived class's list starts with its base's: `Component::Fields (visitor);`, then its own

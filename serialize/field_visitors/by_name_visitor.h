@@ -115,35 +115,16 @@ struct ByNameVisitor {
         context.EndField();
     }
 
-    // Absent: the references stay. Stored with another type: nothing converts a reference
-    // list, so they stay as well. Every element is read anew: one the stored array lacks is
-    // null.
+    // As Sequence walks; every element is read anew: one the stored array lacks is null.
     template <class T>
     void RefSequence(const char* name, const char* typeName, DynamicArray<T*>& references, uint32_t,
                      const char* what, uint32_t = 0)
     {
-        typename ByName::ConversionFunction conversion = nullptr;
-        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
-        if (found == 0)
-            return;
-        int32_t count = 0;
-        if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-            bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, ObjectRefTransfer::StreamSize, what);
-            if (ready && !references.ResizeZeroFilled(static_cast<uint32_t>(count), context.Label())) {
-                context.FailRead();
-                ready = false;
-            }
-            if (ready) {
-                context.SetElementIndex(0);
-                for (T*& reference : references) {
-                    int32_t instanceId = 0;
-                    context.ReadObjectRefField(instanceId, TransferName::ElementField, typeName);
-                    reference = ObjectRefTransfer::ReferencedAs<T>(context.ResolveObjectRef(instanceId));
-                }
-            }
-            context.EndArray();
-        }
-        context.EndField();
+        SequenceWalk(name, references, ObjectRefTransfer::StreamSize, what, [&](T*& reference) {
+            int32_t instanceId = 0;
+            context.ReadObjectRefField(instanceId, TransferName::ElementField, typeName);
+            reference = ObjectRefTransfer::ReferencedAs<T>(context.ResolveObjectRef(instanceId));
+        });
     }
 
     template <class Texts>
@@ -155,32 +136,14 @@ struct ByNameVisitor {
         context.EndField();
     }
 
-    // As Sequence walks: the count starts at 0, so an array node without a size member
-    // empties the texts.
+    // As Sequence walks; an element the stored array lacks is empty.
     template <class Texts>
     void StringSequence(const char* name, Texts& texts, const char* what)
     {
-        typename ByName::ConversionFunction conversion = nullptr;
-        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
-        if (found == 0)
-            return;
-        int32_t count = 0;
-        if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-            bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, StringValue::MinimumStreamSize, what);
-            if (ready && !ValueTransferDetail::ResizeForRead(texts, static_cast<uint32_t>(count), context.Label())) {
-                context.FailRead();
-                ready = false;
-            }
-            if (ready) {
-                context.SetElementIndex(0);
-                for (auto& text : texts) {
-                    text.clear();
-                    context.TransferStringField(text, TransferName::ElementField);
-                }
-            }
-            context.EndArray();
-        }
-        context.EndField();
+        SequenceWalk(name, texts, StringValue::MinimumStreamSize, what, [&](auto& text) {
+            text.clear();
+            context.TransferStringField(text, TransferName::ElementField);
+        });
     }
 
     template <class T, class Policy>
@@ -208,38 +171,17 @@ struct ByNameVisitor {
         context.EndField();
     }
 
-    // Stored with another type, a sequence has no element form to convert: it keeps its
-    // elements. The stored count starts at 0, so an array node without a size member empties it.
     template <class Array, class View>
     void Sequence(const char* name, FieldList::SequenceView<Array, View> elements, uint32_t, const char* what)
     {
-        typename ByName::ConversionFunction conversion = nullptr;
-        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
-        if (found == 0)
-            return;
-        int32_t count = 0;
-        if (found < 0 || !context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-            context.EndField();
-            return;
-        }
-        bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, View::MinimumStreamSize, what);
-        if (ready && !ValueTransferDetail::ResizeForRead(elements.array, static_cast<uint32_t>(count), context.Label())) {
-            context.FailRead();
-            ready = false;
-        }
-        if (ready) {
-            context.SetElementIndex(0);
-            for (auto& element : elements.array) {
-                auto&& record = FieldList::ElementRecord<View>(element);
-                if (context.FindField(TransferName::ElementField, View::TypeName, nullptr, true) != 0) {
-                    ReadFields(record);
-                    context.EndField();
-                }
-                FieldList::RunAfterRead(record);
+        SequenceWalk(name, elements.array, View::MinimumStreamSize, what, [&](auto& element) {
+            auto&& record = FieldList::ElementRecord<View>(element);
+            if (context.FindField(TransferName::ElementField, View::TypeName, nullptr, true) != 0) {
+                ReadFields(record);
+                context.EndField();
             }
-        }
-        context.EndArray();
-        context.EndField();
+            FieldList::RunAfterRead(record);
+        });
     }
     template <class Array>
     void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
@@ -309,6 +251,36 @@ private:
             context.ReadU64(stored);
             value = std::bit_cast<T>(stored);
         }
+    }
+
+    // The sequence walk of Sequence, RefSequence and StringSequence. Absent, or stored with
+    // another type (a sequence has no element form to convert), the elements stay. The stored
+    // count starts at 0, so an array node without a size member empties them; a count that
+    // cannot fit at minimumStreamSize bytes an element is reported and fails the read with the
+    // elements unchanged. Each element is then found on its own by readElement.
+    template <class Elements, class ReadElement>
+    void SequenceWalk(const char* name, Elements& elements, uint32_t minimumStreamSize, const char* what,
+                      ReadElement readElement)
+    {
+        typename ByName::ConversionFunction conversion = nullptr;
+        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
+        if (found == 0)
+            return;
+        int32_t count = 0;
+        if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
+            bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, minimumStreamSize, what);
+            if (ready && !ValueTransferDetail::ResizeForRead(elements, static_cast<uint32_t>(count), context.Label())) {
+                context.FailRead();
+                ready = false;
+            }
+            if (ready) {
+                context.SetElementIndex(0);
+                for (auto& element : elements)
+                    readElement(element);
+            }
+            context.EndArray();
+        }
+        context.EndField();
     }
 
     // A container stored with another type has no element form to convert: it keeps its

@@ -100,36 +100,18 @@ struct StreamReadVisitor {
         ObjectRefArray::ReadWithLabel(context, references, Swapped, what, context.Label());
     }
 
-    // The count is bounded together with the bytes that follow, so that a count the data
-    // cannot hold fails before the array is touched.
     template <class T>
     void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t, const char* what,
                      uint32_t followingStreamSize = 0)
     {
-        const uint32_t count = Word();
-        if (!ValueTransferDetail::StoredCountFits(context, count, ObjectRefTransfer::StreamSize, what,
-                                                  followingStreamSize))
-            return;
-        if (!references.ResizeZeroFilled(count, context.Label())) {
-            context.FailRead();
-            return;
-        }
-        for (T*& reference : references)
-            Ref(nullptr, nullptr, reference);
+        ReadElements(references, ObjectRefTransfer::StreamSize, what, followingStreamSize,
+                     [&](T*& reference) { Ref(nullptr, nullptr, reference); });
     }
 
     template <class Texts>
     void StringArray(const char*, Texts& texts, const char* what)
     {
-        const uint32_t count = Word();
-        if (!ValueTransferDetail::StoredCountFits(context, count, StringValue::MinimumStreamSize, what))
-            return;
-        if (!ValueTransferDetail::ResizeForRead(texts, count, context.Label())) {
-            context.FailRead();
-            return;
-        }
-        for (auto& text : texts)
-            String(nullptr, text);
+        ReadElements(texts, StringValue::MinimumStreamSize, what, 0, [&](auto& text) { String(nullptr, text); });
     }
     template <class Texts>
     void StringSequence(const char* name, Texts& texts, const char* what)
@@ -157,28 +139,17 @@ struct StreamReadVisitor {
     template <class Vector>
     void RecordArray(const char*, Vector& records, const char* what)
     {
-        const uint32_t count = Word();
-        if (!ValueTransferDetail::StoredCountFits(context, count, Vector::value_type::MinimumStreamSize, what))
-            return;
-        records.resize(count);
-        for (auto& record : records)
-            Record(nullptr, record);
+        ReadElements(records, Vector::value_type::MinimumStreamSize, what, 0,
+                     [&](auto& record) { Record(nullptr, record); });
     }
 
     template <class Array, class View>
     void Sequence(const char*, FieldList::SequenceView<Array, View> elements, uint32_t, const char* what)
     {
-        const uint32_t count = Word();
-        if (!ValueTransferDetail::StoredCountFits(context, count, View::MinimumStreamSize, what))
-            return;
-        if (!ValueTransferDetail::ResizeForRead(elements.array, count, context.Label())) {
-            context.FailRead();
-            return;
-        }
-        for (auto& element : elements.array) {
+        ReadElements(elements.array, View::MinimumStreamSize, what, 0, [&](auto& element) {
             auto&& record = FieldList::ElementRecord<View>(element);
             Record(nullptr, record);
-        }
+        });
     }
     template <class Array>
     void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
@@ -196,6 +167,24 @@ struct StreamReadVisitor {
     }
 
 private:
+    // A u32 count, bounded with the followingStreamSize bytes the list always reads after the
+    // elements, so that a count the data cannot hold fails before the container is touched;
+    // then each element.
+    template <class Elements, class ReadElement>
+    void ReadElements(Elements& elements, uint32_t minimumStreamSize, const char* what, uint32_t followingStreamSize,
+                      ReadElement readElement)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, minimumStreamSize, what, followingStreamSize))
+            return;
+        if (!ValueTransferDetail::ResizeForRead(elements, count, context.Label())) {
+            context.FailRead();
+            return;
+        }
+        for (auto& element : elements)
+            readElement(element);
+    }
+
     uint16_t Half()
     {
         uint16_t half = 0;
