@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/path_utilities.h"
-#include "core/version_number.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "core/text/version_number.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 
@@ -57,7 +57,7 @@ void BuildConfiguration::WillDestroy()
     GlobalManagerTable::RemoveManager(this);
 }
 
-void BuildConfiguration::OnLoaded(int32_t mode)
+void BuildConfiguration::OnLoaded(LoadMode mode)
 {
     GlobalManager::OnLoaded(mode);
     sceneDataNames.resize(scenePaths.size());

@@ -36,8 +36,8 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/sorted_map.h"
-#include "core/hash128.h"
-#include "core/log/string_utilities.h"
+#include "core/hash/hash128.h"
+#include "core/text/string_utilities.h"
 #include "core/transfer/field_list.h"
 #include "objects/manager_object.h"
 
@@ -100,7 +100,7 @@ public:
     // True after a read whose versionText is older than MinimumVersionText.
     bool IsRefused() const { return refused; }
 
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     // Leaves every global manager slot that holds the record.
     void WillDestroy() override;
 

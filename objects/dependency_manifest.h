@@ -23,7 +23,7 @@
 #include "core/containers/core_string.h"
 #include "core/containers/interned_string.h"
 #include "core/containers/sorted_map.h"
-#include "core/hash128.h"
+#include "core/hash/hash128.h"
 #include "core/memory/stl_allocator.h"
 #include "core/transfer/field_list.h"
 #include "objects/named_object.h"

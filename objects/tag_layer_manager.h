@@ -44,9 +44,9 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/core_string.h"
 #include "core/containers/labelled_string.h"
-#include "core/log/format_string.h"
-#include "core/log/string_utilities.h"
 #include "core/memory/stl_allocator.h"
+#include "core/text/format_string.h"
+#include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 
 // One sorting layer: a named draw-order group.

@@ -34,6 +34,12 @@ struct ClassRange {
     int32_t descendantCount;
 };
 
+// The mode of TypeRegistry::FindByName.
+enum class ClassNameMatch : int32_t {
+    Exact = 0,
+    IgnoreCase = 1,  // ASCII letter case
+};
+
 class TypeRegistry {
 public:
     // Class indices fit 11 bits; 2047 marks an object whose class index is not set.
@@ -58,9 +64,9 @@ public:
 
     // ---- Lookups (unknown ids and names answer null, "" or -1, unreported) ------------
     static const TypeRecord* FindByPersistentID(int32_t persistentId);
-    // Mode 1 walks every entry comparing without regard to ASCII case (first match in
+    // IgnoreCase walks every entry comparing without regard to ASCII case (first match in
     // bucket order); any other mode is an exact hashed lookup.
-    static const TypeRecord* FindByName(const char* name, int32_t mode = 0);
+    static const TypeRecord* FindByName(const char* name, ClassNameMatch mode = ClassNameMatch::Exact);
     static const char* GetClassNameById(int32_t persistentId);
     static int32_t GetIdByName(const char* name);
 

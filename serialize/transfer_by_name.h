@@ -31,7 +31,7 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
-#include "files/block_cache_reader.h"
+#include "files/cache/block_cache_reader.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_context.h"

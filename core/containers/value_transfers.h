@@ -76,9 +76,9 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
-#include "core/hash128.h"
-#include "core/log/format_string.h"
+#include "core/hash/hash128.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "core/transfer/transfer_names.h"
 
 // ---- Helpers shared by the transfers ---------------------------------------------------

@@ -83,8 +83,8 @@ public:
 
     // ---- Virtual operations -------------------------------------------------------------------
     // Transform::OnLoaded, then UpdateRect with notify exactly when mode has none of the bits
-    // 1, 4 and 8; reanchorPending is cleared; then NotifyScripts.
-    void OnLoaded(int32_t mode) override;
+    // Bit1, MadeByCode and Activated; reanchorPending is cleared; then NotifyScripts.
+    void OnLoaded(LoadMode mode) override;
     void Reset() override;
 
     // ---- The rectangle ----------------------------------------------------------------------------

@@ -61,9 +61,9 @@ public:
     ~Transform() override;
 
     // ---- Virtual operations ------------------------------------------------------------------
-    // Builds the tree's hierarchy when missing; mode 0 (fields changed in memory) writes the
+    // Builds the tree's hierarchy when missing; InPlace (fields changed in memory) writes the
     // serialized pose into the node and reports it as loaded; a root joins a scene's list.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     // Serialized rotation (0, 0, 0, 1), position zero and scale one.
     void Reset() override;
     // 8 when the entity handles TransformChangedMessage, else 0.

@@ -97,7 +97,7 @@ TEST_F(BuildConfigurationTest, FindSceneIndexMatchesNamesAndPaths)
 TEST_F(BuildConfigurationTest, SceneDataNamesAreRebuiltAfterLoadingAndBounded)
 {
     record->scenePaths = {"Assets/A.scene", "Assets/B.scene"};
-    record->OnLoaded(0);
+    record->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(record->GetSceneDataName(0), "level0");
     EXPECT_EQ(record->GetSceneDataName(1), "level1");
     EXPECT_EQ(record->GetSceneDataName(-1), "");

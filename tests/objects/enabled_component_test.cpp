@@ -20,7 +20,7 @@ TEST_F(EnabledComponentTest, JoinsItsManagerExactlyWhileEnabledAndItsEntityIsAct
     // Without an entity nothing is added, whatever the flag.
     recorder->SetEnabled(false);
     recorder->SetEnabled(true);
-    recorder->OnLoaded(0);
+    recorder->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(recorder->addCalls, 0);
 
     // On an inactive entity, enabling only stores the flag.
@@ -61,7 +61,7 @@ TEST_F(EnabledComponentTest, SettingTheSameValueCallsNothingEvenAfterTheEntityCh
     EXPECT_EQ(recorder->removeCalls, 0);
     EXPECT_TRUE(recorder->IsAddedToManager());
     // The load callback brings the state up to date.
-    recorder->OnLoaded(0);
+    recorder->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(recorder->removeCalls, 1);
 }
 

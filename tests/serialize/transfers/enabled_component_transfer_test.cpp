@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/containers/value_transfers.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/transfer_flags.h"
 #include "serialize/object_copy.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_tree.h"
 #include "serialize/transfer_by_name.h"
 #include "tests/serialize/transfers/stored_form_walk.h"
