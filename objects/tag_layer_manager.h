@@ -115,8 +115,7 @@ public:
     static constexpr const char* StoredTagsWhat = "the stored tags";
     static constexpr const char* StoredLayersWhat = "the stored layers";
     static constexpr const char* StoredSortingLayersWhat = "the stored sorting layers";
-    // Stored bytes of the smallest string (its count) and sorting layer (count and id).
-    static constexpr uint32_t MinimumStoredStringSize = 4;
+    // Stored bytes of the smallest sorting layer (its name's count and its id).
     static constexpr uint32_t MinimumStoredSortingLayerSize = 8;
     // Writing-context flag bit 0 (the write produces file data): empty tag names are left out.
     static constexpr uint32_t TransferFlagFileData = 1u;

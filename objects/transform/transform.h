@@ -18,12 +18,12 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/containers/core_string.h"
+#include "core/transfer/field_list.h"
 #include "math/matrix3x3.h"
 #include "math/matrix4x4.h"
 #include "math/quaternion.h"
 #include "math/rotation_order.h"
 #include "math/vector3.h"
-#include "core/transfer/field_list.h"
 #include "objects/component.h"
 #include "objects/scene_root_slots.h"
 #include "objects/transform/transform_hierarchy.h"
