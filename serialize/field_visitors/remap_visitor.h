@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/containers/dynamic_array.h"
 #include "core/transfer/field_list.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -54,6 +55,14 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     void RefArray(const char* name, References& references, const char* what, MemoryLabel)
     {
         RefArray(name, references, what);
+    }
+
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t metaFlags, const char*,
+                     uint32_t = 0)
+    {
+        for (T*& reference : references)
+            Ref(nullptr, nullptr, reference, metaFlags);
     }
 
     template <class R>
