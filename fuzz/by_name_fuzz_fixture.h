@@ -12,7 +12,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
 #include "math/vector3.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_transfer.h"
 
 struct ByNameFuzzFixture {
     static constexpr const char* TypeName = "FuzzFixture";

@@ -130,31 +130,6 @@ Hash128 BuildConfiguration::FindScriptHash(const Hash128& key) const
     return pair != nullptr ? pair->second : Hash128{};
 }
 
-void BuildConfiguration::StoreClassHashes(StoredClassHashes& out) const
-{
-    out.Entries().clear();
-    for (const ClassHashes::Entry& pair : classHashes.Entries())
-        out.Entries().emplace_back(pair.first != nullptr ? pair.first->persistentId : -1, pair.second);
-}
-
-const TypeRecord* BuildConfiguration::ClassRecordOfId(int32_t classId)
-{
-    if (classId == -1)
-        return nullptr;
-    const TypeRecord* type = TypeRegistry::FindByPersistentID(classId);
-    return type != nullptr ? type : TypeRegistry::GetPlaceholder(classId);
-}
-
-void BuildConfiguration::TakeClassHashes(const StoredClassHashes& stored)
-{
-    auto& entries = classHashes.Entries();
-    entries.clear();
-    entries.reserve(stored.Entries().size());
-    for (const StoredClassHashes::Entry& pair : stored.Entries())
-        entries.emplace_back(ClassRecordOfId(pair.first), pair.second);
-    SortClassHashes();
-}
-
 void BuildConfiguration::SortClassHashes()
 {
     auto& entries = classHashes.Entries();

@@ -75,7 +75,7 @@ public:
     }
 
     // The list as per-context routines, for the subclasses whose own routines are still
-    // written per context (Transform, Renderer): the translation unit instantiating them
+    // written per context (Renderer): the translation unit instantiating them
     // includes serialize/field_visitors/field_list_routines.h.
     template <class FieldTree>
     void TransferFieldsFieldTree(FieldTree& context)

@@ -6,7 +6,6 @@
 #include "core/text/format_string.h"
 #include "objects/entity_activation.h"
 #include "objects/message_catalogue.h"
-#include "objects/object_ref_transfer.h"
 #include "objects/script_class_slots.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"

@@ -34,7 +34,6 @@
 #include "objects/component.h"
 #include "objects/content_object.h"
 #include "objects/message_descriptor.h"
-#include "objects/object_ref_transfer.h"
 
 class Entity;
 class LoadQueue;
@@ -46,7 +45,7 @@ class Transform;
 // reads as null, which CheckConsistency then drops.
 struct ComponentPair {
     static constexpr const char* TypeName = "ComponentPair";
-    static constexpr uint32_t MinimumStreamSize = ObjectRefTransfer::StreamSize;
+    static constexpr uint32_t MinimumStreamSize = FieldList::ReferenceStreamSize;
 
     int32_t classIndex;
     Component* component;
@@ -314,7 +313,7 @@ void ComponentPair::Fields(Visitor& visitor)
 struct StoredComponentPair {
     static constexpr const char* TypeName = TransferName::PairType;
     // The class id, then the reference.
-    static constexpr uint32_t MinimumStreamSize = 4 + ObjectRefTransfer::StreamSize;
+    static constexpr uint32_t MinimumStreamSize = 4 + FieldList::ReferenceStreamSize;
 
     ComponentPair& pair;
 

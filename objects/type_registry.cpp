@@ -459,6 +459,14 @@ const TypeRecord* TypeRegistry::GetPlaceholder(int32_t persistentId)
     return inserted.first->second;
 }
 
+const TypeRecord* TypeRegistry::RecordOfStoredClassId(int32_t classId)
+{
+    if (classId == -1)
+        return nullptr;
+    const TypeRecord* type = FindByPersistentID(classId);
+    return type != nullptr ? type : GetPlaceholder(classId);
+}
+
 void TypeRegistry::SetClassFlag3(int32_t persistentId)
 {
     if (registry == nullptr)

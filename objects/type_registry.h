@@ -94,6 +94,9 @@ public:
     // The placeholder record for an id no class registered: one per id, made on first
     // request, size -1, no base, no factory, no class index. Any thread.
     static const TypeRecord* GetPlaceholder(int32_t persistentId);
+    // The record a stored class id names: none for -1, the placeholder for an id no class
+    // registered (so that what the id stands for is kept).
+    static const TypeRecord* RecordOfStoredClassId(int32_t classId);
     static constexpr const char* PlaceholderClassName = "MissingClass";
 
     static void SetClassFlag3(int32_t persistentId);

@@ -58,25 +58,71 @@
 //   Int8 (name, int8_t&, meta)           byte type (EnabledComponent's `enabled`, meta 0x101)
 //   Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double (name, T&, meta)
 //                                        2, 4 or 8 bytes in the data's byte order
-//   String (name, text, meta)            a u32 byte count and the bytes, then alignment to 4;
+//   String (name, text, meta, StringByName form = Whole)
+//                                        a u32 byte count and the bytes, then alignment to 4;
 //                                        text is any standard string, CoreString, TempString
 //                                        or an InternedString (read through a temporary and
 //                                        interned under Label66). In the field tree the
 //                                        alignment is the string node's own: an Align after
-//                                        a String also marks the string node itself
-//   Floats (name, typeName, members, memberNames)
-//                                        a value node of N floats (vectors, colours,
-//                                        rectangles), 4 bytes each
+//                                        a String also marks the string node itself. By name
+//                                        the text is read whole (Whole), or character by
+//                                        character through the shared array walk, each
+//                                        character converted when stored with another type
+//                                        (ByCharacter: the form of the older string fields,
+//                                        an input axis's texts, which differs from Whole on
+//                                        malformed data); by name String answers whether the
+//                                        field was stored
+//   Named (name, value, Form {}, meta)   a value stored as the text that names it (key codes
+//                                        as key names): Form gives static ToName (value),
+//                                        any string, and FromName (std::string_view) -> value.
+//                                        A string in the stream, aligned; in the field tree a
+//                                        string node that records no offset, since the text
+//                                        exists only in the stream. By name the characters
+//                                        as String's ByCharacter walks them; a field absent
+//                                        or stored with another type keeps the value
+//   Enum (name, E&, meta)                an enumeration, stored as its underlying integer
+//                                        type (the kind of that width and signedness).
+//                                        Named and Enum have no JSON form yet: no value
+//                                        record with one uses them
+//   Floats (name, typeName, members, memberNames, meta)
+//                                        a value node of N floats (vectors, quaternions,
+//                                        colours, rectangles), 4 bytes each; the maths value
+//                                        types mark their node MathsValueMetaFlag
 //   Ref (name, typeName, reference, meta)
 //                                        an object reference, 12 bytes. reference is an
 //                                        ObjectRef (the instance id, kept as read) or a T*
 //                                        for a class T (resolved on reading, null unless the
 //                                        object derives from T; the remap maps it and, when
 //                                        the context writes back, resolves it again)
-//   Int32Array (name, DynamicArray<int32_t>&)
-//                                        u32 count, 4 bytes per value
+//   Int32Array (name, values)            a DynamicArray<int32_t> or a standard vector of
+//                                        4-byte integers: u32 count, 4 bytes per value
 //   RefArray (name, DynamicArray<ObjectRef>&, what)
-//                                        u32 count, 12 bytes per reference
+//   RefArray (name, DynamicArray<ObjectRef>&, what, label)
+//                                        u32 count, 12 bytes per reference; by name through
+//                                        the shared array walk (an absent element keeps its
+//                                        id). An array without a buffer takes the context's
+//                                        label (the object's) when it grows, or the label
+//                                        given
+//   RefSequence (name, typeName, DynamicArray<T*>&, meta, what, followingStreamSize = 0)
+//                                        u32 count, then each element as a reference of
+//                                        typeName (the element node is the reference itself),
+//                                        resolved as Ref resolves a T*. The stream reads bound
+//                                        the stored count together with followingStreamSize,
+//                                        the fewest bytes of the fields the list always reads
+//                                        after it (Transform: its parent reference); by name
+//                                        every element is found on its own, an absent one is
+//                                        null. The remap maps each element under meta
+//   StringArray (name, texts, what)      a standard vector of strings: u32 count, then each
+//                                        string aligned to 4. By name through the shared array
+//                                        walk, each string read ByCharacter
+//   StringSequence (name, texts, what)   the same stored form; by name as Sequence walks (the
+//                                        count bound 4 bytes per string, every element found
+//                                        on its own and read Whole, an absent one empty)
+//   Value (name, value, ValueForm<Policy> {})
+//                                        a field in the form of an element policy of
+//                                        core/containers/value_transfers.h (Hash128Value...):
+//                                        the policy's routines, found by name as the policy
+//                                        says
 //   Record (name, record, meta)          a nested value record: its own Fields inside a node
 //                                        of its TypeName (and Version when not 0); no
 //                                        separator in the stream
@@ -86,10 +132,14 @@
 //                                        count bound is the stored element's size
 //   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
 //                                        a SortedMap as u32 count and pair records in stored
-//                                        order, in a node of the map type
-//   Sequence (name, DynamicArray<E>&, meta, what)
-//   Sequence (name, ElementsAs<View> (array), meta, what)
-//                                        u32 count, then each element as a record (E's own
+//                                        order, in a node of the map type. A pair member that
+//                                        is a record names RecordElement<R> as its policy;
+//                                        class records stored as class ids name
+//                                        ClassReferenceValue (serialize/class_reference_value.h)
+//   Sequence (name, elements, meta, what)
+//   Sequence (name, ElementsAs<View> (elements), meta, what)
+//                                        a DynamicArray or a standard vector of records: u32
+//                                        count, then each element as a record (its own
 //                                        Fields, or those of View, a record built over one
 //                                        element that names its form). In the field tree the
 //                                        element's node holds its fields. Stream and by-name
@@ -122,12 +172,33 @@
 //       renamed fields through the same kinds (by name each kind answers whether the field
 //       was stored) and fixes what an older version meant. Entity: a persistent entity
 //       stored at version 3 or less reads as active-self.
+//   void BeforeRead ()
+//       Before the fields of every read: both stream reads and the read by name. The tag and
+//       layer manager starts from its defaults here.
 //   void AfterRead ()
-//       After every read that changed the record: both stream reads, the read by name (after
-//       UpgradeByName) and the remap when its context writes back. ComponentPair recomputes
-//       its class index here.
+//       Records: after every read that changed the record: both stream reads, the read by
+//       name (after UpgradeByName) and the remap when its context writes back.
+//       ComponentPair recomputes its class index here. On a stored class AfterRead is
+//       NativeObject's virtual operation, which the object store calls once more after its
+//       own reads; the visitors never call it on a class (a polymorphic record).
+//   void AfterFieldsRead ()
+//       Stored classes and polymorphic records: after both stream reads and the read by name
+//       (after UpgradeByName), not after the remap. The build configuration checks its
+//       version text here, an input axis recomputes its name hash.
+//   void AfterEveryRemap ()
+//       After the remap visited the record's or the class's references, whether or not its
+//       context writes back (a remap that only collects references runs it too): the values
+//       a class repairs whenever its references are visited (ProjectSettings).
+//   template <class Query> void BeforeWrite (Query& visitor)
+//       Before the stream write; the visitor answers the queries. Transform takes its pose
+//       from the hierarchy here.
 //
-// Hooks are found by name; a derived class that has one calls its base's first.
+// Hooks are found by name and must be public: a hook the visitors cannot call is skipped
+// without a word. A derived class that has one calls its base's first.
+//
+// A class whose stored form differs from the state it keeps (the tag and layer manager's
+// lookup maps) lists a member holding its stored form: BeforeRead empties it, a read's fields
+// fill it, AfterFieldsRead turns it into the state, and BeforeWrite takes it from the state.
 //
 // ===== Base classes =====
 //
@@ -151,13 +222,26 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/memory/memory_label.h"
 #include "core/transfer/transfer_names.h"
+
+// The element policies a list may name in PairForm and ValueForm, declared here and defined
+// beside the routines they call: Int32Value, Hash128Value and InternedStringValue in
+// core/containers/value_transfers.h, ClassReferenceValue (a class record, const TypeRecord*,
+// stored as its class id) in serialize/class_reference_value.h.
+struct Int32Value;
+struct Hash128Value;
+struct InternedStringValue;
+struct ClassReferenceValue;
 
 namespace FieldList {
 
 // The transfer flag of copies between objects, which leave out the references of ownership
 // and hierarchy (a component's owner, an entity's components).
 inline constexpr uint32_t CopyingBetweenObjects = 0x4000;
+
+// Stream bytes of one object reference: a 32-bit file index and a 64-bit local id.
+inline constexpr uint32_t ReferenceStreamSize = 12;
 
 // The byte order of stream data relative to the machine's.
 enum class StreamByteOrder : uint8_t { Native, Swapped };
@@ -181,6 +265,16 @@ inline constexpr const char* Vector2Names[2] = {"x", "y"};
 inline constexpr const char* Vector3Names[3] = {"x", "y", "z"};
 inline constexpr const char* ColourNames[4] = {"r", "g", "b", "a"};
 inline constexpr const char* RectNames[4] = {"x", "y", "width", "height"};
+inline constexpr const char* QuaternionType = "Quaternionf";
+inline constexpr const char* QuaternionNames[4] = {"x", "y", "z", "w"};
+// The node meta flag of the maths value types (vectors and quaternions as class fields).
+inline constexpr uint32_t MathsValueMetaFlag = 0x200000;
+
+// How String reads its text by name.
+enum class StringByName : uint8_t {
+    Whole,        // the stored characters at once; another stored type keeps the text
+    ByCharacter,  // through the shared array walk, each character converted when needed
+};
 
 // The element type of a container (DynamicArray, std::vector).
 template <class Array>
@@ -202,9 +296,18 @@ SequenceView<Array, View> ElementsAs(Array& array)
 
 // The element forms of a sorted map field: Map (name, map, PairForm<First, Second> {}) stores
 // the map as an array of pair records {first, second}, each described by its policy (the
-// element policies of core/containers/value_transfers.h).
+// element policies of core/containers/value_transfers.h, RecordElement<R> for a record,
+// ClassReferenceValue for a class record stored as its class id).
 template <class FirstPolicy, class SecondPolicy>
 struct PairForm {};
+
+// A pair member (or another element of a policy) that is a record with its own Fields.
+template <class R>
+struct RecordElement {};
+
+// A field in the form of an element policy: Value (name, value, ValueForm<Policy> {}).
+template <class Policy>
+struct ValueForm {};
 
 // The record a visitor runs for one stored element: the element itself when it is a record,
 // otherwise View{element}.
@@ -236,10 +339,87 @@ void RunUpgradeByName(Record& record, Visitor& visitor)
 }
 
 template <class Record>
+void RunBeforeRead(Record& record)
+{
+    if constexpr (requires { record.BeforeRead(); })
+        record.BeforeRead();
+}
+
+// A stored class's AfterRead is the object store's virtual operation: only records that are
+// not polymorphic have theirs run by a transfer.
+template <class Record>
 void RunAfterRead(Record& record)
 {
-    if constexpr (requires { record.AfterRead(); })
+    if constexpr (requires { record.AfterFieldsRead(); })
+        record.AfterFieldsRead();
+    else if constexpr (!std::is_polymorphic_v<Record> && requires { record.AfterRead(); })
         record.AfterRead();
+}
+
+// After a remap that stored its mapped ids: the records' AfterRead (stored classes have none).
+template <class Record>
+void RunAfterRemap(Record& record)
+{
+    if constexpr (!std::is_polymorphic_v<Record> && requires { record.AfterRead(); })
+        record.AfterRead();
+}
+
+template <class Record>
+void RunAfterEveryRemap(Record& record)
+{
+    if constexpr (requires { record.AfterEveryRemap(); })
+        record.AfterEveryRemap();
+}
+
+template <class Record, class Visitor>
+void RunBeforeWrite(Record& record, Visitor& visitor)
+{
+    if constexpr (requires { record.BeforeWrite(visitor); })
+        record.BeforeWrite(visitor);
+}
+
+// ===== Integer kinds by type =====
+
+// The integer kind of the list call for T: Enum's stored form is that of its underlying type.
+// Answers what the kind answers (by name: whether the field was stored).
+template <class Visitor, class T>
+decltype(auto) VisitInteger(Visitor& visitor, const char* name, T& value, uint32_t metaFlags)
+{
+    if constexpr (std::is_same_v<T, int8_t>)
+        return visitor.Int8(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return visitor.UInt8(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return visitor.Int16(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return visitor.UInt16(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return visitor.Int32(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return visitor.UInt32(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return visitor.Int64(name, value, metaFlags);
+    else {
+        static_assert(std::is_same_v<T, uint64_t>, "an integer kind of the protocol");
+        return visitor.UInt64(name, value, metaFlags);
+    }
+}
+
+// An enumeration's value through its underlying integer, written back after the call (the
+// stream and by-name reads change it there).
+template <class Visitor, class E>
+decltype(auto) VisitEnumAsInteger(Visitor& visitor, const char* name, E& value, uint32_t metaFlags)
+{
+    static_assert(std::is_enum_v<E>);
+    auto stored = static_cast<std::underlying_type_t<E>>(value);
+    if constexpr (std::is_void_v<decltype(VisitInteger(visitor, name, stored, metaFlags))>) {
+        VisitInteger(visitor, name, stored, metaFlags);
+        value = static_cast<E>(stored);
+    } else {
+        auto answer = VisitInteger(visitor, name, stored, metaFlags);
+        value = static_cast<E>(stored);
+        return answer;
+    }
 }
 
 // ===== The calls a list may make =====
@@ -264,11 +444,19 @@ struct FieldListArchetype {
     void Float(const char*, float&, uint32_t = 0) {}
     void Double(const char*, double&, uint32_t = 0) {}
     template <class Text>
-    void String(const char*, Text&, uint32_t = 0)
+    void String(const char*, Text&, uint32_t = 0, StringByName = StringByName::Whole)
+    {
+    }
+    template <class Value, class Form>
+    void Named(const char*, Value&, Form, uint32_t = 0)
+    {
+    }
+    template <class E>
+    void Enum(const char*, E&, uint32_t = 0)
     {
     }
     template <size_t N>
-    void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N])
+    void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N], uint32_t = 0)
     {
     }
     template <class Reference>
@@ -281,6 +469,26 @@ struct FieldListArchetype {
     }
     template <class References>
     void RefArray(const char*, References&, const char*)
+    {
+    }
+    template <class References>
+    void RefArray(const char*, References&, const char*, MemoryLabel)
+    {
+    }
+    template <class References>
+    void RefSequence(const char*, const char*, References&, uint32_t, const char*, uint32_t = 0)
+    {
+    }
+    template <class Texts>
+    void StringArray(const char*, Texts&, const char*)
+    {
+    }
+    template <class Texts>
+    void StringSequence(const char*, Texts&, const char*)
+    {
+    }
+    template <class T, class Policy>
+    void Value(const char*, T&, ValueForm<Policy>)
     {
     }
     template <class R>

@@ -3,11 +3,13 @@
 // fields of one object or record, without the root node that ClassTransferRoutines adds.
 //
 // RunFieldList (PassTag<Pass> {}, record, context) is found by argument-dependent lookup
-// through the tag, so a listed base class can offer its TransferFields* routines to subclasses
-// that are still written per context (Component for Transform) without including this header:
-// the translation unit that instantiates those routines includes it.
+// through the tag, so a listed base class can offer its per-context routines to subclasses
+// that are still written per context (Component for Renderer, NamedObject for PreloadData)
+// without including this header: the translation unit that instantiates those routines
+// includes it.
 
 #include "core/transfer/field_list.h"
+#include "serialize/class_reference_value.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
 #include "serialize/field_visitors/remap_visitor.h"
@@ -41,7 +43,7 @@ template <class Record, class StreamWrite>
 void RunFieldList(PassTag<TransferPass::Write>, Record& record, StreamWrite& context)
 {
     FieldVisitors::StreamWriteVisitor<StreamWrite> visitor{context};
-    record.Fields(visitor);
+    visitor.Record(nullptr, record);
 }
 
 // Inside the record's open stored node.
@@ -59,49 +61,3 @@ void RunFieldList(PassTag<TransferPass::Remap>, Record& record, Remap& context)
 }
 
 }  // namespace FieldList
-
-namespace FieldVisitors {
-
-// The field-tree, stream and by-name routines of a class whose stored fields are all its
-// Fields list, as the TransferFields* member templates of the classes that still add work
-// around a pass (the global managers' settings). A class that does more in one of them
-// declares its own, which calls this one first. No remap routine: a class whose list holds
-// references declares TransferFieldsRemap over a RemapVisitor.
-template <class Derived>
-struct FieldListTransfers {
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        FieldTreeVisitor<FieldTree> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        StreamReadVisitor<StreamRead, FieldList::StreamByteOrder::Native> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        StreamReadVisitor<StreamRead, FieldList::StreamByteOrder::Swapped> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        StreamWriteVisitor<StreamWrite> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class ByName>
-    void TransferFieldsByName(ByName& context)
-    {
-        ByNameVisitor<ByName> visitor{context};
-        Self().Fields(visitor);
-    }
-
-private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-};
-
-}  // namespace FieldVisitors

@@ -8,10 +8,12 @@
 #include <type_traits>
 
 #include "core/containers/common_string_block.h"
+#include "core/containers/core_string.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
-#include "objects/object_ref_containers.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/field_visitors/record_element_policy.h"
+#include "serialize/object_ref_containers.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -72,15 +74,31 @@ struct FieldTreeVisitor {
     }
 
     template <class Text>
-    void String(const char* name, Text& text, uint32_t metaFlags = 0)
+    void String(const char* name, Text& text, uint32_t metaFlags = 0,
+                FieldList::StringByName = FieldList::StringByName::Whole)
     {
         context.TransferStringField(text, name, metaFlags);
     }
+    // The text exists only in the stream: a string of its own, outside the object.
+    template <class Value, class Form>
+    void Named(const char* name, Value&, Form, uint32_t metaFlags = 0)
+    {
+        CoreString text;
+        context.TransferStringField(text, name, metaFlags);
+    }
+    // Only the member's address is taken: the node of its underlying integer at the member.
+    template <class E>
+    void Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        static_assert(std::is_enum_v<E>);
+        FieldList::VisitInteger(*this, name, reinterpret_cast<std::underlying_type_t<E>&>(value), metaFlags);
+    }
 
     template <size_t N>
-    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
+    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N],
+                uint32_t metaFlags = 0)
     {
-        context.BeginField(name, typeName, members[0], 0);
+        context.BeginField(name, typeName, members[0], metaFlags);
         for (size_t index = 0; index < N; ++index)
             Scalar(names[index], CommonString::Float, members[index], 4, 0);
         context.EndField();
@@ -105,6 +123,42 @@ struct FieldTreeVisitor {
         context.BeginField(name, TransferName::SequenceType, &references, 0);
         ObjectRefArray::TransferFieldTree(context, references);
         context.EndField();
+    }
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
+    }
+
+    template <class T>
+    void RefSequence(const char* name, const char* typeName, DynamicArray<T*>& references, uint32_t metaFlags,
+                     const char*, uint32_t = 0)
+    {
+        context.BeginField(name, TransferName::SequenceType, &references, metaFlags);
+        int32_t count = 0;
+        context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
+        T* element = nullptr;
+        ObjectRefTransfer::TransferFieldTree(context, TransferName::ElementField, typeName, &element, 0);
+        context.EndFieldVariableSize();
+        context.EndField();
+    }
+
+    template <class Texts>
+    void StringArray(const char* name, Texts& texts, const char*)
+    {
+        context.BeginField(name, TransferName::SequenceType, &texts, 0);
+        context.TransferStringArray(&texts, 0);
+        context.EndField();
+    }
+    template <class Texts>
+    void StringSequence(const char* name, Texts& texts, const char* what)
+    {
+        StringArray(name, texts, what);
+    }
+
+    template <class T, class Policy>
+    void Value(const char* name, T& value, FieldList::ValueForm<Policy>)
+    {
+        ElementPolicy<Policy>::TransferFieldTree(context, value, name, 0);
     }
 
     template <class R>
@@ -149,7 +203,8 @@ struct FieldTreeVisitor {
     template <class SortedMap, class FirstPolicy, class SecondPolicy>
     void Map(const char* name, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
     {
-        SortedMapTransfer::TransferNamedFieldTree<FirstPolicy, SecondPolicy>(context, name, &map);
+        SortedMapTransfer::TransferNamedFieldTree<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, name,
+                                                                                                         &map);
     }
 
 private:

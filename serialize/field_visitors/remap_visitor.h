@@ -3,16 +3,18 @@
 // references are visited. A reference inside a sequence or record with meta flags is
 // remapped with those flags ORed into its own, as if they enclosed it. When the context
 // writes back, a pointer reference takes the object its mapped id stands for (null unless
-// it derives from the pointer's class), and each record's AfterRead runs.
+// it derives from the pointer's class), and each record's AfterRead runs (stored classes have
+// no hook here); every record's and class's AfterEveryRemap runs either way.
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "core/containers/dynamic_array.h"
 #include "core/transfer/field_list.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -49,6 +51,19 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     {
         context.TransferObjectRefArray(references);
     }
+    template <class References>
+    void RefArray(const char* name, References& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
+    }
+
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t metaFlags, const char*,
+                     uint32_t = 0)
+    {
+        for (T*& reference : references)
+            Ref(nullptr, nullptr, reference, metaFlags);
+    }
 
     template <class R>
     void Record(const char*, R& record, uint32_t metaFlags = 0)
@@ -79,15 +94,15 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
     }
 
-    // A record's fields, then its fix-up when the context stores the mapped ids.
+    // A record's fields, then its fix-up when the context stores the mapped ids, then its
+    // repair after every remap.
     template <class R>
     void Visit(R& record)
     {
         record.Fields(*this);
-        if constexpr (requires { record.AfterRead(); }) {
-            if (context.WritesBack())
-                record.AfterRead();
-        }
+        if (context.WritesBack())
+            FieldList::RunAfterRemap(record);
+        FieldList::RunAfterEveryRemap(record);
     }
 
 private:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "objects/entity.h"
-#include "objects/transform/transform_transfer.h"
+#include "objects/transform/transform.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 #include "serialize/clone_map.h"

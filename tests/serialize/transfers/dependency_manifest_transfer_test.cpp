@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/dependency_manifest_transfer.h"
+#include "objects/dependency_manifest.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/core_record_transfer_fixture.h"
 #include "tests/serialize/stream_transfer_test_support.h"
@@ -90,13 +90,13 @@ protected:
 TEST_F(DependencyManifestTransferTest, TheWriteGivesTheStoredFormAndReadsBack)
 {
     BoundWriter writer;
-    source->TransferFieldsWrite(writer.transfer);
+    source->TransferWrite(writer.transfer);
     const std::vector<uint8_t> bytes = writer.Complete();
     EXPECT_EQ(bytes, SourceImage(false));
 
     DependencyManifest* read = Produce();
     BoundReader reader(bytes, 0, LabelCoreRecords);
-    read->TransferFieldsRead(reader.transfer);
+    read->TransferRead(reader.transfer);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
     ExpectSameAsSource(*read);
 }
@@ -108,7 +108,7 @@ TEST_F(DependencyManifestTransferTest, TheOtherByteOrderReadsTheSameIndicesAndHa
     const std::vector<uint8_t> bytes = SourceImage(true, true);
     DependencyManifest* read = Produce();
     BoundReader reader(bytes, 0, LabelCoreRecords);
-    read->TransferFieldsReadSwapped(reader.transfer);
+    read->TransferReadSwapped(reader.transfer);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
     ExpectSameAsSource(*read);
 }
@@ -153,9 +153,9 @@ TEST_F(DependencyManifestTransferTest, ACorruptCountFailsTheRead)
         ReportCapture reports;
         BoundReader reader(image.bytes, 0, LabelCoreRecords);
         if (swapped)
-            read->TransferFieldsReadSwapped(reader.transfer);
+            read->TransferReadSwapped(reader.transfer);
         else
-            read->TransferFieldsRead(reader.transfer);
+            read->TransferRead(reader.transfer);
         EXPECT_EQ(reports.Count(), 1u);
         ASSERT_EQ(read->entryNames.Size(), 1u);
         EXPECT_STREQ(read->entryNames.Entries()[0].second.Data(), "kept");

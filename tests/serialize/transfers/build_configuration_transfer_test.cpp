@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "objects/build_configuration_transfer.h"
+#include "objects/build_configuration.h"
+#include "objects/type_registry.h"
 #include "serialize/stored_type_conversion.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/core_record_transfer_fixture.h"
@@ -31,9 +35,7 @@ protected:
             record.Flag(number) = uint8_t(number);
         record.versionText = "5.6.3p4";
         record.secondaryText = "ab";
-        BuildConfiguration::StoredClassHashes stored;
-        stored.Entries() = {{TagLayerManagerId, SeededHash(0x20)}};
-        record.TakeClassHashes(stored);
+        record.classHashes.Insert(TypeRegistry::FindByPersistentID(TagLayerManagerId), SeededHash(0x20));
         record.scriptHashes.Entries() = {{SeededHash(1), SeededHash(0x40)}};
         ASSERT_TRUE(record.graphicsApis.ResizeZeroFilled(2, LabelCoreRecords));
         record.graphicsApis[0] = 17;
@@ -97,14 +99,14 @@ TEST_F(BuildConfigurationTransferTest, TheWriteGivesTheStoredOrderAndReadsBack)
     BuildConfiguration* source = Produce();
     FillSource(*source);
     BoundWriter writer;
-    source->TransferFieldsWrite(writer.transfer);
+    source->TransferWrite(writer.transfer);
     const std::vector<uint8_t> bytes = writer.Complete();
     EXPECT_EQ(bytes, SourceImage(false, false));
 
     BuildConfiguration* read = Produce();
     BoundReader reader(bytes, 0, LabelCoreRecords);
     ReportCapture reports;
-    read->TransferFieldsRead(reader.transfer);
+    read->TransferRead(reader.transfer);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
     EXPECT_EQ(reports.Count(), 0u);
     ExpectSameAsSource(*read);
@@ -119,9 +121,9 @@ TEST_F(BuildConfigurationTransferTest, ClassHashPairsSurviveInBothByteOrders)
         BuildConfiguration* read = Produce();
         BoundReader reader(bytes, 0, LabelCoreRecords);
         if (swapped)
-            read->TransferFieldsReadSwapped(reader.transfer);
+            read->TransferReadSwapped(reader.transfer);
         else
-            read->TransferFieldsRead(reader.transfer);
+            read->TransferRead(reader.transfer);
         EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
         ExpectSameAsSource(*read);
         ASSERT_EQ(read->classHashes.Size(), 3u);
@@ -217,13 +219,13 @@ TEST_F(BuildConfigurationTransferTest, AnOldVersionRefusesTheRecordWithoutEnding
         FillSource(*source);
         source->versionText = version;
         BoundWriter writer;
-        source->TransferFieldsWrite(writer.transfer);
+        source->TransferWrite(writer.transfer);
         const std::vector<uint8_t> bytes = writer.Complete();
 
         BuildConfiguration* read = Produce();
         BoundReader reader(bytes, 0, LabelCoreRecords);
         ReportCapture reports;
-        read->TransferFieldsRead(reader.transfer);
+        read->TransferRead(reader.transfer);
         EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
         EXPECT_EQ(read->IsRefused(), old) << version;
         EXPECT_EQ(reports.Count(), old ? 1u : 0u) << version;
@@ -242,12 +244,68 @@ TEST_F(BuildConfigurationTransferTest, ACorruptCountFailsTheReadAndKeepsTheList)
         ReportCapture reports;
         BoundReader reader(image.bytes, 0, LabelCoreRecords);
         if (swapped)
-            read->TransferFieldsReadSwapped(reader.transfer);
+            read->TransferReadSwapped(reader.transfer);
         else
-            read->TransferFieldsRead(reader.transfer);
+            read->TransferRead(reader.transfer);
         EXPECT_GE(reports.Count(), 1u);
         EXPECT_EQ(read->scenePaths, CoreStringVector{"kept"});
     }
+}
+
+// Class ids of -1 keep no record, unknown ids get a placeholder so the pair stays, and the
+// pairs end sorted so every lookup finds its hash; written back, the ids are the records' own
+// again and -1 for the pair without one.
+TEST_F(BuildConfigurationTransferTest, ClassIdsBecomeRecordsAndBackAgain)
+{
+    // No texts but the version, so the class hashes start at a known offset.
+    const auto image = [](const std::vector<std::pair<int32_t, uint8_t>>& pairs) {
+        ByteImage bytes;
+        bytes.U32(0).U32(0).U32(0);
+        bytes.Zeros(16);  // the 14 flags and their alignment
+        bytes.U32(5).Text("5.6.3").Zeros(3).U32(0);
+        bytes.U32(uint32_t(pairs.size()));
+        for (const auto& [classId, seed] : pairs) {
+            bytes.U32(uint32_t(classId));
+            for (uint32_t byte = 0; byte < 16; ++byte)
+                bytes.U8(uint8_t(seed + byte));
+        }
+        bytes.U32(0).U32(0);
+        return bytes.bytes;
+    };
+    constexpr uint32_t ClassHashesAt = 12 + 16 + 12 + 4;
+    const std::vector<uint8_t> stored =
+        image({{TagLayerManagerId, 0x30}, {-1, 0x10}, {9999, 0x20}, {BuildConfiguration::PersistentId, 0x40}});
+    BuildConfiguration* read = Produce();
+    BoundReader reader(stored, 0, LabelCoreRecords);
+    ReportCapture reports;
+    read->TransferRead(reader.transfer);
+    EXPECT_EQ(reader.End(), uint32_t(stored.size()));
+    EXPECT_EQ(reports.Count(), 0u);
+    ASSERT_EQ(read->classHashes.Size(), 4u);
+    const TypeRecord* placeholder = TypeRegistry::GetPlaceholder(9999);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(BytesOf(read->FindClassHash(nullptr)), BytesOf(SeededHash(0x10)));
+    EXPECT_EQ(BytesOf(read->FindClassHash(placeholder)), BytesOf(SeededHash(0x20)));
+    EXPECT_EQ(BytesOf(read->FindClassHash(TypeRegistry::FindByPersistentID(TagLayerManagerId))),
+              BytesOf(SeededHash(0x30)));
+    EXPECT_EQ(BytesOf(read->FindClassHash(&BuildConfiguration::typeRecord)), BytesOf(SeededHash(0x40)));
+    EXPECT_EQ(BytesOf(read->FindClassHash(&GlobalManager::typeRecord)), BytesOf(Hash128{}));
+    const auto& entries = read->classHashes.Entries();
+    for (size_t index = 1; index < entries.size(); ++index)
+        EXPECT_TRUE(std::less<const TypeRecord*>()(entries[index - 1].first, entries[index].first));
+
+    BoundWriter writer;
+    read->TransferWrite(writer.transfer);
+    const std::vector<uint8_t> written = writer.Complete();
+    ASSERT_EQ(written.size(), stored.size());
+    std::vector<int32_t> ids;
+    for (uint32_t pair = 0; pair < 4; ++pair) {
+        int32_t id = 0;
+        std::memcpy(&id, written.data() + ClassHashesAt + 4 + 20 * pair, 4);
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{-1, TagLayerManagerId, BuildConfiguration::PersistentId, 9999}));
 }
 
 }  // namespace

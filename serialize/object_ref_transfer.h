@@ -1,14 +1,15 @@
 #pragma once
-// Object references in the transfer routines of the object model's classes: the contract a
-// transfer context offers for them, the field-tree form they share, and the type check that
-// turns a read reference into a pointer of the expected class.
+// Object references in the transfer contexts: the contract a context offers for them, the
+// field-tree form they share, and the type check that turns a read reference into a pointer of
+// the expected class. The visitors of serialize/field_visitors/ turn the Ref, RefArray and
+// RefSequence kinds of a field list into these calls.
 //
 // In memory a reference field is the referenced object's pointer (or its instance id); in a
-// stream it is always 12 bytes, a 32-bit file index and a 64-bit local id, in file form when
-// the context's flag 0x1 is set (converted through the object store) and otherwise the
-// instance id in the first word and 8 zero bytes. The conversions are the context's. Beside
-// the members that core/containers/value_transfers.h lists, class routines of this library
-// call:
+// stream it is always 12 bytes (FieldList::ReferenceStreamSize), a 32-bit file index and a
+// 64-bit local id, in file form when the context's flag 0x1 is set (converted through the
+// object store) and otherwise the instance id in the first word and 8 zero bytes. The
+// conversions are the context's. Beside the members that core/containers/value_transfers.h
+// lists, the visitors call:
 //
 // Every context
 //   Flags () -> uint32_t                       the TransferFlags of the run (0x4000: copying
@@ -42,23 +43,15 @@
 #include <cstdint>
 
 #include "core/containers/common_string_block.h"
+#include "core/transfer/field_list.h"
 #include "objects/native_object.h"
 
 namespace ObjectRefTransfer {
 
 // Stream bytes of one reference.
-constexpr uint32_t StreamSize = 12;
+constexpr uint32_t StreamSize = FieldList::ReferenceStreamSize;
 // Meta flags of the two members of every reference.
 constexpr uint32_t MemberMetaFlags = 1;
-// The transfer flag of copies between objects, which leave out the references of ownership
-// and hierarchy (a component's owner, an entity's components).
-constexpr uint32_t CopyingBetweenObjects = 0x4000;
-
-template <class Context>
-bool LeavesOwnershipOut(Context& context)
-{
-    return (context.Flags() & CopyingBetweenObjects) != 0;
-}
 
 // A node of the reference's type holding the file index (signed 32-bit, 4 bytes) and the
 // local id (signed 64-bit, 8 bytes).

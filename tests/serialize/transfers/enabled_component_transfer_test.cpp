@@ -9,6 +9,7 @@
 #include "core/containers/value_transfers.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_meta_flags.h"
+#include "serialize/transfer_flags.h"
 #include "serialize/object_copy.h"
 #include "serialize/transfer_by_name.h"
 #include "tests/objects/lifecycle_test_support.h"
@@ -95,6 +96,37 @@ TEST_F(EnabledComponentTransferTest, TheByteIsReadByNameAndKeptWhenTheStoredData
     ReadObjectByName(*kept, stored.tree, provider, 0, stored.size, 0);
     EXPECT_EQ(kept->GetEnabledByte(), 0);
     EXPECT_EQ(kept->GetEntity(), owner);
+}
+
+// Copies between objects leave the owner out: only the byte travels, and reading it does not
+// touch the manager state.
+TEST_F(EnabledComponentTransferTest, ACopyCarriesOnlyTheByte)
+{
+    const uint32_t copyFlags = FlagBits(TransferFlags::CopyingBetweenObjects);
+    Recorder* source = MakeSource();
+    BoundWriter writer(copyFlags);
+    source->TransferWrite(writer.transfer);
+    const std::vector<uint8_t> bytes = writer.Complete();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 0, 0, 0}));
+
+    Recorder* copy = MakeComponent<Recorder>();
+    BoundReader reader(bytes, copyFlags, copy->GetMemoryLabel());
+    copy->TransferRead(reader.transfer);
+    EXPECT_EQ(reader.End(), 4u);
+    EXPECT_EQ(copy->GetEnabledByte(), 2);
+    EXPECT_TRUE(copy->IsEnabled());
+    EXPECT_EQ(copy->GetEntity(), nullptr);
+    EXPECT_EQ(copy->addCalls, 0);
+
+    FieldTree tree(Label75);
+    FieldTree::BuildForObject(*copy, tree, copyFlags);
+    const FieldTreeIterator root = tree.Root();
+    EXPECT_TRUE(FieldTree::FindByPath(root, Component::EntityFieldName).IsEnd());
+    const FieldTreeIterator enabled = root.FirstChild();
+    ASSERT_FALSE(enabled.IsEnd());
+    EXPECT_STREQ(enabled.FieldName(), EnabledComponent::EnabledFieldName);
+    EXPECT_TRUE(enabled.NextSibling().IsEnd());
+    EXPECT_EQ(root.Node().byteSize, 1);
 }
 
 }  // namespace

@@ -1,20 +1,24 @@
-// AnchoredTransform's transfer routines through the real contexts: the five vectors after the
-// Transform fields in both byte orders, the rectangle marked stale by every read, and the older
-// name of the anchor offset.
+// AnchoredTransform's stored fields through the real contexts: the five vectors after the
+// Transform fields in both byte orders, the rectangle marked stale by every read (not by the
+// remap), and the older name of the anchor offset.
 
-#include "objects/transform/anchored_transform_transfer.h"
+#include "objects/transform/anchored_transform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "serialize/remap_transfer.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_rename.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/object_transfer_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/serialize/transfers/transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -112,35 +116,45 @@ TEST_F(AnchoredTransformSerializationTest, ByNameEveryVectorComesBackAndTheRecta
     ExpectVectors(*read);
 }
 
-// An anchored transform as an older version stored it: only the offset, under its older name.
-struct OlderAnchoredTransform {
-    Vector2f offset{12.0f, -13.0f};
-
-    template <class Builder>
-    void TransferFieldTree(Builder& builder)
-    {
-        VectorTransfer::RecordFieldTree(builder, AnchoredTransform::OlderAnchorOffsetField, "Vector2f", offset);
-    }
-    template <class Writer>
-    void TransferWrite(Writer& writer)
-    {
-        VectorTransfer::WriteFloat(writer, offset.x);
-        VectorTransfer::WriteFloat(writer, offset.y);
-    }
-};
-
 TEST_F(AnchoredTransformSerializationTest, TheOlderOffsetNameIsFoundOnceTheClassTransfersAreRegistered)
 {
-    OlderAnchoredTransform older;
-    StoredForm stored;
-    StoreRecord(stored, older, "AnchoredTransform");
+    // An anchored transform as an older version stored it: only the offset, under its older
+    // name.
+    const Vector2f offset{12.0f, -13.0f};
+    StoredFormWriter form("AnchoredTransform", 0, LabelTempThread);
+    form.Begin(AnchoredTransform::OlderAnchorOffsetField, "Vector2f");
+    form.Float("x", offset.x);
+    form.Float("y", offset.y);
+    form.End();
+    form.Finish();
     AnchoredTransform* read = MakeStale();
     const Vector2f extra = read->extraSize;
-    ByteArrayReadProvider provider(stored.bytes);
-    ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0);
-    EXPECT_EQ(read->anchorOffset, older.offset);
+    EXPECT_TRUE(TransferTestSupport::ReadWrittenForm(*read, form));
+    EXPECT_EQ(read->anchorOffset, offset);
     EXPECT_EQ(read->extraSize, extra);  // absent: kept
     EXPECT_EQ(read->rectDirty, 1);
+}
+
+// The remap of the references is the Transform one, and it leaves the rectangle as it was.
+TEST_F(AnchoredTransformSerializationTest, TheRemapVisitsTheTransformLinksAndLeavesTheRectangle)
+{
+    Transform* child = MakeComponent<Transform>();
+    TransformTestAccess::Children(*source).PushBack(child);
+    source->rectDirty = 0;
+    struct Recorder : RemapFunctor {
+        int32_t Remap(int32_t instanceId, uint32_t metaFlags) override
+        {
+            seen.push_back({instanceId, metaFlags});
+            return instanceId;
+        }
+        std::vector<std::pair<int32_t, uint32_t>> seen;
+    } recorder;
+    RemapTransfer transfer(0, true);
+    transfer.SetFunctor(&recorder);
+    source->TransferRemap(transfer);
+    EXPECT_EQ(recorder.seen, (std::vector<std::pair<int32_t, uint32_t>>{{0, 65}, {child->GetInstanceId(), 65}, {0, 1}}));
+    EXPECT_EQ(source->GetChild(0), child);
+    EXPECT_EQ(source->rectDirty, 0);
 }
 
 }  // namespace

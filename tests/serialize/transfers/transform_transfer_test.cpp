@@ -1,17 +1,26 @@
-// The Transform's transfer routines through the real contexts and its entry points: the field
-// tree, the stream write and reads, the read by name from an older layout, and copies.
+// The Transform's stored fields through the real contexts and its entry points: the field
+// tree, the stream write and reads, stored child counts, the remap, the read by name from an
+// older layout, and copies.
 
-#include "objects/transform/transform_transfer.h"
+#include "objects/transform/transform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "serialize/field_meta_flags.h"
+#include "serialize/remap_transfer.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_rename.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/object_transfer_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/serialize/transfers/transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -45,12 +54,20 @@ protected:
         EXPECT_EQ(read.serializedPosition, source->serializedPosition);
         EXPECT_EQ(read.serializedScale, source->serializedScale);
     }
+    // The links as read: the hierarchy is left alone.
     void ExpectLinks(const Transform& read) const
     {
         ASSERT_EQ(read.GetChildCount(), 2u);
         EXPECT_EQ(read.GetChild(0), childA);
         EXPECT_EQ(read.GetChild(1), childB);
         EXPECT_EQ(read.GetParent(), owner);
+        EXPECT_EQ(read.GetNodeRef().hierarchy, nullptr);
+    }
+    std::vector<uint8_t> Written() const
+    {
+        BoundWriter writer;
+        source->TransferWrite(writer.transfer);
+        return writer.Complete();
     }
 
     Transform* source = nullptr;
@@ -150,44 +167,30 @@ TEST_F(TransformSerializationTest, ByNameEveryFieldComesBack)
 // rotation's w as a double, and the parent before the children.
 struct OlderTransform {
     Vector3f position{1.0f, 2.0f, 3.0f};
-    float rotation[3] = {0.0f, 0.0f, 0.0f};
     double w = 1.0;
     int32_t parentId = 0;
     std::vector<int32_t> childIds;
 
-    template <class Builder>
-    void TransferFieldTree(Builder& builder)
+    void Write(StoredFormWriter& form) const
     {
-        VectorTransfer::RecordFieldTree(builder, "m_Position", "Vector3f", position);
-        builder.BeginField("localRotation", "Quaternionf", nullptr, 0);
-        for (const char* name : {"x", "y", "z"}) {
-            builder.BeginField(name, "float", nullptr, 0);
-            builder.SetByteSize(4);
-            builder.EndField();
-        }
-        builder.BeginField("w", CommonString::Double, nullptr, 0);
-        builder.SetByteSize(8);
-        builder.EndField();
-        builder.EndField();
-        ObjectRefTransfer::TransferFieldTree(builder, "parent", "ObjectRef<Transform>", nullptr, 1);
-        builder.BeginField("children", "vector", nullptr, 65);
-        int32_t count = 0;
-        builder.BeginArray(CommonString::Array, CommonString::Array, &count, 0);
-        ObjectRefTransfer::TransferFieldTree(builder, CommonString::Data, "ObjectRef<Transform>", nullptr, 0);
-        builder.EndFieldVariableSize();
-        builder.EndField();
-    }
-    template <class Writer>
-    void TransferWrite(Writer& writer)
-    {
-        position.Write(writer);
-        for (const float component : rotation)
-            VectorTransfer::WriteFloat(writer, component);
-        writer.Write64(std::bit_cast<uint64_t>(w));
-        writer.WriteObjectRef(parentId);
-        writer.Write32(uint32_t(childIds.size()));
-        for (const int32_t id : childIds)
-            writer.WriteObjectRef(id);
+        form.Begin("m_Position", "Vector3f");
+        form.Float("x", position.x);
+        form.Float("y", position.y);
+        form.Float("z", position.z);
+        form.End();
+        form.Begin("localRotation", "Quaternionf");
+        for (const char* name : {"x", "y", "z"})
+            form.Float(name, 0.0f);
+        form.Scalar("w", CommonString::Double, &w, 8);
+        form.End();
+        form.Ref("parent", "ObjectRef<Transform>", parentId, 1);
+        form.Sequence(
+            "children", CommonString::Vector, uint32_t(childIds.size()),
+            [&](StoredFormWriter& writer, uint32_t index) {
+                writer.Ref(CommonString::Data, "ObjectRef<Transform>", childIds[index]);
+            },
+            65);
+        form.Finish();
     }
 };
 
@@ -196,8 +199,8 @@ TEST_F(TransformSerializationTest, AnOlderLayoutReadsWhatItHasAndKeepsTheRest)
     OlderTransform older;
     older.parentId = owner->GetInstanceId();
     older.childIds = {childB->GetInstanceId()};
-    StoredForm stored;
-    StoreRecord(stored, older, "Transform");
+    StoredFormWriter form("Transform", 0, LabelTempThread);
+    older.Write(form);
 
     for (const bool registered : {false, true}) {
         if (registered)
@@ -205,9 +208,8 @@ TEST_F(TransformSerializationTest, AnOlderLayoutReadsWhatItHasAndKeepsTheRest)
         Transform* read = MakeComponent<Transform>();
         read->Reset();
         read->serializedPosition = Vector3f(9.0f, 9.0f, 9.0f);
-        ByteArrayReadProvider provider(stored.bytes);
         ReportCapture reports;
-        ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0);
+        EXPECT_TRUE(TransferTestSupport::ReadWrittenForm(*read, form));
         EXPECT_EQ(reports.Count(), 0u);
         EXPECT_EQ(read->serializedPosition, registered ? older.position : Vector3f(9.0f, 9.0f, 9.0f));
         EXPECT_EQ(read->serializedScale, Vector3f(1.0f, 1.0f, 1.0f));  // the default stays
@@ -222,16 +224,15 @@ TEST_F(TransformSerializationTest, AnOlderLayoutReadsWhatItHasAndKeepsTheRest)
 TEST_F(TransformSerializationTest, ARenameForAClassTreeReachesTheDerivedClasses)
 {
     OlderTransform older;
-    StoredForm stored;
-    StoreRecord(stored, older, "Transform");
+    StoredFormWriter form("Transform", 0, LabelTempThread);
+    older.Write(form);
     TransferRename::RegisterRenamedFieldForClassTree("Component", "m_Position", "localPosition");
     EXPECT_TRUE(TransferRename::Global()->IsFormerName("Transform", "localPosition", "m_Position"));
     EXPECT_FALSE(TransferRename::Global()->IsFormerName("Entity", "localPosition", "m_Position"));
     TransferRename::RegisterRenamedFieldForClassTree("NoSuchClass", "a", "b");
 
     Transform* read = MakeComponent<Transform>();
-    ByteArrayReadProvider provider(stored.bytes);
-    ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0);
+    TransferTestSupport::ReadWrittenForm(*read, form);
     EXPECT_EQ(read->serializedPosition, older.position);
 }
 
@@ -261,6 +262,80 @@ TEST_F(TransformSerializationTest, ACopyTakesThePoseAndKeepsTheDestinationsLinks
     ASSERT_EQ(destination->GetChildCount(), 1u);
     EXPECT_EQ(destination->GetChild(0), otherChild);
     EXPECT_EQ(destination->GetParent(), nullptr);
+}
+
+// The count's bound takes in the parent reference after the children: a count the children
+// could fit but the parent then could not fails the read before the array is touched.
+TEST_F(TransformSerializationTest, AChildCountBeyondTheRemainingBytesFailsTheReadWithTheArrayUnchanged)
+{
+    std::vector<uint8_t> bytes = Written();
+    const size_t countOffset = 12u + 40u;
+    for (const uint32_t count : {3u, 0xffffffffu}) {
+        std::memcpy(bytes.data() + countOffset, &count, 4);
+        Transform* read = MakeComponent<Transform>();
+        BoundReader reader(bytes, 0, read->GetMemoryLabel());
+        ReportCapture reports;
+        read->TransferRead(reader.transfer);
+        EXPECT_TRUE(reader.transfer.reader.HasError()) << count;
+        EXPECT_EQ(reports.CountContaining({"child list", "stored count"}), 1u) << count;
+        EXPECT_EQ(read->GetChildCount(), 0u) << count;
+    }
+}
+
+TEST_F(TransformSerializationTest, TheWriteTakesThePoseFromTheHierarchy)
+{
+    Transform* root = MakeTransform("root");
+    root->SetLocalPosition(Vector3f(7.0f, 8.0f, 9.0f));
+    EXPECT_NE(root->serializedPosition, Vector3f(7.0f, 8.0f, 9.0f));
+    BoundWriter writer;
+    root->TransferWrite(writer.transfer);
+    const std::vector<uint8_t> bytes = writer.Complete();
+    EXPECT_EQ(root->serializedPosition, Vector3f(7.0f, 8.0f, 9.0f));
+    // The position follows the entity reference and the four rotation floats.
+    float x = 0.0f;
+    std::memcpy(&x, bytes.data() + 12 + 16, 4);
+    EXPECT_EQ(x, 7.0f);
+}
+
+// Maps each reference through a table and logs the meta flags it was given.
+class LinkRemapper : public RemapFunctor {
+public:
+    int32_t Remap(int32_t instanceId, uint32_t metaFlags) override
+    {
+        metaFlagsSeen.push_back(metaFlags);
+        for (const auto& [from, to] : table) {
+            if (from == instanceId)
+                return to;
+        }
+        return instanceId;
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> table;
+    std::vector<uint32_t> metaFlagsSeen;
+};
+
+TEST_F(TransformSerializationTest, TheRemapPassMapsChildrenThenTheParent)
+{
+    Transform* replacementChild = MakeComponent<Transform>();
+    Transform* replacementOwner = MakeComponent<Transform>();
+    LinkRemapper remapper;
+    remapper.table = {{childB->GetInstanceId(), replacementChild->GetInstanceId()},
+                      {owner->GetInstanceId(), replacementOwner->GetInstanceId()}};
+    RemapTransfer transfer(0, true);
+    transfer.SetFunctor(&remapper);
+    source->TransferRemap(transfer);
+    // The entity reference (65) comes first, from the Component fields.
+    EXPECT_EQ(remapper.metaFlagsSeen, (std::vector<uint32_t>{65, 65, 65, 1}));
+    EXPECT_EQ(source->GetChild(0), childA);
+    EXPECT_EQ(source->GetChild(1), replacementChild);
+    EXPECT_EQ(source->GetParent(), replacementOwner);
+
+    // Copies leave the links out of the remap as well.
+    LinkRemapper copying;
+    RemapTransfer copyTransfer(FlagBits(TransferFlags::CopyingBetweenObjects), true);
+    copyTransfer.SetFunctor(&copying);
+    source->TransferRemap(copyTransfer);
+    EXPECT_TRUE(copying.metaFlagsSeen.empty());
 }
 
 }  // namespace
