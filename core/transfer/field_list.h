@@ -67,6 +67,13 @@
 //   Floats (name, typeName, members, memberNames)
 //                                        a value node of N floats (vectors, colours,
 //                                        rectangles), 4 bytes each
+//   PackedBytes (name, bytes, byteNames) four one-byte members stored as one 32-bit field
+//                                        of the uint32 type, the bytes in memory order in
+//                                        both byte orders (nothing is swapped; by name they
+//                                        are read one at a time, and a field stored with
+//                                        another type converts as one word). The JSON form
+//                                        names each byte as a member of its own (byteNames).
+//                                        The packed colour ColorRGBA32
 //   Ref (name, typeName, reference, meta)
 //                                        an object reference, 12 bytes. reference is an
 //                                        ObjectRef (the instance id, kept as read) or a T*
@@ -87,6 +94,16 @@
 //   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
 //                                        a SortedMap as u32 count and pair records in stored
 //                                        order, in a node of the map type
+//   PackedArray (name, DynamicArray<E>&, what)
+//                                        u32 count, then the elements as raw records of
+//                                        32-bit words: E is trivially copyable, its size is
+//                                        its MinimumStreamSize and its Fields list every
+//                                        word in memory order. The stream read takes the
+//                                        elements as one block (each word reversed in data
+//                                        of the other byte order) into the array under the
+//                                        array's own label; the field tree and the read by
+//                                        name are RecordArray's, the JSON form an array of
+//                                        E's form. Curve keys and polyline points
 //   Sequence (name, DynamicArray<E>&, meta, what)
 //   Sequence (name, ElementsAs<View> (array), meta, what)
 //                                        u32 count, then each element as a record (E's own
@@ -99,9 +116,21 @@
 //                                        the zero of the resize
 //
 // `what` names the container in the report of a stored count that cannot fit. A record type
-// (Record, RecordArray and Sequence elements) gives static constexpr members TypeName
-// (const char*), Version (int32_t, 0: unversioned) and MinimumStreamSize (uint32_t, the
-// fewest stream bytes of one element, which bounds stored counts).
+// (Record, RecordArray, PackedArray and Sequence elements) gives static constexpr members
+// TypeName (const char*), Version (int32_t, 0: unversioned) and MinimumStreamSize
+// (uint32_t, the fewest stream bytes of one element, which bounds stored counts), and may
+// give
+//   NodeMetaFlags (uint32_t)             meta flags of the record's own node, which its
+//                                        fields inherit in the field tree and which the JSON
+//                                        forms add to the record's scope: the maths values
+//                                        (vectors, quaternions, colours of floats) carry
+//                                        MathsValueMetaFlag
+//   JsonVersion (int32_t)                the version of the record's JSON form where it is
+//                                        not the stored one (the packed colour, whose JSON
+//                                        form names its channel bytes, has no version member)
+// Nothing but the record's list says what it stores: a record's node properties go with its
+// list wherever it runs, also as the root of a run of its own (RunFieldList, the value
+// captures), where the caller has opened its node.
 //
 // Queries, for the conditional blocks of a list:
 //   HasOption (uint32_t flag) -> bool    whether the run's transfer flags hold flag; Entity
@@ -112,6 +141,12 @@
 //                                        every other visitor answers false, since the data it
 //                                        reads has the current form. Choose an older stored
 //                                        form of one field with it (Entity's pair lists)
+//   StreamFailed () -> bool              whether the stream read of this run has failed (a
+//                                        stored count that could not fit, a read past the
+//                                        data: later reads yield zeros); every other visitor
+//                                        answers false. A list whose later fields must keep
+//                                        their values when a container before them fails
+//                                        stops there (the curves keep their wrap modes)
 //
 // ===== Hooks beside the list =====
 //
@@ -122,10 +157,18 @@
 //       renamed fields through the same kinds (by name each kind answers whether the field
 //       was stored) and fixes what an older version meant. Entity: a persistent entity
 //       stored at version 3 or less reads as active-self.
+//   void BeforeRead ()
+//       Before the record's fields are read: both stream reads and the read by name (of a
+//       nested record once its stored node is found), and the JSON read. PolylineRenderer
+//       unshares its copy-on-write blocks here, so that a read never writes a block that a
+//       build job holds. The remap writes only references and runs no BeforeRead.
 //   void AfterRead ()
 //       After every read that changed the record: both stream reads, the read by name (after
-//       UpgradeByName) and the remap when its context writes back. ComponentPair recomputes
-//       its class index here.
+//       UpgradeByName), the JSON read of a record it found, and the remap when its context
+//       writes back and the record holds a reference it visited (a record without references
+//       is left alone, so that a remap never writes a shared block). ComponentPair
+//       recomputes its class index here, the curves drop their evaluation caches, the
+//       gradient repairs its key counts.
 //
 // Hooks are found by name; a derived class that has one calls its base's first.
 //
@@ -172,13 +215,19 @@ struct PassTag {
     static constexpr TransferPass pass = Pass;
 };
 
-// The value nodes of floats that lists build with Floats: type names and member names.
+// The meta flag of the node of a maths value type (vectors, quaternions, colours of floats).
+inline constexpr uint32_t MathsValueMetaFlag = 0x200000;
+
+// The value nodes of floats that lists build with Floats or list as records: type names and
+// member names.
 inline constexpr const char* Vector2Type = "Vector2f";
 inline constexpr const char* Vector3Type = "Vector3f";
+inline constexpr const char* QuaternionType = "Quaternionf";
 inline constexpr const char* ColourType = "ColorRGBAf";
 inline constexpr const char* RectType = "Rectf";
 inline constexpr const char* Vector2Names[2] = {"x", "y"};
 inline constexpr const char* Vector3Names[3] = {"x", "y", "z"};
+inline constexpr const char* QuaternionNames[4] = {"x", "y", "z", "w"};
 inline constexpr const char* ColourNames[4] = {"r", "g", "b", "a"};
 inline constexpr const char* RectNames[4] = {"x", "y", "width", "height"};
 
@@ -226,6 +275,29 @@ constexpr int32_t RecordVersion()
         return 0;
 }
 
+template <class R>
+constexpr uint32_t RecordNodeMetaFlags()
+{
+    if constexpr (requires { R::NodeMetaFlags; })
+        return R::NodeMetaFlags;
+    else
+        return 0;
+}
+
+template <class R>
+constexpr int32_t JsonRecordVersion()
+{
+    if constexpr (requires { R::JsonVersion; })
+        return R::JsonVersion;
+    else
+        return RecordVersion<R>();
+}
+
+// The element of a PackedArray: its stream form is its memory.
+template <class E>
+constexpr bool IsPackedElement =
+    std::is_trivially_copyable_v<E> && sizeof(E) % 4 == 0 && sizeof(E) == E::MinimumStreamSize;
+
 // ===== Hooks =====
 
 template <class Record, class Visitor>
@@ -233,6 +305,13 @@ void RunUpgradeByName(Record& record, Visitor& visitor)
 {
     if constexpr (requires { record.UpgradeByName(visitor); })
         record.UpgradeByName(visitor);
+}
+
+template <class Record>
+void RunBeforeRead(Record& record)
+{
+    if constexpr (requires { record.BeforeRead(); })
+        record.BeforeRead();
 }
 
 template <class Record>
@@ -249,6 +328,7 @@ struct FieldListArchetype {
     bool HasOption(uint32_t) const { return false; }
     bool StoredVersionAtMost(int32_t) const { return false; }
     bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return false; }
 
     void Version(int32_t) {}
     void Align() {}
@@ -271,6 +351,7 @@ struct FieldListArchetype {
     void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N])
     {
     }
+    void PackedBytes(const char*, uint8_t* const (&)[4], const char* const (&)[4]) {}
     template <class Reference>
     void Ref(const char*, const char*, Reference&, uint32_t = 0)
     {
@@ -289,6 +370,10 @@ struct FieldListArchetype {
     }
     template <class Vector>
     void RecordArray(const char*, Vector&, const char*)
+    {
+    }
+    template <class Array>
+    void PackedArray(const char*, Array&, const char*)
     {
     }
     template <class Elements>

@@ -16,10 +16,12 @@
 
 namespace FieldList {
 
+// Inside the node the caller opened, which takes a record's version and node meta flags.
 template <class Record, class FieldTree>
 void RunFieldList(PassTag<TransferPass::FieldTree>, Record& record, FieldTree& context)
 {
     FieldVisitors::FieldTreeVisitor<FieldTree> visitor{context};
+    visitor.template OpenedNode<Record>();
     record.Fields(visitor);
 }
 
