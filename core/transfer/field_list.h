@@ -64,6 +64,13 @@
 //                                        interned under LabelString). In the field tree the
 //                                        alignment is the string node's own: an Align after
 //                                        a String also marks the string node itself
+//   StringChars (name, text, meta)       a String (text a standard string or CoreString)
+//                                        whose read by name takes the stored characters one
+//                                        by one, as the string containers read their
+//                                        elements: a missing array node keeps the text,
+//                                        characters stored with another type and a field of
+//                                        another type go through their conversions. The other
+//                                        passes are String's. FileDataRange's path
 //   Floats (name, typeName, members, memberNames)
 //                                        a value node of N floats (vectors, colours,
 //                                        rectangles), 4 bytes each
@@ -345,6 +352,10 @@ struct FieldListArchetype {
     void Double(const char*, double&, uint32_t = 0) {}
     template <class Text>
     void String(const char*, Text&, uint32_t = 0)
+    {
+    }
+    template <class Text>
+    void StringChars(const char*, Text&, uint32_t = 0)
     {
     }
     template <size_t N>

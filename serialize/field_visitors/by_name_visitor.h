@@ -69,6 +69,12 @@ struct ByNameVisitor {
         }
     }
 
+    template <class Text>
+    void StringChars(const char* name, Text& text, uint32_t = 0)
+    {
+        ValueTransferDetail::ReadFieldByName<StringValue>(context, text, name);
+    }
+
     template <size_t N>
     void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
     {

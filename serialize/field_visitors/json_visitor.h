@@ -90,6 +90,11 @@ struct JsonVisitor {
     {
         context.TransferString(text, name, metaFlags);
     }
+    template <class Text>
+    void StringChars(const char* name, Text& text, uint32_t metaFlags = 0)
+    {
+        String(name, text, metaFlags);
+    }
     template <size_t N>
     void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
     {

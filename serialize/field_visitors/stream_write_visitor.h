@@ -52,6 +52,12 @@ struct StreamWriteVisitor {
         context.Align();
     }
 
+    template <class Text>
+    void StringChars(const char* name, Text& text, uint32_t metaFlags = 0)
+    {
+        String(name, text, metaFlags);
+    }
+
     template <size_t N>
     void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
     {
