@@ -7,6 +7,7 @@
 // call their visitor instead; this header goes with the last class written per context.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/transfer/field_list.h"
 
@@ -20,30 +21,25 @@ constexpr const char* FieldNameZ = "z";
 constexpr const char* FieldNameW = "w";
 constexpr const char* QuaternionTypeName = FieldList::QuaternionType;
 
-// A list of one float field.
-struct FloatField {
-    const char* name;
-    float& value;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        visitor.Float(name, value);
-    }
-};
-
-// A list of one record field (a vector or a quaternion), whose node has the record's type.
+// A list of one field: a float, or a record (a vector or a quaternion) whose node has the
+// record's type.
 template <class Value>
-struct RecordField {
+struct OneField {
     const char* name;
     Value& value;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Record(name, value);
+        if constexpr (std::is_same_v<Value, float>)
+            visitor.Float(name, value);
+        else
+            visitor.Record(name, value);
     }
 };
+using FloatField = OneField<float>;
+template <class Value>
+using RecordField = OneField<Value>;
 
 template <FieldList::TransferPass Pass, class Context, class List>
 void Run(Context& context, List list)

@@ -22,6 +22,15 @@
 // ClassTransferRoutines<T> (serialize/class_transfer_routines.h) opens the root node around
 // T's list in the field tree and the read by name, and runs the hooks below.
 //
+// A value record (a vector, a colour, a curve, the gradient, the line parameters) lists its
+// fields the same way and names its form with the record members below (TypeName, Version,
+// ...); its JSON form is the same list through the JSON visitor (JsonWrite::TransferRecord and
+// JsonRead::TransferRecord, and serialize/json_forms.h gives every listed record with a
+// TypeName the JsonForm of array elements). Examples: Vector3f (math/vector3.h) and
+// ColorRGBA32 (math/color.h, PackedBytes and a JSON form without a version member),
+// KeyframeCurve::Fields (math/curves/keyframe_curve.h, PackedArray, StreamFailed, AfterRead),
+// LineParameters (math/curves/line_parameters.h, UpgradeByName of version 1).
+//
 // Entity, the worked example (objects/entity.h):
 //
 //     template <class Visitor>
@@ -48,7 +57,9 @@
 // below declares each call with its exact parameters (ClassTransferRoutines checks a list
 // against it, so a call outside the protocol fails to compile there).
 //
-//   Version (int32_t)                    the class's (or record's) version, on its node
+//   Version (int32_t)                    the class's version, on its node (a value record
+//                                        gives its Version as a member instead, so that it
+//                                        stands on the node wherever the record runs)
 //   Align ()                             the stream aligns to 4 here; the field tree marks the
 //                                        last field (0x4000) and the open node (0x8000). Call
 //                                        it after every run of one-byte fields that is followed
@@ -92,15 +103,12 @@
 //   RefArray (name, DynamicArray<ObjectRef>&, what)
 //                                        u32 count, 12 bytes per reference
 //   Record (name, record, meta)          a nested value record: its own Fields inside a node
-//                                        of its TypeName (and Version when not 0); no
-//                                        separator in the stream
+//                                        of its TypeName (with its Version when not 0 and its
+//                                        NodeMetaFlags); no separator in the stream
 //   RecordArray (name, std::vector<R>&, what)
 //                                        u32 count, then each record's Fields; by name the
 //                                        elements go through the shared array walk, whose
 //                                        count bound is the stored element's size
-//   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
-//                                        a SortedMap as u32 count and pair records in stored
-//                                        order, in a node of the map type
 //   PackedArray (name, DynamicArray<E>&, what)
 //                                        u32 count, then the elements as raw records of
 //                                        32-bit words: E is trivially copyable, its size is
@@ -111,6 +119,9 @@
 //                                        array's own label; the field tree and the read by
 //                                        name are RecordArray's, the JSON form an array of
 //                                        E's form. Curve keys and polyline points
+//   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
+//                                        a SortedMap as u32 count and pair records in stored
+//                                        order, in a node of the map type
 //   Sequence (name, DynamicArray<E>&, meta, what)
 //   Sequence (name, ElementsAs<View> (array), meta, what)
 //                                        u32 count, then each element as a record (E's own

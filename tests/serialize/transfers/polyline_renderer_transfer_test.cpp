@@ -6,12 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
-#include "objects/entity.h"
-#include "objects/native_object_internal.h"
-#include "objects/transform/transform.h"
 #include "render/polyline_renderer.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_copy.h"
@@ -19,9 +15,9 @@
 #include "serialize/transfer_by_name.h"
 #include "serialize/transfer_flags.h"
 #include "serialize/transfer_rename.h"
+#include "tests/render/render_test_support.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
-#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -32,41 +28,10 @@ const std::vector<Vector3f> Other = {{0, 0, 0}, {1, 1, 1}};
 // Copying between objects leaves the owner reference out, so the objects keep their entities.
 constexpr uint32_t CopyFlags = static_cast<uint32_t>(TransferFlags::CopyingBetweenObjects);
 
-// The engine started up to its message matrix with the render classes, their transfers and
-// the renderer scene.
-class PolylineRendererTransferTest : public ::testing::Test {
+// The render fixture: the engine started up to its message matrix with the render classes,
+// their transfers and the renderer scene.
+class PolylineRendererTransferTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RenderTestLibrary()};
-        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
-    }
-    void TearDown() override { startup.Stop(); }
-
-    template <class T>
-    static T* Produce()
-    {
-        return static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-    }
-
-    // An active entity with a reset transform and a reset polyline renderer holding the points.
-    static PolylineRenderer* MakePolyline(const std::vector<Vector3f>& points)
-    {
-        Entity* entity = Produce<Entity>();
-        entity->SetActive(true);
-        Transform* transform = Produce<Transform>();
-        transform->Reset();
-        entity->AddComponentInternal(transform);
-        PolylineRenderer* renderer = Produce<PolylineRenderer>();
-        renderer->Reset();
-        entity->AddComponentInternal(renderer);
-        renderer->SetPositionCount(static_cast<int32_t>(points.size()));
-        if (!points.empty())
-            renderer->SetPositions(points.data(), static_cast<int32_t>(points.size()));
-        return renderer;
-    }
-
     // A stored polyline unlike the defaults in every field.
     static PolylineRenderer* MakeStoredSource()
     {
@@ -98,7 +63,6 @@ protected:
         return writer.Complete();
     }
 
-    EngineTestStartup startup;
 };
 
 TEST_F(PolylineRendererTransferTest, StreamRoundTripKeepsPointsParametersAndFlag)
