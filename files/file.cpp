@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "core/threads/sleep.h"
 #include "files/file_system.h"
 
@@ -19,13 +19,13 @@ void SetFileRetrySleepFunction(FileRetrySleepFunction function)
     retrySleep.store(function != nullptr ? function : &SleepSeconds);
 }
 
-bool File::Open(const char* filePath, int32_t openMode, uint32_t flags)
+bool File::Open(const char* filePath, FileOpenMode openMode, uint32_t flags)
 {
     const FileEntry resolved(PathToAbsolute(filePath).c_str());
     return OpenEntry(resolved, openMode, flags);
 }
 
-bool File::OpenEntry(const FileEntry& source, int32_t openMode, uint32_t flags)
+bool File::OpenEntry(const FileEntry& source, FileOpenMode openMode, uint32_t flags)
 {
     Close();
     position = 0;
@@ -79,7 +79,7 @@ bool File::Close()
     DeleteLabelled(entry, LabelFileEntries);
     handle = nullptr;
     entry = nullptr;
-    mode = 0;
+    mode = FileOpenMode::Read;
     return closed;
 }
 

@@ -27,10 +27,10 @@ public:
     File& operator=(const File&) = delete;
 
     // Resolves the path and opens its entry.
-    bool Open(const char* filePath, int32_t openMode, uint32_t flags);
+    bool Open(const char* filePath, FileOpenMode openMode, uint32_t flags);
     // Closes what was open, then opens a copy of the entry with the mode (modes in
     // files/file_system_handler.h). On failure the file is closed and the answer false.
-    bool OpenEntry(const FileEntry& source, int32_t openMode, uint32_t flags);
+    bool OpenEntry(const FileEntry& source, FileOpenMode openMode, uint32_t flags);
 
     // Reads at the offset; position = offset + the bytes read, which are returned.
     uint64_t ReadAt(uint64_t offset, void* buffer, uint64_t count);
@@ -54,5 +54,5 @@ public:
     FileHandle* handle = nullptr;
     uint64_t position = 0;
     CoreString path;
-    int32_t mode = 0;  // the open mode; 0 when closed
+    FileOpenMode mode = FileOpenMode::Read;  // the open mode; Read when closed
 };

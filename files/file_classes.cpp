@@ -1,6 +1,6 @@
 #include "files/file_classes.h"
 
-#include "files/asset_archive.h"
+#include "files/assets/asset_archive.h"
 
 void RegisterFileClasses()
 {

@@ -8,7 +8,7 @@ FileHandle::~FileHandle()
     entry.Release();
 }
 
-bool FileHandle::Open(const FileEntry& source, int32_t mode, uint32_t flags)
+bool FileHandle::Open(const FileEntry& source, FileOpenMode mode, uint32_t flags)
 {
     Close();
     entry = source;
@@ -19,7 +19,7 @@ bool FileHandle::Open(const FileEntry& source, int32_t mode, uint32_t flags)
     return true;
 }
 
-bool FileHandle::OpenPath(const char* path, int32_t mode, uint32_t flags)
+bool FileHandle::OpenPath(const char* path, FileOpenMode mode, uint32_t flags)
 {
     const FileEntry source(path);
     return Open(source, mode, flags);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "files/file_entry.h"
+#include "files/file_system_handler.h"
 
 class FileHandle {
 public:
@@ -16,9 +17,9 @@ public:
 
     // Copies the entry into the handle and opens it with the accessor (modes in
     // files/file_system_handler.h); the handle counts as open only when that succeeds.
-    bool Open(const FileEntry& source, int32_t mode, uint32_t flags);
+    bool Open(const FileEntry& source, FileOpenMode mode, uint32_t flags);
     // Open of the entry that the path names.
-    bool OpenPath(const char* path, int32_t mode, uint32_t flags);
+    bool OpenPath(const char* path, FileOpenMode mode, uint32_t flags);
     bool Read(uint64_t size, void* destination, uint64_t& read);
     bool ReadAt(uint64_t offset, uint64_t size, void* destination, uint64_t& read);
     bool Write(uint64_t size, const void* source, uint64_t& written);

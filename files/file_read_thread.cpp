@@ -2,10 +2,10 @@
 
 #include <semaphore.h>
 
-#include "core/log/format_string.h"
+#include "core/base/cpu_relax.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
-#include "core/threads/cpu_relax.h"
+#include "core/text/format_string.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 
@@ -197,7 +197,7 @@ File* FileReadThread::CachedFile(const CoreString& path)
             oldest = slot;
     }
     CloseSlot(oldest);
-    if (!files[oldest].Open(path.c_str(), FileOpenRead, 0)) {
+    if (!files[oldest].Open(path.c_str(), FileOpenMode::Read, 0)) {
         ReportAt(FormatString("The file read thread could not open the file '%s'", path.c_str()).c_str(),
                  ReportMode::Error);
         return nullptr;

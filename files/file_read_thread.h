@@ -16,12 +16,12 @@
 
 #include <cstdint>
 
+#include "core/base/auto_reset_event.h"
+#include "core/base/mutex.h"
+#include "core/base/semaphore.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/mutex.h"
-#include "core/threads/semaphore.h"
 #include "core/threads/thread.h"
-#include "files/auto_reset_event.h"
 #include "files/file.h"
 
 // Values of FileReadRequest::state.

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "core/memory/labelled_new.h"
-#include "core/process_service_slots.h"
-#include "files/handler_stack.h"
-#include "files/memory_file_system.h"
-#include "files/native_file_system_handler.h"
+#include "core/services/process_service_slots.h"
+#include "files/handlers/handler_stack.h"
+#include "files/handlers/memory_file_system.h"
+#include "files/handlers/native_file_system_handler.h"
 
 namespace {
 

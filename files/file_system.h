@@ -22,11 +22,11 @@
 #include <cstdint>
 #include <set>
 
+#include "core/base/mutex.h"
+#include "core/base/rw_lock.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/mutex.h"
-#include "core/threads/rw_lock.h"
-#include "files/archive_data_mount.h"
+#include "files/archive/archive_data_mount.h"
 #include "files/file_memory_labels.h"
 #include "files/file_system_handler.h"
 

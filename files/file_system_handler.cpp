@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/log/string_utilities.h"
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/file_system.h"
 
 bool FileSystemHandler::NotSupported(FileEntry& entry)
@@ -15,7 +15,7 @@ bool FileSystemHandler::NotSupported(FileEntry& entry)
 
 // ===== Open-file operations =====
 
-bool FileSystemHandler::Open(FileEntry& entry, int32_t, uint32_t) { return NotSupported(entry); }
+bool FileSystemHandler::Open(FileEntry& entry, FileOpenMode, uint32_t) { return NotSupported(entry); }
 
 bool FileSystemHandler::Read(FileEntry& entry, uint64_t, void*, uint64_t& read)
 {
@@ -98,7 +98,7 @@ bool FileSystemHandler::SetAttributes(FileEntry& entry, uint32_t, uint32_t) { re
 bool FileSystemHandler::CreateFile(FileEntry& entry) { return NotSupported(entry); }
 bool FileSystemHandler::CreateDirectory(FileEntry& entry) { return NotSupported(entry); }
 bool FileSystemHandler::Delete(FileEntry& entry, bool) { return NotSupported(entry); }
-bool FileSystemHandler::Lock(FileEntry& entry, int32_t) { return NotSupported(entry); }
+bool FileSystemHandler::Lock(FileEntry& entry, FileLockMode) { return NotSupported(entry); }
 bool FileSystemHandler::Copy(FileEntry& source, FileEntry&) { return NotSupported(source); }
 bool FileSystemHandler::Rename(FileEntry& source, FileEntry&) { return NotSupported(source); }
 

@@ -35,10 +35,12 @@ struct EnumeratedEntry {
 };
 
 // Modes of FileSystemHandler::Open.
-constexpr int32_t FileOpenRead = 0;
-constexpr int32_t FileOpenWrite = 1;      // create, truncate to 0
-constexpr int32_t FileOpenReadWrite = 2;  // create, keep the contents
-constexpr int32_t FileOpenAppend = 3;     // create, keep the contents, position at the end
+enum class FileOpenMode : int32_t {
+    Read = 0,
+    Write = 1,      // create, truncate to 0
+    ReadWrite = 2,  // create, keep the contents
+    Append = 3,     // create, keep the contents, position at the end
+};
 
 // Origins of FileSystemHandler::Seek.
 constexpr int32_t FileSeekBegin = 1;
@@ -71,16 +73,18 @@ constexpr const char* EnumerateTemporarySuffix = ".tmp";
 bool EnumerateFilterRemoves(const EnumeratedEntry& record, uint32_t filter);
 
 // Modes of FileSystemHandler::Lock.
-constexpr int32_t FileLockExclusive = 2;
-constexpr int32_t FileLockRelease = 8;
+enum class FileLockMode : int32_t {
+    Exclusive = 2,
+    Release = 8,
+};
 
 class FileSystemHandler {
 public:
     virtual ~FileSystemHandler() = default;
 
     // ---- Open-file operations ----
-    // Modes FileOpenRead ... FileOpenAppend; flags are passed through.
-    virtual bool Open(FileEntry& entry, int32_t mode, uint32_t flags);
+    // Flags are passed through.
+    virtual bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags);
     // At the position, advancing it.
     virtual bool Read(FileEntry& entry, uint64_t size, void* destination, uint64_t& read);
     virtual bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t& read);
@@ -123,8 +127,8 @@ public:
     virtual bool CreateFile(FileEntry& entry);
     virtual bool CreateDirectory(FileEntry& entry);
     virtual bool Delete(FileEntry& entry, bool recursive);
-    // The open file's advisory lock (FileLockExclusive, FileLockRelease).
-    virtual bool Lock(FileEntry& entry, int32_t mode);
+    // The open file's advisory lock.
+    virtual bool Lock(FileEntry& entry, FileLockMode mode);
     // Both entries belong to this handler.
     virtual bool Copy(FileEntry& source, FileEntry& target);
     virtual bool Rename(FileEntry& source, FileEntry& target);

@@ -1,15 +1,15 @@
 // The path-level file utilities of FileSystem: queries, directories and whole files.
 #include <cstring>
 
-#include "core/guid.h"
-#include "core/hash128.h"
-#include "core/log/format_string.h"
+#include "core/hash/guid.h"
+#include "core/hash/hash128.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
-#include "core/path_utilities.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/file_handle.h"
 #include "files/file_system.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ bool FileSystem::ReadAllBytes(CoreString& out, const char* path)
     FileEntry entry = ResolvedEntry(path);
     const uint64_t size = entry.GetSize();
     FileHandle handle;
-    if (!handle.Open(entry, FileOpenRead, 0) || size > ReadAllBytesMaxSize)
+    if (!handle.Open(entry, FileOpenMode::Read, 0) || size > ReadAllBytesMaxSize)
         return false;
     out.resize(size);
     uint64_t read = 0;
@@ -195,7 +195,7 @@ bool FileSystem::ReadAllBytes(CoreString& out, const char* path)
 bool FileSystem::ReadRange(const char* path, void* buffer, uint64_t offset, uint64_t count)
 {
     FileHandle handle;
-    if (!handle.Open(ResolvedEntry(path), FileOpenRead, 0))
+    if (!handle.Open(ResolvedEntry(path), FileOpenMode::Read, 0))
         return false;
     uint64_t read = 0;
     // A short read would leave the rest of the buffer undefined: it fails the call.
@@ -205,7 +205,7 @@ bool FileSystem::ReadRange(const char* path, void* buffer, uint64_t offset, uint
 bool FileSystem::WriteAllBytes(const void* buffer, uint64_t count, const char* path)
 {
     FileHandle handle;
-    if (!handle.Open(ResolvedEntry(path), FileOpenWrite, 0))
+    if (!handle.Open(ResolvedEntry(path), FileOpenMode::Write, 0))
         return false;
     const bool written = handle.WriteAll(count, buffer);
     // A failed close can lose what was written: it fails the write too.

@@ -13,11 +13,11 @@
 
 #include "core/log/log.h"
 #include "core/memory/labelled_new.h"
-#include "files/archive_file_system.h"
-#include "files/archive_format.h"
+#include "files/archive/archive_file_system.h"
+#include "files/archive/archive_format.h"
 #include "files/file_handle.h"
 #include "files/file_memory_labels.h"
-#include "files/memory_stream.h"
+#include "files/streams/memory_stream.h"
 
 namespace {
 
@@ -33,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     {
         FileEntry entry;
-        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamReadOnly, bytes.data(), bytes.size(), false);
+        MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
         FileHandle handle;
-        if (handle.Open(entry, FileOpenRead, 0)) {
+        if (handle.Open(entry, FileOpenMode::Read, 0)) {
             ArchiveInput input(handle, 0);
             ArchiveIsSignature(input);
         }
     }
     FileEntry entry;
-    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamReadOnly, bytes.data(), bytes.size(), false);
+    MakeMemoryFile(entry, LabelFileSystem, MemoryStreamMode::ReadOnly, bytes.data(), bytes.size(), false);
     ArchiveFileSystem* archive = NewLabelled<ArchiveFileSystem>(LabelFileSystem);
     const int32_t result = archive->MountEntry(entry, 0);
     if (result != 0 && result != 1 && result != -1)

@@ -12,10 +12,10 @@
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
 #include "math/vector3.h"
-#include "objects/object_ref_transfer.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
 #include "serialize/field_visitors/stream_write_visitor.h"
+#include "serialize/object_ref_transfer.h"
 
 struct ByNameFuzzFixture {
     static constexpr const char* TypeName = "FuzzFixture";

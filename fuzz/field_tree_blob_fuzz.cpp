@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/containers/common_string_set.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/by_name_fuzz_read.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"

@@ -12,7 +12,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/by_name_fuzz_read.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_file.h"

@@ -14,7 +14,7 @@
 #include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
 #include "core/log/log.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"

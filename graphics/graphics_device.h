@@ -14,10 +14,10 @@
 
 #include <cstdint>
 
+#include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
-#include "core/threads/handle_allocator.h"
+#include "core/containers/handle_allocator.h"
 #include "core/threads/job_fence.h"
-#include "core/threads/mutex.h"
 #include "graphics/dynamic_geometry_buffer.h"
 
 // One geometry request of a batch: the caller fills the count and stride, the device the

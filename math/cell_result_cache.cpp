@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/hash_functions.h"
+#include "core/hash/hash_functions.h"
 
 namespace {
 

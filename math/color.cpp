@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/log/string_utilities.h"
+#include "core/text/string_utilities.h"
 
 namespace {
 

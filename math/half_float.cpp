@@ -1,6 +1,6 @@
 #include "math/half_float.h"
 
-#include "core/priority_init_table.h"
+#include "core/startup/priority_init_table.h"
 
 HalfFloatTables halfFloatTables;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "math/math_constants.h"
 
 namespace {

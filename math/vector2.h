@@ -23,25 +23,6 @@ struct Vector2f {
         visitor.Float(FieldList::Vector2Names[0], x);
         visitor.Float(FieldList::Vector2Names[1], y);
     }
-
-    // The stream form for the classes still written per context (the transform's anchors):
-    // the list run in either byte order.
-    template <class StreamRead>
-    void Read(StreamRead& transfer)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *this, transfer);
-    }
-    template <class StreamRead>
-    void ReadSwapped(StreamRead& transfer)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *this, transfer);
-    }
-    template <class StreamWrite>
-    void Write(StreamWrite& transfer) const
-    {
-        Vector2f written = *this;
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, written, transfer);
-    }
 };
 
 constexpr bool operator==(const Vector2f& a, const Vector2f& b) { return a.x == b.x && a.y == b.y; }

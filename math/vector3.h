@@ -35,25 +35,6 @@ struct Vector3f {
         visitor.Float(FieldList::Vector3Names[1], y);
         visitor.Float(FieldList::Vector3Names[2], z);
     }
-
-    // The stream form for the classes still written per context (the transform): the list
-    // run in either byte order.
-    template <class StreamRead>
-    void Read(StreamRead& transfer)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *this, transfer);
-    }
-    template <class StreamRead>
-    void ReadSwapped(StreamRead& transfer)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *this, transfer);
-    }
-    template <class StreamWrite>
-    void Write(StreamWrite& transfer) const
-    {
-        Vector3f written = *this;
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, written, transfer);
-    }
 };
 
 static_assert(sizeof(Vector3f) == 12, "Vector3f arrays are packed, three floats per element");

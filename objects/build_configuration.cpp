@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/path_utilities.h"
-#include "core/version_number.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "core/text/version_number.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 
@@ -57,7 +57,7 @@ void BuildConfiguration::WillDestroy()
     GlobalManagerTable::RemoveManager(this);
 }
 
-void BuildConfiguration::OnLoaded(int32_t mode)
+void BuildConfiguration::OnLoaded(LoadMode mode)
 {
     GlobalManager::OnLoaded(mode);
     sceneDataNames.resize(scenePaths.size());
@@ -128,31 +128,6 @@ Hash128 BuildConfiguration::FindScriptHash(const Hash128& key) const
     // Binary search over the stored order: stored data keeps the keys ascending.
     const ScriptHashes::Entry* pair = FindPair(scriptHashes, key);
     return pair != nullptr ? pair->second : Hash128{};
-}
-
-void BuildConfiguration::StoreClassHashes(StoredClassHashes& out) const
-{
-    out.Entries().clear();
-    for (const ClassHashes::Entry& pair : classHashes.Entries())
-        out.Entries().emplace_back(pair.first != nullptr ? pair.first->persistentId : -1, pair.second);
-}
-
-const TypeRecord* BuildConfiguration::ClassRecordOfId(int32_t classId)
-{
-    if (classId == -1)
-        return nullptr;
-    const TypeRecord* type = TypeRegistry::FindByPersistentID(classId);
-    return type != nullptr ? type : TypeRegistry::GetPlaceholder(classId);
-}
-
-void BuildConfiguration::TakeClassHashes(const StoredClassHashes& stored)
-{
-    auto& entries = classHashes.Entries();
-    entries.clear();
-    entries.reserve(stored.Entries().size());
-    for (const StoredClassHashes::Entry& pair : stored.Entries())
-        entries.emplace_back(ClassRecordOfId(pair.first), pair.second);
-    SortClassHashes();
 }
 
 void BuildConfiguration::SortClassHashes()

@@ -6,10 +6,21 @@
 // native class and per script type, and the graphics APIs to try. Only its transfer routines
 // write it; everything else reads it on the main thread.
 //
-// Serialized order: scenePaths, pluginNames, vrDeviceNames, the flags 1, 4, 5, 6, 7, 8, 9,
-// 10, 11, 2, 3, 12, 13, 14, alignment to 4, versionText, secondaryText, classHashes,
-// scriptHashes, graphicsApis; field tree version 2. The routines are in
-// objects/build_configuration_transfer.h.
+// Serialized order (field tree version 2), listed once in BuildConfiguration::Fields:
+//   scenePaths, pluginNames, vrDeviceNames   u32 count, each string as a u32 byte count and
+//                                           its bytes, aligned to 4
+//   14 flags                                one byte each, in SerializedFlagOrder; align 4
+//   versionText, secondaryText              strings, each aligned
+//   classHashes                             u32 count, per pair the i32 class id (-1: no type
+//                                           record) and the 16 hash bytes
+//   scriptHashes                            u32 count, per pair 16 key and 16 value bytes
+//   graphicsApis                            u32 count and the i32 values
+// Data of the other byte order swaps every count, length, class id and API value; hash bytes
+// and text bytes travel unchanged. Every count is checked against the bytes that remain
+// before anything is resized. By name, a missing field keeps its member, and the texts are
+// read character by character. Every read ends by sorting the class hashes and checking the
+// version text (AfterFieldsRead); trees of version 1 predate flag1 as stored data, which
+// reads as on for them.
 //
 // A version text older than the minimum is reported (mode 1) and marks the record refused;
 // the start-up load of the core managers then fails naming the version. (The record does not
@@ -25,8 +36,9 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/sorted_map.h"
-#include "core/hash128.h"
-#include "core/log/string_utilities.h"
+#include "core/hash/hash128.h"
+#include "core/text/string_utilities.h"
+#include "core/transfer/field_list.h"
 #include "objects/manager_object.h"
 
 class BuildConfiguration : public GlobalManager {
@@ -50,6 +62,9 @@ public:
     static constexpr const char* ClassHashesField = "classHashes";
     static constexpr const char* ScriptHashesField = "scriptHashes";
     static constexpr const char* GraphicsApisField = "graphicsApis";
+    static constexpr const char* StringArrayWhat = "a string array";
+    // Trees of this version predate flag1 as stored data: by name it reads as on.
+    static constexpr int32_t FlagOneForcedVersion = 1;
     static constexpr const char* FlagFields[14] = {"flag1", "flag2",  "flag3",  "flag4",  "flag5",  "flag6",  "flag7",
                                                    "flag8", "flag9", "flag10", "flag11", "flag12", "flag13", "flag14"};
     // The flags' numbers (1 to 14) in their serialized order.
@@ -85,7 +100,7 @@ public:
     // True after a read whose versionText is older than MinimumVersionText.
     bool IsRefused() const { return refused; }
 
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     // Leaves every global manager slot that holds the record.
     void WillDestroy() override;
 
@@ -101,27 +116,21 @@ public:
     CoreString versionText;
     DynamicArray<int32_t> graphicsApis{GraphicsApisLabel};
 
-    // ---- Transfer routines (objects/build_configuration_transfer.h) ----------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    // ---- Stored fields ----------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
+    {
+        if (visitor.StoredVersionEquals(FlagOneForcedVersion))
+            Flag(1) = 1;
+    }
+    void AfterFieldsRead()
+    {
+        SortClassHashes();
+        CheckVersion();
+    }
 
-    // The pairs as stored: the class id (-1 for a pair without a type record) and the hash.
-    using StoredClassHashes = SortedMap<int32_t, Hash128>;
-    void StoreClassHashes(StoredClassHashes& out) const;
-    // Takes read pairs: each id becomes its type record (ClassRecordOfId), then the pairs are
-    // sorted (SortClassHashes).
-    void TakeClassHashes(const StoredClassHashes& stored);
-    // The type record of a stored class id: none for -1, the registry's placeholder for an id
-    // no class registered, so the pair stays.
-    static const TypeRecord* ClassRecordOfId(int32_t classId);
     // Sorts the pairs by record address, then by hash, as lookups need.
     void SortClassHashes();
     // Compares versionText with the minimum: reports and marks the record refused when older.
@@ -134,3 +143,20 @@ private:
 // True when path begins with prefix ignoring ASCII case and the prefix ends there at a
 // directory boundary (equal lengths, empty prefix, '/' next in path, or prefix ending in '/').
 bool PathStartsWithDirectoryNoCase(std::string_view path, std::string_view prefix);
+
+template <class Visitor>
+void BuildConfiguration::Fields(Visitor& visitor)
+{
+    visitor.Version(ClassVersion);
+    visitor.StringArray(ScenePathsField, scenePaths, StringArrayWhat);
+    visitor.StringArray(PluginNamesField, pluginNames, StringArrayWhat);
+    visitor.StringArray(VrDeviceNamesField, vrDeviceNames, StringArrayWhat);
+    for (const int32_t number : SerializedFlagOrder)
+        visitor.Bool(FlagFields[number - 1], Flag(number));
+    visitor.Align();
+    visitor.String(VersionTextField, versionText, 0, FieldList::StringByName::ByCharacter);
+    visitor.String(SecondaryTextField, secondaryText, 0, FieldList::StringByName::ByCharacter);
+    visitor.Map(ClassHashesField, classHashes, FieldList::PairForm<ClassReferenceValue, Hash128Value>{});
+    visitor.Map(ScriptHashesField, scriptHashes, FieldList::PairForm<Hash128Value, Hash128Value>{});
+    visitor.Int32Array(GraphicsApisField, graphicsApis);
+}

@@ -1,7 +1,7 @@
 #include "objects/component.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/unreferenced_object_collector.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/containers/dynamic_array.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/component.h"
 #include "objects/component_requirements.h"
 #include "objects/entity.h"
@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t TransformClassId = 4;
 constexpr int32_t AnchoredTransformClassId = 224;
 constexpr MemoryLabel ComponentLabel = LabelTypeRecords;  // new components and entities: label 50
-constexpr int32_t LoadedByCode = 4;
 
 using PendingList = DynamicArray<PendingComponent>;
 
@@ -265,7 +264,7 @@ Component* CreateAndAttachComponent(int32_t classId, Entity* entity, void* scrip
         entity->EnsureSingleTransform(classId == TransformClassId, true);
     MessageData data = MessageData::Pointer(&Component::typeRecord, component);
     entity->SendMessage(ComponentAddedMessage, &data);
-    component->OnLoaded(LoadedByCode);
+    component->OnLoaded(LoadMode::MadeByCode);
     return component;
 }
 
@@ -354,7 +353,7 @@ Entity* Entity::CreateWithComponentsAndFlags(const char* name, bool activate, ui
     entity->SetHandlingFlags(handlingFlags);
     entity->Reset();
     entity->SetName(name);
-    entity->OnLoaded(LoadedByCode);
+    entity->OnLoaded(LoadMode::MadeByCode);
     if (activate)
         entity->Activate();
     AddComponentsByName(entity, componentNames);
@@ -376,7 +375,7 @@ Component* AddComponentUnchecked(Entity* entity, int32_t classId)
     entity->AddComponentInternal(component);
     component->Reset();
     component->AfterReset();
-    component->OnLoaded(LoadedByCode);
+    component->OnLoaded(LoadMode::MadeByCode);
     return component;
 }
 

@@ -27,7 +27,7 @@
 #include <map>
 #include <new>
 
-#include "core/threads/block_pool.h"
+#include "core/containers/block_pool.h"
 #include "objects/manager_object.h"
 
 using DelayedCallback = int32_t (*)(NativeObject* target, void* userData);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
+#include "core/text/format_string.h"
+#include "core/text/string_utilities.h"
 
 namespace {
 

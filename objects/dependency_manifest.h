@@ -3,10 +3,15 @@
 // a 32-bit index, each with a name, a 16-byte hash and the entries it depends on, plus a list
 // of marked entries. It answers name-based queries; results are sorted byte-wise.
 //
-// Serialized after the name, in order: entryNames (index -> name), markedEntries (indices),
-// entryInfo (index -> hash and dependencies). Both maps are kept sorted by index: the reads
-// sort them again, since stored data is taken as it comes. The transfer routines are in
-// objects/dependency_manifest_transfer.h.
+// Serialized after the name, in order (DependencyManifest::Fields):
+//   entryNames     map: u32 count, per pair the i32 index and the name (string, aligned)
+//   markedEntries  u32 count and the i32 indices
+//   entryInfo      map: u32 count, per entry the i32 index, the 16 hash bytes, the u32
+//                  dependency count and the i32 dependencies
+// Data of the other byte order swaps every count, index and dependency; the hash bytes travel
+// unchanged. Every count is checked against the bytes that remain before anything is resized.
+// By name, a missing field keeps its member. Both maps are kept sorted by index: every read
+// sorts them again (AfterFieldsRead), since stored data is taken as it comes.
 //
 // The read-only queries (GetHash, GetDirectDependencies, GetAllDependencies, GetMarkedNames)
 // never insert: an index without a name reads as the empty name and one without info as an
@@ -18,8 +23,9 @@
 #include "core/containers/core_string.h"
 #include "core/containers/interned_string.h"
 #include "core/containers/sorted_map.h"
-#include "core/hash128.h"
+#include "core/hash/hash128.h"
 #include "core/memory/stl_allocator.h"
+#include "core/transfer/field_list.h"
 #include "objects/named_object.h"
 
 class DependencyManifest : public NamedObject {
@@ -37,9 +43,21 @@ public:
     using IndexList = std::vector<int32_t, StlAllocator<int32_t, LabelNewDelete>>;
     using NameList = std::vector<CoreString, StlAllocator<CoreString, LabelNewDelete>>;
 
+    // Stored as a record of EntryInfoType: the hash, then the dependencies.
     struct EntryInfo {
+        static constexpr const char* TypeName = EntryInfoType;
+        // The hash and the dependency count.
+        static constexpr uint32_t MinimumStreamSize = 16 + 4;
+
         Hash128 hash{};
         IndexList dependencies;
+
+        template <class Visitor>
+        void Fields(Visitor& visitor)
+        {
+            visitor.Value(HashFieldName, hash, FieldList::ValueForm<Hash128Value>{});
+            visitor.Int32Array(DependenciesFieldName, dependencies);
+        }
     };
 
     using EntryNames = SortedMap<int32_t, InternedString>;
@@ -74,17 +92,21 @@ public:
     IndexList markedEntries;
     EntryInfos entryInfo;
 
-    // ---- Transfer routines (objects/dependency_manifest_transfer.h) ------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    // ---- Stored fields ----------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        NamedObject::Fields(visitor);
+        visitor.Map(EntryNamesFieldName, entryNames, FieldList::PairForm<Int32Value, InternedStringValue>{});
+        visitor.Int32Array(MarkedEntriesFieldName, markedEntries);
+        visitor.Map(EntryInfoFieldName, entryInfo,
+                    FieldList::PairForm<Int32Value, FieldList::RecordElement<EntryInfo>>{});
+    }
+    void AfterFieldsRead()
+    {
+        NamedObject::AfterFieldsRead();
+        SortAfterRead();
+    }
 
 private:
     // The stored name of the index, or the empty text; never inserts.

@@ -42,7 +42,7 @@ void EnabledComponent::UpdateManagerState()
     }
 }
 
-void EnabledComponent::OnLoaded(int32_t mode)
+void EnabledComponent::OnLoaded(LoadMode mode)
 {
     Component::OnLoaded(mode);
     UpdateManagerState();

@@ -44,7 +44,7 @@ public:
     void UpdateManagerState();
     // The Component part of the load callback, then UpdateManagerState. Subclasses that
     // override it call this one.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     // When added: the flag is cleared and RemoveFromManager called; otherwise nothing. The
     // mode is not consulted. Subclasses that override it call this one.
     void Deactivate(DeactivateMode mode) override;

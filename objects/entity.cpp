@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/entity_activation.h"
 #include "objects/message_catalogue.h"
-#include "objects/object_ref_transfer.h"
 #include "objects/script_class_slots.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
@@ -118,9 +117,9 @@ void Entity::CopySettingsFrom(const Entity& source)
     activeCache = ActiveCacheUnknown;
 }
 
-void Entity::OnLoaded(int32_t mode)
+void Entity::OnLoaded(LoadMode mode)
 {
-    if (mode == 3)
+    if (mode == LoadMode::AfterRead)
         activeCache = ActiveCacheUnknown;
     RefreshComponentFlags();
     UpdateActiveListLink();
@@ -137,7 +136,7 @@ void Entity::AddComponentInternal(Component* component)
     component->entity = this;
     component->SetHandlingFlags(GetHandlingFlags());
     RefreshComponentFlags();
-    component->OnLoaded(IsActive() ? 8 : 0);
+    component->OnLoaded(IsActive() ? LoadMode::Activated : LoadMode::InPlace);
 }
 
 void Entity::AddComponentRaw(Component* component)

@@ -26,15 +26,14 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/base/list_node.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
-#include "core/containers/list_node.h"
 #include "core/transfer/field_list.h"
 #include "objects/component.h"
 #include "objects/content_object.h"
 #include "objects/message_descriptor.h"
-#include "objects/object_ref_transfer.h"
 
 class Entity;
 class LoadQueue;
@@ -46,7 +45,7 @@ class Transform;
 // reads as null, which CheckConsistency then drops.
 struct ComponentPair {
     static constexpr const char* TypeName = "ComponentPair";
-    static constexpr uint32_t MinimumStreamSize = ObjectRefTransfer::StreamSize;
+    static constexpr uint32_t MinimumStreamSize = FieldList::ReferenceStreamSize;
 
     int32_t classIndex;
     Component* component;
@@ -124,9 +123,9 @@ public:
     void SetHandlingFlags(uint32_t flags) override;
     // Layer, tag, own active flag and name (the interned text shared); the cache is unknown.
     void CopySettingsFrom(const Entity& source);
-    // Mode 3 (read from a file) forgets the cached activity; then the component flags and the
+    // AfterRead (read from a file) forgets the cached activity; then the component flags and the
     // active-list membership are refreshed, and the entity-changed hook runs.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
 
     int32_t GetLayer() const { return layer; }
     uint16_t GetTag() const { return tag; }
@@ -170,7 +169,8 @@ public:
     Component* GetComponentAtIndex(uint32_t index) const { return components[index].component; }
     const ComponentPair& GetComponentPair(uint32_t index) const { return components[index]; }
     // Appends the component, attaches it, gives it the entity's handling flags, refreshes the
-    // component flags and calls its OnLoaded with 8 when the entity is active, else 0.
+    // component flags and calls its OnLoaded with Activated when the entity is active, else
+    // InPlace.
     void AddComponentInternal(Component* component);
     // Appends the pair and attaches the component, nothing else (building entities from data).
     void AddComponentRaw(Component* component);
@@ -283,7 +283,7 @@ private:
     void ErasePair(uint32_t index);
     void ReportError(const char* text) const;
     // The activation pass: a load queue (label 1), ActivateRecursive from this entity, then
-    // OnLoaded (8) on every queued component in bucket order.
+    // OnLoaded (Activated) on every queued component in bucket order.
     void RunActivationPass(DeactivateMode mode);
     // Reports and answers true while a change runs on this entity: a request made from a
     // component callback of that change is refused before it touches the own flag.
@@ -313,7 +313,7 @@ void ComponentPair::Fields(Visitor& visitor)
 struct StoredComponentPair {
     static constexpr const char* TypeName = TransferName::PairType;
     // The class id, then the reference.
-    static constexpr uint32_t MinimumStreamSize = 4 + ObjectRefTransfer::StreamSize;
+    static constexpr uint32_t MinimumStreamSize = 4 + FieldList::ReferenceStreamSize;
 
     ComponentPair& pair;
 

@@ -1,8 +1,8 @@
 #include "objects/entity_activation.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/load_queue.h"
 #include "objects/transform/transform.h"
@@ -153,7 +153,7 @@ void Entity::RunActivationPass(DeactivateMode mode)
     LoadQueue queue;
     queue.Init(LabelTempThread);
     ActivateRecursive(this, mode, queue);
-    queue.AwakeAllOrdered(8, false);
+    queue.AwakeAllOrdered(LoadMode::Activated, false);
     queue.Release();
 }
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "core/base/list_node.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/list_node.h"
 
 class Entity;
 

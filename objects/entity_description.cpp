@@ -1,6 +1,6 @@
 #include "objects/entity_description.h"
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "objects/component.h"
 #include "objects/script_class_slots.h"
 

@@ -1,7 +1,7 @@
 // The Entity operations that walk the transform tree: collecting components below an entity,
 // finding them above it, and the hierarchy path used in reports.
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"

@@ -1,7 +1,7 @@
 // Entity::EnsureSingleTransform and ReplaceTransform: after reading, an entity has exactly one
 // transform and it stands first in its component list.
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/transform/anchored_transform.h"
 #include "objects/transform/transform.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/native_object.h"
 
 InstanceIdMap* InstanceIdMap::instance = nullptr;

@@ -14,7 +14,7 @@
 
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/integer_hash.h"
+#include "core/hash/integer_hash.h"
 #include "core/memory/memory_label.h"
 
 class NativeObject;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/manager_object.h"
 #include "objects/native_object.h"
@@ -233,20 +233,19 @@ void LoadQueue::RegisterAll()
 
 void LoadQueue::AwakeAll()
 {
-    constexpr int32_t LoadedAfterRead = 3;
     for (int32_t index = 0; index < LoadBucketCount; ++index) {
         Bucket& bucket = buckets[static_cast<size_t>(index)];
         std::sort(bucket.begin(), bucket.end(),
                   [](const LoadQueueItem& a, const LoadQueueItem& b) { return a.instanceId < b.instanceId; });
         const bool entities = static_cast<LoadBucket>(index) == LoadBucket::Entities;
         const uint32_t previousFlags = entities ? SetCallbackGuardFlags(CallbackGuardAwakingEntities) : 0;
-        CallOnLoaded(bucket.Data(), bucket.Size(), LoadedAfterRead);
+        CallOnLoaded(bucket.Data(), bucket.Size(), LoadMode::AfterRead);
         if (entities)
             SetCallbackGuardFlags(previousFlags);
     }
 }
 
-void LoadQueue::AwakeAllOrdered(int32_t mode, bool prepare)
+void LoadQueue::AwakeAllOrdered(LoadMode mode, bool prepare)
 {
     if (prepare) {
         for (LoadBucket bucket : {LoadBucket::Entities, LoadBucket::Transforms})
@@ -263,7 +262,7 @@ void LoadQueue::AwakeAllOrdered(int32_t mode, bool prepare)
     }
 }
 
-void LoadQueue::CallOnLoaded(const LoadQueueItem* items, uint32_t count, int32_t mode)
+void LoadQueue::CallOnLoaded(const LoadQueueItem* items, uint32_t count, LoadMode mode)
 {
     ForEachLiveItem(items, count, [mode](NativeObject& object) { object.OnLoaded(mode); });
 }
@@ -273,7 +272,7 @@ void LoadQueue::Prepare(const LoadQueueItem* items, uint32_t count)
     ForEachLiveItem(items, count, [](NativeObject& object) { object.PrepareClone(); });
 }
 
-void CallOnLoadedGuarded(NativeObject* object, int32_t mode)
+void CallOnLoadedGuarded(NativeObject* object, LoadMode mode)
 {
     if (object == nullptr)
         return;

@@ -20,7 +20,7 @@
 // no script slot value.
 //
 // Two calling orders: AwakeAll, the loading order of the object store's integration (every
-// bucket by increasing instance id, OnLoaded (3)), and AwakeAllOrdered, the order of objects
+// bucket by increasing instance id, OnLoaded (AfterRead)), and AwakeAllOrdered, the order of objects
 // set up at run time (only script behaviours sorted, by execution order).
 //
 // Threads and locks: a queue belongs to one thread. RegisterAll holds the global object lock
@@ -36,6 +36,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
+#include "objects/load_mode.h"
 
 class NativeObject;
 struct TypeRecord;
@@ -102,7 +103,7 @@ public:
     // the map and the object stays out of it). Items without an object are passed over.
     void RegisterAll();
     // The loading order: bucket by bucket, each sorted in place by increasing instance id,
-    // OnLoaded (3). While the entity bucket runs the callback guard flags are exactly
+    // OnLoaded (AfterRead). While the entity bucket runs the callback guard flags are exactly
     // CallbackGuardAwakingEntities; the flags held before are restored after it.
     void AwakeAll();
 
@@ -111,7 +112,7 @@ public:
     // by ByExecutionOrder, every other bucket in the order of adding), each bucket's
     // PrepareClone calls (with prepare, entities and transforms excepted) right before its
     // OnLoaded (mode) calls.
-    void AwakeAllOrdered(int32_t mode, bool prepare);
+    void AwakeAllOrdered(LoadMode mode, bool prepare);
 
     // Frees every bucket's owned storage with the bucket's label; all buckets empty.
     void Release();
@@ -120,7 +121,7 @@ public:
     // item with an id is looked up again (an earlier callback may have destroyed it) and,
     // when absent from the map, asked of the object store (positive ids only); an object
     // found gets OnLoaded (mode), or PrepareClone.
-    static void CallOnLoaded(const LoadQueueItem* items, uint32_t count, int32_t mode);
+    static void CallOnLoaded(const LoadQueueItem* items, uint32_t count, LoadMode mode);
     static void Prepare(const LoadQueueItem* items, uint32_t count);
 
     // An item with the execution order the bridge gives it, as the script bucket is sorted.
@@ -158,4 +159,4 @@ private:
 
 // One OnLoaded (mode) call on the object with the script slot cleared around it, as
 // LoadQueue::CallOnLoaded makes it. Null does nothing.
-void CallOnLoadedGuarded(NativeObject* object, int32_t mode);
+void CallOnLoadedGuarded(NativeObject* object, LoadMode mode);

@@ -2,8 +2,8 @@
 
 #include <cassert>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/message_descriptor_list.h"
 #include "objects/type_registry.h"
 

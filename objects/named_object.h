@@ -11,17 +11,20 @@
 //       Texture(MemoryLabel label, CreateMode mode); // the factory ConstructObject<Texture> calls it
 //   };
 //
-// The name is the class's only serialized field: a string field with meta flags 1. The
-// stream reads take the length-prefixed text into a temporary, align the stream to 4 and
-// assign the text; the stream write writes length and bytes and aligns; the by-name read
-// finds the field and reads, converts or skips it. Classes whose direct base adds no fields
-// reuse these transfers unchanged. The routines are templates over the transfer context, so
-// this library does not depend on the contexts; the contexts' entry points instantiate them.
+// The name is the class's only serialized field: a string field with meta flags 1, listed in
+// NamedObject::Fields. The stream reads take the length-prefixed text and align the stream to
+// 4; the stream write writes length and bytes and aligns; the by-name read finds the field
+// and reads it (absent, or stored with another type: the name stays). A read name is cut at
+// its first NUL, as SetName takes a text. Classes whose direct base adds no fields reuse the
+// list unchanged.
 //
 // The name is held as a CoreString (text under label 66) until the interned string type
 // arrives; the object's own label then takes the text.
 
+#include <cstring>
+
 #include "core/containers/core_string.h"
+#include "core/transfer/field_list.h"
 #include "objects/content_object.h"
 
 class NamedObject : public ContentObject {
@@ -39,41 +42,41 @@ public:
     // is the empty name.
     void SetName(const char* text) override;
 
-    // ---- Transfer routines of the name ------------------------------------------------
+    // ---- Stored fields ----------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String(NameFieldName, name, NameFieldMetaFlags);
+    }
+    void AfterFieldsRead() { name.resize(std::strlen(name.c_str())); }
+
+    // The list as per-context routines, for the subclasses whose own routines are still
+    // written per context (PreloadData): the translation unit instantiating them includes
+    // serialize/field_visitors/field_list_routines.h.
     template <class StreamRead>
     void TransferNameRead(StreamRead& context)
     {
-        TempString text;
-        context.TransferString(text);
-        context.Align();
-        NamedObject::SetName(text.c_str());
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *this, context);
     }
     template <class StreamRead>
     void TransferNameReadSwapped(StreamRead& context)
     {
-        TempString text;
-        context.TransferStringSwapped(text);
-        context.Align();
-        NamedObject::SetName(text.c_str());
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *this, context);
     }
     template <class StreamWrite>
     void TransferNameWrite(StreamWrite& context)
     {
-        context.TransferString(name);
-        context.Align();
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *this, context);
     }
-    // Absent: the name stays; stored with another type: converted when a conversion exists.
     template <class ByName>
     void TransferNameByName(ByName& context)
     {
-        TempString text(name.c_str());
-        context.TransferStringField(text, NameFieldName);
-        NamedObject::SetName(text.c_str());
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *this, context);
     }
     template <class FieldTree>
     void TransferNameFieldTree(FieldTree& context)
     {
-        context.TransferStringField(name, NameFieldName, NameFieldMetaFlags);
+        RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *this, context);
     }
 
 protected:

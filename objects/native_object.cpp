@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "core/log/format_string.h"
+#include "core/base/mutex.h"
+#include "core/containers/block_pool.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
-#include "core/threads/block_pool.h"
-#include "core/threads/mutex.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_store_slots.h"
@@ -234,7 +234,7 @@ void NativeObject::Destroy(NativeObject* object)
     if (object->IsPersistent()) {
         const ObjectStoreSlots& store = GetObjectStoreSlots();
         if (store.ForgetInstanceId != nullptr)
-            store.ForgetInstanceId(object->instanceId, 1);
+            store.ForgetInstanceId(object->instanceId, ForgetMode::DropFromFile);
     }
     ObjectLockScope lock;
     DestroyInsideLock(object);
@@ -260,7 +260,7 @@ void DestroyObjectById(int32_t instanceId)
 {
     const ObjectStoreSlots& store = GetObjectStoreSlots();
     if (store.ForgetInstanceId != nullptr)
-        store.ForgetInstanceId(instanceId, 0);
+        store.ForgetInstanceId(instanceId, ForgetMode::KeepInFile);
     ObjectLockScope lock;
     const InstanceIdMap* map = InstanceIdMap::Get();
     if (map == nullptr)
@@ -297,7 +297,7 @@ void NativeObject::ResetAndAwake(NativeObject* object)
 {
     object->Reset();
     object->AfterReset();
-    object->OnLoaded(0);
+    object->OnLoaded(LoadMode::InPlace);
 }
 
 // ---- Listeners ---------------------------------------------------------------------------------

@@ -36,8 +36,9 @@
 #include <cstdint>
 
 #include "core/memory/memory_label.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
 #include "objects/create_mode.h"
+#include "objects/load_mode.h"
 #include "objects/type_record.h"
 #include "objects/type_registry.h"
 
@@ -123,7 +124,7 @@ public:
     void SetPersistent(bool persistent);
 
     // ---- Destruction (all accept null) --------------------------------------------------
-    // Tells the object store to forget a persistent object's id (mode 1), then under the
+    // Tells the object store to forget a persistent object's id (DropFromFile), then under the
     // lock unregisters, destructs and frees the object.
     static void Destroy(NativeObject* object);
     // As Destroy without telling the store.
@@ -136,7 +137,7 @@ public:
     // deletion thread's half, for objects unregistered earlier).
     static void DestructAndFree(NativeObject* object);
 
-    // Reset, AfterReset and OnLoaded (0): a freshly produced object that is not a component.
+    // Reset, AfterReset and OnLoaded (InPlace): a freshly produced object that is not a component.
     static void ResetAndAwake(NativeObject* object);
 
     // ---- Listeners (main thread) -----------------------------------------------------------
@@ -165,9 +166,10 @@ public:
     // ---- Virtual operations ---------------------------------------------------------------
     // Called once by Unregister after the id left the map and before it is cleared.
     virtual void WillDestroy() {}
-    // After reading (3), creation by code (4), Reset on a fresh object (0), and when a
-    // component joins an entity (8 when the entity is active, else 0).
-    virtual void OnLoaded(int32_t mode) { (void)mode; }
+    // After reading (AfterRead), creation by code (MadeByCode), Reset on a fresh object
+    // (InPlace), and when a component joins an entity (Activated when the entity is active,
+    // else InPlace).
+    virtual void OnLoaded(LoadMode mode) { (void)mode; }
     // Right after the object store read the object's data, possibly on a loading thread.
     virtual void AfterRead() {}
     // After clone code (or a copy of serialized data) wrote the object, before OnLoaded.
@@ -262,7 +264,7 @@ int32_t NextRuntimeInstanceId();
 // can load the id (false without a store).
 bool IsObjectAvailable(int32_t instanceId);
 
-// Tells the store to forget the id (mode 0), then destroys the object that the map holds
+// Tells the store to forget the id (KeepInFile), then destroys the object that the map holds
 // for it, like DestroyWithoutStore.
 void DestroyObjectById(int32_t instanceId);
 

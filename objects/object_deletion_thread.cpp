@@ -15,7 +15,7 @@ constexpr uint32_t CountSize = 4;
 
 struct DeletionThreadState {
     Thread thread;
-    BlockingStreamRing ring{0, ObjectDeletionThread::RingCapacity};
+    BlockingStreamRing ring{BlockingStreamRingMode::TwoThreads, ObjectDeletionThread::RingCapacity};
 };
 
 // The ring keeps each side's fields on a cache line of its own, so the block takes the

@@ -3,7 +3,7 @@
 // thread has already unregistered, so that destroying a large hierarchy or unloading
 // thousands of objects does not stall the frame on destructors and frees.
 //
-// What it owns: one Thread (priority 1, named for debuggers) and a mode-0 BlockingStreamRing
+// What it owns: one Thread (priority 1, named for debuggers) and a two-thread BlockingStreamRing
 // of 512 KB, in one block under label 44. The ring holds batches: a 32-bit count (1 to 256;
 // 0 is the stop marker) followed by count pointer-sized slots, each an object or null
 // (skipped). A full 256-slot batch takes 2052 bytes, so the ring holds about 255 of them

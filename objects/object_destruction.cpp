@@ -1,8 +1,8 @@
 #include "objects/object_destruction.h"
 
 #include "core/containers/dynamic_array.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/component.h"
 #include "objects/component_adding.h"
 #include "objects/component_requirements.h"
@@ -92,7 +92,7 @@ void AppendToBatch(DeletionBatch& batch, NativeObject& object)
     if (object.IsPersistent()) {
         const auto forget = GetObjectStoreSlots().ForgetInstanceId;
         if (forget != nullptr)
-            forget(object.GetInstanceId(), 1);
+            forget(object.GetInstanceId(), ForgetMode::DropFromFile);
     }
     if (batch.IsFull()) {
         ObjectDeletionThread::SubmitBatch(batch);

@@ -23,7 +23,7 @@ class NativeObject;
 bool CanRemoveComponent(const Component* component, int32_t replacementClassId, CoreString* error);
 // The checked destruction of any object; null does nothing. Force skips the removal check.
 void DestroyObjectChecked(NativeObject* object, bool force);
-// Deactivates the entity (mode 2), marks its subtree as being destroyed, detaches it from its
-// parent, and hands every entity of the subtree and its components to the deletion thread,
-// children first. Persistent objects make the object store forget their ids (mode 1).
+// Deactivates the entity (EntityDestroyed), marks its subtree as being destroyed, detaches it
+// from its parent, and hands every entity of the subtree and its components to the deletion
+// thread, children first. Persistent objects make the object store forget their ids (DropFromFile).
 void DestroyEntityHierarchy(Entity* entity);

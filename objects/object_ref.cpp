@@ -7,7 +7,7 @@ NativeObject* ObjectRef::LoadFromObjectStore(int32_t instanceId)
     if (instanceId <= 0)
         return nullptr;
     const ObjectStoreSlots& store = GetObjectStoreSlots();
-    return store.LoadByInstanceId != nullptr ? store.LoadByInstanceId(instanceId, -1) : nullptr;
+    return store.LoadByInstanceId != nullptr ? store.LoadByInstanceId(instanceId, StoreLoadMode::Default) : nullptr;
 }
 
 NativeObject* ObjectRef::ResolveForRead(int32_t instanceId, int32_t deferred)

@@ -29,13 +29,23 @@ struct StoredObjectLocation {
     int64_t localId;
 };
 
+// The mode of ObjectStoreSlots::LoadByInstanceId: the object model passes Default alone.
+enum class StoreLoadMode : int32_t {
+    Default = -1,
+};
+
+// The mode of ObjectStoreSlots::ForgetInstanceId.
+enum class ForgetMode : int32_t {
+    KeepInFile = 0,    // only the id's (file, local id) mapping goes
+    DropFromFile = 1,  // the open file is also told that the object is gone (it is destroyed)
+};
+
 struct ObjectStoreSlots {
-    // Loads the object of a positive id from its file (mode -1); ids of 0 or less are never
-    // passed.
-    NativeObject* (*LoadByInstanceId)(int32_t instanceId, int32_t mode) = nullptr;
-    // Drops the id's (file, local id) mapping; mode 1 also tells the open file the object is
-    // gone. Clears the persistent bit of an object in memory.
-    void (*ForgetInstanceId)(int32_t instanceId, int32_t mode) = nullptr;
+    // Loads the object of a positive id from its file; ids of 0 or less are never passed.
+    NativeObject* (*LoadByInstanceId)(int32_t instanceId, StoreLoadMode mode) = nullptr;
+    // Drops the id's (file, local id) mapping, and with DropFromFile tells the open file that
+    // the object is gone. Clears the persistent bit of an object in memory.
+    void (*ForgetInstanceId)(int32_t instanceId, ForgetMode mode) = nullptr;
     // Whether the id maps to an object of an available file.
     bool (*CanLoad)(int32_t instanceId) = nullptr;
     // The object for the id, made from the file's object table without reading it when it is

@@ -1,8 +1,8 @@
 #include "objects/property_binding_table.h"
 
-#include "core/crc32.h"
-#include "core/log/format_string.h"
+#include "core/hash/crc32.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 
 bool PropertyBindingTable::Register(const char* name, int32_t valueType, Getter getter, Setter setter)
 {

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "core/animation_binding_registry.h"
 #include "core/memory/memory_label.h"
+#include "core/services/animation_binding_registry.h"
 
 class alignas(16) PropertyBindingTable final : public PropertyBinding {
 public:

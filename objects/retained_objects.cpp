@@ -1,9 +1,9 @@
 #include "objects/retained_objects.h"
 
 #include "core/containers/dense_hash_map.h"
-#include "core/containers/integer_hash.h"
 #include "core/containers/lazy_global.h"
-#include "core/global_callbacks.h"
+#include "core/hash/integer_hash.h"
+#include "core/startup/global_callbacks.h"
 #include "objects/unreferenced_object_collector.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // list and Transform::GetScene answers null. Tests fill them with a fake scene manager.
 // Main thread only.
 
-#include "core/containers/list_node.h"
+#include "core/base/list_node.h"
 
 class Scene;
 class Transform;

@@ -1,8 +1,8 @@
 #pragma once
 // The script bridge services that the object model calls upward, beside the handle slots
-// the core already declares (ScriptBridgeSlots in core/service_slots.h: NewPinnedHandle,
-// FreeHandle). The scripting library fills the record at start-up; tests fill it with fakes.
-// Without a script runtime no object has a wrapper.
+// the core already declares (ScriptBridgeSlots in core/services/service_slots.h:
+// NewPinnedHandle, FreeHandle). The scripting library fills the record at start-up; tests
+// fill it with fakes. Without a script runtime no object has a wrapper.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "objects/global_manager_table.h"
 
@@ -99,6 +100,7 @@ void TagLayerManager::ResetToDefaults()
     sortingLayers.emplace_back(OwnedName(DefaultSortingLayerName, std::strlen(DefaultSortingLayerName)), 0u,
                                uint8_t{0});
     defaultSortingLayerIndex = 0;
+    stored = StoredNames{};
 
     for (const BuiltInName& tag : BuiltInTags)
         RegisterTag(tag.index, tag.text, static_cast<uint32_t>(std::strlen(tag.text)));
@@ -144,13 +146,13 @@ void TagLayerManager::RegisterLayer(uint32_t layer, const char* text, uint32_t l
                  ReportMode::Log, GetInstanceId());
 }
 
-void TagLayerManager::RegisterStoredTag(uint32_t position, const TempString& text)
+void TagLayerManager::RegisterStoredTag(uint32_t position, const CoreString& text)
 {
     if (position < StoredTagCapacity)
         RegisterTag(FirstStoredTag + static_cast<int32_t>(position), text.data(), static_cast<uint32_t>(text.size()));
 }
 
-void TagLayerManager::RegisterStoredLayer(uint32_t position, const TempString& text)
+void TagLayerManager::RegisterStoredLayer(uint32_t position, const CoreString& text)
 {
     if (position >= FirstProjectLayer && position < LayerCount)
         RegisterLayer(position, text.data(), static_cast<uint32_t>(text.size()));
@@ -172,6 +174,49 @@ void TagLayerManager::FinishReading()
 {
     EnsureDefaultSortingLayer();
     defaultSortingLayerIndex = FindSortingLayer(0u);
+}
+
+// ---- Stored form ------------------------------------------------------------------------------
+
+void TagLayerManager::AfterFieldsRead()
+{
+    // Every stored tag was read to keep the data in step; only the first ones register.
+    for (uint32_t position = 0; position < stored.tags.size(); ++position)
+        RegisterStoredTag(position, stored.tags[position]);
+    ReportTagsBeyondCapacity(stored.tags.size());
+    for (uint32_t position = 0; position < stored.layers.size(); ++position)
+        RegisterStoredLayer(position, stored.layers[position]);
+    for (const auto& [layer, text] : stored.separateLayers)
+        RegisterLayer(layer, text.data(), static_cast<uint32_t>(text.size()));
+
+    // The stored list replaces the defaults; an empty one leaves only the default layer.
+    SortingLayerList layers;
+    layers.reserve(stored.sortingLayers.size());
+    LabelledString name(NameLabel);
+    for (const StoredSortingLayer& layer : stored.sortingLayers) {
+        name.Assign(layer.name.data(), static_cast<uint32_t>(layer.name.size()));
+        layers.emplace_back(name, layer.uniqueId, uint8_t{0});
+    }
+    sortingLayers = std::move(layers);
+    stored = StoredNames{};
+    FinishReading();
+}
+
+void TagLayerManager::StoreNames(bool dropEmptyTags)
+{
+    stored = StoredNames{};
+    const auto first = tagNamesById->lower_bound(FirstStoredTag);
+    const auto end = tagNamesById->upper_bound(LastStoredTag);
+    for (auto entry = first; entry != end; ++entry) {
+        if (!dropEmptyTags || entry->second.Length() != 0)
+            stored.tags.emplace_back(entry->second.Data(), entry->second.Length());
+    }
+    stored.layers.reserve(LayerCount);
+    for (const LabelledString& layerName : layerNames)
+        stored.layers.emplace_back(layerName.Data(), layerName.Length());
+    stored.sortingLayers.reserve(sortingLayers.size());
+    for (const SortingLayerRecord& layer : sortingLayers)
+        stored.sortingLayers.push_back(StoredSortingLayer{CoreString(layer.name.Data(), layer.name.Length()), layer.uniqueId});
 }
 
 // ---- Lookups ----------------------------------------------------------------------------------

@@ -18,31 +18,17 @@
 // Life: made by its factory when the global managers file is read, read once, then only
 // queried. Main thread only; no locks.
 //
-// Serialized form, class version 2: the project's tags (an array of strings), the 32 layer
-// names (an array of strings) and the sorting layers (an array of {name, unique id}). The
-// transfer routines below are templates over the transfer context, as NamedObject's are;
-// the contexts' entry points instantiate them. What each context must offer, beyond the
-// members core/containers/value_transfers.h lists for it:
-//
-// Stream read, native and byte-swapped
-//   Read32 / ReadSwapped32 (uint32_t&), BytesRemaining (), FailRead (), Label ()
-//   TransferString (TempString&)          a u32 byte count and the bytes
-//   TransferStringSwapped (TempString&)   the same with the count swapped
-//   Align ()                              to the next multiple of 4 of the stream
-// Stream write
-//   Write32 (uint32_t), TransferString (const CoreString&), Align ()
-//   Flags () -> uint32_t                  the run's transfer flags (bit 0: file data)
-// Read by name
-//   FindField, EndField, BeginArray, EndArray, ReadU32, BytesRemaining, FailRead
-//   TransferStringField (TempString&, name)  finds, reads or skips one string field; an
-//                                            absent one leaves the text unchanged
-//   VersionEquals (int32_t) -> bool       the open node's stored version equals the value
-// Field-tree builder
-//   BeginField, SetByteSize, EndField, BeginArray, EndFieldVariableSize
-//   TransferStringField (CoreString&, name, metaFlags)  a string node, aligned after it
-//   SetVersion (int32_t)                  the open node's version
-//   Align ()
-// The reference-remap context visits nothing: the manager holds no object references.
+// Serialized form, class version 2 (TagLayerManager::Fields): the project's tags (an array of
+// strings), the layer names by position (an array of strings, 32 when written) and the
+// sorting layers (an array of {name, unique id}). The list runs over the stored form, which
+// differs from the lookup state: every read starts from the defaults (BeforeRead), reads
+// the three arrays into `stored` and then registers what it read (AfterFieldsRead: tags
+// beyond the capacity and layers outside 8 to 31 are dropped, the default sorting layer is
+// ensured); the write takes the stored form from the lookup state first (BeforeWrite: only
+// the stored tags' indices travel, and on file data, flag bit 0, empty tag names are left
+// out, so the tags read back are numbered from FirstStoredTag without gaps). Class version
+// 1, read by name only, stored the project's layers as separate string fields
+// (UpgradeByName). The reference remap visits nothing: the manager holds no references.
 //
 // Stored counts are checked against the bytes that remain before anything is allocated or
 // registered; a count that cannot fit is reported (mode 1) and fails the read, and the
@@ -58,8 +44,9 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/core_string.h"
 #include "core/containers/labelled_string.h"
-#include "core/containers/value_transfers.h"
 #include "core/memory/stl_allocator.h"
+#include "core/text/format_string.h"
+#include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 
 // One sorting layer: a named draw-order group.
@@ -122,9 +109,13 @@ public:
     static constexpr const char* SortingLayerIdField = "uniqueId";
     // Class version 1 stored the project's layers as separate string fields named by this
     // pattern from the layer index (the engine's layers 0 to 7 are never read).
+    static constexpr int32_t SeparateLayerFieldsVersion = 1;
     static constexpr const char* VersionOneLayerFieldPattern = "projectLayer%u";
-    // Stored bytes of the smallest string (its count) and sorting layer (count and id).
-    static constexpr uint32_t MinimumStoredStringSize = 4;
+    // How the reports name the stored arrays.
+    static constexpr const char* StoredTagsWhat = "the stored tags";
+    static constexpr const char* StoredLayersWhat = "the stored layers";
+    static constexpr const char* StoredSortingLayersWhat = "the stored sorting layers";
+    // Stored bytes of the smallest sorting layer (its name's count and its id).
     static constexpr uint32_t MinimumStoredSortingLayerSize = 8;
     // Writing-context flag bit 0 (the write produces file data): empty tag names are left out.
     static constexpr uint32_t TransferFlagFileData = 1u;
@@ -184,23 +175,65 @@ public:
     // Leaves every global manager slot that holds the manager.
     void WillDestroy() override;
 
-    // ---- Transfer routines --------------------------------------------------------------
-    template <class Reader>
-    void TransferFieldsRead(Reader& reader)
+    // ---- Stored fields ----------------------------------------------------------------------
+    // One stored sorting layer.
+    struct StoredSortingLayer {
+        static constexpr const char* TypeName = SortingLayerRecordType;
+        static constexpr uint32_t MinimumStreamSize = MinimumStoredSortingLayerSize;
+
+        CoreString name;
+        uint32_t uniqueId = 0;
+
+        template <class Visitor>
+        void Fields(Visitor& visitor)
+        {
+            visitor.String(SortingLayerNameField, name);
+            visitor.UInt32(SortingLayerIdField, uniqueId);
+            visitor.Align();
+        }
+    };
+    // The stored form: filled by a read's fields or a write's BeforeWrite, emptied when a
+    // read has registered it; a write leaves it until the next read or reset.
+    struct StoredNames {
+        CoreStringVector tags;
+        CoreStringVector layers;
+        std::vector<StoredSortingLayer, StlAllocator<StoredSortingLayer, MapLabel>> sortingLayers;
+        // Read by name from class version 1: {layer, name} of each separate field found.
+        std::vector<std::pair<uint32_t, CoreString>, StlAllocator<std::pair<uint32_t, CoreString>, MapLabel>>
+            separateLayers;
+    };
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
     {
-        ReadFromStream<false>(reader);
+        visitor.Version(ClassVersion);
+        visitor.StringSequence(TagsField, stored.tags, StoredTagsWhat);
+        if (!visitor.StoredVersionEquals(SeparateLayerFieldsVersion))
+            visitor.StringSequence(LayersField, stored.layers, StoredLayersWhat);
+        visitor.Sequence(SortingLayersField, stored.sortingLayers, 0, StoredSortingLayersWhat);
     }
-    template <class Reader>
-    void TransferFieldsReadSwapped(Reader& reader)
+    // Only a separate layer field that is there registers its layer; an absent one leaves it
+    // unnamed.
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
     {
-        ReadFromStream<true>(reader);
+        if (!visitor.StoredVersionEquals(SeparateLayerFieldsVersion))
+            return;
+        for (uint32_t layer = FirstProjectLayer; layer < LayerCount; ++layer) {
+            char fieldName[32];
+            FormatToBuffer(fieldName, sizeof(fieldName), VersionOneLayerFieldPattern, layer);
+            CoreString text;
+            if (visitor.String(fieldName, text))
+                stored.separateLayers.emplace_back(layer, std::move(text));
+        }
     }
-    template <class Writer>
-    void TransferFieldsWrite(Writer& writer);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
-    template <class Builder>
-    void TransferFieldsFieldTree(Builder& builder);
+    void BeforeRead() { ResetToDefaults(); }
+    void AfterFieldsRead();
+    template <class Query>
+    void BeforeWrite(Query& visitor)
+    {
+        StoreNames(visitor.HasOption(TransferFlagFileData));
+    }
 
 protected:
     ~TagLayerManager() override;
@@ -220,30 +253,13 @@ private:
 
     // The i-th stored tag / layer name as reading registers it (tags beyond the capacity and
     // layers outside 8 to 31 are dropped); the one report of the dropped tags.
-    void RegisterStoredTag(uint32_t position, const TempString& text);
-    void RegisterStoredLayer(uint32_t position, const TempString& text);
+    void RegisterStoredTag(uint32_t position, const CoreString& text);
+    void RegisterStoredLayer(uint32_t position, const CoreString& text);
     void ReportTagsBeyondCapacity(uint64_t storedCount);
     // The last step of every read: the default sorting layer and its index.
     void FinishReading();
-
-    template <bool Swapped, class Reader>
-    void ReadFromStream(Reader& reader);
-    template <bool Swapped, class Reader>
-    static uint32_t ReadWord(Reader& reader);
-    template <bool Swapped, class Reader>
-    static void ReadText(Reader& reader, TempString& text);
-    template <class Writer>
-    static void WriteText(Writer& writer, const LabelledString& text);
-    // Opens a stored string array by name and hands its first readLimit elements to visit
-    // (position, text); answers the stored count through storedCount (0 when absent). False
-    // when the count cannot fit (reported, read failed).
-    template <class ByName, class Visit>
-    static bool ReadStringArrayByName(ByName& context, const char* fieldName, uint32_t readLimit,
-                                      uint64_t& storedCount, Visit visit);
-    template <class ByName>
-    bool ReadSortingLayersByName(ByName& context);
-    template <class Builder>
-    static void StringArrayFieldTree(Builder& builder, const char* fieldName, const void* address);
+    // The stored form of the lookup state, as a write takes it; dropEmptyTags on file data.
+    void StoreNames(bool dropEmptyTags);
 
     TagIdsByName* tagIdsByName;
     TagNamesById* tagNamesById;
@@ -251,266 +267,5 @@ private:
     std::array<LabelledString, LayerCount> layerNames;
     SortingLayerList sortingLayers;
     int32_t defaultSortingLayerIndex = 0;
+    StoredNames stored;
 };
-
-// ---- Stream read ----------------------------------------------------------------------------
-
-template <bool Swapped, class Reader>
-uint32_t TagLayerManager::ReadWord(Reader& reader)
-{
-    uint32_t word = 0;
-    if constexpr (Swapped)
-        reader.ReadSwapped32(word);
-    else
-        reader.Read32(word);
-    return word;
-}
-
-template <bool Swapped, class Reader>
-void TagLayerManager::ReadText(Reader& reader, TempString& text)
-{
-    if constexpr (Swapped)
-        reader.TransferStringSwapped(text);
-    else
-        reader.TransferString(text);
-    reader.Align();
-}
-
-template <bool Swapped, class Reader>
-void TagLayerManager::ReadFromStream(Reader& reader)
-{
-    using ValueTransferDetail::StoredSignedCountFits;
-    ResetToDefaults();
-    TempString text;
-
-    // Every stored tag is read to keep the stream in step; only the first ones register.
-    const uint32_t tagCount = ReadWord<Swapped>(reader);
-    if (!StoredSignedCountFits(reader, tagCount, MinimumStoredStringSize, "the stored tags")) {
-        FinishReading();
-        return;
-    }
-    for (uint32_t position = 0; position < tagCount; ++position) {
-        ReadText<Swapped>(reader, text);
-        RegisterStoredTag(position, text);
-    }
-    ReportTagsBeyondCapacity(tagCount);
-
-    const uint32_t layerCount = ReadWord<Swapped>(reader);
-    if (!StoredSignedCountFits(reader, layerCount, MinimumStoredStringSize, "the stored layers")) {
-        FinishReading();
-        return;
-    }
-    for (uint32_t position = 0; position < layerCount; ++position) {
-        ReadText<Swapped>(reader, text);
-        RegisterStoredLayer(position, text);
-    }
-
-    const uint32_t sortingLayerCount = ReadWord<Swapped>(reader);
-    if (!StoredSignedCountFits(reader, sortingLayerCount, MinimumStoredSortingLayerSize, "the stored sorting layers")) {
-        FinishReading();
-        return;
-    }
-    SortingLayerList layers;
-    layers.reserve(sortingLayerCount);
-    LabelledString name(NameLabel);
-    for (uint32_t position = 0; position < sortingLayerCount; ++position) {
-        ReadText<Swapped>(reader, text);
-        const uint32_t uniqueId = ReadWord<Swapped>(reader);
-        reader.Align();
-        name.Assign(text.data(), static_cast<uint32_t>(text.size()));
-        layers.emplace_back(name, uniqueId, uint8_t{0});
-    }
-    sortingLayers = std::move(layers);
-    FinishReading();
-}
-
-// ---- Stream write ---------------------------------------------------------------------------
-
-template <class Writer>
-void TagLayerManager::WriteText(Writer& writer, const LabelledString& text)
-{
-    CoreString stored(text.Data(), text.Length());
-    writer.TransferString(stored);
-    writer.Align();
-}
-
-template <class Writer>
-void TagLayerManager::TransferFieldsWrite(Writer& writer)
-{
-    // Only the stored tags' indices travel; on file data empty names are left out, so the
-    // tags read back are numbered from FirstStoredTag without gaps.
-    const bool dropEmpty = (writer.Flags() & TransferFlagFileData) != 0;
-    const auto first = tagNamesById->lower_bound(FirstStoredTag);
-    const auto end = tagNamesById->upper_bound(LastStoredTag);
-    uint32_t tagCount = 0;
-    for (auto entry = first; entry != end; ++entry)
-        tagCount += !dropEmpty || entry->second.Length() != 0 ? 1 : 0;
-    writer.Write32(tagCount);
-    for (auto entry = first; entry != end; ++entry) {
-        if (!dropEmpty || entry->second.Length() != 0)
-            WriteText(writer, entry->second);
-    }
-
-    writer.Write32(LayerCount);
-    for (const LabelledString& name : layerNames)
-        WriteText(writer, name);
-
-    writer.Write32(static_cast<uint32_t>(sortingLayers.size()));
-    for (const SortingLayerRecord& layer : sortingLayers) {
-        WriteText(writer, layer.name);
-        writer.Write32(layer.uniqueId);
-        writer.Align();
-    }
-}
-
-// ---- Read by name -----------------------------------------------------------------------------
-
-template <class ByName, class Visit>
-bool TagLayerManager::ReadStringArrayByName(ByName& context, const char* fieldName, uint32_t readLimit,
-                                            uint64_t& storedCount, Visit visit)
-{
-    storedCount = 0;
-    typename ByName::ConversionFunction conversion = nullptr;
-    const int32_t found = context.FindField(fieldName, TransferName::SequenceType, &conversion, false);
-    if (found == 0)
-        return true;  // absent: the defaults stay
-    bool fits = true;
-    int32_t count = 0;
-    // Stored with another type: no conversion makes strings of it; the defaults stay.
-    if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-        fits = ValueTransferDetail::StoredSignedCountFits(context, count, MinimumStoredStringSize, fieldName);
-        if (fits) {
-            storedCount = static_cast<uint32_t>(count);
-            const uint32_t readCount = storedCount < readLimit ? static_cast<uint32_t>(storedCount) : readLimit;
-            TempString text;
-            for (uint32_t position = 0; position < readCount; ++position) {
-                text.clear();
-                context.TransferStringField(text, TransferName::ElementField);
-                visit(position, text);
-            }
-        }
-        context.EndArray();
-    }
-    context.EndField();
-    return fits;
-}
-
-template <class ByName>
-bool TagLayerManager::ReadSortingLayersByName(ByName& context)
-{
-    typename ByName::ConversionFunction conversion = nullptr;
-    const int32_t found = context.FindField(SortingLayersField, TransferName::SequenceType, &conversion, false);
-    if (found == 0)
-        return true;
-    bool fits = true;
-    int32_t count = 0;
-    if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-        fits = ValueTransferDetail::StoredSignedCountFits(context, count, MinimumStoredSortingLayerSize,
-                                                            SortingLayersField);
-        if (fits) {
-            SortingLayerList layers;
-            layers.reserve(static_cast<uint32_t>(count));
-            TempString text;
-            LabelledString name(NameLabel);
-            for (int32_t position = 0; position < count; ++position) {
-                // An element or member the stored tree lacks reads as the empty name / id 0.
-                text.clear();
-                uint32_t uniqueId = 0;
-                if (context.FindField(TransferName::ElementField, SortingLayerRecordType, nullptr, true) != 0) {
-                    context.TransferStringField(text, SortingLayerNameField);
-                    typename ByName::ConversionFunction idConversion = nullptr;
-                    const int32_t idFound =
-                        context.FindField(SortingLayerIdField, CommonString::UInt32, &idConversion, false);
-                    if (idFound > 0)
-                        context.ReadU32(uniqueId);
-                    else if (idFound < 0 && idConversion != nullptr)
-                        idConversion(&uniqueId, context);
-                    if (idFound != 0)
-                        context.EndField();
-                    context.EndField();
-                }
-                name.Assign(text.data(), static_cast<uint32_t>(text.size()));
-                layers.emplace_back(name, uniqueId, uint8_t{0});
-            }
-            sortingLayers = std::move(layers);
-        }
-        context.EndArray();
-    }
-    context.EndField();
-    return fits;
-}
-
-template <class ByName>
-void TagLayerManager::TransferFieldsByName(ByName& context)
-{
-    ResetToDefaults();
-    // The root node's stored version: 1 kept the project's layers as separate fields.
-    const bool layersAsFields = context.VersionEquals(1);
-
-    uint64_t storedTags = 0;
-    bool fits = ReadStringArrayByName(context, TagsField, StoredTagCapacity, storedTags,
-                                      [this](uint32_t position, const TempString& text) {
-                                          RegisterStoredTag(position, text);
-                                      });
-    ReportTagsBeyondCapacity(storedTags);
-
-    if (fits && layersAsFields) {
-        TempString text;
-        for (uint32_t layer = FirstProjectLayer; layer < LayerCount; ++layer) {
-            char fieldName[32];
-            FormatToBuffer(fieldName, sizeof(fieldName), VersionOneLayerFieldPattern, layer);
-            // Only a field that is there registers its layer; an absent one leaves it unnamed.
-            if (context.FindField(fieldName, CommonString::String, nullptr, true) == 0)
-                continue;
-            context.EndField();
-            text.clear();
-            context.TransferStringField(text, fieldName);
-            RegisterLayer(layer, text.data(), static_cast<uint32_t>(text.size()));
-        }
-    } else if (fits) {
-        uint64_t storedLayers = 0;
-        fits = ReadStringArrayByName(context, LayersField, LayerCount, storedLayers,
-                                     [this](uint32_t position, const TempString& text) {
-                                         RegisterStoredLayer(position, text);
-                                     });
-    }
-
-    if (fits)
-        ReadSortingLayersByName(context);
-    FinishReading();
-}
-
-// ---- Field tree ---------------------------------------------------------------------------
-
-template <class Builder>
-void TagLayerManager::StringArrayFieldTree(Builder& builder, const char* fieldName, const void* address)
-{
-    builder.BeginField(fieldName, TransferName::SequenceType, address, 0);
-    builder.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, address, 0);
-    CoreString element;
-    builder.TransferStringField(element, TransferName::ElementField, 0);
-    builder.EndFieldVariableSize();
-    builder.EndField();
-}
-
-template <class Builder>
-void TagLayerManager::TransferFieldsFieldTree(Builder& builder)
-{
-    builder.SetVersion(ClassVersion);
-    StringArrayFieldTree(builder, TagsField, tagNamesById);
-    StringArrayFieldTree(builder, LayersField, &layerNames);
-
-    builder.BeginField(SortingLayersField, TransferName::SequenceType, &sortingLayers, 0);
-    builder.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &sortingLayers, 0);
-    CoreString name;
-    uint32_t uniqueId = 0;
-    builder.BeginField(TransferName::ElementField, SortingLayerRecordType, nullptr, 0);
-    builder.TransferStringField(name, SortingLayerNameField, 0);
-    builder.BeginField(SortingLayerIdField, CommonString::UInt32, &uniqueId, 0);
-    builder.SetByteSize(4);
-    builder.EndField();
-    builder.Align();
-    builder.EndField();
-    builder.EndFieldVariableSize();
-    builder.EndField();
-}

@@ -1,8 +1,8 @@
 #include "objects/tag_layer_manager_script.h"
 
 #include "core/containers/core_string.h"
-#include "core/log/format_string.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
+#include "core/text/format_string.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/tag_layer_manager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The script-facing tag lookup. It reads script strings through ScriptBridgeSlots
-// (core/service_slots.h) and raises through ScriptBridgeObjectSlots; without a script
+// (core/services/service_slots.h) and raises through ScriptBridgeObjectSlots; without a script
 // runtime there are no script strings, and with the slots empty nothing is raised.
 
 #include <cstdint>

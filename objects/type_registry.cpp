@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "core/text/string_utilities.h"
 #include "objects/type_registry_internal.h"
 
 namespace {
@@ -354,11 +354,11 @@ const TypeRecord* TypeRegistry::FindByPersistentID(int32_t persistentId)
     return found != registry->byId.end() ? found->second : nullptr;
 }
 
-const TypeRecord* TypeRegistry::FindByName(const char* name, int32_t mode)
+const TypeRecord* TypeRegistry::FindByName(const char* name, ClassNameMatch mode)
 {
     if (registry == nullptr || name == nullptr)
         return nullptr;
-    if (mode == 1) {
+    if (mode == ClassNameMatch::IgnoreCase) {
         for (auto& entry : registry->byName) {
             if (StringCompareNoCase(entry.first, name) == 0)
                 return entry.second;
@@ -377,7 +377,7 @@ const char* TypeRegistry::GetClassNameById(int32_t persistentId)
 
 int32_t TypeRegistry::GetIdByName(const char* name)
 {
-    const TypeRecord* record = FindByName(name, 0);
+    const TypeRecord* record = FindByName(name, ClassNameMatch::Exact);
     return record != nullptr ? record->persistentId : -1;
 }
 
@@ -457,6 +457,14 @@ const TypeRecord* TypeRegistry::GetPlaceholder(int32_t persistentId)
     if (!inserted.second)
         DeleteLabelled(fresh, LabelTypeRecords);
     return inserted.first->second;
+}
+
+const TypeRecord* TypeRegistry::RecordOfStoredClassId(int32_t classId)
+{
+    if (classId == -1)
+        return nullptr;
+    const TypeRecord* type = FindByPersistentID(classId);
+    return type != nullptr ? type : GetPlaceholder(classId);
 }
 
 void TypeRegistry::SetClassFlag3(int32_t persistentId)

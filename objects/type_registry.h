@@ -34,6 +34,12 @@ struct ClassRange {
     int32_t descendantCount;
 };
 
+// The mode of TypeRegistry::FindByName.
+enum class ClassNameMatch : int32_t {
+    Exact = 0,
+    IgnoreCase = 1,  // ASCII letter case
+};
+
 class TypeRegistry {
 public:
     // Class indices fit 11 bits; 2047 marks an object whose class index is not set.
@@ -58,9 +64,9 @@ public:
 
     // ---- Lookups (unknown ids and names answer null, "" or -1, unreported) ------------
     static const TypeRecord* FindByPersistentID(int32_t persistentId);
-    // Mode 1 walks every entry comparing without regard to ASCII case (first match in
+    // IgnoreCase walks every entry comparing without regard to ASCII case (first match in
     // bucket order); any other mode is an exact hashed lookup.
-    static const TypeRecord* FindByName(const char* name, int32_t mode = 0);
+    static const TypeRecord* FindByName(const char* name, ClassNameMatch mode = ClassNameMatch::Exact);
     static const char* GetClassNameById(int32_t persistentId);
     static int32_t GetIdByName(const char* name);
 
@@ -88,6 +94,9 @@ public:
     // The placeholder record for an id no class registered: one per id, made on first
     // request, size -1, no base, no factory, no class index. Any thread.
     static const TypeRecord* GetPlaceholder(int32_t persistentId);
+    // The record a stored class id names: none for -1, the placeholder for an id no class
+    // registered (so that what the id stands for is kept).
+    static const TypeRecord* RecordOfStoredClassId(int32_t classId);
     static constexpr const char* PlaceholderClassName = "MissingClass";
 
     static void SetClassFlag3(int32_t persistentId);

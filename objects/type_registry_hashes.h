@@ -2,7 +2,7 @@
 // The hashers and key comparison of the type registry's maps: FNV-1a (basis 0x811C9DC5,
 // prime 16777619, the byte exclusive-or'ed in before the multiplication) over the bytes of a
 // class name, and over the four bytes of a persistent id from the most significant down.
-// The plain form, without the avalanche steps of HashStringFNV1a (core/hash_functions.h).
+// The plain form, without the avalanche steps of HashStringFNV1a (core/hash/hash_functions.h).
 
 #include <cstddef>
 #include <cstdint>

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/rw_lock.h"
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/rw_lock.h"
 #include "objects/type_registry.h"
 #include "objects/type_registry_hashes.h"
 

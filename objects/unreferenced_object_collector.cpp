@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/global_callbacks.h"
 #include "core/log/report.h"
+#include "core/startup/global_callbacks.h"
 #include "core/threads/performance_counter.h"
 #include "objects/asset_archive_manager_slots.h"
 #include "objects/component.h"

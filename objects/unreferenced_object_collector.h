@@ -24,7 +24,7 @@
 
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/integer_hash.h"
+#include "core/hash/integer_hash.h"
 
 class NativeObject;
 class MarkingContext;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "math/curves/line_geometry.h"

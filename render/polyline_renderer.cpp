@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/global_callbacks.h"
-#include "core/log/format_string.h"
+#include "core/startup/global_callbacks.h"
+#include "core/text/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
-#include "core/module_interface_slots.h"
+#include "core/services/module_interface_slots.h"
 #include "math/aabb_transform.h"
 #include "math/curves/curve_constants.h"
 #include "math/curves/line_geometry.h"
@@ -103,11 +103,11 @@ void PolylineRenderer::Reset()
 
 void PolylineRenderer::Validate() { EditParameters().Validate(); }
 
-void PolylineRenderer::OnLoaded(int32_t mode)
+void PolylineRenderer::OnLoaded(LoadMode mode)
 {
     Renderer::OnLoaded(mode);
     SetVisibleFlag(GetPositionCount() >= 2);
-    if ((mode & 1) == 0)
+    if (!HasAnyLoadBit(mode, LoadMode::Bit1))
         MarkDirty();
 }
 

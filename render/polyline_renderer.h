@@ -67,7 +67,7 @@ public:
     void Reset() override;
     // The consistency check: the parameters unshared, then validated.
     void Validate();
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     void OnTransformChanged();
     void UpdateBounds() override;
     int32_t PrepareRenderNode(RenderNodeQueue& queue) override;

@@ -1,6 +1,6 @@
 #include "render/polyline_width_binding.h"
 
-#include "core/crc32.h"
+#include "core/hash/crc32.h"
 #include "math/curves/line_parameters.h"
 
 bool PolylineWidthBinding::BindByName(const CoreString& attributeName, uint8_t flags, AnimationBindingRecord& record)

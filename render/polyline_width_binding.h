@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/animation_binding_registry.h"
+#include "core/services/animation_binding_registry.h"
 
 class LineParameters;
 

@@ -126,9 +126,9 @@ uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue)
     return index;
 }
 
-void Renderer::OnLoaded(int32_t mode)
+void Renderer::OnLoaded(LoadMode mode)
 {
-    if ((mode & 1) == 0)
+    if (!HasAnyLoadBit(mode, LoadMode::Bit1))
         UpdateSceneMembership();
     SetVisibleListMembership(true);
 }

@@ -73,7 +73,7 @@ public:
 
     // The base part of the load callback: scene membership unless bit 0 of mode is set,
     // then bounds-update membership.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
 
     // ---- Virtual operations of renderers ---------------------------------------------------
     // Recomputes the node's bounds from the render transform and the geometry.

@@ -1,6 +1,6 @@
 #include "runtime/build_plugin_loading.h"
 
-#include "core/global_callbacks.h"
+#include "core/startup/global_callbacks.h"
 #include "objects/build_configuration.h"
 #include "runtime/native_plugins.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "core/threads/sleep.h"
 
 namespace {

@@ -2,10 +2,14 @@
 
 namespace {
 
-bool IsDisplaySlot(int32_t slot)
+int32_t Number(FrameHookSlot slot) { return static_cast<int32_t>(slot); }
+
+bool IsDisplaySlot(FrameHookSlot slot)
 {
-    return slot == FrameHookTable::DisplayPrepareSlot || slot == FrameHookTable::DisplayPassSlot;
+    return slot == FrameHookSlot::DisplayPrepare || slot == FrameHookSlot::DisplayPass;
 }
+
+int32_t DisplayIndex(FrameHookSlot slot) { return Number(slot) - Number(FrameHookSlot::DisplayPrepare); }
 
 FrameHookTable table;
 
@@ -13,40 +17,40 @@ FrameHookTable table;
 
 FrameHookTable& FrameHookTable::Get() { return table; }
 
-bool FrameHookTable::SetHook(int32_t slot, FrameHook hook)
+bool FrameHookTable::SetHook(FrameHookSlot slot, FrameHook hook)
 {
-    if (slot < 1 || slot > SlotCount || IsDisplaySlot(slot))
+    if (Number(slot) < 1 || Number(slot) > SlotCount || IsDisplaySlot(slot))
         return false;
-    hooks[slot - 1] = hook;
+    hooks[Number(slot) - 1] = hook;
     return true;
 }
 
-bool FrameHookTable::SetDisplayHook(int32_t slot, DisplayFrameHook hook)
+bool FrameHookTable::SetDisplayHook(FrameHookSlot slot, DisplayFrameHook hook)
 {
     if (!IsDisplaySlot(slot))
         return false;
-    displayHooks[slot - DisplayPrepareSlot] = hook;
+    displayHooks[DisplayIndex(slot)] = hook;
     return true;
 }
 
-FrameHook FrameHookTable::GetHook(int32_t slot) const
+FrameHook FrameHookTable::GetHook(FrameHookSlot slot) const
 {
-    return slot >= 1 && slot <= SlotCount ? hooks[slot - 1] : nullptr;
+    return Number(slot) >= 1 && Number(slot) <= SlotCount ? hooks[Number(slot) - 1] : nullptr;
 }
 
-DisplayFrameHook FrameHookTable::GetDisplayHook(int32_t slot) const
+DisplayFrameHook FrameHookTable::GetDisplayHook(FrameHookSlot slot) const
 {
-    return IsDisplaySlot(slot) ? displayHooks[slot - DisplayPrepareSlot] : nullptr;
+    return IsDisplaySlot(slot) ? displayHooks[DisplayIndex(slot)] : nullptr;
 }
 
 void CallDisplayPrepareHook(int32_t displayIndex)
 {
-    if (DisplayFrameHook hook = table.GetDisplayHook(FrameHookTable::DisplayPrepareSlot))
+    if (DisplayFrameHook hook = table.GetDisplayHook(FrameHookSlot::DisplayPrepare))
         hook(displayIndex);
 }
 
 void CallDisplayPassHook(int32_t displayIndex)
 {
-    if (DisplayFrameHook hook = table.GetDisplayHook(FrameHookTable::DisplayPassSlot))
+    if (DisplayFrameHook hook = table.GetDisplayHook(FrameHookSlot::DisplayPass))
         hook(displayIndex);
 }

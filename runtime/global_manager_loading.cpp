@@ -1,6 +1,6 @@
 #include "runtime/global_manager_loading.h"
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
 #include "objects/object_ref.h"

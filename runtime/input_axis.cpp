@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/hash_functions.h"
+#include "core/hash/hash_functions.h"
 #include "runtime/input_manager.h"
 
 InputAxis::InputAxis() : nameHash(HashStringFNV1a("")) {}

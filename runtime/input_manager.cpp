@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/hash_functions.h"
+#include "core/hash/hash_functions.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 

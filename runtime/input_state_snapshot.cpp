@@ -18,8 +18,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "runtime/input_axis_transfer.h"
 #include "runtime/input_manager.h"
 #include "serialize/stream_read_transfer.h"

@@ -6,13 +6,13 @@
 #include <functional>
 #include <map>
 
+#include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
-#include "core/global_callbacks.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/mutex.h"
+#include "core/startup/global_callbacks.h"
+#include "core/text/format_string.h"
 #include "files/file.h"
 #include "files/file_system.h"
 #include "files/file_system_handler.h"
@@ -90,7 +90,7 @@ CoreString ResolvePluginPath(std::string_view name)
 NativePlugins::PluginMachine GetPluginMachine(const char* path)
 {
     File file;
-    if (!file.Open(path, FileOpenRead, 0))
+    if (!file.Open(path, FileOpenMode::Read, 0))
         return NativePlugins::PluginMachine::Unknown;
     uint8_t header[ElfHeaderSize] = {};
     const uint64_t read = file.ReadAt(0, header, sizeof(header));

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/path_utilities.h"
+#include "core/text/path_utilities.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The joysticks the platform reports: on Linux the joystick devices /dev/input/js<n>.
 
-#include "core/log/string_utilities.h"
+#include "core/text/string_utilities.h"
 
 constexpr const char* JoystickDeviceFolder = "/dev/input";
 

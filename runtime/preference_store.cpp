@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/command_line.h"
-#include "core/log/format_string.h"
+#include "core/base/mutex.h"
 #include "core/log/report.h"
-#include "core/path_utilities.h"
-#include "core/threads/mutex.h"
+#include "core/startup/command_line.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "files/file_system.h"
 
 namespace {

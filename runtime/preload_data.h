@@ -18,8 +18,8 @@
 #include "core/containers/value_transfers.h"
 #include "objects/named_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_containers.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_containers.h"
+#include "serialize/object_ref_transfer.h"
 
 class PreloadData : public NamedObject {
 public:

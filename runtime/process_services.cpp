@@ -1,6 +1,6 @@
 #include "runtime/process_services.h"
 
-#include "core/process_service_slots.h"
+#include "core/services/process_service_slots.h"
 #include "runtime/platform_joysticks.h"
 #include "runtime/preference_store.h"
 #include "runtime/real_time_clock.h"

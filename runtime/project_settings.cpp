@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 #include "runtime/runtime_service_slots.h"
@@ -87,9 +87,9 @@ void ProjectSettings::ApplyDefaultCursor() const
     services.SetPlatformCursor(defaultCursor.Dereference(), cursorHotspot[0], cursorHotspot[1]);
 }
 
-void ProjectSettings::OnLoaded(int32_t mode)
+void ProjectSettings::OnLoaded(LoadMode mode)
 {
-    if (mode == 1 || mode == 2)
+    if (mode == LoadMode::Bit1 || mode == LoadMode::Bit2)
         ApplyDefaultCursor();
     // CheckConsistency keeps six entries; a list that could not grow copies what it has.
     const int32_t count = std::min(int32_t(globalOptionValues.Size()), OptionValueCount);

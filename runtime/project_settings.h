@@ -262,7 +262,7 @@ public:
     void AfterRead() override { CheckConsistency(); }
     // Modes 1 and 2 set the platform cursor when a graphics device exists; every mode then
     // copies the six globalOptionValues into the log's stack-trace style table.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     void WillDestroy() override;
 
     bool IsAspectRatioAllowed(int32_t width, int32_t height) const;

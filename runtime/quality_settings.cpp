@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/global_run_flag.h"
-#include "core/preferences.h"
+#include "core/services/preferences.h"
+#include "core/startup/global_run_flag.h"
 #include "objects/global_manager_table.h"
 #include "objects/type_registry.h"
 #include "runtime/runtime_service_slots.h"
@@ -91,7 +91,7 @@ void QualitySettings::ApplyTextureAndLod(const QualityLevel& level) const
 {
     const RuntimeServiceSlots& services = GetRuntimeServiceSlots();
     if (services.SetAnisotropicMode != nullptr)
-        services.SetAnisotropicMode(level.anisotropicMode);
+        services.SetAnisotropicMode(static_cast<AnisotropicMode>(level.anisotropicMode));
     if (services.SetGlobalMipLimit != nullptr)
         services.SetGlobalMipLimit(level.textureMipLimit, true);
     const bool hasLodManager = RuntimeHasLodManager();
@@ -126,7 +126,7 @@ void QualitySettings::ApplyLevel(int32_t oldIndex, bool applyDisplayChanges)
         ReconfigureDisplay();
 }
 
-void QualitySettings::OnLoaded(int32_t mode)
+void QualitySettings::OnLoaded(LoadMode mode)
 {
     (void)mode;
     if (levels.empty())

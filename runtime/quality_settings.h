@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
-#include "core/log/string_utilities.h"
 #include "core/memory/stl_allocator.h"
+#include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 #include "runtime/quality_level.h"
 #include "serialize/field_visitors/field_list_routines.h"
@@ -64,7 +64,7 @@ public:
     void ApplyLevel(int32_t oldIndex, bool applyDisplayChanges);
     // Restores the current level from the preference store (currentLevel as default, then
     // clamped) and applies its texture and level-of-detail part.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     void AfterRead() override { CheckConsistency(); }
     // Repairs loaded data: an empty list becomes default level 3 alone; every level is brought
     // into its valid ranges; currentLevel is clamped to the list.

@@ -10,12 +10,18 @@
 
 class NativeObject;
 
+// The texture system's anisotropic filtering; the values are those a quality level stores.
+enum class AnisotropicMode : int32_t {
+    Off = 0,
+    PerTexture = 1,
+    Forced = 2,
+};
+
 struct RuntimeServiceSlots {
     // Whether a graphics device exists; empty reads as no device.
     bool (*HasGraphicsDevice)() = nullptr;
-    // Texture::SetAnisotropicMode (0 off, 1 per texture, 2 forced); the texture system does
-    // nothing when the mode is unchanged.
-    void (*SetAnisotropicMode)(int32_t mode) = nullptr;
+    // Texture::SetAnisotropicMode; the texture system does nothing when the mode is unchanged.
+    void (*SetAnisotropicMode)(AnisotropicMode mode) = nullptr;
     // Texture::SetGlobalMipLimit; with reupload, mipmapped textures are uploaded again when
     // the limit changed.
     void (*SetGlobalMipLimit)(int32_t limit, bool reupload) = nullptr;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/command_line.h"
-#include "core/global_run_flag.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/startup/command_line.h"
+#include "core/startup/global_run_flag.h"
+#include "core/text/format_string.h"
 #include "core/threads/sleep.h"
 #include "objects/global_manager_table.h"
 #include "objects/time_source_slots.h"
@@ -248,7 +248,7 @@ void TimeManager::ResetToDefaults()
     state.maximumParticleDeltaTime = TimeConstants::DefaultMaximumParticleDelta;
 }
 
-void TimeManager::OnLoaded(int32_t mode)
+void TimeManager::OnLoaded(LoadMode mode)
 {
     (void)mode;
     state.fixedSet.smoothedDelta = state.fixedSet.delta;

@@ -87,7 +87,7 @@ public:
     void WillDestroy() override;
     void ResetToDefaults();
     void Reset() override { ResetToDefaults(); }
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     void CheckConsistency();
 
     // ---- Queries -----------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 #include <bit>
 #include <cmath>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "runtime/time_manager.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"

@@ -7,10 +7,10 @@
 #include <execinfo.h>
 #include <new>
 
-#include "core/log/format_string.h"
+#include "core/base/mutex.h"
 #include "core/memory/memory_manager.h"
-#include "core/service_slots.h"
-#include "core/threads/mutex.h"
+#include "core/services/service_slots.h"
+#include "core/text/format_string.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "serialize/class_transfer_registration.h"
 
-#include "objects/build_configuration_transfer.h"
-#include "objects/dependency_manifest_transfer.h"
+#include "objects/build_configuration.h"
+#include "objects/dependency_manifest.h"
 #include "objects/enabled_component.h"
 #include "objects/entity.h"
 #include "objects/tag_layer_manager.h"
-#include "objects/transform/anchored_transform_transfer.h"
-#include "objects/transform/transform_transfer.h"
+#include "objects/transform/anchored_transform.h"
+#include "objects/transform/transform.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 #include "serialize/transfer_rename.h"
@@ -22,7 +22,7 @@ void RegisterClassTransfers()
     // field name is registered here, after its class Initialise callback has run.
     TransferRename::RegisterRenamedFieldForClassTree(AnchoredTransform::typeRecord.name,
                                                      AnchoredTransform::OlderAnchorOffsetField,
-                                                     AnchoredTransformTransfer::AnchorOffsetField);
+                                                     AnchoredTransform::AnchorOffsetField);
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
     ClassTransferTable::Register(DependencyManifest::typeRecord, ClassTransferRoutines<DependencyManifest>::routines);
     ClassTransferTable::Register(BuildConfiguration::typeRecord, ClassTransferRoutines<BuildConfiguration>::routines);

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 

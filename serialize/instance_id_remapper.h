@@ -30,9 +30,9 @@
 #include <set>
 #include <utility>
 
+#include "core/containers/block_pool.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/block_pool.h"
 #include "serialize/object_store_memory_labels.h"
 
 // An object's place in the files: a file index (-1 = no file) and the object's local id.

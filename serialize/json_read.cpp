@@ -7,8 +7,8 @@
 
 #include <rapidjson/reader.h>
 
-#include "core/log/hex_text.h"
-#include "core/log/number_scanning.h"
+#include "core/text/hex_text.h"
+#include "core/text/number_scanning.h"
 #include "objects/object_ref.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/log/hex_text.h"
 #include "core/log/report.h"
+#include "core/text/hex_text.h"
 #include "objects/object_ref.h"
 #include "serialize/json_text_writer.h"
 #include "serialize/stream_write_transfer.h"

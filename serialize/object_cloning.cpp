@@ -1,9 +1,9 @@
 #include "serialize/object_cloning.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "files/block_list_read_provider.h"
-#include "files/memory_block_stream.h"
+#include "core/text/format_string.h"
+#include "files/cache/block_list_read_provider.h"
+#include "files/cache/memory_block_stream.h"
 #include "objects/entity.h"
 #include "objects/load_queue.h"
 #include "objects/message_catalogue.h"
@@ -160,7 +160,7 @@ NativeObject* FinishClones(NativeObject* result, const CloneMap& map)
         pair.clone->SetHandlingFlags(0);
         queue.Add(pair.clone);
     }
-    queue.AwakeAllOrdered(4, false);
+    queue.AwakeAllOrdered(LoadMode::MadeByCode, false);
     queue.Release();
     // The awakening may have replaced the entity's transform.
     if (entityId != 0) {
@@ -205,7 +205,7 @@ NativeObject* InstantiateObjectAt(NativeObject* source, Transform* parent, const
     AppendNameSuffix(*clone, *source);
     if (Transform* transform = GetTransformOfObject(clone)) {
         if (AnchoredTransform::IsAnchored(transform))
-            transform->OnLoaded(0);
+            transform->OnLoaded(LoadMode::InPlace);
         transform->SetPosition(position);
         transform->SetRotation(rotation);
     }

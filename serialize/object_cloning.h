@@ -6,7 +6,7 @@
 // under the global object lock; every other field travels by writing the source into a
 // MemoryBlockStream and reading the clone from the same bytes, after which every object
 // reference inside the copied set is redirected from the sources to their clones. Finally
-// the clones are awakened through a load queue as objects created by code (mode 4).
+// the clones are awakened through a load queue as objects created by code (MadeByCode).
 //
 // Clones are produced through their class factory under label 50 and registered without
 // taking the lock again (CreateMode::NoLock, the lock being held). A clone exists,
@@ -47,7 +47,7 @@ constexpr const char* CloneNameSuffix = " (copy)";
 NativeObject* CloneObject(NativeObject* source, Transform* newParent, CloneMap& map);
 
 // Clears every clone's handling flags, awakens all clones of the map in load-bucket order
-// (mode 4) and answers the clone to hand out: result, or for a transform the transform its
+// (MadeByCode) and answers the clone to hand out: result, or for a transform the transform its
 // entity has after the awakening. Null result: the map's clones are still awakened.
 NativeObject* FinishClones(NativeObject* result, const CloneMap& map);
 

@@ -3,8 +3,8 @@
 
 #include "serialize/object_cloning_structure.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"

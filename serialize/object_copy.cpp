@@ -1,10 +1,10 @@
 #include "serialize/object_copy.h"
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "core/log/report.h"
 #include "objects/native_object.h"
 #include "objects/type_record.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_tree.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
@@ -93,7 +93,7 @@ bool CopySerializedState(NativeObject& source, NativeObject& destination)
         return false;
     const bool readCleanly = ReadObjectFromBuffer(destination, buffer, flags);
     destination.PrepareClone();
-    destination.OnLoaded(0);
+    destination.OnLoaded(LoadMode::InPlace);
     buffer.ClearAndFree();
     return readCleanly;
 }

@@ -27,7 +27,7 @@ bool WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, NativeObject& object, ui
 bool ReadObjectFromBuffer(NativeObject& object, const DynamicArray<uint8_t>& buffer, uint32_t flags);
 
 // Copies the source's state into the destination, then runs the destination's PrepareClone
-// and OnLoaded(0). Refused with an error report, the destination untouched, when the classes
+// and OnLoaded(InPlace). Refused with an error report, the destination untouched, when the classes
 // differ, when the source's fields depend on the object (HasInstanceFieldLayout) and the two
 // objects' field trees differ, or when the write into the buffer is incomplete. True when the state was copied and read
 // back within the buffer; a read beyond it is reported and the destination keeps what was read.

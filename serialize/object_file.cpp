@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "files/cache/file_read_cache.h"
 #include "files/file_memory_labels.h"
-#include "files/file_read_cache.h"
-#include "files/whole_file_buffer.h"
+#include "files/streams/whole_file_buffer.h"
 #include "objects/native_object.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_file_metadata.h"
@@ -296,7 +296,7 @@ CoreString ObjectFile::FileName() const
 
 // ===== Reading objects =====
 
-bool ObjectFile::ReadObject(int64_t localId, int32_t mode, bool markPersistent, FieldTree*& storedTree,
+bool ObjectFile::ReadObject(int64_t localId, ObjectFileReadMode mode, bool markPersistent, FieldTree*& storedTree,
                             bool& readByName, NativeObject& object)
 {
     readByName = false;
@@ -305,24 +305,25 @@ bool ObjectFile::ReadObject(int64_t localId, int32_t mode, bool markPersistent, 
         return false;
     const ObjectEntry entry = *found;
     TypeEntry& type = types[entry.typeIndex];
-    if (hasFieldTrees != 0 && type.readMode == TypeReadUndecided && type.compare != 0) {
+    if (hasFieldTrees != 0 && type.readMode == TypeReadMode::Undecided && type.compare != 0) {
         if (type.tree == nullptr) {
-            type.readMode = TypeReadByName;
+            type.readMode = TypeReadMode::ByName;
         } else {
             FieldTree current(LabelFieldTrees);
             FieldTree::BuildForObject(object, current, flags | FlagBits(TransferFlags::ComparisonFieldTree));
-            type.readMode = FieldTree::Equal(current.Root(), type.tree->Root()) ? TypeReadByStream : TypeReadByName;
+            type.readMode =
+                FieldTree::Equal(current.Root(), type.tree->Root()) ? TypeReadMode::ByStream : TypeReadMode::ByName;
         }
     }
     uint32_t readFlags = flags | FlagBits(TransferFlags::FileReferences);
     if (bigEndian != 0)
         readFlags |= FlagBits(TransferFlags::SwapStoredData);
-    if (mode == 1)
+    if (mode == ObjectFileReadMode::ForObjectStore)
         readFlags |= FlagBits(TransferFlags::ObjectFileReadMode1);
     object.SetPersistent(markPersistent);
 
     bool read = false;
-    if (type.tree != nullptr && type.readMode != TypeReadByStream) {
+    if (type.tree != nullptr && type.readMode != TypeReadMode::ByStream) {
         read = ReadObjectByName(entry, type, readFlags, object);
         readByName = true;
     } else {

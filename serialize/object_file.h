@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
-#include "files/cache_providers.h"
+#include "files/cache/cache_providers.h"
 #include "serialize/object_file_records.h"
 
 class FieldTree;
@@ -37,6 +37,13 @@ struct WholeFileBuffer;
 constexpr int32_t ObjectFileOpened = 0;
 constexpr int32_t ObjectFileTooNew = 1;
 constexpr int32_t ObjectFileInvalid = -1;
+
+// The mode of ObjectFile::ReadObject. Every read of the object store is ForObjectStore, which
+// hands class routines TransferFlags::ObjectFileReadMode1 to test.
+enum class ObjectFileReadMode : int32_t {
+    Plain = 0,
+    ForObjectStore = 1,
+};
 
 class ObjectFile {
 public:
@@ -70,14 +77,15 @@ public:
     // Parses header and metadata: ObjectFileOpened, ObjectFileTooNew or ObjectFileInvalid.
     int32_t ReadHeader();
 
-    // Reads the object of the local id into object (mode 1 adds flag ObjectFileReadMode1).
+    // Reads the object of the local id into object (ForObjectStore adds flag
+    // ObjectFileReadMode1).
     // storedTree gets the type's stored tree (may be null), readByName whether the read
     // went by field name; a read by name resets the object first, so that the fields the
     // stored layout lacks take the class defaults. False when the local id is absent
     // (nothing done) or the read failed (reported). A consumed size other than the stored
     // one (for a read by name, only one above it) is reported; the object stays as read.
-    bool ReadObject(int64_t localId, int32_t mode, bool markPersistent, FieldTree*& storedTree, bool& readByName,
-                    NativeObject& object);
+    bool ReadObject(int64_t localId, ObjectFileReadMode mode, bool markPersistent, FieldTree*& storedTree,
+                    bool& readByName, NativeObject& object);
 
     // ---- Queries (sorted object table) -------------------------------------------------
     bool HasObject(int64_t localId) const;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "objects/type_registry.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/field_tree.h"

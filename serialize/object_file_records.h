@@ -5,15 +5,17 @@
 #include <cstdint>
 
 #include "core/containers/core_string.h"
-#include "core/hash128.h"
+#include "core/hash/hash128.h"
 #include "objects/type_record.h"
 
 class FieldTree;
 
-// Values of TypeEntry::readMode.
-constexpr int32_t TypeReadUndecided = -1;
-constexpr int32_t TypeReadByStream = 0;  // the stored tree equals the class's current tree
-constexpr int32_t TypeReadByName = 1;    // it differs, or there is nothing to compare
+// How the objects of a stored type are read; decided by the first object read.
+enum class TypeReadMode : int32_t {
+    Undecided = -1,
+    ByStream = 0,  // the stored tree equals the class's current tree
+    ByName = 1,    // it differs, or there is nothing to compare
+};
 
 // One stored type. Raw-copied by its table; the tree is owned through the table.
 struct TypeEntry {
@@ -29,7 +31,7 @@ struct TypeEntry {
     uint8_t hasObjects = 0;
     int32_t scriptIndex = -1;              // into the script references, -1 for none
     FieldTree* tree = nullptr;             // owned, label 75; null without field trees
-    int32_t readMode = TypeReadUndecided;
+    TypeReadMode readMode = TypeReadMode::Undecided;
 };
 
 // One object, in the table sorted by local id.

@@ -16,8 +16,12 @@ namespace {
 void FillObjectStoreSlots()
 {
     ObjectStoreSlots& slots = GetObjectStoreSlots();
-    slots.LoadByInstanceId = [](int32_t instanceId, int32_t) { return ObjectStore::Get()->LoadByInstanceId(instanceId); };
-    slots.ForgetInstanceId = [](int32_t instanceId, int32_t mode) { ObjectStore::Get()->ForgetObject(instanceId, mode == 1); };
+    slots.LoadByInstanceId = [](int32_t instanceId, StoreLoadMode) {
+        return ObjectStore::Get()->LoadByInstanceId(instanceId);
+    };
+    slots.ForgetInstanceId = [](int32_t instanceId, ForgetMode mode) {
+        ObjectStore::Get()->ForgetObject(instanceId, mode == ForgetMode::DropFromFile);
+    };
     slots.CanLoad = [](int32_t instanceId) { return ObjectStore::Get()->HasObject(instanceId); };
     slots.GetUnreadObject = [](int32_t instanceId) { return ObjectStore::Get()->ProduceObjectForId(instanceId); };
     slots.GetObjectInPreparation = [](int32_t instanceId) { return ObjectStore::Get()->FindLoadedObject(instanceId); };

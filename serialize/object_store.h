@@ -3,7 +3,7 @@
 // come from. Every object of a file has a positive even instance id; the store maps it to
 // (file index, local id) through its InstanceIdRemapper, opens the file's ObjectFile (with
 // its side files) on first use, produces the object through its class factory, reads it,
-// and integrates it: enters it in the InstanceIdMap and gives it OnLoaded (3) through a
+// and integrates it: enters it in the InstanceIdMap and gives it OnLoaded (AfterRead) through a
 // LoadQueue, in the queue's class order.
 //
 // What it owns: the file table (paths, one FileSlot per file index, each file's reference
@@ -13,7 +13,7 @@
 //
 // An object passes through: not loaded -> produced (entry, not requested) -> requested
 // (entry, being read) -> complete (entry) -> integrated (no entry; in the InstanceIdMap;
-// OnLoaded (3) called). Batch reads (object_store_batches.cpp) leave complete entries that
+// OnLoaded (AfterRead) called). Batch reads (object_store_batches.cpp) leave complete entries that
 // wait for IntegrateAllPending, IntegrateOne or LoadByInstanceId.
 //
 // Threads and locks: the main thread dereferences, integrates and reloads; loader threads
@@ -33,12 +33,12 @@
 #include <set>
 #include <string_view>
 
+#include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/integer_hash.h"
+#include "core/hash/integer_hash.h"
 #include "core/memory/stl_allocator.h"
-#include "core/threads/mutex.h"
 #include "objects/create_mode.h"
 #include "objects/object_store_slots.h"
 #include "serialize/instance_id_remapper.h"
@@ -107,7 +107,7 @@ public:
     NativeObject* ProduceObjectForId(int32_t instanceId);
     NativeObject* FindLoadedObject(int32_t instanceId);
     NativeObject* FindCompletedObject(int32_t instanceId);
-    // Reads an existing object again from its file, in place, then OnLoaded (3).
+    // Reads an existing object again from its file, in place, then OnLoaded (AfterRead).
     bool ReloadObject(NativeObject& object);
 
     // ---- Integration (object_store_integration.cpp) ------------------------------------

@@ -1,7 +1,7 @@
 #include "serialize/object_store_file_slot.h"
 
 #include "core/memory/labelled_new.h"
-#include "files/whole_file_buffer.h"
+#include "files/streams/whole_file_buffer.h"
 #include "serialize/object_file.h"
 #include "serialize/object_store_memory_labels.h"
 

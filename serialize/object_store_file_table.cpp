@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
+#include "core/text/format_string.h"
+#include "core/text/string_utilities.h"
 #include "serialize/object_store_path_remap_table.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // its reference maps, explicit locations, closing, listing, describing, and the conversion
 // of object references through each file's maps.
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
-#include "core/log/string_utilities.h"
 #include "core/memory/labelled_new.h"
-#include "core/path_utilities.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/file_system.h"
-#include "files/whole_file_buffer.h"
+#include "files/streams/whole_file_buffer.h"
 #include "serialize/object_file.h"
 #include "serialize/object_store.h"
 #include "serialize/object_store_references.h"

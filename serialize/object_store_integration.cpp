@@ -1,5 +1,5 @@
 // Integration: objects of the loaded-object table enter the InstanceIdMap and get OnLoaded
-// (3) in the load queue's class order.
+// (AfterRead) in the load queue's class order.
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ NativeObject* ObjectStore::IntegrateOne(int32_t instanceId)
     loaded.erase(found);
     object->RegisterLocked();
     integrationLock.Unlock();
-    CallOnLoadedGuarded(object, 3);
+    CallOnLoadedGuarded(object, LoadMode::AfterRead);
     return object;
 }
 

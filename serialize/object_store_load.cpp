@@ -1,8 +1,8 @@
 // The load road for one object: LoadByInstanceId, LoadObjectNow, producing objects from
 // their files (with their scripts), entries of the loaded-object table, reloading in place.
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
 #include "objects/load_queue.h"
 #include "objects/native_object.h"
@@ -100,7 +100,7 @@ void ObjectStore::ReadInto(ObjectFile& file, int32_t fileIndex, int64_t localId,
     readingFileIndex = fileIndex;
     FieldTree* storedTree = nullptr;
     bool readByName = false;
-    file.ReadObject(localId, 1, markPersistent, storedTree, readByName, object);
+    file.ReadObject(localId, ObjectFileReadMode::ForObjectStore, markPersistent, storedTree, readByName, object);
     readingFileIndex = -1;
 }
 
@@ -228,7 +228,7 @@ bool ObjectStore::ReloadObject(NativeObject& object)
     }
     ReadInto(*file, location.fileIndex, location.localId, true, object);
     object.AfterRead();
-    CallOnLoadedGuarded(&object, 3);
+    CallOnLoadedGuarded(&object, LoadMode::AfterRead);
     Integrate();
     return true;
 }

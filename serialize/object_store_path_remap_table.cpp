@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/log/string_utilities.h"
+#include "core/text/string_utilities.h"
 #include "files/file_system.h"
 
 namespace {

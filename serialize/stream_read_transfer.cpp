@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/containers/core_string.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "serialize/transfer_flags.h"
 
 namespace {

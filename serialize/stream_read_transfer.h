@@ -24,7 +24,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
-#include "files/block_cache_reader.h"
+#include "files/cache/block_cache_reader.h"
 #include "objects/object_ref.h"
 #include "serialize/transfer_context.h"
 

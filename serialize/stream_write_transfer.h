@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "core/containers/dynamic_array.h"
-#include "files/block_cache_writer.h"
+#include "files/cache/block_cache_writer.h"
 #include "objects/object_store_slots.h"
 #include "serialize/transfer_context.h"
 

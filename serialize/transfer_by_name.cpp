@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/containers/core_string.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
 #include "serialize/field_meta_flags.h"

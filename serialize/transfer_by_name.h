@@ -31,7 +31,7 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
-#include "files/block_cache_reader.h"
+#include "files/cache/block_cache_reader.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_context.h"
@@ -123,16 +123,18 @@ public:
         ReadScalarField(&value, 4, name, CommonString::Int32);
         slot = static_cast<Slot>(value);
     }
-    // A string field: the string node holding the array of chars.
+    // A string field: the string node holding the array of chars. Answers whether the field
+    // was stored (with any type).
     template <class String>
-    void TransferStringField(String& text, const char* name)
+    bool TransferStringField(String& text, const char* name)
     {
         const int32_t found = FindField(name, CommonString::String, nullptr, false);
         if (found == Absent)
-            return;
+            return false;
         if (found > 0)
             ReadStringContent(text);
         EndField();
+        return true;
     }
     // A reference field (found ignoring its type) as an instance id: in file form (transfer
     // flag 0x1) both members by name, resolved; otherwise the file-index member holds the

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <shared_mutex>
 
-#include "core/threads/rw_lock.h"
+#include "core/base/rw_lock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/archive_writer.h"
+#include "files/archive/archive_writer.h"
 #include "files/file_system.h"
 
 constexpr uint64_t ArchiveBenchBytes = 256ull << 20;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/memory/labelled_new.h"
-#include "files/archive_file_system.h"
-#include "files/memory_stream.h"
-#include "tests/files/archive_test_support.h"
+#include "files/archive/archive_file_system.h"
+#include "files/streams/memory_stream.h"
+#include "tests/files/archive/archive_test_support.h"
 #include "tests/files/lzma_test_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "archive_bench_support.h"
 #include "core/memory/labelled_new.h"
-#include "files/archive_file_system.h"
+#include "files/archive/archive_file_system.h"
 
 namespace {
 

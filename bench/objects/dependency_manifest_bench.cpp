@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/log/format_string.h"
+#include "core/text/format_string.h"
 #include "objects/dependency_manifest.h"
 
 namespace {

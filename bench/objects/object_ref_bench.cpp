@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/containers/integer_hash.h"
+#include "core/hash/integer_hash.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
 #include "objects/object_system.h"

@@ -24,7 +24,7 @@ void BM_RunFrame(benchmark::State& state)
     }
     FrameHookTable& table = FrameHookTable::Get();
     for (int32_t slot = 1; slot <= FrameHookTable::SlotCount; ++slot)
-        table.SetHook(slot, IsMainSlot(slot) ? &EmptyHook : nullptr);
+        table.SetHook(FrameHookSlot(slot), IsMainSlot(slot) ? &EmptyHook : nullptr);
     for (auto _ : state)
         FrameLoop::RunFrame();
 }

@@ -13,7 +13,7 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
 #include "core/containers/value_transfers.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "math/vector_transfer.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/cache_providers.h"
+#include "files/cache/cache_providers.h"
 
 class MemoryBlockProvider : public ReadCacheProvider {
 public:

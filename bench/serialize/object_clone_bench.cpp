@@ -111,7 +111,7 @@ public:
                 if (part == 0)
                     firstParts.push_back(component);
             }
-            entity->OnLoaded(4);
+            entity->OnLoaded(LoadMode::MadeByCode);
             if (i != 0)
                 Transform::SetParent(transform, transforms[(i - 1) / Branching], 0);
             transforms.push_back(transform);

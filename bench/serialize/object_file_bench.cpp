@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/serialize/bench_object_file.h"
-#include "files/file_read_cache.h"
+#include "files/cache/file_read_cache.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
 #include "serialize/object_file.h"

@@ -46,7 +46,7 @@ public:
         Int32Value::TransferRead(context, first);
         Int32Value::TransferRead(context, second);
     }
-    void OnLoaded(int32_t) override {}
+    void OnLoaded(LoadMode) override {}
 
     int32_t first = 0;
     int32_t second = 0;

@@ -31,7 +31,7 @@ void BM_Baseline_ProduceAndReadWithoutStore(benchmark::State& state)
                 ProduceObject(&BenchRecord::typeRecord, int32_t(2 * index + 2), ObjectFile::ObjectLabel, CreateMode::ForLoading);
             FieldTree* tree = nullptr;
             bool byName = false;
-            file->ReadObject(int64_t(index) + 1, 1, true, tree, byName, *object);
+            file->ReadObject(int64_t(index) + 1, ObjectFileReadMode::ForObjectStore, true, tree, byName, *object);
             objects.push_back(object);
         }
         state.PauseTiming();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/serialize/memory_block_provider.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 

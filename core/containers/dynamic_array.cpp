@@ -1,8 +1,8 @@
 #include "core/containers/dynamic_array.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 
 OwnedBuffer::OwnedBuffer(OwnedBuffer&& other) noexcept
     : data(other.data), label(other.label), size(other.size), capacity(other.capacity)

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/log/bit_words.h"
-#include "core/log/format_string.h"
+#include "core/base/bit_words.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 
 void DynamicBitArray::BitReference::Assign(bool value)
 {

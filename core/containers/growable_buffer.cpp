@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 
 GrowableBuffer::GrowableBuffer(MemoryLabel label, uint32_t initialCapacity, uint32_t growthStep)
     : label(label), data(MemAlloc(initialCapacity, Alignment, label, 0)), capacity(initialCapacity), bytesUsed(0),

@@ -76,9 +76,9 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
-#include "core/hash128.h"
-#include "core/log/format_string.h"
+#include "core/hash/hash128.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "core/transfer/transfer_names.h"
 
 // ---- Helpers shared by the transfers ---------------------------------------------------
@@ -142,12 +142,14 @@ bool ResizeForRead(std::basic_string<Char, Traits, Allocator>& text, uint32_t co
     return true;
 }
 
-// Whether count stored elements of at least bytesPerElement bytes each fit in what remains of
-// the object's data; when they do not, reports and fails the read.
+// Whether count stored elements of at least bytesPerElement bytes each, and the
+// followingBytes that the record always reads after them, fit in what remains of the object's
+// data; when they do not, reports and fails the read.
 template <class Context>
-bool StoredCountFits(Context& context, uint64_t count, uint32_t bytesPerElement, const char* what)
+bool StoredCountFits(Context& context, uint64_t count, uint32_t bytesPerElement, const char* what,
+                     uint32_t followingBytes = 0)
 {
-    const uint64_t needed = count * bytesPerElement;
+    const uint64_t needed = count * bytesPerElement + followingBytes;
     const uint32_t remaining = context.BytesRemaining();
     if (needed <= remaining)
         return true;
@@ -177,19 +179,20 @@ bool StoredSignedCountFits(Context& context, int64_t count, uint32_t bytesPerEle
 
 // One field by name: find it, read it when found (Policy::ReadFound), convert it when it is
 // stored with another type and a conversion exists, and close it. An absent field keeps the
-// value and opens nothing.
+// value and opens nothing. Answers whether the field was stored.
 template <class Policy, class ByName, class T>
-void ReadFieldByName(ByName& context, T& value, const char* name)
+bool ReadFieldByName(ByName& context, T& value, const char* name)
 {
     typename ByName::ConversionFunction conversion = nullptr;
     const int32_t found = context.FindField(name, Policy::TypeName(), &conversion, Policy::FindIgnoringType);
     if (found == 0)
-        return;
+        return false;
     if (found > 0)
         Policy::ReadFound(context, value);
     else if (conversion != nullptr)
         conversion(&value, context);
     context.EndField();
+    return true;
 }
 
 // The by-name read of a container's array node, shared by integer sequences and sorted

@@ -2,12 +2,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/log/format_string.h"
-#include "core/global_callbacks.h"
+#include "core/text/format_string.h"
+#include "core/startup/global_callbacks.h"
 #include "core/log/log.h"
 #include "core/log/log_internal.h"
-#include "core/log/string_utilities.h"
-#include "core/service_slots.h"
+#include "core/text/string_utilities.h"
+#include "core/services/service_slots.h"
 #include "core/threads/thread_identity.h"
 
 namespace {

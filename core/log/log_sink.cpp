@@ -13,11 +13,11 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "core/base/mutex.h"
 #include "core/log/log.h"
 #include "core/log/log_internal.h"
 #include "core/memory/memory_manager.h"
-#include "core/service_slots.h"
-#include "core/threads/mutex.h"
+#include "core/services/service_slots.h"
 
 extern char** environ;
 

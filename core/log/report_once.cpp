@@ -2,10 +2,10 @@
 
 #include <set>
 
+#include "core/base/mutex.h"
 #include "core/containers/core_string.h"
 #include "core/log/report.h"
-#include "core/priority_init_table.h"
-#include "core/threads/mutex.h"
+#include "core/startup/priority_init_table.h"
 
 namespace {
 

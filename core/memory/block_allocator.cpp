@@ -1,8 +1,8 @@
 #include "core/memory/block_allocator.h"
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 
 BlockAllocator::BlockAllocator(const char* name, MemoryLabel label) : label(label), name(name) {}
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 
 void CombinedAllocation::Init()
 {

@@ -8,7 +8,6 @@
 #include <new>
 
 #include "core/log/fatal_error.h"
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/pooled_heap_allocator.h"
@@ -18,6 +17,7 @@
 #include "core/memory/temp_stack_allocator.h"
 #include "core/memory/thread_temp_allocators.h"
 #include "core/memory/two_heap_allocator.h"
+#include "core/text/format_string.h"
 #include "core/threads/thread_identity.h"
 
 namespace {

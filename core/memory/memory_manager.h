@@ -21,10 +21,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/mutex.h"
 #include "core/memory/allocator_base.h"
 #include "core/memory/memory_label.h"
 #include "core/memory/system_heap.h"
-#include "core/threads/mutex.h"
 
 class PooledHeapAllocator;
 class SizeClassAllocator;

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/large_allocation.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/size_class_allocator.h"
 #include "core/memory/tlsf_pool.h"
+#include "core/text/format_string.h"
 #include "core/threads/sleep.h"
 #include "core/threads/thread_identity.h"
 

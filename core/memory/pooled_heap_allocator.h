@@ -23,10 +23,10 @@
 #include <functional>
 #include <map>
 
-#include "core/containers/list_node.h"
+#include "core/base/list_node.h"
+#include "core/base/mutex.h"
 #include "core/memory/allocator_base.h"
 #include "core/memory/system_heap.h"
-#include "core/threads/mutex.h"
 
 class SizeClassAllocator;
 class TlsfPool;

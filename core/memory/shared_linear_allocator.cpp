@@ -3,11 +3,11 @@
 #include <cstring>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/pass_through_block.h"
+#include "core/text/format_string.h"
 
 namespace {
 constexpr uint32_t HeaderSize = 12;

@@ -23,9 +23,9 @@
 #include <functional>
 #include <map>
 
+#include "core/base/mutex.h"
 #include "core/memory/allocator_base.h"
 #include "core/memory/system_heap.h"
-#include "core/threads/mutex.h"
 
 class SharedLinearAllocator final : public AllocatorBase {
 public:

@@ -28,27 +28,34 @@ struct SizeClassAllocator::ClassRecord {
 // ---------------------------------------------------------------------------------------
 // Construction and destruction
 
-SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t classCount, uint32_t blockSize,
+SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t classTotal, uint32_t blockSize,
                                        int32_t maxBlockCount, const char* name, bool passThrough)
     : AllocatorBase(name),
       granularity(classGranularity),
       classShift(HighestBit(classGranularity)),
-      largestSize(classGranularity * classCount),
+      largestSize(classGranularity * classTotal),
       largeBlockSize(blockSize / PageSize * PageSize),
       largeBlocks(nullptr),
       largeBlockCount(0),
       pagePosition(0),
       maxLargeBlockCount(maxBlockCount < LargestBlockCount ? maxBlockCount : LargestBlockCount),
-      classes(LabelTempArray),
+      classes(nullptr),
+      classCount(0),
       serving(false)
 {
-    if (passThrough || !classes.Reserve(classCount))
+    if (passThrough)
         return;
-    for (uint32_t index = 0; index < classCount; ++index) {
+    if (classTotal != 0) {
+        classes = static_cast<ClassRecord**>(
+            MemAlloc(sizeof(ClassRecord*) * classTotal, alignof(ClassRecord*), LabelTempArray, 0));
+        if (classes == nullptr)
+            return;
+    }
+    for (uint32_t index = 0; index < classTotal; ++index) {
         void* storage = MemAlloc(sizeof(ClassRecord), alignof(ClassRecord), LabelCoreRecords, 0);
         if (storage == nullptr)
             return;
-        classes.PushBack(new (storage) ClassRecord((index + 1) * granularity));
+        classes[classCount++] = new (storage) ClassRecord((index + 1) * granularity);
     }
     serving = true;
     if (maxLargeBlockCount > 0)
@@ -60,18 +67,19 @@ SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t class
         reserved = AddLargeBlock();
     }
     if (!reserved) {
-        for (ClassRecord* record : classes)
+        for (ClassRecord* record : Classes())
             record->canGrow.store(0, std::memory_order_relaxed);
     }
 }
 
 SizeClassAllocator::~SizeClassAllocator()
 {
-    for (ClassRecord* record : classes) {
+    for (ClassRecord* record : Classes()) {
         record->~ClassRecord();
         MemFree(record, LabelCoreRecords);
     }
-    classes.ClearAndFree();
+    if (classes != nullptr)
+        MemFree(classes, LabelTempArray);
     const int32_t count = largeBlockCount.load(std::memory_order_acquire);
     for (int32_t index = 0; index < count; ++index)
         SystemFree(largeBlocks[index].start, largeBlockSize);
@@ -221,7 +229,7 @@ size_t SizeClassAllocator::GetPtrSize(const void* pointer) const
 size_t SizeClassAllocator::GetAllocatedMemorySize() const
 {
     size_t total = 0;
-    for (const ClassRecord* record : classes)
+    for (const ClassRecord* record : Classes())
         total += size_t(record->liveCount.load(std::memory_order_relaxed)) * record->slotSize;
     return total;
 }
@@ -229,7 +237,7 @@ size_t SizeClassAllocator::GetAllocatedMemorySize() const
 size_t SizeClassAllocator::GetPeakAllocatedMemorySize() const
 {
     size_t total = 0;
-    for (const ClassRecord* record : classes)
+    for (const ClassRecord* record : Classes())
         total += size_t(record->peakLiveCount.load(std::memory_order_relaxed)) * record->slotSize;
     return total;
 }
@@ -242,7 +250,7 @@ size_t SizeClassAllocator::GetReservedMemorySize() const
 size_t SizeClassAllocator::GetAllocationCount() const
 {
     size_t total = 0;
-    for (const ClassRecord* record : classes)
+    for (const ClassRecord* record : Classes())
         total += size_t(record->liveCount.load(std::memory_order_relaxed));
     return total;
 }

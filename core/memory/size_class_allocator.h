@@ -19,10 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
-#include "core/containers/dynamic_array.h"
+#include "core/base/mutex.h"
 #include "core/memory/allocator_base.h"
-#include "core/threads/mutex.h"
 
 class SizeClassAllocator final : public AllocatorBase {
 public:
@@ -79,6 +79,7 @@ private:
     bool AddPage(ClassRecord& record);
     // Under the allocator's mutex. False at the maximum count or when the system refuses.
     bool AddLargeBlock();
+    std::span<ClassRecord* const> Classes() const { return {classes, classCount}; }
 
     uint32_t granularity;
     uint32_t classShift;
@@ -89,7 +90,10 @@ private:
     // Bits 8 and up: offset of the next page in the current large block; bits 0-7: its index.
     std::atomic<uint32_t> pagePosition;
     int32_t maxLargeBlockCount;
-    DynamicArray<ClassRecord*> classes;
+    // The class table (label 68) of the records made so far. A plain table, not a container:
+    // the containers are built on the memory manager that this allocator serves.
+    ClassRecord** classes;
+    uint32_t classCount;
     bool serving;  // the class table is complete
     Mutex mutex;
 };

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <new>
 
+#include "core/base/mutex.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
-#include "core/threads/mutex.h"
 
 constinit thread_local TempStackAllocator* currentThreadTempStack = nullptr;
 

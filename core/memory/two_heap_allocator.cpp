@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/mutex.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/pooled_heap_allocator.h"
 #include "core/memory/size_class_allocator.h"
-#include "core/threads/mutex.h"
 #include "core/threads/thread_identity.h"
 
 // Blocks of the main-thread heap freed on other threads. The pointer array lives in the

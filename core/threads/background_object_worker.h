@@ -21,9 +21,9 @@
 
 #include <cstdint>
 
+#include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
 #include "core/threads/job_fence.h"
-#include "core/threads/mutex.h"
 
 class JobQueue;
 

@@ -3,11 +3,11 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/base/cpu_relax.h"
+#include "core/base/semaphore.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
-#include "core/threads/cpu_relax.h"
 #include "core/threads/performance_counter.h"
-#include "core/threads/semaphore.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ uint32_t RoundUp(uint32_t value, uint32_t multiple) { return (value + multiple -
 
 BlockingStreamRing::BlockingStreamRing() { SetDefaults(); }
 
-BlockingStreamRing::BlockingStreamRing(int32_t ringMode, uint32_t ringCapacity)
+BlockingStreamRing::BlockingStreamRing(BlockingStreamRingMode ringMode, uint32_t ringCapacity)
 {
     SetDefaults();
     Init(ringMode, ringCapacity);
@@ -32,7 +32,7 @@ BlockingStreamRing::BlockingStreamRing(int32_t ringMode, uint32_t ringCapacity)
 
 void BlockingStreamRing::SetDefaults()
 {
-    mode = 1;
+    mode = BlockingStreamRingMode::CallersBuffer;
     buffer = nullptr;
     capacity = 0;
     growStep = DefaultGrowStep;
@@ -49,7 +49,7 @@ void BlockingStreamRing::SetDefaults()
     readBase = writeBase = 0;
 }
 
-void BlockingStreamRing::Init(int32_t ringMode, uint32_t ringCapacity)
+void BlockingStreamRing::Init(BlockingStreamRingMode ringMode, uint32_t ringCapacity)
 {
     mode = ringMode;
     if (ringCapacity > 0) {
@@ -62,7 +62,7 @@ void BlockingStreamRing::Init(int32_t ringMode, uint32_t ringCapacity)
     readBase = writeBase = 0;
     writeLimit = capacity;
     readLimit = 0;
-    if (mode == 0) {
+    if (mode == BlockingStreamRingMode::TwoThreads) {
         spaceSemaphore = NewLabelled<Semaphore>(LabelNewDelete);
         dataSemaphore = NewLabelled<Semaphore>(LabelNewDelete);
     }
@@ -71,7 +71,7 @@ void BlockingStreamRing::Init(int32_t ringMode, uint32_t ringCapacity)
 void BlockingStreamRing::AttachForReading(const void* bytes, uint32_t size)
 {
     Destroy();
-    mode = 1;
+    mode = BlockingStreamRingMode::CallersBuffer;
     buffer = static_cast<uint8_t*>(const_cast<void*>(bytes));
     capacity = size;
     publishedWrite.store(size);
@@ -90,7 +90,7 @@ void BlockingStreamRing::ResetPositions()
 
 void BlockingStreamRing::Destroy()
 {
-    if (buffer != nullptr && mode != 1)
+    if (buffer != nullptr && mode != BlockingStreamRingMode::CallersBuffer)
         MemFree(buffer, RingBufferLabel);
     DeleteLabelled(spaceSemaphore, LabelNewDelete);
     DeleteLabelled(dataSemaphore, LabelNewDelete);
@@ -145,7 +145,7 @@ bool BlockingStreamRing::WaitForData(uint32_t& begin, uint32_t& end)
         readLimit = available;
         if (end <= available)
             return true;
-        if (mode != 0)
+        if (mode != BlockingStreamRingMode::TwoThreads)
             return false;
         if (spins < spinCount) {
             ++spins;
@@ -162,7 +162,7 @@ bool BlockingStreamRing::WaitForData(uint32_t& begin, uint32_t& end)
 
 bool BlockingStreamRing::WaitForSpace(uint32_t& begin, uint32_t& end)
 {
-    if (mode == 2) {
+    if (mode == BlockingStreamRingMode::Growable) {
         if (end > capacity) {
             const uint32_t grow = end - begin > growStep ? end - begin : growStep;
             const uint32_t newCapacity = capacity + grow;
@@ -195,7 +195,7 @@ bool BlockingStreamRing::WaitForSpace(uint32_t& begin, uint32_t& end)
         writeLimit = space;
         if (end <= space)
             return true;
-        if (mode != 0)
+        if (mode != BlockingStreamRingMode::TwoThreads)
             return false;
         if (spins < spinCount) {
             ++spins;

@@ -1,22 +1,23 @@
 #pragma once
 // BlockingStreamRing: a byte stream from one writer thread to one reader thread.
 //
-// Modes: 0 writer and reader on two threads (the two semaphores exist); 1 a caller's buffer,
-// read by one thread (AttachForReading); 2 a growable buffer, written and then read by one
-// thread. Only mode 0 ever waits.
+// Modes (BlockingStreamRingMode): TwoThreads, writer and reader on two threads (the two
+// semaphores exist); CallersBuffer, a caller's buffer read by one thread (AttachForReading);
+// Growable, a buffer that grows, written and then read by one thread. Only TwoThreads ever
+// waits.
 //
 // Positions: each side keeps its offset in the buffer, the limit up to which it may go, and
 // the running total of bytes at the start of its current pass over the buffer. A span that
 // does not fit before the end of the buffer starts the next pass at offset 0; both sides make
 // the same sequence of requests, so they wrap at the same places. A span must not be larger
-// than the capacity (modes 0 and 1).
+// than the capacity (modes TwoThreads and CallersBuffer).
 //
 // Publishing: the only shared data are the two running totals (publishedWrite,
 // publishedRead), each on a cache line of its own. They are 64-bit here, so that a ring that
 // runs for the whole process never wraps its totals (32-bit totals would overflow after
 // 4 GiB of traffic and make the signed difference of the two undefined).
 //
-// Waiting (mode 0): a side spins spinCount times (CpuRelax, or the reader's poll function)
+// Waiting (TwoThreads): a side spins spinCount times (CpuRelax, or the reader's poll function)
 // and then sleeps on its semaphore. Its waiting flag guarantees that the other side's next
 // publish wakes it; a publish that raced with the decision to sleep releases the sleeper's
 // semaphore at once, so no wake-up is lost.
@@ -25,6 +26,12 @@
 #include <cstdint>
 
 class Semaphore;
+
+enum class BlockingStreamRingMode : int32_t {
+    TwoThreads = 0,
+    CallersBuffer = 1,
+    Growable = 2,
+};
 
 class BlockingStreamRing {
 public:
@@ -36,17 +43,17 @@ public:
     using ReaderPoll = bool (*)();                  // true restarts the reader's spin
 
     // Construct (mode, capacity): the defaults, then Init.
-    BlockingStreamRing(int32_t mode, uint32_t capacity);
-    // ConstructEmpty: the defaults only (mode 1, no buffer).
+    BlockingStreamRing(BlockingStreamRingMode mode, uint32_t capacity);
+    // ConstructEmpty: the defaults only (CallersBuffer, no buffer).
     BlockingStreamRing();
     ~BlockingStreamRing() { Destroy(); }
     BlockingStreamRing(const BlockingStreamRing&) = delete;
     BlockingStreamRing& operator=(const BlockingStreamRing&) = delete;
 
-    // Stores the mode; capacity > 0 allocates the buffer (alignment 64, label 70); in mode 0
-    // creates the semaphores (each in a heap cell of its own, label 8).
-    void Init(int32_t mode, uint32_t capacity);
-    // Mode 1 over the caller's bytes, all of them readable at once. The caller keeps them.
+    // Stores the mode; capacity > 0 allocates the buffer (alignment 64, label 70); with
+    // TwoThreads creates the semaphores (each in a heap cell of its own, label 8).
+    void Init(BlockingStreamRingMode mode, uint32_t capacity);
+    // CallersBuffer over the caller's bytes, all of them readable at once. The caller keeps them.
     void AttachForReading(const void* bytes, uint32_t size);
     // Both sides back to the start of the buffer.
     void ResetPositions();
@@ -62,8 +69,8 @@ public:
     bool Read(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
 
     // Make [begin, end) of the buffer readable or writable; both may move to the buffer
-    // start (a new pass). Mode 0 waits; mode 2 grows the buffer for the writer; otherwise a
-    // span that is not there answers false.
+    // start (a new pass). TwoThreads waits; Growable grows the buffer for the writer;
+    // otherwise a span that is not there answers false.
     bool WaitForData(uint32_t& begin, uint32_t& end);
     bool WaitForSpace(uint32_t& begin, uint32_t& end);
     // Publish the reader's or the writer's position and wake the other side when it sleeps.
@@ -78,9 +85,9 @@ public:
     uint8_t* AcquireRead(uint32_t bytes);
     uint8_t* AcquireWrite(uint32_t bytes);
 
-    uint32_t SizeOrCapacity() const { return mode == 2 ? writeOffset : capacity; }
+    uint32_t SizeOrCapacity() const { return mode == BlockingStreamRingMode::Growable ? writeOffset : capacity; }
     uint32_t HalfCapacity() const { return capacity / 2; }
-    int32_t Mode() const { return mode; }
+    BlockingStreamRingMode Mode() const { return mode; }
     uint32_t Capacity() const { return capacity; }
     const uint8_t* Buffer() const { return buffer; }
     double ReaderBlockedTime() const { return readerBlockedTime; }
@@ -99,7 +106,7 @@ private:
                double& blockedTime);
     static void WakeIfWaiting(std::atomic<uint32_t>& waiting, Semaphore* semaphore);
 
-    int32_t mode = 1;
+    BlockingStreamRingMode mode = BlockingStreamRingMode::CallersBuffer;
     uint8_t* buffer = nullptr;
     uint32_t capacity = 0;
     Semaphore* spaceSemaphore = nullptr;

@@ -2,7 +2,7 @@
 // the worker loop. Lifetime and scheduling are in job_queue.cpp.
 #include <algorithm>
 
-#include "core/threads/cpu_relax.h"
+#include "core/base/cpu_relax.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/job_records.h"
 #include "core/threads/performance_counter.h"

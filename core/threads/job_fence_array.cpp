@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "core/threads/job_queue.h"
 
 namespace {

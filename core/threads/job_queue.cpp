@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <new>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "core/threads/job_records.h"
 #include "core/threads/thread.h"
 

@@ -27,7 +27,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/threads/counting_semaphore.h"
+#include "core/base/counting_semaphore.h"
 #include "core/threads/job_fence.h"
 #include "core/threads/job_group.h"
 #include "core/threads/lock_free_queue.h"

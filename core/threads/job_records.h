@@ -8,8 +8,8 @@
 // every queue has stopped, frees every record ever made, wherever it was left (free lists,
 // the queues' dummies, jobs a stopping queue dropped).
 
+#include "core/base/semaphore.h"
 #include "core/threads/job_group.h"
-#include "core/threads/semaphore.h"
 
 namespace JobRecords {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "core/threads/thread_identity.h"
 
 namespace {

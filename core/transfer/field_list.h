@@ -69,22 +69,22 @@
 //   Int8 (name, int8_t&, meta)           byte type (EnabledComponent's `enabled`, meta 0x101)
 //   Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double (name, T&, meta)
 //                                        2, 4 or 8 bytes in the data's byte order
-//   String (name, text, meta)            a u32 byte count and the bytes, then alignment to 4;
+//   String (name, text, meta, StringByName form = Whole)
+//                                        a u32 byte count and the bytes, then alignment to 4;
 //                                        text is any standard string, CoreString, TempString
 //                                        or an InternedString (read through a temporary and
 //                                        interned under LabelString). In the field tree the
 //                                        alignment is the string node's own: an Align after
-//                                        a String also marks the string node itself
-//   StringChars (name, text, meta)       a String (text a standard string or CoreString)
-//                                        whose read by name takes the stored characters one
-//                                        by one, as the string containers read their
-//                                        elements: a missing array node keeps the text,
-//                                        characters stored with another type and a field of
-//                                        another type go through their conversions. The other
-//                                        passes are String's. FileDataRange's path
-//   Floats (name, typeName, members, memberNames)
-//                                        a value node of N floats (vectors, colours,
-//                                        rectangles), 4 bytes each
+//                                        a String also marks the string node itself. By name
+//                                        the text is read whole (Whole), or character by
+//                                        character through the shared array walk, each
+//                                        character converted when stored with another type
+//                                        (ByCharacter); by name String answers whether the
+//                                        field was stored
+//   Floats (name, typeName, members, memberNames, meta)
+//                                        a value node of N floats (vectors, quaternions,
+//                                        colours, rectangles), 4 bytes each; the maths value
+//                                        types mark their node MathsValueMetaFlag
 //   PackedBytes (name, bytes, byteNames) four one-byte members stored as one 32-bit field
 //                                        of the uint32 type, the bytes in memory order in
 //                                        both byte orders (nothing is swapped; by name they
@@ -98,10 +98,32 @@
 //                                        for a class T (resolved on reading, null unless the
 //                                        object derives from T; the remap maps it and, when
 //                                        the context writes back, resolves it again)
-//   Int32Array (name, DynamicArray<int32_t>&)
-//                                        u32 count, 4 bytes per value
+//   Int32Array (name, values)            a DynamicArray<int32_t> or a standard vector of
+//                                        4-byte integers: u32 count, 4 bytes per value
 //   RefArray (name, DynamicArray<ObjectRef>&, what)
-//                                        u32 count, 12 bytes per reference
+//                                        u32 count, 12 bytes per reference; by name through
+//                                        the shared array walk (an absent element keeps its
+//                                        id)
+//   RefSequence (name, typeName, DynamicArray<T*>&, meta, what, followingStreamSize = 0)
+//                                        u32 count, then each element as a reference of
+//                                        typeName (the element node is the reference itself),
+//                                        resolved as Ref resolves a T*. The stream reads bound
+//                                        the stored count together with followingStreamSize,
+//                                        the fewest bytes of the fields the list always reads
+//                                        after it (Transform: its parent reference); by name
+//                                        every element is found on its own, an absent one is
+//                                        null. The remap maps each element under meta
+//   StringArray (name, texts, what)      a standard vector of strings: u32 count, then each
+//                                        string aligned to 4. By name through the shared array
+//                                        walk, each string read ByCharacter
+//   StringSequence (name, texts, what)   the same stored form; by name as Sequence walks (the
+//                                        count bound 4 bytes per string, every element found
+//                                        on its own and read Whole, an absent one empty)
+//   Value (name, value, ValueForm<Policy> {})
+//                                        a field in the form of an element policy of
+//                                        core/containers/value_transfers.h (Hash128Value...):
+//                                        the policy's routines, found by name as the policy
+//                                        says
 //   Record (name, record, meta)          a nested value record: its own Fields inside a node
 //                                        of its TypeName (with its Version when not 0 and its
 //                                        NodeMetaFlags); no separator in the stream
@@ -121,10 +143,14 @@
 //                                        E's form. Curve keys and polyline points
 //   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
 //                                        a SortedMap as u32 count and pair records in stored
-//                                        order, in a node of the map type
-//   Sequence (name, DynamicArray<E>&, meta, what)
-//   Sequence (name, ElementsAs<View> (array), meta, what)
-//                                        u32 count, then each element as a record (E's own
+//                                        order, in a node of the map type. A pair member that
+//                                        is a record names RecordElement<R> as its policy;
+//                                        class records stored as class ids name
+//                                        ClassReferenceValue (serialize/class_reference_value.h)
+//   Sequence (name, elements, meta, what)
+//   Sequence (name, ElementsAs<View> (elements), meta, what)
+//                                        a DynamicArray or a standard vector of records: u32
+//                                        count, then each element as a record (its own
 //                                        Fields, or those of View, a record built over one
 //                                        element that names its form). In the field tree the
 //                                        element's node holds its fields. Stream and by-name
@@ -176,19 +202,32 @@
 //       was stored) and fixes what an older version meant. Entity: a persistent entity
 //       stored at version 3 or less reads as active-self.
 //   void BeforeRead ()
-//       Before the record's fields are read: both stream reads and the read by name (of a
-//       nested record once its stored node is found), and the JSON read. PolylineRenderer
-//       unshares its copy-on-write blocks here, so that a read never writes a block that a
-//       build job holds. The remap writes only references and runs no BeforeRead.
+//       Before the fields of every read: both stream reads and the read by name (of a
+//       nested record once its stored node is found), and the JSON read of a record it
+//       found. The tag and layer manager starts from its defaults here; PolylineRenderer
+//       unshares its copy-on-write blocks, so that a read never writes a block that a build
+//       job holds. The remap writes only references and runs no BeforeRead.
 //   void AfterRead ()
-//       After every read that changed the record: both stream reads, the read by name (after
-//       UpgradeByName), the JSON read of a record it found, and the remap when its context
-//       writes back and the record holds a reference it visited (a record without references
-//       is left alone, so that a remap never writes a shared block). ComponentPair
-//       recomputes its class index here, the curves drop their evaluation caches, the
-//       gradient repairs its key counts.
+//       Records: after every read that changed the record: both stream reads, the read by
+//       name (after UpgradeByName), the JSON read of a record it found, and the remap when
+//       its context writes back and the record holds a reference the remap visited (a record
+//       without references is left alone, so that a remap never writes a shared block).
+//       ComponentPair recomputes its class index here, the curves drop their evaluation
+//       caches, the gradient repairs its key counts. On a stored class AfterRead is
+//       NativeObject's virtual operation, which the object store calls once more after its
+//       own reads; the visitors never call it on a class (a polymorphic record).
+//   void AfterFieldsRead ()
+//       Stored classes: after both stream reads and the read by name (after UpgradeByName),
+//       not after the remap. The build configuration checks its version text here.
+//   template <class Query> void BeforeWrite (Query& visitor)
+//       Before the stream write; the visitor answers the queries. Transform takes its pose
+//       from the hierarchy here.
 //
 // Hooks are found by name; a derived class that has one calls its base's first.
+//
+// A class whose stored form differs from the state it keeps (the tag and layer manager's
+// lookup maps) lists a member holding its stored form: BeforeRead empties it, a read's fields
+// fill it, AfterFieldsRead turns it into the state, and BeforeWrite takes it from the state.
 //
 // ===== Base classes =====
 //
@@ -214,11 +253,23 @@
 
 #include "core/transfer/transfer_names.h"
 
+// The element policies a list may name in PairForm and ValueForm, declared here and defined
+// beside the routines they call: Int32Value, Hash128Value and InternedStringValue in
+// core/containers/value_transfers.h, ClassReferenceValue (a class record, const TypeRecord*,
+// stored as its class id) in serialize/class_reference_value.h.
+struct Int32Value;
+struct Hash128Value;
+struct InternedStringValue;
+struct ClassReferenceValue;
+
 namespace FieldList {
 
 // The transfer flag of copies between objects, which leave out the references of ownership
 // and hierarchy (a component's owner, an entity's components).
 inline constexpr uint32_t CopyingBetweenObjects = 0x4000;
+
+// Stream bytes of one object reference: a 32-bit file index and a 64-bit local id.
+inline constexpr uint32_t ReferenceStreamSize = 12;
 
 // The byte order of stream data relative to the machine's.
 enum class StreamByteOrder : uint8_t { Native, Swapped };
@@ -233,7 +284,8 @@ struct PassTag {
     static constexpr TransferPass pass = Pass;
 };
 
-// The meta flag of the node of a maths value type (vectors, quaternions, colours of floats).
+// The node meta flag of the maths value types (vectors, quaternions, colours of floats),
+// as class fields (Floats) and as records of their own (NodeMetaFlags).
 inline constexpr uint32_t MathsValueMetaFlag = 0x200000;
 
 // The value nodes of floats that lists build with Floats or list as records: type names and
@@ -248,6 +300,12 @@ inline constexpr const char* Vector3Names[3] = {"x", "y", "z"};
 inline constexpr const char* QuaternionNames[4] = {"x", "y", "z", "w"};
 inline constexpr const char* ColourNames[4] = {"r", "g", "b", "a"};
 inline constexpr const char* RectNames[4] = {"x", "y", "width", "height"};
+
+// How String reads its text by name.
+enum class StringByName : uint8_t {
+    Whole,        // the stored characters at once; another stored type keeps the text
+    ByCharacter,  // through the shared array walk, each character converted when needed
+};
 
 // The element type of a container (DynamicArray, std::vector).
 template <class Array>
@@ -269,9 +327,18 @@ SequenceView<Array, View> ElementsAs(Array& array)
 
 // The element forms of a sorted map field: Map (name, map, PairForm<First, Second> {}) stores
 // the map as an array of pair records {first, second}, each described by its policy (the
-// element policies of core/containers/value_transfers.h).
+// element policies of core/containers/value_transfers.h, RecordElement<R> for a record,
+// ClassReferenceValue for a class record stored as its class id).
 template <class FirstPolicy, class SecondPolicy>
 struct PairForm {};
+
+// A pair member (or another element of a policy) that is a record with its own Fields.
+template <class R>
+struct RecordElement {};
+
+// A field in the form of an element policy: Value (name, value, ValueForm<Policy> {}).
+template <class Policy>
+struct ValueForm {};
 
 // The record a visitor runs for one stored element: the element itself when it is a record,
 // otherwise View{element}.
@@ -332,11 +399,30 @@ void RunBeforeRead(Record& record)
         record.BeforeRead();
 }
 
+// A stored class's AfterRead is the object store's virtual operation: only records that are
+// not polymorphic have theirs run by a transfer.
 template <class Record>
 void RunAfterRead(Record& record)
 {
-    if constexpr (requires { record.AfterRead(); })
+    if constexpr (requires { record.AfterFieldsRead(); })
+        record.AfterFieldsRead();
+    else if constexpr (!std::is_polymorphic_v<Record> && requires { record.AfterRead(); })
         record.AfterRead();
+}
+
+// After a remap that stored its mapped ids: the records' AfterRead (stored classes have none).
+template <class Record>
+void RunAfterRemap(Record& record)
+{
+    if constexpr (!std::is_polymorphic_v<Record> && requires { record.AfterRead(); })
+        record.AfterRead();
+}
+
+template <class Record, class Visitor>
+void RunBeforeWrite(Record& record, Visitor& visitor)
+{
+    if constexpr (requires { record.BeforeWrite(visitor); })
+        record.BeforeWrite(visitor);
 }
 
 // ===== The calls a list may make =====
@@ -362,15 +448,11 @@ struct FieldListArchetype {
     void Float(const char*, float&, uint32_t = 0) {}
     void Double(const char*, double&, uint32_t = 0) {}
     template <class Text>
-    void String(const char*, Text&, uint32_t = 0)
-    {
-    }
-    template <class Text>
-    void StringChars(const char*, Text&, uint32_t = 0)
+    void String(const char*, Text&, uint32_t = 0, StringByName = StringByName::Whole)
     {
     }
     template <size_t N>
-    void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N])
+    void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N], uint32_t = 0)
     {
     }
     void PackedBytes(const char*, uint8_t* const (&)[4], const char* const (&)[4]) {}
@@ -384,6 +466,22 @@ struct FieldListArchetype {
     }
     template <class References>
     void RefArray(const char*, References&, const char*)
+    {
+    }
+    template <class References>
+    void RefSequence(const char*, const char*, References&, uint32_t, const char*, uint32_t = 0)
+    {
+    }
+    template <class Texts>
+    void StringArray(const char*, Texts&, const char*)
+    {
+    }
+    template <class Texts>
+    void StringSequence(const char*, Texts&, const char*)
+    {
+    }
+    template <class T, class Policy>
+    void Value(const char*, T&, ValueForm<Policy>)
     {
     }
     template <class R>

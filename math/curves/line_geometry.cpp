@@ -340,12 +340,12 @@ void ComputeJoints(LineBuildScratch& scratch)
     }
 }
 
-// Fractions along the line; answers the factor that turns a fraction into u.
-float ComputeFractions(LineBuildScratch& scratch, int32_t textureMode, float total)
+// Fractions along the line; answers the factor that turns a fraction into u. A stored mode
+// that names no LineTextureMode runs as LengthFraction.
+float ComputeFractions(LineBuildScratch& scratch, LineTextureMode textureMode, float total)
 {
     const int32_t n = scratch.pointCount;
-    const bool byIndex = textureMode == static_cast<int32_t>(LineTextureMode::IndexFraction) ||
-                         textureMode == static_cast<int32_t>(LineTextureMode::Index);
+    const bool byIndex = textureMode == LineTextureMode::IndexFraction || textureMode == LineTextureMode::Index;
     if (byIndex) {
         const float step = 1.0f / static_cast<float>(n - 1);
         for (int32_t i = 0; i < n; ++i)
@@ -359,9 +359,9 @@ float ComputeFractions(LineBuildScratch& scratch, int32_t textureMode, float tot
             scratch.fractions[i] = distance * inverse;
         }
     }
-    if (textureMode == static_cast<int32_t>(LineTextureMode::Length))
+    if (textureMode == LineTextureMode::Length)
         return total;
-    if (textureMode == static_cast<int32_t>(LineTextureMode::Index))
+    if (textureMode == LineTextureMode::Index)
         return static_cast<float>(n - 1);
     return 1.0f;
 }
@@ -504,7 +504,7 @@ void Build(LineVertex*& cursor, const LineParameters& parameters, const Matrix4x
         math.ToLineSpace(points[i], scratch.points + 4 * i);
     const float total = ComputeSides(math, scratch);
     ComputeJoints(scratch);
-    const float uScale = ComputeFractions(scratch, parameters.textureMode, total);
+    const float uScale = ComputeFractions(scratch, static_cast<LineTextureMode>(parameters.textureMode), total);
     ComputeColors(scratch, parameters.colorGradient, swapColors);
 
     // The width curve is evaluated through this build's own cache: with a cache passed in,

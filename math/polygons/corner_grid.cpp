@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/log/bit_words.h"
+#include "core/base/bit_words.h"
 
 #include "core/containers/dynamic_array.h"
 #include "math/polygons/outline_point.h"

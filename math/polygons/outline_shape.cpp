@@ -438,7 +438,7 @@ void OutlineShape::ClipToBounds()
     }
 }
 
-void OutlineShape::Simplify(float tolerance, int32_t mode)
+void OutlineShape::Simplify(float tolerance, OutlineSimplifyMode mode)
 {
     if (!Outline::CopyPath(basePath, path))
         path.Resize(0);
@@ -446,11 +446,11 @@ void OutlineShape::Simplify(float tolerance, int32_t mode)
     const float clamped = tolerance > 1.0f ? 1.0f : (tolerance >= 0.0f ? tolerance : 0.0f);
     uint32_t target = uint32_t((1.0f - clamped) * float(path.Size()));
     if (path.Size() >= 5) {
-        if (mode == 1)
+        if (mode == OutlineSimplifyMode::AreaPreservingRemoval)
             SimplifyByRemoval(target < 5 ? 5 : target);
         else
             SimplifyByRefinement(target < 4 ? 4 : target);
     }
-    if (sign == OutlineConstants::SolidSign && mode == 1)
+    if (sign == OutlineConstants::SolidSign && mode == OutlineSimplifyMode::AreaPreservingRemoval)
         ClipToBounds();
 }

@@ -10,6 +10,12 @@
 
 #include "math/polygons/outline_point.h"
 
+// The mode of OutlineShape::Simplify; a value other than AreaPreservingRemoval refines.
+enum class OutlineSimplifyMode : int32_t {
+    FarthestPointRefinement = 0,
+    AreaPreservingRemoval = 1,
+};
+
 class OutlineShape {
 public:
     OutlineShape();
@@ -21,9 +27,10 @@ public:
     void ComputeBounds();
 
     // Restarts from basePath and reduces it to a vertex budget of (1 - tolerance) times its
-    // point count: mode 1 removes vertices while preserving the area, any other mode keeps
-    // the farthest points. Solid shapes simplified in mode 1 are then clipped to their bounds.
-    void Simplify(float tolerance, int32_t mode);
+    // point count: AreaPreservingRemoval removes vertices while preserving the area, any
+    // other mode keeps the farthest points. Solid shapes simplified by removal are then
+    // clipped to their bounds.
+    void Simplify(float tolerance, OutlineSimplifyMode mode);
 
     // +1 or -1 from the turn at index (cyclic); on a solid shape +1 marks a notch.
     int32_t ClassifyVertex(uint32_t index) const;

@@ -7,7 +7,7 @@
 
 void SpriteOutline::Generate(OutlineShapeSet& shapeSet, const uint8_t* pixels, int32_t width, int32_t height,
                              float tolerance, uint8_t alphaThreshold, bool detectHoles, int32_t dilation,
-                             float outlineOffset, int32_t simplifyMode)
+                             float outlineOffset, OutlineSimplifyMode simplifyMode)
 {
     shapeSet.solidGrid.FromAlpha(pixels, width, height, alphaThreshold, dilation);
     shapeSet.workGrid.FromAlpha(pixels, width, height, alphaThreshold, dilation);

@@ -14,9 +14,10 @@
 
 namespace SpriteOutline {
 
-// pixels: width x height RGBA8 pixels, rows top to bottom. simplifyMode 1 removes vertices
-// preserving the area; any other value keeps the farthest points.
+// pixels: width x height RGBA8 pixels, rows top to bottom. Each shape is simplified with
+// simplifyMode (OutlineShape::Simplify).
 void Generate(OutlineShapeSet& shapeSet, const uint8_t* pixels, int32_t width, int32_t height, float tolerance,
-              uint8_t alphaThreshold, bool detectHoles, int32_t dilation, float outlineOffset, int32_t simplifyMode);
+              uint8_t alphaThreshold, bool detectHoles, int32_t dilation, float outlineOffset,
+              OutlineSimplifyMode simplifyMode);
 
 }  // namespace SpriteOutline

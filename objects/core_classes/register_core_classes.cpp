@@ -1,6 +1,6 @@
 #include "objects/core_classes/register_core_classes.h"
 
-#include "core/module_callbacks.h"
+#include "core/startup/module_callbacks.h"
 #include "objects/build_configuration.h"
 #include "objects/component.h"
 #include "objects/content_object.h"

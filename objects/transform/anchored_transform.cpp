@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/animation_binding_registry.h"
-#include "core/crc32.h"
+#include "core/services/animation_binding_registry.h"
+#include "core/hash/crc32.h"
 #include "core/memory/labelled_new.h"
-#include "core/module_interface_slots.h"
+#include "core/services/module_interface_slots.h"
 #include "math/float_functions.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
@@ -58,8 +58,7 @@ public:
             return;
         position.z = value;
         target->SetLocalPositionDeferred(position);
-        // Mode 16 updates the rectangle and notifies.
-        static_cast<NativeObject*>(target)->OnLoaded(16);
+        static_cast<NativeObject*>(target)->OnLoaded(LoadMode::FieldsAnimated);
     }
 };
 
@@ -130,10 +129,10 @@ bool AnchoredTransform::IsExactlyAnchored(const NativeObject* object)
            object->GetClassIndex() == static_cast<uint32_t>(typeRecord.classIndex);
 }
 
-void AnchoredTransform::OnLoaded(int32_t mode)
+void AnchoredTransform::OnLoaded(LoadMode mode)
 {
     Transform::OnLoaded(mode);
-    if ((mode & (1 | 4 | 8)) == 0)
+    if (!HasAnyLoadBit(mode, LoadMode::Bit1 | LoadMode::MadeByCode | LoadMode::Activated))
         UpdateRect(true);
     reanchorPending = 0;
     NotifyScripts();

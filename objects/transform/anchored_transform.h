@@ -18,6 +18,7 @@
 // Main thread only, like Transform.
 
 #include <cstdint>
+#include <utility>
 
 #include "math/vector2.h"
 #include "objects/transform/transform.h"
@@ -59,7 +60,13 @@ public:
     static constexpr Vector2f ResetVector{0.5f, 0.5f};
     static constexpr float ResetAnchorFactor = 1.0f;
     static constexpr float ResetSizeFactor = 200.0f;
-    // Stored field names, and the name anchorOffset was stored under before.
+    // Stored field names, and the name anchorOffset was stored under before (serialize/
+    // registers it with the former-name registry beside the class transfers).
+    static constexpr const char* LowerAnchorField = "lowerAnchor";
+    static constexpr const char* UpperAnchorField = "upperAnchor";
+    static constexpr const char* AnchorOffsetField = "anchorOffset";
+    static constexpr const char* ExtraSizeField = "extraSize";
+    static constexpr const char* PivotPointField = "pivotPoint";
     static constexpr const char* OlderAnchorOffsetField = "anchoredPosition";
 
     static inline TypeRecord typeRecord{};
@@ -76,8 +83,8 @@ public:
 
     // ---- Virtual operations -------------------------------------------------------------------
     // Transform::OnLoaded, then UpdateRect with notify exactly when mode has none of the bits
-    // 1, 4 and 8; reanchorPending is cleared; then NotifyScripts.
-    void OnLoaded(int32_t mode) override;
+    // Bit1, MadeByCode and Activated; reanchorPending is cleared; then NotifyScripts.
+    void OnLoaded(LoadMode mode) override;
     void Reset() override;
 
     // ---- The rectangle ----------------------------------------------------------------------------
@@ -132,18 +139,24 @@ public:
     // without a parent), adds its x and y to anchorOffset and ends with UpdateRect.
     void RestoreAfterReparent(const ReparentState& saved, bool notify);
 
-    // ---- Transfer routines (objects/transform/anchored_transform_transfer.h) -----------------------
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
-    // The remap pass is the Transform one.
+    // ---- Stored fields ----------------------------------------------------------------------
+    // After the Transform fields, five Vector2f (two floats x, y each): lowerAnchor,
+    // upperAnchor, anchorOffset, extraSize, pivotPoint. Every read (native, byte-swapped, by
+    // name) ends by setting rectDirty. By name an absent field keeps its value. The remap and
+    // the write's refresh of the pose are the Transform ones.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        Transform::Fields(visitor);
+        for (const auto& [fieldName, vector] : {std::pair{LowerAnchorField, &lowerAnchor},
+                                                std::pair{UpperAnchorField, &upperAnchor},
+                                                std::pair{AnchorOffsetField, &anchorOffset},
+                                                std::pair{ExtraSizeField, &extraSize},
+                                                std::pair{PivotPointField, &pivotPoint}})
+            visitor.Floats(fieldName, FieldList::Vector2Type, {&vector->x, &vector->y}, FieldList::Vector2Names,
+                           FieldList::MathsValueMetaFlag);
+    }
+    void AfterFieldsRead() { rectDirty = 1; }
 
     AnchoredRect localRect;
     Vector2f lowerAnchor;

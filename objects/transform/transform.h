@@ -18,6 +18,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/containers/core_string.h"
+#include "core/transfer/field_list.h"
 #include "math/matrix3x3.h"
 #include "math/matrix4x4.h"
 #include "math/quaternion.h"
@@ -41,7 +42,14 @@ public:
     static constexpr float AxisSqrLengthThreshold = 1e-12f;
     // Serialized rotation length below which CheckConsistency stores the identity.
     static constexpr float RotationLengthThreshold = 1e-5f;
-    // Meta flags of the stored child references and of the parent reference.
+    // Stored field and type names; meta flags of the child references and of the parent.
+    static constexpr const char* LocalRotationField = "localRotation";
+    static constexpr const char* LocalPositionField = "localPosition";
+    static constexpr const char* LocalScaleField = "localScale";
+    static constexpr const char* ChildrenField = "children";
+    static constexpr const char* ParentField = "parent";
+    static constexpr const char* TransformReferenceType = "ObjectRef<Transform>";
+    static constexpr const char* ChildListWhat = "the child list of a transform";
     static constexpr uint32_t ChildrenFieldMetaFlags = 65;
     static constexpr uint32_t ParentFieldMetaFlags = 1;
 
@@ -53,9 +61,9 @@ public:
     ~Transform() override;
 
     // ---- Virtual operations ------------------------------------------------------------------
-    // Builds the tree's hierarchy when missing; mode 0 (fields changed in memory) writes the
+    // Builds the tree's hierarchy when missing; InPlace (fields changed in memory) writes the
     // serialized pose into the node and reports it as loaded; a root joins a scene's list.
-    void OnLoaded(int32_t mode) override;
+    void OnLoaded(LoadMode mode) override;
     // Serialized rotation (0, 0, 0, 1), position zero and scale one.
     void Reset() override;
     // 8 when the entity handles TransformChangedMessage, else 0.
@@ -182,19 +190,29 @@ public:
     Matrix4x4f GetLocalToWorldMatrixNoScale();
     Matrix4x4f GetWorldToLocalMatrixNoScale();
 
-    // ---- Transfer routines (objects/transform/transform_transfer.h) ----------------------------
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context);
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    // ---- Stored fields ----------------------------------------------------------------------
+    // After the Component fields:
+    //   localRotation  Quaternionf: four floats x, y, z, w
+    //   localPosition  Vector3f
+    //   localScale     Vector3f
+    //   children       unless option 0x4000: a sequence (meta flags 65) of references to
+    //                  Transform
+    //   parent         unless option 0x4000: a reference to Transform (meta flags 1)
+    // By name, an absent field keeps its value, and each vector component is found on its
+    // own. The reads fill the serialized fields and the links and leave the hierarchy alone; a
+    // reference to an object that is not a Transform reads as null (CheckConsistency drops
+    // it). A stored child count is checked against the bytes that remain (the children and
+    // the parent reference after them) before the array is resized: a count that cannot fit
+    // is reported and fails the read with the array unchanged. The write refreshes the
+    // serialized pose from the hierarchy first (BeforeWrite). The remap maps every child
+    // (meta flags 65), then the parent (meta flags 1).
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+    template <class Query>
+    void BeforeWrite(Query&)
+    {
+        SyncSerializedFromHierarchy();
+    }
 
     // The serialized pose (authoritative while there is no hierarchy).
     Quaternionf serializedRotation;
@@ -208,10 +226,6 @@ private:
     // The node after EnsureHierarchy.
     TransformHierarchy* Hierarchy();
     void ReportError(const char* text) const;
-    template <class StreamRead>
-    void ReadLinks(StreamRead& context, bool swapped);
-    template <class ByName>
-    void ReadLinksByName(ByName& context);
     void EraseChildAt(uint32_t index);
     void InsertChildAt(uint32_t index, Transform* child);
     void LeaveSceneList();
@@ -230,3 +244,26 @@ private:
 
 // Fills TransformObjectSlots with the Transform side (the class's Initialise does it).
 void InstallTransformObjectSlots();
+
+// ===== Field list =====
+
+template <class Visitor>
+void Transform::Fields(Visitor& visitor)
+{
+    Component::Fields(visitor);
+    Quaternionf& rotation = serializedRotation;
+    visitor.Floats(LocalRotationField, FieldList::QuaternionType, {&rotation.x, &rotation.y, &rotation.z, &rotation.w},
+                   FieldList::QuaternionNames, FieldList::MathsValueMetaFlag);
+    Vector3f& position = serializedPosition;
+    visitor.Floats(LocalPositionField, FieldList::Vector3Type, {&position.x, &position.y, &position.z},
+                   FieldList::Vector3Names, FieldList::MathsValueMetaFlag);
+    Vector3f& scale = serializedScale;
+    visitor.Floats(LocalScaleField, FieldList::Vector3Type, {&scale.x, &scale.y, &scale.z}, FieldList::Vector3Names,
+                   FieldList::MathsValueMetaFlag);
+    if (!visitor.HasOption(FieldList::CopyingBetweenObjects)) {
+        // The parent reference always follows the children: their count is bounded with it.
+        visitor.RefSequence(ChildrenField, TransformReferenceType, children, ChildrenFieldMetaFlags, ChildListWhat,
+                            FieldList::ReferenceStreamSize);
+        visitor.Ref(ParentField, TransformReferenceType, parent, ParentFieldMetaFlags);
+    }
+}

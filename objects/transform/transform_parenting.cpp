@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/transform/anchored_transform.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/log/format_string.h"
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "objects/transform/transform.h"
 #include "objects/transform/transform_change_notifier.h"
 
@@ -28,13 +28,13 @@ float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 }  // namespace
 
-void Transform::OnLoaded(int32_t mode)
+void Transform::OnLoaded(LoadMode mode)
 {
     Component::OnLoaded(mode);
     if (node.hierarchy == nullptr)
         RebuildHierarchy(this);
     TransformHierarchy* hierarchy = node.hierarchy;
-    if (mode == 0 && hierarchy != nullptr) {
+    if (mode == LoadMode::InPlace && hierarchy != nullptr) {
         TransformHierarchy::SetLocalTRS(hierarchy, node.index, serializedPosition, serializedRotation,
                                         serializedScale);
         TransformHierarchy::MarkSubtreeTRSInterest(hierarchy, node.index);

@@ -17,10 +17,11 @@
 #include "core/containers/interned_string.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
+#include "serialize/field_visitors/record_element_policy.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_containers.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_containers.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -57,26 +58,24 @@ struct ByNameVisitor {
     // An interned string is read into a temporary holding its text and assigned only when the
     // text changed, so an absent field keeps the interned copy it had.
     template <class Text>
-    void String(const char* name, Text& text, uint32_t = 0)
+    bool String(const char* name, Text& text, uint32_t = 0, FieldList::StringByName form = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>) {
             TempString stored(text.Data());
-            context.TransferStringField(stored, name);
+            const bool found = String(name, stored, 0, form);
             if (std::strcmp(stored.c_str(), text.Data()) != 0)
                 text.Assign(stored.c_str(), LabelString);
+            return found;
+        } else if (form == FieldList::StringByName::ByCharacter) {
+            return ValueTransferDetail::ReadFieldByName<StringValue>(context, text, name);
         } else {
-            context.TransferStringField(text, name);
+            return context.TransferStringField(text, name);
         }
     }
 
-    template <class Text>
-    void StringChars(const char* name, Text& text, uint32_t = 0)
-    {
-        ValueTransferDetail::ReadFieldByName<StringValue>(context, text, name);
-    }
-
     template <size_t N>
-    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
+    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N],
+                uint32_t = 0)
     {
         if (context.FindField(name, typeName, nullptr, true) == 0)
             return;
@@ -144,6 +143,43 @@ struct ByNameVisitor {
         context.EndField();
     }
 
+    // As Sequence walks; every element is read anew: one the stored array lacks is null.
+    template <class T>
+    void RefSequence(const char* name, const char* typeName, DynamicArray<T*>& references, uint32_t,
+                     const char* what, uint32_t = 0)
+    {
+        SequenceWalk(name, references, ObjectRefTransfer::StreamSize, what, [&](T*& reference) {
+            int32_t instanceId = 0;
+            context.ReadObjectRefField(instanceId, TransferName::ElementField, typeName);
+            reference = ObjectRefTransfer::ReferencedAs<T>(context.ResolveObjectRef(instanceId));
+        });
+    }
+
+    template <class Texts>
+    void StringArray(const char* name, Texts& texts, const char* what)
+    {
+        if (!OpenContainer(name))
+            return;
+        ValueTransferDetail::ReadSequenceByName<StringElementPolicy>(context, texts, what);
+        context.EndField();
+    }
+
+    // As Sequence walks; an element the stored array lacks is empty.
+    template <class Texts>
+    void StringSequence(const char* name, Texts& texts, const char* what)
+    {
+        SequenceWalk(name, texts, StringValue::MinimumStreamSize, what, [&](auto& text) {
+            text.clear();
+            context.TransferStringField(text, TransferName::ElementField);
+        });
+    }
+
+    template <class T, class Policy>
+    bool Value(const char* name, T& value, FieldList::ValueForm<Policy>)
+    {
+        return ValueTransferDetail::ReadFieldByName<ElementPolicy<Policy>>(context, value, name);
+    }
+
     template <class R>
     bool Record(const char* name, R& record, uint32_t = 0)
     {
@@ -159,7 +195,7 @@ struct ByNameVisitor {
     {
         if (!OpenContainer(name))
             return;
-        ValueTransferDetail::ReadSequenceByName<ElementPolicy<typename Vector::value_type>>(context, records, what);
+        ValueTransferDetail::ReadSequenceByName<RecordElementPolicy<typename Vector::value_type>>(context, records, what);
         context.EndField();
     }
 
@@ -171,42 +207,21 @@ struct ByNameVisitor {
         typename ByName::ConversionFunction conversion = nullptr;
         if (context.FindField(name, TransferName::SequenceType, &conversion, false) == 0)
             return;
-        ValueTransferDetail::ReadSequenceByName<ElementPolicy<FieldList::ElementOf<Array>>>(context, elements, what);
+        ValueTransferDetail::ReadSequenceByName<RecordElementPolicy<FieldList::ElementOf<Array>>>(context, elements, what);
         context.EndField();
     }
 
-    // Stored with another type, a sequence has no element form to convert: it keeps its
-    // elements. The stored count starts at 0, so an array node without a size member empties it.
     template <class Array, class View>
     void Sequence(const char* name, FieldList::SequenceView<Array, View> elements, uint32_t, const char* what)
     {
-        typename ByName::ConversionFunction conversion = nullptr;
-        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
-        if (found == 0)
-            return;
-        int32_t count = 0;
-        if (found < 0 || !context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
-            context.EndField();
-            return;
-        }
-        bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, View::MinimumStreamSize, what);
-        if (ready && !elements.array.ResizeZeroFilled(static_cast<uint32_t>(count), context.Label())) {
-            context.FailRead();
-            ready = false;
-        }
-        if (ready) {
-            context.SetElementIndex(0);
-            for (auto& element : elements.array) {
-                auto&& record = FieldList::ElementRecord<View>(element);
-                if (context.FindField(TransferName::ElementField, View::TypeName, nullptr, true) != 0) {
-                    ReadFields(record);
-                    context.EndField();
-                }
-                FieldList::RunAfterRead(record);
+        SequenceWalk(name, elements.array, View::MinimumStreamSize, what, [&](auto& element) {
+            auto&& record = FieldList::ElementRecord<View>(element);
+            if (context.FindField(TransferName::ElementField, View::TypeName, nullptr, true) != 0) {
+                ReadFields(record);
+                context.EndField();
             }
-        }
-        context.EndArray();
-        context.EndField();
+            FieldList::RunAfterRead(record);
+        });
     }
     template <class Array>
     void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
@@ -217,8 +232,8 @@ struct ByNameVisitor {
     template <class SortedMap, class FirstPolicy, class SecondPolicy>
     void Map(const char* name, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
     {
-        ValueTransferDetail::ReadFieldByName<SortedMapTransfer::FieldPolicy<FirstPolicy, SecondPolicy>>(context, map,
-                                                                                                       name);
+        ValueTransferDetail::ReadFieldByName<
+            SortedMapTransfer::FieldPolicy<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>>(context, map, name);
     }
 
     // The fields of a record whose stored node is open, its upgrade of older data and its
@@ -278,6 +293,36 @@ private:
         }
     }
 
+    // The sequence walk of Sequence, RefSequence and StringSequence. Absent, or stored with
+    // another type (a sequence has no element form to convert), the elements stay. The stored
+    // count starts at 0, so an array node without a size member empties them; a count that
+    // cannot fit at minimumStreamSize bytes an element is reported and fails the read with the
+    // elements unchanged. Each element is then found on its own by readElement.
+    template <class Elements, class ReadElement>
+    void SequenceWalk(const char* name, Elements& elements, uint32_t minimumStreamSize, const char* what,
+                      ReadElement readElement)
+    {
+        typename ByName::ConversionFunction conversion = nullptr;
+        const int32_t found = context.FindField(name, TransferName::SequenceType, &conversion, false);
+        if (found == 0)
+            return;
+        int32_t count = 0;
+        if (found > 0 && context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
+            bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, minimumStreamSize, what);
+            if (ready && !ValueTransferDetail::ResizeForRead(elements, static_cast<uint32_t>(count), context.Label())) {
+                context.FailRead();
+                ready = false;
+            }
+            if (ready) {
+                context.SetElementIndex(0);
+                for (auto& element : elements)
+                    readElement(element);
+            }
+            context.EndArray();
+        }
+        context.EndField();
+    }
+
     // A container stored with another type has no element form to convert: it keeps its
     // value. Answers whether the container's field is open with its own type; a field that
     // FindField opened with another type is closed again.
@@ -290,10 +335,20 @@ private:
     }
 
     template <class R>
-    struct ElementPolicy {
+    struct RecordElementPolicy {
         static constexpr bool FindIgnoringType = true;
         static const char* TypeName() { return R::TypeName; }
         static void ReadFound(ByName& context, R& record) { ReadOpenRecord(context, record); }
+    };
+    // One string of a StringArray, read character by character.
+    struct StringElementPolicy {
+        static constexpr bool FindIgnoringType = false;
+        static const char* TypeName() { return TransferName::StringType; }
+        template <class Text>
+        static void ReadFound(ByName& context, Text& text)
+        {
+            StringTransfer::TransferByName(context, text);
+        }
     };
 };
 

@@ -3,11 +3,13 @@
 // fields of one object or record, without the root node that ClassTransferRoutines adds.
 //
 // RunFieldList (PassTag<Pass> {}, record, context) is found by argument-dependent lookup
-// through the tag, so a listed base class can offer its TransferFields* routines to subclasses
-// that are still written per context (Component for Transform) without including this header:
-// the translation unit that instantiates those routines includes it.
+// through the tag, so a listed base class can offer its per-context routines to subclasses
+// that are still written per context (NamedObject for PreloadData, the float helpers of
+// math/vector_transfer.h for the input axes) without including this header: the translation
+// unit that instantiates those routines includes it.
 
 #include "core/transfer/field_list.h"
+#include "serialize/class_reference_value.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
 #include "serialize/field_visitors/remap_visitor.h"
@@ -43,7 +45,7 @@ template <class Record, class StreamWrite>
 void RunFieldList(PassTag<TransferPass::Write>, Record& record, StreamWrite& context)
 {
     FieldVisitors::StreamWriteVisitor<StreamWrite> visitor{context};
-    record.Fields(visitor);
+    visitor.Record(nullptr, record);
 }
 
 // Inside the record's open stored node.

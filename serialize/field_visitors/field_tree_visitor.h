@@ -10,8 +10,9 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
-#include "objects/object_ref_containers.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/field_visitors/record_element_policy.h"
+#include "serialize/object_ref_containers.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -73,21 +74,17 @@ struct FieldTreeVisitor {
     }
 
     template <class Text>
-    void String(const char* name, Text& text, uint32_t metaFlags = 0)
+    void String(const char* name, Text& text, uint32_t metaFlags = 0,
+                FieldList::StringByName = FieldList::StringByName::Whole)
     {
         context.TransferStringField(text, name, metaFlags);
     }
 
-    template <class Text>
-    void StringChars(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
-    }
-
     template <size_t N>
-    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
+    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N],
+                uint32_t metaFlags = 0)
     {
-        context.BeginField(name, typeName, members[0], 0);
+        context.BeginField(name, typeName, members[0], metaFlags);
         for (size_t index = 0; index < N; ++index)
             Scalar(names[index], CommonString::Float, members[index], 4, 0);
         context.EndField();
@@ -117,6 +114,38 @@ struct FieldTreeVisitor {
         context.BeginField(name, TransferName::SequenceType, &references, 0);
         ObjectRefArray::TransferFieldTree(context, references);
         context.EndField();
+    }
+
+    template <class T>
+    void RefSequence(const char* name, const char* typeName, DynamicArray<T*>& references, uint32_t metaFlags,
+                     const char*, uint32_t = 0)
+    {
+        context.BeginField(name, TransferName::SequenceType, &references, metaFlags);
+        int32_t count = 0;
+        context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
+        T* element = nullptr;
+        ObjectRefTransfer::TransferFieldTree(context, TransferName::ElementField, typeName, &element, 0);
+        context.EndFieldVariableSize();
+        context.EndField();
+    }
+
+    template <class Texts>
+    void StringArray(const char* name, Texts& texts, const char*)
+    {
+        context.BeginField(name, TransferName::SequenceType, &texts, 0);
+        context.TransferStringArray(&texts, 0);
+        context.EndField();
+    }
+    template <class Texts>
+    void StringSequence(const char* name, Texts& texts, const char* what)
+    {
+        StringArray(name, texts, what);
+    }
+
+    template <class T, class Policy>
+    void Value(const char* name, T& value, FieldList::ValueForm<Policy>)
+    {
+        ElementPolicy<Policy>::TransferFieldTree(context, value, name, 0);
     }
 
     template <class R>
@@ -178,7 +207,8 @@ struct FieldTreeVisitor {
     template <class SortedMap, class FirstPolicy, class SecondPolicy>
     void Map(const char* name, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
     {
-        SortedMapTransfer::TransferNamedFieldTree<FirstPolicy, SecondPolicy>(context, name, &map);
+        SortedMapTransfer::TransferNamedFieldTree<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, name,
+                                                                                                         &map);
     }
 
 private:

@@ -86,19 +86,16 @@ struct JsonVisitor {
         context.TransferDouble(value, name, metaFlags);
     }
     template <class Text>
-    void String(const char* name, Text& text, uint32_t metaFlags = 0)
+    void String(const char* name, Text& text, uint32_t metaFlags = 0,
+                FieldList::StringByName = FieldList::StringByName::Whole)
     {
         context.TransferString(text, name, metaFlags);
     }
-    template <class Text>
-    void StringChars(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
-    }
     template <size_t N>
-    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N])
+    void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N],
+                uint32_t metaFlags = 0)
     {
-        Open(name, typeName, 0, [&] {
+        Open(name, typeName, metaFlags, [&] {
             for (size_t index = 0; index < N; ++index)
                 context.TransferFloat(*members[index], names[index]);
         });

@@ -4,17 +4,19 @@
 // remapped with those flags ORed into its own, as if they enclosed it. When the context
 // writes back, a pointer reference takes the object its mapped id stands for (null unless
 // it derives from the pointer's class), and the AfterRead of each record in which a
-// reference was visited runs: a record without references is not written at all (a shared
-// block of a class, such as a polyline's line parameters, may be in a build job's hands).
+// reference was visited runs (stored classes have no hook here): a record without references
+// is not written at all (a shared block of a class, such as a polyline's line parameters, may
+// be in a build job's hands).
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "core/containers/dynamic_array.h"
 #include "core/transfer/field_list.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -56,6 +58,14 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         context.TransferObjectRefArray(references);
     }
 
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t metaFlags, const char*,
+                     uint32_t = 0)
+    {
+        for (T*& reference : references)
+            Ref(nullptr, nullptr, reference, metaFlags);
+    }
+
     template <class R>
     void Record(const char*, R& record, uint32_t metaFlags = 0)
     {
@@ -91,10 +101,8 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     {
         const uint32_t before = referencesVisited;
         record.Fields(*this);
-        if constexpr (requires { record.AfterRead(); }) {
-            if (context.WritesBack() && referencesVisited != before)
-                record.AfterRead();
-        }
+        if (context.WritesBack() && referencesVisited != before)
+            FieldList::RunAfterRemap(record);
     }
 
 private:

@@ -17,9 +17,10 @@
 #include "core/containers/interned_string.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
+#include "serialize/field_visitors/record_element_policy.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_containers.h"
-#include "objects/object_ref_transfer.h"
+#include "serialize/object_ref_containers.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace FieldVisitors {
 
@@ -55,7 +56,7 @@ struct StreamReadVisitor {
     void Double(const char*, double& value, uint32_t = 0) { value = std::bit_cast<double>(DoubleWord()); }
 
     template <class Text>
-    void String(const char*, Text& text, uint32_t = 0)
+    void String(const char*, Text& text, uint32_t = 0, FieldList::StringByName = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>) {
             TempString stored;
@@ -68,14 +69,8 @@ struct StreamReadVisitor {
         }
     }
 
-    template <class Text>
-    void StringChars(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
-    }
-
     template <size_t N>
-    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
+    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N], uint32_t = 0)
     {
         for (float* member : members)
             *member = std::bit_cast<float>(Word());
@@ -118,6 +113,34 @@ struct StreamReadVisitor {
         ObjectRefArray::ReadWithLabel(context, references, Swapped, what, context.Label());
     }
 
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t, const char* what,
+                     uint32_t followingStreamSize = 0)
+    {
+        ReadElements(references, ObjectRefTransfer::StreamSize, what, followingStreamSize,
+                     [&](T*& reference) { Ref(nullptr, nullptr, reference); });
+    }
+
+    template <class Texts>
+    void StringArray(const char*, Texts& texts, const char* what)
+    {
+        ReadElements(texts, StringValue::MinimumStreamSize, what, 0, [&](auto& text) { String(nullptr, text); });
+    }
+    template <class Texts>
+    void StringSequence(const char* name, Texts& texts, const char* what)
+    {
+        StringArray(name, texts, what);
+    }
+
+    template <class T, class Policy>
+    void Value(const char*, T& value, FieldList::ValueForm<Policy>)
+    {
+        if constexpr (Swapped)
+            ElementPolicy<Policy>::TransferReadSwapped(context, value);
+        else
+            ElementPolicy<Policy>::TransferRead(context, value);
+    }
+
     template <class R>
     void Record(const char*, R& record, uint32_t = 0)
     {
@@ -129,12 +152,8 @@ struct StreamReadVisitor {
     template <class Vector>
     void RecordArray(const char*, Vector& records, const char* what)
     {
-        const uint32_t count = Word();
-        if (!ValueTransferDetail::StoredCountFits(context, count, Vector::value_type::MinimumStreamSize, what))
-            return;
-        records.resize(count);
-        for (auto& record : records)
-            Record(nullptr, record);
+        ReadElements(records, Vector::value_type::MinimumStreamSize, what, 0,
+                     [&](auto& record) { Record(nullptr, record); });
     }
 
     // The elements are read as one block; in swapped data every 32-bit word is reversed
@@ -169,17 +188,10 @@ struct StreamReadVisitor {
     template <class Array, class View>
     void Sequence(const char*, FieldList::SequenceView<Array, View> elements, uint32_t, const char* what)
     {
-        const uint32_t count = Word();
-        if (!ValueTransferDetail::StoredCountFits(context, count, View::MinimumStreamSize, what))
-            return;
-        if (!elements.array.ResizeZeroFilled(count, context.Label())) {
-            context.FailRead();
-            return;
-        }
-        for (auto& element : elements.array) {
+        ReadElements(elements.array, View::MinimumStreamSize, what, 0, [&](auto& element) {
             auto&& record = FieldList::ElementRecord<View>(element);
             Record(nullptr, record);
-        }
+        });
     }
     template <class Array>
     void Sequence(const char* name, Array& array, uint32_t metaFlags, const char* what)
@@ -191,12 +203,30 @@ struct StreamReadVisitor {
     void Map(const char*, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
     {
         if constexpr (Swapped)
-            SortedMapTransfer::TransferReadSwapped<FirstPolicy, SecondPolicy>(context, map);
+            SortedMapTransfer::TransferReadSwapped<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, map);
         else
-            SortedMapTransfer::TransferRead<FirstPolicy, SecondPolicy>(context, map);
+            SortedMapTransfer::TransferRead<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, map);
     }
 
 private:
+    // A u32 count, bounded with the followingStreamSize bytes the list always reads after the
+    // elements, so that a count the data cannot hold fails before the container is touched;
+    // then each element.
+    template <class Elements, class ReadElement>
+    void ReadElements(Elements& elements, uint32_t minimumStreamSize, const char* what, uint32_t followingStreamSize,
+                      ReadElement readElement)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, minimumStreamSize, what, followingStreamSize))
+            return;
+        if (!ValueTransferDetail::ResizeForRead(elements, count, context.Label())) {
+            context.FailRead();
+            return;
+        }
+        for (auto& element : elements)
+            readElement(element);
+    }
+
     uint16_t Half()
     {
         uint16_t half = 0;

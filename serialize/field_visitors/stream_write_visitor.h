@@ -12,9 +12,10 @@
 #include "core/containers/interned_string.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
+#include "serialize/field_visitors/record_element_policy.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "objects/object_ref_containers.h"
+#include "serialize/object_ref_containers.h"
 
 namespace FieldVisitors {
 
@@ -43,7 +44,7 @@ struct StreamWriteVisitor {
     void Double(const char*, double& value, uint32_t = 0) { context.Write64(std::bit_cast<uint64_t>(value)); }
 
     template <class Text>
-    void String(const char*, Text& text, uint32_t = 0)
+    void String(const char*, Text& text, uint32_t = 0, FieldList::StringByName = FieldList::StringByName::Whole)
     {
         if constexpr (std::is_same_v<Text, InternedString>)
             context.TransferString(std::string_view(text.Data()));
@@ -52,14 +53,8 @@ struct StreamWriteVisitor {
         context.Align();
     }
 
-    template <class Text>
-    void StringChars(const char* name, Text& text, uint32_t metaFlags = 0)
-    {
-        String(name, text, metaFlags);
-    }
-
     template <size_t N>
-    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N])
+    void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N], uint32_t = 0)
     {
         for (const float* member : members)
             context.Write32(std::bit_cast<uint32_t>(*member));
@@ -93,9 +88,37 @@ struct StreamWriteVisitor {
         ObjectRefArray::TransferWrite(context, references);
     }
 
+    template <class T>
+    void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t, const char*, uint32_t = 0)
+    {
+        context.Write32(references.Size());
+        for (T*& reference : references)
+            Ref(nullptr, nullptr, reference);
+    }
+
+    template <class Texts>
+    void StringArray(const char*, Texts& texts, const char*)
+    {
+        context.Write32(ValueTransferDetail::SequenceSize(texts));
+        for (auto& text : texts)
+            String(nullptr, text);
+    }
+    template <class Texts>
+    void StringSequence(const char* name, Texts& texts, const char* what)
+    {
+        StringArray(name, texts, what);
+    }
+
+    template <class T, class Policy>
+    void Value(const char*, T& value, FieldList::ValueForm<Policy>)
+    {
+        ElementPolicy<Policy>::TransferWrite(context, value);
+    }
+
     template <class R>
     void Record(const char*, R& record, uint32_t = 0)
     {
+        FieldList::RunBeforeWrite(record, *this);
         record.Fields(*this);
     }
 
@@ -104,7 +127,7 @@ struct StreamWriteVisitor {
     {
         context.Write32(static_cast<uint32_t>(records.size()));
         for (auto& record : records)
-            record.Fields(*this);
+            Record(nullptr, record);
     }
 
     // Each element's words in memory order.
@@ -125,10 +148,10 @@ struct StreamWriteVisitor {
     template <class Array, class View>
     void Sequence(const char*, FieldList::SequenceView<Array, View> elements, uint32_t, const char*)
     {
-        context.Write32(static_cast<uint32_t>(elements.array.Size()));
+        context.Write32(ValueTransferDetail::SequenceSize(elements.array));
         for (auto& element : elements.array) {
             auto&& record = FieldList::ElementRecord<View>(element);
-            record.Fields(*this);
+            Record(nullptr, record);
         }
     }
     template <class Array>
@@ -140,7 +163,7 @@ struct StreamWriteVisitor {
     template <class SortedMap, class FirstPolicy, class SecondPolicy>
     void Map(const char*, SortedMap& map, FieldList::PairForm<FirstPolicy, SecondPolicy>)
     {
-        SortedMapTransfer::TransferWrite<FirstPolicy, SecondPolicy>(context, map);
+        SortedMapTransfer::TransferWrite<ElementPolicy<FirstPolicy>, ElementPolicy<SecondPolicy>>(context, map);
     }
 };
 

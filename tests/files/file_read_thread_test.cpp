@@ -26,7 +26,7 @@ class GateHandler : public FileSystemHandler {
 public:
     bool OwnsPath(const char* path) override { return std::strncmp(path, "gate:", 5) == 0; }
     bool IsFullPath(const char* path) override { return OwnsPath(path); }
-    bool Open(FileEntry&, int32_t, uint32_t) override { return true; }
+    bool Open(FileEntry&, FileOpenMode, uint32_t) override { return true; }
     bool Close(FileEntry&) override { return true; }
     bool ReadAt(FileEntry& entry, uint64_t, uint64_t size, void* destination, uint64_t& read) override
     {

@@ -13,9 +13,9 @@
 
 #include "files/file_handle.h"
 #include "tests/files/file_test_support.h"
-#include "tests/files/recording_handler.h"
+#include "tests/files/handlers/recording_handler.h"
 #include "tests/support/report_capture.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 // Reaches the manager's memory file system slot, which the memory file system fills.
 class FileSystemTestAccess {
@@ -258,17 +258,17 @@ TEST_F(FileSystemTest, HandleModesReadWriteAndKeepContents)
     FileEntry entry(path.c_str());
     FileHandle handle;
     EXPECT_TRUE(handle.Close());  // never opened
-    EXPECT_FALSE(handle.Open(entry, FileOpenRead, 0));
+    EXPECT_FALSE(handle.Open(entry, FileOpenMode::Read, 0));
     EXPECT_FALSE(handle.IsOpen());
 
-    ASSERT_TRUE(handle.Open(entry, FileOpenWrite, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Write, 0));
     EXPECT_TRUE(handle.WriteAll(6, "abcdef"));
     uint64_t done = 0;
     EXPECT_TRUE(handle.WriteAt(2, 2, "XY", done));
     EXPECT_EQ(done, 2u);
     EXPECT_TRUE(handle.Close());
 
-    ASSERT_TRUE(handle.Open(entry, FileOpenReadWrite, 0));  // keeps the contents
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::ReadWrite, 0));  // keeps the contents
     EXPECT_EQ(handle.GetSize(), 6u);
     char buffer[16] = {};
     EXPECT_TRUE(handle.Read(4, buffer, done));
@@ -277,22 +277,22 @@ TEST_F(FileSystemTest, HandleModesReadWriteAndKeepContents)
     EXPECT_EQ(std::string(buffer, done), "ef");
     EXPECT_TRUE(handle.Close());
 
-    ASSERT_TRUE(handle.Open(entry, FileOpenWrite, 0));  // truncates
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Write, 0));  // truncates
     EXPECT_EQ(handle.GetSize(), 0u);
     EXPECT_TRUE(handle.Close());
 
-    ASSERT_TRUE(handle.Open(entry, FileOpenAppend, 0));  // keeps the contents, writes at the end
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Append, 0));  // keeps the contents, writes at the end
     EXPECT_TRUE(handle.Write(2, "ab", done));
     EXPECT_TRUE(handle.Write(1, "c", done));
     EXPECT_EQ(handle.GetSize(), 3u);
     EXPECT_TRUE(handle.Close());
-    ASSERT_TRUE(handle.Open(entry, FileOpenAppend, 0));
+    ASSERT_TRUE(handle.Open(entry, FileOpenMode::Append, 0));
     EXPECT_TRUE(handle.Write(1, "d", done));
     EXPECT_TRUE(handle.ReadAt(0, sizeof(buffer), buffer, done));
     EXPECT_EQ(std::string(buffer, done), "abcd");
     EXPECT_TRUE(handle.Close());
 
-    EXPECT_FALSE(handle.Open(entry, 4, 0));
+    EXPECT_FALSE(handle.Open(entry, FileOpenMode(4), 0));
     EXPECT_EQ(handle.entry.error, FileEntryErrorNotSupported);
 }
 
@@ -300,9 +300,9 @@ TEST_F(FileSystemTest, ADirectoryNeverOpensAsAFile)
 {
     FileEntry directory(root.c_str());
     FileHandle handle;
-    EXPECT_FALSE(handle.Open(directory, FileOpenRead, 0));
+    EXPECT_FALSE(handle.Open(directory, FileOpenMode::Read, 0));
     EXPECT_EQ(handle.entry.error, FileEntryErrorOpenFailed);
-    EXPECT_FALSE(handle.Open(directory, FileOpenWrite, 0));
+    EXPECT_FALSE(handle.Open(directory, FileOpenMode::Write, 0));
     EXPECT_TRUE(FileSystem::IsDirectory(root.c_str()));
 }
 
@@ -381,7 +381,7 @@ TEST_F(FileSystemTest, AnOperationTheHandlerLacksAnswersFalseWithErrorFifteen)
         [](FileEntry& e) { return e.DeleteGuard(); },
         [](FileEntry& e) {
             FileHandle handle;
-            const bool opened = handle.Open(e, FileOpenRead, 0);
+            const bool opened = handle.Open(e, FileOpenMode::Read, 0);
             e.error = handle.entry.error;
             return opened;
         },
@@ -432,7 +432,7 @@ TEST_F(FileSystemTest, HandleSeeksFromEachOriginAndSetsTheSize)
 {
     WriteFile("seek", "0123456789");
     FileHandle handle;
-    ASSERT_TRUE(handle.OpenPath(Path("seek").c_str(), FileOpenReadWrite, 0));
+    ASSERT_TRUE(handle.OpenPath(Path("seek").c_str(), FileOpenMode::ReadWrite, 0));
     char byte = 0;
     uint64_t read = 0;
     const struct {

@@ -50,9 +50,9 @@ TEST_F(FileTest, ReadsAndWritesAdvanceThePosition)
 {
     File file;
     EXPECT_FALSE(file.IsOpen());
-    ASSERT_TRUE(file.Open(Path("data").c_str(), FileOpenWrite, 0));
+    ASSERT_TRUE(file.Open(Path("data").c_str(), FileOpenMode::Write, 0));
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.mode, FileOpenWrite);
+    EXPECT_EQ(file.mode, FileOpenMode::Write);
     EXPECT_EQ(Text(file.path), Path("data"));
     EXPECT_TRUE(file.Write("hello ", 6));
     EXPECT_TRUE(file.Write("world", 5));
@@ -60,9 +60,9 @@ TEST_F(FileTest, ReadsAndWritesAdvanceThePosition)
     EXPECT_EQ(file.GetSize(), 11u);
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(file.mode, 0);
+    EXPECT_EQ(file.mode, FileOpenMode::Read);
 
-    ASSERT_TRUE(file.Open(Path("data").c_str(), FileOpenRead, 0));
+    ASSERT_TRUE(file.Open(Path("data").c_str(), FileOpenMode::Read, 0));
     EXPECT_EQ(file.position, 0u);
     char buffer[16] = {};
     EXPECT_EQ(file.Read(buffer, 5), 5u);
@@ -85,7 +85,7 @@ TEST_F(FileTest, RetryFlagTriesFiveTimesAndSleepsFourTimes)
     CountingHandler& counter = MountCounter();
     const FileEntry directory(root.c_str());  // a directory never opens as a file
     File file;
-    EXPECT_FALSE(file.OpenEntry(directory, FileOpenRead, FileOpenFlagRetry));
+    EXPECT_FALSE(file.OpenEntry(directory, FileOpenMode::Read, FileOpenFlagRetry));
     EXPECT_EQ(counter.opens, 5);
     EXPECT_EQ(sleeps, 4);
     EXPECT_FALSE(file.IsOpen());
@@ -94,13 +94,13 @@ TEST_F(FileTest, RetryFlagTriesFiveTimesAndSleepsFourTimes)
 
     counter.opens = 0;
     sleeps = 0;
-    EXPECT_FALSE(file.OpenEntry(directory, FileOpenRead, 1));
+    EXPECT_FALSE(file.OpenEntry(directory, FileOpenMode::Read, 1));
     EXPECT_EQ(counter.opens, 1);
     EXPECT_EQ(sleeps, 0);
 
     counter.opens = 0;
     WriteFile("present", "x");
-    EXPECT_TRUE(file.OpenEntry(FileEntry(Path("present").c_str()), FileOpenRead, FileOpenFlagRetry));
+    EXPECT_TRUE(file.OpenEntry(FileEntry(Path("present").c_str()), FileOpenMode::Read, FileOpenFlagRetry));
     EXPECT_EQ(counter.opens, 1);
     EXPECT_EQ(sleeps, 0);
 }
@@ -111,7 +111,7 @@ TEST_F(FileTest, AFailedCloseIsReportedWithThePath)
     Log::SetPrintHook(&Silence);
     Log::AddListener(&CaptureErrors);
     File file;
-    ASSERT_TRUE(file.Open(Path("closing").c_str(), FileOpenWrite, 0));
+    ASSERT_TRUE(file.Open(Path("closing").c_str(), FileOpenMode::Write, 0));
     counter.failCloses = true;
     EXPECT_FALSE(file.Close());
     EXPECT_FALSE(file.IsOpen());

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/file_system.h"
-#include "files/native_file_system_handler.h"
+#include "files/handlers/native_file_system_handler.h"
 
 inline std::string Text(const CoreString& text) { return std::string(text.data(), text.size()); }
 
@@ -23,7 +23,7 @@ public:
 
     bool OwnsPath(const char* path) override { return std::string(path).rfind(prefix, 0) == 0; }
 
-    bool Open(FileEntry& entry, int32_t mode, uint32_t flags) override
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override
     {
         ++opens;
         return !failOpens && NativeFileSystemHandler::Open(entry, mode, flags);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
 #include "core/log/log.h"
-#include "core/process_service_slots.h"
+#include "core/services/process_service_slots.h"
+#include "core/startup/command_line.h"
 #include "files/file_system.h"
 #include "tests/files/file_test_support.h"
 

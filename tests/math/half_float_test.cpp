@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/priority_init_table.h"
+#include "core/startup/priority_init_table.h"
 
 TEST(HalfFloat, StartUpBuildsTheTables)
 {

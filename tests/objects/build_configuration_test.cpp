@@ -1,5 +1,5 @@
-// The build configuration's own logic: its initial state, the scene lookups, the class and
-// script hash tables and the version check.
+// The build configuration's own logic: its initial state, the scene lookups, the script hash
+// table and the version check (its stored form: tests/serialize/transfers/).
 
 #include "objects/build_configuration.h"
 
@@ -97,7 +97,7 @@ TEST_F(BuildConfigurationTest, FindSceneIndexMatchesNamesAndPaths)
 TEST_F(BuildConfigurationTest, SceneDataNamesAreRebuiltAfterLoadingAndBounded)
 {
     record->scenePaths = {"Assets/A.scene", "Assets/B.scene"};
-    record->OnLoaded(0);
+    record->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(record->GetSceneDataName(0), "level0");
     EXPECT_EQ(record->GetSceneDataName(1), "level1");
     EXPECT_EQ(record->GetSceneDataName(-1), "");
@@ -114,38 +114,6 @@ TEST_F(BuildConfigurationTest, MakeScenePathAddsOnlyWhatIsMissing)
     EXPECT_TRUE(PathStartsWithDirectoryNoCase("Assets/x", "assets"));
     EXPECT_FALSE(PathStartsWithDirectoryNoCase("Assetsx", "Assets"));
     EXPECT_TRUE(PathStartsWithDirectoryNoCase("anything", ""));
-}
-
-// Pairs with class id -1 keep no record, unknown ids get a placeholder so the pair stays,
-// and the pairs end sorted so every lookup finds its hash.
-TEST_F(BuildConfigurationTest, ClassHashesMapIdsToRecordsAndSort)
-{
-    BuildConfiguration::StoredClassHashes stored;
-    stored.Entries() = {{TagLayerManagerId, HashOf(0x30)}, {-1, HashOf(0x10)}, {9999, HashOf(0x20)},
-                        {BuildConfiguration::PersistentId, HashOf(0x40)}};
-    ReportCapture reports;
-    record->TakeClassHashes(stored);
-    ASSERT_EQ(record->classHashes.Size(), 4u);
-    const TypeRecord* placeholder = TypeRegistry::GetPlaceholder(9999);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(BytesOf(record->FindClassHash(nullptr)), BytesOf(HashOf(0x10)));
-    EXPECT_EQ(BytesOf(record->FindClassHash(placeholder)), BytesOf(HashOf(0x20)));
-    EXPECT_EQ(BytesOf(record->FindClassHash(TypeRegistry::FindByPersistentID(TagLayerManagerId))),
-              BytesOf(HashOf(0x30)));
-    EXPECT_EQ(BytesOf(record->FindClassHash(&BuildConfiguration::typeRecord)), BytesOf(HashOf(0x40)));
-    EXPECT_EQ(BytesOf(record->FindClassHash(&GlobalManager::typeRecord)), BytesOf(Hash128{}));
-    const auto& entries = record->classHashes.Entries();
-    for (size_t index = 1; index < entries.size(); ++index)
-        EXPECT_TRUE(std::less<const TypeRecord*>()(entries[index - 1].first, entries[index].first));
-
-    // Written back, the ids are the records' own again and -1 for the pair without one.
-    BuildConfiguration::StoredClassHashes back;
-    record->StoreClassHashes(back);
-    std::vector<int32_t> ids;
-    for (const auto& pair : back.Entries())
-        ids.push_back(pair.first);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<int32_t>{-1, TagLayerManagerId, BuildConfiguration::PersistentId, 9999}));
 }
 
 // The script hashes are searched as stored: keys in ascending order are found, and nothing

@@ -21,6 +21,7 @@ std::vector<std::pair<Component*, int32_t>>& CallLog()
     static std::vector<std::pair<Component*, int32_t>> log;
     return log;
 }
+constexpr int32_t LoadedActivated = static_cast<int32_t>(LoadMode::Activated);
 
 // Records its activation calls; onDeactivate runs inside Component::Deactivate.
 template <int32_t Id>
@@ -36,7 +37,7 @@ public:
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
     Recorder(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
 
-    void OnLoaded(int32_t mode) override { CallLog().emplace_back(this, mode); }
+    void OnLoaded(LoadMode mode) override { CallLog().emplace_back(this, int32_t(mode)); }
     void Deactivate(DeactivateMode mode) override
     {
         CallLog().emplace_back(this, -1 - static_cast<int32_t>(mode));
@@ -89,7 +90,7 @@ protected:
         entity->AddComponentInternal(early);
         if (parent != nullptr)
             Transform::SetParent(transform, parent, 0);
-        entity->OnLoaded(3);
+        entity->OnLoaded(LoadMode::AfterRead);
         return Node{transform, entity, late, early};
     }
 
@@ -148,14 +149,14 @@ TEST_F(ActivationPassTest, ActivatingTheRootWakesTheSubtreeInBucketOrder)
         EXPECT_EQ(entity->GetActivationState(), 0u);
     }
     // Queued children first, depth first; awakened bucket by bucket (early before late).
-    EXPECT_EQ(CallLog(), Calls({{tree.grandchild.early, 8},
-                                {tree.child.early, 8},
-                                {tree.second.early, 8},
-                                {tree.root.early, 8},
-                                {tree.grandchild.late, 8},
-                                {tree.child.late, 8},
-                                {tree.second.late, 8},
-                                {tree.root.late, 8}}));
+    EXPECT_EQ(CallLog(), Calls({{tree.grandchild.early, LoadedActivated},
+                                {tree.child.early, LoadedActivated},
+                                {tree.second.early, LoadedActivated},
+                                {tree.root.early, LoadedActivated},
+                                {tree.grandchild.late, LoadedActivated},
+                                {tree.child.late, LoadedActivated},
+                                {tree.second.late, LoadedActivated},
+                                {tree.root.late, LoadedActivated}}));
     // Each joined the end of its list as its components were queued.
     EXPECT_EQ(Untagged(), (std::vector<Entity*>{tree.grandchild.entity, tree.child.entity, tree.root.entity}));
     EXPECT_EQ(FindActiveEntityWithTag(7), tree.second.entity);
@@ -301,7 +302,8 @@ TEST_F(ActivationPassTest, AParentChangeRefreshesTheActiveState)
     CallLog().clear();
     tree.root.entity->Activate();
     EXPECT_TRUE(loose.entity->IsActive());
-    EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), std::pair<Component*, int32_t>{loose.late, 8}), 1);
+    EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), std::pair<Component*, int32_t>{loose.late, LoadedActivated}),
+              1);
 
     CallLog().clear();
     ASSERT_TRUE(Transform::SetParent(loose.transform, nullptr, 0));  // still active: nobody is told

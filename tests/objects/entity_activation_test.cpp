@@ -23,7 +23,7 @@ TEST_F(EntityTest, APersistentEntityIsNeverActive)
     EXPECT_FALSE(entity->IsActive());
     EXPECT_EQ(entity->GetActiveCache(), 0);
     EXPECT_TRUE(entity->IsActiveUncached());  // neither cache nor persistence consulted
-    entity->OnLoaded(3);
+    entity->OnLoaded(LoadMode::AfterRead);
     EXPECT_FALSE(entity->IsActive());
     EXPECT_FALSE(entity->IsInActiveList());
     entity->SetPersistent(false);
@@ -39,9 +39,9 @@ TEST_F(EntityTest, TheAnswerStaysCachedUntilAReadResetsIt)
     EntityTestAccess::SetActiveSelfKeepingCache(*entity, true);
     EXPECT_FALSE(entity->IsActive());  // still the cached answer
     EXPECT_TRUE(entity->IsActiveUncached());
-    entity->OnLoaded(4);  // only a read forgets it
+    entity->OnLoaded(LoadMode::MadeByCode);  // only a read forgets it
     EXPECT_FALSE(entity->IsActive());
-    entity->OnLoaded(3);
+    entity->OnLoaded(LoadMode::AfterRead);
     EXPECT_EQ(entity->GetActiveCache(), 1);  // OnLoaded asked again for the active list
     EXPECT_TRUE(entity->IsActive());
     EXPECT_TRUE(entity->IsInActiveList());

@@ -167,7 +167,7 @@ TEST_F(EntityHierarchyTest, TheKeptTransformTakesTheMergedOnesPlaceUnderItsParen
     EntityTestAccess::DropPair(*entity, 0);
     entity->AddComponentRaw(loose);
     EntityTestAccess::AppendPair(*entity, tree.c, static_cast<int32_t>(Transform::typeRecord.classIndex));
-    loose->OnLoaded(4);
+    loose->OnLoaded(LoadMode::MadeByCode);
     ASSERT_TRUE(loose->IsInSceneList());
 
     ReportCapture reports;

@@ -63,7 +63,7 @@ TEST_F(EntityTest, SetTagMovesTheEntityBetweenTheActiveListsAndSendsTheMessage)
 {
     Entity* entity = MakeEntity("Tagged");
     AddComponent(entity);
-    entity->OnLoaded(4);
+    entity->OnLoaded(LoadMode::MadeByCode);
     HandlerLog().clear();
     EXPECT_EQ(FindActiveEntityWithTag(9), nullptr);
     entity->SetTag(9);
@@ -103,7 +103,7 @@ TEST_F(EntityTest, NamesAndSettings)
     attached->SetName("Renamed");  // through the entity
     EXPECT_STREQ(copy->GetName(), "Renamed");
     EXPECT_STREQ(source->GetName(), "A name longer than any inline buffer would hold");
-    copy->OnLoaded(0);
+    copy->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(hookCalls, 2);
     GetObjectHooks().entityChanged = nullptr;
 
@@ -127,7 +127,7 @@ TEST_F(EntityTest, AddComponentInternalAttachesCopiesFlagsAndTellsTheComponent)
     EXPECT_EQ(first->GetHandlingFlags(), 0x25u);
     EXPECT_EQ(active->GetComponentFlags(), 0x80u);
     EXPECT_EQ(first->flagsChanges, std::vector<uint32_t>{0x80u});
-    EXPECT_EQ(first->onLoadedModes, std::vector<int32_t>{8});
+    EXPECT_EQ(first->onLoadedModes, std::vector<LoadMode>{LoadMode::Activated});
     EXPECT_EQ(active->GetComponentPair(0).classIndex, static_cast<int32_t>(first->GetClassIndex()));
 
     // The same flags again: the OR does not change, nobody is told.
@@ -147,7 +147,7 @@ TEST_F(EntityTest, AddComponentInternalAttachesCopiesFlagsAndTellsTheComponent)
 
     Entity* inactive = MakeEntity("Inactive", false);
     Probe* sleeper = AddComponent(inactive);
-    EXPECT_EQ(sleeper->onLoadedModes, std::vector<int32_t>{0});
+    EXPECT_EQ(sleeper->onLoadedModes, std::vector<LoadMode>{LoadMode::InPlace});
 
     Quiet* raw = MakeComponent<Quiet>();
     inactive->AddComponentRaw(raw);
@@ -213,7 +213,8 @@ TEST_F(EntityTest, GetIndexInEntityReAddsAComponentItsEntityDoesNotList)
     EXPECT_EQ(reports.CountContaining({"Probe", "Lister", "not listed"}), 1u);
     ASSERT_EQ(entity->GetComponentCount(), 2u);
     EXPECT_EQ(entity->GetComponentAtIndex(1), lost);
-    EXPECT_EQ(lost->onLoadedModes, std::vector<int32_t>{8});  // re-added through AddComponentInternal
+    // Re-added through AddComponentInternal.
+    EXPECT_EQ(lost->onLoadedModes, std::vector<LoadMode>{LoadMode::Activated});
 }
 
 TEST_F(EntityTest, MarkBeingDestroyedTellsEveryComponentAndStopsTheFlags)

@@ -85,14 +85,14 @@ public:
     uint32_t GetEntityFlags() const override { return entityFlags; }
     void OnEntityFlagsChanged(uint32_t flags) override { flagsChanges.push_back(flags); }
     void WillBeDestroyed() override { ++willBeDestroyedCalls; }
-    void OnLoaded(int32_t mode) override { onLoadedModes.push_back(mode); }
+    void OnLoaded(LoadMode mode) override { onLoadedModes.push_back(mode); }
 
     // Per-instance action run by the handlers below before they log (may change the entity).
     std::function<void(Probe&)> onMessage;
 
     uint32_t entityFlags = 0;
     std::vector<uint32_t> flagsChanges;
-    std::vector<int32_t> onLoadedModes;
+    std::vector<LoadMode> onLoadedModes;
     int willBeDestroyedCalls = 0;
 };
 
@@ -265,7 +265,7 @@ protected:
         AddComponent(scene.enemyB);
         AddComponent<ProbeChild>(scene.enemyB);
         for (Entity* entity : {scene.player, scene.camera, scene.enemyA, scene.enemyB})
-            entity->OnLoaded(4);
+            entity->OnLoaded(LoadMode::MadeByCode);
         HandlerLog().clear();
         return scene;
     }

@@ -28,12 +28,14 @@ namespace {
 
 // ---- Recorded calls --------------------------------------------------------------------------
 
+using enum LoadMode;
+
 enum class CallKind { Prepare, OnLoaded };
 
 struct Call {
     int32_t instanceId;
     CallKind kind;
-    int32_t mode;  // 0 for Prepare
+    LoadMode mode;  // InPlace for Prepare
     bool operator==(const Call& other) const = default;
 };
 
@@ -41,7 +43,7 @@ void PrintTo(const Call& call, std::ostream* out)
 {
     *out << (call.kind == CallKind::Prepare ? "Prepare(" : "OnLoaded(") << call.instanceId;
     if (call.kind == CallKind::OnLoaded)
-        *out << ", mode " << call.mode;
+        *out << ", mode " << int32_t(call.mode);
     *out << ")";
 }
 
@@ -52,11 +54,14 @@ std::vector<Call>& Calls()
 }
 
 // Runs inside every recorded OnLoaded / PrepareClone, after the call is recorded.
-void (*onLoadedHook)(NativeObject* object, int32_t mode) = nullptr;
+void (*onLoadedHook)(NativeObject* object, LoadMode mode) = nullptr;
 void (*prepareHook)(NativeObject* object) = nullptr;
 
-Call Loaded(const NativeObject* object, int32_t mode) { return Call{object->GetInstanceId(), CallKind::OnLoaded, mode}; }
-Call Prepared(const NativeObject* object) { return Call{object->GetInstanceId(), CallKind::Prepare, 0}; }
+Call Loaded(const NativeObject* object, LoadMode mode)
+{
+    return Call{object->GetInstanceId(), CallKind::OnLoaded, mode};
+}
+Call Prepared(const NativeObject* object) { return Call{object->GetInstanceId(), CallKind::Prepare, InPlace}; }
 
 // ---- Test classes ------------------------------------------------------------------------------
 
@@ -75,7 +80,7 @@ public:
 
     Recorded(MemoryLabel label, CreateMode mode) : Base(label, mode) {}
 
-    void OnLoaded(int32_t mode) override
+    void OnLoaded(LoadMode mode) override
     {
         Calls().push_back(Loaded(this, mode));
         if (onLoadedHook != nullptr)
@@ -456,16 +461,17 @@ TEST_F(LoadQueueTest, AwakeAllCallsEveryBucketByIncreasingIdWithTheEntityGuardOn
                                  script4, plainRuntime})
         ASSERT_TRUE(queue.Add(object));
 
-    onLoadedHook = [](NativeObject*, int32_t) { guardAtCall[Calls().size() - 1] = GetCallbackGuardFlags(); };
+    onLoadedHook = [](NativeObject*, LoadMode) { guardAtCall[Calls().size() - 1] = GetCallbackGuardFlags(); };
     const uint32_t outerFlags = CallbackGuardPhysicsCallbacks;
     SetCallbackGuardFlags(outerFlags);
     queue.AwakeAll();
     EXPECT_EQ(GetCallbackGuardFlags(), outerFlags);
 
     const std::vector<Call> expected = {
-        Loaded(manager8, 3),   Loaded(manager100, 3), Loaded(entityRuntime, 3), Loaded(entity2, 3),
-        Loaded(entity12, 3),   Loaded(plainRuntime, 3), Loaded(plain6, 3),      Loaded(plain30, 3),
-        Loaded(script4, 3),    Loaded(script40, 3),
+        Loaded(manager8, AfterRead),     Loaded(manager100, AfterRead), Loaded(entityRuntime, AfterRead),
+        Loaded(entity2, AfterRead),      Loaded(entity12, AfterRead),   Loaded(plainRuntime, AfterRead),
+        Loaded(plain6, AfterRead),       Loaded(plain30, AfterRead),    Loaded(script4, AfterRead),
+        Loaded(script40, AfterRead),
     };
     ASSERT_EQ(Calls(), expected);
     for (size_t index = 0; index < expected.size(); ++index) {
@@ -494,7 +500,8 @@ TEST_F(LoadQueueTest, RegisterAllEntersTheQueuedObjectsSoThatTheLoadingOrderFind
     for (NativeObject* object : loaded)
         EXPECT_EQ(InstanceIdMap::Get()->Find(object->GetInstanceId()), object);
     queue.AwakeAll();
-    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(loaded[1], 3), Loaded(loaded[2], 3), Loaded(loaded[0], 3)}));
+    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(loaded[1], AfterRead), Loaded(loaded[2], AfterRead),
+                                          Loaded(loaded[0], AfterRead)}));
 }
 
 // ---- The ordered pass ----------------------------------------------------------------------------
@@ -515,12 +522,13 @@ TEST_F(LoadQueueTest, AwakeAllOrderedCallsBucketByBucketInTheOrderOfAddingWithTh
     NativeObject* terrain = MakeAndAdd<FakeTerrainData>();
     NativeObject* sceneManager = MakeAndAdd<SceneManager>();
 
-    queue.AwakeAllOrdered(4, false);
+    queue.AwakeAllOrdered(MadeByCode, false);
 
     const std::vector<Call> expected = {
-        Loaded(manager, 4),  Loaded(sceneManager, 4), Loaded(texture, 4),  Loaded(shader, 4),
-        Loaded(material, 4), Loaded(terrain, 4),      Loaded(asset, 4),    Loaded(content, 4),
-        Loaded(rigidBody, 4), Loaded(collider, 4),    Loaded(animation, 4), Loaded(script, 4),
+        Loaded(manager, MadeByCode),   Loaded(sceneManager, MadeByCode), Loaded(texture, MadeByCode),
+        Loaded(shader, MadeByCode),    Loaded(material, MadeByCode),     Loaded(terrain, MadeByCode),
+        Loaded(asset, MadeByCode),     Loaded(content, MadeByCode),      Loaded(rigidBody, MadeByCode),
+        Loaded(collider, MadeByCode),  Loaded(animation, MadeByCode),    Loaded(script, MadeByCode),
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(queue.GetBucket(LoadBucket::PlainObjects).Size(), 3u);  // the null item was skipped
@@ -534,8 +542,9 @@ TEST_F(LoadQueueTest, ScriptBehavioursGoBySmallerExecutionOrderThenLargerInstanc
     NativeObject* third = Make<FakeScriptBehaviour>();
     for (NativeObject* script : {third, first, second})
         ASSERT_TRUE(queue.Add(script));
-    queue.AwakeAllOrdered(4, false);
-    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(first, 4), Loaded(second, 4), Loaded(third, 4)}));
+    queue.AwakeAllOrdered(MadeByCode, false);
+    EXPECT_EQ(Calls(),
+              (std::vector<Call>{Loaded(first, MadeByCode), Loaded(second, MadeByCode), Loaded(third, MadeByCode)}));
 
     // With the bridge's orders.
     Calls().clear();
@@ -547,8 +556,9 @@ TEST_F(LoadQueueTest, ScriptBehavioursGoBySmallerExecutionOrderThenLargerInstanc
     ExecutionOrders()[late->GetInstanceId()] = 0;
     for (NativeObject* script : {late, third, first, second})
         ASSERT_TRUE(queue.Add(script));
-    queue.AwakeAllOrdered(4, false);
-    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(second, 4), Loaded(first, 4), Loaded(late, 4), Loaded(third, 4)}));
+    queue.AwakeAllOrdered(MadeByCode, false);
+    EXPECT_EQ(Calls(), (std::vector<Call>{Loaded(second, MadeByCode), Loaded(first, MadeByCode), Loaded(late, MadeByCode),
+                                          Loaded(third, MadeByCode)}));
 }
 
 TEST_F(LoadQueueTest, PrepareRunsOverEntitiesAndTransformsFirstThenRightBeforeEachBucket)
@@ -562,11 +572,13 @@ TEST_F(LoadQueueTest, PrepareRunsOverEntitiesAndTransformsFirstThenRightBeforeEa
     NativeObject* entity = MakeAndAdd<EntityLike>();
     NativeObject* manager = MakeAndAdd<Manager>();
 
-    queue.AwakeAllOrdered(4, true);
+    queue.AwakeAllOrdered(MadeByCode, true);
 
     const std::vector<Call> expected = {
-        Prepared(entity),   Prepared(transform),  Prepared(manager), Loaded(manager, 4), Loaded(entity, 4),
-        Loaded(transform, 4), Prepared(asset),    Loaded(asset, 4),  Prepared(script),   Loaded(script, 4),
+        Prepared(entity),  Prepared(transform),           Prepared(manager),
+        Loaded(manager, MadeByCode), Loaded(entity, MadeByCode), Loaded(transform, MadeByCode),
+        Prepared(asset),   Loaded(asset, MadeByCode),     Prepared(script),
+        Loaded(script, MadeByCode),
     };
     EXPECT_EQ(Calls(), expected);
 }
@@ -581,7 +593,7 @@ NativeObject* destroyedByFirst[2] = {};
 std::vector<int32_t>* madeByFixture = nullptr;
 
 // The store reloads id 40 from its file; every other id is not in a file.
-NativeObject* LoadFromFile(int32_t instanceId, int32_t)
+NativeObject* LoadFromFile(int32_t instanceId, StoreLoadMode)
 {
     storeLoads.push_back(instanceId);
     if (instanceId != 40)
@@ -615,7 +627,7 @@ TEST_F(LoadQueueTest, AnObjectDestroyedByAnEarlierCallIsSkippedOrLoadedAgainFrom
 
     destroyedByFirst[0] = runtimeVictim;
     destroyedByFirst[1] = fileVictim;
-    onLoadedHook = [](NativeObject* object, int32_t) {
+    onLoadedHook = [](NativeObject* object, LoadMode) {
         if (object->GetInstanceId() != destroyerId)
             return;
         for (NativeObject*& victim : destroyedByFirst) {
@@ -623,9 +635,10 @@ TEST_F(LoadQueueTest, AnObjectDestroyedByAnEarlierCallIsSkippedOrLoadedAgainFrom
             victim = nullptr;
         }
     };
-    queue.AwakeAllOrdered(4, false);
+    queue.AwakeAllOrdered(MadeByCode, false);
 
-    const std::vector<Call> expected = {Loaded(first, 4), Call{40, CallKind::OnLoaded, 4}, Loaded(last, 4)};
+    const std::vector<Call> expected = {Loaded(first, MadeByCode), Call{40, CallKind::OnLoaded, MadeByCode},
+                                        Loaded(last, MadeByCode)};
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(storeLoads, (std::vector<int32_t>{40, 60}));  // the run-time id is never asked
     EXPECT_EQ(InstanceIdMap::Get()->Find(runtimeVictimId), nullptr);
@@ -639,27 +652,27 @@ TEST_F(LoadQueueTest, TheScriptThreadSlotIsEmptyDuringTheCallsAndRestoredAfterwa
     static int marker = 0;
     static std::vector<void*> seen;
     seen.clear();
-    onLoadedHook = [](NativeObject*, int32_t) { seen.push_back(scriptThreadSlot); };
+    onLoadedHook = [](NativeObject*, LoadMode) { seen.push_back(scriptThreadSlot); };
     prepareHook = [](NativeObject*) { seen.push_back(scriptThreadSlot); };
 
     scriptThreadSlot = &marker;
     NativeObject* manager = MakeAndAdd<Manager>();
     MakeAndAdd<FakeScriptBehaviour>();
-    queue.AwakeAllOrdered(4, true);
+    queue.AwakeAllOrdered(MadeByCode, true);
     EXPECT_EQ(seen, (std::vector<void*>{nullptr, nullptr, nullptr, nullptr}));
     EXPECT_EQ(scriptThreadSlot, &marker);
 
     seen.clear();
-    CallOnLoadedGuarded(manager, 8);
-    EXPECT_EQ(Calls().back(), Loaded(manager, 8));
+    CallOnLoadedGuarded(manager, Activated);
+    EXPECT_EQ(Calls().back(), Loaded(manager, Activated));
     EXPECT_EQ(seen, (std::vector<void*>{nullptr}));
     EXPECT_EQ(scriptThreadSlot, &marker);
 
     // A slot without a value is left alone.
     scriptThreadSlot = nullptr;
     scriptThreadSlotWrites = 0;
-    queue.AwakeAllOrdered(4, true);
-    CallOnLoadedGuarded(manager, 8);
+    queue.AwakeAllOrdered(MadeByCode, true);
+    CallOnLoadedGuarded(manager, Activated);
     EXPECT_EQ(scriptThreadSlotWrites, 0);
 }
 
@@ -685,7 +698,7 @@ void ReleaseLockers() { lockers.clear(); }
 
 std::vector<bool> lockFreeAtCall;
 
-NativeObject* LoadWhileCheckingTheLock(int32_t instanceId, int32_t)
+NativeObject* LoadWhileCheckingTheLock(int32_t instanceId, StoreLoadMode)
 {
     (void)instanceId;
     lockFreeAtCall.push_back(OtherThreadTakesTheLock());
@@ -698,14 +711,14 @@ TEST_F(LoadQueueTest, TheLockIsNotHeldAcrossCallbacksOrStoreLoads)
 {
     lockFreeAtCall.clear();
     GetObjectStoreSlots().LoadByInstanceId = &LoadWhileCheckingTheLock;
-    onLoadedHook = [](NativeObject*, int32_t) { lockFreeAtCall.push_back(OtherThreadTakesTheLock()); };
+    onLoadedHook = [](NativeObject*, LoadMode) { lockFreeAtCall.push_back(OtherThreadTakesTheLock()); };
     prepareHook = [](NativeObject*) { lockFreeAtCall.push_back(OtherThreadTakesTheLock()); };
     MakeAndAdd<Manager>();
     NativeObject* gone = Make<Plain>(60);
     ASSERT_TRUE(queue.Add(gone));
     NativeObject::Destroy(gone);
 
-    queue.AwakeAllOrdered(4, true);
+    queue.AwakeAllOrdered(MadeByCode, true);
     ReleaseLockers();
     // Prepare and OnLoaded of the manager; the store asked for id 60 in each pass.
     EXPECT_EQ(lockFreeAtCall, (std::vector<bool>{true, true, true, true}));
@@ -729,7 +742,7 @@ void* SignalPassStart()
 TEST_F(LoadQueueTest, EachLookupWaitsForTheLockHeldByAnotherThread)
 {
     GetScriptBridgeObjectSlots().GetScriptThreadSlot = &SignalPassStart;
-    onLoadedHook = [](NativeObject*, int32_t) {
+    onLoadedHook = [](NativeObject*, LoadMode) {
         callsWhileHeld += testHoldsTheLock ? 1 : 0;
         ++callsMade;
     };
@@ -738,7 +751,7 @@ TEST_F(LoadQueueTest, EachLookupWaitsForTheLockHeldByAnotherThread)
 
     ObjectLock::Lock();
     testHoldsTheLock = true;
-    std::thread pass([&bucket] { LoadQueue::CallOnLoaded(bucket.Data(), bucket.Size(), 4); });
+    std::thread pass([&bucket] { LoadQueue::CallOnLoaded(bucket.Data(), bucket.Size(), MadeByCode); });
     while (!passStarted)
         std::this_thread::yield();
     // The pass is under way; without the lock its lookup would reach the call at once.

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "core/threads/block_pool.h"
+#include "core/containers/block_pool.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_ref.h"
 #include "tests/support/report_capture.h"
@@ -207,7 +207,7 @@ TEST_F(NativeObjectTest, DestroyingAPersistentObjectForgetsItsIdBeforeItLeavesTh
     NativeObject::Destroy(persistent);
     ASSERT_EQ(FakeObjectStore::forgetCalls.size(), 1u);
     EXPECT_EQ(FakeObjectStore::forgetCalls[0].instanceId, 70);
-    EXPECT_EQ(FakeObjectStore::forgetCalls[0].mode, 1);
+    EXPECT_EQ(FakeObjectStore::forgetCalls[0].mode, ForgetMode::DropFromFile);
     EXPECT_TRUE(FakeObjectStore::forgetCalls[0].objectStillInMap);
 
     NativeObject::Destroy(plain);
@@ -230,7 +230,7 @@ TEST_F(NativeObjectTest, DestroyObjectByIdForgetsThenDestroysWhatTheMapHolds)
     DestroyObjectById(80);
     DestroyObjectById(82);
     ASSERT_EQ(FakeObjectStore::forgetCalls.size(), 2u);
-    EXPECT_EQ(FakeObjectStore::forgetCalls[0].mode, 0);
+    EXPECT_EQ(FakeObjectStore::forgetCalls[0].mode, ForgetMode::KeepInFile);
     EXPECT_TRUE(FakeObjectStore::forgetCalls[0].objectStillInMap);
     EXPECT_EQ(FakeObjectStore::forgetCalls[1].instanceId, 82);
     EXPECT_EQ(LiveObjects(), 0u);

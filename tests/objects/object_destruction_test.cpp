@@ -102,10 +102,10 @@ TEST_F(ObjectDestructionTest, DestroyingAnEntityQueuesItsWholeSubtreeChildrenFir
         EXPECT_FALSE(IsLive(id));
     EXPECT_TRUE(IsLive(outsider->GetInstanceId()));
     EXPECT_EQ(outsider->GetTransform()->GetChildCount(), 0u);
-    // The persistent entity's id is forgotten by the store (mode 1).
+    // The persistent entity's id is forgotten by the store, and dropped from its file.
     ASSERT_EQ(FakeObjectStore::forgetCalls.size(), 1u);
     EXPECT_EQ(FakeObjectStore::forgetCalls[0].instanceId, grandchildId);
-    EXPECT_EQ(FakeObjectStore::forgetCalls[0].mode, 1);
+    EXPECT_EQ(FakeObjectStore::forgetCalls[0].mode, ForgetMode::DropFromFile);
 
     ObjectDeletionThread::Stop();
     EXPECT_EQ(DestructionOrder(), (std::vector<std::string>{"grandchild", "child", "sibling", "root"}));

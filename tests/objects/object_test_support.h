@@ -105,7 +105,7 @@ protected:
 struct FakeObjectStore {
     struct ForgetCall {
         int32_t instanceId;
-        int32_t mode;
+        ForgetMode mode;
         bool objectStillInMap;
     };
 
@@ -134,7 +134,7 @@ struct FakeObjectStore {
     }
     static void Uninstall() { GetObjectStoreSlots() = ObjectStoreSlots{}; }
 
-    static NativeObject* Load(int32_t instanceId, int32_t)
+    static NativeObject* Load(int32_t instanceId, StoreLoadMode)
     {
         loadCalls.push_back(instanceId);
         if (!loadable.count(instanceId) || !loadable[instanceId])
@@ -150,7 +150,7 @@ struct FakeObjectStore {
         unreadCalls.push_back(instanceId);
         return InPreparation(instanceId);
     }
-    static void Forget(int32_t instanceId, int32_t mode)
+    static void Forget(int32_t instanceId, ForgetMode mode)
     {
         NativeObject* object = InstanceIdMap::Get()->Find(instanceId);
         forgetCalls.push_back(ForgetCall{instanceId, mode, object != nullptr});

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/crc32.h"
+#include "core/hash/crc32.h"
 #include "tests/support/report_capture.h"
 
 namespace {

@@ -150,11 +150,11 @@ TEST_F(TypeRegistryTest, LookupsByNameAndIdAndTheirMisses)
     TypeRegistry::Finalise();
 
     ReportCapture reports;
-    EXPECT_EQ(TypeRegistry::FindByName("MeshHolder", 0), &mesh);
-    EXPECT_EQ(TypeRegistry::FindByName("meshholder", 0), nullptr);
-    EXPECT_EQ(TypeRegistry::FindByName("meshHOLDER", 1), &mesh);
-    EXPECT_EQ(TypeRegistry::FindByName("MeshHolders", 1), nullptr);
-    EXPECT_EQ(TypeRegistry::FindByName(nullptr, 0), nullptr);
+    EXPECT_EQ(TypeRegistry::FindByName("MeshHolder", ClassNameMatch::Exact), &mesh);
+    EXPECT_EQ(TypeRegistry::FindByName("meshholder", ClassNameMatch::Exact), nullptr);
+    EXPECT_EQ(TypeRegistry::FindByName("meshHOLDER", ClassNameMatch::IgnoreCase), &mesh);
+    EXPECT_EQ(TypeRegistry::FindByName("MeshHolders", ClassNameMatch::IgnoreCase), nullptr);
+    EXPECT_EQ(TypeRegistry::FindByName(nullptr, ClassNameMatch::Exact), nullptr);
     EXPECT_EQ(TypeRegistry::FindByPersistentID(333), &mesh);
     EXPECT_EQ(TypeRegistry::FindByPersistentID(334), nullptr);
     EXPECT_EQ(TypeRegistry::FindByPersistentID(-1), nullptr);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/global_callbacks.h"
+#include "core/startup/global_callbacks.h"
 #include "objects/global_manager_table.h"
 #include "objects/retained_objects.h"
 #include "tests/objects/lifecycle_test_support.h"

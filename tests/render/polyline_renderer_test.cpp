@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "core/animation_binding_registry.h"
-#include "core/crc32.h"
-#include "core/module_interface_slots.h"
+#include "core/services/animation_binding_registry.h"
+#include "core/hash/crc32.h"
+#include "core/services/module_interface_slots.h"
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_caps.h"
 #include "tests/render/render_test_support.h"
@@ -57,7 +57,7 @@ TEST_F(PolylineRendererTest, OnePointIsInvisibleUntilTheCountIsTwo)
 
     // Loading a one-point line hides it again.
     renderer->positions->points.Resize(1);
-    renderer->OnLoaded(0);
+    renderer->OnLoaded(LoadMode::InPlace);
     EXPECT_FALSE(renderer->GetVisible());
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/global_callbacks.h"
+#include "core/startup/global_callbacks.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/recording_graphics_device.h"
 #include "math/curves/line_geometry.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/build_configuration_transfer.h"
+#include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
 #include "objects/manager_object.h"
 #include "runtime/global_manager_loading.h"
@@ -69,7 +69,7 @@ protected:
             ProduceObject(&BuildConfiguration::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         source->versionText = version;
         BoundWriter writer;
-        source->TransferFieldsWrite(writer.transfer);
+        source->TransferWrite(writer.transfer);
         const std::vector<uint8_t> configuration = writer.Complete();
         NativeObject::Destroy(source);
 

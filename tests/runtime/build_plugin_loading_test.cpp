@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/global_callbacks.h"
+#include "core/startup/global_callbacks.h"
 #include "files/file_system.h"
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/global_run_flag.h"
+#include "core/startup/global_run_flag.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "tests/runtime/time_test_support.h"
@@ -32,6 +32,7 @@ constexpr std::array<FrameHook, sizeof...(Index)> MakeRecordingHooks(std::index_
 }
 // Index slot - 1.
 constexpr auto recordingHooks = MakeRecordingHooks(std::make_index_sequence<FrameHookTable::SlotCount>{});
+FrameHook RecordingHook(FrameHookSlot slot) { return recordingHooks[size_t(slot) - 1]; }
 
 std::vector<int32_t> displayCalls;
 void RecordDisplay(int32_t display) { displayCalls.push_back(display); }
@@ -42,7 +43,8 @@ void Append(std::vector<int32_t>& order, int32_t first, int32_t last)
         order.push_back(slot);
 }
 
-// The frame's order with the given number of fixed-step passes.
+// The frame's order with the given number of fixed-step passes, in slot numbers: the order
+// table under test is written in names.
 std::vector<int32_t> ExpectedOrder(int fixedPasses)
 {
     std::vector<int32_t> order = {1, 2, 4, 3};
@@ -67,9 +69,9 @@ protected:
         activeSeen.clear();
         FrameHookTable& table = FrameHookTable::Get();
         for (int32_t slot = 1; slot <= FrameHookTable::SlotCount; ++slot)
-            table.SetHook(slot, recordingHooks[slot - 1]);
-        table.SetDisplayHook(FrameHookTable::DisplayPrepareSlot, &RecordDisplay);
-        table.SetDisplayHook(FrameHookTable::DisplayPassSlot, &RecordDisplay);
+            table.SetHook(FrameHookSlot(slot), recordingHooks[slot - 1]);
+        table.SetDisplayHook(FrameHookSlot::DisplayPrepare, &RecordDisplay);
+        table.SetDisplayHook(FrameHookSlot::DisplayPass, &RecordDisplay);
     }
 
     // A time manager in slot 7, reset at the present fake time.
@@ -108,7 +110,8 @@ TEST_F(FrameLoopTest, CallsTheMainSlotsInTheirOrderAndNeverTheSecondaryOnes)
 
     // Empty slots are skipped.
     FrameHookTable& table = FrameHookTable::Get();
-    for (const int32_t slot : {1, 4, 33, 66, 99})
+    using enum FrameHookSlot;
+    for (const FrameHookSlot slot : {FrameStart, VRPeripheralPolling, Slot33, CanvasHooksAfterLateUpdate, RunVREndOfFrame})
         ASSERT_TRUE(table.SetHook(slot, nullptr));
     std::vector<int32_t> expected = ExpectedOrder(0);
     std::erase_if(expected, [](int32_t slot) { return slot == 1 || slot == 4 || slot == 66 || slot == 99; });
@@ -137,7 +140,7 @@ TEST_F(FrameLoopTest, TheFixedStepLoopRunsAsOftenAsTheTimeManagerSaysAStepIsDue)
 
 TEST_F(FrameLoopTest, AHookThatRunsAFrameGetsOneErrorAndTheOuterFrameCompletes)
 {
-    FrameHookTable::Get().SetHook(50, &ReenterFrame);
+    FrameHookTable::Get().SetHook(FrameHookSlot::Wind, &ReenterFrame);
     std::vector<int32_t> expected = ExpectedOrder(0);
     for (int32_t& slot : expected)
         if (slot == 50)
@@ -148,7 +151,7 @@ TEST_F(FrameLoopTest, AHookThatRunsAFrameGetsOneErrorAndTheOuterFrameCompletes)
         EXPECT_EQ(reports.CountContaining({"frame loop was entered again"}), 1u);
         EXPECT_EQ(reports.Count(), 1u);
     }
-    FrameHookTable::Get().SetHook(50, recordingHooks[49]);
+    FrameHookTable::Get().SetHook(FrameHookSlot::Wind, RecordingHook(FrameHookSlot::Wind));
     ReportCapture reports;
     EXPECT_EQ(RunFrame(), ExpectedOrder(0));
     EXPECT_EQ(reports.Count(), 0u);
@@ -165,7 +168,7 @@ void FlipGlobalFlag()
 TEST_F(FrameLoopTest, TheFrameActiveFlagIsTakenOnceAndHoldsForTheWholeFrame)
 {
     TimeManager& time = InstallTimeManager(1.0f / 64.0f);
-    FrameHookTable::Get().SetHook(1, &FlipGlobalFlag);
+    FrameHookTable::Get().SetHook(FrameHookSlot::FrameStart, &FlipGlobalFlag);
     SetGlobalFlag(true);
     time.Update();
     activeSeen.clear();
@@ -180,18 +183,20 @@ TEST_F(FrameLoopTest, TheFrameActiveFlagIsTakenOnceAndHoldsForTheWholeFrame)
 TEST_F(FrameLoopTest, SlotsOutsideTheTableOrOfTheWrongKindAreRefused)
 {
     FrameHookTable& table = FrameHookTable::Get();
-    for (const int32_t slot : {0, -3, 109, FrameHookTable::DisplayPrepareSlot, FrameHookTable::DisplayPassSlot}) {
-        EXPECT_FALSE(table.SetHook(slot, &RecordHook<7>)) << slot;
-        EXPECT_EQ(table.GetHook(slot), nullptr) << slot;
+    // Values outside the table reach it only through a cast; they are refused all the same.
+    using enum FrameHookSlot;
+    for (const FrameHookSlot slot : {FrameHookSlot(0), FrameHookSlot(-3), FrameHookSlot(109), DisplayPrepare, DisplayPass}) {
+        EXPECT_FALSE(table.SetHook(slot, &RecordHook<7>)) << int32_t(slot);
+        EXPECT_EQ(table.GetHook(slot), nullptr) << int32_t(slot);
     }
-    for (const int32_t slot : {103, 106, 0})
-        EXPECT_FALSE(table.SetDisplayHook(slot, &RecordDisplay)) << slot;
-    EXPECT_EQ(table.GetHook(88), recordingHooks[87]);
+    for (const FrameHookSlot slot : {CanvasHook103, VRAfterLateUpdate, FrameHookSlot(0)})
+        EXPECT_FALSE(table.SetDisplayHook(slot, &RecordDisplay)) << int32_t(slot);
+    EXPECT_EQ(table.GetHook(VREndOfFrame), RecordingHook(VREndOfFrame));
 
     CallDisplayPrepareHook(3);
     CallDisplayPassHook(4);
     EXPECT_EQ(displayCalls, (std::vector<int32_t>{3, 4}));
-    table.SetDisplayHook(FrameHookTable::DisplayPassSlot, nullptr);
+    table.SetDisplayHook(DisplayPass, nullptr);
     CallDisplayPassHook(5);  // empty: nothing
     EXPECT_EQ(displayCalls.size(), 2u);
 }

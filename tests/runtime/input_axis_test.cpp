@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/hash_functions.h"
+#include "core/hash/hash_functions.h"
 #include "tests/runtime/input_manager_fixture.h"
 
 namespace {

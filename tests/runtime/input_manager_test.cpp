@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "core/hash_functions.h"
+#include "core/hash/hash_functions.h"
 #include "objects/global_manager_table.h"
 #include "tests/runtime/input_manager_fixture.h"
 #include "tests/support/report_capture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hash_functions.h"
+#include "core/hash/hash_functions.h"
 #include "serialize/remap_transfer.h"
 #include "tests/runtime/input_manager_fixture.h"
 #include "tests/serialize/by_name_test_support.h"

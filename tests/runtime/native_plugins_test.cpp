@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/global_callbacks.h"
+#include "core/startup/global_callbacks.h"
 #include "files/file_system.h"
 #include "tests/support/report_capture.h"
 

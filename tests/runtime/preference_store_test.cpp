@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "core/command_line.h"
 #include "core/log/log.h"
-#include "core/preferences.h"
-#include "core/process_service_slots.h"
+#include "core/services/preferences.h"
+#include "core/services/process_service_slots.h"
+#include "core/startup/command_line.h"
 #include "files/file_system.h"
 #include "runtime/process_services.h"
 

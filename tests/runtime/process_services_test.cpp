@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/joystick_names.h"
-#include "core/process_service_slots.h"
+#include "core/services/joystick_names.h"
+#include "core/services/process_service_slots.h"
 #include "runtime/platform_joysticks.h"
 #include "runtime/real_time_clock.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/application_info.h"
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/application_info.h"
+#include "core/services/service_slots.h"
 #include "objects/global_manager_table.h"
 #include "serialize/remap_transfer.h"
 #include "tests/runtime/settings_test_support.h"
@@ -257,7 +257,7 @@ TEST_F(ProjectSettingsTest, OnLoadedCopiesTheOptionValuesIntoTheStackTraceStyles
 {
     for (uint32_t entry = 0; entry < 6; ++entry)
         settings->globalOptionValues[entry] = int32_t(entry % 3);
-    settings->OnLoaded(3);
+    settings->OnLoaded(LoadMode::AfterRead);
     for (int32_t entry = 0; entry < 6; ++entry)
         EXPECT_EQ(Log::GetStackTraceStyle(entry), entry % 3) << entry;
 }
@@ -271,9 +271,9 @@ TEST_F(ProjectSettingsTest, TheCursorIsSetOnlyWithAGraphicsDeviceOnLoadOrAfterSt
     const std::string expected = "cursor " + std::to_string(cursor->GetInstanceId()) + " 4 2";
     {
         ServiceRecorder services;
-        settings->OnLoaded(1);
-        settings->OnLoaded(2);
-        settings->OnLoaded(3);
+        settings->OnLoaded(LoadMode::Bit1);
+        settings->OnLoaded(LoadMode::Bit2);
+        settings->OnLoaded(LoadMode::AfterRead);
         EXPECT_EQ(ServiceRecorder::Take(), (Calls{expected, expected}));
         TypeRegistry::RunPostInitialise();  // no settings in slot 0 yet
         EXPECT_TRUE(ServiceRecorder::Take().empty());
@@ -281,10 +281,10 @@ TEST_F(ProjectSettingsTest, TheCursorIsSetOnlyWithAGraphicsDeviceOnLoadOrAfterSt
         TypeRegistry::RunPostInitialise();
         EXPECT_EQ(ServiceRecorder::Take(), Calls{expected});
         ServiceRecorder::Device() = false;
-        settings->OnLoaded(1);
+        settings->OnLoaded(LoadMode::Bit1);
         EXPECT_TRUE(ServiceRecorder::Take().empty());
     }
-    settings->OnLoaded(1);  // headless: no slots at all
+    settings->OnLoaded(LoadMode::Bit1);  // headless: no slots at all
 }
 
 TEST_F(ProjectSettingsTest, TheRemapVisitsEveryReferenceAndRepairsTwoValues)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/global_run_flag.h"
-#include "core/preferences.h"
+#include "core/services/preferences.h"
+#include "core/startup/global_run_flag.h"
 #include "tests/runtime/settings_test_support.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
@@ -110,7 +110,7 @@ TEST_F(QualitySettingsTest, SetLevelClampsTheIndexAndStoresTheClampedIndex)
     }
     // A later run finds the index again.
     quality->currentLevel = 4;
-    quality->OnLoaded(0);
+    quality->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(quality->currentLevel, 5);
 }
 
@@ -120,18 +120,18 @@ TEST_F(QualitySettingsTest, OnLoadedClampsTheStoredIndexAndAppliesTexturesAndLev
     quality->currentLevel = 2;
     {
         ServiceRecorder services;
-        quality->OnLoaded(0);  // nothing stored: currentLevel is the default
+        quality->OnLoaded(LoadMode::InPlace);  // nothing stored: currentLevel is the default
         EXPECT_EQ(quality->currentLevel, 2);
         EXPECT_EQ(ServiceRecorder::Take(), (Calls{"anisotropic 1", "mip 0 reupload", "lod bias 0.7", "lod maximum 0"}));
         for (const auto& [stored, selected] : {std::pair{"-3", 0}, std::pair{"40", 5}, std::pair{"1", 1}}) {
             ASSERT_TRUE(Preferences::SetText(QualitySettings::CurrentLevelKey, stored));
-            quality->OnLoaded(0);
+            quality->OnLoaded(LoadMode::InPlace);
             EXPECT_EQ(quality->currentLevel, selected) << stored;
         }
         ServiceRecorder::Take();
     }
     // Without services every step is skipped.
-    quality->OnLoaded(0);
+    quality->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(quality->currentLevel, 1);
     EXPECT_TRUE(ServiceRecorder::Calls().empty());
 }
@@ -279,7 +279,7 @@ TEST_F(QualitySettingsTest, OperationsOnAnEmptyListDoNothing)
     quality->currentLevel = 3;
     quality->SetLevel(2, true);
     quality->ApplyLevel(0, true);
-    quality->OnLoaded(0);
+    quality->OnLoaded(LoadMode::InPlace);
     quality->SetMsaaSamples(4);
     quality->SetTextureMipLimit(2);
     quality->SetShadowCascadeSplits4(Vector3f(1, 1, 1));

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
-#include "core/log/format_string.h"
-#include "core/process_service_slots.h"
-#include "core/service_slots.h"
+#include "core/services/process_service_slots.h"
+#include "core/services/service_slots.h"
+#include "core/text/format_string.h"
 #include "objects/global_manager_table.h"
 #include "runtime/runtime_service_slots.h"
 #include "tests/support/engine_test_libraries.h"
@@ -27,7 +27,7 @@ public:
         Device() = hasDevice;
         RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
         slots.HasGraphicsDevice = [] { return Device(); };
-        slots.SetAnisotropicMode = [](int32_t mode) { Record(FormatString("anisotropic %d", mode)); };
+        slots.SetAnisotropicMode = [](AnisotropicMode mode) { Record(FormatString("anisotropic %d", int(mode))); };
         slots.SetGlobalMipLimit = [](int32_t limit, bool reupload) {
             Record(FormatString("mip %d%s", limit, reupload ? " reupload" : ""));
         };

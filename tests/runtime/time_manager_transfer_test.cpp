@@ -58,7 +58,7 @@ TEST_F(TimeManagerTransferTest, StreamsCarryTheFourFloatsInOrderInBothByteOrders
         else
             time.TransferRead(reader.transfer);
         EXPECT_EQ(reader.End(), 16u);
-        time.OnLoaded(3);
+        time.OnLoaded(LoadMode::AfterRead);
         EXPECT_EQ(time.GetFixedDeltaTime(), 0.25f);
         EXPECT_EQ(time.GetMaximumDeltaTime(), 0.75f);
         EXPECT_EQ(time.GetTimeScale(), 2.0f);

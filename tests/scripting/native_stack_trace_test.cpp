@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
 
 namespace {
 

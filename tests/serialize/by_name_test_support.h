@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/containers/common_string_block.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
 #include "serialize/stream_write_transfer.h"

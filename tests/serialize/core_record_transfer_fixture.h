@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/hash128.h"
+#include "core/hash/hash128.h"
 #include "tests/support/engine_test_libraries.h"
 
 // A hash whose bytes count up from seed.

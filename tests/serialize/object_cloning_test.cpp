@@ -9,7 +9,7 @@
 #include <string>
 
 #include "objects/entity.h"
-#include "objects/transform/transform_transfer.h"
+#include "objects/transform/transform.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 #include "serialize/clone_map.h"
@@ -122,7 +122,7 @@ TEST_F(CloneTreeTest, ASelfReferenceOfASingleObjectNamesTheClone)
     EXPECT_EQ(clone->first.instanceId, clone->GetInstanceId());
     EXPECT_EQ(clone->second.instanceId, 0);
     EXPECT_EQ(FinishClones(clone, map), clone);
-    EXPECT_EQ(CallsOf(clone, "loaded"), std::vector<uint32_t>{4});
+    EXPECT_EQ(CallsOf(clone, "loaded"), std::vector<uint32_t>{uint32_t(LoadMode::MadeByCode)});
 }
 
 TEST_F(CloneTreeTest, TheDataPassSkipsExactlyEntitiesAndTransformsAndRunsWithTheCloneFlags)
@@ -132,7 +132,7 @@ TEST_F(CloneTreeTest, TheDataPassSkipsExactlyEntitiesAndTransformsAndRunsWithThe
     CarrierTransform* derived = MakeComponent<CarrierTransform>();
     derived->Reset();
     derivedEntity->AddComponentInternal(derived);
-    derivedEntity->OnLoaded(4);
+    derivedEntity->OnLoaded(LoadMode::MadeByCode);
     Transform::SetParent(derived, root, 0);
     Carrier* carrier = AddComponent<Carrier>(root->GetEntity());
     CloneCalls().clear();
@@ -206,12 +206,12 @@ TEST_F(CloneTreeTest, AClonedTransformAnswersItsEntitysTransformAndEveryCloneIsA
     EXPECT_TRUE(cloneRoot->GetEntity()->IsInActiveList());
     EXPECT_TRUE(cloneRoot->IsInSceneList());
     const Carrier* carrierClone = ComponentOf<Carrier>(cloneRoot);
-    EXPECT_EQ(CallsOf(carrierClone, "loaded"), std::vector<uint32_t>{4});
+    EXPECT_EQ(CallsOf(carrierClone, "loaded"), std::vector<uint32_t>{uint32_t(LoadMode::MadeByCode)});
     // Load-bucket order: entities, then transforms, then the other components.
     EXPECT_TRUE(carrierClone->entityAwakeFirst);
     EXPECT_TRUE(carrierClone->transformAwakeFirst);
     for (Transform* transform : {cloneRoot, cloneRoot->GetChild(0), cloneRoot->GetChild(0)->GetChild(0)})
-        EXPECT_EQ(ComponentOf<Probe>(transform)->onLoadedModes, std::vector<int32_t>{4});
+        EXPECT_EQ(ComponentOf<Probe>(transform)->onLoadedModes, std::vector<LoadMode>{LoadMode::MadeByCode});
 }
 
 TEST_F(CloneTreeTest, ClonedTransformsReadAsChangedToThePollFlag)

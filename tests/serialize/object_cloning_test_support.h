@@ -51,7 +51,7 @@ public:
         context.TransferObjectRef(first);
         context.TransferObjectRef(second);
     }
-    void OnLoaded(int32_t mode) override
+    void OnLoaded(LoadMode mode) override
     {
         CloneCalls().push_back({this->GetInstanceId(), "loaded", uint32_t(mode)});
         Base::OnLoaded(mode);
@@ -75,7 +75,7 @@ public:
     Carrier(MemoryLabel label, CreateMode mode) : CarrierOf<Component>(label, mode) {}
 
     // Whether the entity and its (root) transform had been awakened when this component was.
-    void OnLoaded(int32_t mode) override
+    void OnLoaded(LoadMode mode) override
     {
         Entity* owner = GetEntity();
         entityAwakeFirst = owner != nullptr && owner->IsInActiveList();

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_copy.h"
 #include "tests/objects/test_class_registration.h"
@@ -112,7 +112,7 @@ TEST_F(EntityTransferTest, CopyingAComponentKeepsTheDestinationsOwnerAndCallsOnL
 
     EXPECT_TRUE(CopySerializedState(*source, *destination));
     EXPECT_EQ(destination->GetEntity(), destinationOwner);
-    EXPECT_EQ(destination->onLoadedModes, std::vector<int32_t>{0});
+    EXPECT_EQ(destination->onLoadedModes, std::vector<LoadMode>{LoadMode::InPlace});
 }
 
 TEST_F(EntityTransferTest, ACopyBetweenClassesIsRefusedAndLeavesTheDestinationUnchanged)
@@ -209,7 +209,7 @@ public:
     Shaped(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
 
     bool HasInstanceFieldLayout() const override { return checksLayout; }
-    void OnLoaded(int32_t) override { ++onLoadedCalls; }
+    void OnLoaded(LoadMode) override { ++onLoadedCalls; }
     void TransferFieldTree(FieldTreeBuilder& builder) override
     {
         builder.BeginField(CommonString::Root, "Shaped", this, 0);

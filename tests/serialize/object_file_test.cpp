@@ -47,7 +47,7 @@ TEST_F(ObjectFileTest, EveryVersionInBothByteOrdersOpensAndReadsItsObjects)
             TwoFieldRecord& pair = MakePair();
             FieldTree* storedTree = nullptr;
             bool byName = true;
-            ASSERT_TRUE(file->ReadObject(2, 0, true, storedTree, byName, pair));
+            ASSERT_TRUE(file->ReadObject(2, ObjectFileReadMode::Plain, true, storedTree, byName, pair));
             EXPECT_FALSE(byName);
             EXPECT_NE(storedTree, nullptr);
             EXPECT_EQ(pair.first, 33);
@@ -74,7 +74,7 @@ TEST_F(ObjectFileTest, VersionEightKeepsItsByteOrderAndMetadataAtTheEndAndCounts
     TwoFieldRecord& pair = MakePair();
     FieldTree* tree = nullptr;
     bool byName = false;
-    ASSERT_TRUE(file->ReadObject(5, 0, false, tree, byName, pair));
+    ASSERT_TRUE(file->ReadObject(5, ObjectFileReadMode::Plain, false, tree, byName, pair));
     EXPECT_EQ(pair.first, 11);
     EXPECT_EQ(pair.second, 22);
 }
@@ -457,17 +457,17 @@ TEST_F(ObjectFileTest, AnUnchangedLayoutIsComparedOnceAndReadByStream)
         TwoFieldRecord& pair = MakePair();
         FieldTree* tree = nullptr;
         bool byName = true;
-        ASSERT_TRUE(file->ReadObject(localId, 0, false, tree, byName, pair));
+        ASSERT_TRUE(file->ReadObject(localId, ObjectFileReadMode::Plain, false, tree, byName, pair));
         EXPECT_FALSE(byName);
         EXPECT_EQ(pair.streamReads, 1);
     }
     EXPECT_EQ(TwoFieldRecord::treeBuilds, 1);
-    EXPECT_EQ(file->Types()[0].readMode, TypeReadByStream);
+    EXPECT_EQ(file->Types()[0].readMode, TypeReadMode::ByStream);
 
     TwoFieldRecord& absent = MakePair();
     FieldTree* tree = nullptr;
     bool byName = true;
-    EXPECT_FALSE(file->ReadObject(3, 0, true, tree, byName, absent));
+    EXPECT_FALSE(file->ReadObject(3, ObjectFileReadMode::Plain, true, tree, byName, absent));
     EXPECT_FALSE(byName);
     EXPECT_FALSE(absent.IsPersistent());
 }
@@ -477,11 +477,13 @@ TEST_F(ObjectFileTest, AnUnchangedLayoutIsComparedOnceAndReadByStream)
 struct ContextFlagCase {
     bool bigEndian;
     uint32_t openFlags;
-    int32_t mode;
+    ObjectFileReadMode mode;
     uint32_t expected;
 };
-constexpr ContextFlagCase ContextFlagCases[] = {
-    {false, 0, 0, 0x101}, {true, 0, 0, 0x301}, {false, 0, 1, 0x800101}, {false, 0x10, 0, 0x111}};
+constexpr ContextFlagCase ContextFlagCases[] = {{false, 0, ObjectFileReadMode::Plain, 0x101},
+                                                {true, 0, ObjectFileReadMode::Plain, 0x301},
+                                                {false, 0, ObjectFileReadMode::ForObjectStore, 0x800101},
+                                                {false, 0x10, ObjectFileReadMode::Plain, 0x111}};
 
 class ObjectFileFlagsTest : public ObjectFileTest {
 protected:
@@ -519,7 +521,7 @@ protected:
         image.types[0].tree = image.Int32Tree(members);
         return image;
     }
-    bool Read(int64_t localId, GrownTwoFieldRecord& object, int32_t mode = 0)
+    bool Read(int64_t localId, GrownTwoFieldRecord& object, ObjectFileReadMode mode = ObjectFileReadMode::Plain)
     {
         FieldTree* tree = nullptr;
         bool byName = false;
@@ -556,7 +558,7 @@ TEST_F(ObjectFileGrownClassTest, AFileOfTheOldLayoutGoesByNameAndTheNewMemberKee
             EXPECT_EQ(grown.streamReads + grown.swappedReads, 0);  // never read as if the layout were current
         }
         EXPECT_EQ(TwoFieldRecord::treeBuilds, 1);  // the verdict is kept for the type
-        EXPECT_EQ(file->Types()[0].readMode, TypeReadByName);
+        EXPECT_EQ(file->Types()[0].readMode, TypeReadMode::ByName);
     }
 }
 
@@ -635,7 +637,7 @@ TEST_F(ObjectFileOverreadTest, AReadByNamePastTheStoredSizeIsReportedOnceWithBot
     FieldTree* tree = nullptr;
     bool byName = false;
     ReportCapture reports;
-    file->ReadObject(5, 0, false, tree, byName, pair);
+    file->ReadObject(5, ObjectFileReadMode::Plain, false, tree, byName, pair);
     EXPECT_TRUE(byName);
     EXPECT_EQ(reports.CountContaining({"TwoFieldRecord", " 8 ", " 5 "}), 1u);
     EXPECT_EQ(pair.first, 11);  // the object stays as read
@@ -652,7 +654,7 @@ TEST_F(ObjectFileTest, AConsumedSizeThatDiffersIsReportedWithBothSizesAndTheObje
     FieldTree* tree = nullptr;
     bool byName = false;
     ReportCapture reports;
-    EXPECT_TRUE(file->ReadObject(2, 0, false, tree, byName, pair));
+    EXPECT_TRUE(file->ReadObject(2, ObjectFileReadMode::Plain, false, tree, byName, pair));
     EXPECT_EQ(reports.CountContaining({"TwoFieldRecord", " 8 ", "12"}), 1u);
     EXPECT_EQ(pair.first, 33);
     EXPECT_EQ(pair.second, 44);
@@ -666,7 +668,7 @@ TEST_F(ObjectFileTest, AnUncheckedFilesObjectsGainTheFlagGroupAndLoseItsTopFlag)
         pair.SetHandlingFlags(before);
         FieldTree* tree = nullptr;
         bool byName = false;
-        ASSERT_TRUE(file->ReadObject(5, 0, false, tree, byName, pair));
+        ASSERT_TRUE(file->ReadObject(5, ObjectFileReadMode::Plain, false, tree, byName, pair));
         EXPECT_EQ(pair.GetWord() & 0xFE000u, 0x7E000u) << before;
     }
 }
@@ -695,7 +697,7 @@ TEST_F(ObjectFileTest, AFileOnDiskIsReadThroughTheFileReadCache)
         TwoFieldRecord& pair = MakePair();
         FieldTree* tree = nullptr;
         bool byName = false;
-        ASSERT_TRUE(onDisk->ReadObject(localId, 0, false, tree, byName, pair));
+        ASSERT_TRUE(onDisk->ReadObject(localId, ObjectFileReadMode::Plain, false, tree, byName, pair));
         EXPECT_EQ(pair.first, localId - 1);
         EXPECT_EQ(pair.second, 1 - localId);
         EXPECT_EQ(pair.swappedReads, 1);

@@ -21,7 +21,7 @@
 #include "serialize/object_file.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/transfer_by_name.h"
-#include "tests/files/block_cache_test_support.h"
+#include "tests/files/cache/block_cache_test_support.h"
 #include "tests/objects/test_class_registration.h"
 #include "tests/serialize/field_tree_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/threads/semaphore.h"
+#include "core/base/semaphore.h"
 #include "serialize/object_store.h"
 #include "tests/serialize/object_store_test_support.h"
 

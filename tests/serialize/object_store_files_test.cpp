@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/whole_file_buffer.h"
+#include "files/streams/whole_file_buffer.h"
 #include "objects/object_ref.h"
 #include "serialize/object_file.h"
 #include "serialize/object_store.h"

@@ -50,7 +50,7 @@ struct StoreEventLog {
             count += event.first == instanceId && event.second == what ? 1 : 0;
         return count;
     }
-    // The ids that got OnLoaded (3), in calling order.
+    // The ids that got OnLoaded (AfterRead), in calling order.
     static std::vector<int32_t> Loaded()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -86,9 +86,9 @@ public:
             onRead(*this);
     }
     void AfterRead() override { StoreEventLog::Add(GetInstanceId(), "after"); }
-    void OnLoaded(int32_t mode) override
+    void OnLoaded(LoadMode mode) override
     {
-        StoreEventLog::Add(GetInstanceId(), "loaded " + std::to_string(mode));
+        StoreEventLog::Add(GetInstanceId(), "loaded " + std::to_string(int32_t(mode)));
         if (onLoaded)
             onLoaded(*this);
     }

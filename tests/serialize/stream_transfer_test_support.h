@@ -14,7 +14,7 @@
 #include "objects/object_store_slots.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
-#include "tests/files/block_cache_test_support.h"
+#include "tests/files/cache/block_cache_test_support.h"
 
 // Appends values in little-endian (this machine's order) or big-endian order.
 class ByteImage {

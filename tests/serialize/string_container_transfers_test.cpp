@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/containers/file_data_range.h"
 #include "core/containers/value_transfers.h"
-#include "objects/object_ref_containers.h"
+#include "files/file_data_range.h"
 #include "serialize/field_visitors/field_list_routines.h"
+#include "serialize/object_ref_containers.h"
 #include "serialize/remap_transfer.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
-#include "core/module_callbacks.h"
+#include "core/startup/module_callbacks.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
 #include "objects/instance_id_map.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/containers/common_string_block.h"
-#include "core/crc32.h"
+#include "core/hash/crc32.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/containers/integer_hash.h"
+#include "core/hash/integer_hash.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/global_callbacks.h"
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
+#include "core/startup/global_callbacks.h"
 #include "core/threads/thread_identity.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/log/log.h"
-#include "core/service_slots.h"
+#include "core/services/service_slots.h"
 #include "tests/core/log/stdout_capture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "core/priority_init_table.h"
+#include "core/startup/priority_init_table.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/semaphore.h"
 #include "core/memory/memory_manager.h"
-#include "core/threads/semaphore.h"
 #include "tests/core/memory/memory_test_support.h"
 #include "tests/core/threads/job_test_support.h"
 

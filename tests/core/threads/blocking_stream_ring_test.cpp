@@ -14,7 +14,7 @@ TEST(BlockingStreamRing, GrowableModeGrowsByTheStepOrBySpanWhenLarger)
         uint32_t wantGrowth;
     };
     for (const Case c : {Case{100, 8192}, Case{20000, 20000}}) {
-        BlockingStreamRing ring(2, 0);
+        BlockingStreamRing ring(BlockingStreamRingMode::Growable, 0);
         uint32_t begin = 0, end = c.span;
         ASSERT_TRUE(ring.WaitForSpace(begin, end));
         EXPECT_EQ(ring.Capacity(), c.wantGrowth) << c.span;
@@ -28,7 +28,7 @@ TEST(BlockingStreamRing, GrowableModeGrowsByTheStepOrBySpanWhenLarger)
 
 TEST(BlockingStreamRing, ChunkedWriteStoresSizeThenPaddedChunksEachWithMarker)
 {
-    BlockingStreamRing ring(2, 0);
+    BlockingStreamRing ring(BlockingStreamRingMode::Growable, 0);
     const uint8_t source[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     ring.Write(source, sizeof(source), 4, 4);
     ASSERT_EQ(ring.SizeOrCapacity(), 28u);
@@ -71,7 +71,7 @@ TEST(BlockingStreamRing, ReadsACallersBuffer)
 TEST(BlockingStreamRing, TwoThreadsPassAStreamLargerThanTheRing)
 {
     constexpr uint32_t Messages = 5000;
-    BlockingStreamRing ring(0, 256);
+    BlockingStreamRing ring(BlockingStreamRingMode::TwoThreads, 256);
     ring.spinCount = 10;  // make both sides sleep often
     std::thread reader([&ring] {
         for (uint32_t i = 0; i < Messages; ++i) {

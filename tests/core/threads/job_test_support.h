@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/base/semaphore.h"
 #include "core/threads/job_queue.h"
-#include "core/threads/semaphore.h"
 #include "core/threads/thread_identity.h"
 #include "tests/core/threads/thread_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "core/threads/semaphore.h"
+#include "core/base/semaphore.h"
 #include "core/threads/thread.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/threads/semaphore.h"
+#include "core/base/semaphore.h"
 #include "core/threads/thread_identity.h"
 #include "tests/core/threads/thread_test_support.h"
 

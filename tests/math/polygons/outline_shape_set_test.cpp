@@ -107,7 +107,8 @@ TEST(OutlineShapeSetTest, HolesAreCutOutOnlyWhenTraced)
     double areas[2] = {};
     for (bool detectHoles : {true, false}) {
         OutlineShapeSet set;
-        SpriteOutline::Generate(set, image.pixels.data(), 20, 20, 0.0f, 0, detectHoles, 1, 1.0f, 1);
+        SpriteOutline::Generate(set, image.pixels.data(), 20, 20, 0.0f, 0, detectHoles, 1, 1.0f,
+                                OutlineSimplifyMode::AreaPreservingRemoval);
         DynamicArray<Vector2f> vertices(68);
         DynamicArray<uint16_t> indices(68);
         set.Triangulate(vertices, indices, true);

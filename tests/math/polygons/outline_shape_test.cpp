@@ -45,31 +45,33 @@ TEST(OutlineShapeTest, VertexBudgetsOfBothModes)
 {
     struct Case {
         float tolerance;
-        int32_t mode;
+        OutlineSimplifyMode mode;
         uint32_t expectedPoints;
     };
+    constexpr OutlineSimplifyMode Removal = OutlineSimplifyMode::AreaPreservingRemoval;
+    constexpr OutlineSimplifyMode Refinement = OutlineSimplifyMode::FarthestPointRefinement;
     const Case cases[] = {
-        {1.0f, 1, 4},  // target 0 raised to 5; the last removal happens at 5 points
-        {1.0f, 0, 4},  // target 0 raised to 4 kept points
-        {0.0f, 0, 6},  // every point kept
-        {0.0f, 1, 5},  // one removal before the count check
-        {-3.0f, 0, 6},  // clamped to 0
-        {std::nanf(""), 0, 6},
+        {1.0f, Removal, 4},     // target 0 raised to 5; the last removal happens at 5 points
+        {1.0f, Refinement, 4},  // target 0 raised to 4 kept points
+        {0.0f, Refinement, 6},  // every point kept
+        {0.0f, Removal, 5},     // one removal before the count check
+        {-3.0f, Refinement, 6}, // clamped to 0
+        {std::nanf(""), Refinement, 6},
     };
     for (const Case& c : cases) {
         OutlineShape shape = NotchedSquare();
         shape.Simplify(c.tolerance, c.mode);
-        EXPECT_EQ(shape.path.Size(), c.expectedPoints) << c.tolerance << " mode " << c.mode;
+        EXPECT_EQ(shape.path.Size(), c.expectedPoints) << c.tolerance << " mode " << int32_t(c.mode);
         // Simplifying again starts from the base path.
         shape.Simplify(c.tolerance, c.mode);
-        EXPECT_EQ(shape.path.Size(), c.expectedPoints) << c.tolerance << " mode " << c.mode << " again";
+        EXPECT_EQ(shape.path.Size(), c.expectedPoints) << c.tolerance << " mode " << int32_t(c.mode) << " again";
     }
 }
 
 TEST(OutlineShapeTest, RemovingNotchesFillsThemIn)
 {
     OutlineShape shape = NotchedSquare();
-    shape.Simplify(1.0f, 1);
+    shape.Simplify(1.0f, OutlineSimplifyMode::AreaPreservingRemoval);
     ASSERT_EQ(shape.path.Size(), 4u);
     const float square[4][2] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
     for (uint32_t i = 0; i < 4; ++i) {
@@ -83,16 +85,16 @@ TEST(OutlineShapeTest, RemovingNotchesFillsThemIn)
 TEST(OutlineShapeTest, ConvexCornersWithOpposedNeighbourNormalsStay)
 {
     // On a coarse convex polygon the neighbours' normals point apart (dot below 0): no
-    // corner is removable, so mode 1 stops early instead of cutting the shape.
+    // corner is removable, so the removal stops early instead of cutting the shape.
     OutlineShape shape = Polygon(7);
-    shape.Simplify(1.0f, 1);
+    shape.Simplify(1.0f, OutlineSimplifyMode::AreaPreservingRemoval);
     EXPECT_EQ(shape.path.Size(), 7u);
 }
 
 TEST(OutlineShapeTest, FarthestPointRefinementKeepsBasePointsInOrder)
 {
     OutlineShape shape = Polygon(24);
-    shape.Simplify(0.5f, 0);
+    shape.Simplify(0.5f, OutlineSimplifyMode::FarthestPointRefinement);
     uint32_t next = 0;
     for (const OutlinePoint& point : shape.path) {
         while (next < shape.basePath.Size() &&
@@ -106,7 +108,7 @@ TEST(OutlineShapeTest, FarthestPointRefinementKeepsBasePointsInOrder)
 TEST(OutlineShapeTest, ShortPathsAreLeftAlone)
 {
     OutlineShape shape = Polygon(4);
-    shape.Simplify(1.0f, 0);
+    shape.Simplify(1.0f, OutlineSimplifyMode::FarthestPointRefinement);
     EXPECT_EQ(shape.path.Size(), 4u);
 }
 

@@ -10,8 +10,11 @@ namespace {
 
 constexpr float Diagonal = 0.70710678f;
 
+constexpr OutlineSimplifyMode Removal = OutlineSimplifyMode::AreaPreservingRemoval;
+constexpr OutlineSimplifyMode Refinement = OutlineSimplifyMode::FarthestPointRefinement;
+
 void Generate(OutlineShapeSet& set, const TestImage& image, float tolerance, bool detectHoles, int32_t dilation,
-              int32_t mode)
+              OutlineSimplifyMode mode)
 {
     SpriteOutline::Generate(set, image.pixels.data(), image.width, image.height, tolerance, 0, detectHoles, dilation,
                             1.0f, mode);
@@ -29,7 +32,7 @@ TEST(SpriteOutlineTest, OnePixelGivesItsFourCornersMovedOutward)
 {
     const TestImage image(1, 1, [](int32_t, int32_t) { return true; });
     OutlineShapeSet set;
-    Generate(set, image, 0.0f, true, 0, 1);
+    Generate(set, image, 0.0f, true, 0, Removal);
     ASSERT_EQ(set.shapes.size(), 1u);
     const OutlineShape& shape = set.shapes[0];
     EXPECT_EQ(shape.sign, '+');
@@ -58,12 +61,12 @@ TEST(SpriteOutlineTest, HoleThatSurvivesTheDilationIsAHoleShape)
     // Solid 1..10 with a 6 x 6 hole; dilation 1 shrinks the hole to 4 x 4 pixels.
     const TestImage image = Ring(12, 1, 10, 3, 8);
     OutlineShapeSet withHoles;
-    Generate(withHoles, image, 0.0f, true, 1, 1);
+    Generate(withHoles, image, 0.0f, true, 1, Removal);
     EXPECT_EQ(CountSign(withHoles, '+'), 1);
     EXPECT_EQ(CountSign(withHoles, '-'), 1);
 
     OutlineShapeSet withoutHoles;
-    Generate(withoutHoles, image, 0.0f, false, 1, 1);
+    Generate(withoutHoles, image, 0.0f, false, 1, Removal);
     ASSERT_EQ(withoutHoles.shapes.size(), 1u);
     EXPECT_EQ(withoutHoles.shapes[0].sign, '+');
 }
@@ -74,11 +77,11 @@ TEST(SpriteOutlineTest, SmallHolesAreDroppedOnlyAtAnAutomaticTolerance)
     const TestImage image = Ring(40, 2, 20, 8, 11);
     for (float tolerance : {0.0f, 0.5f}) {
         OutlineShapeSet set;
-        Generate(set, image, tolerance, true, 0, 1);
+        Generate(set, image, tolerance, true, 0, Removal);
         EXPECT_EQ(CountSign(set, '-'), 1) << tolerance;
     }
     OutlineShapeSet automatic;
-    Generate(automatic, image, -1.0f, true, 0, 1);
+    Generate(automatic, image, -1.0f, true, 0, Removal);
     EXPECT_EQ(CountSign(automatic, '-'), 0);
     EXPECT_EQ(CountSign(automatic, '+'), 1);
 }
@@ -88,7 +91,7 @@ TEST(SpriteOutlineTest, ContoursUnderTheMinimumAreaNeverBecomeShapes)
     // A 2 x 2 pixel hole leaves a single unset corner: its contour encloses nothing.
     const TestImage image = Ring(10, 1, 8, 4, 5);
     OutlineShapeSet set;
-    Generate(set, image, 0.0f, true, 0, 1);
+    Generate(set, image, 0.0f, true, 0, Removal);
     ASSERT_EQ(set.shapes.size(), 1u);
     EXPECT_EQ(set.shapes[0].sign, '+');
     for (const OutlineShape& shape : set.shapes)
@@ -99,7 +102,7 @@ TEST(SpriteOutlineTest, EmptyRegionGivesNoShapes)
 {
     const TestImage image(8, 8, [](int32_t, int32_t) { return false; });
     OutlineShapeSet set;
-    Generate(set, image, -1.0f, true, 2, 1);
+    Generate(set, image, -1.0f, true, 2, Removal);
     EXPECT_TRUE(set.shapes.empty());
     OutlineRect rect{7, 7, 7, 7};
     EXPECT_FALSE(set.Bounds(rect));
@@ -109,13 +112,13 @@ TEST(SpriteOutlineTest, EmptyRegionGivesNoShapes)
 TEST(SpriteOutlineTest, PointsAreSnappedToCorners)
 {
     const TestImage disc(32, 32, [](int32_t x, int32_t y) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) < 100; });
-    for (int32_t mode : {0, 1}) {
+    for (const OutlineSimplifyMode mode : {Refinement, Removal}) {
         OutlineShapeSet set;
         Generate(set, disc, -1.0f, true, 0, mode);
         ASSERT_EQ(set.shapes.size(), 1u);
         for (const OutlinePoint& point : set.shapes[0].path) {
-            EXPECT_EQ(point.x, std::floor(point.x)) << mode;
-            EXPECT_EQ(point.y, std::floor(point.y)) << mode;
+            EXPECT_EQ(point.x, std::floor(point.x)) << int32_t(mode);
+            EXPECT_EQ(point.y, std::floor(point.y)) << int32_t(mode);
         }
         EXPECT_GE(set.shapes[0].path.Size(), 4u);
         EXPECT_LT(set.shapes[0].path.Size(), set.shapes[0].basePath.Size());
@@ -127,7 +130,7 @@ TEST(SpriteOutlineTest, SolidShapesAreClippedToTheirBoundsOnlyInRemovalMode)
     // Fully opaque: the first pass pushes the outline past the region's edges.
     const TestImage image(8, 8, [](int32_t, int32_t) { return true; });
     OutlineShapeSet removal;
-    Generate(removal, image, 0.5f, true, 0, 1);
+    Generate(removal, image, 0.5f, true, 0, Removal);
     ASSERT_EQ(removal.shapes.size(), 1u);
     for (const OutlinePoint& point : removal.shapes[0].path) {
         EXPECT_GE(point.x, 0.0f);
@@ -137,7 +140,7 @@ TEST(SpriteOutlineTest, SolidShapesAreClippedToTheirBoundsOnlyInRemovalMode)
     }
 
     OutlineShapeSet refinement;
-    Generate(refinement, image, 0.5f, true, 0, 0);
+    Generate(refinement, image, 0.5f, true, 0, Refinement);
     ASSERT_EQ(refinement.shapes.size(), 1u);
     bool outside = false;
     for (const OutlinePoint& point : refinement.shapes[0].path)

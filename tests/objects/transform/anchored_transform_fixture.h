@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/animation_binding_registry.h"
-#include "core/module_interface_slots.h"
+#include "core/services/animation_binding_registry.h"
+#include "core/services/module_interface_slots.h"
 #include "objects/sprite_query_slots.h"
 #include "objects/transform/anchored_transform.h"
 #include "tests/objects/transform/transform_scene_fixture.h"
@@ -83,7 +83,7 @@ protected:
         transform->Reset();
         entity->AddComponentInternal(transform);
         AddComponent(entity);
-        entity->OnLoaded(4);
+        entity->OnLoaded(LoadMode::MadeByCode);
         if (parent != nullptr)
             Transform::SetParent(transform, parent, 0);
         return transform;

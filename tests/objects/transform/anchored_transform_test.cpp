@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/crc32.h"
+#include "core/hash/crc32.h"
 #include "objects/global_manager_table.h"
 #include "objects/transform/anchored_transform_script_slots.h"
 #include "tests/objects/transform/anchored_transform_fixture.h"
@@ -271,12 +271,15 @@ TEST_F(AnchoredTransformTest, LoadingUpdatesWithNotifyUnlessTheModeHasBitOneFour
     static int scriptCalls = 0;
     GetAnchoredTransformScriptSlots().InvokeNotify = [](void*) { ++scriptCalls; };
     struct Case {
-        int32_t mode;
+        LoadMode mode;
         bool updates;
     };
-    for (const Case c : {Case{0, true}, Case{2, true}, Case{16, true}, Case{32, true}, Case{1, false},
-                         Case{3, false}, Case{4, false}, Case{8, false}, Case{12, false}}) {
-        SCOPED_TRACE(c.mode);
+    using enum LoadMode;
+    // LoadMode(32): a bit that no receiver here knows.
+    for (const Case c : {Case{InPlace, true}, Case{Bit2, true}, Case{FieldsAnimated, true}, Case{LoadMode(32), true},
+                         Case{Bit1, false}, Case{AfterRead, false}, Case{MadeByCode, false}, Case{Activated, false},
+                         Case{MadeByCode | Activated, false}}) {
+        SCOPED_TRACE(int32_t(c.mode));
         AnchoredTransform* element = MakeAnchored("Element");
         element->UpdateRect(false);
         element->extraSize = Vector2f(33, 44);
@@ -295,7 +298,7 @@ TEST_F(AnchoredTransformTest, LoadingUpdatesWithNotifyUnlessTheModeHasBitOneFour
     SetGlobalManager(AnchoredTransform::ScriptCoreManagerSlot, scriptCore);
     AnchoredTransform* element = MakeAnchored("Told");
     scriptCalls = 0;
-    element->OnLoaded(1);
+    element->OnLoaded(LoadMode::Bit1);
     element->Notify(0);
     EXPECT_EQ(scriptCalls, 2);
     SetGlobalManager(AnchoredTransform::ScriptCoreManagerSlot, nullptr);
@@ -358,7 +361,7 @@ TEST_F(AnchoredTransformTest, TheZBindingWritesOnlyNewValuesOnAnchoredTargets)
     EXPECT_TRUE(HandlerLog().empty());
     EXPECT_NE(element->localRect.width, 70.0f);
 
-    // A new value replaces z only and runs the load pass with mode 16 (update and notify).
+    // A new value replaces z only and runs the load pass with FieldsAnimated (update and notify).
     const Vector3f before = element->GetLocalPosition();
     binding->SetValue(bound, -4.0f);
     ExpectNear(element->GetLocalPosition(), Vector3f(before.x, before.y, -4.0f), 0.0f);

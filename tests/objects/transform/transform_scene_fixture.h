@@ -89,7 +89,7 @@ protected:
         transform->Reset();
         entity->AddComponentInternal(transform);
         AddComponent(entity);
-        entity->OnLoaded(4);
+        entity->OnLoaded(LoadMode::MadeByCode);
         if (parent != nullptr)
             Transform::SetParent(transform, parent, Transform::KeepWorldPose);
         return transform;

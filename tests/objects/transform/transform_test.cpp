@@ -102,8 +102,8 @@ TEST_F(TransformTest, RootJoiningAnotherTreeKeepsWorldPoseTakesFreeSlotsAndLeave
     Transform* spare = MakeTransform("spare", root);
     Transform* mover = MakeTransform("mover");
     Transform* moverChild = MakeTransform("moverChild", mover);
-    root->OnLoaded(4);
-    mover->OnLoaded(4);
+    root->OnLoaded(LoadMode::MadeByCode);
+    mover->OnLoaded(LoadMode::MadeByCode);
     ASSERT_EQ(manager.active.Roots(), (std::vector<Transform*>{root, mover}));
 
     root->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
@@ -195,7 +195,7 @@ TEST_F(TransformTest, WithoutASceneManagerRootsJoinNoList)
 {
     Transform* root = MakeTransform("root");
     Transform* child = MakeTransform("child", root);
-    root->OnLoaded(4);
+    root->OnLoaded(LoadMode::MadeByCode);
     ASSERT_TRUE(Transform::SetParent(child, nullptr, Transform::KeepWorldPose));
     EXPECT_FALSE(root->IsInSceneList());
     EXPECT_FALSE(child->IsInSceneList());
@@ -228,7 +228,7 @@ TEST_F(TransformTest, LoadingWithChangedFieldsWritesTheNodeAndReportsALoadedChan
     Transform* root = MakeTransform("root");
     root->serializedPosition = Vector3f(4.0f, 5.0f, 6.0f);
     HandlerLog().clear();
-    root->OnLoaded(0);
+    root->OnLoaded(LoadMode::InPlace);
     EXPECT_EQ(root->GetLocalPosition(), Vector3f(4.0f, 5.0f, 6.0f));
     ASSERT_EQ(HandlerLog().size(), 1u);
     EXPECT_EQ(HandlerLog()[0].data.value, 0x10Bu);

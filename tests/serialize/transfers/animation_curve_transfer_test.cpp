@@ -190,20 +190,20 @@ TEST_F(AnimationCurveTransferTest, FieldTreeDescribesVersionTwoKeysAndTheModes)
     FieldTree tree(LabelTempThread);
     RecordTransfers::BuildTree(curve, tree);
     const std::vector<std::string> expected{
-        "root AnimationCurve -1 v2",
-        "  keys vector -1",
-        "    array array -1 array",
-        "      size int32 4",
-        "      data Keyframe 16 v2",
-        "        time float 4",
-        "        value float 4",
-        "        inSlope float 4",
-        "        outSlope float 4",
-        "  preWrapMode int32 4",
-        "  postWrapMode int32 4",
-        "  auxMode int32 4",
+        "root AnimationCurve -1 version 2",
+        "root.keys vector -1",
+        "root.keys.array array -1 array",
+        "root.keys.array.size int32 4",
+        "root.keys.array.data Keyframe 16 version 2",
+        "root.keys.array.data.time float 4",
+        "root.keys.array.data.value float 4",
+        "root.keys.array.data.inSlope float 4",
+        "root.keys.array.data.outSlope float 4",
+        "root.preWrapMode int32 4",
+        "root.postWrapMode int32 4",
+        "root.auxMode int32 4",
     };
-    EXPECT_EQ(RecordTransfers::TreeLines(tree), expected);
+    EXPECT_EQ(TransferTestSupport::TreeLines(tree), expected);
 }
 
 // ---- The vector curve ------------------------------------------------------------------------
@@ -246,11 +246,13 @@ TEST_F(AnimationCurveTransferTest, VectorCurvesCarryFortyByteKeys)
     EXPECT_EQ(byName.auxMode, 6);
 
     // The keys are unversioned, their vectors maths value nodes.
-    const std::vector<std::string> lines = RecordTransfers::TreeLines(stored.tree);
+    const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
     EXPECT_EQ(lines[0], "root AnimationCurveVector3 -1");
-    EXPECT_EQ(lines[4], "      data KeyframeVector3 40");
-    EXPECT_TRUE(Contains(lines, {"        value Vector3f 12 0x200000", "          x float 4 0x200000",
-                                 "          y float 4 0x200000", "          z float 4 0x200000"}));
+    EXPECT_EQ(lines[4], "root.keys.array.data KeyframeVector3 40");
+    EXPECT_TRUE(Contains(lines, {"root.keys.array.data.value Vector3f 12 meta 0x200000",
+                                 "root.keys.array.data.value.x float 4 meta 0x200000",
+                                 "root.keys.array.data.value.y float 4 meta 0x200000",
+                                 "root.keys.array.data.value.z float 4 meta 0x200000"}));
 }
 
 // ---- The quaternion curve --------------------------------------------------------------------
@@ -294,11 +296,13 @@ TEST_F(AnimationCurveTransferTest, QuaternionCurvesCarryFiftyTwoByteKeys)
     EXPECT_EQ(byName.keys[1].value, AboutZ(0.9f));
     EXPECT_EQ(byName.postWrapMode, 2);
 
-    const std::vector<std::string> lines = RecordTransfers::TreeLines(stored.tree);
-    EXPECT_EQ(lines[4], "      data KeyframeQuaternion 52");
-    EXPECT_TRUE(Contains(lines, {"        value Quaternionf 16 0x200000", "          x float 4 0x200000",
-                                 "          y float 4 0x200000", "          z float 4 0x200000",
-                                 "          w float 4 0x200000"}));
+    const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
+    EXPECT_EQ(lines[4], "root.keys.array.data KeyframeQuaternion 52");
+    EXPECT_TRUE(Contains(lines, {"root.keys.array.data.value Quaternionf 16 meta 0x200000",
+                                 "root.keys.array.data.value.x float 4 meta 0x200000",
+                                 "root.keys.array.data.value.y float 4 meta 0x200000",
+                                 "root.keys.array.data.value.z float 4 meta 0x200000",
+                                 "root.keys.array.data.value.w float 4 meta 0x200000"}));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ TEST_F(ColorTransferTest, ChannelBytesKeepTheirOrderInEveryContext)
     RecordTransfers::Stored stored;
     RecordTransfers::Store(stored, color);
     EXPECT_EQ(stored.bytes, Bytes(color));
-    EXPECT_EQ(RecordTransfers::TreeLines(stored.tree),
-              (std::vector<std::string>{"root ColorRGBA32 4 v2", "  rgba uint32 4"}));
+    EXPECT_EQ(TransferTestSupport::TreeLines(stored.tree),
+              (std::vector<std::string>{"root ColorRGBA32 4 version 2", "root.rgba uint32 4"}));
     // A machine of the other byte order stores the same bytes.
     EXPECT_EQ(stored.BigEndian(), Bytes(color));
 

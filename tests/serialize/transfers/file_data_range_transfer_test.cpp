@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/file_data_range.h"
+#include "files/file_data_range.h"
 #include "tests/serialize/transfers/record_transfer_support.h"
 
 namespace {

@@ -169,17 +169,18 @@ TEST_F(GradientTransferTest, FieldTreeListsTheSerializedOrder)
     FieldTree tree(LabelTempThread);
     RecordTransfers::BuildTree(gradient, tree);
     // The last byte field is followed by alignment (0x4000), which the root holds (0x8000).
-    std::vector<std::string> expected{"root Gradient 70 0x8000"};
+    std::vector<std::string> expected{"root Gradient 70 meta 0x8000"};
     for (int32_t index = 0; index < 8; ++index) {
-        expected.push_back("  key" + std::to_string(index) + " ColorRGBA32 4 v2");
-        expected.push_back("    rgba uint32 4");
+        expected.push_back("root.key" + std::to_string(index) + " ColorRGBA32 4 version 2");
+        expected.push_back("root.key" + std::to_string(index) + ".rgba uint32 4");
     }
     for (const char* kind : {"colorTime", "alphaTime"}) {
         for (int32_t index = 0; index < 8; ++index)
-            expected.push_back(std::string("  ") + kind + std::to_string(index) + " uint16 2");
+            expected.push_back(std::string("root.") + kind + std::to_string(index) + " uint16 2");
     }
-    expected.insert(expected.end(), {"  mode int32 4", "  colorKeyCount uint8 1", "  alphaKeyCount uint8 1 0x4000"});
-    EXPECT_EQ(RecordTransfers::TreeLines(tree), expected);
+    expected.insert(expected.end(),
+                    {"root.mode int32 4", "root.colorKeyCount uint8 1", "root.alphaKeyCount uint8 1 meta 0x4000"});
+    EXPECT_EQ(TransferTestSupport::TreeLines(tree), expected);
 }
 
 }  // namespace

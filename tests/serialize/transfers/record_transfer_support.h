@@ -1,21 +1,18 @@
 #pragma once
 // Test support of the value records' transfers over the real contexts: a record's field list
 // run for one pass (the field tree under a root node of the record's type, the stream write,
-// both stream reads, the read by name inside the stored root), a record's stored form with
-// its big-endian image and edits of its tree (an older name or type), and the shape of a field
-// tree as lines to compare.
+// both stream reads, the read by name inside the stored root), and a record's stored form with
+// its big-endian image and edits of its tree (an older name or type). Trees compare as
+// TransferTestSupport::TreeLines.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
-#include "files/byte_array_cache_providers.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
@@ -26,6 +23,7 @@
 #include "serialize/transfer_flags.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/serialize/transfers/stored_form_walk.h"
+#include "tests/serialize/transfers/transfer_test_support.h"
 
 // The pieces the value records' transfers need: the common strings of the field trees and
 // the stored-type conversions of the by-name reads.
@@ -90,20 +88,15 @@ ReadOutcome Read(R& record, const std::vector<uint8_t>& bytes, bool swapped, Mem
 template <class R>
 bool ReadByName(R& record, FieldTree& tree, const std::vector<uint8_t>& bytes, uint32_t size, bool bigEndian = false)
 {
-    DynamicArray<uint8_t> stored(LabelTempThread);
-    EXPECT_TRUE(stored.ResizeZeroFilled(size + 16, LabelTempThread));
-    std::copy(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), size), stored.begin());
-    ByteArrayReadProvider provider(stored);
-    TransferByName context(bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0u, 0, LabelFileEntries);
-    context.Init(tree, &provider, 0, size);
-    context.FindField(CommonString::Root, R::TypeName, nullptr, true);
-    FieldList::RunFieldList(Pass<FieldList::TransferPass::ByName>{}, record, context);
-    context.EndField();
-    EXPECT_EQ(context.OpenFieldCount(), 0u);
-    EXPECT_EQ(context.OpenArrayCount(), 0u);
-    const bool failed = context.reader.HasError();
-    context.End();
-    return failed;
+    TransferTestSupport::StoredByName context(tree, bytes, size,
+                                              bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0u,
+                                              LabelFileEntries);
+    context.transfer.FindField(CommonString::Root, R::TypeName, nullptr, true);
+    FieldList::RunFieldList(Pass<FieldList::TransferPass::ByName>{}, record, context.transfer);
+    context.transfer.EndField();
+    EXPECT_EQ(context.transfer.OpenFieldCount(), 0u);
+    EXPECT_EQ(context.transfer.OpenArrayCount(), 0u);
+    return context.Failed();
 }
 template <class R>
 bool ReadByName(R& record, FieldTree& tree, const std::vector<uint8_t>& bytes, bool bigEndian = false)
@@ -150,35 +143,6 @@ void Store(Stored& stored, R& record)
 {
     BuildTree(record, stored.tree);
     stored.bytes = Write(record);
-}
-
-// One line per node, indented by depth: name, type, byte size, then the version where it is
-// not 1, the meta flags where set, and "array" for an array node.
-inline void AppendTreeLines(FieldTreeIterator node, std::vector<std::string>& lines)
-{
-    const FieldTreeNode& stored = node.Node();
-    std::string line(size_t(stored.depth) * 2, ' ');
-    line += std::string(node.FieldName()) + " " + node.TypeName() + " " + std::to_string(stored.byteSize);
-    if (stored.version != 1)
-        line += " v" + std::to_string(stored.version);
-    if (stored.metaFlags != 0) {
-        char flags[16];
-        std::snprintf(flags, sizeof(flags), " 0x%x", stored.metaFlags);
-        line += flags;
-    }
-    if (stored.isArray != 0)
-        line += " array";
-    lines.push_back(line);
-    for (FieldTreeIterator child = node.FirstChild(); !child.IsEnd(); child = child.NextSibling())
-        AppendTreeLines(child, lines);
-}
-
-inline std::vector<std::string> TreeLines(FieldTree& tree)
-{
-    std::vector<std::string> lines;
-    if (!tree.Root().IsEnd())
-        AppendTreeLines(tree.Root(), lines);
-    return lines;
 }
 
 }  // namespace RecordTransfers

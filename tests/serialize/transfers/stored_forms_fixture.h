@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "files/byte_array_cache_providers.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "objects/component.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/enabled_component.h"

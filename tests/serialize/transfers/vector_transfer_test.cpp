@@ -37,16 +37,16 @@ TEST_F(VectorTransferTest, FieldTreeMarksTheVectorNodeAndAddsFourByteFloatsInOrd
     FieldTree tree(LabelTempThread);
     RecordTransfers::BuildTree(vectors, tree);
     // The vector's flag is inherited by its components; the enclosing field's flags stay.
-    EXPECT_EQ(RecordTransfers::TreeLines(tree), (std::vector<std::string>{
-                                                    "root Vectors 20",
-                                                    "  position Vector3f 12 0x200000",
-                                                    "    x float 4 0x200000",
-                                                    "    y float 4 0x200000",
-                                                    "    z float 4 0x200000",
-                                                    "  offset Vector2f 8 0x200001",
-                                                    "    x float 4 0x200001",
-                                                    "    y float 4 0x200001",
-                                                }));
+    EXPECT_EQ(TransferTestSupport::TreeLines(tree), (std::vector<std::string>{
+                                                        "root Vectors 20",
+                                                        "root.position Vector3f 12 meta 0x200000",
+                                                        "root.position.x float 4 meta 0x200000",
+                                                        "root.position.y float 4 meta 0x200000",
+                                                        "root.position.z float 4 meta 0x200000",
+                                                        "root.offset Vector2f 8 meta 0x200001",
+                                                        "root.offset.x float 4 meta 0x200001",
+                                                        "root.offset.y float 4 meta 0x200001",
+                                                    }));
     EXPECT_EQ(FieldTree::FindByPath(tree.Root(), "position.z").ByteOffset(), int32_t(offsetof(Vectors, position) + 8));
     EXPECT_EQ(FieldTree::FindByPath(tree.Root(), "offset.y").ByteOffset(), int32_t(offsetof(Vectors, offset) + 4));
 }

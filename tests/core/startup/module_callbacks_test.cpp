@@ -1,0 +1,71 @@
+#include "core/startup/module_callbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/startup/module_static_initialisers.h"
+#include "core/startup/priority_init_table.h"
+
+namespace {
+
+std::vector<std::string> steps;
+ModuleCallbacks* seenByList3 = nullptr;
+
+void CanvasInitialiser() { steps.push_back("canvas"); }
+void ClothInitialiser() { steps.push_back("cloth"); }
+void AnimationInitialiser()
+{
+    steps.push_back("animation");
+    // A module's static initialiser registers its start-up callbacks.
+    ModuleCallbacks::Get()->lists[ModuleCallbacks::ModuleInitialise].Register(+[] { steps.push_back("init"); },
+                                                                             nullptr, nullptr);
+}
+void PriorityInit(void*) { steps.push_back("priority"); }
+void AfterStaticInitialisers(ModuleCallbacks* moduleCallbacks)
+{
+    steps.push_back("list3");
+    seenByList3 = moduleCallbacks;
+}
+
+TEST(ModuleCallbacksTest, GetCreatesOneZeroedObject)
+{
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    ASSERT_NE(callbacks, nullptr);
+    EXPECT_EQ(ModuleCallbacks::Get(), callbacks);
+    for (const CallbackArray64& list : callbacks->lists)
+        EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(callbacks->staticInitDone, 0);
+}
+
+TEST(ModuleCallbacksTest, RunStaticInitialisersOnceRunsItsWorkOnceInOrder)
+{
+    // Filled out of order; empty places are skipped.
+    SetModuleStaticInitialiser(ModuleStaticInitialiser::Cloth, &ClothInitialiser);
+    SetModuleStaticInitialiser(ModuleStaticInitialiser::UiCanvas, &CanvasInitialiser);
+    SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationInitialiser);
+    PriorityInitTable::Register(&PriorityInit, nullptr, 0, nullptr);
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    callbacks->lists[ModuleCallbacks::AfterStaticInitialisers].Register(&AfterStaticInitialisers, nullptr, nullptr);
+
+    ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
+    ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
+
+    EXPECT_EQ(steps, (std::vector<std::string>{"canvas", "animation", "cloth", "priority", "list3"}));
+    EXPECT_EQ(seenByList3, callbacks);
+    EXPECT_EQ(callbacks->staticInitDone, 1);
+    callbacks->lists[ModuleCallbacks::ModuleInitialise].InvokeAll();
+    EXPECT_EQ(steps.back(), "init");
+}
+
+TEST(ModuleCallbacksTest, WithNoModuleBuiltOnlyTheTableAndList3Run)
+{
+    PriorityInitTable::Register(&PriorityInit, nullptr, 0, nullptr);
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    callbacks->lists[ModuleCallbacks::AfterStaticInitialisers].Register(&AfterStaticInitialisers, nullptr, nullptr);
+    ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
+    EXPECT_EQ(steps, (std::vector<std::string>{"priority", "list3"}));
+}
+
+}  // namespace

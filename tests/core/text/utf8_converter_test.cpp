@@ -1,0 +1,125 @@
+#include "core/text/utf8_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Conversion {
+    bool ok;
+    std::u16string units;
+};
+
+Conversion Convert(std::string_view text)
+{
+    std::vector<char16_t> out(text.size() + 1, u'#');
+    uint32_t count = 77;
+    const bool ok = Utf8ToUtf16(text.data(), static_cast<uint32_t>(text.size()), out.data(), count);
+    EXPECT_LE(count, text.size());
+    return Conversion{ok, std::u16string(out.data(), count)};
+}
+
+}  // namespace
+
+TEST(Utf8Converter, OneUnitPerSequenceWithinTheBasicPlane)
+{
+    const struct {
+        std::string_view text;
+        std::u16string_view units;
+    } cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"\xC3\xA9", u"\u00E9"},
+        {"\xE2\x82\xAC", u"\u20AC"},
+        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"\xED\x9F\xBF", u"\uD7FF"},                 // last code point below the surrogates
+        {"\xEE\x80\x80", u"\uE000"},                 // first one after them
+        {"a\xF0\x9F\x98\x80" "b", u"a\uFFFDb"},      // U+1F600: beyond the plane, one unit
+        {"\xF4\x8F\xBF\xBF", u"\uFFFD"},             // U+10FFFF
+        {std::string_view("\0x", 2), std::u16string_view(u"\0x", 2)},
+    };
+    for (const auto& c : cases) {
+        const Conversion result = Convert(c.text);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.units, c.units);
+    }
+}
+
+TEST(Utf8Converter, IllegalSequenceFailsWithNoUnits)
+{
+    for (std::string_view text : {
+             "ab\xED\xA0\x80",          // an encoded surrogate
+             "\xC0\x80",                // overlong zero
+             "\xE0\x80\xAF",            // overlong 3-byte form
+             "\xF0\x80\x80\xAF",        // overlong 4-byte form
+             "\xF4\x90\x80\x80",        // above U+10FFFF
+             "\xF5\x80\x80\x80",
+             "x\x80y",                  // a lone continuation byte
+             "\xC3(",                   // a lead byte without its continuation
+             "\xF8\x88\x80\x80\x80",    // the obsolete 5-byte form
+         }) {
+        const Conversion result = Convert(text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.units.empty());
+    }
+}
+
+TEST(Utf8Converter, TextEndingInsideASequenceKeepsWhatCameBefore)
+{
+    for (std::string_view text : {"ab\xE2\x82", "ab\xC3", "ab\xF0\x9F\x98"}) {
+        const Conversion result = Convert(text);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.units, u"ab");
+    }
+
+    const uint8_t bytes[] = {'a', 0xE2, 0x82};
+    const uint8_t* source = bytes;
+    char16_t units[3];
+    char16_t* target = units;
+    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 3, target), Utf8ConversionResult::SourceExhausted);
+    EXPECT_EQ(source, bytes + 1);   // at the lead byte of the unfinished sequence
+    EXPECT_EQ(target, units + 1);
+}
+
+TEST(Utf8Converter, IllegalSequenceStopsAtItsLeadByte)
+{
+    const uint8_t bytes[] = {'a', 'b', 0xC0, 0x80, 'c'};
+    const uint8_t* source = bytes;
+    char16_t units[5];
+    char16_t* target = units;
+    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 5, target), Utf8ConversionResult::SourceIllegal);
+    EXPECT_EQ(source, bytes + 2);
+    EXPECT_EQ(target, units + 2);
+}
+
+TEST(Utf8Converter, LegalityTestFollowsTheSecondByteRanges)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool legal;
+    } cases[] = {
+        {{0x7F}, true},
+        {{0x80}, false},
+        {{0xC1, 0xBF}, false},
+        {{0xC2, 0x80}, true},
+        {{0xC2, 0xC0}, false},
+        {{0xE0, 0x9F, 0x80}, false},
+        {{0xE0, 0xA0, 0x80}, true},
+        {{0xED, 0x9F, 0xBF}, true},
+        {{0xED, 0xA0, 0x80}, false},
+        {{0xE1, 0x80, 0x7F}, false},
+        {{0xF0, 0x8F, 0x80, 0x80}, false},
+        {{0xF0, 0x90, 0x80, 0x80}, true},
+        {{0xF4, 0x8F, 0xBF, 0xBF}, true},
+        {{0xF4, 0x90, 0x80, 0x80}, false},
+        {{0xF1, 0x80, 0x80, 0xC0}, false},
+        {{0xF8, 0x88, 0x80, 0x80, 0x80}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsLegalUtf8Sequence(static_cast<uint32_t>(c.bytes.size()), c.bytes.data()), c.legal)
+            << "lead 0x" << std::hex << int(c.bytes[0]);
+    }
+}
