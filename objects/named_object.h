@@ -43,41 +43,13 @@ public:
     void SetName(const char* text) override;
 
     // ---- Stored fields ----------------------------------------------------------------------
+    // A subclass's list starts with it (core/transfer/field_list.h).
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
         visitor.String(NameFieldName, name, NameFieldMetaFlags);
     }
     void AfterFieldsRead() { name.resize(std::strlen(name.c_str())); }
-
-    // The list as per-context routines, for the subclasses whose own routines are still
-    // written per context (PreloadData): the translation unit instantiating them includes
-    // serialize/field_visitors/field_list_routines.h.
-    template <class StreamRead>
-    void TransferNameRead(StreamRead& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *this, context);
-    }
-    template <class StreamRead>
-    void TransferNameReadSwapped(StreamRead& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *this, context);
-    }
-    template <class StreamWrite>
-    void TransferNameWrite(StreamWrite& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *this, context);
-    }
-    template <class ByName>
-    void TransferNameByName(ByName& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *this, context);
-    }
-    template <class FieldTree>
-    void TransferNameFieldTree(FieldTree& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *this, context);
-    }
 
 protected:
     NamedObject(MemoryLabel label, CreateMode mode) : ContentObject(label, mode) {}

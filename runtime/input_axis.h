@@ -8,14 +8,17 @@
 // Stored form (class version 3): the name and the two labels as strings, the four keys as key
 // names (negativeKey, positiveKey, altNegativeKey, altPositiveKey), each string aligned to 4;
 // gravity, deadZone and sensitivity as f32; snap and invert as bytes, aligned; kind,
-// axisIndex and joystickIndex as i32. `value` and `rawValue` are not stored. Every context
-// that transfers the name recomputes `nameHash` after it. The routines are templates over the
-// transfer context, in runtime/input_axis_transfer.h.
+// axisIndex and joystickIndex as i32. `value` and `rawValue` are not stored. Key codes travel
+// as key names: writing names each code with KeyCodeToName, reading maps the name through
+// KeyNameMap (an empty or unknown name gives 0). By name, a key changes only when the field
+// holding its name was found, and every other absent field keeps its value. Every read
+// recomputes `nameHash` (AfterFieldsRead).
 
 #include <cstdint>
 #include <string_view>
 
 #include "core/containers/core_string.h"
+#include "core/transfer/field_list.h"
 #include "runtime/key_names.h"
 
 class InputManager;
@@ -51,6 +54,7 @@ public:
     static constexpr const char* PositiveSuffix = " (positive)";
 
     static constexpr int32_t ClassVersion = 3;
+    static constexpr int32_t Version = ClassVersion;
     static constexpr const char* TypeName = "InputAxis";
     // Stream bytes of the smallest axis: seven empty strings, three floats, two bytes and their
     // padding, three integers.
@@ -83,15 +87,53 @@ public:
     void SetupMouseAxis(int32_t index);
     void SetupJoystickAxis(int32_t index);
 
-    // ---- Transfer routines (runtime/input_axis_transfer.h) ---------------------------------
-    template <class Builder>
-    void TransferFieldTree(Builder& builder);
-    template <bool Swapped, class Reader>
-    void ReadStream(Reader& reader);
-    template <class Writer>
-    void TransferWrite(Writer& writer) const;
-    template <class ByName>
-    void TransferByName(ByName& context);
+    // ---- Stored fields -------------------------------------------------------------------
+    static constexpr const char* NameField = "name";
+    static constexpr const char* PositiveLabelField = "positiveLabel";
+    static constexpr const char* NegativeLabelField = "negativeLabel";
+    static constexpr const char* NegativeKeyField = "negativeKey";
+    static constexpr const char* PositiveKeyField = "positiveKey";
+    static constexpr const char* AltNegativeKeyField = "altNegativeKey";
+    static constexpr const char* AltPositiveKeyField = "altPositiveKey";
+    static constexpr const char* GravityField = "gravity";
+    static constexpr const char* DeadZoneField = "deadZone";
+    static constexpr const char* SensitivityField = "sensitivity";
+    static constexpr const char* SnapField = "snap";
+    static constexpr const char* InvertField = "invert";
+    static constexpr const char* KindField = "kind";
+    static constexpr const char* AxisIndexField = "axisIndex";
+    static constexpr const char* JoystickIndexField = "joystickIndex";
+
+    // A key code stored as its key name.
+    struct KeyNames {
+        static CoreString ToName(KeyCode code) { return KeyCodeToName(code); }
+        static KeyCode FromName(std::string_view text) { return KeyNameToCode(text); }
+    };
+
+    // The texts are read by name character by character, the form they were stored in.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String(NameField, name, 0, FieldList::StringByName::ByCharacter);
+        visitor.String(PositiveLabelField, positiveLabel, 0, FieldList::StringByName::ByCharacter);
+        visitor.String(NegativeLabelField, negativeLabel, 0, FieldList::StringByName::ByCharacter);
+        visitor.Named(NegativeKeyField, negativeKey, KeyNames{});
+        visitor.Named(PositiveKeyField, positiveKey, KeyNames{});
+        visitor.Named(AltNegativeKeyField, altNegativeKey, KeyNames{});
+        visitor.Named(AltPositiveKeyField, altPositiveKey, KeyNames{});
+        visitor.Float(GravityField, gravity);
+        visitor.Float(DeadZoneField, deadZone);
+        visitor.Float(SensitivityField, sensitivity);
+        visitor.Bool(SnapField, snap);
+        visitor.Bool(InvertField, invert);
+        visitor.Align();
+        visitor.Enum(KindField, kind);
+        visitor.Int32(AxisIndexField, axisIndex);
+        visitor.Int32(JoystickIndexField, joystickIndex);
+    }
+    // After both stream reads and the read by name: the axis is a polymorphic record, whose
+    // AfterRead the visitors leave alone.
+    void AfterFieldsRead() { RecomputeNameHash(); }
 
     CoreString name;
     uint32_t nameHash;

@@ -18,9 +18,11 @@
 // synchronisation all run on the main thread.
 //
 // Serialized form (class version 2): the axes, as a u32 count and then each axis
-// (runtime/input_axis.h). By name, data of version 1 or lower gets the three axes version 2
-// added (AddVersion2Axes) after the stored ones. The routines are in
-// runtime/input_manager_transfer.h.
+// (runtime/input_axis.h). A count that cannot fit in the bytes that remain is reported and
+// fails the read with the axes unchanged; the stored axes replace the ones there are. By
+// name, data of version 1 or lower gets the three axes version 2 added (AddVersion2Axes)
+// after the stored ones. Every remap recomputes the axes' name hashes; the manager holds no
+// object reference.
 //
 // Live state of frame synchronisation (WriteState / ReadState, machine byte order, field by
 // field; runtime/input_state_snapshot.cpp): the axes, the joystick rows, the three key sets
@@ -125,19 +127,20 @@ public:
     // False, with one report and the state unchanged, for a state that fails its checks.
     bool ReadState(StreamReadTransfer& reader);
 
-    // ---- Transfer routines (runtime/input_manager_transfer.h) -------------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context);
+    // ---- Stored fields -----------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Version(ClassVersion);
+        visitor.RecordArray(AxesField, axes, AxesWhat);
+    }
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
+    {
+        if (visitor.StoredVersionAtMost(LastVersionWithoutVersion2Axes))
+            AddVersion2Axes();
+    }
+    void AfterEveryRemap() { RecomputeNameHashes(); }
 
     // ---- Fields, in declaration order ------------------------------------------------------
     AxisList axes;
@@ -162,8 +165,10 @@ public:
     uint8_t platformFlagB = 1;
 
 private:
-    template <bool Swapped, class Reader>
-    void ReadAxes(Reader& reader);
+    static constexpr int32_t LastVersionWithoutVersion2Axes = 1;
+    // How the reports name the axes.
+    static constexpr const char* AxesWhat = "the input axes";
+
     void RecomputeNameHashes();
     void AddButtonAxis(const char* axisName, const char* positive, const char* altPositive);
     void CombineJoystickRows();

@@ -20,8 +20,9 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
-#include "runtime/input_axis_transfer.h"
 #include "runtime/input_manager.h"
+#include "serialize/field_visitors/stream_read_visitor.h"
+#include "serialize/field_visitors/stream_write_visitor.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 
@@ -134,8 +135,10 @@ void ReadStateAxes(CheckedStateReader& reader, InputManager::AxisList& axes)
     if (reader.Failed() || !reader.Has(uint64_t(count) * InputAxis::MinimumStreamSize))
         return;
     axes.resize(count);
+    // Each axis in its stream form, through the checked reads.
+    FieldVisitors::StreamReadVisitor<CheckedStateReader, FieldList::StreamByteOrder::Native> visitor{reader};
     for (InputAxis& axis : axes) {
-        axis.ReadStream<false>(reader);
+        visitor.Record(nullptr, axis);
         for (const float value : {axis.gravity, axis.deadZone, axis.sensitivity})
             reader.RequireFinite(value);
         if (reader.Failed())
@@ -210,8 +213,10 @@ void WriteKeySet(StreamWriteTransfer& writer, const DynamicBitArray& bits)
 void InputManager::WriteState(StreamWriteTransfer& writer) const
 {
     writer.Write32(uint32_t(axes.size()));
+    // The write visitor only reads the axes.
+    FieldVisitors::StreamWriteVisitor<StreamWriteTransfer> visitor{writer};
     for (const InputAxis& axis : axes)
-        axis.TransferWrite(writer);
+        visitor.Record(nullptr, const_cast<InputAxis&>(axis));
     writer.Write32(uint32_t(joystickAxes.size()));
     for (const JoystickRow& row : joystickAxes) {
         writer.Write32(uint32_t(row.size()));

@@ -9,17 +9,15 @@
 // names the scene loader expands come with the archive asset manager's loading.
 //
 // A stored count is checked against the bytes that remain before the list is resized; a
-// count that cannot fit is reported and fails the read with the list unchanged. The routines
-// are templates over the transfer context, instantiated by RegisterRuntimeClassTransfers.
+// count that cannot fit is reported and fails the read with the list unchanged. Every
+// transfer context runs the one field list, through RegisterRuntimeClassTransfers.
 
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
-#include "core/containers/value_transfers.h"
+#include "core/memory/memory_label.h"
 #include "objects/named_object.h"
 #include "objects/object_ref.h"
-#include "serialize/object_ref_containers.h"
-#include "serialize/object_ref_transfer.h"
 
 class PreloadData : public NamedObject {
 public:
@@ -39,59 +37,21 @@ public:
     DynamicArray<ObjectRef>& Assets() { return assets; }
     const DynamicArray<ObjectRef>& Assets() const { return assets; }
 
-    // ---- Transfer routines ------------------------------------------------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
+    // ---- Stored fields -----------------------------------------------------------------------
+    // By name an absent list, or one stored with another type, stays as it is.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
     {
-        TransferNameFieldTree(context);
-        context.BeginField(AssetsFieldName, TransferName::SequenceType, &assets, 0);
-        ObjectRefArray::TransferFieldTree(context, assets);
-        context.EndField();
-    }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        TransferNameRead(context);
-        ObjectRefArray::ReadWithLabel(context, assets, false, AssetsWhat, LabelTempArray);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        TransferNameReadSwapped(context);
-        ObjectRefArray::ReadWithLabel(context, assets, true, AssetsWhat, LabelTempArray);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        TransferNameWrite(context);
-        ObjectRefArray::TransferWrite(context, assets);
-    }
-    // Absent, or stored with another type: the list stays.
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context)
-    {
-        context.TransferObjectRefArray(assets);
+        NamedObject::Fields(visitor);
+        visitor.RefArray(AssetsFieldName, assets, AssetsWhat, AssetsLabel);
     }
 
 private:
     // How the reports name the list.
     static constexpr const char* AssetsWhat = "the assets of a preload list";
+    // The list's own label, which it keeps whatever the label of the context that reads it.
+    static constexpr MemoryLabel AssetsLabel = LabelTempArray;
 
-
-    DynamicArray<ObjectRef> assets{LabelTempArray};
+    DynamicArray<ObjectRef> assets{AssetsLabel};
 };
 
-template <class ByName>
-void PreloadData::TransferFieldsByName(ByName& context)
-{
-    TransferNameByName(context);
-    typename ByName::ConversionFunction conversion = nullptr;
-    const int32_t found = context.FindField(AssetsFieldName, TransferName::SequenceType, &conversion, false);
-    if (found == 0)
-        return;
-    if (found > 0)
-        ObjectRefArray::ByNameWithLabel(context, assets, AssetsWhat, LabelTempArray);
-    context.EndField();
-}

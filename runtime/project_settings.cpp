@@ -79,6 +79,13 @@ void ProjectSettings::CheckConsistency()
     std::fill(globalOptionValues.begin() + std::min(count, uint32_t(OptionValueCount)), globalOptionValues.end(), 1);
 }
 
+void ProjectSettings::AfterEveryRemap()
+{
+    splashSettings.ClampZooms();
+    if (settingsValue12 == 0)
+        settingsValue12 = 1;
+}
+
 void ProjectSettings::ApplyDefaultCursor() const
 {
     const RuntimeServiceSlots& services = GetRuntimeServiceSlots();

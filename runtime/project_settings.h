@@ -29,7 +29,7 @@
 #include "math/color.h"
 #include "objects/manager_object.h"
 #include "objects/object_ref.h"
-#include "serialize/field_visitors/field_list_routines.h"
+#include "core/transfer/field_list.h"
 
 // The splash screen's stored settings.
 struct SplashSettings {
@@ -77,6 +77,7 @@ struct SplashSettings {
 
     // Read zooms below 0 become 0 (NaN as well).
     void ClampZooms();
+    void AfterRead() { ClampZooms(); }
 
     template <class Visitor>
     void Fields(Visitor& visitor);
@@ -229,9 +230,7 @@ struct ProjectSettingsFields {
     void Fields(Visitor& visitor);
 };
 
-class ProjectSettings : public GlobalManager,
-                        public ProjectSettingsFields,
-                        public FieldVisitors::FieldListTransfers<ProjectSettings> {
+class ProjectSettings : public GlobalManager, public ProjectSettingsFields {
 public:
     static constexpr int32_t PersistentId = 129;
     static constexpr int32_t Slot = 0;
@@ -271,36 +270,16 @@ public:
     // graphics device exists.
     void ApplyDefaultCursor() const;
 
-    // ---- Transfer routines ------------------------------------------------------------------
-    // Every read clamps the splash zooms after the list.
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
+    // ---- Stored fields -----------------------------------------------------------------------
+    // The list of ProjectSettingsFields; the splash settings clamp their zooms after every read.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
     {
-        FieldListTransfers::TransferFieldsRead(context);
-        splashSettings.ClampZooms();
+        ProjectSettingsFields::Fields(visitor);
     }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        FieldListTransfers::TransferFieldsReadSwapped(context);
-        splashSettings.ClampZooms();
-    }
-    template <class ByName>
-    void TransferFieldsByName(ByName& context)
-    {
-        FieldListTransfers::TransferFieldsByName(context);
-        splashSettings.ClampZooms();
-    }
-    // Visits every reference; afterwards settingsValue12 0 becomes 1.
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context)
-    {
-        FieldVisitors::RemapVisitor<Remap> visitor{context};
-        Fields(visitor);
-        splashSettings.ClampZooms();
-        if (settingsValue12 == 0)
-            settingsValue12 = 1;
-    }
+    // After every remap, including one that only collects references: the splash zooms are
+    // clamped and settingsValue12 0 becomes 1.
+    void AfterEveryRemap();
 
 private:
     // Registers the former names and fills the core's ProjectSettingsSlots.

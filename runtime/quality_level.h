@@ -18,7 +18,7 @@
 
 #include "core/containers/core_string.h"
 #include "math/vector3.h"
-#include "serialize/field_visitors/field_list_routines.h"
+#include "core/transfer/field_list.h"
 
 struct QualityLevel {
     static constexpr const char* TypeName = "QualityLevel";

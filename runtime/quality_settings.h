@@ -30,9 +30,8 @@
 #include "core/text/string_utilities.h"
 #include "objects/manager_object.h"
 #include "runtime/quality_level.h"
-#include "serialize/field_visitors/field_list_routines.h"
 
-class QualitySettings : public GlobalManager, public FieldVisitors::FieldListTransfers<QualitySettings> {
+class QualitySettings : public GlobalManager {
 public:
     static constexpr int32_t PersistentId = 47;
     static constexpr int32_t Slot = 11;
@@ -111,26 +110,29 @@ public:
     int32_t lodLevelFloor = 0;
     int32_t currentLevel = 0;
 
-    // ---- Transfer routines ------------------------------------------------------------------
+    // ---- Stored fields -----------------------------------------------------------------------
+    // Stored data of version 3 or lower holds its levels as six named fields instead of the
+    // list; UpgradeByName reads them.
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
+        visitor.Version(ClassVersion);
         visitor.Int32("currentLevel", currentLevel);
-        visitor.RecordArray("levels", levels, LevelsWhat);
+        if (!visitor.StoredVersionAtMost(LastNamedLevelsVersion))
+            visitor.RecordArray("levels", levels, LevelsWhat);
         visitor.Int32("lodLevelFloor", lodLevelFloor);
     }
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        context.SetVersion(ClassVersion);
-        FieldListTransfers::TransferFieldsFieldTree(context);
-    }
-    // Its own, not the list's: it also upgrades data stored by versions 4 and below.
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    // Data of versions 4 and below: the six named levels of versions 3 and below, each read
+    // over its default level (version 2 and below then clear every shadowProjection), and the
+    // four former integers, of which the first becomes currentLevel.
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor);
 
 private:
     static constexpr const char* LevelsWhat = "the quality levels";
+    static constexpr int32_t LastNamedLevelsVersion = 3;
+    static constexpr int32_t LastUnsetProjectionVersion = 2;
+    static constexpr int32_t LastFormerLevelFieldsVersion = 4;
 
     bool HasLevel(int32_t index) const { return index >= 0 && index < int32_t(levels.size()); }
     int32_t ClampedIndex(int32_t index) const;
@@ -143,15 +145,11 @@ private:
     void ApplyCurrentTextureAndLod();
 };
 
-template <class ByName>
-void QualitySettings::TransferFieldsByName(ByName& context)
+template <class Upgrade>
+void QualitySettings::UpgradeByName(Upgrade& visitor)
 {
-    using Visitor = FieldVisitors::ByNameVisitor<ByName>;
-    Visitor visitor{context};
-    visitor.Int32("currentLevel", currentLevel);
-    if (context.VersionAtMost(3)) {
-        // Six fields named after the default levels, each read over its default.
-        const bool projectionUnset = context.VersionAtMost(2);
+    if (visitor.StoredVersionAtMost(LastNamedLevelsVersion)) {
+        const bool projectionUnset = visitor.StoredVersionAtMost(LastUnsetProjectionVersion);
         const auto defaults = QualityLevel::BuildDefaultLevels();
         levels.assign(defaults.begin(), defaults.end());
         for (size_t index = 0; index < levels.size(); ++index) {
@@ -160,10 +158,8 @@ void QualitySettings::TransferFieldsByName(ByName& context)
             if (projectionUnset)
                 level.shadowProjection = 0;
         }
-    } else {
-        visitor.RecordArray("levels", levels, LevelsWhat);
     }
-    if (context.VersionAtMost(4)) {
+    if (visitor.StoredVersionAtMost(LastFormerLevelFieldsVersion)) {
         int32_t former[4] = {3, 3, 2, currentLevel};
         for (int32_t index = 0; index < 4; ++index)
             visitor.Int32(FormerLevelFields[index], former[index]);
@@ -174,5 +170,4 @@ void QualitySettings::TransferFieldsByName(ByName& context)
                 levels[index].name = QualityLevel::DefaultLevelNames[index];
         }
     }
-    visitor.Int32("lodLevelFloor", lodLevelFloor);
 }

@@ -1,6 +1,6 @@
 #include "runtime/runtime_classes.h"
 
-#include "runtime/input_manager_transfer.h"
+#include "runtime/input_manager.h"
 #include "runtime/preload_data.h"
 #include "runtime/project_settings.h"
 #include "runtime/quality_settings.h"

@@ -17,7 +17,6 @@
 #include <cstdint>
 
 #include "objects/manager_object.h"
-#include "serialize/field_visitors/field_list_routines.h"
 #include "runtime/time_constants.h"
 #include "runtime/time_manager_state.h"
 
@@ -39,7 +38,7 @@ void ResetTimePlatformSlots();
 // 1 / x when x is above TimeConstants::SmallestPositive, else 1.
 float SafeReciprocal(float x);
 
-class TimeManager : public GlobalManager, public FieldVisitors::FieldListTransfers<TimeManager> {
+class TimeManager : public GlobalManager {
 public:
     static constexpr int32_t PersistentId = 5;
     static constexpr int32_t GlobalManagerSlot = 7;
@@ -120,9 +119,8 @@ public:
     bool ReadState(StreamReadTransfer& reader);
     const TimeManagerState& GetState() const { return state; }
 
-    // ---- Transfer routines -------------------------------------------------------------------
-    // The four serialized settings, in stream order; every context visits this one list
-    // (FieldListTransfers).
+    // ---- Stored fields -----------------------------------------------------------------------
+    // The four serialized settings, in stream order: the one list every transfer context runs.
     template <class Visitor>
     void Fields(Visitor& visitor)
     {

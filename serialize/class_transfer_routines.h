@@ -6,7 +6,7 @@
 // TransferFieldsFieldTree, TransferFieldsRemap, TransferFieldsRead and TransferFieldsWrite
 // (each calling its base's first); one without references may leave out TransferFieldsRemap,
 // and its remap entry then visits nothing. A class with a list that still declares routines
-// of its own (or through FieldListTransfers) keeps those.
+// of its own keeps those.
 //
 // The field-tree entry opens the root node (the root field name, the class name as type, the
 // object's address, meta flags 0) around the class's fields; the by-name entry finds the
@@ -36,13 +36,10 @@ struct DeclaringClass<void (C::*)(Context&)> {
     using Type = C;
 };
 
-template <class T, class C>
-constexpr bool IsOwnRoutineOf = std::is_same_v<C, T> || std::is_same_v<C, FieldVisitors::FieldListTransfers<T>>;
-
 template <class T, class MemberPointer>
-constexpr bool IsOwnRoutine = IsOwnRoutineOf<T, typename DeclaringClass<MemberPointer>::Type>;
+constexpr bool IsOwnRoutine = std::is_same_v<typename DeclaringClass<MemberPointer>::Type, T>;
 
-// T (or its FieldListTransfers) declares one of the per-context routines itself.
+// T declares one of the per-context routines itself.
 template <class T>
 constexpr bool DeclaresOwnRoutines()
 {

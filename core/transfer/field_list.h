@@ -79,8 +79,22 @@
 //                                        the text is read whole (Whole), or character by
 //                                        character through the shared array walk, each
 //                                        character converted when stored with another type
-//                                        (ByCharacter); by name String answers whether the
+//                                        (ByCharacter: the form of the older string fields,
+//                                        an input axis's texts, which differs from Whole on
+//                                        malformed data); by name String answers whether the
 //                                        field was stored
+//   Named (name, value, Form {}, meta)   a value stored as the text that names it (key codes
+//                                        as key names): Form gives static ToName (value),
+//                                        any string, and FromName (std::string_view) -> value.
+//                                        A string in the stream, aligned; in the field tree a
+//                                        string node that records no offset, since the text
+//                                        exists only in the stream. By name the characters
+//                                        as String's ByCharacter walks them; a field absent
+//                                        or stored with another type keeps the value
+//   Enum (name, E&, meta)                an enumeration, stored as its underlying integer
+//                                        type (the kind of that width and signedness).
+//                                        Named and Enum have no JSON form yet: no value
+//                                        record with one uses them
 //   Floats (name, typeName, members, memberNames, meta)
 //                                        a value node of N floats (vectors, quaternions,
 //                                        colours, rectangles), 4 bytes each; the maths value
@@ -101,9 +115,12 @@
 //   Int32Array (name, values)            a DynamicArray<int32_t> or a standard vector of
 //                                        4-byte integers: u32 count, 4 bytes per value
 //   RefArray (name, DynamicArray<ObjectRef>&, what)
+//   RefArray (name, DynamicArray<ObjectRef>&, what, label)
 //                                        u32 count, 12 bytes per reference; by name through
 //                                        the shared array walk (an absent element keeps its
-//                                        id)
+//                                        id). An array without a buffer takes the context's
+//                                        label (the object's) when it grows, or the label
+//                                        given
 //   RefSequence (name, typeName, DynamicArray<T*>&, meta, what, followingStreamSize = 0)
 //                                        u32 count, then each element as a reference of
 //                                        typeName (the element node is the reference itself),
@@ -217,13 +234,19 @@
 //       NativeObject's virtual operation, which the object store calls once more after its
 //       own reads; the visitors never call it on a class (a polymorphic record).
 //   void AfterFieldsRead ()
-//       Stored classes: after both stream reads and the read by name (after UpgradeByName),
-//       not after the remap. The build configuration checks its version text here.
+//       Stored classes and polymorphic records: after both stream reads and the read by name
+//       (after UpgradeByName), not after the remap. The build configuration checks its
+//       version text here, an input axis recomputes its name hash.
+//   void AfterEveryRemap ()
+//       After the remap visited the record's or the class's references, whether or not its
+//       context writes back (a remap that only collects references runs it too): the values
+//       a class repairs whenever its references are visited (ProjectSettings).
 //   template <class Query> void BeforeWrite (Query& visitor)
 //       Before the stream write; the visitor answers the queries. Transform takes its pose
 //       from the hierarchy here.
 //
-// Hooks are found by name; a derived class that has one calls its base's first.
+// Hooks are found by name and must be public: a hook the visitors cannot call is skipped
+// without a word. A derived class that has one calls its base's first.
 //
 // A class whose stored form differs from the state it keeps (the tag and layer manager's
 // lookup maps) lists a member holding its stored form: BeforeRead empties it, a read's fields
@@ -251,6 +274,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/memory/memory_label.h"
 #include "core/transfer/transfer_names.h"
 
 // The element policies a list may name in PairForm and ValueForm, declared here and defined
@@ -418,11 +442,62 @@ void RunAfterRemap(Record& record)
         record.AfterRead();
 }
 
+template <class Record>
+void RunAfterEveryRemap(Record& record)
+{
+    if constexpr (requires { record.AfterEveryRemap(); })
+        record.AfterEveryRemap();
+}
+
 template <class Record, class Visitor>
 void RunBeforeWrite(Record& record, Visitor& visitor)
 {
     if constexpr (requires { record.BeforeWrite(visitor); })
         record.BeforeWrite(visitor);
+}
+
+// ===== Integer kinds by type =====
+
+// The integer kind of the list call for T: Enum's stored form is that of its underlying type.
+// Answers what the kind answers (by name: whether the field was stored).
+template <class Visitor, class T>
+decltype(auto) VisitInteger(Visitor& visitor, const char* name, T& value, uint32_t metaFlags)
+{
+    if constexpr (std::is_same_v<T, int8_t>)
+        return visitor.Int8(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return visitor.UInt8(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return visitor.Int16(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return visitor.UInt16(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return visitor.Int32(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return visitor.UInt32(name, value, metaFlags);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return visitor.Int64(name, value, metaFlags);
+    else {
+        static_assert(std::is_same_v<T, uint64_t>, "an integer kind of the protocol");
+        return visitor.UInt64(name, value, metaFlags);
+    }
+}
+
+// An enumeration's value through its underlying integer, written back after the call (the
+// stream and by-name reads change it there).
+template <class Visitor, class E>
+decltype(auto) VisitEnumAsInteger(Visitor& visitor, const char* name, E& value, uint32_t metaFlags)
+{
+    static_assert(std::is_enum_v<E>);
+    auto stored = static_cast<std::underlying_type_t<E>>(value);
+    if constexpr (std::is_void_v<decltype(VisitInteger(visitor, name, stored, metaFlags))>) {
+        VisitInteger(visitor, name, stored, metaFlags);
+        value = static_cast<E>(stored);
+    } else {
+        auto answer = VisitInteger(visitor, name, stored, metaFlags);
+        value = static_cast<E>(stored);
+        return answer;
+    }
 }
 
 // ===== The calls a list may make =====
@@ -451,6 +526,14 @@ struct FieldListArchetype {
     void String(const char*, Text&, uint32_t = 0, StringByName = StringByName::Whole)
     {
     }
+    template <class Value, class Form>
+    void Named(const char*, Value&, Form, uint32_t = 0)
+    {
+    }
+    template <class E>
+    void Enum(const char*, E&, uint32_t = 0)
+    {
+    }
     template <size_t N>
     void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N], uint32_t = 0)
     {
@@ -466,6 +549,10 @@ struct FieldListArchetype {
     }
     template <class References>
     void RefArray(const char*, References&, const char*)
+    {
+    }
+    template <class References>
+    void RefArray(const char*, References&, const char*, MemoryLabel)
     {
     }
     template <class References>

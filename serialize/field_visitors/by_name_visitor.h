@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "core/containers/core_string.h"
@@ -71,6 +72,27 @@ struct ByNameVisitor {
         } else {
             return context.TransferStringField(text, name);
         }
+    }
+
+    // The value changes only when the field holding its name is stored as a string.
+    template <class Value, class Form>
+    void Named(const char* name, Value& value, Form, uint32_t = 0)
+    {
+        const int32_t found = context.FindField(name, TransferName::StringType, nullptr, false);
+        if (found == 0)
+            return;
+        if (found > 0) {
+            TempString text;
+            StringTransfer::TransferByName(context, text);
+            value = Form::FromName(std::string_view(text));
+        }
+        context.EndField();
+    }
+
+    template <class E>
+    bool Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        return FieldList::VisitEnumAsInteger(*this, name, value, metaFlags);
     }
 
     template <size_t N>
@@ -137,9 +159,13 @@ struct ByNameVisitor {
 
     void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what)
     {
+        RefArray(name, references, what, context.Label());
+    }
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel label)
+    {
         if (!OpenContainer(name))
             return;
-        ObjectRefArray::ByNameWithLabel(context, references, what, context.Label());
+        ObjectRefArray::ByNameWithLabel(context, references, what, label);
         context.EndField();
     }
 

@@ -4,9 +4,8 @@
 //
 // RunFieldList (PassTag<Pass> {}, record, context) is found by argument-dependent lookup
 // through the tag, so a listed base class can offer its per-context routines to subclasses
-// that are still written per context (NamedObject for PreloadData, the float helpers of
-// math/vector_transfer.h for the input axes) without including this header: the translation
-// unit that instantiates those routines includes it.
+// that are still written per context (NamedObject for PreloadData) without including this
+// header: the translation unit that instantiates those routines includes it.
 
 #include "core/transfer/field_list.h"
 #include "serialize/class_reference_value.h"
@@ -63,49 +62,3 @@ void RunFieldList(PassTag<TransferPass::Remap>, Record& record, Remap& context)
 }
 
 }  // namespace FieldList
-
-namespace FieldVisitors {
-
-// The field-tree, stream and by-name routines of a class whose stored fields are all its
-// Fields list, as the TransferFields* member templates of the classes that still add work
-// around a pass (the global managers' settings). A class that does more in one of them
-// declares its own, which calls this one first. No remap routine: a class whose list holds
-// references declares TransferFieldsRemap over a RemapVisitor.
-template <class Derived>
-struct FieldListTransfers {
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        FieldTreeVisitor<FieldTree> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        StreamReadVisitor<StreamRead, FieldList::StreamByteOrder::Native> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        StreamReadVisitor<StreamRead, FieldList::StreamByteOrder::Swapped> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        StreamWriteVisitor<StreamWrite> visitor{context};
-        Self().Fields(visitor);
-    }
-    template <class ByName>
-    void TransferFieldsByName(ByName& context)
-    {
-        ByNameVisitor<ByName> visitor{context};
-        Self().Fields(visitor);
-    }
-
-private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-};
-
-}  // namespace FieldVisitors

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/containers/common_string_block.h"
+#include "core/containers/core_string.h"
 #include "core/containers/value_transfers.h"
 #include "core/transfer/field_list.h"
 #include "serialize/field_visitors/record_element_policy.h"
@@ -79,6 +80,20 @@ struct FieldTreeVisitor {
     {
         context.TransferStringField(text, name, metaFlags);
     }
+    // The text exists only in the stream: a string of its own, outside the object.
+    template <class Value, class Form>
+    void Named(const char* name, Value&, Form, uint32_t metaFlags = 0)
+    {
+        CoreString text;
+        context.TransferStringField(text, name, metaFlags);
+    }
+    // Only the member's address is taken: the node of its underlying integer at the member.
+    template <class E>
+    void Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        static_assert(std::is_enum_v<E>);
+        FieldList::VisitInteger(*this, name, reinterpret_cast<std::underlying_type_t<E>&>(value), metaFlags);
+    }
 
     template <size_t N>
     void Floats(const char* name, const char* typeName, float* const (&members)[N], const char* const (&names)[N],
@@ -114,6 +129,10 @@ struct FieldTreeVisitor {
         context.BeginField(name, TransferName::SequenceType, &references, 0);
         ObjectRefArray::TransferFieldTree(context, references);
         context.EndField();
+    }
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
     }
 
     template <class T>

@@ -6,7 +6,7 @@
 // it derives from the pointer's class), and the AfterRead of each record in which a
 // reference was visited runs (stored classes have no hook here): a record without references
 // is not written at all (a shared block of a class, such as a polyline's line parameters, may
-// be in a build job's hands).
+// be in a build job's hands). Every record's and class's AfterEveryRemap runs either way.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +57,11 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         ++referencesVisited;
         context.TransferObjectRefArray(references);
     }
+    template <class References>
+    void RefArray(const char* name, References& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
+    }
 
     template <class T>
     void RefSequence(const char*, const char*, DynamicArray<T*>& references, uint32_t metaFlags, const char*,
@@ -95,7 +100,8 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
     }
 
-    // A record's fields, then its fix-up when the context stored mapped ids in it.
+    // A record's fields, then its fix-up when the context stored mapped ids in it, then its
+    // repair after every remap.
     template <class R>
     void Visit(R& record)
     {
@@ -103,6 +109,7 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         record.Fields(*this);
         if (context.WritesBack() && referencesVisited != before)
             FieldList::RunAfterRemap(record);
+        FieldList::RunAfterEveryRemap(record);
     }
 
 private:

@@ -69,6 +69,20 @@ struct StreamReadVisitor {
         }
     }
 
+    template <class Value, class Form>
+    void Named(const char*, Value& value, Form, uint32_t = 0)
+    {
+        TempString text;
+        ReadText(text);
+        context.Align();
+        value = Form::FromName(std::string_view(text));
+    }
+    template <class E>
+    void Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        FieldList::VisitEnumAsInteger(*this, name, value, metaFlags);
+    }
+
     template <size_t N>
     void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N], uint32_t = 0)
     {
@@ -108,9 +122,13 @@ struct StreamReadVisitor {
         ValueTransferDetail::ReadWords(context, values, Swapped);
     }
 
-    void RefArray(const char*, DynamicArray<ObjectRef>& references, const char* what)
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what)
     {
-        ObjectRefArray::ReadWithLabel(context, references, Swapped, what, context.Label());
+        RefArray(name, references, what, context.Label());
+    }
+    void RefArray(const char*, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel label)
+    {
+        ObjectRefArray::ReadWithLabel(context, references, Swapped, what, label);
     }
 
     template <class T>

@@ -53,6 +53,18 @@ struct StreamWriteVisitor {
         context.Align();
     }
 
+    template <class Value, class Form>
+    void Named(const char*, Value& value, Form, uint32_t = 0)
+    {
+        context.TransferString(Form::ToName(value));
+        context.Align();
+    }
+    template <class E>
+    void Enum(const char* name, E& value, uint32_t metaFlags = 0)
+    {
+        FieldList::VisitEnumAsInteger(*this, name, value, metaFlags);
+    }
+
     template <size_t N>
     void Floats(const char*, const char*, float* const (&members)[N], const char* const (&)[N], uint32_t = 0)
     {
@@ -86,6 +98,10 @@ struct StreamWriteVisitor {
     void RefArray(const char*, DynamicArray<ObjectRef>& references, const char*)
     {
         ObjectRefArray::TransferWrite(context, references);
+    }
+    void RefArray(const char* name, DynamicArray<ObjectRef>& references, const char* what, MemoryLabel)
+    {
+        RefArray(name, references, what);
     }
 
     template <class T>

@@ -1,7 +1,7 @@
 #pragma once
 // Test support of the project and quality settings: recording fakes of the runtime's upper
-// services and of the preference store, and the engine started up to its class transfers with
-// the runtime's classes.
+// services and of the preference store, the engine started up to its class transfers with
+// the runtime's classes, and project settings marked off their defaults.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "core/services/service_slots.h"
 #include "core/text/format_string.h"
 #include "objects/global_manager_table.h"
+#include "runtime/project_settings.h"
 #include "runtime/runtime_service_slots.h"
 #include "tests/support/engine_test_libraries.h"
 
@@ -112,4 +113,28 @@ protected:
 
     EngineTestStartup startup;
     std::vector<NativeObject*> produced;
+};
+
+// Project settings produced at set-up, with MarkSettings to move a few values off their
+// defaults.
+class ProjectSettingsObjectTest : public SettingsObjectTest {
+protected:
+    void SetUp() override
+    {
+        SettingsObjectTest::SetUp();
+        settings = Produce<ProjectSettings>();
+    }
+    // Defaults but for a few values that show order: companyName "ab", aspect ratio 2 and
+    // the others flag cleared, a hotspot, one logo, and the last flag set.
+    void MarkSettings()
+    {
+        settings->companyName = "ab";
+        settings->aspectRatios[2] = 0;
+        settings->aspectRatios[0] = 0;
+        settings->cursorHotspot[0] = 3.0f;
+        settings->splashSettings.logos.push_back(SplashSettings::Logo{ObjectRef{-8}, 2.5f});
+        settings->settingsFlag47 = 1;
+    }
+
+    ProjectSettings* settings = nullptr;
 };

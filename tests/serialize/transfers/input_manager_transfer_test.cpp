@@ -2,7 +2,7 @@
 // key codes as key names, both byte orders, the field tree, the read by name of version-1 and
 // version-2 data, and the reference-remap context's hash recomputation.
 
-#include "runtime/input_manager_transfer.h"
+#include "runtime/input_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -218,4 +218,34 @@ TEST_F(InputManagerTransferTest, TheRemapContextRecomputesTheNameHashes)
     manager->TransferRemap(remap);
     for (const InputAxis& axis : manager->axes)
         EXPECT_EQ(axis.nameHash, HashStringFNV1a(axis.name.c_str()));
+}
+
+// By name a key changes only when its field holds a string, and the texts are read character
+// by character: a name whose stored string lacks its character array keeps the name it had.
+TEST_F(InputManagerTransferTest, ByNameAKeyOfAnotherTypeAndANameWithoutCharactersKeepTheirValues)
+{
+    InputManager* source = ProduceWith({SampleAxis()});
+    StoredForm stored;
+    StoreObject(stored, *source);
+    const FieldTreeIterator root = stored.tree.Root();
+    FieldTreeIterator negativeKey = FieldTree::FindByPath(root, "axes.array.data.negativeKey");
+    FieldTreeIterator nameCharacters = FieldTree::FindByPath(root, "axes.array.data.name.array");
+    ASSERT_FALSE(negativeKey.IsEnd());
+    ASSERT_FALSE(nameCharacters.IsEnd());
+    stored.tree.InternName("int", negativeKey.Node().typeName);
+    stored.tree.InternName("characters", nameCharacters.Node().fieldName);
+
+    InputManager* read = ProduceWith({NamedAxis("Kept", AxisKind::KeyOrButton)});
+    read->axes[0].negativeKey = 'k';
+    ByteArrayReadProvider provider(stored.bytes);
+    ReportCapture reports;
+    ReadObjectByName(*read, stored.tree, provider, 0, stored.size, 0);
+    EXPECT_EQ(reports.Count(), 0u);
+    ASSERT_EQ(read->axes.size(), 1u);
+    const InputAxis& axis = read->axes[0];
+    EXPECT_EQ(axis.negativeKey, 'k');
+    EXPECT_EQ(axis.positiveKey, 'p');
+    EXPECT_EQ(axis.name, "Kept");
+    EXPECT_EQ(axis.nameHash, HashStringFNV1a("Kept"));
+    EXPECT_EQ(axis.negativeLabel, "neg");
 }

@@ -1,18 +1,21 @@
-#include "runtime/preload_data.h"
+// The preload list through the real transfer contexts: the name and the asset references in
+// both byte orders, a stored count that cannot fit, and the field tree read back by name.
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "runtime/preload_data.h"
 #include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-class PreloadDataTest : public ::testing::Test {
+class PreloadDataTransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,7 +52,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNativeForm)
+TEST_F(PreloadDataTransferTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNativeForm)
 {
     EXPECT_TRUE(Collected().empty());  // an empty list collects nothing
     const std::vector<int32_t> ids = {10, -4, 12};
@@ -62,6 +65,8 @@ TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNative
             preload->TransferRead(reader.transfer);
         EXPECT_STREQ(preload->GetName(), "core");
         EXPECT_EQ(Collected(), ids) << (swapped ? "swapped" : "native");
+        // The list keeps its own label, not the reading context's.
+        EXPECT_EQ(preload->Assets().Label(), LabelTempArray);
         EXPECT_EQ(reader.End(), image.size());  // every byte read
     }
     BoundWriter writer;
@@ -69,7 +74,7 @@ TEST_F(PreloadDataTest, BothByteOrdersReadTheSameAssetsAndTheWriteGivesTheNative
     EXPECT_EQ(writer.Complete(), Image(false, ids, 3));
 }
 
-TEST_F(PreloadDataTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
+TEST_F(PreloadDataTransferTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
 {
     {
         BoundReader reader(Image(false, {8}, 1));
@@ -82,7 +87,7 @@ TEST_F(PreloadDataTest, ACountBeyondTheDataIsReportedAndKeepsTheList)
     EXPECT_EQ(Collected(), std::vector<int32_t>{8});
 }
 
-TEST_F(PreloadDataTest, TheFieldTreeFormReadsBackByName)
+TEST_F(PreloadDataTransferTest, TheFieldTreeFormReadsBackByName)
 {
     {
         BoundReader reader(Image(false, {14, 16}, 2));
@@ -100,4 +105,41 @@ TEST_F(PreloadDataTest, TheFieldTreeFormReadsBackByName)
     ASSERT_TRUE(copy->CollectAssets(ids));
     EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), (std::vector<int32_t>{14, 16}));
     NativeObject::Destroy(copy);
+}
+
+namespace {
+
+// A stored preload list that holds only its name.
+struct StoredName {
+    CoreString name;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String(NamedObject::NameFieldName, name, NamedObject::NameFieldMetaFlags);
+    }
+};
+
+}  // namespace
+
+// The name is a text: a stored name is cut at its first NUL, in the stream read as by name.
+TEST_F(PreloadDataTransferTest, AStoredNameIsCutAtItsFirstNul)
+{
+    ByteImage bytes;
+    bytes.U32(4).U8('c').U8('o').U8(0).U8('e').U32(0);
+    {
+        BoundReader reader(bytes.bytes);
+        preload->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), bytes.bytes.size());
+    }
+    EXPECT_STREQ(preload->GetName(), "co");
+    BoundWriter writer;
+    preload->TransferWrite(writer.transfer);
+    EXPECT_EQ(writer.Complete(), ByteImage().U32(2).Text("co").Zeros(2).U32(0).bytes);
+
+    StoredName stored{CoreString("na\0me", 5)};
+    StoredForm form;
+    StoreListedRecord(form, stored, "PreloadData");
+    BoundByName reader(form);
+    reader.Read(*preload, "PreloadData");
+    EXPECT_STREQ(preload->GetName(), "na");
 }

@@ -5,11 +5,11 @@
 #include <bit>
 #include <vector>
 
-#include "math/vector_transfer.h"
 #include "serialize/field_tree.h"
 #include "tests/runtime/time_test_support.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/serialize/listed_record_store.h"
 
 namespace {
 
@@ -28,17 +28,12 @@ struct OlderTimeSettings {
     float timeScale = 4.0f;
     float maximumDeltaTime = 0.5f;
 
-    void TransferFieldTree(FieldTreeBuilder& builder)
+    template <class Visitor>
+    void Fields(Visitor& visitor)
     {
-        VectorTransfer::FloatFieldTree(builder, TimeManager::FixedDeltaTimeFieldName, fixedDeltaTime);
-        VectorTransfer::FloatFieldTree(builder, TimeManager::TimeScaleFieldName, timeScale);
-        VectorTransfer::FloatFieldTree(builder, TimeManager::MaximumDeltaTimeFieldName, maximumDeltaTime);
-    }
-    void TransferWrite(StreamWriteTransfer& writer)
-    {
-        VectorTransfer::WriteFloat(writer, fixedDeltaTime);
-        VectorTransfer::WriteFloat(writer, timeScale);
-        VectorTransfer::WriteFloat(writer, maximumDeltaTime);
+        visitor.Float(TimeManager::FixedDeltaTimeFieldName, fixedDeltaTime);
+        visitor.Float(TimeManager::TimeScaleFieldName, timeScale);
+        visitor.Float(TimeManager::MaximumDeltaTimeFieldName, maximumDeltaTime);
     }
 };
 
@@ -105,7 +100,7 @@ TEST_F(TimeManagerTransferTest, AByNameReadFindsFieldsOutOfOrderAndKeepsAMissing
 {
     OlderTimeSettings older;
     StoredForm stored;
-    StoreRecord(stored, older, "TimeManager");
+    StoreListedRecord(stored, older, "TimeManager");
     TimeManager& time = Make();
     time.SetMaximumParticleDelta(0.75f);
     BoundByName reader(stored);
