@@ -15,6 +15,7 @@
 // JSON) ends with RepairAfterRead.
 
 #include <cstdint>
+
 #include "core/transfer/field_list.h"
 #include "math/color.h"
 

@@ -53,7 +53,8 @@ public:
     static constexpr int32_t Version = 2;
     // Stored at this version or before: single start and end widths and colours.
     static constexpr int32_t LastSingleWidthVersion = 1;
-    static constexpr uint32_t MinimumStreamSize = 4 + AnimationCurve::MinimumStreamSize + Gradient::MinimumStreamSize + 16;
+    static constexpr uint32_t MinimumStreamSize =
+        4 + AnimationCurve::MinimumStreamSize + Gradient::MinimumStreamSize + 16;
     static constexpr const char* WidthMultiplierFieldName = "widthMultiplier";
     static constexpr const char* WidthCurveFieldName = "widthCurve";
     static constexpr const char* ColorGradientFieldName = "colorGradient";
