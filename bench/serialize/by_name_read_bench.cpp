@@ -16,6 +16,7 @@
 #include "files/cache/byte_array_cache_providers.h"
 #include "math/vector_transfer.h"
 #include "serialize/field_tree_builder.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_by_name.h"
