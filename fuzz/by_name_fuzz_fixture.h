@@ -12,6 +12,9 @@
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
 #include "math/vector3.h"
+#include "serialize/field_visitors/by_name_visitor.h"
+#include "serialize/field_visitors/field_tree_visitor.h"
+#include "serialize/field_visitors/stream_write_visitor.h"
 #include "serialize/object_ref_transfer.h"
 
 struct ByNameFuzzFixture {
@@ -30,7 +33,7 @@ struct ByNameFuzzFixture {
     void TransferFieldTree(Builder& builder)
     {
         Int32Value::TransferFieldTree(builder, count, "count", 0);
-        VectorTransfer::RecordFieldTree(builder, "position", "Vector3f", position);
+        FieldVisitors::FieldTreeVisitor<Builder>{builder}.Record("position", position);
         builder.TransferStringField(name, "name", 0);
         builder.BeginField("values", TransferName::SequenceType, &values, 0);
         IntArray::TransferFieldTree(builder, &values, 0);
@@ -50,7 +53,7 @@ struct ByNameFuzzFixture {
     void TransferWrite(Writer& writer)
     {
         Int32Value::TransferWrite(writer, count);
-        position.Write(writer);
+        FieldVisitors::StreamWriteVisitor<Writer>{writer}.Record("position", position);
         writer.TransferString(name);
         writer.Align();
         IntArray::TransferWrite(writer, values);
@@ -72,7 +75,7 @@ struct ByNameFuzzFixture {
         // Out of stored order on purpose: the second search and the skips run as well.
         OneByteMember::TransferByName(context, flag, "flag", TransferName::BooleanType);
         ValueTransferDetail::ReadFieldByName<Int32Value>(context, count, "count");
-        VectorTransfer::RecordByName(context, "position", "Vector3f", position);
+        FieldVisitors::ByNameVisitor<ByName>{context}.Record("position", position);
         context.TransferStringField(name, "name");
         if (context.FindField("values", TransferName::SequenceType, nullptr, true) != 0) {
             IntArray::TransferByName(context, values);

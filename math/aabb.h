@@ -9,6 +9,7 @@
 // valid and gives whatever the formulas give.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "math/vector3.h"
@@ -34,6 +35,19 @@ struct AABB {
     constexpr AABB(const Vector3f& centerValue, const Vector3f& extentsValue)
         : center(centerValue), extents(extentsValue)
     {
+    }
+
+    // Its value form: the centre and the extents as vector fields.
+    static constexpr const char* TypeName = "AABB";
+    static constexpr uint32_t MinimumStreamSize = 24;
+    static constexpr const char* CenterFieldName = "center";
+    static constexpr const char* ExtentFieldName = "extent";
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Record(CenterFieldName, center);
+        visitor.Record(ExtentFieldName, extents);
     }
 
     // The eight corners in the numbering above.

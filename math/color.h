@@ -4,16 +4,14 @@
 // channel inside a packed pixel, and colours parsed from '#' hex texts and colour names.
 // Conversions between gamma and linear space are in math/color_space.h.
 //
-// ColorRGBA32 transfers are templates over the transfer context (the members each context
-// must offer are listed in core/containers/value_transfers.h), plus:
-//   field-tree builder:  SetVersion (int32 version) of the current node
-// The stored form is node version 2 holding one 32-bit field; its four bytes are the
-// channels r, g, b, a in that order in every byte order (nothing is swapped).
+// Stored forms (the lists below): ColorRGBAf is a maths value node of the floats r, g, b, a;
+// ColorRGBA32 is node version 2 holding one 32-bit field whose four bytes are the channels
+// r, g, b, a in that order in every byte order (nothing is swapped). The JSON form of the
+// packed colour names the four channel bytes, with no version member.
 
 #include <cstdint>
-#include <cstring>
 
-#include "core/containers/common_string_block.h"
+#include "core/transfer/field_list.h"
 
 struct ColorRGBAf {
     float r = 0.0f;
@@ -23,6 +21,19 @@ struct ColorRGBAf {
 
     constexpr ColorRGBAf() = default;
     constexpr ColorRGBAf(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+
+    static constexpr const char* TypeName = FieldList::ColourType;
+    static constexpr uint32_t NodeMetaFlags = FieldList::MathsValueMetaFlag;
+    static constexpr uint32_t MinimumStreamSize = 16;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float(FieldList::ColourNames[0], r);
+        visitor.Float(FieldList::ColourNames[1], g);
+        visitor.Float(FieldList::ColourNames[2], b);
+        visitor.Float(FieldList::ColourNames[3], a);
+    }
 };
 
 constexpr bool operator==(const ColorRGBAf& x, const ColorRGBAf& y)
@@ -50,16 +61,18 @@ struct alignas(4) ColorRGBA32 {
         return ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
     }
 
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder);
-    template <class StreamRead>
-    void TransferRead(StreamRead& reader);
-    template <class StreamRead>
-    void TransferReadSwapped(StreamRead& reader);
-    template <class StreamWrite>
-    void TransferWrite(StreamWrite& writer) const;
-    template <class ByName>
-    void TransferByName(ByName& context);
+    static constexpr const char* TypeName = "ColorRGBA32";
+    static constexpr int32_t Version = 2;
+    static constexpr int32_t JsonVersion = 1;
+    static constexpr uint32_t MinimumStreamSize = 4;
+    static constexpr const char* WordFieldName = "rgba";
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        uint8_t* const channels[4] = {&r, &g, &b, &a};
+        visitor.PackedBytes(WordFieldName, channels, FieldList::ColourNames);
+    }
 };
 
 static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is one 32-bit word");
@@ -97,71 +110,3 @@ constexpr uint32_t ScalePackedChannel(uint32_t pixel, uint32_t factor, uint32_t 
 // (compared ignoring ASCII case). out starts as opaque white and stays so when the text is
 // neither: then the answer is false. Reports nothing. A null text reads as empty.
 bool ParseColor(const char* text, ColorRGBA32& out);
-
-// ======== Transfers ========
-
-namespace ColorTransfer {
-inline constexpr const char* TypeName = "ColorRGBA32";
-inline constexpr const char* FieldName = "rgba";
-inline constexpr int32_t NodeVersion = 2;
-}  // namespace ColorTransfer
-
-template <class FieldTreeBuilder>
-void ColorRGBA32::TransferFieldTree(FieldTreeBuilder& builder)
-{
-    builder.SetVersion(ColorTransfer::NodeVersion);
-    builder.BeginField(ColorTransfer::FieldName, CommonString::UInt32, this, 0);
-    builder.SetByteSize(4);
-    builder.EndField();
-}
-
-// The word is taken in memory order, so the channel bytes are the stored bytes.
-template <class StreamRead>
-void ColorRGBA32::TransferRead(StreamRead& reader)
-{
-    uint32_t word = 0;
-    reader.Read32(word);
-    std::memcpy(this, &word, sizeof(word));
-}
-
-// The bytes of a colour are not one number: data of the other byte order holds them in the
-// same order, so nothing is swapped.
-template <class StreamRead>
-void ColorRGBA32::TransferReadSwapped(StreamRead& reader)
-{
-    TransferRead(reader);
-}
-
-template <class StreamWrite>
-void ColorRGBA32::TransferWrite(StreamWrite& writer) const
-{
-    uint32_t word = 0;
-    std::memcpy(&word, this, sizeof(word));
-    writer.Write32(word);
-}
-
-// The four stored bytes are read one at a time, so the context's byte swapping of 32-bit
-// values never reorders the channels. A field stored with another type goes through its
-// conversion; an absent field keeps the colour.
-template <class ByName>
-void ColorRGBA32::TransferByName(ByName& context)
-{
-    typename ByName::ConversionFunction conversion = nullptr;
-    const int32_t found = context.FindField(ColorTransfer::FieldName, CommonString::UInt32, &conversion, false);
-    if (found == 0)
-        return;
-    if (found > 0) {
-        const uint32_t start = context.DataPosition();
-        uint8_t* channels[4] = {&r, &g, &b, &a};
-        for (uint32_t index = 0; index < 4; ++index) {
-            context.SetDataPosition(start + index);
-            context.ReadU8(*channels[index]);
-        }
-        context.SetDataPosition(start);
-    } else if (conversion != nullptr) {
-        uint32_t word = 0;
-        conversion(&word, context);
-        std::memcpy(this, &word, sizeof(word));
-    }
-    context.EndField();
-}

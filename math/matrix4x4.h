@@ -30,6 +30,20 @@ struct Matrix4x4f {
     float& Get(int row, int column) { return data[column * 4 + row]; }
     float Get(int row, int column) const { return data[column * 4 + row]; }
 
+    // Its value form: sixteen floats in row-major order, element (r, c) named "e" r c.
+    static constexpr const char* TypeName = "Matrix4x4f";
+    static constexpr uint32_t MinimumStreamSize = 64;
+    static constexpr const char* ElementNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                                     "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                visitor.Float(ElementNames[row * 4 + column], Get(row, column));
+    }
+
     Matrix4x4f& SetIdentity();
     Matrix4x4f& Assign(const Matrix4x4f& other);
 

@@ -3,6 +3,9 @@
 // Hamilton's: the rotation of a * b applies b first, then a. Only unit quaternions are pure
 // rotations; the operations below do not normalise their inputs unless they say so.
 
+#include <cstdint>
+
+#include "core/transfer/field_list.h"
 #include "math/rotation_order.h"
 #include "math/vector3.h"
 
@@ -19,6 +22,20 @@ struct Quaternionf {
         : x(xValue), y(yValue), z(zValue), w(wValue) {}
 
     static constexpr Quaternionf Identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
+
+    // Stored form: a maths value node of the floats x, y, z, w.
+    static constexpr const char* TypeName = FieldList::QuaternionType;
+    static constexpr uint32_t NodeMetaFlags = FieldList::MathsValueMetaFlag;
+    static constexpr uint32_t MinimumStreamSize = 16;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float(FieldList::QuaternionNames[0], x);
+        visitor.Float(FieldList::QuaternionNames[1], y);
+        visitor.Float(FieldList::QuaternionNames[2], z);
+        visitor.Float(FieldList::QuaternionNames[3], w);
+    }
 
     // The rotation matrix of q (not normalised first) times v.
     static Vector3f RotateVector(const Quaternionf& q, const Vector3f& v);

@@ -5,8 +5,9 @@
 // The operations beyond plain arithmetic live in math/vector_operations.h.
 
 #include <cmath>
+#include <cstdint>
 
-#include "math/vector_transfer.h"
+#include "core/transfer/field_list.h"
 
 struct Vector3f {
     float x = 0.0f;
@@ -21,17 +22,19 @@ struct Vector3f {
     Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
     Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
 
-    // Transfer routines, one per context (see math/vector_transfer.h for what each needs).
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder);
-    template <class StreamRead>
-    void Read(StreamRead& transfer);
-    template <class StreamRead>
-    void ReadSwapped(StreamRead& transfer);
-    template <class StreamWrite>
-    void Write(StreamWrite& transfer) const;
-    template <class ByName>
-    void TransferByName(ByName& transfer);
+    // Stored form: a maths value node of one float field per component, x, y, z; the stream
+    // form is the three floats.
+    static constexpr const char* TypeName = FieldList::Vector3Type;
+    static constexpr uint32_t NodeMetaFlags = FieldList::MathsValueMetaFlag;
+    static constexpr uint32_t MinimumStreamSize = 12;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float(FieldList::Vector3Names[0], x);
+        visitor.Float(FieldList::Vector3Names[1], y);
+        visitor.Float(FieldList::Vector3Names[2], z);
+    }
 };
 
 static_assert(sizeof(Vector3f) == 12, "Vector3f arrays are packed, three floats per element");
@@ -61,46 +64,3 @@ inline float Magnitude(const Vector3f& v) { return std::sqrt(SqrMagnitude(v)); }
 // v / |v| without any check: callers that may hold a zero vector use NormalizeRobust or test
 // the length against Maths::VectorEpsilon first.
 inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
-
-// ======== Transfers ========
-
-template <class FieldTreeBuilder>
-void Vector3f::TransferFieldTree(FieldTreeBuilder& builder)
-{
-    builder.current.Node().metaFlags |= VectorTransfer::MathsValueMetaFlag;
-    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameX, x);
-    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameY, y);
-    VectorTransfer::FloatFieldTree(builder, VectorTransfer::FieldNameZ, z);
-}
-
-template <class StreamRead>
-void Vector3f::Read(StreamRead& transfer)
-{
-    VectorTransfer::ReadFloat(transfer, x);
-    VectorTransfer::ReadFloat(transfer, y);
-    VectorTransfer::ReadFloat(transfer, z);
-}
-
-template <class StreamRead>
-void Vector3f::ReadSwapped(StreamRead& transfer)
-{
-    VectorTransfer::ReadFloatSwapped(transfer, x);
-    VectorTransfer::ReadFloatSwapped(transfer, y);
-    VectorTransfer::ReadFloatSwapped(transfer, z);
-}
-
-template <class StreamWrite>
-void Vector3f::Write(StreamWrite& transfer) const
-{
-    VectorTransfer::WriteFloat(transfer, x);
-    VectorTransfer::WriteFloat(transfer, y);
-    VectorTransfer::WriteFloat(transfer, z);
-}
-
-template <class ByName>
-void Vector3f::TransferByName(ByName& transfer)
-{
-    VectorTransfer::FloatByName(transfer, VectorTransfer::FieldNameX, x);
-    VectorTransfer::FloatByName(transfer, VectorTransfer::FieldNameY, y);
-    VectorTransfer::FloatByName(transfer, VectorTransfer::FieldNameZ, z);
-}

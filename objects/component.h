@@ -74,40 +74,6 @@ public:
             visitor.Ref(EntityFieldName, EntityReferenceType, entity, EntityFieldMetaFlags);
     }
 
-    // The list as per-context routines, for the subclasses whose own routines are still
-    // written per context (Renderer): the translation unit instantiating them
-    // includes serialize/field_visitors/field_list_routines.h.
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *this, context);
-    }
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, *this, context);
-    }
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, *this, context);
-    }
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, *this, context);
-    }
-    template <class ByName>
-    void TransferFieldsByName(ByName& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *this, context);
-    }
-    template <class Remap>
-    void TransferFieldsRemap(Remap& context)
-    {
-        RunFieldList(FieldList::PassTag<FieldList::TransferPass::Remap>{}, *this, context);
-    }
-
 private:
     friend class Entity;
 

@@ -14,7 +14,6 @@
 #include "objects/transform/transform.h"
 #include "render/dynamic_geometry_draw.h"
 #include "render/polyline_width_binding.h"
-#include "render/polyline_renderer_transfer.h"
 #include "render/render_node.h"
 #include "serialize/transfer_rename.h"
 
@@ -53,8 +52,8 @@ void PolylineRenderer::RegisterClass()
 
 void PolylineRenderer::InitializeClass()
 {
-    TransferRename::RegisterRenamedFieldForClassTree(typeRecord.name, PolylineTransfer::OlderUseWorldSpaceField,
-                                                     PolylineTransfer::UseWorldSpaceField);
+    TransferRename::RegisterRenamedFieldForClassTree(typeRecord.name, OlderUseWorldSpaceFieldName,
+                                                     UseWorldSpaceFieldName);
     GlobalCallbacks::Get()[RenderEventList].Register(&RenderVisible, nullptr, nullptr);
     AnimationBindingRegistry* registry = GetAnimationInterface();
     if (registry == nullptr)

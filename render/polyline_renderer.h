@@ -12,9 +12,13 @@
 // Script errors (a negative count, an index outside the points, a short destination) are
 // reported with mode 1 and the renderer's instance id; nothing throws.
 //
-// Serialized form after the Renderer fields (render/polyline_renderer_transfer.h):
-// `positions` (u32 count, then x, y, z per point), `parameters` (a LineParameters node),
-// `useWorldSpace` (one byte, then alignment). Main thread, except the build jobs.
+// Stored form after the Renderer fields (PolylineRenderer::Fields): `positions` (a packed
+// array of Vector3f: u32 count, then x, y, z per point, read as one block), `parameters` (a
+// LineParameters node), `useWorldSpace` (one byte, then alignment). Every read unshares both
+// blocks first (BeforeRead). A stored point count that cannot fit is reported and fails the
+// read with the points unchanged. By name, a file that stores the world-space flag under its
+// older name `worldSpace` is read from that name: the class registers it as a former name
+// (TransferRename) when it is initialised. Main thread, except the build jobs.
 
 #include <cstdint>
 
@@ -38,6 +42,11 @@ public:
     static constexpr int32_t StackRendererLimit = 500;
     static constexpr int32_t RenderEventList = 42;
     static constexpr int32_t WidthBindingKind = 29;
+    static constexpr const char* PositionsFieldName = "positions";
+    static constexpr const char* ParametersFieldName = "parameters";
+    static constexpr const char* UseWorldSpaceFieldName = "useWorldSpace";
+    // The name files of the older form store the world-space flag under (a former name).
+    static constexpr const char* OlderUseWorldSpaceFieldName = "worldSpace";
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -87,17 +96,22 @@ public:
     static void RenderVisible(RendererNode* const* nodes, int32_t count, Camera* camera,
                               const Matrix4x4f* worldToCamera);
 
-    // ---- Transfer routines (render/polyline_renderer_transfer.h) ---------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    // ---- Stored form -------------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        Renderer::Fields(visitor);
+        visitor.PackedArray(PositionsFieldName, positions->points, "the points of a polyline");
+        visitor.Record(ParametersFieldName, *parameters);
+        visitor.Bool(UseWorldSpaceFieldName, useWorldSpace);
+        visitor.Align();
+    }
+    // A read writes both blocks: a build job in flight keeps the copy it referenced.
+    void BeforeRead()
+    {
+        positions = LinePositions::Unshare(positions);
+        parameters = LineParameters::Unshare(parameters);
+    }
 
     uint8_t useWorldSpace = 1;
     LineParameters* parameters = nullptr;
@@ -111,8 +125,6 @@ public:
     uint32_t builtVertexCount = 0;
 
 private:
-    template <class StreamRead>
-    void ReadFields(StreamRead& context, bool swapped);
     // Unshares the points for a write and joins the bounds updates.
     DynamicArray<Vector3f>& EditPoints();
     // After a write of the points.

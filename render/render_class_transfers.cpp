@@ -1,7 +1,8 @@
 #include "render/render_class_transfers.h"
 
-#include "render/polyline_renderer_transfer.h"
-#include "render/renderer_transfer.h"
+#include "objects/entity.h"
+#include "render/polyline_renderer.h"
+#include "render/renderer.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 

@@ -9,8 +9,9 @@
 // visible and its entity active (SetVisibleFlag, UpdateSceneNodeIfActive, OnLoaded keep it
 // so); with no scene created it keeps none. Main thread.
 //
-// Serialized form, after the Component fields (render/renderer_transfer.h): `enabled` (one
-// byte, then alignment), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each).
+// Stored form, after the Component fields (Renderer::Fields): `enabled` (one byte, then
+// alignment), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each, ending on a
+// multiple of 4). By name, an absent field keeps its value.
 
 #include <atomic>
 #include <cstdint>
@@ -80,17 +81,15 @@ public:
     // The frame's node of the renderer, or -1 when it draws nothing.
     virtual int32_t PrepareRenderNode(RenderNodeQueue& queue) { return static_cast<int32_t>(BuildRenderNode(queue)); }
 
-    // ---- Transfer routines (render/renderer_transfer.h) -----------------------------------
-    template <class FieldTree>
-    void TransferFieldsFieldTree(FieldTree& context);
-    template <class StreamRead>
-    void TransferFieldsRead(StreamRead& context);
-    template <class StreamRead>
-    void TransferFieldsReadSwapped(StreamRead& context);
-    template <class StreamWrite>
-    void TransferFieldsWrite(StreamWrite& context);
-    template <class ByName>
-    void TransferFieldsByName(ByName& context);
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        Component::Fields(visitor);
+        visitor.Bool(EnabledFieldName, enabled);
+        visitor.Align();
+        visitor.UInt16(FirstSubmeshFieldName, staticBatchFirstSubmesh);
+        visitor.UInt16(SubmeshCountFieldName, staticBatchSubmeshCount);
+    }
 
     uint8_t enabled = 1;
     uint8_t visible = 1;

@@ -1,11 +1,12 @@
 #pragma once
 // The JsonForm of every type that JsonWrite::TransferArray and JsonRead::TransferArray take as
-// an element: the ten integer and floating types, strings, object references and the value
-// classes. (Instance-id objects hold a plain int and travel as ints in arrays; the UI module
+// an element: the ten integer and floating types, strings, object references, the records
+// with field lists and the value shapes. (Instance-id objects hold a plain int and travel as ints in arrays; the UI module
 // adds its style records.) Include this header where arrays are transferred.
 
 #include <string>
 
+#include "core/transfer/field_list.h"
 #include "math/aabb.h"
 #include "math/color.h"
 #include "math/curves/animation_curve.h"
@@ -56,32 +57,28 @@ struct JsonForm<std::basic_string<char, std::char_traits<char>, Allocator>> {
     static void ReadContent(JsonRead& reader, Type& value) { reader.ReadString(value); }
 };
 
-// A value class whose named write operation is WriteOperation and whose content reader is
-// JsonRead::ReadContent.
-#define ENGINE_JSON_VALUE_FORM(Type, TypeText, WriteOperation)                                          \
-    template <>                                                                                         \
-    struct JsonForm<Type> {                                                                             \
-        static constexpr const char* TypeName = TypeText;                                               \
-        static void Write(JsonWrite& writer, const Type& value, const char* name, uint32_t metaFlags)  \
-        {                                                                                               \
-            writer.WriteOperation(value, name, metaFlags);                                              \
-        }                                                                                               \
-        static void ReadContent(JsonRead& reader, Type& value) { reader.ReadContent(value); }          \
-    };
+template <>
+struct JsonForm<ObjectRef> {
+    static constexpr const char* TypeName = JsonName::ObjectRefType;
+    static void Write(JsonWrite& writer, const ObjectRef& value, const char* name, uint32_t metaFlags)
+    {
+        writer.TransferObjectRef(value, name, metaFlags);
+    }
+    static void ReadContent(JsonRead& reader, ObjectRef& value) { reader.ReadContent(value); }
+};
 
-ENGINE_JSON_VALUE_FORM(ObjectRef, JsonName::ObjectRefType, TransferObjectRef)
-ENGINE_JSON_VALUE_FORM(Vector2f, JsonName::Vector2Type, TransferVector2f)
-ENGINE_JSON_VALUE_FORM(Vector3f, JsonName::Vector3Type, TransferVector3f)
-ENGINE_JSON_VALUE_FORM(Quaternionf, JsonName::QuaternionType, TransferQuaternionf)
-ENGINE_JSON_VALUE_FORM(Matrix4x4f, JsonName::MatrixType, TransferMatrix4x4f)
-ENGINE_JSON_VALUE_FORM(ColorRGBAf, JsonName::ColorType, TransferColorRGBAf)
-ENGINE_JSON_VALUE_FORM(ColorRGBA32, JsonName::Color32Type, TransferColorRGBA32)
-ENGINE_JSON_VALUE_FORM(AABB, JsonName::AABBType, TransferAABB)
-ENGINE_JSON_VALUE_FORM(Keyframe, JsonName::KeyframeType, TransferKeyframe)
-ENGINE_JSON_VALUE_FORM(AnimationCurve, JsonName::AnimationCurveType, TransferAnimationCurve)
-ENGINE_JSON_VALUE_FORM(Gradient, JsonName::GradientType, TransferGradient)
-
-#undef ENGINE_JSON_VALUE_FORM
+// Every record with a field list and a type name (the vectors, quaternions, matrices, colours,
+// boxes, keys, curves and gradients): its own list through the JSON visitor.
+template <FieldList::HasFieldList T>
+    requires requires { T::TypeName; }
+struct JsonForm<T> {
+    static constexpr const char* TypeName = T::TypeName;
+    static void Write(JsonWrite& writer, const T& value, const char* name, uint32_t metaFlags)
+    {
+        writer.TransferRecord(value, name, metaFlags);
+    }
+    static void ReadContent(JsonRead& reader, T& value) { reader.ReadRecordContent(value); }
+};
 
 // Records of the four-float, rectangle and layer-mask shapes (Vector4f, Rectf, LayerMask).
 template <JsonFourFloatRecord T>

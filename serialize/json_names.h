@@ -6,9 +6,16 @@
 // the JSON forms use the same text.
 
 #include "core/containers/common_string_block.h"
-#include "math/curves/curve_transfer.h"
+#include "core/transfer/field_list.h"
+#include "math/aabb.h"
+#include "math/color.h"
+#include "math/curves/animation_curve.h"
 #include "math/curves/gradient.h"
-#include "math/vector_transfer.h"
+#include "math/curves/keyframe.h"
+#include "math/matrix4x4.h"
+#include "math/quaternion.h"
+#include "math/vector2.h"
+#include "math/vector3.h"
 
 namespace JsonName {
 
@@ -31,58 +38,38 @@ inline constexpr const char* UnexpectedKind = "JSON value of an unexpected kind:
 inline constexpr const char* Element = CommonString::Data;
 
 // ---- Members of the value forms ---------------------------------------------------------
-inline constexpr const char* X = VectorTransfer::FieldNameX;
-inline constexpr const char* Y = VectorTransfer::FieldNameY;
-inline constexpr const char* Z = VectorTransfer::FieldNameZ;
-inline constexpr const char* W = VectorTransfer::FieldNameW;
-inline constexpr const char* Width = "width";
-inline constexpr const char* Height = "height";
-inline constexpr const char* R = "r";
-inline constexpr const char* G = "g";
-inline constexpr const char* B = "b";
-inline constexpr const char* A = "a";
+// The value records list their members themselves; these are the names the JSON-only forms
+// (serialize/json_form_concepts.h) and the readers' completions use.
+inline constexpr const char* X = FieldList::QuaternionNames[0];
+inline constexpr const char* Y = FieldList::QuaternionNames[1];
+inline constexpr const char* Z = FieldList::QuaternionNames[2];
+inline constexpr const char* W = FieldList::QuaternionNames[3];
+inline constexpr const char* Width = FieldList::RectNames[2];
+inline constexpr const char* Height = FieldList::RectNames[3];
 inline constexpr const char* Bits = "bits";
-inline constexpr const char* Center = "center";
-inline constexpr const char* Extent = "extent";
 inline constexpr const char* InstanceId = "instanceID";
-// Matrix member for row r, column c: "e" r c.
-inline constexpr const char* MatrixElements[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                                   "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-inline constexpr const char* Time = CurveTransfer::TimeField;
-inline constexpr const char* Value = CurveTransfer::ValueField;
-inline constexpr const char* InSlope = CurveTransfer::InSlopeField;
-inline constexpr const char* OutSlope = CurveTransfer::OutSlopeField;
-inline constexpr const char* Keys = CurveTransfer::KeysField;
-inline constexpr const char* PreWrapMode = CurveTransfer::PreWrapModeField;
-inline constexpr const char* PostWrapMode = CurveTransfer::PostWrapModeField;
-inline constexpr const char* AuxMode = CurveTransfer::AuxModeField;
-inline constexpr const char* const* GradientKeys = GradientTransfer::KeyFields;
-inline constexpr const char* const* GradientColorTimes = GradientTransfer::ColorTimeFields;
-inline constexpr const char* const* GradientAlphaTimes = GradientTransfer::AlphaTimeFields;
-inline constexpr const char* GradientMode = GradientTransfer::ModeField;
-inline constexpr const char* GradientColorKeyCount = GradientTransfer::ColorKeyCountField;
-inline constexpr const char* GradientAlphaKeyCount = GradientTransfer::AlphaKeyCountField;
 
 // ---- Type names of the forms (keys of former-name lookups) -------------------------------
 inline constexpr const char* ObjectRefType = "ObjectRef";
 inline constexpr const char* ArrayType = CommonString::Vector;
-inline constexpr const char* Vector2Type = "Vector2f";
-inline constexpr const char* Vector3Type = CurveTransfer::Vector3Type;
+inline constexpr const char* Vector2Type = Vector2f::TypeName;
+inline constexpr const char* Vector3Type = Vector3f::TypeName;
 inline constexpr const char* Vector4Type = "Vector4f";
-inline constexpr const char* QuaternionType = VectorTransfer::QuaternionTypeName;
-inline constexpr const char* RectType = "Rectf";
-inline constexpr const char* MatrixType = "Matrix4x4f";
-inline constexpr const char* ColorType = "ColorRGBAf";
-inline constexpr const char* Color32Type = "ColorRGBA32";
+inline constexpr const char* QuaternionType = Quaternionf::TypeName;
+inline constexpr const char* RectType = FieldList::RectType;
+inline constexpr const char* MatrixType = Matrix4x4f::TypeName;
+inline constexpr const char* ColorType = ColorRGBAf::TypeName;
+inline constexpr const char* Color32Type = ColorRGBA32::TypeName;
 inline constexpr const char* LayerMaskType = "LayerMask";
-inline constexpr const char* AABBType = "AABB";
-inline constexpr const char* KeyframeType = CurveTransfer::KeyframeType;
-inline constexpr const char* AnimationCurveType = "AnimationCurve";
-inline constexpr const char* GradientType = "Gradient";
+inline constexpr const char* AABBType = AABB::TypeName;
+inline constexpr const char* KeyframeType = Keyframe::TypeName;
+inline constexpr const char* AnimationCurveType = AnimationCurve::TypeName;
+inline constexpr const char* GradientType = Gradient::TypeName;
 inline constexpr const char* InstanceIdObjectType = "InstanceIdObject";
 
 // Meta flags of the forms.
-inline constexpr uint32_t MathsValueScope = VectorTransfer::MathsValueMetaFlag;  // 0x200000
+inline constexpr uint32_t MathsValueScope = FieldList::MathsValueMetaFlag;  // 0x200000
+// The members of an object reference.
 inline constexpr uint32_t ReferenceMember = 1;
 inline constexpr uint32_t LayerMaskBitsFlags = 0x400001;
 

@@ -35,9 +35,10 @@
 #include "core/containers/dynamic_array.h"
 #include "core/containers/value_transfers.h"
 #include "core/log/report.h"
+#include "core/transfer/field_list.h"
+#include "serialize/field_visitors/json_visitor.h"
 #include "serialize/json_document.h"
 #include "serialize/json_form_concepts.h"
-#include "serialize/json_form_members.h"
 #include "serialize/json_names.h"
 #include "serialize/transfer_context.h"
 #include "serialize/transfer_rename.h"
@@ -103,19 +104,30 @@ public:
     }
 
     // ---- Value forms -------------------------------------------------------------------
-    // Named: the member found and its components read by name (absent ones keep theirs).
+    // A record with a field list (core/transfer/field_list.h), named: the member found and
+    // its members read by name (absent ones keep theirs), then its AfterRead. A record whose
+    // list holds a packed array needs its elements' JsonForm (serialize/json_forms.h). The
+    // named forms of the engine's value records below are this, compiled once.
+    template <FieldList::HasFieldList Record>
+    void TransferRecord(Record& value, const char* name, uint32_t metaFlags = 0)
+    {
+        FieldVisitors::JsonVisitor<JsonRead> visitor{*this};
+        visitor.Record(name, value, metaFlags);
+    }
     void TransferVector2f(Vector2f& value, const char* name, uint32_t metaFlags = 0);
     void TransferVector3f(Vector3f& value, const char* name, uint32_t metaFlags = 0);
     template <JsonFourFloatRecord Vector4>
     void TransferVector4f(Vector4& value, const char* name, uint32_t metaFlags = 0)
     {
-        ReadField(name, metaFlags, JsonName::Vector4Type, [&] { ReadContent(value); });
+        JsonFourFloatForm<Vector4> form{value};
+        TransferRecord(form, name, metaFlags);
     }
     void TransferQuaternionf(Quaternionf& value, const char* name, uint32_t metaFlags = 0);
     template <JsonRectRecord Rect>
     void TransferRectf(Rect& value, const char* name, uint32_t metaFlags = 0)
     {
-        ReadField(name, metaFlags, JsonName::RectType, [&] { ReadContent(value); });
+        JsonRectForm<Rect> form{value};
+        TransferRecord(form, name, metaFlags);
     }
     void TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags = 0);
     void TransferColorRGBAf(ColorRGBAf& value, const char* name, uint32_t metaFlags = 0);
@@ -134,32 +146,32 @@ public:
 
     // Content readers: the current value into the value, without lookup or scope of its own
     // (array elements, and the named forms above once their member is current).
-    void ReadContent(Vector2f& value);
-    void ReadContent(Vector3f& value);
+    template <FieldList::HasFieldList Record>
+    void ReadRecordContent(Record& value)
+    {
+        FieldVisitors::JsonVisitor<JsonRead> visitor{*this};
+        visitor.ReadElement(value);
+    }
     template <JsonFourFloatRecord Vector4>
     void ReadContent(Vector4& value)
     {
-        JsonFormMembers::Vector4Members(*this, value);
+        JsonFourFloatForm<Vector4> form{value};
+        ReadRecordContent(form);
     }
     template <JsonRectRecord Rect>
     void ReadContent(Rect& value)
     {
-        JsonFormMembers::RectMembers(*this, value);
+        JsonRectForm<Rect> form{value};
+        ReadRecordContent(form);
     }
-    void ReadContent(Matrix4x4f& value);
-    void ReadContent(ColorRGBAf& value);
-    void ReadContent(ColorRGBA32& value);
     // A mask of a value without version 2 whose bit 5 is set gets bits 16 to 31 as well.
     template <JsonLayerMaskRecord Mask>
     void ReadContent(Mask& value)
     {
-        JsonFormMembers::LayerMaskMembers(*this, value);
+        JsonLayerMaskForm<Mask> form{value};
+        ReadRecordContent(form);
         value.bits = CompleteLayerMask(value.bits);
     }
-    void ReadContent(AABB& value);
-    void ReadContent(Keyframe& value);
-    void ReadContent(AnimationCurve& value);
-    void ReadContent(Gradient& value);
     void ReadContent(ObjectRef& reference);
     void ReadInstanceIdObjectContent(int32_t& instanceId);
 

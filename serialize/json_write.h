@@ -27,9 +27,10 @@
 #include <utility>
 
 #include "core/containers/dynamic_array.h"
+#include "core/transfer/field_list.h"
+#include "serialize/field_visitors/json_visitor.h"
 #include "serialize/json_document.h"
 #include "serialize/json_form_concepts.h"
-#include "serialize/json_form_members.h"
 #include "serialize/json_names.h"
 #include "serialize/transfer_context.h"
 
@@ -87,23 +88,33 @@ public:
     }
 
     // ---- Value forms -------------------------------------------------------------------
+    // A record with a field list (core/transfer/field_list.h): an object of its members, each
+    // of the shape it has as a field (serialize/field_visitors/json_visitor.h). A record whose
+    // list holds a packed array needs its elements' JsonForm (serialize/json_forms.h). The
+    // named forms of the engine's value records below are this, compiled once.
+    template <FieldList::HasFieldList Record>
+    void TransferRecord(const Record& value, const char* name, uint32_t metaFlags = 0)
+    {
+        // Writing changes nothing in the record; the visitor's kinds take references.
+        FieldVisitors::JsonVisitor<JsonWrite> visitor{*this};
+        visitor.Record(name, const_cast<Record&>(value), metaFlags);
+    }
     void TransferVector2f(const Vector2f& value, const char* name, uint32_t metaFlags = 0);
     void TransferVector3f(const Vector3f& value, const char* name, uint32_t metaFlags = 0);
-    // Vector4f and Quaternionf share one form: x, y, z, w.
+    // x, y, z, w, as Quaternionf's own form.
     template <JsonFourFloatRecord Vector4>
     void TransferVector4f(const Vector4& value, const char* name, uint32_t metaFlags = 0)
     {
-        WriteField(name, metaFlags, [&] {
-            AddScopeMetaFlags(JsonName::MathsValueScope);
-            JsonFormMembers::Vector4Members(*this, value);
-        });
+        JsonFourFloatForm<Vector4> form{const_cast<Vector4&>(value)};
+        TransferRecord(form, name, metaFlags);
     }
     void TransferQuaternionf(const Quaternionf& value, const char* name, uint32_t metaFlags = 0);
     // Version 2: the version member, then x, y, width, height.
     template <JsonRectRecord Rect>
     void TransferRectf(const Rect& value, const char* name, uint32_t metaFlags = 0)
     {
-        WriteField(name, metaFlags, [&] { JsonFormMembers::RectMembers(*this, value); });
+        JsonRectForm<Rect> form{const_cast<Rect&>(value)};
+        TransferRecord(form, name, metaFlags);
     }
     // Sixteen members in row-major order; member (r, c) holds column-major element r + 4c.
     void TransferMatrix4x4f(const Matrix4x4f& value, const char* name, uint32_t metaFlags = 0);
@@ -113,7 +124,8 @@ public:
     template <JsonLayerMaskRecord Mask>
     void TransferLayerMask(const Mask& value, const char* name, uint32_t metaFlags = 0)
     {
-        WriteField(name, metaFlags, [&] { JsonFormMembers::LayerMaskMembers(*this, value); });
+        JsonLayerMaskForm<Mask> form{const_cast<Mask&>(value)};
+        TransferRecord(form, name, metaFlags);
     }
     void TransferAABB(const AABB& value, const char* name, uint32_t metaFlags = 0);
     void TransferKeyframe(const Keyframe& value, const char* name, uint32_t metaFlags = 0);

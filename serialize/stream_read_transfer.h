@@ -78,6 +78,8 @@ public:
     // Fails the run as a range error does (later reads yield zeros, End answers the position
     // reached), without a report of its own: the caller has reported.
     void FailRead();
+    // Whether the run has failed: a range error or FailRead.
+    bool Failed() const { return reader.HasError(); }
     // Whether count stored elements of at least minimumBytes each fit in the bytes that
     // remain. When they do not, the run fails as a range error, with one report.
     bool StoredCountFits(uint64_t count, uint32_t minimumBytes);

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,10 +11,9 @@
 #include "bench/serialize/memory_block_provider.h"
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
-#include "core/containers/value_transfers.h"
 #include "files/cache/byte_array_cache_providers.h"
-#include "math/vector_transfer.h"
 #include "serialize/field_tree_builder.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_by_name.h"
@@ -41,36 +39,12 @@ struct FiftyFields {
         return names;
     }
 
-    template <class Builder>
-    void TransferFieldTree(Builder& builder)
+    template <class Visitor>
+    void Fields(Visitor& visitor)
     {
         for (uint32_t index = 0; index < FieldCount / 2; ++index) {
-            Int32Value::TransferFieldTree(builder, integers[index], Names()[2 * index].c_str(), 0);
-            VectorTransfer::FloatFieldTree(builder, Names()[2 * index + 1].c_str(), floats[index]);
-        }
-    }
-    template <class Writer>
-    void TransferWrite(Writer& writer)
-    {
-        for (uint32_t index = 0; index < FieldCount / 2; ++index) {
-            Int32Value::TransferWrite(writer, integers[index]);
-            VectorTransfer::WriteFloat(writer, floats[index]);
-        }
-    }
-    template <class Reader>
-    void TransferRead(Reader& reader)
-    {
-        for (uint32_t index = 0; index < FieldCount / 2; ++index) {
-            Int32Value::TransferRead(reader, integers[index]);
-            VectorTransfer::ReadFloat(reader, floats[index]);
-        }
-    }
-    template <class ByName>
-    void TransferByName(ByName& context)
-    {
-        for (uint32_t index = 0; index < FieldCount / 2; ++index) {
-            ValueTransferDetail::ReadFieldByName<Int32Value>(context, integers[index], Names()[2 * index].c_str());
-            VectorTransfer::FloatByName(context, Names()[2 * index + 1].c_str(), floats[index]);
+            visitor.Int32(Names()[2 * index].c_str(), integers[index]);
+            visitor.Float(Names()[2 * index + 1].c_str(), floats[index]);
         }
     }
 };
@@ -90,13 +64,13 @@ struct StoredObject {
         }
         FieldTreeBuilder builder(tree, 0, &object, sizeof(object));
         builder.BeginField(CommonString::Root, ClassName, &object, 0);
-        object.TransferFieldTree(builder);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, object, builder);
         builder.EndField();
         DynamicArray<uint8_t> buffer(LabelTempThread);
         ByteArrayWriteProvider provider(buffer);
         StreamWriteTransfer writer(0, 0, -2, 0);
         writer.writer.Init(&provider);
-        object.TransferWrite(writer);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, object, writer);
         writer.writer.Complete();
         bytes.assign(buffer.begin(), buffer.end());
     }
@@ -117,7 +91,7 @@ void BM_ByNameRead50Fields(benchmark::State& state)
         TransferByName transfer(0, 0, LabelTempThread);
         transfer.Init(stored.tree, &provider, 0, uint32_t(stored.bytes.size()));
         transfer.FindField(CommonString::Root, ClassName, nullptr, true);
-        object.TransferByName(transfer);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, object, transfer);
         transfer.EndField();
         benchmark::DoNotOptimize(transfer.End());
         benchmark::DoNotOptimize(object);
@@ -134,7 +108,7 @@ void BM_Baseline_StreamRead50Fields(benchmark::State& state)
         FiftyFields object;
         StreamReadTransfer transfer(0, 0, LabelTempThread);
         transfer.reader.Init(&provider, 0, uint32_t(stored.bytes.size()));
-        object.TransferRead(transfer);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, object, transfer);
         benchmark::DoNotOptimize(transfer.reader.End());
         benchmark::DoNotOptimize(object);
     }

@@ -802,28 +802,6 @@ struct InternedStringValue {
     }
 };
 
-// An unsigned 16-bit value read by name as a field of the uint16 type.
-struct UInt16Value {
-    static constexpr bool FindIgnoringType = false;
-    static const char* TypeName() { return CommonString::UInt16; }
-    template <class ByName>
-    static void ReadFound(ByName& context, uint16_t& value)
-    {
-        context.ReadU16(value);
-    }
-};
-
-// An unsigned 64-bit value read by name as a field of TransferName::UInt64Type.
-struct UInt64Value {
-    static constexpr bool FindIgnoringType = false;
-    static const char* TypeName() { return TransferName::UInt64Type; }
-    template <class ByName>
-    static void ReadFound(ByName& context, uint64_t& value)
-    {
-        context.ReadU64(value);
-    }
-};
-
 // ---- Vectors of interned strings -------------------------------------------------------
 // A 32-bit element count, then every element as an interned string (aligned after each). The
 // vector's storage comes from the plain allocation path; a read resizes it to exactly the

@@ -22,6 +22,15 @@
 // ClassTransferRoutines<T> (serialize/class_transfer_routines.h) opens the root node around
 // T's list in the field tree and the read by name, and runs the hooks below.
 //
+// A value record (a vector, a colour, a curve, the gradient, the line parameters) lists its
+// fields the same way and names its form with the record members below (TypeName, Version,
+// ...); its JSON form is the same list through the JSON visitor (JsonWrite::TransferRecord and
+// JsonRead::TransferRecord, and serialize/json_forms.h gives every listed record with a
+// TypeName the JsonForm of array elements). Examples: Vector3f (math/vector3.h) and
+// ColorRGBA32 (math/color.h, PackedBytes and a JSON form without a version member),
+// KeyframeCurve::Fields (math/curves/keyframe_curve.h, PackedArray, StreamFailed, AfterRead),
+// LineParameters (math/curves/line_parameters.h, UpgradeByName of version 1).
+//
 // Entity, the worked example (objects/entity.h):
 //
 //     template <class Visitor>
@@ -48,7 +57,9 @@
 // below declares each call with its exact parameters (ClassTransferRoutines checks a list
 // against it, so a call outside the protocol fails to compile there).
 //
-//   Version (int32_t)                    the class's (or record's) version, on its node
+//   Version (int32_t)                    the class's version, on its node (a value record
+//                                        gives its Version as a member instead, so that it
+//                                        stands on the node wherever the record runs)
 //   Align ()                             the stream aligns to 4 here; the field tree marks the
 //                                        last field (0x4000) and the open node (0x8000). Call
 //                                        it after every run of one-byte fields that is followed
@@ -88,6 +99,13 @@
 //                                        a value node of N floats (vectors, quaternions,
 //                                        colours, rectangles), 4 bytes each; the maths value
 //                                        types mark their node MathsValueMetaFlag
+//   PackedBytes (name, bytes, byteNames) four one-byte members stored as one 32-bit field
+//                                        of the uint32 type, the bytes in memory order in
+//                                        both byte orders (nothing is swapped; by name they
+//                                        are read one at a time, and a field stored with
+//                                        another type converts as one word). The JSON form
+//                                        names each byte as a member of its own (byteNames).
+//                                        The packed colour ColorRGBA32
 //   Ref (name, typeName, reference, meta)
 //                                        an object reference, 12 bytes. reference is an
 //                                        ObjectRef (the instance id, kept as read) or a T*
@@ -124,12 +142,22 @@
 //                                        the policy's routines, found by name as the policy
 //                                        says
 //   Record (name, record, meta)          a nested value record: its own Fields inside a node
-//                                        of its TypeName (and Version when not 0); no
-//                                        separator in the stream
+//                                        of its TypeName (with its Version when not 0 and its
+//                                        NodeMetaFlags); no separator in the stream
 //   RecordArray (name, std::vector<R>&, what)
 //                                        u32 count, then each record's Fields; by name the
 //                                        elements go through the shared array walk, whose
 //                                        count bound is the stored element's size
+//   PackedArray (name, DynamicArray<E>&, what)
+//                                        u32 count, then the elements as raw records of
+//                                        32-bit words: E is trivially copyable, its size is
+//                                        its MinimumStreamSize and its Fields list every
+//                                        word in memory order. The stream read takes the
+//                                        elements as one block (each word reversed in data
+//                                        of the other byte order) into the array under the
+//                                        array's own label; the field tree and the read by
+//                                        name are RecordArray's, the JSON form an array of
+//                                        E's form. Curve keys and polyline points
 //   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
 //                                        a SortedMap as u32 count and pair records in stored
 //                                        order, in a node of the map type. A pair member that
@@ -149,9 +177,21 @@
 //                                        the zero of the resize
 //
 // `what` names the container in the report of a stored count that cannot fit. A record type
-// (Record, RecordArray and Sequence elements) gives static constexpr members TypeName
-// (const char*), Version (int32_t, 0: unversioned) and MinimumStreamSize (uint32_t, the
-// fewest stream bytes of one element, which bounds stored counts).
+// (Record, RecordArray, PackedArray and Sequence elements) gives static constexpr members
+// TypeName (const char*), Version (int32_t, 0: unversioned) and MinimumStreamSize
+// (uint32_t, the fewest stream bytes of one element, which bounds stored counts), and may
+// give
+//   NodeMetaFlags (uint32_t)             meta flags of the record's own node, which its
+//                                        fields inherit in the field tree and which the JSON
+//                                        forms add to the record's scope: the maths values
+//                                        (vectors, quaternions, colours of floats) carry
+//                                        MathsValueMetaFlag
+//   JsonVersion (int32_t)                the version of the record's JSON form where it is
+//                                        not the stored one (the packed colour, whose JSON
+//                                        form names its channel bytes, has no version member)
+// Nothing but the record's list says what it stores: a record's node properties go with its
+// list wherever it runs, also as the root of a run of its own (RunFieldList, the value
+// captures), where the caller has opened its node.
 //
 // Queries, for the conditional blocks of a list:
 //   HasOption (uint32_t flag) -> bool    whether the run's transfer flags hold flag; Entity
@@ -162,6 +202,12 @@
 //                                        every other visitor answers false, since the data it
 //                                        reads has the current form. Choose an older stored
 //                                        form of one field with it (Entity's pair lists)
+//   StreamFailed () -> bool              whether the stream read of this run has failed (a
+//                                        stored count that could not fit, a read past the
+//                                        data: later reads yield zeros); every other visitor
+//                                        answers false. A list whose later fields must keep
+//                                        their values when a container before them fails
+//                                        stops there (the curves keep their wrap modes)
 //
 // ===== Hooks beside the list =====
 //
@@ -173,12 +219,18 @@
 //       was stored) and fixes what an older version meant. Entity: a persistent entity
 //       stored at version 3 or less reads as active-self.
 //   void BeforeRead ()
-//       Before the fields of every read: both stream reads and the read by name. The tag and
-//       layer manager starts from its defaults here.
+//       Before the fields of every read: both stream reads and the read by name (of a
+//       nested record once its stored node is found), and the JSON read of a record it
+//       found. The tag and layer manager starts from its defaults here; PolylineRenderer
+//       unshares its copy-on-write blocks, so that a read never writes a block that a build
+//       job holds. The remap writes only references and runs no BeforeRead.
 //   void AfterRead ()
 //       Records: after every read that changed the record: both stream reads, the read by
-//       name (after UpgradeByName) and the remap when its context writes back.
-//       ComponentPair recomputes its class index here. On a stored class AfterRead is
+//       name (after UpgradeByName), the JSON read of a record it found, and the remap when
+//       its context writes back and the record holds a reference the remap visited (a record
+//       without references is left alone, so that a remap never writes a shared block).
+//       ComponentPair recomputes its class index here, the curves drop their evaluation
+//       caches, the gradient repairs its key counts. On a stored class AfterRead is
 //       NativeObject's virtual operation, which the object store calls once more after its
 //       own reads; the visitors never call it on a class (a polymorphic record).
 //   void AfterFieldsRead ()
@@ -256,19 +308,22 @@ struct PassTag {
     static constexpr TransferPass pass = Pass;
 };
 
-// The value nodes of floats that lists build with Floats: type names and member names.
+// The node meta flag of the maths value types (vectors, quaternions, colours of floats),
+// as class fields (Floats) and as records of their own (NodeMetaFlags).
+inline constexpr uint32_t MathsValueMetaFlag = 0x200000;
+
+// The value nodes of floats that lists build with Floats or list as records: type names and
+// member names.
 inline constexpr const char* Vector2Type = "Vector2f";
 inline constexpr const char* Vector3Type = "Vector3f";
+inline constexpr const char* QuaternionType = "Quaternionf";
 inline constexpr const char* ColourType = "ColorRGBAf";
 inline constexpr const char* RectType = "Rectf";
 inline constexpr const char* Vector2Names[2] = {"x", "y"};
 inline constexpr const char* Vector3Names[3] = {"x", "y", "z"};
+inline constexpr const char* QuaternionNames[4] = {"x", "y", "z", "w"};
 inline constexpr const char* ColourNames[4] = {"r", "g", "b", "a"};
 inline constexpr const char* RectNames[4] = {"x", "y", "width", "height"};
-inline constexpr const char* QuaternionType = "Quaternionf";
-inline constexpr const char* QuaternionNames[4] = {"x", "y", "z", "w"};
-// The node meta flag of the maths value types (vectors and quaternions as class fields).
-inline constexpr uint32_t MathsValueMetaFlag = 0x200000;
 
 // How String reads its text by name.
 enum class StringByName : uint8_t {
@@ -328,6 +383,29 @@ constexpr int32_t RecordVersion()
     else
         return 0;
 }
+
+template <class R>
+constexpr uint32_t RecordNodeMetaFlags()
+{
+    if constexpr (requires { R::NodeMetaFlags; })
+        return R::NodeMetaFlags;
+    else
+        return 0;
+}
+
+template <class R>
+constexpr int32_t JsonRecordVersion()
+{
+    if constexpr (requires { R::JsonVersion; })
+        return R::JsonVersion;
+    else
+        return RecordVersion<R>();
+}
+
+// The element of a PackedArray: its stream form is its memory.
+template <class E>
+constexpr bool IsPackedElement =
+    std::is_trivially_copyable_v<E> && sizeof(E) % 4 == 0 && sizeof(E) == E::MinimumStreamSize;
 
 // ===== Hooks =====
 
@@ -429,6 +507,7 @@ struct FieldListArchetype {
     bool HasOption(uint32_t) const { return false; }
     bool StoredVersionAtMost(int32_t) const { return false; }
     bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return false; }
 
     void Version(int32_t) {}
     void Align() {}
@@ -459,6 +538,7 @@ struct FieldListArchetype {
     void Floats(const char*, const char*, float* const (&)[N], const char* const (&)[N], uint32_t = 0)
     {
     }
+    void PackedBytes(const char*, uint8_t* const (&)[4], const char* const (&)[4]) {}
     template <class Reference>
     void Ref(const char*, const char*, Reference&, uint32_t = 0)
     {
@@ -497,6 +577,10 @@ struct FieldListArchetype {
     }
     template <class Vector>
     void RecordArray(const char*, Vector&, const char*)
+    {
+    }
+    template <class Array>
+    void PackedArray(const char*, Array&, const char*)
     {
     }
     template <class Elements>

@@ -7,16 +7,12 @@
 // Evaluation inside the cached segment is one interval test and one Horner step; a miss
 // looks at most three keys either way before it bisects.
 //
-// Transfers (templates over the context; the members each context must offer are listed
-// in core/containers/value_transfers.h and math/vector_transfer.h, plus the field-tree
-// builder's SetVersion) go through math/curves/curve_transfer.h. Stream form: u32 count,
-// count keys of four 32-bit words (time, value, inSlope, outSlope), then i32 preWrapMode,
-// postWrapMode and auxMode, all in the file's byte order, the wrap codes as curve wrap
-// codes. Every read invalidates both caches.
+// Stored form (KeyframeCurve::Fields): node version 2, `keys` (elements `Keyframe`, version
+// 2, four floats: time, value, inSlope, outSlope), then i32 preWrapMode, postWrapMode and
+// auxMode, the wrap codes as curve wrap codes. Every read invalidates both caches.
 
 #include <cstdint>
 
-#include "math/curves/curve_transfer.h"
 #include "math/curves/keyframe_curve.h"
 
 // Wrapped time inside [begin, end]: begin + (d - L floor(d / L)) with L = end - begin,
@@ -25,11 +21,12 @@ float WrapTimeRepeat(float time, float begin, float end);
 // Back and forth: begin + (L - |r - L|) with r = d - 2L floor(d / 2L).
 float WrapTimePingPong(float time, float begin, float end);
 
-// Stored as node version 2: `keys` (elements `Keyframe`, version 2, four floats), then the
-// three mode words.
-class AnimationCurve : public KeyframeCurve<ScalarCurveTraits>,
-                       public CurveTransferEntryPoints<AnimationCurve, KeyframeFields> {
+class AnimationCurve : public KeyframeCurve<ScalarCurveTraits> {
 public:
+    static constexpr const char* TypeName = "AnimationCurve";
+    static constexpr int32_t Version = 2;
+    static constexpr uint32_t MinimumStreamSize = 16;
+
     // Wrapped evaluation through the given cache or evalCache. One key gives its value for
     // every time; an invalid curve gives 0.
     float Evaluate(float time, CurveSegmentCache* cache = nullptr)

@@ -2,16 +2,17 @@
 // AnimationCurveQuaternion: the four-component keyframe curve of rotations
 // (keyframe_curve.h). A segment is constant at the left key's rotation when any of the eight
 // slope components involved is the step marker. Values are interpolated component by
-// component and never normalised: callers normalise what they evaluate. Transfers as the
-// scalar curve's (curve_transfer.h), with keys of thirteen 32-bit words.
+// component and never normalised: callers normalise what they evaluate. Stored as the
+// scalar curve (KeyframeCurve::Fields), unversioned, with keys of thirteen 32-bit words.
 
 #include "math/curves/animation_curve.h"
-#include "math/curves/curve_transfer.h"
 #include "math/curves/keyframe_curve.h"
 
-class AnimationCurveQuaternion : public KeyframeCurve<QuaternionCurveTraits>,
-                                 public CurveTransferEntryPoints<AnimationCurveQuaternion, KeyframeQuaternionFields> {
+class AnimationCurveQuaternion : public KeyframeCurve<QuaternionCurveTraits> {
 public:
+    static constexpr const char* TypeName = "AnimationCurveQuaternion";
+    static constexpr uint32_t MinimumStreamSize = 16;
+
     using KeyframeCurve::SetComponentCurve;
     using KeyframeCurve::SmoothTangent;
 

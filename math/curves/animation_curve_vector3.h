@@ -3,14 +3,16 @@
 // angles (keyframe_curve.h), with each component stepped on its own: component c of a
 // segment is constant when component c of the left key's out-slope or of the right key's
 // in-slope is the step marker. Clips assemble it from one scalar curve per component.
-// Transfers as the scalar curve's (curve_transfer.h), with keys of ten 32-bit words.
+// Stored as the scalar curve (KeyframeCurve::Fields), unversioned, with keys of ten 32-bit
+// words.
 
 #include "math/curves/animation_curve.h"
-#include "math/curves/curve_transfer.h"
 #include "math/curves/keyframe_curve.h"
 
-class AnimationCurveVector3 : public KeyframeCurve<Vector3CurveTraits>,
-                              public CurveTransferEntryPoints<AnimationCurveVector3, KeyframeVector3Fields> {
+class AnimationCurveVector3 : public KeyframeCurve<Vector3CurveTraits> {
 public:
+    static constexpr const char* TypeName = "AnimationCurveVector3";
+    static constexpr uint32_t MinimumStreamSize = 16;
+
     using KeyframeCurve::SetComponentCurve;
 };

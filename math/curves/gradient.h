@@ -9,21 +9,14 @@
 // Invariants: after construction, setting keys and every stored read, each kind has two to
 // eight keys; the setters sort by time, stored data keeps its order.
 //
-// Transfers are templates over the transfer context; the members each context must offer
-// are listed in core/containers/value_transfers.h, plus
-//   field-tree builder:  SetVersion (int32), Align ()
-//   stream read, write:  Align ()  (skips to, or pads with zero bytes to, a multiple of 4)
-//   read by name:        ReadU16 (uint16_t&)  at the open field's data position, swapped
-//                        under the byte-swap flag.
-// The stream form is 72 bytes: key0 to key7 (32-bit colours, the same bytes in both byte
-// orders), colorTime0 to 7, alphaTime0 to 7 (u16), mode (i32), colorKeyCount and
-// alphaKeyCount (bytes), alignment to 4. Every read clamps both counts to 8, then applies
-// the fix-ups.
+// Stored form (the list below), 72 bytes in the stream: key0 to key7 (packed colours, the
+// same bytes in both byte orders), colorTime0 to 7, alphaTime0 to 7 (u16), mode (i32),
+// colorKeyCount and alphaKeyCount (bytes), alignment to 4. Every read (stream, by name,
+// JSON) ends with RepairAfterRead.
 
 #include <cstdint>
-#include <cstring>
 
-#include "core/containers/value_transfers.h"
+#include "core/transfer/field_list.h"
 #include "math/color.h"
 
 struct GradientColorKey {
@@ -88,16 +81,33 @@ public:
 
     void BakeTable(GradientTable& table) const;
 
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder);
-    template <class StreamRead>
-    void TransferRead(StreamRead& reader);
-    template <class StreamRead>
-    void TransferReadSwapped(StreamRead& reader);
-    template <class StreamWrite>
-    void TransferWrite(StreamWrite& writer) const;
-    template <class ByName>
-    void TransferByName(ByName& context);
+    static constexpr const char* TypeName = "Gradient";
+    static constexpr uint32_t MinimumStreamSize = 72;
+    static constexpr const char* KeyFieldNames[MaximumKeyCount] = {"key0", "key1", "key2", "key3",
+                                                                   "key4", "key5", "key6", "key7"};
+    static constexpr const char* ColorTimeFieldNames[MaximumKeyCount] = {
+        "colorTime0", "colorTime1", "colorTime2", "colorTime3", "colorTime4", "colorTime5", "colorTime6", "colorTime7"};
+    static constexpr const char* AlphaTimeFieldNames[MaximumKeyCount] = {
+        "alphaTime0", "alphaTime1", "alphaTime2", "alphaTime3", "alphaTime4", "alphaTime5", "alphaTime6", "alphaTime7"};
+    static constexpr const char* ModeFieldName = "mode";
+    static constexpr const char* ColorKeyCountFieldName = "colorKeyCount";
+    static constexpr const char* AlphaKeyCountFieldName = "alphaKeyCount";
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        for (int32_t index = 0; index < MaximumKeyCount; ++index)
+            visitor.Record(KeyFieldNames[index], key[index]);
+        for (int32_t index = 0; index < MaximumKeyCount; ++index)
+            visitor.UInt16(ColorTimeFieldNames[index], colorTime[index]);
+        for (int32_t index = 0; index < MaximumKeyCount; ++index)
+            visitor.UInt16(AlphaTimeFieldNames[index], alphaTime[index]);
+        visitor.Int32(ModeFieldName, mode);
+        visitor.UInt8(ColorKeyCountFieldName, colorKeyCount);
+        visitor.UInt8(AlphaKeyCountFieldName, alphaKeyCount);
+        visitor.Align();
+    }
+    void AfterRead() { RepairAfterRead(); }
 
     ColorRGBA32 key[MaximumKeyCount];
     uint16_t colorTime[MaximumKeyCount] = {};
@@ -109,147 +119,3 @@ public:
 private:
     void Evaluate4(ColorRGBA32 out[4], const float times[4], bool blend) const;
 };
-
-// ======== Transfers ========
-
-namespace GradientTransfer {
-
-inline constexpr const char* KeyFields[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
-inline constexpr const char* ColorTimeFields[8] = {"colorTime0", "colorTime1", "colorTime2", "colorTime3",
-                                                   "colorTime4", "colorTime5", "colorTime6", "colorTime7"};
-inline constexpr const char* AlphaTimeFields[8] = {"alphaTime0", "alphaTime1", "alphaTime2", "alphaTime3",
-                                                   "alphaTime4", "alphaTime5", "alphaTime6", "alphaTime7"};
-inline constexpr const char* ModeField = "mode";
-inline constexpr const char* ColorKeyCountField = "colorKeyCount";
-inline constexpr const char* AlphaKeyCountField = "alphaKeyCount";
-
-// A 16-bit unsigned field by name.
-struct UInt16Value {
-    static constexpr bool FindIgnoringType = false;
-    static const char* TypeName() { return CommonString::UInt16; }
-    template <class ByName>
-    static void ReadFound(ByName& context, uint16_t& value)
-    {
-        context.ReadU16(value);
-    }
-};
-
-template <class Builder>
-void UInt16FieldTree(Builder& builder, const char* name, uint16_t& value)
-{
-    builder.BeginField(name, CommonString::UInt16, &value, 0);
-    builder.SetByteSize(2);
-    builder.EndField();
-}
-
-// Two bytes in the stream's order; the native order is this machine's.
-template <class Reader>
-void ReadUInt16(Reader& reader, uint16_t& value, bool swapped)
-{
-    reader.ReadBytes(&value, 2);
-    if (swapped)
-        value = __builtin_bswap16(value);
-}
-
-template <class Writer>
-void WriteUInt16(Writer& writer, uint16_t value)
-{
-    uint8_t bytes[2];
-    std::memcpy(bytes, &value, 2);
-    writer.Write8(bytes[0]);
-    writer.Write8(bytes[1]);
-}
-
-template <class Reader>
-void Read(Reader& reader, Gradient& gradient, bool swapped)
-{
-    for (ColorRGBA32& entry : gradient.key)
-        entry.TransferRead(reader);
-    for (uint16_t& time : gradient.colorTime)
-        ReadUInt16(reader, time, swapped);
-    for (uint16_t& time : gradient.alphaTime)
-        ReadUInt16(reader, time, swapped);
-    if (swapped)
-        Int32Value::TransferReadSwapped(reader, gradient.mode);
-    else
-        Int32Value::TransferRead(reader, gradient.mode);
-    OneByteMember::TransferRead(reader, gradient.colorKeyCount);
-    OneByteMember::TransferRead(reader, gradient.alphaKeyCount);
-    reader.Align();
-}
-
-}  // namespace GradientTransfer
-
-template <class FieldTreeBuilder>
-void Gradient::TransferFieldTree(FieldTreeBuilder& builder)
-{
-    for (int32_t index = 0; index < MaximumKeyCount; ++index) {
-        builder.BeginField(GradientTransfer::KeyFields[index], ColorTransfer::TypeName, &key[index], 0);
-        key[index].TransferFieldTree(builder);
-        builder.EndField();
-    }
-    for (int32_t index = 0; index < MaximumKeyCount; ++index)
-        GradientTransfer::UInt16FieldTree(builder, GradientTransfer::ColorTimeFields[index], colorTime[index]);
-    for (int32_t index = 0; index < MaximumKeyCount; ++index)
-        GradientTransfer::UInt16FieldTree(builder, GradientTransfer::AlphaTimeFields[index], alphaTime[index]);
-    Int32Value::TransferFieldTree(builder, mode, GradientTransfer::ModeField, 0);
-    OneByteMember::TransferFieldTree(builder, colorKeyCount, GradientTransfer::ColorKeyCountField,
-                                     TransferName::UnsignedByteType);
-    OneByteMember::TransferFieldTree(builder, alphaKeyCount, GradientTransfer::AlphaKeyCountField,
-                                     TransferName::UnsignedByteType);
-    builder.Align();
-}
-
-template <class StreamRead>
-void Gradient::TransferRead(StreamRead& reader)
-{
-    GradientTransfer::Read(reader, *this, false);
-    RepairAfterRead();
-}
-
-// The times and the mode are swapped; the colours keep their stored bytes.
-template <class StreamRead>
-void Gradient::TransferReadSwapped(StreamRead& reader)
-{
-    GradientTransfer::Read(reader, *this, true);
-    RepairAfterRead();
-}
-
-template <class StreamWrite>
-void Gradient::TransferWrite(StreamWrite& writer) const
-{
-    for (const ColorRGBA32& entry : key)
-        entry.TransferWrite(writer);
-    for (const uint16_t time : colorTime)
-        GradientTransfer::WriteUInt16(writer, time);
-    for (const uint16_t time : alphaTime)
-        GradientTransfer::WriteUInt16(writer, time);
-    Int32Value::TransferWrite(writer, mode);
-    OneByteMember::TransferWrite(writer, colorKeyCount);
-    OneByteMember::TransferWrite(writer, alphaKeyCount);
-    writer.Align();
-}
-
-// A field the stored tree lacks keeps its value.
-template <class ByName>
-void Gradient::TransferByName(ByName& context)
-{
-    for (int32_t index = 0; index < MaximumKeyCount; ++index) {
-        if (context.FindField(GradientTransfer::KeyFields[index], ColorTransfer::TypeName, nullptr, true) != 0) {
-            key[index].TransferByName(context);
-            context.EndField();
-        }
-    }
-    for (int32_t index = 0; index < MaximumKeyCount; ++index)
-        ValueTransferDetail::ReadFieldByName<GradientTransfer::UInt16Value>(context, colorTime[index],
-                                                                            GradientTransfer::ColorTimeFields[index]);
-    for (int32_t index = 0; index < MaximumKeyCount; ++index)
-        ValueTransferDetail::ReadFieldByName<GradientTransfer::UInt16Value>(context, alphaTime[index],
-                                                                            GradientTransfer::AlphaTimeFields[index]);
-    ValueTransferDetail::ReadFieldByName<Int32Value>(context, mode, GradientTransfer::ModeField);
-    OneByteMember::TransferByName(context, colorKeyCount, GradientTransfer::ColorKeyCountField,
-                                  TransferName::UnsignedByteType);
-    OneByteMember::TransferByName(context, alphaKeyCount, GradientTransfer::AlphaKeyCountField,
-                                  TransferName::UnsignedByteType);
-    RepairAfterRead();
-}

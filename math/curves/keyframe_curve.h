@@ -100,6 +100,23 @@ public:
 
     void InvalidateCache();
 
+    // Stored form (each curve class gives its TypeName and Version): `keys`, the keys as a
+    // packed array (u32 count, then every key's 32-bit words, each swapped in data of the
+    // other byte order), then the three mode words. A stored key count that cannot fit is
+    // reported, fails the read and leaves the keys and the modes as they were. Every read
+    // ends by invalidating both caches.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.PackedArray(CurveFieldName::Keys, keys, "a curve's keys");
+        if (visitor.StreamFailed())
+            return;
+        visitor.Int32(CurveFieldName::PreWrapMode, preWrapMode);
+        visitor.Int32(CurveFieldName::PostWrapMode, postWrapMode);
+        visitor.Int32(CurveFieldName::AuxMode, auxMode);
+    }
+    void AfterRead() { InvalidateCache(); }
+
     // Script wrap codes in and out (curve_wrap_mode.h); setting invalidates both caches.
     void SetPreWrapMode(int32_t scriptCode);
     void SetPostWrapMode(int32_t scriptCode);

@@ -8,7 +8,12 @@
 // block while they hold a reference of their own and never write it (the width curve is
 // evaluated through the job's own segment cache).
 //
-// Transfers are templates over the transfer context (math/curves/line_parameters_transfer.h).
+// Stored form (the list below), node version 2, in order: widthMultiplier (f32), widthCurve
+// (the curve's own form), colorGradient (the gradient's 72 bytes), numCornerVertices,
+// numCapVertices, alignment, textureMode (i32 each). By name, a block stored at node version 1
+// or before also holds startWidth, endWidth (f32) and startColor, endColor (ColorRGBA32),
+// which replace the multiplier, the width curve and the gradient (UpgradeByName). Stored
+// values are taken as they are; the owner's consistency check validates them.
 
 #include <cstdint>
 
@@ -31,13 +36,36 @@ enum class LineTextureMode : int32_t {
     Index = 3,           // point index
 };
 
+class LineParameters;
+
+// The older form of a stored block (node version 1 and before): start and end width and
+// colour, turned into the multiplier, a two-key width curve and a two-key gradient.
+void UpgradeLineParameters(LineParameters& parameters, float startWidth, float endWidth, ColorRGBA32 startColor,
+                           ColorRGBA32 endColor);
+
 class LineParameters : public SharedLineBlock {
 public:
     // Arc steps of corners and caps are kept within [0, MaximumArcSteps].
     static constexpr int32_t MaximumArcSteps = 90;
     // L0: a width multiplier not above it becomes 0 on validation.
     static constexpr float MinimumWidthMultiplier = 0.0f;
-    static constexpr int32_t NodeVersion = 2;
+    static constexpr const char* TypeName = "LineParameters";
+    static constexpr int32_t Version = 2;
+    // Stored at this version or before: single start and end widths and colours.
+    static constexpr int32_t LastSingleWidthVersion = 1;
+    static constexpr uint32_t MinimumStreamSize =
+        4 + AnimationCurve::MinimumStreamSize + Gradient::MinimumStreamSize + 16;
+    static constexpr const char* WidthMultiplierFieldName = "widthMultiplier";
+    static constexpr const char* WidthCurveFieldName = "widthCurve";
+    static constexpr const char* ColorGradientFieldName = "colorGradient";
+    static constexpr const char* NumCornerVerticesFieldName = "numCornerVertices";
+    static constexpr const char* NumCapVerticesFieldName = "numCapVertices";
+    static constexpr const char* AlignmentFieldName = "alignment";
+    static constexpr const char* TextureModeFieldName = "textureMode";
+    static constexpr const char* StartWidthFieldName = "startWidth";
+    static constexpr const char* EndWidthFieldName = "endWidth";
+    static constexpr const char* StartColorFieldName = "startColor";
+    static constexpr const char* EndColorFieldName = "endColor";
 
     // Count 1, the label, then Reset.
     explicit LineParameters(MemoryLabel label);
@@ -55,16 +83,33 @@ public:
     // True for camera-facing ribbons (alignment 0).
     bool FacesCamera() const { return alignment == static_cast<int32_t>(LineAlignment::View); }
 
-    template <class FieldTreeBuilder>
-    void TransferFieldTree(FieldTreeBuilder& builder);
-    template <class StreamRead>
-    void TransferRead(StreamRead& reader);
-    template <class StreamRead>
-    void TransferReadSwapped(StreamRead& reader);
-    template <class StreamWrite>
-    void TransferWrite(StreamWrite& writer) const;
-    template <class ByName>
-    void TransferByName(ByName& context);
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float(WidthMultiplierFieldName, widthMultiplier);
+        visitor.Record(WidthCurveFieldName, widthCurve);
+        visitor.Record(ColorGradientFieldName, colorGradient);
+        visitor.Int32(NumCornerVerticesFieldName, numCornerVertices);
+        visitor.Int32(NumCapVerticesFieldName, numCapVertices);
+        visitor.Int32(AlignmentFieldName, alignment);
+        visitor.Int32(TextureModeFieldName, textureMode);
+    }
+    // A block of version 1 or before: its widths and colours (white and 1 where absent).
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
+    {
+        if (!visitor.StoredVersionAtMost(LastSingleWidthVersion))
+            return;
+        float startWidth = 1.0f;
+        float endWidth = 1.0f;
+        ColorRGBA32 startColor(255, 255, 255, 255);
+        ColorRGBA32 endColor(255, 255, 255, 255);
+        visitor.Float(StartWidthFieldName, startWidth);
+        visitor.Float(EndWidthFieldName, endWidth);
+        visitor.Record(StartColorFieldName, startColor);
+        visitor.Record(EndColorFieldName, endColor);
+        UpgradeLineParameters(*this, startWidth, endWidth, startColor, endColor);
+    }
 
     float widthMultiplier = 1.0f;
     AnimationCurve widthCurve;
@@ -82,7 +127,3 @@ constexpr int32_t ClampLineArcSteps(int32_t steps)
     return steps < 0 ? 0 : (steps > LineParameters::MaximumArcSteps ? LineParameters::MaximumArcSteps : steps);
 }
 
-// The older form of a stored block (node version 1 and before): start and end width and
-// colour, turned into the multiplier, a two-key width curve and a two-key gradient.
-void UpgradeLineParameters(LineParameters& parameters, float startWidth, float endWidth, ColorRGBA32 startColor,
-                           ColorRGBA32 endColor);

@@ -33,6 +33,7 @@ struct ByNameVisitor {
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
     bool StoredVersionAtMost(int32_t version) const { return context.VersionAtMost(version); }
     bool StoredVersionEquals(int32_t version) const { return context.VersionEquals(version); }
+    bool StreamFailed() const { return false; }
 
     void Version(int32_t) {}
     void Align() {}
@@ -103,6 +104,33 @@ struct ByNameVisitor {
         for (size_t index = 0; index < N; ++index)
             Float(names[index], *members[index]);
         context.EndField();
+    }
+
+    // The stored bytes are read one at a time, so the context's byte swapping of 32-bit
+    // values never reorders them; a field stored with another type converts as one word.
+    bool PackedBytes(const char* name, uint8_t* const (&bytes)[4], const char* const (&)[4])
+    {
+        typename ByName::ConversionFunction conversion = nullptr;
+        const int32_t found = context.FindField(name, CommonString::UInt32, &conversion, false);
+        if (found == 0)
+            return false;
+        if (found > 0) {
+            const uint32_t start = context.DataPosition();
+            for (uint32_t index = 0; index < 4; ++index) {
+                context.SetDataPosition(start + index);
+                context.ReadU8(*bytes[index]);
+            }
+            context.SetDataPosition(start);
+        } else if (conversion != nullptr) {
+            uint32_t word = 0;
+            conversion(&word, context);
+            uint8_t converted[4];
+            std::memcpy(converted, &word, sizeof(word));
+            for (size_t index = 0; index < 4; ++index)
+                *bytes[index] = converted[index];
+        }
+        context.EndField();
+        return true;
     }
 
     template <class Reference>
@@ -194,6 +222,18 @@ struct ByNameVisitor {
         if (!OpenContainer(name))
             return;
         ValueTransferDetail::ReadSequenceByName<RecordElementPolicy<typename Vector::value_type>>(context, records, what);
+        context.EndField();
+    }
+
+    // Found with another stored type, the field is still searched for its array node. The
+    // elements are read as RecordArray reads them.
+    template <class Array>
+    void PackedArray(const char* name, Array& elements, const char* what)
+    {
+        typename ByName::ConversionFunction conversion = nullptr;
+        if (context.FindField(name, TransferName::SequenceType, &conversion, false) == 0)
+            return;
+        ValueTransferDetail::ReadSequenceByName<RecordElementPolicy<FieldList::ElementOf<Array>>>(context, elements, what);
         context.EndField();
     }
 

@@ -4,9 +4,8 @@
 //
 // RunFieldList (PassTag<Pass> {}, record, context) is found by argument-dependent lookup
 // through the tag, so a listed base class can offer its per-context routines to subclasses
-// that are still written per context (Component for Renderer, NamedObject for PreloadData)
-// without including this header: the translation unit that instantiates those routines
-// includes it.
+// that are still written per context (NamedObject for PreloadData) without including this
+// header: the translation unit that instantiates those routines includes it.
 
 #include "core/transfer/field_list.h"
 #include "serialize/class_reference_value.h"
@@ -18,10 +17,12 @@
 
 namespace FieldList {
 
+// Inside the node the caller opened, which takes a record's version and node meta flags.
 template <class Record, class FieldTree>
 void RunFieldList(PassTag<TransferPass::FieldTree>, Record& record, FieldTree& context)
 {
     FieldVisitors::FieldTreeVisitor<FieldTree> visitor{context};
+    visitor.template OpenedNode<Record>();
     record.Fields(visitor);
 }
 

@@ -24,6 +24,7 @@ struct FieldTreeVisitor {
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
     bool StoredVersionAtMost(int32_t) const { return false; }
     bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return false; }
 
     void Version(int32_t version) { context.SetVersion(version); }
     void Align() { context.Align(); }
@@ -104,6 +105,11 @@ struct FieldTreeVisitor {
         context.EndField();
     }
 
+    void PackedBytes(const char* name, uint8_t* const (&bytes)[4], const char* const (&)[4])
+    {
+        Scalar(name, CommonString::UInt32, bytes[0], 4, 0);
+    }
+
     template <class Reference>
     void Ref(const char* name, const char* typeName, Reference& reference, uint32_t metaFlags = 0)
     {
@@ -172,10 +178,27 @@ struct FieldTreeVisitor {
     {
         context.BeginField(name, TransferName::SequenceType, &records, 0);
         context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &records, 0);
-        typename Vector::value_type element{};
+        FieldList::ElementOf<Vector> element{};
         Node(TransferName::ElementField, element, 0);
         context.EndFieldVariableSize();
         context.EndField();
+    }
+
+    template <class Array>
+    void PackedArray(const char* name, Array& elements, const char* what)
+    {
+        RecordArray(name, elements, what);
+    }
+
+    // The properties of a record's own node, which the caller has opened: a record run as the
+    // root of its own run, or as the contents of a node a hand-written routine opened.
+    template <class R>
+    void OpenedNode()
+    {
+        if constexpr (FieldList::RecordVersion<R>() != 0)
+            context.SetVersion(FieldList::RecordVersion<R>());
+        if constexpr (FieldList::RecordNodeMetaFlags<R>() != 0)
+            context.current.Node().metaFlags |= FieldList::RecordNodeMetaFlags<R>();
     }
 
     template <class Array, class View>
@@ -186,7 +209,7 @@ struct FieldTreeVisitor {
         context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &count, 0);
         FieldList::ElementOf<Array> element{};
         auto&& record = FieldList::ElementRecord<View>(element);
-        context.BeginField(TransferName::ElementField, View::TypeName, &element, 0);
+        context.BeginField(TransferName::ElementField, View::TypeName, &element, FieldList::RecordNodeMetaFlags<View>());
         if constexpr (FieldList::RecordVersion<View>() != 0)
             context.SetVersion(FieldList::RecordVersion<View>());
         record.Fields(*this);
@@ -218,7 +241,7 @@ private:
     template <class R>
     void Node(const char* name, R& record, uint32_t metaFlags)
     {
-        context.BeginField(name, R::TypeName, &record, metaFlags);
+        context.BeginField(name, R::TypeName, &record, metaFlags | FieldList::RecordNodeMetaFlags<R>());
         if constexpr (FieldList::RecordVersion<R>() != 0)
             context.SetVersion(FieldList::RecordVersion<R>());
         record.Fields(*this);

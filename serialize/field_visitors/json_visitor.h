@@ -4,33 +4,43 @@
 // reader references). Each field is one member named as the stored field; a nested record is
 // one member holding its fields, opened through the context's own field protocol
 // (JsonWrite::WriteField, JsonRead::ReadField under the record's TypeName), so skipping,
-// meta flags and former names work as for the built-in forms. A record of version 2 or more
-// starts with its version member when written and declares it when read. A record may add
-// JsonScopeMetaFlags (the maths value types: JsonName::MathsValueScope) to its scope.
+// meta flags and former names work as for the built-in forms. A record whose JSON version
+// (FieldList::JsonRecordVersion) is 2 or more starts with its version member when written and
+// declares it when read; its NodeMetaFlags are added to its scope when written. A packed
+// array is an array of its elements' forms (serialize/json_forms.h gives every listed record
+// one), and a record read whole (found, or an array element) runs its BeforeRead and
+// AfterRead hooks around its fields.
 //
-// The JSON forms cover scalars, strings, references, float nodes and nested records;
-// containers keep the contexts' TransferArray.
+// The JSON forms cover scalars, strings, references, float nodes, packed bytes and arrays,
+// and nested records; the other containers keep the contexts' TransferArray.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/transfer/field_list.h"
-#include "serialize/json_form_members.h"
 
 namespace FieldVisitors {
 
 template <class Json>
 struct JsonVisitor {
+    // The writer has the version member to write; the reader records the declared version.
+    static constexpr bool Writes = requires(Json& json) { json.WriteVersion(int32_t{}); };
+
     Json& context;
 
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
     bool StoredVersionAtMost(int32_t) const { return false; }
     bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return false; }
 
     void Version(int32_t version)
     {
-        if (version >= 2)
-            JsonFormMembers::DeclareVersion(context, version);
+        if (version < 2)
+            return;
+        if constexpr (Writes)
+            context.WriteVersion(version);
+        else
+            context.SetDeclaredVersion(version);
     }
     void Align() {}
 
@@ -90,34 +100,61 @@ struct JsonVisitor {
                 context.TransferFloat(*members[index], names[index]);
         });
     }
+    // One unsigned-byte member per byte, in the record's own value.
+    void PackedBytes(const char*, uint8_t* const (&bytes)[4], const char* const (&byteNames)[4])
+    {
+        for (size_t index = 0; index < 4; ++index)
+            context.TransferUInt8(*bytes[index], byteNames[index]);
+    }
     template <class Reference>
     void Ref(const char* name, const char*, Reference& reference, uint32_t metaFlags = 0)
     {
         context.TransferObjectRef(reference, name, metaFlags);
     }
 
+    template <class Array>
+    void PackedArray(const char* name, Array& elements, const char*)
+    {
+        context.TransferArray(elements, name);
+    }
+
     template <class R>
     void Record(const char* name, R& record, uint32_t metaFlags = 0)
     {
-        Open(name, R::TypeName, metaFlags, [&] {
-            if constexpr (requires { R::JsonScopeMetaFlags; }) {
-                if constexpr (requires { context.AddScopeMetaFlags(R::JsonScopeMetaFlags); })
-                    context.AddScopeMetaFlags(R::JsonScopeMetaFlags);
-            }
-            Version(FieldList::RecordVersion<R>());
-            record.Fields(*this);
-        });
-        if constexpr (requires { context.DidRead(); }) {
+        Open(name, R::TypeName, metaFlags, [&] { Contents(record); });
+        if constexpr (!Writes) {
             if (context.DidRead())
                 FieldList::RunAfterRead(record);
         }
+    }
+
+    // The record's members in the value now open (a named field's, or an array element's).
+    template <class R>
+    void Contents(R& record)
+    {
+        if constexpr (Writes) {
+            if constexpr (FieldList::RecordNodeMetaFlags<R>() != 0)
+                context.AddScopeMetaFlags(FieldList::RecordNodeMetaFlags<R>());
+        } else {
+            FieldList::RunBeforeRead(record);
+        }
+        Version(FieldList::JsonRecordVersion<R>());
+        record.Fields(*this);
+    }
+
+    // An array element being read: its members, then its fix-up.
+    template <class R>
+    void ReadElement(R& record)
+    {
+        Contents(record);
+        FieldList::RunAfterRead(record);
     }
 
 private:
     template <class Content>
     void Open(const char* name, const char* typeName, uint32_t metaFlags, Content&& content)
     {
-        if constexpr (requires { context.WriteField(name, metaFlags, content); })
+        if constexpr (Writes)
             context.WriteField(name, metaFlags, content);
         else
             context.ReadField(name, metaFlags, typeName, content);

@@ -3,8 +3,10 @@
 // references are visited. A reference inside a sequence or record with meta flags is
 // remapped with those flags ORed into its own, as if they enclosed it. When the context
 // writes back, a pointer reference takes the object its mapped id stands for (null unless
-// it derives from the pointer's class), and each record's AfterRead runs (stored classes have
-// no hook here); every record's and class's AfterEveryRemap runs either way.
+// it derives from the pointer's class), and the AfterRead of each record in which a
+// reference was visited runs (stored classes have no hook here): a record without references
+// is not written at all (a shared block of a class, such as a polyline's line parameters, may
+// be in a build job's hands). Every record's and class's AfterEveryRemap runs either way.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,8 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     Remap& context;
     // The meta flags of the sequences and records that enclose the current field.
     uint32_t enclosingMetaFlags = 0;
+    // References visited so far (single references and reference arrays).
+    uint32_t referencesVisited = 0;
 
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
     // Every kind without references visits nothing: the archetype's do-nothing calls.
@@ -32,6 +36,7 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     template <class Reference>
     void Ref(const char*, const char*, Reference& reference, uint32_t metaFlags = 0)
     {
+        ++referencesVisited;
         const uint32_t flags = metaFlags | enclosingMetaFlags;
         if constexpr (std::is_pointer_v<Reference>) {
             int32_t instanceId = NativeObject::InstanceIdOrZero(reference);
@@ -49,6 +54,7 @@ struct RemapVisitor : FieldList::FieldListArchetype {
     template <class References>
     void RefArray(const char*, References& references, const char*)
     {
+        ++referencesVisited;
         context.TransferObjectRefArray(references);
     }
     template <class References>
@@ -94,13 +100,14 @@ struct RemapVisitor : FieldList::FieldListArchetype {
         Sequence(name, FieldList::ElementsAs<FieldList::ElementOf<Array>>(array), metaFlags, what);
     }
 
-    // A record's fields, then its fix-up when the context stores the mapped ids, then its
+    // A record's fields, then its fix-up when the context stored mapped ids in it, then its
     // repair after every remap.
     template <class R>
     void Visit(R& record)
     {
+        const uint32_t before = referencesVisited;
         record.Fields(*this);
-        if (context.WritesBack())
+        if (context.WritesBack() && referencesVisited != before)
             FieldList::RunAfterRemap(record);
         FieldList::RunAfterEveryRemap(record);
     }

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -32,6 +33,7 @@ struct StreamReadVisitor {
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
     bool StoredVersionAtMost(int32_t) const { return false; }
     bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return context.Failed(); }
 
     void Version(int32_t) {}
     void Align() { context.Align(); }
@@ -86,6 +88,17 @@ struct StreamReadVisitor {
     {
         for (float* member : members)
             *member = std::bit_cast<float>(Word());
+    }
+
+    // The word is taken in memory order in both byte orders: the bytes are the stored bytes.
+    void PackedBytes(const char*, uint8_t* const (&bytes)[4], const char* const (&)[4])
+    {
+        uint32_t word = 0;
+        context.Read32(word);
+        uint8_t stored[4];
+        std::memcpy(stored, &word, sizeof(word));
+        for (size_t index = 0; index < 4; ++index)
+            *bytes[index] = stored[index];
     }
 
     // An ObjectRef keeps the id as read; a pointer takes the object it stands for when that
@@ -159,6 +172,35 @@ struct StreamReadVisitor {
     {
         ReadElements(records, Vector::value_type::MinimumStreamSize, what, 0,
                      [&](auto& record) { Record(nullptr, record); });
+    }
+
+    // The elements are read as one block; in swapped data every 32-bit word is reversed
+    // afterwards. The array keeps its own label.
+    template <class Array>
+    void PackedArray(const char*, Array& elements, const char* what)
+    {
+        using Element = FieldList::ElementOf<Array>;
+        static_assert(FieldList::IsPackedElement<Element>, "packed elements are plain records of 32-bit words");
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, sizeof(Element), what))
+            return;
+        if (!elements.ResizeZeroFilled(count, elements.Label())) {
+            context.FailRead();
+            return;
+        }
+        if (count == 0)
+            return;
+        const uint32_t byteCount = count * static_cast<uint32_t>(sizeof(Element));
+        context.ReadBytes(elements.Data(), byteCount);
+        if constexpr (Swapped) {
+            auto* bytes = reinterpret_cast<unsigned char*>(elements.Data());
+            for (uint32_t offset = 0; offset < byteCount; offset += 4) {
+                uint32_t word;
+                std::memcpy(&word, bytes + offset, 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(bytes + offset, &word, 4);
+            }
+        }
     }
 
     template <class Array, class View>

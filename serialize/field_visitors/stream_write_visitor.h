@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -25,6 +26,7 @@ struct StreamWriteVisitor {
     bool HasOption(uint32_t flag) const { return (context.Flags() & flag) != 0; }
     bool StoredVersionAtMost(int32_t) const { return false; }
     bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return false; }
 
     void Version(int32_t) {}
     void Align() { context.Align(); }
@@ -68,6 +70,14 @@ struct StreamWriteVisitor {
     {
         for (const float* member : members)
             context.Write32(std::bit_cast<uint32_t>(*member));
+    }
+
+    void PackedBytes(const char*, uint8_t* const (&bytes)[4], const char* const (&)[4])
+    {
+        uint8_t stored[4] = {*bytes[0], *bytes[1], *bytes[2], *bytes[3]};
+        uint32_t word = 0;
+        std::memcpy(&word, stored, sizeof(word));
+        context.Write32(word);
     }
 
     template <class Reference>
@@ -134,6 +144,21 @@ struct StreamWriteVisitor {
         context.Write32(static_cast<uint32_t>(records.size()));
         for (auto& record : records)
             Record(nullptr, record);
+    }
+
+    // Each element's words in memory order.
+    template <class Array>
+    void PackedArray(const char*, Array& elements, const char*)
+    {
+        using Element = FieldList::ElementOf<Array>;
+        static_assert(FieldList::IsPackedElement<Element>, "packed elements are plain records of 32-bit words");
+        context.Write32(static_cast<uint32_t>(elements.Size()));
+        for (const Element& element : elements) {
+            uint32_t words[sizeof(Element) / 4];
+            std::memcpy(words, &element, sizeof(Element));
+            for (const uint32_t word : words)
+                context.Write32(word);
+        }
     }
 
     template <class Array, class View>

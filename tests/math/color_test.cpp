@@ -1,4 +1,5 @@
-// Colour packing, channel scaling, parsing and the ColorRGBA32 transfers.
+// Colour packing, channel scaling and parsing (the transfers of the packed colour:
+// tests/serialize/transfers/color_transfer_test.cpp).
 
 #include "math/color.h"
 
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "tests/math/curves/curve_transfer_fakes.h"
 
 namespace {
 
@@ -85,38 +84,4 @@ TEST(ScalePackedChannel, ScalesOneChannelInPlaceAndSaturates)
     EXPECT_EQ(ScalePackedChannel(0xC8000000u, 2000, 0xFF000000u, 24), 0xFF000000u);
     // The product is taken without 32-bit overflow.
     EXPECT_EQ(ScalePackedChannel(0x00FF0000u, 0xFFFFFFFFu, 0x00FF0000u, 16), 0x00FF0000u);
-}
-
-TEST(ColorRGBA32Transfer, ChannelBytesKeepTheirOrderInEveryContext)
-{
-    const ColorRGBA32 color(0x11, 0x22, 0x33, 0x44);
-    AligningStreamWriter writer;
-    color.TransferWrite(writer);
-    EXPECT_EQ(writer.bytes, Bytes(color));
-
-    for (const bool swapped : {false, true}) {
-        SCOPED_TRACE(swapped ? "swapped" : "native");
-        AligningStreamReader reader(writer.bytes, Label0);
-        ColorRGBA32 read;
-        if (swapped)
-            read.TransferReadSwapped(reader);
-        else
-            read.TransferRead(reader);
-        EXPECT_EQ(read, color);
-
-        StoredField root{CommonString::Root, ColorTransfer::TypeName, 4, 0, false,
-                         {StoredField{ColorTransfer::FieldName, CommonString::UInt32, 4, 0}}};
-        MathsTransferByName context(root, Bytes(color), swapped, Label0);
-        ASSERT_EQ(context.FindField(CommonString::Root, ColorTransfer::TypeName, nullptr, true), 1);
-        ColorRGBA32 byName;
-        byName.TransferByName(context);
-        context.EndField();
-        EXPECT_EQ(byName, color);
-        EXPECT_EQ(context.OpenFieldCount(), 0u);
-    }
-
-    RecordingTreeBuilder builder;
-    ColorRGBA32 described;
-    described.TransferFieldTree(builder);
-    EXPECT_EQ(builder.calls, (std::vector<std::string>{"Version 2", "Begin rgba uint32", "Size 4", "End"}));
 }

@@ -1,6 +1,6 @@
 // The polyline renderer: visibility and its render node, the points and their errors, the
-// render event's builds and chunk reuse, copy-on-write against a build in flight, the width
-// binding and the stream transfers.
+// render event's builds and chunk reuse, copy-on-write against a build in flight and the width
+// binding (the transfers: tests/serialize/transfers/polyline_renderer_transfer_test.cpp).
 
 #include "render/polyline_renderer.h"
 
@@ -14,10 +14,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_caps.h"
-#include "serialize/field_tree_builder.h"
-#include "render/polyline_renderer_transfer.h"
 #include "tests/render/render_test_support.h"
-#include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -315,73 +312,6 @@ TEST_F(PolylineRendererTest, ABorrowedMaterialArrayIsNotFreed)
     // Freeing the stack array would be caught by the address sanitizer.
     DestroyObjectById(renderer->GetInstanceId());
     EXPECT_EQ(borrowed[2], 13);
-}
-
-TEST_F(PolylineRendererTest, StreamRoundTripKeepsPointsParametersAndFlag)
-{
-    PolylineRenderer* written = MakePolyline(Line);
-    written->SetUseWorldSpace(false);
-    written->EditParameters().numCapVertices = 5;
-    written->staticBatchFirstSubmesh = 7;
-    for (const uint32_t flags : {0x4000u}) {
-        BoundWriter writer(flags);
-        written->TransferFieldsWrite(writer.transfer);
-        const std::vector<uint8_t> bytes = writer.Complete();
-        PolylineRenderer* read = Produce<PolylineRenderer>();
-        BoundReader reader(bytes, flags, LabelCoreRecords);
-        read->TransferFieldsRead(reader.transfer);
-        EXPECT_EQ(reader.End(), bytes.size());
-        ASSERT_EQ(read->GetPositionCount(), 3);
-        EXPECT_EQ(read->GetPosition(2), Line[2]);
-        EXPECT_FALSE(read->GetUseWorldSpace());
-        EXPECT_EQ(read->GetParameters().numCapVertices, 5);
-        EXPECT_EQ(read->staticBatchFirstSubmesh, 7);
-    }
-}
-
-TEST_F(PolylineRendererTest, FieldTreeListsTheFieldsAfterTheRendererBase)
-{
-    PolylineRenderer* renderer = MakePolyline(Line);
-    FieldTree tree(Label75);
-    FieldTreeBuilder builder(tree, 0, renderer, sizeof(PolylineRenderer));
-    builder.BeginField(CommonString::Root, "PolylineRenderer", renderer, 0);
-    renderer->TransferFieldsFieldTree(builder);
-    builder.EndField();
-    const FieldTreeIterator root = tree.Root();
-    EXPECT_EQ(FieldTree::FindByPath(root, "enabled").Node().byteSize, 1);
-    EXPECT_EQ(FieldTree::FindByPath(root, "staticBatchSubmeshCount").Node().byteSize, 2);
-    const FieldTreeIterator point = FieldTree::FindByPath(root, "positions.array.data");
-    ASSERT_FALSE(point.IsEnd());
-    EXPECT_STREQ(point.TypeName(), "Vector3f");
-    EXPECT_EQ(point.Node().metaFlags & 0x200000u, 0x200000u);
-    EXPECT_EQ(point.Node().byteSize, 12);
-    const FieldTreeIterator parameters = FieldTree::FindByPath(root, "parameters");
-    EXPECT_EQ(parameters.Node().version, LineParameters::NodeVersion);
-    EXPECT_FALSE(FieldTree::FindByPath(root, "parameters.widthCurve.keys.array.data").IsEnd());
-    EXPECT_STREQ(FieldTree::FindByPath(root, "parameters.colorGradient").TypeName(), "Gradient");
-    const FieldTreeIterator flag = FieldTree::FindByPath(root, "useWorldSpace");
-    EXPECT_EQ(flag.Node().byteSize, 1);
-    EXPECT_EQ(flag, root.FirstChild().LastSibling());
-}
-
-TEST_F(PolylineRendererTest, AStoredCountBeyondTheDataFailsTheRead)
-{
-    PolylineRenderer* written = MakePolyline(Line);
-    BoundWriter writer(0x4000);
-    written->TransferFieldsWrite(writer.transfer);
-    std::vector<uint8_t> bytes = writer.Complete();
-    // The point count follows the renderer fields (8 bytes): make it huge.
-    bytes[8] = 0xFF;
-    bytes[9] = 0xFF;
-    bytes[10] = 0xFF;
-    bytes[11] = 0x0F;
-    PolylineRenderer* read = MakePolyline({{1, 1, 1}, {2, 2, 2}});
-    ReportCapture capture;
-    BoundReader reader(bytes, 0x4000, LabelCoreRecords);
-    read->TransferFieldsRead(reader.transfer);
-    EXPECT_EQ(capture.CountContaining({"points of a polyline"}), 1u);
-    ASSERT_EQ(read->GetPositionCount(), 2);
-    EXPECT_EQ(read->GetPosition(1), Vector3f(2, 2, 2));
 }
 
 // ---- Width binding ---------------------------------------------------------------------

@@ -274,14 +274,12 @@ TEST_F(FieldTreeTest, AVector3fIsATwelveByteMathsValue)
     FieldTree tree(Label75);
     FieldTreeBuilder builder(tree, 0, &holder, sizeof(holder));
     builder.BeginField(CommonString::Root, "Holder", &holder, 0);
-    builder.BeginField("position", "Vector3f", &holder.position, 0);
-    holder.position.TransferFieldTree(builder);
-    builder.EndField();
+    FieldVisitors::FieldTreeVisitor<FieldTreeBuilder>{builder}.Record("position", holder.position);
     builder.EndField();
 
     const FieldTreeIterator position = FieldTree::FindByPath(tree.Root(), "position");
     EXPECT_EQ(position.Node().byteSize, 12);
-    EXPECT_EQ(position.Node().metaFlags, VectorTransfer::MathsValueMetaFlag);
+    EXPECT_EQ(position.Node().metaFlags, FieldList::MathsValueMetaFlag);
     const char* const names[] = {"x", "y", "z"};
     FieldTreeIterator component = position.FirstChild();
     for (int index = 0; index < 3; ++index, component = component.NextSibling()) {
@@ -289,7 +287,7 @@ TEST_F(FieldTreeTest, AVector3fIsATwelveByteMathsValue)
         EXPECT_STREQ(component.FieldName(), names[index]);
         EXPECT_EQ(component.Node().byteSize, 4);
         // The vector's flag is inherited; the offsets are those of the members.
-        EXPECT_EQ(component.Node().metaFlags, VectorTransfer::MathsValueMetaFlag);
+        EXPECT_EQ(component.Node().metaFlags, FieldList::MathsValueMetaFlag);
         EXPECT_EQ(component.ByteOffset(), int32_t(offsetof(Holder, position) + 4 * index));
     }
     EXPECT_TRUE(component.IsEnd());

@@ -1,7 +1,8 @@
 // Transfers of strings, interned strings, their vectors, plain texts, reference arrays,
-// entry records, text-keyed maps and file data ranges, through the real contexts: exact
-// stream forms in both byte orders, reads by name of what the builder and the write store,
-// and what a stored tree that lacks a node leaves alone.
+// entry records, text-keyed maps and file data ranges (inside a record; their own stream form:
+// tests/serialize/transfers/file_data_range_transfer_test.cpp), through the real contexts:
+// exact stream forms in both byte orders, reads by name of what the builder and the write
+// store, and what a stored tree that lacks a node leaves alone.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,9 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/containers/file_data_range.h"
 #include "core/containers/value_transfers.h"
+#include "files/file_data_range.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/object_ref_containers.h"
 #include "serialize/remap_transfer.h"
 #include "tests/serialize/by_name_test_support.h"
@@ -50,7 +52,10 @@ void ReadNames(TransferByName& context, InternedStringVector::Vector& names)
 }
 void ReadRefs(TransferByName& context, DynamicArray<ObjectRef>& refs) { ObjectRefArray::TransferByName(context, refs); }
 void ReadEntry(TransferByName& context, EntryRecord& entry) { entry.TransferByName(context); }
-void ReadRange(TransferByName& context, FileDataRange& range) { range.TransferByName(context); }
+void ReadRange(TransferByName& context, FileDataRange& range)
+{
+    FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, range, context);
+}
 
 // One member of every kind, with its field tree, stream write and read by name.
 struct Record {
@@ -233,30 +238,6 @@ TEST_F(StringContainerTransfersTest, AnEmptyStringIsFourZeroBytesAndReadsNoByte)
     reader.transfer.TransferString(text);
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(reader.End(), 4u);
-}
-
-// The text's count and both 64-bit values are swapped, the text's bytes are not: the offset
-// 2^32 + 2 is stored as 00 00 00 01 00 00 00 02.
-TEST_F(StringContainerTransfersTest, AFileDataRangeReadsInBothByteOrders)
-{
-    for (const bool bigEndian : {false, true}) {
-        ByteImage image(bigEndian);
-        image.U32(3).Text("abc").Zeros(1).U64((uint64_t(1) << 32) + 2).U64(0x0102030405060708ull);
-        if (bigEndian) {
-            EXPECT_EQ(std::vector<uint8_t>(image.bytes.begin() + 8, image.bytes.begin() + 16),
-                      (std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 2}));
-        }
-        BoundReader reader(image.bytes);
-        FileDataRange range;
-        if (bigEndian)
-            range.TransferReadSwapped(reader.transfer);
-        else
-            range.TransferRead(reader.transfer);
-        EXPECT_EQ(range.text, "abc");
-        EXPECT_EQ(range.offset, (uint64_t(1) << 32) + 2);
-        EXPECT_EQ(range.length, 0x0102030405060708ull);
-        EXPECT_EQ(reader.End(), uint32_t(image.bytes.size()));
-    }
 }
 
 TEST_F(StringContainerTransfersTest, EntryRecordsAndInternedVectorsReadInBothByteOrders)

@@ -15,6 +15,7 @@
 #include "math/vector2.h"
 #include "math/vector3.h"
 #include "serialize/field_meta_flags.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/transfer_rename.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/field_tree_test_support.h"
@@ -50,8 +51,9 @@ struct SampleV1 {
         builder.BeginField("count", CommonString::Int16, &count, 0);
         builder.SetByteSize(2);
         builder.EndField();
-        VectorTransfer::FloatFieldTree(builder, "speed", speed);
-        VectorTransfer::RecordFieldTree(builder, "position", "Vector3f", position);
+        FieldVisitors::FieldTreeVisitor<Builder> fields{builder};
+        fields.Float("speed", speed);
+        fields.Record("position", position);
         builder.TransferStringField(name, "name", 0);
         builder.BeginField("values", TransferName::SequenceType, &values, 0);
         IntArray::TransferFieldTree(builder, &values, 0);
@@ -63,8 +65,9 @@ struct SampleV1 {
     void TransferWrite(Writer& writer)
     {
         writer.Write16(uint16_t(count));
-        VectorTransfer::WriteFloat(writer, speed);
-        position.Write(writer);
+        FieldVisitors::StreamWriteVisitor<Writer> fields{writer};
+        fields.Float("speed", speed);
+        fields.Record("position", position);
         writer.TransferString(name);
         writer.Align();
         IntArray::TransferWrite(writer, values);
@@ -87,15 +90,16 @@ struct SampleV2 {
     template <class ByName>
     void TransferByName(ByName& context)
     {
-        VectorTransfer::RecordByName(context, "offset", "Vector2f", offset);
+        FieldVisitors::ByNameVisitor<ByName> fields{context};
+        fields.Record("offset", offset);
         OneByteMember::TransferByName(context, flag, "flag", TransferName::BooleanType);
         if (context.FindField("values", TransferName::SequenceType, nullptr, true) != 0) {
             IntArray::TransferByName(context, values);
             context.EndField();
         }
         context.TransferStringField(name, "name");
-        VectorTransfer::RecordByName(context, "position", "Vector3f", position);
-        VectorTransfer::FloatByName(context, "velocity", velocity);
+        fields.Record("position", position);
+        fields.Float("velocity", velocity);
         ValueTransferDetail::ReadFieldByName<Int32Value>(context, count, "count");
     }
 };
@@ -462,7 +466,7 @@ TEST_F(TransferByNameTest, StoredCountsThatCannotFitAreRangeErrorsAndLeaveTheCon
         EXPECT_TRUE(read.transfer.reader.HasError());
         // Zeros from then on.
         float speed = 1.0f;
-        VectorTransfer::FloatByName(read.transfer, "speed", speed);
+        FieldVisitors::ByNameVisitor<TransferByName>{read.transfer}.Float("speed", speed);
         EXPECT_EQ(speed, 0.0f);
         read.transfer.EndField();
         EXPECT_EQ(read.transfer.OpenFieldCount(), 0u);

@@ -1,15 +1,12 @@
-// The value transfers of the core (one-byte members, Hash128, integer sequences) and the
-// vector transfers of the maths library, run through the real stream contexts in both byte
-// orders.
+// The value transfers of the core (one-byte members, Hash128, integer sequences), run
+// through the real stream contexts in both byte orders. The vectors' own transfers are tested
+// with the value records (tests/serialize/transfers/vector_transfer_test.cpp).
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <vector>
 
 #include "core/containers/value_transfers.h"
-#include "math/vector2.h"
-#include "math/vector3.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -19,7 +16,6 @@ struct Sample {
     uint8_t flag = 0;
     Hash128 hash{};
     DynamicArray<int32_t> values{Label68};
-    Vector3f position;
 };
 
 Sample MakeSample()
@@ -30,7 +26,6 @@ Sample MakeSample()
         sample.hash.bytes[index] = uint8_t(0xF0 + index);
     for (int32_t value : {1, -2, 0x01020304})
         sample.values.PushBack(value);
-    sample.position = Vector3f(1.5f, -2.0f, 1e-3f);
     return sample;
 }
 
@@ -44,8 +39,6 @@ std::vector<uint8_t> SampleBytes(const Sample& sample, bool bigEndian)
     image.U32(sample.values.Size());
     for (int32_t value : sample.values)
         image.U32(uint32_t(value));
-    for (float component : {sample.position.x, sample.position.y, sample.position.z})
-        image.U32(std::bit_cast<uint32_t>(component));
     return image.bytes;
 }
 
@@ -56,7 +49,6 @@ void ExpectSameSample(const Sample& read, const Sample& expected)
               std::vector<uint8_t>(expected.hash.bytes, expected.hash.bytes + 16));
     EXPECT_EQ(std::vector<int32_t>(read.values.begin(), read.values.end()),
               std::vector<int32_t>(expected.values.begin(), expected.values.end()));
-    EXPECT_EQ(read.position, expected.position);
 }
 
 TEST(ValueTransfersThroughStreams, WriteGivesTheNativeFormAndReadsBack)
@@ -67,7 +59,6 @@ TEST(ValueTransfersThroughStreams, WriteGivesTheNativeFormAndReadsBack)
     writer.transfer.Align();
     Hash128Transfer::TransferWrite(writer.transfer, sample.hash);
     IntArray::TransferWrite(writer.transfer, sample.values);
-    sample.position.Write(writer.transfer);
     const std::vector<uint8_t> bytes = writer.Complete();
     EXPECT_EQ(bytes, SampleBytes(sample, false));
 
@@ -77,7 +68,6 @@ TEST(ValueTransfersThroughStreams, WriteGivesTheNativeFormAndReadsBack)
     reader.transfer.Align();
     Hash128Transfer::TransferRead(reader.transfer, read.hash);
     IntArray::TransferRead(reader.transfer, read.values);
-    read.position.Read(reader.transfer);
     ExpectSameSample(read, sample);
     EXPECT_EQ(read.values.Label(), Label51);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
@@ -86,11 +76,7 @@ TEST(ValueTransfersThroughStreams, WriteGivesTheNativeFormAndReadsBack)
 TEST(ValueTransfersThroughStreams, SwappedReadsTheOtherByteOrder)
 {
     const Sample sample = MakeSample();
-    std::vector<uint8_t> bytes = SampleBytes(sample, true);
-    const Vector2f flat(0.25f, -8.0f);
-    ByteImage tail(true);
-    tail.U32(std::bit_cast<uint32_t>(flat.x)).U32(std::bit_cast<uint32_t>(flat.y));
-    bytes.insert(bytes.end(), tail.bytes.begin(), tail.bytes.end());
+    const std::vector<uint8_t> bytes = SampleBytes(sample, true);
 
     BoundReader reader(bytes, 0, Label51);
     Sample read;
@@ -98,11 +84,7 @@ TEST(ValueTransfersThroughStreams, SwappedReadsTheOtherByteOrder)
     reader.transfer.Align();
     Hash128Transfer::TransferReadSwapped(reader.transfer, read.hash);
     IntArray::TransferReadSwapped(reader.transfer, read.values);
-    read.position.ReadSwapped(reader.transfer);
-    Vector2f readFlat;
-    readFlat.ReadSwapped(reader.transfer);
     ExpectSameSample(read, sample);
-    EXPECT_EQ(readFlat, flat);
     EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
 }
 

@@ -1,5 +1,5 @@
-// The rotation curve: whole-value stepping, raw component interpolation, hemisphere
-// alignment and transfers.
+// The rotation curve: whole-value stepping, raw component interpolation and hemisphere
+// alignment (the transfers: tests/serialize/transfers/animation_curve_transfer_test.cpp).
 
 #include "math/curves/animation_curve_quaternion.h"
 
@@ -12,7 +12,6 @@
 
 #include "math/curves/hermite.h"
 #include "math/math_constants.h"
-#include "tests/math/curves/curve_transfer_fakes.h"
 #include "tests/math/math_expectations.h"
 
 namespace {
@@ -143,65 +142,4 @@ TEST(AnimationCurveQuaternion, ComponentAssemblyIncludesW)
     ASSERT_EQ(curve.keys.Size(), 2u);
     EXPECT_EQ(curve.keys[1].value, Quaternionf(0.0f, 0.0f, 0.0f, 0.5f));
     EXPECT_EQ(curve.keys[1].inSlope, Quaternionf(0.0f, 0.0f, 0.0f, 2.0f));
-}
-
-TEST(AnimationCurveQuaternion, TransfersCarryFiftyTwoByteKeys)
-{
-    AnimationCurveQuaternion written = CurveOf({Key(0.0f, AboutZ(0.3f), Quaternionf(1, 2, 3, 4), Quaternionf(5, 6, 7, S)),
-                                                Key(2.0f, AboutZ(0.9f))});
-    written.postWrapMode = 0;
-    for (const bool swapped : {false, true}) {
-        SCOPED_TRACE(swapped ? "swapped" : "native");
-        AligningStreamWriter writer(swapped);
-        written.TransferWrite(writer);
-        ASSERT_EQ(writer.bytes.size(), 4u + 2 * 52 + 12);
-        AligningStreamReader reader(writer.bytes, Label0);
-        AnimationCurveQuaternion read;
-        if (swapped)
-            read.TransferReadSwapped(reader);
-        else
-            read.TransferRead(reader);
-        ASSERT_EQ(read.keys.Size(), 2u);
-        EXPECT_EQ(read.keys[0].inSlope, Quaternionf(1, 2, 3, 4));
-        EXPECT_EQ(read.keys[0].outSlope, Quaternionf(5, 6, 7, S));
-        EXPECT_EQ(read.keys[1].value, AboutZ(0.9f));
-        EXPECT_EQ(read.postWrapMode, 0);
-        EXPECT_EQ(read.auxMode, 4);
-    }
-
-    // By name a stored component that is absent keeps its value.
-    AligningStreamWriter writer;
-    written.TransferWrite(writer);
-    auto quaternionField = [](const char* name, uint32_t offset) {
-        return StoredField{name, VectorTransfer::QuaternionTypeName, 16, offset, false,
-                           {StoredField{"x", "float", 4, 0}, StoredField{"y", "float", 4, 4}, StoredField{"w", "float", 4, 12}}};
-    };
-    const StoredField element{TransferName::ElementField, CurveTransfer::KeyframeQuaternionType, 52, 4, false,
-                              {StoredField{"time", "float", 4, 0}, quaternionField("value", 4),
-                               quaternionField("inSlope", 20), quaternionField("outSlope", 36)}};
-    const StoredField root{CommonString::Root, "AnimationCurveQuaternion", -1, 0, false,
-                           {StoredField{"keys", TransferName::SequenceType, -1, 0, false,
-                                        {StoredField{TransferName::ArrayNode, TransferName::ArrayNode, -1, 0, true,
-                                                     {StoredField{CommonString::Size, CommonString::Int32, 4, 0}, element}}}}}};
-    MathsTransferByName context(root, writer.bytes, false, Label0);
-    ASSERT_EQ(context.FindField(CommonString::Root, "AnimationCurveQuaternion", nullptr, true), 1);
-    AnimationCurveQuaternion byName;
-    byName.TransferByName(context);
-    context.EndField();
-    EXPECT_EQ(context.OpenFieldCount(), 0u);
-    ASSERT_EQ(byName.keys.Size(), 2u);
-    EXPECT_EQ(byName.keys[0].inSlope, Quaternionf(1, 2, 0, 4));
-    EXPECT_EQ(byName.keys[1].value.w, AboutZ(0.9f).w);
-    EXPECT_EQ(byName.postWrapMode, 2);  // no stored mode fields: the constructed ones stay
-
-    RecordingTreeBuilder builder;
-    AnimationCurveQuaternion described;
-    described.TransferFieldTree(builder);
-    const std::vector<std::string> valueNode{"Begin value Quaternionf", "Begin x float", "Size 4", "End",
-                                             "Begin y float",           "Size 4",        "End",    "Begin z float",
-                                             "Size 4",                  "End",           "Begin w float", "Size 4",
-                                             "End",                     "Meta " + std::to_string(VectorTransfer::MathsValueMetaFlag),
-                                             "End"};
-    EXPECT_NE(std::search(builder.calls.begin(), builder.calls.end(), valueNode.begin(), valueNode.end()),
-              builder.calls.end());
 }

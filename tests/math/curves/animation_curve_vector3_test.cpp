@@ -1,5 +1,5 @@
-// The three-component curve: per-component stepping, assembly from scalar curves, editing
-// and transfers.
+// The three-component curve: per-component stepping, assembly from scalar curves and editing
+// (the transfers: tests/serialize/transfers/animation_curve_transfer_test.cpp).
 
 #include "math/curves/animation_curve_vector3.h"
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "math/curves/hermite.h"
-#include "tests/math/curves/curve_transfer_fakes.h"
 #include "tests/math/math_expectations.h"
 
 namespace {
@@ -192,70 +191,4 @@ TEST(AnimationCurveVector3, RangeLoopAndInvalidKeys)
     AnimationCurveVector3 assigned;
     assigned.Assign(keys, keys + 3);
     EXPECT_EQ(Times(assigned), (std::vector<float>{1.0f}));
-}
-
-TEST(AnimationCurveVector3, TransfersCarryFortyByteKeys)
-{
-    AnimationCurveVector3 written = CurveOf({Key(0.0f, {1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, S}),
-                                             Key(1.5f, {-1.0f, -2.0f, -3.0f})});
-    written.preWrapMode = 1;
-    written.auxMode = 6;
-    for (const bool swapped : {false, true}) {
-        SCOPED_TRACE(swapped ? "swapped" : "native");
-        AligningStreamWriter writer(swapped);
-        written.TransferWrite(writer);
-        ASSERT_EQ(writer.bytes.size(), 4u + 2 * 40 + 12);
-        AligningStreamReader reader(writer.bytes, Label0);
-        AnimationCurveVector3 read;
-        if (swapped)
-            read.TransferReadSwapped(reader);
-        else
-            read.TransferRead(reader);
-        ASSERT_EQ(read.keys.Size(), 2u);
-        EXPECT_EQ(read.keys[0].outSlope, Vector3f(7.0f, 8.0f, S));
-        EXPECT_EQ(read.keys[1].value, Vector3f(-1.0f, -2.0f, -3.0f));
-        EXPECT_EQ(read.preWrapMode, 1);
-        EXPECT_EQ(read.auxMode, 6);
-        EXPECT_EQ(reader.position, writer.bytes.size());
-    }
-
-    // By name: each key's vectors as nested x, y, z fields.
-    AligningStreamWriter writer;
-    written.TransferWrite(writer);
-    auto vectorField = [](const char* name, uint32_t offset) {
-        return StoredField{name, CurveTransfer::Vector3Type, 12, offset, false,
-                           {StoredField{"x", "float", 4, 0}, StoredField{"y", "float", 4, 4}, StoredField{"z", "float", 4, 8}}};
-    };
-    const StoredField element{TransferName::ElementField, CurveTransfer::KeyframeVector3Type, 40, 4, false,
-                              {StoredField{"time", "float", 4, 0}, vectorField("value", 4), vectorField("inSlope", 16),
-                               vectorField("outSlope", 28)}};
-    const StoredField root{CommonString::Root, "AnimationCurveVector3", -1, 0, false,
-                           {StoredField{"keys", TransferName::SequenceType, -1, 0, false,
-                                        {StoredField{TransferName::ArrayNode, TransferName::ArrayNode, -1, 0, true,
-                                                     {StoredField{CommonString::Size, CommonString::Int32, 4, 0}, element}}}},
-                            StoredField{"preWrapMode", CommonString::Int32, 4, 84},
-                            StoredField{"postWrapMode", CommonString::Int32, 4, 88},
-                            StoredField{"auxMode", CommonString::Int32, 4, 92}}};
-    MathsTransferByName context(root, writer.bytes, false, Label0);
-    ASSERT_EQ(context.FindField(CommonString::Root, "AnimationCurveVector3", nullptr, true), 1);
-    AnimationCurveVector3 byName;
-    byName.TransferByName(context);
-    context.EndField();
-    EXPECT_EQ(context.OpenFieldCount(), 0u);
-    ASSERT_EQ(byName.keys.Size(), 2u);
-    EXPECT_EQ(byName.keys[0].inSlope, Vector3f(4.0f, 5.0f, 6.0f));
-    EXPECT_EQ(byName.keys[1].time, 1.5f);
-    EXPECT_EQ(byName.auxMode, 6);
-
-    RecordingTreeBuilder builder;
-    AnimationCurveVector3 described;
-    described.TransferFieldTree(builder);
-    const std::vector<std::string> valueNode{"Begin value Vector3f", "Begin x float", "Size 4", "End",
-                                             "Begin y float",        "Size 4",        "End",    "Begin z float",
-                                             "Size 4",               "End",           "Meta " + std::to_string(VectorTransfer::MathsValueMetaFlag),
-                                             "End"};
-    const auto at = std::search(builder.calls.begin(), builder.calls.end(), valueNode.begin(), valueNode.end());
-    EXPECT_NE(at, builder.calls.end());
-    EXPECT_EQ(builder.calls[2], "Begin data KeyframeVector3");
-    EXPECT_EQ(builder.OpenNodeCount(), 0u);
 }

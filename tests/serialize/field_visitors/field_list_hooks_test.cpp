@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
+#include "objects/object_ref.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/remap_transfer.h"
 #include "tests/serialize/by_name_test_support.h"
@@ -19,9 +20,34 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// A value record with every record hook.
+// A value record with every record hook, holding a reference (the remap runs the fix-up of a
+// record whose references it visited).
 struct HookedRecord {
     static constexpr const char* TypeName = "HookedRecord";
+    static constexpr uint32_t MinimumStreamSize = 16;
+
+    int32_t value = 0;
+    ObjectRef target;
+    Log* log = nullptr;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32("value", value);
+        visitor.Ref("target", "ObjectRef<Object>", target);
+    }
+    void BeforeRead() { log->push_back("BeforeRead"); }
+    void AfterRead() { log->push_back("AfterRead"); }
+    template <class Query>
+    void BeforeWrite(Query&)
+    {
+        log->push_back("BeforeWrite");
+    }
+};
+
+// The same hooks on a record without references, which a remap leaves alone.
+struct HookedPlainRecord {
+    static constexpr const char* TypeName = "HookedPlainRecord";
     static constexpr uint32_t MinimumStreamSize = 4;
 
     int32_t value = 0;
@@ -34,11 +60,6 @@ struct HookedRecord {
     }
     void BeforeRead() { log->push_back("BeforeRead"); }
     void AfterRead() { log->push_back("AfterRead"); }
-    template <class Query>
-    void BeforeWrite(Query&)
-    {
-        log->push_back("BeforeWrite");
-    }
 };
 
 // A record in the form of a stored class: polymorphic, with the virtual AfterRead the object
@@ -92,7 +113,11 @@ protected:
         EXPECT_EQ(record.value, 7);
         log.push_back("|");
         {
-            BoundReader reader(ByteImage(true).U32(7).bytes);
+            ByteImage swapped(true);
+            swapped.U32(7);
+            if constexpr (requires { record.target; })
+                swapped.U32(0).U64(0);
+            BoundReader reader(swapped.bytes);
             RunFieldList(PassTag<TransferPass::ReadSwapped>{}, record, reader.transfer);
         }
         log.push_back("|");
@@ -124,6 +149,13 @@ TEST_F(FieldListHooksTest, EachPassRunsTheHooksOfItsKind)
     // Field tree | write | read | swapped read | by name | remap, remap writing back |
     EXPECT_EQ(RunEveryPass(record), (Log{"|", "BeforeWrite", "|", "BeforeRead", "AfterRead", "|", "BeforeRead",
                                          "AfterRead", "|", "BeforeRead", "AfterRead", "|", ",", "AfterRead", "|"}));
+}
+
+TEST_F(FieldListHooksTest, ARemapLeavesARecordWithoutReferencesAlone)
+{
+    HookedPlainRecord record;
+    EXPECT_EQ(RunEveryPass(record), (Log{"|", "|", "BeforeRead", "AfterRead", "|", "BeforeRead", "AfterRead", "|",
+                                         "BeforeRead", "AfterRead", "|", ",", "|"}));
 }
 
 TEST_F(FieldListHooksTest, AStoredClassesAfterReadIsLeftToTheObjectStore)

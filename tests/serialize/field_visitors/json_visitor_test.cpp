@@ -12,7 +12,7 @@ namespace {
 // Vector3f's JSON form written as a field list.
 struct ListedVector3 {
     static constexpr const char* TypeName = JsonName::Vector3Type;
-    static constexpr uint32_t JsonScopeMetaFlags = JsonName::MathsValueScope;
+    static constexpr uint32_t NodeMetaFlags = JsonName::MathsValueScope;
     float x = 0;
     float y = 0;
     float z = 0;

@@ -39,7 +39,7 @@
 
 namespace StoredFormWalk {
 
-// The type name of the packed 8-bit colour (math/color.h's ColorTransfer::TypeName).
+// The type name of the packed 8-bit colour (ColorRGBA32::TypeName).
 inline constexpr const char* PackedColourType = "ColorRGBA32";
 inline constexpr uint32_t AlignAfterMeta = 0x4000;
 

@@ -13,9 +13,10 @@
 #include "math/curves/animation_curve_quaternion.h"
 #include "math/curves/animation_curve_vector3.h"
 #include "math/curves/gradient.h"
-#include "math/curves/line_parameters_transfer.h"
+#include "math/curves/line_parameters.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stream_write_transfer.h"
 #include "tests/serialize/transfers/stored_forms_fixture.h"
 
@@ -28,7 +29,7 @@ void BuildTree(Value& value, const char* typeName, FieldTree& tree)
 {
     FieldTreeBuilder builder(tree, 0, &value, sizeof(Value));
     builder.BeginField(CommonString::Root, typeName, &value, 0);
-    value.TransferFieldTree(builder);
+    FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, value, builder);
     builder.EndField();
 }
 
@@ -40,10 +41,8 @@ std::vector<uint8_t> WriteValue(const Value& value)
     StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
                                StreamWriteTransfer::EngineSecondWriterWord);
     writer.writer.Init(&provider);
-    if constexpr (requires { value.TransferWrite(writer); })
-        value.TransferWrite(writer);
-    else
-        value.Write(writer);
+    Value written = value;
+    FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, written, writer);
     EXPECT_TRUE(writer.writer.Complete());
     return StoredForms::Bytes(stored);
 }
@@ -57,17 +56,10 @@ void ReadValue(Value& value, const std::vector<uint8_t>& bytes, bool swapped)
     ByteArrayReadProvider provider(stored);
     StreamReadTransfer reader(0, 0, LabelTempThread);
     reader.reader.Init(&provider, 0, uint32_t(bytes.size()));
-    if constexpr (requires { value.TransferRead(reader); }) {
-        if (swapped)
-            value.TransferReadSwapped(reader);
-        else
-            value.TransferRead(reader);
-    } else {
-        if (swapped)
-            value.ReadSwapped(reader);
-        else
-            value.Read(reader);
-    }
+    if (swapped)
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::ReadSwapped>{}, value, reader);
+    else
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Read>{}, value, reader);
     EXPECT_FALSE(reader.reader.HasError());
     EXPECT_EQ(reader.reader.End(), uint32_t(bytes.size()));
 }
@@ -83,7 +75,7 @@ void ReadValueByName(Value& value, const char* typeName, FieldTree& tree, const 
     TransferByName context(flags, 0, LabelTempThread);
     context.Init(tree, &provider, 0, uint32_t(bytes.size()));
     context.FindField(CommonString::Root, typeName, nullptr, true);
-    value.TransferByName(context);
+    FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, value, context);
     context.EndField();
     EXPECT_EQ(context.OpenFieldCount(), 0u);
     EXPECT_LE(context.End(), uint32_t(bytes.size()));
@@ -178,7 +170,7 @@ TEST_F(ValueStoredFormsTest, TheGradientAndTheLineParameters)
     LineParameters parameters(LabelCoreRecords);
     parameters.widthCurve.AddKey(Keyframe(0.0f, 0.5f));
     parameters.colorGradient = gradient;
-    CaptureValue("LineParameters", LineParametersTransfer::TypeName, parameters);
+    CaptureValue("LineParameters", LineParameters::TypeName, parameters);
 }
 
 }  // namespace
