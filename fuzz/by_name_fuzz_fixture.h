@@ -10,7 +10,7 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "math/vector3.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"

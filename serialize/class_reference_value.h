@@ -1,5 +1,5 @@
 #pragma once
-// ClassReferenceValue: the element policy (core/containers/value_transfers.h) of a class
+// ClassReferenceValue: the element policy (core/transfer/value_transfers.h) of a class
 // record held as `const TypeRecord*` and stored as its persistent class id, a 32-bit field of
 // the class-reference type: -1 for no record. Reading takes TypeRegistry::
 // RecordOfStoredClassId, so an id no class registered keeps its placeholder. By name, a class

@@ -33,7 +33,7 @@
 #include <utility>
 
 #include "core/containers/dynamic_array.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "core/log/report.h"
 #include "core/transfer/field_list.h"
 #include "serialize/field_visitors/json_visitor.h"

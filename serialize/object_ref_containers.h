@@ -2,7 +2,7 @@
 // Transfers of the containers that hold object references: DynamicArrays of references,
 // the entry record {first value, second value, reference}, and multimaps from text to an
 // entry record or to a reference. Templates over the transfer context, with the members that
-// core/containers/value_transfers.h and serialize/object_ref_transfer.h list.
+// core/transfer/value_transfers.h and serialize/object_ref_transfer.h list.
 //
 // Stream forms (little-endian in native data; the swapped reads serve the other order):
 //   reference array  u32 count, then 12 bytes per reference
@@ -18,7 +18,7 @@
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "core/memory/stl_allocator.h"
 #include "objects/object_ref.h"
 #include "serialize/object_ref_transfer.h"

@@ -8,7 +8,7 @@
 // stream it is always 12 bytes (FieldList::ReferenceStreamSize), a 32-bit file index and a
 // 64-bit local id, in file form when the context's flag 0x1 is set (converted through the
 // object store) and otherwise the instance id in the first word and 8 zero bytes. The
-// conversions are the context's. Beside the members that core/containers/value_transfers.h
+// conversions are the context's. Beside the members that core/transfer/value_transfers.h
 // lists, the visitors call:
 //
 // Every context

@@ -12,7 +12,7 @@
 
 #include "bench/serialize/bench_object_file.h"
 #include "core/containers/common_string_set.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
 #include "objects/instance_id_map.h"

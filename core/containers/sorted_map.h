@@ -1,7 +1,7 @@
 #pragma once
 // SortedMap: a vector of (key, value) records kept in ascending key order, looked up by
 // binary search. Its stored form is an array of pair records in the stored order
-// (SortedMapTransfer in core/containers/value_transfers.h); an owner whose lookups need the
+// (SortedMapTransfer in core/transfer/value_transfers.h); an owner whose lookups need the
 // order sorts the entries again after reading, since stored data is taken as it comes.
 //
 // Storage comes from the plain allocation path (LabelNewDelete). Keys need operator<.

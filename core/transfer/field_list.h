@@ -138,7 +138,7 @@
 //                                        on its own and read Whole, an absent one empty)
 //   Value (name, value, ValueForm<Policy> {})
 //                                        a field in the form of an element policy of
-//                                        core/containers/value_transfers.h (Hash128Value...):
+//                                        core/transfer/value_transfers.h (Hash128Value...):
 //                                        the policy's routines, found by name as the policy
 //                                        says
 //   Record (name, record, meta)          a nested value record: its own Fields inside a node
@@ -279,7 +279,7 @@
 
 // The element policies a list may name in PairForm and ValueForm, declared here and defined
 // beside the routines they call: Int32Value, Hash128Value and InternedStringValue in
-// core/containers/value_transfers.h, ClassReferenceValue (a class record, const TypeRecord*,
+// core/transfer/value_transfers.h, ClassReferenceValue (a class record, const TypeRecord*,
 // stored as its class id) in serialize/class_reference_value.h.
 struct Int32Value;
 struct Hash128Value;
@@ -351,7 +351,7 @@ SequenceView<Array, View> ElementsAs(Array& array)
 
 // The element forms of a sorted map field: Map (name, map, PairForm<First, Second> {}) stores
 // the map as an array of pair records {first, second}, each described by its policy (the
-// element policies of core/containers/value_transfers.h, RecordElement<R> for a record,
+// element policies of core/transfer/value_transfers.h, RecordElement<R> for a record,
 // ClassReferenceValue for a class record stored as its class id).
 template <class FirstPolicy, class SecondPolicy>
 struct PairForm {};

@@ -31,7 +31,7 @@
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "core/hash/integer_hash.h"
 #include "objects/named_object.h"
 #include "objects/object_ref.h"

@@ -9,7 +9,7 @@
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/core_string.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "core/transfer/field_list.h"
 #include "serialize/field_visitors/record_element_policy.h"
 #include "serialize/object_ref_containers.h"

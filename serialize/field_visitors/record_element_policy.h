@@ -1,6 +1,6 @@
 #pragma once
 // The element policy of a record with its own field list (FieldList::RecordElement<R>), so
-// that the containers of core/containers/value_transfers.h, which take policies, can hold
+// that the containers of core/transfer/value_transfers.h, which take policies, can hold
 // records: each routine runs the record's list through the visitor of its context. The
 // visitors map every policy a list names through ElementPolicy, which leaves the other
 // policies as they are.

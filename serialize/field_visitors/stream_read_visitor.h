@@ -15,7 +15,7 @@
 
 #include "core/containers/core_string.h"
 #include "core/containers/interned_string.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "core/transfer/field_list.h"
 #include "serialize/field_visitors/record_element_policy.h"
 #include "objects/object_ref.h"

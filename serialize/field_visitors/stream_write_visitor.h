@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "core/containers/interned_string.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "core/transfer/field_list.h"
 #include "serialize/field_visitors/record_element_policy.h"
 #include "objects/native_object.h"

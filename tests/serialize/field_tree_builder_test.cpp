@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/containers/core_string.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "math/vector3.h"
 #include "objects/entity.h"
 #include "serialize/field_visitors/field_list_routines.h"

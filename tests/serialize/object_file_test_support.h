@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/containers/common_string_block.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "objects/native_object.h"
 #include "objects/native_object_internal.h"
 #include "serialize/field_tree.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "files/file_data_range.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/object_ref_containers.h"

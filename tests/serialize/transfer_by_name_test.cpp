@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
 #include "serialize/field_meta_flags.h"

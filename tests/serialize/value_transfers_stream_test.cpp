@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 

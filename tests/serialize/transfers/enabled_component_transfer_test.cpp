@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_meta_flags.h"
 #include "serialize/transfer_flags.h"

@@ -1,4 +1,4 @@
-#include "core/containers/value_transfers.h"
+#include "core/transfer/value_transfers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/containers/sorted_map.h"
 #include "core/memory/stl_allocator.h"
-#include "tests/core/containers/fake_transfer_contexts.h"
+#include "tests/core/transfer/fake_transfer_contexts.h"
 #include "tests/support/report_capture.h"
 
 namespace {
