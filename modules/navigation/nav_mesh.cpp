@@ -169,10 +169,8 @@ NavStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, int3
             ConnectExtLinks(tiles[others[i] - tiles], &tile, (side + 4) % 8);
         }
     }
-    ConnectPendingOffMeshLinks();
-
-    if (outTileRef != nullptr)
-        *outTileRef = GetTileRef(&tile);
+    // The count and the bounds take the tile in before the pending off-mesh links look for
+    // polygons: the box query clamps to the bounds and would not see a tile beyond them.
     ++liveTileCount;
     if (header->x < minX)
         minX = header->x;
@@ -182,6 +180,10 @@ NavStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, int3
         minY = header->y;
     if (header->y > maxY)
         maxY = header->y;
+    ConnectPendingOffMeshLinks();
+
+    if (outTileRef != nullptr)
+        *outTileRef = GetTileRef(&tile);
     return NavSuccess;
 }
 
