@@ -38,10 +38,12 @@ struct Tile {
     float bvQuantFactor = 1.0f;
 };
 
-inline void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size)
+// Copies into a blob sized in advance; at is the write position.
+inline void PutBytes(std::vector<uint8_t>& out, size_t& at, const void* data, size_t size)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    if (size > 0)
+        std::memcpy(out.data() + at, data, size);
+    at += size;
 }
 
 struct BVItem {
@@ -158,14 +160,15 @@ inline std::vector<uint8_t> Build(const Tile& tile)
     header.bmax[1] = tile.bmax.y;
     header.bmax[2] = tile.bmax.z;
     header.bvQuantFactor = tile.bvQuantFactor;
-    std::vector<uint8_t> out;
-    PutBytes(out, &header, sizeof header);
-    PutBytes(out, tile.verts.data(), tile.verts.size() * sizeof(Vector3f));
-    PutBytes(out, polys.data(), polys.size() * sizeof(NavPoly));
-    PutBytes(out, details.data(), details.size() * sizeof(NavPolyDetail));
-    PutBytes(out, detailVerts.data(), detailVerts.size() * sizeof(Vector3f));
-    PutBytes(out, tris.data(), tris.size() * sizeof(NavDetailTri));
-    PutBytes(out, nodes.data(), nodes.size() * sizeof(NavBVNode));
+    std::vector<uint8_t> out(size_t(NavComputeTileLayout(header).size));
+    size_t at = 0;
+    PutBytes(out, at, &header, sizeof header);
+    PutBytes(out, at, tile.verts.data(), tile.verts.size() * sizeof(Vector3f));
+    PutBytes(out, at, polys.data(), polys.size() * sizeof(NavPoly));
+    PutBytes(out, at, details.data(), details.size() * sizeof(NavPolyDetail));
+    PutBytes(out, at, detailVerts.data(), detailVerts.size() * sizeof(Vector3f));
+    PutBytes(out, at, tris.data(), tris.size() * sizeof(NavDetailTri));
+    PutBytes(out, at, nodes.data(), nodes.size() * sizeof(NavBVNode));
     return out;
 }
 
