@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,7 @@ inline void BuildBV(std::vector<BVItem>& items, size_t lo, size_t hi, std::vecto
         }
     }
     const int axis = (bmax[0] - bmin[0]) >= (bmax[2] - bmin[2]) ? 0 : 2;
-    std::sort(items.begin() + long(lo), items.begin() + long(hi), [axis](const BVItem& a, const BVItem& b) {
+    std::sort(items.begin() + std::ptrdiff_t(lo), items.begin() + std::ptrdiff_t(hi), [axis](const BVItem& a, const BVItem& b) {
         return a.bmin[axis] + a.bmax[axis] < b.bmin[axis] + b.bmax[axis];
     });
     const size_t mid = lo + (hi - lo) / 2;

@@ -457,6 +457,16 @@ NavStatus NavMeshQuery::FinalizeSlicedFindPath(int* outPathCount)
             *outPathCount = 1;
         return NavSuccess;
     }
+    if (state.pathStartNode != nullptr) {
+        // Finalised before: the chain already runs forward.
+        int count = 0;
+        for (const NavNode* node = state.pathStartNode; node != nullptr && count < mainPool.GetNodeCount();
+             node = mainPool.GetNodeAtIndex(node->Parent()))
+            ++count;
+        if (outPathCount != nullptr)
+            *outPathCount = count;
+        return state.status;
+    }
     if (state.lastBestNode == nullptr) {
         ClearState();
         return NavFailure;

@@ -30,7 +30,7 @@ TEST_F(NavMeshTest, TileFuzzSeedsAreAnsweredAsTheirNamesSay)
     std::vector<uint8_t> foreign = detailed;
     ASSERT_TRUE(NavMesh::SwapTileDataEndian(foreign.data(), int32_t(foreign.size())));
     ASSERT_TRUE(NavMesh::SwapTileHeaderEndian(foreign.data()));
-    const std::vector<uint8_t> truncated(detailed.begin(), detailed.begin() + long(detailed.size() / 2));
+    const std::vector<uint8_t> truncated(detailed.begin(), detailed.begin() + std::ptrdiff_t(detailed.size() / 2));
     std::vector<uint8_t> version = square;
     reinterpret_cast<NavTileHeader*>(version.data())->version = 15;
 
