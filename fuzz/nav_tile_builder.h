@@ -173,6 +173,18 @@ inline std::vector<uint8_t> Build(const Tile& tile)
     return out;
 }
 
+// The store parameters of the tests and the fuzz target: tiles of 10 units.
+inline NavMeshParams Params()
+{
+    NavMeshParams params;
+    params.tileSize = 10.0f;
+    params.agentHeight = 2.0f;
+    params.agentRadius = 0.5f;
+    params.agentClimb = 0.5f;
+    params.cellSize = 0.4f;
+    return params;
+}
+
 // Sides of polygon edges on tile borders.
 constexpr uint16_t Border(int side) { return uint16_t(NavBorderEdge | side); }
 

@@ -130,13 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             NavMesh::SwapTileDataEndian(blob, int32_t(blobSize));
         }
         NavMesh* mesh = NavMesh::Create();
-        NavMeshParams params;
-        params.tileSize = 10.0f;
-        params.agentHeight = 2.0f;
-        params.agentRadius = 0.5f;
-        params.agentClimb = 0.5f;
-        params.cellSize = 0.4f;
-        if (mesh == nullptr || mesh->Init(params) != NavSuccess)
+        if (mesh == nullptr || mesh->Init(NavTileBuilder::Params()) != NavSuccess)
             __builtin_trap();
         std::vector<uint8_t> neighbour;
         if ((options & 2) != 0) {

@@ -13,22 +13,28 @@ float TriArea2D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
     return first - second;
 }
 
+namespace {
+
+// t = dot / lengthSqr clamped to 0..1; 0 for a segment without length.
+float SegmentParameter(float dot, float lengthSqr)
+{
+    float t = lengthSqr > 0.0f ? dot / lengthSqr : 0.0f;
+    if (t < 0.0f)
+        t = 0.0f;
+    else if (t > 1.0f)
+        t = 1.0f;
+    return t;
+}
+
+}  // namespace
+
 float DistancePtSegSqr2D(const Vector3f& pt, const Vector3f& p, const Vector3f& q, float& t)
 {
     const float pqx = q.x - p.x;
     const float pqz = q.z - p.z;
     float dx = pt.x - p.x;
     float dz = pt.z - p.z;
-    const float d = pqx * pqx + pqz * pqz;
-    t = pqx * dx + pqz * dz;
-    if (d > 0.0f)
-        t /= d;
-    else
-        t = 0.0f;
-    if (t < 0.0f)
-        t = 0.0f;
-    else if (t > 1.0f)
-        t = 1.0f;
+    t = SegmentParameter(pqx * dx + pqz * dz, pqx * pqx + pqz * pqz);
     dx = p.x + t * pqx - pt.x;
     dz = p.z + t * pqz - pt.z;
     return dx * dx + dz * dz;
@@ -38,16 +44,7 @@ float DistancePtSegSqr(const Vector3f& pt, const Vector3f& p, const Vector3f& q,
 {
     const Vector3f pq = q - p;
     const Vector3f d = pt - p;
-    const float lengthSqr = Dot(pq, pq);
-    t = Dot(pq, d);
-    if (lengthSqr > 0.0f)
-        t /= lengthSqr;
-    else
-        t = 0.0f;
-    if (t < 0.0f)
-        t = 0.0f;
-    else if (t > 1.0f)
-        t = 1.0f;
+    t = SegmentParameter(Dot(pq, d), Dot(pq, pq));
     const Vector3f closest = p + pq * t - pt;
     return Dot(closest, closest);
 }

@@ -15,6 +15,16 @@ float Distance(const Vector3f& a, const Vector3f& b) { return Magnitude(b - a); 
 float DistanceSqr(const Vector3f& a, const Vector3f& b) { return SqrMagnitude(b - a); }
 Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
 
+// The first link of from's list that leads to to, or none.
+const NavLink* FindLinkTo(const NavMesh& mesh, NavPolyRef from, NavPolyRef to)
+{
+    for (const NavLink* link = mesh.GetFirstLink(from); link != nullptr; link = mesh.GetLink(link->next)) {
+        if (link->ref == to)
+            return link;
+    }
+    return nullptr;
+}
+
 uint32_t NextPowerOfTwo(uint32_t value)
 {
     uint32_t power = 1;
@@ -173,31 +183,13 @@ NavStatus NavMeshQuery::FindNearestPoly(const Vector3f& center, const Vector3f& 
     return NavSuccess;
 }
 
-NavStatus NavMeshQuery::ClosestPointOnPolyBoundary(NavPolyRef ref, const Vector3f& pos, Vector3f* outPoint) const
+NavStatus NavMeshQuery::ClosestPoint(NavPolyRef ref, const Vector3f& pos, bool withHeight,
+                                     NavStatus invalidOffMeshLink, Vector3f* outPoint) const
 {
     if (NavRefIsOffMesh(ref)) {
         const NavOffMeshLink* link = mesh->GetOffMeshLinkByRef(ref);
         if (link == nullptr)
-            return NavFailure | NavInvalidParam;
-        if (outPoint != nullptr)
-            *outPoint = NearerSnappedEnd(*link, pos);
-        return NavSuccess;
-    }
-    const NavMeshTile* tile = nullptr;
-    const NavPoly* poly = nullptr;
-    if (NavStatusFailed(mesh->GetTileAndPolyByRef(ref, &tile, &poly)))
-        return NavFailure | NavInvalidParam;
-    if (outPoint != nullptr)
-        *outPoint = ClosestPointOnPolyBoundaryInTile(*tile, *poly, pos);
-    return NavSuccess;
-}
-
-NavStatus NavMeshQuery::ClosestPointOnPoly(NavPolyRef ref, const Vector3f& pos, Vector3f* outPoint) const
-{
-    if (NavRefIsOffMesh(ref)) {
-        const NavOffMeshLink* link = mesh->GetOffMeshLinkByRef(ref);
-        if (link == nullptr)
-            return NavFailure;
+            return invalidOffMeshLink;
         if (outPoint != nullptr)
             *outPoint = NearerSnappedEnd(*link, pos);
         return NavSuccess;
@@ -207,10 +199,21 @@ NavStatus NavMeshQuery::ClosestPointOnPoly(NavPolyRef ref, const Vector3f& pos, 
     if (NavStatusFailed(mesh->GetTileAndPolyByRef(ref, &tile, &poly)))
         return NavFailure | NavInvalidParam;
     Vector3f point = ClosestPointOnPolyBoundaryInTile(*tile, *poly, pos);
-    point.y = PolyHeightInTile(*tile, *poly, point);
+    if (withHeight)
+        point.y = PolyHeightInTile(*tile, *poly, point);
     if (outPoint != nullptr)
         *outPoint = point;
     return NavSuccess;
+}
+
+NavStatus NavMeshQuery::ClosestPointOnPolyBoundary(NavPolyRef ref, const Vector3f& pos, Vector3f* outPoint) const
+{
+    return ClosestPoint(ref, pos, false, NavFailure | NavInvalidParam, outPoint);
+}
+
+NavStatus NavMeshQuery::ClosestPointOnPoly(NavPolyRef ref, const Vector3f& pos, Vector3f* outPoint) const
+{
+    return ClosestPoint(ref, pos, true, NavFailure, outPoint);
 }
 
 NavStatus NavMeshQuery::GetPolyHeight(NavPolyRef ref, const Vector3f& pos, float* outHeight) const
@@ -241,13 +244,7 @@ NavStatus NavMeshQuery::GetPortalPoints(NavPolyRef fromRef, NavPolyRef toRef, Ve
                                         Vector3f* outRight) const
 {
     if (NavRefIsOffMesh(fromRef) || NavRefIsOffMesh(toRef)) {
-        const NavLink* found = nullptr;
-        for (const NavLink* link = mesh->GetFirstLink(fromRef); link != nullptr; link = mesh->GetLink(link->next)) {
-            if (link->ref == toRef) {
-                found = link;
-                break;
-            }
-        }
+        const NavLink* found = FindLinkTo(*mesh, fromRef, toRef);
         if (found == nullptr)
             return NavFailure;
         const NavOffMeshLink* record = mesh->GetOffMeshLinkByRef(NavRefIsOffMesh(fromRef) ? fromRef : toRef);
@@ -265,13 +262,7 @@ NavStatus NavMeshQuery::GetPortalPoints(NavPolyRef fromRef, NavPolyRef toRef, Ve
     if (NavStatusFailed(mesh->GetTileAndPolyByRef(fromRef, &fromTile, &fromPoly)) ||
         !mesh->IsValidPolyRef(toRef))
         return NavFailure | NavInvalidParam;
-    const NavLink* found = nullptr;
-    for (const NavLink* link = mesh->GetFirstLink(fromRef); link != nullptr; link = mesh->GetLink(link->next)) {
-        if (link->ref == toRef) {
-            found = link;
-            break;
-        }
-    }
+    const NavLink* found = FindLinkTo(*mesh, fromRef, toRef);
     if (found == nullptr || found->edge >= fromPoly->vertCount)
         return NavFailure | NavInvalidParam;
     const Vector3f va = fromTile->Vertex(fromPoly->verts[found->edge]);
@@ -427,15 +418,18 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIterations, int* outDoneIter
     return state.status;
 }
 
-NavNode* NavMeshQuery::ReverseChain(NavNode* last, int* outCount) const
+namespace {
+
+// Turns the parent chain ending at last around, so that every node names the next one towards
+// last; returns the first node. Bounded by the pool size, so that no chain can loop.
+NavNode* ReverseChain(const NavNodePool& pool, NavNode* last, int* outCount)
 {
-    // Bounded by the pool size, so that no chain can loop.
     NavNode* previous = nullptr;
     NavNode* node = last;
     int count = 0;
-    while (node != nullptr && count < mainPool.GetNodeCount()) {
-        NavNode* next = mainPool.GetNodeAtIndex(node->Parent());
-        node->SetParent(mainPool.GetNodeIndex(previous));
+    while (node != nullptr && count < pool.GetNodeCount()) {
+        NavNode* next = pool.GetNodeAtIndex(node->Parent());
+        node->SetParent(pool.GetNodeIndex(previous));
         previous = node;
         node = next;
         ++count;
@@ -443,6 +437,39 @@ NavNode* NavMeshQuery::ReverseChain(NavNode* last, int* outCount) const
     *outCount = count;
     return previous;
 }
+
+// Writes the references of a forward chain from first on. A buffer that the chain fills, or a
+// maximum of 0 (nothing written), adds NavBufferTooSmall to the returned detail bits.
+NavStatus WriteChain(const NavNodePool& pool, const NavNode* first, NavPolyRef* out, int max, int* outCount)
+{
+    NavStatus status = 0;
+    int n = 0;
+    for (const NavNode* node = first; node != nullptr && n < pool.GetNodeCount();
+         node = pool.GetNodeAtIndex(node->Parent())) {
+        if (n >= max || out == nullptr) {
+            status |= NavBufferTooSmall;
+            break;
+        }
+        out[n++] = node->ref;
+        if (n >= max) {
+            status |= NavBufferTooSmall;
+            break;
+        }
+    }
+    *outCount = n;
+    return status;
+}
+
+int ChainLength(const NavNodePool& pool, const NavNode* first)
+{
+    int count = 0;
+    for (const NavNode* node = first; node != nullptr && count < pool.GetNodeCount();
+         node = pool.GetNodeAtIndex(node->Parent()))
+        ++count;
+    return count;
+}
+
+}  // namespace
 
 NavStatus NavMeshQuery::FinalizeSlicedFindPath(int* outPathCount)
 {
@@ -459,12 +486,8 @@ NavStatus NavMeshQuery::FinalizeSlicedFindPath(int* outPathCount)
     }
     if (state.pathStartNode != nullptr) {
         // Finalised before: the chain already runs forward.
-        int count = 0;
-        for (const NavNode* node = state.pathStartNode; node != nullptr && count < mainPool.GetNodeCount();
-             node = mainPool.GetNodeAtIndex(node->Parent()))
-            ++count;
         if (outPathCount != nullptr)
-            *outPathCount = count;
+            *outPathCount = ChainLength(mainPool, state.pathStartNode);
         return state.status;
     }
     if (state.lastBestNode == nullptr) {
@@ -474,7 +497,7 @@ NavStatus NavMeshQuery::FinalizeSlicedFindPath(int* outPathCount)
     if (state.lastBestNode->ref != state.endRef)
         state.status |= NavPartialResult;
     int count = 0;
-    state.pathStartNode = ReverseChain(state.lastBestNode, &count);
+    state.pathStartNode = ReverseChain(mainPool, state.lastBestNode, &count);
     state.lastBestNode = nullptr;  // the chain now runs forward; finalising again finds nothing to reverse
     state.status = (state.status & NavStatusDetailMask) | NavSuccess;
     if (outPathCount != nullptr)
@@ -504,7 +527,7 @@ NavStatus NavMeshQuery::FinalizeSlicedFindPathPartial(const NavPolyRef* existing
     if (found == nullptr || state.lastBestNode == nullptr)
         return NavFailure;
     int count = 0;
-    state.pathStartNode = ReverseChain(found, &count);
+    state.pathStartNode = ReverseChain(mainPool, found, &count);
     state.lastBestNode = nullptr;
     state.status = (state.status & NavStatusDetailMask) | NavSuccess;
     if (outPathCount != nullptr)
@@ -533,19 +556,7 @@ NavStatus NavMeshQuery::GetPathResult(NavPolyRef* outPath, int* outCount, int ma
             ClearState();
             return NavFailure;
         }
-        const int limit = mainPool.GetNodeCount();
-        for (const NavNode* node = state.pathStartNode; node != nullptr && n < limit;
-             node = mainPool.GetNodeAtIndex(node->Parent())) {
-            if (n >= maxPath || outPath == nullptr) {
-                status |= NavBufferTooSmall;
-                break;
-            }
-            outPath[n++] = node->ref;
-            if (n >= maxPath) {
-                status |= NavBufferTooSmall;
-                break;
-            }
-        }
+        status |= WriteChain(mainPool, state.pathStartNode, outPath, maxPath, &n);
     }
     ClearState();
     if (outCount != nullptr)
@@ -556,6 +567,14 @@ NavStatus NavMeshQuery::GetPathResult(NavPolyRef* outPath, int* outCount, int ma
 // ---- Straight path ----
 
 namespace {
+
+// One side of the funnel: its portal point and where that point came from.
+struct FunnelSide {
+    Vector3f portal;
+    NavPolyRef ref;
+    bool offMesh;
+    int index;
+};
 
 // The output of FindStraightPath; nothing is written at or past maxPoints.
 struct StraightPathOutput {
@@ -617,10 +636,10 @@ NavStatus NavMeshQuery::FindStraightPath(const Vector3f& startPos, const Vector3
     };
 
     out.Append(startPos, NavStraightPathStart, path[0]);
-    Vector3f apex = startPos, portalLeft = startPos, portalRight = startPos;
-    int apexIndex = 0, leftIndex = 0, rightIndex = 0;
-    NavPolyRef leftRef = path[0], rightRef = path[0];
-    bool leftOffMesh = false, rightOffMesh = false;
+    Vector3f apex = startPos;
+    int apexIndex = 0;
+    FunnelSide leftSide{startPos, path[0], false, 0};
+    FunnelSide rightSide{startPos, path[0], false, 0};
 
     // Every restart emits or settles a corner; the bound only guards against a funnel that
     // fails to advance on degenerate input.
@@ -657,45 +676,37 @@ NavStatus NavMeshQuery::FindStraightPath(const Vector3f& startPos, const Vector3
         }
         const NavPolyRef nextRef = i + 1 < pathSize ? path[i + 1] : 0;
 
-        if (TriArea2D(apex, portalRight, right) <= 0.0f) {
-            if (PointsCoincide(apex, portalRight) || TriArea2D(apex, portalLeft, right) > 0.0f) {
-                portalRight = right;
-                rightRef = nextRef;
-                rightOffMesh = toOffMesh;
-                rightIndex = i;
-            } else {
-                apex = portalLeft;
-                apexIndex = leftIndex;
-                const uint8_t flag = leftRef == 0 ? NavStraightPathEnd
-                                                  : (leftOffMesh ? NavStraightPathOffMeshLink : uint8_t(0));
-                const NavStatus ended = emit(apex, flag, leftRef);
-                if (ended != 0)
-                    return finish(ended);
-                portalLeft = portalRight = apex;
-                leftIndex = rightIndex = apexIndex;
-                i = apexIndex;
+        // The right side tightens while the new point turns one way (sign +1), the left side
+        // the other way (sign -1); when a side would cross the other, the other's portal point
+        // becomes a corner and the walk restarts after it.
+        bool restart = false;
+        FunnelSide* sides[2][2] = {{&rightSide, &leftSide}, {&leftSide, &rightSide}};
+        const Vector3f* points[2] = {&right, &left};
+        for (int s = 0; s < 2 && !restart; ++s) {
+            FunnelSide& near = *sides[s][0];
+            FunnelSide& far = *sides[s][1];
+            const float sign = s == 0 ? 1.0f : -1.0f;
+            const Vector3f& point = *points[s];
+            if (sign * TriArea2D(apex, near.portal, point) > 0.0f)
+                continue;
+            if (PointsCoincide(apex, near.portal) || sign * TriArea2D(apex, far.portal, point) > 0.0f) {
+                near.portal = point;
+                near.ref = nextRef;
+                near.offMesh = toOffMesh;
+                near.index = i;
                 continue;
             }
-        }
-        if (TriArea2D(apex, portalLeft, left) >= 0.0f) {
-            if (PointsCoincide(apex, portalLeft) || TriArea2D(apex, portalRight, left) < 0.0f) {
-                portalLeft = left;
-                leftRef = nextRef;
-                leftOffMesh = toOffMesh;
-                leftIndex = i;
-            } else {
-                apex = portalRight;
-                apexIndex = rightIndex;
-                const uint8_t flag = rightRef == 0 ? NavStraightPathEnd
-                                                   : (rightOffMesh ? NavStraightPathOffMeshLink : uint8_t(0));
-                const NavStatus ended = emit(apex, flag, rightRef);
-                if (ended != 0)
-                    return finish(ended);
-                portalLeft = portalRight = apex;
-                leftIndex = rightIndex = apexIndex;
-                i = apexIndex;
-                continue;
-            }
+            apex = far.portal;
+            apexIndex = far.index;
+            const uint8_t flag = far.ref == 0 ? NavStraightPathEnd
+                                              : (far.offMesh ? NavStraightPathOffMeshLink : uint8_t(0));
+            const NavStatus ended = emit(apex, flag, far.ref);
+            if (ended != 0)
+                return finish(ended);
+            near.portal = far.portal = apex;
+            near.index = far.index = apexIndex;
+            i = apexIndex;
+            restart = true;
         }
     }
     if (out.count > 0 && PointsCoincide(out.points[out.count - 1], endPos))
@@ -880,26 +891,8 @@ NavStatus NavMeshQuery::MoveAlongSurface(NavPolyRef startRef, const Vector3f& st
 
     int n = 0;
     if (bestNode != nullptr) {
-        NavNode* previous = nullptr;
-        NavNode* node = bestNode;
-        for (int guard = 0; node != nullptr && guard < SmallPoolNodes; ++guard) {
-            NavNode* next = smallPool.GetNodeAtIndex(node->Parent());
-            node->SetParent(smallPool.GetNodeIndex(previous));
-            previous = node;
-            node = next;
-        }
-        // Nothing is written past a zero maximum.
-        for (node = previous; node != nullptr && n <= SmallPoolNodes; node = smallPool.GetNodeAtIndex(node->Parent())) {
-            if (n >= maxVisited || outVisited == nullptr) {
-                status |= NavBufferTooSmall;
-                break;
-            }
-            outVisited[n++] = node->ref;
-            if (n >= maxVisited) {
-                status |= NavBufferTooSmall;
-                break;
-            }
-        }
+        int chainLength = 0;
+        status |= WriteChain(smallPool, ReverseChain(smallPool, bestNode, &chainLength), outVisited, maxVisited, &n);
     }
     if (outVisitedCount != nullptr)
         *outVisitedCount = n;
@@ -956,15 +949,7 @@ NavStatus NavMeshQuery::FindLocalNeighbourhood(NavPolyRef startRef, const Vector
             const int nv = mesh->GetPolyVertsAndNeighbours(neighbour, verts, nullptr, 0);
             bool overlaps = false;
             for (int k = 0; k < n && !overlaps; ++k) {
-                bool linkedFromCur = false;
-                for (const NavLink* other = mesh->GetFirstLink(cur->ref); other != nullptr;
-                     other = mesh->GetLink(other->next)) {
-                    if (other->ref == outRefs[k]) {
-                        linkedFromCur = true;
-                        break;
-                    }
-                }
-                if (linkedFromCur)
+                if (FindLinkTo(*mesh, cur->ref, outRefs[k]) != nullptr)
                     continue;
                 Vector3f pastVerts[NavMaxVertsPerPoly];
                 const int np = mesh->GetPolyVertsAndNeighbours(outRefs[k], pastVerts, nullptr, 0);

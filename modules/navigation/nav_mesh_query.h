@@ -135,10 +135,13 @@ private:
     void Release();
     void ClearState() { state = NavSlicedPathState{}; }
     void ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur);
-    NavNode* ReverseChain(NavNode* last, int* outCount) const;
     Vector3f ClosestPointOnPolyBoundaryInTile(const NavMeshTile& tile, const NavPoly& poly, const Vector3f& pos) const;
     float PolyHeightInTile(const NavMeshTile& tile, const NavPoly& poly, const Vector3f& pos) const;
     Vector3f NearerSnappedEnd(const NavOffMeshLink& link, const Vector3f& pos) const;
+    // The boundary point of a polygon (with its surface height when asked) or the nearer
+    // snapped end of an off-mesh link.
+    NavStatus ClosestPoint(NavPolyRef ref, const Vector3f& pos, bool withHeight, NavStatus invalidOffMeshLink,
+                           Vector3f* outPoint) const;
 
     const NavMesh* mesh = nullptr;
     NavSlicedPathState state;

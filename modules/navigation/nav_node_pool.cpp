@@ -74,11 +74,9 @@ NavNode* NavNodePool::GetNode(NavPolyRef ref)
 {
     if (buckets == nullptr)
         return nullptr;
+    if (NavNode* known = FindNode(ref))
+        return known;
     const uint32_t bucket = NavHashRef(ref) & uint32_t(bucketCount - 1);
-    for (uint16_t i = buckets[bucket]; i != NavNullIndex; i = next[i]) {
-        if (nodes[i].ref == ref)
-            return &nodes[i];
-    }
     if (nodeCount >= maxNodes)
         return nullptr;
     const uint16_t index = uint16_t(nodeCount);

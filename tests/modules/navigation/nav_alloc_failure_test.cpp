@@ -24,12 +24,7 @@ TEST(NavAllocFailureTest, EveryAllocationMayFailWithoutCrashLeakOrChange)
         NavMesh* mesh = NavMesh::Create();
         NavMeshQuery* query = nullptr;
         if (mesh != nullptr) {
-            NavMeshParams params;
-            params.tileSize = 10.0f;
-            params.agentRadius = 0.5f;
-            params.agentClimb = 0.5f;
-            params.cellSize = 0.4f;
-            const NavStatus init = mesh->Init(params);
+            const NavStatus init = mesh->Init(NavTileBuilder::Params());
             EXPECT_TRUE(init == NavSuccess || init == (NavFailure | NavOutOfMemory));
             NavPolyRef refs[2] = {};
             std::vector<uint8_t>* blobs[2] = {&west, &east};

@@ -18,13 +18,7 @@ protected:
         NavTileBuilder::InstallCountingHooks();
         mesh = NavMesh::Create();
         ASSERT_NE(mesh, nullptr);
-        NavMeshParams params;
-        params.tileSize = 10.0f;
-        params.agentHeight = 2.0f;
-        params.agentRadius = 0.5f;
-        params.agentClimb = 0.5f;
-        params.cellSize = 0.4f;
-        ASSERT_EQ(mesh->Init(params), NavSuccess);
+        ASSERT_EQ(mesh->Init(NavTileBuilder::Params()), NavSuccess);
     }
     void TearDown() override
     {
