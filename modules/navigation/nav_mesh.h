@@ -141,9 +141,7 @@ public:
     int GetNeighbourTilesAt(int32_t x, int32_t y, int side, const NavMeshTile** out, int max) const;
     const NavMeshTile* GetTileByRef(NavPolyRef tileRef) const;
     const NavMeshTile* GetTile(int32_t index) const { return &tiles[index]; }
-    int32_t GetTileCapacity() const { return tileCapacity; }
     NavPolyRef GetTileRef(const NavMeshTile* tile) const;
-    NavPolyRef GetPolyRefBase(const NavMeshTile* tile) const { return GetTileRef(tile); }
 
     // ---- References ----
     NavStatus GetTileAndPolyByRef(NavPolyRef ref, const NavMeshTile** outTile, const NavPoly** outPoly) const;
