@@ -8,22 +8,6 @@ using NavTileBuilder::Border;
 using NavTileBuilder::Grid;
 using NavTileBuilder::Tile;
 
-// One square x 10..20 wide and z 0..5 deep: its west edge covers half of the shared edge.
-Tile HalfEdgeTile()
-{
-    Tile tile;
-    tile.x = 1;
-    tile.y = 0;
-    tile.bmin = Vector3f(10, -1, 0);
-    tile.bmax = Vector3f(20, 1, 10);
-    tile.verts = {Vector3f(10, 0, 0), Vector3f(10, 0, 5), Vector3f(20, 0, 5), Vector3f(20, 0, 0)};
-    NavTileBuilder::Poly poly;
-    poly.verts = {0, 1, 2, 3};
-    poly.neis = {Border(4), 0, 0, 0, 0, 0};
-    tile.polys.push_back(poly);
-    return tile;
-}
-
 std::vector<NavLink> BorderLinks(const std::vector<NavLink>& links)
 {
     std::vector<NavLink> border;

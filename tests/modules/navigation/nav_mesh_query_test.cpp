@@ -365,6 +365,51 @@ TEST_F(NavRingTest, WallSegmentsAndNeighbourhoodsFollowTheLinks)
     EXPECT_EQ(parents[0], 0u);
 }
 
+TEST_F(NavMeshTest, APartialPortalSplitsItsEdgeIntoPortalAndWall)
+{
+    const NavPolyRef west = AddOrFail(Grid(0, 0, 10.0f, 1));
+    const NavPolyRef east = AddOrFail(HalfEdgeTile());
+    NavMeshQuery& q = Query();
+    float segments[6 * 8];
+    NavPolyRef refs[8];
+    int count = 0;
+    ASSERT_EQ(q.GetPolyWallSegments(west, filter, segments, refs, &count, 8), NavSuccess);
+    ASSERT_EQ(count, 5);
+    int portals = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vector3f from(segments[6 * i], segments[6 * i + 1], segments[6 * i + 2]);
+        const Vector3f to(segments[6 * i + 3], segments[6 * i + 4], segments[6 * i + 5]);
+        if (from.x != 10.0f || to.x != 10.0f)
+            continue;
+        // The east edge runs from z = 10 to z = 0; the neighbour covers z 0..5.
+        if (refs[i] == east) {
+            ++portals;
+            EXPECT_NEAR(from.z, 5.0f, 0.03f);
+            EXPECT_EQ(to.z, 0.0f);
+        } else {
+            EXPECT_EQ(refs[i], 0u);
+            EXPECT_EQ(from.z, 10.0f);
+            EXPECT_NEAR(to.z, 5.0f, 0.03f);
+        }
+    }
+    EXPECT_EQ(portals, 1);
+    ASSERT_EQ(q.GetPolyWallSegments(west, filter, segments, nullptr, &count, 8), NavSuccess);
+    EXPECT_EQ(count, 4) << "walls only";
+}
+
+TEST_F(NavMeshTest, HeightsComeFromTheDetailSurfaceOrItsNearestEdge)
+{
+    const NavPolyRef slope = AddOrFail(Grid(0, 0, 10.0f, 1, {}, [](float x, float) { return 0.1f * x; }));
+    float height = 0;
+    EXPECT_EQ(Query().GetPolyHeight(slope, Vector3f(5, 9, 5), &height), NavSuccess);
+    EXPECT_FLOAT_EQ(height, 0.5f);
+    EXPECT_EQ(Query().GetPolyHeight(slope, Vector3f(12, 0, 5), &height), NavSuccess);
+    EXPECT_FLOAT_EQ(height, 1.0f) << "outside every triangle: interpolated along the nearest edge";
+    Vector3f closest;
+    EXPECT_EQ(Query().ClosestPointOnPoly(slope, Vector3f(12, 3, 5), &closest), NavSuccess);
+    EXPECT_EQ(closest, Vector3f(10, 1, 5));
+}
+
 TEST_F(NavMeshTest, TheDistanceToTheWallOfARoomIsMeasuredToItsNearestSide)
 {
     const NavPolyRef room = AddOrFail(Grid(0, 0, 10.0f, 2));

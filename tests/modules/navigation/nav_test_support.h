@@ -70,5 +70,21 @@ inline bool SameLink(const NavLink& a, const NavLink& b)
     return a.ref == b.ref && a.edge == b.edge && a.side == b.side && a.bmin == b.bmin && a.bmax == b.bmax;
 }
 
+// One square x 10..20 wide and z 0..5 deep: its west edge covers half of the shared edge.
+inline NavTileBuilder::Tile HalfEdgeTile()
+{
+    NavTileBuilder::Tile tile;
+    tile.x = 1;
+    tile.y = 0;
+    tile.bmin = Vector3f(10, -1, 0);
+    tile.bmax = Vector3f(20, 1, 10);
+    tile.verts = {Vector3f(10, 0, 0), Vector3f(10, 0, 5), Vector3f(20, 0, 5), Vector3f(20, 0, 0)};
+    NavTileBuilder::Poly poly;
+    poly.verts = {0, 1, 2, 3};
+    poly.neis = {NavTileBuilder::Border(4), 0, 0, 0, 0, 0};
+    tile.polys.push_back(poly);
+    return tile;
+}
+
 // The one-square tile of 180 bytes: 4 vertices, 1 polygon, 1 detail mesh, 2 detail triangles.
 inline NavTileBuilder::Tile OneSquare(int32_t x = 0, int32_t y = 0) { return NavTileBuilder::Grid(x, y, 10.0f, 1); }
