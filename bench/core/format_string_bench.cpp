@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/text/format_string.h"
+#include "memory_bench_support.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr const char* ReportLineName = "Assets/Textures/Ground.png";
 
 void BM_FormatString_ReportLine(benchmark::State& state)
 {
+    // The strings come from the memory manager as start-up leaves it, not from the bootstrap
+    // heap that serves before it.
+    EnsureMainThreadMemory();
     int width = 1024;
     for (auto _ : state) {
         CoreString line = FormatString(ReportLineFormat, ReportLineName, width, 512, 11);

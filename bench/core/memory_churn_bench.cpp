@@ -1,11 +1,17 @@
 // Eight threads churning small blocks (16 to 128 bytes): each keeps a ring of live blocks
 // and replaces the oldest one per iteration. MemAlloc/MemFree under Label0 (served by the
-// lock-free bucket allocator) beside glibc malloc/free. Target: at most 1.0x glibc.
+// bucket allocator's per-thread lists) beside glibc malloc/free and mimalloc. Targets: at
+// most 1.0x glibc's time (aim 0.67x) and at most 1.1x mimalloc's.
+//
+// mimalloc's shared library replaces malloc wherever it is linked, which would turn the
+// glibc baseline into a second mimalloc run; it is opened privately instead and reached
+// through its own entry points.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "core/memory/memory_manager.h"
 #include "memory_bench_support.h"
@@ -50,6 +56,24 @@ void Churn(benchmark::State& state, Allocate allocate, Free free)
 
 void SetUpMemory(const benchmark::State&) { EnsureMainThreadMemory(); }
 
+struct Mimalloc {
+    void* (*allocate)(size_t) = nullptr;
+    void (*free)(void*) = nullptr;
+};
+
+const Mimalloc& PrivateMimalloc()
+{
+    static const Mimalloc entries = [] {
+        Mimalloc found;
+        if (void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
+            found.allocate = reinterpret_cast<void* (*)(size_t)>(dlsym(library, "mi_malloc"));
+            found.free = reinterpret_cast<void (*)(void*)>(dlsym(library, "mi_free"));
+        }
+        return found;
+    }();
+    return entries;
+}
+
 void BM_MemAllocChurnLabel0(benchmark::State& state)
 {
     Churn(
@@ -69,6 +93,22 @@ void BM_BaselineGlibcMallocChurn(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineGlibcMallocChurn)
     ->Name("memory/BaselineGlibcMallocChurn")
+    ->Setup(SetUpMemory)
+    ->Threads(ThreadCount)
+    ->UseRealTime();
+
+void BM_BaselineMimallocChurn(benchmark::State& state)
+{
+    const Mimalloc& mimalloc = PrivateMimalloc();
+    if (mimalloc.allocate == nullptr || mimalloc.free == nullptr) {
+        state.SkipWithError("libmimalloc.so.2 (package libmimalloc2.0) is missing");
+        return;
+    }
+    Churn(
+        state, [&](uint32_t size) { return mimalloc.allocate(size); }, [&](void* block) { mimalloc.free(block); });
+}
+BENCHMARK(BM_BaselineMimallocChurn)
+    ->Name("memory/BaselineMimallocChurn")
     ->Setup(SetUpMemory)
     ->Threads(ThreadCount)
     ->UseRealTime();

@@ -95,6 +95,7 @@ void BM_Baseline_SetLocalPositionDeferredOnPlainTree(benchmark::State& state)
         benchmark::DoNotOptimize(tree.back());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(tree.size()));
+    NativeObject::Destroy(tree[0]->GetEntity());
 }
 BENCHMARK(BM_Baseline_SetLocalPositionDeferredOnPlainTree);
 

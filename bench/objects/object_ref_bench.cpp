@@ -30,13 +30,9 @@ public:
     BenchObject(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
 };
 
-// 131072 live objects and 1M ids drawn from theirs; made once for all benchmarks.
-struct Scene {
-    std::vector<NativeObject*> objects;
-    std::vector<int32_t> lookups;
-
-    Scene()
-    {
+void RegisterBenchObject()
+{
+    static const bool registered = [] {
         ObjectSystem::Startup();
         ClassDescriptor descriptor;
         descriptor.base = &NativeObject::typeRecord;
@@ -47,6 +43,20 @@ struct Scene {
         descriptor.record = &BenchObject::typeRecord;
         TypeRegistry::RegisterClass(descriptor);
         TypeRegistry::Finalise();
+        return true;
+    }();
+    (void)registered;
+}
+
+// 131072 live objects and 1M ids drawn from theirs, for one benchmark run: the objects go
+// with the scene, so later benchmarks of the binary do not find them.
+struct Scene {
+    std::vector<NativeObject*> objects;
+    std::vector<int32_t> lookups;
+
+    Scene()
+    {
+        RegisterBenchObject();
         objects.reserve(ObjectCount);
         for (uint32_t index = 0; index < ObjectCount; ++index)
             objects.push_back(ProduceObject(&BenchObject::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -56,17 +66,18 @@ struct Scene {
         for (uint32_t index = 0; index < LookupCount; ++index)
             lookups.push_back(objects[pick(random)]->GetInstanceId());
     }
+    ~Scene()
+    {
+        for (NativeObject* object : objects)
+            DestroyObjectById(object->GetInstanceId());
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
 };
-
-Scene& TheScene()
-{
-    static Scene scene;
-    return scene;
-}
 
 void BM_ObjectRef_Dereference(benchmark::State& state)
 {
-    const Scene& scene = TheScene();
+    const Scene scene;
     for (auto _ : state) {
         uintptr_t sum = 0;
         for (int32_t id : scene.lookups)
@@ -79,7 +90,7 @@ BENCHMARK(BM_ObjectRef_Dereference)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_RawDenseHashMap(benchmark::State& state)
 {
-    const Scene& scene = TheScene();
+    const Scene scene;
     google::dense_hash_map<int, void*, IntegerHash> map(ObjectCount);
     map.set_empty_key(-1);
     map.set_deleted_key(-2);
@@ -99,7 +110,7 @@ BENCHMARK(BM_Baseline_RawDenseHashMap)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_StdUnorderedMap(benchmark::State& state)
 {
-    const Scene& scene = TheScene();
+    const Scene scene;
     std::unordered_map<int, void*> map;
     map.reserve(ObjectCount);
     for (NativeObject* object : scene.objects)

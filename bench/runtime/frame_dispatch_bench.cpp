@@ -1,6 +1,8 @@
 // FrameLoop::RunFrame with an empty hook in each of the 98 main slots and a time manager that
 // gives no fixed step, beside a loop that calls the same 98 function pointers from a plain
-// array (the baseline). Target: at most 1.3 times the baseline.
+// array (the baseline). Target: at most 1.3 times the baseline. Then the same frame with every
+// slot empty beside a plain loop over 98 null pointers that skips them. Target: at most 1.5
+// times.
 
 #include <benchmark/benchmark.h>
 
@@ -46,5 +48,32 @@ void BM_PlainHookArrayBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainHookArrayBaseline);
+
+void BM_RunFrameEverySlotEmpty(benchmark::State& state)
+{
+    TimeManager& time = BenchTimeManager();
+    while (time.StepFixed()) {
+    }
+    FrameHookTable& table = FrameHookTable::Get();
+    for (int32_t slot = 1; slot <= FrameHookTable::SlotCount; ++slot)
+        table.SetHook(FrameHookSlot(slot), nullptr);
+    for (auto _ : state)
+        FrameLoop::RunFrame();
+}
+BENCHMARK(BM_RunFrameEverySlotEmpty);
+
+FrameHook emptyHooks[98];
+
+void BM_PlainNullHookArrayBaseline(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // The array is read again each pass, as the table is.
+        benchmark::ClobberMemory();
+        for (const FrameHook hook : emptyHooks)
+            if (hook != nullptr)
+                hook();
+    }
+}
+BENCHMARK(BM_PlainNullHookArrayBaseline);
 
 }  // namespace

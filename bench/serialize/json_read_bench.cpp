@@ -1,10 +1,14 @@
 // JsonRead of the text of 100k records, then every field of every record read by name,
-// beside a library parse of the same text followed by one FindMember per field.
-// Target: JsonRead at most 2 times the baseline.
+// beside two baselines: a library parse of the same text into a document followed by one
+// FindMember per field (target: at most 2 times), and the library's SAX reader filling the
+// records from its events with no document (target: at most 1.5 times).
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+
+#include <rapidjson/reader.h>
 
 #include "bench/serialize/json_bench_records.h"
 
@@ -61,5 +65,88 @@ void BM_Baseline_LibraryParseAndFindMember(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Baseline_LibraryParseAndFindMember)->Unit(benchmark::kMillisecond);
+
+// Fills records from the reader's events: a key names the field the next value goes to.
+struct RecordFiller : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RecordFiller> {
+    std::vector<JsonBench::Record>& records;
+    int32_t* intField = nullptr;
+    float* floatField = nullptr;
+    CoreString* textField = nullptr;
+    int depth = 0;
+
+    explicit RecordFiller(std::vector<JsonBench::Record>& target) : records(target) {}
+
+    bool StartObject()
+    {
+        if (++depth == 3)
+            records.emplace_back();
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType)
+    {
+        --depth;
+        return true;
+    }
+    bool Key(const char* name, rapidjson::SizeType, bool)
+    {
+        intField = nullptr;
+        floatField = nullptr;
+        textField = nullptr;
+        if (depth < 3)
+            return true;
+        JsonBench::Record& record = records.back();
+        if (depth == 4) {
+            floatField = name[0] == 'x' ? &record.position.x : name[0] == 'y' ? &record.position.y : &record.position.z;
+            return true;
+        }
+        for (int field = 0; field < 4; ++field) {
+            if (std::strcmp(name, JsonBench::IntNames[field]) == 0)
+                intField = &record.ints[field];
+        }
+        for (int field = 0; field < 2; ++field) {
+            if (std::strcmp(name, JsonBench::FloatNames[field]) == 0)
+                floatField = &record.floats[field];
+        }
+        if (std::strcmp(name, JsonBench::TextName) == 0)
+            textField = &record.text;
+        return true;
+    }
+    bool Int(int value)
+    {
+        if (intField != nullptr)
+            *intField = value;
+        else if (floatField != nullptr)
+            *floatField = static_cast<float>(value);
+        return true;
+    }
+    bool Uint(unsigned value) { return Int(static_cast<int>(value)); }
+    bool Double(double value)
+    {
+        if (floatField != nullptr)
+            *floatField = static_cast<float>(value);
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (textField != nullptr)
+            textField->assign(text, length);
+        return true;
+    }
+};
+
+void BM_Baseline_LibrarySaxReader(benchmark::State& state)
+{
+    const std::string text = RecordsText();
+    for (auto _ : state) {
+        std::vector<JsonBench::Record> records;
+        records.reserve(JsonBench::RecordCount);
+        RecordFiller filler(records);
+        rapidjson::Reader reader;
+        rapidjson::StringStream stream(text.c_str());
+        reader.Parse<rapidjson::kParseNanAndInfFlag>(stream, filler);
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_Baseline_LibrarySaxReader)->Unit(benchmark::kMillisecond);
 
 }  // namespace

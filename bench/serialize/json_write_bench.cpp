@@ -1,6 +1,7 @@
-// JsonWrite over 100k records, then compact text, beside the same document built directly
-// with the library's value API over the same allocator and written with its writer.
-// Target: JsonWrite at most 2 times the baseline.
+// JsonWrite over 100k records, then compact text, beside two baselines: the same document
+// built directly with the library's value API over the same allocator and written with its
+// writer (target: at most 2 times), and the library's bare writer emitting the same members
+// straight into text, with no document (target: at most 1.5 times).
 
 #include <benchmark/benchmark.h>
 
@@ -78,5 +79,47 @@ void BM_Baseline_LibraryValueApiAndWriter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Baseline_LibraryValueApiAndWriter)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_LibraryBareWriter(benchmark::State& state)
+{
+    const std::vector<JsonBench::Record> records = JsonBench::MakeRecords();
+    for (auto _ : state) {
+        std::string text;
+        StringStream stream{text};
+        rapidjson::Writer<StringStream, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                          rapidjson::kWriteNanAndInfFlag>
+            writer(stream);
+        writer.StartObject();
+        writer.Key(JsonBench::RecordsMember);
+        writer.StartArray();
+        for (const JsonBench::Record& record : records) {
+            writer.StartObject();
+            for (int field = 0; field < 4; ++field) {
+                writer.Key(JsonBench::IntNames[field]);
+                writer.Int(record.ints[field]);
+            }
+            for (int field = 0; field < 2; ++field) {
+                writer.Key(JsonBench::FloatNames[field]);
+                writer.Double(static_cast<double>(record.floats[field]));
+            }
+            writer.Key(JsonBench::TextName);
+            writer.String(record.text.c_str(), static_cast<rapidjson::SizeType>(record.text.size()));
+            writer.Key(JsonBench::PositionName);
+            writer.StartObject();
+            writer.Key("x");
+            writer.Double(double(record.position.x));
+            writer.Key("y");
+            writer.Double(double(record.position.y));
+            writer.Key("z");
+            writer.Double(double(record.position.z));
+            writer.EndObject();
+            writer.EndObject();
+        }
+        writer.EndArray();
+        writer.EndObject();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_Baseline_LibraryBareWriter)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "core/hash/crc32.h"
 
 #include <array>
+#include <cstring>
 #include <mutex>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -37,14 +42,95 @@ void FillNameTable()
         nameTable[index] = TableEntry(index);
 }
 
+uint32_t UpdateBytewise(uint32_t crc, const uint8_t* bytes, size_t length)
+{
+    for (size_t index = 0; index < length; ++index)
+        crc = (crc >> 8) ^ ConstantTable[(crc ^ bytes[index]) & 0xFFu];
+    return crc;
+}
+
+#if defined(__x86_64__)
+// Folding with carry-less multiplication. Four 128-bit lanes run over the buffer; each step
+// replaces a lane A = H x^64 + L by H (x^(d+64) mod P) + L (x^d mod P) plus the lane d bits
+// further on, which leaves the remainder of the whole message unchanged. What is left folds
+// into one lane, whose 16 bytes and the tail go through the table.
+//
+// The lanes hold the message reflected, as the register does: bit j of a lane is the
+// coefficient of x^(127-j). A reflected 64 x 64 product lands one bit short of that frame,
+// so each constant is x^(e-1) mod P for the exponent e it stands for.
+constexpr uint32_t NormalPolynomial = 0x04C11DB7u;
+
+constexpr uint64_t FoldConstant(uint32_t exponent)
+{
+    uint64_t remainder = 1;  // x^0, normal bit order
+    for (uint32_t step = 0; step < exponent - 1; ++step) {
+        remainder <<= 1;
+        if ((remainder & (uint64_t(1) << 32)) != 0)
+            remainder ^= (uint64_t(1) << 32) | NormalPolynomial;
+    }
+    uint64_t reflected = 0;  // coefficient of x^k at bit 63 - k
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        if ((remainder >> bit & 1u) != 0)
+            reflected |= uint64_t(1) << (63 - bit);
+    }
+    return reflected;
+}
+
+constexpr size_t LaneBytes = 16;
+constexpr size_t FoldSpanBytes = 4 * LaneBytes;
+// Below this the table is as quick as setting up the lanes.
+constexpr size_t FoldThreshold = 2 * FoldSpanBytes;
+
+[[gnu::target("pclmul,sse4.1")]] __m128i Fold(__m128i lane, __m128i constants, __m128i next)
+{
+    const __m128i high = _mm_clmulepi64_si128(lane, constants, 0x00);  // H times the low constant
+    const __m128i low = _mm_clmulepi64_si128(lane, constants, 0x11);   // L times the high one
+    return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+[[gnu::target("pclmul,sse4.1")]] uint32_t UpdateFolding(uint32_t crc, const uint8_t* bytes, size_t length)
+{
+    // Low halves multiply H (the lane's first 64 message bits), high halves L.
+    const __m128i acrossFour = _mm_set_epi64x(int64_t(FoldConstant(4 * 128)), int64_t(FoldConstant(4 * 128 + 64)));
+    const __m128i acrossOne = _mm_set_epi64x(int64_t(FoldConstant(128)), int64_t(FoldConstant(128 + 64)));
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+
+    __m128i lanes[4] = {load(bytes), load(bytes + 16), load(bytes + 32), load(bytes + 48)};
+    lanes[0] = _mm_xor_si128(lanes[0], _mm_cvtsi32_si128(int32_t(crc)));
+    size_t offset = FoldSpanBytes;
+    for (; length - offset >= FoldSpanBytes; offset += FoldSpanBytes) {
+        for (size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] = Fold(lanes[lane], acrossFour, load(bytes + offset + lane * LaneBytes));
+    }
+    __m128i folded = lanes[0];
+    for (size_t lane = 1; lane < 4; ++lane)
+        folded = Fold(folded, acrossOne, lanes[lane]);
+    for (; length - offset >= LaneBytes; offset += LaneBytes)
+        folded = Fold(folded, acrossOne, load(bytes + offset));
+
+    uint8_t lastLane[LaneBytes];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lastLane), folded);
+    const uint32_t register_ = UpdateBytewise(0, lastLane, LaneBytes);
+    return UpdateBytewise(register_, bytes + offset, length - offset);
+}
+
+bool CanFold()
+{
+    static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return supported;
+}
+#endif
+
 }  // namespace
 
 uint32_t Crc32::Update(uint32_t crc, const void* data, size_t length)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t index = 0; index < length; ++index)
-        crc = (crc >> 8) ^ ConstantTable[(crc ^ bytes[index]) & 0xFFu];
-    return crc;
+#if defined(__x86_64__)
+    if (length >= FoldThreshold && CanFold())
+        return UpdateFolding(crc, bytes, length);
+#endif
+    return UpdateBytewise(crc, bytes, length);
 }
 
 void Crc32::InitTable() { std::call_once(nameTableReady, &FillNameTable); }

@@ -117,7 +117,8 @@ MemoryManager::MemoryManager()
       mainThreadHeaps{},
       otherThreadHeaps{},
       runtimeSlotFreeHead(0),
-      labelTable{}
+      labelTable{},
+      smallBlocksFromBucket{}
 {
     for (uint32_t slot = 0; slot < RuntimeLabelSlotCount; ++slot)
         runtimeSlots[slot] = slot + 1;
@@ -146,7 +147,7 @@ void MemoryManager::InitializeDefaultAllocators()
 {
     SetupAllocators();
     threadTempAllocators = NewInStaticArea<ThreadTempAllocators>("ThreadTempAllocators");
-    labelTable[MemoryLabelNumber(LabelTempThread)] = threadTempAllocators;
+    RouteLabel(LabelTempThread, threadTempAllocators, false);
     AppendListed(threadTempAllocators);
     tempAllocatorsReady = true;
     initialized = true;
@@ -161,7 +162,7 @@ void MemoryManager::SetupAllocators()
 
     AllocatorBase* temporaries = NewInStaticArea<SharedLinearAllocator>(Megabyte, 64, "TempSharedAllocator");
     AppendListed(temporaries);
-    SetLabels(GroupOneLabels, std::size(GroupOneLabels), temporaries);
+    SetLabels(GroupOneLabels, std::size(GroupOneLabels), temporaries, false);
 
     const TwoHeapGroup resourceGroups[] = {
         {"GfxResourceAllocator", "GfxResourceMainThreadHeap", "GfxResourceOtherThreadHeap", 4 * Megabyte, 0,
@@ -188,20 +189,26 @@ void MemoryManager::AppendTwoHeapGroup(const TwoHeapGroup& group)
     otherThreadHeaps[allocatorCount] = otherHeap;
     AppendListed(front);
     if (group.routesEveryLabel) {
-        for (AllocatorBase*& entry : labelTable)
-            entry = front;
+        for (int32_t number = 0; number < LabelCount; ++number)
+            RouteLabel(MemoryLabel(number), front, true);
     }
-    SetLabels(group.labels, group.labelCount, front);
+    SetLabels(group.labels, group.labelCount, front, true);
     if (group.otherHeapLabel != LabelInvalid)
-        labelTable[MemoryLabelNumber(group.otherHeapLabel)] = otherHeap;
+        RouteLabel(group.otherHeapLabel, otherHeap, false);
 }
 
 void MemoryManager::AppendListed(AllocatorBase* allocator) { listedAllocators[allocatorCount++] = allocator; }
 
-void MemoryManager::SetLabels(const MemoryLabel* labels, size_t count, AllocatorBase* allocator)
+void MemoryManager::SetLabels(const MemoryLabel* labels, size_t count, AllocatorBase* allocator, bool bucketFirst)
 {
     for (size_t index = 0; index < count; ++index)
-        labelTable[MemoryLabelNumber(labels[index])] = allocator;
+        RouteLabel(labels[index], allocator, bucketFirst);
+}
+
+void MemoryManager::RouteLabel(MemoryLabel label, AllocatorBase* allocator, bool bucketFirst)
+{
+    labelTable[MemoryLabelNumber(label)] = allocator;
+    smallBlocksFromBucket[MemoryLabelNumber(label)] = bucketFirst;
 }
 
 void MemoryManager::ThreadCleanup()
@@ -247,8 +254,8 @@ void MemoryManager::Teardown()
         sizeClassAllocator->~SizeClassAllocator();
         sizeClassAllocator = nullptr;
     }
-    for (AllocatorBase*& entry : labelTable)
-        entry = bootstrapAllocator;
+    for (int32_t number = 0; number < LabelCount; ++number)
+        RouteLabel(MemoryLabel(number), bootstrapAllocator, false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -273,7 +280,12 @@ void* MemoryManager::Allocate(size_t size, uint32_t requestedAlignment, MemoryLa
         }
         label = LabelTempFallback;
     }
-    return AllocateWith(ResolveAllocator(label, file, line), size, alignment, label, options, file, line);
+    // The fixed labels straight from the table; the run-time slots and gaps resolve slowly.
+    const uint32_t number = static_cast<uint32_t>(MemoryLabelNumber(label));
+    AllocatorBase* allocator = number < uint32_t(LabelCount) ? labelTable[number] : nullptr;
+    if (allocator == nullptr) [[unlikely]]
+        allocator = ResolveAllocator(label, file, line);
+    return AllocateWith(allocator, size, alignment, label, options, file, line);
 }
 
 void* MemoryManager::AllocateWith(AllocatorBase* allocator, size_t size, size_t alignment, MemoryLabel label,
@@ -601,6 +613,14 @@ void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t opti
             label = LabelTempFallback;
         }
     }
+    if (manager != nullptr && manager->initialized && size - 1 < manager->sizeClassAllocator->LargestSize() && alignment <= 16) {
+        // A label whose group takes small blocks from the bucket allocator first, straight there.
+        const uint32_t number = static_cast<uint32_t>(MemoryLabelNumber(label));
+        if (number < uint32_t(LabelCount) && manager->smallBlocksFromBucket[number]) {
+            if (void* block = manager->sizeClassAllocator->Allocate(size, 16))
+                return block;
+        }
+    }
     return MemoryManager::Get().Allocate(size, alignment, label, options, file, line);
 }
 
@@ -623,6 +643,14 @@ void MemFree(void* pointer, MemoryLabel label)
             stack->Deallocate(pointer);
             return;
         }
+    }
+    if (manager != nullptr && manager->initialized && label != LabelTempThread) {
+        // Every bucket block ends in the bucket allocator whatever its label; a label of a
+        // bucket-first group tries it first.
+        const uint32_t number = static_cast<uint32_t>(MemoryLabelNumber(label));
+        if (number < uint32_t(LabelCount) && manager->smallBlocksFromBucket[number] &&
+            manager->sizeClassAllocator->TryDeallocate(pointer))
+            return;
     }
     MemoryManager::Get().Deallocate(pointer, label);
 }

@@ -144,7 +144,10 @@ private:
     void AppendListed(AllocatorBase* allocator);
     // Makes a two-heap group over the shared bucket allocator, appends it and routes its labels.
     void AppendTwoHeapGroup(const TwoHeapGroup& group);
-    void SetLabels(const MemoryLabel* labels, size_t count, AllocatorBase* allocator);
+    // bucketFirst: the allocator is a two-heap group that serves small blocks from the bucket
+    // allocator first, so MemAlloc and MemFree may go there directly.
+    void SetLabels(const MemoryLabel* labels, size_t count, AllocatorBase* allocator, bool bucketFirst);
+    void RouteLabel(MemoryLabel label, AllocatorBase* allocator, bool bucketFirst);
     // The label's allocator; a label without one is reported once and served by group 0.
     AllocatorBase* ResolveAllocator(MemoryLabel label, const char* file, int32_t line);
     void* AllocateWith(AllocatorBase* allocator, size_t size, size_t alignment, MemoryLabel label,
@@ -170,6 +173,7 @@ private:
     uintptr_t runtimeSlots[RuntimeLabelSlotCount];
     uint32_t runtimeSlotFreeHead;
     AllocatorBase* labelTable[LabelCount];
+    bool smallBlocksFromBucket[LabelCount];
 };
 
 // The main thread's ThreadInitialize with 1 MB; the start-up step calls it once.

@@ -9,21 +9,85 @@
 
 namespace {
 uint32_t HighestBit(uint32_t value) { return 31u - static_cast<uint32_t>(__builtin_clz(value)); }
+
+void*& NextSlot(void* slot) { return *static_cast<void**>(slot); }
+// A batch on the shared stack: its first slot's first word is the stack's link, its second
+// word the rest of the batch, which is linked through first words and ends in null.
+void*& BatchRest(void* batch) { return static_cast<void**>(batch)[1]; }
+
+// Guards every allocator's registry of thread lists and the lists' owner fields.
+Mutex& RegistryMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
 }  // namespace
 
 struct SizeClassAllocator::ClassRecord {
-    // Free slots; a free slot's first word links to the next one.
-    LockFreeStack freeList;
-    std::atomic<int32_t> liveCount{0};
+    // Batches of free slots.
+    LockFreeStack batches;
     std::atomic<int32_t> pageCount{0};
-    std::atomic<int32_t> peakLiveCount{0};
     std::atomic<int32_t> canGrow{1};
     uint32_t slotSize;
     uint32_t slotStride;
+    // The counts of threads whose lists were released; under the registry mutex.
+    int64_t releasedLive = 0;
+    int64_t releasedPeak = 0;
     Mutex mutex;  // guards the addition of pages to this class
 
     explicit ClassRecord(uint32_t size) : slotSize(size), slotStride((size + 15) & ~15u) {}
 };
+
+// One thread's lists for one allocator. Only the thread writes its lists and counts; the
+// counts are atomics so that statistics may read them from other threads.
+struct SizeClassAllocator::ThreadCache {
+    struct ClassList {
+        void* head;
+        uint32_t count;
+        std::atomic<int32_t> live;
+        std::atomic<int32_t> peak;
+    };
+    // Written by the thread when it registers and under the registry mutex when the owner
+    // releases it; read by the thread without the mutex.
+    std::atomic<SizeClassAllocator*> owner;
+    ThreadCache* nextRegistered;
+    ClassList classes[MaxClassCount];
+};
+
+// The calling thread's entries. Zero-initialised thread storage, so the hot path reaches
+// it without a guard; the entries go back through the release guard when the thread ends.
+struct ThreadCacheSet {
+    SizeClassAllocator::ThreadCache entries[SizeClassAllocator::ThreadCacheEntries];
+    uint32_t nextEvicted;
+
+    // Every entry still owned goes back to its allocator.
+    void ReleaseAll()
+    {
+        MutexLock lock(RegistryMutex());
+        for (SizeClassAllocator::ThreadCache& entry : entries) {
+            if (SizeClassAllocator* owner = entry.owner.load(std::memory_order_relaxed))
+                owner->ReleaseThreadCache(entry);
+        }
+    }
+};
+
+namespace {
+constinit thread_local ThreadCacheSet threadCaches{};
+
+// Made on a thread's first registration; its destruction at the thread's end hands every
+// entry still owned back to its allocator.
+struct ThreadCacheReleaseGuard {
+    bool armed = false;
+    ~ThreadCacheReleaseGuard();
+};
+thread_local ThreadCacheReleaseGuard releaseGuard;
+
+ThreadCacheReleaseGuard::~ThreadCacheReleaseGuard()
+{
+    if (armed)
+        threadCaches.ReleaseAll();
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Construction and destruction
@@ -33,7 +97,7 @@ SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t class
     : AllocatorBase(name),
       granularity(classGranularity),
       classShift(HighestBit(classGranularity)),
-      largestSize(classGranularity * classTotal),
+      largestSize(classGranularity * (classTotal < MaxClassCount ? classTotal : MaxClassCount)),
       largeBlockSize(blockSize / PageSize * PageSize),
       largeBlocks(nullptr),
       largeBlockCount(0),
@@ -41,8 +105,13 @@ SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t class
       maxLargeBlockCount(maxBlockCount < LargestBlockCount ? maxBlockCount : LargestBlockCount),
       classes(nullptr),
       classCount(0),
-      serving(false)
+      serving(false),
+      registeredCaches(nullptr),
+      firstPageBase(nullptr),
+      firstSlotPagesSize(0)
 {
+    if (classTotal > MaxClassCount)
+        classTotal = MaxClassCount;
     if (passThrough)
         return;
     if (classTotal != 0) {
@@ -74,6 +143,13 @@ SizeClassAllocator::SizeClassAllocator(uint32_t classGranularity, uint32_t class
 
 SizeClassAllocator::~SizeClassAllocator()
 {
+    {
+        // The lists still registered hold slots of the large blocks that go back below.
+        MutexLock lock(RegistryMutex());
+        for (ThreadCache* cache = registeredCaches; cache != nullptr; cache = cache->nextRegistered)
+            cache->owner.store(nullptr, std::memory_order_relaxed);
+        registeredCaches = nullptr;
+    }
     for (ClassRecord* record : Classes()) {
         record->~ClassRecord();
         MemFree(record, LabelCoreRecords);
@@ -99,6 +175,11 @@ bool SizeClassAllocator::AddLargeBlock()
         return false;
     const uintptr_t pageBase = (reinterpret_cast<uintptr_t>(start) + PageSize - 1) & ~uintptr_t(PageSize - 1);
     largeBlocks[count] = {start, start + largeBlockSize, reinterpret_cast<char*>(pageBase)};
+    if (count == 0) {
+        // Published before the block count, like the block itself.
+        firstPageBase = reinterpret_cast<char*>(pageBase);
+        firstSlotPagesSize = size_t(start + largeBlockSize - (firstPageBase + PageSize));
+    }
     // Counted before any page of it is handed out, so Contains holds for every slot.
     largeBlockCount.store(count + 1, std::memory_order_release);
     pagePosition.store(PageSize | static_cast<uint32_t>(count), std::memory_order_release);
@@ -114,13 +195,28 @@ bool SizeClassAllocator::AddPage(ClassRecord& record)
         record.pageCount.fetch_add(1, std::memory_order_release);
         const uint32_t slotSize = record.slotSize;
         std::memcpy(page, &slotSize, sizeof(slotSize));
-        // Linked in address order; the chain's end is linked by the push.
+        // The block's unused first page keeps a byte per page naming its class: frees read it
+        // there rather than from the page's first line, which the page's first slots share
+        // with whichever threads use them.
+        block.pageBase[(page - block.pageBase) / PageSize] = static_cast<char>((slotSize >> classShift) - 1);
+        // Cut into batches in address order, each linked through first words, the batches
+        // through the stack's links; the chain's end is linked by the push.
         const uint32_t count = SlotsPerPage(record.slotStride);
-        char* first = page + PageHeaderSize;
-        char* last = first + size_t(count - 1) * record.slotStride;
-        for (char* slot = first; slot != last; slot += record.slotStride)
-            *reinterpret_cast<void**>(slot) = slot + record.slotStride;
-        record.freeList.PushChain(first, last);
+        char* const first = page + PageHeaderSize;
+        char* previousBatch = nullptr;
+        for (uint32_t start = 0; start < count; start += BatchSize) {
+            const uint32_t end = start + BatchSize < count ? start + BatchSize : count;
+            char* batch = first + size_t(start) * record.slotStride;
+            for (uint32_t index = start + 1; index < end; ++index) {
+                char* slot = first + size_t(index) * record.slotStride;
+                NextSlot(slot) = index + 1 < end ? slot + record.slotStride : nullptr;
+            }
+            BatchRest(batch) = end - start > 1 ? batch + record.slotStride : nullptr;
+            if (previousBatch != nullptr)
+                NextSlot(previousBatch) = batch;
+            previousBatch = batch;
+        }
+        record.batches.PushChain(first, previousBatch);
         return true;
     }
     MutexLock lock(mutex);
@@ -136,53 +232,186 @@ bool SizeClassAllocator::AddPage(ClassRecord& record)
 // ---------------------------------------------------------------------------------------
 // Allocation and freeing
 
-void* SizeClassAllocator::Allocate(size_t size, size_t alignment)
+inline SizeClassAllocator::ThreadCache& SizeClassAllocator::CallingThreadCache()
 {
-    if (!serving || size > largestSize || alignment > MaxAlignment)
-        return nullptr;
-    ClassRecord& record = *classes[ClassIndex(size)];
-    void* slot = record.freeList.Pop();
-    while (slot == nullptr) {
+    for (ThreadCache& entry : threadCaches.entries) {
+        if (entry.owner.load(std::memory_order_relaxed) == this)
+            return entry;
+    }
+    return RegisterCallingThread();
+}
+
+SizeClassAllocator::ThreadCache& SizeClassAllocator::RegisterCallingThread()
+{
+    releaseGuard.armed = true;
+    MutexLock lock(RegistryMutex());
+    ThreadCache* chosen = nullptr;
+    for (ThreadCache& entry : threadCaches.entries) {
+        if (entry.owner.load(std::memory_order_relaxed) == nullptr) {
+            chosen = &entry;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        chosen = &threadCaches.entries[threadCaches.nextEvicted++ % ThreadCacheEntries];
+        chosen->owner.load(std::memory_order_relaxed)->ReleaseThreadCache(*chosen);
+    }
+    for (ThreadCache::ClassList& list : chosen->classes) {
+        list.head = nullptr;
+        list.count = 0;
+        list.live.store(0, std::memory_order_relaxed);
+        list.peak.store(0, std::memory_order_relaxed);
+    }
+    chosen->nextRegistered = registeredCaches;
+    registeredCaches = chosen;
+    chosen->owner.store(this, std::memory_order_relaxed);
+    return *chosen;
+}
+
+void SizeClassAllocator::ReleaseThreadCache(ThreadCache& cache)
+{
+    for (uint32_t index = 0; index < classCount; ++index) {
+        ThreadCache::ClassList& list = cache.classes[index];
+        ClassRecord& record = *classes[index];
+        if (list.head != nullptr) {
+            void* rest = NextSlot(list.head);
+            BatchRest(list.head) = rest;
+            record.batches.Push(list.head);
+        }
+        list.head = nullptr;
+        list.count = 0;
+        record.releasedLive += list.live.load(std::memory_order_relaxed);
+        record.releasedPeak += list.peak.load(std::memory_order_relaxed);
+    }
+    ThreadCache** link = &registeredCaches;
+    while (*link != &cache)
+        link = &(*link)->nextRegistered;
+    *link = cache.nextRegistered;
+    cache.owner.store(nullptr, std::memory_order_relaxed);
+}
+
+void SizeClassAllocator::ThreadCleanup()
+{
+    ThreadCache* mine = nullptr;
+    for (ThreadCache& entry : threadCaches.entries) {
+        if (entry.owner.load(std::memory_order_relaxed) == this)
+            mine = &entry;
+    }
+    if (mine == nullptr)
+        return;
+    MutexLock lock(RegistryMutex());
+    ReleaseThreadCache(*mine);
+}
+
+void* SizeClassAllocator::Refill(ThreadCache& cache, uint32_t index)
+{
+    ClassRecord& record = *classes[index];
+    void* batch = record.batches.Pop();
+    while (batch == nullptr) {
         if (record.canGrow.load(std::memory_order_acquire) == 0)
             return nullptr;
         const int32_t pages = record.pageCount.load(std::memory_order_acquire);
         {
             MutexLock lock(record.mutex);
-            // Two threads that both found the list empty add one page, not two.
+            // Two threads that both found the stack empty add one page, not two.
             if (record.pageCount.load(std::memory_order_acquire) == pages && !AddPage(record))
                 return nullptr;
         }
-        slot = record.freeList.Pop();
+        batch = record.batches.Pop();
     }
-    const int32_t live = record.liveCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    int32_t peak = record.peakLiveCount.load(std::memory_order_relaxed);
-    while (live > peak && !record.peakLiveCount.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    ThreadCache::ClassList& list = cache.classes[index];
+    void* rest = BatchRest(batch);
+    uint32_t count = 0;
+    for (void* slot = rest; slot != nullptr; slot = NextSlot(slot))
+        ++count;
+    list.head = rest;
+    list.count = count;
+    return batch;
+}
+
+void SizeClassAllocator::GiveBackBatch(ThreadCache& cache, uint32_t index)
+{
+    ThreadCache::ClassList& list = cache.classes[index];
+    void* batch = list.head;
+    void* last = batch;
+    for (uint32_t taken = 1; taken < BatchSize; ++taken)
+        last = NextSlot(last);
+    list.head = NextSlot(last);
+    list.count -= BatchSize;
+    NextSlot(last) = nullptr;
+    BatchRest(batch) = NextSlot(batch);
+    classes[index]->batches.Push(batch);
+}
+
+void* SizeClassAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (!serving || size > largestSize || alignment > MaxAlignment)
+        return nullptr;
+    const uint32_t index = ClassIndex(size);
+    ThreadCache& cache = CallingThreadCache();
+    ThreadCache::ClassList& list = cache.classes[index];
+    void* slot = list.head;
+    if (slot != nullptr) {
+        list.head = NextSlot(slot);
+        --list.count;
+    } else {
+        slot = Refill(cache, index);
+        if (slot == nullptr)
+            return nullptr;
     }
+    // Only this thread writes its counts: plain stores.
+    const int32_t live = list.live.load(std::memory_order_relaxed) + 1;
+    list.live.store(live, std::memory_order_relaxed);
+    if (live > list.peak.load(std::memory_order_relaxed))
+        list.peak.store(live, std::memory_order_relaxed);
     return slot;
 }
 
-SizeClassAllocator::ClassRecord& SizeClassAllocator::ClassOfSlot(const void* slot) const
+int32_t SizeClassAllocator::SlotClassIndex(const void* pointer) const
 {
-    uint32_t slotSize;
-    std::memcpy(&slotSize, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(PageSize - 1)),
-                sizeof(slotSize));
-    return *classes[(slotSize >> classShift) - 1];
+    const char* address = static_cast<const char*>(pointer);
+    // Most slots lie in the first block, whose bounds sit beside the other hot fields.
+    const uintptr_t firstOffset =
+        reinterpret_cast<uintptr_t>(address) - (reinterpret_cast<uintptr_t>(firstPageBase) + PageSize);
+    if (firstOffset < firstSlotPagesSize)
+        return static_cast<unsigned char>(firstPageBase[firstOffset / PageSize + 1]);
+    const int32_t count = largeBlockCount.load(std::memory_order_acquire);
+    for (int32_t index = 0; index < count; ++index) {
+        const LargeBlock& block = largeBlocks[index];
+        if (address >= block.start && address < block.end) {
+            // Slots lie from the block's second page on.
+            if (address < block.pageBase + PageSize)
+                return -1;
+            return static_cast<unsigned char>(block.pageBase[size_t(address - block.pageBase) / PageSize]);
+        }
+    }
+    return -1;
+}
+
+void SizeClassAllocator::FreeSlot(void* pointer, uint32_t index)
+{
+    ThreadCache& cache = CallingThreadCache();
+    ThreadCache::ClassList& list = cache.classes[index];
+    NextSlot(pointer) = list.head;
+    list.head = pointer;
+    list.live.store(list.live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    if (++list.count > 2 * BatchSize)
+        GiveBackBatch(cache, index);
 }
 
 void SizeClassAllocator::Deallocate(void* pointer)
 {
-    if (pointer == nullptr)
-        return;
-    ClassRecord& record = ClassOfSlot(pointer);
-    record.freeList.Push(pointer);
-    record.liveCount.fetch_sub(1, std::memory_order_relaxed);
+    const int32_t index = SlotClassIndex(pointer);
+    if (index >= 0)
+        FreeSlot(pointer, uint32_t(index));
 }
 
 bool SizeClassAllocator::TryDeallocate(void* pointer)
 {
-    if (!Contains(pointer))
+    const int32_t index = SlotClassIndex(pointer);
+    if (index < 0)
         return false;
-    Deallocate(pointer);
+    FreeSlot(pointer, uint32_t(index));
     return true;
 }
 
@@ -220,37 +449,38 @@ bool SizeClassAllocator::Contains(const void* pointer) const
 
 size_t SizeClassAllocator::GetPtrSize(const void* pointer) const
 {
-    return Contains(pointer) ? ClassOfSlot(pointer).slotSize : 0;
+    const int32_t index = SlotClassIndex(pointer);
+    return index < 0 ? 0 : classes[index]->slotSize;
 }
 
 // ---------------------------------------------------------------------------------------
 // Statistics
 
-size_t SizeClassAllocator::GetAllocatedMemorySize() const
+size_t SizeClassAllocator::SumOverClasses(bool peak, bool bytes) const
 {
-    size_t total = 0;
-    for (const ClassRecord* record : Classes())
-        total += size_t(record->liveCount.load(std::memory_order_relaxed)) * record->slotSize;
-    return total;
+    MutexLock lock(RegistryMutex());
+    int64_t total = 0;
+    for (uint32_t index = 0; index < classCount; ++index) {
+        const ClassRecord& record = *classes[index];
+        int64_t slots = peak ? record.releasedPeak : record.releasedLive;
+        for (const ThreadCache* cache = registeredCaches; cache != nullptr; cache = cache->nextRegistered) {
+            const ThreadCache::ClassList& list = cache->classes[index];
+            slots += (peak ? list.peak : list.live).load(std::memory_order_relaxed);
+        }
+        total += bytes ? slots * int64_t(record.slotSize) : slots;
+    }
+    // Read while other threads run, the sum can lag behind a free that another thread's
+    // count has not seen yet.
+    return total < 0 ? 0 : size_t(total);
 }
 
-size_t SizeClassAllocator::GetPeakAllocatedMemorySize() const
-{
-    size_t total = 0;
-    for (const ClassRecord* record : Classes())
-        total += size_t(record->peakLiveCount.load(std::memory_order_relaxed)) * record->slotSize;
-    return total;
-}
+size_t SizeClassAllocator::GetAllocatedMemorySize() const { return SumOverClasses(false, true); }
+
+size_t SizeClassAllocator::GetPeakAllocatedMemorySize() const { return SumOverClasses(true, true); }
 
 size_t SizeClassAllocator::GetReservedMemorySize() const
 {
     return size_t(largeBlockCount.load(std::memory_order_relaxed)) * largeBlockSize;
 }
 
-size_t SizeClassAllocator::GetAllocationCount() const
-{
-    size_t total = 0;
-    for (const ClassRecord* record : Classes())
-        total += size_t(record->liveCount.load(std::memory_order_relaxed));
-    return total;
-}
+size_t SizeClassAllocator::GetAllocationCount() const { return SumOverClasses(false, false); }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -185,6 +187,109 @@ TEST_F(SizeClassAllocatorTest, EightThreadsNeverGetTheSameSlotTwice)
         thread.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(allocator.GetAllocationCount(), 0u);
+}
+
+// Blocks taken on one thread and freed on another travel through the freeing thread's list;
+// once every thread has ended, the class hands out each of its slots exactly once more.
+TEST_F(SizeClassAllocatorTest, BlocksFreedOnOtherThreadsAreNeitherLostNorFreedTwice)
+{
+    constexpr int PairCount = 4;
+    constexpr int BlocksPerPair = 20000;
+    struct Handoff {
+        std::mutex mutex;
+        std::vector<void*> blocks;
+        bool done = false;
+    };
+    std::vector<Handoff> handoffs(PairCount);
+    std::vector<std::thread> threads;
+    for (int pair = 0; pair < PairCount; ++pair) {
+        Handoff& handoff = handoffs[size_t(pair)];
+        threads.emplace_back([&] {
+            for (int index = 0; index < BlocksPerPair; ++index) {
+                void* block = allocator.Allocate(16, 16);
+                ASSERT_NE(block, nullptr);
+                std::lock_guard<std::mutex> lock(handoff.mutex);
+                handoff.blocks.push_back(block);
+            }
+            std::lock_guard<std::mutex> lock(handoff.mutex);
+            handoff.done = true;
+        });
+        threads.emplace_back([&] {
+            for (;;) {
+                std::vector<void*> taken;
+                bool done;
+                {
+                    std::lock_guard<std::mutex> lock(handoff.mutex);
+                    taken.swap(handoff.blocks);
+                    done = handoff.done;
+                }
+                for (void* block : taken)
+                    allocator.Deallocate(block);
+                if (done && taken.empty())
+                    return;
+                std::this_thread::yield();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(allocator.GetAllocationCount(), 0u);
+
+    // The class may take every page of the block; each slot comes back exactly once.
+    std::set<void*> slots;
+    while (void* slot = allocator.Allocate(16, 16))
+        ASSERT_TRUE(slots.insert(slot).second) << "slot handed out twice";
+    EXPECT_EQ(slots.size(), size_t(PagesPerBlock) * SizeClassAllocator::SlotsPerPage(16));
+    EXPECT_EQ(allocator.GetAllocationCount(), slots.size());
+    for (void* slot : slots)
+        allocator.Deallocate(slot);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0u);
+}
+
+// A thread's free list of a class stays bounded: what it frees beyond two batches goes back
+// to the shared part, where another thread takes it without a new page.
+TEST_F(SizeClassAllocatorTest, ListsAboveTwoBatchesGiveSlotsBackToOtherThreads)
+{
+    std::vector<void*> blocks;
+    std::thread taker([&] {
+        for (uint32_t index = 0; index < SizeClassAllocator::SlotsPerPage(128); ++index)
+            blocks.push_back(allocator.Allocate(128, 16));
+    });
+    taker.join();
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    allocator.ThreadCleanup();
+    // One page serves every slot again, on yet another thread.
+    std::thread again([&] {
+        std::set<uintptr_t> pages;
+        for (uint32_t index = 0; index < SizeClassAllocator::SlotsPerPage(128); ++index)
+            pages.insert(PageOf(allocator.Allocate(128, 16)));
+        EXPECT_EQ(pages.size(), 1u);
+    });
+    again.join();
+    EXPECT_EQ(allocator.GetAllocationCount(), SizeClassAllocator::SlotsPerPage(128));
+}
+
+// One thread using more allocators than it keeps lists for hands the oldest entry's slots
+// back, and every allocator keeps exact counts.
+TEST(SizeClassAllocatorLifetimeTest, AThreadUsingManyAllocatorsKeepsEachOnesCounts)
+{
+    StartMainThreadMemory();
+    constexpr uint32_t Count = SizeClassAllocator::ThreadCacheEntries + 2;
+    std::vector<std::unique_ptr<SizeClassAllocator>> allocators;
+    for (uint32_t index = 0; index < Count; ++index)
+        allocators.push_back(std::make_unique<SizeClassAllocator>(16, 8, LargeBlockSize, 1, "bucket", false));
+    std::vector<std::pair<SizeClassAllocator*, void*>> blocks;
+    for (int round = 0; round < 3; ++round) {
+        for (auto& allocator : allocators)
+            blocks.emplace_back(allocator.get(), allocator->Allocate(48, 16));
+    }
+    for (auto& allocator : allocators)
+        EXPECT_EQ(allocator->GetAllocationCount(), 3u);
+    for (auto& [owner, block] : blocks)
+        owner->Deallocate(block);
+    for (auto& allocator : allocators)
+        EXPECT_EQ(allocator->GetAllocationCount(), 0u);
 }
 
 TEST(SizeClassAllocatorLifetimeTest, DestructionReturnsTheLargeBlock)
