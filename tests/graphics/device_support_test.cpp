@@ -99,7 +99,7 @@ TEST(KeyedObjectCache, ConcurrentLookupsMakeOneObjectPerKeyAndClearDestroysEachO
 
 class BuddyAllocatorTest : public ::testing::Test {
 protected:
-    void SetUp() override { allocator.Construct(LabelTempThread, 256, 4096, 2); }
+    void SetUp() override { allocator.Construct(LabelNewDelete, 256, 4096, 2); }
     BuddyAllocator allocator;
 };
 
@@ -115,7 +115,7 @@ TEST_F(BuddyAllocatorTest, LevelsSizesAndFailures)
     allocator.Free(small);
 
     // Two top blocks, then nothing.
-    allocator.Construct(LabelTempThread, 256, 4096, 2);
+    allocator.Construct(LabelNewDelete, 256, 4096, 2);
     const uint32_t first = allocator.Allocate(4096);
     const uint32_t second = allocator.Allocate(3000);
     EXPECT_NE(first, BuddyAllocator::InvalidHandle);
@@ -130,7 +130,7 @@ TEST_F(BuddyAllocatorTest, LevelsSizesAndFailures)
 TEST_F(BuddyAllocatorTest, FreeingBuddiesInEitherOrderLeavesTheParentFree)
 {
     for (bool lowFirst : {true, false}) {
-        allocator.Construct(LabelTempThread, 256, 4096, 2);
+        allocator.Construct(LabelNewDelete, 256, 4096, 2);
         const uint32_t low = allocator.Allocate(256);
         const uint32_t high = allocator.Allocate(256);
         ASSERT_EQ(BuddyAllocator::Offset(high) - BuddyAllocator::Offset(low), 256u);
@@ -159,7 +159,7 @@ TEST(BuddyAllocator, ARangeBeyondTwentySixBitsIsReportedAndReduced)
 {
     ReportCapture capture;
     BuddyAllocator allocator;
-    allocator.Construct(LabelTempThread, 4096, 1u << 24, 8);  // 128 MB asked
+    allocator.Construct(LabelNewDelete, 4096, 1u << 24, 8);  // 128 MB asked
     EXPECT_EQ(capture.Count(), 1u);
     EXPECT_EQ(allocator.TopBlocks(), 4u);
     std::set<uint32_t> offsets;
@@ -175,7 +175,7 @@ TEST(BuddyAllocator, ARangeBeyondTwentySixBitsIsReportedAndReduced)
 
 TEST_F(BuddyAllocatorTest, ConcurrentMixedUseLeavesEveryBlockFree)
 {
-    allocator.Construct(LabelTempThread, 256, 65536, 16);
+    allocator.Construct(LabelNewDelete, 256, 65536, 16);
     std::atomic<int32_t> overlaps{0};
     std::vector<std::thread> threads;
     std::mutex ownedLock;
