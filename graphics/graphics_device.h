@@ -107,7 +107,7 @@ struct ActiveRenderTargetRecord {
 
 // The immediate-mode current vertex, allocated with the device (LabelGraphicsDevice,
 // 16-byte aligned); immediate-mode drawing keeps its chunks beside it when it comes.
-struct ImmediateModeState {
+struct alignas(16) ImmediateModeState {
     float vertex[4] = {};
     float normal[4] = {};
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
