@@ -142,6 +142,27 @@ TEST_F(TransformTest, WithTheStereoFlagTheSettersFillBothEyes)
     EXPECT_EQ(device->CountOf(30), 4u);
 }
 
+TEST_F(TransformTest, SetWorldAndInvertTakesTheFlipFromBitTwo)
+{
+    device->SetWorldAndInvert(Translation(1, 2, 3), 4);
+    ExpectMatrixNear(device->GetWorldMatrix(), Translation(1, 2, 3));
+    EXPECT_TRUE(device->GetInvertProjection());
+    device->SetWorldAndInvert(Translation(0, 0, 0), 3);
+    EXPECT_FALSE(device->GetInvertProjection());
+    EXPECT_EQ(device->Trace(), "26 SetWorldMatrix([1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1])\n45 SetInvertProjection(true)\n"
+                               "40 GetWorldMatrix()\n"
+                               "26 SetWorldMatrix([1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1])\n45 SetInvertProjection(false)\n");
+}
+
+TEST_F(TransformTest, RestoringResourcesReportsOnlyTheUnsupportedKind)
+{
+    ReportCapture capture;
+    device->RestoreResources(4 | 1);
+    EXPECT_EQ(capture.Count(), 0u);
+    device->RestoreResources(2);
+    EXPECT_EQ(capture.Count(), 1u);
+}
+
 TEST(DeviceProjection, AdjustForDeviceFlipsRowOneThenReplacesTheThirdRow)
 {
     Matrix4x4f matrix;
