@@ -32,10 +32,10 @@ const void* DynamicGeometryBuffer::ChunkData(const DynamicGeometryChunk& chunk) 
     return IsChunkValid(chunk) ? allocations[static_cast<uint32_t>(chunk.allocationId)] : nullptr;
 }
 
-void DynamicGeometryBuffer::BeginFrame()
+uint32_t DynamicGeometryBuffer::BeginFrame()
 {
     FreeAllocations();
-    ++frameId;
+    return frameId++;
 }
 
 void DynamicGeometryBuffer::FreeAllocations()

@@ -2,7 +2,8 @@
 // DynamicGeometryBuffer: the device's per-frame vertex memory for geometry built on the CPU
 // every frame (lines, trails). This form is a CPU arena: each allocation is one block under
 // LabelTempShared that lives until the frame ends; BeginFrame frees the frame's blocks and advances
-// the frame counter, so a chunk handle kept from an earlier frame is recognised as stale.
+// the frame counter, so a chunk handle kept from an earlier frame is recognised as stale. A device
+// makes its buffer through its CreateDynamicGeometryBuffer operation and owns it.
 //
 // Threads: Allocate, BeginFrame and the handle checks belong to the thread that renders;
 // build jobs only write into the memory of the chunk they were given, which stays put
@@ -35,8 +36,11 @@ public:
     bool IsChunkValid(const DynamicGeometryChunk& chunk) const;
     // The memory of a valid chunk, else null.
     const void* ChunkData(const DynamicGeometryChunk& chunk) const;
-    // Ends the frame: its allocations are freed, the frame counter advances.
-    void BeginFrame();
+    // Ends the frame: its allocations are freed and the frame counter advances. Answers the
+    // number of the frame that ended.
+    uint32_t BeginFrame();
+    // Hands written geometry to the device; the CPU arena has nothing to hand over.
+    void Flush() {}
     uint32_t FrameId() const { return frameId; }
 
 private:

@@ -1,14 +1,68 @@
 #pragma once
-// GraphicsCaps: the process-wide record of what the active graphics device can do, filled
-// by the device when it starts. The engine reads capabilities from these fields, never from
-// the device's type. Zero until a device fills it (the null device claims nothing).
+// GraphicsCaps: the process-wide record of what the current graphics device can do. The device
+// fills it when it is created; FinishSetup then derives the two rendering-path flags and raises
+// GlobalCallbacks list 14, and ClearTexts empties the five texts when the device is destroyed.
+// The engine reads capabilities from these fields, never from the device's type.
+//
+// Written on the main thread while the device is created (and by tests); read-only afterwards,
+// so any thread may read it.
 
 #include <cstdint>
 
+#include "core/containers/core_string.h"
+
+// The most program types the record lists.
+constexpr int32_t GraphicsCapsMaxProgramTypes = 10;
+
 struct GraphicsCaps {
+    // The five texts that describe the device; deviceName is named in requirement messages.
+    CoreString deviceName;
+    CoreString vendorName;
+    CoreString versionText;
+    CoreString driverText;
+    CoreString extensionsText;
+
+    int32_t shaderLevel = 20;
+    int32_t maxRenderTargets = 1;
+    int32_t maxTextureSize = 0;
+    // The first flag goes to CalculateDeviceProjectionMatrix; the second chooses the reversed
+    // depth scale of AdjustProjectionForDevice.
+    uint8_t projectionFlag = 0;
+    uint8_t reversedDepthFlag = 0;
+    // The program types the device can run, the first programTypeCount of the list.
+    int32_t programTypes[GraphicsCapsMaxProgramTypes] = {};
+    int32_t programTypeCount = 0;
     // 1: vertex colours are stored with red and blue exchanged (bytes b, g, r, a).
     uint8_t needsSwappedVertexColors = 0;
+
+    int32_t maxSwapInterval = 0;
+    // Frames are drawn into an intermediate texture and then shown.
+    uint8_t usesIntermediateTexture = 0;
+    uint8_t supportsInstancing = 0;
+    uint8_t supportsIndirectArguments = 0;
+    uint8_t supportsMultisample = 0;
+
+    // Required for rendering path 2, with shaderLevel 30 or more.
+    uint8_t pathTwoFlag = 0;
+    // Derived by FinishSetup.
+    uint8_t supportsRenderingPath2 = 0;
+    uint8_t supportsRenderingPath3 = 0;
+    // The word GraphicsDevice::SetCapsValue stores.
+    int32_t deviceWord = 0;
+
+    // True when the record lists the program type.
+    bool SupportsProgramType(int32_t programType) const;
+
+    // Path 2: shaderLevel at least 30, pathTwoFlag set, and the platform's version number 0
+    // (none, as on Linux) or at least 450; path 3: path 2 and more than 3 render targets.
+    // Then raises GlobalCallbacks list 14.
+    void FinishSetup();
+    // Empties the five texts.
+    void ClearTexts();
 };
 
-// The one record; written by the device at start-up (and by tests), read on any thread.
+// GlobalCallbacks list 14: raised by FinishSetup, no arguments.
+constexpr int32_t GraphicsCapsReadyList = 14;
+
+// The one record.
 GraphicsCaps& GetGraphicsCaps();

@@ -1,24 +1,44 @@
 #pragma once
-// GraphicsDevice: the engine's one interface to a graphics back end. The base holds what
-// every back end shares: the dynamic geometry buffer (made on first use), the batch
-// identifiers (a HandleAllocator) and the running of dynamic-geometry build jobs; a back end
-// supplies the draw of a dynamic-geometry chunk. Back ends here: the null device
-// (graphics/null_graphics_device.h), which draws nothing, and the recording device
-// (graphics/recording_graphics_device.h), which records what it is asked to do, for tests.
+// GraphicsDevice: the engine's one interface to a graphics back end, and the one engine header
+// a back end includes. The engine reaches the device of the calling thread
+// (graphics/graphics_device_access.h) and calls it only through its 228 numbered operations
+// (graphics/graphics_device_operations.h, slot 0 being the destructor).
 //
-// Threads and locks: the device belongs to the thread that renders with it
-// (GetThreadGraphicsDevice). Build jobs run on the main job queue's workers when one exists,
-// else inline on the calling thread; they touch only their own request's vertices.
-// bufferLock guards the creation of the dynamic buffer; pendingLock guards the list of
-// batches whose jobs are still running. Neither is held while the other is taken.
+// The base holds what every back end shares: the built-in shader value block, the transform
+// state (world, view, projection, their products, the projection flip and the per-eye
+// matrices), the active render-target record and surfaces, the back-buffer surfaces, the
+// stereo mode and the flag bytes, the dynamic geometry buffer (made once, through operation
+// 225), the batch identifiers (a HandleAllocator) and the running of dynamic-geometry build
+// jobs. An operation the base does not implement reports once per call that the device does
+// not support it (mode 1) and changes nothing; the null device accepts every operation.
+//
+// Threads and locks: the device belongs to the thread that renders with it. Build jobs run on
+// the main job queue's workers when one exists, else inline on the calling thread; they touch
+// only their own request's vertices. The buffer pointer is published with release order after
+// the buffer is made under the process-wide creation lock and read with acquire order, so a
+// reader that sees it sees the whole buffer. pendingLock guards the batches whose jobs still
+// run; it is never held while the creation lock is taken.
+//
+// Built here beside the operations: RunDynamicGeometryJobs, CompleteBatch and
+// DrawDynamicGeometryStrip, the dynamic-geometry calls of the polyline renderer, which the
+// write-job operations 71 and 72 replace when they come.
 
+#include <atomic>
 #include <cstdint>
 
+#include "core/base/list_node.h"
 #include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/handle_allocator.h"
 #include "core/threads/job_fence.h"
+#include "graphics/builtin_property_tables.h"
 #include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/graphics_device_operations.h"
+#include "graphics/graphics_device_types.h"
+#include "math/color.h"
+#include "math/matrix4x4.h"
+
+struct GraphicsCaps;
 
 // One geometry request of a batch: the caller fills the count and stride, the device the
 // vertex pointer (null when nothing could be reserved).
@@ -40,15 +60,87 @@ struct DynamicGeometryBatch {
 using DynamicGeometryBuildFunction = void (*)(DynamicGeometryBatch* batch, uint32_t index);
 using DynamicGeometryFreeFunction = void (*)(DynamicGeometryBatch* batch);
 
+// The per-eye matrix kinds of SetStereoMatrix and GetStereoMatrix.
+namespace StereoMatrixKind {
+constexpr int32_t DeviceProjection = 0;
+constexpr int32_t View = 1;
+constexpr int32_t ViewProjection = 3;
+constexpr int32_t Kind4 = 4;
+constexpr int32_t Kind5 = 5;
+constexpr int32_t Kind16 = 16;
+constexpr int32_t Kind17 = 17;
+}  // namespace StereoMatrixKind
+
+// The eyes of the stereo matrices; BothEyes reads and writes the first eye's slot.
+namespace StereoEye {
+constexpr int32_t First = 0;
+constexpr int32_t Second = 1;
+constexpr int32_t BothEyes = 2;
+}  // namespace StereoEye
+
+// Bits of the transform dirty word.
+namespace TransformDirty {
+constexpr uint32_t World = 1u << 0;
+constexpr uint32_t View = 1u << 1;
+constexpr uint32_t Projection = 1u << 2;
+}  // namespace TransformDirty
+
+// The projection sign for an unflipped and a flipped projection.
+constexpr float ProjectionSignUnflipped = 1.0f;
+constexpr float ProjectionSignFlipped = -1.0f;
+// AdjustProjectionForDevice maps depth from [-w, w] to [0, w]: z' = scale * z + offset * w,
+// the scale negated when the capability record asks for reversed depth.
+constexpr float DeviceDepthScale = 0.5f;
+constexpr float DeviceDepthScaleReversed = -0.5f;
+constexpr float DeviceDepthOffset = 0.5f;
+// What SetFlagWithFactor stores beside a set flag.
+constexpr float DeviceFlagFactor = 1.0f;
+
+// The device's active render-target record: the target index word (-1: none), and the mip
+// level, cube face and depth slice copied from the description by SetActiveRenderTargets.
+struct ActiveRenderTargetRecord {
+    int32_t index = -1;
+    int32_t mipLevel = 0;
+    int32_t cubeFace = -1;
+    int32_t depthSlice = 0;
+};
+
+// The immediate-mode current vertex, allocated with the device (LabelGraphicsDevice,
+// 16-byte aligned); immediate-mode drawing keeps its chunks beside it when it comes.
+struct alignas(16) ImmediateModeState {
+    float vertex[4] = {};
+    float normal[4] = {};
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float texCoord[4] = {};
+};
+
+// Declares one operation: virtual result name(parameters).
+#define GRAPHICS_DEVICE_DECLARE_OPERATION(slot, kind, result, name, parameters, arguments) \
+    virtual result name parameters;
+
 class GraphicsDevice {
 public:
+    static constexpr int32_t OperationSlotCount = 229;  // slot 0, the destructor, and 1..228
+    static constexpr int32_t StereoMatrixKindCount = 7;
+
     GraphicsDevice();
+    // Slot 0. Finishes every write job (operation 73) before the dynamic geometry buffer
+    // goes, and clears the calling thread's current-device slot when it names this device.
     virtual ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // The device's dynamic vertex buffer, created on first use.
-    DynamicGeometryBuffer& GetDynamicGeometryBuffer();
+    // ---- Operations 1..228 ---------------------------------------------------------------
+    GRAPHICS_DEVICE_OPERATIONS(GRAPHICS_DEVICE_DECLARE_OPERATION)
+
+    // ---- Dynamic geometry ----------------------------------------------------------------
+    // The device's dynamic geometry buffer, made on first use through operation 225 (once,
+    // even when several threads ask at once); null when the device cannot make one.
+    DynamicGeometryBuffer* GetDynamicGeometryBuffer();
+    // GetDynamicGeometryBuffer, then its Flush.
+    void FlushDynamicGeometryBuffer();
+    // Deletes the buffer and clears the pointer; nothing when it was never made.
+    void DestroyDynamicGeometryBuffer();
     HandleAllocator& GetHandleAllocator() { return handleAllocator; }
 
     // Reserves count x stride bytes for every request (one chunk for the batch, requests
@@ -62,16 +154,84 @@ public:
                                 DynamicGeometryChunk& outChunk);
     // Completes the batch of that identifier: waits for its jobs and frees the identifier.
     void CompleteBatch(uint32_t batchId);
-
     // Draws vertexCount vertices of vertexStride bytes of a valid chunk, from byte
     // firstByte, as one triangle strip.
     virtual void DrawDynamicGeometryStrip(const DynamicGeometryChunk& chunk, uint32_t firstByte, uint32_t vertexCount,
                                           uint32_t vertexStride) = 0;
 
-    // Ends the frame of the dynamic buffer (its chunks become stale).
-    void BeginFrame();
+    // Frame hook 61's work for this device: nothing when AdvancesFrameAtRenderEnd answers
+    // true; otherwise FinishCommands, then the frame that the dynamic geometry buffer ends
+    // goes to DynamicGeometryFrameEnded.
+    void FrameHook();
+
+    // ---- Transform state -----------------------------------------------------------------
+    // View times world, recomputed only after the world or the view changed.
+    const Matrix4x4f& GetWorldViewMatrix();
+    const Matrix4x4f& GetInverseViewMatrix() const { return inverseView; }
+    const Matrix4x4f& GetViewProjectionMatrix() const { return viewProjection; }
+    float GetProjectionSign() const { return projectionSign; }
+    bool GetInvertProjection() const { return invertProjection != 0; }
+    uint32_t GetTransformDirtyFlags() const { return transformDirty; }
+    bool GetStereoFlag() const { return stereoFlag != 0; }
+    void SetStereoFlag(bool flag) { stereoFlag = flag ? 1 : 0; }
+    // Copies the built-in block, world, user projection, world-view and dirty flags, the
+    // active render-target record, the mode words, both flip bytes, the device word and the
+    // float pair of another device.
+    void CopyStateFrom(const GraphicsDevice& other);
+
+    // ---- Base behaviours that back ends reuse --------------------------------------------
+    void ForwardOperation1() { InvalidateState(); }
+    void ForwardOperation54(const void* values) { ApplyPropertySheetValues(values); }
+    void ForwardOperation134(uintptr_t /*ignored*/) { Operation134(); }
+    // BeginPluginEvent, callback(userData), EndPluginEvent.
+    void RunBracketed(void (*callback)(void* userData), void* userData);
+    void SendDeviceEvent(int32_t code, intptr_t value) { HandleDeviceEvent(code, value); }
+    // Stores value in the capability record's device word; answers the record.
+    GraphicsCaps& SetCapsValue(int32_t value);
+    void SetDeviceWord(uint32_t value) { deviceWord = value; }
+    void SetDeviceFloatPair(float first, float second);
+    // index 0 or 1; any other index is reported (mode 1) and stores nothing.
+    void SetDeviceVector(int32_t index, const float (&value)[4]);
+    static void ReturnPairOfOnes(int32_t* outPair);
+    static void ReturnZero(int32_t* out) { *out = 0; }
+    static uintptr_t Identity(uintptr_t value) { return value; }
+    // Reports (mode 1) that the operation of that slot is not supported on this device.
+    void ReportUnsupported(int32_t slot, const char* operationName) const;
+    // Bit 2: Texture::UploadAllAgain; bit 1: an error (mode 1); bit 0: RenderTexture::RecreateAll.
+    void RestoreResources(uint32_t flags);
+    // SetWorldMatrix, then SetInvertProjection with bit 2 of flags.
+    void SetWorldAndInvert(const Matrix4x4f& matrix, uint32_t flags);
+    void SetFlagWithFactor(bool flag);
+    // Copies the description's mip level, cube face and depth slice, then BindRenderTargets.
+    void SetActiveRenderTargets(const RenderTargetSetup& setup);
+    // Clears the second flag byte, the active render-target index word and the immediate-mode
+    // current vertex.
+    void ResetImmediateVertex();
+    // The second texture id counter, the twin of NewTextureId's.
+    static void NewTextureIdTwin(uint32_t* outId);
+
+    // ---- Device state read by callers ----------------------------------------------------
+    GraphicsDeviceType GetDeviceType() const { return deviceType; }
+    bool IsInsideFrame() const { return insideFrame != 0; }
+    // Back ends own the byte; the base only clears it.
+    void SetInsideFrame(bool inside) { insideFrame = inside ? 1 : 0; }
+    int32_t GetStereoRenderingMode() const { return stereoRenderingMode; }
+    // The byte that operation 21 sets; callers read it to save and restore it.
+    uint8_t GetSecondFlagByte() const { return secondFlagByte; }
+    uint32_t GetDeviceWord() const { return deviceWord; }
+    const float* GetDeviceFloatPair() const { return deviceFloatPair; }
+    const float* GetDeviceVector(int32_t index) const { return deviceVectors[index & 1]; }
+    bool GetFactorFlag() const { return factorFlag != 0; }
+    float GetFactorValue() const { return factorValue; }
+    const ActiveRenderTargetRecord& GetActiveRenderTarget() const { return activeTarget; }
+    BuiltinValueBlock& GetBuiltinValues() { return builtinValues; }
+    const BuiltinValueBlock& GetBuiltinValues() const { return builtinValues; }
+    BuiltinParameterBindings& GetBuiltinBindings() { return builtinBindings; }
+    const ImmediateModeState& GetImmediateModeState() const { return *immediateState; }
 
 protected:
+    explicit GraphicsDevice(GraphicsDeviceType type);
+
     struct PendingBatch {
         uint32_t batchId;
         JobFence fence;
@@ -84,15 +244,72 @@ protected:
     // Runs every build and then freeBatch on the calling thread.
     static void RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                 DynamicGeometryBatch* batch, int32_t jobCount);
+    // Waits for every batch whose jobs still run.
+    void WaitForPendingBatches();
+
+    // The back-buffer surfaces that operations 99 and 100 hand out; back ends set them.
+    RenderSurface* backBufferColor = nullptr;
+    RenderSurface* backBufferDepth = nullptr;
 
 private:
-    Mutex bufferLock;
-    DynamicGeometryBuffer* dynamicBuffer = nullptr;
+    void CommonReset();
+    // Stores the matrix in an eye's slot for a kind index (see StereoKindIndex).
+    Matrix4x4f& EyeMatrix(int32_t eye, int32_t kindIndex) { return eyeMatrices[eye][kindIndex]; }
+
+    // Built-in shader values and bindings.
+    BuiltinValueBlock builtinValues;
+    // Transform state.
+    float projectionSign = ProjectionSignUnflipped;
+    Matrix4x4f deviceProjection;
+    Matrix4x4f view;
+    Matrix4x4f inverseView;
+    Matrix4x4f viewProjection;
+    Matrix4x4f world;
+    Matrix4x4f userProjection;
+    Matrix4x4f worldView;
+    uint32_t transformDirty = 0;
+    uint8_t invertProjection = 0;
+    // Device words.
+    uint32_t deviceWord = 0;
+    float deviceFloatPair[2] = {};
+    ActiveRenderTargetRecord activeTarget;
+    float factorValue = 0.0f;
+    uint8_t factorFlag = 0;
+    uint8_t insideFrame = 0;
+    int32_t stereoRenderingMode = 0;
+    BuiltinParameterBindings builtinBindings;
+    GraphicsBuffer* defaultVertexStreams[2] = {};
+    uint8_t secondFlagByte = 0;
+    GraphicsDeviceType deviceType = GraphicsDeviceType::Null;
+    // The bound targets: what GetActiveColorSurface and GetActiveDepthSurface answer.
+    RenderSurface* activeColorSurfaces[RenderTargetSetup::MaxColorSurfaces] = {};
+    int32_t activeColorCount = 0;
+    RenderSurface* activeDepthSurface = nullptr;
+    ImmediateModeState* immediateState = nullptr;
+    // Dynamic geometry.
+    std::atomic<DynamicGeometryBuffer*> dynamicBuffer{nullptr};
     HandleAllocator handleAllocator;
     Mutex pendingLock;
     DynamicArray<PendingBatch> pendingBatches;
+    // The resource list heads, one per list kind; each an empty circular list at first.
+    ListNode* resourceListHeads[2] = {};
+    // Per-eye matrices: kinds 0, 1, 3, 4, 5, 16 and 17 for the two eyes.
+    Matrix4x4f eyeMatrices[2][StereoMatrixKindCount];
+    float deviceVectors[2][4] = {};
+    uint8_t stereoFlag = 0;
 };
 
-// The device the calling thread renders with (null until one is set for the thread).
-GraphicsDevice* GetThreadGraphicsDevice();
-void SetThreadGraphicsDevice(GraphicsDevice* device);
+#undef GRAPHICS_DEVICE_DECLARE_OPERATION
+
+// The index of a per-eye matrix kind in the device's store, or -1 for a kind it does not keep.
+int32_t StereoKindIndex(int32_t kind);
+
+// The projection fix-up back ends run inside CalculateDeviceProjectionMatrix: with skip
+// nothing; with flip, elements 1, 5, 9 and 13 are negated; then the third row becomes
+// row 2 x depth scale + row 3 x depth offset, the scale reversed when reversedDepth is set
+// (the capability record's second projection flag).
+void AdjustProjectionForDevice(Matrix4x4f& matrix, bool skip, bool flip, bool reversedDepth);
+
+// Mirrors a rectangle's vertical span inside a target of height targetHeight, for APIs whose
+// window origin is at the other edge; x and width are unchanged, y and height never negative.
+RectInt FlipRectVertically(const RectInt& rect, int32_t targetHeight);

@@ -1,16 +1,206 @@
 #include "graphics/null_graphics_device.h"
 
+#include <cstring>
+
 #include "core/memory/labelled_new.h"
+#include "core/memory/memory_manager.h"
+#include "graphics/device_operation_defaults.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/null_graphics_device_impl.h"
 
 namespace {
 
-class NullGraphicsDevice final : public GraphicsDevice {
-public:
-    void DrawDynamicGeometryStrip(const DynamicGeometryChunk&, uint32_t, uint32_t, uint32_t) override {}
+// A buffer of the null device: its bytes live in CPU memory (LabelGraphicsDevice).
+struct CpuGraphicsBuffer : GraphicsBuffer {
+    unsigned char* bytes = nullptr;
 };
+
+CpuGraphicsBuffer* CpuBuffer(GraphicsBuffer* buffer) { return static_cast<CpuGraphicsBuffer*>(buffer); }
+
+// Grows a buffer to at least byteCount bytes, keeping what it holds.
+bool EnsureBufferSize(CpuGraphicsBuffer& buffer, uint32_t byteCount)
+{
+    if (byteCount <= buffer.byteSize && buffer.bytes != nullptr)
+        return true;
+    void* grown = MemAlloc(byteCount != 0 ? byteCount : 16, 16, LabelGraphicsDevice, AllocOptionAllowFailure);
+    if (grown == nullptr)
+        return false;
+    if (buffer.bytes != nullptr) {
+        std::memcpy(grown, buffer.bytes, buffer.byteSize);
+        MemFree(buffer.bytes, LabelGraphicsDevice);
+    }
+    buffer.bytes = static_cast<unsigned char*>(grown);
+    buffer.byteSize = byteCount;
+    return true;
+}
 
 }  // namespace
 
-GraphicsDevice* CreateNullGraphicsDevice() { return NewLabelled<NullGraphicsDevice>(LabelCoreRecords); }
+// ---- Operations the null device accepts without effect ---------------------------------------
 
-void DestroyGraphicsDevice(GraphicsDevice* device) { DeleteLabelled(device, LabelCoreRecords); }
+#define NULL_DEVICE_ACCEPT_Base(slot, result, name, parameters, arguments)
+#define NULL_DEVICE_ACCEPT_Null(slot, result, name, parameters, arguments)
+#define NULL_DEVICE_ACCEPT_Open(slot, result, name, parameters, arguments) \
+    result NullGraphicsDevice::name parameters                             \
+    {                                                                      \
+        IgnoreDeviceArguments arguments;                                         \
+        return NeutralDeviceAnswer<result>();                                    \
+    }
+#define NULL_DEVICE_ACCEPT(slot, kind, result, name, parameters, arguments) \
+    NULL_DEVICE_ACCEPT_##kind(slot, result, name, parameters, arguments)
+
+GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_ACCEPT)
+
+#undef NULL_DEVICE_ACCEPT
+#undef NULL_DEVICE_ACCEPT_Open
+#undef NULL_DEVICE_ACCEPT_Null
+#undef NULL_DEVICE_ACCEPT_Base
+
+// ---- Operations with defined answers ---------------------------------------------------------
+
+NullGraphicsDevice::NullGraphicsDevice(GraphicsDeviceType type) : GraphicsDevice(type)
+{
+    backBufferColorSurface.isBackBuffer = 1;
+    backBufferDepthSurface.isBackBuffer = 1;
+    backBufferDepthSurface.isColor = 0;
+    ResizeBackBuffer(DefaultBackBufferWidth, DefaultBackBufferHeight);
+    backBufferColor = &backBufferColorSurface;
+    backBufferDepth = &backBufferDepthSurface;
+}
+
+void NullGraphicsDevice::ResizeBackBuffer(int32_t width, int32_t height)
+{
+    backBufferColorSurface.width = backBufferDepthSurface.width = width;
+    backBufferColorSurface.height = backBufferDepthSurface.height = height;
+}
+
+void NullGraphicsDevice::ReportCapabilities() const
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxSwapInterval = answers.maxSwapInterval;
+    caps.usesIntermediateTexture = answers.usesIntermediateTexture ? 1 : 0;
+    caps.supportsInstancing = answers.supportsInstancing ? 1 : 0;
+    caps.supportsIndirectArguments = answers.supportsIndirectArguments ? 1 : 0;
+    caps.supportsMultisample = answers.supportsMultisample ? 1 : 0;
+    caps.maxTextureSize = answers.maxTextureSize;
+}
+
+DeviceStateHandle NullGraphicsDevice::CreateBlendState(const BlendStateDescriptor*) { return ++nextHandle; }
+DeviceStateHandle NullGraphicsDevice::CreateDepthState(const DepthStateDescriptor*) { return ++nextHandle; }
+DeviceStateHandle NullGraphicsDevice::CreateStencilState(const StencilStateDescriptor*) { return ++nextHandle; }
+DeviceStateHandle NullGraphicsDevice::CreateRasterState(const RasterStateDescriptor*) { return ++nextHandle; }
+uint32_t NullGraphicsDevice::NewComputeBufferId() { return ++nextHandle; }
+DeviceFence NullGraphicsDevice::CreateDeviceFence() { return ++nextFence; }
+
+bool NullGraphicsDevice::QueryDeviceFeature(int32_t feature)
+{
+    if (feature == 4)
+        return answers.feature4;
+    if (feature == 5)
+        return answers.feature5;
+    return false;
+}
+
+GraphicsBuffer* NullGraphicsDevice::CreateIndexBuffer() { return NewLabelled<CpuGraphicsBuffer>(LabelGraphicsDevice); }
+
+GraphicsBuffer* NullGraphicsDevice::CreateVertexBuffer() { return NewLabelled<CpuGraphicsBuffer>(LabelGraphicsDevice); }
+
+void NullGraphicsDevice::UpdateBuffer(GraphicsBuffer* buffer, int32_t, int32_t, uint32_t byteCount, const void* data,
+                                      uint32_t)
+{
+    if (buffer == nullptr || !EnsureBufferSize(*CpuBuffer(buffer), byteCount))
+        return;
+    if (data != nullptr && byteCount != 0)
+        std::memcpy(CpuBuffer(buffer)->bytes, data, byteCount);
+}
+
+void* NullGraphicsDevice::BeginBufferWrite(GraphicsBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (buffer == nullptr || answers.buffersUnmappable)
+        return nullptr;
+    // Sizes come from callers that may not have sized the buffer first: grow it to cover them.
+    const uint64_t end = uint64_t(offset) + size;
+    if (end > UINT32_MAX || !EnsureBufferSize(*CpuBuffer(buffer), static_cast<uint32_t>(end)))
+        return nullptr;
+    return CpuBuffer(buffer)->bytes + offset;
+}
+
+void NullGraphicsDevice::EndBufferWrite(GraphicsBuffer*, uint32_t) {}
+
+void NullGraphicsDevice::DeleteBuffer(GraphicsBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    MemFree(CpuBuffer(buffer)->bytes, LabelGraphicsDevice);
+    DeleteLabelled(CpuBuffer(buffer), LabelGraphicsDevice);
+}
+
+RenderSurface* NullGraphicsDevice::CreateRenderColorSurface(RenderSurface* record, uint32_t textureId, int32_t width,
+                                                            int32_t height, int32_t samples, int32_t, int32_t,
+                                                            uint32_t)
+{
+    if (record == nullptr || answers.surfaceCreationFails)
+        return nullptr;
+    *record = RenderSurface{textureId, width, height, samples, 1, 0};
+    return record;
+}
+
+RenderSurface* NullGraphicsDevice::CreateRenderDepthSurface(RenderSurface* record, uint32_t textureId, int32_t width,
+                                                            int32_t height, int32_t samples, int32_t, int32_t,
+                                                            uint32_t)
+{
+    if (record == nullptr || answers.surfaceCreationFails)
+        return nullptr;
+    *record = RenderSurface{textureId, width, height, samples, 0, 0};
+    return record;
+}
+
+int32_t NullGraphicsDevice::GetDeviceStatus() { return answers.deviceStatus; }
+int32_t NullGraphicsDevice::Operation162() { return answers.operation162; }
+bool NullGraphicsDevice::IsDeviceReady() { return answers.ready; }
+bool NullGraphicsDevice::RestoreDevice() { return answers.restoreSucceeds; }
+bool NullGraphicsDevice::IsThreadedDevice() { return answers.threaded; }
+bool NullGraphicsDevice::AdvancesFrameAtRenderEnd() { return answers.advancesFrameAtRenderEnd; }
+
+uint8_t ReadPixelsPatternByte(int32_t x, int32_t y, int32_t column, int32_t row, int32_t channel, uint32_t call)
+{
+    switch (channel) {
+    case 0: return static_cast<uint8_t>(x + column);
+    case 1: return static_cast<uint8_t>(y + row);
+    case 2: return static_cast<uint8_t>(call);
+    default: return 255;
+    }
+}
+
+bool NullGraphicsDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination)
+{
+    ++readPixelsCalls;
+    if (destination == nullptr || width <= 0 || height <= 0 || answers.readBackFails)
+        return false;
+    auto* bytes = static_cast<uint8_t*>(destination);
+    if (!answers.readPixelsPattern) {
+        std::memset(bytes, 0, size_t(width) * size_t(height) * 4);
+        return true;
+    }
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+            for (int32_t channel = 0; channel < 4; ++channel)
+                *bytes++ = ReadPixelsPatternByte(x, y, column, row, channel, readPixelsCalls);
+    return true;
+}
+
+DynamicGeometryBuffer* NullGraphicsDevice::CreateDynamicGeometryBuffer()
+{
+    return NewLabelled<DynamicGeometryBuffer>(LabelGraphicsDevice);
+}
+
+// ---- Creation --------------------------------------------------------------------------------
+
+GraphicsDevice* CreateNullGraphicsDevice()
+{
+    NullGraphicsDevice* device = NewLabelled<NullGraphicsDevice>(LabelGraphicsDevice);
+    device->ReportCapabilities();
+    return device;
+}
+
+void DestroyGraphicsDevice(GraphicsDevice* device) { DeleteLabelled(device, LabelGraphicsDevice); }

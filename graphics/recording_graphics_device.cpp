@@ -1,9 +1,138 @@
 #include "graphics/recording_graphics_device.h"
 
-#include <cstring>
+#include <cstdarg>
+#include <cstdio>
+#include <type_traits>
 
 #include "core/memory/labelled_new.h"
-#include "graphics/null_graphics_device.h"
+
+namespace {
+
+void AppendNumber(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void AppendNumber(std::string& out, const char* format, ...)
+{
+    char text[64];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    out += text;
+}
+
+void AppendMatrix(std::string& out, const Matrix4x4f& matrix)
+{
+    out += '[';
+    for (int32_t element = 0; element < 16; ++element) {
+        if (element != 0)
+            out += ' ';
+        AppendNumber(out, "%g", static_cast<double>(matrix.data[element]));
+    }
+    out += ']';
+}
+
+void AppendRect(std::string& out, const RectInt& rect)
+{
+    AppendNumber(out, "{%d %d %d %d}", rect.x, rect.y, rect.width, rect.height);
+}
+
+template <class T>
+void AppendArgument(std::string& out, const T& value)
+{
+    using Plain = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<Plain, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_floating_point_v<Plain>) {
+        AppendNumber(out, "%g", static_cast<double>(value));
+    } else if constexpr (std::is_integral_v<Plain> && std::is_signed_v<Plain>) {
+        AppendNumber(out, "%lld", static_cast<long long>(value));
+    } else if constexpr (std::is_integral_v<Plain>) {
+        AppendNumber(out, "%llu", static_cast<unsigned long long>(value));
+    } else if constexpr (std::is_same_v<Plain, const char*> || std::is_same_v<Plain, char*>) {
+        if (value == nullptr) {
+            out += "null";
+        } else {
+            out += '"';
+            out += value;
+            out += '"';
+        }
+    } else if constexpr (std::is_same_v<Plain, Matrix4x4f>) {
+        AppendMatrix(out, value);
+    } else if constexpr (std::is_same_v<Plain, const Matrix4x4f*>) {
+        if (value == nullptr)
+            out += "null";
+        else
+            AppendMatrix(out, *value);
+    } else if constexpr (std::is_same_v<Plain, RectInt>) {
+        AppendRect(out, value);
+    } else if constexpr (std::is_same_v<Plain, const ColorRGBAf*>) {
+        if (value == nullptr)
+            out += "null";
+        else
+            AppendNumber(out, "(%g %g %g %g)", static_cast<double>(value->r), static_cast<double>(value->g),
+                         static_cast<double>(value->b), static_cast<double>(value->a));
+    } else if constexpr (std::is_same_v<Plain, RenderTargetSetup>) {
+        AppendNumber(out, "{colors %d mip %d face %d slice %d}", value.colorCount, value.mipLevel, value.cubeFace,
+                     value.depthSlice);
+    } else if constexpr (std::is_pointer_v<Plain>) {
+        out += value == nullptr ? "null" : "ptr";
+    } else {
+        out += "?";
+    }
+}
+
+}  // namespace
+
+template <class... Arguments>
+void RecordingGraphicsDevice::Log(int32_t slot, const char* name, const Arguments&... arguments)
+{
+    Call call{slot, name, {}};
+    bool first = true;
+    ((call.arguments += first ? "" : ", ", first = false, AppendArgument(call.arguments, arguments)), ...);
+    calls.push_back(std::move(call));
+}
+
+#define RECORDING_DEVICE_DEFINE(slot, kind, result, name, parameters, arguments) \
+    result RecordingGraphicsDevice::name parameters                               \
+    {                                                                             \
+        CallLogger{*this, slot, #name} arguments;                                 \
+        return NullGraphicsDevice::name arguments;                                \
+    }
+
+GRAPHICS_DEVICE_OPERATIONS(RECORDING_DEVICE_DEFINE)
+
+#undef RECORDING_DEVICE_DEFINE
+
+RecordingGraphicsDevice::RecordingGraphicsDevice(GraphicsDeviceType type) : NullGraphicsDevice(type) {}
+
+std::string RecordingGraphicsDevice::Trace(size_t from) const
+{
+    std::string out;
+    for (size_t index = from; index < calls.size(); ++index) {
+        AppendNumber(out, "%d ", calls[index].slot);
+        out += calls[index].name;
+        out += '(';
+        out += calls[index].arguments;
+        out += ")\n";
+    }
+    return out;
+}
+
+std::vector<int32_t> RecordingGraphicsDevice::Slots() const
+{
+    std::vector<int32_t> slots;
+    for (const Call& call : calls)
+        slots.push_back(call.slot);
+    return slots;
+}
+
+size_t RecordingGraphicsDevice::CountOf(int32_t slot) const
+{
+    size_t count = 0;
+    for (const Call& call : calls)
+        count += call.slot == slot ? 1 : 0;
+    return count;
+}
 
 void RecordingGraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
                                         DynamicGeometryBatch* batch, int32_t jobCount)
@@ -30,14 +159,15 @@ void RecordingGraphicsDevice::DrawDynamicGeometryStrip(const DynamicGeometryChun
                                                        uint32_t vertexCount, uint32_t vertexStride)
 {
     Draw draw{chunk, firstByte, vertexCount, vertexStride, {}};
-    const auto* data = static_cast<const unsigned char*>(GetDynamicGeometryBuffer().ChunkData(chunk));
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    const auto* data = buffer != nullptr ? static_cast<const unsigned char*>(buffer->ChunkData(chunk)) : nullptr;
     const uint64_t end = uint64_t(firstByte) + uint64_t(vertexCount) * vertexStride;
     if (data != nullptr && end <= chunk.size)
         draw.bytes.assign(data + firstByte, data + end);
     draws.push_back(std::move(draw));
 }
 
-RecordingGraphicsDevice* CreateRecordingGraphicsDevice()
+RecordingGraphicsDevice* CreateRecordingGraphicsDevice(GraphicsDeviceType type)
 {
-    return NewLabelled<RecordingGraphicsDevice>(LabelCoreRecords);
+    return NewLabelled<RecordingGraphicsDevice>(LabelGraphicsDevice, type);
 }

@@ -1,17 +1,36 @@
 #pragma once
-// RecordingGraphicsDevice: a device for tests that records what it is asked to do: every
-// batch of dynamic-geometry jobs and every strip drawn (with a copy
-// of the vertex bytes it would draw). With holdBuilds set it keeps the builds of a batch
-// back until RunHeldBuilds, so a test can act while a build is still outstanding, as it
-// would be on a worker. Destroy it with DestroyGraphicsDevice like any device.
+// RecordingGraphicsDevice: a device for tests. It logs every numbered operation with its slot
+// and its arguments (for golden traces), then answers as the null device does, with answers and
+// capabilities that tests set and failures they inject (NullDeviceAnswers). It reports the
+// device type it was made with, so a test can give it the look of any back end. It also records
+// every batch of dynamic-geometry jobs and every strip drawn (with a copy of the vertex bytes it
+// would draw); with holdBuilds set it keeps the builds of a batch back until RunHeldBuilds, so a
+// test can act while a build is still outstanding, as it would be on a worker.
+//
+// Arguments are logged as text: integers and floats by value, texts quoted, matrices as their 16
+// elements in memory order, rectangles as {x y w h}, and other pointers only as null or ptr, so a
+// trace reads the same in every run. Operations that the base runs through others (the view
+// setter fills the eyes through SetStereoMatrix) log those too.
+//
+// Destroy it with DestroyGraphicsDevice, or install it (SetRealGraphicsDevice,
+// InstallWorkerWrapperDevice) like any device. Not locked: one thread at a time.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "graphics/graphics_device.h"
+#include "graphics/null_graphics_device.h"
+#include "graphics/null_graphics_device_impl.h"
 
-class RecordingGraphicsDevice final : public GraphicsDevice {
+#define RECORDING_DEVICE_DECLARE(slot, kind, result, name, parameters, arguments) result name parameters override;
+
+class RecordingGraphicsDevice final : public NullGraphicsDevice {
 public:
+    struct Call {
+        int32_t slot;
+        const char* name;
+        std::string arguments;
+    };
     struct JobRun {
         uint32_t batchId;
         int32_t jobCount;
@@ -26,12 +45,24 @@ public:
         std::vector<unsigned char> bytes;  // empty when the chunk was stale
     };
 
+    explicit RecordingGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);
+
+    GRAPHICS_DEVICE_OPERATIONS(RECORDING_DEVICE_DECLARE)
+
     void DrawDynamicGeometryStrip(const DynamicGeometryChunk& chunk, uint32_t firstByte, uint32_t vertexCount,
                                   uint32_t vertexStride) override;
     // Runs the builds held back so far, in the order they came; answers how many batches ran.
     size_t RunHeldBuilds();
 
+    // One line per logged call from index from on: "slot name(arguments)".
+    std::string Trace(size_t from = 0) const;
+    // The slots of the logged calls, in order.
+    std::vector<int32_t> Slots() const;
+    // How many logged calls went to a slot.
+    size_t CountOf(int32_t slot) const;
+
     bool holdBuilds = false;
+    std::vector<Call> calls;
     std::vector<JobRun> jobRuns;
     std::vector<Draw> draws;
 
@@ -46,7 +77,26 @@ private:
         DynamicGeometryBatch* batch;
         int32_t jobCount;
     };
+
+    template <class... Arguments>
+    void Log(int32_t slot, const char* name, const Arguments&... arguments);
+    // Logs one call through Log: the generated bodies apply it to their argument list.
+    struct CallLogger {
+        RecordingGraphicsDevice& device;
+        int32_t slot;
+        const char* name;
+        template <class... Arguments>
+        void operator()(const Arguments&... arguments) const
+        {
+            device.Log(slot, name, arguments...);
+        }
+    };
+
     std::vector<HeldBuilds> held;
 };
 
-RecordingGraphicsDevice* CreateRecordingGraphicsDevice();
+#undef RECORDING_DEVICE_DECLARE
+
+// Made under LabelGraphicsDevice with the device type it is to report; it does not touch the
+// capability record until ReportCapabilities is called.
+RecordingGraphicsDevice* CreateRecordingGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);

@@ -1,6 +1,7 @@
 #include "render/dynamic_geometry_draw.h"
 
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
 #include "render/render_node.h"
 
 void DrawDynamicGeometry(const RenderNode& node)
@@ -9,7 +10,8 @@ void DrawDynamicGeometry(const RenderNode& node)
     const auto* data = static_cast<const DynamicGeometryNodeData*>(node.customData);
     if (device == nullptr || data == nullptr || data->vertexCount == 0)
         return;
-    if (!device->GetDynamicGeometryBuffer().IsChunkValid(data->chunk))
+    const DynamicGeometryBuffer* buffer = device->GetDynamicGeometryBuffer();
+    if (buffer == nullptr || !buffer->IsChunkValid(data->chunk))
         return;
     device->DrawDynamicGeometryStrip(data->chunk, data->firstByte, data->vertexCount, data->vertexStride);
 }

@@ -9,6 +9,7 @@
 #include "core/text/format_string.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
 #include "math/curves/line_geometry.h"
 #include "render/camera.h"
 #include "render/polyline_renderer.h"
@@ -81,6 +82,9 @@ void PolylineRenderer::RenderVisible(RendererNode* const* nodes, int32_t count, 
     GraphicsDevice* device = GetThreadGraphicsDevice();
     if (count <= 0 || nodes == nullptr || camera == nullptr || worldToCamera == nullptr || device == nullptr)
         return;
+    DynamicGeometryBuffer* buffer = device->GetDynamicGeometryBuffer();
+    if (buffer == nullptr)
+        return;
 
     // 1. The renderers that get a build.
     PolylineRenderer* stackRenderers[StackRendererLimit];
@@ -106,7 +110,6 @@ void PolylineRenderer::RenderVisible(RendererNode* const* nodes, int32_t count, 
         inverseView.SetIdentity();
     const Matrix4x4f& clip = camera->GetWorldToClipMatrix();
     const int32_t cameraId = camera->GetCameraId();
-    DynamicGeometryBuffer& buffer = device->GetDynamicGeometryBuffer();
     batch->batchId = device->GetHandleAllocator().Allocate();
     const bool swapColors = GetGraphicsCaps().needsSwappedVertexColors != 0;
 
@@ -116,7 +119,7 @@ void PolylineRenderer::RenderVisible(RendererNode* const* nodes, int32_t count, 
     uint64_t runningOffset = 0;
     for (int32_t index = 0; index < count; ++index) {
         auto& renderer = static_cast<PolylineRenderer&>(nodes[index]->GetRenderer());
-        if (buffer.IsChunkValid(renderer.geometryChunk) && renderer.builtCameraId == cameraId &&
+        if (buffer->IsChunkValid(renderer.geometryChunk) && renderer.builtCameraId == cameraId &&
             SameMatrix(renderer.builtViewMatrix, view) && SameMatrix(renderer.builtClipMatrix, clip))
             continue;
         const int32_t pointCount = renderer.GetPositionCount();

@@ -33,9 +33,9 @@ enum class MemoryLabel : int32_t {
     LabelTempFallback = 3,
     // The bucket allocator's own records and the engine's core records: lazy holders
     // (application info, deferred results, joystick names, module callbacks), the asset
-    // archive manager, the graphics devices and their handle and batch lists, 2D outline
-    // shapes and grids, the transform hierarchy and its change notifier, the renderer scene,
-    // the input manager's key sets and tables, the project and quality settings' lists.
+    // archive manager, 2D outline shapes and grids, the transform hierarchy and its change
+    // notifier, the renderer scene, the input manager's key sets and tables, the project and
+    // quality settings' lists.
     LabelCoreRecords = 5,
     // The message catalogue and class handler tables, message descriptor lists, the type
     // registry's maps, the tag and layer maps' nodes, the event dispatcher's entries and
@@ -59,6 +59,7 @@ enum class MemoryLabel : int32_t {
     LabelMemoryManager = 12,
     // Large resource data routed to group 2 by the manager; nothing allocates under them yet.
     Label13 = 13,
+    // Large resource data of group 2, and the graphics back ends' keyed object cache nodes.
     Label14 = 14,
     Label15 = 15,
     Label16 = 16,
@@ -69,6 +70,9 @@ enum class MemoryLabel : int32_t {
     Label19 = 19,
     // File data routed to group 3 by the manager; nothing allocates under it yet.
     Label22 = 22,
+    // Graphics device objects: every device (null, recording, back ends, the worker wrapper)
+    // is allocated and freed under it, and the device's own immediate-mode state and lists.
+    LabelGraphicsDevice = 23,
     // Resource data that moves between threads: group 2's other-thread heap; nothing
     // allocates under it yet.
     Label24 = 24,
@@ -97,6 +101,9 @@ enum class MemoryLabel : int32_t {
     // File entries and handles, the File object, whole-file buffers, the tag and layer maps
     // and the sorting layer list, the key name map, component requirement control blocks.
     Label51 = 51,
+    // The graphics device resource id map and its texture twin (the map objects; their
+    // buckets are Label65).
+    Label52 = 52,
     // The file system (group 3): the manager, its handlers and mount list, archive readers,
     // names, registries, writers and stream converters, block and byte-array buffers, the
     // file read cache and thread, the LZMA decoder's state, the object store's side-file
@@ -114,7 +121,7 @@ enum class MemoryLabel : int32_t {
     Label62 = 62,
     // The terrain collider module's interface object.
     Label63 = 63,
-    // Hash map buckets: the instance id map, the object store's loaded-object table, asset
+    // Hash map buckets: the instance id map, the device resource and texture id maps, the object store's loaded-object table, asset
     // archive lookups, the cell result cache, the outline mesh weld.
     Label65 = 65,
     // Strings: engine string types, the common string set, report-once texts, path and

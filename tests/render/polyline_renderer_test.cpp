@@ -175,7 +175,7 @@ TEST_F(PolylineRendererTest, BuildsOnTheJobQueueGiveTheInlineVertices)
     for (PolylineRenderer* renderer : renderers)
         inlineVertices.push_back(Draw(*renderer));
 
-    device->BeginFrame();
+    device->FrameHook();
     JobQueue::CreateMain("Test.Lines", 3);
     RaiseRenderEvent(renderers, camera);
     for (size_t i = 0; i < renderers.size(); ++i) {
@@ -206,7 +206,7 @@ TEST_F(PolylineRendererTest, TheSameCameraTwiceInAFrameBuildsOnce)
     other->SetWorldToCameraMatrix(moved);
     RaiseRenderEvent({renderer}, other);
     EXPECT_EQ(device->jobRuns.size(), 3u);
-    device->BeginFrame();
+    device->FrameHook();
     RaiseRenderEvent({renderer}, other);
     EXPECT_EQ(device->jobRuns.size(), 4u);
     // Identifiers go back to the device once each batch is complete.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
+#include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/recording_graphics_device.h"
 #include "math/curves/line_geometry.h"

@@ -1,0 +1,129 @@
+#pragma once
+// The small records that pass through the device operations: the device type, integer
+// rectangles, the state descriptors, the render-target description and the opaque objects
+// that back ends own. A back end gets these and graphics/graphics_device.h, nothing else.
+
+#include <cstdint>
+
+// The back ends by number. Every value 0..21 has a display name (GetGraphicsDeviceTypeName);
+// 1, 2, 4, 8, 11, 17, 18 and 21 have back ends, and 8, 11 and 17 share one.
+enum class GraphicsDeviceType : int32_t {
+    Type0 = 0,
+    Type1 = 1,
+    Type2 = 2,
+    Type3 = 3,
+    Null = 4,
+    Type5 = 5,
+    Type6 = 6,
+    Type7 = 7,
+    OpenGLFamilyLevel1 = 8,
+    Type9 = 9,
+    Type10 = 10,
+    OpenGLFamilyLevel2 = 11,
+    Type12 = 12,
+    Type13 = 13,
+    Type14 = 14,
+    Type15 = 15,
+    Type16 = 16,
+    OpenGLCore = 17,
+    Type18 = 18,
+    Type19 = 19,
+    Type20 = 20,
+    Type21 = 21,
+};
+constexpr int32_t GraphicsDeviceTypeCount = 22;
+
+// True for a value with a display name and a back-end table entry (0..21).
+constexpr bool IsKnownGraphicsDeviceType(int32_t type) { return type >= 0 && type < GraphicsDeviceTypeCount; }
+
+// Four 32-bit integers: x, y, width, height, in pixels.
+struct RectInt {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const RectInt&) const = default;
+};
+
+// A blend descriptor: one 8-byte entry per colour target (its first byte is the colour
+// write mask: 0 writes nothing, 15 all four channels), then one flag word.
+struct BlendStateDescriptor {
+    struct Target {
+        uint8_t writeMask = 15;
+        uint8_t blendBytes[7] = {};
+    };
+    Target targets[8];
+    uint32_t flags = 0;
+};
+struct DepthStateDescriptor {
+    uint8_t depthWrite = 1;
+    uint8_t compareFunction = 0;
+};
+struct StencilStateDescriptor {
+    uint8_t bytes[12] = {};
+};
+struct RasterStateDescriptor {
+    uint32_t words[3] = {};
+};
+static_assert(sizeof(BlendStateDescriptor::Target) == 8 && sizeof(StencilStateDescriptor) == 12);
+
+// A render surface as the device base sees it: the texture it belongs to (0 for the back
+// buffer) and its size. Back ends keep their own records behind it.
+struct RenderSurface {
+    uint32_t textureId = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t sampleCount = 1;
+    uint8_t isColor = 1;
+    uint8_t isBackBuffer = 0;
+};
+
+// What BindRenderTargets binds: up to eight colour surfaces and one depth surface, and the
+// mip level, cube face and depth slice that the device's active render-target record keeps.
+struct RenderTargetSetup {
+    static constexpr int32_t MaxColorSurfaces = 8;
+    RenderSurface* colorSurfaces[MaxColorSurfaces] = {};
+    RenderSurface* depthSurface = nullptr;
+    int32_t colorCount = 0;
+    int32_t mipLevel = 0;
+    int32_t cubeFace = -1;
+    int32_t depthSlice = 0;
+    uint32_t flags = 0;
+};
+
+// The 12-byte texture binding of a parameter value buffer.
+struct DeviceTextureBinding {
+    uint32_t textureId = 0;
+    uint32_t samplerWord = 0;
+    uint32_t flags = 0;
+};
+static_assert(sizeof(DeviceTextureBinding) == 12);
+
+// A device buffer as the engine holds it; each back end derives its own record from it and
+// gets only its own buffers back.
+struct GraphicsBuffer {
+    uint32_t byteSize = 0;
+};
+
+// Objects that back ends make and own; the engine only passes them back.
+struct GpuProgram;
+struct VertexDeclaration;
+struct VertexStreamSource;
+struct DeviceDrawRange;
+struct BufferWriteEntry;
+struct GeometryWriteHeader;
+class PropertySheet;
+class DynamicGeometryBuffer;
+struct DynamicGeometryChunk;
+struct JobFence;
+
+// The functions that write jobs and render jobs run.
+using BufferWriteJobFunction = void (*)(void* outputRecord);
+using GeometryWriteJobFunction = void (*)(void* header, uint32_t entryIndex);
+using GeometryWriteCompletionFunction = void (*)(void* header);
+using RenderJobFunction = void (*)(void* jobData, void* userData);
+
+// A device state handle (blend, depth, stencil, raster); 0 is none.
+using DeviceStateHandle = uint32_t;
+// A fence value of CreateDeviceFence; 0 has always passed.
+using DeviceFence = uint64_t;

@@ -1,0 +1,74 @@
+#pragma once
+// Internal to the graphics library and its tests: the null device's class, which the recording
+// device extends. Promises nothing to other code.
+
+#include <cstdint>
+
+#include "graphics/graphics_device.h"
+
+// The null device's answers. The defaults are the null device's own; the recording device lets
+// tests change them (and so injects failures).
+struct NullDeviceAnswers {
+    bool ready = true;                 // IsDeviceReady
+    bool restoreSucceeds = true;       // RestoreDevice
+    bool surfaceCreationFails = false;  // CreateRenderColorSurface, CreateRenderDepthSurface
+    bool readBackFails = false;        // ReadPixels
+    bool buffersUnmappable = false;    // BeginBufferWrite
+    bool readPixelsPattern = false;    // ReadPixels fills the pattern instead of zeros
+    int32_t deviceStatus = 0;          // GetDeviceStatus
+    int32_t operation162 = 0;          // Operation162
+    bool threaded = false;             // IsThreadedDevice
+    bool advancesFrameAtRenderEnd = false;
+    bool feature4 = false;  // QueryDeviceFeature(4)
+    bool feature5 = false;  // QueryDeviceFeature(5)
+    // Written into the capability record by ReportCapabilities.
+    int32_t maxSwapInterval = 4;
+    bool usesIntermediateTexture = false;
+    bool supportsInstancing = true;
+    bool supportsIndirectArguments = true;
+    bool supportsMultisample = true;
+    int32_t maxTextureSize = 16384;
+};
+
+// The byte ReadPixels writes at (column, row) of the rectangle for a call: channel 0 the
+// column plus x, 1 the row plus y, 2 the call number (from 1), 3 is 255; all modulo 256.
+uint8_t ReadPixelsPatternByte(int32_t x, int32_t y, int32_t column, int32_t row, int32_t channel, uint32_t call);
+
+// Declares one operation of the null device's own.
+#define NULL_DEVICE_DECLARE_Base(slot, result, name, parameters, arguments)
+#define NULL_DEVICE_DECLARE_Open(slot, result, name, parameters, arguments) result name parameters override;
+#define NULL_DEVICE_DECLARE_Null NULL_DEVICE_DECLARE_Open
+#define NULL_DEVICE_DECLARE(slot, kind, result, name, parameters, arguments) \
+    NULL_DEVICE_DECLARE_##kind(slot, result, name, parameters, arguments)
+
+class NullGraphicsDevice : public GraphicsDevice {
+public:
+    static constexpr int32_t DefaultBackBufferWidth = 640;
+    static constexpr int32_t DefaultBackBufferHeight = 480;
+
+    explicit NullGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);
+
+    GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_DECLARE)
+
+    void DrawDynamicGeometryStrip(const DynamicGeometryChunk&, uint32_t, uint32_t, uint32_t) override {}
+
+    // Writes the answers' capabilities into the record.
+    void ReportCapabilities() const;
+    void ResizeBackBuffer(int32_t width, int32_t height);
+
+    NullDeviceAnswers answers;
+
+protected:
+    uint32_t readPixelsCalls = 0;
+
+private:
+    RenderSurface backBufferColorSurface;
+    RenderSurface backBufferDepthSurface;
+    uint32_t nextHandle = 0;
+    DeviceFence nextFence = 0;
+};
+
+#undef NULL_DEVICE_DECLARE
+#undef NULL_DEVICE_DECLARE_Null
+#undef NULL_DEVICE_DECLARE_Open
+#undef NULL_DEVICE_DECLARE_Base
