@@ -84,6 +84,14 @@ struct Transform2D {
     Vector2f ApplyInverse(const Vector2f& v) const { return rotation.ApplyInverse(v - position); }
 };
 
+// The transform that takes b's local frame into a's: a⁻¹·b.
+inline Transform2D RelativeTransform2D(const Transform2D& a, const Transform2D& b)
+{
+    const Rotation2D rotation(a.rotation.c * b.rotation.s - a.rotation.s * b.rotation.c,
+                              a.rotation.c * b.rotation.c + a.rotation.s * b.rotation.s);
+    return Transform2D(a.rotation.ApplyInverse(b.position - a.position), rotation);
+}
+
 // ---- Sweep ---------------------------------------------------------------------------------
 
 // The motion of a body's centre of mass over one step: c0/a0 hold at startFraction, c/a at
