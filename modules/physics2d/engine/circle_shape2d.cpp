@@ -27,7 +27,8 @@ bool CircleShape2D::CastRay(RayHit2D& hit, const RayQuery2D& query, const Transf
     if (a < 0.0f || a > query.maxFraction * rr)
         return false;
     hit.fraction = a / rr;
-    hit.normal = Normalized2D(s + a * d);
+    // The hit point is p1 + fraction·d; a·d (a not divided by |d|²) would point elsewhere.
+    hit.normal = Normalized2D(s + hit.fraction * d);
     return true;
 }
 
