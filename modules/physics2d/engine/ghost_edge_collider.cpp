@@ -4,6 +4,8 @@
 // handle, so a polygon sliding along a chain does not catch on its inner vertices. Everything
 // runs in the edge's frame.
 
+#include "modules/physics2d/engine/ghost_edge_collider.h"
+
 #include "modules/physics2d/engine/edge_shape2d.h"
 #include "modules/physics2d/engine/manifold2d.h"
 #include "modules/physics2d/engine/polygon_shape2d.h"
@@ -23,54 +25,58 @@ struct GhostEdgeCollider {
     Vector2f normals[PolygonMaxVertices];
     int32_t count = 0;
     Vector2f centroid;
-    Vector2f v0, v1, v2, v3;
-    Vector2f normal0, normal1, normal2;
+    Vector2f v1, v2;
+    Vector2f normal1;
     Vector2f normal;      // the collision normal
     Vector2f lowerLimit;
     Vector2f upperLimit;
     bool front = false;
     float totalRadius = 0.0f;
 
-    void ChooseSide(const EdgeShape2D& edge);
     Axis EdgeAxis() const;
     Axis PolygonAxis() const;
 };
 
-void GhostEdgeCollider::ChooseSide(const EdgeShape2D& edge)
+}  // namespace
+
+GhostEdgeSide2D ChooseGhostEdgeSide(const EdgeShape2D& edge, const Vector2f& centroid)
 {
+    const Vector2f v0 = edge.vertex0, v1 = edge.vertex1, v2 = edge.vertex2, v3 = edge.vertex3;
     const bool hasVertex0 = edge.hasGhostBefore;
     const bool hasVertex3 = edge.hasGhostAfter;
     const Vector2f edge1 = Normalized2D(v2 - v1);
-    normal1 = {edge1.y, -edge1.x};
-    const float offset1 = Dot2D(normal1, centroid - v1);
+    const Vector2f n1{edge1.y, -edge1.x};
+    const float offset1 = Dot2D(n1, centroid - v1);
+    Vector2f n0;
+    Vector2f n2;
     float offset0 = 0.0f;
     float offset2 = 0.0f;
     bool convex1 = false;
     bool convex2 = false;
     if (hasVertex0) {
         const Vector2f edge0 = Normalized2D(v1 - v0);
-        normal0 = {edge0.y, -edge0.x};
+        n0 = {edge0.y, -edge0.x};
         convex1 = Cross2D(edge0, edge1) >= 0.0f;
-        offset0 = Dot2D(normal0, centroid - v0);
+        offset0 = Dot2D(n0, centroid - v0);
     }
     if (hasVertex3) {
         const Vector2f edge2 = Normalized2D(v3 - v2);
-        normal2 = {edge2.y, -edge2.x};
+        n2 = {edge2.y, -edge2.x};
         convex2 = Cross2D(edge1, edge2) > 0.0f;
-        offset2 = Dot2D(normal2, centroid - v2);
+        offset2 = Dot2D(n2, centroid - v2);
     }
     const bool o0 = offset0 >= 0.0f;
     const bool o1 = offset1 >= 0.0f;
     const bool o2 = offset2 >= 0.0f;
-    const Vector2f n0 = normal0, n1 = normal1, n2 = normal2;
 
-    // One row per line of the side table: the front test, then normal, lower and upper
-    // limits for the front and for the back.
+    // One row per line of the side table: the front test, then the lower and upper limits
+    // on the front and on the back.
+    GhostEdgeSide2D side;
     auto pick = [&](bool isFront, Vector2f fl, Vector2f fu, Vector2f bl, Vector2f bu) {
-        front = isFront;
-        normal = front ? n1 : -n1;
-        lowerLimit = front ? fl : bl;
-        upperLimit = front ? fu : bu;
+        side.front = isFront;
+        side.normal = isFront ? n1 : -n1;
+        side.lowerLimit = isFront ? fl : bl;
+        side.upperLimit = isFront ? fu : bu;
     };
     if (hasVertex0 && hasVertex3) {
         if (convex1 && convex2)
@@ -94,7 +100,10 @@ void GhostEdgeCollider::ChooseSide(const EdgeShape2D& edge)
     } else {
         pick(o1, -n1, -n1, n1, n1);
     }
+    return side;
 }
+
+namespace {
 
 Axis GhostEdgeCollider::EdgeAxis() const
 {
@@ -155,17 +164,20 @@ void ManifoldEdgePolygon(Manifold2D& manifold, const EdgeShape2D& a, const Trans
     GhostEdgeCollider collider;
     const Transform2D xf = RelativeTransform2D(xfA, xfB);
     collider.centroid = xf.Apply(b.centroid);
-    collider.v0 = a.vertex0;
     collider.v1 = a.vertex1;
     collider.v2 = a.vertex2;
-    collider.v3 = a.vertex3;
     collider.totalRadius = a.radius + b.radius;
     collider.count = b.count;
     for (int32_t i = 0; i < b.count; ++i) {
         collider.vertices[i] = xf.Apply(b.vertices[i]);
         collider.normals[i] = xf.rotation.Apply(b.normals[i]);
     }
-    collider.ChooseSide(a);
+    const GhostEdgeSide2D chosen = ChooseGhostEdgeSide(a, collider.centroid);
+    collider.front = chosen.front;
+    collider.normal = chosen.normal;
+    collider.lowerLimit = chosen.lowerLimit;
+    collider.upperLimit = chosen.upperLimit;
+    collider.normal1 = Cross2D(Normalized2D(a.vertex2 - a.vertex1), 1.0f);
 
     const Axis edgeAxis = collider.EdgeAxis();
     if (edgeAxis.separation > collider.totalRadius)
