@@ -26,15 +26,22 @@ TEST(SmallBlockAllocator, SizeClassesAreMultiplesOfSixteenUpTo640)
     EXPECT_EQ(SmallBlockAllocator::ClassOf(640), SmallBlockAllocator::ClassCount - 1);
 }
 
+std::vector<size_t> requested;
+
 TEST(SmallBlockAllocator, ZeroSizeAndLargeRequests)
 {
     SmallBlockAllocator allocator(false);
     EXPECT_EQ(allocator.Allocate(0), nullptr);
     allocator.Free(nullptr, 0);
 
+    requested.clear();
+    SetPhysics2DAllocGate([](size_t size) { requested.push_back(size); return true; });
     void* large = allocator.Allocate(641);
+    SetPhysics2DAllocGate(nullptr);
     ASSERT_NE(large, nullptr);
-    EXPECT_EQ(allocator.ChunksInUse(), 0) << "641 bytes bypass the chunks";
+    EXPECT_EQ(requested, std::vector<size_t>{641}) << "641 bytes go straight to the hook";
+    EXPECT_EQ(allocator.ChunksInUse(), 0);
+    EXPECT_EQ(MemoryManager::Get().FindOwner(large), MemoryManager::Get().AllocatorForLabel(LabelPhysics2D));
     std::memset(large, 0xAB, 641);
     allocator.Free(large, 641);
 
