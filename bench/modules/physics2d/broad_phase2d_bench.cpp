@@ -82,16 +82,24 @@ std::set<std::pair<int32_t, int32_t>> BruteForcePairs(const std::vector<Vector2f
     return pairs;
 }
 
+// Every box of the scene as a proxy tagged with its index; answers the proxy ids.
+std::vector<int32_t> InsertScene(BroadPhase2D& broadPhase, const Scene& scene)
+{
+    const size_t count = scene.centres.size();
+    std::vector<int32_t>& tags = Tags(count);
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < count; ++i)
+        ids.push_back(broadPhase.AddProxy(UnitBox(scene.centres[i]), &tags[i]));
+    return ids;
+}
+
 // The first update after insertion, while every proxy is still marked moved: the tree's
 // pairs, filtered to tight-box overlaps, must be the brute-force pairs.
 void CheckFirstUpdate(int32_t count)
 {
     Scene scene(count);
-    std::vector<int32_t>& tags = Tags(static_cast<size_t>(count));
     BroadPhase2D broadPhase;
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < count; ++i)
-        ids.push_back(broadPhase.AddProxy(UnitBox(scene.centres[i]), &tags[i]));
+    InsertScene(broadPhase, scene);
     std::set<std::pair<int32_t, int32_t>> tight;
     broadPhase.FindPairs([&](void* a, void* b) {
         const int32_t i = *static_cast<int32_t*>(a);
@@ -110,11 +118,8 @@ void BM_BroadPhaseUpdate(benchmark::State& state)
     const int32_t count = static_cast<int32_t>(state.range(0));
     CheckFirstUpdate(count);
     Scene scene(count);
-    std::vector<int32_t>& tags = Tags(static_cast<size_t>(count));
     BroadPhase2D broadPhase;
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < count; ++i)
-        ids.push_back(broadPhase.AddProxy(UnitBox(scene.centres[i]), &tags[i]));
+    const std::vector<int32_t> ids = InsertScene(broadPhase, scene);
     broadPhase.FindPairs([](void*, void*) {});
     std::vector<Vector2f> displacements;
     int64_t pairs = 0;

@@ -19,6 +19,19 @@ struct ConvexProxy2D {
     int32_t count = 0;
     float radius = 0.0f;
 
+    ConvexProxy2D() = default;
+    // A copy of a segment piece reads its own buffer, not the source's.
+    ConvexProxy2D(const ConvexProxy2D& other) { *this = other; }
+    ConvexProxy2D& operator=(const ConvexProxy2D& other)
+    {
+        buffer[0] = other.buffer[0];
+        buffer[1] = other.buffer[1];
+        vertices = other.vertices == other.buffer ? buffer : other.vertices;
+        count = other.count;
+        radius = other.radius;
+        return *this;
+    }
+
     // The piece of child `child` of the shape; a shape of another kind leaves it unchanged.
     void Set(const Shape2D& shape, int32_t child);
     // The vertex with the largest dot product with direction (the first on ties).

@@ -172,31 +172,27 @@ void WorldPoints2D::Initialize(const Manifold2D& manifold, const Transform2D& xf
         separations[0] = Dot2D(cB - cA, normal);
         break;
     }
-    case ManifoldType2D::FaceA: {
-        normal = xfA.rotation.Apply(manifold.localNormal);
-        const Vector2f plane = xfA.Apply(manifold.localPoint);
-        for (int32_t i = 0; i < manifold.pointCount; ++i) {
-            const Vector2f c = xfB.Apply(manifold.points[i].localPoint);
-            const Vector2f cA = c + (radiusA - Dot2D(c - plane, normal)) * normal;
-            const Vector2f cB = c - radiusB * normal;
-            points[i] = 0.5f * (cA + cB);
-            separations[i] = Dot2D(cB - cA, normal);
-        }
+    case ManifoldType2D::FaceA:
+        FacePoints(manifold, xfA, radiusA, xfB, radiusB);
         break;
-    }
-    case ManifoldType2D::FaceB: {
-        normal = xfB.rotation.Apply(manifold.localNormal);
-        const Vector2f plane = xfB.Apply(manifold.localPoint);
-        for (int32_t i = 0; i < manifold.pointCount; ++i) {
-            const Vector2f c = xfA.Apply(manifold.points[i].localPoint);
-            const Vector2f cB = c + (radiusB - Dot2D(c - plane, normal)) * normal;
-            const Vector2f cA = c - radiusA * normal;
-            points[i] = 0.5f * (cA + cB);
-            separations[i] = Dot2D(cA - cB, normal);
-        }
+    case ManifoldType2D::FaceB:
+        FacePoints(manifold, xfB, radiusB, xfA, radiusA);
         normal = -normal;
         break;
     }
+}
+
+void WorldPoints2D::FacePoints(const Manifold2D& manifold, const Transform2D& xfReference, float radiusReference,
+                               const Transform2D& xfIncident, float radiusIncident)
+{
+    normal = xfReference.rotation.Apply(manifold.localNormal);
+    const Vector2f plane = xfReference.Apply(manifold.localPoint);
+    for (int32_t i = 0; i < manifold.pointCount; ++i) {
+        const Vector2f c = xfIncident.Apply(manifold.points[i].localPoint);
+        const Vector2f onReference = c + (radiusReference - Dot2D(c - plane, normal)) * normal;
+        const Vector2f onIncident = c - radiusIncident * normal;
+        points[i] = 0.5f * (onReference + onIncident);
+        separations[i] = Dot2D(onIncident - onReference, normal);
     }
 }
 

@@ -83,6 +83,11 @@ struct WorldPoints2D {
     // Does nothing when the manifold has no point.
     void Initialize(const Manifold2D& manifold, const Transform2D& xfA, float radiusA, const Transform2D& xfB,
                     float radiusB);
+
+private:
+    // The points of a face manifold; the normal is the reference face's.
+    void FacePoints(const Manifold2D& manifold, const Transform2D& xfReference, float radiusReference,
+                    const Transform2D& xfIncident, float radiusIncident);
 };
 
 // Keeps the points on the negative side of the plane dot(normal, p) = offset, adding the

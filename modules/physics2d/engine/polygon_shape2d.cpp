@@ -7,6 +7,8 @@ namespace {
 
 Vector2f MeanOf(const Vector2f* vertices, int32_t count)
 {
+    if (count <= 0)
+        return {};
     Vector2f sum;
     for (int32_t i = 0; i < count; ++i)
         sum += vertices[i];

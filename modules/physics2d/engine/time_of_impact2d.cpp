@@ -35,29 +35,24 @@ struct SeparationAxis2D {
         }
         if (cache.indexA[0] == cache.indexA[1]) {
             kind = AxisKind2D::FaceB;
-            const Vector2f b1 = proxyB->vertices[cache.indexB[0]];
-            const Vector2f b2 = proxyB->vertices[cache.indexB[1]];
-            axis = Normalized2D(Cross2D(b2 - b1, 1.0f));
-            const Vector2f normal = xfB.rotation.Apply(axis);
-            localPoint = 0.5f * (b1 + b2);
-            const Vector2f pB = xfB.Apply(localPoint);
             const Vector2f pA = xfA.Apply(proxyA->vertices[cache.indexA[0]]);
-            float s = Dot2D(pA - pB, normal);
-            if (s < 0.0f) {
-                axis = -axis;
-                s = -s;
-            }
-            return s;
+            return InitializeFace(*proxyB, xfB, cache.indexB[0], cache.indexB[1], pA);
         }
         kind = AxisKind2D::FaceA;
-        const Vector2f a1 = proxyA->vertices[cache.indexA[0]];
-        const Vector2f a2 = proxyA->vertices[cache.indexA[1]];
-        axis = Normalized2D(Cross2D(a2 - a1, 1.0f));
-        const Vector2f normal = xfA.rotation.Apply(axis);
-        localPoint = 0.5f * (a1 + a2);
-        const Vector2f pA = xfA.Apply(localPoint);
         const Vector2f pB = xfB.Apply(proxyB->vertices[cache.indexB[0]]);
-        float s = Dot2D(pB - pA, normal);
+        return InitializeFace(*proxyA, xfA, cache.indexA[0], cache.indexA[1], pB);
+    }
+
+    // The face through the two cached vertices of one piece, its axis turned toward the other
+    // piece's witness point; answers that point's distance from the face.
+    float InitializeFace(const ConvexProxy2D& facePiece, const Transform2D& faceXf, int32_t i1, int32_t i2,
+                         const Vector2f& otherPoint)
+    {
+        const Vector2f v1 = facePiece.vertices[i1];
+        const Vector2f v2 = facePiece.vertices[i2];
+        axis = Normalized2D(Cross2D(v2 - v1, 1.0f));
+        localPoint = 0.5f * (v1 + v2);
+        float s = Dot2D(otherPoint - faceXf.Apply(localPoint), faceXf.rotation.Apply(axis));
         if (s < 0.0f) {
             axis = -axis;
             s = -s;

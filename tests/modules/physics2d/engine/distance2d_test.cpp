@@ -172,6 +172,9 @@ TEST(ConvexProxy2D, LastChainChildWrapsToVertexZero)
     EXPECT_EQ(proxy.vertices[0], points[2]);
     EXPECT_EQ(proxy.vertices[1], points[0]);
     EXPECT_EQ(proxy.radius, chain.radius);
+    const ConvexProxy2D copy = proxy;
+    EXPECT_EQ(copy.vertices, copy.buffer) << "a copy outlives its source";
+    EXPECT_EQ(copy.vertices[1], points[0]);
 }
 
 }  // namespace
