@@ -150,6 +150,22 @@ int32_t EmitClippedPoints(Manifold2D& manifold, const PolygonClipSetup& setup, c
     return pointCount;
 }
 
+// Clips the incident edge to the reference face's side planes (widened by the reach when
+// asked) and keeps the points within reach. Answers the manifold's point count.
+int32_t ClipToReferenceFace(Manifold2D& manifold, const PolygonClipSetup& setup, float totalRadius, bool widen)
+{
+    const float widening = widen ? totalRadius : 0.0f;
+    const float sideOffset1 = -Dot2D(setup.tangent, setup.v11) + widening;
+    const float sideOffset2 = Dot2D(setup.tangent, setup.v12) + widening;
+    ClipPoint2D clip1[2];
+    if (ClipSegmentAgainstPlane(clip1, setup.incident, -setup.tangent, sideOffset1, setup.iv1) < 2)
+        return 0;
+    ClipPoint2D clip2[2];
+    if (ClipSegmentAgainstPlane(clip2, clip1, setup.tangent, sideOffset2, setup.iv2) < 2)
+        return 0;
+    return EmitClippedPoints(manifold, setup, clip2, totalRadius);
+}
+
 }  // namespace
 
 // ---- World view ----------------------------------------------------------------------------
@@ -344,19 +360,8 @@ void ManifoldPolygonPolygon(Manifold2D& manifold, const PolygonShape2D& a, const
 {
     manifold.pointCount = 0;
     PolygonClipSetup setup;
-    if (!PreparePolygonClip(setup, manifold, a, xfA, b, xfB))
-        return;
-    const float totalRadius = a.radius + b.radius;
-    const float sideOffset1 = -Dot2D(setup.tangent, setup.v11) + totalRadius;
-    const float sideOffset2 = Dot2D(setup.tangent, setup.v12) + totalRadius;
-
-    ClipPoint2D clip1[2];
-    if (ClipSegmentAgainstPlane(clip1, setup.incident, -setup.tangent, sideOffset1, setup.iv1) < 2)
-        return;
-    ClipPoint2D clip2[2];
-    if (ClipSegmentAgainstPlane(clip2, clip1, setup.tangent, sideOffset2, setup.iv2) < 2)
-        return;
-    EmitClippedPoints(manifold, setup, clip2, totalRadius);
+    if (PreparePolygonClip(setup, manifold, a, xfA, b, xfB))
+        ClipToReferenceFace(manifold, setup, a.radius + b.radius, true);
 }
 
 void ManifoldRoundedPolygons(Manifold2D& manifold, const PolygonShape2D& a, const Transform2D& xfA,
@@ -367,14 +372,7 @@ void ManifoldRoundedPolygons(Manifold2D& manifold, const PolygonShape2D& a, cons
     if (!PreparePolygonClip(setup, manifold, a, xfA, b, xfB))
         return;
     const float totalRadius = a.radius + b.radius;
-    const float sideOffset1 = -Dot2D(setup.tangent, setup.v11);
-    const float sideOffset2 = Dot2D(setup.tangent, setup.v12);
-
-    ClipPoint2D clip1[2];
-    ClipPoint2D clip2[2];
-    if (ClipSegmentAgainstPlane(clip1, setup.incident, -setup.tangent, sideOffset1, setup.iv1) == 2 &&
-        ClipSegmentAgainstPlane(clip2, clip1, setup.tangent, sideOffset2, setup.iv2) == 2 &&
-        EmitClippedPoints(manifold, setup, clip2, totalRadius) > 0)
+    if (ClipToReferenceFace(manifold, setup, totalRadius, false) > 0)
         return;
 
     // The closest features: the reference vertex whose nearest incident vertex is nearer
