@@ -380,12 +380,16 @@ TEST_F(Body2DTest, AttachWithoutMemoryUndoesWhatItTook)
         body->DetachPart(part, true);
     }
     EXPECT_TRUE(attachedOnce);
+
+    // A fresh world has no chunk for bodies yet.
+    WorldHandle fresh = MakeWorld();
     {
         AllocFailureGate gate(0);
         BodySpec2D bodySpec;
-        EXPECT_EQ(world->AddBody(bodySpec), nullptr);
+        EXPECT_EQ(fresh->AddBody(bodySpec), nullptr);
     }
-    EXPECT_EQ(world->bodyCount, 1);
+    EXPECT_EQ(fresh->bodyCount, 0);
+    EXPECT_EQ(fresh->firstBody, nullptr);
 }
 
 }  // namespace
