@@ -69,6 +69,10 @@ private:
     // Refits boxes and heights from id up to the root, rebalancing each node.
     void RefitUpward(int32_t id);
     static void ChainFree(BoxTreeNode2D* nodes, int32_t from, int32_t to);
+    // Depth first from the root, child2 before child1: enter(node) decides whether a node is
+    // worth entering, leaf(id) answers false to stop. A stack that cannot grow ends the walk.
+    template <class Enter, class Leaf>
+    void Walk(Enter&& enter, Leaf&& leaf) const;
 
     int32_t root = NullNode;
     BoxTreeNode2D* nodes = nullptr;
@@ -77,8 +81,8 @@ private:
     int32_t freeList = NullNode;
 };
 
-template <class Callback>
-void BoxTree2D::Query(Callback&& callback, const AABB2D& box) const
+template <class Enter, class Leaf>
+void BoxTree2D::Walk(Enter&& enter, Leaf&& leaf) const
 {
     GrowableStack2D<int32_t, QueryStackEntries> stack;
     stack.Push(root);
@@ -87,15 +91,22 @@ void BoxTree2D::Query(Callback&& callback, const AABB2D& box) const
         if (id == NullNode)
             continue;
         const BoxTreeNode2D& node = nodes[id];
-        if (!Overlaps(node.box, box))
+        if (!enter(node))
             continue;
         if (node.IsLeaf()) {
-            if (!callback(id))
+            if (!leaf(id))
                 return;
         } else if (!stack.Push(node.child1) || !stack.Push(node.child2)) {
             return;
         }
     }
+}
+
+template <class Callback>
+void BoxTree2D::Query(Callback&& callback, const AABB2D& box) const
+{
+    Walk([&](const BoxTreeNode2D& node) { return Overlaps(node.box, box); },
+         [&](int32_t id) { return static_cast<bool>(callback(id)); });
 }
 
 template <class Callback>
@@ -109,39 +120,29 @@ void BoxTree2D::CastRay(Callback&& callback, const RayQuery2D& query) const
 
     float maxFraction = query.maxFraction;
     AABB2D segmentBox;
-    {
+    auto clip = [&] {
         const Vector2f end = p1 + maxFraction * (p2 - p1);
         segmentBox.lower = Min2D(p1, end);
         segmentBox.upper = Max2D(p1, end);
-    }
+    };
+    clip();
 
-    GrowableStack2D<int32_t, QueryStackEntries> stack;
-    stack.Push(root);
-    while (stack.Count() > 0) {
-        const int32_t id = stack.Pop();
-        if (id == NullNode)
-            continue;
-        const BoxTreeNode2D& node = nodes[id];
+    // A node is entered when its box meets the segment's box and the ray's line.
+    auto enter = [&](const BoxTreeNode2D& node) {
         if (!Overlaps(node.box, segmentBox))
-            continue;
-        const Vector2f centre = node.box.Center();
-        const Vector2f halfExtents = node.box.HalfExtents();
-        const float separation = std::fabs(Dot2D(v, p1 - centre)) - Dot2D(absV, halfExtents);
-        if (separation > 0.0f)
-            continue;
-        if (node.IsLeaf()) {
-            const RayQuery2D leafQuery{p1, p2, maxFraction};
-            const float value = callback(leafQuery, id);
-            if (value == 0.0f)
-                return;
-            if (value > 0.0f) {
-                maxFraction = value;
-                const Vector2f end = p1 + maxFraction * (p2 - p1);
-                segmentBox.lower = Min2D(p1, end);
-                segmentBox.upper = Max2D(p1, end);
-            }
-        } else if (!stack.Push(node.child1) || !stack.Push(node.child2)) {
-            return;
+            return false;
+        const float separation = std::fabs(Dot2D(v, p1 - node.box.Center())) - Dot2D(absV, node.box.HalfExtents());
+        return separation <= 0.0f;
+    };
+    auto leaf = [&](int32_t id) {
+        const float value = callback(RayQuery2D{p1, p2, maxFraction}, id);
+        if (value == 0.0f)
+            return false;
+        if (value > 0.0f) {
+            maxFraction = value;
+            clip();
         }
-    }
+        return true;
+    };
+    Walk(enter, leaf);
 }
