@@ -53,7 +53,7 @@ struct BodyPart2D {
     bool sensor = false;
     void* owner = nullptr;
 
-    // Copies the specification, clones its shape and takes the proxy array. False (nothing
+    // Copies the PartSpec2D fields, clones its shape and takes the proxy array. False (nothing
     // kept) when memory for the clone or the array could not be had.
     bool Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& spec);
     // Frees the proxy array and the shape by its kind's size. A shape of an unknown kind is
