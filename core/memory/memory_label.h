@@ -84,8 +84,10 @@ enum class MemoryLabel : int32_t {
     // Module interface objects (animation's second interface, cloth, 3D physics, vehicle
     // wheel colliders) and the single path of a path list.
     Label35 = 35,
-    // The 2D physics module's interface object.
-    Label36 = 36,
+    // The 2D physics module's interface object and every allocation of the 2D engine
+    // (Physics2DAlloc): its small-block chunks, scratch overflow, broad-phase arrays and
+    // chain vertex arrays.
+    LabelPhysics2D = 36,
     // The object store's containers (group 3): object files, the id remapper, the file
     // table, its reference map and path remap table, the file slots' lists, the class
     // transfer table, the stored-type conversions, the rename registry.
