@@ -16,6 +16,8 @@ const char* MemoryLabelName(MemoryLabel label)
     case LabelNewDelete: return "NewDelete";
     case LabelJobs: return "Jobs";
     case LabelMemoryManager: return "MemoryManager";
+    case LabelGraphicsDevice: return "GraphicsDevice";
+    case LabelPhysics2D: return "Physics2D";
     case Label42: return "BackgroundWorker";
     case Label44: return "ObjectDeletion";
     case Label50: return "TypeRecords";

@@ -82,7 +82,7 @@ void SetParticlesInterface(ParticlesInterface* interface);
 Physics3DInterface* GetPhysics3DInterface();
 void SetPhysics3DInterface(Physics3DInterface* interface);
 
-// The 2D physics module (Label36).
+// The 2D physics module (LabelPhysics2D).
 Physics2DInterface* Get2DPhysicsInterface();
 void Set2DPhysicsInterface(Physics2DInterface* interface);
 
