@@ -9,18 +9,21 @@ namespace Visibility {
 
 namespace {
 
+// The records hold pointers: on 64-bit they sit at the next 8-byte boundary, where 4-byte
+// pointers needed only 4.
 template <typename T>
-T* AlignUp4(void* address)
+T* AlignUp(void* address)
 {
+    constexpr uintptr_t alignment = alignof(T);
     const uintptr_t value = reinterpret_cast<uintptr_t>(address);
-    return reinterpret_cast<T*>((value + 3u) & ~uintptr_t{3});
+    return reinterpret_cast<T*>((value + alignment - 1) & ~(alignment - 1));
 }
 
 }  // namespace
 
 IndexList* IndexList::Init(void* memory, int32_t* data, int32_t capacity, int32_t count)
 {
-    IndexList* list = new (AlignUp4<void>(memory)) IndexList;
+    IndexList* list = new (AlignUp<IndexList>(memory)) IndexList;
     list->data = data;
     list->capacity = capacity;
     list->count = count;
@@ -29,7 +32,7 @@ IndexList* IndexList::Init(void* memory, int32_t* data, int32_t capacity, int32_
 
 IndexList* IndexList::AtAligned(void* address)
 {
-    return address == nullptr ? nullptr : AlignUp4<IndexList>(address);
+    return address == nullptr ? nullptr : AlignUp<IndexList>(address);
 }
 
 GateStateBits* GateStateBits::Create(int32_t gateCount)
@@ -59,7 +62,7 @@ void GateStateBits::Free(GateStateBits* gates)
 
 VisibilityContext* VisibilityContext::Init(void* memory, IndexList* objectList, OcclusionBuffer* outputBuffer)
 {
-    VisibilityContext* context = new (AlignUp4<void>(memory)) VisibilityContext;
+    VisibilityContext* context = new (AlignUp<VisibilityContext>(memory)) VisibilityContext;
     context->objectList = objectList;
     context->outputBuffer = outputBuffer;
     return context;

@@ -26,9 +26,10 @@ struct IndexList {
     int32_t count = 0;
     int32_t reserved = 0;
 
-    // Builds a list at memory's first 4-byte aligned address, which must leave room for it.
+    // Builds a list at memory's first suitably aligned address (8 bytes: the record holds a
+    // pointer), which must leave room for it.
     static IndexList* Init(void* memory, int32_t* data, int32_t capacity, int32_t count);
-    // The record at address rounded up to 4 bytes; null stays null.
+    // The record at address rounded up to its alignment; null stays null.
     static IndexList* AtAligned(void* address);
 
     int32_t StoredCount() const { return capacity < count ? capacity : count; }
@@ -95,7 +96,7 @@ struct VisibilityContext {
     uint32_t* visibleObjects = nullptr;       // slot 6: one bit per object of the block
     float* screenSizes = nullptr;             // slot 7: one per visible object
 
-    // Zeroes the slots at memory's 4-byte aligned address and sets slots 0 and 2.
+    // Zeroes the slots at memory's first 8-byte aligned address and sets slots 0 and 2.
     static VisibilityContext* Init(void* memory, IndexList* objectList, OcclusionBuffer* outputBuffer);
     void SetCellList(IndexList* list) { cellList = list; }
 };

@@ -90,7 +90,8 @@ void WorkArena::Release(void* block)
 WorkArea* WorkArea::Init(void* area, const uint8_t* block)
 {
     uint8_t* start = static_cast<uint8_t*>(area);
-    WorkArea* head = new (AlignUp<void>(area, 4)) WorkArea;
+    // The head holds pointers: it sits on 8 bytes where 4-byte pointers needed only 4.
+    WorkArea* head = new (AlignUp<void>(area, alignof(WorkArea))) WorkArea;
     uint8_t* region = reinterpret_cast<uint8_t*>(head) + sizeof(WorkArea);
     head->InitArena(region, static_cast<size_t>(start + WorkAreaSize - region));
     head->BindBlock(block);

@@ -1,6 +1,7 @@
 #pragma once
 // Work areas: queries allocate nothing on the heap. Each query entry hands its drivers one
-// 102400-byte work area; the head (at the area's 4-byte aligned address) is the DataView bound
+// 102400-byte work area; the head (at the area's first 8-byte aligned address: it holds
+// pointers) is the DataView bound
 // to a data block, followed by the arena that every working allocation of the query is bumped
 // from and returned to last in, first out.
 //
@@ -113,7 +114,7 @@ struct WorkArea {
     DataView view;
     WorkArena arena;
 
-    // The head at area's 4-byte aligned address, the arena over the rest of the 102400 bytes,
+    // The head at area's first 8-byte aligned address, the arena over the rest of the 102400 bytes,
     // and the block bound (a block that is not version 18 leaves the area unbound).
     static WorkArea* Init(void* area, const uint8_t* block);
     // Clears the head and spans the arena from the first 16-byte boundary of region.
