@@ -180,7 +180,8 @@ bool BlockCheck::Portal(uint64_t portal) const
         if (target >= tileIdCount || target >= nodeCount || tileOffsets == 0)
             return false;
         const uint32_t targetTile = Word(tileOffsets + uint64_t{target} * 4);
-        if (targetTile == 0)
+        // The target's own record is checked in full in its turn; here only its count is read.
+        if (targetTile == 0 || targetTile % 4 != 0 || !Inside(targetTile, TileField::RecordSize))
             return false;
         const uint32_t targetCells = Word(targetTile + TileField::CellCount) & 0xFFFFu;
         if ((Word(portal + 4) >> 16) >= targetCells)

@@ -214,6 +214,9 @@ int32_t TileData::ReadRecord36(const uint8_t* tile, uint32_t cell)
 
 bool PortalGatesOpen(const QueryScope& scope, const TileView& tile, const uint8_t* portal)
 {
+    // A regular portal's word 2 is its rectangle, not a gate run: it has no gates.
+    if ((ReadWord(portal, 0) & PortalBits::Gated) == 0)
+        return true;
     const uint32_t word2 = ReadWord(portal, 8);
     const uint32_t count = word2 & 0xFFFu;
     if (count == 0)

@@ -39,7 +39,7 @@ bool BspContainsLeaf(const uint8_t* tile, uint32_t node, uint32_t leafValue);
 // ======== Portals ========
 
 // True when every gate of a gated portal is open: negative gate entries and a missing
-// gate-state bit set count as open.
+// gate-state bit set count as open. A portal without the gated bit has no gates.
 bool PortalGatesOpen(const QueryScope& scope, const TileView& tile, const uint8_t* portal);
 
 // Whether a sphere touches a portal's shape. A gated portal's shape comes from the box table:

@@ -140,6 +140,9 @@ TEST(TileDataTest, GatedPortalsAreOpenUnlessABoundGateBitIsClear)
     gates->bits.Set(0, false);
     gates->bits.Set(2, false);
     EXPECT_TRUE(PortalGatesOpen(scope, tile, negativeGates)) << "negative entries name no gate";
+    // A regular portal's word 2 is its rectangle: never read as a gate run.
+    const uint32_t regular[4] = {0, 0, 0xFFFFFFFFu, 0};
+    EXPECT_TRUE(PortalGatesOpen(scope, tile, reinterpret_cast<const uint8_t*>(regular)));
     scope.Release();
     GateStateBits::Free(gates);
 }
