@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/visibility_cell_lookup.h"
 #include "modules/visibility/tile_data.h"
 #include "modules/visibility/visibility_block.h"
 #include "modules/visibility/work_area.h"
@@ -21,34 +22,6 @@
 namespace {
 
 using namespace Visibility;
-
-// The leaf of a cell tree that holds point: split values where stored, midpoints elsewhere.
-uint32_t LeafFor(const uint8_t* tile, const Vector3f& point)
-{
-    TreeDescription tree;
-    tree.nodeCount = ReadWord(tile, TileField::CellTreeSize) >> 5;
-    tree.codes = TableAt(tile, TileField::CellTreeCodes);
-    tree.splitValues = TableAt(tile, TileField::CellTreeSplitValues);
-    tree.storedSplitCount = ReadWord(tile, TileField::StoredSplitCount);
-    WorldBox box = TileBox(tile);
-    float low[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
-    float high[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
-    const float p[3] = {point.x, point.y, point.z};
-    uint32_t position = 0;
-    while (TreeCode(tree, position) != TreeLeafCode) {
-        const uint32_t axis = TreeCode(tree, position);
-        const float split = TreeSplitValue(tree, position, low[axis], high[axis]);
-        const uint32_t k = TileTreeIndex::ChildBase(tree, position);
-        if (split > p[axis]) {
-            position = 2 * k - 1;
-            high[axis] = split;
-        } else {
-            position = 2 * k;
-            low[axis] = split;
-        }
-    }
-    return position - TileTreeIndex::ChildBase(tree, position);
-}
 
 void VisitTile(const QueryScope& scope, const TileView& tile)
 {
@@ -64,7 +37,7 @@ void VisitTile(const QueryScope& scope, const TileView& tile)
         const Vector3f centre((box.minimum.x + box.maximum.x) * 0.5f, (box.minimum.y + box.maximum.y) * 0.5f,
                               (box.minimum.z + box.maximum.z) * 0.5f);
         if (treeNodes != 0)
-            sink += TileData::LocateCell(record, LeafFor(record, centre), centre);
+            sink += TileData::LocateCell(record, CellTreeLeafForPoint(record, centre), centre);
         sink += TileData::ReadRecord36(record, cell);
         const RecordRange portals = CellPortals(tile, cell);
         for (uint32_t p = 0; p < portals.count; ++p) {

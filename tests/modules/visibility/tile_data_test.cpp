@@ -14,15 +14,6 @@ namespace {
 using namespace Visibility;
 using namespace VisibilityFixture;
 
-void PutWord(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value) { std::memcpy(&bytes[offset], &value, 4); }
-
-uint32_t GetWord(const std::vector<uint8_t>& bytes, uint64_t offset)
-{
-    uint32_t value;
-    std::memcpy(&value, &bytes[offset], 4);
-    return value;
-}
-
 // A tile record followed directly by its leaf code table, in memory of exactly that size, so
 // a read past the table's last word is a heap overflow.
 struct SyntheticTile {

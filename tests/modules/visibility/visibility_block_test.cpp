@@ -15,15 +15,6 @@ namespace {
 using namespace Visibility;
 using namespace VisibilityFixture;
 
-void PutWord(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value) { std::memcpy(&bytes[offset], &value, 4); }
-
-uint32_t GetWord(const std::vector<uint8_t>& bytes, uint64_t offset)
-{
-    uint32_t value;
-    std::memcpy(&value, &bytes[offset], 4);
-    return value;
-}
-
 struct alignas(16) AlignedCopy {
     uint8_t bytes[4096 + 16];
 };
@@ -270,7 +261,7 @@ TEST(VisibilityBlockTest, EveryFixtureReadsBackWhatItWasBuiltFrom)
                 const Vector3f centre((cell.box.minimum.x + cell.box.maximum.x) / 2,
                                       (cell.box.minimum.y + cell.box.maximum.y) / 2,
                                       (cell.box.minimum.z + cell.box.maximum.z) / 2);
-                EXPECT_EQ(TileData::LocateCell(tile.record, LeafForPoint(tile.record, centre), centre),
+                EXPECT_EQ(TileData::LocateCell(tile.record, CellTreeLeafForPoint(tile.record, centre), centre),
                           static_cast<int32_t>(c));
                 const WorldBox box = DequantiseBox(TileData::CellRecord(tile.record, static_cast<uint32_t>(c)) + 24, tileBox);
                 for (uint32_t a = 0; a < 3; ++a) {

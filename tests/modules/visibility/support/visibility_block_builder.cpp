@@ -522,7 +522,6 @@ Built BuildBlock(const Scene& scene, bool otherByteOrder)
         uint32_t objectRunCount = 0, cellRunCount = 0;
         std::vector<uint32_t> cellWords(size_t{cells} * 9, 0);
         std::vector<uint32_t> portalWords;
-        std::vector<uint32_t> portalRecordIndex;  // per portal record of the table
         for (uint32_t c = 0; c < cells; ++c) {
             const Cell& cell = tile.cells[c];
             uint32_t* record = &cellWords[size_t{c} * 9];

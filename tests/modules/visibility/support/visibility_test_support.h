@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the visibility tests: a loaded block that releases itself, an allocator
 // that hands out blocks at chosen addresses mod 16 and counts what is outstanding, a debug
-// sink that records what it was given, and a point lookup through a cell tree.
+// sink that records what it was given, and word access to built bytes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
+#include "fuzz/visibility_cell_lookup.h"
 #include "modules/visibility/tile_data.h"
 #include "modules/visibility/visibility_block.h"
 #include "modules/visibility/work_area.h"
@@ -106,32 +107,16 @@ public:
 
 inline float AxisOf(const Vector3f& v, uint32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
-// The leaf index of the cell-tree leaf that holds point (a point on a split goes up).
-inline uint32_t LeafForPoint(const uint8_t* tile, const Vector3f& point)
+inline void PutWord(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value)
 {
-    using namespace Visibility;
-    TreeDescription tree;
-    tree.nodeCount = ReadWord(tile, TileField::CellTreeSize) >> 5;
-    tree.codes = TableAt(tile, TileField::CellTreeCodes);
-    tree.splitValues = TableAt(tile, TileField::CellTreeSplitValues);
-    tree.storedSplitCount = ReadWord(tile, TileField::StoredSplitCount);
-    WorldBox box = TileBox(tile);
-    uint32_t position = 0;
-    while (TreeCode(tree, position) != TreeLeafCode) {
-        const uint32_t axis = TreeCode(tree, position);
-        float* low = axis == 0 ? &box.minimum.x : (axis == 1 ? &box.minimum.y : &box.minimum.z);
-        float* high = axis == 0 ? &box.maximum.x : (axis == 1 ? &box.maximum.y : &box.maximum.z);
-        const float split = TreeSplitValue(tree, position, *low, *high);
-        const uint32_t k = TileTreeIndex::ChildBase(tree, position);
-        if (split > AxisOf(point, axis)) {
-            position = 2 * k - 1;
-            *high = split;
-        } else {
-            position = 2 * k;
-            *low = split;
-        }
-    }
-    return position - TileTreeIndex::ChildBase(tree, position);
+    std::memcpy(&bytes[offset], &value, 4);
+}
+
+inline uint32_t GetWord(const std::vector<uint8_t>& bytes, uint64_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, &bytes[offset], 4);
+    return value;
 }
 
 }  // namespace VisibilityFixture
