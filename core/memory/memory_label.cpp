@@ -23,6 +23,7 @@ const char* MemoryLabelName(MemoryLabel label)
     case Label50: return "TypeRecords";
     case Label51: return "FileEntries";
     case Label58: return "StackTrace";
+    case LabelVisibilityRuntime: return "VisibilityRuntime";
     case Label65: return "HashMap";
     case Label66: return "String";
     case Label68: return "TempArray";

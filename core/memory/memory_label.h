@@ -117,8 +117,9 @@ enum class MemoryLabel : int32_t {
     Label58 = 58,
     // Diagnostics of group 5; nothing allocates under it yet.
     Label59 = 59,
-    // The visibility query runtime.
-    Label60 = 60,
+    // The visibility query runtime: its runtime object, loaded data blocks without a caller
+    // allocator, and the gate-state bits the engine builds for it.
+    LabelVisibilityRuntime = 60,
     // The terrain manager.
     Label62 = 62,
     // The terrain collider module's interface object.

@@ -13,7 +13,8 @@
 // either the whole object or null (plain loads on x86-64).
 //
 // The stored objects belong to their modules; below them they are incomplete types, except
-// the animation binding registry, whose interface the core declares.
+// the animation binding registry, whose interface the core declares, and the visibility
+// runtime's interface records, which the renderer fills and reads.
 
 class AnimationBindingRegistry;
 class AnimationSkinningCallbacks;
@@ -102,7 +103,8 @@ void SetTerrainPhysicsInterface(TerrainPhysicsInterface* interface);
 TextModuleInterface* GetTextModuleInterface();
 void SetTextModuleInterface(TextModuleInterface* interface);
 
-// The visibility query runtime (Label60).
+// The visibility query runtime (LabelVisibilityRuntime). The records that cross its
+// interface are declared in core/services/visibility_records.h.
 VisibilityInterface* GetVisibilityInterface();
 void SetVisibilityInterface(VisibilityInterface* interface);
 
