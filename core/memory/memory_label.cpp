@@ -16,6 +16,7 @@ const char* MemoryLabelName(MemoryLabel label)
     case LabelNewDelete: return "NewDelete";
     case LabelJobs: return "Jobs";
     case LabelMemoryManager: return "MemoryManager";
+    case Label25: return "AnimationData";
     case Label42: return "BackgroundWorker";
     case Label44: return "ObjectDeletion";
     case Label50: return "TypeRecords";
