@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "tests/serialize/blob/blob_test_records.h"
 
 namespace {
 
@@ -79,6 +84,60 @@ TEST(BlobArenaTest, AFixedBufferRefusesWhatItCannotHold)
     EXPECT_EQ(allocator.BytesLeft(), 8u);
     EXPECT_EQ(allocator.Allocate(8, 4), buffer + 16);
     EXPECT_EQ(allocator.Allocate(1, 1), nullptr);
+}
+
+}  // namespace
+
+// ---- A blob read into a reserved arena ------------------------------------------------------
+
+namespace {
+
+class BlobArenaReadTest : public RecordTransferTest {};
+
+using BlobTest::Tree;
+
+TEST_F(BlobArenaReadTest, BothByteOrdersGiveOneRelocatableImage)
+{
+    BlobTest::BumpAllocator source(4096);
+    Tree* tree = new (source.Allocate(sizeof(Tree), 4)) Tree();
+    BlobTest::Fill(*tree, source);
+    RecordTransfers::Stored stored;
+    RecordTransfers::BuildTree(*tree, stored.tree);
+    stored.bytes = BlobTest::Write(*tree, &source);
+    const std::vector<uint8_t> bigEndian = stored.BigEndian();
+
+    // The blob's size, as a read lays it out from a 16-byte boundary.
+    BlobTest::BumpAllocator measure(4096);
+    Tree* measured = new (measure.Allocate(sizeof(Tree), 4)) Tree();
+    ASSERT_FALSE(BlobTest::Read(*measured, stored.bytes, false, &measure));
+    const uint32_t size = uint32_t(measure.used);
+
+    std::vector<uint8_t> images[2];
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        BlobArena arena(64);
+        arena.Reserve(size);
+        Tree* root = new (arena.Allocate(sizeof(Tree), 4)) Tree();
+        ASSERT_FALSE(BlobTest::Read(*root, swapped ? bigEndian : stored.bytes, swapped, &arena));
+        EXPECT_EQ(arena.BlockCount(), 1u);
+        images[swapped].assign(arena.firstBlock->dataStart, arena.cursor);
+    }
+    ASSERT_EQ(images[0].size(), size_t(size));
+    EXPECT_EQ(images[0], images[1]);
+
+    // The image copied elsewhere: every offset still leads to its element.
+    alignas(16) uint8_t moved[4096];
+    ASSERT_LE(images[0].size(), sizeof(moved));
+    std::memcpy(moved, images[0].data(), images[0].size());
+    const Tree& copy = *reinterpret_cast<const Tree*>(moved);
+    ASSERT_EQ(copy.words.count, 3u);
+    EXPECT_EQ(copy.words[1], 0x02040608u);
+    EXPECT_EQ(copy.points[1].z, 6.25f);
+    EXPECT_EQ(copy.flags[2], 7);
+    EXPECT_EQ(copy.leaf->id, 99u);
+    EXPECT_EQ(copy.leaves[1]->weight, 1.25f);
+    EXPECT_GE(reinterpret_cast<const uint8_t*>(copy.leaves[1].Get()), moved);
+    EXPECT_LT(reinterpret_cast<const uint8_t*>(copy.leaves[1].Get()), moved + images[0].size());
 }
 
 }  // namespace
