@@ -27,6 +27,13 @@ struct RecordArray {
 
 struct Bindings {
     DynamicArray<CurveBindingRecord> records{LabelTempThread};
+
+    Bindings() = default;
+    Bindings(const Bindings& other)
+    {
+        for (const CurveBindingRecord& record : other.records)
+            records.PushBack(record);
+    }
     static constexpr const char* TypeName = "Bindings";
     static constexpr uint32_t MinimumStreamSize = 4;
     template <class Visitor>

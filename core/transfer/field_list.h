@@ -181,6 +181,9 @@
 //                                        element is found on its own, and an absent one keeps
 //                                        the zero of the resize
 //
+// Blob records (trees of plain records linked by self-relative offsets) add the field kinds of
+// serialize/blob/blob_fields.h, called with the visitor as their first argument.
+//
 // `what` names the container in the report of a stored count that cannot fit. A record type
 // (Record, RecordArray, PackedArray and Sequence elements) gives static constexpr members
 // TypeName (const char*), Version (int32_t, 0: unversioned) and MinimumStreamSize

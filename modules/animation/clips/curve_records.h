@@ -64,12 +64,15 @@ struct ObjectRefKey {
     }
 };
 
-struct QuaternionCurveRecord {
+// The record of a transform curve (rotations, or Euler angles, positions and scales): one
+// path and one curve. TypeName is the family's stored type name.
+template <class Curve, const char* const& FamilyTypeName>
+struct TransformCurveRecord {
     CoreString path;
-    AnimationCurveQuaternion curve;
+    Curve curve;
     uint32_t runtimeWord = 0;  // not stored
 
-    static constexpr const char* TypeName = "QuaternionCurve";
+    static constexpr const char* TypeName = FamilyTypeName;
     static constexpr int32_t Version = 1;
     // An empty curve (count and three modes) and an empty path.
     static constexpr uint32_t MinimumStreamSize = 16 + 4;
@@ -82,22 +85,13 @@ struct QuaternionCurveRecord {
     }
 };
 
-struct Vector3CurveRecord {
-    CoreString path;
-    AnimationCurveVector3 curve;
-    uint32_t runtimeWord = 0;  // not stored
+namespace CurveRecordField {
+inline constexpr const char* QuaternionCurveType = "QuaternionCurve";
+inline constexpr const char* Vector3CurveType = "Vector3Curve";
+}  // namespace CurveRecordField
 
-    static constexpr const char* TypeName = "Vector3Curve";
-    static constexpr int32_t Version = 1;
-    static constexpr uint32_t MinimumStreamSize = 16 + 4;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        visitor.Record(CurveRecordField::Curve, curve);
-        visitor.String(CurveRecordField::Path, path);
-    }
-};
+using QuaternionCurveRecord = TransformCurveRecord<AnimationCurveQuaternion, CurveRecordField::QuaternionCurveType>;
+using Vector3CurveRecord = TransformCurveRecord<AnimationCurveVector3, CurveRecordField::Vector3CurveType>;
 
 // classId is not set by construction: every producer assigns it.
 struct FloatCurveRecord {

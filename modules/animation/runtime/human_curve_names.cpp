@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "core/hash/crc32.h"
+#include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "modules/animation/runtime/human_tables.h"
 
 namespace {
@@ -95,20 +97,20 @@ constexpr const char* BuiltinNames[BuiltinNameHashes::Count] = {
     "m_Offset.y",
     "m_Alpha",
     "m_BlendWeight",
-    "MotionT.x",
-    "MotionT.y",
-    "MotionT.z",
-    "MotionQ.x",
-    "MotionQ.y",
-    "MotionQ.z",
-    "MotionQ.w",
-    "RootT.x",
-    "RootT.y",
-    "RootT.z",
-    "RootQ.x",
-    "RootQ.y",
-    "RootQ.z",
-    "RootQ.w",
+    "material._Cutoff",
+    "material._BumpScale",
+    "material._Parallax",
+    "material._OcclusionStrength",
+    "material._DetailNormalMapScale",
+    "m_ShadowStrength",
+    "m_BounceIntensity",
+    "m_ColorTemperature",
+    "m_NearClipPlane",
+    "m_FarClipPlane",
+    "m_Depth",
+    "m_Aperture",
+    "m_FocusDistance",
+    "m_SpatialBlend",
     "LeftFootIKT.x",
     "LeftFootIKT.y",
     "LeftFootIKT.z",
@@ -210,6 +212,14 @@ void BuildHashIndex()
         tables.pairs[index] = IndexPair{index, Crc32OfCString(tables.slots[index])};
     std::sort(std::begin(tables.pairs), std::end(tables.pairs),
               [](const IndexPair& a, const IndexPair& b) { return a.hash < b.hash; });
+    // Two names of one hash would make one of them unreachable; the texts are chosen so that
+    // this never happens, and a change of texts that breaks it is reported here.
+    for (int32_t index = 1; index < HumanCurveNames::Count; ++index)
+        if (tables.pairs[index].hash == tables.pairs[index - 1].hash)
+            ReportAt(FormatString("Humanoid curve names %u and %u share the hash %08x", tables.pairs[index - 1].index,
+                                  tables.pairs[index].index, tables.pairs[index].hash)
+                         .c_str(),
+                     ReportMode::Error);
 }
 
 void BuildBuiltins()

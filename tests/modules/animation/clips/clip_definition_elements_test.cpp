@@ -11,6 +11,7 @@
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/runtime/humanoid_pose.h"
 #include "serialize/remap_transfer.h"
+#include "fuzz/animation_records_fuzz_records.h"
 #include "tests/serialize/blob/blob_test_records.h"
 
 namespace {
@@ -26,46 +27,20 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
 
 void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t word) { std::memcpy(bytes.data() + offset, &word, 4); }
 
-// The binding records as a clip keeps them.
-struct Bindings {
-    DynamicArray<CurveBindingRecord> records{Label68};
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& entry : lines)
+        if (entry == line)
+            return true;
+    return false;
+}
 
-    Bindings() = default;
-    Bindings(const Bindings& other)
-    {
-        for (const CurveBindingRecord& record : other.records)
-            records.PushBack(record);
-    }
+// The binding records as a clip keeps them, and the sampled parts behind one offset pointer,
+// as the fuzz target reads them.
+using AnimationRecordsFuzz::Bindings;
+using Parts = AnimationRecordsFuzz::BlobParts;
 
-    static constexpr const char* TypeName = "Bindings";
-    static constexpr uint32_t MinimumStreamSize = 4;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        visitor.Sequence("bindings", records, 0, "the bindings");
-    }
-};
-
-// A small definition of the test's own: the sampled parts behind one offset pointer and the
-// value arrays.
-struct Parts {
-    StreamedClipPart streamed;
-    DenseClipPart dense;
-    ConstantClipPart constant;
-
-    static constexpr const char* TypeName = "Parts";
-    static constexpr uint32_t MinimumStreamSize = 32;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        visitor.Record("streamed", streamed);
-        visitor.Record("dense", dense);
-        visitor.Record("constant", constant);
-    }
-};
-
+// A small definition of the test's own: the parts and the value arrays.
 struct Definition {
     OffsetPtr<Parts> parts;
     BlobArray<ClipValuePair> pairs;
@@ -152,12 +127,7 @@ TEST_F(ClipDefinitionElementsTest, PosesReadBackInEveryContext)
 
     // Shared names: dof of a hand and of the body, vectors as maths value nodes.
     const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
-    auto has = [&](const std::string& line) {
-        for (const std::string& entry : lines)
-            if (entry == line)
-                return true;
-        return false;
-    };
+    auto has = [&](const std::string& line) { return HasLine(lines, line); };
     EXPECT_TRUE(has("root.dof staticvector -1"));
     EXPECT_TRUE(has("root.firstHandPose.dof staticvector -1"));
     EXPECT_TRUE(has("root.root.position float3 12 meta 0x200000"));
@@ -248,10 +218,7 @@ TEST_F(ClipDefinitionElementsTest, NewElementsTakeTheirDefaults)
 
     // firstValue is named as the packed vectors' start.
     const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
-    bool named = false;
-    for (const std::string& line : lines)
-        named = named || line == "root.pairs.array.data.start float 4";
-    EXPECT_TRUE(named);
+    EXPECT_TRUE(HasLine(lines, "root.pairs.array.data.start float 4"));
 }
 
 TEST_F(ClipDefinitionElementsTest, BindingRecordsShareTheCurveRecordNamesAndRemapTheirScripts)
@@ -262,12 +229,7 @@ TEST_F(ClipDefinitionElementsTest, BindingRecordsShareTheCurveRecordNamesAndRema
     RecordTransfers::Stored stored;
     RecordTransfers::Store(stored, bindings);
     const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
-    auto has = [&](const std::string& line) {
-        for (const std::string& entry : lines)
-            if (entry == line)
-                return true;
-        return false;
-    };
+    auto has = [&](const std::string& line) { return HasLine(lines, line); };
     EXPECT_TRUE(has("root.bindings.array.data.path uint32 4"));
     EXPECT_TRUE(has("root.bindings.array.data.attribute uint32 4"));
     EXPECT_TRUE(has("root.bindings.array.data.classId uint16 2"));
