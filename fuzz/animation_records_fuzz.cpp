@@ -12,9 +12,9 @@
 //
 // No input may read outside the bytes or make the readers allocate beyond what the input's
 // size allows: every stored count is checked before anything is allocated. The target traps
-// when a read consumed more bytes than the input holds, when a by-name read leaves a frame
-// open, when an arena grew beyond a bound set by the input's size, or when a blob array keeps
-// a count with a null pointer.
+// when a read went past the input (beyond the alignment to 4 after it), when a by-name read
+// leaves a frame open, when an arena grew beyond a bound set by the input's size, or when a
+// blob array keeps a count with a null pointer.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,11 +86,15 @@ uint32_t Read(R& record, Input& input, BlobAllocator* allocator)
     return transfer.reader.End();
 }
 
+// The end a read may reach: the input's bytes, and the alignment to 4 that follows a run of
+// bytes at their end (it moves the position without reading).
+uint32_t Bound(const Input& input) { return (input.bytes.Size() + 3u) & ~3u; }
+
 template <class R>
 void ReadPlain(Input& input)
 {
     R record{};
-    if (Read(record, input, nullptr) > input.bytes.Size())
+    if (Read(record, input, nullptr) > Bound(input))
         __builtin_trap();
 }
 
@@ -123,7 +127,7 @@ void ReadBlob(Input& input)
     {
         BlobArena arena(1024);
         BlobTree* tree = new (arena.Allocate(sizeof(BlobTree), 4)) BlobTree();
-        if (Read(*tree, input, &arena) > input.bytes.Size())
+        if (Read(*tree, input, &arena) > Bound(input))
             __builtin_trap();
         CheckTree(*tree);
         // Each stored element takes at least one byte; slots at most 16 in memory, a record by
@@ -137,7 +141,7 @@ void ReadBlob(Input& input)
     alignas(16) uint8_t buffer[256];
     FixedBufferBlobAllocator fixed(buffer, sizeof(buffer));
     BlobTree* tree = new (fixed.Allocate(sizeof(BlobTree), 4)) BlobTree();
-    if (Read(*tree, input, &fixed) > input.bytes.Size())
+    if (Read(*tree, input, &fixed) > Bound(input))
         __builtin_trap();
     CheckTree(*tree);
 }
@@ -145,7 +149,7 @@ void ReadBlob(Input& input)
 void ReadPacked(Input& input)
 {
     PackedVectors vectors;
-    if (Read(vectors, input, nullptr) > input.bytes.Size())
+    if (Read(vectors, input, nullptr) > Bound(input))
         __builtin_trap();
     // Unpack only what the input's size could have stored.
     if (vectors.ints.itemCount <= input.bytes.Size() * 8u) {
