@@ -8,11 +8,16 @@
 // - label: the memory label of the object being read. A container of the object that has no
 //   buffer yet takes it before it grows, so everything an object owns is allocated under the
 //   object's own label.
+// - blobAllocator: where blob storage that a transfer creates comes from; a class sets its own
+//   allocator before it transfers blob data and restores the previous one after. Null: blob
+//   arrays and records that need storage fail as a refused allocation does.
 
 #include <cstdint>
 
 #include "core/memory/memory_label.h"
 #include "serialize/transfer_flags.h"
+
+class BlobAllocator;
 
 class TransferContext {
 public:
@@ -25,8 +30,17 @@ public:
     bool HasFlag(TransferFlags flag) const { return HasTransferFlag(flags, flag); }
     uintptr_t UserWord() const { return userWord; }
     MemoryLabel Label() const { return label; }
+    BlobAllocator* GetBlobAllocator() const { return blobAllocator; }
+    // Answers the allocator it replaces.
+    BlobAllocator* SetBlobAllocator(BlobAllocator* allocator)
+    {
+        BlobAllocator* previous = blobAllocator;
+        blobAllocator = allocator;
+        return previous;
+    }
 
     uint32_t flags;
     uintptr_t userWord;
     MemoryLabel label;
+    BlobAllocator* blobAllocator = nullptr;
 };

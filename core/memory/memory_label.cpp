@@ -18,6 +18,7 @@ const char* MemoryLabelName(MemoryLabel label)
     case LabelMemoryManager: return "MemoryManager";
     case LabelGraphicsDevice: return "GraphicsDevice";
     case LabelPhysics2D: return "Physics2D";
+    case Label25: return "AnimationData";
     case Label42: return "BackgroundWorker";
     case Label44: return "ObjectDeletion";
     case Label50: return "TypeRecords";

@@ -76,8 +76,9 @@ enum class MemoryLabel : int32_t {
     // Resource data that moves between threads: group 2's other-thread heap; nothing
     // allocates under it yet.
     Label24 = 24,
-    // Animation bindings: the binding registry, property binding tables, the anchored
-    // transform's z binding, the polyline renderer's width binding.
+    // Animation data: the binding registry, property binding tables, the anchored
+    // transform's z binding, the polyline renderer's width binding, the record arrays of
+    // animation clips and the blocks of blob arenas.
     Label25 = 25,
     // The font module's interface object.
     Label34 = 34,

@@ -148,7 +148,7 @@
 //                                        u32 count, then each record's Fields; by name the
 //                                        elements go through the shared array walk, whose
 //                                        count bound is the stored element's size
-//   PackedArray (name, DynamicArray<E>&, what)
+//   PackedArray (name, DynamicArray<E>&, what, meta)
 //                                        u32 count, then the elements as raw records of
 //                                        32-bit words: E is trivially copyable, its size is
 //                                        its MinimumStreamSize and its Fields list every
@@ -158,6 +158,11 @@
 //                                        array's own label; the field tree and the read by
 //                                        name are RecordArray's, the JSON form an array of
 //                                        E's form. Curve keys and polyline points
+//   ByteArray (name, DynamicArray<uint8_t>&, what)
+//                                        u32 count, the bytes (never swapped), alignment to
+//                                        4; a node of the sequence type holding the byte
+//                                        array node. An array without a buffer takes the
+//                                        context's label. The bit data of packed vectors
 //   Map (name, map, PairForm<FirstPolicy, SecondPolicy> {})
 //                                        a SortedMap as u32 count and pair records in stored
 //                                        order, in a node of the map type. A pair member that
@@ -175,6 +180,9 @@
 //                                        MinimumStreamSize before resizing; by name every
 //                                        element is found on its own, and an absent one keeps
 //                                        the zero of the resize
+//
+// Blob records (trees of plain records linked by self-relative offsets) add the field kinds of
+// serialize/blob/blob_fields.h, called with the visitor as their first argument.
 //
 // `what` names the container in the report of a stored count that cannot fit. A record type
 // (Record, RecordArray, PackedArray and Sequence elements) gives static constexpr members
@@ -580,7 +588,11 @@ struct FieldListArchetype {
     {
     }
     template <class Array>
-    void PackedArray(const char*, Array&, const char*)
+    void PackedArray(const char*, Array&, const char*, uint32_t = 0)
+    {
+    }
+    template <class Bytes>
+    void ByteArray(const char*, Bytes&, const char*)
     {
     }
     template <class Elements>

@@ -3,14 +3,18 @@
 // (keyframe_curve.h). A segment is constant at the left key's rotation when any of the eight
 // slope components involved is the step marker. Values are interpolated component by
 // component and never normalised: callers normalise what they evaluate. Stored as the
-// scalar curve (KeyframeCurve::Fields), unversioned, with keys of thirteen 32-bit words.
+// scalar curve (KeyframeCurve::Fields) under its type name and version, with keys of
+// thirteen 32-bit words.
 
 #include "math/curves/animation_curve.h"
 #include "math/curves/keyframe_curve.h"
 
 class AnimationCurveQuaternion : public KeyframeCurve<QuaternionCurveTraits> {
 public:
-    static constexpr const char* TypeName = "AnimationCurveQuaternion";
+    // One stored type name and version for the three curve kinds (AnimationCurve's): they
+    // differ only in the type of the keys' value and slopes.
+    static constexpr const char* TypeName = AnimationCurve::TypeName;
+    static constexpr int32_t Version = AnimationCurve::Version;
     static constexpr uint32_t MinimumStreamSize = 16;
 
     using KeyframeCurve::SetComponentCurve;

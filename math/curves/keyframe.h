@@ -71,7 +71,10 @@ struct KeyframeVector3 {
     Vector3f inSlope;
     Vector3f outSlope;
 
-    static constexpr const char* TypeName = "KeyframeVector3";
+    // The key type of every curve kind shares one stored type name and version: a reader by
+    // name finds the keys of any curve under one name and converts the value's type.
+    static constexpr const char* TypeName = Keyframe::TypeName;
+    static constexpr int32_t Version = Keyframe::Version;
     static constexpr uint32_t MinimumStreamSize = 40;
 
     template <class Visitor>
@@ -89,7 +92,8 @@ struct KeyframeQuaternion {
     Quaternionf inSlope;
     Quaternionf outSlope;
 
-    static constexpr const char* TypeName = "KeyframeQuaternion";
+    static constexpr const char* TypeName = Keyframe::TypeName;
+    static constexpr int32_t Version = Keyframe::Version;
     static constexpr uint32_t MinimumStreamSize = 52;
 
     template <class Visitor>

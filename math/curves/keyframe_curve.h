@@ -102,13 +102,13 @@ public:
 
     // Stored form (each curve class gives its TypeName and Version): `keys`, the keys as a
     // packed array (u32 count, then every key's 32-bit words, each swapped in data of the
-    // other byte order), then the three mode words. A stored key count that cannot fit is
+    // other byte order) whose node carries meta flag KeysMetaFlags, then the three mode words. A stored key count that cannot fit is
     // reported, fails the read and leaves the keys and the modes as they were. Every read
     // ends by invalidating both caches.
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.PackedArray(CurveFieldName::Keys, keys, "a curve's keys");
+        visitor.PackedArray(CurveFieldName::Keys, keys, "a curve's keys", KeysMetaFlags);
         if (visitor.StreamFailed())
             return;
         visitor.Int32(CurveFieldName::PreWrapMode, preWrapMode);
@@ -183,6 +183,10 @@ public:
     // an invalid curve, a range no longer than that tolerance, or end before start; else
     // whether the destination is valid. The destination may be this curve.
     bool ExtractRange(KeyframeCurve& destination, float start, float end) const;
+
+    // The field-tree meta flag of the key array; readers compare only the alignment flag, so
+    // stored trees without it read as before.
+    static constexpr uint32_t KeysMetaFlags = 0x1;
 
     Cache evalCache;
     Cache clampCache;

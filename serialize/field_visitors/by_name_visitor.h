@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/containers/core_string.h"
 #include "core/containers/interned_string.h"
@@ -227,8 +228,29 @@ struct ByNameVisitor {
 
     // Found with another stored type, the field is still searched for its array node. The
     // elements are read as RecordArray reads them.
+    // Stored with another type, the bytes stay.
+    template <class Bytes>
+    void ByteArray(const char* name, Bytes& bytes, const char*)
+    {
+        if (!OpenContainer(name))
+            return;
+        // Read into a copy: a stored count that cannot fit empties the context's array, and
+        // the field keeps its bytes then.
+        DynamicArray<uint8_t> stored(bytes.Label());
+        if (stored.ResizeZeroFilled(bytes.Size(), bytes.Label())) {
+            if (bytes.Size() != 0)
+                std::memcpy(stored.Data(), bytes.Data(), bytes.Size());
+            context.TransferByteArray(stored);
+            if (!context.reader.HasError())
+                bytes = std::move(stored);
+        } else {
+            context.FailRead();
+        }
+        context.EndField();
+    }
+
     template <class Array>
-    void PackedArray(const char* name, Array& elements, const char* what)
+    void PackedArray(const char* name, Array& elements, const char* what, uint32_t = 0)
     {
         typename ByName::ConversionFunction conversion = nullptr;
         if (context.FindField(name, TransferName::SequenceType, &conversion, false) == 0)

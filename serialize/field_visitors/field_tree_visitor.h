@@ -185,9 +185,22 @@ struct FieldTreeVisitor {
     }
 
     template <class Array>
-    void PackedArray(const char* name, Array& elements, const char* what)
+    void PackedArray(const char* name, Array& elements, const char*, uint32_t metaFlags = 0)
     {
-        RecordArray(name, elements, what);
+        context.BeginField(name, TransferName::SequenceType, &elements, metaFlags);
+        context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &elements, 0);
+        FieldList::ElementOf<Array> element{};
+        Node(TransferName::ElementField, element, 0);
+        context.EndFieldVariableSize();
+        context.EndField();
+    }
+
+    template <class Bytes>
+    void ByteArray(const char* name, Bytes& bytes, const char*)
+    {
+        context.BeginField(name, TransferName::SequenceType, &bytes, 0);
+        context.TransferByteArray(&bytes);
+        context.EndField();
     }
 
     // The properties of a record's own node, which the caller has opened: a record run as the

@@ -113,7 +113,7 @@ struct JsonVisitor {
     }
 
     template <class Array>
-    void PackedArray(const char* name, Array& elements, const char*)
+    void PackedArray(const char* name, Array& elements, const char*, uint32_t = 0)
     {
         context.TransferArray(elements, name);
     }

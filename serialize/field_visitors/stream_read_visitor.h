@@ -176,8 +176,24 @@ struct StreamReadVisitor {
 
     // The elements are read as one block; in swapped data every 32-bit word is reversed
     // afterwards. The array keeps its own label.
+    // A count that cannot fit fails the read with the bytes unchanged.
+    template <class Bytes>
+    void ByteArray(const char*, Bytes& bytes, const char* what)
+    {
+        const uint32_t count = Word();
+        if (!ValueTransferDetail::StoredCountFits(context, count, 1, what))
+            return;
+        if (!ValueTransferDetail::ResizeForRead(bytes, count, context.Label())) {
+            context.FailRead();
+            return;
+        }
+        if (count != 0)
+            context.ReadBytes(bytes.Data(), count);
+        context.Align();
+    }
+
     template <class Array>
-    void PackedArray(const char*, Array& elements, const char* what)
+    void PackedArray(const char*, Array& elements, const char* what, uint32_t = 0)
     {
         using Element = FieldList::ElementOf<Array>;
         static_assert(FieldList::IsPackedElement<Element>, "packed elements are plain records of 32-bit words");

@@ -146,9 +146,17 @@ struct StreamWriteVisitor {
             Record(nullptr, record);
     }
 
+    template <class Bytes>
+    void ByteArray(const char*, Bytes& bytes, const char*)
+    {
+        context.Write32(static_cast<uint32_t>(bytes.Size()));
+        context.WriteBytes(bytes.Data(), static_cast<uint32_t>(bytes.Size()));
+        context.Align();
+    }
+
     // Each element's words in memory order.
     template <class Array>
-    void PackedArray(const char*, Array& elements, const char*)
+    void PackedArray(const char*, Array& elements, const char*, uint32_t = 0)
     {
         using Element = FieldList::ElementOf<Array>;
         static_assert(FieldList::IsPackedElement<Element>, "packed elements are plain records of 32-bit words");

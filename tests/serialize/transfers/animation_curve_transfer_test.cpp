@@ -191,14 +191,14 @@ TEST_F(AnimationCurveTransferTest, FieldTreeDescribesVersionTwoKeysAndTheModes)
     RecordTransfers::BuildTree(curve, tree);
     const std::vector<std::string> expected{
         "root AnimationCurve -1 version 2",
-        "root.keys vector -1",
-        "root.keys.array array -1 array",
-        "root.keys.array.size int32 4",
-        "root.keys.array.data Keyframe 16 version 2",
-        "root.keys.array.data.time float 4",
-        "root.keys.array.data.value float 4",
-        "root.keys.array.data.inSlope float 4",
-        "root.keys.array.data.outSlope float 4",
+        "root.keys vector -1 meta 0x1",
+        "root.keys.array array -1 meta 0x1 array",
+        "root.keys.array.size int32 4 meta 0x1",
+        "root.keys.array.data Keyframe 16 meta 0x1 version 2",
+        "root.keys.array.data.time float 4 meta 0x1",
+        "root.keys.array.data.value float 4 meta 0x1",
+        "root.keys.array.data.inSlope float 4 meta 0x1",
+        "root.keys.array.data.outSlope float 4 meta 0x1",
         "root.preWrapMode int32 4",
         "root.postWrapMode int32 4",
         "root.auxMode int32 4",
@@ -245,14 +245,15 @@ TEST_F(AnimationCurveTransferTest, VectorCurvesCarryFortyByteKeys)
     EXPECT_EQ(byName.keys[1].time, 1.5f);
     EXPECT_EQ(byName.auxMode, 6);
 
-    // The keys are unversioned, their vectors maths value nodes.
+    // The scalar curve's type names and version, the keys' vectors maths value nodes under
+    // the key array's flag.
     const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
-    EXPECT_EQ(lines[0], "root AnimationCurveVector3 -1");
-    EXPECT_EQ(lines[4], "root.keys.array.data KeyframeVector3 40");
-    EXPECT_TRUE(Contains(lines, {"root.keys.array.data.value Vector3f 12 meta 0x200000",
-                                 "root.keys.array.data.value.x float 4 meta 0x200000",
-                                 "root.keys.array.data.value.y float 4 meta 0x200000",
-                                 "root.keys.array.data.value.z float 4 meta 0x200000"}));
+    EXPECT_EQ(lines[0], "root AnimationCurve -1 version 2");
+    EXPECT_EQ(lines[4], "root.keys.array.data Keyframe 40 meta 0x1 version 2");
+    EXPECT_TRUE(Contains(lines, {"root.keys.array.data.value Vector3f 12 meta 0x200001",
+                                 "root.keys.array.data.value.x float 4 meta 0x200001",
+                                 "root.keys.array.data.value.y float 4 meta 0x200001",
+                                 "root.keys.array.data.value.z float 4 meta 0x200001"}));
 }
 
 // ---- The quaternion curve --------------------------------------------------------------------
@@ -297,12 +298,12 @@ TEST_F(AnimationCurveTransferTest, QuaternionCurvesCarryFiftyTwoByteKeys)
     EXPECT_EQ(byName.postWrapMode, 2);
 
     const std::vector<std::string> lines = TransferTestSupport::TreeLines(stored.tree);
-    EXPECT_EQ(lines[4], "root.keys.array.data KeyframeQuaternion 52");
-    EXPECT_TRUE(Contains(lines, {"root.keys.array.data.value Quaternionf 16 meta 0x200000",
-                                 "root.keys.array.data.value.x float 4 meta 0x200000",
-                                 "root.keys.array.data.value.y float 4 meta 0x200000",
-                                 "root.keys.array.data.value.z float 4 meta 0x200000",
-                                 "root.keys.array.data.value.w float 4 meta 0x200000"}));
+    EXPECT_EQ(lines[4], "root.keys.array.data Keyframe 52 meta 0x1 version 2");
+    EXPECT_TRUE(Contains(lines, {"root.keys.array.data.value Quaternionf 16 meta 0x200001",
+                                 "root.keys.array.data.value.x float 4 meta 0x200001",
+                                 "root.keys.array.data.value.y float 4 meta 0x200001",
+                                 "root.keys.array.data.value.z float 4 meta 0x200001",
+                                 "root.keys.array.data.value.w float 4 meta 0x200001"}));
 }
 
 }  // namespace

@@ -148,13 +148,13 @@ TEST_F(ValueStoredFormsTest, TheKeyframeCurvesOfEachKind)
     vectorKeys[1].time = 1.0f;
     AnimationCurveVector3 vectors;
     vectors.Assign(vectorKeys, vectorKeys + 2);
-    CaptureValue("AnimationCurveVector3", "AnimationCurveVector3", vectors);
+    CaptureValue("AnimationCurveVector3", AnimationCurveVector3::TypeName, vectors);
 
     KeyframeQuaternion rotationKeys[1];
     rotationKeys[0].value = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     AnimationCurveQuaternion rotations;
     rotations.Assign(rotationKeys, rotationKeys + 1);
-    CaptureValue("AnimationCurveQuaternion", "AnimationCurveQuaternion", rotations);
+    CaptureValue("AnimationCurveQuaternion", AnimationCurveQuaternion::TypeName, rotations);
 }
 
 TEST_F(ValueStoredFormsTest, TheGradientAndTheLineParameters)

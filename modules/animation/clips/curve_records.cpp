@@ -1,0 +1,35 @@
+#include "modules/animation/clips/curve_records.h"
+
+#include <cstring>
+#include <utility>
+
+void CopyObjectRefKeys(DynamicArray<ObjectRefKey>& destination, const DynamicArray<ObjectRefKey>& source)
+{
+    if (&destination == &source)
+        return;
+    if (destination.Label() != source.Label() || destination.Capacity() < source.Size()) {
+        DynamicArray<ObjectRefKey> fresh(source.Label());
+        destination = std::move(fresh);
+    }
+    if (!destination.Resize(source.Size()))
+        return;
+    if (source.Size() != 0)
+        std::memcpy(static_cast<void*>(destination.Data()), source.Data(), source.Size() * sizeof(ObjectRefKey));
+}
+
+ObjectRefCurveRecord::ObjectRefCurveRecord(const ObjectRefCurveRecord& other)
+    : path(other.path), attribute(other.attribute), classId(other.classId), script(other.script),
+      curve(other.curve.Label())
+{
+    CopyObjectRefKeys(curve, other.curve);
+}
+
+ObjectRefCurveRecord& ObjectRefCurveRecord::operator=(const ObjectRefCurveRecord& other)
+{
+    path = other.path;
+    attribute = other.attribute;
+    classId = other.classId;
+    script = other.script;
+    CopyObjectRefKeys(curve, other.curve);
+    return *this;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// HumanTables: the fixed numbering of the humanoid pose and its constant tables.
+//
+// Body bones 0-23, body DoF 0-51, five fingers of three phalanges per hand (finger bone
+// finger * 3 + phalanx, 0-14), four DoF per finger (hand DoF finger * 4 + 0..3), seven
+// translation DoF bones and four goals. The body DoF map and the DoF-to-bone map are inverse,
+// and so are the finger maps; the later users of the numbering rely on it:
+//
+//   0 Hips (no DoF, the root)      8 Chest           16 RightLowerArm
+//   1 LeftUpperLeg                 9 Neck            17 LeftHand
+//   2 RightUpperLeg               10 Head            18 RightHand
+//   3 LeftLowerLeg                11 LeftShoulder    19 LeftToes
+//   4 RightLowerLeg               12 RightShoulder   20 RightToes
+//   5 LeftFoot                    13 LeftUpperArm    21 LeftEye
+//   6 RightFoot                   14 RightUpperArm   22 RightEye
+//   7 Spine                       15 LeftLowerArm    23 Jaw
+//
+// Body DoF: spine 0-2, chest 3-5, neck 6-8, head 9-11, left leg 12-19 (upper leg 12-14,
+// lower leg 15-16, foot 17-18, toes 19), right leg 20-27, eyes 28-31, jaw 32-33, left arm
+// 34-42 (shoulder 34-35, upper arm 36-38, lower arm 39-40, hand 41-42), right arm 43-51.
+// A shoulder's two DoF lie on the axes of the upper arm's first two, which is how an absent
+// shoulder hands its DoF on. Optional bones (they hand their mass or DoF on when absent): 8,
+// 9, 11, 12, 19-23. Goals 0-3 are the left and right foot and the left and right hand.
+//
+// Every accessor is constant time and allocates nothing; the name accessors expect the caller
+// to keep the index in range.
+
+#include <cstdint>
+
+#include "serialize/blob/blob_fields.h"
+
+// Default joint-axes data of one bone, read when a node's joint axes are set up.
+struct DefaultBoneAxes {
+    BlobFields::Float4Slot rotation;
+    BlobFields::Float3Slot axis;
+    BlobFields::Float3Slot limitMin;  // degrees per axis
+    BlobFields::Float3Slot limitMax;  // degrees per axis
+    BlobFields::Float3Slot sign;
+    uint32_t type;
+};
+
+namespace HumanTables {
+
+inline constexpr int32_t BodyBoneCount = 24;
+inline constexpr int32_t BodyDofCount = 52;
+inline constexpr int32_t FingerCount = 5;
+inline constexpr int32_t PhalanxCount = 3;
+inline constexpr int32_t FingerBoneCount = 15;
+inline constexpr int32_t FingerDofCount = 4;
+inline constexpr int32_t HandDofCount = 20;
+inline constexpr int32_t TranslationDofCount = 7;
+inline constexpr int32_t GoalCount = 4;
+
+enum BodyBone : int32_t {
+    Hips = 0, LeftUpperLeg, RightUpperLeg, LeftLowerLeg, RightLowerLeg, LeftFoot, RightFoot, Spine, Chest, Neck,
+    Head, LeftShoulder, RightShoulder, LeftUpperArm, RightUpperArm, LeftLowerArm, RightLowerArm, LeftHand, RightHand,
+    LeftToes, RightToes, LeftEye, RightEye, Jaw,
+};
+
+// The body DoF of bone and axis (0 x, 1 y, 2 z), or -1; -1 for a bone outside 0-23 or an
+// axis outside 0-2.
+int32_t BodyDofIndex(int32_t bone, int32_t axis);
+// The bone owning body DoF dof; -1 outside 0-51.
+int32_t BoneIndexFor52(int32_t dof);
+// The bone owning translation DoF k; -1 outside 0-6.
+int32_t TranslationDofBone(int32_t k);
+// The hand DoF (0-19) of finger bone and axis, or -1 (also for arguments out of range).
+int32_t FingerDofIndex(int32_t fingerBone, int32_t axis);
+// The finger bone (0-14) owning hand DoF dof; -1 outside 0-19.
+int32_t FingerDofBone(int32_t dof);
+// Whether a humanoid must map the bone; false outside 0-23.
+bool BoneRequired(int32_t bone);
+float DefaultBoneMass(int32_t bone);
+const DefaultBoneAxes* BodyBoneByIndex(int32_t bone);
+const DefaultBoneAxes* BoneByIndex(int32_t fingerBone);
+const char* BodyBoneName(int32_t bone);
+const char* BodyDofName(int32_t dof);
+const char* FingerName(int32_t finger);
+const char* PhalanxName(int32_t phalanx);
+const char* FingerDofName(int32_t fingerDof);
+// The goal's fixed rotation offset (x, y, z, w); goals 0 and 1 share one.
+BlobFields::Float4Slot GoalRotationOffset(int32_t goal);
+// The body bone whose name starts goal k's curve names.
+int32_t GoalBone(int32_t goal);
+
+}  // namespace HumanTables
