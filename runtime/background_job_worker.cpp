@@ -63,6 +63,12 @@ bool BackgroundJobWorker::HasWork()
     return !queued.Empty() || !running.Empty();
 }
 
+uint32_t BackgroundJobWorker::QueuedCount()
+{
+    MutexLock guard(lock);
+    return queued.Size();
+}
+
 int32_t BackgroundJobWorker::BudgetForPriority(int32_t priority)
 {
     switch (priority) {

@@ -49,6 +49,7 @@ public:
     // Adds the worker's reference and queues the operation.
     void Enqueue(AsyncOperation* operation);
     bool HasWork();
+    uint32_t QueuedCount();
     void SetPriority(int32_t priority) { thread.SetPriority(priority); }
     int32_t GetPriority() const { return thread.priority; }
 
