@@ -16,22 +16,9 @@
 #include "runtime/integration_queue.h"
 #include "runtime/load_operation.h"
 #include "runtime/runtime_service_slots.h"
-#include "tests/serialize/object_store_test_support.h"
+#include "tests/runtime/scene_test_support.h"
 
 namespace {
-
-// A texture class (persistent id 27) among the store's record classes.
-class TextureRecord : public StoreRecord {
-public:
-    static inline TypeRecord typeRecord{};
-    static void RegisterClass()
-    {
-        RegisterRecord(typeRecord, &StoreRecord::typeRecord, "TextureRecord", 27, &ConstructObject<TextureRecord>, 0, 0,
-                       int32_t(sizeof(TextureRecord)));
-    }
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    TextureRecord(MemoryLabel label, CreateMode mode) : StoreRecord(label, mode) {}
-};
 
 // Uploads the test marks as running, by instance id.
 struct FakeUploads {

@@ -22,6 +22,19 @@
 #include "tests/serialize/object_store_test_support.h"
 #include "tests/support/engine_test_libraries.h"
 
+// A texture class (persistent id 27) among the store's record classes.
+class TextureRecord : public StoreRecord {
+public:
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &StoreRecord::typeRecord, "TextureRecord", 27, &ConstructObject<TextureRecord>, 0, 0,
+                       int32_t(sizeof(TextureRecord)));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TextureRecord(MemoryLabel label, CreateMode mode) : StoreRecord(label, mode) {}
+};
+
 // A per-scene manager stored as the store records are (a value and a reference).
 template <int32_t Slot, int32_t Id>
 class TestSceneManagerObject : public PerSceneManager {
@@ -76,8 +89,15 @@ struct SceneEvents {
         events.push_back("active " + std::to_string(previous != nullptr ? previous->GetHandle() : 0) + " -> " +
                          std::to_string(next != nullptr ? next->GetHandle() : 0));
     }
-    static void Integrating(int32_t, LoadQueue*, int32_t mode) { events.push_back("integrating " + std::to_string(mode)); }
-    static void Integrated(int32_t, LoadQueue*, int32_t mode) { events.push_back("integrated " + std::to_string(mode)); }
+    // With the number of objects that had OnLoaded (AfterRead) by then.
+    static void Integrating(int32_t, LoadQueue*, int32_t mode)
+    {
+        events.push_back("integrating " + std::to_string(mode) + " after " + std::to_string(StoreEventLog::Loaded().size()));
+    }
+    static void Integrated(int32_t, LoadQueue*, int32_t mode)
+    {
+        events.push_back("integrated " + std::to_string(mode) + " after " + std::to_string(StoreEventLog::Loaded().size()));
+    }
     static void ActivatedSingle() { events.push_back("single"); }
     static void ObjectsDestroyed() { events.push_back("destroyed"); }
     static void CleanupBegins() { events.push_back("cleanup"); }
@@ -124,12 +144,12 @@ protected:
             TestRenderSettings::RegisterClass();
             TestLightingSettings::RegisterClass();
             TestPhysicsManager::RegisterClass();
-            RegisterExtraClasses();
+            TextureRecord::RegisterClass();
+            ScriptAssetRecord::RegisterClass();
         };
         return options;
     }
     EngineTestStage StartupStage() const override { return EngineTestStage::MessageMatrix; }
-    static inline void (*RegisterExtraClasses)() = [] {};
     void TearDown() override
     {
         SceneEvents::Unregister();
