@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/log/report_once.h"
+#include "files/assets/asset_archive.h"
+#include "files/assets/asset_archive_manager.h"
+#include "runtime/global_manager_loading.h"
 #include "core/threads/sleep.h"
 #include "runtime/scene_load_operation.h"
 #include "runtime/scene_teardown.h"
@@ -259,4 +262,94 @@ TEST_F(SceneLoadOperationTest, TheCleanUpRunsItsStepsInOrderAndReportsOnceMessag
     EXPECT_EQ(physics->loads, std::vector<int32_t>{0});
     ReportOnce("said once per scene", ReportMode::Warning, 0);
     EXPECT_EQ(reports.CountContaining({"said once per scene"}), 2u);
+}
+
+namespace {
+
+// A data file whose object 1 is a preload list of one asset of another file and one
+// dependency name, in the stream form the store reads.
+std::vector<uint8_t> DataFileBytes(const std::string& assetsPath, const char* dependencyName)
+{
+    ObjectFileImage image(17, false);
+    image.fieldTrees = false;
+    image.types.clear();
+    TypeSpec type;
+    type.classId = 150;
+    type.scriptIndex = -1;
+    image.types.push_back(type);
+    ByteImage bytes(false);
+    const std::string name(dependencyName);
+    bytes.U32(0);                          // the preload list's own name, empty
+    bytes.U32(1).U32(1).U64(1);            // one asset: external file 1, local id 1
+    bytes.U32(1).U32(uint32_t(name.size())).Text(name.c_str()).Zeros((4 - name.size() % 4) % 4);
+    ObjectSpec object;
+    object.localId = 1;
+    object.start = 0;
+    object.size = uint32_t(bytes.bytes.size());
+    object.type = 0;
+    image.data = bytes.bytes;
+    image.objects.push_back(object);
+    image.externals.push_back(ExternalSpec{assetsPath});
+    return image.Build();
+}
+
+}  // namespace
+
+// The archive named by the preload list holds the list's asset with one more object in its
+// preload range: a scene load expands the name and reads that object too, the start-up load
+// does not.
+TEST_F(SceneLoadOperationTest, OnlyASceneLoadExpandsThePreloadListsDependencyNames)
+{
+    const std::string assets = WriteRecords("assets.bin", {{1, 100}, {2, 200}});
+    const std::string data = Write("level.data", DataFileBytes(assets, "shared-archive"));
+    const int32_t listed = store->InstanceIdOf(assets, 1);
+    const int32_t expanded = store->InstanceIdOf(assets, 2);
+
+    AssetArchiveManager::Create();
+    auto* archive = static_cast<AssetArchive*>(ProduceObject(&AssetArchive::typeRecord, 0, Label50, CreateMode::Normal));
+    archive->SetArchiveName("shared-archive");
+    archive->PreloadTable().PushBack(ObjectRef{expanded});
+    AssetArchiveEntry entry;
+    entry.preloadIndex = 0;
+    entry.preloadCount = 1;
+    entry.asset.instanceId = listed;
+    archive->Entries().emplace(CoreString("shared/asset"), entry);
+    archive->RebuildLookups();
+    AssetArchiveManager::Get()->Register(archive);
+
+    CoreString error;
+    LoadRemainingGlobalManagers(error, folder + "/no-globals.bin", data, 0);
+    EXPECT_EQ(StoreEventLog::Count(listed, "read"), 1);
+    EXPECT_EQ(StoreEventLog::Count(expanded, "read"), 0);
+    std::vector<NativeObject*> loaded;
+    for (const auto& [id, object] : InstanceIdMap::Get()->Entries()) {
+        if (object != archive)
+            loaded.push_back(object);
+    }
+    for (NativeObject* object : loaded)
+        NativeObject::DestroyWithoutStore(object);  // the ids keep naming the file's objects
+    StoreEventLog::events.clear();
+
+    manager->CreateEmptySceneAndActivate();
+    SceneLoadOperation* operation =
+        manager->CreateSceneAndLoadAsync("Assets/Level.scene", sceneFile, data, Hash128{}, 3, 1, false, nullptr);
+    RunUntilDone(*operation);
+    EXPECT_EQ(StoreEventLog::Count(listed, "read"), 1);
+    EXPECT_EQ(StoreEventLog::Count(expanded, "read"), 1);
+    operation->Release();
+    AssetArchiveManager::Get()->Unregister(archive);
+    AssetArchiveManager::Destroy();
+}
+
+// A data file whose object 1 is no preload list adds nothing to the load.
+TEST_F(SceneLoadOperationTest, ADataFileWithoutAPreloadListAddsNothing)
+{
+    const std::string data = WriteRecords("other.data", {{1, 7}, {2, 8}});
+    manager->CreateEmptySceneAndActivate();
+    SceneLoadOperation* operation =
+        manager->CreateSceneAndLoadAsync("Assets/Level.scene", sceneFile, data, Hash128{}, 3, 1, false, nullptr);
+    RunUntilDone(*operation);
+    EXPECT_TRUE(operation->Ids().Empty());
+    EXPECT_EQ(manager->LoadedScenes()[1]->GetState(), SceneLoadState::Loaded);
+    operation->Release();
 }

@@ -138,7 +138,7 @@ protected:
     EngineTestStartupOptions StartupOptions() override
     {
         EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary()};
+        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary()};
         options.registerClasses = [] {
             StoreRecord::RegisterClass();
             TestRenderSettings::RegisterClass();
