@@ -151,6 +151,18 @@ bool IsIntegratedPiecemeal(const NativeObject& object)
 
 int64_t ElapsedMilliseconds(int64_t start) { return TicksToNanoseconds(ReadPerformanceCounter() - start) / 1000000; }
 
+// Integrates one waiting object without blocking: false, with nothing done, while another
+// thread holds the integration lock. Without a store nothing waits, and the item just goes.
+bool TryIntegrate(ObjectStore* store, int32_t instanceId)
+{
+    if (store == nullptr)
+        return true;
+    if (!store->TryLockIntegration())
+        return false;
+    store->IntegrateOne(instanceId);
+    return true;
+}
+
 }  // namespace
 
 void IntegrationQueue::OnObjectLoaded(NativeObject* object, uintptr_t userData)
@@ -182,13 +194,8 @@ bool IntegrationQueue::Integrate(int32_t budgetMs)
             break;
         UploadItem item;
         std::memcpy(&item, peeked, sizeof(item));
-        if (slots.IsUploadDone != nullptr && !slots.IsUploadDone(item.upload))
+        if ((slots.IsUploadDone != nullptr && !slots.IsUploadDone(item.upload)) || !TryIntegrate(store, item.instanceId))
             return false;
-        if (store != nullptr) {
-            if (!store->TryLockIntegration())
-                return false;
-            store->IntegrateOne(item.instanceId);
-        }
         uploads.Pop();
     }
     while (ElapsedMilliseconds(start) < budgetMs) {
@@ -197,11 +204,8 @@ bool IntegrationQueue::Integrate(int32_t budgetMs)
             break;
         int32_t instanceId;
         std::memcpy(&instanceId, peeked, sizeof(instanceId));
-        if (store != nullptr) {
-            if (!store->TryLockIntegration())
-                return false;
-            store->IntegrateOne(instanceId);
-        }
+        if (!TryIntegrate(store, instanceId))
+            return false;
         ids.Pop();
     }
     return Empty();

@@ -12,6 +12,7 @@
 #include "objects/message_catalogue.h"
 #include "objects/message_sending.h"
 #include "objects/native_object.h"
+#include "objects/object_destruction.h"
 #include "objects/non_object_types.h"
 #include "objects/type_registry.h"
 #include "runtime/preload_data.h"
@@ -166,6 +167,25 @@ void SceneLoadOperation::Execute()
 
 // ---- Main thread --------------------------------------------------------------------------------
 
+void SceneLoadOperation::DiscardLoadedObjects()
+{
+    queue.FreeChunks();
+    loadQueue.RegisterAll();
+    DynamicArray<int32_t> ids(Label68);
+    for (int32_t bucket = 0; bucket < LoadBucketCount; ++bucket) {
+        for (const LoadQueueItem& item : loadQueue.GetBucket(static_cast<LoadBucket>(bucket)))
+            ids.PushBack(item.instanceId);
+    }
+    loadQueue.Release();
+    // An entity takes its components along: each id is looked up again.
+    for (const int32_t instanceId : ids)
+        DestroyObjectChecked(FindLive(instanceId), true);
+    if (scene != nullptr) {
+        scene->Release();
+        scene = nullptr;
+    }
+}
+
 void SceneLoadOperation::IntegrateScene()
 {
     scene->CollectSceneObjects(loadQueue);
@@ -213,7 +233,10 @@ void SceneLoadOperation::ActivateSingle()
 void SceneLoadOperation::Activate()
 {
     SceneManager* manager = SceneManager::Get();
-    if (manager == nullptr || scene == nullptr) {
+    if (manager == nullptr || scene == nullptr || !manager->HoldsScene(scene)) {
+        // The scene was aborted while it loaded: activating it would make a removed record the
+        // active scene. Its objects are registered and destroyed instead of being lost.
+        DiscardLoadedObjects();
         progress = 1.0f;
         return;
     }

@@ -51,6 +51,7 @@ private:
     // archive manager.
     void CollectPreloadIds();
     void ActivateSingle();
+    void DiscardLoadedObjects();
     void IntegrateScene();
 
     Scene* scene;

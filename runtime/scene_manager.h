@@ -82,6 +82,8 @@ public:
     void GetScenes(DynamicArray<Scene*>& out) const;
     Scene& SurvivingScene() { return survivingScene; }
     const DynamicArray<Scene*>& LoadedScenes() const { return loadedScenes; }
+    // Whether the scene is still one of the manager's (an aborted load's scene is not).
+    bool HoldsScene(const Scene* scene) const { return IsListed(loadedScenes, scene); }
     const DynamicArray<Scene*>& LoadingScenes() const { return loadingScenes; }
 
     // Moves the root of an entity (or of a component's entity) into the surviving scene; a

@@ -353,3 +353,29 @@ TEST_F(SceneLoadOperationTest, ADataFileWithoutAPreloadListAddsNothing)
     EXPECT_EQ(manager->LoadedScenes()[1]->GetState(), SceneLoadState::Loaded);
     operation->Release();
 }
+
+// The quit path aborts the scenes still loading; a load that the worker still holds then
+// activates nothing, and the objects it read do not outlive it.
+TEST_F(SceneLoadOperationTest, AnAbortedLoadActivatesNothingAndDropsWhatItRead)
+{
+    Scene* active = manager->CreateEmptySceneAndActivate();
+    SceneLoadOperation* operation = Start(0, nullptr, false);
+    BackgroundJobWorker& worker = GetBackgroundJobWorker();
+    for (int frame = 0; frame < 2000 && operation->GetState() != AsyncOperationState::Executed; ++frame) {
+        worker.RunStep(0, 10);
+        SleepSeconds(0.001);
+    }
+    ASSERT_EQ(operation->GetState(), AsyncOperationState::Executed);
+    manager->AbortLoadingScenes();
+    worker.Stop();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(manager->GetActiveScene(), active);
+    EXPECT_EQ(manager->LoadedScenes().Size(), 1u);
+    // The scene's own objects went (the texture is the unused-object pass's to judge).
+    for (const auto& [id, object] : InstanceIdMap::Get()->Entries()) {
+        const int32_t value = ValueOf(id);
+        EXPECT_TRUE(value != 10 && value != 20 && value != 30) << value;
+    }
+    EXPECT_EQ(store->LoadedCount(), 0u);
+    operation->Release();
+}
