@@ -12,7 +12,9 @@
 #include "core/log/report_once.h"
 #include "files/assets/asset_archive.h"
 #include "files/assets/asset_archive_manager.h"
+#include "objects/unreferenced_object_collector.h"
 #include "runtime/global_manager_loading.h"
+#include "runtime/load_operation.h"
 #include "core/threads/sleep.h"
 #include "runtime/scene_load_operation.h"
 #include "runtime/scene_teardown.h"
@@ -210,13 +212,15 @@ TEST_F(SceneLoadOperationTest, AnUnusableSceneFileIsReportedOnceAndTheLoadStillC
     operation->Release();
 }
 
-TEST_F(SceneLoadOperationTest, TheTeardownKeepsMarkedEntitiesAndTakesHierarchiesAlong)
+TEST_F(SceneLoadOperationTest, TheTeardownKeepsPersistentAndMarkedEntitiesAndTakesHierarchiesAlong)
 {
     Entity* plain = MakeRoot("plain");
     Entity* child = MakeRoot("child");
     Transform::SetParent(child->GetTransform(), plain->GetTransform(), 0);
     Entity* marked = MakeRoot("marked");
     marked->SetHandlingFlags(NativeObject::HandlingKeptByEarlyTeardown);
+    Entity* persistent = MakeRoot("known to the store");
+    persistent->SetPersistent(true);
     DynamicArray<int32_t> ids(Label68);
     CollectSceneEntityIds(ids);
     std::vector<int32_t> collected(ids.begin(), ids.end());
@@ -232,7 +236,9 @@ TEST_F(SceneLoadOperationTest, TheTeardownKeepsMarkedEntitiesAndTakesHierarchies
     EXPECT_FALSE(IsLive(plainId));
     EXPECT_FALSE(IsLive(childId));
     EXPECT_TRUE(IsLive(marked->GetInstanceId()));
+    EXPECT_TRUE(IsLive(persistent->GetInstanceId()));
     EXPECT_EQ(SceneEvents::events, std::vector<std::string>{"destroyed"});
+    persistent->SetPersistent(false);
 }
 
 namespace {
@@ -378,4 +384,30 @@ TEST_F(SceneLoadOperationTest, AnAbortedLoadActivatesNothingAndDropsWhatItRead)
     }
     EXPECT_EQ(store->LoadedCount(), 0u);
     operation->Release();
+}
+
+TEST_F(SceneLoadOperationTest, TheSmallOperationsCollectUnusedObjectsAndCloseUnusedFiles)
+{
+    static int markings = 0;
+    markings = 0;
+    auto marking = +[](MarkingContext*) { ++markings; };
+    GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Register(marking, nullptr, nullptr);
+    UnloadUnusedOperation* unused = UnloadUnusedOperation::Create(1);
+    EXPECT_EQ(unused->Mode(), 1);
+    GetBackgroundJobWorker().Flush();
+    GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Unregister(marking, nullptr);
+    EXPECT_TRUE(unused->IsDone());
+    EXPECT_EQ(markings, 1);  // one collection, however often the step ran
+    unused->Release();
+
+    LoadProgress progress;
+    ASSERT_EQ(store->LoadFileObjects(sceneFile, nullptr, nullptr, -1, false, progress), 0);
+    DestroyEveryObject();
+    ASSERT_TRUE(store->IsFileOpen(sceneFile));
+    auto* release = AsyncOperation::Create<ReleaseUnusedFilesOperation>();
+    GetBackgroundJobWorker().Enqueue(release);
+    GetBackgroundJobWorker().Flush();
+    EXPECT_TRUE(release->IsDone());
+    EXPECT_FALSE(store->IsFileOpen(sceneFile));
+    release->Release();
 }
