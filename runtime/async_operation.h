@@ -88,8 +88,8 @@ public:
     AsyncOperationState GetState() const { return static_cast<AsyncOperationState>(state.load()); }
     void SetState(AsyncOperationState value) { state.store(static_cast<int32_t>(value)); }
     bool IsDone() const { return GetState() == AsyncOperationState::Done; }
-    float GetProgress() const { return progress; }
-    void SetProgress(float value) { progress = value; }
+    float GetProgress() const { return progress.load(); }
+    void SetProgress(float value) { progress.store(value); }
     // Progress 1, state 1, then state 2: an operation that had nothing to do.
     void CompleteImmediately();
 
@@ -111,8 +111,8 @@ public:
     int64_t workerThreadTicks = 0;
 
 protected:
-    // Progress is written by the thread that runs the operation's current part.
-    float progress = 0.0f;
+    // Written by the thread that runs the operation's current part, read by any.
+    std::atomic<float> progress{0.0f};
 
 private:
     std::atomic<int32_t> referenceCount{1};

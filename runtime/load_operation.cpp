@@ -22,17 +22,24 @@ void LoadOperation::PushPendingId(int32_t instanceId, void* userData)
     static_cast<IntegrationQueue*>(userData)->PushId(instanceId);
 }
 
+void LoadOperation::PublishProgress(NativeObject*, uintptr_t userData)
+{
+    auto* operation = reinterpret_cast<LoadOperation*>(userData);
+    operation->progress.store(operation->loadingProgress);
+}
+
 void LoadOperation::LoadIds(float total)
 {
     ObjectStore* store = ObjectStore::Get();
     if (store == nullptr)
         return;
     LoadProgress request;
-    request.output = &progress;
+    request.output = &loadingProgress;
     request.scale = LoadingFraction;
     request.total = total;
     request.callbacks.PushBack(
         LoadProgressCallback{&IntegrationQueue::OnObjectLoaded, reinterpret_cast<uintptr_t>(&queue)});
+    request.callbacks.PushBack(LoadProgressCallback{&PublishProgress, reinterpret_cast<uintptr_t>(this)});
     store->LoadObjects(ids.Data(), ids.Size(), request);
 }
 

@@ -43,10 +43,14 @@ protected:
     // per-object callback, for a total of objects.
     void LoadIds(float total);
     static void PushPendingId(int32_t instanceId, void* userData);
+    // The batch writes its progress into loadingProgress on the loading thread; after each
+    // object read it is published to the progress that other threads read.
+    static void PublishProgress(NativeObject* object, uintptr_t userData);
 
     DynamicArray<int32_t> ids{IdListLabel};
     IntegrationQueue queue;
     CoreString text;
+    float loadingProgress = 0.0f;
 
 private:
     bool finishedOnce = false;
