@@ -17,12 +17,14 @@ struct TransformSceneLink {
 };
 
 struct SceneRootSlots {
-    // SceneManager::GetActiveScene: the active scene, or null.
+    // SceneManager::GetSceneForNewObjects: the active scene, else the scene being activated,
+    // or null.
     Scene* (*getActiveScene)() = nullptr;
-    // The last entry of SceneManager::Get's integration list (scenes being integrated), or
-    // null when the list is empty.
+    // The last of the scene manager's pending activations (scenes being integrated), or null
+    // when there is none.
     Scene* (*getLastIntegratingScene)() = nullptr;
-    // Scene::AddRootTransform / Scene::RemoveRootTransform on the scene's root list.
+    // Linking into and unlinking from the scene's root list (Scene::LinkRoot and
+    // Transform::UnlinkFromScene go through them).
     void (*addRootTransform)(Scene* scene, TransformSceneLink& link) = nullptr;
     void (*removeRootTransform)(Scene* scene, TransformSceneLink& link) = nullptr;
 };

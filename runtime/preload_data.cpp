@@ -22,3 +22,23 @@ bool PreloadData::CollectAssets(DynamicArray<int32_t>& out) const
         out[index] = assets[index].instanceId;
     return true;
 }
+
+void PreloadData::AfterFieldsRead()
+{
+    NamedObject::AfterFieldsRead();
+    dependencyNames.clear();
+    dependencyNames.reserve(storedNames.size());
+    for (const auto& text : storedNames) {
+        InternedString name;
+        name.Assign(text.c_str(), Label66);
+        dependencyNames.push_back(name);
+    }
+    storedNames.clear();
+}
+
+void PreloadData::StoreNames()
+{
+    storedNames.clear();
+    for (const InternedString& name : dependencyNames)
+        storedNames.emplace_back(name.Data());
+}

@@ -5,8 +5,11 @@
 // 1 of a scene's data file.
 //
 // Serialized form, after the name: `assets`, a sequence of object references (u32 count,
-// then 12 bytes per reference). The list is a DynamicArray under Label68. The archive entry
-// names the scene loader expands come with the archive asset manager's loading.
+// then 12 bytes per reference), then `dependencies`, the archive entries the content depends
+// on (u32 count, then each name as a u32 byte count and its bytes, aligned to 4). The assets
+// are a DynamicArray under Label68; the names interned strings in a vector of the plain
+// allocation path. The scene loader expands the names through the archive asset manager; the
+// start-up load does not. The reference remap visits the assets only.
 //
 // A stored count is checked against the bytes that remain before the list is resized; a
 // count that cannot fit is reported and fails the read with the list unchanged. Every
@@ -14,7 +17,10 @@
 
 #include <cstdint>
 
+#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
+#include "core/text/string_utilities.h"
+#include "core/transfer/value_transfers.h"
 #include "core/memory/memory_label.h"
 #include "objects/named_object.h"
 #include "objects/object_ref.h"
@@ -23,6 +29,8 @@ class PreloadData : public NamedObject {
 public:
     static constexpr int32_t PersistentId = 150;
     static constexpr const char* AssetsFieldName = "assets";
+    static constexpr const char* DependencyNamesFieldName = "dependencies";
+    using NameList = InternedStringVector::Vector;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -36,6 +44,8 @@ public:
 
     DynamicArray<ObjectRef>& Assets() { return assets; }
     const DynamicArray<ObjectRef>& Assets() const { return assets; }
+    NameList& DependencyNames() { return dependencyNames; }
+    const NameList& DependencyNames() const { return dependencyNames; }
 
     // ---- Stored fields -----------------------------------------------------------------------
     // By name an absent list, or one stored with another type, stays as it is.
@@ -44,13 +54,29 @@ public:
     {
         NamedObject::Fields(visitor);
         visitor.RefArray(AssetsFieldName, assets, AssetsWhat, Label68);
+        visitor.StringArray(DependencyNamesFieldName, storedNames, DependencyNamesWhat);
+    }
+    // The names are kept interned; the list reads and writes them as plain texts. A read
+    // without the field leaves no name.
+    void BeforeRead() { storedNames.clear(); }
+    void AfterFieldsRead();
+    template <class Query>
+    void BeforeWrite(Query&)
+    {
+        StoreNames();
     }
 
 private:
-    // How the reports name the list.
+    // How the reports name the lists.
     static constexpr const char* AssetsWhat = "the assets of a preload list";
+    static constexpr const char* DependencyNamesWhat = "the dependency names of a preload list";
 
     // Keeps its own label whatever the label of the context that reads it.
     DynamicArray<ObjectRef> assets{Label68};
+    NameList dependencyNames;
+    // The names' stored form, between a read's fields and AfterFieldsRead, and for a write.
+    CoreStringVector storedNames;
+
+    void StoreNames();
 };
 

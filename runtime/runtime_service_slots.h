@@ -1,14 +1,22 @@
 #pragma once
-// Services of the layers above the application runtime that the project and quality
-// settings call: the graphics device, the texture system, the level-of-detail manager, the
-// screen manager, the VR manager and the platform cursor. Those layers fill the record when
-// they start (the VR slot only while the VR module runs); an empty slot skips its step, so
-// a headless run has no graphics device and sets no cursor. Tests fill it with recording
-// fakes. Main thread.
+// Services of the layers above the application runtime that the runtime calls: for the
+// project and quality settings the graphics device, the texture system, the level-of-detail
+// manager, the screen manager, the VR manager and the platform cursor; for loading and scene
+// changes the texture upload queue, the material job manager, the render-side clean-up and
+// the script bridge. Those layers fill the record when they start (the VR slot only while
+// the VR module runs); an empty slot skips its step, so a headless run has no graphics
+// device, uploads nothing asynchronously and runs no script. Tests fill it with recording
+// fakes. Main thread, except where a slot says otherwise.
 
 #include <cstdint>
 
 class NativeObject;
+
+// A texture's asynchronous pixel upload, as the texture upload queue names it: two words.
+struct TextureUploadHandle {
+    uintptr_t first = 0;
+    uintptr_t second = 0;
+};
 
 // The texture system's anisotropic filtering; the values are those a quality level stores.
 enum class AnisotropicMode : int32_t {
@@ -36,6 +44,52 @@ struct RuntimeServiceSlots {
     // SetPlatformCursor: the cursor image (a texture, or null for the system cursor) and its
     // hotspot in pixels.
     void (*SetPlatformCursor)(NativeObject* texture, float hotspotX, float hotspotY) = nullptr;
+
+    // ---- Loading ---------------------------------------------------------------------------
+    // The texture upload queue: its main-thread step; whether an object's pixel data is being
+    // uploaded asynchronously (called on the loading thread, with the store's load lock held),
+    // and whether such an upload finished.
+    void (*RunTextureUploadStep)() = nullptr;
+    bool (*FindPendingUpload)(NativeObject* object, TextureUploadHandle& out) = nullptr;
+    bool (*IsUploadDone)(const TextureUploadHandle& upload) = nullptr;
+    // The material job manager: one more load (loading thread), whether it is busy, and its
+    // main-thread step with the worker's step flags.
+    void (*CountMaterialLoad)() = nullptr;
+    bool (*IsMaterialJobManagerBusy)() = nullptr;
+    void (*RunMaterialJobStep)(uint32_t flags) = nullptr;
+
+    // ---- Scene change clean-up -------------------------------------------------------------
+    // The calling thread's graphics device finishes its pending work; forgets its cached
+    // state.
+    void (*FinishThreadGraphicsDevice)() = nullptr;
+    void (*InvalidateGraphicsState)() = nullptr;
+    // RenderTexturePool::Age with the maximum age in pool frames.
+    void (*AgeRenderTexturePool)(int32_t maximumAge) = nullptr;
+    void (*RefreshRenderRegistries)() = nullptr;
+
+    // ---- Script bridge ---------------------------------------------------------------------
+    // The script runtime's current domain (null without a runtime); attaching the calling
+    // thread to a domain gives a thread record that detaching takes back (both called on the
+    // background-job worker thread).
+    void* (*CaptureScriptDomain)() = nullptr;
+    void* (*AttachThreadToScriptDomain)(void* domain) = nullptr;
+    void (*DetachThreadFromScript)(void* threadRecord) = nullptr;
+    // ScriptRuntimeApi::Collect with ScriptRuntimeApi::CollectLimit.
+    void (*CollectScriptGarbage)() = nullptr;
+    // The core script methods told about scenes; a scene goes by its handle, a missing
+    // previous scene as 0.
+    void (*OnSceneLoadedForScripts)(int32_t sceneHandle, int32_t loadMode) = nullptr;
+    void (*OnSceneUnloadedForScripts)(int32_t sceneHandle) = nullptr;
+    void (*OnActiveSceneChangedForScripts)(int32_t previousHandle, int32_t newHandle) = nullptr;
+    // ScriptClass::FindInAssembly: the script class of an assembly, namespace and class name
+    // (the bridge checks the assembly name), or null. The method of that name with any
+    // parameter count declared by the class itself, or null; its base class, or null. A
+    // method without arguments or target invoked through a script invocation that logs what
+    // it throws.
+    void* (*FindScriptClassInAssembly)(const char* assembly, const char* nameSpace, const char* className) = nullptr;
+    void* (*FindScriptMethodInClass)(void* scriptClass, const char* methodName) = nullptr;
+    void* (*ScriptBaseClassOf)(void* scriptClass) = nullptr;
+    void (*InvokeStaticScriptMethod)(void* method) = nullptr;
 };
 
 RuntimeServiceSlots& GetRuntimeServiceSlots();

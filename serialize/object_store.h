@@ -123,6 +123,11 @@ public:
     // Moves the entries of the ids (complete or not) into the caller's queue.
     void TakeLoadedObjects(const int32_t* ids, uint32_t count, LoadQueue& queue);
     void CollectPendingIds(InstanceIdSet& out);
+    // Hands the id of every object waiting for integration to the sink, bucket by bucket in
+    // LoadQueue order (each bucket by increasing instance id); the objects keep waiting. The
+    // sink runs outside the integration lock.
+    using PendingIdSink = void (*)(int32_t instanceId, void* userData);
+    void QueuePendingIntegrations(PendingIdSink sink, void* userData);
     // Sets to 0 every id that has an entry or whose object is live.
     void SkipKnownIds(int32_t* ids, uint32_t count);
 

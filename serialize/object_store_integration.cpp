@@ -115,6 +115,32 @@ void ObjectStore::CollectPendingIds(InstanceIdSet& out)
     }
 }
 
+void ObjectStore::QueuePendingIntegrations(PendingIdSink sink, void* userData)
+{
+    LoadQueue queue;
+    queue.Init(LabelTempThread);
+    {
+        MutexLock lock(integrationLock);
+        queue.Reserve(static_cast<uint32_t>(loaded.size()));
+        for (const auto& [instanceId, entry] : loaded) {
+            if (entry.object != nullptr)
+                queue.Add(entry.object);
+        }
+    }
+    DynamicArray<int32_t> ids(LabelTempThread);
+    for (int32_t bucket = 0; bucket < LoadBucketCount; ++bucket) {
+        const LoadQueue::Bucket& items = queue.GetBucket(static_cast<LoadBucket>(bucket));
+        if (!ids.Resize(0) || !ids.Reserve(items.Size()))
+            continue;
+        for (const LoadQueueItem& item : items)
+            ids.PushBack(item.instanceId);
+        std::sort(ids.begin(), ids.end());
+        for (const int32_t instanceId : ids)
+            sink(instanceId, userData);
+    }
+    queue.Release();
+}
+
 void ObjectStore::SkipKnownIds(int32_t* ids, uint32_t count)
 {
     {

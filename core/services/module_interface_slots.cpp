@@ -18,6 +18,7 @@ private:
 constinit ModuleSlot<AnimationBindingRegistry> animationInterface;
 constinit ModuleSlot<AnimationSkinningCallbacks> animationSkinningCallbacks;
 constinit ModuleSlot<AnimationAuxInterface> animationAuxInterface;
+constinit ModuleSlot<AudioModuleInterface> audioModuleInterface;
 constinit ModuleSlot<PauseInterface> pauseInterface;
 constinit ModuleSlot<ApplicationEventsInterface> applicationEventsInterface;
 constinit ModuleSlot<ClothInterface> clothInterface;
@@ -45,6 +46,9 @@ void SetAnimationSkinningCallbacks(AnimationSkinningCallbacks* callbacks) { anim
 
 AnimationAuxInterface* GetAnimationAuxInterface() { return animationAuxInterface.Get(); }
 void SetAnimationAuxInterface(AnimationAuxInterface* interface) { animationAuxInterface.Set(interface); }
+
+AudioModuleInterface* GetAudioModuleInterface() { return audioModuleInterface.Get(); }
+void SetAudioModuleInterface(AudioModuleInterface* interface) { audioModuleInterface.Set(interface); }
 
 PauseInterface* GetPauseInterface() { return pauseInterface.Get(); }
 void SetPauseInterface(PauseInterface* interface) { pauseInterface.Set(interface); }

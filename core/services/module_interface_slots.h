@@ -13,10 +13,11 @@
 // either the whole object or null (plain loads on x86-64).
 //
 // The stored objects belong to their modules; below them they are incomplete types, except
-// the animation binding registry, whose interface the core declares, and the visibility
-// runtime's interface records, which the renderer fills and reads.
+// the animation binding registry and the audio module's interface, whose interfaces the core
+// declares, and the visibility runtime's interface records, which the renderer fills and reads.
 
 class AnimationBindingRegistry;
+class AudioModuleInterface;
 class AnimationSkinningCallbacks;
 class AnimationAuxInterface;
 class PauseInterface;
@@ -47,6 +48,16 @@ void SetAnimationSkinningCallbacks(AnimationSkinningCallbacks* callbacks);
 // The animation module's second interface (Label35).
 AnimationAuxInterface* GetAnimationAuxInterface();
 void SetAnimationAuxInterface(AnimationAuxInterface* interface);
+
+// The audio module's interface object; its operations grow with the Parts that call them.
+class AudioModuleInterface {
+public:
+    virtual ~AudioModuleInterface() = default;
+    // Prepares the audio side for a scene change, before the old scene's objects are destroyed.
+    virtual void PrepareForSceneChange() = 0;
+};
+AudioModuleInterface* GetAudioModuleInterface();
+void SetAudioModuleInterface(AudioModuleInterface* interface);
 
 PauseInterface* GetPauseInterface();
 void SetPauseInterface(PauseInterface* interface);

@@ -109,6 +109,11 @@ public:
     // The scene of the root list holding the transform or its topmost ancestor; null without.
     static Scene* GetScene(const Transform* transform);
     bool IsInSceneList() const { return sceneLink.node.IsInList(); }
+    // The scene manager's moves of roots between scenes. UnlinkFromScene takes the transform
+    // out of its scene's root list (when linked) and clears its scene; LinkToScene links it at
+    // the end of the scene's list when it is in no list, and sets its scene in every case.
+    static void UnlinkFromScene(Transform* transform) { transform->LeaveSceneList(); }
+    static void LinkToScene(Transform* transform, Scene* scene);
 
     // ---- Names and paths --------------------------------------------------------------------------
     static Transform* FindDescendantByName(Transform* transform, const char* name);

@@ -71,8 +71,15 @@ void Transform::JoinSceneList(Scene* candidate)
     if (candidate == nullptr || slots.addRootTransform == nullptr || parent != nullptr || IsPersistent() ||
         sceneLink.node.IsInList())
         return;
-    slots.addRootTransform(candidate, sceneLink);
-    scene = candidate;
+    LinkToScene(this, candidate);
+}
+
+void Transform::LinkToScene(Transform* transform, Scene* scene)
+{
+    const SceneRootSlots& slots = GetSceneRootSlots();
+    if (!transform->sceneLink.node.IsInList() && slots.addRootTransform != nullptr && scene != nullptr)
+        slots.addRootTransform(scene, transform->sceneLink);
+    transform->scene = scene;
 }
 
 Scene* Transform::GetScene(const Transform* transform)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
+#include "objects/script_class_slots.h"
 #include "serialize/object_store.h"
 #include "tests/serialize/object_store_test_support.h"
 
@@ -172,6 +175,29 @@ TEST_F(ObjectStoreTest, TakeLoadedObjectsHandsTheEntriesToTheCallersQueue)
     queue.RegisterAll();
     queue.AwakeAll();
     EXPECT_EQ(StoreEventLog::Loaded(), (std::vector<int32_t>{ids[0]}));
+}
+
+// Bucket by bucket in load order (script behaviours last), each bucket by increasing id; the
+// objects keep waiting for their integration.
+TEST_F(ObjectStoreTest, QueuePendingIntegrationsHandsOutTheWaitingIdsInLoadQueueOrder)
+{
+    const std::string path =
+        WriteRecords("a.bin", {{1, 11, {0, 0}, ScriptBehaviourClassId}, {2, 22}, {3, 33}, {4, 44, {0, 0}, ScriptBehaviourClassId}});
+    LoadProgress progress;
+    ASSERT_EQ(store->LoadFileObjects(path, nullptr, nullptr, -1, false, progress), 0);
+    std::vector<int32_t> handed;
+    store->QueuePendingIntegrations(
+        [](int32_t instanceId, void* userData) { static_cast<std::vector<int32_t>*>(userData)->push_back(instanceId); },
+        &handed);
+    std::vector<int32_t> records = {store->InstanceIdOf(path, 2), store->InstanceIdOf(path, 3)};
+    std::vector<int32_t> behaviours = {store->InstanceIdOf(path, 1), store->InstanceIdOf(path, 4)};
+    std::sort(records.begin(), records.end());
+    std::sort(behaviours.begin(), behaviours.end());
+    std::vector<int32_t> expected = records;
+    expected.insert(expected.end(), behaviours.begin(), behaviours.end());
+    EXPECT_EQ(handed, expected);
+    EXPECT_EQ(store->LoadedCount(), 4u);
+    EXPECT_TRUE(StoreEventLog::Loaded().empty());
 }
 
 }  // namespace

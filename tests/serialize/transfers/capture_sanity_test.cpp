@@ -64,6 +64,10 @@ const KnownValue KnownValues[] = {
     {"PreloadData.stream.bin", 16, 4, false, 1002, "first asset"},
     {"PreloadData.stream.bin", 28, 4, false, 0, "null asset"},
     {"PreloadData.stream.bin", 40, 4, false, 1004, "third asset"},
+    {"PreloadDataWithNames.stream.bin", 52, 4, false, 2, "dependency name count after the assets"},
+    {"PreloadDataWithNames.stream.bin", 56, 4, false, 23, "first name's length"},
+    {"PreloadDataWithNames.stream.bin", 84, 4, false, 6, "second name's length after the aligned first"},
+    {"PreloadDataWithNames.stream_swapped.bin", 52, 4, true, 2, "dependency name count, other byte order"},
     {"TagLayerManager.stream.bin", 0, 4, false, 3, "tag count, the empty tag included"},
     {"TagLayerManager.stream.bin", 4, 4, false, 5, "length of \"Enemy\""},
     {"TagLayerManager.stream.bin", 16, 4, false, 0, "the empty tag"},
@@ -104,6 +108,7 @@ TEST(CaptureSanityTest, StreamSizesFollowTheFieldWidths)
         {"Renderer.stream.bin", 20},        // reference, byte, padding, two u16
         {"TimeManager.stream.bin", 16},     // four floats
         {"PreloadData.stream.bin", 52},     // name (4 + 7 + 1), count, 3 references
+        {"PreloadDataWithNames.stream.bin", 96},  // the same, count, names (4 + 23 + 1), (4 + 6 + 2)
     };
     for (const auto& [capture, size] : sizes) {
         std::vector<uint8_t> bytes;

@@ -67,6 +67,11 @@ NativeObject* BuildPreloadData(StoredFormsTest& test)
     preload->Assets().PushBack(RefTo(test.Make<Entity>()));
     preload->Assets().PushBack(ObjectRef{});
     preload->Assets().PushBack(RefTo(test.Make<Entity>()));
+    for (const char* text : {"archive:/cab-0123/first", "second"}) {
+        InternedString name;
+        name.Assign(text, Label66);
+        preload->DependencyNames().push_back(name);
+    }
     return preload;
 }
 
@@ -75,7 +80,9 @@ const ObjectUnit Units[] = {
     {"InputManager", &BuildInputManager, {}, false, false, true},
     {"QualitySettings", &BuildQualitySettings, {}, false, false, false},
     {"ProjectSettings", &BuildProjectSettings, {}, true, false, true},
-    {"PreloadData", &BuildPreloadData, {}, true, false, true},
+    // Captured under a name of its own since the list holds dependency names; the captures of
+    // the list without them (PreloadData.*) are read as an older stored form.
+    {"PreloadDataWithNames", &BuildPreloadData, {}, true, false, true},
 };
 
 class RuntimeStoredForms : public ObjectStoredFormsTest {};
