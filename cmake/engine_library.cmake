@@ -30,6 +30,12 @@ function(engine_folder_executable name)
   set(${name}_BUILT TRUE PARENT_SCOPE)
 endfunction()
 
+# The sanitizer options of every test. AddressSanitizer keeps the frames of returned
+# functions on a side stack, so that a use of a returned frame's locals is caught.
+set(ENGINE_TEST_UBSAN_OPTIONS "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+set(ENGINE_TEST_ENVIRONMENT
+  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;${ENGINE_TEST_UBSAN_OPTIONS}")
+
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
 function(engine_tests name)
@@ -40,8 +46,7 @@ function(engine_tests name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT
-      "ASAN_OPTIONS=detect_stack_use_after_return=0:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ENVIRONMENT "${ENGINE_TEST_ENVIRONMENT}")
 endfunction()
 
 # Benchmarks: one executable per library, linked with Google Benchmark's main.
