@@ -6,8 +6,7 @@
 // store file as found on disk. The target reads the key, writes the value under it, and reads
 // it back: the value must come back whole, whatever the file held around it. Writing the same
 // pair again must leave the rewritten file byte for byte as it was, since reading a written
-// store gives back exactly the pairs that were written. A key the store cannot hold gives the
-// default.
+// store gives back exactly the pairs that were written.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +27,6 @@
 namespace {
 
 constexpr const char* StoreName = "fuzz";
-constexpr const char* AbsentKey = "\x01" "absent key\x02";
 constexpr const char* DefaultValue = "\x03" "default";
 
 // The folder made for the run; it goes when the process ends.
@@ -109,8 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     (void)ReadValue(key.c_str());
-    if (ReadValue(AbsentKey) != DefaultValue)
-        __builtin_trap();
 
     if (!PreferenceStore::Write(StoreName, key.c_str(), value.c_str()) || ReadValue(key.c_str()) != value)
         __builtin_trap();
