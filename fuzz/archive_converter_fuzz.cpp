@@ -8,38 +8,27 @@
 // start), and a re-encode mounts as an archive whose data space and directory equal those of
 // the input read directly (a mount over the input's bytes).
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/log/log.h"
 #include "core/memory/labelled_new.h"
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_stream_converter.h"
 #include "files/file_system.h"
 #include "files/streams/memory_stream.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/fuzz_run_folder.h"
 
 namespace {
 
 constexpr size_t HeaderSize = 3;
 // Data spaces larger than this are converted but not compared.
 constexpr uint64_t ComparedDataSize = 8u << 20;
-
-std::string runFolder;
-void RemoveRunFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(runFolder, ignored);
-}
 
 // A broken promise names itself before the trap, so that a saved input explains itself.
 [[noreturn]] void Fail(const char* what)
@@ -48,23 +37,12 @@ void RemoveRunFolder()
     __builtin_trap();
 }
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void DropReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 const std::string& OutputPath()
 {
     static const std::string path = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&DropReport);
-        char pattern[64];
-        std::snprintf(pattern, sizeof(pattern), "%s/archive_converter_fuzz_XXXXXX",
-                      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        runFolder = pattern;
-        std::atexit(&RemoveRunFolder);
+        FuzzLog::Capture();
         FileSystem::Create();
-        return std::string(pattern) + "/converted.archive";
+        return FuzzRunFolder::Get("archive_converter_fuzz") + "/converted.archive";
     }();
     return path;
 }
@@ -128,16 +106,9 @@ bool SameNodes(const ArchiveNodeList& a, const ArchiveNodeList& b)
 
 void CompareCopyWithInput(const std::vector<uint8_t>& input, uint64_t archiveSize, const std::string& outputPath)
 {
-    std::vector<uint8_t> output;
-    if (FILE* file = std::fopen(outputPath.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            output.insert(output.end(), buffer, buffer + read);
-        std::fclose(file);
-    }
+    const std::string output = FuzzRunFolder::ReadFile(outputPath);
     if (archiveSize > input.size() || output.size() != archiveSize ||
-        !std::equal(output.begin(), output.end(), input.begin()))
+        (archiveSize > 0 && std::memcmp(output.data(), input.data(), output.size()) != 0))
         Fail("the copy differs from the archive's bytes");
 }
 

@@ -8,21 +8,17 @@
 // which must hold the same values (floats by their bits, NaNs of any payload alike; names up to
 // their first zero character, where the writer's text ends).
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/log/log.h"
 #include "core/memory/memory_label.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "modules/ui/gui_control_style_json.h"
 
 namespace {
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void DropReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 struct Records {
     GUIControlStyle style;
@@ -102,8 +98,7 @@ bool SameRecords(const Records& a, const Records& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (Log::SetPrintHook(&QuietPrint), Log::SetReportHook(&DropReport), true);
-    (void)quiet;
+    FuzzLog::Capture();
     const std::string text(reinterpret_cast<const char*>(data), size);
     Records read;
     Read(text.c_str(), read);

@@ -8,19 +8,16 @@
 // one resolves to nothing. The file's architecture is x86-64 exactly when the mismatch check
 // lets it through.
 
-#include <unistd.h>
-
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "core/log/log.h"
 #include "files/file_system.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/fuzz_run_folder.h"
 #include "runtime/native_plugins.h"
 
 namespace {
@@ -28,32 +25,14 @@ namespace {
 // The installed file's name: a fuzzed name that equals it resolves.
 constexpr const char* InstalledName = "fuzzed";
 
-// The folder made for the run; it goes when the process ends.
-std::string runFolder;
-void RemoveRunFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(runFolder, ignored);
-}
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void DropReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 const std::string& PluginFolder()
 {
     static const std::string folder = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&DropReport);
-        char pattern[64];
-        std::snprintf(pattern, sizeof(pattern), "%s/native_plugin_fuzz_XXXXXX",
-                      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        runFolder = pattern;
-        std::atexit(&RemoveRunFolder);
+        FuzzLog::Capture();
+        const std::string& data = FuzzRunFolder::Get("native_plugin_fuzz");
         FileSystem::Create();
-        FileSystem::SetDataFolder(pattern);
-        const std::string plugins = std::string(pattern) + "/" + NativePlugins::PluginSubfolder;
+        FileSystem::SetDataFolder(data.c_str());
+        const std::string plugins = data + "/" + NativePlugins::PluginSubfolder;
         if (!FileSystem::CreateDirectoryRecursive(plugins.c_str()))
             std::abort();
         return plugins;

@@ -14,24 +14,19 @@
 //
 // The seeds come from tests/runtime/object_store_load_fuzz_seeds_test.cpp.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "core/log/log.h"
 #include "core/startup/module_callbacks.h"
 #include "files/file_classes.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/fuzz_run_folder.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
 #include "objects/instance_id_map.h"
@@ -50,33 +45,16 @@ namespace {
 constexpr const char* LevelName = "level";
 constexpr const char* AliasName = "alias";
 
-std::string runFolder;
-void RemoveRunFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(runFolder, ignored);
-}
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void DropReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 // Once per process, kept for the run: the file system over the data folder, the file read
 // thread and the store (start-up phase 1), then the object system with every class, the
 // message ids, the manager slots, the class callbacks and the class transfers.
 ObjectStore& Store()
 {
     static ObjectStore* store = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&DropReport);
-        char pattern[64];
-        std::snprintf(pattern, sizeof(pattern), "%s/object_store_load_fuzz_XXXXXX",
-                      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        runFolder = pattern;
-        std::atexit(&RemoveRunFolder);
+        FuzzLog::Capture();
+        const std::string& data = FuzzRunFolder::Get("object_store_load_fuzz");
         FileSystem::Create();
-        FileSystem::SetDataFolder(pattern);
+        FileSystem::SetDataFolder(data.c_str());
         FileReadThread::Create();
         ObjectStore* created = ObjectStore::Create();
         CommonStringSet::Create();
@@ -95,9 +73,9 @@ ObjectStore& Store()
         RegisterRuntimeClassTransfers();
         TypeRegistry::RunPostInitialise();
         MessageTable::Get().BuildMatrix();
-        const std::string level = std::string(pattern) + "/" + LevelName;
+        const std::string level = data + "/" + LevelName;
         created->SetPathRemap(AliasName, level);
-        created->SetPathRemap(std::string(pattern) + "/" + AliasName, level);
+        created->SetPathRemap(data + "/" + AliasName, level);
         return created;
     }();
     return *store;
@@ -144,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool fast = (data[0] & 1) != 0;
     store.SetProduceReferenced((data[0] & 2) != 0);
-    const std::string level = runFolder + "/" + LevelName;
+    const std::string level = FuzzRunFolder::Path() + "/" + LevelName;
     if (!FileSystem::WriteAllBytes(data + 1, size - 1, level.c_str()))
         std::abort();
 
@@ -159,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (store.LoadedCount() != 0 || LiveIds() != before)
         __builtin_trap();
     store.ForgetFileIds(level);
-    store.ForgetFileIds(runFolder + "/" + AliasName);
+    store.ForgetFileIds(FuzzRunFolder::Path() + "/" + AliasName);
     store.CloseUnusedFiles();
     return 0;
 }

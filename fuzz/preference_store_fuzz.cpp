@@ -9,19 +9,17 @@
 // store gives back exactly the pairs that were written.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/containers/core_string.h"
-#include "core/log/log.h"
 #include "files/file_system.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/fuzz_run_folder.h"
 #include "runtime/preference_store.h"
 
 namespace {
@@ -29,51 +27,19 @@ namespace {
 constexpr const char* StoreName = "fuzz";
 constexpr const char* DefaultValue = "\x03" "default";
 
-// The folder made for the run; it goes when the process ends.
-std::string runFolder;
-void RemoveRunFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(runFolder, ignored);
-}
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void DropReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
-// The configuration folder lives in memory where it can, so that the store's flush to disk
-// costs nothing; it is made once and kept for the run.
+// The configuration folder is the run's folder, kept for the run.
 const std::string& StoreFile()
 {
     static const std::string path = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&DropReport);
-        char pattern[64];
-        std::snprintf(pattern, sizeof(pattern), "%s/preference_store_fuzz_XXXXXX",
-                      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        runFolder = pattern;
-        std::atexit(&RemoveRunFolder);
-        setenv("XDG_CONFIG_HOME", pattern, 1);
+        FuzzLog::Capture();
+        const std::string& folder = FuzzRunFolder::Get("preference_store_fuzz");
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         FileSystem::Create();
-        const std::string folder = std::string(pattern) + "/" + PreferenceStore::FolderName;
-        mkdir(folder.c_str(), 0700);
-        return folder + "/" + StoreName + PreferenceStore::FileSuffix;
+        const std::string storeFolder = folder + "/" + PreferenceStore::FolderName;
+        mkdir(storeFolder.c_str(), 0700);
+        return storeFolder + "/" + StoreName + PreferenceStore::FileSuffix;
     }();
     return path;
-}
-
-std::string FileText(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, read);
-        std::fclose(file);
-    }
-    return text;
 }
 
 std::string ReadValue(const char* key)
@@ -110,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (!PreferenceStore::Write(StoreName, key.c_str(), value.c_str()) || ReadValue(key.c_str()) != value)
         __builtin_trap();
-    const std::string written = FileText(path);
-    if (!PreferenceStore::Write(StoreName, key.c_str(), value.c_str()) || FileText(path) != written)
+    const std::string written = FuzzRunFolder::ReadFile(path);
+    if (!PreferenceStore::Write(StoreName, key.c_str(), value.c_str()) || FuzzRunFolder::ReadFile(path) != written)
         __builtin_trap();
     return 0;
 }
