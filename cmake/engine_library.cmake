@@ -34,9 +34,8 @@ endfunction()
 # the frames of returned functions on a side stack, so that a use of a returned frame's locals
 # is caught. Every test runs with it: none needs a frame's address to stay on the thread's own
 # stack (an exemption would name its tests here and say why).
-set(ENGINE_TEST_UBSAN_OPTIONS "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 set(ENGINE_TEST_ENVIRONMENT
-  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;${ENGINE_TEST_UBSAN_OPTIONS}")
+  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
