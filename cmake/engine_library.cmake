@@ -30,6 +30,13 @@ function(engine_folder_executable name)
   set(${name}_BUILT TRUE PARENT_SCOPE)
 endfunction()
 
+# The sanitizer options of every test and of every fuzz corpus replay. AddressSanitizer keeps
+# the frames of returned functions on a side stack, so that a use of a returned frame's locals
+# is caught. Every test runs with it: none needs a frame's address to stay on the thread's own
+# stack (an exemption would name its tests here and say why).
+set(ENGINE_TEST_ENVIRONMENT
+  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
 function(engine_tests name)
@@ -40,8 +47,7 @@ function(engine_tests name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT
-      "ASAN_OPTIONS=detect_stack_use_after_return=0:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ENVIRONMENT "${ENGINE_TEST_ENVIRONMENT}")
 endfunction()
 
 # Benchmarks: one executable per library, linked with Google Benchmark's main.

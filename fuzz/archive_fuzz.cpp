@@ -11,24 +11,22 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/log/log.h"
 #include "core/memory/labelled_new.h"
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_format.h"
 #include "files/file_handle.h"
 #include "files/streams/memory_stream.h"
+#include "fuzz/fuzz_log_capture.h"
 
 namespace {
 
 constexpr uint64_t ReadLength = 65536;
 
-bool Quiet(int32_t, const char*, va_list) { return false; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Log::SetPrintHook(&Quiet);
+    FuzzLog::Capture();
     std::vector<uint8_t> bytes(data, data + size);
     {
         FileEntry entry;

@@ -17,6 +17,7 @@
 #include "core/containers/common_string_set.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/by_name_fuzz_read.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_by_name.h"
@@ -80,6 +81,7 @@ void ReadFixtureByName(FieldTree& tree, const uint8_t* cursor, const uint8_t* en
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     // Built once for the run and kept, as at start-up.
     static const bool commonStringsReady = (CommonStringSet::Create(), StoredTypeConversions::RegisterAll(), true);
     (void)commonStringsReady;

@@ -9,24 +9,18 @@
 // raised; the copying one leaves its text untouched. Every read gradient is evaluated, which
 // must stay inside its key tables.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/log/log.h"
 #include "core/memory/memory_label.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "serialize/json_forms.h"
 #include "serialize/transfer_rename.h"
 
 namespace {
-
-// Reports are only counted, so that a fuzzing run prints none.
-uint32_t reportCount = 0;
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void CountReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) { ++reportCount; }
 
 // The record type of the root and of its member "o".
 constexpr const char* RecordType = "FuzzRecord";
@@ -152,7 +146,7 @@ struct Outcome {
 // Reads everything from text; an in-place reader decodes into it.
 void ReadAll(char* text, uint32_t transferFlags, bool inPlace, Outcome& outcome)
 {
-    reportCount = 0;
+    FuzzLog::reportCount = 0;
     JsonRead reader(text, transferFlags, Label68, inPlace);
     reader.SetFormerNames(&FormerNames());
     reader.SetCurrentTypeName(RecordType);
@@ -169,7 +163,7 @@ void ReadAll(char* text, uint32_t transferFlags, bool inPlace, Outcome& outcome)
     CheckGradient(outcome.nested.gradient);
     for (const Gradient& gradient : outcome.root.gradients)
         CheckGradient(gradient);
-    outcome.reports = reportCount;
+    outcome.reports = FuzzLog::reportCount;
 }
 
 // Values without padding compare by their bits, so that NaNs of one payload are equal.
@@ -234,8 +228,7 @@ bool SameFields(const Fields& a, const Fields& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (Log::SetPrintHook(&QuietPrint), Log::SetReportHook(&CountReport), true);
-    (void)quiet;
+    FuzzLog::Capture();
     // The reader takes a C string: two terminated copies, one for each parse.
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const uint32_t transferFlags : {0u, JsonTransferFlag::FileReferences | JsonTransferFlag::SkipMarkedFields}) {

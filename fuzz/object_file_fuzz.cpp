@@ -14,6 +14,7 @@
 #include "core/containers/dynamic_array.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/by_name_fuzz_read.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_file.h"
 #include "serialize/stored_type_conversion.h"
@@ -61,6 +62,7 @@ void ReadObjectsByName(const ObjectFile& file, ReadCacheProvider& provider)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size > 0x7FFFFFFF)
         return 0;
     CommonStringSet::Create();

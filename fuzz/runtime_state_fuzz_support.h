@@ -6,15 +6,14 @@
 // The state readers promise: a refused state leaves the live state exactly as it was and
 // raises one report; an accepted one reads without a stream error.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
-#include "core/log/log.h"
 #include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
@@ -27,20 +26,13 @@ namespace RuntimeStateFuzz {
 
 using Image = std::vector<uint8_t>;
 
-inline uint32_t reportCount = 0;
-inline bool QuietPrint(int32_t, const char*, va_list) { return false; }
-inline void CountReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t)
-{
-    ++reportCount;
-}
 
 // Once per process, kept for the whole run as at start-up: the object system with the core and
 // runtime classes, their callbacks (the key name map) and their transfer routines.
 inline void StartOnce()
 {
     static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&CountReport);
+        FuzzLog::Capture();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();
@@ -84,10 +76,10 @@ ReadOutcome ReadImage(Manager& manager, const uint8_t* data, size_t size)
     ByteArrayReadProvider provider(stored);
     StreamReadTransfer transfer(0, 0, LabelCoreRecords);
     transfer.reader.Init(&provider, 0, uint32_t(size));
-    reportCount = 0;
+    FuzzLog::reportCount = 0;
     ReadOutcome outcome;
     outcome.accepted = manager.ReadState(transfer);
-    outcome.reports = reportCount;
+    outcome.reports = FuzzLog::reportCount;
     const bool streamError = transfer.reader.HasError();
     if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
         outcome.consumed = transfer.reader.End();

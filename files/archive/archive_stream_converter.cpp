@@ -291,9 +291,12 @@ bool ArchiveStreamConverter::Finish(uint32_t& crc)
         ReportAt("The archive conversion failed: the archive's directory was never found", ReportMode::Error);
         return false;
     }
-    for (const ArchiveNode& node : archive->Nodes())
-        writer->AddNode(node.path.c_str(), node.flags, node.offset, node.size);
-    // The writer reports its own failures.
+    // The writer reports its own failures. A node it refuses (a duplicate path, an overlap)
+    // fails the conversion: the output would otherwise lack that node.
+    for (const ArchiveNode& node : archive->Nodes()) {
+        if (!writer->AddNode(node.path.c_str(), node.flags, node.offset, node.size))
+            return false;
+    }
     return writer->Finish(crc);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/containers/dynamic_array.h"
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "objects/transform/transform.h"
@@ -26,13 +27,35 @@ bool ParentChainLoops(const Transform* transform)
 
 float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
+// Links read from files may hold null, foreign or repeated children and parent loops anywhere
+// in the tree, and the hierarchy is measured and laid out from those links: every transform of
+// the tree is repaired before it is built. The transform itself goes first, so that a loop in
+// its parent chain is cut and its root can be reached.
+void RepairTree(Transform* transform)
+{
+    transform->CheckConsistency();
+    DynamicArray<Transform*> pending(Label68);
+    pending.PushBack(Transform::GetRoot(transform));
+    while (!pending.Empty()) {
+        Transform* next = pending[pending.Size() - 1];
+        pending.Resize(pending.Size() - 1);
+        // A repaired child names this transform as its parent, so the walk meets no transform
+        // twice.
+        next->CheckConsistency();
+        for (uint32_t index = 0; index < next->GetChildCount(); ++index)
+            pending.PushBack(next->GetChild(index));
+    }
+}
+
 }  // namespace
 
 void Transform::OnLoaded(LoadMode mode)
 {
     Component::OnLoaded(mode);
-    if (node.hierarchy == nullptr)
+    if (node.hierarchy == nullptr) {
+        RepairTree(this);
         RebuildHierarchy(this);
+    }
     TransformHierarchy* hierarchy = node.hierarchy;
     if (mode == LoadMode::InPlace && hierarchy != nullptr) {
         TransformHierarchy::SetLocalTRS(hierarchy, node.index, serializedPosition, serializedRotation,

@@ -316,6 +316,35 @@ TEST_F(ArchiveStreamConverterTest, AFinishThatFailsAlwaysReports)
     }
 }
 
+// The archive reader takes directories that the writer refuses; a re-encode of one must fail
+// with the writer's report instead of finishing without the refused node.
+TEST_F(ArchiveStreamConverterTest, AReencodeOfADirectoryTheWriterRefusesFails)
+{
+    struct Case {
+        const char* name;
+        std::vector<TestNode> nodes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"one path twice", {{0, 6, 0, "twice"}, {7, 5, 0, "twice"}}, "duplicate"},
+        {"overlapping nodes", {{0, 6, 0, "first"}, {3, 6, 0, "second"}}, "overlaps"},
+    };
+    for (const Case& c : cases) {
+        CurrentArchive stored;
+        stored.blocks = {StoredBlock(TextBytes("stored bytes"))};
+        stored.nodes = c.nodes;
+        TestReceiver receiver;
+        receiver.path = Path("refused.archive");
+        receiver.codec = CodecLz4;
+        ArchiveStreamConverter converter(&receiver, false);
+        EXPECT_GE(FeedAll(converter, stored.Build(), 7), 0) << c.name;
+        ReportCapture reports;
+        uint32_t crc = 0;
+        EXPECT_FALSE(converter.Finish(crc)) << c.name;
+        EXPECT_EQ(reports.CountContaining({c.report}), 1u) << c.name;
+    }
+}
+
 // A copy starts at the archive's first byte: an index larger than a chunk of the receive
 // buffer must still be there when the copy begins.
 TEST_F(ArchiveStreamConverterTest, ACopyKeepsAnIndexLargerThanABufferChunk)

@@ -377,6 +377,33 @@ TEST_F(TransformTest, CheckConsistencyRemovesNullForeignAndDoubledChildren)
     EXPECT_EQ(quiet.Count(), 0u);
 }
 
+// The links of a tree read from a file are repaired before its hierarchy is built: a transform
+// loaded first, anywhere in the tree, must not measure or lay out null, foreign or repeated
+// children of the others.
+TEST_F(TransformTest, LoadingBuildsTheHierarchyOfTheRepairedTree)
+{
+    Transform* root = MakeComponent<Transform>();
+    Transform* middle = MakeComponent<Transform>();
+    Transform* leaf = MakeComponent<Transform>();
+    Transform* foreign = MakeComponent<Transform>();
+    for (Transform* transform : {root, middle, leaf, foreign})
+        transform->Reset();
+    TransformTestAccess::SetParent(*middle, root);
+    TransformTestAccess::SetParent(*leaf, middle);
+    for (Transform* entry : {static_cast<Transform*>(nullptr), middle, middle, foreign})
+        TransformTestAccess::Children(*root).PushBack(entry);
+    for (Transform* entry : {static_cast<Transform*>(nullptr), leaf})
+        TransformTestAccess::Children(*middle).PushBack(entry);
+    ReportCapture reports;
+    middle->OnLoaded(LoadMode::AfterRead);
+    EXPECT_EQ(reports.Count(), 4u);  // the root's null, repeated and foreign entries; the middle's null
+    ASSERT_EQ(TransformTestAccess::Children(*root).Size(), 1u);
+    ASSERT_EQ(TransformTestAccess::Children(*middle).Size(), 1u);
+    ASSERT_NE(root->GetNodeRef().hierarchy, nullptr);
+    EXPECT_EQ(Transform::CountSubtree(root), 3u);
+    ExpectListMatchesTree(root);
+}
+
 TEST_F(TransformTest, CheckConsistencyCutsALoopingParentChain)
 {
     Transform* a = MakeComponent<Transform>();

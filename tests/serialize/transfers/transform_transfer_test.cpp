@@ -257,6 +257,7 @@ TEST_F(TransformSerializationTest, ACopyTakesThePoseAndKeepsTheDestinationsLinks
     Transform* destination = MakeComponent<Transform>();
     Transform* otherChild = MakeComponent<Transform>();
     TransformTestAccess::Children(*destination).PushBack(otherChild);
+    TransformTestAccess::SetParent(*otherChild, destination);
     EXPECT_TRUE(CopySerializedState(*source, *destination));
     ExpectPose(*destination);
     ASSERT_EQ(destination->GetChildCount(), 1u);
