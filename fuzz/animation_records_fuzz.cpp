@@ -24,6 +24,8 @@
 
 #include "core/containers/common_string_set.h"
 #include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/animation_records_fuzz_records.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/clips/clip_definition_elements.h"
 #include "modules/animation/clips/curve_record_array.h"
@@ -35,7 +37,6 @@
 #include "serialize/stored_type_conversion.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/transfer_by_name.h"
-#include "fuzz/animation_records_fuzz_records.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ void ReadPacked(Input& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     static const bool ready = (CommonStringSet::Create(), StoredTypeConversions::RegisterAll(), true);
     (void)ready;
     if (size < 1 || size > (1u << 20))

@@ -17,6 +17,7 @@
 #include "core/memory/memory_label.h"
 #include "files/codecs/codec_factories.h"
 #include "files/codecs/lzma_decompressor.h"
+#include "fuzz/fuzz_log_capture.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void CheckLz4RoundTrip(const uint8_t* block, size_t blockSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size < HeaderSize || size > MaximumDeclaredSize)
         return 0;
     const uint32_t codec = Codecs[data[0] % 3];

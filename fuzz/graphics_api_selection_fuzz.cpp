@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/startup/command_line.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "graphics/graphics_api_selection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     std::vector<std::string> texts(1, "program");
     texts.emplace_back();
     for (size_t index = 0; index < size && texts.size() < 256; ++index) {

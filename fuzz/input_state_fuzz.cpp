@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/runtime_state_fuzz_support.h"
 #include "objects/native_object.h"
 #include "runtime/input_manager.h"
@@ -45,6 +46,7 @@ void Feed(InputManager& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size > RuntimeStateFuzz::MaximumInputSize)
         return 0;
     RuntimeStateFuzz::StartOnce();

@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_query.h"
@@ -116,6 +117,7 @@ void QueryTile(NavMesh& mesh, NavMeshQuery& query, NavPolyRef tileRef)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size < 1 || size > MaximumInputSize)
         return 0;
     const uint8_t options = data[0];

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/runtime_state_fuzz_support.h"
 #include "objects/native_object.h"
 #include "runtime/preload_data.h"
@@ -74,6 +75,7 @@ void CheckRoundTrip(T& object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size == 0 || size > RuntimeStateFuzz::MaximumInputSize)
         return 0;
     RuntimeStateFuzz::StartOnce();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/runtime_state_fuzz_support.h"
 #include "objects/native_object.h"
 #include "runtime/time_manager.h"
@@ -38,6 +39,7 @@ TimeManager& Manager()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size > RuntimeStateFuzz::MaximumInputSize)
         return 0;
     TimeManager& time = Manager();

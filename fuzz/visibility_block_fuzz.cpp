@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/visibility_cell_lookup.h"
 #include "modules/visibility/tile_data.h"
 #include "modules/visibility/visibility_block.h"
@@ -56,6 +57,7 @@ void VisitTile(const QueryScope& scope, const TileView& tile)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size < 1)
         return 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
