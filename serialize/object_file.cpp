@@ -244,6 +244,16 @@ const ObjectEntry* ObjectFile::FindObject(int64_t localId) const
 {
     const ObjectEntry* begin = objects.Data();
     const ObjectEntry* end = begin + objects.Size();
+    if (begin == end)
+        return nullptr;
+    // Local ids are most often numbered without gaps: the entry then sits at the id's distance
+    // from the first one (the first of equal ids, as the search below would find).
+    const uint64_t distance = uint64_t(localId) - uint64_t(begin->localId);
+    if (distance < uint64_t(end - begin)) {
+        const ObjectEntry* guess = begin + distance;
+        if (guess->localId == localId && (guess == begin || guess[-1].localId != localId))
+            return guess;
+    }
     const ObjectEntry* found = std::lower_bound(
         begin, end, localId, [](const ObjectEntry& entry, int64_t id) { return entry.localId < id; });
     return found != end && found->localId == localId ? found : nullptr;

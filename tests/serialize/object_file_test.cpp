@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "tests/serialize/object_file_test_support.h"
 #include "files/file_read_thread.h"
@@ -110,6 +111,21 @@ TEST_F(ObjectFileTest, VersionTenReadsTheFlatTreeAndElevenTheRecursiveForm)
         image.types[0].tree = test.flatBlob ? WriteFlatBlob(tree, false) : WriteRecursiveBlob(tree, false);
         EXPECT_EQ(OpenImage(image.Build()), test.result) << test.version << " flat " << test.flatBlob;
     }
+}
+
+// Lookups take the entry at its distance from the first id where the ids run without gaps,
+// and search otherwise: both must agree with the table around gaps and below zero.
+TEST_F(ObjectFileTest, LocalIdLookupsFindEveryObjectAcrossRunsAndGaps)
+{
+    ObjectFileImage image(17, false);
+    for (const int64_t id : {int64_t(8), int64_t(-4), int64_t(2), int64_t(1), int64_t(7), int64_t(3)})
+        image.AddPair(id, 1, 2);
+    ASSERT_EQ(OpenImage(image.Build()), ObjectFileOpened);
+    for (const int64_t id : {int64_t(-4), int64_t(1), int64_t(2), int64_t(3), int64_t(7), int64_t(8)})
+        EXPECT_EQ(file->TypeRecordOf(id), &TwoFieldRecord::typeRecord) << id;
+    for (const int64_t id : {int64_t(-5), int64_t(-3), int64_t(0), int64_t(4), int64_t(6), int64_t(9),
+                             std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()})
+        EXPECT_FALSE(file->HasObject(id)) << id;
 }
 
 TEST_F(ObjectFileTest, FromVersionFourteenLocalIdsAreAlignedFromTheMetadataStart)
