@@ -96,6 +96,9 @@ public:
     void AddImpulseAt(const Vector2f& impulse, const Vector2f& point, bool wake);
     void AddAngularImpulse(float impulse, bool wake);
 
+    // False when both bodies are static; true otherwise.
+    bool MayCollideWith(const Body2D& other) const;
+
     bool IsAwake() const { return (flags & BodyFlagAwake) != 0; }
     bool IsActive() const { return (flags & BodyFlagActive) != 0; }
     // The centre of mass in world space.
@@ -130,5 +133,6 @@ public:
 private:
     bool WorldLocked() const;
     bool WakeFor(bool wake);
+    // Every contact of the body, or only those involving part when it is not null.
     void DestroyContacts(const BodyPart2D* part);
 };
