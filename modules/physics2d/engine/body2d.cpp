@@ -4,6 +4,7 @@
 #include <new>
 
 #include "modules/physics2d/engine/body_owner2d.h"
+#include "modules/physics2d/engine/joint_constraint2d.h"
 #include "modules/physics2d/engine/shape2d.h"
 #include "modules/physics2d/engine/world2d.h"
 
@@ -79,7 +80,13 @@ void Body2D::DestroyContacts(const BodyPart2D* part)
 
 bool Body2D::MayCollideWith(const Body2D& other) const
 {
-    return type != BodyKind2D::Static || other.type != BodyKind2D::Static;
+    if (type == BodyKind2D::Static && other.type == BodyKind2D::Static)
+        return false;
+    for (const JointLink2D* link = firstJoint; link != nullptr; link = link->next) {
+        if (link->other == &other && !link->joint->bodiesCollide)
+            return false;
+    }
+    return true;
 }
 
 void Body2D::SetTransform(const Vector2f& position, float angle)

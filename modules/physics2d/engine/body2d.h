@@ -96,7 +96,7 @@ public:
     void AddImpulseAt(const Vector2f& impulse, const Vector2f& point, bool wake);
     void AddAngularImpulse(float impulse, bool wake);
 
-    // False when both bodies are static; true otherwise.
+    // False when both bodies are static or a joint between them forbids collision.
     bool MayCollideWith(const Body2D& other) const;
 
     bool IsAwake() const { return (flags & BodyFlagAwake) != 0; }

@@ -74,3 +74,13 @@ constexpr int32_t ImpactIslandBodyCapacity = 64;
 constexpr int32_t ImpactIslandContactCapacity = 32;
 constexpr int32_t ImpactMaxEventsPerContact = 8;  // a contact whose count exceeds it is skipped
 constexpr int32_t ImpactPositionIterations = 20;
+
+// Joints: the angular slop (the angle tolerance of the axis and angle joints; a range
+// narrower than twice it counts as equal ends), and the drag joint's guards: its least
+// frequency (the minimum mass), the spring size below which the stiffness is replaced, the
+// replacement stiffness, and the factor that damps body B's spin each step.
+constexpr float Physics2DAngularSlop = 2.0f / 180.0f * Physics2DPi;
+constexpr float DragMinimumFrequency = Physics2DMinimumMass;
+constexpr float DragDegenerateSpringThreshold = Physics2DEpsilon;
+constexpr float DragFallbackStiffness = 0.0001f;
+constexpr float DragAngularDampingFactor = 0.98f;

@@ -4,6 +4,7 @@
 
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/contact2d.h"
+#include "modules/physics2d/engine/joint_constraint2d.h"
 #include "modules/physics2d/engine/physics2d_tuning.h"
 #include "modules/physics2d/engine/scratch_stack2d.h"
 
@@ -17,14 +18,20 @@ T* TakeArray(ScratchStack2D& stack, int32_t capacity)
 
 }  // namespace
 
-SolverIsland2D::SolverIsland2D(int32_t bodyCapacityValue, int32_t contactCapacityValue, ScratchStack2D* stack,
-                               ContactObserver2D* contactObserver)
-    : allocator(stack), observer(contactObserver), bodyCapacity(bodyCapacityValue), contactCapacity(contactCapacityValue)
+SolverIsland2D::SolverIsland2D(int32_t bodyCapacityValue, int32_t contactCapacityValue, int32_t jointCapacityValue,
+                               ScratchStack2D* stack, ContactObserver2D* contactObserver)
+    : allocator(stack),
+      observer(contactObserver),
+      bodyCapacity(bodyCapacityValue),
+      contactCapacity(contactCapacityValue),
+      jointCapacity(jointCapacityValue)
 {
     bodies = TakeArray<Body2D*>(*allocator, bodyCapacity);
     if (bodies != nullptr)
         contacts = TakeArray<Contact2D*>(*allocator, contactCapacity);
     if (contacts != nullptr)
+        joints = TakeArray<JointConstraint2D*>(*allocator, jointCapacity);
+    if (joints != nullptr)
         velocities = TakeArray<BodyVelocity2D>(*allocator, bodyCapacity);
     if (velocities != nullptr)
         positions = TakeArray<BodyPosition2D>(*allocator, bodyCapacity);
@@ -34,15 +41,19 @@ SolverIsland2D::SolverIsland2D(int32_t bodyCapacityValue, int32_t contactCapacit
     // empty and unusable.
     if (velocities != nullptr)
         allocator->Free(velocities);
+    if (joints != nullptr)
+        allocator->Free(joints);
     if (contacts != nullptr)
         allocator->Free(contacts);
     if (bodies != nullptr)
         allocator->Free(bodies);
     bodies = nullptr;
     contacts = nullptr;
+    joints = nullptr;
     velocities = nullptr;
     bodyCapacity = 0;
     contactCapacity = 0;
+    jointCapacity = 0;
 }
 
 SolverIsland2D::~SolverIsland2D()
@@ -51,6 +62,7 @@ SolverIsland2D::~SolverIsland2D()
         return;
     allocator->Free(positions);
     allocator->Free(velocities);
+    allocator->Free(joints);
     allocator->Free(contacts);
     allocator->Free(bodies);
 }
@@ -64,6 +76,11 @@ void SolverIsland2D::Add(Body2D* body)
 void SolverIsland2D::Add(Contact2D* contact)
 {
     contacts[contactCount++] = contact;
+}
+
+void SolverIsland2D::Add(JointConstraint2D* joint)
+{
+    joints[jointCount++] = joint;
 }
 
 void SolverIsland2D::IntegratePositions(float h)
@@ -109,15 +126,27 @@ void SolverIsland2D::Solve(const TimeStep2D& step, const Vector2f& gravity)
     solver.PrepareVelocityConstraints();
     if (step.warmStart)
         solver.ApplyWarmStart();
-    for (int32_t i = 0; i < step.velocityIterationCount; ++i)
+
+    const SolverState2D state{step, positions, velocities};
+    for (int32_t i = 0; i < jointCount; ++i)
+        joints[i]->PrepareSolve(state);
+    for (int32_t i = 0; i < step.velocityIterationCount; ++i) {
+        for (int32_t j = 0; j < jointCount; ++j)
+            joints[j]->SolveVelocities(state);
         solver.SolveVelocities();
+    }
     solver.StoreImpulses();
 
     IntegratePositions(h);
 
     bool positionsSolved = false;
     for (int32_t i = 0; i < step.positionIterationCount; ++i) {
-        if (solver.SolvePositions()) {
+        const bool contactsSolved = solver.SolvePositions();
+        // Every joint runs even after one reports a remaining error.
+        bool jointsSolved = true;
+        for (int32_t j = 0; j < jointCount; ++j)
+            jointsSolved = joints[j]->SolvePositions(state) && jointsSolved;
+        if (contactsSolved && jointsSolved) {
             positionsSolved = true;
             break;
         }

@@ -13,12 +13,13 @@
 class Body2D;
 class Contact2D;
 class ContactObserver2D;
+class JointConstraint2D;
 class ScratchStack2D;
 
 class SolverIsland2D {
 public:
-    SolverIsland2D(int32_t bodyCapacityValue, int32_t contactCapacityValue, ScratchStack2D* stack,
-                   ContactObserver2D* contactObserver);
+    SolverIsland2D(int32_t bodyCapacityValue, int32_t contactCapacityValue, int32_t jointCapacityValue,
+                   ScratchStack2D* stack, ContactObserver2D* contactObserver);
     ~SolverIsland2D();
     SolverIsland2D(const SolverIsland2D&) = delete;
     SolverIsland2D& operator=(const SolverIsland2D&) = delete;
@@ -27,10 +28,12 @@ public:
     {
         bodyCount = 0;
         contactCount = 0;
+        jointCount = 0;
     }
     // The body's island slot becomes its index here.
     void Add(Body2D* body);
     void Add(Contact2D* contact);
+    void Add(JointConstraint2D* joint);
 
     void Solve(const TimeStep2D& step, const Vector2f& gravity);
     // Solves the impact of the bodies at island slots indexA and indexB: only they are moved
@@ -47,12 +50,15 @@ public:
     ContactObserver2D* observer;
     Body2D** bodies = nullptr;
     Contact2D** contacts = nullptr;
+    JointConstraint2D** joints = nullptr;
     BodyPosition2D* positions = nullptr;
     BodyVelocity2D* velocities = nullptr;
     int32_t bodyCount = 0;
     int32_t contactCount = 0;
+    int32_t jointCount = 0;
     int32_t bodyCapacity;
     int32_t contactCapacity;
+    int32_t jointCapacity;
 
 private:
     void IntegratePositions(float h);

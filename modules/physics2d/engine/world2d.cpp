@@ -3,6 +3,7 @@
 #include <new>
 
 #include "modules/physics2d/engine/body_part2d.h"
+#include "modules/physics2d/engine/joint_constraint2d.h"
 #include "modules/physics2d/engine/physics2d_tuning.h"
 #include "modules/physics2d/engine/shape2d.h"
 #include "modules/physics2d/engine/solver_island2d.h"
@@ -52,6 +53,13 @@ void World2D::RemoveBody(Body2D* body)
     if (IsLocked() || body == nullptr || body->world != this)
         return;
 
+    JointLink2D* jointLink = body->firstJoint;
+    while (jointLink != nullptr) {
+        JointLink2D* next = jointLink->next;
+        DestroyJoint(jointLink->joint);
+        jointLink = next;
+    }
+
     ContactLink2D* link = body->firstContact;
     while (link != nullptr) {
         ContactLink2D* next = link->next;
@@ -81,6 +89,93 @@ void World2D::RemoveBody(Body2D* body)
     --bodyCount;
     body->~Body2D();
     blockAllocator.Free(body, static_cast<int32_t>(sizeof(Body2D)));
+}
+
+namespace {
+
+void LinkJointAtHead(JointLink2D& link, JointLink2D*& head)
+{
+    link.prev = nullptr;
+    link.next = head;
+    if (head != nullptr)
+        head->prev = &link;
+    head = &link;
+}
+
+void UnlinkJoint(JointLink2D& link, JointLink2D*& head)
+{
+    if (link.prev != nullptr)
+        link.prev->next = link.next;
+    if (link.next != nullptr)
+        link.next->prev = link.prev;
+    if (&link == head)
+        head = link.next;
+}
+
+// Flags every contact between the two bodies to be filtered again.
+void FlagContactsBetween(Body2D& bodyB, const Body2D& bodyA)
+{
+    for (ContactLink2D* link = bodyB.firstContact; link != nullptr; link = link->next) {
+        if (link->other == &bodyA)
+            link->contact->flags |= ContactFlagRefilter;
+    }
+}
+
+}  // namespace
+
+JointConstraint2D* World2D::AddJoint(const JointSpec2D& spec)
+{
+    if (IsLocked() || spec.bodyA == nullptr || spec.bodyB == nullptr || spec.bodyA == spec.bodyB)
+        return nullptr;
+    JointConstraint2D* joint = JointConstraint2D::CreateOfKind(spec, blockAllocator);
+    if (joint == nullptr)
+        return nullptr;
+
+    joint->prev = nullptr;
+    joint->next = firstJoint;
+    if (firstJoint != nullptr)
+        firstJoint->prev = joint;
+    firstJoint = joint;
+    ++jointCount;
+
+    Body2D* bodyA = joint->bodyA;
+    Body2D* bodyB = joint->bodyB;
+    joint->linkA.joint = joint;
+    joint->linkA.other = bodyB;
+    LinkJointAtHead(joint->linkA, bodyA->firstJoint);
+    joint->linkB.joint = joint;
+    joint->linkB.other = bodyA;
+    LinkJointAtHead(joint->linkB, bodyB->firstJoint);
+
+    if (!spec.bodiesCollide)
+        FlagContactsBetween(*bodyB, *bodyA);
+    return joint;
+}
+
+void World2D::DestroyJoint(JointConstraint2D* joint)
+{
+    if (IsLocked() || joint == nullptr)
+        return;
+    const bool collide = joint->bodiesCollide;
+
+    if (joint->prev != nullptr)
+        joint->prev->next = joint->next;
+    if (joint->next != nullptr)
+        joint->next->prev = joint->prev;
+    if (joint == firstJoint)
+        firstJoint = joint->next;
+
+    Body2D* bodyA = joint->bodyA;
+    Body2D* bodyB = joint->bodyB;
+    bodyA->SetAwakeState(true);
+    bodyB->SetAwakeState(true);
+    UnlinkJoint(joint->linkA, bodyA->firstJoint);
+    UnlinkJoint(joint->linkB, bodyB->firstJoint);
+    JointConstraint2D::Dispose(joint, blockAllocator);
+    --jointCount;
+
+    if (!collide)
+        FlagContactsBetween(*bodyB, *bodyA);
 }
 
 void World2D::Step(float dt, int32_t velocityIterations, int32_t positionIterations)
@@ -131,7 +226,8 @@ void World2D::Step(float dt, int32_t velocityIterations, int32_t positionIterati
 
 void World2D::SolveIslands(const TimeStep2D& step)
 {
-    SolverIsland2D island(bodyCount, collisionManager.contactCount, &stackAllocator, collisionManager.observer);
+    SolverIsland2D island(bodyCount, collisionManager.contactCount, jointCount, &stackAllocator,
+                          collisionManager.observer);
     if (!island.Usable())
         return;
 
@@ -139,6 +235,8 @@ void World2D::SolveIslands(const TimeStep2D& step)
         body->flags &= static_cast<uint16_t>(~BodyFlagInIsland);
     for (Contact2D* contact = collisionManager.firstContact; contact != nullptr; contact = contact->next)
         contact->flags &= ~ContactFlagInIsland;
+    for (JointConstraint2D* joint = firstJoint; joint != nullptr; joint = joint->next)
+        joint->inIsland = false;
 
     auto** stack = static_cast<Body2D**>(stackAllocator.Allocate(bodyCount * static_cast<int32_t>(sizeof(Body2D*))));
     if (stack != nullptr) {
@@ -167,6 +265,18 @@ void World2D::SolveIslands(const TimeStep2D& step)
                     island.Add(contact);
                     contact->flags |= ContactFlagInIsland;
                     Body2D* other = link->other;
+                    if ((other->flags & BodyFlagInIsland) != 0)
+                        continue;
+                    stack[stackCount++] = other;
+                    other->flags |= BodyFlagInIsland;
+                }
+                for (JointLink2D* link = body->firstJoint; link != nullptr; link = link->next) {
+                    JointConstraint2D* joint = link->joint;
+                    Body2D* other = link->other;
+                    if (joint->inIsland || !other->IsActive())
+                        continue;
+                    island.Add(joint);
+                    joint->inIsland = true;
                     if ((other->flags & BodyFlagInIsland) != 0)
                         continue;
                     stack[stackCount++] = other;
@@ -237,7 +347,7 @@ void RestoreSweep(Body2D& body, const Sweep2D& sweep)
 
 void World2D::SolveImpacts(const TimeStep2D& step)
 {
-    SolverIsland2D island(ImpactIslandBodyCapacity, ImpactIslandContactCapacity, &stackAllocator,
+    SolverIsland2D island(ImpactIslandBodyCapacity, ImpactIslandContactCapacity, 0, &stackAllocator,
                           collisionManager.observer);
     if (!island.Usable())
         return;

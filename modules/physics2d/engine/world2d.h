@@ -17,6 +17,7 @@
 
 class JointConstraint2D;
 class World2D;
+struct JointSpec2D;
 
 constexpr int32_t WorldFlagNewParts = 0x0001;
 constexpr int32_t WorldFlagLocked = 0x0002;
@@ -116,6 +117,13 @@ public:
     // Nothing while locked or for a body of another world. Destroys the body's contacts
     // (touching ones report their end) and frees its parts, their shapes and proxy arrays.
     void RemoveBody(Body2D* body);
+
+    // Null while locked, for a type that is no joint kind, a null body or the same body twice,
+    // or when no block could be had; nothing is linked then. When the bodies may not collide,
+    // their contacts are flagged to be filtered again at the next step.
+    JointConstraint2D* AddJoint(const JointSpec2D& spec);
+    // Nothing while locked. Wakes both bodies.
+    void DestroyJoint(JointConstraint2D* joint);
 
     // One step of dt. A dt that is not positive (NaN included) collides contacts and moves
     // nothing. Does nothing while a step runs, that is from inside a notification.
