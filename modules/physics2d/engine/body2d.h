@@ -44,6 +44,30 @@ struct ContactLink2D {
     ContactLink2D* next = nullptr;
 };
 
+// The per-body link lists of contacts and joints, newest first.
+template <class Link>
+void LinkAtHead2D(Link& link, Link*& head)
+{
+    link.prev = nullptr;
+    link.next = head;
+    if (head != nullptr)
+        head->prev = &link;
+    head = &link;
+}
+
+template <class Link>
+void UnlinkFrom2D(Link& link, Link*& head)
+{
+    if (link.prev != nullptr)
+        link.prev->next = link.next;
+    if (link.next != nullptr)
+        link.next->prev = link.prev;
+    if (&link == head)
+        head = link.next;
+    link.prev = nullptr;
+    link.next = nullptr;
+}
+
 // Filled by the 2D components.
 struct BodySpec2D {
     BodyKind2D type = BodyKind2D::Static;

@@ -2,27 +2,6 @@
 
 namespace {
 
-void LinkAtHead(ContactLink2D& link, ContactLink2D*& head)
-{
-    link.prev = nullptr;
-    link.next = head;
-    if (head != nullptr)
-        head->prev = &link;
-    head = &link;
-}
-
-void Unlink(ContactLink2D& link, ContactLink2D*& head)
-{
-    if (link.prev != nullptr)
-        link.prev->next = link.next;
-    if (link.next != nullptr)
-        link.next->prev = link.prev;
-    if (&link == head)
-        head = link.next;
-    link.prev = nullptr;
-    link.next = nullptr;
-}
-
 bool SamePair(const Contact2D& contact, const BodyPart2D* partA, int32_t childA, const BodyPart2D* partB,
               int32_t childB)
 {
@@ -92,10 +71,10 @@ void CollisionManager2D::OnNewPair(PartProxy2D* proxyA, PartProxy2D* proxyB)
 
     contact->edgeA.contact = contact;
     contact->edgeA.other = bodyB;
-    LinkAtHead(contact->edgeA, bodyA->firstContact);
+    LinkAtHead2D(contact->edgeA, bodyA->firstContact);
     contact->edgeB.contact = contact;
     contact->edgeB.other = bodyA;
-    LinkAtHead(contact->edgeB, bodyB->firstContact);
+    LinkAtHead2D(contact->edgeB, bodyB->firstContact);
 
     // A sensor wakes what it touches only when it sits on a static body.
     const bool sensorA = contact->partA->sensor;
@@ -172,8 +151,8 @@ void CollisionManager2D::DestroyContactUnchecked(Contact2D* contact)
     if (contact == firstContact)
         firstContact = contact->next;
 
-    Unlink(contact->edgeA, contact->BodyA()->firstContact);
-    Unlink(contact->edgeB, contact->BodyB()->firstContact);
+    UnlinkFrom2D(contact->edgeA, contact->BodyA()->firstContact);
+    UnlinkFrom2D(contact->edgeB, contact->BodyB()->firstContact);
     Contact2D::Destroy(contact, *allocator);
     --contactCount;
 }

@@ -6,6 +6,23 @@
 #include "modules/physics2d/engine/joint_math2d.h"
 #include "modules/physics2d/engine/physics2d_tuning.h"
 
+namespace {
+
+// The warm start of one row along an axis: the accumulated impulse scaled by the step ratio
+// and applied to both bodies, or cleared when the step does not warm-start.
+void WarmStartAlongAxis(const SolverState2D& state, const JointBodyValues2D& a, const JointBodyValues2D& b,
+                        const Vector2f& rA, const Vector2f& rB, const Vector2f& axis, float& impulse)
+{
+    if (!state.step.warmStart) {
+        impulse = 0.0f;
+        return;
+    }
+    impulse *= state.step.stepRatio;
+    ApplyPointImpulse2D(state.velocities[a.index], state.velocities[b.index], a, b, rA, rB, impulse * axis);
+}
+
+}  // namespace
+
 // ---- Length ----------------------------------------------------------------------------------
 
 LengthJoint2D::LengthJoint2D(const LengthSpec2D& spec)
@@ -24,8 +41,6 @@ void LengthJoint2D::PrepareSolve(const SolverState2D& state)
     b.Take(*bodyB);
     const BodyPosition2D& pa = state.positions[a.index];
     const BodyPosition2D& pb = state.positions[b.index];
-    BodyVelocity2D va = state.velocities[a.index];
-    BodyVelocity2D vb = state.velocities[b.index];
     rA = JointLever2D(pa.a, anchorA, a.localCenter);
     rB = JointLever2D(pb.a, anchorB, b.localCenter);
     axis = (pb.c + rB) - (pa.c + rA);
@@ -50,14 +65,7 @@ void LengthJoint2D::PrepareSolve(const SolverState2D& state)
         bias = 0.0f;
     }
 
-    if (state.step.warmStart) {
-        impulse *= state.step.stepRatio;
-        ApplyPointImpulse2D(va, vb, a, b, rA, rB, impulse * axis);
-    } else {
-        impulse = 0.0f;
-    }
-    state.velocities[a.index] = va;
-    state.velocities[b.index] = vb;
+    WarmStartAlongAxis(state, a, b, rA, rB, axis, impulse);
 }
 
 void LengthJoint2D::SolveVelocities(const SolverState2D& state)
@@ -106,8 +114,6 @@ void TetherJoint2D::PrepareSolve(const SolverState2D& solver)
     b.Take(*bodyB);
     const BodyPosition2D& pa = solver.positions[a.index];
     const BodyPosition2D& pb = solver.positions[b.index];
-    BodyVelocity2D va = solver.velocities[a.index];
-    BodyVelocity2D vb = solver.velocities[b.index];
     rA = JointLever2D(pa.a, anchorA, a.localCenter);
     rB = JointLever2D(pb.a, anchorB, b.localCenter);
     axis = (pb.c + rB) - (pa.c + rA);
@@ -123,14 +129,7 @@ void TetherJoint2D::PrepareSolve(const SolverState2D& solver)
     const float crA = Cross2D(rA, axis);
     const float crB = Cross2D(rB, axis);
     mass = InverseIfPositive2D(a.invMass + a.invI * crA * crA + b.invMass + b.invI * crB * crB);
-    if (solver.step.warmStart) {
-        impulse *= solver.step.stepRatio;
-        ApplyPointImpulse2D(va, vb, a, b, rA, rB, impulse * axis);
-    } else {
-        impulse = 0.0f;
-    }
-    solver.velocities[a.index] = va;
-    solver.velocities[b.index] = vb;
+    WarmStartAlongAxis(solver, a, b, rA, rB, axis, impulse);
 }
 
 void TetherJoint2D::SolveVelocities(const SolverState2D& solver)

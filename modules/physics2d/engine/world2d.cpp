@@ -93,25 +93,6 @@ void World2D::RemoveBody(Body2D* body)
 
 namespace {
 
-void LinkJointAtHead(JointLink2D& link, JointLink2D*& head)
-{
-    link.prev = nullptr;
-    link.next = head;
-    if (head != nullptr)
-        head->prev = &link;
-    head = &link;
-}
-
-void UnlinkJoint(JointLink2D& link, JointLink2D*& head)
-{
-    if (link.prev != nullptr)
-        link.prev->next = link.next;
-    if (link.next != nullptr)
-        link.next->prev = link.prev;
-    if (&link == head)
-        head = link.next;
-}
-
 // Flags every contact between the two bodies to be filtered again.
 void FlagContactsBetween(Body2D& bodyB, const Body2D& bodyA)
 {
@@ -142,10 +123,10 @@ JointConstraint2D* World2D::AddJoint(const JointSpec2D& spec)
     Body2D* bodyB = joint->bodyB;
     joint->linkA.joint = joint;
     joint->linkA.other = bodyB;
-    LinkJointAtHead(joint->linkA, bodyA->firstJoint);
+    LinkAtHead2D(joint->linkA, bodyA->firstJoint);
     joint->linkB.joint = joint;
     joint->linkB.other = bodyA;
-    LinkJointAtHead(joint->linkB, bodyB->firstJoint);
+    LinkAtHead2D(joint->linkB, bodyB->firstJoint);
 
     if (!spec.bodiesCollide)
         FlagContactsBetween(*bodyB, *bodyA);
@@ -169,8 +150,8 @@ void World2D::DestroyJoint(JointConstraint2D* joint)
     Body2D* bodyB = joint->bodyB;
     bodyA->SetAwakeState(true);
     bodyB->SetAwakeState(true);
-    UnlinkJoint(joint->linkA, bodyA->firstJoint);
-    UnlinkJoint(joint->linkB, bodyB->firstJoint);
+    UnlinkFrom2D(joint->linkA, bodyA->firstJoint);
+    UnlinkFrom2D(joint->linkB, bodyB->firstJoint);
     JointConstraint2D::Dispose(joint, blockAllocator);
     --jointCount;
 

@@ -368,6 +368,31 @@ TEST_F(JointScene, BrakeWithoutTorqueLeavesSpinFreeAndResistsSliding)
     EXPECT_NEAR(ball->linearVelocity.x, 2.0f - 0.5f * ball->inverseMass * 30.0f * SceneDt, 1e-3f);
 }
 
+// A negative limit acts as no force at all, never as an inverted clamp range.
+TEST_F(JointScene, NegativeLimitsActAsZero)
+{
+    world->gravity = {};
+    BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {});
+    spec.linearVelocity = {2.0f, 0.0f};
+    spec.angularVelocity = 3.0f;
+    Body2D* braked = Ball({0.0f, 0.0f}, 0.25f, spec);
+    BrakeSpec2D brake = Between<BrakeSpec2D>(ground, braked);
+    brake.forceLimit = -1.0f;
+    brake.torqueLimit = -1.0f;
+    world->AddJoint(brake);
+    Body2D* driven = Ball({5.0f, 0.0f});
+    PivotSpec2D pivot = Between<PivotSpec2D>(ground, driven);
+    pivot.anchorA = {5.0f, 0.0f};
+    pivot.driveOn = true;
+    pivot.driveSpeed = 4.0f;
+    pivot.driveTorqueLimit = -2.0f;
+    world->AddJoint(pivot);
+    StepScene(*world, 10);
+    EXPECT_NEAR(braked->linearVelocity.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(braked->angularVelocity, 3.0f, 1e-6f);
+    EXPECT_EQ(driven->angularVelocity, 0.0f);
+}
+
 TEST_F(JointScene, OffsetWithoutCorrectionOnlyDamps)
 {
     world->gravity = {};

@@ -6,6 +6,7 @@
 
 #include "modules/physics2d/engine/chain_shape2d.h"
 #include "modules/physics2d/engine/contact_solver2d.h"
+#include "modules/physics2d/engine/point_joints2d.h"
 #include "modules/physics2d/engine/world2d.h"
 #include "tests/modules/physics2d/engine/world_scene2d.h"
 
@@ -42,9 +43,17 @@ TEST_F(GroundScene, ChangesFromNotificationsAreRefusedAndTheStepFinishes)
     Body2D* box = AddRestingBox(0.0f, 0.0f);
     BodyPart2D* boxPart = box->partList;
     World2D* w = world.get();
+    TetherSpec2D tether;
+    tether.bodyA = ground;
+    tether.bodyB = box;
+    tether.bodiesCollide = true;
+    tether.tetherLength = 10.0f;
+    JointConstraint2D* joint = world->AddJoint(tether);
     int attempts = 0;
     observer.reaction = [&](Contact2D& contact) {
         ++attempts;
+        EXPECT_EQ(w->AddJoint(tether), nullptr);
+        w->DestroyJoint(joint);
         EXPECT_EQ(w->AddBody(BodyAt(BodyKind2D::Dynamic, {})), nullptr);
         PolygonShape2D shape;
         shape.SetBox(0.1f, 0.1f);
@@ -62,6 +71,8 @@ TEST_F(GroundScene, ChangesFromNotificationsAreRefusedAndTheStepFinishes)
     StepScene(*world, 3);
     EXPECT_GT(attempts, 0);
     EXPECT_EQ(world->bodyCount, 2);
+    EXPECT_EQ(world->jointCount, 1);
+    EXPECT_EQ(world->firstJoint, joint);
     EXPECT_EQ(box->partCount, 1);
     EXPECT_EQ(box->type, BodyKind2D::Dynamic);
     EXPECT_TRUE(box->IsActive());
