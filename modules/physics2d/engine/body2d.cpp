@@ -1,10 +1,10 @@
 #include "modules/physics2d/engine/body2d.h"
 
-#include <cassert>
 #include <cmath>
 #include <new>
 
 #include "modules/physics2d/engine/body_owner2d.h"
+#include "modules/physics2d/engine/joint_constraint2d.h"
 #include "modules/physics2d/engine/shape2d.h"
 #include "modules/physics2d/engine/world2d.h"
 
@@ -64,10 +64,29 @@ void Body2D::SetAwakeState(bool awakeFlag)
     torque = 0.0f;
 }
 
-void Body2D::DestroyContacts(const BodyPart2D*)
+void Body2D::DestroyContacts(const BodyPart2D* part)
 {
-    // Contacts exist only once the contact classes do; until then a body's list stays empty.
-    assert(firstContact == nullptr && "contact lists stay empty until contacts exist");
+    // Only reached while the world is unlocked, so no step is walking these contacts.
+    CollisionManager2D& manager = world->collisionManager;
+    ContactLink2D* link = firstContact;
+    while (link != nullptr) {
+        ContactLink2D* next = link->next;
+        const Contact2D* contact = link->contact;
+        if (part == nullptr || contact->partA == part || contact->partB == part)
+            manager.DestroyContactUnchecked(link->contact);
+        link = next;
+    }
+}
+
+bool Body2D::MayCollideWith(const Body2D& other) const
+{
+    if (type == BodyKind2D::Static && other.type == BodyKind2D::Static)
+        return false;
+    for (const JointLink2D* link = firstJoint; link != nullptr; link = link->next) {
+        if (link->other == &other && !link->joint->bodiesCollide)
+            return false;
+    }
+    return true;
 }
 
 void Body2D::SetTransform(const Vector2f& position, float angle)

@@ -44,6 +44,30 @@ struct ContactLink2D {
     ContactLink2D* next = nullptr;
 };
 
+// The per-body link lists of contacts and joints, newest first.
+template <class Link>
+void LinkAtHead2D(Link& link, Link*& head)
+{
+    link.prev = nullptr;
+    link.next = head;
+    if (head != nullptr)
+        head->prev = &link;
+    head = &link;
+}
+
+template <class Link>
+void UnlinkFrom2D(Link& link, Link*& head)
+{
+    if (link.prev != nullptr)
+        link.prev->next = link.next;
+    if (link.next != nullptr)
+        link.next->prev = link.prev;
+    if (&link == head)
+        head = link.next;
+    link.prev = nullptr;
+    link.next = nullptr;
+}
+
 // Filled by the 2D components.
 struct BodySpec2D {
     BodyKind2D type = BodyKind2D::Static;
@@ -96,6 +120,9 @@ public:
     void AddImpulseAt(const Vector2f& impulse, const Vector2f& point, bool wake);
     void AddAngularImpulse(float impulse, bool wake);
 
+    // False when both bodies are static or a joint between them forbids collision.
+    bool MayCollideWith(const Body2D& other) const;
+
     bool IsAwake() const { return (flags & BodyFlagAwake) != 0; }
     bool IsActive() const { return (flags & BodyFlagActive) != 0; }
     // The centre of mass in world space.
@@ -130,5 +157,6 @@ public:
 private:
     bool WorldLocked() const;
     bool WakeFor(bool wake);
+    // Every contact of the body, or only those involving part when it is not null.
     void DestroyContacts(const BodyPart2D* part);
 };

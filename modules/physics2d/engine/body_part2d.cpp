@@ -126,7 +126,11 @@ void BodyPart2D::ApplyFilterChange()
 {
     if (body == nullptr)
         return;
-    // Contacts are flagged for re-filtering once they exist; the body has none yet.
+    for (ContactLink2D* link = body->firstContact; link != nullptr; link = link->next) {
+        Contact2D* contact = link->contact;
+        if (contact->partA == this || contact->partB == this)
+            contact->flags |= ContactFlagRefilter;
+    }
     BroadPhase2D& broadPhase = body->world->collisionManager.broadPhase;
     for (int32_t i = 0; i < proxyCount; ++i)
         broadPhase.MarkMoved(proxies[i].proxyHandle);

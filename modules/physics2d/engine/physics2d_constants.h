@@ -58,3 +58,29 @@ constexpr float GhostAngularTolerance = 0.1f;
 // into the same range.
 constexpr float Physics2DMinimumMass = 0.0001f;
 constexpr float Physics2DMaximumMass = 1000000.0f;
+
+// Contact solver: Kcond, the largest accepted condition number of a two-point block, and the
+// separations at which the regular and the impact position passes count as converged. Kdone
+// lies below −2·S: correction stops at −S, and an island sleeps only once the deepest point
+// has come back above Kdone.
+constexpr float BlockSolverMaxCondition = 1000.0f;
+constexpr float PositionSolvedSeparation = -3.0f * Physics2DLinearSlop;
+constexpr float ImpactPositionSolvedSeparation = -1.5f * Physics2DLinearSlop;
+
+// Impact phase: an earliest impact later than this fraction of the step ends the search, so
+// the phase stops once every candidate answers the step's end.
+constexpr float ImpactSearchEndFraction = 1.0f - 10.0f * Physics2DEpsilon;
+constexpr int32_t ImpactIslandBodyCapacity = 64;
+constexpr int32_t ImpactIslandContactCapacity = 32;
+constexpr int32_t ImpactMaxEventsPerContact = 8;  // a contact whose count exceeds it is skipped
+constexpr int32_t ImpactPositionIterations = 20;
+
+// Joints: the angular slop (the angle tolerance of the axis and angle joints; a range
+// narrower than twice it counts as equal ends), and the drag joint's guards: its least
+// frequency (the minimum mass), the spring size below which the stiffness is replaced, the
+// replacement stiffness, and the factor that damps body B's spin each step.
+constexpr float Physics2DAngularSlop = 2.0f / 180.0f * Physics2DPi;
+constexpr float DragMinimumFrequency = Physics2DMinimumMass;
+constexpr float DragDegenerateSpringThreshold = Physics2DEpsilon;
+constexpr float DragFallbackStiffness = 0.0001f;
+constexpr float DragAngularDampingFactor = 0.98f;
