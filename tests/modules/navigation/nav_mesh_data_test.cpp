@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -481,4 +484,52 @@ TEST_F(NavMeshDataTest, DestructionTellsTheManagerFirstWhenItListens)
     NativeObject::Destroy(data);
     data = nullptr;
     EXPECT_EQ(removed, std::vector<NavMeshData*>{destroyed});
+}
+
+// The seeds of the asset's fuzz target: an options byte and the object's data each. Each seed
+// must read back as the fixture through the context it names, by name against the tree of an
+// empty asset as the target reads it; with ENGINE_WRITE_FUZZ_SEEDS set to a folder
+// (fuzz/nav_mesh_data_corpus) they are also written there.
+TEST_F(NavMeshDataTest, FuzzSeedsReadBackAsTheFixture)
+{
+    struct Seed {
+        const char* name;
+        uint8_t options;
+        std::vector<uint8_t> image;
+    };
+    const Seed seeds[] = {
+        {"native", 0, FixtureImage(false, {NativeTile()})},
+        {"swapped", 1, FixtureImage(true, {ForeignTile()})},
+        {"by_name", 2, FixtureImage(false, {NativeTile()})},
+        {"by_name_swapped", 2 | 0x80, FixtureImage(true, {ForeignTile()})},
+    };
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*data, tree, 0);
+    const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        if (folder != nullptr) {
+            std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
+            out.put(char(seed.options));
+            out.write(reinterpret_cast<const char*>(seed.image.data()), std::streamsize(seed.image.size()));
+        }
+        NavMeshData* target = Make();
+        if ((seed.options & 0x7F) % 3 == 2) {
+            DynamicArray<uint8_t> stored(LabelTempThread);
+            ASSERT_TRUE(stored.Resize(uint32_t(seed.image.size())));
+            std::copy(seed.image.begin(), seed.image.end(), stored.begin());
+            ByteArrayReadProvider provider(stored);
+            TransferByName transfer((seed.options & 0x80) != 0 ? FlagBits(TransferFlags::SwapStoredData) : 0, 0,
+                                    LabelCoreRecords);
+            transfer.Init(tree, &provider, 0, stored.Size());
+            target->TransferByName(transfer);
+            transfer.End();
+        } else {
+            Read(*target, seed.image, (seed.options & 0x7F) % 3 == 1);
+        }
+        ExpectFixtureMembers(*target);
+        ASSERT_EQ(target->tiles.size(), 1u);
+        EXPECT_EQ(Bytes(target->tiles[0]), NativeTile());
+        NativeObject::Destroy(target);
+    }
 }
