@@ -35,8 +35,15 @@ protected:
         NavMeshTest::TearDown();
     }
     NavPolyRef P(char name) const { return strip[size_t(name - 'A')]; }
-    static Vector3f Centre(char name) { return Vector3f(float(name - 'A') + 0.5f, 0.1f * (float(name - 'A') + 0.5f), 0.5f); }
-    std::vector<NavPolyRef> PathOf() const { return std::vector<NavPolyRef>(corridor.Path(), corridor.Path() + corridor.Length()); }
+    static Vector3f Centre(char name)
+    {
+        const float x = float(name - 'A') + 0.5f;
+        return Vector3f(x, Slope(x, 0.5f), 0.5f);
+    }
+    std::vector<NavPolyRef> PathOf() const
+    {
+        return std::vector<NavPolyRef>(corridor.Path(), corridor.Path() + corridor.Length());
+    }
     std::vector<NavPolyRef> Refs(const char* names) const
     {
         std::vector<NavPolyRef> refs;
@@ -163,6 +170,12 @@ TEST_F(PathCorridorTest, CornersDropTheReachedStartAndStopAtTheFirstLink)
     EXPECT_EQ(flags[0] & NavStraightPathEnd, NavStraightPathEnd);
     EXPECT_NEAR(points[0].x, 5.5f, 1e-4f);
 
+    // B and D share no portal: the straight path stops short, and says so.
+    const std::vector<NavPolyRef> broken = Refs("ABD");
+    corridor.SetCorridor(Centre('D'), Query(), broken.data(), 3, false);
+    EXPECT_EQ(corridor.FindCorners(points, flags, polys, &count, 8, Query()), NavSuccess | NavPartialResult);
+    EXPECT_GE(count, 1);
+
     // Through an off-mesh link from B to E: the corners end at the link's start.
     NavOffMeshLinkParams params;
     params.start = Centre('B');
@@ -225,6 +238,9 @@ TEST_F(PathCorridorTest, ShortcutsAndRetargeting)
     corridor.SetCorridor(Centre('D'), Query(), detour.data(), int(detour.size()), false);
     corridor.OptimizePathVisibility(Centre('D'), Query(), filter);
     EXPECT_EQ(PathOf(), Refs("ABCD"));
+    corridor.SetCorridor(Centre('D'), Query(), detour.data(), int(detour.size()), false);
+    EXPECT_TRUE(corridor.OptimizePathTopology(Query(), filter));
+    EXPECT_EQ(PathOf(), Refs("ABCD")) << "the search finds the straight way";
 
     corridor.Reset(P('A'), Centre('A'));
     const std::vector<NavPolyRef> all = Refs("ABCDEF");
