@@ -13,20 +13,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/containers/common_string_set.h"
 #include "core/containers/dynamic_array.h"
 #include "core/log/log.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/terrain_interface.h"
 #include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/nav_mesh_data_startup.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/height_mesh_query.h"
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_data.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/transfer_by_name.h"
@@ -36,7 +32,6 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
 void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 // Has no terrain heights, so that every source lookup runs and none is taken.
@@ -45,30 +40,17 @@ public:
     bool SampleHeight(NativeObject*, const Vector3f&, const Vector3f&, float&) const override { return false; }
 };
 
-NavMeshData* NewAsset()
-{
-    return static_cast<NavMeshData*>(ProduceObject(&NavMeshData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-}
-
-// Once per process: the object system with the core classes and the asset, their transfer
-// routines, and the asset's field tree.
+// Once per process: the shared start-up, reports ignored, an empty terrain service and the
+// asset's field tree.
 FieldTree& StartOnce()
 {
     static FieldTree* tree = [] {
-        Log::SetPrintHook(&QuietPrint);
+        NavMeshDataStartup::StartOnce();
         Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        NavMeshData::RegisterClass();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        NavMeshData::RegisterTransfers();
         static NoTerrain terrain;
         SetTerrainManagerSlot(&terrain);
         static FieldTree built(LabelTempThread);
-        NavMeshData* asset = NewAsset();
+        NavMeshData* asset = NavMeshDataStartup::NewAsset();
         FieldTree::BuildForObject(*asset, built, 0);
         NativeObject::Destroy(asset);
         return &built;
@@ -150,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > MaximumInputSize)
         return 0;
     StartOnce();
-    NavMeshData* asset = NewAsset();
+    NavMeshData* asset = NavMeshDataStartup::NewAsset();
     if (asset == nullptr)
         __builtin_trap();
     Read(*asset, data[0], data + 1, size - 1);

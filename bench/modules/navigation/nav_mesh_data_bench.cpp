@@ -9,24 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "bench/serialize/memory_block_provider.h"
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
 #include "fuzz/nav_height_mesh_builder.h"
+#include "fuzz/nav_mesh_data_startup.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/height_mesh_query.h"
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_data.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/stream_read_transfer.h"
 
 namespace {
@@ -86,36 +80,12 @@ BENCHMARK(BM_Baseline_HeightSnapEveryTriangle)->Unit(benchmark::kMillisecond);
 constexpr int TileCount = 64;
 constexpr size_t TileBytes = 50 * 1024;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-
-void StartObjectsOnce()
-{
-    static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        NavMeshData::RegisterClass();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        NavMeshData::RegisterTransfers();
-        return true;
-    }();
-    (void)started;
-}
-
-NavMeshData* NewAsset()
-{
-    return static_cast<NavMeshData*>(ProduceObject(&NavMeshData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-}
-
 // The asset's stream form in the other byte order, laid out by hand: an empty name, the 64
 // blobs, then zero parameters and empty arrays.
 const std::vector<uint8_t>& SwappedImage()
 {
     static const std::vector<uint8_t> bytes = [] {
-        StartObjectsOnce();
+        NavMeshDataStartup::StartOnce();
         int cells = 8;
         while (NavTileBuilder::Build(NavTileBuilder::Grid(0, 0, 10.0f, cells + 1)).size() <= TileBytes)
             ++cells;
@@ -148,7 +118,7 @@ void BM_SwappedAssetRead(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = SwappedImage();
     MemoryBlockProvider provider(bytes);
-    NavMeshData* asset = NewAsset();
+    NavMeshData* asset = NavMeshDataStartup::NewAsset();
     for (auto _ : state) {
         StreamReadTransfer transfer(0, 0, LabelTempThread);
         transfer.reader.Init(&provider, 0, uint32_t(bytes.size()));

@@ -275,10 +275,11 @@ TEST_F(NavMeshDataTest, TileBlobsReadIntoNativeOrderOrAreKeptAndReported)
         ExpectFixtureMembers(*target);
         ASSERT_EQ(target->tiles.size(), 1u) << "a blob is kept whatever its conversion gave";
         EXPECT_EQ(Bytes(target->tiles[0]), c.expected);
-        if (c.report == nullptr)
-            EXPECT_EQ(reports.Count(), 0u);
-        else
+        const size_t expectedReports = c.report == nullptr ? 0u : 1u;
+        EXPECT_EQ(reports.Count(), expectedReports);
+        if (c.report != nullptr) {
             EXPECT_EQ(reports.CountContaining({c.report}), 1u);
+        }
         NativeObject::Destroy(target);
     }
 

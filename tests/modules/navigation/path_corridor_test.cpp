@@ -51,6 +51,16 @@ protected:
             refs.push_back(P(*c));
         return refs;
     }
+    // A two-way link from the centre of B to the centre of E.
+    static NavOffMeshLinkParams LinkBToE()
+    {
+        NavOffMeshLinkParams params;
+        params.start = Centre('B');
+        params.end = Centre('E');
+        params.flags = 1;
+        params.direction = 1;
+        return params;
+    }
     // The whole strip, standing in A.
     void WholeStrip()
     {
@@ -177,12 +187,7 @@ TEST_F(PathCorridorTest, CornersDropTheReachedStartAndStopAtTheFirstLink)
     EXPECT_GE(count, 1);
 
     // Through an off-mesh link from B to E: the corners end at the link's start.
-    NavOffMeshLinkParams params;
-    params.start = Centre('B');
-    params.end = Centre('E');
-    params.flags = 1;
-    params.direction = 1;
-    const NavPolyRef link = mesh->AddOffMeshLink(params);
+    const NavPolyRef link = mesh->AddOffMeshLink(LinkBToE());
     ASSERT_NE(link, 0u);
     const std::vector<NavPolyRef> through = {P('A'), P('B'), link, P('E'), P('F')};
     corridor.SetCorridor(Centre('F'), Query(), through.data(), 5, false);
@@ -195,12 +200,7 @@ TEST_F(PathCorridorTest, CornersDropTheReachedStartAndStopAtTheFirstLink)
 
 TEST_F(PathCorridorTest, OffMeshLinksAreSteppedOverFromThePolygonBeforeThem)
 {
-    NavOffMeshLinkParams params;
-    params.start = Centre('B');
-    params.end = Centre('E');
-    params.flags = 1;
-    params.direction = 1;
-    const NavPolyRef link = mesh->AddOffMeshLink(params);
+    const NavPolyRef link = mesh->AddOffMeshLink(LinkBToE());
     ASSERT_NE(link, 0u);
     Vector3f start, end;
 
@@ -219,9 +219,9 @@ TEST_F(PathCorridorTest, OffMeshLinksAreSteppedOverFromThePolygonBeforeThem)
     corridor.SetCorridor(Centre('F'), Query(), atTwo.data(), 5, false);
     ASSERT_TRUE(corridor.MoveOverOffMeshLink(link, &start, &end, Query()));
     EXPECT_EQ(PathOf(), Refs("EF"));
-    EXPECT_EQ(start, params.start);
-    EXPECT_EQ(end, params.end);
-    EXPECT_EQ(corridor.Position(), params.end);
+    EXPECT_EQ(start, LinkBToE().start);
+    EXPECT_EQ(end, LinkBToE().end);
+    EXPECT_EQ(corridor.Position(), LinkBToE().end);
 }
 
 TEST_F(PathCorridorTest, ShortcutsAndRetargeting)
@@ -300,8 +300,9 @@ TEST_F(PathCorridorTest, TheBoundaryHoldsTheWallsInRangeAndPortalsTheFilterRefus
     for (int index = 0; index < boundary.SegmentCount(); ++index) {
         const LocalBoundary::Segment& segment = boundary.GetSegment(index);
         EXPECT_LE(segment.distanceSqr, 1.0f);
-        if (index > 0)
+        if (index > 0) {
             EXPECT_LE(boundary.GetSegment(index - 1).distanceSqr, segment.distanceSqr);
+        }
         EXPECT_GT(segment.start.x + segment.end.x, 0.0f) << "A's west end lies beyond the range";
         portalToC |= segment.start.x == 2.0f && segment.end.x == 2.0f;
     }
