@@ -30,6 +30,7 @@ const char* MemoryLabelName(MemoryLabel label)
     case Label68: return "TempArray";
     case Label70: return "ReportOnce";
     case Label72: return "BlockPool";
+    case Label73: return "Navigation";
     case Label128: return "RetainedObjects";
     default: break;
     }

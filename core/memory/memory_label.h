@@ -143,6 +143,9 @@ enum class MemoryLabel : int32_t {
     // Block pools: the process-wide pool list, the delayed call scheduler's nodes, the
     // listener pool, the instance id remapper's pool.
     Label72 = 72,
+    // The navigation module: its stored assets' vectors and everything behind the navigation
+    // allocation hooks.
+    Label73 = 73,
     // Field trees (group 4): object file metadata and records, comparison trees of object
     // copies.
     Label75 = 75,

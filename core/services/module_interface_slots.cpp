@@ -30,7 +30,7 @@ constinit ModuleSlot<ParticlesInterface> particlesInterface;
 constinit ModuleSlot<Physics3DInterface> physics3DInterface;
 constinit ModuleSlot<Physics2DInterface> physics2DInterface;
 constinit ModuleSlot<Physics3DQueryInterface> physics3DQueryInterface;
-constinit ModuleSlot<TerrainManager> terrainManagerSlot;
+constinit ModuleSlot<TerrainInterface> terrainManagerSlot;
 constinit ModuleSlot<TerrainPhysicsInterface> terrainPhysicsInterface;
 constinit ModuleSlot<TextModuleInterface> textModuleInterface;
 constinit ModuleSlot<VisibilityInterface> visibilityInterface;
@@ -83,8 +83,8 @@ void Set2DPhysicsInterface(Physics2DInterface* interface) { physics2DInterface.S
 Physics3DQueryInterface* Get3DPhysicsQueryInterface() { return physics3DQueryInterface.Get(); }
 void Set3DPhysicsQueryInterface(Physics3DQueryInterface* interface) { physics3DQueryInterface.Set(interface); }
 
-TerrainManager* GetTerrainManagerSlot() { return terrainManagerSlot.Get(); }
-void SetTerrainManagerSlot(TerrainManager* manager) { terrainManagerSlot.Set(manager); }
+TerrainInterface* GetTerrainManagerSlot() { return terrainManagerSlot.Get(); }
+void SetTerrainManagerSlot(TerrainInterface* manager) { terrainManagerSlot.Set(manager); }
 
 TerrainPhysicsInterface* GetTerrainPhysicsInterface() { return terrainPhysicsInterface.Get(); }
 void SetTerrainPhysicsInterface(TerrainPhysicsInterface* interface) { terrainPhysicsInterface.Set(interface); }

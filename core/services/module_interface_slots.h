@@ -13,8 +13,9 @@
 // either the whole object or null (plain loads on x86-64).
 //
 // The stored objects belong to their modules; below them they are incomplete types, except
-// the animation binding registry and the audio module's interface, whose interfaces the core
-// declares, and the visibility runtime's interface records, which the renderer fills and reads.
+// the animation binding registry, the audio module's interface and the terrain interface,
+// which the core declares, and the visibility runtime's interface records, which the renderer
+// fills and reads.
 
 class AnimationBindingRegistry;
 class AudioModuleInterface;
@@ -31,7 +32,7 @@ class ParticlesInterface;
 class Physics3DInterface;
 class Physics2DInterface;
 class Physics3DQueryInterface;
-class TerrainManager;
+class TerrainInterface;
 class TerrainPhysicsInterface;
 class TextModuleInterface;
 class VisibilityInterface;
@@ -102,9 +103,10 @@ void Set2DPhysicsInterface(Physics2DInterface* interface);
 Physics3DQueryInterface* Get3DPhysicsQueryInterface();
 void Set3DPhysicsQueryInterface(Physics3DQueryInterface* interface);
 
-// The terrain manager (Label62).
-TerrainManager* GetTerrainManagerSlot();
-void SetTerrainManagerSlot(TerrainManager* manager);
+// The terrain manager (Label62), through the interface that core/services/terrain_interface.h
+// declares.
+TerrainInterface* GetTerrainManagerSlot();
+void SetTerrainManagerSlot(TerrainInterface* manager);
 
 // The terrain collider module (Label63).
 TerrainPhysicsInterface* GetTerrainPhysicsInterface();

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/transfer/field_list.h"
+
 using NavPolyRef = uint64_t;
 using NavStatus = uint32_t;
 
@@ -63,6 +65,20 @@ struct NavMeshParams {
     float agentRadius = 0.0f;  // horizontal snap distance of off-mesh link ends
     float agentClimb = 0.0f;   // vertical snap distance of off-mesh link ends
     float cellSize = 0.0f;     // half of it is the height tolerance of border linking
+
+    // Stored form (the asset's build parameters): the five floats in this order.
+    static constexpr const char* TypeName = "NavMeshParams";
+    static constexpr uint32_t MinimumStreamSize = 20;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float("tileSize", tileSize);
+        visitor.Float("agentHeight", agentHeight);
+        visitor.Float("agentRadius", agentRadius);
+        visitor.Float("agentClimb", agentClimb);
+        visitor.Float("cellSize", cellSize);
+    }
 };
 static_assert(sizeof(NavMeshParams) == 20, "five 4-byte floats");
 

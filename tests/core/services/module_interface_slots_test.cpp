@@ -43,7 +43,7 @@ const SlotAccess slots[] = {
     Access<Physics2DInterface, Get2DPhysicsInterface, Set2DPhysicsInterface>("Physics2DInterface"),
     Access<Physics3DQueryInterface, Get3DPhysicsQueryInterface, Set3DPhysicsQueryInterface>(
         "Physics3DQueryInterface"),
-    Access<TerrainManager, GetTerrainManagerSlot, SetTerrainManagerSlot>("TerrainManagerSlot"),
+    Access<TerrainInterface, GetTerrainManagerSlot, SetTerrainManagerSlot>("TerrainManagerSlot"),
     Access<TerrainPhysicsInterface, GetTerrainPhysicsInterface, SetTerrainPhysicsInterface>(
         "TerrainPhysicsInterface"),
     Access<TextModuleInterface, GetTextModuleInterface, SetTextModuleInterface>("TextModuleInterface"),
