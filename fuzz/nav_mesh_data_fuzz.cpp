@@ -18,7 +18,6 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/terrain_interface.h"
 #include "files/cache/byte_array_cache_providers.h"
-#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/nav_mesh_data_startup.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/height_mesh_query.h"
@@ -130,7 +129,6 @@ void SampleHeights(NavMeshData& asset)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzLog::Capture();
     if (size < 1 || size > MaximumInputSize)
         return 0;
     StartOnce();
