@@ -115,10 +115,6 @@ void BehaviourUpdateList::RunWith()
             newer->next = &waiting;
             waiting.prev = newer;
             LinkFirst(*group.active, *member);
-            // The walk is a chain of dependent loads; the member after next is fetched while
-            // this one runs. A member that leaves meanwhile leaves only a wasted prefetch.
-            if (newer != &waiting)
-                __builtin_prefetch(newer->prev);
             (static_cast<UpdateListNode*>(member)->owner->*Operation)();
         }
     }
