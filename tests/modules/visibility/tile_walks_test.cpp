@@ -37,7 +37,7 @@ struct WalkFixture {
     {
         scope.Init(work.area, 0);
         view.Init(camera, 0.0f, 0, 1, 0);
-        traversal = PortalTraversal::Construct(scope, view, 0.0f, EntryPoolCapacity, walkerCapacity);
+        traversal = PortalTraversal::Construct(scope, view, 0.0f, nullptr, EntryPoolCapacity, walkerCapacity);
         traversal->SetWalkerOrigin();
         return *traversal;
     }

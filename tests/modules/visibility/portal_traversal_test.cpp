@@ -1,0 +1,210 @@
+// The portal traversal with object culling, run straight on a work area: the two rooms with
+// the gated door, their depth images, the window out of the data, and the traversal's
+// bookkeeping counters.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "modules/visibility/portal_traversal.h"
+#include "modules/visibility/tile_walks.h"
+#include "tests/modules/visibility/support/visibility_test_support.h"
+
+namespace {
+
+using namespace Visibility;
+using namespace VisibilityFixture;
+
+constexpr int32_t ObjectT = 0;
+constexpr int32_t ObjectD = 1;
+constexpr int32_t ObjectW = 2;
+
+// The two rooms holding t in A, d in line with the door and w beside it in B.
+Scene DoorScene(TwoRoomsLayout layout, bool gated = true)
+{
+    Scene scene = TwoRooms(layout);
+    scene.objects = {
+        {{Vector3f(4, 0, 4), Vector3f(5, 1, 5)}, 10},
+        {{Vector3f(15, 0, 4.5f), Vector3f(16, 1, 5.5f)}, 11},
+        {{Vector3f(14, 0, 8), Vector3f(15, 1, 9)}, 12},
+    };
+    for (Tile& tile : scene.tiles)
+        for (Cell& cell : tile.cells) {
+            const bool roomA = cell.box.minimum.x < 10.0f;
+            cell.objects = roomA ? std::vector<int32_t>{ObjectT} : std::vector<int32_t>{ObjectD, ObjectW};
+            for (Portal& portal : cell.portals)
+                if (!portal.outside && !gated)
+                    portal.gates.clear();
+        }
+    return scene;
+}
+
+// Depth of a cell whose far wall lies distance ahead of a camera with near 0.1 and far 50.
+float WallDepth(float distance) { return 50.0f / 49.9f * (1.0f - 0.1f / distance); }
+
+struct QueryRig {
+    Built built;
+    LoadedBlock loaded;
+    HeapWorkArea work;
+    uint32_t gateWord = 0xFFFFFFFFu;
+    GateStateBits gates;
+    RecordingSink sink;
+    std::vector<int32_t> objectData, cellData;
+    IndexList objects, cells;
+    std::unique_ptr<uint8_t[]> bufferMemory{new uint8_t[OcclusionBufferAllocation]};
+    OcclusionBuffer* buffer = nullptr;
+    std::vector<int32_t> statistics;
+    int32_t result = -1;
+
+    explicit QueryRig(const Scene& scene) : built(BuildBlock(scene)), loaded(built.bytes), work(loaded.block)
+    {
+        gates.bits.words = &gateWord;
+        gates.gateCount = 1;
+        WorkArea::SetGateBits(work.area, &gates);
+        WorkArea::SetDebugSink(work.area, &sink);
+    }
+
+    void Run(const CameraDesc& camera, bool depth = true, int32_t flags = QueryFlag::ReportStatistics,
+             int32_t objectCapacity = 16)
+    {
+        QueryScope scope;
+        scope.Init(work.area, flags);
+        QueryView view;
+        view.Init(camera, 0.0f, 0, 1, 0);
+        objectData.assign(size_t(objectCapacity), -1);
+        cellData.assign(16, -1);
+        objects = IndexList{objectData.data(), objectCapacity, 0, 0};
+        cells = IndexList{cellData.data(), 16, 0, 0};
+        VisibilityContext context;
+        context.objectList = &objects;
+        context.cellList = &cells;
+        buffer = OcclusionBuffer::InitInPlace(bufferMemory.get());
+        context.outputBuffer = buffer;
+        ResultWriter writer;
+        writer.Init(scope, context, view, depth);
+        PortalTraversal* traversal =
+            PortalTraversal::Construct(scope, view, 0.0f, nullptr, EntryPoolCapacity, TileWalkerCapacity);
+        ASSERT_NE(traversal, nullptr);
+        const float none[3] = {1, 1, 1}, below[3] = {0, 0, 0};
+        result = traversal->Run(writer, (flags & QueryFlag::NearPlaneMode) != 0, true, none, below);
+        statistics.assign(scope.statistics, scope.statistics + StatisticCount);
+        PortalTraversal::Release(scope, traversal);
+        writer.Finish();
+        result = scope.result;
+        sink.statistics.clear();
+        scope.Release();
+    }
+
+    // Objects in the order they were listed: a tile's cells retire last processed first.
+    std::vector<int32_t> Objects() const { return {objects.data, objects.data + objects.StoredCount()}; }
+    std::vector<int32_t> SortedObjects() const
+    {
+        std::vector<int32_t> ids = Objects();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::vector<int32_t> Cells() const
+    {
+        std::vector<int32_t> ids(cells.data, cells.data + cells.StoredCount());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    float Depth(int32_t x, int32_t y) const { return buffer->depth[DepthIndex(x, y)]; }
+    int32_t Statistic(Visibility::Statistic s) const { return statistics[static_cast<int32_t>(s)]; }
+};
+
+const Vector3f Eye(2, 1.5f, 5);
+const Vector3f AlongX(1, 0, 0);
+
+TEST(PortalTraversalTest, TheOpenDoorShowsRoomBAndTheClosedOneHidesIt)
+{
+    struct Case {
+        TwoRoomsLayout layout;
+        bool open;
+        std::vector<int32_t> objects, cells;
+    } cases[] = {
+        {TwoRoomsLayout::OneTile, true, {ObjectT, ObjectD}, {0, 1}},
+        {TwoRoomsLayout::OneTile, false, {ObjectT}, {0}},
+        {TwoRoomsLayout::TwoTiles, true, {ObjectT, ObjectD}, {0, 1}},
+        {TwoRoomsLayout::TwoTiles, false, {ObjectT}, {0}},
+    };
+    for (const Case& c : cases) {
+        QueryRig rig(DoorScene(c.layout));
+        rig.gateWord = c.open ? 0xFFFFFFFFu : 0xFFFFFFFEu;
+        rig.Run(LookingCamera(Eye, AlongX));
+        const int layout = static_cast<int>(c.layout);
+        ASSERT_EQ(rig.result, 0) << layout << c.open;
+        EXPECT_EQ(rig.SortedObjects(), c.objects) << layout << c.open;
+        EXPECT_EQ(rig.Cells(), c.cells) << layout << c.open;
+
+        // The door spans pixels 25..38 across and 22..42 down; room A's far wall is 8 ahead,
+        // room B's 18.
+        const float roomA = WallDepth(8.0f), roomB = WallDepth(18.0f);
+        EXPECT_NEAR(rig.Depth(32, 32), c.open ? roomB : roomA, 1e-5f) << layout;
+        EXPECT_NEAR(rig.Depth(28, 24), c.open ? roomB : roomA, 1e-5f) << layout;
+        for (const auto& away : {std::pair{5, 5}, std::pair{60, 32}, std::pair{32, 60}, std::pair{20, 32}})
+            EXPECT_NEAR(rig.Depth(away.first, away.second), roomA, 1e-5f) << layout << " " << away.first;
+        EXPECT_NEAR(rig.buffer->farDepth, c.open ? roomB : roomA, 1e-5f);
+    }
+}
+
+TEST(PortalTraversalTest, DiagnosticsNeverChangeTheResult)
+{
+    QueryRig plain(DoorScene(TwoRoomsLayout::TwoTiles));
+    plain.Run(LookingCamera(Eye, AlongX), true, 0);
+    QueryRig drawn(DoorScene(TwoRoomsLayout::TwoTiles));
+    drawn.Run(LookingCamera(Eye, AlongX), true,
+              QueryFlag::ReportStatistics | QueryFlag::DrawStartCells | QueryFlag::DrawPortals | QueryFlag::DrawObjects);
+    EXPECT_EQ(plain.Objects(), drawn.Objects());
+    EXPECT_EQ(plain.Cells(), drawn.Cells());
+    EXPECT_EQ(0, std::memcmp(plain.buffer->depth, drawn.buffer->depth, sizeof(float) * DepthBufferPixels));
+    EXPECT_GT(drawn.sink.boxes, 0);
+    EXPECT_EQ(plain.sink.boxes, 0);
+}
+
+TEST(PortalTraversalTest, TheWindowOutOfTheDataCountsOnlyWithADepthBuffer)
+{
+    // Looking along -z from inside room A, the window on z = 0 (x 2 to 4, y 1 to 3) is ahead.
+    const CameraDesc camera = LookingCamera(Vector3f(3, 2, 6), Vector3f(0, 0, -1));
+    QueryRig withDepth(DoorScene(TwoRoomsLayout::OneTileWithWindow));
+    withDepth.Run(camera, true);
+    QueryRig without(DoorScene(TwoRoomsLayout::OneTileWithWindow));
+    without.Run(camera, false);
+    ASSERT_EQ(withDepth.result, 0);
+    ASSERT_EQ(without.result, 0);
+    EXPECT_EQ(withDepth.Objects(), without.Objects());
+    EXPECT_EQ(withDepth.Cells(), without.Cells());
+    EXPECT_EQ(withDepth.Depth(32, 32), 1.0f);
+    EXPECT_NEAR(withDepth.Depth(2, 2), WallDepth(6.0f), 1e-5f);
+    // The window's portal grew the outside entry only when depth was asked for (-1: never counted).
+    EXPECT_EQ(withDepth.Statistic(Statistic::PortalsLeftTile), 1);
+    EXPECT_EQ(without.Statistic(Statistic::PortalsLeftTile), -1);
+}
+
+TEST(PortalTraversalTest, ACameraWithinThePlaneToleranceOfARegularDoorPassesItsWholeRectangle)
+{
+    // On the door's plane and inside its rectangle, looking along +z: the door's face cannot
+    // be projected, so room B receives A's whole coverage and its depth fills the view.
+    QueryRig rig(DoorScene(TwoRoomsLayout::OneTile, false));
+    rig.Run(LookingCamera(Vector3f(10, 1.5f, 5), Vector3f(0, 0, 1)));
+    ASSERT_EQ(rig.result, 0);
+    EXPECT_EQ(rig.Cells(), (std::vector<int32_t>{0, 1}));
+    // B is the upper cell at x = 10, so the start cell is B and A gets B's coverage.
+    for (const auto& pixel : {std::pair{1, 1}, std::pair{32, 32}, std::pair{62, 62}})
+        EXPECT_GT(rig.Depth(pixel.first, pixel.second), 0.0f);
+}
+
+TEST(PortalTraversalTest, MoreVisibleObjectsThanTheListHoldsEndsWithTwo)
+{
+    // Room A's tile retires before room B's, so t is listed first.
+    QueryRig rig(DoorScene(TwoRoomsLayout::TwoTiles));
+    rig.Run(LookingCamera(Eye, AlongX), true, QueryFlag::ReportStatistics, 1);
+    EXPECT_EQ(rig.result, 2);
+    EXPECT_EQ(rig.objects.count, 2);
+    EXPECT_EQ(rig.objectData[0], ObjectT);
+}
+
+}  // namespace
