@@ -58,6 +58,8 @@ struct QueryRig {
     OcclusionBuffer* buffer = nullptr;
     std::vector<int32_t> statistics;
     int32_t result = -1;
+    const TraversalOptions* options = nullptr;
+    int32_t poolCapacity = EntryPoolCapacity;
 
     explicit QueryRig(const Scene& scene) : built(BuildBlock(scene)), loaded(built.bytes), work(loaded.block)
     {
@@ -86,7 +88,7 @@ struct QueryRig {
         ResultWriter writer;
         writer.Init(scope, context, view, depth);
         PortalTraversal* traversal =
-            PortalTraversal::Construct(scope, view, 0.0f, nullptr, EntryPoolCapacity, TileWalkerCapacity);
+            PortalTraversal::Construct(scope, view, 0.0f, options, poolCapacity, TileWalkerCapacity);
         ASSERT_NE(traversal, nullptr);
         const float none[3] = {1, 1, 1}, below[3] = {0, 0, 0};
         result = traversal->Run(writer, (flags & QueryFlag::NearPlaneMode) != 0, true, none, below);
@@ -205,6 +207,128 @@ TEST(PortalTraversalTest, MoreVisibleObjectsThanTheListHoldsEndsWithTwo)
     EXPECT_EQ(rig.result, 2);
     EXPECT_EQ(rig.objects.count, 2);
     EXPECT_EQ(rig.objectData[0], ObjectT);
+}
+
+// Room A with doors to B (x = 10) and to C (z = 10), and C with a door to B. B's first portal
+// leads out of the data, so the front-to-back check of B stops before it sees C.
+Scene ThreeRooms(bool secondPathOpen)
+{
+    Scene scene;
+    scene.bounds = {Vector3f(0, 0, 0), Vector3f(20, 4, 20)};
+    const Box a{Vector3f(0, 0, 0), Vector3f(10, 4, 10)};
+    const Box b{Vector3f(10, 0, 0), Vector3f(20, 4, 20)};
+    const Box c{Vector3f(0, 0, 10), Vector3f(10, 4, 20)};
+    scene.objects = {
+        {{Vector3f(15, 0, 7), Vector3f(16, 1, 8)}, 1},           // B, seen through A's door
+        {{Vector3f(13.5f, 0, 16.5f), Vector3f(14.5f, 2, 17.5f)}, 2},  // B, seen only through C
+    };
+    auto door = [](uint32_t axis, float plane, float n0, float n1, float t0, float t1, int32_t target, bool negative) {
+        Portal p;
+        p.axis = axis;
+        p.plane = plane;
+        p.nextMinimum = n0, p.nextMaximum = n1, p.thirdMinimum = t0, p.thirdMaximum = t1;
+        p.targetCell = target;
+        p.negativeSide = negative;
+        return p;
+    };
+    // Axis x: next y, third z. Axis z: next x, third y.
+    Cell cellA{a, {}, {}, {door(0, 10, 0, 3, 6, 8, 1, true), door(2, 10, 6, 8, 0, 3, 2, true)}};
+    Portal window = door(0, 20, 1, 3, 6, 8, 0, true);
+    window.outside = true;
+    Cell cellB{b, {0, 1}, {}, {window, door(0, 10, 0, 3, 6, 8, 0, false)}};
+    Cell cellC{c, {}, {}, {door(2, 10, 6, 8, 0, 3, 0, false)}};
+    if (secondPathOpen) {
+        cellB.portals.push_back(door(0, 10, 0, 3, 12, 14, 2, false));
+        cellC.portals.push_back(door(0, 10, 0, 3, 12, 14, 1, true));
+    }
+    scene.tiles.push_back(Tile{scene.bounds, {cellA, cellB, cellC}, 0.0f, false});
+    return scene;
+}
+
+TEST(PortalTraversalTest, NewCoverageForAProcessedEntryRequeuesItAndNoNewCoverageDoesNot)
+{
+    const CameraDesc camera = LookingCamera(Vector3f(2, 2, 5), Vector3f(1, 0, 1), 100.0f);
+    QueryRig twoPaths(ThreeRooms(true));
+    twoPaths.Run(camera);
+    ASSERT_EQ(twoPaths.result, 0);
+    EXPECT_EQ(twoPaths.Statistic(Statistic::EntriesRequeued), 1);
+    EXPECT_EQ(twoPaths.SortedObjects(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(twoPaths.Cells(), (std::vector<int32_t>{0, 1, 2}));
+
+    QueryRig onePath(ThreeRooms(false));
+    onePath.Run(camera);
+    ASSERT_EQ(onePath.result, 0);
+    EXPECT_EQ(onePath.Statistic(Statistic::EntriesRequeued), -1);
+    EXPECT_EQ(onePath.Objects(), (std::vector<int32_t>{0}));
+}
+
+TEST(PortalTraversalTest, ObjectCullingRules)
+{
+    // t's box is 4.25 (squared) from the camera.
+    struct Case {
+        const char* name;
+        float nearSquared, farSquared, minimumScreenSize;
+        bool tListed;
+    } cases[] = {
+        {"far limit exactly at the distance", 0.0f, 4.25f, 0.0f, false},
+        {"near limit exactly at the distance", 4.25f, 100.0f, 0.0f, true},
+        {"past the near limit", 4.3f, 100.0f, 0.0f, false},
+        {"no minimum screen size", 0.0f, 100.0f, 0.0f, true},
+        {"a minimum larger than the view", 0.0f, 100.0f, 2.0f, false},
+    };
+    for (const Case& c : cases) {
+        Scene scene = DoorScene(TwoRoomsLayout::TwoTiles);
+        scene.rangeRecords = true;
+        scene.objects[ObjectT].nearSquared = c.nearSquared;
+        scene.objects[ObjectT].farSquared = c.farSquared;
+        QueryRig rig(scene);
+        TraversalOptions options;
+        options.minimumScreenSize = c.minimumScreenSize;
+        rig.options = &options;
+        rig.Run(LookingCamera(Eye, AlongX));
+        ASSERT_EQ(rig.result, 0) << c.name;
+        const std::vector<int32_t> listed = rig.Objects();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), ObjectT), c.tListed ? 1 : 0) << c.name;
+    }
+}
+
+TEST(PortalTraversalTest, AnObjectInTwoCellsIsListedOnceAndRetestedWhenOnlyOccluded)
+{
+    // d also listed in room A's cell, whose tile retires first: decided visible there and
+    // skipped in B.
+    Scene scene = DoorScene(TwoRoomsLayout::TwoTiles);
+    scene.tiles[0].cells[0].objects = {ObjectT, ObjectD};
+    scene.tiles[1].cells[0].objects = {ObjectD, ObjectW};
+    QueryRig rig(scene);
+    rig.Run(LookingCamera(Eye, AlongX));
+    ASSERT_EQ(rig.result, 0);
+    EXPECT_EQ(rig.Objects(), (std::vector<int32_t>{ObjectT, ObjectD}));
+
+    EXPECT_EQ(rig.Statistic(Statistic::ObjectsTested), 3);
+
+    // w also listed in room A's cell. In one tile B retires first (last processed): w is
+    // outside the door's coverage there and stays undecided, then A's full coverage shows it.
+    Scene twice = DoorScene(TwoRoomsLayout::OneTile);
+    twice.tiles[0].cells[0].objects = {ObjectT, ObjectW};
+    QueryRig retested(twice);
+    retested.Run(LookingCamera(Eye, AlongX));
+    EXPECT_EQ(retested.Objects(), (std::vector<int32_t>{ObjectD, ObjectT, ObjectW}));
+    EXPECT_EQ(retested.Statistic(Statistic::ObjectsTested), 4);
+}
+
+TEST(PortalTraversalTest, ATargetThatCannotGetAnEntryEndsTheQueryWithTwo)
+{
+    // The pool holds the sentinel, the outside entry, room A's start entry and one more: room
+    // A's doors need two, and nothing has been processed that could be reclaimed yet.
+    struct Case {
+        int32_t poolCapacity, result;
+    } cases[] = {{4, 2}, {5, 0}};
+    for (const Case& c : cases) {
+        QueryRig rig(ThreeRooms(false));
+        rig.poolCapacity = c.poolCapacity;
+        rig.Run(LookingCamera(Vector3f(2, 2, 5), Vector3f(1, 0, 1), 100.0f));
+        EXPECT_EQ(rig.result, c.result) << c.poolCapacity;
+    }
 }
 
 }  // namespace
