@@ -331,4 +331,33 @@ TEST(PortalTraversalTest, ATargetThatCannotGetAnEntryEndsTheQueryWithTwo)
     }
 }
 
+TEST(PortalTraversalTest, TheDistanceTableCullsAtItsSampleAndClampsDiagonalDirections)
+{
+    // t's reference point (3.5, 0.5, 3.5) is (-1.5, 1, 1.5) from the camera: x and z tie, x
+    // dominates, and z's grid row would be 16. Row 15's sample at u = 13 (nibble 253 of face
+    // 0) names palette entry 0; every other sample names 1600.
+    struct Case {
+        uint32_t paletteHalf;
+        bool tListed;
+    } cases[] = {{0x3FC0u, false}, {0x3FC1u, true}};  // 1.5, the distance itself; then just past it
+    for (const Case& c : cases) {
+        Scene scene = DoorScene(TwoRoomsLayout::TwoTiles);
+        scene.distanceTables = true;
+        scene.objects[ObjectT].box = {Vector3f(3, 0, 3), Vector3f(4, 1, 4)};
+        QueryRig rig(scene);
+        uint8_t* tile = rig.loaded.block + rig.built.tileOffsets[0];
+        uint8_t* samples = tile + ReadWord(tile, TileField::DistanceSamples);
+        uint8_t* palette = tile + ReadWord(tile, TileField::DistancePalette);
+        const uint32_t nibbleWord = ReadWord(samples, 31 * 4) & ~(0xFu << 20);
+        std::memcpy(samples + 31 * 4, &nibbleWord, 4);
+        const uint32_t paletteWord = (ReadWord(palette, 0) & 0xFFFF0000u) | c.paletteHalf;
+        std::memcpy(palette, &paletteWord, 4);
+        rig.Run(LookingCamera(Eye, AlongX));
+        ASSERT_EQ(rig.result, 0);
+        const std::vector<int32_t> listed = rig.Objects();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), ObjectT), c.tListed ? 1 : 0) << c.paletteHalf;
+        EXPECT_EQ(rig.Statistic(Statistic::ObjectsCulledByDistanceTable), c.tListed ? -1 : 1);
+    }
+}
+
 }  // namespace
