@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "modules/visibility/cell_runs.h"
 #include "modules/visibility/portal_traversal.h"
 
 namespace Visibility {
@@ -13,48 +14,6 @@ constexpr float ObjectColour[4] = {1.0f, 1.0f, 0.2f, 1.0f};
 constexpr float PixelClamp = 1.0e6f;
 constexpr uint32_t ObjectBatch = 32;
 
-// Reads width bits (up to 32) at bit of a word stream, least significant bit first; the
-// second word is read only when the field reaches into it.
-uint32_t ReadBits(const uint8_t* stream, uint64_t bit, uint32_t width)
-{
-    if (width == 0)
-        return 0;
-    const uint64_t word = bit / 32;
-    const uint32_t shift = static_cast<uint32_t>(bit % 32);
-    uint64_t value = ReadWord(stream, word * 4) >> shift;
-    if (shift + width > 32)
-        value |= uint64_t{ReadWord(stream, (word + 1) * 4)} << (32 - shift);
-    return width == 32 ? static_cast<uint32_t>(value) : static_cast<uint32_t>(value & ((1ull << width) - 1));
-}
-
-struct RunReader {
-    const uint8_t* stream = nullptr;
-    uint64_t bit = 0;
-    uint32_t startWidth = 0;
-    uint32_t lengthWidth = 0;
-    uint32_t runsLeft = 0;
-    uint32_t value = 0;
-    uint32_t lengthLeft = 0;
-
-    bool Next(uint32_t& out)
-    {
-        while (lengthLeft == 0) {
-            if (runsLeft == 0 || stream == nullptr)
-                return false;
-            value = ReadBits(stream, bit, startWidth);
-            lengthLeft = ReadBits(stream, bit + startWidth, lengthWidth);
-            bit += uint64_t{startWidth} + lengthWidth;
-            --runsLeft;
-        }
-        out = value++;
-        --lengthLeft;
-        return true;
-    }
-};
-
-bool TestBit(const uint32_t* bits, uint32_t index) { return (bits[index >> 5] >> (index & 31) & 1u) != 0; }
-void SetBit(uint32_t* bits, uint32_t index) { bits[index >> 5] |= 1u << (index & 31); }
-
 int32_t ToPixel(float value, bool up)
 {
     float v = 32.0f * value + 32.0f;
@@ -62,11 +21,6 @@ int32_t ToPixel(float value, bool up)
     if (!(v > -PixelClamp))
         return v != v ? 0 : -static_cast<int32_t>(PixelClamp);
     return static_cast<int32_t>(v < PixelClamp ? v : PixelClamp);
-}
-
-float Row(const float* row, const float p[3])
-{
-    return static_cast<float>(double(row[0]) * p[0] + double(row[1]) * p[1] + double(row[2]) * p[2] + row[3]);
 }
 
 // Projected depth of the box corner nearest (or farthest) along the near plane's normal; 0
@@ -80,17 +34,6 @@ float CornerDepth(const QueryView& view, const float minimum[3], const float max
     if (!(depth > 0.0f))
         return 0.0f;
     return depth / Row(view.clipMatrix + 12, p);
-}
-
-float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3])
-{
-    double sum = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        const float c = point[a] < minimum[a] ? minimum[a] : (point[a] > maximum[a] ? maximum[a] : point[a]);
-        const double d = double(point[a]) - c;
-        sum += d * d;
-    }
-    return static_cast<float>(sum);
 }
 
 bool Covered(const CoverageRect& coverage, int32_t x, int32_t y)
@@ -139,7 +82,6 @@ void PortalTraversal::CullCellObjects(uint16_t entry)
     const uint8_t* block = scope->view->block;
     const CoverageRect& coverage = viewEntry.coverage;
     const int32_t entryPixels[4] = {coverage.x0 * 8, coverage.y0 * 4, coverage.x1 * 8, coverage.y1 * 4};
-    const uint32_t widths = ReadWord(record, TileField::RunWidths);
     const bool crossesPlanes = crossing.count > 0;
 
     // ---- Objects ----
@@ -148,11 +90,7 @@ void PortalTraversal::CullCellObjects(uint16_t entry)
     if ((writer->objectList != nullptr || writer->visibleObjects != nullptr) && writer->processedObjects != nullptr &&
         objectRuns != 0) {
         RunReader reader;
-        reader.stream = TableAt(record, TileField::ObjectRuns);
-        reader.startWidth = widths & 31u;
-        reader.lengthWidth = (widths >> 5) & 31u;
-        reader.bit = uint64_t{reader.startWidth + reader.lengthWidth} * ReadWord(cell, 8);
-        reader.runsLeft = objectRuns;
+        reader.InitForCell(record, cell, true);
         const uint8_t* boxes = TableAt(block, BlockField::ObjectBoxes);
         const uint8_t* ranges = TableAt(block, BlockField::ObjectRanges);
         const uint8_t* distanceRecords = distanceTablePresent != 0 ? TableAt(record, TileField::DistanceRecords) : nullptr;
@@ -207,11 +145,7 @@ void PortalTraversal::CullCellObjects(uint16_t entry)
             report(ReadWord(cell, 16));
         } else {
             RunReader reader;
-            reader.stream = TableAt(record, TileField::CellRuns);
-            reader.startWidth = (widths >> 10) & 31u;
-            reader.lengthWidth = (widths >> 15) & 31u;
-            reader.bit = uint64_t{reader.startWidth + reader.lengthWidth} * ReadWord(cell, 16);
-            reader.runsLeft = runs;
+            reader.InitForCell(record, cell, false);
             uint32_t id = 0;
             while (reader.Next(id))
                 report(id);
@@ -284,31 +218,8 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
         return;
     }
 
-    // Screen rectangle of the grown box: exact when every corner is in front of the camera,
-    // else the whole view.
-    float ndc[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
-    bool allInFront = true;
-    for (int k = 0; k < 8 && allInFront; ++k) {
-        const float p[3] = {(k & 1) ? grownMaximum[0] : grownMinimum[0], (k & 2) ? grownMaximum[1] : grownMinimum[1],
-                            (k & 4) ? grownMaximum[2] : grownMinimum[2]};
-        const float w = Row(view->clipMatrix + 12, p);
-        if (!(w > 0.0f)) {
-            allInFront = false;
-            break;
-        }
-        const float x = Row(view->clipMatrix, p) / w;
-        const float y = Row(view->clipMatrix + 4, p) / w;
-        ndc[0] = k == 0 || x < ndc[0] ? x : ndc[0];
-        ndc[1] = k == 0 || y < ndc[1] ? y : ndc[1];
-        ndc[2] = k == 0 || x > ndc[2] ? x : ndc[2];
-        ndc[3] = k == 0 || y > ndc[3] ? y : ndc[3];
-    }
-    if (!allInFront) {
-        ndc[0] = ndc[1] = -1.0f;
-        ndc[2] = ndc[3] = 1.0f;
-    }
-    auto clamp1 = [](float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); };
-    const float screenSize = (clamp1(ndc[2]) - clamp1(ndc[0])) * (clamp1(ndc[3]) - clamp1(ndc[1])) * ScreenSizeScale;
+    float ndc[4];
+    const float screenSize = ObjectScreenRect(*view, grownMinimum, grownMaximum, ndc);
     if (minimumScreenSize > screenSize) {
         decide(Statistic::ObjectsBelowScreenSize);
         return;
@@ -332,26 +243,8 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
     if (!visible)
         return;
 
-    scope->Count(Statistic::ObjectsVisible);
-    SetBit(writer->processedObjects, id);
-    if (IndexList* list = writer->objectList) {
-        if (list->count < list->capacity)
-            list->data[list->count] = static_cast<int32_t>(id);
-        ++list->count;
-    }
-    if (writer->visibleObjects != nullptr)
-        SetBit(writer->visibleObjects, id);
-    if (writer->distances.data != nullptr) {
-        if (writer->distances.count < writer->distances.capacity)
-            writer->distances.data[writer->distances.count] =
-                SquaredDistanceToBox(referencePosition, rangeMinimum, rangeMaximum);
-        ++writer->distances.count;
-    }
-    if (writer->screenSizes.data != nullptr) {
-        if (writer->screenSizes.count < writer->screenSizes.capacity)
-            writer->screenSizes.data[writer->screenSizes.count] = screenSize;
-        ++writer->screenSizes.count;
-    }
+    RecordVisibleObject(*scope, *writer, id, SquaredDistanceToBox(referencePosition, rangeMinimum, rangeMaximum),
+                        screenSize);
     if (scope->HasFlag(QueryFlag::DrawObjects) && scope->view->debugSink != nullptr)
         scope->view->debugSink->DrawBox(minimum, maximum, ObjectColour);
 }

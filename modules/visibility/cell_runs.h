@@ -1,0 +1,47 @@
+#pragma once
+// Internal to the visibility traversals; promises nothing to other callers. The run-list
+// reader of a tile's object and visible-cell streams, bit-set access, and the object tests
+// that the portal traversal and the ray-cast traversal share.
+
+#include <cstdint>
+
+#include "modules/visibility/query_view.h"
+#include "modules/visibility/visibility_block.h"
+#include "modules/visibility/work_area.h"
+
+namespace Visibility {
+
+// Reads width bits (up to 32) at bit of a word stream, least significant bit first; the
+// second word is read only when the field reaches into it.
+uint32_t ReadRunBits(const uint8_t* stream, uint64_t bit, uint32_t width);
+
+// Runs of (start, length) fields; a run of length k gives start .. start + k - 1.
+struct RunReader {
+    const uint8_t* stream = nullptr;
+    uint64_t bit = 0;
+    uint32_t startWidth = 0;
+    uint32_t lengthWidth = 0;
+    uint32_t runsLeft = 0;
+    uint32_t value = 0;
+    uint32_t lengthLeft = 0;
+
+    // The cell's object runs (objects = true) or visible-cell runs of a tile record.
+    void InitForCell(const uint8_t* tile, const uint8_t* cell, bool objects);
+    bool Next(uint32_t& out);
+};
+
+inline bool TestBit(const uint32_t* bits, uint32_t index) { return (bits[index >> 5] >> (index & 31) & 1u) != 0; }
+inline void SetBit(uint32_t* bits, uint32_t index) { bits[index >> 5] |= 1u << (index & 31); }
+
+// n . p + d of a plane or matrix row, with double products.
+float Row(const float* row, const float p[3]);
+float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3]);
+// The box's normalised screen rectangle (the whole view when a corner is not in front of
+// the camera) and its screen size: the rectangle clamped to [-1, 1], width x height x
+// ScreenSizeScale.
+float ObjectScreenRect(const QueryView& view, const float minimum[3], const float maximum[3], float ndc[4]);
+// Appends a visible object to the writer's lists and bits (counts always advance; values are
+// stored only below capacity) and counts it.
+void RecordVisibleObject(QueryScope& scope, ResultWriter& writer, uint32_t id, float squaredDistance, float screenSize);
+
+}  // namespace Visibility
