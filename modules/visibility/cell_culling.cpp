@@ -162,11 +162,7 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
         return;
     float minimum[4];
     float maximum[4];
-    for (int a = 0; a < 3; ++a) {
-        minimum[a] = ReadFloat(boxes, uint64_t{id} * ObjectBoxSize + 4 * a);
-        maximum[a] = ReadFloat(boxes, uint64_t{id} * ObjectBoxSize + 12 + 4 * a);
-    }
-    minimum[3] = maximum[3] = 1.0f;
+    ReadObjectBox(boxes, id, minimum, maximum);
     auto decide = [&](Statistic statistic) {
         SetBit(writer->processedObjects, id);
         scope->Count(statistic);
@@ -175,13 +171,9 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
     float rangeMinimum[3] = {minimum[0], minimum[1], minimum[2]};
     float rangeMaximum[3] = {maximum[0], maximum[1], maximum[2]};
     if (ranges != nullptr) {
-        const uint64_t at = uint64_t{id} * ObjectRangeSize;
-        for (int a = 0; a < 3; ++a) {
-            rangeMinimum[a] = ReadFloat(ranges, at + 4 * a);
-            rangeMaximum[a] = ReadFloat(ranges, at + 16 + 4 * a);
-        }
-        const float nearLimit = ReadFloat(ranges, at + 12);
-        const float farLimit = ReadFloat(ranges, at + 28);
+        float nearLimit = 0.0f;
+        float farLimit = 0.0f;
+        ReadObjectRange(ranges, id, rangeMinimum, rangeMaximum, nearLimit, farLimit);
         const float squared = SquaredDistanceToBox(referencePosition, rangeMinimum, rangeMaximum) * squaredDistanceScale;
         if (squared >= farLimit || squared < nearLimit) {
             decide(Statistic::ObjectsOutsideRange);

@@ -85,6 +85,27 @@ float ObjectScreenRect(const QueryView& view, const float minimum[3], const floa
     return (clamp1(ndc[2]) - clamp1(ndc[0])) * (clamp1(ndc[3]) - clamp1(ndc[1])) * ScreenSizeScale;
 }
 
+void ReadObjectBox(const uint8_t* boxes, uint32_t id, float minimum[4], float maximum[4])
+{
+    for (int a = 0; a < 3; ++a) {
+        minimum[a] = ReadFloat(boxes, uint64_t{id} * ObjectBoxSize + 4 * a);
+        maximum[a] = ReadFloat(boxes, uint64_t{id} * ObjectBoxSize + 12 + 4 * a);
+    }
+    minimum[3] = maximum[3] = 1.0f;
+}
+
+void ReadObjectRange(const uint8_t* ranges, uint32_t id, float minimum[3], float maximum[3], float& nearSquared,
+                     float& farSquared)
+{
+    const uint64_t at = uint64_t{id} * ObjectRangeSize;
+    for (int a = 0; a < 3; ++a) {
+        minimum[a] = ReadFloat(ranges, at + 4 * a);
+        maximum[a] = ReadFloat(ranges, at + 16 + 4 * a);
+    }
+    nearSquared = ReadFloat(ranges, at + 12);
+    farSquared = ReadFloat(ranges, at + 28);
+}
+
 void RecordVisibleObject(QueryScope& scope, ResultWriter& writer, uint32_t id, float squaredDistance, float screenSize)
 {
     scope.Count(Statistic::ObjectsVisible);

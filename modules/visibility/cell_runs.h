@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "math/vector3.h"
 #include "modules/visibility/query_view.h"
 #include "modules/visibility/visibility_block.h"
 #include "modules/visibility/work_area.h"
@@ -33,6 +34,9 @@ struct RunReader {
 inline bool TestBit(const uint32_t* bits, uint32_t index) { return (bits[index >> 5] >> (index & 31) & 1u) != 0; }
 inline void SetBit(uint32_t* bits, uint32_t index) { bits[index >> 5] |= 1u << (index & 31); }
 
+inline float AxisValue(const Vector3f& v, uint32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+inline void SetAxisValue(Vector3f& v, uint32_t axis, float value) { (axis == 0 ? v.x : (axis == 1 ? v.y : v.z)) = value; }
+
 // n . p + d of a plane or matrix row, with double products.
 float Row(const float* row, const float p[3]);
 float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3]);
@@ -40,6 +44,11 @@ float SquaredDistanceToBox(const float point[3], const float minimum[3], const f
 // the camera) and its screen size: the rectangle clamped to [-1, 1], width x height x
 // ScreenSizeScale.
 float ObjectScreenRect(const QueryView& view, const float minimum[3], const float maximum[3], float ndc[4]);
+// Object id's box as (x, y, z, 1) corners.
+void ReadObjectBox(const uint8_t* boxes, uint32_t id, float minimum[4], float maximum[4]);
+// Object id's distance-range box and squared near and far limits.
+void ReadObjectRange(const uint8_t* ranges, uint32_t id, float minimum[3], float maximum[3], float& nearSquared,
+                     float& farSquared);
 // Appends a visible object to the writer's lists and bits (counts always advance; values are
 // stored only below capacity) and counts it.
 void RecordVisibleObject(QueryScope& scope, ResultWriter& writer, uint32_t id, float squaredDistance, float screenSize);

@@ -22,26 +22,6 @@ constexpr int32_t ObjectT = 0;
 constexpr int32_t ObjectD = 1;
 constexpr int32_t ObjectW = 2;
 
-// The two rooms holding t in A, d in line with the door and w beside it in B.
-Scene DoorScene(TwoRoomsLayout layout, bool gated = true)
-{
-    Scene scene = TwoRooms(layout);
-    scene.objects = {
-        {{Vector3f(4, 0, 4), Vector3f(5, 1, 5)}, 10},
-        {{Vector3f(15, 0, 4.5f), Vector3f(16, 1, 5.5f)}, 11},
-        {{Vector3f(14, 0, 8), Vector3f(15, 1, 9)}, 12},
-    };
-    for (Tile& tile : scene.tiles)
-        for (Cell& cell : tile.cells) {
-            const bool roomA = cell.box.minimum.x < 10.0f;
-            cell.objects = roomA ? std::vector<int32_t>{ObjectT} : std::vector<int32_t>{ObjectD, ObjectW};
-            for (Portal& portal : cell.portals)
-                if (!portal.outside && !gated)
-                    portal.gates.clear();
-        }
-    return scene;
-}
-
 // Depth of a cell whose far wall lies distance ahead of a camera with near 0.1 and far 50.
 float WallDepth(float distance) { return 50.0f / 49.9f * (1.0f - 0.1f / distance); }
 

@@ -144,6 +144,27 @@ inline Visibility::CameraDesc LookingCamera(const Vector3f& eye, const Vector3f&
     return camera;
 }
 
+// The two rooms holding t = [4, 5] x [0, 1] x [4, 5] (object 0) in room A, d in line with
+// the door (object 1) and w beside it (object 2) in room B; without gated, the door is a
+// regular portal.
+inline Scene DoorScene(TwoRoomsLayout layout, bool gated = true)
+{
+    Scene scene = TwoRooms(layout);
+    scene.objects = {
+        {{Vector3f(4, 0, 4), Vector3f(5, 1, 5)}, 10},
+        {{Vector3f(15, 0, 4.5f), Vector3f(16, 1, 5.5f)}, 11},
+        {{Vector3f(14, 0, 8), Vector3f(15, 1, 9)}, 12},
+    };
+    for (Tile& tile : scene.tiles)
+        for (Cell& cell : tile.cells) {
+            cell.objects = cell.box.minimum.x < 10.0f ? std::vector<int32_t>{0} : std::vector<int32_t>{1, 2};
+            for (Portal& portal : cell.portals)
+                if (!gated)
+                    portal.gates.clear();
+        }
+    return scene;
+}
+
 inline float AxisOf(const Vector3f& v, uint32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
 inline void PutWord(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value)
