@@ -11,7 +11,6 @@ namespace Visibility {
 
 namespace {
 
-constexpr float PixelClamp = 1.0e6f;
 
 template <typename T>
 const T* AlignedConst(const void* address)
@@ -20,14 +19,6 @@ const T* AlignedConst(const void* address)
     return reinterpret_cast<const T*>((value + 15) & ~uintptr_t{15});
 }
 
-int32_t PixelEdge(float normalised, bool up)
-{
-    float v = 32.0f * normalised + 32.0f;
-    v = up ? std::ceil(v) : std::floor(v);
-    if (!(v > -PixelClamp))
-        return v != v ? 0 : -static_cast<int32_t>(PixelClamp);
-    return static_cast<int32_t>(v < PixelClamp ? v : PixelClamp);
-}
 
 void Grow(const QueryView& view, const float minimum[3], const float maximum[3], float grownMinimum[4],
           float grownMaximum[4])
@@ -39,16 +30,6 @@ void Grow(const QueryView& view, const float minimum[3], const float maximum[3],
     grownMinimum[3] = grownMaximum[3] = 1.0f;
 }
 
-float DepthAtCorner(const QueryView& view, const float minimum[4], const float maximum[4], bool farthest)
-{
-    float p[3];
-    for (int a = 0; a < 3; ++a)
-        p[a] = (view.planes[0][a] >= 0.0f) == farthest ? maximum[a] : minimum[a];
-    const float depth = Row(view.clipMatrix + 8, p);
-    if (!(depth > 0.0f))
-        return 0.0f;
-    return depth / Row(view.clipMatrix + 12, p);
-}
 
 // The box's pixel rectangle (outward to whole pixels) inside the split rectangle.
 void PixelRect(const QueryView& view, const float minimum[4], const float maximum[4], int32_t rect[4], float* screenSize)
@@ -134,7 +115,7 @@ bool OcclusionBuffer::TestBox(const float minimum[3], const float maximum[3], fl
         PixelRect(view, low, high, rect, screenSize);
         return true;
     }
-    float z = DepthAtCorner(view, low, high, false);
+    float z = BoxCornerDepth(view, low, high, false);
     if (z == 0.0f) {
         if (screenSize != nullptr)
             *screenSize = 1.0f;
@@ -154,7 +135,7 @@ bool OcclusionBuffer::TestBoxInside(const float minimum[3], const float maximum[
         return false;
     if (depth == nullptr)
         return true;
-    float z = DepthAtCorner(view, low, high, true);
+    float z = BoxCornerDepth(view, low, high, true);
     z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
     int32_t rect[4];
     PixelRect(view, low, high, rect, nullptr);

@@ -11,30 +11,9 @@ namespace Visibility {
 namespace {
 
 constexpr float ObjectColour[4] = {1.0f, 1.0f, 0.2f, 1.0f};
-constexpr float PixelClamp = 1.0e6f;
 constexpr uint32_t ObjectBatch = 32;
 
-int32_t ToPixel(float value, bool up)
-{
-    float v = 32.0f * value + 32.0f;
-    v = up ? std::ceil(v) : std::floor(v);
-    if (!(v > -PixelClamp))
-        return v != v ? 0 : -static_cast<int32_t>(PixelClamp);
-    return static_cast<int32_t>(v < PixelClamp ? v : PixelClamp);
-}
 
-// Projected depth of the box corner nearest (or farthest) along the near plane's normal; 0
-// when the depth row is not positive there.
-float CornerDepth(const QueryView& view, const float minimum[3], const float maximum[3], bool farthest)
-{
-    float p[3];
-    for (int a = 0; a < 3; ++a)
-        p[a] = (view.planes[0][a] >= 0.0f) == farthest ? maximum[a] : minimum[a];
-    const float depth = Row(view.clipMatrix + 8, p);
-    if (!(depth > 0.0f))
-        return 0.0f;
-    return depth / Row(view.clipMatrix + 12, p);
-}
 
 bool Covered(const CoverageRect& coverage, int32_t x, int32_t y)
 {
@@ -123,7 +102,7 @@ void PortalTraversal::CullCellObjects(uint16_t entry)
                 std::memcpy(maximum, clippedMaximum, sizeof(maximum));
             }
         }
-        float depth = CornerDepth(*view, minimum, maximum, true);
+        float depth = BoxCornerDepth(*view, minimum, maximum, true);
         depth = depth < 1.0f ? depth : 1.0f;
         WriteCoverageDepth(coverage, depth);
     }
@@ -216,7 +195,7 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
         decide(Statistic::ObjectsBelowScreenSize);
         return;
     }
-    int32_t pixels[4] = {ToPixel(ndc[0], false), ToPixel(ndc[1], false), ToPixel(ndc[2], true), ToPixel(ndc[3], true)};
+    int32_t pixels[4] = {PixelEdge(ndc[0], false), PixelEdge(ndc[1], false), PixelEdge(ndc[2], true), PixelEdge(ndc[3], true)};
     for (int k = 0; k < 2; ++k) {
         pixels[k] = pixels[k] > entryPixels[k] ? pixels[k] : entryPixels[k];
         pixels[k + 2] = pixels[k + 2] < entryPixels[k + 2] ? pixels[k + 2] : entryPixels[k + 2];
@@ -225,7 +204,7 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
         return;
     bool visible = false;
     if (inputDepth != nullptr) {
-        const float nearest = CornerDepth(*view, grownMinimum, grownMaximum, false);
+        const float nearest = BoxCornerDepth(*view, grownMinimum, grownMaximum, false);
         for (int32_t y = pixels[1]; y < pixels[3] && !visible; ++y)
             for (int32_t x = pixels[0]; x < pixels[2] && !visible; ++x)
                 visible = Covered(coverage, x, y) && inputDepth[DepthIndex(x, y)] >= nearest;

@@ -1,5 +1,7 @@
 #include "modules/visibility/cell_runs.h"
 
+#include <cmath>
+
 #include "modules/visibility/portal_traversal.h"
 
 namespace Visibility {
@@ -46,6 +48,27 @@ bool RunReader::Next(uint32_t& out)
 float Row(const float* row, const float p[3])
 {
     return static_cast<float>(double(row[0]) * p[0] + double(row[1]) * p[1] + double(row[2]) * p[2] + row[3]);
+}
+
+float BoxCornerDepth(const QueryView& view, const float minimum[3], const float maximum[3], bool farthest)
+{
+    float p[3];
+    for (int a = 0; a < 3; ++a)
+        p[a] = (view.planes[0][a] >= 0.0f) == farthest ? maximum[a] : minimum[a];
+    const float depth = Row(view.clipMatrix + 8, p);
+    if (!(depth > 0.0f))
+        return 0.0f;
+    return depth / Row(view.clipMatrix + 12, p);
+}
+
+int32_t PixelEdge(float normalised, bool up)
+{
+    constexpr float Clamp = 1.0e6f;
+    float v = 32.0f * normalised + 32.0f;
+    v = up ? std::ceil(v) : std::floor(v);
+    if (!(v > -Clamp))
+        return v != v ? 0 : -static_cast<int32_t>(Clamp);
+    return static_cast<int32_t>(v < Clamp ? v : Clamp);
 }
 
 float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3])

@@ -44,6 +44,13 @@ float SquaredDistanceToBox(const float point[3], const float minimum[3], const f
 // the camera) and its screen size: the rectangle clamped to [-1, 1], width x height x
 // ScreenSizeScale.
 float ObjectScreenRect(const QueryView& view, const float minimum[3], const float maximum[3], float ndc[4]);
+// Projected depth of the box corner farthest (or nearest) along the near plane's normal; 0
+// when the clip depth is not positive there.
+float BoxCornerDepth(const QueryView& view, const float minimum[3], const float maximum[3], bool farthest);
+// A normalised coordinate's pixel edge (x = 32 n + 32), rounded down or up, clamped before it
+// becomes an integer.
+int32_t PixelEdge(float normalised, bool up);
+
 // Object id's box as (x, y, z, 1) corners.
 void ReadObjectBox(const uint8_t* boxes, uint32_t id, float minimum[4], float maximum[4]);
 // Object id's distance-range box and squared near and far limits.
