@@ -179,6 +179,22 @@ TEST(PortalTraversalTest, ACameraWithinThePlaneToleranceOfARegularDoorPassesItsW
         EXPECT_GT(rig.Depth(pixel.first, pixel.second), 0.0f);
 }
 
+TEST(PortalTraversalTest, ACameraInsideTheGrownGatedDoorPassesItsWholeRectangle)
+{
+    // The door's box [10, 10] x [0, 3] x [4, 6] grown by the tile's expansion of 0.5 holds the
+    // camera, which stands in room B looking along +z: room A, beside and behind it, is
+    // reached through the whole rectangle.
+    Scene scene = DoorScene(TwoRoomsLayout::OneTile);
+    scene.tiles[0].portalExpansion = 0.5f;
+    QueryRig rig(scene);
+    rig.Run(LookingCamera(Vector3f(10.3f, 1.5f, 5), Vector3f(0, 0, 1)));
+    ASSERT_EQ(rig.result, 0);
+    EXPECT_EQ(rig.Cells(), (std::vector<int32_t>{0, 1}));
+    rig.gateWord = 0;
+    rig.Run(LookingCamera(Vector3f(10.3f, 1.5f, 5), Vector3f(0, 0, 1)));
+    EXPECT_EQ(rig.Cells(), (std::vector<int32_t>{1}));
+}
+
 TEST(PortalTraversalTest, MoreVisibleObjectsThanTheListHoldsEndsWithTwo)
 {
     // Room A's tile retires before room B's, so t is listed first.
