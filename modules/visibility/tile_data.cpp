@@ -74,21 +74,6 @@ bool ReserveWalker(TileWalker& walker, QueryScope& scope, int32_t capacity)
     return true;
 }
 
-void PushRoot(TileWalker& walker, const float minimum[3], const float maximum[3])
-{
-    if (walker.tree.nodeCount == 0)
-        return;
-    WalkFrame& root = walker.frames[0];
-    std::memcpy(root.minimum, minimum, sizeof(root.minimum));
-    std::memcpy(root.maximum, maximum, sizeof(root.maximum));
-    root.position = 0;
-    root.faceMask = 0x3F;
-    root.code = TreeCode(walker.tree, 0);
-    root.whichChild = 0;
-    root.compactIndex = 1;
-    walker.depth = 1;
-}
-
 }  // namespace
 
 // ======== DataView ========
@@ -311,6 +296,13 @@ bool SphereVsPortal(const uint8_t* portal, const TileView& tile, const Vector3f&
     return best <= radiusSquared;
 }
 
+TreeDescription TileData::CellTree(const uint8_t* tile)
+{
+    TreeDescription tree;
+    TreeFromTile(tree, tile);
+    return tree;
+}
+
 // ======== Boxes ========
 
 WorldBox DequantiseBox(const uint8_t* quantisedWords, const WorldBox& tileBox)
@@ -393,6 +385,23 @@ const uint8_t* StridedRecord(const TableView& table, uint32_t index)
 
 // ======== Walker ========
 
+void TileWalker::PushRoot(TileWalker& walker, const float minimum[3], const float maximum[3])
+{
+    walker.depth = 0;
+    if (walker.tree.nodeCount == 0)
+        return;
+    WalkFrame& root = walker.frames[0];
+    std::memcpy(root.minimum, minimum, sizeof(root.minimum));
+    std::memcpy(root.maximum, maximum, sizeof(root.maximum));
+    root.position = 0;
+    root.faceMask = 0x3F;
+    root.code = TreeCode(walker.tree, 0);
+    root.whichChild = 0;
+    root.compactIndex = 1;
+    walker.depth = 1;
+}
+
+
 bool TileWalker::Init(TileWalker& walker, QueryScope& scope, int32_t capacity)
 {
     walker.view = scope.view;
@@ -411,7 +420,7 @@ bool TileWalker::Init(TileWalker& walker, QueryScope& scope, int32_t capacity)
         minimum[i] = ReadFloat(block, BlockField::BoundsMinimum + 4 * i);
         maximum[i] = ReadFloat(block, BlockField::BoundsMaximum + 4 * i);
     }
-    PushRoot(walker, minimum, maximum);
+    TileWalker::PushRoot(walker, minimum, maximum);
     return true;
 }
 
@@ -429,7 +438,7 @@ bool TileWalker::InitCellTree(TileWalker& walker, QueryScope& scope, const uint8
         minimum[i] = ReadFloat(tile, TileField::BoxMinimum + 4 * i);
         maximum[i] = ReadFloat(tile, TileField::BoxMaximum + 4 * i);
     }
-    PushRoot(walker, minimum, maximum);
+    TileWalker::PushRoot(walker, minimum, maximum);
     return true;
 }
 

@@ -24,6 +24,8 @@ int32_t ReadCode(const uint8_t* tile, uint32_t leafIndex);
 int32_t LocateCell(const uint8_t* tile, uint32_t leafIndex, const Vector3f& point);
 // Word 4 of the cell record, or -1 when the tile's cells carry no visible-cell ids.
 int32_t ReadRecord36(const uint8_t* tile, uint32_t cell);
+// The tile's cell tree.
+TreeDescription CellTree(const uint8_t* tile);
 inline uint32_t CellCount(const uint8_t* tile) { return ReadWord(tile, TileField::CellCount) & 0xFFFFu; }
 inline const uint8_t* CellRecord(const uint8_t* tile, uint32_t cell)
 {
@@ -111,18 +113,40 @@ struct TileWalker {
     int32_t pathCount = 0;
     int32_t cachedTile = -1;
     uint16_t cachedNode = 0;
+    // Where the walk counts as near: the camera position of a perspective view, or the
+    // view-direction signs (component >= 0) of an orthographic one.
+    float originPosition[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t originHasPosition = 0;
+    uint8_t directionSigns[3] = {0, 0, 0};
+    // Set when a walk needed more frames than the stack holds; the query then ends with 2.
+    uint8_t overflowed = 0;
 
     // Over the tile tree of the scope's block. The open-tile bits and the compact nodes come
     // from the scope's arena; false when it cannot hold them.
     static bool Init(TileWalker& walker, QueryScope& scope, int32_t capacity);
     // Over a tile's cell tree.
     static bool InitCellTree(TileWalker& walker, QueryScope& scope, const uint8_t* tile, int32_t capacity);
+    // Empties the stack and pushes the root frame over the box (compact node 1); a tree of
+    // no nodes leaves the stack empty.
+    static void PushRoot(TileWalker& walker, const float minimum[3], const float maximum[3]);
     // Splits the top frame at split value; with both children the lower ends on top when
     // lowerOnTop. False when the stack is full.
     static bool ExpandFrame(TileWalker& walker, ChildSelect which, float splitValue, bool lowerOnTop);
     // The compact node of tile id t through its path code; 0 when t has no code or the path
     // leaves the compact tree. The last answer is cached.
     static uint16_t NodeForTile(TileWalker& walker, int32_t tileId);
+    // The next tile with pending entries, near child first, closing the tiles it passes that
+    // have none: its compact node (0 when the walk is over) and its tile id. The returned
+    // tile stays on the stack until its pending chain is empty.
+    static uint16_t Next(TileWalker& walker, int32_t& tileId);
 };
+
+// Compact node states of the walker's tree.
+namespace CompactNode {
+constexpr uint16_t Inner = 0x8000u;       // | first child; the children are first and first + 1
+constexpr uint16_t PendingMark = 0x4000u;  // on the path nodes of a tile with pending entries
+constexpr uint16_t ChainMask = 0x3FFFu;    // a leaf's pending chain head, or an inner node's first child
+inline bool HasWork(uint16_t state) { return (state & 0x7FFFu) != 0; }
+}  // namespace CompactNode
 
 }  // namespace Visibility

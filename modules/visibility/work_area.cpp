@@ -424,8 +424,9 @@ void ResultWriter::Finish()
     scope->ReleaseSized(processedObjects);
     visibleCells = nullptr;
     processedObjects = nullptr;
-    if ((objectList != nullptr && objectList->count > objectList->capacity) ||
-        (cellList != nullptr && cellList->count > cellList->capacity))
+    // The first failure stands: a writer that refused its context never reset the counts.
+    if (scope->result == 0 && ((objectList != nullptr && objectList->count > objectList->capacity) ||
+                               (cellList != nullptr && cellList->count > cellList->capacity)))
         scope->result = 2;
 }
 

@@ -167,7 +167,25 @@ struct alignas(16) OcclusionBuffer {
     void CopyFrom(const OcclusionBuffer& other);
     // Quads of the depth surface, unprojected through the inverse clip matrix.
     static void DebugDraw(const OcclusionBuffer& buffer, const QueryScope& scope);
+
+    // Box tests against a finished query (box_visibility.cpp). Boxes are grown by the view's
+    // margin; screenSize, when given, receives the box's screen size.
+    bool TestBox(const float minimum[3], const float maximum[3], float* screenSize) const;
+    // Entirely inside the frustum and in front of the stored depth at every pixel it covers.
+    bool TestBoxInside(const float minimum[3], const float maximum[3]) const;
+    // Some (every) pixel of the rectangle, clamped to the view, holds a depth >= depth.
+    bool TestRect(const int32_t rect[4], float depth) const;
+    bool TestRectInside(const int32_t rect[4], float depth) const;
+    // Joins a valid source into this valid buffer (occlusion_merge.cpp).
+    void Merge(const OcclusionBuffer& source);
 };
+
+// 0 hidden, 1 visible, 3 (only with flag bit 0) visible and entirely in front; a buffer that
+// is not valid makes every box visible. The caller's floating-point exception masks are kept.
+int32_t TestBoxVisibility(const void* bufferStorage, const float minimum[3], const float maximum[3], int32_t flags,
+                          float* screenSize);
+// Joins the source buffer into the target; both are read at their 16-byte aligned addresses.
+void MergeOcclusionBuffers(void* targetStorage, const void* sourceStorage);
 
 // The caller's output buffer lives in an allocation of this many bytes.
 constexpr size_t OcclusionBufferAllocation = 67584;

@@ -3,6 +3,7 @@
 // that hands out blocks at chosen addresses mod 16 and counts what is outstanding, a debug
 // sink that records what it was given, and word access to built bytes.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
+#include "fuzz/visibility_camera.h"
 #include "fuzz/visibility_cell_lookup.h"
+#include "modules/visibility/camera_desc.h"
 #include "modules/visibility/tile_data.h"
 #include "modules/visibility/visibility_block.h"
 #include "modules/visibility/work_area.h"
@@ -104,6 +107,27 @@ public:
     std::vector<Quad> quads;
     std::vector<std::pair<std::string, int32_t>> statistics;
 };
+
+// The two rooms holding t = [4, 5] x [0, 1] x [4, 5] (object 0) in room A, d in line with
+// the door (object 1) and w beside it (object 2) in room B; without gated, the door is a
+// regular portal.
+inline Scene DoorScene(TwoRoomsLayout layout, bool gated = true)
+{
+    Scene scene = TwoRooms(layout);
+    scene.objects = {
+        {{Vector3f(4, 0, 4), Vector3f(5, 1, 5)}, 10},
+        {{Vector3f(15, 0, 4.5f), Vector3f(16, 1, 5.5f)}, 11},
+        {{Vector3f(14, 0, 8), Vector3f(15, 1, 9)}, 12},
+    };
+    for (Tile& tile : scene.tiles)
+        for (Cell& cell : tile.cells) {
+            cell.objects = cell.box.minimum.x < 10.0f ? std::vector<int32_t>{0} : std::vector<int32_t>{1, 2};
+            for (Portal& portal : cell.portals)
+                if (!gated)
+                    portal.gates.clear();
+        }
+    return scene;
+}
 
 inline float AxisOf(const Vector3f& v, uint32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 

@@ -1,0 +1,155 @@
+#include "modules/visibility/cell_runs.h"
+
+#include <cmath>
+
+#include "modules/visibility/portal_traversal.h"
+
+namespace Visibility {
+
+uint32_t ReadRunBits(const uint8_t* stream, uint64_t bit, uint32_t width)
+{
+    if (width == 0)
+        return 0;
+    const uint64_t word = bit / 32;
+    const uint32_t shift = static_cast<uint32_t>(bit % 32);
+    uint64_t value = ReadWord(stream, word * 4) >> shift;
+    if (shift + width > 32)
+        value |= uint64_t{ReadWord(stream, (word + 1) * 4)} << (32 - shift);
+    return width == 32 ? static_cast<uint32_t>(value) : static_cast<uint32_t>(value & ((1ull << width) - 1));
+}
+
+void RunReader::InitForCell(const uint8_t* tile, const uint8_t* cell, bool objects)
+{
+    const uint32_t widths = ReadWord(tile, TileField::RunWidths) >> (objects ? 0 : 10);
+    stream = TableAt(tile, objects ? TileField::ObjectRuns : TileField::CellRuns);
+    startWidth = widths & 31u;
+    lengthWidth = (widths >> 5) & 31u;
+    bit = uint64_t{startWidth + lengthWidth} * ReadWord(cell, objects ? 8 : 16);
+    runsLeft = ReadWord(cell, objects ? 12 : 20);
+    value = 0;
+    lengthLeft = 0;
+}
+
+bool RunReader::Next(uint32_t& out)
+{
+    while (lengthLeft == 0) {
+        if (runsLeft == 0 || stream == nullptr)
+            return false;
+        value = ReadRunBits(stream, bit, startWidth);
+        lengthLeft = ReadRunBits(stream, bit + startWidth, lengthWidth);
+        bit += uint64_t{startWidth} + lengthWidth;
+        --runsLeft;
+    }
+    out = value++;
+    --lengthLeft;
+    return true;
+}
+
+float Row(const float* row, const float p[3])
+{
+    return static_cast<float>(double(row[0]) * p[0] + double(row[1]) * p[1] + double(row[2]) * p[2] + row[3]);
+}
+
+float BoxCornerDepth(const QueryView& view, const float minimum[3], const float maximum[3], bool farthest)
+{
+    float p[3];
+    for (int a = 0; a < 3; ++a)
+        p[a] = (view.planes[0][a] >= 0.0f) == farthest ? maximum[a] : minimum[a];
+    const float depth = Row(view.clipMatrix + 8, p);
+    if (!(depth > 0.0f))
+        return 0.0f;
+    return depth / Row(view.clipMatrix + 12, p);
+}
+
+int32_t PixelEdge(float normalised, bool up)
+{
+    constexpr float Clamp = 1.0e6f;
+    float v = 32.0f * normalised + 32.0f;
+    v = up ? std::ceil(v) : std::floor(v);
+    if (!(v > -Clamp))
+        return v != v ? 0 : -static_cast<int32_t>(Clamp);
+    return static_cast<int32_t>(v < Clamp ? v : Clamp);
+}
+
+float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3])
+{
+    double sum = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const float c = point[a] < minimum[a] ? minimum[a] : (point[a] > maximum[a] ? maximum[a] : point[a]);
+        const double d = double(point[a]) - c;
+        sum += d * d;
+    }
+    return static_cast<float>(sum);
+}
+
+float ObjectScreenRect(const QueryView& view, const float minimum[3], const float maximum[3], float ndc[4])
+{
+    bool allInFront = true;
+    for (int k = 0; k < 8; ++k) {
+        const float p[3] = {(k & 1) ? maximum[0] : minimum[0], (k & 2) ? maximum[1] : minimum[1],
+                            (k & 4) ? maximum[2] : minimum[2]};
+        const float w = Row(view.clipMatrix + 12, p);
+        if (!(w > 0.0f)) {
+            allInFront = false;
+            break;
+        }
+        const float x = Row(view.clipMatrix, p) / w;
+        const float y = Row(view.clipMatrix + 4, p) / w;
+        ndc[0] = k == 0 || x < ndc[0] ? x : ndc[0];
+        ndc[1] = k == 0 || y < ndc[1] ? y : ndc[1];
+        ndc[2] = k == 0 || x > ndc[2] ? x : ndc[2];
+        ndc[3] = k == 0 || y > ndc[3] ? y : ndc[3];
+    }
+    if (!allInFront) {
+        ndc[0] = ndc[1] = -1.0f;
+        ndc[2] = ndc[3] = 1.0f;
+    }
+    auto clamp1 = [](float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); };
+    return (clamp1(ndc[2]) - clamp1(ndc[0])) * (clamp1(ndc[3]) - clamp1(ndc[1])) * ScreenSizeScale;
+}
+
+void ReadObjectBox(const uint8_t* boxes, uint32_t id, float minimum[4], float maximum[4])
+{
+    for (int a = 0; a < 3; ++a) {
+        minimum[a] = ReadFloat(boxes, uint64_t{id} * ObjectBoxSize + 4 * a);
+        maximum[a] = ReadFloat(boxes, uint64_t{id} * ObjectBoxSize + 12 + 4 * a);
+    }
+    minimum[3] = maximum[3] = 1.0f;
+}
+
+void ReadObjectRange(const uint8_t* ranges, uint32_t id, float minimum[3], float maximum[3], float& nearSquared,
+                     float& farSquared)
+{
+    const uint64_t at = uint64_t{id} * ObjectRangeSize;
+    for (int a = 0; a < 3; ++a) {
+        minimum[a] = ReadFloat(ranges, at + 4 * a);
+        maximum[a] = ReadFloat(ranges, at + 16 + 4 * a);
+    }
+    nearSquared = ReadFloat(ranges, at + 12);
+    farSquared = ReadFloat(ranges, at + 28);
+}
+
+void RecordVisibleObject(QueryScope& scope, ResultWriter& writer, uint32_t id, float squaredDistance, float screenSize)
+{
+    scope.Count(Statistic::ObjectsVisible);
+    SetBit(writer.processedObjects, id);
+    if (IndexList* list = writer.objectList) {
+        if (list->count < list->capacity)
+            list->data[list->count] = static_cast<int32_t>(id);
+        ++list->count;
+    }
+    if (writer.visibleObjects != nullptr)
+        SetBit(writer.visibleObjects, id);
+    if (writer.distances.data != nullptr) {
+        if (writer.distances.count < writer.distances.capacity)
+            writer.distances.data[writer.distances.count] = squaredDistance;
+        ++writer.distances.count;
+    }
+    if (writer.screenSizes.data != nullptr) {
+        if (writer.screenSizes.count < writer.screenSizes.capacity)
+            writer.screenSizes.data[writer.screenSizes.count] = screenSize;
+        ++writer.screenSizes.count;
+    }
+}
+
+}  // namespace Visibility
