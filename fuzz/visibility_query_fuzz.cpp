@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/visibility_camera.h"
 #include "modules/visibility/camera_query.h"
 #include "modules/visibility/visibility_block.h"
@@ -36,6 +37,7 @@ float HeaderFloat(const uint8_t* data, size_t index)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzLog::Capture();
     if (size < HeaderSize)
         return 0;
     std::vector<uint8_t> bytes(data + HeaderSize, data + size);
