@@ -36,10 +36,10 @@ void AddBoxBodies(World2D& world)
     part.shape = &box;
     part.density = 1.0f;
     for (int32_t i = 0; i < BodyCount; ++i) {
-        BodySpec2D spec;
-        spec.type = BodyKind2D::Dynamic;
-        spec.position = {static_cast<float>(i % 40) * 2.0f, static_cast<float>(i / 40) * 2.0f};
-        world.AddBody(spec)->AttachPart(part, true);
+        BodySpec2D setup;
+        setup.type = BodyKind2D::Dynamic;
+        setup.position = {static_cast<float>(i % 40) * 2.0f, static_cast<float>(i / 40) * 2.0f};
+        world.AddBody(setup)->AttachPart(part, true);
     }
 }
 

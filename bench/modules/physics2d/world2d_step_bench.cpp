@@ -42,9 +42,9 @@ int32_t BuildPyramid(World2D& world)
     PartSpec2D groundPart;
     groundPart.shape = &groundShape;
     groundPart.friction = 0.6f;
-    BodySpec2D groundSpec;
-    groundSpec.position = {0.0f, -0.5f};
-    world.AddBody(groundSpec)->AttachPart(groundPart, false);
+    BodySpec2D groundSetup;
+    groundSetup.position = {0.0f, -0.5f};
+    world.AddBody(groundSetup)->AttachPart(groundPart, false);
 
     PolygonShape2D box;
     box.SetBox(0.5f, 0.5f);
@@ -56,12 +56,12 @@ int32_t BuildPyramid(World2D& world)
     for (int32_t row = 0; row < PyramidRows; ++row) {
         const int32_t inRow = PyramidRows - row;
         for (int32_t i = 0; i < inRow; ++i) {
-            BodySpec2D spec;
-            spec.type = BodyKind2D::Dynamic;
-            spec.mayRest = false;
-            spec.position = {(static_cast<float>(i) - 0.5f * static_cast<float>(inRow - 1)) * 1.05f,
+            BodySpec2D setup;
+            setup.type = BodyKind2D::Dynamic;
+            setup.mayRest = false;
+            setup.position = {(static_cast<float>(i) - 0.5f * static_cast<float>(inRow - 1)) * 1.05f,
                              0.52f + static_cast<float>(row) * 1.02f};
-            world.AddBody(spec)->AttachPart(part, true);
+            world.AddBody(setup)->AttachPart(part, true);
             ++count;
         }
     }

@@ -41,36 +41,33 @@ Vector2f PerpendicularOf(const Vector2f& v)
 
 // ---- Pivot -----------------------------------------------------------------------------------
 
-PivotJoint2D::PivotJoint2D(const PivotSpec2D& spec)
-    : JointConstraint2D(spec),
-      anchorA(spec.anchorA),
-      anchorB(spec.anchorB),
-      driveOn(spec.driveOn),
-      driveTorqueLimit(spec.driveTorqueLimit),
-      driveSpeed(spec.driveSpeed),
-      limitOn(spec.limitOn),
-      restAngle(spec.restAngle),
-      minAngle(spec.minAngle),
-      maxAngle(spec.maxAngle)
+PivotJoint2D::PivotJoint2D(const PivotSpec2D& setup)
+    : JointConstraint2D(setup),
+      anchorA(setup.anchorA),
+      anchorB(setup.anchorB),
+      driveOn(setup.driveOn),
+      driveTorqueLimit(setup.driveTorqueLimit),
+      driveSpeed(setup.driveSpeed),
+      limitOn(setup.limitOn),
+      restAngle(setup.restAngle),
+      minAngle(setup.minAngle),
+      maxAngle(setup.maxAngle)
 {
 }
 
 void PivotJoint2D::SetDriveOn(bool flag)
 {
-    WakeBodies();
-    driveOn = flag;
+    WakeAndSet(driveOn, flag);
 }
 
 void PivotJoint2D::SetDriveSpeed(float speed)
 {
-    WakeBodies();
-    driveSpeed = speed;
+    WakeAndSet(driveSpeed, speed);
 }
 
 void PivotJoint2D::SetDriveTorqueLimit(float torque)
 {
-    WakeBodies();
-    driveTorqueLimit = torque;
+    WakeAndSet(driveTorqueLimit, torque);
 }
 
 void PivotJoint2D::SetLimitOn(bool flag)
@@ -241,19 +238,19 @@ bool PivotJoint2D::SolvePositions(const SolverState2D& state)
 
 // ---- Track -----------------------------------------------------------------------------------
 
-TrackJoint2D::TrackJoint2D(const TrackSpec2D& spec)
-    : JointConstraint2D(spec),
-      anchorA(spec.anchorA),
-      anchorB(spec.anchorB),
-      axisA(Normalized2D(spec.axisA)),
+TrackJoint2D::TrackJoint2D(const TrackSpec2D& setup)
+    : JointConstraint2D(setup),
+      anchorA(setup.anchorA),
+      anchorB(setup.anchorB),
+      axisA(Normalized2D(setup.axisA)),
       perpA(PerpendicularOf(axisA)),
-      restAngle(spec.restAngle),
-      minPosition(spec.minPosition),
-      maxPosition(spec.maxPosition),
-      driveForceLimit(spec.driveForceLimit),
-      driveSpeed(spec.driveSpeed),
-      limitOn(spec.limitOn),
-      driveOn(spec.driveOn)
+      restAngle(setup.restAngle),
+      minPosition(setup.minPosition),
+      maxPosition(setup.maxPosition),
+      driveForceLimit(setup.driveForceLimit),
+      driveSpeed(setup.driveSpeed),
+      limitOn(setup.limitOn),
+      driveOn(setup.driveOn)
 {
 }
 
@@ -278,20 +275,17 @@ void TrackJoint2D::SetRange(float lower, float upper)
 
 void TrackJoint2D::SetDriveOn(bool flag)
 {
-    WakeBodies();
-    driveOn = flag;
+    WakeAndSet(driveOn, flag);
 }
 
 void TrackJoint2D::SetDriveSpeed(float speed)
 {
-    WakeBodies();
-    driveSpeed = speed;
+    WakeAndSet(driveSpeed, speed);
 }
 
 void TrackJoint2D::SetDriveForceLimit(float force)
 {
-    WakeBodies();
-    driveForceLimit = force;
+    WakeAndSet(driveForceLimit, force);
 }
 
 float TrackJoint2D::CurrentSpeed() const
@@ -516,36 +510,33 @@ void SuspensionSpec2D::FromAnchorAndAxis(Body2D* a, Body2D* b, const Vector2f& a
     axisA = a->transform.rotation.ApplyInverse(axis);
 }
 
-SuspensionJoint2D::SuspensionJoint2D(const SuspensionSpec2D& spec)
-    : JointConstraint2D(spec),
-      frequency(spec.frequency),
-      springDamping(spec.springDamping),
-      anchorA(spec.anchorA),
-      anchorB(spec.anchorB),
-      axisA(spec.axisA),
-      perpA(PerpendicularOf(spec.axisA)),
-      driveTorqueLimit(spec.driveTorqueLimit),
-      driveSpeed(spec.driveSpeed),
-      driveOn(spec.driveOn)
+SuspensionJoint2D::SuspensionJoint2D(const SuspensionSpec2D& setup)
+    : JointConstraint2D(setup),
+      frequency(setup.frequency),
+      springDamping(setup.springDamping),
+      anchorA(setup.anchorA),
+      anchorB(setup.anchorB),
+      axisA(setup.axisA),
+      perpA(PerpendicularOf(setup.axisA)),
+      driveTorqueLimit(setup.driveTorqueLimit),
+      driveSpeed(setup.driveSpeed),
+      driveOn(setup.driveOn)
 {
 }
 
 void SuspensionJoint2D::SetDriveOn(bool flag)
 {
-    WakeBodies();
-    driveOn = flag;
+    WakeAndSet(driveOn, flag);
 }
 
 void SuspensionJoint2D::SetDriveSpeed(float speed)
 {
-    WakeBodies();
-    driveSpeed = speed;
+    WakeAndSet(driveSpeed, speed);
 }
 
 void SuspensionJoint2D::SetDriveTorqueLimit(float torque)
 {
-    WakeBodies();
-    driveTorqueLimit = torque;
+    WakeAndSet(driveTorqueLimit, torque);
 }
 
 float SuspensionJoint2D::CurrentTranslation() const
@@ -681,13 +672,13 @@ bool SuspensionJoint2D::SolvePositions(const SolverState2D& state)
 
 // ---- Glue ------------------------------------------------------------------------------------
 
-GlueJoint2D::GlueJoint2D(const GlueSpec2D& spec)
-    : JointConstraint2D(spec),
-      frequency(spec.frequency),
-      springDamping(spec.springDamping),
-      anchorA(spec.anchorA),
-      anchorB(spec.anchorB),
-      restAngle(spec.restAngle)
+GlueJoint2D::GlueJoint2D(const GlueSpec2D& setup)
+    : JointConstraint2D(setup),
+      frequency(setup.frequency),
+      springDamping(setup.springDamping),
+      anchorA(setup.anchorA),
+      anchorB(setup.anchorB),
+      restAngle(setup.restAngle)
 {
 }
 

@@ -23,7 +23,7 @@ struct PivotSpec2D : JointSpec2D {
 
 class PivotJoint2D final : public JointConstraint2D {
 public:
-    explicit PivotJoint2D(const PivotSpec2D& spec);
+    explicit PivotJoint2D(const PivotSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return {inverseDt * impulse.x, inverseDt * impulse.y}; }
     float ReactionTorque(float inverseDt) const override { return inverseDt * impulse.z; }
     void PrepareSolve(const SolverState2D& state) override;
@@ -76,7 +76,7 @@ struct TrackSpec2D : JointSpec2D {
 
 class TrackJoint2D final : public JointConstraint2D {
 public:
-    explicit TrackJoint2D(const TrackSpec2D& spec);
+    explicit TrackJoint2D(const TrackSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override
     {
         return inverseDt * (impulse.x * perp + (driveImpulse + impulse.z) * axis);
@@ -138,7 +138,7 @@ struct SuspensionSpec2D : JointSpec2D {
 
 class SuspensionJoint2D final : public JointConstraint2D {
 public:
-    explicit SuspensionJoint2D(const SuspensionSpec2D& spec);
+    explicit SuspensionJoint2D(const SuspensionSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return inverseDt * (impulse * ay + springImpulse * ax); }
     float ReactionTorque(float inverseDt) const override { return inverseDt * driveImpulse; }
     void PrepareSolve(const SolverState2D& state) override;
@@ -190,7 +190,7 @@ struct GlueSpec2D : JointSpec2D {
 
 class GlueJoint2D final : public JointConstraint2D {
 public:
-    explicit GlueJoint2D(const GlueSpec2D& spec);
+    explicit GlueJoint2D(const GlueSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return {inverseDt * impulse.x, inverseDt * impulse.y}; }
     float ReactionTorque(float inverseDt) const override { return inverseDt * impulse.z; }
     void PrepareSolve(const SolverState2D& state) override;

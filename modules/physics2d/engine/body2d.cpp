@@ -11,31 +11,31 @@
 static_assert(sizeof(Body2D) <= SmallBlockAllocator::MaxBlockSize, "a body fits the largest block class");
 static_assert(sizeof(BodyPart2D) <= SmallBlockAllocator::MaxBlockSize, "a part fits the largest block class");
 
-Body2D::Body2D(const BodySpec2D& spec, World2D* owningWorld)
-    : type(spec.type),
-      transform(spec.position, spec.angle),
-      linearVelocity(spec.linearVelocity),
-      angularVelocity(spec.angularVelocity),
+Body2D::Body2D(const BodySpec2D& setup, World2D* owningWorld)
+    : type(setup.type),
+      transform(setup.position, setup.angle),
+      linearVelocity(setup.linearVelocity),
+      angularVelocity(setup.angularVelocity),
       world(owningWorld),
-      linearDrag(spec.linearDrag),
-      angularDrag(spec.angularDrag),
-      gravityFactor(spec.gravityFactor),
-      owner(spec.owner)
+      linearDrag(setup.linearDrag),
+      angularDrag(setup.angularDrag),
+      gravityFactor(setup.gravityFactor),
+      owner(setup.owner)
 {
-    if (spec.continuous)
+    if (setup.continuous)
         flags |= BodyFlagContinuous;
-    if (spec.rotationLocked)
+    if (setup.rotationLocked)
         flags |= BodyFlagRotationLocked;
-    if (spec.mayRest)
+    if (setup.mayRest)
         flags |= BodyFlagMayRest;
-    if (spec.awake)
+    if (setup.awake)
         flags |= BodyFlagAwake;
-    if (spec.active)
+    if (setup.active)
         flags |= BodyFlagActive;
-    sweep.c0 = spec.position;
-    sweep.c = spec.position;
-    sweep.a0 = spec.angle;
-    sweep.a = spec.angle;
+    sweep.c0 = setup.position;
+    sweep.c = setup.position;
+    sweep.a0 = setup.angle;
+    sweep.a = setup.angle;
     if (type == BodyKind2D::Dynamic) {
         mass = 1.0f;
         inverseMass = 1.0f;
@@ -182,16 +182,16 @@ void Body2D::SetRotationLocked(bool flag)
     ResetMassData();
 }
 
-BodyPart2D* Body2D::AttachPart(const PartSpec2D& spec, bool resetMass)
+BodyPart2D* Body2D::AttachPart(const PartSpec2D& setup, bool resetMass)
 {
-    if (WorldLocked() || spec.shape == nullptr)
+    if (WorldLocked() || setup.shape == nullptr)
         return nullptr;
     SmallBlockAllocator& allocator = world->blockAllocator;
     void* block = allocator.Allocate(static_cast<int32_t>(sizeof(BodyPart2D)));
     if (block == nullptr)
         return nullptr;
     auto* part = new (block) BodyPart2D();
-    bool ready = part->Init(allocator, this, spec);
+    bool ready = part->Init(allocator, this, setup);
     if (ready && IsActive()) {
         ready = part->InsertProxies(world->collisionManager.broadPhase, transform);
         if (!ready)

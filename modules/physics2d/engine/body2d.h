@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "modules/physics2d/engine/body_part2d.h"
+#include "modules/physics2d/engine/attached_shape2d.h"
 #include "modules/physics2d/engine/physics2d_types.h"
 
 class BodyOwner2D;
@@ -88,7 +88,7 @@ struct BodySpec2D {
 
 class Body2D {
 public:
-    Body2D(const BodySpec2D& spec, World2D* owningWorld);
+    Body2D(const BodySpec2D& setup, World2D* owningWorld);
     Body2D(const Body2D&) = delete;
     Body2D& operator=(const Body2D&) = delete;
 
@@ -107,7 +107,7 @@ public:
     void SetRotationLocked(bool flag);
 
     // Null while the world is locked or when no memory could be had.
-    BodyPart2D* AttachPart(const PartSpec2D& spec, bool resetMass);
+    BodyPart2D* AttachPart(const PartSpec2D& setup, bool resetMass);
     // Nothing while locked or for a part that is not on this body.
     void DetachPart(BodyPart2D* part, bool resetMass);
     void ResetMassData();

@@ -8,14 +8,14 @@
 
 namespace {
 
-template <class Joint, class Spec>
-JointConstraint2D* Construct(const JointSpec2D& spec, SmallBlockAllocator& allocator)
+template <class Joint, class Setup>
+JointConstraint2D* Construct(const JointSpec2D& setup, SmallBlockAllocator& allocator)
 {
     static_assert(sizeof(Joint) <= SmallBlockAllocator::MaxBlockSize, "a joint fits the largest block class");
     void* block = allocator.Allocate(static_cast<int32_t>(sizeof(Joint)));
     if (block == nullptr)
         return nullptr;
-    return new (block) Joint(static_cast<const Spec&>(spec));
+    return new (block) Joint(static_cast<const Setup&>(setup));
 }
 
 // The block size of a kind; 0 for a value that is not a joint kind.
@@ -37,18 +37,18 @@ int32_t JointBlockSize(JointKind2D kind)
 
 }  // namespace
 
-JointConstraint2D* JointConstraint2D::CreateOfKind(const JointSpec2D& spec, SmallBlockAllocator& allocator)
+JointConstraint2D* JointConstraint2D::CreateOfKind(const JointSpec2D& setup, SmallBlockAllocator& allocator)
 {
-    switch (spec.type) {
-    case JointKind2D::Pivot: return Construct<PivotJoint2D, PivotSpec2D>(spec, allocator);
-    case JointKind2D::Track: return Construct<TrackJoint2D, TrackSpec2D>(spec, allocator);
-    case JointKind2D::Length: return Construct<LengthJoint2D, LengthSpec2D>(spec, allocator);
-    case JointKind2D::Drag: return Construct<DragJoint2D, DragSpec2D>(spec, allocator);
-    case JointKind2D::Suspension: return Construct<SuspensionJoint2D, SuspensionSpec2D>(spec, allocator);
-    case JointKind2D::Glue: return Construct<GlueJoint2D, GlueSpec2D>(spec, allocator);
-    case JointKind2D::Brake: return Construct<BrakeJoint2D, BrakeSpec2D>(spec, allocator);
-    case JointKind2D::Tether: return Construct<TetherJoint2D, TetherSpec2D>(spec, allocator);
-    case JointKind2D::Offset: return Construct<OffsetJoint2D, OffsetSpec2D>(spec, allocator);
+    switch (setup.type) {
+    case JointKind2D::Pivot: return Construct<PivotJoint2D, PivotSpec2D>(setup, allocator);
+    case JointKind2D::Track: return Construct<TrackJoint2D, TrackSpec2D>(setup, allocator);
+    case JointKind2D::Length: return Construct<LengthJoint2D, LengthSpec2D>(setup, allocator);
+    case JointKind2D::Drag: return Construct<DragJoint2D, DragSpec2D>(setup, allocator);
+    case JointKind2D::Suspension: return Construct<SuspensionJoint2D, SuspensionSpec2D>(setup, allocator);
+    case JointKind2D::Glue: return Construct<GlueJoint2D, GlueSpec2D>(setup, allocator);
+    case JointKind2D::Brake: return Construct<BrakeJoint2D, BrakeSpec2D>(setup, allocator);
+    case JointKind2D::Tether: return Construct<TetherJoint2D, TetherSpec2D>(setup, allocator);
+    case JointKind2D::Offset: return Construct<OffsetJoint2D, OffsetSpec2D>(setup, allocator);
     }
     return nullptr;
 }
@@ -61,8 +61,8 @@ void JointConstraint2D::Dispose(JointConstraint2D* joint, SmallBlockAllocator& a
         allocator.Free(joint, size);
 }
 
-JointConstraint2D::JointConstraint2D(const JointSpec2D& spec)
-    : type(spec.type), bodyA(spec.bodyA), bodyB(spec.bodyB), bodiesCollide(spec.bodiesCollide), owner(spec.owner)
+JointConstraint2D::JointConstraint2D(const JointSpec2D& setup)
+    : type(setup.type), bodyA(setup.bodyA), bodyB(setup.bodyB), bodiesCollide(setup.bodiesCollide), owner(setup.owner)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // JointConstraint2D: the base of the nine joint kinds. A joint constrains the relative motion
-// of two bodies; it is created from a specification that starts with JointSpec2D and goes on
+// of two bodies; it is created from a set-up record that starts with JointSpec2D and goes on
 // with the kind's own fields, lives in a block of the world's SmallBlockAllocator of its
 // kind's size, and takes part in the island solver through three virtual operations that
 // read and write only the island's position and velocity arrays. Single-threaded.
@@ -25,7 +25,7 @@ enum class JointKind2D : int32_t {
     Offset = 11,
 };
 
-// The first fields of every kind's specification; the caller passes the kind's own record.
+// The first fields of every kind's set-up record; the caller passes the kind's own record.
 struct JointSpec2D {
     JointKind2D type = JointKind2D::Pivot;
     void* owner = nullptr;
@@ -71,8 +71,8 @@ struct JointBodyValues2D {
 class JointConstraint2D {
 public:
     // Null for a value that is not a joint kind (taking no block) or when no block could be
-    // had. The specification must be the kind's own record.
-    static JointConstraint2D* CreateOfKind(const JointSpec2D& spec, SmallBlockAllocator& allocator);
+    // had. The set-up record must be the kind's own record.
+    static JointConstraint2D* CreateOfKind(const JointSpec2D& setup, SmallBlockAllocator& allocator);
     // Runs the destructor and returns the block by the kind's size.
     static void Dispose(JointConstraint2D* joint, SmallBlockAllocator& allocator);
 
@@ -99,9 +99,16 @@ public:
     void* owner;
 
 protected:
-    explicit JointConstraint2D(const JointSpec2D& spec);
+    explicit JointConstraint2D(const JointSpec2D& setup);
     // Wakes both bodies (a static one is put to rest instead).
     void WakeBodies();
+    // The setters' common form: a changed setting wakes both bodies.
+    template <class T>
+    void WakeAndSet(T& field, T value)
+    {
+        WakeBodies();
+        field = value;
+    }
 };
 
 // The soft-constraint coefficients of a spring row of effective mass m, frequency f (hertz),

@@ -25,13 +25,13 @@ void WarmStartAlongAxis(const SolverState2D& state, const JointBodyValues2D& a, 
 
 // ---- Length ----------------------------------------------------------------------------------
 
-LengthJoint2D::LengthJoint2D(const LengthSpec2D& spec)
-    : JointConstraint2D(spec),
-      frequency(spec.frequency),
-      springDamping(spec.springDamping),
-      anchorA(spec.anchorA),
-      anchorB(spec.anchorB),
-      length(spec.length)
+LengthJoint2D::LengthJoint2D(const LengthSpec2D& setup)
+    : JointConstraint2D(setup),
+      frequency(setup.frequency),
+      springDamping(setup.springDamping),
+      anchorA(setup.anchorA),
+      anchorB(setup.anchorB),
+      length(setup.length)
 {
 }
 
@@ -103,8 +103,8 @@ bool LengthJoint2D::SolvePositions(const SolverState2D& state)
 
 // ---- Tether ----------------------------------------------------------------------------------
 
-TetherJoint2D::TetherJoint2D(const TetherSpec2D& spec)
-    : JointConstraint2D(spec), anchorA(spec.anchorA), anchorB(spec.anchorB), tetherLength(spec.tetherLength)
+TetherJoint2D::TetherJoint2D(const TetherSpec2D& setup)
+    : JointConstraint2D(setup), anchorA(setup.anchorA), anchorB(setup.anchorB), tetherLength(setup.tetherLength)
 {
 }
 
@@ -169,13 +169,13 @@ bool TetherJoint2D::SolvePositions(const SolverState2D& solver)
 
 // ---- Drag ------------------------------------------------------------------------------------
 
-DragJoint2D::DragJoint2D(const DragSpec2D& spec)
-    : JointConstraint2D(spec),
-      anchorB(spec.anchorB),
-      targetPoint(spec.targetPoint),
-      frequency(spec.frequency),
-      springDamping(spec.springDamping),
-      forceLimit(spec.forceLimit)
+DragJoint2D::DragJoint2D(const DragSpec2D& setup)
+    : JointConstraint2D(setup),
+      anchorB(setup.anchorB),
+      targetPoint(setup.targetPoint),
+      frequency(setup.frequency),
+      springDamping(setup.springDamping),
+      forceLimit(setup.forceLimit)
 {
 }
 
@@ -297,12 +297,12 @@ void WarmStartRelativeMotion(const SolverState2D& state, const JointBodyValues2D
 
 }  // namespace
 
-BrakeJoint2D::BrakeJoint2D(const BrakeSpec2D& spec)
-    : JointConstraint2D(spec),
-      anchorA(spec.anchorA),
-      anchorB(spec.anchorB),
-      forceLimit(spec.forceLimit),
-      torqueLimit(spec.torqueLimit)
+BrakeJoint2D::BrakeJoint2D(const BrakeSpec2D& setup)
+    : JointConstraint2D(setup),
+      anchorA(setup.anchorA),
+      anchorB(setup.anchorB),
+      forceLimit(setup.forceLimit),
+      torqueLimit(setup.torqueLimit)
 {
 }
 
@@ -323,13 +323,13 @@ void BrakeJoint2D::SolveVelocities(const SolverState2D& state)
                         angularImpulse);
 }
 
-OffsetJoint2D::OffsetJoint2D(const OffsetSpec2D& spec)
-    : JointConstraint2D(spec),
-      targetOffset(spec.targetOffset),
-      targetAngle(spec.targetAngle),
-      forceLimit(spec.forceLimit),
-      torqueLimit(spec.torqueLimit),
-      correction(spec.correction)
+OffsetJoint2D::OffsetJoint2D(const OffsetSpec2D& setup)
+    : JointConstraint2D(setup),
+      targetOffset(setup.targetOffset),
+      targetAngle(setup.targetAngle),
+      forceLimit(setup.forceLimit),
+      torqueLimit(setup.torqueLimit),
+      correction(setup.correction)
 {
 }
 

@@ -18,7 +18,7 @@ struct LengthSpec2D : JointSpec2D {
 
 class LengthJoint2D final : public JointConstraint2D {
 public:
-    explicit LengthJoint2D(const LengthSpec2D& spec);
+    explicit LengthJoint2D(const LengthSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return (inverseDt * impulse) * axis; }
     float ReactionTorque(float) const override { return 0.0f; }
     void PrepareSolve(const SolverState2D& state) override;
@@ -50,7 +50,7 @@ struct TetherSpec2D : JointSpec2D {
 
 class TetherJoint2D final : public JointConstraint2D {
 public:
-    explicit TetherJoint2D(const TetherSpec2D& spec);
+    explicit TetherJoint2D(const TetherSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return (inverseDt * impulse) * axis; }
     float ReactionTorque(float) const override { return 0.0f; }
     void PrepareSolve(const SolverState2D& state) override;
@@ -83,7 +83,7 @@ struct DragSpec2D : JointSpec2D {
 // Body A takes no part: only body B is pulled.
 class DragJoint2D final : public JointConstraint2D {
 public:
-    explicit DragJoint2D(const DragSpec2D& spec);
+    explicit DragJoint2D(const DragSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return inverseDt * impulse; }
     float ReactionTorque(float) const override { return 0.0f; }
     void PrepareSolve(const SolverState2D& state) override;
@@ -121,7 +121,7 @@ struct BrakeSpec2D : JointSpec2D {
 
 class BrakeJoint2D final : public JointConstraint2D {
 public:
-    explicit BrakeJoint2D(const BrakeSpec2D& spec);
+    explicit BrakeJoint2D(const BrakeSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return inverseDt * linearImpulse; }
     float ReactionTorque(float inverseDt) const override { return inverseDt * angularImpulse; }
     void PrepareSolve(const SolverState2D& state) override;
@@ -156,7 +156,7 @@ struct OffsetSpec2D : JointSpec2D {
 
 class OffsetJoint2D final : public JointConstraint2D {
 public:
-    explicit OffsetJoint2D(const OffsetSpec2D& spec);
+    explicit OffsetJoint2D(const OffsetSpec2D& setup);
     Vector2f ReactionForce(float inverseDt) const override { return inverseDt * linearImpulse; }
     float ReactionTorque(float inverseDt) const override { return inverseDt * angularImpulse; }
     void PrepareSolve(const SolverState2D& state) override;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "modules/physics2d/engine/body_part2d.h"
+#include "modules/physics2d/engine/attached_shape2d.h"
 #include "modules/physics2d/engine/joint_constraint2d.h"
 #include "modules/physics2d/engine/physics2d_tuning.h"
 #include "modules/physics2d/engine/shape2d.h"
@@ -30,14 +30,14 @@ World2D::~World2D()
     }
 }
 
-Body2D* World2D::AddBody(const BodySpec2D& spec)
+Body2D* World2D::AddBody(const BodySpec2D& setup)
 {
     if (IsLocked())
         return nullptr;
     void* block = blockAllocator.Allocate(static_cast<int32_t>(sizeof(Body2D)));
     if (block == nullptr)
         return nullptr;
-    auto* body = new (block) Body2D(spec, this);
+    auto* body = new (block) Body2D(setup, this);
     body->next = firstBody;
     if (firstBody != nullptr)
         firstBody->prev = body;
@@ -104,11 +104,11 @@ void FlagContactsBetween(Body2D& bodyB, const Body2D& bodyA)
 
 }  // namespace
 
-JointConstraint2D* World2D::AddJoint(const JointSpec2D& spec)
+JointConstraint2D* World2D::AddJoint(const JointSpec2D& setup)
 {
-    if (IsLocked() || spec.bodyA == nullptr || spec.bodyB == nullptr || spec.bodyA == spec.bodyB)
+    if (IsLocked() || setup.bodyA == nullptr || setup.bodyB == nullptr || setup.bodyA == setup.bodyB)
         return nullptr;
-    JointConstraint2D* joint = JointConstraint2D::CreateOfKind(spec, blockAllocator);
+    JointConstraint2D* joint = JointConstraint2D::CreateOfKind(setup, blockAllocator);
     if (joint == nullptr)
         return nullptr;
 
@@ -128,7 +128,7 @@ JointConstraint2D* World2D::AddJoint(const JointSpec2D& spec)
     joint->linkB.other = bodyA;
     LinkAtHead2D(joint->linkB, bodyB->firstJoint);
 
-    if (!spec.bodiesCollide)
+    if (!setup.bodiesCollide)
         FlagContactsBetween(*bodyB, *bodyA);
     return joint;
 }

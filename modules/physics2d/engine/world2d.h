@@ -113,7 +113,7 @@ public:
     void InstallObserver(ContactObserver2D* observer) { collisionManager.observer = observer; }
 
     // Null while locked or when no memory could be had.
-    Body2D* AddBody(const BodySpec2D& spec);
+    Body2D* AddBody(const BodySpec2D& setup);
     // Nothing while locked or for a body of another world. Destroys the body's contacts
     // (touching ones report their end) and frees its parts, their shapes and proxy arrays.
     void RemoveBody(Body2D* body);
@@ -121,7 +121,7 @@ public:
     // Null while locked, for a type that is no joint kind, a null body or the same body twice,
     // or when no block could be had; nothing is linked then. When the bodies may not collide,
     // their contacts are flagged to be filtered again at the next step.
-    JointConstraint2D* AddJoint(const JointSpec2D& spec);
+    JointConstraint2D* AddJoint(const JointSpec2D& setup);
     // Nothing while locked. Wakes both bodies.
     void DestroyJoint(JointConstraint2D* joint);
 

@@ -25,21 +25,21 @@ class Body2DTest : public ::testing::Test {
 public:
     Body2D* AddBody(BodyKind2D kind, BodyOwner2D* owner, Vector2f position = {})
     {
-        BodySpec2D spec;
-        spec.type = kind;
-        spec.owner = owner;
-        spec.position = position;
-        return world->AddBody(spec);
+        BodySpec2D setup;
+        setup.type = kind;
+        setup.owner = owner;
+        setup.position = position;
+        return world->AddBody(setup);
     }
     BodyPart2D* AttachBox(Body2D* body, float density, bool sensor = false, bool resetMass = true)
     {
         PolygonShape2D box;
         box.SetBox(1.0f, 0.5f);
-        PartSpec2D spec;
-        spec.shape = &box;
-        spec.density = density;
-        spec.sensor = sensor;
-        return body->AttachPart(spec, resetMass);
+        PartSpec2D setup;
+        setup.shape = &box;
+        setup.density = density;
+        setup.sensor = sensor;
+        return body->AttachPart(setup, resetMass);
     }
 
     WorldHandle world = MakeWorld();
@@ -181,10 +181,10 @@ TEST_F(Body2DTest, AttachWithoutResetLeavesMassAndCentreUntilTheNextReset)
     Body2D* body = AddBody(BodyKind2D::Dynamic, &owner);
     PolygonShape2D box;
     box.SetBox(1.0f, 1.0f, {2.0f, 0.0f}, 0.0f);
-    PartSpec2D spec;
-    spec.shape = &box;
-    spec.density = 1.0f;
-    body->AttachPart(spec, false);
+    PartSpec2D setup;
+    setup.shape = &box;
+    setup.density = 1.0f;
+    body->AttachPart(setup, false);
     EXPECT_EQ(body->mass, 1.0f);
     EXPECT_EQ(body->sweep.localCenter, Vector2f(0.0f, 0.0f));
     body->ResetMassData();
@@ -251,9 +251,9 @@ TEST_F(Body2DTest, PartsOwnOneProxyPerChildWhileTheBodyIsActive)
     ChainShape2D chain;
     const Vector2f points[5] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
     chain.SetPoints(points, 5);
-    PartSpec2D spec;
-    spec.shape = &chain;
-    BodyPart2D* part = body->AttachPart(spec, true);
+    PartSpec2D setup;
+    setup.shape = &chain;
+    BodyPart2D* part = body->AttachPart(setup, true);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->proxyCount, 4);
     EXPECT_EQ(world->collisionManager.broadPhase.ProxyCount(), 4);
@@ -273,7 +273,7 @@ TEST_F(Body2DTest, PartsOwnOneProxyPerChildWhileTheBodyIsActive)
     asleep.type = BodyKind2D::Dynamic;
     asleep.active = false;
     Body2D* inactive = world->AddBody(asleep);
-    BodyPart2D* quiet = inactive->AttachPart(spec, true);
+    BodyPart2D* quiet = inactive->AttachPart(setup, true);
     EXPECT_EQ(quiet->proxyCount, 0);
     EXPECT_EQ(world->collisionManager.broadPhase.ProxyCount(), 4);
 }
@@ -345,8 +345,8 @@ TEST_F(Body2DTest, LockedWorldRefusesPartsTransformsAndActivity)
     EXPECT_TRUE(body->IsActive());
     body->ChangeKind(BodyKind2D::Static);
     EXPECT_EQ(body->type, BodyKind2D::Dynamic);
-    BodySpec2D spec;
-    EXPECT_EQ(world->AddBody(spec), nullptr);
+    BodySpec2D setup;
+    EXPECT_EQ(world->AddBody(setup), nullptr);
     world->RemoveBody(body);
     EXPECT_EQ(world->bodyCount, 1);
     world->flags &= ~WorldFlagLocked;
@@ -358,8 +358,8 @@ TEST_F(Body2DTest, AttachWithoutMemoryUndoesWhatItTook)
     ChainShape2D chain;
     const Vector2f points[3] = {{0, 0}, {1, 0}, {2, 0}};
     chain.SetPoints(points, 3);
-    PartSpec2D spec;
-    spec.shape = &chain;
+    PartSpec2D setup;
+    setup.shape = &chain;
     // Each step may be the one that fails: the part block, the shape block, the vertex copy,
     // the proxy array, a tree node. Whatever fails, nothing is attached and nothing leaks;
     // once enough memory comes, the part is whole.
@@ -368,7 +368,7 @@ TEST_F(Body2DTest, AttachWithoutMemoryUndoesWhatItTook)
         BodyPart2D* part = nullptr;
         {
             AllocFailureGate gate(allowed);
-            part = body->AttachPart(spec, true);
+            part = body->AttachPart(setup, true);
         }
         if (part == nullptr) {
             EXPECT_EQ(body->partCount, 0) << allowed;
@@ -385,8 +385,8 @@ TEST_F(Body2DTest, AttachWithoutMemoryUndoesWhatItTook)
     WorldHandle fresh = MakeWorld();
     {
         AllocFailureGate gate(0);
-        BodySpec2D bodySpec;
-        EXPECT_EQ(fresh->AddBody(bodySpec), nullptr);
+        BodySpec2D bodySetup;
+        EXPECT_EQ(fresh->AddBody(bodySetup), nullptr);
     }
     EXPECT_EQ(fresh->bodyCount, 0);
     EXPECT_EQ(fresh->firstBody, nullptr);

@@ -29,11 +29,11 @@ protected:
         capsule.SetPoints(0.25f, {-0.5f, 0.0f}, {0.5f, 0.0f});
         const Shape2D* shapes[ShapeKindCount2D] = {&circle, &edge, &polygon, &chain, &capsule};
         for (int i = 0; i < ShapeKindCount2D; ++i) {
-            PartSpec2D spec;
-            spec.shape = shapes[i];
-            spec.friction = 0.1f * static_cast<float>(i + 1);
-            spec.restitution = 0.05f * static_cast<float>(i + 1);
-            parts[i] = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(spec, false);
+            PartSpec2D setup;
+            setup.shape = shapes[i];
+            setup.friction = 0.1f * static_cast<float>(i + 1);
+            setup.restitution = 0.05f * static_cast<float>(i + 1);
+            parts[i] = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(setup, false);
         }
     }
 
@@ -151,13 +151,13 @@ TEST(ChainPolygonContact2D, RouteFollowsTheRadii)
             chain.radius = 2.0f * Physics2DTuning::contactOffset;
         PolygonShape2D box;
         box.SetBox(0.5f, 0.5f);
-        PartSpec2D chainSpec;
-        chainSpec.shape = &chain;
-        BodyPart2D* chainPart = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(chainSpec, false);
-        PartSpec2D boxSpec;
-        boxSpec.shape = &box;
+        PartSpec2D chainSetup;
+        chainSetup.shape = &chain;
+        BodyPart2D* chainPart = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(chainSetup, false);
+        PartSpec2D boxSetup;
+        boxSetup.shape = &box;
         const Transform2D xfBox({1.05f, 0.3f}, 0.6f);
-        BodyPart2D* boxPart = world->AddBody(BodyAt(BodyKind2D::Static, xfBox.position, 0.6f))->AttachPart(boxSpec, false);
+        BodyPart2D* boxPart = world->AddBody(BodyAt(BodyKind2D::Static, xfBox.position, 0.6f))->AttachPart(boxSetup, false);
         const Transform2D xfChain;
 
         Contact2D* contact = Contact2D::Create(boxPart, 0, chainPart, 1, world->blockAllocator);

@@ -15,20 +15,20 @@ class JointScene : public ::testing::Test {
 protected:
     JointScene() { ground = world->AddBody(BodyAt(BodyKind2D::Static, {})); }
 
-    Body2D* Ball(Vector2f position, float radius = 0.25f, BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {}))
+    Body2D* Ball(Vector2f position, float radius = 0.25f, BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {}))
     {
-        spec.type = BodyKind2D::Dynamic;
-        spec.position = position;
-        return AddCircle(*world, spec, radius);
+        setup.type = BodyKind2D::Dynamic;
+        setup.position = position;
+        return AddCircle(*world, setup, radius);
     }
 
-    template <class Spec>
-    Spec Between(Body2D* a, Body2D* b)
+    template <class Setup>
+    Setup Between(Body2D* a, Body2D* b)
     {
-        Spec spec;
-        spec.bodyA = a;
-        spec.bodyB = b;
-        return spec;
+        Setup setup;
+        setup.bodyA = a;
+        setup.bodyB = b;
+        return setup;
     }
 
     WorldHandle world = MakeWorld({0.0f, -G});
@@ -49,12 +49,12 @@ TEST_F(JointScene, ValuesThatAreNoKindAndBadBodiesGetNoJoint)
     });
     for (const int value : {0, 4, 6, 12, -1}) {
         SCOPED_TRACE(value);
-        LengthSpec2D spec = Between<LengthSpec2D>(ground, ball);
-        spec.type = static_cast<JointKind2D>(value);
+        LengthSpec2D setup = Between<LengthSpec2D>(ground, ball);
+        setup.type = static_cast<JointKind2D>(value);
         requests = 0;
-        EXPECT_EQ(JointConstraint2D::CreateOfKind(spec, allocator), nullptr);
+        EXPECT_EQ(JointConstraint2D::CreateOfKind(setup, allocator), nullptr);
         EXPECT_EQ(requests, 0);
-        EXPECT_EQ(world->AddJoint(spec), nullptr);
+        EXPECT_EQ(world->AddJoint(setup), nullptr);
     }
     SetPhysics2DAllocGate(nullptr);
     EXPECT_EQ(world->AddJoint(Between<LengthSpec2D>(nullptr, ball)), nullptr);
@@ -114,9 +114,9 @@ TEST_F(JointScene, BodiesThatMayNotCollideLoseTheirContacts)
     Body2D* box = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f}), 0.5f, 0.5f);
     StepScene(*world, 1);
     ASSERT_EQ(ContactCountOf(*box), 1);
-    PivotSpec2D spec = Between<PivotSpec2D>(floor, box);
-    spec.bodiesCollide = false;
-    JointConstraint2D* joint = world->AddJoint(spec);
+    PivotSpec2D setup = Between<PivotSpec2D>(floor, box);
+    setup.bodiesCollide = false;
+    JointConstraint2D* joint = world->AddJoint(setup);
     Contact2D* contact = FirstContactOf(*box);
     EXPECT_NE(contact->flags & ContactFlagRefilter, 0u);
     // Destroying the joint flags the pair again.
@@ -124,7 +124,7 @@ TEST_F(JointScene, BodiesThatMayNotCollideLoseTheirContacts)
     world->DestroyJoint(joint);
     EXPECT_NE(contact->flags & ContactFlagRefilter, 0u);
 
-    world->AddJoint(spec);
+    world->AddJoint(setup);
     StepScene(*world, 1);
     EXPECT_EQ(ContactCountOf(*box), 0);
     box->SetTransform({0.0f, 0.45f}, 0.0f);
@@ -135,10 +135,10 @@ TEST_F(JointScene, BodiesThatMayNotCollideLoseTheirContacts)
 TEST_F(JointScene, WarmStartScalesWithTheStepRatio)
 {
     Body2D* ball = Ball({1.0f, 0.0f});
-    LengthSpec2D spec = Between<LengthSpec2D>(ground, ball);
-    spec.anchorB = {};
-    spec.length = 1.0f;
-    auto* joint = static_cast<LengthJoint2D*>(world->AddJoint(spec));
+    LengthSpec2D setup = Between<LengthSpec2D>(ground, ball);
+    setup.anchorB = {};
+    setup.length = 1.0f;
+    auto* joint = static_cast<LengthJoint2D*>(world->AddJoint(setup));
     StepScene(*world, 30);
     const float stored = joint->impulse;
     ASSERT_NE(stored, 0.0f);
@@ -165,10 +165,10 @@ protected:
     void Build(float angle)
     {
         ball = Ball({L * std::sin(angle), -L * std::cos(angle)}, radius);
-        PivotSpec2D spec = Between<PivotSpec2D>(ground, ball);
-        spec.anchorA = {};
-        spec.anchorB = ball->transform.ApplyInverse({});
-        joint = static_cast<PivotJoint2D*>(world->AddJoint(spec));
+        PivotSpec2D setup = Between<PivotSpec2D>(ground, ball);
+        setup.anchorA = {};
+        setup.anchorB = ball->transform.ApplyInverse({});
+        joint = static_cast<PivotJoint2D*>(world->AddJoint(setup));
     }
 
     static constexpr float L = 1.0f;
@@ -228,9 +228,9 @@ TEST_F(JointScene, RigidLengthHoldsASpinningDumbbell)
     right.linearVelocity = {0.0f, -3.0f};
     Body2D* a = Ball({-1.0f, 0.0f}, 0.2f, left);
     Body2D* b = Ball({1.0f, 0.0f}, 0.2f, right);
-    LengthSpec2D spec = Between<LengthSpec2D>(a, b);
-    spec.length = 2.0f;
-    world->AddJoint(spec);
+    LengthSpec2D setup = Between<LengthSpec2D>(a, b);
+    setup.length = 2.0f;
+    world->AddJoint(setup);
     for (int i = 0; i < 120; ++i) {
         StepScene(*world, 1);
         ASSERT_NEAR(Distance2D(a->sweep.c, b->sweep.c), 2.0f, Physics2DLinearSlop) << "step " << i;
@@ -244,9 +244,9 @@ TEST_F(JointScene, LengthWithCoincidingAnchorsAppliesNothing)
     BodySpec2D moving = BodyAt(BodyKind2D::Dynamic, {});
     moving.linearVelocity = {1.0f, 0.0f};
     Body2D* b = Ball({0.0f, 0.0f}, 0.25f, moving);
-    LengthSpec2D spec = Between<LengthSpec2D>(a, b);
-    spec.length = 1.0f;
-    auto* joint = static_cast<LengthJoint2D*>(world->AddJoint(spec));
+    LengthSpec2D setup = Between<LengthSpec2D>(a, b);
+    setup.length = 1.0f;
+    auto* joint = static_cast<LengthJoint2D*>(world->AddJoint(setup));
     StepScene(*world, 1);
     EXPECT_EQ(joint->axis, Vector2f(0.0f, 0.0f));
     EXPECT_EQ(joint->impulse, 0.0f);
@@ -261,12 +261,12 @@ TEST_F(JointScene, SoftLengthOscillatesAtItsFrequency)
         world = MakeWorld({0.0f, 0.0f});
         ground = world->AddBody(BodyAt(BodyKind2D::Static, {}));
         Body2D* ball = Ball({1.2f, 0.0f});
-        LengthSpec2D spec = Between<LengthSpec2D>(ground, ball);
-        spec.anchorB = {};
-        spec.length = 1.0f;
-        spec.frequency = 2.0f;
-        spec.springDamping = damping;
-        world->AddJoint(spec);
+        LengthSpec2D setup = Between<LengthSpec2D>(ground, ball);
+        setup.anchorB = {};
+        setup.length = 1.0f;
+        setup.frequency = 2.0f;
+        setup.springDamping = damping;
+        world->AddJoint(setup);
         std::vector<float> crossings;
         float previous = ball->sweep.c.x - 1.0f;
         float leastStretch = previous;
@@ -294,10 +294,10 @@ TEST_F(JointScene, TetherOnlyPullsAndHoldsItsLength)
     BodySpec2D closing = BodyAt(BodyKind2D::Dynamic, {});
     closing.linearVelocity = {-2.0f, 0.0f};
     Body2D* near = Ball({1.0f, 0.0f}, 0.1f, closing);
-    TetherSpec2D spec = Between<TetherSpec2D>(ground, near);
-    spec.anchorB = {};
-    spec.tetherLength = 2.0f;
-    world->AddJoint(spec);
+    TetherSpec2D setup = Between<TetherSpec2D>(ground, near);
+    setup.anchorB = {};
+    setup.tetherLength = 2.0f;
+    world->AddJoint(setup);
     // Slack but leaving faster than the gap allows: it stops at the length within the step.
     BodySpec2D leaving = BodyAt(BodyKind2D::Dynamic, {});
     leaving.linearVelocity = {0.0f, 60.0f};
@@ -324,11 +324,11 @@ TEST_F(JointScene, DragPullsWithinItsLimitAndWakesItsBody)
         world = MakeWorld({0.0f, 0.0f});
         ground = world->AddBody(BodyAt(BodyKind2D::Static, {}));
         Body2D* ball = Ball({0.0f, 0.0f});
-        DragSpec2D spec = Between<DragSpec2D>(ground, ball);
-        spec.targetPoint = {3.0f, 0.0f};
-        spec.frequency = frequency;
-        spec.forceLimit = forceLimit;
-        auto* joint = static_cast<DragJoint2D*>(world->AddJoint(spec));
+        DragSpec2D setup = Between<DragSpec2D>(ground, ball);
+        setup.targetPoint = {3.0f, 0.0f};
+        setup.frequency = frequency;
+        setup.forceLimit = forceLimit;
+        auto* joint = static_cast<DragJoint2D*>(world->AddJoint(setup));
         for (int i = 0; i < 10; ++i) {
             StepScene(*world, 1);
             EXPECT_LE(Length2D(joint->impulse), SceneDt * std::max(forceLimit, 0.0f) * 1.0001f);
@@ -342,8 +342,8 @@ TEST_F(JointScene, DragPullsWithinItsLimitAndWakesItsBody)
     EXPECT_EQ(run(5.0f, -3.0f), Vector2f(0.0f, 0.0f)) << "a negative limit acts as 0";
 
     Body2D* sleeper = Ball({0.0f, 5.0f});
-    DragSpec2D spec = Between<DragSpec2D>(ground, sleeper);
-    auto* joint = static_cast<DragJoint2D*>(world->AddJoint(spec));
+    DragSpec2D setup = Between<DragSpec2D>(ground, sleeper);
+    auto* joint = static_cast<DragJoint2D*>(world->AddJoint(setup));
     sleeper->SetAwakeState(false);
     joint->SetTargetPoint({1.0f, 5.0f});
     EXPECT_TRUE(sleeper->IsAwake());
@@ -353,10 +353,10 @@ TEST_F(JointScene, DragPullsWithinItsLimitAndWakesItsBody)
 TEST_F(JointScene, BrakeWithoutTorqueLeavesSpinFreeAndResistsSliding)
 {
     world->gravity = {};
-    BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {});
-    spec.linearVelocity = {2.0f, 0.0f};
-    spec.angularVelocity = 3.0f;
-    Body2D* ball = Ball({0.0f, 0.0f}, 0.25f, spec);
+    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    setup.linearVelocity = {2.0f, 0.0f};
+    setup.angularVelocity = 3.0f;
+    Body2D* ball = Ball({0.0f, 0.0f}, 0.25f, setup);
     BrakeSpec2D brake = Between<BrakeSpec2D>(ground, ball);
     brake.anchorA = {};
     brake.anchorB = {};
@@ -372,10 +372,10 @@ TEST_F(JointScene, BrakeWithoutTorqueLeavesSpinFreeAndResistsSliding)
 TEST_F(JointScene, NegativeLimitsActAsZero)
 {
     world->gravity = {};
-    BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {});
-    spec.linearVelocity = {2.0f, 0.0f};
-    spec.angularVelocity = 3.0f;
-    Body2D* braked = Ball({0.0f, 0.0f}, 0.25f, spec);
+    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    setup.linearVelocity = {2.0f, 0.0f};
+    setup.angularVelocity = 3.0f;
+    Body2D* braked = Ball({0.0f, 0.0f}, 0.25f, setup);
     BrakeSpec2D brake = Between<BrakeSpec2D>(ground, braked);
     brake.forceLimit = -1.0f;
     brake.torqueLimit = -1.0f;
@@ -397,12 +397,12 @@ TEST_F(JointScene, OffsetWithoutCorrectionOnlyDamps)
 {
     world->gravity = {};
     Body2D* ball = Ball({2.0f, 0.0f});
-    OffsetSpec2D spec = Between<OffsetSpec2D>(ground, ball);
-    spec.targetOffset = {0.0f, 0.0f};
-    spec.correction = 0.0f;
-    spec.forceLimit = 100.0f;
-    spec.torqueLimit = 100.0f;
-    auto* joint = static_cast<OffsetJoint2D*>(world->AddJoint(spec));
+    OffsetSpec2D setup = Between<OffsetSpec2D>(ground, ball);
+    setup.targetOffset = {0.0f, 0.0f};
+    setup.correction = 0.0f;
+    setup.forceLimit = 100.0f;
+    setup.torqueLimit = 100.0f;
+    auto* joint = static_cast<OffsetJoint2D*>(world->AddJoint(setup));
     StepScene(*world, 30);
     EXPECT_NEAR(ball->sweep.c.x, 2.0f, 1e-6f);
     ball->AddImpulseAt({1.0f, 0.0f}, ball->sweep.c, true);
@@ -423,11 +423,11 @@ TEST_F(JointScene, PivotDriveRaisesTheSpinByItsTorqueLimit)
 {
     world->gravity = {};
     Body2D* wheel = Ball({0.0f, 0.0f}, 0.5f);
-    PivotSpec2D spec = Between<PivotSpec2D>(ground, wheel);
-    spec.driveOn = true;
-    spec.driveSpeed = 2.0f;
-    spec.driveTorqueLimit = 0.3f;
-    auto* joint = static_cast<PivotJoint2D*>(world->AddJoint(spec));
+    PivotSpec2D setup = Between<PivotSpec2D>(ground, wheel);
+    setup.driveOn = true;
+    setup.driveSpeed = 2.0f;
+    setup.driveTorqueLimit = 0.3f;
+    auto* joint = static_cast<PivotJoint2D*>(world->AddJoint(setup));
     const float perStep = 0.3f * SceneDt * wheel->inverseInertia;
     float previous = 0.0f;
     bool reached = false;
@@ -458,11 +458,11 @@ TEST_F(JointScene, PivotWithEqualEndsHoldsTheAngleWithinTheCorrectionLimit)
     world->gravity = {};
     // Pivoting about its own centre, so the point rows give no turn of their own.
     Body2D* bar = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f}, 0.5f), 1.0f, 0.1f);
-    PivotSpec2D spec = Between<PivotSpec2D>(ground, bar);
-    spec.limitOn = true;
-    spec.minAngle = 0.0f;
-    spec.maxAngle = 0.0f;
-    world->AddJoint(spec);
+    PivotSpec2D setup = Between<PivotSpec2D>(ground, bar);
+    setup.limitOn = true;
+    setup.minAngle = 0.0f;
+    setup.maxAngle = 0.0f;
+    world->AddJoint(setup);
     world->Step(SceneDt, 8, 1);
     EXPECT_NEAR(bar->sweep.a, 0.5f - Physics2DTuning::angularCorrectionLimit, 1e-3f);
     StepScene(*world, 120);
@@ -473,12 +473,12 @@ TEST_F(JointScene, PivotRangeImpulseClearsOnlyWhenTheEndChanges)
 {
     world->gravity = {};
     Body2D* bar = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {1.0f, 0.0f}), 1.0f, 0.1f);
-    PivotSpec2D spec = Between<PivotSpec2D>(ground, bar);
-    spec.anchorB = {-1.0f, 0.0f};
-    spec.limitOn = true;
-    spec.minAngle = -0.5f;
-    spec.maxAngle = 0.5f;
-    auto* joint = static_cast<PivotJoint2D*>(world->AddJoint(spec));
+    PivotSpec2D setup = Between<PivotSpec2D>(ground, bar);
+    setup.anchorB = {-1.0f, 0.0f};
+    setup.limitOn = true;
+    setup.minAngle = -0.5f;
+    setup.maxAngle = 0.5f;
+    auto* joint = static_cast<PivotJoint2D*>(world->AddJoint(setup));
     BodyPosition2D positions[2] = {{ground->sweep.c, 0.0f}, {bar->sweep.c, -0.6f}};
     BodyVelocity2D velocities[2];
     ground->islandSlot = 0;
@@ -508,16 +508,16 @@ TEST_F(JointScene, PivotBetweenFixedRotationsIgnoresRangeAndDrive)
     fixed.rotationLocked = true;
     Body2D* a = Ball({0.0f, 0.0f}, 0.25f, fixed);
     Body2D* b = Ball({1.0f, 0.0f}, 0.25f, fixed);
-    PivotSpec2D spec = Between<PivotSpec2D>(a, b);
-    spec.anchorA = {0.5f, 0.0f};
-    spec.anchorB = {-0.5f, 0.0f};
-    spec.limitOn = true;
-    spec.minAngle = 0.1f;
-    spec.maxAngle = 0.2f;
-    spec.driveOn = true;
-    spec.driveSpeed = 5.0f;
-    spec.driveTorqueLimit = 100.0f;
-    auto* joint = static_cast<PivotJoint2D*>(world->AddJoint(spec));
+    PivotSpec2D setup = Between<PivotSpec2D>(a, b);
+    setup.anchorA = {0.5f, 0.0f};
+    setup.anchorB = {-0.5f, 0.0f};
+    setup.limitOn = true;
+    setup.minAngle = 0.1f;
+    setup.maxAngle = 0.2f;
+    setup.driveOn = true;
+    setup.driveSpeed = 5.0f;
+    setup.driveTorqueLimit = 100.0f;
+    auto* joint = static_cast<PivotJoint2D*>(world->AddJoint(setup));
     b->AddImpulseAt({0.0f, 1.0f}, b->sweep.c, true);
     StepScene(*world, 10);
     EXPECT_EQ(joint->driveImpulse, 0.0f);
@@ -529,12 +529,12 @@ TEST_F(JointScene, PivotBetweenFixedRotationsIgnoresRangeAndDrive)
 TEST_F(JointScene, TrackSlidesAlongItsNormalisedAxisAndStopsAtItsEnd)
 {
     Body2D* slider = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f}), 0.2f, 0.2f);
-    TrackSpec2D spec = Between<TrackSpec2D>(ground, slider);
-    spec.axisA = {3.0f, -3.0f};  // down and to the right, not of unit length
-    spec.limitOn = true;
-    spec.minPosition = -1.0f;
-    spec.maxPosition = 1.0f;
-    auto* joint = static_cast<TrackJoint2D*>(world->AddJoint(spec));
+    TrackSpec2D setup = Between<TrackSpec2D>(ground, slider);
+    setup.axisA = {3.0f, -3.0f};  // down and to the right, not of unit length
+    setup.limitOn = true;
+    setup.minPosition = -1.0f;
+    setup.maxPosition = 1.0f;
+    auto* joint = static_cast<TrackJoint2D*>(world->AddJoint(setup));
     const float s = std::sqrt(0.5f);
     EXPECT_NEAR(joint->axisA.x, s, 1e-6f);
     EXPECT_NEAR(joint->axisA.y, -s, 1e-6f);
@@ -550,10 +550,10 @@ TEST_F(JointScene, TrackSlidesAlongItsNormalisedAxisAndStopsAtItsEnd)
 TEST_F(JointScene, AxisLockHoldsXWhileTheBodyFalls)
 {
     Body2D* box = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {2.0f, 3.0f}), 0.5f, 0.5f);
-    SuspensionSpec2D spec;
-    spec.FromAnchorAndAxis(ground, box, box->WorldCenter(), {0.0f, 1.0f});
-    spec.bodiesCollide = true;
-    auto* joint = static_cast<SuspensionJoint2D*>(world->AddJoint(spec));
+    SuspensionSpec2D setup;
+    setup.FromAnchorAndAxis(ground, box, box->WorldCenter(), {0.0f, 1.0f});
+    setup.bodiesCollide = true;
+    auto* joint = static_cast<SuspensionJoint2D*>(world->AddJoint(setup));
     const int n = 30;
     StepScene(*world, n);
     EXPECT_NEAR(box->sweep.c.x, 2.0f, 1e-5f);
@@ -577,9 +577,9 @@ TEST_F(JointScene, AxisLockHoldsXWhileTheBodyFalls)
 TEST_F(JointScene, SuspensionUsesItsAxisAsGiven)
 {
     Body2D* box = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f}), 0.5f, 0.5f);
-    SuspensionSpec2D spec = Between<SuspensionSpec2D>(ground, box);
-    spec.axisA = {0.0f, 2.0f};
-    auto* joint = static_cast<SuspensionJoint2D*>(world->AddJoint(spec));
+    SuspensionSpec2D setup = Between<SuspensionSpec2D>(ground, box);
+    setup.axisA = {0.0f, 2.0f};
+    auto* joint = static_cast<SuspensionJoint2D*>(world->AddJoint(setup));
     EXPECT_EQ(joint->axisA, Vector2f(0.0f, 2.0f));
     EXPECT_EQ(joint->perpA, Vector2f(-2.0f, 0.0f));
     box->SetTransform({0.0f, 1.5f}, 0.0f);
@@ -589,9 +589,9 @@ TEST_F(JointScene, SuspensionUsesItsAxisAsGiven)
 TEST_F(JointScene, RigidGlueHoldsUnderLoadAndSoftGlueSwings)
 {
     Body2D* beam = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {1.0f, 0.0f}), 1.0f, 0.1f);
-    GlueSpec2D spec = Between<GlueSpec2D>(ground, beam);
-    spec.anchorB = {-1.0f, 0.0f};
-    world->AddJoint(spec);
+    GlueSpec2D setup = Between<GlueSpec2D>(ground, beam);
+    setup.anchorB = {-1.0f, 0.0f};
+    world->AddJoint(setup);
     StepScene(*world, 120);
     EXPECT_NEAR(beam->sweep.c.x, 1.0f, 2.0f * Physics2DLinearSlop);
     EXPECT_NEAR(beam->sweep.c.y, 0.0f, 2.0f * Physics2DLinearSlop);

@@ -47,9 +47,9 @@ TEST_F(SolverScene, RestitutionStartsAboveTheBounceThreshold)
         PartOptions options;
         options.restitution = c.restitution;
         const float skin = Physics2DTuning::contactOffset;
-        BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + skin - 0.5f * Physics2DLinearSlop});
-        spec.linearVelocity = {0.0f, -c.closingSpeed};
-        Body2D* ball = AddCircle(*world, spec, 0.5f, options);
+        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + skin - 0.5f * Physics2DLinearSlop});
+        setup.linearVelocity = {0.0f, -c.closingSpeed};
+        Body2D* ball = AddCircle(*world, setup, 0.5f, options);
         world->Step(SceneDt, 8, 3);
         EXPECT_NEAR(ball->linearVelocity.y, c.expectedSpeedAfter, 1e-4f);
     }
@@ -115,9 +115,9 @@ TEST_F(SolverScene, FrictionNeverExceedsItsShareOfThePush)
     AddGround();
     PartOptions options;
     options.friction = 0.3f;
-    BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + 2.0f * Physics2DTuning::contactOffset});
-    spec.linearVelocity = {4.0f, 0.0f};
-    AddBox(*world, spec, 0.5f, 0.5f, options);
+    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + 2.0f * Physics2DTuning::contactOffset});
+    setup.linearVelocity = {4.0f, 0.0f};
+    AddBox(*world, setup, 0.5f, 0.5f, options);
     // Ground friction is 0.6: the mix is √(0.3·0.6).
     const float friction = std::sqrt(0.3f * 0.6f);
     StepScene(*world, 20);
@@ -184,11 +184,11 @@ TEST(SolverIsland2D, VelocityIsIntegratedBeforePosition)
 TEST(SolverIsland2D, LinearDragDividesEachStep)
 {
     WorldHandle world = MakeWorld({0.0f, -G});
-    BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {});
-    spec.gravityFactor = 0.0f;
-    spec.linearDrag = 2.0f;
-    spec.linearVelocity = {3.0f, 0.0f};
-    Body2D* body = AddCircle(*world, spec, 0.5f);
+    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    setup.gravityFactor = 0.0f;
+    setup.linearDrag = 2.0f;
+    setup.linearVelocity = {3.0f, 0.0f};
+    Body2D* body = AddCircle(*world, setup, 0.5f);
     StepScene(*world, 10);
     EXPECT_NEAR(body->linearVelocity.x, 3.0f / std::pow(1.0f + SceneDt * 2.0f, 10.0f), 1e-5f);
     EXPECT_EQ(body->linearVelocity.y, 0.0f);
@@ -198,10 +198,10 @@ TEST(SolverIsland2D, StepLimitsScaleTheMotionAndTheVelocity)
 {
     TuningGuard tuning;
     WorldHandle world = MakeWorld({0.0f, 0.0f});
-    BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {});
-    spec.linearVelocity = {300.0f, 400.0f};  // 500 per second: 8.3 per step
-    spec.angularVelocity = 600.0f;
-    Body2D* body = AddCircle(*world, spec, 0.5f);
+    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    setup.linearVelocity = {300.0f, 400.0f};  // 500 per second: 8.3 per step
+    setup.angularVelocity = 600.0f;
+    Body2D* body = AddCircle(*world, setup, 0.5f);
     world->Step(SceneDt, 8, 3);
     const float limit = Physics2DTuning::stepTranslationLimit;
     EXPECT_NEAR(Length2D(body->transform.position), limit, 1e-5f);
@@ -224,11 +224,11 @@ TEST(SolverIsland2D, RestSpeedsAreInclusive)
     for (const bool above : {false, true}) {
         SCOPED_TRACE(above ? "just above the rest speed" : "exactly at it");
         WorldHandle world = MakeWorld({0.0f, 0.0f});
-        BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {});
+        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
         const float speed = Physics2DTuning::linearRestSpeed;
-        spec.linearVelocity = {above ? std::nextafter(speed, 1.0f) : speed, 0.0f};
-        spec.angularVelocity = Physics2DTuning::angularRestSpeed;
-        Body2D* body = AddCircle(*world, spec, 0.5f);
+        setup.linearVelocity = {above ? std::nextafter(speed, 1.0f) : speed, 0.0f};
+        setup.angularVelocity = Physics2DTuning::angularRestSpeed;
+        Body2D* body = AddCircle(*world, setup, 0.5f);
         StepScene(*world, 20);
         EXPECT_EQ(body->IsAwake(), above);
     }

@@ -62,10 +62,10 @@ TEST(World2D, StartsEmptyWithTheDefaultFilter)
 TEST(World2D, BodiesLinkNewestFirstAndUnlinkAnywhere)
 {
     WorldHandle world = MakeWorld();
-    BodySpec2D spec;
-    Body2D* a = world->AddBody(spec);
-    Body2D* b = world->AddBody(spec);
-    Body2D* c = world->AddBody(spec);
+    BodySpec2D setup;
+    Body2D* a = world->AddBody(setup);
+    Body2D* b = world->AddBody(setup);
+    Body2D* c = world->AddBody(setup);
     EXPECT_EQ(world->firstBody, c);
     EXPECT_EQ(c->next, b);
     world->RemoveBody(b);
@@ -94,10 +94,10 @@ void Populate(World2D& world, std::vector<Body2D*>& bodies)
     capsule.SetVertical(0.25f, 1.0f);
     const Shape2D* shapes[5] = {&circle, &edge, &box, &chain, &capsule};
     for (int32_t i = 0; i < 5; ++i) {
-        BodySpec2D spec;
-        spec.type = i % 2 == 0 ? BodyKind2D::Dynamic : BodyKind2D::Static;
-        spec.position = {3.0f * i, 0.0f};
-        Body2D* body = world.AddBody(spec);
+        BodySpec2D setup;
+        setup.type = i % 2 == 0 ? BodyKind2D::Dynamic : BodyKind2D::Static;
+        setup.position = {3.0f * i, 0.0f};
+        Body2D* body = world.AddBody(setup);
         for (const Shape2D* shape : shapes) {
             PartSpec2D part;
             part.shape = shape;

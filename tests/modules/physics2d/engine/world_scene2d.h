@@ -19,11 +19,11 @@ struct PartOptions {
 
 inline BodySpec2D BodyAt(BodyKind2D kind, Vector2f position, float angle = 0.0f)
 {
-    BodySpec2D spec;
-    spec.type = kind;
-    spec.position = position;
-    spec.angle = angle;
-    return spec;
+    BodySpec2D setup;
+    setup.type = kind;
+    setup.position = position;
+    setup.angle = angle;
+    return setup;
 }
 
 inline BodyPart2D* AttachShape(Body2D* body, const Shape2D& shape, const PartOptions& options = {})
@@ -37,18 +37,18 @@ inline BodyPart2D* AttachShape(Body2D* body, const Shape2D& shape, const PartOpt
     return body->AttachPart(part, true);
 }
 
-inline Body2D* AddBox(World2D& world, const BodySpec2D& spec, float hx, float hy, const PartOptions& options = {})
+inline Body2D* AddBox(World2D& world, const BodySpec2D& setup, float hx, float hy, const PartOptions& options = {})
 {
-    Body2D* body = world.AddBody(spec);
+    Body2D* body = world.AddBody(setup);
     PolygonShape2D box;
     box.SetBox(hx, hy);
     AttachShape(body, box, options);
     return body;
 }
 
-inline Body2D* AddCircle(World2D& world, const BodySpec2D& spec, float radius, const PartOptions& options = {})
+inline Body2D* AddCircle(World2D& world, const BodySpec2D& setup, float radius, const PartOptions& options = {})
 {
-    Body2D* body = world.AddBody(spec);
+    Body2D* body = world.AddBody(setup);
     CircleShape2D circle;
     circle.radius = radius;
     AttachShape(body, circle, options);

@@ -57,9 +57,9 @@ TEST_F(GroundScene, ChangesFromNotificationsAreRefusedAndTheStepFinishes)
         EXPECT_EQ(w->AddBody(BodyAt(BodyKind2D::Dynamic, {})), nullptr);
         PolygonShape2D shape;
         shape.SetBox(0.1f, 0.1f);
-        PartSpec2D spec;
-        spec.shape = &shape;
-        EXPECT_EQ(box->AttachPart(spec, true), nullptr);
+        PartSpec2D setup;
+        setup.shape = &shape;
+        EXPECT_EQ(box->AttachPart(setup, true), nullptr);
         w->RemoveBody(box);
         box->DetachPart(boxPart, true);
         box->SetTransform({5.0f, 5.0f}, 1.0f);
@@ -261,9 +261,9 @@ protected:
     {
         const Vector2f points[4] = {{-3.0f, 0.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {3.0f, 0.0f}};
         chain.SetPoints(points, 4);
-        PartSpec2D spec;
-        spec.shape = &chain;
-        chainPart = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(spec, false);
+        PartSpec2D setup;
+        setup.shape = &chain;
+        chainPart = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(setup, false);
         boxBody = AddBox(*world, BodyAt(BodyKind2D::Static, {0.0f, 2.0f}), 0.5f, 0.5f);
     }
 
@@ -368,10 +368,10 @@ TEST(ImpactPhase2D, OnlyContinuousBodiesStopAtAThinWall)
         SCOPED_TRACE(continuous ? "continuous" : "discrete");
         WorldHandle world = MakeWorld({0.0f, 0.0f});
         AddBox(*world, BodyAt(BodyKind2D::Static, {1.0f, 0.0f}), 0.01f, 2.0f);
-        BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f});
-        spec.continuous = continuous;
-        spec.linearVelocity = {90.0f, 0.0f};  // 1.5 per step, well below the step limit
-        Body2D* ball = AddCircle(*world, spec, 0.05f);
+        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f});
+        setup.continuous = continuous;
+        setup.linearVelocity = {90.0f, 0.0f};  // 1.5 per step, well below the step limit
+        Body2D* ball = AddCircle(*world, setup, 0.05f);
         float largestX = 0.0f;
         for (int i = 0; i < 3; ++i) {
             world->Step(SceneDt, 8, 3);
@@ -395,12 +395,12 @@ TEST(ImpactPhase2D, EndsForManyFastBodiesInAPen)
     AddBox(*world, BodyAt(BodyKind2D::Static, {2.0f, 0.0f}), 0.01f, 2.0f);
     std::vector<Body2D*> balls;
     for (int i = 0; i < 40; ++i) {
-        BodySpec2D spec = BodyAt(BodyKind2D::Dynamic, {-1.5f + 0.075f * static_cast<float>(i), 0.1f * static_cast<float>(i % 5)});
-        spec.continuous = true;
-        spec.linearVelocity = {100.0f * std::cos(static_cast<float>(i)), 100.0f * std::sin(static_cast<float>(i))};
+        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {-1.5f + 0.075f * static_cast<float>(i), 0.1f * static_cast<float>(i % 5)});
+        setup.continuous = true;
+        setup.linearVelocity = {100.0f * std::cos(static_cast<float>(i)), 100.0f * std::sin(static_cast<float>(i))};
         PartOptions bouncy;
         bouncy.restitution = 1.0f;
-        balls.push_back(AddCircle(*world, spec, 0.03f, bouncy));
+        balls.push_back(AddCircle(*world, setup, 0.03f, bouncy));
     }
     StepScene(*world, 30);
     for (const Body2D* ball : balls) {

@@ -1,4 +1,4 @@
-#include "modules/physics2d/engine/body_part2d.h"
+#include "modules/physics2d/engine/attached_shape2d.h"
 
 #include <new>
 
@@ -34,19 +34,19 @@ int32_t ProxyArraySize(int32_t childCount)
 
 }  // namespace
 
-bool BodyPart2D::Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& spec)
+bool BodyPart2D::Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& setup)
 {
-    owner = spec.owner;
-    friction = spec.friction;
-    restitution = spec.restitution;
-    density = spec.density;
-    sensor = spec.sensor;
-    filter = spec.filter;
+    owner = setup.owner;
+    friction = setup.friction;
+    restitution = setup.restitution;
+    density = setup.density;
+    sensor = setup.sensor;
+    filter = setup.filter;
     body = owningBody;
     massProperties = MassProperties2D{};
     proxyCount = 0;
 
-    shape = spec.shape->Clone(allocator);
+    shape = setup.shape->Clone(allocator);
     if (shape == nullptr)
         return false;
     const int32_t childCount = shape->ChildCount();

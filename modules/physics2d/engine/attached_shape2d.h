@@ -55,7 +55,7 @@ struct BodyPart2D {
 
     // Copies the PartSpec2D fields, clones its shape and takes the proxy array. False (nothing
     // kept) when memory for the clone or the array could not be had.
-    bool Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& spec);
+    bool Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& setup);
     // Frees the proxy array and the shape by its kind's size. A shape of an unknown kind is
     // dropped without being destroyed or freed.
     void Release(SmallBlockAllocator& allocator);
