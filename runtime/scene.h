@@ -31,7 +31,7 @@ enum class SceneLoadState : int32_t {
 class Scene {
 public:
     // Scenes and the scene manager are allocated under this label.
-    static constexpr MemoryLabel SceneLabel = Label50;
+    static constexpr MemoryLabel SceneLabel = Label88;
     static constexpr int32_t FirstSceneObjectSlot = 24;
     static constexpr int32_t SceneObjectCount = 4;
     // The label of the default scene objects.

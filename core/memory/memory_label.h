@@ -157,6 +157,8 @@ enum class MemoryLabel : int32_t {
     Label81 = 81,
     // The VR manager.
     Label87 = 87,
+    // Scenes and the scene manager.
+    Label88 = 88,
     // The immediate-mode GUI module's interface object.
     Label93 = 93,
     // The retained-object counts.
