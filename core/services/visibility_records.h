@@ -116,7 +116,7 @@ public:
 struct CameraCullingInput {
     const float* extraPlanes = nullptr;    // planeCount - 6 planes of four floats (normal, offset)
     int32_t planeCount = 6;                // 6 + the number of extra planes
-    float worldToClip[16] = {};            // row-major
+    float worldToClip[16] = {};            // column-major, as Matrix4x4f
     float cameraPosition[3] = {};
     float boxMargin = 0.0f;
     const uint8_t* dataBlock = nullptr;

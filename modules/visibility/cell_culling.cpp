@@ -222,11 +222,6 @@ void PortalTraversal::TestObject(uint32_t id, const uint8_t* boxes, const uint8_
 
 bool PortalTraversal::DistanceTableCulls(uint32_t id, const uint8_t* distanceRecords) const
 {
-    const uint8_t* record = tile.record;
-    const uint8_t* samples = TableAt(record, TileField::DistanceSamples);
-    const uint8_t* palette = TableAt(record, TileField::DistancePalette);
-    if (samples == nullptr || palette == nullptr)
-        return false;
     const uint64_t at = uint64_t{id} * DistanceRecordSize;
     const float reference[3] = {ReadFloat(distanceRecords, at + 48), ReadFloat(distanceRecords, at + 52),
                                 ReadFloat(distanceRecords, at + 56)};
@@ -234,31 +229,15 @@ bool PortalTraversal::DistanceTableCulls(uint32_t id, const uint8_t* distanceRec
     float direction[3];
     for (int a = 0; a < 3; ++a)
         direction[a] = orthographic ? -view->planes[0][a] : view->cameraPosition[a] - reference[a];
-    int32_t dominant = 0;
-    for (int a = 1; a < 3; ++a)
-        if (std::fabs(direction[a]) > std::fabs(direction[dominant]))
-            dominant = a;
-    const float magnitude = std::fabs(direction[dominant]);
     int32_t face = 0;
     int32_t u = 0;
     int32_t v = 0;
-    if (magnitude > 0.0f) {
-        face = 2 * dominant + (direction[dominant] >= 0.0f ? 1 : 0);
-        auto cellOf = [&](float component) {
-            const int32_t c = static_cast<int32_t>(component * DistanceGridConstant / magnitude + DistanceGridConstant);
-            // A component as large as the dominant one lands on 16: the grid ends at 15.
-            return c < 0 ? 0 : (c > 15 ? 15 : c);
-        };
-        u = cellOf(direction[(dominant + 1) % 3]);
-        v = cellOf(direction[(dominant + 2) % 3]);
-    }
-    const int64_t stride = ReadInt(record, TileField::DistanceRowStride);
-    const int64_t nibbleIndex = int64_t{u + 16 * v} * stride + ReadInt(distanceRecords, at + 8 * uint64_t(face));
-    if (nibbleIndex < 0)
+    DirectionGridCell(direction, face, u, v);
+    const int32_t dominant = face / 2;
+    const float magnitude = std::fabs(direction[dominant]);
+    uint32_t half = 0;
+    if (!DistancePaletteValue(tile.record, distanceRecords, id, face, u, v, half))
         return false;
-    const uint32_t nibble = (ReadWord(samples, uint64_t(nibbleIndex / 8) * 4) >> (4 * (nibbleIndex % 8))) & 0xFu;
-    const uint64_t paletteIndex = nibble + uint64_t(ReadInt(distanceRecords, at + 8 * uint64_t(face) + 4));
-    const uint32_t half = (ReadWord(palette, (paletteIndex / 2) * 4) >> (16 * (paletteIndex % 2))) & 0xFFFFu;
     const uint32_t bits = half << 16;
     float sample;
     std::memcpy(&sample, &bits, sizeof(sample));

@@ -153,3 +153,48 @@ void RecordVisibleObject(QueryScope& scope, ResultWriter& writer, uint32_t id, f
 }
 
 }  // namespace Visibility
+
+namespace Visibility {
+
+void DirectionGridCell(const float direction[3], int32_t& face, int32_t& u, int32_t& v)
+{
+    int32_t dominant = 0;
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(direction[a]) > std::fabs(direction[dominant]))
+            dominant = a;
+    const float magnitude = std::fabs(direction[dominant]);
+    face = 0;
+    u = 0;
+    v = 0;
+    if (!(magnitude > 0.0f))
+        return;
+    face = 2 * dominant + (direction[dominant] >= 0.0f ? 1 : 0);
+    auto cellOf = [&](float component) {
+        const float c = component * DistanceGridConstant / magnitude + DistanceGridConstant;
+        // A component as large as the dominant one lands on 16: the grid ends at 15. NaN
+        // goes to 0 before the conversion.
+        return c >= 0.0f ? (c < 15.0f ? static_cast<int32_t>(c) : 15) : 0;
+    };
+    u = cellOf(direction[(dominant + 1) % 3]);
+    v = cellOf(direction[(dominant + 2) % 3]);
+}
+
+bool DistancePaletteValue(const uint8_t* tileRecord, const uint8_t* distanceRecords, uint32_t id, int32_t face,
+                          int32_t u, int32_t v, uint32_t& value)
+{
+    const uint8_t* samples = TableAt(tileRecord, TileField::DistanceSamples);
+    const uint8_t* palette = TableAt(tileRecord, TileField::DistancePalette);
+    if (samples == nullptr || palette == nullptr || distanceRecords == nullptr)
+        return false;
+    const uint64_t at = uint64_t{id} * DistanceRecordSize;
+    const int64_t stride = ReadInt(tileRecord, TileField::DistanceRowStride);
+    const int64_t nibbleIndex = int64_t{u + 16 * v} * stride + ReadInt(distanceRecords, at + 8 * uint64_t(face));
+    if (nibbleIndex < 0)
+        return false;
+    const uint32_t nibble = (ReadWord(samples, uint64_t(nibbleIndex / 8) * 4) >> (4 * (nibbleIndex % 8))) & 0xFu;
+    const uint64_t paletteIndex = nibble + uint64_t(ReadInt(distanceRecords, at + 8 * uint64_t(face) + 4));
+    value = (ReadWord(palette, (paletteIndex / 2) * 4) >> (16 * (paletteIndex % 2))) & 0xFFFFu;
+    return true;
+}
+
+}  // namespace Visibility

@@ -60,4 +60,13 @@ void ReadObjectRange(const uint8_t* ranges, uint32_t id, float minimum[3], float
 // stored only below capacity) and counts it.
 void RecordVisibleObject(QueryScope& scope, ResultWriter& writer, uint32_t id, float squaredDistance, float screenSize);
 
+// The face (2 axis + (component >= 0)) of direction's dominant axis, ties going to the lower
+// axis, and its 16 x 16 grid cell u, v = trunc(c / |dominant| x K + K), clamped to 0 .. 15.
+// A zero direction gives face 0 and cell (0, 0).
+void DirectionGridCell(const float direction[3], int32_t& face, int32_t& u, int32_t& v);
+// The 16-bit palette value of object id for (face, u, v) in a tile's distance tables; false
+// when the tile has no samples or palette, or the record names no sample.
+bool DistancePaletteValue(const uint8_t* tileRecord, const uint8_t* distanceRecords, uint32_t id, int32_t face,
+                          int32_t u, int32_t v, uint32_t& value);
+
 }  // namespace Visibility

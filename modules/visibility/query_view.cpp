@@ -257,6 +257,28 @@ void QueryView::SetSplitRect(const int32_t rect[4])
     }
 }
 
+void QueryView::SetFromPlanes(const float (*planeValues)[4], int32_t count)
+{
+    count = count < 0 ? 0 : (count > MaxViewPlanes ? MaxViewPlanes : count);
+    splitIndex = 0;
+    splitCount = 1;
+    hasMargin = 0;
+    for (float& lane : margin)
+        lane = 0.0f;
+    planeCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        std::memcpy(planes[i], planeValues[i], sizeof(planes[i]));
+        std::memcpy(testPlanes[i], planeValues[i], sizeof(testPlanes[i]));
+        for (int lane = 0; lane < 4; ++lane)
+            signMasks[i][lane] = planeValues[i][lane] > 0.0f ? 0xFFFFFFFFu : 0u;
+        planeList[i] = i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        boundsMinimum[i] = -ViewUnbounded;
+        boundsMaximum[i] = ViewUnbounded;
+    }
+}
+
 Vector3f QueryView::FrustumCorner(int32_t index) const
 {
     const float* p = planes[2 + ((index >> 1) & 1)];

@@ -58,6 +58,9 @@ struct alignas(16) QueryView {
     void SetFromCamera(const CameraDesc& camera, const float marginVector[3], int32_t index, int32_t count,
                        int32_t columns);
     void SetSplitRect(const int32_t rect[4]);
+    // A view of planes only: split 0 of 1, no margin, the planes (at most MaxViewPlanes) in
+    // order as planes and test planes, and the default bounds.
+    void SetFromPlanes(const float (*planeValues)[4], int32_t count);
     void CopyFrom(const QueryView& other) { *this = other; }
 
     // Intersection of plane 2 + (bit 1), plane 4 + (bit 0) and plane 0 + (bit 2) of index.
