@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/memory/memory_label.h"
 #include "core/services/visibility_records.h"
 
 namespace Visibility {
@@ -88,8 +89,8 @@ public:
     virtual void* GetOcclusionBuffer(const VisibilityContext* context) = 0;
     // Lists sized for the block, an output buffer and the context, each under label; a
     // refused list or buffer leaves its slot null, a refused context gives null.
-    virtual VisibilityContext* CreateContext(const uint8_t* block, int32_t* objectBuffer, int32_t label) = 0;
-    virtual void DestroyContext(VisibilityContext* context, bool freeObjectBuffer, int32_t label) = 0;
+    virtual VisibilityContext* CreateContext(const uint8_t* block, int32_t* objectBuffer, MemoryLabel label) = 0;
+    virtual void DestroyContext(VisibilityContext* context, bool freeObjectBuffer, MemoryLabel label) = 0;
 
     // ---- Gates -------------------------------------------------------------------------
     virtual void SetGateState(const uint8_t* block, GateStateBits* gates, uint32_t gateIndex, bool open) = 0;

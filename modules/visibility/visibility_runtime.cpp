@@ -74,10 +74,6 @@ bool BoxVisible(const void* buffer, const float minimum[3], const float maximum[
     return buffer == nullptr || TestBoxVisibility(buffer, minimum, maximum, 0, nullptr) != 0;
 }
 
-MemoryLabel LabelOf(int32_t label) { return static_cast<MemoryLabel>(label); }
-
-bool LabelUsable(int32_t label) { return label >= 0 && label < LabelCount; }
-
 }  // namespace
 
 void SetGateStateSource(const GateStateSource* source)
@@ -149,11 +145,10 @@ void* VisibilityRuntime::GetOcclusionBuffer(const VisibilityContext* context)
     return context == nullptr ? nullptr : context->outputBuffer;
 }
 
-VisibilityContext* VisibilityRuntime::CreateContext(const uint8_t* block, int32_t* objectBuffer, int32_t label)
+VisibilityContext* VisibilityRuntime::CreateContext(const uint8_t* block, int32_t* objectBuffer, MemoryLabel memoryLabel)
 {
-    if (block == nullptr || !LabelUsable(label))
+    if (block == nullptr)
         return nullptr;
-    const MemoryLabel memoryLabel = LabelOf(label);
     const int32_t cellCount = BlockCellCount(block);
     const int32_t cellCapacity = cellCount > 0 ? cellCount : 0;
     const int32_t objectCount = GetObjectCount(block);
@@ -198,11 +193,10 @@ VisibilityContext* VisibilityRuntime::CreateContext(const uint8_t* block, int32_
     return context;
 }
 
-void VisibilityRuntime::DestroyContext(VisibilityContext* context, bool freeObjectBuffer, int32_t label)
+void VisibilityRuntime::DestroyContext(VisibilityContext* context, bool freeObjectBuffer, MemoryLabel memoryLabel)
 {
-    if (context == nullptr || !LabelUsable(label))
+    if (context == nullptr)
         return;
-    const MemoryLabel memoryLabel = LabelOf(label);
     auto release = [&](void* memory) {
         if (memory != nullptr)
             MemFree(memory, memoryLabel);

@@ -49,8 +49,8 @@ public:
     void* CreateLightVolumeQuery() override;
     void DestroyLightVolumeQuery(void* query) override;
     void* GetOcclusionBuffer(const VisibilityContext* context) override;
-    VisibilityContext* CreateContext(const uint8_t* block, int32_t* objectBuffer, int32_t label) override;
-    void DestroyContext(VisibilityContext* context, bool freeObjectBuffer, int32_t label) override;
+    VisibilityContext* CreateContext(const uint8_t* block, int32_t* objectBuffer, MemoryLabel label) override;
+    void DestroyContext(VisibilityContext* context, bool freeObjectBuffer, MemoryLabel label) override;
     void SetGateState(const uint8_t* block, GateStateBits* gates, uint32_t gateIndex, bool open) override;
     GateStateBits* BuildGateStates(const uint8_t* block) override;
     void CullSphereRange(const SphereCullingJob& job, CullingRange& range) override;
