@@ -3,8 +3,11 @@
 // visibility tests.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "math/vector3.h"
+#include "core/services/visibility_records.h"
 #include "modules/visibility/camera_desc.h"
 
 namespace VisibilityFixture {
@@ -44,6 +47,21 @@ inline Visibility::CameraDesc LookingCamera(const Vector3f& eye, const Vector3f&
     const float position[3] = {eye.x, eye.y, eye.z};
     camera.SetMatrix(matrix, position, 0, 1);
     return camera;
+}
+
+// The engine's form of a camera for the runtime's entries: the column-major world-to-clip
+// matrix, the position, the block and its gate states.
+inline Visibility::CameraCullingInput CameraInputFor(const Visibility::CameraDesc& camera, const uint8_t* block,
+                                                     const Visibility::GateStateBits* gates = nullptr)
+{
+    Visibility::CameraCullingInput input;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            input.worldToClip[4 * c + r] = camera.matrix[4 * r + c];
+    std::memcpy(input.cameraPosition, camera.position, sizeof(input.cameraPosition));
+    input.dataBlock = block;
+    input.gateStates = gates;
+    return input;
 }
 
 }  // namespace VisibilityFixture

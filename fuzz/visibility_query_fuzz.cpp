@@ -62,13 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             runtime.SetGateState(block, gates, uint32_t(g), (gateMask >> (g % 32) & 1u) != 0);
 
     const CameraDesc camera = VisibilityFixture::LookingCamera(eye, forward);
-    CameraCullingInput input;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            input.worldToClip[4 * c + r] = camera.matrix[4 * r + c];
-    std::memcpy(input.cameraPosition, camera.position, sizeof(input.cameraPosition));
-    input.dataBlock = block;
-    input.gateStates = gates;
+    CameraCullingInput input = VisibilityFixture::CameraInputFor(camera, block, gates);
     VisibilityContext* context = runtime.CreateContext(block, nullptr, LabelTempShared);
     int64_t sink = 0;
     if (context != nullptr) {

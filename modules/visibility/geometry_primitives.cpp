@@ -161,6 +161,16 @@ void InvertMatrix4x4(const float matrix[16], float result[16])
     std::memcpy(result, out, sizeof(out));
 }
 
+Vector3f UnprojectPoint(const float inverse[16], float x, float y, float z)
+{
+    float p[4];
+    for (int r = 0; r < 4; ++r)
+        p[r] = static_cast<float>(double(inverse[4 * r]) * x + double(inverse[4 * r + 1]) * y +
+                                  double(inverse[4 * r + 2]) * z + inverse[4 * r + 3]);
+    const float w = p[3] == 0.0f ? 1.0f : p[3];
+    return Vector3f(p[0] / w, p[1] / w, p[2] / w);
+}
+
 float Determinant4x4(const float m[16])
 {
     auto sub = [m](int a, int b) { return m[8 + a] * m[12 + b] - m[8 + b] * m[12 + a]; };

@@ -28,6 +28,8 @@ bool BoxOverlapsQuad(const Vector3f& boxMinimum, const Vector3f& boxMaximum, con
 
 // result may be the same storage as matrix.
 void InvertMatrix4x4(const float matrix[16], float result[16]);
+// The point whose projection through the matrix's inverse is (x, y, z); a w of 0 counts as 1.
+Vector3f UnprojectPoint(const float inverse[16], float x, float y, float z);
 float Determinant4x4(const float matrix[16]);
 // result = Q x P; P is copied first, so result may alias P.
 void MultiplyMatrix4x4(float result[16], const float p[16], const float q[16]);

@@ -65,16 +65,6 @@ Vector3f TransformPoint(const float m[16], const Vector3f& p)
     return Vector3f(out[0], out[1], out[2]);
 }
 
-Vector3f Unproject(const float inverse[16], float x, float y, float z)
-{
-    float p[4];
-    for (int r = 0; r < 4; ++r)
-        p[r] = static_cast<float>(double(inverse[4 * r]) * x + double(inverse[4 * r + 1]) * y +
-                                  double(inverse[4 * r + 2]) * z + inverse[4 * r + 3]);
-    const float w = p[3] == 0.0f ? 1.0f : p[3];
-    return Vector3f(p[0] / w, p[1] / w, p[2] / w);
-}
-
 void GrowBounds(Vector3f& low, Vector3f& high, const Vector3f& p)
 {
     low = Vector3f(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
@@ -141,31 +131,23 @@ bool NearerThanReceiver(const LightVolumeQuery& query, const Vector3f& minimum, 
     return false;
 }
 
-// p-vertex distance of a box to one plane of a view.
-float OuterDistance(const QueryView& view, int32_t plane, const float minimum[4], const float maximum[4])
+// Distance of the box corner farthest along a view plane's normal (the p-vertex) or of the
+// nearest one.
+template <bool PVertex>
+float CornerDistance(const QueryView& view, int32_t plane, const float minimum[4], const float maximum[4])
 {
     const float* p = view.testPlanes[plane];
     const uint32_t* mask = view.signMasks[plane];
     float sum = 0.0f;
     for (int lane = 0; lane < 4; ++lane)
-        sum += p[lane] * (mask[lane] != 0 ? maximum[lane] : minimum[lane]);
-    return sum;
-}
-
-float InnerDistance(const QueryView& view, int32_t plane, const float minimum[4], const float maximum[4])
-{
-    const float* p = view.testPlanes[plane];
-    const uint32_t* mask = view.signMasks[plane];
-    float sum = 0.0f;
-    for (int lane = 0; lane < 4; ++lane)
-        sum += p[lane] * (mask[lane] != 0 ? minimum[lane] : maximum[lane]);
+        sum += p[lane] * (((mask[lane] != 0) == PVertex) ? maximum[lane] : minimum[lane]);
     return sum;
 }
 
 bool OutsideAnyListed(const QueryView& view, const PlaneList& list, const float minimum[4], const float maximum[4])
 {
     for (int32_t i = 0; i < list.count; ++i)
-        if (OuterDistance(view, list.indices[i], minimum, maximum) < 0.0f)
+        if (CornerDistance<true>(view, list.indices[i], minimum, maximum) < 0.0f)
             return true;
     return false;
 }
@@ -173,7 +155,7 @@ bool OutsideAnyListed(const QueryView& view, const PlaneList& list, const float 
 bool InsideAllListed(const QueryView& view, const PlaneList& list, const float minimum[4], const float maximum[4])
 {
     for (int32_t i = 0; i < list.count; ++i)
-        if (InnerDistance(view, list.indices[i], minimum, maximum) < 0.0f)
+        if (CornerDistance<false>(view, list.indices[i], minimum, maximum) < 0.0f)
             return false;
     return true;
 }
@@ -458,7 +440,7 @@ void BuildFromCamera(LightVolumeQuery& query, const float cameraMatrix[16], cons
             for (int32_t corner = 0; corner < 8; ++corner) {
                 const float x = float(4 * bx + ((corner & 1) != 0 ? 4 : 0)) / 32.0f - 1.0f;
                 const float y = float(4 * by + ((corner & 2) != 0 ? 4 : 0)) / 32.0f - 1.0f;
-                const Vector3f world = Unproject(inverseMatrix, x, y, (corner & 4) != 0 ? depth : 0.0f);
+                const Vector3f world = UnprojectPoint(inverseMatrix, x, y, (corner & 4) != 0 ? depth : 0.0f);
                 GrowBounds(low, high, TransformPoint(query.lightViewProjection, world));
             }
             TexelRect rect;
@@ -492,18 +474,14 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
         return 6;
     QueryScope scope;
     scope.Init(area, 0);
-    auto finish = [&](int32_t code) {
-        scope.Release();
-        return code;
-    };
     const uint8_t* block = scope.view->block;
     if (block == nullptr)
-        return finish(6);
+        return scope.Close(6);
     if (static_cast<uint32_t>(descriptionCount) > uint32_t{MaxLightExtraViews} ||
         (descriptions == nullptr && descriptionCount > 0) || (descriptionCount > 0 && !SetViews(descriptions, descriptionCount)))
-        return finish(3);
+        return scope.Close(3);
     if (direction == nullptr || (boxes == nullptr && boxCount > 0) || boxCount < 0)
-        return finish(3);
+        return scope.Close(3);
     userValue = userValueIn;
     std::memcpy(lightDirection, direction, sizeof(lightDirection));
 
@@ -512,12 +490,12 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
     const OcclusionBuffer* buffer =
         cameraContext != nullptr ? AlignedRecord<const OcclusionBuffer>(cameraContext->outputBuffer) : nullptr;
     if (buffer == nullptr || buffer->valid == 0 || buffer->depth == nullptr)
-        return finish(7);
+        return scope.Close(7);
     const float* cameraMatrix = buffer->view.clipMatrix;
     float inverse[16];
     InvertMatrix4x4(cameraMatrix, inverse);
     const Vector3f camera(buffer->view.cameraPosition[0], buffer->view.cameraPosition[1], buffer->view.cameraPosition[2]);
-    const Vector3f farthest = Unproject(inverse, 0.0f, 0.0f, buffer->farDepth);
+    const Vector3f farthest = UnprojectPoint(inverse, 0.0f, 0.0f, buffer->farDepth);
     const double dx = double(farthest.x) - camera.x, dy = double(farthest.y) - camera.y, dz = double(farthest.z) - camera.z;
     const float viewDistance = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
     float distance = maximumDistance != nullptr ? *maximumDistance : LightDefaultMaximumDistance;
@@ -527,7 +505,7 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
     double l[3] = {direction[0], direction[1], direction[2]};
     const double lLength = std::sqrt(Dot3(l, l));
     if (!(lLength > 0.0) || !std::isfinite(lLength))
-        return finish(3);
+        return scope.Close(3);
     const float light[3] = {float(l[0] / lLength), float(l[1] / lLength), float(l[2] / lLength)};
 
     float planes[6][4];
@@ -548,7 +526,7 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
         hasFarPlane = 1;
         farDepth = distance;
     } else if (!closes) {
-        return finish(3);
+        return scope.Close(3);
     }
 
     float volumePlanes[MaxShadowVolumePlanes][4];
@@ -566,14 +544,14 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
         GrowBounds(low, high, Vector3f(box[3], box[4], box[5]));
     }
     if (high.x < low.x || high.y < low.y || high.z < low.z)
-        return finish(0);
+        return scope.Close(0);
 
     LightRotation(cameraMatrix, light, lightView);
     Vector3f lightLow;
     Vector3f lightHigh;
     LightSpaceBounds(lightView, planes, low, high, lightLow, lightHigh);
     if (!(lightLow.x < lightHigh.x && lightLow.y < lightHigh.y && lightLow.z < lightHigh.z))
-        return finish(0);
+        return scope.Close(0);
     OrthoProjectionFromBox(lightLow, lightHigh, lightProjection);
     MultiplyMatrix4x4(lightViewProjection, lightView, lightProjection);
     DepthMap::BuildFromCamera(*this, cameraMatrix, inverse, buffer->depth);
@@ -599,7 +577,7 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
             }
         }
     }
-    return finish(0);
+    return scope.Close(0);
 }
 
 // ======== Collection ========
@@ -755,18 +733,14 @@ int32_t CollectVolumeObjects(WorkArea* area, const void* lightStorage, IndexList
         return 6;
     QueryScope scope;
     scope.Init(area, 0);
-    auto finish = [&](int32_t code) {
-        scope.Release();
-        return code;
-    };
     const uint8_t* block = scope.view->block;
     if (block == nullptr)
-        return finish(6);
+        return scope.Close(6);
     const LightVolumeQuery* query = LightVolumeQuery::AtAligned(lightStorage);
     if (jobIndex < 0 || jobIndex >= jobCount || query == nullptr || output == nullptr)
-        return finish(3);
+        return scope.Close(3);
     if (viewMasks != nullptr && query->extraViewCount <= 0)
-        return finish(3);
+        return scope.Close(3);
 
     Collector collector;
     collector.query = query;
@@ -798,7 +772,7 @@ int32_t CollectVolumeObjects(WorkArea* area, const void* lightStorage, IndexList
     const float reverse[3] = {-query->lightDirection[0], -query->lightDirection[1], -query->lightDirection[2]};
     DirectionGridCell(reverse, collector.face, collector.u, collector.v);
     if (collector.boxes == nullptr)
-        return finish(0);
+        return scope.Close(0);
 
     // An object stored in several tiles is listed once: the bits are taken for one tile
     // too, since a tile's cells may share an object. Without room, duplicates stay.
@@ -810,7 +784,7 @@ int32_t CollectVolumeObjects(WorkArea* area, const void* lightStorage, IndexList
     const int32_t tileIds = ReadInt(block, BlockField::TileIdCount);
     JobRange* jobRanges = static_cast<JobRange*>(scope.arena.Alloc(sizeof(JobRange) * size_t(jobCount)));
     if (jobRanges == nullptr)
-        return finish(2);
+        return scope.Close(2);
     const uint32_t blockFlags = ReadWord(block, BlockField::Flags);
     if (tileOffsets != nullptr && tileIds > 0) {
         const int32_t rangeCount = ComputeJobRanges(jobRanges, tileIds, jobCount);
@@ -854,7 +828,7 @@ int32_t CollectVolumeObjects(WorkArea* area, const void* lightStorage, IndexList
                 collector.Object(id);
         }
     }
-    return finish(output->count > output->capacity ? 2 : scope.result);
+    return scope.Close(output->count > output->capacity ? 2 : scope.result);
 }
 
 }  // namespace Visibility

@@ -25,16 +25,6 @@ float SafeReciprocal(float value)
     return 1.0f / value;
 }
 
-Vector3f Unproject(const float inverse[16], float x, float y, float z)
-{
-    float p[4];
-    for (int r = 0; r < 4; ++r)
-        p[r] = static_cast<float>(double(inverse[4 * r]) * x + double(inverse[4 * r + 1]) * y +
-                                  double(inverse[4 * r + 2]) * z + inverse[4 * r + 3]);
-    const float w = p[3] == 0.0f ? 1.0f : p[3];
-    return Vector3f(p[0] / w, p[1] / w, p[2] / w);
-}
-
 float PixelToNormalised(int32_t pixel) { return (static_cast<float>(pixel) + 0.5f) / 32.0f - 1.0f; }
 
 }  // namespace
@@ -106,13 +96,13 @@ int32_t RayCastTraversal::Run(ResultWriter& resultWriter)
         return code;
     float* depth = writer->output != nullptr ? writer->output->depth : nullptr;
     // The footprint: half the gap between neighbouring rays at the far end, on every axis.
-    const Vector3f a = Unproject(inverseClip, PixelToNormalised(0), PixelToNormalised(0), RayFarDepth);
-    const Vector3f b = Unproject(inverseClip, PixelToNormalised(1), PixelToNormalised(1), RayFarDepth);
+    const Vector3f a = UnprojectPoint(inverseClip, PixelToNormalised(0), PixelToNormalised(0), RayFarDepth);
+    const Vector3f b = UnprojectPoint(inverseClip, PixelToNormalised(1), PixelToNormalised(1), RayFarDepth);
     const float gap = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
     VisibilityDebugSink* sink = scope->HasFlag(QueryFlag::DrawDepth) ? scope->view->debugSink : nullptr;
     for (int32_t y = 0; y < DepthBufferSize; ++y)
         for (int32_t x = 0; x < DepthBufferSize; ++x) {
-            const Vector3f far = Unproject(inverseClip, PixelToNormalised(x), PixelToNormalised(y), RayFarDepth);
+            const Vector3f far = UnprojectPoint(inverseClip, PixelToNormalised(x), PixelToNormalised(y), RayFarDepth);
             direction = Vector3f(far.x - camera.x, far.y - camera.y, far.z - camera.z);
             const double squared = double(direction.x) * direction.x + double(direction.y) * direction.y +
                                    double(direction.z) * direction.z;

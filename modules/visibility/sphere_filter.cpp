@@ -89,15 +89,11 @@ int32_t FilterObjectsByCells(WorkArea* area, IndexList* output, const float* sph
         return 6;
     QueryScope scope;
     scope.Init(area, 0);
-    auto finish = [&](int32_t code) {
-        scope.Release();
-        return code;
-    };
     const uint8_t* block = scope.view->block;
     if (block == nullptr)
-        return finish(6);
+        return scope.Close(6);
     if (output == nullptr || (spheres == nullptr && sphereCount > 0))
-        return finish(3);
+        return scope.Close(3);
     output->SetCount(0);
 
     // The flood state follows the block's cell count, so a large block cannot write past it.
@@ -107,7 +103,7 @@ int32_t FilterObjectsByCells(WorkArea* area, IndexList* output, const float* sph
     void* stack = visible != nullptr ? scope.arena.Alloc(sizeof(FloodCell) * (SphereFloodLimit + 2)) : nullptr;
     uint32_t* visited = stack != nullptr ? static_cast<uint32_t*>(scope.arena.Alloc(words * 4 + 4)) : nullptr;
     if (visited == nullptr)
-        return finish(2);
+        return scope.Close(2);
     std::memset(visible, 0, words * 4);
     if (visibleCells != nullptr && visibleCells->data != nullptr)
         for (int32_t i = 0; i < visibleCells->StoredCount(); ++i) {
@@ -151,7 +147,7 @@ int32_t FilterObjectsByCells(WorkArea* area, IndexList* output, const float* sph
     if (result == 0)
         result = scope.result;
     scope.arena.Release(visible);
-    return finish(result);
+    return scope.Close(result);
 }
 
 }  // namespace Visibility

@@ -139,6 +139,12 @@ struct QueryScope {
 
     void Init(WorkArea* head, int32_t queryFlags);
     void Release();
+    // Release, answering code: the last step of an entry's every exit.
+    int32_t Close(int32_t code)
+    {
+        Release();
+        return code;
+    }
     bool HasFlag(int32_t flag) const { return view != nullptr && view->block != nullptr && (flags & flag) != 0; }
     void Count(Statistic statistic);
     // A block of bytes that carries a 16-byte header with its length in words; null when the

@@ -47,11 +47,7 @@ struct LargeScene {
     LargeScene()
     {
         block = runtime.LoadBlock(built.bytes.data(), built.bytes.size());
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                input.worldToClip[4 * c + r] = camera.matrix[4 * r + c];
-        std::memcpy(input.cameraPosition, camera.position, sizeof(input.cameraPosition));
-        input.dataBlock = block;
+        input = VisibilityFixture::CameraInputFor(camera, block);
         context = runtime.CreateContext(block, nullptr, LabelTempShared);
         runtime.QueryCamera(context, input, 0, 0, 1);
 

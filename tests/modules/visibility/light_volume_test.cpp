@@ -22,17 +22,6 @@ using namespace VisibilityFixture;
 
 const float Down[3] = {0.0f, -1.0f, 0.0f};
 
-CameraCullingInput InputFor(const CameraDesc& camera, const uint8_t* block)
-{
-    CameraCullingInput input;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            input.worldToClip[4 * c + r] = camera.matrix[4 * r + c];
-    std::memcpy(input.cameraPosition, camera.position, sizeof(input.cameraPosition));
-    input.dataBlock = block;
-    return input;
-}
-
 // Room [0, 40] x [0, 10] x [0, 40]. Object 0 floats high above the floor the camera sees,
 // out of the camera's view; object 1 stands above floor behind the camera; object 2 stands
 // on the floor in view.
@@ -75,7 +64,7 @@ struct LightRig {
         if (block == nullptr)
             return;
         context = runtime.CreateContext(block, nullptr, LabelTempShared);
-        input = InputFor(camera, block);
+        input = CameraInputFor(camera, block);
         dropped = runtime.QueryCamera(context, input, 0, 0, 1);
         storage = runtime.CreateLightVolumeQuery();
     }

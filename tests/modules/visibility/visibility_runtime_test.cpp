@@ -38,17 +38,9 @@ void RecordReport(const char* text, int32_t, const char*, int32_t, uint32_t mode
     reports.emplace_back(text != nullptr ? text : "", mode);
 }
 
-// The engine's form of a camera: the column-major world-to-clip matrix.
 CameraCullingInput InputFor(const CameraDesc& camera, const uint8_t* block, const GateStateBits* gates)
 {
-    CameraCullingInput input;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            input.worldToClip[4 * c + r] = camera.matrix[4 * r + c];
-    std::memcpy(input.cameraPosition, camera.position, sizeof(input.cameraPosition));
-    input.dataBlock = block;
-    input.gateStates = gates;
-    return input;
+    return CameraInputFor(camera, block, gates);
 }
 
 std::vector<int32_t> Listed(const IndexList* list)
