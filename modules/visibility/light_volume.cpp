@@ -478,7 +478,7 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
     if (block == nullptr)
         return scope.Close(6);
     if (static_cast<uint32_t>(descriptionCount) > uint32_t{MaxLightExtraViews} ||
-        (descriptions == nullptr && descriptionCount > 0) || (descriptionCount > 0 && !SetViews(descriptions, descriptionCount)))
+        (descriptions == nullptr && descriptionCount > 0) || !SetViews(descriptions, descriptionCount))
         return scope.Close(3);
     if (direction == nullptr || (boxes == nullptr && boxCount > 0) || boxCount < 0)
         return scope.Close(3);
@@ -823,9 +823,9 @@ int32_t CollectVolumeObjects(WorkArea* area, const void* lightStorage, IndexList
                                   ReadFloat(block, BlockField::BoundsMaximum + 8), 1.0f};
         if (jobIndex < rangeCount && collector.EnterTile(minimum, maximum)) {
             const JobRange share = jobRanges[jobIndex];
-            const uint32_t end = static_cast<uint32_t>(2 * (share.startIndex + share.count));
-            for (uint32_t id = static_cast<uint32_t>(2 * share.startIndex); id < end && id < collector.objectCount; ++id)
-                collector.Object(id);
+            const uint64_t end = 2 * (uint64_t(share.startIndex) + uint64_t(share.count));
+            for (uint64_t id = 2 * uint64_t(share.startIndex); id < end && id < collector.objectCount; ++id)
+                collector.Object(static_cast<uint32_t>(id));
         }
     }
     return scope.Close(output->count > output->capacity ? 2 : scope.result);

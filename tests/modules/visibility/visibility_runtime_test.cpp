@@ -18,6 +18,8 @@
 #include "core/startup/module_callbacks.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/thread_identity.h"
+#include "math/aabb.h"
+#include "math/plane_culling.h"
 #include "modules/visibility/camera_query.h"
 #include "modules/visibility/light_volume.h"
 #include "tests/core/memory/memory_test_support.h"
@@ -86,6 +88,15 @@ struct RuntimeRig {
 
 TEST(VisibilityRuntimeTest, TheDoorSceneWithTheGateOpenAndClosed)
 {
+    // w stands inside the camera's frustum: only the wall hides it.
+    {
+        QueryView view;
+        view.Init(LookingCamera(Eye, AlongX), 0.0f, 0, 1, 0);
+        Plane planes[6];
+        for (int i = 0; i < 6; ++i)
+            planes[i] = Plane(view.testPlanes[i][0], view.testPlanes[i][1], view.testPlanes[i][2], view.testPlanes[i][3]);
+        EXPECT_TRUE(IntersectAABBPlanes(AABB(Vector3f(14.5f, 0.5f, 8.5f), Vector3f(0.5f, 0.5f, 0.5f)), planes, 6));
+    }
     for (TwoRoomsLayout layout : {TwoRoomsLayout::OneTile, TwoRoomsLayout::TwoTiles}) {
         RuntimeRig rig(DoorScene(layout));
         ASSERT_NE(rig.context, nullptr);
