@@ -323,3 +323,56 @@ TEST_F(CrowdTest, AreaMaskChangesMakeOnlyLongerCorridorsStale)
     crowd->UpdateAgentParameters(waiting, params);
     EXPECT_EQ(crowd->GetPathQueue().Slot().meshStamp, 0);
 }
+
+TEST_F(CrowdTest, RemainingDistanceIsCachedOrComputedFromTheCorners)
+{
+    const int a = Add(Centre(1, 1), Params(0));
+    ASSERT_TRUE(crowd->RequestMoveTarget(a, Centre(1, 4)));
+    Step(1);
+    const float cached = Agent(a).remainingDistance;
+    EXPECT_NEAR(cached, 3.0f, 0.1f);
+    EXPECT_EQ(crowd->GetAgentRemainingDistance(a), cached);
+    crowd->WarpAgentPosition(a, Centre(1, 2));  // walking: only the position moves
+    EXPECT_LT(Agent(a).remainingDistance, 0.0f) << "not computed";
+    EXPECT_NEAR(crowd->GetAgentRemainingDistance(a), 2.0f, 0.1f) << "computed afresh, not stored";
+    EXPECT_LT(Agent(a).remainingDistance, 0.0f);
+    EXPECT_TRUE(crowd->HasPath(a));
+    EXPECT_EQ(crowd->GetAgentDestination(a), Agent(a).corridor.Target());
+}
+
+TEST_F(CrowdTest, ObstaclePoolAndAreaCosts)
+{
+    int handles[5];
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(crowd->AddObstacle(handles[i]));
+        EXPECT_EQ(handles[i], i);
+        EXPECT_EQ(crowd->GetObstacle(i).kind, CrowdObstacleShape::Capsule);
+    }
+    EXPECT_EQ(crowd->GetObstacleCapacity(), 8);
+    const float c = std::sqrt(0.5f);
+    crowd->SetObstacleBox(handles[1], Vector3f(1, 2, 3), Vector3f(c, 0, -c), Vector3f(0, 1, 0), Vector3f(c, 0, c));
+    EXPECT_EQ(crowd->GetObstacle(1).kind, CrowdObstacleShape::Box);
+    EXPECT_EQ(crowd->GetObstacle(1).boundsExtents.x, 1.0f * c + 3.0f * c);
+    int removed = handles[3];
+    crowd->RemoveObstacle(removed);
+    EXPECT_EQ(removed, -1);
+    int again = -1;
+    ASSERT_TRUE(crowd->AddObstacle(again));
+    EXPECT_EQ(again, 3);
+
+    // Area costs: the default filter and every agent whose cost differs; a walking agent's
+    // longer corridor goes stale.
+    const int a = Add(Centre(1, 1));
+    ASSERT_TRUE(crowd->RequestMoveTarget(a, Centre(6, 1)));
+    Step(2);
+    ASSERT_FALSE(Agent(a).corridor.IsStale());
+    crowd->SetAreaCost(0, 2.0f);
+    EXPECT_EQ(crowd->GetDefaultFilter().areaCost[0], 2.0f);
+    EXPECT_EQ(crowd->GetAgentFilter(a).areaCost[0], 2.0f);
+    EXPECT_TRUE(Agent(a).corridor.IsStale());
+    const float costs[40] = {3.0f, 4.0f};
+    crowd->SetAgentAreaCosts(a, costs, 40);
+    EXPECT_EQ(crowd->GetAgentFilter(a).areaCost[1], 4.0f);
+    crowd->SetAreaCost(32, 1.0f);  // out of range: ignored
+    crowd->SetAgentAreaCost(a, -1, 1.0f);
+}
