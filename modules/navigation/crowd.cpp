@@ -294,12 +294,28 @@ void Crowd::UpdateAgentParameters(int handle, const NavAgentParams& params)
     }
 }
 
-CrowdAgent& Crowd::GetAgentCorridor(int handle) { return agents[handle]; }
+CrowdAgent& Crowd::GetAgentCorridor(int handle)
+{
+    CROWD_CHECK_HANDLE(handle);
+    return agents[handle];
+}
 const CrowdAgent& Crowd::GetAgent(int handle) const { return agents[handle]; }
-CrowdOffMeshState& Crowd::GetAgentOffMeshState(int handle) { return offMeshStates[handle]; }
-NavQueryFilter& Crowd::GetAgentFilter(int handle) { return agentFilters[handle]; }
+CrowdOffMeshState& Crowd::GetAgentOffMeshState(int handle)
+{
+    CROWD_CHECK_HANDLE(handle);
+    return offMeshStates[handle];
+}
+NavQueryFilter& Crowd::GetAgentFilter(int handle)
+{
+    CROWD_CHECK_HANDLE(handle);
+    return agentFilters[handle];
+}
 
-void Crowd::SetAgentOffMeshLinkRef(int handle, NavPolyRef ref) { offMeshStates[handle].linkRef = ref; }
+void Crowd::SetAgentOffMeshLinkRef(int handle, NavPolyRef ref)
+{
+    CROWD_CHECK_HANDLE(handle);
+    offMeshStates[handle].linkRef = ref;
+}
 
 void Crowd::SetAgentStopped(int handle, bool stopped)
 {
@@ -310,16 +326,22 @@ void Crowd::SetAgentStopped(int handle, bool stopped)
         agents[handle].flags = uint8_t(agents[handle].flags & ~CrowdAgentFlags::Stopped);
 }
 
-void Crowd::SetAgentVelocity(int handle, const Vector3f& velocity) { agents[handle].velocity = velocity; }
+void Crowd::SetAgentVelocity(int handle, const Vector3f& velocity)
+{
+    CROWD_CHECK_HANDLE(handle);
+    agents[handle].velocity = velocity;
+}
 
 Vector3f Crowd::GetAgentDestination(int handle) const
 {
+    CROWD_CHECK_HANDLE(handle);
     const CrowdAgent& agent = agents[handle];
     return (agent.flags & CrowdAgentFlags::PathPending) != 0 ? agent.requestPoint : agent.corridor.Target();
 }
 
 Vector3f Crowd::GetAgentSteeringTarget(int handle) const
 {
+    CROWD_CHECK_HANDLE(handle);
     const CrowdAgent& agent = agents[handle];
     if (agent.agentState == CrowdAgentState::OnOffMeshLink)
         return offMeshStates[handle].linkEnd;
@@ -354,12 +376,14 @@ float Crowd::ComputeRemainingDistance(int handle) const
 
 float Crowd::GetAgentRemainingDistance(int handle) const
 {
+    CROWD_CHECK_HANDLE(handle);
     const float cached = agents[handle].remainingDistance;
     return cached >= 0.0f ? cached : ComputeRemainingDistance(handle);
 }
 
 bool Crowd::HasPath(int handle) const
 {
+    CROWD_CHECK_HANDLE(handle);
     const CrowdAgent& agent = agents[handle];
     return agent.cornerCount > 0 || agent.corridor.Length() > 1 || offMeshStates[handle].linkRef != 0;
 }
@@ -632,6 +656,7 @@ void Crowd::WarpAgentPosition(int handle, const Vector3f& position)
 
 void Crowd::CompleteOffMeshLink(int handle, bool moveToEnd)
 {
+    CROWD_CHECK_HANDLE(handle);
     CrowdOffMeshState& link = offMeshStates[handle];
     if (link.linkRef == 0)
         return;
@@ -703,7 +728,8 @@ bool Crowd::AddObstacle(int& handle)
 
 void Crowd::RemoveObstacle(int& handle)
 {
-    assert(handle >= 0 && handle < obstacleCapacity && obstacles[handle].kind != CrowdObstacleShape::Free);
+    assert(handle >= 0 && handle < obstacleCapacity && obstacles[handle].kind != CrowdObstacleShape::Free &&
+           "crowd obstacle handle out of range or free");
     obstacles[handle].kind = CrowdObstacleShape::Free;
     obstacles[handle].nextFree = freeObstacleHead;
     freeObstacleHead = handle;
@@ -716,28 +742,31 @@ void Crowd::SetObstacleMotion(int handle, const Vector3f& position, const Vector
     obstacles[handle].velocity = velocity;
 }
 
-void Crowd::SetObstacleCapsule(int handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                               const Vector3f& axisZ)
+void Crowd::SetObstacleShape(int handle, CrowdObstacleShape kind, const Vector3f& size, const Vector3f& axisX,
+                             const Vector3f& axisY, const Vector3f& axisZ)
 {
     CrowdObstacle& obstacle = obstacles[handle];
-    obstacle.kind = CrowdObstacleShape::Capsule;
+    obstacle.kind = kind;
     obstacle.size = size;
     obstacle.axisX = axisX;
     obstacle.axisY = axisY;
     obstacle.axisZ = axisZ;
-    CapsuleAABBExtents(obstacle.boundsExtents, size, axisX, axisY, axisZ);
+    if (kind == CrowdObstacleShape::Box)
+        BoxAABBExtents(obstacle.boundsExtents, size, axisX, axisY, axisZ);
+    else
+        CapsuleAABBExtents(obstacle.boundsExtents, size, axisX, axisY, axisZ);
+}
+
+void Crowd::SetObstacleCapsule(int handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
+                               const Vector3f& axisZ)
+{
+    SetObstacleShape(handle, CrowdObstacleShape::Capsule, size, axisX, axisY, axisZ);
 }
 
 void Crowd::SetObstacleBox(int handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
                            const Vector3f& axisZ)
 {
-    CrowdObstacle& obstacle = obstacles[handle];
-    obstacle.kind = CrowdObstacleShape::Box;
-    obstacle.size = size;
-    obstacle.axisX = axisX;
-    obstacle.axisY = axisY;
-    obstacle.axisZ = axisZ;
-    BoxAABBExtents(obstacle.boundsExtents, size, axisX, axisY, axisZ);
+    SetObstacleShape(handle, CrowdObstacleShape::Box, size, axisX, axisY, axisZ);
 }
 
 // ---- Occupied links ----

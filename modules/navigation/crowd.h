@@ -248,6 +248,8 @@ private:
     bool GrowAgents(int n);
     bool GrowObstacles(int n);
     void RecreateGrid();
+    void SetObstacleShape(int handle, CrowdObstacleShape kind, const Vector3f& size, const Vector3f& axisX,
+                          const Vector3f& axisY, const Vector3f& axisZ);
     void ReleaseJobScratch();
     void SubmitMoveRequest(int slot, NavPolyRef ref, const Vector3f& point);
     void ProcessMoveRequests();

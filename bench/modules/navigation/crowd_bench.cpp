@@ -19,17 +19,14 @@
 #include <vector>
 
 #include "core/threads/job_queue.h"
-#include "fuzz/nav_tile_builder.h"
+#include "bench/modules/navigation/nav_bench_floor.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/nav_alloc.h"
 #include "modules/navigation/proximity_grid.h"
 
 namespace {
 
-constexpr int TilesPerSide = 8;
-constexpr int QuadsPerTile = 8;
-constexpr float TileSize = 8.0f;
-constexpr float World = TileSize * TilesPerSide;
+constexpr float World = NavBenchFloor::TileSize * NavBenchFloor::TilesPerSide;
 constexpr int AgentCount = 500;
 constexpr float Radius = 0.4f;
 constexpr float Dt = 1.0f / 60.0f;
@@ -38,28 +35,14 @@ constexpr int TimedUpdates = 300;
 constexpr int MaxIds = 64;
 
 struct Floor {
-    std::vector<std::vector<uint8_t>> blobs;
-    NavMesh* mesh = nullptr;
+    NavBenchFloor tiles;
+    NavMesh* mesh = tiles.mesh;
     std::vector<Vector3f> starts;
     std::vector<Vector3f> targets;
 
     Floor()
     {
-        NavTileBuilder::InstallCountingHooks();
         CreateMainJobQueue();
-        mesh = NavMesh::Create();
-        NavMeshParams params;
-        params.tileSize = TileSize;
-        params.agentRadius = 0.5f;
-        params.agentClimb = 0.5f;
-        params.cellSize = 0.3f;
-        mesh->Init(params);
-        for (int ty = 0; ty < TilesPerSide; ++ty) {
-            for (int tx = 0; tx < TilesPerSide; ++tx) {
-                blobs.push_back(NavTileBuilder::Build(NavTileBuilder::Grid(tx, ty, TileSize, QuadsPerTile, {}, {}, true)));
-                mesh->AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, 1, nullptr);
-            }
-        }
         std::mt19937 random(4321);
         std::uniform_real_distribution<float> coordinate(0.5f, World - 0.5f);
         for (int i = 0; i < AgentCount; ++i) {
