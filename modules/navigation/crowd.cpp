@@ -556,6 +556,8 @@ void Crowd::SetAgentPath(int handle, const Vector3f& start, const Vector3f& end,
                          bool partial)
 {
     CROWD_CHECK_HANDLE(handle);
+    if (crowdQuery == nullptr)
+        return;
     CrowdAgent& agent = agents[handle];
     const NavQueryFilter& filter = agentFilters[handle];
     CrowdOffMeshState& link = offMeshStates[handle];
@@ -633,6 +635,8 @@ void Crowd::ResetPath(int handle)
 bool Crowd::MoveAgent(int handle, const Vector3f& position)
 {
     CROWD_CHECK_HANDLE(handle);
+    if (crowdQuery == nullptr)
+        return false;
     CrowdAgent& agent = agents[handle];
     agent.corridor.MovePosition(position, *crowdQuery, agentFilters[handle]);
     agent.position = agent.corridor.Position();
@@ -643,6 +647,8 @@ bool Crowd::MoveAgent(int handle, const Vector3f& position)
 void Crowd::WarpAgentPosition(int handle, const Vector3f& position)
 {
     CROWD_CHECK_HANDLE(handle);
+    if (crowdQuery == nullptr)
+        return;
     CrowdAgent& agent = agents[handle];
     agent.position = position;
     agent.remainingDistance = RemainingDistanceNotComputed;

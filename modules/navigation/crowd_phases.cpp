@@ -452,7 +452,7 @@ void Crowd::ComputeSteering(int begin, int end, float dt)
             if (id >= activeAgentCount)
                 continue;
             const AgentSnapshot& other = snapshot[id];
-            Vector3f delta = own.position - other.position;
+            Vector3f delta = agent.position - other.position;
             delta.y = 0.0f;
             const float distSqr = delta.x * delta.x + delta.z * delta.z;
             if (distSqr < EpsilonTime || distSqr > range * range)

@@ -133,31 +133,49 @@ TEST_F(CrowdTest, EightAgentsCrossACircleWithoutOverlapping)
     EXPECT_LE(longestCloseRun, 5) << "overlaps are resolved within a few updates";
 }
 
-TEST_F(CrowdTest, AnAgentGoesAroundABoxObstacle)
+TEST_F(CrowdTest, AnAgentGoesAroundObstacles)
 {
-    int box = -1;
-    ASSERT_TRUE(crowd->AddObstacle(box));
-    const Vector3f boxCentre(10.0f, 1.0f, 10.0f), size(1.0f, 1.0f, 1.0f);
-    crowd->SetObstacleMotion(box, boxCentre, Vector3f());
-    crowd->SetObstacleBox(box, size, Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
-    const int a = Add(Vector3f(4.0f, 0.0f, 10.05f));
-    ASSERT_TRUE(crowd->RequestMoveTarget(a, Vector3f(16.0f, 0.0f, 10.05f)));
-    Vector3f corners[8];
-    const float half[3] = {size.x, size.y, size.z};
-    OrientedBoxCorners(corners, boxCentre, half, Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
-    float deepest = 0.0f;
-    bool passed = false;
-    for (int update = 0; update < 1200 && !passed; ++update) {
-        Step(1);
-        const CrowdAgent& agent = Agent(a);
-        float depth = 0.0f;
-        BoxSlicePenetration(depth, corners, agent.position, agent.params.radius, agent.position.y,
-                            agent.position.y + agent.params.height);
-        deepest = std::max(deepest, depth);
-        passed = agent.position.x > 12.5f;
+    const Vector3f x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    struct Case {
+        const char* name;
+        bool box;
+        Vector3f size;
+    };
+    const Case cases[] = {{"box", true, {1.0f, 1.0f, 1.0f}}, {"capsule", false, {0.8f, 1.5f, 0.8f}}};
+    for (const Case& c : cases) {
+        Crowd* local = MakeCrowd();
+        ASSERT_NE(local, nullptr);
+        int obstacle = -1;
+        ASSERT_TRUE(local->AddObstacle(obstacle));
+        const Vector3f centre(10.0f, 1.0f, 10.0f);
+        local->SetObstacleMotion(obstacle, centre, Vector3f());
+        if (c.box)
+            local->SetObstacleBox(obstacle, c.size, x, y, z);
+        else
+            local->SetObstacleCapsule(obstacle, c.size, x, y, z);
+        int a = -1;
+        ASSERT_TRUE(local->AddAgent(a, Vector3f(4.0f, 0.0f, 10.05f), Params()));
+        ASSERT_TRUE(local->RequestMoveTarget(a, Vector3f(16.0f, 0.0f, 10.05f)));
+        Vector3f corners[8];
+        const float half[3] = {c.size.x, c.size.y, c.size.z};
+        OrientedBoxCorners(corners, centre, half, x, y, z);
+        float deepest = 0.0f;
+        bool passed = false;
+        for (int update = 0; update < 1200 && !passed; ++update) {
+            local->Update(Dt);
+            const CrowdAgent& agent = local->GetAgent(a);
+            const float yMin = agent.position.y, yMax = agent.position.y + agent.params.height;
+            float depth = 0.0f;
+            if (c.box)
+                BoxSlicePenetration(depth, corners, agent.position, agent.params.radius, yMin, yMax);
+            else
+                CapsuleSlicePenetration(depth, centre, c.size, y, agent.position, agent.params.radius, yMin, yMax);
+            deepest = std::max(deepest, depth);
+            passed = agent.position.x > 12.5f;
+        }
+        EXPECT_TRUE(passed) << c.name << ": the agent got past";
+        EXPECT_LE(deepest, 0.1f * 0.5f) << c.name;
     }
-    EXPECT_TRUE(passed) << "the agent got past the box";
-    EXPECT_LE(deepest, 0.1f * 0.5f);
 }
 
 TEST_F(CrowdRepairTest, AFilterChangeRepairsThePathAroundTheExcludedStart)
@@ -298,6 +316,26 @@ TEST_F(CrowdLinkTest, OneAgentAtATimeCrossesALink)
     EXPECT_TRUE(extrapolated);
     EXPECT_GT(Agent(b).position.x, 22.0f) << "b crossed after a";
     EXPECT_FALSE(crowd->IsLinkOccupied(linkRef));
+}
+
+TEST_F(CrowdLinkTest, WithoutAutoTraversalTheAgentStaysOnTheLinkUntilCompleted)
+{
+    const int a = Add(Vector3f(7.5f, 0.0f, 5.5f), Params());
+    ASSERT_TRUE(crowd->RequestMoveTarget(a, Vector3f(27.5f, 0.0f, 5.5f)));
+    for (int update = 0; update < 600 && Agent(a).agentState != CrowdAgentState::OnOffMeshLink; ++update)
+        Step(1);
+    ASSERT_EQ(Agent(a).agentState, CrowdAgentState::OnOffMeshLink);
+    const Vector3f held = Agent(a).position;
+    Step(30);
+    EXPECT_EQ(Agent(a).position, held) << "nothing moves it across";
+    crowd->CompleteOffMeshLink(a, true);
+    EXPECT_EQ(Agent(a).agentState, CrowdAgentState::Walking);
+    EXPECT_EQ(Agent(a).position, crowd->GetAgentOffMeshState(a).linkEnd);
+    EXPECT_EQ(crowd->GetAgentOffMeshState(a).linkRef, 0u);
+    Step(1);
+    EXPECT_FALSE(crowd->IsLinkOccupied(linkRef));
+    crowd->CompleteOffMeshLink(a, true);  // no link: nothing happens
+    EXPECT_EQ(Agent(a).agentState, CrowdAgentState::Walking);
 }
 
 TEST_F(CrowdLinkTest, RemovingAnAgentOnALinkReleasesIt)
