@@ -182,9 +182,15 @@ TEST_F(CrowdRepairTest, AFilterChangeRepairsThePathAroundTheExcludedStart)
 {
     const int a = Add(Centre(3, 0));
     Install(a, {{3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}});
+    const std::vector<NavPolyRef> installed = CorridorOf(a);
     NavAgentParams params = Agent(a).params;
     params.areaMask = 1;  // (3, 0) and (4, 0) are excluded now
     crowd->UpdateAgentParameters(a, params);
+    // Without the temporary buffer for the new path the agent is left for a later update.
+    NavTileBuilder::GetCounters().failAt = NavTileBuilder::GetCounters().allocations + 1;
+    Step(1);
+    NavTileBuilder::GetCounters().failAt = -1;
+    EXPECT_EQ(CorridorOf(a), installed);
     Step(1);
     const std::vector<NavPolyRef> path = CorridorOf(a);
     ASSERT_GE(path.size(), 6u);

@@ -111,6 +111,9 @@ TEST_F(CrowdTest, AFailedGrowthKeepsTheAgentsItHad)
     }
     EXPECT_TRUE(grew);
     EXPECT_EQ(crowd->GetAgentCapacity(), 8);
+    // The first growth that succeeded was the one whose grid could not be made: the old grid,
+    // sized for 4 agents and 4 obstacles, stays.
+    EXPECT_EQ(crowd->GetGrid()->PoolSize(), Crowd::GridEntriesPerSlot * (4 + 4));
     Step(2);  // the grown crowd (and the old grid, if its recreation failed) still updates
 }
 
@@ -375,4 +378,25 @@ TEST_F(CrowdTest, ObstaclePoolAndAreaCosts)
     EXPECT_EQ(crowd->GetAgentFilter(a).areaCost[1], 4.0f);
     crowd->SetAreaCost(32, 1.0f);  // out of range: ignored
     crowd->SetAgentAreaCost(a, -1, 1.0f);
+}
+
+TEST_F(CrowdTest, TwoCrowdsKeepTheirOwnJobScratch)
+{
+    // Binding or purging one crowd must not free the job queries of another.
+    Crowd* other = MakeCrowd();
+    ASSERT_NE(other, nullptr);
+    const int a = Add(Centre(2, 2));
+    int b = -1;
+    ASSERT_TRUE(other->AddAgent(b, Centre(2, 2), Params()));
+    ASSERT_TRUE(crowd->RequestMoveTarget(a, Centre(15, 12)));
+    ASSERT_TRUE(other->RequestMoveTarget(b, Centre(15, 12)));
+    for (int update = 0; update < 30; ++update) {
+        crowd->Update(1.0f / 60.0f);
+        other->Update(1.0f / 60.0f);
+        if (update == 10)
+            ASSERT_TRUE(other->BindNavMesh(mesh, nullptr, SearchSize, 4096));
+    }
+    other->Purge();
+    Step(30);
+    EXPECT_GT(Agent(a).position.x, 4.0f) << "the first crowd kept walking";
 }
