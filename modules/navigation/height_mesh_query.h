@@ -50,6 +50,7 @@ public:
                     const DynamicArray<NavHeightSource>* heightSources);
     void RemoveSurface(int32_t surfaceId);
     bool HasSurface(int32_t surfaceId) const { return surfaces.count(surfaceId) != 0; }
+    bool HasData() const { return !surfaces.empty(); }
 
     // Sets point.y to the closer of the highest mesh and terrain heights below point.y +
     // reach; on equal distances the terrain's. False with the point unchanged when neither

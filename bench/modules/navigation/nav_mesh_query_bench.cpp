@@ -20,22 +20,22 @@
 #include <random>
 #include <vector>
 
-#include "fuzz/nav_tile_builder.h"
+#include "bench/modules/navigation/nav_bench_floor.h"
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_query.h"
 
 namespace {
 
-constexpr int TilesPerSide = 8;
-constexpr int QuadsPerTile = 8;
-constexpr float TileSize = 8.0f;
-constexpr int PolyCount = TilesPerSide * TilesPerSide * QuadsPerTile * QuadsPerTile;
+constexpr int TilesPerSide = NavBenchFloor::TilesPerSide;
+constexpr int QuadsPerTile = NavBenchFloor::QuadsPerTile;
+constexpr float TileSize = NavBenchFloor::TileSize;
+constexpr int PolyCount = NavBenchFloor::PolyCount;
 constexpr int PairCount = 1000;
 constexpr int NearestCount = 10000;
 
 struct Scene {
-    std::vector<std::vector<uint8_t>> blobs;
-    NavMesh* mesh = nullptr;
+    NavBenchFloor floor;
+    NavMesh* mesh = floor.mesh;
     NavMeshQuery* query = nullptr;
     std::vector<NavPolyRef> refs;  // every polygon, graph index order
     std::vector<Vector3f> centres;
@@ -47,27 +47,14 @@ struct Scene {
 
     Scene()
     {
-        NavTileBuilder::InstallCountingHooks();
-        mesh = NavMesh::Create();
-        NavMeshParams params;
-        params.tileSize = TileSize;
-        params.agentRadius = 0.5f;
-        params.agentClimb = 0.5f;
-        params.cellSize = 0.3f;
-        mesh->Init(params);
-        for (int ty = 0; ty < TilesPerSide; ++ty) {
-            for (int tx = 0; tx < TilesPerSide; ++tx) {
-                blobs.push_back(NavTileBuilder::Build(NavTileBuilder::Grid(tx, ty, TileSize, QuadsPerTile, {}, {}, true)));
-                NavPolyRef tileRef = 0;
-                mesh->AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, 1, &tileRef);
-                const NavMeshTile* tile = mesh->GetTileByRef(tileRef);
-                for (int p = 0; p < tile->header->polyCount; ++p) {
-                    refs.push_back(tileRef | NavPolyRef(p));
-                    Vector3f sum;
-                    for (int k = 0; k < 4; ++k)
-                        sum += tile->Vertex(tile->polys[p].verts[k]);
-                    centres.push_back(sum * 0.25f);
-                }
+        for (NavPolyRef tileRef : floor.tileRefs) {
+            const NavMeshTile* tile = mesh->GetTileByRef(tileRef);
+            for (int p = 0; p < tile->header->polyCount; ++p) {
+                refs.push_back(tileRef | NavPolyRef(p));
+                Vector3f sum;
+                for (int k = 0; k < 4; ++k)
+                    sum += tile->Vertex(tile->polys[p].verts[k]);
+                centres.push_back(sum * 0.25f);
             }
         }
         query = NavMeshQuery::Create(mesh, PolyCount);
@@ -93,7 +80,6 @@ struct Scene {
     ~Scene()
     {
         NavMeshQuery::Destroy(query);
-        NavMesh::Destroy(mesh);
     }
 };
 
