@@ -8,20 +8,15 @@
 // state (world, view, projection, their products, the projection flip and the per-eye
 // matrices), the active render-target record and surfaces, the back-buffer surfaces, the
 // stereo mode and the flag bytes, the dynamic geometry buffer (made once, through operation
-// 225), the batch identifiers (a HandleAllocator) and the running of dynamic-geometry build
-// jobs. An operation the base does not implement reports once per call that the device does
+// 225), the write-job table and its handle ids (a HandleAllocator), and the immediate-mode state.
+// An operation the base does not implement reports once per call that the device does
 // not support it (mode 1) and changes nothing; the null device accepts every operation.
 //
-// Threads and locks: the device belongs to the thread that renders with it. Build jobs run on
+// Threads and locks: the device belongs to the thread that renders with it. Write jobs run on
 // the main job queue's workers when one exists, else inline on the calling thread; they touch
-// only their own request's vertices. The buffer pointer is published with release order after
+// only their own entry's memory. The buffer pointer is published with release order after
 // the buffer is made under the process-wide creation lock and read with acquire order, so a
-// reader that sees it sees the whole buffer. pendingLock guards the batches whose jobs still
-// run; it is never held while the creation lock is taken.
-//
-// Built here beside the operations: RunDynamicGeometryJobs, CompleteBatch and
-// DrawDynamicGeometryStrip, the dynamic-geometry calls of the polyline renderer, which the
-// write-job operations 71 and 72 replace when they come.
+// reader that sees it sees the whole buffer.
 
 #include <atomic>
 #include <cstdint>
@@ -33,32 +28,13 @@
 #include "core/threads/job_fence.h"
 #include "graphics/builtin_property_tables.h"
 #include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/geometry_job_table.h"
 #include "graphics/graphics_device_operations.h"
 #include "graphics/graphics_device_types.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 
 struct GraphicsCaps;
-
-// One geometry request of a batch: the caller fills the count and stride, the device the
-// vertex pointer (null when nothing could be reserved).
-struct DynamicGeometryRequest {
-    uint32_t vertexCount = 0;
-    uint32_t vertexStride = 0;
-    void* vertices = nullptr;
-};
-
-// The head of a caller's batch block: its identifier (from the device's handle allocator)
-// and its requests, one per job. The block is the caller's until the device hands it to the
-// free function.
-struct DynamicGeometryBatch {
-    uint32_t batchId = 0;
-    DynamicGeometryRequest* requests = nullptr;
-};
-
-// Builds the geometry of request index; releases the batch block after every build ran.
-using DynamicGeometryBuildFunction = void (*)(DynamicGeometryBatch* batch, uint32_t index);
-using DynamicGeometryFreeFunction = void (*)(DynamicGeometryBatch* batch);
 
 // The per-eye matrix kinds of SetStereoMatrix and GetStereoMatrix.
 namespace StereoMatrixKind {
@@ -105,14 +81,7 @@ struct ActiveRenderTargetRecord {
     int32_t depthSlice = 0;
 };
 
-// The immediate-mode current vertex, allocated with the device (LabelGraphicsDevice,
-// 16-byte aligned); immediate-mode drawing keeps its chunks beside it when it comes.
-struct alignas(16) ImmediateModeState {
-    float vertex[4] = {};
-    float normal[4] = {};
-    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float texCoord[4] = {};
-};
+class ImmediateState;
 
 // Declares one operation: virtual result name(parameters).
 #define GRAPHICS_DEVICE_DECLARE_OPERATION(slot, kind, result, name, parameters, arguments) \
@@ -142,22 +111,16 @@ public:
     // Deletes the buffer and clears the pointer; nothing when it was never made.
     void DestroyDynamicGeometryBuffer();
     HandleAllocator& GetHandleAllocator() { return handleAllocator; }
+    const GeometryJobTable& GetWriteJobTable() const { return writeJobs; }
 
-    // Reserves count x stride bytes for every request (one chunk for the batch, requests
-    // packed in order), fills each request's vertex pointer, runs build once per request
-    // and then freeBatch once, and answers the chunk handle. Reservations are summed in 64 bits:
-    // a batch over 4 GB, or one the buffer refuses, gets no vertices (pointers stay null,
-    // the builds still run and freeBatch is still called) and the handle {0, 0, -1, frame}.
-    // passCount is 1 (one build per request).
-    void RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                DynamicGeometryBatch* batch, int32_t jobCount, int32_t passCount,
-                                DynamicGeometryChunk& outChunk);
-    // Completes the batch of that identifier: waits for its jobs and frees the identifier.
-    void CompleteBatch(uint32_t batchId);
-    // Draws vertexCount vertices of vertexStride bytes of a valid chunk, from byte
-    // firstByte, as one triangle strip.
-    virtual void DrawDynamicGeometryStrip(const DynamicGeometryChunk& chunk, uint32_t firstByte, uint32_t vertexCount,
-                                          uint32_t vertexStride) = 0;
+    // ---- Immediate mode ------------------------------------------------------------------
+    // Shape 0 a cube of half-size size (quads), 1 a dodecahedron of radius size (triangles),
+    // centred on (x, y, z); any other shape is reported (mode 0x8011) and draws nothing.
+    void DrawImmediateShape(float x, float y, float z, float size, int32_t shape);
+    ImmediateState& GetImmediateState() { return *immediateState; }
+
+    // A number no other device of this process has had; what device-owned caches are keyed by.
+    uint32_t GetSerialNumber() const { return serialNumber; }
 
     // Frame hook 61's work for this device: nothing when AdvancesFrameAtRenderEnd answers
     // true; otherwise FinishCommands, then the frame that the dynamic geometry buffer ends
@@ -227,25 +190,19 @@ public:
     BuiltinValueBlock& GetBuiltinValues() { return builtinValues; }
     const BuiltinValueBlock& GetBuiltinValues() const { return builtinValues; }
     BuiltinParameterBindings& GetBuiltinBindings() { return builtinBindings; }
-    const ImmediateModeState& GetImmediateModeState() const { return *immediateState; }
 
 protected:
+    friend class GeometryJobTable;
     explicit GraphicsDevice(GraphicsDeviceType type);
 
-    struct PendingBatch {
-        uint32_t batchId;
-        JobFence fence;
-    };
-
-    // Runs the builds, then freeBatch; the recording device may hold them back. The default runs
-    // them on the main job queue, or inline without one.
-    virtual void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                           DynamicGeometryBatch* batch, int32_t jobCount);
-    // Runs every build and then freeBatch on the calling thread.
-    static void RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                DynamicGeometryBatch* batch, int32_t jobCount);
-    // Waits for every batch whose jobs still run.
-    void WaitForPendingBatches();
+    // Runs the jobs of one geometry write into fence: the jobs over the entries, then the
+    // completion. The default schedules them on the main job queue, or runs them inline without
+    // one; the recording device may hold them back.
+    virtual void RunGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                                      DynamicGeometryBatch* header, int32_t entryCount, JobFence& fence);
+    // Runs every job and then the completion on the calling thread.
+    static void RunGeometryWriteJobsInline(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                                           DynamicGeometryBatch* header, int32_t entryCount);
 
     // The back-buffer surfaces that operations 99 and 100 hand out; back ends set them.
     RenderSurface* backBufferColor = nullptr;
@@ -285,12 +242,12 @@ private:
     RenderSurface* activeColorSurfaces[RenderTargetSetup::MaxColorSurfaces] = {};
     int32_t activeColorCount = 0;
     RenderSurface* activeDepthSurface = nullptr;
-    ImmediateModeState* immediateState = nullptr;
+    ImmediateState* immediateState = nullptr;
+    uint32_t serialNumber = 0;
     // Dynamic geometry.
     std::atomic<DynamicGeometryBuffer*> dynamicBuffer{nullptr};
     HandleAllocator handleAllocator;
-    Mutex pendingLock;
-    DynamicArray<PendingBatch> pendingBatches;
+    GeometryJobTable writeJobs;
     // The resource list heads, one per list kind; each an empty circular list at first.
     ListNode* resourceListHeads[2] = {};
     // Per-eye matrices: kinds 0, 1, 3, 4, 5, 16 and 17 for the two eyes.

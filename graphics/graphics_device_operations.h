@@ -4,7 +4,7 @@
 //   X(slot, kind, result, name, (parameters), (argument names))
 // and kind says who gives the slot its behaviour:
 //   Base  the device base implements it (transform state, render-target queries, texture
-//         ids, the write-job finish, the second flag byte, the stereo mode);
+//         ids, the write jobs, immediate mode, the second flag byte, the stereo mode);
 //   Null  the base reports it unsupported; the null device answers it with a defined value
 //         (readiness, status, fresh handles, CPU-backed buffers and surfaces);
 //   Open  the base reports it unsupported; the null device accepts it and does nothing.
@@ -84,11 +84,11 @@
     X(65, Null, void*, BeginBufferWrite, (GraphicsBuffer* buffer, uint32_t offset, uint32_t size), (buffer, offset, size)) \
     X(66, Null, void, EndBufferWrite, (GraphicsBuffer* buffer, uint32_t bytesWritten), (buffer, bytesWritten)) \
     X(67, Null, void, DeleteBuffer, (GraphicsBuffer* buffer), (buffer)) \
-    X(68, Open, void*, Operation68, (const void* description), (description)) \
+    X(68, Open, VertexDeclaration*, CreateVertexDeclaration, (const VertexChannelInfo* channels), (channels)) \
     X(69, Open, void, DrawBuffers, (GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount, const VertexDeclaration* declaration, int32_t instanceCount), (indexBuffer, streams, streamCount, ranges, rangeCount, declaration, instanceCount)) \
-    X(70, Open, void, ScheduleBufferWriteJobs, (BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount), (job, entries, entryCount)) \
-    X(71, Open, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, GeometryWriteHeader* header, int32_t entryCount, int32_t topology, DynamicGeometryChunk* outChunk), (job, completion, header, entryCount, topology, outChunk)) \
-    X(72, Open, void, FinishGeometryWriteJob, (uint32_t handleId), (handleId)) \
+    X(70, Base, void, ScheduleBufferWriteJobs, (BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount), (job, entries, entryCount)) \
+    X(71, Base, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header, int32_t entryCount, int32_t topology, DynamicGeometryChunk* outChunk), (job, completion, header, entryCount, topology, outChunk)) \
+    X(72, Base, void, FinishGeometryWriteJob, (uint32_t handleId), (handleId)) \
     X(73, Base, void, FinishAllWriteJobs, (), ()) \
     X(74, Open, void, FinishCommands, (), ()) \
     X(75, Open, void, ReservedOperation75, (), ()) \
@@ -163,13 +163,13 @@
     X(144, Open, void, AcquireDeviceForThread, (), ()) \
     X(145, Open, void, ReleaseDeviceForThread, (), ()) \
     X(146, Open, void, ReservedOperation146, (), ()) \
-    X(147, Open, void, ImmediateVertex, (float x, float y, float z), (x, y, z)) \
-    X(148, Open, void, ImmediateNormal, (float x, float y, float z), (x, y, z)) \
-    X(149, Open, void, ImmediateColor, (float r, float g, float b, float a), (r, g, b, a)) \
-    X(150, Open, void, ImmediateTexCoordAll, (float x, float y, float z), (x, y, z)) \
-    X(151, Open, void, ImmediateTexCoord, (int32_t unit, float x, float y, float z), (unit, x, y, z)) \
-    X(152, Open, void, ImmediateBegin, (int32_t topology, uint32_t channelMask), (topology, channelMask)) \
-    X(153, Open, void, ImmediateEnd, (), ()) \
+    X(147, Base, void, ImmediateVertex, (float x, float y, float z), (x, y, z)) \
+    X(148, Base, void, ImmediateNormal, (float x, float y, float z), (x, y, z)) \
+    X(149, Base, void, ImmediateColor, (float r, float g, float b, float a), (r, g, b, a)) \
+    X(150, Base, void, ImmediateTexCoordAll, (float x, float y, float z), (x, y, z)) \
+    X(151, Base, void, ImmediateTexCoord, (int32_t unit, float x, float y, float z), (unit, x, y, z)) \
+    X(152, Base, void, ImmediateBegin, (int32_t topology, uint32_t channelMask), (topology, channelMask)) \
+    X(153, Base, void, ImmediateEnd, (), ()) \
     X(154, Open, bool, BeginBindingCapture, (), ()) \
     X(155, Open, bool, EndBindingCapture, (uintptr_t* outHandle, int32_t value), (outHandle, value)) \
     X(156, Null, bool, ReadPixels, (int32_t x, int32_t y, int32_t width, int32_t height, void* destination), (x, y, width, height, destination)) \

@@ -108,10 +108,11 @@ struct GraphicsBuffer {
 // Objects that back ends make and own; the engine only passes them back.
 struct GpuProgram;
 struct VertexDeclaration;
+struct VertexChannelInfo;
 struct VertexStreamSource;
 struct DeviceDrawRange;
 struct BufferWriteEntry;
-struct GeometryWriteHeader;
+struct DynamicGeometryBatch;
 class PropertySheet;
 class DynamicGeometryBuffer;
 struct DynamicGeometryChunk;

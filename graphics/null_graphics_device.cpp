@@ -189,7 +189,9 @@ bool NullGraphicsDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t
     return true;
 }
 
-DynamicGeometryBuffer* NullGraphicsDevice::CreateDynamicGeometryBuffer()
+DynamicGeometryBuffer* NullGraphicsDevice::CreateDynamicGeometryBuffer() { return MakeDynamicGeometryBuffer(); }
+
+DynamicGeometryBuffer* NullGraphicsDevice::MakeDynamicGeometryBuffer()
 {
     return NewLabelled<DynamicGeometryBuffer>(LabelGraphicsDevice);
 }

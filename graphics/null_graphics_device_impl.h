@@ -50,8 +50,6 @@ public:
 
     GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_DECLARE)
 
-    void DrawDynamicGeometryStrip(const DynamicGeometryChunk&, uint32_t, uint32_t, uint32_t) override {}
-
     // Writes the answers' capabilities into the record.
     void ReportCapabilities() const;
     void ResizeBackBuffer(int32_t width, int32_t height);
@@ -59,6 +57,9 @@ public:
     NullDeviceAnswers answers;
 
 protected:
+    // What operation 225 makes: the CPU arena, which draws nothing.
+    virtual DynamicGeometryBuffer* MakeDynamicGeometryBuffer();
+
     uint32_t readPixelsCalls = 0;
 
 private:
