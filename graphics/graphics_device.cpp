@@ -10,6 +10,7 @@
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/gpu_program_types.h"
 #include "graphics/immediate_state.h"
 #include "graphics/render_texture.h"
 
@@ -572,4 +573,11 @@ void GraphicsDevice::ResetImmediateVertex()
     secondFlagByte = 0;
     activeTarget.index = -1;
     immediateState->ResetCurrentVertex();
+}
+
+// ---- Programs -------------------------------------------------------------------------------
+
+GpuProgram* GraphicsDevice::CreateGpuProgram(int32_t programType, const void* source, uint32_t sourceSize)
+{
+    return CreateGpuProgramObject(programType, source, sourceSize);
 }

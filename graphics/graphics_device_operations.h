@@ -72,7 +72,7 @@
     X(53, Open, void, UploadTexture, (uint32_t textureId, int32_t dimension, int32_t width, int32_t height, int32_t depth, int32_t format, const void* data, uint32_t dataSize, uint32_t flags), (textureId, dimension, width, height, depth, format, data, dataSize, flags)) \
     X(54, Open, void, ApplyPropertySheetValues, (const void* values), (values)) \
     X(55, Open, void, ApplyPropertySheet, (const PropertySheet* sheet), (sheet)) \
-    X(56, Open, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize), (programType, source, sourceSize)) \
+    X(56, Base, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize), (programType, source, sourceSize)) \
     X(57, Open, void, ApplyShaderParameters, (const void* first, const void* second, const void* third), (first, second, third)) \
     X(58, Null, bool, QueryDeviceFeature, (int32_t feature), (feature)) \
     X(59, Open, void, Operation59, (void* heldObject), (heldObject)) \
