@@ -69,7 +69,7 @@ void GraphicsDevice::ReportUnsupported(int32_t slot, const char* operationName) 
 GraphicsDevice::GraphicsDevice() : GraphicsDevice(GraphicsDeviceType::Null) {}
 
 GraphicsDevice::GraphicsDevice(GraphicsDeviceType type)
-    : deviceType(type), handleAllocator(LabelGraphicsDevice)
+    : deviceType(type), jobFences(Label68), handleAllocator(LabelGraphicsDevice)
 {
     serialNumber = deviceSerialCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     builtinValues.Init();
@@ -86,6 +86,9 @@ GraphicsDevice::~GraphicsDevice()
 {
     // No write job may still hold a chunk of the buffer when it goes.
     FinishAllWriteJobs();
+    for (JobFence& fence : jobFences)
+        fence.Sync();
+    jobFences.ClearAndFree();
     DeleteLabelled(immediateState, LabelGraphicsDevice);
     immediateState = nullptr;
     DestroyDynamicGeometryBuffer();
@@ -199,20 +202,43 @@ void GraphicsDevice::RunGeometryWriteJobsInline(GeometryWriteJobFunction job,
 
 // ---- Immediate mode ---------------------------------------------------------------------------
 
-void GraphicsDevice::ImmediateVertex(float x, float y, float z) { immediateState->AddVertex(x, y, z); }
-void GraphicsDevice::ImmediateNormal(float x, float y, float z) { immediateState->SetNormal(x, y, z); }
-void GraphicsDevice::ImmediateColor(float r, float g, float b, float a) { immediateState->SetColor(r, g, b, a); }
-void GraphicsDevice::ImmediateTexCoordAll(float x, float y, float z) { immediateState->SetTexCoordAll(x, y, z); }
+// After FreeImmediateAndStreams immediate-mode calls do nothing.
+void GraphicsDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->AddVertex(x, y, z);
+}
+void GraphicsDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->SetNormal(x, y, z);
+}
+void GraphicsDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (immediateState != nullptr)
+        immediateState->SetColor(r, g, b, a);
+}
+void GraphicsDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->SetTexCoordAll(x, y, z);
+}
 void GraphicsDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
 {
-    immediateState->SetTexCoord(unit, x, y, z);
+    if (immediateState != nullptr)
+        immediateState->SetTexCoord(unit, x, y, z);
 }
 // A mask of 0 asks for the default channels.
 void GraphicsDevice::ImmediateBegin(int32_t topology, uint32_t channelMask)
 {
-    immediateState->Begin(topology, channelMask != 0 ? &channelMask : nullptr);
+    if (immediateState != nullptr)
+        immediateState->Begin(topology, channelMask != 0 ? &channelMask : nullptr);
 }
-void GraphicsDevice::ImmediateEnd() { immediateState->End(); }
+void GraphicsDevice::ImmediateEnd()
+{
+    if (immediateState != nullptr)
+        immediateState->End();
+}
 
 void GraphicsDevice::DrawImmediateShape(float x, float y, float z, float size, int32_t shape)
 {
@@ -572,7 +598,8 @@ void GraphicsDevice::ResetImmediateVertex()
 {
     secondFlagByte = 0;
     activeTarget.index = -1;
-    immediateState->ResetCurrentVertex();
+    if (immediateState != nullptr)
+        immediateState->ResetCurrentVertex();
 }
 
 // ---- Programs -------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "core/containers/handle_allocator.h"
 #include "core/threads/job_fence.h"
 #include "graphics/builtin_property_tables.h"
+#include "graphics/device_bookkeeping.h"
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/geometry_job_table.h"
 #include "graphics/graphics_device_operations.h"
@@ -113,11 +114,55 @@ public:
     HandleAllocator& GetHandleAllocator() { return handleAllocator; }
     const GeometryJobTable& GetWriteJobTable() const { return writeJobs; }
 
+    // ---- Surface records -----------------------------------------------------------------
+    // A zero-filled record of the kind, of the size operation 102 gives (LabelGraphicsDevice, 16-byte
+    // aligned), sample count 1; null when the size is below the head's or memory runs out.
+    RenderSurface* AllocSurfaceRecord(int32_t kind);
+    void FreeSurfaceRecord(RenderSurface* record);
+    // Copies as many bytes as operation 102 gives for the source's kind (never fewer than the head).
+    void CopySurfaceRecord(RenderSurface* destination, const RenderSurface* source);
+    // A record of the source's kind from operation 103, filled by operation 108.
+    RenderSurface* CloneSurfaceRecord(const RenderSurface* source);
+    // The same, then the clone takes the texture id and operation 109 gets the id it had before.
+    RenderSurface* CloneSurfaceWithTexture(uint32_t textureId, const RenderSurface* source);
+    // Copies the descriptions into the back-buffer records through operation 108 and marks both
+    // device-owned; reported and refused while the back end has set no back-buffer records.
+    void SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth);
+
+    // ---- Resource lists, job fences, callbacks, default streams --------------------------
+    // Moves the entry to the front of the list of its kind (a kind outside 0 and 1 is refused).
+    void LinkResource(DeviceListedResource* entry);
+    // Takes the entry out of whatever list holds it; null is allowed.
+    void UnlinkResource(DeviceListedResource* entry);
+    // The release operation of every listed entry whose status is 1 or 2.
+    void ReleaseListedResources();
+    // The release operation of every listed entry.
+    void ReleaseAllListedResources();
+    // Appends a fence, schedules the job into it (on the calling thread when there is no main
+    // job queue) and answers it.
+    JobFence ScheduleJob(JobFunction function, void* data, const JobFence& dependency);
+    // Waits for every set fence and empties the array; then operation 130 when the project
+    // settings enable job-based device work.
+    void SyncJobs();
+    uint32_t GetJobFenceCount() const { return jobFences.Size(); }
+    // Waits for the fence when it is set; then for each value: the device goes into it, the
+    // callback runs with it and the user data, and the value is released.
+    void RunCallbacks(int32_t count, void (*callback)(DeviceCallbackValue* value, void* userData),
+                      DeviceCallbackValue* const* values, void* userData, JobFence* fence);
+    // The default stream of the kind, made on first use, holding at least max(vertexCount, 1)
+    // 8-byte elements (raised to a power of two when it grows). Sizes are computed in 64 bits; a
+    // count whose stream would pass what a device buffer size holds is reported and refused
+    // (false, no stream).
+    bool GetDefaultVertexStream(DefaultVertexStream* out, int32_t kind, uint32_t vertexCount);
+    // Frees the immediate-mode state, then deletes both default streams.
+    void FreeImmediateAndStreams();
+
     // ---- Immediate mode ------------------------------------------------------------------
     // Shape 0 a cube of half-size size (quads), 1 a dodecahedron of radius size (triangles),
     // centred on (x, y, z); any other shape is reported (mode 0x8011) and draws nothing.
     void DrawImmediateShape(float x, float y, float z, float size, int32_t shape);
-    ImmediateState& GetImmediateState() { return *immediateState; }
+    // Null after FreeImmediateAndStreams.
+    ImmediateState* GetImmediateState() { return immediateState; }
 
     // A number no other device of this process has had; what device-owned caches are keyed by.
     uint32_t GetSerialNumber() const { return serialNumber; }
@@ -236,6 +281,8 @@ private:
     int32_t stereoRenderingMode = 0;
     BuiltinParameterBindings builtinBindings;
     GraphicsBuffer* defaultVertexStreams[2] = {};
+    uint64_t defaultStreamBytes[2] = {};
+    DynamicArray<JobFence> jobFences;
     uint8_t secondFlagByte = 0;
     GraphicsDeviceType deviceType = GraphicsDeviceType::Null;
     // The bound targets: what GetActiveColorSurface and GetActiveDepthSurface answer.

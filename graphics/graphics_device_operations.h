@@ -102,9 +102,9 @@
     X(83, Open, void, Operation83, (void* rendererObject), (rendererObject)) \
     X(84, Open, void, Operation84, (void* rendererObject, uintptr_t prepared0, uintptr_t prepared1), (rendererObject, prepared0, prepared1)) \
     X(85, Open, void, Operation85, (const void* drawBuffers, uintptr_t prepared0, void* rendererObject, GraphicsBuffer* vertexBuffer, uint32_t vertexCount, uintptr_t prepared1, uint32_t word0, uint32_t word1), (drawBuffers, prepared0, rendererObject, vertexBuffer, vertexCount, prepared1, word0, word1)) \
-    X(86, Null, RenderSurface*, CreateRenderColorSurface, (RenderSurface* record, uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, int32_t format, uint32_t flags), (record, textureId, width, height, samples, dimension, format, flags)) \
-    X(87, Null, RenderSurface*, CreateRenderDepthSurface, (RenderSurface* record, uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, int32_t format, uint32_t flags), (record, textureId, width, height, samples, dimension, format, flags)) \
-    X(88, Open, void, DestroyRenderSurface, (RenderSurface** surface), (surface)) \
+    X(86, Base, RenderSurface*, CreateRenderColorSurface, (uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t fourthWord, int32_t dimension, intptr_t creationArgument, uint32_t flags), (textureId, width, height, samples, fourthWord, dimension, creationArgument, flags)) \
+    X(87, Base, RenderSurface*, CreateRenderDepthSurface, (uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, intptr_t creationArgument, uint32_t flags), (textureId, width, height, samples, dimension, creationArgument, flags)) \
+    X(88, Base, void, DestroyRenderSurface, (RenderSurface** surface), (surface)) \
     X(89, Open, void, ResolveRenderSurface, (RenderSurface* color, RenderSurface* resolve), (color, resolve)) \
     X(90, Open, void, Operation90, (RenderSurface* color, RenderSurface* depth), (color, depth)) \
     X(91, Open, void, Operation91, (void** out), (out)) \
@@ -118,14 +118,14 @@
     X(99, Base, RenderSurface**, GetBackBufferColorSurface, (RenderSurface** out), (out)) \
     X(100, Base, RenderSurface**, GetBackBufferDepthSurface, (RenderSurface** out), (out)) \
     X(101, Open, void, ReservedOperation101, (), ()) \
-    X(102, Open, uint32_t, GetRenderSurfaceRecordSize, (int32_t kind), (kind)) \
-    X(103, Open, RenderSurface*, AllocateRenderSurfaceRecord, (int32_t kind), (kind)) \
-    X(104, Open, void, FreeRenderSurfaceRecord, (RenderSurface* record), (record)) \
-    X(105, Open, bool, CreateColorSurfaceResource, (RenderSurface* record), (record)) \
-    X(106, Open, bool, CreateDepthSurfaceResource, (RenderSurface* record), (record)) \
-    X(107, Open, void, DestroySurfaceResource, (RenderSurface* record), (record)) \
-    X(108, Open, void, CopyRenderSurfaceRecord, (RenderSurface* destination, const RenderSurface* source), (destination, source)) \
-    X(109, Open, void, ReleaseRenderSurfaceRecord, (RenderSurface* record), (record)) \
+    X(102, Null, uint32_t, GetRenderSurfaceRecordSize, (int32_t kind), (kind)) \
+    X(103, Null, RenderSurface*, AllocateRenderSurfaceRecord, (int32_t kind), (kind)) \
+    X(104, Null, void, FreeRenderSurfaceRecord, (RenderSurface* record), (record)) \
+    X(105, Null, bool, CreateColorSurfaceResource, (RenderSurface* record, intptr_t creationArgument), (record, creationArgument)) \
+    X(106, Null, bool, CreateDepthSurfaceResource, (RenderSurface* record, intptr_t creationArgument), (record, creationArgument)) \
+    X(107, Null, void, DestroySurfaceResource, (RenderSurface* record), (record)) \
+    X(108, Null, void, CopyRenderSurfaceRecord, (RenderSurface* destination, const RenderSurface* source), (destination, source)) \
+    X(109, Null, void, ReleaseRenderSurfaceRecord, (RenderSurface* record, uint32_t previousTextureId), (record, previousTextureId)) \
     X(110, Base, bool, IsTextureSizeSupported, (int32_t width, int32_t height, int32_t format, int32_t formatWord), (width, height, format, formatWord)) \
     X(111, Open, void, Operation111, (RenderSurface* surface, int32_t value0, int32_t value1), (surface, value0, value1)) \
     X(112, Base, void, NewTextureId, (uint32_t* outId), (outId)) \

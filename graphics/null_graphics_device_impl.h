@@ -11,7 +11,7 @@
 struct NullDeviceAnswers {
     bool ready = true;                 // IsDeviceReady
     bool restoreSucceeds = true;       // RestoreDevice
-    bool surfaceCreationFails = false;  // CreateRenderColorSurface, CreateRenderDepthSurface
+    bool surfaceCreationFails = false;  // CreateColorSurfaceResource, CreateDepthSurfaceResource
     bool readBackFails = false;        // ReadPixels
     bool buffersUnmappable = false;    // BeginBufferWrite
     bool readPixelsPattern = false;    // ReadPixels fills the pattern instead of zeros
@@ -47,6 +47,7 @@ public:
     static constexpr int32_t DefaultBackBufferHeight = 480;
 
     explicit NullGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);
+    ~NullGraphicsDevice() override;
 
     GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_DECLARE)
 

@@ -467,12 +467,12 @@ TEST_F(ImmediateModeTest, QuadsBeginAndEndRules)
 
 TEST_F(ImmediateModeTest, TheVertexLayoutAndItsAttributes)
 {
-    const VertexChannelInfo* channels = device->GetImmediateState().Format().GetChannels();
+    const VertexChannelInfo* channels = device->GetImmediateState()->Format().GetChannels();
     const uint8_t offsets[7] = {0, 12, 24, 40, 52, 64, 76};
     for (int32_t channel = 0; channel < 7; ++channel)
         EXPECT_EQ(channels[channel].offset, offsets[channel]) << channel;
     EXPECT_EQ(channels[7].dimension, 0);
-    EXPECT_EQ(device->GetImmediateState().Format().GetChannelMask(), ImmediateState::DefaultChannelMask);
+    EXPECT_EQ(device->GetImmediateState()->Format().GetChannelMask(), ImmediateState::DefaultChannelMask);
 
     device->ImmediateBegin(GeometryTopology::Points, 0);
     device->ImmediateNormal(0, 1, 0);
@@ -519,7 +519,7 @@ TEST(ImmediateMode, AChunkThatCannotBeAcquiredDropsTheVertices)
     ReportCapture capture;
     auto* device = NewLabelled<RefusingDevice>(LabelGraphicsDevice);
     device->ImmediateBegin(GeometryTopology::Triangles, 0);
-    EXPECT_FALSE(device->GetImmediateState().IsOpen());
+    EXPECT_FALSE(device->GetImmediateState()->IsOpen());
     for (int32_t index = 0; index < 6; ++index)
         device->ImmediateVertex(0, 0, 0);
     device->ImmediateEnd();

@@ -207,11 +207,6 @@ TEST(RecordingGraphicsDevice, AnswersFailuresAndReadBackPattern)
     EXPECT_EQ(device->BeginBufferWrite(buffer, 0, 4), nullptr);
     device->DeleteBuffer(buffer);
 
-    RenderSurface record;
-    EXPECT_EQ(device->CreateRenderColorSurface(&record, 3, 64, 32, 1, 2, 0, 0), &record);
-    EXPECT_EQ(record.width, 64);
-    device->answers.surfaceCreationFails = true;
-    EXPECT_EQ(device->CreateRenderDepthSurface(&record, 3, 64, 32, 1, 2, 0, 0), nullptr);
 
     // Zeroed pixels by default; with the pattern, the rectangle and the call number show.
     uint8_t pixels[2 * 2 * 4];
