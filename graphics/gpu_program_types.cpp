@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/log/report.h"
+#include "graphics/device_support.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr int32_t HighShaderLevel = 30;
 
 GpuProgramMakeFunction makeFunctions[GpuProgramMakerCount] = {};
-
-bool IsSharedBackendType(GraphicsDeviceType type)
-{
-    return type == GraphicsDeviceType::OpenGLFamilyLevel1 || type == GraphicsDeviceType::OpenGLFamilyLevel2 ||
-           type == GraphicsDeviceType::OpenGLCore;
-}
 
 }  // namespace
 
@@ -34,7 +29,7 @@ GpuProgramMaker GpuProgramMakerFor(int32_t programType, GraphicsDeviceType devic
         return GpuProgramMaker::Type18Factory;
     switch (programType) {
     case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-        return IsSharedBackendType(deviceType) && caps.SupportsProgramType(programType) ? GpuProgramMaker::SharedBackend
+        return IsSharedBackendDeviceType(deviceType) && caps.SupportsProgramType(programType) ? GpuProgramMaker::SharedBackend
                                                                                          : GpuProgramMaker::None;
     case 9: case 10:
         return deviceType == GraphicsDeviceType::Type1 ? GpuProgramMaker::Type1First : GpuProgramMaker::None;
