@@ -227,6 +227,10 @@ void GeometryJobTable::Release(GraphicsDevice& device, uint32_t index)
 {
     if (index >= records.Size())
         return;
+    const GeometryJobRecord& record = records[index];
+    if (record.fence.group == nullptr && record.firstBuffer == nullptr && record.secondBuffer == nullptr &&
+        record.chunkVertexCount == 0 && record.chunkIndexCount == 0)
+        return;  // idle: nothing to wait for or close
     if (device.IsThreadedDevice()) {
         MutexLock held(lock);
         ReleaseRecord(device, records[index]);

@@ -69,7 +69,12 @@ NullGraphicsDevice::NullGraphicsDevice(GraphicsDeviceType type) : GraphicsDevice
     backBufferDepth = &backBufferDepthSurface;
 }
 
-NullGraphicsDevice::~NullGraphicsDevice() { FreeImmediateAndStreams(); }
+// The writes close while the device still answers as itself.
+NullGraphicsDevice::~NullGraphicsDevice()
+{
+    FinishAllWriteJobs();
+    FreeImmediateAndStreams();
+}
 
 void NullGraphicsDevice::ResizeBackBuffer(int32_t width, int32_t height)
 {
