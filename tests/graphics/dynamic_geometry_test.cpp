@@ -338,6 +338,8 @@ TEST(BufferWriteJobs, MappedBuffersAreClosedWhenTheJobFinishes)
     const uint32_t index = entries[0].handleId & HandleAllocator::IndexMask;
     EXPECT_EQ(device->GetWriteJobTable().RecordAt(index).firstBuffer, vertices);
 
+    // On a threaded device the release runs under the table's lock; the closing calls are the same.
+    device->answers.threaded = true;
     const size_t before = device->calls.size();
     device->FinishGeometryWriteJob(entries[0].handleId);
     EXPECT_EQ(device->Trace(before), "72 FinishGeometryWriteJob(" + std::to_string(entries[0].handleId) +
