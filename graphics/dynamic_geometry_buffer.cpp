@@ -1,46 +1,274 @@
 #include "graphics/dynamic_geometry_buffer.h"
 
+#include <cstring>
+
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "graphics/graphics_caps.h"
 
-DynamicGeometryBuffer::DynamicGeometryBuffer() : allocations(LabelTempShared) {}
+namespace {
 
-DynamicGeometryBuffer::~DynamicGeometryBuffer() { FreeAllocations(); }
+// Generated quad indices are 16-bit: 16384 quads reach index 65535.
+constexpr uint32_t MaxGeneratedQuadVertices = 65536;
+// Up to this many ranges live on the stack in DrawChunk.
+constexpr int32_t StackRangeLimit = 2000 / sizeof(GeometryDrawRange) - 3;
 
-void* DynamicGeometryBuffer::Allocate(uint32_t byteSize, DynamicGeometryChunk& outChunk)
+}  // namespace
+
+uint32_t QuadIndicesToTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t* out)
 {
-    outChunk = DynamicGeometryChunk{0, 0, -1, frameId};
-    void* block = MemAlloc(byteSize != 0 ? byteSize : 16, 16, LabelTempShared, AllocOptionAllowFailure);
-    if (block == nullptr || !allocations.PushBack(block)) {
-        ReportAt("The dynamic geometry buffer could not reserve the vertices of a batch", ReportMode::Error);
-        if (block != nullptr)
-            MemFree(block, LabelTempShared);
-        return nullptr;
+    const uint32_t quads = count / 4;
+    for (uint32_t quad = 0; quad < quads; ++quad) {
+        uint16_t corner[4];
+        for (uint32_t i = 0; i < 4; ++i)
+            corner[i] = quadIndices != nullptr ? quadIndices[quad * 4 + i] : static_cast<uint16_t>(quad * 4 + i);
+        uint16_t* triangle = out + quad * 6;
+        triangle[0] = corner[0];
+        triangle[1] = corner[1];
+        triangle[2] = corner[2];
+        triangle[3] = corner[0];
+        triangle[4] = corner[2];
+        triangle[5] = corner[3];
     }
-    outChunk = DynamicGeometryChunk{0, byteSize, static_cast<int32_t>(allocations.Size() - 1), frameId};
-    return block;
+    return quads * 6;
+}
+
+DynamicGeometryBuffer::DynamicGeometryBuffer()
+    : records(LabelTempShared), blocks(LabelTempShared), quadIndices(LabelTempThread)
+{
+}
+
+DynamicGeometryBuffer::~DynamicGeometryBuffer()
+{
+    FreeBlocks();
+    records.ClearAndFree();
+    blocks.ClearAndFree();
+    quadIndices.ClearAndFree();
+}
+
+DynamicGeometryChunk DynamicGeometryBuffer::NewChunkHandle()
+{
+    const uint32_t id = allocationCounter.fetch_add(1, std::memory_order_relaxed);
+    return DynamicGeometryChunk{nullptr, nullptr, static_cast<int32_t>(id & 0x7FFFFFFFu), frameId};
 }
 
 bool DynamicGeometryBuffer::IsChunkValid(const DynamicGeometryChunk& chunk) const
 {
-    return chunk.frameId == frameId && chunk.allocationId >= 0 &&
-           static_cast<uint32_t>(chunk.allocationId) < allocations.Size();
+    return chunk.allocationId != -1 && chunk.frameId == frameId;
 }
 
-const void* DynamicGeometryBuffer::ChunkData(const DynamicGeometryChunk& chunk) const
+DynamicGeometryChunkRecord* DynamicGeometryBuffer::RecordOf(const DynamicGeometryChunk& chunk, bool create)
 {
-    return IsChunkValid(chunk) ? allocations[static_cast<uint32_t>(chunk.allocationId)] : nullptr;
+    if (!IsChunkValid(chunk) || chunk.allocationId < 0)
+        return nullptr;
+    const uint32_t index = static_cast<uint32_t>(chunk.allocationId);
+    if (index >= records.Size()) {
+        if (!create)
+            return nullptr;
+        const uint32_t oldSize = records.Size();
+        uint32_t capacity = records.Capacity();
+        if (index + 1 > capacity) {
+            capacity = capacity * 2 > index + 1 ? capacity * 2 : index + 1;
+            if (!records.Reserve(capacity))
+                return nullptr;
+        }
+        records.Resize(index + 1);
+        for (uint32_t fresh = oldSize; fresh <= index; ++fresh)
+            records[fresh] = DynamicGeometryChunkRecord{};
+    }
+    return &records[index];
 }
+
+const DynamicGeometryChunkRecord* DynamicGeometryBuffer::GetChunkRecord(const DynamicGeometryChunk& chunk) const
+{
+    MutexLock held(lock);
+    if (!IsChunkValid(chunk) || chunk.allocationId < 0 || static_cast<uint32_t>(chunk.allocationId) >= records.Size())
+        return nullptr;
+    return &records[static_cast<uint32_t>(chunk.allocationId)];
+}
+
+void* DynamicGeometryBuffer::AllocateBlock(uint64_t bytes)
+{
+    if (bytes > UINT32_MAX)
+        return nullptr;
+    void* block = MemAlloc(static_cast<size_t>(bytes), 16, LabelTempShared, AllocOptionAllowFailure);
+    if (block == nullptr)
+        return nullptr;
+    if (!blocks.PushBack(block)) {
+        MemFree(block, LabelTempShared);
+        return nullptr;
+    }
+    return block;
+}
+
+void* DynamicGeometryBuffer::AllocateVertices(uint64_t bytes, const DynamicGeometryChunk&) { return AllocateBlock(bytes); }
+
+void* DynamicGeometryBuffer::AllocateIndices(uint64_t bytes, const DynamicGeometryChunk&) { return AllocateBlock(bytes); }
+
+bool DynamicGeometryBuffer::BeginChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
+                                       DynamicGeometryChunk& chunk)
+{
+    if (!IsChunkValid(chunk))
+        chunk = NewChunkHandle();
+    chunk.vertices = nullptr;
+    chunk.indices = nullptr;
+    const bool emulatedQuads = topology == GeometryTopology::Quads && GetGraphicsCaps().supportsNativeQuads == 0;
+    const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
+    bool ok = true;
+    {
+        MutexLock held(lock);
+        DynamicGeometryChunkRecord* record = RecordOf(chunk, true);
+        if (record == nullptr) {
+            ok = false;
+        } else {
+            *record = DynamicGeometryChunkRecord{static_cast<uint8_t>(indexCount != 0 ? 1 : 0), stride, vertexCount,
+                                                 indexCount, topology, nullptr, nullptr};
+            if (vertexBytes != 0) {
+                record->vertexMemory = AllocateVertices(vertexBytes, chunk);
+                ok = record->vertexMemory != nullptr;
+            }
+            if (ok && indexCount != 0) {
+                if (emulatedQuads) {
+                    ok = quadIndices.Resize(indexCount);
+                    chunk.indices = ok ? quadIndices.Data() : nullptr;
+                } else {
+                    record->indexMemory = AllocateIndices(uint64_t(indexCount) * 2, chunk);
+                    ok = record->indexMemory != nullptr;
+                    chunk.indices = record->indexMemory;
+                }
+            }
+            chunk.vertices = ok ? record->vertexMemory : nullptr;
+        }
+    }
+    if (!ok) {
+        ReportAt("The dynamic geometry buffer could not reserve the memory of a chunk", ReportMode::Error);
+        ReleaseChunk(chunk, 0, 0);
+        chunk.vertices = nullptr;
+        chunk.indices = nullptr;
+        inChunk = 0;
+        return false;
+    }
+    inChunk = 1;
+    return true;
+}
+
+void DynamicGeometryBuffer::EndChunk(const DynamicGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount)
+{
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    {
+        MutexLock held(lock);
+        DynamicGeometryChunkRecord* record = RecordOf(chunk, false);
+        if (record == nullptr)
+            return;
+        // A producer may write fewer than it reserved, never more.
+        record->vertexCount = vertexCount < record->vertexCount ? vertexCount : record->vertexCount;
+        record->indexCount = indexCount < record->indexCount ? indexCount : record->indexCount;
+        if (record->topology == GeometryTopology::Quads && GetGraphicsCaps().supportsNativeQuads == 0) {
+            ConvertQuadsToTriangles(*record, chunk);
+            quadIndices.ClearAndFree();
+        }
+        vertices = record->vertexCount;
+        indices = record->indexCount;
+    }
+    inChunk = 0;
+    ReleaseChunk(chunk, vertices, indices);
+}
+
+void DynamicGeometryBuffer::ConvertQuadsToTriangles(DynamicGeometryChunkRecord& record, const DynamicGeometryChunk& chunk)
+{
+    const bool fromIndices = record.hasIndices != 0;
+    uint32_t count = fromIndices ? record.indexCount : record.vertexCount;
+    if (!fromIndices && count > MaxGeneratedQuadVertices) {
+        ReportAt("A quads chunk has more vertices than 16-bit indices reach; the quads beyond are dropped",
+                 ReportMode::Error);
+        count = MaxGeneratedQuadVertices;
+    }
+    if (count < 4) {
+        record.topology = GeometryTopology::Triangles;
+        record.indexCount = 0;
+        record.hasIndices = 1;
+        return;
+    }
+    auto* out = static_cast<uint16_t*>(AllocateIndices(uint64_t(count / 4) * 12, chunk));
+    if (out == nullptr) {
+        ReportAt("The dynamic geometry buffer could not reserve the triangle indices of a quads chunk",
+                 ReportMode::Error);
+        record.topology = GeometryTopology::Triangles;
+        record.indexCount = 0;
+        record.hasIndices = 1;
+        return;
+    }
+    record.indexCount = QuadIndicesToTriangles(fromIndices ? quadIndices.Data() : nullptr, count, out);
+    record.indexMemory = out;
+    record.hasIndices = 1;
+    record.topology = GeometryTopology::Triangles;
+}
+
+void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunk& chunk, uint32_t availableChannels,
+                                      uint32_t neededChannels, VertexDeclaration* declaration,
+                                      const ChunkSubRange* subRanges, int32_t subRangeCount)
+{
+    DynamicGeometryChunkRecord record;
+    {
+        MutexLock held(lock);
+        const DynamicGeometryChunkRecord* found = RecordOf(chunk, false);
+        if (found == nullptr)
+            return;
+        record = *found;
+    }
+    if ((record.hasIndices != 0 && record.indexCount == 0) || record.vertexCount == 0)
+        return;
+    const ChunkSubRange whole{record.stride, 0, record.vertexCount, 0, record.indexCount};
+    if (subRanges == nullptr || subRangeCount <= 0) {
+        subRanges = &whole;
+        subRangeCount = 1;
+    }
+    GeometryDrawRange stackRanges[StackRangeLimit];
+    GeometryDrawRange* ranges = stackRanges;
+    if (subRangeCount > StackRangeLimit) {
+        ranges = static_cast<GeometryDrawRange*>(MemAlloc(sizeof(GeometryDrawRange) * size_t(subRangeCount), 16,
+                                                          LabelTempThread, AllocOptionAllowFailure));
+        if (ranges == nullptr) {
+            ReportAt("The dynamic geometry buffer could not hold the ranges of a draw", ReportMode::Error);
+            return;
+        }
+    }
+    for (int32_t index = 0; index < subRangeCount; ++index) {
+        const ChunkSubRange& sub = subRanges[index];
+        if (record.hasIndices != 0)
+            ranges[index] = GeometryDrawRange{record.topology, sub.firstIndexByte, sub.indexCount, sub.vertexStart,
+                                              0, sub.vertexCount, 0, 0};
+        else
+            ranges[index] = GeometryDrawRange{record.topology, 0, 0, 0, sub.vertexStart, sub.vertexCount, 0, 0};
+    }
+    DrawRanges(chunk, record, availableChannels, neededChannels, declaration, ranges, subRangeCount,
+               subRanges[0].stride);
+    if (ranges != stackRanges)
+        MemFree(ranges, LabelTempThread);
+}
+
+void DynamicGeometryBuffer::DrawRanges(const DynamicGeometryChunk&, const DynamicGeometryChunkRecord&, uint32_t,
+                                       uint32_t, VertexDeclaration*, const GeometryDrawRange*, int32_t, uint32_t)
+{
+}
+
+void DynamicGeometryBuffer::ReleaseChunk(const DynamicGeometryChunk&, uint32_t, uint32_t) {}
 
 uint32_t DynamicGeometryBuffer::BeginFrame()
 {
-    FreeAllocations();
+    {
+        MutexLock held(lock);
+        FreeBlocks();
+        records.Resize(0);
+    }
+    allocationCounter.store(0, std::memory_order_relaxed);
     return frameId++;
 }
 
-void DynamicGeometryBuffer::FreeAllocations()
+void DynamicGeometryBuffer::FreeBlocks()
 {
-    for (void* block : allocations)
+    for (void* block : blocks)
         MemFree(block, LabelTempShared);
-    allocations.Resize(0);
+    blocks.Resize(0);
 }

@@ -1,6 +1,7 @@
 #include "graphics/graphics_backends.h"
 
 #include "graphics/device_support.h"
+#include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_device.h"
 #include "graphics/null_graphics_device.h"
 
@@ -10,7 +11,7 @@ GraphicsDevice* CreateNullBackendDevice(GraphicsDeviceType, uint32_t) { return C
 
 GraphicsBackend absentBackend{};
 GraphicsBackend nullBackend{&CreateNullBackendDevice, nullptr};
-GraphicsBackend sharedBackend{};
+GraphicsBackend sharedBackend{&CreateOpenGLGraphicsDevice, nullptr};
 
 // Indexed by GraphicsDeviceType.
 GraphicsBackend* const Backends[] = {

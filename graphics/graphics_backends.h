@@ -1,8 +1,8 @@
 #pragma once
 // The graphics back ends by device type: one entry per GraphicsDeviceType, each a create and a
-// clean-up function. Type 4 is the null device. Types 8, 11 and 17 share one entry, which
-// answers null until the OpenGL device fills it. Types 1, 2, 18 and 21, and every type without
-// a back end, answer null on Linux.
+// clean-up function. Type 4 is the null device. Types 8, 11 and 17 share one entry, the OpenGL
+// 4.5 core device, which answers null when no context can be made. Types 1, 2, 18 and 21, and
+// every type without a back end, answer null on Linux.
 //
 // The creation entry is what device creation calls: by default CreateGraphicsDeviceOfType;
 // tests put their own in its place. Main thread.
@@ -31,7 +31,7 @@ GraphicsDevice* CreateGraphicsDeviceOfType(GraphicsDeviceType type, uint32_t fla
 void SetGraphicsDeviceCreationEntry(GraphicsDeviceCreationEntry entry);
 GraphicsDeviceCreationEntry GetGraphicsDeviceCreationEntry();
 
-// The shared back end of types 8, 11 and 17, filled by the OpenGL device.
+// Replaces the shared back end of types 8, 11 and 17 (the OpenGL device by default).
 void SetSharedGraphicsBackend(const GraphicsBackend& backend);
 
 // The clean-up of the device's back end, when it has one.

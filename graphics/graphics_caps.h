@@ -41,6 +41,8 @@ struct GraphicsCaps {
     uint8_t supportsInstancing = 0;
     uint8_t supportsIndirectArguments = 0;
     uint8_t supportsMultisample = 0;
+    // Quads draw as they are; without it dynamic geometry rewrites them as triangles.
+    uint8_t supportsNativeQuads = 0;
 
     // Required for rendering path 2, with shaderLevel 30 or more.
     uint8_t pathTwoFlag = 0;

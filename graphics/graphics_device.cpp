@@ -10,6 +10,8 @@
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/gpu_program_types.h"
+#include "graphics/immediate_state.h"
 #include "graphics/render_texture.h"
 
 namespace {
@@ -26,25 +28,10 @@ Mutex& DynamicGeometryBufferMutex()
     return mutex;
 }
 
-// What the queued jobs of one batch need; freed by the last step, after freeBatch.
-struct QueuedBuilds {
-    DynamicGeometryBuildFunction build;
-    DynamicGeometryFreeFunction freeBatch;
-    DynamicGeometryBatch* batch;
-};
+std::atomic<uint32_t> deviceSerialCounter{0};
 
-void RunQueuedBuild(void* userData, uint32_t index)
-{
-    const QueuedBuilds* builds = static_cast<const QueuedBuilds*>(userData);
-    builds->build(builds->batch, index);
-}
-
-void FinishQueuedBuilds(void* userData)
-{
-    QueuedBuilds* builds = static_cast<QueuedBuilds*>(userData);
-    builds->freeBatch(builds->batch);
-    DeleteLabelled(builds, LabelTempShared);
-}
+// The report mode of a shape DrawImmediateShape does not draw.
+constexpr uint32_t UnsupportedShapeReportMode = 0x8011;
 
 }  // namespace
 
@@ -82,12 +69,13 @@ void GraphicsDevice::ReportUnsupported(int32_t slot, const char* operationName) 
 GraphicsDevice::GraphicsDevice() : GraphicsDevice(GraphicsDeviceType::Null) {}
 
 GraphicsDevice::GraphicsDevice(GraphicsDeviceType type)
-    : deviceType(type), handleAllocator(LabelGraphicsDevice), pendingBatches(LabelGraphicsDevice)
+    : deviceType(type), jobFences(Label68), handleAllocator(LabelGraphicsDevice)
 {
+    serialNumber = deviceSerialCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     builtinValues.Init();
     builtinBindings.Reset();
     CommonReset();
-    immediateState = NewLabelled<ImmediateModeState>(LabelGraphicsDevice);
+    immediateState = NewLabelled<ImmediateState>(LabelGraphicsDevice, *this);
     for (ListNode*& head : resourceListHeads) {
         head = NewLabelled<ListNode>(LabelGraphicsDevice);
         head->InitEmptyHead();
@@ -98,12 +86,16 @@ GraphicsDevice::~GraphicsDevice()
 {
     // No write job may still hold a chunk of the buffer when it goes.
     FinishAllWriteJobs();
+    for (JobFence& fence : jobFences)
+        fence.Sync();
+    jobFences.ClearAndFree();
+    DeleteLabelled(immediateState, LabelGraphicsDevice);
+    immediateState = nullptr;
     DestroyDynamicGeometryBuffer();
     for (ListNode*& head : resourceListHeads) {
         DeleteLabelled(head, LabelGraphicsDevice);
         head = nullptr;
     }
-    DeleteLabelled(immediateState, LabelGraphicsDevice);
     if (GetThreadGraphicsDevice() == this)
         SetThreadGraphicsDevice(nullptr);
 }
@@ -151,94 +143,134 @@ void GraphicsDevice::DestroyDynamicGeometryBuffer()
     DeleteLabelled(buffer, LabelGraphicsDevice);
 }
 
-void GraphicsDevice::RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                            DynamicGeometryBatch* batch, int32_t jobCount, int32_t passCount,
-                                            DynamicGeometryChunk& outChunk)
+// ---- Write jobs -----------------------------------------------------------------------------
+
+void GraphicsDevice::ScheduleBufferWriteJobs(BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount)
 {
-    (void)passCount;  // one build per request: the only pass count the callers use
-    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
-    outChunk = DynamicGeometryChunk{0, 0, -1, buffer != nullptr ? buffer->FrameId() : 0};
-    if (jobCount <= 0) {
-        freeBatch(batch);
-        return;
-    }
-    uint64_t total = 0;
-    for (int32_t index = 0; index < jobCount; ++index) {
-        const DynamicGeometryRequest& request = batch->requests[index];
-        total += uint64_t(request.vertexCount) * request.vertexStride;
-    }
-    unsigned char* base = nullptr;
-    if (total > UINT32_MAX)
-        ReportAt("A dynamic geometry batch needs more than 4 GB of vertices; it is not drawn", ReportMode::Error);
-    else if (buffer != nullptr)
-        base = static_cast<unsigned char*>(buffer->Allocate(static_cast<uint32_t>(total), outChunk));
-    uint64_t offset = 0;
-    for (int32_t index = 0; index < jobCount; ++index) {
-        DynamicGeometryRequest& request = batch->requests[index];
-        request.vertices = base != nullptr ? base + offset : nullptr;
-        offset += uint64_t(request.vertexCount) * request.vertexStride;
-    }
-    RunBuilds(build, freeBatch, batch, jobCount);
+    writeJobs.ScheduleBufferJobs(*this, job, entries, entryCount);
 }
 
-void GraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                               DynamicGeometryBatch* batch, int32_t jobCount)
+void GraphicsDevice::ScheduleGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                                               DynamicGeometryBatch* header, int32_t entryCount, int32_t topology,
+                                               DynamicGeometryChunk* outChunk)
+{
+    DynamicGeometryChunk ignored;
+    writeJobs.ScheduleGeometryJob(*this, job, completion, header, entryCount, topology,
+                                  outChunk != nullptr ? *outChunk : ignored);
+}
+
+void GraphicsDevice::FinishGeometryWriteJob(uint32_t handleId)
+{
+    if (!handleAllocator.IsValid(handleId))
+        return;
+    handleAllocator.Free(handleId);
+    writeJobs.Release(*this, handleId & HandleAllocator::IndexMask);
+}
+
+void GraphicsDevice::FinishAllWriteJobs()
+{
+    writeJobs.ReleaseAll(*this);
+    handleAllocator.FreeAll();
+}
+
+void GraphicsDevice::RunGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                                          DynamicGeometryBatch* header, int32_t entryCount, JobFence& fence)
 {
     JobQueue* queue = JobQueue::Get();
-    QueuedBuilds* builds = queue != nullptr ? NewLabelled<QueuedBuilds>(LabelTempShared) : nullptr;
-    if (builds == nullptr) {
-        RunBuildsInline(build, freeBatch, batch, jobCount);
+    if (queue == nullptr) {
+        RunGeometryWriteJobsInline(job, completion, header, entryCount);
         return;
     }
-    *builds = QueuedBuilds{build, freeBatch, batch};
-    PendingBatch pending{batch->batchId, JobFence{}};
-    queue->ScheduleJobForEach(pending.fence, &RunQueuedBuild, builds, jobCount, &FinishQueuedBuilds, 0);
-    MutexLock lock(pendingLock);
-    pendingBatches.PushBack(pending);
-}
-
-void GraphicsDevice::RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                     DynamicGeometryBatch* batch, int32_t jobCount)
-{
-    for (int32_t index = 0; index < jobCount; ++index)
-        build(batch, static_cast<uint32_t>(index));
-    freeBatch(batch);
-}
-
-void GraphicsDevice::CompleteBatch(uint32_t batchId)
-{
-    JobFence fence;
-    {
-        MutexLock lock(pendingLock);
-        for (uint32_t index = 0; index < pendingBatches.Size(); ++index) {
-            if (pendingBatches[index].batchId != batchId)
-                continue;
-            fence = pendingBatches[index].fence;
-            pendingBatches[index] = pendingBatches[pendingBatches.Size() - 1];
-            pendingBatches.Resize(pendingBatches.Size() - 1);
-            break;
-        }
+    if (job == nullptr || entryCount <= 0) {
+        if (completion != nullptr)
+            queue->ScheduleJob(fence, completion, header, JobFence{}, 0);
+        return;
     }
-    fence.Sync();
-    if (handleAllocator.IsValid(batchId))
-        handleAllocator.Free(batchId);
+    queue->ScheduleJobForEachWithDependency(fence, job, header, entryCount, JobFence{}, completion, 0);
 }
 
-void GraphicsDevice::WaitForPendingBatches()
+void GraphicsDevice::RunGeometryWriteJobsInline(GeometryWriteJobFunction job,
+                                                GeometryWriteCompletionFunction completion,
+                                                DynamicGeometryBatch* header, int32_t entryCount)
 {
-    DynamicArray<PendingBatch> waiting(LabelGraphicsDevice);
-    {
-        MutexLock lock(pendingLock);
-        for (const PendingBatch& pending : pendingBatches)
-            waiting.PushBack(pending);
-        pendingBatches.Resize(0);
-    }
-    for (PendingBatch& pending : waiting)
-        pending.fence.Sync();
+    if (job != nullptr)
+        for (int32_t index = 0; index < entryCount; ++index)
+            job(header, static_cast<uint32_t>(index));
+    if (completion != nullptr)
+        completion(header);
 }
 
-// Until the write-job table comes, the open write jobs are the batches of RunDynamicGeometryJobs.
-void GraphicsDevice::FinishAllWriteJobs() { WaitForPendingBatches(); }
+// ---- Immediate mode ---------------------------------------------------------------------------
+
+// After FreeImmediateAndStreams immediate-mode calls do nothing.
+void GraphicsDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->AddVertex(x, y, z);
+}
+void GraphicsDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->SetNormal(x, y, z);
+}
+void GraphicsDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (immediateState != nullptr)
+        immediateState->SetColor(r, g, b, a);
+}
+void GraphicsDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->SetTexCoordAll(x, y, z);
+}
+void GraphicsDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (immediateState != nullptr)
+        immediateState->SetTexCoord(unit, x, y, z);
+}
+// A mask of 0 asks for the default channels.
+void GraphicsDevice::ImmediateBegin(int32_t topology, uint32_t channelMask)
+{
+    if (immediateState != nullptr)
+        immediateState->Begin(topology, channelMask != 0 ? &channelMask : nullptr);
+}
+void GraphicsDevice::ImmediateEnd()
+{
+    if (immediateState != nullptr)
+        immediateState->End();
+}
+
+void GraphicsDevice::DrawImmediateShape(float x, float y, float z, float size, int32_t shape)
+{
+    if (shape == ImmediateShape::Cube) {
+        // Four corners per face, faces z-, z+, x-, x+, y-, y+; each sign picks centre -/+ size.
+        static const int8_t CubeCorners[24][3] = {
+            {+1, -1, -1}, {-1, -1, -1}, {-1, +1, -1}, {+1, +1, -1},  // z - s
+            {-1, -1, +1}, {+1, -1, +1}, {+1, +1, +1}, {-1, +1, +1},  // z + s
+            {-1, +1, -1}, {-1, -1, -1}, {-1, -1, +1}, {-1, +1, +1},  // x - s
+            {+1, -1, -1}, {+1, +1, -1}, {+1, +1, +1}, {+1, -1, +1},  // x + s
+            {-1, -1, -1}, {+1, -1, -1}, {+1, -1, +1}, {-1, -1, +1},  // y - s
+            {+1, +1, -1}, {-1, +1, -1}, {-1, +1, +1}, {+1, +1, +1},  // y + s
+        };
+        ImmediateBegin(GeometryTopology::Quads, 0);
+        ImmediateNormal(0, 0, 0);
+        for (const auto& corner : CubeCorners)
+            ImmediateVertex(x + corner[0] * size, y + corner[1] * size, z + corner[2] * size);
+        ImmediateEnd();
+        return;
+    }
+    if (shape == ImmediateShape::Dodecahedron) {
+        ImmediateBegin(GeometryTopology::Triangles, 0);
+        ImmediateNormal(0, 0, 0);
+        for (const auto& corner : ImmediateDodecahedronCorners())
+            ImmediateVertex(x + corner[0] * size, y + corner[1] * size, z + corner[2] * size);
+        ImmediateEnd();
+        return;
+    }
+    char message[96];
+    std::snprintf(message, sizeof(message), "DrawImmediateShape: shape %d is not supported", shape);
+    ReportAt(message, UnsupportedShapeReportMode);
+}
 
 void GraphicsDevice::FrameHook()
 {
@@ -566,5 +598,13 @@ void GraphicsDevice::ResetImmediateVertex()
 {
     secondFlagByte = 0;
     activeTarget.index = -1;
-    *immediateState = ImmediateModeState{};
+    if (immediateState != nullptr)
+        immediateState->ResetCurrentVertex();
+}
+
+// ---- Programs -------------------------------------------------------------------------------
+
+GpuProgram* GraphicsDevice::CreateGpuProgram(int32_t programType, const void* source, uint32_t sourceSize)
+{
+    return CreateGpuProgramObject(programType, source, sourceSize);
 }

@@ -8,20 +8,15 @@
 // state (world, view, projection, their products, the projection flip and the per-eye
 // matrices), the active render-target record and surfaces, the back-buffer surfaces, the
 // stereo mode and the flag bytes, the dynamic geometry buffer (made once, through operation
-// 225), the batch identifiers (a HandleAllocator) and the running of dynamic-geometry build
-// jobs. An operation the base does not implement reports once per call that the device does
+// 225), the write-job table and its handle ids (a HandleAllocator), and the immediate-mode state.
+// An operation the base does not implement reports once per call that the device does
 // not support it (mode 1) and changes nothing; the null device accepts every operation.
 //
-// Threads and locks: the device belongs to the thread that renders with it. Build jobs run on
+// Threads and locks: the device belongs to the thread that renders with it. Write jobs run on
 // the main job queue's workers when one exists, else inline on the calling thread; they touch
-// only their own request's vertices. The buffer pointer is published with release order after
+// only their own entry's memory. The buffer pointer is published with release order after
 // the buffer is made under the process-wide creation lock and read with acquire order, so a
-// reader that sees it sees the whole buffer. pendingLock guards the batches whose jobs still
-// run; it is never held while the creation lock is taken.
-//
-// Built here beside the operations: RunDynamicGeometryJobs, CompleteBatch and
-// DrawDynamicGeometryStrip, the dynamic-geometry calls of the polyline renderer, which the
-// write-job operations 71 and 72 replace when they come.
+// reader that sees it sees the whole buffer.
 
 #include <atomic>
 #include <cstdint>
@@ -32,33 +27,15 @@
 #include "core/containers/handle_allocator.h"
 #include "core/threads/job_fence.h"
 #include "graphics/builtin_property_tables.h"
+#include "graphics/device_bookkeeping.h"
 #include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/geometry_job_table.h"
 #include "graphics/graphics_device_operations.h"
 #include "graphics/graphics_device_types.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 
 struct GraphicsCaps;
-
-// One geometry request of a batch: the caller fills the count and stride, the device the
-// vertex pointer (null when nothing could be reserved).
-struct DynamicGeometryRequest {
-    uint32_t vertexCount = 0;
-    uint32_t vertexStride = 0;
-    void* vertices = nullptr;
-};
-
-// The head of a caller's batch block: its identifier (from the device's handle allocator)
-// and its requests, one per job. The block is the caller's until the device hands it to the
-// free function.
-struct DynamicGeometryBatch {
-    uint32_t batchId = 0;
-    DynamicGeometryRequest* requests = nullptr;
-};
-
-// Builds the geometry of request index; releases the batch block after every build ran.
-using DynamicGeometryBuildFunction = void (*)(DynamicGeometryBatch* batch, uint32_t index);
-using DynamicGeometryFreeFunction = void (*)(DynamicGeometryBatch* batch);
 
 // The per-eye matrix kinds of SetStereoMatrix and GetStereoMatrix.
 namespace StereoMatrixKind {
@@ -105,14 +82,7 @@ struct ActiveRenderTargetRecord {
     int32_t depthSlice = 0;
 };
 
-// The immediate-mode current vertex, allocated with the device (LabelGraphicsDevice,
-// 16-byte aligned); immediate-mode drawing keeps its chunks beside it when it comes.
-struct alignas(16) ImmediateModeState {
-    float vertex[4] = {};
-    float normal[4] = {};
-    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float texCoord[4] = {};
-};
+class ImmediateState;
 
 // Declares one operation: virtual result name(parameters).
 #define GRAPHICS_DEVICE_DECLARE_OPERATION(slot, kind, result, name, parameters, arguments) \
@@ -142,22 +112,60 @@ public:
     // Deletes the buffer and clears the pointer; nothing when it was never made.
     void DestroyDynamicGeometryBuffer();
     HandleAllocator& GetHandleAllocator() { return handleAllocator; }
+    const GeometryJobTable& GetWriteJobTable() const { return writeJobs; }
 
-    // Reserves count x stride bytes for every request (one chunk for the batch, requests
-    // packed in order), fills each request's vertex pointer, runs build once per request
-    // and then freeBatch once, and answers the chunk handle. Reservations are summed in 64 bits:
-    // a batch over 4 GB, or one the buffer refuses, gets no vertices (pointers stay null,
-    // the builds still run and freeBatch is still called) and the handle {0, 0, -1, frame}.
-    // passCount is 1 (one build per request).
-    void RunDynamicGeometryJobs(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                DynamicGeometryBatch* batch, int32_t jobCount, int32_t passCount,
-                                DynamicGeometryChunk& outChunk);
-    // Completes the batch of that identifier: waits for its jobs and frees the identifier.
-    void CompleteBatch(uint32_t batchId);
-    // Draws vertexCount vertices of vertexStride bytes of a valid chunk, from byte
-    // firstByte, as one triangle strip.
-    virtual void DrawDynamicGeometryStrip(const DynamicGeometryChunk& chunk, uint32_t firstByte, uint32_t vertexCount,
-                                          uint32_t vertexStride) = 0;
+    // ---- Surface records -----------------------------------------------------------------
+    // A zero-filled record of the kind, of the size operation 102 gives (LabelGraphicsDevice, 16-byte
+    // aligned), sample count 1; null when the size is below the head's or memory runs out.
+    RenderSurface* AllocSurfaceRecord(int32_t kind);
+    void FreeSurfaceRecord(RenderSurface* record);
+    // Copies as many bytes as operation 102 gives for the source's kind (never fewer than the head).
+    void CopySurfaceRecord(RenderSurface* destination, const RenderSurface* source);
+    // A record of the source's kind from operation 103, filled by operation 108.
+    RenderSurface* CloneSurfaceRecord(const RenderSurface* source);
+    // The same, then the clone takes the texture id and operation 109 gets the id it had before.
+    RenderSurface* CloneSurfaceWithTexture(uint32_t textureId, const RenderSurface* source);
+    // Copies the descriptions into the back-buffer records through operation 108 and marks both
+    // device-owned; reported and refused while the back end has set no back-buffer records.
+    void SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth);
+
+    // ---- Resource lists, job fences, callbacks, default streams --------------------------
+    // Moves the entry to the front of the list of its kind (a kind outside 0 and 1 is refused).
+    void LinkResource(DeviceListedResource* entry);
+    // Takes the entry out of whatever list holds it; null is allowed.
+    void UnlinkResource(DeviceListedResource* entry);
+    // The release operation of every listed entry whose status is 1 or 2.
+    void ReleaseListedResources();
+    // The release operation of every listed entry.
+    void ReleaseAllListedResources();
+    // Appends a fence, schedules the job into it (on the calling thread when there is no main
+    // job queue) and answers it.
+    JobFence ScheduleJob(JobFunction function, void* data, const JobFence& dependency);
+    // Waits for every set fence and empties the array; then operation 130 when the project
+    // settings enable job-based device work.
+    void SyncJobs();
+    uint32_t GetJobFenceCount() const { return jobFences.Size(); }
+    // Waits for the fence when it is set; then for each value: the device goes into it, the
+    // callback runs with it and the user data, and the value is released.
+    void RunCallbacks(int32_t count, void (*callback)(DeviceCallbackValue* value, void* userData),
+                      DeviceCallbackValue* const* values, void* userData, JobFence* fence);
+    // The default stream of the kind, made on first use, holding at least max(vertexCount, 1)
+    // 8-byte elements (raised to a power of two when it grows). Sizes are computed in 64 bits; a
+    // count whose stream would pass what a device buffer size holds is reported and refused
+    // (false, no stream).
+    bool GetDefaultVertexStream(DefaultVertexStream* out, int32_t kind, uint32_t vertexCount);
+    // Frees the immediate-mode state, then deletes both default streams.
+    void FreeImmediateAndStreams();
+
+    // ---- Immediate mode ------------------------------------------------------------------
+    // Shape 0 a cube of half-size size (quads), 1 a dodecahedron of radius size (triangles),
+    // centred on (x, y, z); any other shape is reported (mode 0x8011) and draws nothing.
+    void DrawImmediateShape(float x, float y, float z, float size, int32_t shape);
+    // Null after FreeImmediateAndStreams.
+    ImmediateState* GetImmediateState() { return immediateState; }
+
+    // A number no other device of this process has had; what device-owned caches are keyed by.
+    uint32_t GetSerialNumber() const { return serialNumber; }
 
     // Frame hook 61's work for this device: nothing when AdvancesFrameAtRenderEnd answers
     // true; otherwise FinishCommands, then the frame that the dynamic geometry buffer ends
@@ -227,25 +235,19 @@ public:
     BuiltinValueBlock& GetBuiltinValues() { return builtinValues; }
     const BuiltinValueBlock& GetBuiltinValues() const { return builtinValues; }
     BuiltinParameterBindings& GetBuiltinBindings() { return builtinBindings; }
-    const ImmediateModeState& GetImmediateModeState() const { return *immediateState; }
 
 protected:
+    friend class GeometryJobTable;
     explicit GraphicsDevice(GraphicsDeviceType type);
 
-    struct PendingBatch {
-        uint32_t batchId;
-        JobFence fence;
-    };
-
-    // Runs the builds, then freeBatch; the recording device may hold them back. The default runs
-    // them on the main job queue, or inline without one.
-    virtual void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                           DynamicGeometryBatch* batch, int32_t jobCount);
-    // Runs every build and then freeBatch on the calling thread.
-    static void RunBuildsInline(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                DynamicGeometryBatch* batch, int32_t jobCount);
-    // Waits for every batch whose jobs still run.
-    void WaitForPendingBatches();
+    // Runs the jobs of one geometry write into fence: the jobs over the entries, then the
+    // completion. The default schedules them on the main job queue, or runs them inline without
+    // one; the recording device may hold them back.
+    virtual void RunGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                                      DynamicGeometryBatch* header, int32_t entryCount, JobFence& fence);
+    // Runs every job and then the completion on the calling thread.
+    static void RunGeometryWriteJobsInline(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                                           DynamicGeometryBatch* header, int32_t entryCount);
 
     // The back-buffer surfaces that operations 99 and 100 hand out; back ends set them.
     RenderSurface* backBufferColor = nullptr;
@@ -279,18 +281,20 @@ private:
     int32_t stereoRenderingMode = 0;
     BuiltinParameterBindings builtinBindings;
     GraphicsBuffer* defaultVertexStreams[2] = {};
+    uint64_t defaultStreamBytes[2] = {};
+    DynamicArray<JobFence> jobFences;
     uint8_t secondFlagByte = 0;
     GraphicsDeviceType deviceType = GraphicsDeviceType::Null;
     // The bound targets: what GetActiveColorSurface and GetActiveDepthSurface answer.
     RenderSurface* activeColorSurfaces[RenderTargetSetup::MaxColorSurfaces] = {};
     int32_t activeColorCount = 0;
     RenderSurface* activeDepthSurface = nullptr;
-    ImmediateModeState* immediateState = nullptr;
+    ImmediateState* immediateState = nullptr;
+    uint32_t serialNumber = 0;
     // Dynamic geometry.
     std::atomic<DynamicGeometryBuffer*> dynamicBuffer{nullptr};
     HandleAllocator handleAllocator;
-    Mutex pendingLock;
-    DynamicArray<PendingBatch> pendingBatches;
+    GeometryJobTable writeJobs;
     // The resource list heads, one per list kind; each an empty circular list at first.
     ListNode* resourceListHeads[2] = {};
     // Per-eye matrices: kinds 0, 1, 3, 4, 5, 16 and 17 for the two eyes.

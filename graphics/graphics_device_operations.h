@@ -4,7 +4,7 @@
 //   X(slot, kind, result, name, (parameters), (argument names))
 // and kind says who gives the slot its behaviour:
 //   Base  the device base implements it (transform state, render-target queries, texture
-//         ids, the write-job finish, the second flag byte, the stereo mode);
+//         ids, the write jobs, immediate mode, the second flag byte, the stereo mode);
 //   Null  the base reports it unsupported; the null device answers it with a defined value
 //         (readiness, status, fresh handles, CPU-backed buffers and surfaces);
 //   Open  the base reports it unsupported; the null device accepts it and does nothing.
@@ -72,7 +72,7 @@
     X(53, Open, void, UploadTexture, (uint32_t textureId, int32_t dimension, int32_t width, int32_t height, int32_t depth, int32_t format, const void* data, uint32_t dataSize, uint32_t flags), (textureId, dimension, width, height, depth, format, data, dataSize, flags)) \
     X(54, Open, void, ApplyPropertySheetValues, (const void* values), (values)) \
     X(55, Open, void, ApplyPropertySheet, (const PropertySheet* sheet), (sheet)) \
-    X(56, Open, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize), (programType, source, sourceSize)) \
+    X(56, Base, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize), (programType, source, sourceSize)) \
     X(57, Open, void, ApplyShaderParameters, (const void* first, const void* second, const void* third), (first, second, third)) \
     X(58, Null, bool, QueryDeviceFeature, (int32_t feature), (feature)) \
     X(59, Open, void, Operation59, (void* heldObject), (heldObject)) \
@@ -84,11 +84,11 @@
     X(65, Null, void*, BeginBufferWrite, (GraphicsBuffer* buffer, uint32_t offset, uint32_t size), (buffer, offset, size)) \
     X(66, Null, void, EndBufferWrite, (GraphicsBuffer* buffer, uint32_t bytesWritten), (buffer, bytesWritten)) \
     X(67, Null, void, DeleteBuffer, (GraphicsBuffer* buffer), (buffer)) \
-    X(68, Open, void*, Operation68, (const void* description), (description)) \
+    X(68, Open, VertexDeclaration*, CreateVertexDeclaration, (const VertexChannelInfo* channels), (channels)) \
     X(69, Open, void, DrawBuffers, (GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount, const VertexDeclaration* declaration, int32_t instanceCount), (indexBuffer, streams, streamCount, ranges, rangeCount, declaration, instanceCount)) \
-    X(70, Open, void, ScheduleBufferWriteJobs, (BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount), (job, entries, entryCount)) \
-    X(71, Open, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, GeometryWriteHeader* header, int32_t entryCount, int32_t topology, DynamicGeometryChunk* outChunk), (job, completion, header, entryCount, topology, outChunk)) \
-    X(72, Open, void, FinishGeometryWriteJob, (uint32_t handleId), (handleId)) \
+    X(70, Base, void, ScheduleBufferWriteJobs, (BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount), (job, entries, entryCount)) \
+    X(71, Base, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header, int32_t entryCount, int32_t topology, DynamicGeometryChunk* outChunk), (job, completion, header, entryCount, topology, outChunk)) \
+    X(72, Base, void, FinishGeometryWriteJob, (uint32_t handleId), (handleId)) \
     X(73, Base, void, FinishAllWriteJobs, (), ()) \
     X(74, Open, void, FinishCommands, (), ()) \
     X(75, Open, void, ReservedOperation75, (), ()) \
@@ -102,9 +102,9 @@
     X(83, Open, void, Operation83, (void* rendererObject), (rendererObject)) \
     X(84, Open, void, Operation84, (void* rendererObject, uintptr_t prepared0, uintptr_t prepared1), (rendererObject, prepared0, prepared1)) \
     X(85, Open, void, Operation85, (const void* drawBuffers, uintptr_t prepared0, void* rendererObject, GraphicsBuffer* vertexBuffer, uint32_t vertexCount, uintptr_t prepared1, uint32_t word0, uint32_t word1), (drawBuffers, prepared0, rendererObject, vertexBuffer, vertexCount, prepared1, word0, word1)) \
-    X(86, Null, RenderSurface*, CreateRenderColorSurface, (RenderSurface* record, uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, int32_t format, uint32_t flags), (record, textureId, width, height, samples, dimension, format, flags)) \
-    X(87, Null, RenderSurface*, CreateRenderDepthSurface, (RenderSurface* record, uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, int32_t format, uint32_t flags), (record, textureId, width, height, samples, dimension, format, flags)) \
-    X(88, Open, void, DestroyRenderSurface, (RenderSurface** surface), (surface)) \
+    X(86, Base, RenderSurface*, CreateRenderColorSurface, (uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t fourthWord, int32_t dimension, intptr_t creationArgument, uint32_t flags), (textureId, width, height, samples, fourthWord, dimension, creationArgument, flags)) \
+    X(87, Base, RenderSurface*, CreateRenderDepthSurface, (uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, intptr_t creationArgument, uint32_t flags), (textureId, width, height, samples, dimension, creationArgument, flags)) \
+    X(88, Base, void, DestroyRenderSurface, (RenderSurface** surface), (surface)) \
     X(89, Open, void, ResolveRenderSurface, (RenderSurface* color, RenderSurface* resolve), (color, resolve)) \
     X(90, Open, void, Operation90, (RenderSurface* color, RenderSurface* depth), (color, depth)) \
     X(91, Open, void, Operation91, (void** out), (out)) \
@@ -118,14 +118,14 @@
     X(99, Base, RenderSurface**, GetBackBufferColorSurface, (RenderSurface** out), (out)) \
     X(100, Base, RenderSurface**, GetBackBufferDepthSurface, (RenderSurface** out), (out)) \
     X(101, Open, void, ReservedOperation101, (), ()) \
-    X(102, Open, uint32_t, GetRenderSurfaceRecordSize, (int32_t kind), (kind)) \
-    X(103, Open, RenderSurface*, AllocateRenderSurfaceRecord, (int32_t kind), (kind)) \
-    X(104, Open, void, FreeRenderSurfaceRecord, (RenderSurface* record), (record)) \
-    X(105, Open, bool, CreateColorSurfaceResource, (RenderSurface* record), (record)) \
-    X(106, Open, bool, CreateDepthSurfaceResource, (RenderSurface* record), (record)) \
-    X(107, Open, void, DestroySurfaceResource, (RenderSurface* record), (record)) \
-    X(108, Open, void, CopyRenderSurfaceRecord, (RenderSurface* destination, const RenderSurface* source), (destination, source)) \
-    X(109, Open, void, ReleaseRenderSurfaceRecord, (RenderSurface* record), (record)) \
+    X(102, Null, uint32_t, GetRenderSurfaceRecordSize, (int32_t kind), (kind)) \
+    X(103, Null, RenderSurface*, AllocateRenderSurfaceRecord, (int32_t kind), (kind)) \
+    X(104, Null, void, FreeRenderSurfaceRecord, (RenderSurface* record), (record)) \
+    X(105, Null, bool, CreateColorSurfaceResource, (RenderSurface* record, intptr_t creationArgument), (record, creationArgument)) \
+    X(106, Null, bool, CreateDepthSurfaceResource, (RenderSurface* record, intptr_t creationArgument), (record, creationArgument)) \
+    X(107, Null, void, DestroySurfaceResource, (RenderSurface* record), (record)) \
+    X(108, Null, void, CopyRenderSurfaceRecord, (RenderSurface* destination, const RenderSurface* source), (destination, source)) \
+    X(109, Null, void, ReleaseRenderSurfaceRecord, (RenderSurface* record, uint32_t previousTextureId), (record, previousTextureId)) \
     X(110, Base, bool, IsTextureSizeSupported, (int32_t width, int32_t height, int32_t format, int32_t formatWord), (width, height, format, formatWord)) \
     X(111, Open, void, Operation111, (RenderSurface* surface, int32_t value0, int32_t value1), (surface, value0, value1)) \
     X(112, Base, void, NewTextureId, (uint32_t* outId), (outId)) \
@@ -163,13 +163,13 @@
     X(144, Open, void, AcquireDeviceForThread, (), ()) \
     X(145, Open, void, ReleaseDeviceForThread, (), ()) \
     X(146, Open, void, ReservedOperation146, (), ()) \
-    X(147, Open, void, ImmediateVertex, (float x, float y, float z), (x, y, z)) \
-    X(148, Open, void, ImmediateNormal, (float x, float y, float z), (x, y, z)) \
-    X(149, Open, void, ImmediateColor, (float r, float g, float b, float a), (r, g, b, a)) \
-    X(150, Open, void, ImmediateTexCoordAll, (float x, float y, float z), (x, y, z)) \
-    X(151, Open, void, ImmediateTexCoord, (int32_t unit, float x, float y, float z), (unit, x, y, z)) \
-    X(152, Open, void, ImmediateBegin, (int32_t topology, uint32_t channelMask), (topology, channelMask)) \
-    X(153, Open, void, ImmediateEnd, (), ()) \
+    X(147, Base, void, ImmediateVertex, (float x, float y, float z), (x, y, z)) \
+    X(148, Base, void, ImmediateNormal, (float x, float y, float z), (x, y, z)) \
+    X(149, Base, void, ImmediateColor, (float r, float g, float b, float a), (r, g, b, a)) \
+    X(150, Base, void, ImmediateTexCoordAll, (float x, float y, float z), (x, y, z)) \
+    X(151, Base, void, ImmediateTexCoord, (int32_t unit, float x, float y, float z), (unit, x, y, z)) \
+    X(152, Base, void, ImmediateBegin, (int32_t topology, uint32_t channelMask), (topology, channelMask)) \
+    X(153, Base, void, ImmediateEnd, (), ()) \
     X(154, Open, bool, BeginBindingCapture, (), ()) \
     X(155, Open, bool, EndBindingCapture, (uintptr_t* outHandle, int32_t value), (outHandle, value)) \
     X(156, Null, bool, ReadPixels, (int32_t x, int32_t y, int32_t width, int32_t height, void* destination), (x, y, width, height, destination)) \

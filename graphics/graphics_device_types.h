@@ -67,16 +67,33 @@ struct RasterStateDescriptor {
 };
 static_assert(sizeof(BlendStateDescriptor::Target) == 8 && sizeof(StencilStateDescriptor) == 12);
 
-// A render surface as the device base sees it: the texture it belongs to (0 for the back
-// buffer) and its size. Back ends keep their own records behind it.
+// A render surface record: this fixed head, then the back end's data (the record's full size is
+// what operation 102 answers for its kind). Records are made by operation 103, filled by the
+// device base and freed by operation 104.
 struct RenderSurface {
-    uint32_t textureId = 0;
+    uint32_t textureId = 0;  // 0 for the back buffer
     int32_t width = 0;
     int32_t height = 0;
+    // Depth: 2 for dimension 5, else 1; colour: what the creator passed.
+    int32_t fourthWord = 0;
     int32_t sampleCount = 1;
-    uint8_t isColor = 1;
-    uint8_t isBackBuffer = 0;
+    uint32_t flags = 0;  // RenderSurfaceFlag
+    int32_t dimension = 0;
+    uint8_t spare[2] = {};
+    uint8_t kind = 1;         // RenderSurfaceKind
+    uint8_t deviceOwned = 0;  // the back-buffer surfaces, never destroyed through DestroyRenderSurface
 };
+static_assert(sizeof(RenderSurface) == 32, "the surface head is eight words");
+
+namespace RenderSurfaceKind {
+constexpr int32_t Depth = 0;
+constexpr int32_t Color = 1;
+}  // namespace RenderSurfaceKind
+
+namespace RenderSurfaceFlag {
+// The back end could not create the surface's resource.
+constexpr uint32_t CreationFailed = 0x40;
+}  // namespace RenderSurfaceFlag
 
 // What BindRenderTargets binds: up to eight colour surfaces and one depth surface, and the
 // mip level, cube face and depth slice that the device's active render-target record keeps.
@@ -108,10 +125,11 @@ struct GraphicsBuffer {
 // Objects that back ends make and own; the engine only passes them back.
 struct GpuProgram;
 struct VertexDeclaration;
+struct VertexChannelInfo;
 struct VertexStreamSource;
 struct DeviceDrawRange;
 struct BufferWriteEntry;
-struct GeometryWriteHeader;
+struct DynamicGeometryBatch;
 class PropertySheet;
 class DynamicGeometryBuffer;
 struct DynamicGeometryChunk;

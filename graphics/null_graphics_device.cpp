@@ -60,12 +60,20 @@ GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_ACCEPT)
 
 NullGraphicsDevice::NullGraphicsDevice(GraphicsDeviceType type) : GraphicsDevice(type)
 {
-    backBufferColorSurface.isBackBuffer = 1;
-    backBufferDepthSurface.isBackBuffer = 1;
-    backBufferDepthSurface.isColor = 0;
+    backBufferColorSurface.deviceOwned = 1;
+    backBufferDepthSurface.deviceOwned = 1;
+    backBufferColorSurface.kind = RenderSurfaceKind::Color;
+    backBufferDepthSurface.kind = RenderSurfaceKind::Depth;
     ResizeBackBuffer(DefaultBackBufferWidth, DefaultBackBufferHeight);
     backBufferColor = &backBufferColorSurface;
     backBufferDepth = &backBufferDepthSurface;
+}
+
+// The writes close while the device still answers as itself.
+NullGraphicsDevice::~NullGraphicsDevice()
+{
+    FinishAllWriteJobs();
+    FreeImmediateAndStreams();
 }
 
 void NullGraphicsDevice::ResizeBackBuffer(int32_t width, int32_t height)
@@ -135,25 +143,18 @@ void NullGraphicsDevice::DeleteBuffer(GraphicsBuffer* buffer)
     DeleteLabelled(CpuBuffer(buffer), LabelGraphicsDevice);
 }
 
-RenderSurface* NullGraphicsDevice::CreateRenderColorSurface(RenderSurface* record, uint32_t textureId, int32_t width,
-                                                            int32_t height, int32_t samples, int32_t, int32_t,
-                                                            uint32_t)
+// Surface records are the head alone; creation fails only when the answers say so.
+uint32_t NullGraphicsDevice::GetRenderSurfaceRecordSize(int32_t) { return sizeof(RenderSurface); }
+RenderSurface* NullGraphicsDevice::AllocateRenderSurfaceRecord(int32_t kind) { return AllocSurfaceRecord(kind); }
+void NullGraphicsDevice::FreeRenderSurfaceRecord(RenderSurface* record) { FreeSurfaceRecord(record); }
+bool NullGraphicsDevice::CreateColorSurfaceResource(RenderSurface*, intptr_t) { return !answers.surfaceCreationFails; }
+bool NullGraphicsDevice::CreateDepthSurfaceResource(RenderSurface*, intptr_t) { return !answers.surfaceCreationFails; }
+void NullGraphicsDevice::DestroySurfaceResource(RenderSurface*) {}
+void NullGraphicsDevice::CopyRenderSurfaceRecord(RenderSurface* destination, const RenderSurface* source)
 {
-    if (record == nullptr || answers.surfaceCreationFails)
-        return nullptr;
-    *record = RenderSurface{textureId, width, height, samples, 1, 0};
-    return record;
+    CopySurfaceRecord(destination, source);
 }
-
-RenderSurface* NullGraphicsDevice::CreateRenderDepthSurface(RenderSurface* record, uint32_t textureId, int32_t width,
-                                                            int32_t height, int32_t samples, int32_t, int32_t,
-                                                            uint32_t)
-{
-    if (record == nullptr || answers.surfaceCreationFails)
-        return nullptr;
-    *record = RenderSurface{textureId, width, height, samples, 0, 0};
-    return record;
-}
+void NullGraphicsDevice::ReleaseRenderSurfaceRecord(RenderSurface*, uint32_t) {}
 
 int32_t NullGraphicsDevice::GetDeviceStatus() { return answers.deviceStatus; }
 int32_t NullGraphicsDevice::Operation162() { return answers.operation162; }
@@ -189,7 +190,9 @@ bool NullGraphicsDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t
     return true;
 }
 
-DynamicGeometryBuffer* NullGraphicsDevice::CreateDynamicGeometryBuffer()
+DynamicGeometryBuffer* NullGraphicsDevice::CreateDynamicGeometryBuffer() { return MakeDynamicGeometryBuffer(); }
+
+DynamicGeometryBuffer* NullGraphicsDevice::MakeDynamicGeometryBuffer()
 {
     return NewLabelled<DynamicGeometryBuffer>(LabelGraphicsDevice);
 }

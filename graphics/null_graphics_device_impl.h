@@ -11,7 +11,7 @@
 struct NullDeviceAnswers {
     bool ready = true;                 // IsDeviceReady
     bool restoreSucceeds = true;       // RestoreDevice
-    bool surfaceCreationFails = false;  // CreateRenderColorSurface, CreateRenderDepthSurface
+    bool surfaceCreationFails = false;  // CreateColorSurfaceResource, CreateDepthSurfaceResource
     bool readBackFails = false;        // ReadPixels
     bool buffersUnmappable = false;    // BeginBufferWrite
     bool readPixelsPattern = false;    // ReadPixels fills the pattern instead of zeros
@@ -47,10 +47,9 @@ public:
     static constexpr int32_t DefaultBackBufferHeight = 480;
 
     explicit NullGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);
+    ~NullGraphicsDevice() override;
 
     GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_DECLARE)
-
-    void DrawDynamicGeometryStrip(const DynamicGeometryChunk&, uint32_t, uint32_t, uint32_t) override {}
 
     // Writes the answers' capabilities into the record.
     void ReportCapabilities() const;
@@ -59,6 +58,9 @@ public:
     NullDeviceAnswers answers;
 
 protected:
+    // What operation 225 makes: the CPU arena, which draws nothing.
+    virtual DynamicGeometryBuffer* MakeDynamicGeometryBuffer();
+
     uint32_t readPixelsCalls = 0;
 
 private:

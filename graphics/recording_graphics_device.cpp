@@ -134,16 +134,18 @@ size_t RecordingGraphicsDevice::CountOf(int32_t slot) const
     return count;
 }
 
-void RecordingGraphicsDevice::RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                                        DynamicGeometryBatch* batch, int32_t jobCount)
+void RecordingGraphicsDevice::RunGeometryWriteJobs(GeometryWriteJobFunction job,
+                                                   GeometryWriteCompletionFunction completion,
+                                                   DynamicGeometryBatch* header, int32_t entryCount, JobFence&)
 {
-    JobRun run{batch->batchId, jobCount, {}, {}};
-    run.requests.assign(batch->requests, batch->requests + jobCount);
-    jobRuns.push_back(run);
+    JobRun run{header->batchId, entryCount, {}, GetWriteJobTable().Chunk()};
+    if (header->requests != nullptr && entryCount > 0)
+        run.requests.assign(header->requests, header->requests + entryCount);
+    jobRuns.push_back(std::move(run));
     if (holdBuilds)
-        held.push_back(HeldBuilds{build, freeBatch, batch, jobCount});
+        held.push_back(HeldBuilds{job, completion, header, entryCount});
     else
-        RunBuildsInline(build, freeBatch, batch, jobCount);
+        RunGeometryWriteJobsInline(job, completion, header, entryCount);
 }
 
 size_t RecordingGraphicsDevice::RunHeldBuilds()
@@ -151,20 +153,44 @@ size_t RecordingGraphicsDevice::RunHeldBuilds()
     const std::vector<HeldBuilds> running = std::move(held);
     held.clear();
     for (const HeldBuilds& builds : running)
-        RunBuildsInline(builds.build, builds.freeBatch, builds.batch, builds.jobCount);
+        RunGeometryWriteJobsInline(builds.job, builds.completion, builds.header, builds.jobCount);
     return running.size();
 }
 
-void RecordingGraphicsDevice::DrawDynamicGeometryStrip(const DynamicGeometryChunk& chunk, uint32_t firstByte,
-                                                       uint32_t vertexCount, uint32_t vertexStride)
+namespace {
+
+// The recording device's buffer: the CPU arena, whose draws are recorded with the chunk's memory.
+class RecordingGeometryBuffer final : public DynamicGeometryBuffer {
+public:
+    explicit RecordingGeometryBuffer(std::vector<RecordingGraphicsDevice::Draw>& draws) : draws(draws) {}
+
+protected:
+    void DrawRanges(const DynamicGeometryChunk& chunk, const DynamicGeometryChunkRecord& record,
+                    uint32_t availableChannels, uint32_t neededChannels, VertexDeclaration* declaration,
+                    const GeometryDrawRange* ranges, int32_t rangeCount, uint32_t stride) override
+    {
+        RecordingGraphicsDevice::Draw draw{chunk, record.topology, stride, availableChannels, neededChannels,
+                                           declaration, {ranges, ranges + rangeCount}, {}, {}};
+        if (record.vertexMemory != nullptr) {
+            const auto* bytes = static_cast<const unsigned char*>(record.vertexMemory);
+            draw.bytes.assign(bytes, bytes + size_t(record.stride) * record.vertexCount);
+        }
+        if (record.indexMemory != nullptr) {
+            const auto* indices = static_cast<const uint16_t*>(record.indexMemory);
+            draw.indices.assign(indices, indices + record.indexCount);
+        }
+        draws.push_back(std::move(draw));
+    }
+
+private:
+    std::vector<RecordingGraphicsDevice::Draw>& draws;
+};
+
+}  // namespace
+
+DynamicGeometryBuffer* RecordingGraphicsDevice::MakeDynamicGeometryBuffer()
 {
-    Draw draw{chunk, firstByte, vertexCount, vertexStride, {}};
-    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
-    const auto* data = buffer != nullptr ? static_cast<const unsigned char*>(buffer->ChunkData(chunk)) : nullptr;
-    const uint64_t end = uint64_t(firstByte) + uint64_t(vertexCount) * vertexStride;
-    if (data != nullptr && end <= chunk.size)
-        draw.bytes.assign(data + firstByte, data + end);
-    draws.push_back(std::move(draw));
+    return NewLabelled<RecordingGeometryBuffer>(LabelGraphicsDevice, draws);
 }
 
 RecordingGraphicsDevice* CreateRecordingGraphicsDevice(GraphicsDeviceType type)

@@ -3,9 +3,10 @@
 // and its arguments (for golden traces), then answers as the null device does, with answers and
 // capabilities that tests set and failures they inject (NullDeviceAnswers). It reports the
 // device type it was made with, so a test can give it the look of any back end. It also records
-// every batch of dynamic-geometry jobs and every strip drawn (with a copy of the vertex bytes it
-// would draw); with holdBuilds set it keeps the builds of a batch back until RunHeldBuilds, so a
-// test can act while a build is still outstanding, as it would be on a worker.
+// every geometry write of operation 71 (jobRuns) and every chunk its dynamic geometry buffer
+// draws (draws, with a copy of the chunk's vertices and indices); with holdBuilds set it keeps the
+// jobs of a geometry write back until RunHeldBuilds, so a test can act while a job is still
+// outstanding, as it would be on a worker.
 //
 // Arguments are logged as text: integers and floats by value, texts quoted, matrices as their 16
 // elements in memory order, rectangles as {x y w h}, and other pointers only as null or ptr, so a
@@ -34,23 +35,25 @@ public:
     struct JobRun {
         uint32_t batchId;
         int32_t jobCount;
-        std::vector<DynamicGeometryRequest> requests;  // as the builds received them
-        DynamicGeometryChunk chunk;
+        std::vector<DynamicGeometryRequest> requests;  // as the jobs received them
+        DynamicGeometryChunk chunk;                    // the chunk reserved for them
     };
     struct Draw {
         DynamicGeometryChunk chunk;
-        uint32_t firstByte;
-        uint32_t vertexCount;
-        uint32_t vertexStride;
-        std::vector<unsigned char> bytes;  // empty when the chunk was stale
+        int32_t topology;
+        uint32_t stride;
+        uint32_t availableChannels;
+        uint32_t neededChannels;
+        VertexDeclaration* declaration;
+        std::vector<GeometryDrawRange> ranges;
+        std::vector<unsigned char> bytes;  // the chunk's vertices
+        std::vector<uint16_t> indices;     // the chunk's indices
     };
 
     explicit RecordingGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);
 
     GRAPHICS_DEVICE_OPERATIONS(RECORDING_DEVICE_DECLARE)
 
-    void DrawDynamicGeometryStrip(const DynamicGeometryChunk& chunk, uint32_t firstByte, uint32_t vertexCount,
-                                  uint32_t vertexStride) override;
     // Runs the builds held back so far, in the order they came; answers how many batches ran.
     size_t RunHeldBuilds();
 
@@ -67,14 +70,15 @@ public:
     std::vector<Draw> draws;
 
 protected:
-    void RunBuilds(DynamicGeometryBuildFunction build, DynamicGeometryFreeFunction freeBatch,
-                   DynamicGeometryBatch* batch, int32_t jobCount) override;
+    void RunGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
+                              DynamicGeometryBatch* header, int32_t entryCount, JobFence& fence) override;
+    DynamicGeometryBuffer* MakeDynamicGeometryBuffer() override;
 
 private:
     struct HeldBuilds {
-        DynamicGeometryBuildFunction build;
-        DynamicGeometryFreeFunction freeBatch;
-        DynamicGeometryBatch* batch;
+        GeometryWriteJobFunction job;
+        GeometryWriteCompletionFunction completion;
+        DynamicGeometryBatch* header;
         int32_t jobCount;
     };
 

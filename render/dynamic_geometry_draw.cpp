@@ -2,7 +2,24 @@
 
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/vertex_format.h"
 #include "render/render_node.h"
+
+namespace {
+
+// The line vertex: position, colour (four bytes) and one texture coordinate pair.
+const VertexChannelInfo LineVertexChannels[VertexChannel::Count] = {
+    {0, 0, VertexChannelFormat::Float32, 3}, {}, {0, 12, VertexChannelFormat::UNorm8, 4},
+    {0, 16, VertexChannelFormat::Float32, 2}, {}, {}, {}, {},
+};
+
+VertexFormat& LineVertexFormat()
+{
+    static VertexFormat format(LineVertexChannels, false);
+    return format;
+}
+
+}  // namespace
 
 void DrawDynamicGeometry(const RenderNode& node)
 {
@@ -10,10 +27,13 @@ void DrawDynamicGeometry(const RenderNode& node)
     const auto* data = static_cast<const DynamicGeometryNodeData*>(node.customData);
     if (device == nullptr || data == nullptr || data->vertexCount == 0)
         return;
-    const DynamicGeometryBuffer* buffer = device->GetDynamicGeometryBuffer();
-    if (buffer == nullptr || !buffer->IsChunkValid(data->chunk))
+    DynamicGeometryBuffer* buffer = device->GetDynamicGeometryBuffer();
+    if (buffer == nullptr || !buffer->IsChunkValid(data->chunk) || data->vertexStride == 0)
         return;
-    device->DrawDynamicGeometryStrip(data->chunk, data->firstByte, data->vertexCount, data->vertexStride);
+    VertexFormat& format = LineVertexFormat();
+    const ChunkSubRange range{data->vertexStride, data->firstByte / data->vertexStride, data->vertexCount, 0, 0};
+    buffer->DrawChunk(data->chunk, format.GetChannelMask(), format.GetChannelMask(),
+                      format.GetDeclaration(format.GetChannelMask()), &range, 1);
 }
 
 // The node data belongs to the frame's node-data memory: nothing to release per node.

@@ -1,6 +1,7 @@
 #pragma once
-// The shared draw and clean-up functions of render nodes that draw a chunk of the device's
-// dynamic vertex buffer as one triangle strip. The node's custom data is a
+// The shared draw and clean-up functions of render nodes that draw a part of a chunk of the
+// device's dynamic geometry buffer (the chunk's topology, a triangle strip for lines) through the
+// line vertex's format. The node's custom data is a
 // DynamicGeometryNodeData from the frame's node-data memory, which the queue frees; the
 // draw goes to the calling thread's device (nothing without one).
 

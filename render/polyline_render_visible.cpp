@@ -1,5 +1,5 @@
-// The render event of the polyline renderers: one batch of line builds per camera, run by
-// the device's dynamic-geometry jobs.
+// The render event of the polyline renderers: one geometry write of line builds per camera, run
+// by the device's write jobs (operations 71 and 72).
 
 #include <cstring>
 #include <new>
@@ -33,9 +33,10 @@ struct PolylineBatch : DynamicGeometryBatch {
 
 constexpr size_t RoundUp16(size_t bytes) { return (bytes + 15) & ~size_t(15); }
 
-void BuildJob(DynamicGeometryBatch* batch, uint32_t index)
+void BuildJob(void* header, uint32_t index)
 {
-    PolylineBuildRecord& record = static_cast<PolylineBatch*>(batch)->records[index];
+    auto* batch = static_cast<PolylineBatch*>(header);
+    PolylineBuildRecord& record = batch->records[index];
     void* vertices = batch->requests[index].vertices;
     if (vertices != nullptr) {
         LineVertex* cursor = static_cast<LineVertex*>(vertices);
@@ -46,7 +47,7 @@ void BuildJob(DynamicGeometryBatch* batch, uint32_t index)
     ReleaseLineBlock(record.positions);
 }
 
-void FreeJobData(DynamicGeometryBatch* batch) { MemFree(batch, LabelTempShared); }
+void FreeJobData(void* header) { MemFree(header, LabelTempShared); }
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b) { return std::memcmp(a.data, b.data, sizeof(a.data)) == 0; }
 
@@ -142,7 +143,8 @@ void PolylineRenderer::RenderVisible(RendererNode* const* nodes, int32_t count, 
         PolylineBuildRecord* record = new (&batch->records[jobCount])
             PolylineBuildRecord{renderer.parameters, renderer.positions, pointCount, swapColors, {}, {}};
         LineSpaces(renderer, view, inverseView, record->lineSpace, record->renderSpace);
-        batch->requests[jobCount] = DynamicGeometryRequest{static_cast<uint32_t>(vertexCount), LineVertexStride, nullptr};
+        batch->requests[jobCount] =
+            DynamicGeometryRequest{nullptr, nullptr, static_cast<uint32_t>(vertexCount), 0, LineVertexStride};
         renderer.firstVertex = static_cast<uint32_t>(runningOffset);
         renderer.builtVertexCount = static_cast<uint32_t>(vertexCount);
         renderer.builtViewMatrix = view;
@@ -152,14 +154,15 @@ void PolylineRenderer::RenderVisible(RendererNode* const* nodes, int32_t count, 
         runningOffset += byteCount;
     }
 
-    // 5. Run the builds and hand every built renderer the chunk.
+    // 5. Run the builds, hand every built renderer the chunk and close the writes.
     if (jobCount > 0) {
         const uint32_t batchId = batch->batchId;
         DynamicGeometryChunk chunk;
-        device->RunDynamicGeometryJobs(&BuildJob, &FreeJobData, batch, jobCount, 1, chunk);
+        device->ScheduleGeometryWriteJobs(&BuildJob, &FreeJobData, batch, jobCount, GeometryTopology::TriangleStrip,
+                                          &chunk);
         for (int32_t index = 0; index < jobCount; ++index)
             built[index]->geometryChunk = chunk;
-        device->CompleteBatch(batchId);
+        device->FinishGeometryWriteJob(batchId);
     } else {
         // Nothing to build: the identifier goes back too, so identifiers are not used up.
         if (device->GetHandleAllocator().IsValid(batch->batchId))

@@ -16,6 +16,7 @@
 #include "core/startup/command_line.h"
 #include "core/startup/global_callbacks.h"
 #include "graphics/device_resource_id_map.h"
+#include "graphics/device_support.h"
 #include "graphics/graphics_backends.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
@@ -347,9 +348,12 @@ TEST(GraphicsApiOptions, TypesThatTakeBitTwoAndTheDisplayNames)
     }
 }
 
-TEST(GraphicsBackends, OnlyTheNullDeviceIsBuiltOnLinux)
+// The shared types 8, 11 and 17 make the OpenGL device (tests/graphics/gl_graphics_device_test.cpp).
+TEST(GraphicsBackends, OnlyTheNullAndOpenGLDevicesAreBuiltOnLinux)
 {
     for (int32_t type = -1; type <= GraphicsDeviceTypeCount; ++type) {
+        if (IsSharedBackendDeviceType(static_cast<GraphicsDeviceType>(type)))
+            continue;
         GraphicsDevice* device = CreateGraphicsDeviceOfType(static_cast<GraphicsDeviceType>(type), 0);
         EXPECT_EQ(device != nullptr, type == 4) << type;
         if (device != nullptr) {

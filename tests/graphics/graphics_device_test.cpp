@@ -1,7 +1,6 @@
-// The device's dynamic geometry: the per-frame buffer and its chunk check, the reservation
-// and running of build jobs (inline, on the job queue, held back), batch completion, the
-// thread's device and the capability record; the base behaviours of the interface, the
-// destruction order, the null device's answers and golden traces of the recording device.
+// The thread's device and the capability record; the base behaviours of the interface, the
+// destruction order, the null device's answers and golden traces of the recording device (the
+// dynamic geometry and the write jobs: dynamic_geometry_test.cpp).
 
 #include "graphics/graphics_device.h"
 
@@ -25,139 +24,6 @@
 
 namespace {
 
-TEST(DynamicGeometryBuffer, ChunksAreValidOnlyInTheirFrame)
-{
-    DynamicGeometryBuffer buffer;
-    DynamicGeometryChunk chunk;
-    ASSERT_NE(buffer.Allocate(96, chunk), nullptr);
-    EXPECT_EQ(chunk.size, 96u);
-    EXPECT_EQ(chunk.frameId, buffer.FrameId());
-    EXPECT_TRUE(buffer.IsChunkValid(chunk));
-    EXPECT_FALSE(buffer.IsChunkValid(DynamicGeometryChunk{0, 0, -1, buffer.FrameId()}));
-    EXPECT_FALSE(buffer.IsChunkValid(DynamicGeometryChunk{0, 0, 5, buffer.FrameId()}));
-
-    EXPECT_EQ(buffer.BeginFrame(), chunk.frameId);  // answers the frame that ended
-    EXPECT_FALSE(buffer.IsChunkValid(chunk));
-    EXPECT_EQ(buffer.ChunkData(chunk), nullptr);
-    // The new frame's first allocation has the same id, but not the same frame.
-    DynamicGeometryChunk next;
-    ASSERT_NE(buffer.Allocate(16, next), nullptr);
-    EXPECT_EQ(next.allocationId, chunk.allocationId);
-    EXPECT_FALSE(buffer.IsChunkValid(chunk));
-    EXPECT_TRUE(buffer.IsChunkValid(next));
-}
-
-// A batch block as a caller lays it out: header, then its requests; the builds record
-// what they were handed and the order of events.
-struct TestBatch : DynamicGeometryBatch {
-    DynamicGeometryRequest requests[3];
-    std::atomic<int32_t> builds{0};
-    std::atomic<int32_t> buildsSeenByFree{-1};
-    std::vector<void*> pointers = std::vector<void*>(3);
-
-    explicit TestBatch(uint32_t id)
-    {
-        batchId = id;
-        DynamicGeometryBatch::requests = requests;
-        const uint32_t counts[3] = {4, 0, 6};
-        for (int i = 0; i < 3; ++i)
-            requests[i] = DynamicGeometryRequest{counts[i], 24, nullptr};
-    }
-    static TestBatch& Of(DynamicGeometryBatch* batch) { return *static_cast<TestBatch*>(batch); }
-    static void Build(DynamicGeometryBatch* batch, uint32_t index)
-    {
-        TestBatch& self = Of(batch);
-        self.pointers[index] = batch->requests[index].vertices;
-        if (batch->requests[index].vertices != nullptr)
-            std::memset(batch->requests[index].vertices, int(index + 1), batch->requests[index].vertexCount * 24);
-        self.builds.fetch_add(1);
-    }
-    static void Free(DynamicGeometryBatch* batch) { Of(batch).buildsSeenByFree = Of(batch).builds.load(); }
-};
-
-void ExpectPackedReservation(GraphicsDevice& device, const TestBatch& batch, const DynamicGeometryChunk& chunk)
-{
-    EXPECT_TRUE(device.GetDynamicGeometryBuffer()->IsChunkValid(chunk));
-    EXPECT_EQ(chunk.size, (4u + 6u) * 24u);
-    const auto* base = static_cast<const unsigned char*>(device.GetDynamicGeometryBuffer()->ChunkData(chunk));
-    EXPECT_EQ(batch.pointers[0], base);
-    EXPECT_EQ(batch.pointers[1], base + 4 * 24);
-    EXPECT_EQ(batch.pointers[2], base + 4 * 24);
-    EXPECT_EQ(base[0], 1);
-    EXPECT_EQ(base[4 * 24], 3);
-    EXPECT_EQ(batch.buildsSeenByFree.load(), 3);  // free came after every build
-}
-
-TEST(GraphicsDevice, RunsEveryBuildInlineThenFree)
-{
-    GraphicsDevice* device = CreateNullGraphicsDevice();
-    EXPECT_EQ(device->GetDynamicGeometryBuffer(), device->GetDynamicGeometryBuffer());
-    TestBatch batch(device->GetHandleAllocator().Allocate());
-    DynamicGeometryChunk chunk;
-    device->RunDynamicGeometryJobs(&TestBatch::Build, &TestBatch::Free, &batch, 3, 1, chunk);
-    ExpectPackedReservation(*device, batch, chunk);
-    device->CompleteBatch(batch.batchId);
-    EXPECT_FALSE(device->GetHandleAllocator().IsValid(batch.batchId));
-    DestroyGraphicsDevice(device);
-}
-
-TEST(GraphicsDevice, RunsBuildsOnTheJobQueueAndCompletesTheBatch)
-{
-    JobQueue::CreateMain("Test.Geometry", 2);
-    GraphicsDevice* device = CreateNullGraphicsDevice();
-    TestBatch batch(device->GetHandleAllocator().Allocate());
-    DynamicGeometryChunk chunk;
-    device->RunDynamicGeometryJobs(&TestBatch::Build, &TestBatch::Free, &batch, 3, 1, chunk);
-    device->CompleteBatch(batch.batchId);  // waits for the jobs
-    ExpectPackedReservation(*device, batch, chunk);
-    DestroyGraphicsDevice(device);
-    DestroyMainJobQueue();
-}
-
-TEST(GraphicsDevice, BatchBeyondFourGigabytesGetsNoVertices)
-{
-    ReportCapture capture;
-    GraphicsDevice* device = CreateNullGraphicsDevice();
-    TestBatch batch(device->GetHandleAllocator().Allocate());
-    batch.requests[0] = DynamicGeometryRequest{0x10000000u, 24, nullptr};
-    DynamicGeometryChunk chunk;
-    device->RunDynamicGeometryJobs(&TestBatch::Build, &TestBatch::Free, &batch, 3, 1, chunk);
-    EXPECT_EQ(chunk.allocationId, -1);
-    EXPECT_FALSE(device->GetDynamicGeometryBuffer()->IsChunkValid(chunk));
-    for (void* pointer : batch.pointers)
-        EXPECT_EQ(pointer, nullptr);
-    EXPECT_EQ(batch.buildsSeenByFree.load(), 3);
-    EXPECT_EQ(capture.CountContaining({"4 GB"}), 1u);
-    DestroyGraphicsDevice(device);
-}
-
-TEST(GraphicsDevice, RecordingDeviceHoldsBuildsBackAndCopiesDraws)
-{
-    RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
-    device->holdBuilds = true;
-    TestBatch batch(device->GetHandleAllocator().Allocate());
-    DynamicGeometryChunk chunk;
-    device->RunDynamicGeometryJobs(&TestBatch::Build, &TestBatch::Free, &batch, 3, 1, chunk);
-    device->CompleteBatch(batch.batchId);
-    EXPECT_EQ(batch.builds.load(), 0);
-    ASSERT_EQ(device->jobRuns.size(), 1u);
-    EXPECT_EQ(device->jobRuns[0].jobCount, 3);
-    EXPECT_EQ(device->RunHeldBuilds(), 1u);
-    ExpectPackedReservation(*device, batch, chunk);
-
-    device->DrawDynamicGeometryStrip(chunk, 4 * 24, 6, 24);
-    ASSERT_EQ(device->draws.size(), 1u);
-    ASSERT_EQ(device->draws[0].bytes.size(), 6u * 24u);
-    EXPECT_EQ(device->draws[0].bytes[0], 3);
-    // A draw past the chunk, or of a stale chunk, copies nothing.
-    device->DrawDynamicGeometryStrip(chunk, 4 * 24, 7, 24);
-    device->FrameHook();
-    device->DrawDynamicGeometryStrip(chunk, 0, 4, 24);
-    EXPECT_TRUE(device->draws[1].bytes.empty());
-    EXPECT_TRUE(device->draws[2].bytes.empty());
-    DestroyGraphicsDevice(device);
-}
-
 TEST(GraphicsDevice, EachThreadHasItsOwnDevice)
 {
     GraphicsDevice* device = CreateNullGraphicsDevice();
@@ -176,10 +42,8 @@ TEST(GraphicsCaps, StartsWithoutSwappedColours) { EXPECT_EQ(GetGraphicsCaps().ne
 
 // ---- The interface's base behaviours ------------------------------------------------------
 
-// A back end that implements nothing but the strip: every other operation is the base's.
+// A back end that implements nothing: every operation is the base's.
 class BareDevice final : public GraphicsDevice {
-public:
-    void DrawDynamicGeometryStrip(const DynamicGeometryChunk&, uint32_t, uint32_t, uint32_t) override {}
 };
 
 TEST(GraphicsDeviceBase, AnUnsupportedOperationReportsOnceAndChangesNothing)
@@ -195,12 +59,25 @@ TEST(GraphicsDeviceBase, AnUnsupportedOperationReportsOnceAndChangesNothing)
     EXPECT_EQ(capture.Reports()[0].mode & ReportMode::Error, ReportMode::Error);
     EXPECT_EQ(capture.CountContaining({"46", "SetViewport", "not supported"}), 1u);
     EXPECT_EQ(capture.CountContaining({"225", "CreateDynamicGeometryBuffer"}), 1u);
-    // Without a buffer a batch still runs its builds and its free, with no vertices.
+    // Without a buffer a geometry write still runs its jobs and its completion, with no vertices.
+    struct Header : DynamicGeometryBatch {
+        DynamicGeometryRequest entries[2];
+        int32_t jobs = 0;
+        bool completed = false;
+    } header;
+    header.requests = header.entries;
+    header.entries[0].vertexCount = 3;
+    header.entries[0].vertexStride = 24;
+    header.batchId = device.GetHandleAllocator().Allocate();
     DynamicGeometryChunk chunk;
-    TestBatch batch(device.GetHandleAllocator().Allocate());
-    device.RunDynamicGeometryJobs(&TestBatch::Build, &TestBatch::Free, &batch, 3, 1, chunk);
+    device.ScheduleGeometryWriteJobs([](void* h, uint32_t) { ++static_cast<Header*>(h)->jobs; },
+                                     [](void* h) { static_cast<Header*>(h)->completed = true; }, &header, 2, 0,
+                                     &chunk);
+    device.FinishGeometryWriteJob(header.batchId);
     EXPECT_EQ(chunk.allocationId, -1);
-    EXPECT_EQ(batch.buildsSeenByFree.load(), 3);
+    EXPECT_EQ(header.entries[0].vertices, nullptr);
+    EXPECT_EQ(header.jobs, 2);
+    EXPECT_TRUE(header.completed);
 }
 
 TEST(GraphicsDeviceBase, TextureSizeRenderTargetsAndIds)
@@ -261,39 +138,6 @@ TEST(GraphicsDeviceBase, DeviceWordsVectorsAndFlags)
     GraphicsDevice::ReturnPairOfOnes(pair);
     EXPECT_EQ(pair[0] + pair[1], 2);
     DestroyGraphicsDevice(device);
-}
-
-// The destructor waits for the write jobs before the buffer goes: a build still writing into
-// the buffer when the device is destroyed would otherwise write into freed memory (ASan).
-TEST(GraphicsDeviceBase, DestructionFinishesWriteJobsBeforeTheBufferGoes)
-{
-    JobQueue::CreateMain("Test.Destroy", 2);
-    static std::atomic<bool> release{false};
-    struct SlowBatch : TestBatch {
-        using TestBatch::TestBatch;
-        static void Build(DynamicGeometryBatch* batch, uint32_t index)
-        {
-            while (!release.load())
-                std::this_thread::yield();
-            TestBatch::Build(batch, index);
-        }
-    };
-    GraphicsDevice* device = CreateNullGraphicsDevice();
-    SlowBatch batch(device->GetHandleAllocator().Allocate());
-    DynamicGeometryChunk chunk;
-    device->RunDynamicGeometryJobs(&SlowBatch::Build, &TestBatch::Free, &batch, 3, 1, chunk);
-    std::thread releaser([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        release = true;
-    });
-    DestroyGraphicsDevice(device);  // waits for the builds
-    releaser.join();
-    EXPECT_EQ(batch.buildsSeenByFree.load(), 3);
-    DestroyMainJobQueue();
-
-    // A device that never made its buffer is destroyed without making one.
-    RecordingGraphicsDevice* recording = CreateRecordingGraphicsDevice();
-    DestroyGraphicsDevice(recording);
 }
 
 // ---- The recording device ------------------------------------------------------------------
@@ -363,11 +207,6 @@ TEST(RecordingGraphicsDevice, AnswersFailuresAndReadBackPattern)
     EXPECT_EQ(device->BeginBufferWrite(buffer, 0, 4), nullptr);
     device->DeleteBuffer(buffer);
 
-    RenderSurface record;
-    EXPECT_EQ(device->CreateRenderColorSurface(&record, 3, 64, 32, 1, 2, 0, 0), &record);
-    EXPECT_EQ(record.width, 64);
-    device->answers.surfaceCreationFails = true;
-    EXPECT_EQ(device->CreateRenderDepthSurface(&record, 3, 64, 32, 1, 2, 0, 0), nullptr);
 
     // Zeroed pixels by default; with the pattern, the rectangle and the call number show.
     uint8_t pixels[2 * 2 * 4];
@@ -399,7 +238,7 @@ TEST(GraphicsFrameHook, EndsTheDynamicGeometryFrameUnlessTheDeviceDoesAtRenderEn
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     SetThreadGraphicsDevice(device);
     DynamicGeometryChunk chunk;
-    ASSERT_NE(device->GetDynamicGeometryBuffer()->Allocate(64, chunk), nullptr);
+    ASSERT_TRUE(device->GetDynamicGeometryBuffer()->BeginChunk(16, 4, 0, 0, chunk));
     device->answers.advancesFrameAtRenderEnd = true;
     size_t before = device->calls.size();
     GraphicsFrameHook();

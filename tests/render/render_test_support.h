@@ -108,10 +108,20 @@ protected:
         node.draw(node);
         if (device->draws.size() == before)
             return {};
+        // The node draws one range of its chunk: the vertices of that range.
         const RecordingGraphicsDevice::Draw& draw = device->draws.back();
-        std::vector<LineVertex> vertices(draw.bytes.size() / sizeof(LineVertex));
-        if (!draw.bytes.empty())
-            std::memcpy(static_cast<void*>(vertices.data()), draw.bytes.data(), draw.bytes.size());
+        EXPECT_EQ(draw.ranges.size(), 1u);
+        EXPECT_EQ(draw.stride, sizeof(LineVertex));
+        if (draw.ranges.size() != 1 || draw.stride != sizeof(LineVertex))
+            return {};
+        const GeometryDrawRange& range = draw.ranges[0];
+        const size_t first = size_t(range.firstVertex) * sizeof(LineVertex);
+        const size_t bytes = size_t(range.vertexCount) * sizeof(LineVertex);
+        if (first + bytes > draw.bytes.size())
+            return {};
+        std::vector<LineVertex> vertices(range.vertexCount);
+        if (bytes != 0)
+            std::memcpy(static_cast<void*>(vertices.data()), draw.bytes.data() + first, bytes);
         return vertices;
     }
 

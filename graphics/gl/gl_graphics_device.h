@@ -1,0 +1,42 @@
+#pragma once
+// The OpenGL 4.5 core device: the shared back end of device types 8, 11 and 17, over an EGL
+// surfaceless context (platform/gl/). It draws into a framebuffer object that stands for the back
+// buffer, and its dynamic geometry buffer sends each chunk to the GPU when it is drawn.
+//
+// Programs: type 2 programs are compiled from GLSL 4.50 text. A program blob is the vertex stage's
+// text, a zero byte, then the fragment stage's text; a blob that is empty, cut short or fails to
+// compile or link gives one report with the driver's log and no object. While no program is
+// applied the device draws with a small built-in program (the device's world, view and
+// projection; vertex colour). ApplyShaderParameters (57) takes {program, its parameter table};
+// ApplyShaderParameterBuffer (228) then sets the program's values from a value buffer.
+//
+// Every operation the device does not implement reports through ReportUnsupported. The device
+// belongs to the thread that made it; its context is current there.
+
+#include <cstdint>
+
+#include "graphics/graphics_backends.h"
+
+class GraphicsDevice;
+
+// The shared back end's entry: a device of the type, or null (reported) without a context, so
+// creation falls back.
+GraphicsDevice* CreateOpenGLGraphicsDevice(GraphicsDeviceType type, uint32_t flags);
+// The back end's table entry.
+GraphicsBackend OpenGLGraphicsBackend();
+
+// The text of the step that failed in the last context creation on this thread ("" when none).
+const char* GetOpenGLContextFailure();
+
+// The back buffer's size; the device starts at 640 x 480.
+void ResizeOpenGLBackBuffer(GraphicsDevice* device, int32_t width, int32_t height);
+
+// Clear flags.
+namespace ClearFlag {
+constexpr uint32_t Color = 1;
+constexpr uint32_t Depth = 2;
+constexpr uint32_t Stencil = 4;
+}  // namespace ClearFlag
+
+// The program type the device compiles from GLSL text.
+constexpr int32_t OpenGLProgramType = 2;

@@ -1,0 +1,196 @@
+// The OpenGL 4.5 core device on headless Mesa: it serves device types 8, 11 and 17 through the
+// shared back end's entry, and two frames equal their golden images: immediate-mode drawing under
+// a view and projection, and a quad drawn with a program object whose colour comes from a value
+// buffer written from a property sheet. Each test pays for a context and a first draw, so they
+// stay few. A test skips, naming the failed step, only when no context can be made.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/containers/dynamic_array.h"
+#include "graphics/gl/gl_graphics_device.h"
+#include "graphics/gpu_program_types.h"
+#include "graphics/graphics_backends.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/immediate_state.h"
+#include "graphics/null_graphics_device.h"
+#include "graphics/parameter_value_buffer.h"
+#include "graphics/property_sheet.h"
+#include "graphics/shader_program_parameters.h"
+#include "tests/graphics/golden_image.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+constexpr int32_t FrameSize = 128;
+
+void PrepareEnvironment()
+{
+    setenv("MESA_SHADER_CACHE_DIR", ENGINE_SHADER_CACHE_DIR, 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+}
+
+class OpenGLDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PrepareEnvironment();
+        device = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
+        if (device == nullptr)
+            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+        SetRealGraphicsDevice(device);
+        ResizeOpenGLBackBuffer(device, FrameSize, FrameSize);
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        SetRealGraphicsDevice(nullptr);
+        SetThreadGraphicsDevice(nullptr);
+        DestroyGraphicsDevice(device);
+        CleanupShaderPropertyIds();
+    }
+
+    GoldenFrame Read()
+    {
+        GoldenFrame frame;
+        frame.width = FrameSize;
+        frame.height = FrameSize;
+        frame.pixels.assign(size_t(FrameSize) * FrameSize * 4, 0);
+        EXPECT_TRUE(device->ReadPixels(0, 0, FrameSize, FrameSize, frame.pixels.data()));
+        return frame;
+    }
+
+    GraphicsDevice* device = nullptr;
+};
+
+TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
+{
+    PrepareEnvironment();
+    for (GraphicsDeviceType type :
+         {GraphicsDeviceType::OpenGLFamilyLevel1, GraphicsDeviceType::OpenGLFamilyLevel2, GraphicsDeviceType::OpenGLCore}) {
+        GraphicsDevice* device = CreateGraphicsDeviceOfType(type, 0);
+        if (device == nullptr)
+            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+        EXPECT_EQ(device->GetDeviceType(), type);
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        EXPECT_GE(caps.maxTextureSize, 1024);
+        EXPECT_EQ(caps.supportsNativeQuads, 0);
+        EXPECT_EQ(caps.needsSwappedVertexColors, 0);
+        EXPECT_TRUE(caps.SupportsProgramType(OpenGLProgramType));
+        DestroyGraphicsDevice(device);
+    }
+    EXPECT_EQ(CreateGraphicsDeviceOfType(GraphicsDeviceType::Type2, 0), nullptr);
+}
+
+TEST_F(OpenGLDeviceTest, ImmediateStripAndCubeMatchTheirGoldenImage)
+{
+    device->BeginFrameRendering();
+    const ColorRGBAf background{0.1f, 0.1f, 0.2f, 1.0f};
+    device->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
+    DepthStateDescriptor depth;
+    depth.depthWrite = 1;
+    depth.compareFunction = 4;  // less or equal
+    device->SetDepthState(device->CreateDepthState(&depth));
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0, 0, -5));
+    device->SetViewMatrix(view);
+    Matrix4x4f projection;
+    projection.SetPerspective(45.0f, 1.0f, 0.5f, 50.0f);
+    device->SetProjectionMatrix(projection);
+
+    // A band of 1000 strip vertices across the lower half, its colour running from red to blue,
+    // across the chunk split at 768 vertices.
+    device->ImmediateBegin(GeometryTopology::TriangleStrip, 0);
+    for (int32_t index = 0; index < 1000; ++index) {
+        const float t = float(index / 2) / 499.0f;
+        device->ImmediateColor(1.0f - t, 0.3f, t, 1.0f);
+        device->ImmediateVertex(-1.8f + 3.6f * t, index % 2 == 0 ? -1.6f : -0.9f, 0.0f);
+    }
+    device->ImmediateEnd();
+
+    Matrix4x4f turned;
+    turned.SetIdentity();
+    const float c = 0.8660254f;  // 30 degrees about y, then 20 about x, by hand
+    const float s = 0.5f;
+    turned.Get(0, 0) = c;
+    turned.Get(0, 2) = s;
+    turned.Get(2, 0) = -s;
+    turned.Get(2, 2) = c;
+    turned.Get(1, 3) = 0.6f;
+    device->SetWorldMatrix(turned);
+    device->DrawImmediateShape(0, 0, 0, 0.6f, ImmediateShape::Cube);
+    device->PresentFrame();
+
+    const std::string mismatch = CompareWithGolden("immediate_strip_and_cube", Read());
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(OpenGLDeviceTest, AProgramQuadWithASheetColourMatchesItsGoldenImage)
+{
+    static const char Blob[] =
+        "#version 450 core\n"
+        "layout(location = 0) in vec3 inPosition;\n"
+        "void main() { gl_Position = vec4(inPosition, 1.0); }\n"
+        "\0"
+        "#version 450 core\n"
+        "layout(location = 1) uniform vec4 quadColor;\n"
+        "out vec4 fragment;\n"
+        "void main() { fragment = quadColor; }\n";
+    GpuProgram* program = device->CreateGpuProgram(OpenGLProgramType, Blob, sizeof(Blob));
+    ASSERT_NE(program, nullptr);
+
+    ShaderProgramParameters parameters;
+    ASSERT_TRUE(parameters.AddValue("_QuadColor", 1, 0, 0, 4, -1, nullptr));
+    parameters.Finalize();
+    PropertySheet sheet;
+    sheet.SetVector(ShaderPropertyNameToID("_QuadColor"), {0.2f, 0.8f, 0.3f, 1.0f});
+    DynamicArray<uint8_t> values(Label68);
+    ASSERT_TRUE(WriteSheetParameterValues(parameters, sheet, values));
+
+    device->BeginFrameRendering();
+    const ColorRGBAf background{0, 0, 0, 1};
+    device->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
+    device->ApplyShaderParameters(program, &parameters, nullptr);
+    device->ApplyShaderParameterBuffer(values.Data(), values.Size(), nullptr);
+    device->ImmediateBegin(GeometryTopology::Quads, 0);
+    device->ImmediateVertex(-0.5f, -0.5f, 0);
+    device->ImmediateVertex(0.5f, -0.5f, 0);
+    device->ImmediateVertex(0.5f, 0.5f, 0);
+    device->ImmediateVertex(-0.5f, 0.5f, 0);
+    device->ImmediateEnd();
+    device->PresentFrame();
+    const GoldenFrame frame = Read();
+    const uint8_t* centre = &frame.pixels[(size_t(FrameSize / 2) * FrameSize + FrameSize / 2) * 4];
+    EXPECT_EQ(centre[1], 204);  // 0.8 of the green channel
+    const std::string mismatch = CompareWithGolden("program_quad", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    device->ApplyShaderParameters(nullptr, nullptr, nullptr);
+    device->DestroyGpuProgram(program);
+
+    // Blobs are outside data: each bad one gives one report and no object.
+    static const char NoSecondStage[] = "#version 450 core\nvoid main() {}";
+    static const char DoesNotCompile[] = "#version 450 core\nvoid main() { nonsense; }\n\0#version 450 core\nvoid main() {}";
+    static const char DoesNotLink[] =
+        "#version 450 core\nout vec4 v;\nvoid main() { v = vec4(1); gl_Position = vec4(0); }\n\0"
+        "#version 450 core\nin vec3 v;\nout vec4 f;\nvoid main() { f = vec4(v, 1); }";
+    struct Case {
+        const char* blob;
+        uint32_t size;
+        const char* name;
+    };
+    for (const Case c : {Case{nullptr, 0, "empty"}, Case{NoSecondStage, sizeof(NoSecondStage) - 1, "cut short"},
+                         Case{DoesNotCompile, sizeof(DoesNotCompile), "does not compile"},
+                         Case{DoesNotLink, sizeof(DoesNotLink), "does not link"}}) {
+        ReportCapture capture;
+        EXPECT_EQ(device->CreateGpuProgram(OpenGLProgramType, c.blob, c.size), nullptr) << c.name;
+        EXPECT_EQ(capture.Count(), 1u) << c.name;
+    }
+}
+
+}  // namespace
