@@ -222,6 +222,8 @@ TEST_P(TempStackAllocatorTest, InlineRequestsPlaceAndCountBlocksAsAllocateDoes)
         TempStackAllocator inlined(SmallBlock, LabelTempFallback, "inline", PassThrough());
         std::vector<char*> plainBlocks;
         std::vector<char*> inlineBlocks;
+        char* lastPlain = nullptr;
+        char* lastInline = nullptr;
         for (const StackStep& step : script.steps) {
             char* plainBlock = nullptr;
             char* inlineBlock = nullptr;
@@ -232,9 +234,16 @@ TEST_P(TempStackAllocatorTest, InlineRequestsPlaceAndCountBlocksAsAllocateDoes)
                     inlineBlock = static_cast<char*>(inlined.Allocate(step.value, step.alignment));
                 ASSERT_EQ(plain.Contains(plainBlock), inlined.Contains(inlineBlock));
                 ASSERT_EQ(plain.GetPtrSize(plainBlock), inlined.GetPtrSize(inlineBlock));
-                // Offsets from the first block, which lies in the stack; a fallback block lies elsewhere.
-                if (!PassThrough() && !plainBlocks.empty() && size_t(plainBlock - plainBlocks[0]) < SmallBlock) {
-                    EXPECT_EQ(plainBlock - plainBlocks[0], inlineBlock - inlineBlocks[0]);
+                // Distances from the block taken before, both in the stack (a fallback block lies
+                // elsewhere); a wider alignment depends on the block's address, so only 16 compares.
+                const bool inStack = plainBlocks.empty() ||
+                                     uintptr_t(plainBlock) - uintptr_t(plainBlocks.front()) < SmallBlock;
+                if (!PassThrough() && lastPlain != nullptr && inStack && step.alignment == 16) {
+                    EXPECT_EQ(plainBlock - lastPlain, inlineBlock - lastInline);
+                }
+                if (inStack) {
+                    lastPlain = plainBlock;
+                    lastInline = inlineBlock;
                 }
             } else if (step.kind == StackStep::Free) {
                 plain.Deallocate(plainBlocks[step.value]);
