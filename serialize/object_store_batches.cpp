@@ -89,12 +89,13 @@ int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, i
     if (fast)
         fast = FitsActiveRange(remapper.LastId(), localIds, count, largest) &&
                remapper.SetActiveRange(largest, fileIndex, rangeFirst, rangeLast);
-    for (int32_t index = 0; index < count; ++index) {
-        ids[index] = fast ? rangeFirst + 2 * static_cast<int32_t>(localIds[index])
-                          : remapper.InstanceIdFor(ObjectLocation{fileIndex, localIds[index]});
-    }
-    if (!fast)
+    if (fast) {
+        for (int32_t index = 0; index < count; ++index)
+            ids[index] = rangeFirst + 2 * static_cast<int32_t>(localIds[index]);
+    } else {
+        remapper.InstanceIdsFor(fileIndex, localIds, ids, static_cast<uint32_t>(count));
         SkipKnownIds(ids, static_cast<uint32_t>(count));
+    }
     {
         // Room for every entry of the batch, so that the table does not rehash as it fills. An
         // empty table that erasures left at the very size the batch needs is emptied in place:
