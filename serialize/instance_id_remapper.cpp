@@ -50,6 +50,45 @@ int32_t InstanceIdRemapper::InstanceIdFor(const ObjectLocation& location)
     return lastId;
 }
 
+void InstanceIdRemapper::InstanceIdsFor(int32_t fileIndex, const int64_t* localIds, int32_t* outIds, uint32_t count)
+{
+    // Steps forward from the previous place before a new descent is worth it.
+    constexpr int32_t StepLimit = 8;
+    // Invariant while placed: place is the lower bound of previous.
+    auto place = byLocation.end();
+    bool placed = false;
+    ObjectLocation previous{fileIndex, 0};
+    for (uint32_t index = 0; index < count; ++index) {
+        const ObjectLocation location{fileIndex, localIds[index]};
+        if (fileIndex == -1 || RangeHolds(location)) {
+            outIds[index] = InstanceIdFor(location);
+            continue;
+        }
+        if (placed && !(location < previous)) {
+            for (int32_t step = 0; step < StepLimit && place != byLocation.end() && place->first < location; ++step)
+                ++place;
+            if (place != byLocation.end() && place->first < location)
+                place = byLocation.lower_bound(location);
+        } else {
+            place = byLocation.lower_bound(location);
+        }
+        previous = location;
+        placed = true;
+        if (place != byLocation.end() && !(location < place->first)) {
+            outIds[index] = place->second;
+            continue;
+        }
+        if (lastId > LargestInstanceId - 2) {
+            outIds[index] = InstanceIdFor(location);  // reports that no id is left
+            continue;
+        }
+        lastId += 2;
+        place = byLocation.emplace_hint(place, location, lastId);
+        byId.emplace_hint(byId.end(), lastId, location);
+        outIds[index] = lastId;
+    }
+}
+
 bool InstanceIdRemapper::Lookup(int32_t instanceId, ObjectLocation& outLocation) const
 {
     if (rangeFile != -1 && rangeFirst <= instanceId && instanceId <= rangeLast) {

@@ -65,6 +65,10 @@ public:
     // The id of a location, assigned when the location is new; 0 for file index -1 and,
     // reported, once no positive even id is left.
     int32_t InstanceIdFor(const ObjectLocation& location);
+    // InstanceIdFor of each local id of the file in turn, into outIds. Ascending local ids
+    // (a file's listing) step through the map from one to the next instead of descending it
+    // for each.
+    void InstanceIdsFor(int32_t fileIndex, const int64_t* localIds, int32_t* outIds, uint32_t count);
     // The location of an id from the active range or the maps; false with (-1, 0) when the id
     // is in neither (0, run-time ids, forgotten ids).
     bool Lookup(int32_t instanceId, ObjectLocation& outLocation) const;

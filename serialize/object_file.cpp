@@ -284,6 +284,7 @@ bool ObjectFile::GetObjectInfo(int64_t localId, int32_t& classId, ScriptReferenc
 
 void ObjectFile::ListLocalIds(DynamicArray<int64_t>& out) const
 {
+    out.Reserve(out.Size() + objects.Size());
     for (const ObjectEntry& entry : objects) {
         const TypeRecord* record = types[entry.typeIndex].record;
         if (record != nullptr && record->factory != nullptr)

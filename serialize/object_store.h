@@ -226,6 +226,10 @@ private:
     // Gives the store's script-behaviour production its script.
     void ResolveScript(NativeObject& behaviour, int32_t fileIndex, const ScriptReference& scriptReference);
     void CloseIndex(int32_t index, bool freeDeletedList);
+    // GetOrCreateEntry and MarkLoadComplete with the integration lock already held.
+    LoadedEntry* GetOrCreateEntryLocked(ObjectFile& file, int32_t fileIndex, int64_t localId, int32_t instanceId,
+                                        bool requested);
+    void MarkLoadCompleteLocked(int32_t instanceId);
 
     static ObjectStore* instance;
 
@@ -240,6 +244,11 @@ private:
     Mutex setLock;
     uint8_t produceReferenced = 0;
     LoadedObjectTable loaded;
+    // Set whenever an entry that is not requested may be in the table (entries are made only
+    // by GetOrCreateEntryLocked); cleared by a pass of LoadProducedEntries that finds none,
+    // so that batches without such entries skip the walk over the whole table. Guarded by
+    // the integration lock.
+    bool unrequestedEntriesMayExist = false;
     uint8_t cancelRequested = 0;
     CoreString archivePathPrefix;
 };

@@ -47,6 +47,16 @@ bool FitsActiveRange(int32_t lastId, const int64_t* localIds, int32_t count, int
     return outLargest <= (int64_t(std::numeric_limits<int32_t>::max()) - first) / 2;
 }
 
+// The bucket count the table grows to for this many entries: the smallest power of two,
+// from the minimum, whose growth threshold lies above the count.
+size_t BucketsFor(const LoadedObjectTable& table, size_t count)
+{
+    size_t buckets = LoadedObjectTable::MinimumBucketCount;
+    while (static_cast<float>(count) >= static_cast<float>(buckets) * table.max_load_factor())
+        buckets *= 2;
+    return buckets;
+}
+
 }  // namespace
 
 int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, int32_t* ids, int32_t count, bool fast,
@@ -79,32 +89,54 @@ int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, i
     if (fast)
         fast = FitsActiveRange(remapper.LastId(), localIds, count, largest) &&
                remapper.SetActiveRange(largest, fileIndex, rangeFirst, rangeLast);
-    for (int32_t index = 0; index < count; ++index) {
-        ids[index] = fast ? rangeFirst + 2 * static_cast<int32_t>(localIds[index])
-                          : remapper.InstanceIdFor(ObjectLocation{fileIndex, localIds[index]});
-    }
-    if (!fast)
+    if (fast) {
+        for (int32_t index = 0; index < count; ++index)
+            ids[index] = rangeFirst + 2 * static_cast<int32_t>(localIds[index]);
+    } else {
+        remapper.InstanceIdsFor(fileIndex, localIds, ids, static_cast<uint32_t>(count));
         SkipKnownIds(ids, static_cast<uint32_t>(count));
+    }
     {
-        // Room for every entry of the batch, so that the table does not rehash as it fills.
+        // Room for every entry of the batch, so that the table does not rehash as it fills. An
+        // empty table that erasures left at the very size the batch needs is emptied in place:
+        // resizing would shrink it first and copy it twice (down, then up again).
         MutexLock tableLock(integrationLock);
+        if (loaded.empty() && loaded.bucket_count() == BucketsFor(loaded, static_cast<size_t>(count)))
+            loaded.clear_no_resize();
         loaded.resize(loaded.size() + static_cast<size_t>(count));
     }
 
+    // Without callbacks, an object is marked complete under the same hold of the integration
+    // lock that makes the next one's entry: nothing runs between the two either way.
+    const bool notify = !progress.callbacks.Empty();
+    int32_t unmarkedId = 0;
     for (int32_t index = 0; index < count && cancelRequested == 0; ++index) {
         progress.TakeStep();
         if (ids[index] == 0)
             continue;
-        LoadedEntry* entry = GetOrCreateEntry(*file, fileIndex, localIds[index], ids[index], true);
+        LoadedEntry* entry = nullptr;
+        {
+            MutexLock tableLock(integrationLock);
+            if (unmarkedId != 0)
+                MarkLoadCompleteLocked(unmarkedId);
+            unmarkedId = 0;
+            entry = GetOrCreateEntryLocked(*file, fileIndex, localIds[index], ids[index], true);
+        }
         if (entry == nullptr)
             continue;
         NativeObject* object = entry->object;
         // Objects of a range are not marked persistent: their ids stop mapping back to the
         // file once the range ends.
         ReadInto(*file, fileIndex, localIds[index], !fast, *object);
-        MarkLoadComplete(ids[index]);
-        progress.NotifyLoaded(object);
+        if (notify) {
+            MarkLoadComplete(ids[index]);
+            progress.NotifyLoaded(object);
+        } else {
+            unmarkedId = ids[index];
+        }
     }
+    if (unmarkedId != 0)
+        MarkLoadComplete(unmarkedId);
     LoadProducedEntries();
     if (fast)
         remapper.ClearActiveRange();
@@ -126,15 +158,18 @@ int32_t ObjectStore::LoadFile(std::string_view path)
 void ObjectStore::LoadProducedEntries()
 {
     DynamicArray<int32_t> unread(LabelTempThread);
-    unread.Reserve(100);
     while (cancelRequested == 0) {
         {
             MutexLock lock(integrationLock);
             unread.Resize(0);
+            if (!unrequestedEntriesMayExist)
+                break;
             for (const auto& [instanceId, entry] : loaded) {
                 if (entry.requested == 0)
                     unread.PushBack(instanceId);
             }
+            if (unread.Empty())
+                unrequestedEntriesMayExist = false;
         }
         if (unread.Empty())
             break;

@@ -143,8 +143,8 @@ void ObjectStore::QueuePendingIntegrations(PendingIdSink sink, void* userData)
 
 void ObjectStore::SkipKnownIds(int32_t* ids, uint32_t count)
 {
-    {
-        MutexLock lock(integrationLock);
+    // An empty table may still hold a large bucket array left by erasures: walking it finds nothing.
+    if (MutexLock lock(integrationLock); !loaded.empty()) {
         DynamicArray<int32_t> keys(LabelTempThread);
         keys.Reserve(static_cast<uint32_t>(loaded.size()));
         for (const auto& [instanceId, entry] : loaded)

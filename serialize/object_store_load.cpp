@@ -108,6 +108,12 @@ LoadedEntry* ObjectStore::GetOrCreateEntry(ObjectFile& file, int32_t fileIndex, 
                                            bool requested)
 {
     MutexLock lock(integrationLock);
+    return GetOrCreateEntryLocked(file, fileIndex, localId, instanceId, requested);
+}
+
+LoadedEntry* ObjectStore::GetOrCreateEntryLocked(ObjectFile& file, int32_t fileIndex, int64_t localId,
+                                                 int32_t instanceId, bool requested)
+{
     const auto found = loaded.find(instanceId);
     if (found != loaded.end()) {
         if (requested)
@@ -118,6 +124,8 @@ LoadedEntry* ObjectStore::GetOrCreateEntry(ObjectFile& file, int32_t fileIndex, 
     if (object == nullptr)
         return nullptr;
     const auto inserted = loaded.insert({instanceId, LoadedEntry{instanceId, object, 0, uint8_t(requested ? 1 : 0)}});
+    if (!requested)
+        unrequestedEntriesMayExist = true;
     return &inserted.first->second;
 }
 
@@ -168,6 +176,11 @@ void ObjectStore::ResolveScript(NativeObject& behaviour, int32_t fileIndex, cons
 void ObjectStore::MarkLoadComplete(int32_t instanceId)
 {
     MutexLock lock(integrationLock);
+    MarkLoadCompleteLocked(instanceId);
+}
+
+void ObjectStore::MarkLoadCompleteLocked(int32_t instanceId)
+{
     const auto found = loaded.find(instanceId);
     if (found == loaded.end())
         return;

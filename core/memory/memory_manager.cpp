@@ -235,6 +235,8 @@ void MemoryManager::Teardown()
 {
     if (!initialized)
         return;
+    if (threadTempAllocators != nullptr)
+        static_cast<ThreadTempAllocators*>(threadTempAllocators)->RetireInlinePaths();
     ThreadCleanup();
     threadTempAllocators = nullptr;
     initialized = false;
@@ -602,7 +604,8 @@ void MemoryManager::FatalOutOfMemory(size_t size, uint32_t alignment, MemoryLabe
 // LabelTempThread requests of the common form (size 1 to well below 4 GB, alignment up to 16) on a
 // thread with a stack take one call into the stack; everything else, and a LabelTempThread request
 // the stack could not serve (which goes on as LabelTempFallback), takes the manager's full path.
-void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line)
+void* MemAllocOutOfLine(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                        int32_t line)
 {
     const MemoryManager* manager = MemoryManager::instance;
     if (label == LabelTempThread && manager != nullptr && manager->initialized && size - 1 < FastPathSizeLimit &&
@@ -635,7 +638,7 @@ void* MemRealloc(void* pointer, size_t size, uint32_t alignment, MemoryLabel lab
     return MemoryManager::Get().Reallocate(pointer, size, alignment, label, options, file, line);
 }
 
-void MemFree(void* pointer, MemoryLabel label)
+void MemFreeOutOfLine(void* pointer, MemoryLabel label)
 {
     const MemoryManager* manager = MemoryManager::instance;
     if (label == LabelTempThread && manager != nullptr && manager->initialized) {

@@ -26,6 +26,7 @@
 #include "core/memory/allocator_base.h"
 #include "core/memory/memory_label.h"
 #include "core/memory/system_heap.h"
+#include "core/memory/thread_temp_allocators.h"
 
 class PooledHeapAllocator;
 class SizeClassAllocator;
@@ -35,8 +36,8 @@ class SizeClassAllocator;
 // reported and answers null. Options bit 0 (AllocOptionAllowFailure): a failed allocation
 // answers null quietly and a size overflow is a warning. Alignment: at least 16; a power of
 // two of 16 or more stays.
-void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
-               const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
+inline void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
+                      const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
 void* MemAllocLabel(size_t size, MemoryLabel label, uint32_t alignment = 16,
                     const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
 // Null pointer: MemAlloc. Size 0: MemFree and null. Failure follows MemAlloc's options; a
@@ -44,7 +45,11 @@ void* MemAllocLabel(size_t size, MemoryLabel label, uint32_t alignment = 16,
 void* MemRealloc(void* pointer, size_t size, uint32_t alignment, MemoryLabel label, uint32_t options,
                  const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
 // The label should be the block's own; for labels 4 and above a mismatch is tolerated.
-void MemFree(void* pointer, MemoryLabel label);
+inline void MemFree(void* pointer, MemoryLabel label);
+// What MemAlloc and MemFree do not serve inline: every label but the common LabelTempThread form.
+void* MemAllocOutOfLine(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                        int32_t line);
+void MemFreeOutOfLine(void* pointer, MemoryLabel label);
 
 // LabelNewDelete, alignment 16; OperatorNew and OperatorNewArray turn size 0 into 4.
 void* OperatorNew(size_t size);
@@ -134,8 +139,8 @@ private:
     MemoryManager();
     static MemoryManager& Construct();
     // Their LabelTempThread fast paths read the flag and the thread's stack directly.
-    friend void* MemAlloc(size_t, uint32_t, MemoryLabel, uint32_t, const char*, int32_t);
-    friend void MemFree(void*, MemoryLabel);
+    friend void* MemAllocOutOfLine(size_t, uint32_t, MemoryLabel, uint32_t, const char*, int32_t);
+    friend void MemFreeOutOfLine(void*, MemoryLabel);
     static MemoryManager* instance;
 
     void InitializeDefaultAllocators();
@@ -187,3 +192,27 @@ void TeardownMemoryManager();
 // answers the result.
 void* ReportAllocationFailureIfNull(void* result, size_t size, uint32_t alignment, MemoryLabel label,
                                     const char* file, int32_t line);
+
+// A LabelTempThread request of alignment up to 16 on a thread with a stack is served inline when it
+// fits; the out-of-line road gives the same block for it. A thread has a stack only while the
+// manager is set up (teardown retires the inline use of every listed stack).
+inline void* MemAlloc(size_t size, uint32_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                      int32_t line)
+{
+    if (label == LabelTempThread && alignment <= 16) {
+        if (TempStackAllocator* stack = currentThreadTempStack) {
+            if (void* block = stack->TryAllocateInline(size))
+                return block;
+        }
+    }
+    return MemAllocOutOfLine(size, alignment, label, options, file, line);
+}
+
+inline void MemFree(void* pointer, MemoryLabel label)
+{
+    if (label == LabelTempThread) {
+        if (TempStackAllocator* stack = currentThreadTempStack; stack != nullptr && stack->TryFreeTopInline(pointer))
+            return;
+    }
+    MemFreeOutOfLine(pointer, label);
+}

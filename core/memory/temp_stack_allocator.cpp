@@ -41,6 +41,7 @@ inline void TempStackAllocator::Pop()
         if (passThrough)
             FreePassThrough(popped);
     } while (top != nullptr && (HeaderOf(top)->sizeWord & 1u) != 0);
+    topEnd = top != nullptr ? HeaderOf(top)->endOffset : 0;
 }
 
 TempStackAllocator::TempStackAllocator(uint32_t size, MemoryLabel fallback, const char* name, bool passThroughBlocks)
@@ -50,9 +51,20 @@ TempStackAllocator::TempStackAllocator(uint32_t size, MemoryLabel fallback, cons
       requestedBlockSize(blockSize),
       fallbackLabel(fallback),
       top(nullptr),
+      topEnd(0),
+      inlineLimit(0),
+      inlineFree(!passThroughBlocks),
       passThrough(passThroughBlocks)
 {
     bytesReserved.store(blockSize, std::memory_order_relaxed);
+    UpdateInlineLimit();
+}
+
+// The inline allocation aligns offsets, which equals aligning addresses only over a block
+// aligned to 16.
+void TempStackAllocator::UpdateInlineLimit()
+{
+    inlineLimit = inlineFree && reinterpret_cast<uintptr_t>(block) % 16 == 0 ? blockSize : 0;
 }
 
 TempStackAllocator::~TempStackAllocator()
@@ -73,7 +85,7 @@ void* TempStackAllocator::Allocate(size_t size, size_t alignment)
         alignment = alignof(StackHeader);
     const size_t headerArea = AlignUp(sizeof(StackHeader), alignment);
     const uintptr_t base = reinterpret_cast<uintptr_t>(block);
-    const size_t freeOffset = top != nullptr ? HeaderOf(top)->endOffset : 0;
+    const size_t freeOffset = topEnd;
     const size_t headerOffset = AlignUp(base + freeOffset, alignment) - base;
     if (headerOffset >= blockSize || blockSize - headerOffset < AlignUp(headerArea + size, alignment))
         return FallbackAllocator()->Allocate(size, FallbackAlignment(alignment));
@@ -87,7 +99,8 @@ void* TempStackAllocator::Allocate(size_t size, size_t alignment)
     header->sizeWord = static_cast<uint32_t>(size * 2);
     header->endOffset = static_cast<uint32_t>(userOffset + size);
     top = user;
-    RecordAllocationSingleWriter(size, sizeof(StackHeader));
+    topEnd = header->endOffset;
+    CountAllocation(size);
     return user;
 }
 
@@ -109,7 +122,9 @@ void* TempStackAllocator::Reallocate(void* pointer, size_t size, size_t alignmen
         if (size < oldSize + roomAfterTop) {
             header->sizeWord = static_cast<uint32_t>(size * 2) | (header->sizeWord & 1u);
             header->endOffset = static_cast<uint32_t>(user - block + size);
-            RaisePeak(AddSingleWriter(bytesInUse, size - oldSize));
+            if (user == top)
+                topEnd = header->endOffset;
+            ResizeCounted(oldSize, size);
             return user;
         }
     }
@@ -125,7 +140,7 @@ void TempStackAllocator::Deallocate(void* pointer)
 {
     if (pointer != nullptr && pointer == top) {
         // The top is popped at once; its freed bit would never be read.
-        RecordDeallocationSingleWriter(HeaderOf(pointer)->sizeWord >> 1, sizeof(StackHeader));
+        CountDeallocation(HeaderOf(pointer)->sizeWord >> 1);
         Pop();
         return;
     }
@@ -137,7 +152,7 @@ void TempStackAllocator::Deallocate(void* pointer)
     }
     StackHeader* header = HeaderOf(pointer);
     const size_t size = header->sizeWord >> 1;
-    RecordDeallocationSingleWriter(size, sizeof(StackHeader));
+    CountDeallocation(size);
     header->sizeWord |= 1u;
     // Its space comes back when the top falls past it.
     if (passThrough)
@@ -204,5 +219,6 @@ bool TempStackAllocator::ResizeBlock(uint32_t size)
     blockSize = size;
     requestedBlockSize = size;
     bytesReserved.store(size, std::memory_order_relaxed);
+    UpdateInlineLimit();
     return true;
 }

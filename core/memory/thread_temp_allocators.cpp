@@ -60,6 +60,15 @@ void ThreadTempAllocators::ThreadCleanup()
     MemFree(stack, LabelMemoryManager);
 }
 
+void ThreadTempAllocators::RetireInlinePaths()
+{
+    MutexLock lock(StackListMutex());
+    for (TempStackAllocator* stack : stacks) {
+        if (stack != nullptr)
+            stack->RetireInlinePaths();
+    }
+}
+
 void* ThreadTempAllocators::Allocate(size_t size, size_t alignment)
 {
     TempStackAllocator* stack = currentThreadTempStack;

@@ -25,6 +25,8 @@ public:
     void ThreadInitialize(AllocatorBase* threadAllocator) override;
     // Removes the calling thread's stack, destroys it and frees it with LabelMemoryManager.
     void ThreadCleanup() override;
+    // At the manager's teardown: MemAlloc and MemFree stop serving any listed stack inline.
+    void RetireInlinePaths();
 
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;

@@ -233,6 +233,66 @@ TEST_F(InstanceIdRemapperTest, RangesAndIdsThatWouldLeaveThePositiveRangeAreRefu
     EXPECT_FALSE(remapper.SetActiveRange(0, 5, unused, unused));
 }
 
+// A file's ids in one call match those of one call per local id: the same ids in the same
+// order of assignment, whatever the order, gaps, repeats and mapped neighbours of the list.
+TEST_F(InstanceIdRemapperTest, IdsForAListMatchIdsAskedOneByOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<ObjectLocation> mappedFirst;
+        int32_t fileIndex;
+        std::vector<int64_t> localIds;
+        int64_t rangeCount = -1;  // an active range over the file, when not -1
+        bool nearTheLastId = false;
+    };
+    const Case cases[] = {
+        {"ascending, all new", {}, 3, {1, 2, 3, 4, 5}},
+        {"ascending among mapped neighbours", {{3, 2}, {3, 4}, {2, 9}, {4, 1}, {3, 40}}, 3, {1, 2, 3, 4, 5, 40, 41}},
+        {"gaps wider than the steps", {{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 9}, {3, 10}, {3, 11}},
+         3, {1, 12, 13, 100}},
+        {"descending and repeated", {{3, 5}}, 3, {9, 5, 5, 2, 7, 7, 1}},
+        {"negative local ids", {{3, -4}}, 3, {-9, -4, 0, 3}},
+        {"no file", {}, -1, {1, 2}},
+        {"partly inside the active range", {{3, 8}}, 3, {1, 2, 6, 7, 8, 9}, 5},
+        {"no id left half-way", {}, 4, {1, 2, 1, 3}, -1, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ReportCapture reports;
+        InstanceIdRemapper single;
+        InstanceIdRemapper listed;
+        for (InstanceIdRemapper* each : {&single, &listed}) {
+            if (test.nearTheLastId) {
+                // As above: the largest range that fits, then one mapped id is left.
+                int32_t first = 0;
+                int32_t last = 0;
+                ASSERT_TRUE(each->SetActiveRange((std::numeric_limits<int32_t>::max() - 7) / 2, 3, first, last));
+                each->ClearActiveRange();
+            }
+            for (const ObjectLocation& location : test.mappedFirst)
+                each->InstanceIdFor(location);
+            if (test.rangeCount != -1) {
+                int32_t first = 0;
+                int32_t last = 0;
+                ASSERT_TRUE(each->SetActiveRange(test.rangeCount, test.fileIndex, first, last));
+            }
+        }
+        std::vector<int32_t> expected;
+        for (int64_t localId : test.localIds)
+            expected.push_back(single.InstanceIdFor({test.fileIndex, localId}));
+        std::vector<int32_t> ids(test.localIds.size(), -7);
+        listed.InstanceIdsFor(test.fileIndex, test.localIds.data(), ids.data(), uint32_t(ids.size()));
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(listed.LastId(), single.LastId());
+        for (int32_t id : expected) {
+            ObjectLocation fromSingle{7, 7};
+            ObjectLocation fromListed{7, 7};
+            EXPECT_EQ(single.Lookup(id, fromSingle), listed.Lookup(id, fromListed)) << id;
+            EXPECT_EQ(fromSingle, fromListed) << id;
+        }
+    }
+}
+
 TEST_F(InstanceIdRemapperTest, CollectLiveIdsWaitsForTheGlobalObjectLockHeldByAnotherThread)
 {
     const int32_t live = remapper.InstanceIdFor({3, 1});

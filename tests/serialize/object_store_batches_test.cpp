@@ -177,6 +177,56 @@ TEST_F(ObjectStoreTest, TakeLoadedObjectsHandsTheEntriesToTheCallersQueue)
     EXPECT_EQ(StoreEventLog::Loaded(), (std::vector<int32_t>{ids[0]}));
 }
 
+// An entry produced unread outside any batch is read by the end of the next batch, and only once.
+TEST_F(ObjectStoreTest, AnEntryProducedBeforeABatchIsReadByItsEnd)
+{
+    const std::string first = WriteRecords("a.bin", {{1, 11}, {2, 22}});
+    const std::string second = WriteRecords("b.bin", {{1, 33}});
+    const int32_t produced = store->InstanceIdOf(first, 2);
+    ASSERT_NE(store->ProduceObjectForId(produced), nullptr);
+    EXPECT_EQ(store->FindCompletedObject(produced), nullptr);
+    for (int batch = 0; batch < 2; ++batch) {
+        LoadProgress progress;
+        ASSERT_EQ(store->LoadFileObjects(second, nullptr, nullptr, -1, true, progress), 0);
+        ASSERT_NE(store->FindCompletedObject(produced), nullptr);
+        EXPECT_EQ(static_cast<StoreRecord*>(store->FindCompletedObject(produced))->value, 22);
+        EXPECT_EQ(StoreEventLog::Count(produced, "read"), 1);
+    }
+}
+
+// Every entry taken out leaves the table empty at the size the next batch of the file needs;
+// the batch fills it again, in either mode, with every object complete.
+TEST_F(ObjectStoreTest, ABatchAfterEveryEntryWasTakenFillsTheTableAgain)
+{
+    std::vector<RecordSpec> records;
+    for (int64_t localId = 1; localId <= 300; ++localId)
+        records.push_back({localId, int32_t(localId * 3)});
+    const std::string path = WriteRecords("many.bin", records);
+    for (const bool fast : {false, false, true, true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "per id");
+        DynamicArray<int64_t> localIds(Label68);
+        DynamicArray<int32_t> ids(Label68);
+        for (const RecordSpec& record : records)
+            localIds.PushBack(record.localId);
+        ids.ResizeZeroFilled(localIds.Size(), Label68);
+        LoadProgress progress;
+        ASSERT_EQ(store->LoadFileObjects(path, localIds.Data(), ids.Data(), int32_t(ids.Size()), fast, progress), 0);
+        ASSERT_EQ(store->LoadedCount(), records.size());
+        for (uint32_t index = 0; index < ids.Size(); ++index) {
+            const StoreRecord* object = static_cast<StoreRecord*>(store->FindCompletedObject(ids[index]));
+            ASSERT_NE(object, nullptr) << index;
+            EXPECT_EQ(object->value, records[index].value);
+        }
+        LoadQueue queue;
+        queue.Init(Label68);
+        store->TakeLoadedObjects(ids.Data(), ids.Size(), queue);
+        EXPECT_EQ(store->LoadedCount(), 0u);
+        for (int32_t bucket = 0; bucket < LoadBucketCount; ++bucket)
+            for (const LoadQueueItem& item : queue.GetBucket(static_cast<LoadBucket>(bucket)))
+                NativeObject::DestroyWithoutStore(item.object);
+    }
+}
+
 // Bucket by bucket in load order (script behaviours last), each bucket by increasing id; the
 // objects keep waiting for their integration.
 TEST_F(ObjectStoreTest, QueuePendingIntegrationsHandsOutTheWaitingIdsInLoadQueueOrder)

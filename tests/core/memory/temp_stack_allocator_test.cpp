@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/memory/system_heap.h"
 #include "memory_test_support.h"
@@ -179,6 +180,128 @@ TEST_P(TempStackAllocatorTest, AResizeBelowOneMegabyteIsRefusedAndALiveStackResi
     EXPECT_EQ(stack.BlockSize(), 1048576u);
     EXPECT_NE(stack.Allocate(900000, 16), nullptr);
     EXPECT_EQ(stack.GetAllocationCount(), 1u);
+}
+
+// One step of a script: allocate (size, alignment), free the block of a step, or grow a block in place.
+struct StackStep {
+    enum Kind { Allocate, Free, Resize } kind;
+    size_t value;  // size, or the index of the step whose block is freed or resized
+    size_t alignment = 16;
+    size_t resizeTo = 0;
+};
+
+struct StackScript {
+    const char* name;
+    std::vector<StackStep> steps;
+};
+
+// Runs the script with Allocate and Deallocate alone on one stack, and with the inline forms
+// first on another: every block lands at the same offset and every statistic agrees at every step.
+TEST_P(TempStackAllocatorTest, InlineRequestsPlaceAndCountBlocksAsAllocateDoes)
+{
+    const StackScript scripts[] = {
+        {"reverse order", {{StackStep::Allocate, 24}, {StackStep::Allocate, 1}, {StackStep::Allocate, 100},
+                           {StackStep::Free, 2}, {StackStep::Free, 1}, {StackStep::Free, 0}}},
+        {"a lower block freed first goes with the top",
+         {{StackStep::Allocate, 40}, {StackStep::Allocate, 40}, {StackStep::Allocate, 40}, {StackStep::Free, 1},
+          {StackStep::Free, 2}, {StackStep::Allocate, 8}, {StackStep::Free, 5}, {StackStep::Free, 0}}},
+        {"a grown top moves the next block",
+         {{StackStep::Allocate, 16}, {StackStep::Resize, 0, 16, 200}, {StackStep::Allocate, 16},
+          {StackStep::Free, 2}, {StackStep::Free, 0}}},
+        {"a wider alignment below an inline block",
+         {{StackStep::Allocate, 8}, {StackStep::Allocate, 8, 256}, {StackStep::Allocate, 33}, {StackStep::Free, 2},
+          {StackStep::Allocate, 3}, {StackStep::Free, 4}, {StackStep::Free, 1}, {StackStep::Free, 0}}},
+        {"size 0 and a request that does not fit",
+         {{StackStep::Allocate, 0}, {StackStep::Allocate, SmallBlock}, {StackStep::Allocate, SmallBlock - 64},
+          {StackStep::Free, 1}, {StackStep::Allocate, 48}, {StackStep::Free, 4}, {StackStep::Free, 2},
+          {StackStep::Free, 0}}},
+    };
+    for (const StackScript& script : scripts) {
+        SCOPED_TRACE(script.name);
+        TempStackAllocator plain(SmallBlock, LabelTempFallback, "plain", PassThrough());
+        TempStackAllocator inlined(SmallBlock, LabelTempFallback, "inline", PassThrough());
+        std::vector<char*> plainBlocks;
+        std::vector<char*> inlineBlocks;
+        char* lastPlain = nullptr;
+        char* lastInline = nullptr;
+        for (const StackStep& step : script.steps) {
+            char* plainBlock = nullptr;
+            char* inlineBlock = nullptr;
+            if (step.kind == StackStep::Allocate) {
+                plainBlock = static_cast<char*>(plain.Allocate(step.value, step.alignment));
+                inlineBlock = step.alignment == 16 ? static_cast<char*>(inlined.TryAllocateInline(step.value)) : nullptr;
+                if (inlineBlock == nullptr)
+                    inlineBlock = static_cast<char*>(inlined.Allocate(step.value, step.alignment));
+                ASSERT_EQ(plain.Contains(plainBlock), inlined.Contains(inlineBlock));
+                ASSERT_EQ(plain.GetPtrSize(plainBlock), inlined.GetPtrSize(inlineBlock));
+                // Distances from the block taken before, both in the stack (a fallback block lies
+                // elsewhere); a wider alignment depends on the block's address, so only 16 compares.
+                const bool inStack = plainBlocks.empty() ||
+                                     uintptr_t(plainBlock) - uintptr_t(plainBlocks.front()) < SmallBlock;
+                if (!PassThrough() && lastPlain != nullptr && inStack && step.alignment == 16) {
+                    EXPECT_EQ(plainBlock - lastPlain, inlineBlock - lastInline);
+                }
+                if (inStack) {
+                    lastPlain = plainBlock;
+                    lastInline = inlineBlock;
+                }
+            } else if (step.kind == StackStep::Free) {
+                plain.Deallocate(plainBlocks[step.value]);
+                if (!inlined.TryFreeTopInline(inlineBlocks[step.value]))
+                    inlined.Deallocate(inlineBlocks[step.value]);
+            } else {
+                plainBlocks[step.value] =
+                    static_cast<char*>(plain.Reallocate(plainBlocks[step.value], step.resizeTo, step.alignment));
+                inlineBlocks[step.value] =
+                    static_cast<char*>(inlined.Reallocate(inlineBlocks[step.value], step.resizeTo, step.alignment));
+            }
+            plainBlocks.push_back(plainBlock);
+            inlineBlocks.push_back(inlineBlock);
+            EXPECT_EQ(plain.IsEmpty(), inlined.IsEmpty());
+            EXPECT_EQ(plain.GetAllocationCount(), inlined.GetAllocationCount());
+            EXPECT_EQ(plain.GetAllocatedMemorySize(), inlined.GetAllocatedMemorySize());
+            EXPECT_EQ(plain.GetPeakAllocatedMemorySize(), inlined.GetPeakAllocatedMemorySize());
+            EXPECT_EQ(plain.GetOverheadSize(), inlined.GetOverheadSize());
+            EXPECT_EQ(inlined.GetOverheadSize(), inlined.GetAllocationCount() * 16);
+        }
+        EXPECT_TRUE(inlined.IsEmpty());
+        EXPECT_EQ(inlined.GetAllocatedMemorySize(), 0u);
+    }
+}
+
+TEST_P(TempStackAllocatorTest, TheInlineFormsDeclineWhatOnlyTheFullPathServes)
+{
+    TempStackAllocator stack(SmallBlock, LabelTempFallback, "stack", PassThrough());
+    EXPECT_EQ(stack.TryAllocateInline(0), nullptr);
+    EXPECT_EQ(stack.TryAllocateInline(size_t(TempStackAllocator::InlineSizeLimit) + 1), nullptr);
+    EXPECT_EQ(stack.TryAllocateInline(size_t(-1)), nullptr);
+    EXPECT_EQ(stack.TryAllocateInline(SmallBlock - 15), nullptr);  // with its header it passes the end
+    EXPECT_FALSE(stack.TryFreeTopInline(nullptr));
+
+    void* lower = stack.Allocate(32, 16);
+    void* top = stack.Allocate(32, 16);
+    EXPECT_FALSE(stack.TryFreeTopInline(lower));  // not the top
+    stack.Deallocate(lower);
+    EXPECT_FALSE(stack.TryFreeTopInline(top));  // a freed block lies below it
+    EXPECT_EQ(stack.GetAllocationCount(), 1u);
+    stack.Deallocate(top);
+    EXPECT_TRUE(stack.IsEmpty());
+
+    // Pass-through blocks come from the system heap one by one: never inline.
+    void* block = stack.TryAllocateInline(64);
+    EXPECT_EQ(block != nullptr, !PassThrough());
+    if (block == nullptr)
+        block = stack.Allocate(64, 16);
+    EXPECT_EQ(stack.TryFreeTopInline(block), !PassThrough());
+    if (PassThrough())
+        stack.Deallocate(block);
+
+    stack.RetireInlinePaths();
+    EXPECT_EQ(stack.TryAllocateInline(64), nullptr);
+    block = stack.Allocate(64, 16);
+    EXPECT_FALSE(stack.TryFreeTopInline(block));
+    stack.Deallocate(block);
+    EXPECT_TRUE(stack.IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, TempStackPlacementTest, ::testing::Values(false));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "core/memory/shared_linear_allocator.h"
 #include "memory_test_support.h"
@@ -87,6 +89,49 @@ TEST_F(ThreadTempAllocatorsTest, OtherThreadsHaveTheirOwnStackWithLabelThreeBehi
     });
     worker.join();
     EXPECT_EQ(manager.ListedAllocator(GroupTempThread)->GetReservedMemorySize(), 1048576u);
+}
+
+TEST_F(ThreadTempAllocatorsTest, TheSummedCountsOfEveryThreadsStackAreExact)
+{
+    constexpr int Workers = 4;
+    constexpr int LiveBlocks = 5;
+    constexpr size_t BlockBytes = 48;
+    AllocatorBase* temp = manager.ListedAllocator(GroupTempThread);
+    const size_t countBefore = temp->GetAllocationCount();
+    const size_t bytesBefore = temp->GetAllocatedMemorySize();
+    const size_t overheadBefore = temp->GetOverheadSize();
+    std::atomic<int> ready{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < Workers; ++worker) {
+        workers.emplace_back([&] {
+            manager.ThreadInitialize(65536);
+            // Pairs through MemAlloc and MemFree leave nothing; the live blocks stay counted.
+            for (int pair = 0; pair < 1000; ++pair)
+                MemFree(MemAlloc(1 + pair % 200, 16, LabelTempThread, 0), LabelTempThread);
+            void* blocks[LiveBlocks];
+            for (void*& block : blocks)
+                block = MemAlloc(BlockBytes, 16, LabelTempThread, 0);
+            ready.fetch_add(1);
+            while (!release.load())
+                std::this_thread::yield();
+            for (int index = LiveBlocks - 1; index >= 0; --index)
+                MemFree(blocks[index], LabelTempThread);
+            EXPECT_EQ(ThreadTempAllocators::CurrentThreadStack()->GetAllocationCount(), 0u);
+            EXPECT_EQ(ThreadTempAllocators::CurrentThreadStack()->GetPeakAllocatedMemorySize(), LiveBlocks * BlockBytes);
+            manager.ThreadCleanup();
+        });
+    }
+    while (ready.load() < Workers)
+        std::this_thread::yield();
+    EXPECT_EQ(temp->GetAllocationCount(), countBefore + Workers * LiveBlocks);
+    EXPECT_EQ(temp->GetAllocatedMemorySize(), bytesBefore + Workers * LiveBlocks * BlockBytes);
+    EXPECT_EQ(temp->GetOverheadSize(), overheadBefore + Workers * LiveBlocks * 16);
+    release.store(true);
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(temp->GetAllocationCount(), countBefore);
+    EXPECT_EQ(temp->GetAllocatedMemorySize(), bytesBefore);
 }
 
 TEST_F(ThreadTempAllocatorsTest, AThreadWithoutAStackServesLabelOneFromLabelThree)
