@@ -74,8 +74,8 @@ CoreString CacheFolder::EntryName(std::string_view address, const Hash128& hash)
 
 CoreString CacheFolder::EntryPath(std::string_view entryName, bool create) const
 {
-    if (name.empty())
-        return FileCache::GetCachePath(entryName, create);
+    if (name.empty() || entryName.empty())
+        return FileCache::GetCachePath(name.empty() ? entryName : std::string_view(name), create);
     return FileCache::GetCachePath(Joined(name, entryName), create);
 }
 
