@@ -346,3 +346,27 @@ TEST_F(ArchiveOperationTest, AStreamWithACacheKeyIsCommittedToTheCache)
     GetFileCacheSlots() = FileCacheSlots{};
     unsetenv("XDG_CACHE_HOME");
 }
+
+// A cache key that would name a folder outside the cache root is refused before anything is
+// deleted; the operation falls back to a temporary folder in memory.
+TEST_F(ArchiveOperationTest, PrepareCacheFolderNeverDeletesOutsideTheCacheRoot)
+{
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    GetFileCacheSlots().DefaultFolderName = [] { return CoreString("Test_Cache"); };
+    FileCache::Get().Init();
+    FileCache::Get().CurrentFolder()->WaitForScan();
+    const std::string victim = folder + "/victim";
+    std::filesystem::create_directories(victim + "/inside");
+    for (const char* key : {"../../../victim", "../../victim", ".."}) {
+        SCOPED_TRACE(key);
+        ArchiveStreamOperation* operation = ArchiveStreamOperation::Create("http://host/x", key, false, false);
+        ReportCapture reports;
+        EXPECT_FALSE(operation->PrepareCacheFolder());
+        EXPECT_TRUE(std::filesystem::is_directory(victim + "/inside"));
+        operation->Release();
+        operation->Release();
+    }
+    FileCache::Get().Reset();
+    GetFileCacheSlots() = FileCacheSlots{};
+    unsetenv("XDG_CACHE_HOME");
+}
