@@ -41,15 +41,6 @@ CoreString CodeMessage(int32_t code, const CoreString& name)
     return FormatString(text, name.c_str());
 }
 
-bool HasSerializedFile(const ArchiveFileSystem& mounted)
-{
-    for (const ArchiveNode& node : mounted.Nodes()) {
-        if ((node.flags & NodeFlagSerializedFile) != 0)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ===== Base ======================================================================================
@@ -136,6 +127,15 @@ bool ArchiveOperation::CheckNodePaths(const ArchiveFileSystem& mounted)
         }
     }
     return true;
+}
+
+bool ArchiveOperation::HasSerializedFile(const ArchiveFileSystem& mounted)
+{
+    for (const ArchiveNode& node : mounted.Nodes()) {
+        if ((node.flags & NodeFlagSerializedFile) != 0)
+            return true;
+    }
+    return false;
 }
 
 std::vector<CoreString> ArchiveOperation::SerializedFilePaths(const ArchiveFileSystem& mounted)

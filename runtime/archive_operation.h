@@ -40,6 +40,7 @@
 
 class ArchiveFileSystem;
 class AssetArchive;
+class CacheFolder;
 
 // The result codes of an archive operation.
 namespace ArchiveResult {
@@ -104,6 +105,7 @@ public:
     static std::vector<CoreString> SerializedFilePaths(const ArchiveFileSystem& archive);
     // The node-path rule above.
     static bool IsSafeNodePath(std::string_view path);
+    static bool HasSerializedFile(const ArchiveFileSystem& mounted);
 
 protected:
     ArchiveOperation(std::string_view sourceName, bool typeCheck);
@@ -162,6 +164,9 @@ public:
     ArchiveStreamOperation(std::string_view sourceName, std::string_view key, bool typeCheck, bool threaded);
 
 protected:
+    // The current cache folder and the key's entry path in it; false without a key, a folder
+    // or a path.
+    bool FindCacheEntry(CacheFolder*& folder, CoreString& entryPath) const;
     bool FinishConversion();
     CoreString OutputFile() const;
     void ReleaseFolderLock(bool deleteFile);

@@ -5,6 +5,7 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "core/threads/background_object_worker.h"
 #include "files/archive/archive_file_system.h"
 #include "files/file_system.h"
@@ -15,14 +16,6 @@
 #include "runtime/archive_operation.h"
 
 namespace {
-
-CoreString Joined(std::string_view folder, std::string_view name)
-{
-    CoreString path(folder);
-    path += '/';
-    path.append(name.data(), name.size());
-    return path;
-}
 
 template <class T>
 T* Made(T* operation)
@@ -67,7 +60,7 @@ void ArchiveStreamOperation::ReleaseFolderLock(bool deleteFile)
         FileSystem::DeleteFile(path.c_str());
 }
 
-CoreString ArchiveStreamOperation::OutputFile() const { return Joined(archivePath, ArchiveFileName); }
+CoreString ArchiveStreamOperation::OutputFile() const { return PathJoin(archivePath, ArchiveFileName); }
 
 bool ArchiveStreamOperation::Feed(const void* data, uint64_t length)
 {
@@ -136,7 +129,7 @@ bool ArchiveStreamOperation::OnArchiveMounted(ArchiveStreamConverter& output, Ar
     }
     FileSystem::SetAttributes(archivePath.c_str(), FileAttributeReadOnly | FileAttributeHidden,
                               FileAttributeReadOnly | FileAttributeHidden);
-    const CoreString lockPath = Joined(archivePath, CacheFolder::LockFileName);
+    const CoreString lockPath = PathJoin(archivePath, CacheFolder::LockFileName);
     bool locked = false;
     for (int attempt = 0; attempt < 3 && !locked; ++attempt)
         locked = folderLock.OpenPath(lockPath.c_str(), FileOpenMode::Write, 0);
@@ -159,23 +152,26 @@ bool ArchiveStreamOperation::OnDirectoryKnown(ArchiveStreamConverter&, ArchiveFi
 {
     if (!CheckNodePaths(mounted))
         return false;
-    for (const ArchiveNode& node : mounted.Nodes()) {
-        if ((node.flags & NodeFlagSerializedFile) != 0)
-            return true;
-    }
+    if (HasSerializedFile(mounted))
+        return true;
     Fail(ArchiveResult::NoSerializedFile);
     return false;
 }
 
-bool ArchiveStreamOperation::PrepareCacheFolder()
+bool ArchiveStreamOperation::FindCacheEntry(CacheFolder*& folder, CoreString& entryPath) const
 {
-    if (cacheKey.empty())
-        return false;
-    CacheFolder* folder = FileCache::Get().CurrentFolder();
+    folder = cacheKey.empty() ? nullptr : FileCache::Get().CurrentFolder();
     if (folder == nullptr)
         return false;
-    const CoreString entryPath = folder->EntryPath(cacheKey, false);
-    if (entryPath.empty() || !FileCache::IsInsideRoot(entryPath))
+    entryPath = folder->EntryPath(cacheKey, false);
+    return !entryPath.empty();
+}
+
+bool ArchiveStreamOperation::PrepareCacheFolder()
+{
+    CacheFolder* folder = nullptr;
+    CoreString entryPath;
+    if (!FindCacheEntry(folder, entryPath) || !FileCache::IsInsideRoot(entryPath))
         return false;
     if (FileSystem::IsDirectory(entryPath.c_str()) && !FileCache::DeleteBelowRoot(entryPath)) {
         ReportAt(FormatString("The old cache entry '%s' could not be deleted", entryPath.c_str()).c_str(),
@@ -260,20 +256,16 @@ bool ArchiveStreamOperation::CommitToCache()
 
 bool ArchiveStreamOperation::TryLoadFromCache()
 {
-    if (cacheKey.empty())
-        return false;
-    CacheFolder* folder = FileCache::Get().CurrentFolder();
-    if (folder == nullptr)
-        return false;
-    const CoreString entryPath = folder->EntryPath(cacheKey, false);
-    if (entryPath.empty())
+    CacheFolder* folder = nullptr;
+    CoreString entryPath;
+    if (!FindCacheEntry(folder, entryPath))
         return false;
     CacheNameList names;
     if (ReadEntryInfo(entryPath, nullptr, &names)) {
         const int64_t now = CacheNow();
         WriteEntryInfo(entryPath, names, now);
         folder->TouchEntry(entryPath, now);
-        if (MountFromFile(Joined(entryPath, ArchiveFileName), 0) == Mounted) {
+        if (MountFromFile(PathJoin(entryPath, ArchiveFileName), 0) == Mounted) {
             folder->LockEntry(entryPath);
             archivePath = entryPath;
             archivePathInCache = true;

@@ -7,6 +7,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "files/file_handle.h"
 #include "files/file_system.h"
 #include "files/file_system_handler.h"
@@ -17,19 +18,11 @@ namespace {
 
 bool IsUnsafeNameCharacter(unsigned char c) { return c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f; }
 
-CoreString Joined(std::string_view folder, std::string_view name)
-{
-    CoreString path(folder);
-    path += '/';
-    path.append(name.data(), name.size());
-    return path;
-}
-
 // Whether something holds the entry's lock file or the entry itself.
 bool IsGuarded(const CoreString& entryPath)
 {
     FileEntry folder(entryPath.c_str());
-    const CoreString lockPath = Joined(entryPath, CacheFolder::LockFileName);
+    const CoreString lockPath = PathJoin(entryPath, CacheFolder::LockFileName);
     FileEntry lock(lockPath.c_str());
     return folder.DeleteGuard() || (lock.Exists() && lock.DeleteGuard());
 }
@@ -76,7 +69,7 @@ CoreString CacheFolder::EntryPath(std::string_view entryName, bool create) const
 {
     if (name.empty() || entryName.empty())
         return FileCache::GetCachePath(name.empty() ? entryName : std::string_view(name), create);
-    return FileCache::GetCachePath(Joined(name, entryName), create);
+    return FileCache::GetCachePath(PathJoin(name, entryName), create);
 }
 
 void CacheFolder::Open(std::string_view folderName, bool startScan)
@@ -221,7 +214,7 @@ void CacheFolder::LockEntry(std::string_view path)
     if (!FileCache::CheckInsideRoot(path, "lock"))
         return;
     auto* lock = NewLabelled<FileHandle>(Label54);
-    const CoreString lockPath = Joined(path, LockFileName);
+    const CoreString lockPath = PathJoin(path, LockFileName);
     if (!lock->OpenPath(lockPath.c_str(), FileOpenMode::Write, 0) || lock->entry.accessor == nullptr ||
         !lock->entry.accessor->Lock(lock->entry, FileLockMode::Exclusive)) {
         ReportAt(FormatString("The cache entry '%s' could not be locked", lockPath.c_str()).c_str(),

@@ -5,6 +5,7 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "files/file_entry.h"
 #include "files/file_system.h"
 #include "files/file_system_handler.h"
@@ -12,16 +13,6 @@
 #include "files/local_cache/platform_folders.h"
 
 namespace {
-
-CoreString Joined(std::string_view folder, std::string_view name)
-{
-    CoreString path(folder);
-    if (!name.empty()) {
-        path += '/';
-        path.append(name.data(), name.size());
-    }
-    return path;
-}
 
 const char* LastComponent(const char* path)
 {
@@ -101,11 +92,11 @@ CoreString FileCache::GetCacheRoot()
     const CoreString folder = GetLocalAppDataFolder();
     if (folder.empty())
         return folder;
-    const CoreString base = Joined(folder, RootParentName);
-    const CoreString preferred = Joined(base, PreferredCacheName);
+    const CoreString base = PathJoin(folder, RootParentName);
+    const CoreString preferred = PathJoin(base, PreferredCacheName);
     if (FileSystem::IsDirectory(preferred.c_str()))
         return preferred;
-    const CoreString alternative = Joined(base, AlternativeCacheName);
+    const CoreString alternative = PathJoin(base, AlternativeCacheName);
     if (FileSystem::IsDirectory(alternative.c_str()))
         return alternative;
     return preferred;
@@ -118,7 +109,7 @@ CoreString FileCache::GetCachePath(std::string_view relative, bool create)
         return root;
     if (relative.empty() && !create)
         return root;
-    const CoreString path = Joined(root, relative);
+    const CoreString path = PathJoin(root, relative);
     if (!create || FileSystem::IsDirectory(path.c_str()))
         return path;
     if (!relative.empty() && !CheckInsideRoot(path, "create"))
@@ -278,7 +269,7 @@ void FileCache::CleanTempFolder()
     if (!FileSystem::Get().Enumerate(temp.c_str(), listed, false, 0))
         return;
     for (const EnumeratedEntry& record : listed) {
-        const CoreString lockPath = Joined(record.path, CacheFolder::LockFileName);
+        const CoreString lockPath = PathJoin(record.path, CacheFolder::LockFileName);
         FileEntry lock(lockPath.c_str());
         if (lock.Exists() && lock.DeleteGuard())
             continue;

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "core/hash/crc32.h"
+#include "core/threads/background_object_worker.h"
 #include "files/archive/archive_mount_point.h"
 #include "files/assets/asset_archive.h"
 #include "files/assets/asset_archive_manager.h"
@@ -369,4 +372,39 @@ TEST_F(ArchiveOperationTest, PrepareCacheFolderNeverDeletesOutsideTheCacheRoot)
     FileCache::Get().Reset();
     GetFileCacheSlots() = FileCacheSlots{};
     unsetenv("XDG_CACHE_HOME");
+}
+
+// The asynchronous paths: the mount, or the conversion of bytes in memory, run as jobs of the
+// background object worker, and the background-job worker's main-thread step integrates.
+TEST_F(ArchiveOperationTest, StartedOperationsRunOnTheWorkersAndIntegrateOnTheMainThread)
+{
+    const auto awaitAsset = [](ArchiveOperation& operation) {
+        for (int wait = 0; wait < 5000 && operation.AssetId() == 0 && operation.ResultCode() == 0; ++wait) {
+            GetBackgroundJobWorker().Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(operation.ResultCode(), ArchiveResult::None) << operation.GetError().c_str();
+        EXPECT_TRUE(operation.IsDone());
+        return operation.AssetId();
+    };
+    ArchiveFileOperation* file =
+        ArchiveFileOperation::Create(WriteArchive("async.bundle", ArchiveBytes("CAB-async")), 0, 0, false);
+    file->StartAsync();
+    const int32_t fileAsset = awaitAsset(*file);
+    ASSERT_NE(fileAsset, 0);
+    loadedAssets.push_back(fileAsset);
+    EXPECT_TRUE(store->IsFileOpen("archive:/CAB-async/CAB-async"));
+
+    ArchiveMemoryOperation* memory = ArchiveMemoryOperation::Create(0, false);
+    const Bytes bytes = ArchiveBytes("CAB-async-memory");
+    memory->StartAsync(bytes.data(), bytes.size());
+    const int32_t memoryAsset = awaitAsset(*memory);
+    ASSERT_NE(memoryAsset, 0);
+    loadedAssets.push_back(memoryAsset);
+    EXPECT_TRUE(store->IsFileOpen("archive:/CAB-async-memory/CAB-async-memory"));
+
+    GetBackgroundJobWorker().Flush();
+    file->Release();
+    memory->Release();
+    BackgroundObjectWorker::DestroyInstance();
 }
