@@ -14,23 +14,11 @@
 
 namespace {
 
-class ArchiveAssetLoadOperationTest : public AssetArchiveTest {
+class ArchiveAssetLoadOperationTest : public CharacterArchiveTest {
 protected:
     void SetUp() override
     {
-        AssetArchiveTest::SetUp();
-        Store(50, TestAsset::typeRecord, 2, 10);
-        Store(54, TestTexture::typeRecord, 2, 11);
-        Store(58, TestScriptBehaviour::typeRecord, 2, 12);
-        Store(60, TestScriptBehaviour::typeRecord, 2, 13);
-        FakeScriptBridge::behaviourScripts[58] = &FakeScriptBridge::playerClass;
-        FakeScriptBridge::behaviourScripts[60] = &FakeScriptBridge::enemyClass;
-        archive = MakeArchive("chars",
-                              {{"chars/hero.prefab", Entry(50, 0, 2)},
-                               {"chars/hero.png", Entry(54, 2, 1)},
-                               {"chars/hero_ai", Entry(58)},
-                               {"chars/hero_enemy", Entry(60)}},
-                              {52, 64, 56});
+        CharacterArchiveTest::SetUp();
         // Every asset is loaded already.
         for (const auto& [id, record] : std::vector<std::pair<int32_t, const TypeRecord*>>{
                  {50, &TestAsset::typeRecord},
@@ -46,8 +34,6 @@ protected:
         operation.GetAllResults(found);
         return Ids(found);
     }
-
-    AssetArchive* archive = nullptr;
 };
 
 }  // namespace
