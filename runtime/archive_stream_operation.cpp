@@ -359,6 +359,8 @@ void ArchiveFileOperation::RunSync()
     if (ResultCode() == ArchiveResult::None && MountFromFile(sourcePath, sourceOffset) == NeedsConversion)
         ConvertFromFile();
     CompleteOnMainThread();
+    // Nothing was queued: the operation is done here.
+    CompleteImmediately();
     Release();
 }
 
@@ -396,6 +398,7 @@ void ArchiveMemoryOperation::RunSync(const void* data, uint64_t length)
     if (Feed(data, length))
         Finalize();
     CompleteOnMainThread();
+    CompleteImmediately();
     Release();
 }
 

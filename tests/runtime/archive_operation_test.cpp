@@ -408,3 +408,17 @@ TEST_F(ArchiveOperationTest, StartedOperationsRunOnTheWorkersAndIntegrateOnTheMa
     memory->Release();
     BackgroundObjectWorker::DestroyInstance();
 }
+
+// As a request, a finished operation delivers its asset archive.
+TEST_F(ArchiveOperationTest, AFinishedOperationAnswersItsArchiveAsARequest)
+{
+    ArchiveFileOperation* operation =
+        ArchiveFileOperation::Create(WriteArchive("request.bundle", ArchiveBytes("CAB-request")), 0, 0, false);
+    EXPECT_EQ(GetArchiveOfRequest(operation), nullptr);  // not done yet
+    operation->RunSync();
+    AssetArchive* archive = GetArchiveOfRequest(operation);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->GetInstanceId(), operation->AssetId());
+    loadedAssets.push_back(operation->AssetId());
+    operation->Release();
+}
