@@ -26,6 +26,16 @@ constexpr uint32_t FileEntryErrorCrossHandler = 10;
 constexpr uint32_t FileEntryErrorOpenFailed = 14;
 constexpr uint32_t FileEntryErrorNotSupported = 15;
 
+// Flags of FileEntry::CopyTo, MoveTo and CopyThenDelete.
+constexpr uint32_t FileCopyOverwrite = 1;     // delete the target first; a move makes no backup
+constexpr uint32_t FileCopyBackup = 2;        // a move parks an existing target under the backup name
+constexpr uint32_t FileCopySkipExisting = 4;  // leave files that exist at the target alone
+// The backup name of a moved-onto target and the temporary name of a moved directory: the
+// path followed by these.
+constexpr const char* FileCopyBackupSuffix = "~bk";
+constexpr const char* FileMoveTemporarySuffix = "~mv";
+constexpr uint64_t FileCopyPieceSize = 65536;
+
 // Kinds of FileEntry::CheckAccess, the access(2) modes.
 constexpr int32_t FileAccessExists = 0;
 constexpr int32_t FileAccessExecute = 1;
@@ -59,6 +69,17 @@ public:
     // Between entries of one handler and accessor only: otherwise error
     // FileEntryErrorCrossHandler and false, and no handler is called.
     bool Rename(FileEntry& target);
+
+    // ---- Copying and moving (file_entry_copy.cpp) ----
+    // Files and directory trees between any two handlers: inside one handler its own Copy
+    // and Rename, across handlers the bytes through two handles in pieces of at most
+    // CopyPieceSize. Flags are FileCopy* bits. A move can park an existing target under
+    // the backup name and puts it back when the move fails; every failed clean-up or
+    // restore is reported with the paths involved.
+    bool CopyTo(FileEntry& target, uint32_t flags);
+    bool MoveTo(FileEntry& target, uint32_t flags);
+    // The fallback of a move across handlers: copy, then delete the source.
+    bool CopyThenDelete(FileEntry& target, uint32_t flags);
 
     char path[FileEntryPathCapacity] = {};
     FileSystemHandler* handler = nullptr;   // path operations

@@ -7,6 +7,7 @@
 #include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
+#include "files/assets/asset_archive_manager.h"
 #include "objects/build_configuration.h"
 #include "objects/component.h"
 #include "objects/entity.h"
@@ -17,6 +18,7 @@
 #include "runtime/load_operation.h"
 #include "runtime/runtime_service_slots.h"
 #include "runtime/scene_load_operation.h"
+#include "serialize/object_store.h"
 
 SceneManager* SceneManager::instance = nullptr;
 
@@ -305,7 +307,20 @@ void SceneManager::DropLoadedScenes()
 
 // ---- Resolution and loading ---------------------------------------------------------------------
 
-bool SceneManager::IsSceneInLoadedArchive(std::string_view, CoreString&, CoreString&) const { return false; }
+bool SceneManager::IsSceneInLoadedArchive(std::string_view name, CoreString& outPath, CoreString& outFile) const
+{
+    AssetArchiveManager* archives = AssetArchiveManager::Get();
+    ObjectStore* store = ObjectStore::Get();
+    if (archives == nullptr || store == nullptr)
+        return false;
+    CoreString path;
+    CoreString file;
+    if (!archives->GetSceneFilePath(name, path, file) || !store->IsOpenedAtLocation(file))
+        return false;
+    outPath = std::move(path);
+    outFile = std::move(file);
+    return true;
+}
 
 bool SceneManager::ResolveSceneReference(std::string_view name, int32_t buildIndex, SceneReference& out) const
 {

@@ -95,7 +95,8 @@ public:
 
     // The build scene list's entry of a name (with build index -1) or of a build index.
     bool ResolveSceneReference(std::string_view name, int32_t buildIndex, SceneReference& out) const;
-    // Until the archive scene maps exist no loaded archive names a scene.
+    // Whether a registered scene archive holds the scene and the object store has its file
+    // opened at that location; then its path in the archive and its file.
     bool IsSceneInLoadedArchive(std::string_view name, CoreString& outPath, CoreString& outFile) const;
 
     // Modes 0, 1, 2 and 5 only: any other mode is refused with an error, and the scene made

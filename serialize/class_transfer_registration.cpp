@@ -1,5 +1,6 @@
 #include "serialize/class_transfer_registration.h"
 
+#include "files/assets/asset_archive.h"
 #include "objects/build_configuration.h"
 #include "objects/dependency_manifest.h"
 #include "objects/enabled_component.h"
@@ -26,6 +27,7 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
     ClassTransferTable::Register(DependencyManifest::typeRecord, ClassTransferRoutines<DependencyManifest>::routines);
     ClassTransferTable::Register(BuildConfiguration::typeRecord, ClassTransferRoutines<BuildConfiguration>::routines);
+    ClassTransferTable::Register(AssetArchive::typeRecord, ClassTransferRoutines<AssetArchive>::routines);
 }
 
 void UnregisterClassTransfers() { ClassTransferTable::Clear(); }

@@ -16,6 +16,9 @@
 constexpr const char* CompanionSuffix = "/";
 // Paths named by themselves.
 constexpr const char* CompanionPrefixes[2] = {"CAB-", "BuildPlayer-"};
+// The file of a scene in a scene archive: this prefix and the scene's file name without
+// extension, under the archive's mount folder.
+constexpr const char* SceneFileNamePrefix = "BuildPlayer-";
 // Paths named by their file name without directory and extension.
 constexpr const char* CompanionContentPrefix = "assets/";
 

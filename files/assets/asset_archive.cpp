@@ -69,6 +69,69 @@ AssetArchive::AssetArchive(MemoryLabel label, CreateMode mode) : NamedObject(lab
 // The storage is released by the unloading code before the object goes.
 AssetArchive::~AssetArchive() = default;
 
+// ===== Stored form ===============================================================================
+
+void AssetArchive::TakeStoredForm()
+{
+    storedEntries.clear();
+    storedEntries.reserve(entries.size());
+    for (const auto& [path, entry] : entries)
+        storedEntries.push_back(StoredEntry{path, entry});
+    storedPairList.clear();
+    storedMainReference = mainEntry.asset;
+    readPairList = false;
+    storedArchiveName.assign(archiveName.Data());
+    storedDependencies.clear();
+    for (const InternedString& name : dependencies)
+        storedDependencies.emplace_back(name.Data());
+    RebuildLookups();
+}
+
+void AssetArchive::ApplyStoredForm()
+{
+    entries.clear();
+    if (readPairList) {
+        // Version 1 had no preload ranges. The pairs enter in key order, equal keys in the
+        // order read.
+        std::stable_sort(storedPairList.begin(), storedPairList.end(),
+                         [](const StoredPathReference& a, const StoredPathReference& b) { return a.path < b.path; });
+        for (const StoredPathReference& pair : storedPairList)
+            entries.emplace(pair.path, AssetArchiveEntry{0, 0, pair.asset});
+        mainEntry = AssetArchiveEntry{0, 0, storedMainReference};
+    } else {
+        for (const StoredEntry& stored : storedEntries)
+            entries.emplace(stored.path, stored.entry);
+        archiveName.Assign(storedArchiveName.c_str(), Label66);
+        dependencies.clear();
+        dependencies.resize(storedDependencies.size());
+        for (size_t index = 0; index < storedDependencies.size(); ++index)
+            dependencies[index].Assign(storedDependencies[index].c_str(), Label66);
+    }
+    storedEntries.clear();
+    storedPairList.clear();
+    storedDependencies.clear();
+    readPairList = false;
+    RebuildLookups();
+}
+
+void AssetArchive::AfterFieldsRead()
+{
+    NamedObject::AfterFieldsRead();
+    ApplyStoredForm();
+}
+
+void AssetArchive::AfterEveryRemap() { ApplyStoredForm(); }
+
+bool AssetArchive::CheckCompatible(std::string_view path, CoreString& error) const
+{
+    error.clear();
+    if (compatibility != 0)
+        return true;
+    error = FormatString("The asset archive '%.*s' was built for another runtime and cannot be used",
+                         static_cast<int>(path.size()), path.data());
+    return false;
+}
+
 // ===== Lookups ===================================================================================
 
 void AssetArchive::RebuildLookups()

@@ -22,6 +22,7 @@
 // reported where it runs outside it.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,9 @@
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/interned_string.h"
+#include "core/text/string_utilities.h"
+#include "core/transfer/field_list.h"
+#include "core/transfer/transfer_names.h"
 #include "core/transfer/value_transfers.h"
 #include "core/hash/integer_hash.h"
 #include "objects/named_object.h"
@@ -38,11 +42,27 @@
 
 class ArchiveFileSystem;
 
-// One asset of the archive: its range of the preload table and its object.
+// One asset of the archive: its range of the preload table and its object. Stored as a
+// record of TypeName: the two 32-bit ints, then the reference.
 struct AssetArchiveEntry {
+    static constexpr const char* TypeName = "AssetArchiveEntry";
+    static constexpr uint32_t MinimumStreamSize = 4 + 4 + FieldList::ReferenceStreamSize;
+    static constexpr const char* PreloadIndexField = "preloadIndex";
+    static constexpr const char* PreloadCountField = "preloadCount";
+    static constexpr const char* AssetField = "asset";
+    static constexpr const char* AssetReferenceType = "ObjectRef<Object>";
+
     int32_t preloadIndex = 0;  // first reference of the range in preloadTable
     int32_t preloadCount = 0;  // references in the range; 0 (or less, in bad data) for none
     ObjectRef asset;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32(PreloadIndexField, preloadIndex);
+        visitor.Int32(PreloadCountField, preloadCount);
+        visitor.Ref(AssetField, AssetReferenceType, asset);
+    }
 };
 
 // The mode of AssetArchive::LoadIds. A load of assets runs ScriptAssetsOnly before it
@@ -57,6 +77,19 @@ public:
     static constexpr int32_t PersistentId = 142;
     // The 7-bit handlingFlags group of every archive asset (bits 13, 15, 16, 17 and 18).
     static constexpr uint32_t ArchiveHandlingFlags = 61;
+
+    // Stored form. Version 1 kept (path, reference) pairs and a plain main reference, without
+    // preload ranges; version 2 had no usable compatibility word.
+    static constexpr int32_t ClassVersion = 3;
+    static constexpr int32_t PairListVersion = 1;
+    static constexpr int32_t IncompatibleVersion = 2;
+    static constexpr const char* PreloadTableField = "preloadTable";
+    static constexpr const char* EntriesField = "entries";
+    static constexpr const char* MainEntryField = "mainEntry";
+    static constexpr const char* CompatibilityField = "compatibility";
+    static constexpr const char* ArchiveNameField = "archiveName";
+    static constexpr const char* DependenciesField = "dependencies";
+    static constexpr const char* IsSceneArchiveField = "isSceneArchive";
 
     // Keys are paths compared as bytes; equal keys keep their insertion order. Tree nodes
     // come from the plain allocation path (LabelNewDelete).
@@ -90,6 +123,23 @@ public:
     const NameList& Dependencies() const { return dependencies; }
     bool IsSceneArchive() const { return isSceneArchive != 0; }
     void SetSceneArchive(bool value) { isSceneArchive = value ? 1 : 0; }
+    // 0: this runtime must not use the archive. A constructed archive holds 1.
+    uint32_t Compatibility() const { return compatibility; }
+    void SetCompatibility(uint32_t value) { compatibility = value; }
+    // Clears error; true for a non-zero compatibility word, otherwise false with error naming
+    // the archive path.
+    bool CheckCompatible(std::string_view path, CoreString& error) const;
+
+    // The folder or file on disk behind the archive (a file-cache entry or a temporary
+    // folder); empty when the archive was read from its source file in place. InCache: the
+    // path is a cache entry, released to the cache on unload rather than deleted.
+    const CoreString& BackingPath() const { return backingPath; }
+    bool BackingPathInCache() const { return backingPathInCache; }
+    void SetBackingPath(std::string_view path, bool inCache)
+    {
+        backingPath.assign(path.data(), path.size());
+        backingPathInCache = inCache;
+    }
 
     // The mounted archive, a counted reference: AttachStorage takes over the caller's
     // reference, DetachStorage hands it back (null when none) to the unloading code, which
@@ -153,7 +203,77 @@ public:
     // The text is cleared first.
     bool IsLoaded(std::string_view path, CoreString& error) const;
 
+    // ---- Stored fields -----------------------------------------------------------------------
+    // One (path, entry) pair of the stored entries.
+    struct StoredEntry {
+        static constexpr const char* TypeName = TransferName::PairType;
+        static constexpr uint32_t MinimumStreamSize = 4 + AssetArchiveEntry::MinimumStreamSize;
+        CoreString path;
+        AssetArchiveEntry entry;
+        template <class Visitor>
+        void Fields(Visitor& visitor)
+        {
+            visitor.String(TransferName::PairFirst, path);
+            visitor.Record(TransferName::PairSecond, entry);
+        }
+    };
+    // A pair of version-1 data: the path and the asset alone.
+    struct StoredPathReference {
+        static constexpr const char* TypeName = TransferName::PairType;
+        static constexpr uint32_t MinimumStreamSize = 4 + FieldList::ReferenceStreamSize;
+        CoreString path;
+        ObjectRef asset;
+        template <class Visitor>
+        void Fields(Visitor& visitor)
+        {
+            visitor.String(TransferName::PairFirst, path);
+            visitor.Ref(TransferName::PairSecond, AssetArchiveEntry::AssetReferenceType, asset);
+        }
+    };
+
+    // The entries and the dependency names run through their stored form, which the list
+    // takes from the state first in every pass (so that a field missing by name keeps its
+    // value, and a remap sees the current references); the reads, the remap and the write
+    // put it back and rebuild the lookups, and the field-tree build rebuilds them too.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Version(ClassVersion);
+        NamedObject::Fields(visitor);
+        TakeStoredForm();
+        // Only the read by name knows a stored version; it starts from an unusable archive.
+        const bool byName = visitor.StoredVersionAtMost(std::numeric_limits<int32_t>::max());
+        if (byName)
+            compatibility = 0;
+        if (visitor.StoredVersionAtMost(PairListVersion)) {
+            readPairList = true;
+            visitor.Sequence(EntriesField, storedPairList, 0, EntriesWhat);
+            visitor.Ref(MainEntryField, AssetArchiveEntry::AssetReferenceType, storedMainReference);
+            return;
+        }
+        visitor.RefArray(PreloadTableField, preloadTable, PreloadTableWhat, Label68);
+        visitor.Sequence(EntriesField, storedEntries, 0, EntriesWhat);
+        visitor.Record(MainEntryField, mainEntry);
+        if (!visitor.StoredVersionEquals(IncompatibleVersion))
+            visitor.UInt32(CompatibilityField, compatibility);
+        visitor.String(ArchiveNameField, storedArchiveName);
+        visitor.StringArray(DependenciesField, storedDependencies, DependenciesWhat);
+        visitor.Bool(IsSceneArchiveField, isSceneArchive);
+        visitor.Align();
+    }
+    void AfterFieldsRead();
+    void AfterEveryRemap();
+
 private:
+    static constexpr const char* EntriesWhat = "the entries of an asset archive";
+    static constexpr const char* PreloadTableWhat = "the preload table of an asset archive";
+    static constexpr const char* DependenciesWhat = "the dependency names of an asset archive";
+
+    // Copies the state into the stored form and rebuilds the lookups.
+    void TakeStoredForm();
+    // Puts a read or remapped stored form back into the state and rebuilds the lookups.
+    void ApplyStoredForm();
+
     // Keyed by asset instance id; empty key 0, deleted key -1.
     using EntryByIdMap = DenseHashMap<int32_t, const AssetArchiveEntry*, IntegerHash, Label65>;
     using TypeByIdMap = DenseHashMap<int32_t, const TypeRecord*, IntegerHash, Label65>;
@@ -169,6 +289,15 @@ private:
     InternedString archiveName;
     NameList dependencies;
     uint8_t isSceneArchive = 0;
+    uint32_t compatibility = 1;
+
+    // The stored form between the list's start and the hook that applies it.
+    std::vector<StoredEntry, StlAllocator<StoredEntry, Label66>> storedEntries;
+    std::vector<StoredPathReference, StlAllocator<StoredPathReference, Label66>> storedPairList;
+    ObjectRef storedMainReference;
+    bool readPairList = false;
+    CoreString storedArchiveName;
+    CoreStringVector storedDependencies;
 
     // Runtime only.
     EntryMap entriesByName;      // key: file name without extension
@@ -176,4 +305,6 @@ private:
     EntryByIdMap entryById;
     TypeByIdMap storedTypeById;
     ArchiveFileSystem* storage = nullptr;
+    CoreString backingPath;
+    bool backingPathInCache = false;
 };

@@ -5,7 +5,13 @@
 #include <new>
 #include <set>
 
+#include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
+#include "files/archive/archive_file_system.h"
+#include "files/assets/archive_files.h"
+#include "objects/build_configuration.h"
 #include "core/memory/memory_manager.h"
 #include "objects/asset_archive_manager_slots.h"
 #include "objects/instance_id_map.h"
@@ -33,6 +39,34 @@ struct LoadOrderRecord {
     int32_t group;  // -1 for a script asset, 0 otherwise
 };
 
+// The scene maps' reserved keys: the empty text, and a marker no content path holds (a path
+// equal to either is never entered).
+constexpr const char* DeletedSceneKey = "\x7f\x7fremoved\x7f";
+
+bool IsReservedSceneKey(const CoreString& text) { return text.empty() || text == DeletedSceneKey; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t index = 0; index < a.size(); ++index) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[index]) != lower(b[index]))
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
 bool IsLive(int32_t instanceId)
 {
     ObjectLockScope objectLock;
@@ -53,15 +87,37 @@ void PushUnvisitedIds(const DynamicArray<int32_t>& list, AssetArchive* archive,
 
 }  // namespace
 
+size_t AssetArchiveManager::SceneTextHash::operator()(const CoreString& text) const
+{
+    uint32_t hash = 5381;
+    for (const char c : text)
+        hash = (hash * 33u) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return hash;
+}
+
+AssetArchiveManager::AssetArchiveManager()
+{
+    scenePaths.set_empty_key(CoreString());
+    scenePaths.set_deleted_key(CoreString(DeletedSceneKey));
+    sceneNames.set_empty_key(CoreString());
+    sceneNames.set_deleted_key(CoreString(DeletedSceneKey));
+    pendingOperations.set_empty_key(nullptr);
+    pendingOperations.set_deleted_key(reinterpret_cast<ArchivePendingOperation*>(~uintptr_t(0)));
+}
+
 void AssetArchiveManager::Create()
 {
     if (instance != nullptr)
         return;
     void* storage = MemAlloc(sizeof(AssetArchiveManager), 16, LabelCoreRecords, 0);
     instance = new (storage) AssetArchiveManager();
+    // The collection of unused objects keeps both sets: what the archives hold and what the
+    // pending load operations have loaded.
     GetAssetArchiveManagerSlots().CollectHeldObjects = [](DynamicArray<int32_t>& out) {
-        if (AssetArchiveManager* manager = AssetArchiveManager::Get())
+        if (AssetArchiveManager* manager = AssetArchiveManager::Get()) {
             manager->CollectHeldObjects(out);
+            manager->CollectPendingOperationIds(out);
+        }
     };
 }
 
@@ -85,27 +141,70 @@ AssetArchiveManager::NamedArchives::iterator AssetArchiveManager::LowerBound(con
 
 void AssetArchiveManager::Register(AssetArchive* archive)
 {
-    if (archive == nullptr || archive->IsSceneArchive())
+    if (archive == nullptr)
         return;
-    const char* name = archive->ArchiveName().Data();
+    AssetArchive::TextList scenes;
+    archive->GetScenePaths(scenes);
     RWLockWriteScope scope(lock);
-    const auto position = LowerBound(name);
-    if (position != archivesByName.end() && std::strcmp(position->name.Data(), name) == 0) {
-        position->archive = archive;
+    if (!archive->IsSceneArchive()) {
+        const char* name = archive->ArchiveName().Data();
+        const auto position = LowerBound(name);
+        if (position != archivesByName.end() && std::strcmp(position->name.Data(), name) == 0)
+            position->archive = archive;
+        else
+            archivesByName.insert(position, NamedArchive{archive->ArchiveName(), archive});
         return;
     }
-    archivesByName.insert(position, NamedArchive{archive->ArchiveName(), archive});
+    if (std::find(sceneArchives.begin(), sceneArchives.end(), archive) == sceneArchives.end())
+        sceneArchives.push_back(archive);
+    for (const CoreString& path : scenes) {
+        if (IsReservedSceneKey(path))
+            continue;
+        const auto inserted = scenePaths.insert({path, archive});
+        if (!inserted.second) {
+            AssetArchive* holder = inserted.first->second;
+            if (holder == archive)
+                continue;
+            const CoreString message = FormatString(
+                "The scene '%s' of asset archive '%s' is already held by asset archive '%s'; it stays there",
+                path.c_str(), archive->GetName(), holder->GetName());
+            ReportAt(message.c_str(), ReportMode::Warning, archive->GetInstanceId());
+            continue;
+        }
+        const CoreString name = PathGetFileNameWithoutExtension(path);
+        if (!IsReservedSceneKey(name))
+            sceneNames.insert({name, archive});  // an existing name keeps its archive
+    }
 }
 
 void AssetArchiveManager::Unregister(AssetArchive* archive)
 {
-    if (archive == nullptr || archive->IsSceneArchive())
+    if (archive == nullptr)
         return;
-    const char* name = archive->ArchiveName().Data();
+    AssetArchive::TextList scenes;
+    archive->GetScenePaths(scenes);
     RWLockWriteScope scope(lock);
-    const auto position = LowerBound(name);
-    if (position != archivesByName.end() && std::strcmp(position->name.Data(), name) == 0)
-        archivesByName.erase(position);
+    if (!archive->IsSceneArchive()) {
+        const char* name = archive->ArchiveName().Data();
+        const auto position = LowerBound(name);
+        if (position != archivesByName.end() && std::strcmp(position->name.Data(), name) == 0)
+            archivesByName.erase(position);
+        return;
+    }
+    sceneArchives.erase(std::remove(sceneArchives.begin(), sceneArchives.end(), archive), sceneArchives.end());
+    for (const CoreString& path : scenes) {
+        if (IsReservedSceneKey(path))
+            continue;
+        const auto byPath = scenePaths.find(path);
+        if (byPath != scenePaths.end() && byPath->second == archive)
+            scenePaths.erase(byPath);
+        const CoreString name = PathGetFileNameWithoutExtension(path);
+        if (IsReservedSceneKey(name))
+            continue;
+        const auto byName = sceneNames.find(name);
+        if (byName != sceneNames.end() && byName->second == archive)
+            sceneNames.erase(byName);
+    }
 }
 
 AssetArchive* AssetArchiveManager::FindByNameLocked(const char* name)
@@ -128,6 +227,118 @@ void AssetArchiveManager::CollectHeldObjects(DynamicArray<int32_t>& out)
         for (const ObjectRef& reference : pair.archive->PreloadTable())
             out.PushBack(reference.instanceId);
     }
+    for (const AssetArchive* archive : sceneArchives) {
+        for (const ObjectRef& reference : archive->PreloadTable())
+            out.PushBack(reference.instanceId);
+    }
+}
+
+void AssetArchiveManager::CollectForArchive(int32_t archiveId, DynamicArray<int32_t>& ids, bool scriptAssetsOnly)
+{
+    RWLockReadScope scope(lock);
+    AssetArchive* archive = nullptr;
+    if (archiveId != 0) {
+        ObjectLockScope objectLock;
+        const InstanceIdMap* map = InstanceIdMap::Get();
+        NativeObject* object = map != nullptr ? map->Find(archiveId) : nullptr;
+        if (object != nullptr && object->IsDerivedFrom(AssetArchive::typeRecord))
+            archive = static_cast<AssetArchive*>(object);
+    }
+    if (archive == nullptr) {
+        const CoreString message =
+            FormatString("The asset archive with instance id %d is not loaded; nothing is collected for it", archiveId);
+        ReportAt(message.c_str(), ReportMode::Warning, archiveId);
+        return;
+    }
+    CollectDependencies(archive, &archive->Dependencies(), ids, true);
+    SortForLoading(ids, scriptAssetsOnly);
+}
+
+// ===== Pending operations ========================================================================
+
+void AssetArchiveManager::AddPendingOperation(ArchivePendingOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    RWLockWriteScope scope(lock);
+    if (pendingOperations.insert({operation, 1}).second)
+        pendingCount.fetch_add(1, std::memory_order_release);
+}
+
+void AssetArchiveManager::RemovePendingOperation(ArchivePendingOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    RWLockWriteScope scope(lock);
+    if (pendingOperations.erase(operation) != 0)
+        pendingCount.fetch_sub(1, std::memory_order_release);
+}
+
+void AssetArchiveManager::CollectPendingOperationIds(DynamicArray<int32_t>& ids)
+{
+    if (pendingCount.load(std::memory_order_acquire) == 0)
+        return;
+    RWLockReadScope scope(lock);
+    IdSet collected;
+    for (const auto& [operation, unused] : pendingOperations) {
+        if (!operation->IsDone())
+            continue;
+        collected.insert(operation->IdsToLoad().begin(), operation->IdsToLoad().end());
+        collected.insert(operation->IdsAlreadyLoaded().begin(), operation->IdsAlreadyLoaded().end());
+    }
+    for (const int32_t id : collected)
+        ids.PushBack(id);
+}
+
+// ===== Scenes ====================================================================================
+
+AssetArchive* AssetArchiveManager::FindSceneArchive(std::string_view nameOrPath, CoreString& scenePath)
+{
+    if (nameOrPath.find('/') == std::string_view::npos) {
+        const auto found = sceneNames.find(CoreString(nameOrPath));
+        if (found == sceneNames.end())
+            return nullptr;
+        AssetArchive* archive = found->second;
+        for (const auto& pair : archive->Entries()) {
+            if (EqualsIgnoringAsciiCase(PathGetFileNameWithoutExtension(pair.first), nameOrPath)) {
+                scenePath = pair.first;
+                break;
+            }
+        }
+        return archive;
+    }
+    const std::string_view prefix = BuildConfiguration::ScenePathPrefix;
+    const std::string_view suffix = BuildConfiguration::ScenePathSuffix;
+    CoreString key;
+    if (!StartsWithIgnoringAsciiCase(nameOrPath, prefix))
+        key = prefix;
+    key.append(nameOrPath.data(), nameOrPath.size());
+    if (!EndsWithIgnoringAsciiCase(nameOrPath, suffix))
+        key.append(suffix.data(), suffix.size());
+    if (IsReservedSceneKey(key))
+        return nullptr;
+    const auto found = scenePaths.find(key);
+    if (found == scenePaths.end())
+        return nullptr;
+    scenePath = found->first;
+    return found->second;
+}
+
+bool AssetArchiveManager::GetSceneFilePath(std::string_view nameOrPath, CoreString& scenePath, CoreString& filePath)
+{
+    CoreString nodePath;
+    {
+        RWLockReadScope scope(lock);
+        AssetArchive* archive = FindSceneArchive(nameOrPath, scenePath);
+        const ArchiveFileSystem* storage = archive != nullptr ? archive->Storage() : nullptr;
+        if (storage == nullptr || !storage->IsDirectoryKnown() || storage->Nodes().empty())
+            return false;
+        nodePath = storage->Nodes()[0].path;
+    }
+    filePath = DeriveCompanionPath(nodePath);
+    filePath += SceneFileNamePrefix;
+    filePath += PathGetFileNameWithoutExtension(nameOrPath);
+    return true;
 }
 
 // ===== Collection ================================================================================

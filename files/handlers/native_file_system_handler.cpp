@@ -401,6 +401,16 @@ bool NativeFileSystemHandler::Lock(FileEntry& entry, FileLockMode mode)
     return flock(descriptor, operation) == 0 || Fail();
 }
 
+bool NativeFileSystemHandler::DeleteGuard(FileEntry& entry)
+{
+    const int descriptor = open(entry.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    const bool held = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(descriptor);
+    return held;
+}
+
 bool NativeFileSystemHandler::Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive,
                                         uint32_t, uint32_t filter)
 {

@@ -48,6 +48,10 @@ public:
     bool Rename(FileEntry& source, FileEntry& target) override;
     // flock(2) of the open descriptor.
     bool Lock(FileEntry& entry, FileLockMode mode) override;
+    // A non-blocking flock(2) probe on a fresh descriptor: the path stays while another open
+    // file (of this process or another) holds its lock. flock, unlike record locks, is held
+    // per open file, so a probe from this process sees this process's locks too.
+    bool DeleteGuard(FileEntry& entry) override;
     // Sorted by path within each directory; a directory's contents follow it.
     bool Enumerate(FileEntry& entry, DynamicArray<EnumeratedEntry>& list, bool recursive, uint32_t reserved,
                    uint32_t filter) override;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "files/assets/asset_archive_manager.h"
 #include "runtime/load_operation.h"
 #include "runtime/scene_load_operation.h"
 #include "runtime/scene_teardown.h"
+#include "tests/files/archive/archive_test_support.h"
 #include "tests/runtime/scene_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -309,4 +311,39 @@ TEST_F(SceneManagerTest, DestroyingTheManagerReleasesEveryScene)
     loaded->Release();
     loading->Release();
     SceneManager::Create();
+}
+
+// A registered scene archive names the scene once the object store has its file opened at
+// the archive's location; the data file is that file with the fixed suffix.
+TEST_F(SceneManagerTest, AnArchiveSceneResolvesOnceItsFileIsOpenedThere)
+{
+    AssetArchiveManager::Create();
+    auto* archive =
+        static_cast<AssetArchive*>(ProduceObject(&AssetArchive::typeRecord, 0, Label50, CreateMode::Normal));
+    archive->SetSceneArchive(true);
+    archive->Entries().emplace("Assets/Levels/Intro.scene", AssetArchiveEntry{});
+    archive->RebuildLookups();
+    CurrentArchive bytes;
+    bytes.blocks = {StoredBlock(TextBytes("scene"))};
+    bytes.nodes = {{0, 5, 4, "BuildPlayer-Intro"}};
+    MountedBytes mounted(bytes.Build());
+    ASSERT_EQ(mounted.result, ArchiveReadOk);
+    archive->AttachStorage(mounted.archive);
+    AssetArchiveManager::Get()->Register(archive);
+
+    SceneReference reference;
+    EXPECT_FALSE(manager->ResolveSceneReference("Intro", -1, reference));  // not opened there yet
+    const std::string file = "archive:/BuildPlayer-Intro/BuildPlayer-Intro";
+    ASSERT_TRUE(store->OpenFileAt(file, WriteRecords("intro.bin", {{1, 11}}), 0, 0, -1));
+    ASSERT_TRUE(manager->ResolveSceneReference("Intro", -1, reference));
+    EXPECT_EQ(reference.path, "Assets/Levels/Intro.scene");
+    EXPECT_EQ(reference.file, CoreString(file.c_str()));
+    EXPECT_EQ(reference.dataFile, CoreString((file + SceneManager::ArchiveDataFileSuffix).c_str()));
+    EXPECT_EQ(reference.buildIndex, -1);
+
+    store->CloseFile(file, true);
+    AssetArchiveManager::Get()->Unregister(archive);
+    archive->DetachStorage();
+    NativeObject::Destroy(archive);
+    AssetArchiveManager::Destroy();
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "objects/asset_archive_manager_slots.h"
+#include "tests/files/archive/archive_test_support.h"
 #include "tests/files/assets/asset_archive_test_support.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -26,6 +28,34 @@ protected:
         Manager().CollectAndSort(archive, names, ids, scriptAssetsOnly, false);
         return Ids(ids);
     }
+    static AssetArchive* MakeSceneArchive(const char* name, const std::vector<std::string>& scenes,
+                                          const std::vector<int32_t>& preloadTable = {})
+    {
+        std::vector<std::pair<std::string, AssetArchiveEntry>> entries;
+        for (const std::string& scene : scenes)
+            entries.emplace_back(scene, Entry(0));
+        AssetArchive* archive = MakeArchive(name, entries, preloadTable);
+        archive->SetName(name);
+        archive->SetSceneArchive(true);
+        return archive;
+    }
+    // The archive and scene path a name or path finds (no writer runs, so no lock is needed).
+    static std::string Holder(const char* nameOrPath)
+    {
+        CoreString scenePath;
+        AssetArchive* archive = Manager().FindSceneArchive(nameOrPath, scenePath);
+        return archive != nullptr ? std::string(archive->GetName()) + " " + scenePath.c_str() : "";
+    }
+};
+
+// A pending operation with fixed lists.
+struct FakePendingOperation : ArchivePendingOperation {
+    bool done = false;
+    DynamicArray<int32_t> toLoad{LabelTempThread};
+    DynamicArray<int32_t> loaded{LabelTempThread};
+    bool IsDone() const override { return done; }
+    const DynamicArray<int32_t>& IdsToLoad() const override { return toLoad; }
+    const DynamicArray<int32_t>& IdsAlreadyLoaded() const override { return loaded; }
 };
 
 }  // namespace
@@ -107,4 +137,140 @@ TEST_F(AssetArchiveManagerTest, HeldObjectsAreThePreloadTablesOfTheRegisteredArc
 
     AssetArchiveManager::Destroy();
     EXPECT_EQ(GetAssetArchiveManagerSlots().CollectHeldObjects, nullptr);
+}
+
+TEST_F(AssetArchiveManagerTest, AScenePathStaysWithTheFirstArchiveAndOnlyItsOwnMappingsLeave)
+{
+    AssetArchive* first = MakeSceneArchive("first", {"Assets/Levels/Intro.scene", "Assets/Menu.scene"}, {3});
+    AssetArchive* second = MakeSceneArchive("second", {"Assets/Menu.scene", "Assets/Other/Menu.scene"});
+    Manager().Register(first);
+    {
+        ReportCapture reports;
+        Manager().Register(second);
+        ASSERT_EQ(reports.Count(), 1u);
+        const std::string& message = reports.Reports()[0].text;
+        EXPECT_NE(message.find("Assets/Menu.scene"), std::string::npos);
+        EXPECT_NE(message.find("first"), std::string::npos);
+        EXPECT_NE(message.find("second"), std::string::npos);
+    }
+    EXPECT_EQ(Holder("Assets/Menu.scene"), "first Assets/Menu.scene");
+    // The second archive's other path registers, but its name "Menu" stays the first's.
+    EXPECT_EQ(Holder("Assets/Other/Menu.scene"), "second Assets/Other/Menu.scene");
+    EXPECT_EQ(Holder("Menu"), "first Assets/Menu.scene");
+
+    // Unregistering the second leaves the first's path and name alone.
+    Manager().Unregister(second);
+    EXPECT_EQ(Holder("Assets/Menu.scene"), "first Assets/Menu.scene");
+    EXPECT_EQ(Holder("Menu"), "first Assets/Menu.scene");
+    EXPECT_EQ(Holder("Assets/Other/Menu.scene"), "");
+    Manager().Unregister(first);
+    EXPECT_EQ(Holder("Menu"), "");
+    EXPECT_EQ(Holder("Levels/Intro"), "");
+}
+
+TEST_F(AssetArchiveManagerTest, SceneLookupsCompletePathsAndMatchNamesAsTheyShould)
+{
+    Manager().Register(MakeSceneArchive("levels", {"Assets/Levels/Intro.scene", "Assets/b/intro.scene"}));
+    const struct {
+        const char* nameOrPath;
+        const char* holder;
+    } cases[] = {
+        {"Assets/Levels/Intro.scene", "levels Assets/Levels/Intro.scene"},
+        {"Levels/Intro", "levels Assets/Levels/Intro.scene"},         // prefix and suffix added
+        {"Levels/Intro.scene", "levels Assets/Levels/Intro.scene"},   // prefix added
+        {"assets/Levels/Intro.SCENE", ""},                            // complete: looked up unchanged
+        {"Intro", "levels Assets/Levels/Intro.scene"},                // name, then the first key
+        {"intro", "levels Assets/Levels/Intro.scene"},                // the name of the second key
+        {"INTRO", ""},                                                // names compare byte for byte
+        {"Missing", ""},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(Holder(entry.nameOrPath), entry.holder) << entry.nameOrPath;
+}
+
+// The scene's file lies under the mount folder of directory node 0; an archive without its
+// storage answers nothing.
+TEST_F(AssetArchiveManagerTest, GetSceneFilePathAnswersTheFileUnderTheMountFolderOfNodeZero)
+{
+    AssetArchive* archive = MakeSceneArchive("levels", {"Assets/Levels/Intro.scene"});
+    Manager().Register(archive);
+    CoreString scenePath;
+    CoreString filePath;
+    EXPECT_FALSE(Manager().GetSceneFilePath("Intro", scenePath, filePath));
+
+    CurrentArchive bytes;
+    bytes.blocks = {StoredBlock(TextBytes("scene"))};
+    bytes.nodes = {{0, 5, 4, "BuildPlayer-Intro"}};
+    MountedBytes mounted(bytes.Build());
+    ASSERT_EQ(mounted.result, ArchiveReadOk);
+    archive->AttachStorage(mounted.archive);
+    EXPECT_TRUE(Manager().GetSceneFilePath("Levels/Intro", scenePath, filePath));
+    EXPECT_EQ(scenePath, "Assets/Levels/Intro.scene");
+    EXPECT_EQ(filePath, "archive:/BuildPlayer-Intro/BuildPlayer-Intro");
+    archive->DetachStorage();
+}
+
+TEST_F(AssetArchiveManagerTest, CollectForArchiveFollowsTheArchiveOrWarnsOnce)
+{
+    AssetArchive* main = MakeArchive("main", {{"main.asset", Entry(100, 0, 1)}}, {102});
+    AddDependency(main, "lib");
+    AssetArchive* lib = MakeArchive("lib", {{"lib.asset", Entry(102, 0, 1)}}, {104});
+    Manager().Register(lib);
+    DynamicArray<int32_t> ids(LabelTempThread);
+    ids.PushBack(100);
+    Manager().CollectForArchive(main->GetInstanceId(), ids, false);
+    EXPECT_EQ(Ids(ids), (std::vector<int32_t>{100, 102, 104}));
+
+    TestAsset* notAnArchive =
+        static_cast<TestAsset*>(ProduceObject(&TestAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    for (const int32_t id : {0, 987654, notAnArchive->GetInstanceId()}) {
+        ReportCapture reports;
+        ids.Resize(0);
+        ids.PushBack(100);
+        Manager().CollectForArchive(id, ids, false);
+        EXPECT_EQ(reports.Count(), 1u) << id;
+        EXPECT_EQ(Ids(ids), std::vector<int32_t>{100}) << id;
+    }
+    NativeObject::Destroy(notAnArchive);
+}
+
+TEST_F(AssetArchiveManagerTest, PendingIdsComeFromDoneOperationsInAscendingOrder)
+{
+    FakePendingOperation done;
+    done.done = true;
+    for (const int32_t id : {9, 3, 7})
+        done.toLoad.PushBack(id);
+    for (const int32_t id : {3, 1})
+        done.loaded.PushBack(id);
+    FakePendingOperation running;
+    running.toLoad.PushBack(50);
+    running.loaded.PushBack(51);
+
+    DynamicArray<int32_t> ids(LabelTempThread);
+    Manager().CollectPendingOperationIds(ids);
+    EXPECT_EQ(ids.Size(), 0u);
+    Manager().AddPendingOperation(&done);
+    Manager().AddPendingOperation(&done);
+    Manager().AddPendingOperation(&running);
+    Manager().AddPendingOperation(nullptr);
+    ids.PushBack(100);  // appended to, not replaced
+    Manager().CollectPendingOperationIds(ids);
+    EXPECT_EQ(Ids(ids), (std::vector<int32_t>{100, 1, 3, 7, 9}));
+
+    // The collector's slot keeps the held objects and the pending ids, scene archives included.
+    Manager().Register(MakeArchive("a", {}, {2}));
+    Manager().Register(MakeSceneArchive("s", {"Assets/One.scene"}, {4}));
+    DynamicArray<int32_t> held(LabelTempThread);
+    GetAssetArchiveManagerSlots().CollectHeldObjects(held);
+    EXPECT_EQ(Ids(held), (std::vector<int32_t>{2, 4, 1, 3, 7, 9}));
+
+    Manager().RemovePendingOperation(&done);
+    Manager().RemovePendingOperation(&done);
+    ids.Resize(0);
+    Manager().CollectPendingOperationIds(ids);
+    EXPECT_EQ(ids.Size(), 0u);
+    running.done = true;
+    Manager().CollectPendingOperationIds(ids);
+    EXPECT_EQ(Ids(ids), (std::vector<int32_t>{50, 51}));
+    Manager().RemovePendingOperation(&running);
 }

@@ -153,36 +153,14 @@ TEST_F(AssetArchiveTest, GetMainAssetWithoutAMainAssetOrFileGivesNull)
     EXPECT_TRUE(FakeArchiveStore::loads.empty());
 }
 
-class AssetArchiveLoadTest : public AssetArchiveTest {
+class AssetArchiveLoadTest : public CharacterArchiveTest {
 protected:
-    void SetUp() override
-    {
-        AssetArchiveTest::SetUp();
-        Store(50, TestAsset::typeRecord, 2, 10);
-        Store(52, TestScriptAsset::typeRecord, 1, 2);
-        Store(54, TestTexture::typeRecord, 2, 11);
-        Store(56, TestScriptAsset::typeRecord, 1, 1);
-        Store(58, TestScriptBehaviour::typeRecord, 2, 12);
-        Store(60, TestScriptBehaviour::typeRecord, 2, 13);
-        Store(64, TestAsset::typeRecord, 3, 1);
-        FakeScriptBridge::behaviourScripts[58] = &FakeScriptBridge::playerClass;
-        FakeScriptBridge::behaviourScripts[60] = &FakeScriptBridge::enemyClass;
-        archive = MakeArchive("chars",
-                              {{"chars/hero.prefab", Entry(50, 0, 2)},
-                               {"chars/hero.png", Entry(54, 2, 1)},
-                               {"chars/hero_ai", Entry(58)},
-                               {"chars/hero_enemy", Entry(60)},
-                               {"chars/unknown", Entry(62)}},  // in no file: skipped
-                              {52, 64, 56});
-    }
     std::vector<int32_t> LoadAll(const char* name, FakeScriptClass& type)
     {
         DynamicArray<NativeObject*> found(Label68);
         archive->LoadAllAssets(name, &type, found);
         return Ids(found);
     }
-
-    AssetArchive* archive = nullptr;
 };
 
 TEST_F(AssetArchiveLoadTest, LoadAssetsLoadsInTwoPassesAroundTheMatchesAndKeepsTheirOrder)

@@ -1,0 +1,218 @@
+// The local file cache over a temporary cache root: the root's name choice, expiry of
+// entries and folders, eviction, entry locks, clearing, the expiration clamp, safe entry
+// names and the root checks of every create, move and delete.
+
+#include "files/local_cache/file_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/files/local_cache/cache_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using FileCacheTest = LocalCacheTest;
+namespace fs = std::filesystem;
+
+std::vector<std::string> EntryNames(CacheFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const CacheEntry& entry : folder.Entries())
+        names.push_back(fs::path(entry.path.c_str()).filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(FileCacheTest, ThePreferredRootNameIsUsedWhenBothArePresent)
+{
+    const std::string base = home + "/" + FileCache::RootParentName;
+    EXPECT_EQ(FileCache::GetCacheRoot(), CoreString(Root().c_str()));  // neither: preferred, not created
+    EXPECT_FALSE(fs::exists(Root()));
+    fs::create_directories(base + "/" + FileCache::AlternativeCacheName);
+    EXPECT_EQ(FileCache::GetCacheRoot(), CoreString((base + "/" + FileCache::AlternativeCacheName).c_str()));
+    fs::create_directories(Root());
+    EXPECT_EQ(FileCache::GetCacheRoot(), CoreString(Root().c_str()));
+}
+
+TEST_F(FileCacheTest, AnExpiredEntryIsDeletedDuringTheScanAndNotCounted)
+{
+    const int64_t now = CacheNow();
+    MakeEntry("fresh", 100, now - 10);
+    MakeEntry("timeless", 30, 0);
+    const std::string expired = MakeEntry("expired", 1000, now - CacheFolder::MaximumExpirationDelay - 100);
+    CacheFolder& folder = StartCache();
+    EXPECT_FALSE(fs::exists(expired));
+    EXPECT_EQ(EntryNames(folder), (std::vector<std::string>{"timeless", "fresh"}));
+    EXPECT_EQ(folder.UsedBytes(), DirectorySize(FolderPath() + "/fresh") + DirectorySize(FolderPath() + "/timeless"));
+}
+
+TEST_F(FileCacheTest, AnExpiredFolderIsDeletedAtTheNextStartUnlessItIsCurrent)
+{
+    fs::create_directories(Root() + "/Old_Folder");
+    ASSERT_TRUE(WriteFolderInfo(Root() + "/Old_Folder", CacheNow() - 10, 0));
+    fs::create_directories(FolderPath());
+    ASSERT_TRUE(WriteFolderInfo(FolderPath(), CacheNow() - 10, 0));
+    fs::create_directories(Root() + "/Live_Folder");
+    ASSERT_TRUE(WriteFolderInfo(Root() + "/Live_Folder", CacheNow() + 1000, 0));
+    StartCache();
+    EXPECT_FALSE(fs::exists(Root() + "/Old_Folder"));
+    EXPECT_TRUE(fs::exists(FolderPath()));
+    EXPECT_TRUE(fs::exists(Root() + "/Live_Folder"));
+    int64_t expiration = 0;
+    ASSERT_TRUE(ReadFolderInfo(FolderPath(), &expiration, nullptr));
+    EXPECT_GT(expiration, CacheNow());  // selecting it refreshed its information
+}
+
+TEST_F(FileCacheTest, ASecondLockKeepsTheFirstLockFileAndOneUnlockReleasesIt)
+{
+    const std::string entry = MakeEntry("locked", 10, CacheNow());
+    CacheFolder& folder = StartCache();
+    const std::string lockPath = entry + "/" + CacheFolder::LockFileName;
+    folder.LockEntry(entry);
+    ASSERT_TRUE(fs::exists(lockPath));
+    struct stat first {};
+    ASSERT_EQ(stat(lockPath.c_str(), &first), 0);
+    FileEntry probe(lockPath.c_str());
+    EXPECT_TRUE(probe.DeleteGuard());
+    folder.LockEntry(entry);
+    struct stat second {};
+    ASSERT_EQ(stat(lockPath.c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_TRUE(probe.DeleteGuard());
+
+    folder.UnlockEntry(entry);
+    EXPECT_FALSE(folder.IsEntryInUse(entry));
+    EXPECT_FALSE(fs::exists(lockPath));
+    folder.UnlockEntry(entry);  // no record: nothing
+}
+
+TEST_F(FileCacheTest, MakeRoomDeletesOldestFirstAndNeverAnEntryInUseOrGuarded)
+{
+    const int64_t now = CacheNow();
+    const std::string oldest = MakeEntry("a_oldest", 100, now - 500);
+    const std::string inUse = MakeEntry("b_in_use", 100, now - 400);
+    const std::string guarded = MakeEntry("c_guarded", 100, now - 300);
+    const std::string newer = MakeEntry("d_newer", 100, now - 200);
+    const std::string newest = MakeEntry("e_newest", 100, now - 100);
+    CacheFolder& folder = StartCache();
+    folder.LockEntry(inUse);
+    // Another holder's lock on the guarded entry's lock file.
+    CacheFolder other;
+    other.LockEntry(guarded);
+
+    const int64_t used = folder.UsedBytes();
+    folder.SetMaximumSize(used);
+    const int64_t entrySize = DirectorySize(newer);
+    // Two entries' worth: the oldest and then the newer one go, the locked ones stay.
+    EXPECT_TRUE(folder.MakeRoomWithinLimit(uint32_t(2 * entrySize)));
+    EXPECT_FALSE(fs::exists(oldest));
+    EXPECT_FALSE(fs::exists(newer));
+    EXPECT_TRUE(fs::exists(inUse));
+    EXPECT_TRUE(fs::exists(guarded));
+    EXPECT_TRUE(fs::exists(newest));
+    // More than what is left to delete: false after walking every entry.
+    EXPECT_FALSE(folder.MakeRoom(uint32_t(used * 10)));
+    EXPECT_TRUE(fs::exists(inUse));
+    EXPECT_TRUE(fs::exists(guarded));
+    EXPECT_FALSE(fs::exists(newest));
+    other.UnlockEntry(guarded);
+    folder.UnlockEntry(inUse);
+}
+
+TEST_F(FileCacheTest, ClearingTheEmptyNameDeletesTheWholeRoot)
+{
+    MakeEntry("one", 10, CacheNow());
+    StartCache();
+    EXPECT_TRUE(FileCache::Get().ClearFolder(""));
+    EXPECT_FALSE(fs::exists(Root()));
+}
+
+TEST_F(FileCacheTest, AnExpirationDelayAboveTheLimitIsReportedAndClamped)
+{
+    fs::create_directories(FolderPath());
+    CacheFolder& folder = StartCache();
+    ReportCapture reports;
+    folder.SetExpirationDelay(13000000);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(folder.ExpirationDelay(), 12960000);
+    int64_t expiration = 0;
+    ASSERT_TRUE(ReadFolderInfo(FolderPath(), &expiration, nullptr));
+    EXPECT_NEAR(double(expiration), double(CacheNow() + 12960000), 5.0);
+}
+
+TEST_F(FileCacheTest, EntryNamesFromAddressesStayInsideTheCurrentFolder)
+{
+    CacheFolder& folder = StartCache();
+    Hash128 hash{};
+    hash.bytes[0] = 0xab;
+    const std::string addresses[] = {
+        "http://host/..", "http://host/a\\..\\..\\b", "http://host/c:d", std::string("http://host/x\0y", 15),
+        "http://host/tab\there", "http://host/", "http://host/.", "http://host/file.bin?query/../..",
+    };
+    const std::string folderPrefix = FolderPath() + "/";
+    for (const std::string& address : addresses) {
+        for (const Hash128& withHash : {Hash128{}, hash}) {
+            const CoreString name = CacheFolder::EntryName(address, withHash);
+            const CoreString path = folder.EntryPath(name, false);
+            SCOPED_TRACE(address + " -> " + name.c_str());
+            EXPECT_EQ(std::string(path.c_str()).rfind(folderPrefix, 0), 0u);
+            EXPECT_TRUE(FileCache::IsInsideRoot(path));
+            EXPECT_EQ(name.find('/'), CoreString::npos);
+            EXPECT_NE(name, "..");
+            EXPECT_EQ(fs::path(path.c_str()).lexically_normal().parent_path().string() + "/", folderPrefix);
+        }
+    }
+    EXPECT_EQ(CacheFolder::EntryName("http://host/..", Hash128{}), "_");
+    EXPECT_EQ(CacheFolder::EntryName("http://host/a\\..\\..\\b", Hash128{}), "a_.._.._b");
+}
+
+TEST_F(FileCacheTest, PathsOutsideTheRootAreRefusedAndMovesNeverOverwrite)
+{
+    StartCache();
+    const std::string outside = home + "/outside";
+    fs::create_directories(outside);
+    ReportCapture reports;
+    EXPECT_FALSE(FileCache::DeleteBelowRoot(outside));
+    EXPECT_FALSE(FileCache::DeleteBelowRoot(Root() + "/../../outside"));
+    EXPECT_FALSE(FileCache::DeleteBelowRoot(Root()));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(reports.Count(), 3u);
+
+    fs::create_directories(Root() + "/from");
+    fs::create_directories(Root() + "/to");
+    EXPECT_FALSE(MovePath(Root() + "/from", Root() + "/to"));
+    EXPECT_FALSE(MovePath(Root() + "/from", outside + "/moved"));
+    EXPECT_TRUE(fs::exists(Root() + "/from"));
+    EXPECT_TRUE(MovePath(Root() + "/from", Root() + "/moved"));
+    EXPECT_TRUE(fs::exists(Root() + "/moved"));
+}
+
+TEST_F(FileCacheTest, TemporaryFoldersAreUniqueUnderTheRootAndNeedOne)
+{
+    StartCache();
+    const CoreString first = FileCache::Get().NewTempFolder();
+    const CoreString second = FileCache::Get().NewTempFolder();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(FileCache::IsInsideRoot(first));
+    EXPECT_TRUE(fs::is_directory(first.c_str()));
+
+    FileCache::Get().Reset();
+    unsetenv("XDG_CACHE_HOME");
+    const char* previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome != nullptr ? previousHome : "";
+    unsetenv("HOME");
+    {
+        ReportCapture reports;
+        EXPECT_TRUE(FileCache::Get().NewTempFolder().empty());
+        EXPECT_EQ(reports.Count(), 1u);
+    }
+    if (previousHome != nullptr)
+        setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+}
