@@ -451,16 +451,25 @@ bool Quit(bool force)
         SetApplicationState(ApplicationState::Running);
         return false;
     }
+    ProbeEngineStep("QuitAccepted");
     GlobalCallbacks::Get()[ApplicationLists::QuitAccepted].InvokeAll();
+    ProbeEngineStep("DestroyBackgroundJobWorker");
     DestroyBackgroundJobWorker();
     EngineShutdown();
-    if (Shell().ScriptRuntimeShutdown != nullptr)
+    if (Shell().ScriptRuntimeShutdown != nullptr) {
+        ProbeEngineStep("ScriptRuntimeShutdown");
         Shell().ScriptRuntimeShutdown();
+    }
     // The main queue goes last of the queues: every other queue has stopped by now.
+    ProbeEngineStep("BackgroundObjectWorker::DestroyInstance");
     BackgroundObjectWorker::DestroyInstance();
+    ProbeEngineStep("DestroyMainJobQueue");
     DestroyMainJobQueue();
-    if (Shell().PlatformShutdown != nullptr)
+    if (Shell().PlatformShutdown != nullptr) {
+        ProbeEngineStep("PlatformShutdown");
         Shell().PlatformShutdown();
+    }
+    ProbeEngineStep("ObjectStore::Destroy");
     ObjectStore::Destroy();
     return true;
 }

@@ -152,6 +152,11 @@ void SetEngineStepProbe(EngineStepProbe probe)
     stepProbe = probe;
 }
 
+void ProbeEngineStep(const char* step)
+{
+    Step(step);
+}
+
 bool IsGraphicsReady()
 {
     return graphicsReady;

@@ -84,6 +84,8 @@ EngineSequenceSlots& GetEngineSequenceSlots();
 // name just before the step runs. Null (the default) outside tests.
 using EngineStepProbe = void (*)(const char* step);
 void SetEngineStepProbe(EngineStepProbe probe);
+// Tells the probe, when there is one, that the named step is about to run.
+void ProbeEngineStep(const char* step);
 
 // The object-model, class registry, module and default-hook start-up; always true. Called
 // once by start-up phase 1, after the object store exists.

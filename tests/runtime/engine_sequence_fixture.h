@@ -15,6 +15,7 @@
 #include "core/threads/background_object_worker.h"
 #include "core/threads/job_queue.h"
 #include "files/file_system.h"
+#include "objects/component.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
 #include "objects/manager_object.h"
@@ -81,8 +82,18 @@ public:
     TeardownManager(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode) {}
 };
 
+// A component whose message handlers the tests register.
+class MessageListener : public Component {
+public:
+    static inline TypeRecord typeRecord{};
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    MessageListener(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+
 inline void RegisterSequenceTestClasses()
 {
+    RegisterRecord(MessageListener::typeRecord, &Component::typeRecord, "MessageListener", 902,
+                   &ConstructObject<MessageListener>, 0, 0, int32_t(sizeof(MessageListener)));
     RegisterRecord(TeardownPlainObject::typeRecord, &NativeObject::typeRecord, "TeardownPlainObject", 900,
                    &ConstructObject<TeardownPlainObject>, 0, 0, int32_t(sizeof(TeardownPlainObject)));
     RegisterRecord(TeardownManager::typeRecord, &GlobalManager::typeRecord, "TeardownManager", 901,
