@@ -1,0 +1,35 @@
+#include "render/render_engine_slots.h"
+
+#include "render/builtin_shader_settings.h"
+#include "render/renderer_scene.h"
+#include "runtime/engine_sequence.h"
+
+namespace {
+
+void WarmUp(NativeObject* manager)
+{
+    if (manager != nullptr && manager->IsDerivedFrom(BuiltinShaderSettings::typeRecord))
+        WarmUpShaderVariants(*static_cast<BuiltinShaderSettings*>(manager));
+}
+
+void ClearScene()
+{
+    if (RendererScene* scene = RendererScene::Get())
+        scene->Clear();
+}
+
+}  // namespace
+
+void InstallRenderEngineSlots()
+{
+    EngineSequenceSlots& slots = GetEngineSequenceSlots();
+    slots.WarmUpShaderVariants = &WarmUp;
+    slots.ClearRendererScene = &ClearScene;
+}
+
+void UninstallRenderEngineSlots()
+{
+    EngineSequenceSlots& slots = GetEngineSequenceSlots();
+    slots.WarmUpShaderVariants = nullptr;
+    slots.ClearRendererScene = nullptr;
+}
