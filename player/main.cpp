@@ -150,6 +150,10 @@ int main(int argc, char** argv)
     RuntimeStartup();
     if (folder.empty())
         folder = FindDataFolder().c_str();
+    else if (folder[0] != '/')
+        // Phase 1 makes the data folder the current directory: a relative one is taken from
+        // where the player was started, once.
+        folder = std::string(FileSystem::Get().GetCurrentDirectory().c_str()) + "/" + folder;
     Say("data folder " + folder);
     const CoreString appFolder = FileSystem::GetExecutableFolder();
     if (!EnginePhase1(folder.c_str(), appFolder.c_str())) {
