@@ -2,6 +2,8 @@
 
 #include "render/builtin_shader_settings.h"
 #include "render/renderer_scene.h"
+#include "render/screen_capture.h"
+#include "runtime/frame_service_slots.h"
 #include "runtime/engine_sequence.h"
 
 namespace {
@@ -25,6 +27,8 @@ void InstallRenderEngineSlots()
     EngineSequenceSlots& slots = GetEngineSequenceSlots();
     slots.WarmUpShaderVariants = &WarmUp;
     slots.ClearRendererScene = &ClearScene;
+    slots.WaitForScreenCaptureWriter = &ScreenCapture::WaitForWriter;
+    GetFrameServiceSlots().GrabScreenCapture = &ScreenCapture::GrabPending;
 }
 
 void UninstallRenderEngineSlots()
@@ -32,4 +36,8 @@ void UninstallRenderEngineSlots()
     EngineSequenceSlots& slots = GetEngineSequenceSlots();
     slots.WarmUpShaderVariants = nullptr;
     slots.ClearRendererScene = nullptr;
+    slots.WaitForScreenCaptureWriter = nullptr;
+    GetFrameServiceSlots().GrabScreenCapture = nullptr;
+    ScreenCapture::WaitForWriter();
+    ScreenCapture::DropPendingRequest();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The render library's steps in the engine's start-up and shut-down sequence: the shader
-// variant warm-up of the slot-6 manager and the renderer scene's release on list 31. Filled
-// when the render library starts (StartRender) and emptied when it stops.
+// The render library's steps in the engine's start-up, frame and shut-down: the shader variant
+// warm-up of the slot-6 manager, the renderer scene's release on list 31, and the screen
+// capture of slot 85 with the wait for its writer. Filled when the render library starts
+// (StartRender) and emptied when it stops.
 
 void InstallRenderEngineSlots();
 void UninstallRenderEngineSlots();
