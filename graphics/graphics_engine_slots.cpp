@@ -78,7 +78,7 @@ void InstallGraphicsEngineSlots()
     EngineSequenceSlots& sequence = GetEngineSequenceSlots();
     sequence.CreateGraphicsDevice = &CreateDevice;
     sequence.NotifyGraphicsShutdown = &NotifyShutdown;
-    sequence.CreateScreenManager = &ScreenManager::Create;
+    sequence.CreateScreenManager = [] { ScreenManager::Create(); };
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
 
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();

@@ -11,8 +11,8 @@ public:
     static constexpr int32_t Height = 720;
     static constexpr int32_t RefreshRate = 60;
 
-    HeadlessScreenManager();
+    HeadlessScreenManager(int32_t screenWidth = Width, int32_t screenHeight = Height);
     // Without a window the size and mode stay fixed; the request is accepted.
     bool RequestResolution(int32_t, int32_t, bool, int32_t) override { return true; }
-    DisplayMode GetCurrentDisplayMode() const override { return DisplayMode{Width, Height, RefreshRate}; }
+    DisplayMode GetCurrentDisplayMode() const override { return DisplayMode{width, height, RefreshRate}; }
 };

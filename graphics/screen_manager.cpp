@@ -14,8 +14,13 @@ ScreenManager* ScreenManager::Get()
 
 void ScreenManager::Create()
 {
+    Create(HeadlessScreenManager::Width, HeadlessScreenManager::Height);
+}
+
+void ScreenManager::Create(int32_t width, int32_t height)
+{
     if (screenManager == nullptr)
-        screenManager = NewLabelled<HeadlessScreenManager>(LabelCoreRecords);
+        screenManager = NewLabelled<HeadlessScreenManager>(LabelCoreRecords, width, height);
 }
 
 void ScreenManager::Destroy()
@@ -39,9 +44,9 @@ bool ScreenManager::RequestResolution(int32_t requestedWidth, int32_t requestedH
     return true;
 }
 
-HeadlessScreenManager::HeadlessScreenManager()
+HeadlessScreenManager::HeadlessScreenManager(int32_t screenWidth, int32_t screenHeight)
 {
-    width = Width;
-    height = Height;
+    width = screenWidth;
+    height = screenHeight;
     focused = true;
 }

@@ -19,8 +19,10 @@ public:
 
     // The process's screen manager, null outside start-up and shut-down.
     static ScreenManager* Get();
-    // Creates the headless screen manager when there is none (the engine core start-up).
+    // Creates the headless screen manager when there is none (the engine core start-up), at
+    // its standard size unless one is given.
     static void Create();
+    static void Create(int32_t width, int32_t height);
     static void Destroy();
 
     // Records the resolution and mode; answers whether the platform accepted them.
