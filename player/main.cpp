@@ -22,8 +22,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_engine_slots.h"
-#include "render/render_class_transfers.h"
-#include "render/render_classes.h"
+#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_flags.h"
@@ -97,11 +96,8 @@ bool HasDeviceTypeOption()
 
 void InstallShell()
 {
+    InstallRenderLibrary();
     EngineSequenceSlots& libraries = GetEngineSequenceSlots();
-    libraries.RegisterRenderClasses = &RegisterRenderClasses;
-    libraries.RegisterRenderClassTransfers = &RegisterRenderClassTransfers;
-    libraries.StartRender = &StartRender;
-    libraries.StopRender = &StopRender;
     libraries.InstallNativeStackTrace = &NativeStackTrace::Install;
     InstallGraphicsEngineSlots();
     ApplicationShellSlots& shell = GetApplicationShellSlots();

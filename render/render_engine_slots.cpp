@@ -1,6 +1,8 @@
 #include "render/render_engine_slots.h"
 
 #include "render/builtin_shader_settings.h"
+#include "render/render_class_transfers.h"
+#include "render/render_classes.h"
 #include "render/renderer_scene.h"
 #include "render/screen_capture.h"
 #include "runtime/frame_service_slots.h"
@@ -40,4 +42,13 @@ void UninstallRenderEngineSlots()
     GetFrameServiceSlots().GrabScreenCapture = nullptr;
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();
+}
+
+void InstallRenderLibrary()
+{
+    EngineSequenceSlots& libraries = GetEngineSequenceSlots();
+    libraries.RegisterRenderClasses = &RegisterRenderClasses;
+    libraries.RegisterRenderClassTransfers = &RegisterRenderClassTransfers;
+    libraries.StartRender = &StartRender;
+    libraries.StopRender = &StopRender;
 }

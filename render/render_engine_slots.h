@@ -6,3 +6,7 @@
 
 void InstallRenderEngineSlots();
 void UninstallRenderEngineSlots();
+
+// The render library in the engine sequence's library slots: its classes, its class transfers,
+// its start and its stop. The application shell calls it before RuntimeStartup.
+void InstallRenderLibrary();

@@ -140,6 +140,20 @@ void DestroySceneManager(void*)
     SceneManager::Destroy();
 }
 
+// A slot whose object is not of the slot's class is emptied (the object stays the store's):
+// the typed accessors of the managers (GetProjectSettings first, which the log reads) would
+// otherwise hand out an object of another class. The loaders leave such an object in its slot.
+void EmptyWrongClassSlots()
+{
+    const GlobalManagerTable& table = GlobalManagerTable::Get();
+    for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot) {
+        NativeObject* manager = GetGlobalManager(slot);
+        const TypeRecord* slotType = table.slotTypes[slot];
+        if (manager != nullptr && (slotType == nullptr || !manager->IsDerivedFrom(*slotType)))
+            SetGlobalManager(slot, nullptr);
+    }
+}
+
 // Resuming to state 0: the pause listener told (inactive as the activity query says), the
 // first frame after it on the nominal delta, the platform's activity routine.
 void ResumeRunning()
@@ -234,6 +248,7 @@ bool EnginePhase1(const char* dataFolder, const char* appFolder)
         return false;
     }
     // A missing archive is not an error: the data may lie beside it as plain files.
+    ProbeEngineStep("MountDataArchive");
     FileSystem::Get().MountDataArchive(dataFolder, PathJoin(dataFolder, DataFolderNames::MainDataArchive).c_str());
     if (!FileSystem::IsFile(PathJoin(dataFolder, DataFolderNames::GlobalManagersFile).c_str())) {
         const CoreString text =
@@ -246,6 +261,7 @@ bool EnginePhase1(const char* dataFolder, const char* appFolder)
     }
     CoreString error;
     LoadCoreGlobalManagers(error, DataFolderNames::GlobalManagersFile);
+    EmptyWrongClassSlots();
     if (!error.empty()) {
         ShowErrorBox(error.c_str());
         LogInfo("Start-up phase 1 failed: %s", error.c_str());
@@ -274,6 +290,7 @@ bool EnginePhase2(int32_t argument)
     CoreString error;
     LoadRemainingGlobalManagers(error, DataFolderNames::GlobalManagersFile, DataFolderNames::SecondStartupFile,
                                 ~0u);
+    EmptyWrongClassSlots();
     if (!error.empty()) {
         LogInfo("Start-up phase 2 failed: %s", error.c_str());
         return false;
@@ -483,18 +500,26 @@ void FinalTeardown()
     const EngineSequenceSlots& libraries = GetEngineSequenceSlots();
     if (libraries.StopRender != nullptr)
         libraries.StopRender();
+    ProbeEngineStep("AssetArchiveManager::Destroy");
     AssetArchiveManager::Destroy();
+    ProbeEngineStep("UnregisterClassTransfers");
     UnregisterClassTransfers();
     TransferRename::DestroyGlobal();
+    ProbeEngineStep("PriorityInitTable::RunCleanups");
     PriorityInitTable::RunCleanups();
     // The mount point is a handler of the file system: it goes first.
+    ProbeEngineStep("ArchiveMountPoint::DestroyInstance");
     ArchiveMountPoint::DestroyInstance();
+    ProbeEngineStep("FileSystem::Destroy");
     FileSystem::Destroy();
     EventDispatcher::Destroy();
     ReleaseDataFolderCache();
     ClearGlobalManagerSlotTypes();
+    ProbeEngineStep("ObjectSystem::Teardown");
     ObjectSystem::Teardown();
     CommonStringSet::Destroy();
+    // The memory manager's own teardown is left to process exit: the static destructors that
+    // run after this would free blocks into allocators that no longer track them.
     MemoryManager::Get().FrameMaintenance(true);
 }
 

@@ -22,8 +22,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"
-#include "render/render_class_transfers.h"
-#include "render/render_classes.h"
+#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/preload_data.h"
@@ -169,11 +168,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER\n");
         return 2;
     }
-    EngineSequenceSlots& libraries = GetEngineSequenceSlots();
-    libraries.RegisterRenderClasses = &RegisterRenderClasses;
-    libraries.RegisterRenderClassTransfers = &RegisterRenderClassTransfers;
-    libraries.StartRender = &StartRender;
-    libraries.StopRender = &StopRender;
+    InstallRenderLibrary();
     RuntimeStartup();
     FileSystem::EnsureDirectory(argv[1], true);
     ObjectStore::Create();

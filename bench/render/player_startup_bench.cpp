@@ -24,10 +24,8 @@
 #include "files/file_system.h"
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_engine_slots.h"
-#include "render/render_class_transfers.h"
-#include "render/render_classes.h"
+#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
-#include "runtime/engine_sequence.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_loop.h"
@@ -100,11 +98,7 @@ bool StartEngineOnce()
     static const std::string nullOption = std::string("-") + GraphicsCommandLineOption::NullDevice;
     static const char* arguments[] = {"render_bench", nullOption.c_str()};
     CommandLine::Parse(2, arguments);
-    EngineSequenceSlots& libraries = GetEngineSequenceSlots();
-    libraries.RegisterRenderClasses = &RegisterRenderClasses;
-    libraries.RegisterRenderClassTransfers = &RegisterRenderClassTransfers;
-    libraries.StartRender = &StartRender;
-    libraries.StopRender = &StopRender;
+    InstallRenderLibrary();
     InstallGraphicsEngineSlots();
     RuntimeStartup();
     running = EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER) && EnginePhase2(0);

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/text/format_string.h"
 #include "files/file_system.h"
+#include "objects/global_manager_table.h"
 #include "render/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "runtime/global_manager_loading.h"
@@ -109,6 +110,9 @@ TEST_F(StartupPhasesTest, WrongClassCoreManagerFailsPhaseOneWithTheLoadersText)
     ASSERT_EQ(errorBoxes.size(), 1u);
     EXPECT_EQ(errorBoxes[0], text);
     EXPECT_TRUE(LogHas(text));
+    // The object of another class does not stay in the slot, where the typed accessor would
+    // hand it out as project settings.
+    EXPECT_EQ(GetGlobalManager(0), nullptr);
 }
 
 TEST_F(StartupPhasesTest, SecondFileWithoutItsPreloadObjectFailsPhaseTwoInTheLogOnly)
