@@ -8,6 +8,7 @@
 #include "objects/delayed_call_scheduler.h"
 #include "objects/global_manager_table.h"
 #include "runtime/background_job_worker.h"
+#include "runtime/engine_sequence.h"
 #include "runtime/event_dispatcher.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
@@ -95,9 +96,11 @@ void TextureUploadsHook()
     Services().ProcessTextureUploads(limits.uploadSliceLimit, limits.uploadBufferLimit);
 }
 
+// Only the worker that start-up made: asking the accessor would make and start one.
 void BackgroundObjectCompletionsHook()
 {
-    BackgroundObjectWorker::Get().RunCompletions();
+    if (IsBackgroundObjectWorkerStarted())
+        BackgroundObjectWorker::Get().RunCompletions();
 }
 
 void CursorInWindowHook()

@@ -162,6 +162,11 @@ bool IsGraphicsReady()
     return graphicsReady;
 }
 
+bool IsBackgroundObjectWorkerStarted()
+{
+    return workerStarted;
+}
+
 void ReleaseRendererSceneEntries()
 {
     if (auto clear = GetEngineSequenceSlots().ClearRendererScene)

@@ -100,6 +100,9 @@ void DestroyAllObjects();
 void EngineShutdown();
 
 bool IsGraphicsReady();
+// Whether GraphicsAndManagers started the background object worker (and shut-down has not
+// stopped it yet): its accessor would make one.
+bool IsBackgroundObjectWorkerStarted();
 
 // Listener of GlobalCallbacks list 31, registered by GraphicsAndManagers.
 void ReleaseRendererSceneEntries();
