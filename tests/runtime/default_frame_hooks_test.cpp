@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "objects/behaviour_update_list.h"
+#include "objects/delayed_call_scheduler.h"
 #include "objects/enabled_component.h"
 #include "objects/global_manager_table.h"
 #include "runtime/frame_flags.h"
@@ -106,7 +107,7 @@ protected:
     {
         for (NativeObject* manager : managers)
             NativeObject::DestroyWithoutStore(manager);
-        for (int32_t slot : {1, 11})
+        for (int32_t slot : {1, 8, 11})
             SetGlobalManager(slot, nullptr);
         FrameHookTable& table = FrameHookTable::Get();
         for (int32_t slot = 1; slot <= FrameHookTable::SlotCount; ++slot) {
@@ -355,4 +356,42 @@ TEST_F(DefaultFrameHooksTest, PresentNotifyCallbackBracketsEveryPresent)
     ASSERT_NE(present, frame.begin());
     EXPECT_EQ(*(present - 1), "notify 1");
     EXPECT_EQ(*(present + 1), "notify 0");
+}
+
+TEST_F(DefaultFrameHooksTest, DelayedCallSlotsRunTheirPhaseMasks)
+{
+    DelayedCallScheduler* scheduler = Manager<DelayedCallScheduler>(DelayedCallScheduler::GlobalManagerSlot);
+    NativeObject* target = ProduceObject(&ListMember::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+    static const char* names[] = {"mask 4", "mask 1", "mask 2", "mask 32"};
+    const uint32_t flags[] = {4, 1, 2, 32};
+    const auto schedule = [&] {
+        for (int32_t index = 0; index < 4; ++index)
+            scheduler->Schedule(
+                [](NativeObject*, void* name) {
+                    Mark(static_cast<const char*>(name));
+                    return int32_t(1);
+                },
+                target->GetInstanceId(), 0.0f, const_cast<char*>(names[index]), 0.0f, nullptr, flags[index]);
+    };
+    const struct {
+        FrameHookSlot slot;
+        const char* runs;
+    } cases[] = {
+        {FrameHookSlot::DelayedCallsMask4, "mask 4"},
+        {FrameHookSlot::DelayedCallsMask1, "mask 1"},
+        {FrameHookSlot::DelayedCallsMask2, "mask 2"},
+        {FrameHookSlot::DelayedCallsMask2Again, "mask 2"},
+        {FrameHookSlot::DelayedCallsMask32, "mask 32"},
+    };
+    SetFrameActiveFlag(true);
+    for (const auto& c : cases) {
+        scheduler->ClearAll();
+        schedule();
+        events.clear();
+        FrameHookTable::Get().Call(c.slot);
+        EXPECT_EQ(events, Events{c.runs}) << int32_t(c.slot);
+    }
+    SetFrameActiveFlag(false);
+    scheduler->ClearAll();
+    NativeObject::DestroyWithoutStore(target);
 }
