@@ -142,3 +142,24 @@ TEST_F(ScreenCaptureTest, WriterProducesAPngOfTheCapturedPixels)
     }
     FileSystem::DeleteRecursive(folder);
 }
+
+TEST_F(ScreenCaptureTest, NewCaptureWaitsForThePreviousWrite)
+{
+    char folder[] = "/tmp/screen_capture_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string first = std::string(folder) + "/first.png";
+    const std::string second = std::string(folder) + "/second.png";
+    ScreenCapture::Request(first.c_str(), 0);
+    ScreenCapture::GrabPending();
+    ScreenCapture::Request(second.c_str(), 0);
+    ScreenCapture::GrabPending();
+    // The second hand-off waited: the first file is whole before any wait of the test's own.
+    png_image description;
+    std::memset(&description, 0, sizeof(description));
+    description.version = PNG_IMAGE_VERSION;
+    EXPECT_NE(png_image_begin_read_from_file(&description, first.c_str()), 0);
+    png_image_free(&description);
+    ScreenCapture::WaitForWriter();
+    EXPECT_TRUE(FileSystem::IsFile(second.c_str()));
+    FileSystem::DeleteRecursive(folder);
+}
