@@ -521,6 +521,7 @@ void FinalTeardown()
     // The memory manager's own teardown is left to process exit: the static destructors that
     // run after this would free blocks into allocators that no longer track them.
     MemoryManager::Get().FrameMaintenance(true);
+    Log::RemoveAllListeners();
 }
 
 void ClearGlobalManagerSlotTypes()
