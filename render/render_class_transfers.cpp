@@ -1,6 +1,7 @@
 #include "render/render_class_transfers.h"
 
 #include "objects/entity.h"
+#include "render/builtin_shader_settings.h"
 #include "render/polyline_renderer.h"
 #include "render/renderer.h"
 #include "serialize/class_transfer_routines.h"
@@ -10,4 +11,6 @@ void RegisterRenderClassTransfers()
 {
     ClassTransferTable::Register(Renderer::typeRecord, ClassTransferRoutines<Renderer>::routines);
     ClassTransferTable::Register(PolylineRenderer::typeRecord, ClassTransferRoutines<PolylineRenderer>::routines);
+    ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
+                                 ClassTransferRoutines<BuiltinShaderSettings>::routines);
 }

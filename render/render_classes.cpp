@@ -1,8 +1,10 @@
 #include "render/render_classes.h"
 
+#include "render/builtin_shader_settings.h"
 #include "render/camera.h"
 #include "render/polyline_renderer.h"
 #include "render/renderer.h"
+#include "render/render_engine_slots.h"
 #include "render/renderer_scene.h"
 
 void RegisterRenderClasses()
@@ -10,8 +12,17 @@ void RegisterRenderClasses()
     Renderer::RegisterClass();
     Camera::RegisterClass();
     PolylineRenderer::RegisterClass();
+    BuiltinShaderSettings::RegisterClass();
 }
 
-void StartRender() { RendererScene::Create(); }
+void StartRender()
+{
+    RendererScene::Create();
+    InstallRenderEngineSlots();
+}
 
-void StopRender() { RendererScene::Destroy(); }
+void StopRender()
+{
+    UninstallRenderEngineSlots();
+    RendererScene::Destroy();
+}

@@ -39,6 +39,13 @@ void RendererScene::Remove(int32_t index)
     entries.Resize(last);
 }
 
+void RendererScene::Clear()
+{
+    for (uint32_t index = 0; index < entries.Size(); ++index)
+        entries[index].renderer->sceneIndex = -1;
+    entries.Resize(0);
+}
+
 void RendererScene::AddToBoundsUpdates(Renderer* renderer)
 {
     if (!InBoundsUpdates(renderer))

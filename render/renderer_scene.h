@@ -27,6 +27,9 @@ public:
     // is told its new index).
     int32_t Add(Renderer* renderer);
     void Remove(int32_t index);
+    // Every entry released from index 0 up (its renderer keeps no membership) and the count
+    // set to 0; the bounds list is left alone.
+    void Clear();
     void MarkDirty(int32_t index) { entries[static_cast<uint32_t>(index)].dirty = 1; }
     uint32_t Count() const { return entries.Size(); }
     const Entry& At(uint32_t index) const { return entries[index]; }

@@ -120,6 +120,8 @@ public:
     bool MergeScenes(Scene* source, Scene* destination);
 
     void PushPendingActivation(Scene* scene);
+    // The first scene's load starts from no pending activation (they hold no reference).
+    void ClearPendingActivations() { pendingActivations.Resize(0); }
     void FinishActivation(Scene* scene);
     void CollectSurvivingRootIds(std::set<int32_t>& out);
     void DropLoadedScenes();

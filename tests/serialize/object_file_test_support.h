@@ -1,8 +1,7 @@
 #pragma once
-// Test support of object files: a builder that lays out whole object files of any version
-// in either byte order (header, metadata, object data), fixture classes whose transfer
-// routines call the stream and by-name contexts directly, and a fixture that starts the
-// object system with them registered. The fixture classes override the transfer entry points
+// Test support of object files: the layout of tools/object_file_image.h with TwoFieldRecord
+// as its default class, fixture classes whose transfer routines call the stream and by-name
+// contexts directly, and a fixture that starts the object system with them registered. The fixture classes override the transfer entry points
 // themselves, so they need no registered class transfers.
 
 #include <gtest/gtest.h>
@@ -26,6 +25,7 @@
 #include "tests/serialize/field_tree_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/engine_test_startup.h"
+#include "tools/object_file_image.h"
 
 // ---- Fixture classes ----------------------------------------------------------------------------
 
@@ -164,40 +164,23 @@ public:
 
 // ---- Image builder ------------------------------------------------------------------------------
 
-struct TypeSpec {
-    int32_t classId = TwoFieldRecord::PersistentId;
-    uint8_t stripped = 0;        // versions 16 and later
-    int16_t scriptIndex = -1;    // versions 17 and later
-    std::vector<uint8_t> tree;   // the stored blob; empty: TwoFieldRecord's tree in the version's form
-    uint8_t typeHashByte = 0;    // byte 0 of the type hash (versions 13 and later)
+// The layout's records with TwoFieldRecord as the default class.
+struct TypeSpec : ObjectFileType {
+    TypeSpec() { classId = TwoFieldRecord::PersistentId; }
 };
 
-struct ObjectSpec {
-    int64_t localId = 1;
-    uint32_t start = 0;  // relative to the object data
-    uint32_t size = 8;
-    uint32_t type = 0;   // type index (versions 16 and later) or raw key
-    uint16_t classId = TwoFieldRecord::PersistentId;  // below 16
-    int16_t scriptIndex = -1;                     // 11 to 16
-    uint8_t stripped = 0;                         // 15 and 16
+struct ObjectSpec : ObjectFileEntry {
+    ObjectSpec() { classId = TwoFieldRecord::PersistentId; }
 };
 
-struct ExternalSpec {
-    std::string path;
-    uint32_t guid[4] = {};
-    int32_t type = 0;
-};
-
-class ObjectFileImage {
+// An object file of TwoFieldRecord objects unless told otherwise: one type, whose tree is
+// the record's current one.
+class ObjectFileImage : public ObjectFileLayout {
 public:
-    ObjectFileImage(uint32_t version, bool bigEndian) : version(version), bigEndian(bigEndian) {}
+    ObjectFileImage(uint32_t version, bool bigEndian) : ObjectFileLayout(version, bigEndian) { types = {TypeSpec{}}; }
 
-    // A tree in the stored form of this version.
-    std::vector<uint8_t> Blob(FieldTree& tree) const
-    {
-        return version > 11 || version == 10 ? WriteFlatBlob(tree, bigEndian) : WriteRecursiveBlob(tree, bigEndian);
-    }
-    // TwoFieldRecord's current tree.
+    std::vector<uint8_t> DefaultTree() const override { return PairTree(); }
+
     // A stored tree of fixed-size members under TwoFieldRecord's root, in this version's
     // form: the layout of the class when it had these members.
     struct StoredMember {
@@ -226,6 +209,7 @@ public:
             members.push_back(StoredMember{name});
         return StoredTree(members);
     }
+    // TwoFieldRecord's current tree.
     std::vector<uint8_t> PairTree() const
     {
         FieldTree tree(Label75);
@@ -248,130 +232,6 @@ public:
     }
     // Object data holding (first, second) pairs.
     void AddPair(int64_t localId, int32_t first, int32_t second) { AddInt32s(localId, {first, second}); }
-
-    std::vector<uint8_t> Metadata()
-    {
-        ByteImage out(bigEndian);
-        if (version >= 7)
-            out.Text(engineVersion.c_str()).U8(0);
-        if (version >= 8)
-            out.U32(uint32_t(platform));
-        if (version >= 13)
-            out.U8(fieldTrees ? 1 : 0);
-        out.U32(uint32_t(types.size()));
-        for (const TypeSpec& type : types) {
-            out.U32(uint32_t(type.classId));
-            if (version >= 16)
-                out.U8(type.stripped);
-            if (version >= 17)
-                out.U16(uint16_t(type.scriptIndex));
-            if (version >= 13) {
-                if (type.classId == 114 || type.classId < 0)
-                    out.Zeros(16);
-                out.U8(type.typeHashByte).Zeros(15);
-            }
-            if (fieldTrees || version < 13) {
-                const std::vector<uint8_t> tree = type.tree.empty() ? PairTree() : type.tree;
-                out.bytes.insert(out.bytes.end(), tree.begin(), tree.end());
-            }
-        }
-        if (version >= 7 && version <= 13)
-            out.Zeros(4);
-        out.U32(uint32_t(objects.size()));
-        objectEntryOffsets.clear();
-        for (const ObjectSpec& object : objects) {
-            objectEntryOffsets.push_back(out.bytes.size());
-            if (version >= 14) {
-                out.Zeros((4 - out.bytes.size() % 4) % 4);
-                out.U64(uint64_t(object.localId));
-            } else {
-                out.U32(uint32_t(object.localId));
-            }
-            out.U32(object.start + startBias).U32(object.size).U32(object.type);
-            if (version < 16)
-                out.U16(object.classId);
-            if (version <= 10)
-                out.Zeros(2);
-            if (version >= 11 && version <= 16)
-                out.U16(uint16_t(object.scriptIndex));
-            if (version == 15 || version == 16)
-                out.U8(object.stripped);
-        }
-        if (version >= 11) {
-            out.U32(uint32_t(scriptReferences.size()));
-            for (const ScriptReference& reference : scriptReferences) {
-                out.U32(uint32_t(reference.fileIndex));
-                if (version >= 14) {
-                    out.Zeros((4 - out.bytes.size() % 4) % 4);
-                    out.U64(uint64_t(reference.localId));
-                } else {
-                    out.U32(uint32_t(reference.localId));
-                }
-            }
-        }
-        out.U32(uint32_t(externals.size()));
-        for (const ExternalSpec& external : externals) {
-            if (version >= 6)
-                out.U8(0);
-            if (version >= 5) {
-                for (uint32_t word : external.guid)
-                    out.U32(word);
-                out.U32(uint32_t(external.type));
-            }
-            out.Text(external.path.c_str()).U8(0);
-        }
-        if (version >= 5)
-            out.U8(0);
-        return out.bytes;
-    }
-
-    // The whole file: header, metadata and data (versions 9 and later), or header, data and
-    // the trailing metadata block (earlier versions). Positions in the object specs are
-    // relative to the data and are converted here.
-    std::vector<uint8_t> Build()
-    {
-        ByteImage header(true);
-        if (version >= 9) {
-            startBias = 0;
-            const std::vector<uint8_t> metadata = Metadata();
-            const uint32_t dataOffset = uint32_t((ObjectFile::HeaderSize + metadata.size() + 15) / 16 * 16);
-            const uint32_t fileSize = dataOffset + uint32_t(data.size());
-            header.U32(uint32_t(metadata.size())).U32(fileSize + fileSizeBias).U32(version).U32(dataOffset);
-            header.U8(bigEndian ? 1 : 0).Zeros(3);
-            std::vector<uint8_t> file = header.bytes;
-            file.insert(file.end(), metadata.begin(), metadata.end());
-            file.resize(dataOffset, 0);
-            file.insert(file.end(), data.begin(), data.end());
-            return file;
-        }
-        startBias = ObjectFile::HeaderSize;  // positions count from the range start
-        const std::vector<uint8_t> metadata = Metadata();
-        const uint32_t metadataSize = uint32_t(metadata.size()) + 1;
-        const uint32_t fileSize = ObjectFile::HeaderSize + uint32_t(data.size()) + metadataSize;
-        header.U32(metadataSize).U32(fileSize + fileSizeBias).U32(version).U32(0).Zeros(4);
-        std::vector<uint8_t> file = header.bytes;
-        file.insert(file.end(), data.begin(), data.end());
-        file.push_back(bigEndian ? 1 : 0);
-        file.insert(file.end(), metadata.begin(), metadata.end());
-        return file;
-    }
-
-    uint32_t version;
-    bool bigEndian;
-    bool fieldTrees = true;
-    int32_t platform = 19;
-    std::string engineVersion = ObjectFile::EngineVersionText;
-    std::vector<TypeSpec> types{TypeSpec{}};
-    std::vector<ObjectSpec> objects;
-    std::vector<ScriptReference> scriptReferences;
-    std::vector<ExternalSpec> externals;
-    std::vector<uint8_t> data;
-    uint32_t fileSizeBias = 0;
-    // Filled by Metadata: the cursor before each object entry, from the metadata start.
-    std::vector<size_t> objectEntryOffsets;
-
-private:
-    uint32_t startBias = 0;
 };
 
 // ---- Fixture ------------------------------------------------------------------------------------

@@ -15,43 +15,7 @@
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "tests/files/cache/block_cache_test_support.h"
-
-// Appends values in little-endian (this machine's order) or big-endian order.
-class ByteImage {
-public:
-    explicit ByteImage(bool bigEndian = false) : bigEndian(bigEndian) {}
-
-    ByteImage& U8(uint8_t value)
-    {
-        bytes.push_back(value);
-        return *this;
-    }
-    ByteImage& U16(uint16_t value) { return Wide(value, 2); }
-    ByteImage& U32(uint32_t value) { return Wide(value, 4); }
-    ByteImage& U64(uint64_t value) { return Wide(value, 8); }
-    ByteImage& Text(const char* text)
-    {
-        for (const char* c = text; *c != 0; ++c)
-            bytes.push_back(uint8_t(*c));
-        return *this;
-    }
-    ByteImage& Zeros(size_t count)
-    {
-        bytes.insert(bytes.end(), count, 0);
-        return *this;
-    }
-
-    std::vector<uint8_t> bytes;
-
-private:
-    ByteImage& Wide(uint64_t value, int width)
-    {
-        for (int index = 0; index < width; ++index)
-            bytes.push_back(uint8_t(value >> (bigEndian ? 8 * (width - 1 - index) : 8 * index)));
-        return *this;
-    }
-    bool bigEndian;
-};
+#include "tools/object_file_image.h"
 
 // A read context bound to the whole of the given bytes.
 struct BoundReader {

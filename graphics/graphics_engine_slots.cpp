@@ -1,0 +1,147 @@
+#include "graphics/graphics_engine_slots.h"
+
+#include "graphics/graphics_api_selection.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/screen_manager.h"
+#include "runtime/application_lifecycle.h"
+#include "runtime/engine_sequence.h"
+#include "runtime/frame_service_slots.h"
+#include "runtime/runtime_service_slots.h"
+
+namespace {
+
+GraphicsDevice* Device()
+{
+    return GetThreadOrRealGraphicsDevice();
+}
+
+bool CreateDevice()
+{
+    SelectGraphicsApiFromCommandLine();
+    return CreateGraphicsDevice(0) != nullptr;
+}
+
+void NotifyShutdown()
+{
+    if (GraphicsDevice* device = GetThreadGraphicsDevice())
+        device->NotifyShutdown();
+}
+
+void InvalidateState()
+{
+    if (GraphicsDevice* device = GetThreadGraphicsDevice())
+        device->InvalidateState();
+}
+
+// The device's status: 0 present at the next opportunity, 1 present now.
+int32_t PresentState()
+{
+    GraphicsDevice* device = Device();
+    return device != nullptr ? device->GetDeviceStatus() : 2;
+}
+
+bool IsReady()
+{
+    GraphicsDevice* device = Device();
+    return device != nullptr && device->IsDeviceReady();
+}
+
+bool Recover()
+{
+    GraphicsDevice* device = Device();
+    return device != nullptr && device->RestoreDevice();
+}
+
+void BeginFrame()
+{
+    if (GraphicsDevice* device = Device())
+        device->BeginFrameRendering();
+}
+
+void PresentFrame()
+{
+    if (GraphicsDevice* device = Device())
+        device->PresentFrame();
+}
+
+}  // namespace
+
+void DestroyGraphicsDevices()
+{
+    DestroyWorkerWrapperDevice();
+    DestroyRealGraphicsDevice();
+}
+
+void InstallGraphicsEngineSlots()
+{
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    sequence.CreateGraphicsDevice = &CreateDevice;
+    sequence.NotifyGraphicsShutdown = &NotifyShutdown;
+    sequence.CreateScreenManager = [] { ScreenManager::Create(); };
+    sequence.DestroyScreenManager = &ScreenManager::Destroy;
+
+    RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
+    runtime.HasGraphicsDevice = &HasGraphicsDevice;
+    runtime.FinishThreadGraphicsDevice = &FinishThreadGraphicsDevice;
+    runtime.InvalidateGraphicsState = &InvalidateState;
+
+    FrameServiceSlots& frame = GetFrameServiceSlots();
+    frame.GetPresentState = &PresentState;
+    frame.IsReadyToRender = &IsReady;
+    frame.TryRecover = &Recover;
+    frame.BeginFrame = &BeginFrame;
+    frame.PresentFrame = &PresentFrame;
+    frame.GetDisplayCount = [] {
+        const ScreenManager* screen = ScreenManager::Get();
+        return screen != nullptr ? screen->GetDisplayCount() : 1;
+    };
+    frame.IsDisplayActive = [](int32_t display) {
+        const ScreenManager* screen = ScreenManager::Get();
+        return screen != nullptr && screen->IsDisplayActive(display);
+    };
+    frame.SetCurrentDisplay = [](int32_t display) {
+        if (ScreenManager* screen = ScreenManager::Get())
+            screen->SetCurrentDisplay(display);
+    };
+    frame.IsStereo = [] { return ScreenManager::Get() != nullptr && ScreenManager::Get()->IsStereo(); };
+    frame.DefersPresent = [] { return ScreenManager::Get() != nullptr && ScreenManager::Get()->DefersPresent(); };
+    frame.IsMainWindowVisible = [] {
+        return ScreenManager::Get() != nullptr && ScreenManager::Get()->IsMainWindowVisible();
+    };
+    frame.GetRefreshRate = [] {
+        const ScreenManager* screen = ScreenManager::Get();
+        return screen != nullptr ? screen->GetCurrentDisplayMode().refreshRate : 0;
+    };
+
+    ApplicationShellSlots& shell = GetApplicationShellSlots();
+    shell.PlatformShutdown = &DestroyGraphicsDevices;
+    shell.RequestResolution = [](int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) {
+        ScreenManager* screen = ScreenManager::Get();
+        return screen != nullptr && screen->RequestResolution(width, height, fullScreen, refreshRate);
+    };
+    shell.UpdateWindow = [](int32_t mode) {
+        if (ScreenManager* screen = ScreenManager::Get())
+            screen->UpdateWindow(mode);
+    };
+    shell.SetCursorInside = [](bool inside) {
+        if (ScreenManager* screen = ScreenManager::Get())
+            screen->SetCursorInside(inside);
+    };
+    shell.SetHold = [](bool hold) {
+        if (ScreenManager* screen = ScreenManager::Get())
+            screen->SetHold(hold);
+    };
+    shell.ApplyHold = [](int32_t mode) {
+        if (ScreenManager* screen = ScreenManager::Get())
+            screen->ApplyHold(mode);
+    };
+    shell.HasFocus = [] { return ScreenManager::Get() != nullptr && ScreenManager::Get()->HasFocus(); };
+    shell.GetCurrentDisplaySize = [](int32_t& width, int32_t& height) {
+        if (const ScreenManager* screen = ScreenManager::Get()) {
+            const DisplayMode mode = screen->GetCurrentDisplayMode();
+            width = mode.width;
+            height = mode.height;
+        }
+    };
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The graphics library's steps in the engine's start-up, frame and shut-down: the device
+// creation of start-up phase 2, the current device's frame and present operations, the
+// screen manager's operations, and the platform shut-down routine that destroys the devices.
+// The application shell calls InstallGraphicsEngineSlots before start-up.
+
+void InstallGraphicsEngineSlots();
+// The platform shut-down routine's graphics part: the worker wrapper device, then the real
+// device.
+void DestroyGraphicsDevices();

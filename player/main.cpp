@@ -1,0 +1,194 @@
+// The player: plays a data folder headless on the null graphics device. The application
+// shell of the engine: it fills the upper libraries' slots, drives the start-up phases, runs
+// frames until the count or a signal, quits and tears the process down.
+//
+//   player [DATA_FOLDER] [-frames N] [engine options]
+//
+// Without a folder it plays the data folder found beside the executable. Exit status: 0 after
+// a clean quit, 1 when a start-up phase fails (its text on stderr), 2 for a bad command line.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/startup/command_line.h"
+#include "core/startup/global_run_flag.h"
+#include "files/file_system.h"
+#include "graphics/graphics_api_selection.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/graphics_engine_slots.h"
+#include "render/render_engine_slots.h"
+#include "runtime/application_lifecycle.h"
+#include "runtime/engine_sequence.h"
+#include "runtime/frame_flags.h"
+#include "runtime/frame_loop.h"
+#include "runtime/scene.h"
+#include "runtime/scene_manager.h"
+#include "scripting/native_stack_trace.h"
+
+namespace {
+
+constexpr const char* FramesOption = "frames";
+constexpr const char* UsageText = "usage: player [DATA_FOLDER] [-frames N]   (N: a whole number of at least 1)\n";
+
+// Set by SIGINT and SIGTERM; the frame loop turns it into a quit request.
+std::atomic<bool> quitRequested{false};
+
+void OnSignal(int)
+{
+    quitRequested.store(true);
+}
+
+void Say(const std::string& line)
+{
+    std::fprintf(stdout, "player: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ErrorLine(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+// The frame count of -frames: a whole number of at least 1; 0 when the option is absent, -1
+// when its value is not such a number.
+int64_t ParseFrameCount()
+{
+    if (!CommandLine::HasOption(FramesOption))
+        return 0;
+    const CoreString text = CommandLine::GetOptionValue(FramesOption);
+    if (text.empty() || text.size() > 18)
+        return -1;
+    int64_t count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        count = count * 10 + (c - '0');
+    }
+    return count >= 1 ? count : -1;
+}
+
+bool HasDeviceTypeOption()
+{
+    namespace Option = GraphicsCommandLineOption;
+    const char* options[] = {Option::NullDevice, Option::DeviceType1, Option::DeviceType8, Option::DeviceType2,
+                             Option::DeviceType18, Option::DeviceType21};
+    for (const char* option : options)
+        if (CommandLine::HasOption(option))
+            return true;
+    for (const char* option : Option::CoreLevels)
+        if (CommandLine::HasOption(option))
+            return true;
+    for (const char* option : Option::CoreLatest)
+        if (CommandLine::HasOption(option))
+            return true;
+    for (const char* option : Option::FamilyLevels)
+        if (CommandLine::HasOption(option))
+            return true;
+    return false;
+}
+
+void InstallShell()
+{
+    InstallRenderLibrary();
+    EngineSequenceSlots& libraries = GetEngineSequenceSlots();
+    libraries.InstallNativeStackTrace = &NativeStackTrace::Install;
+    InstallGraphicsEngineSlots();
+    ApplicationShellSlots& shell = GetApplicationShellSlots();
+    shell.ShowErrorBox = &ErrorLine;
+    shell.ShowStartupPrompt = [](const char* caption, const char* text) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+    };
+}
+
+uint32_t CountRootsOfActiveScene(std::string& path)
+{
+    const SceneManager* manager = SceneManager::Get();
+    Scene* scene = manager != nullptr ? manager->GetActiveScene() : nullptr;
+    if (scene == nullptr)
+        return 0;
+    path = scene->GetPath().c_str();
+    return scene->CountRoots();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The arguments with the null device's option added when no device type is asked for.
+    std::vector<const char*> arguments(argv, argv + argc);
+    std::string folder;
+    if (argc > 1 && argv[1][0] != '-')
+        folder = argv[1];
+    CommandLine::Parse(int32_t(arguments.size()), arguments.data());
+    const int64_t frameCount = ParseFrameCount();
+    if (frameCount < 0) {
+        std::fputs(UsageText, stderr);
+        return 2;
+    }
+    // The command line keeps the texts by reference for the whole process.
+    static const std::string nullOption = std::string("-") + GraphicsCommandLineOption::NullDevice;
+    if (!HasDeviceTypeOption()) {
+        arguments.push_back(nullOption.c_str());
+        CommandLine::Parse(int32_t(arguments.size()), arguments.data());
+    }
+
+    InstallShell();
+    std::signal(SIGINT, &OnSignal);
+    std::signal(SIGTERM, &OnSignal);
+
+    RuntimeStartup();
+    if (folder.empty())
+        folder = FindDataFolder().c_str();
+    else if (folder[0] != '/')
+        // Phase 1 makes the data folder the current directory: a relative one is taken from
+        // where the player was started, once.
+        folder = std::string(FileSystem::Get().GetCurrentDirectory().c_str()) + "/" + folder;
+    Say("data folder " + folder);
+    const CoreString appFolder = FileSystem::GetExecutableFolder();
+    if (!EnginePhase1(folder.c_str(), appFolder.c_str())) {
+        ErrorLine(GetLastPhaseError().c_str());
+        return 1;
+    }
+    Say("start-up phase 1 done");
+    if (!EnginePhase2(0)) {
+        ErrorLine(GetLastPhaseError().c_str());
+        return 1;
+    }
+    const GraphicsDevice* device = GetRealGraphicsDevice();
+    Say(std::string("start-up phase 2 done, graphics device ") +
+        GetGraphicsDeviceTypeName(device != nullptr ? int32_t(device->GetDeviceType()) : -1));
+    ApplyStartupScreenSettings();
+    StartFirstScene(false);
+    std::string scenePath;
+    const uint32_t roots = CountRootsOfActiveScene(scenePath);
+    Say("first scene " + scenePath + " loaded (" + std::to_string(roots) + " roots)");
+
+    SetGlobalFlag(true);
+    SetGraphicsActive(true);
+    int64_t framesRun = 0;
+    bool quit = false;
+    while (!quit && (frameCount == 0 || framesRun < frameCount)) {
+        if (quitRequested.exchange(false)) {
+            // A refused quit lets the frames go on.
+            quit = Quit(false);
+            if (quit)
+                break;
+        }
+        FrameLoop::RunFrame();
+        ++framesRun;
+    }
+    Say(std::to_string(framesRun) + " frames run");
+    if (!quit)
+        Quit(true);
+    Say("quit accepted");
+    FinalTeardown();
+    Say("shut down");
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "render/builtin_shader_settings.h"
+
+#include "objects/type_registry.h"
+
+void BuiltinShaderSettings::RegisterClass()
+{
+    ClassDescriptor descriptor;
+    descriptor.base = &GlobalManager::typeRecord;
+    descriptor.factory = &ConstructObject<BuiltinShaderSettings>;
+    descriptor.name = GlobalManagerTable::SlotClassNames[Slot];
+    descriptor.persistentId = PersistentId;
+    descriptor.size = sizeof(BuiltinShaderSettings);
+    descriptor.record = &typeRecord;
+    TypeRegistry::RegisterClass(descriptor);
+}
+
+BuiltinShaderSettings::BuiltinShaderSettings(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode) {}
+
+BuiltinShaderSlot* BuiltinShaderSettings::GetSlot(uint32_t slot)
+{
+    return &slots[slot < uint32_t(SlotCount) ? slot : 0];
+}
+
+void BuiltinShaderSettings::Reset()
+{
+    for (BuiltinShaderSlot& slot : slots)
+        slot.mode = 1;
+    for (TierSettings& tier : tiers)
+        tier = TierSettings{};
+}
+
+ObjectRef BuiltinShaderSettings::GetDefaultMaterial(bool clear) const
+{
+    return clear ? ObjectRef{} : defaultMaterial;
+}
+
+BuiltinShaderSettings* GetManager6()
+{
+    NativeObject* manager = GetGlobalManager(BuiltinShaderSettings::Slot);
+    return manager != nullptr && manager->IsDerivedFrom(BuiltinShaderSettings::typeRecord)
+               ? static_cast<BuiltinShaderSettings*>(manager)
+               : nullptr;
+}
+
+int32_t WarmUpShaderVariants(BuiltinShaderSettings& manager)
+{
+    int32_t resolved = 0;
+    // Indexed: a load may add objects, never entries of this list.
+    DynamicArray<ObjectRef>& objects = manager.WarmUpObjects();
+    for (uint32_t i = 0; i < objects.Size(); ++i) {
+        if (objects[i].instanceId == 0)
+            continue;
+        if (objects[i].Dereference() != nullptr)
+            ++resolved;
+    }
+    return resolved;
+}

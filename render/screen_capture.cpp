@@ -1,0 +1,184 @@
+#include "render/screen_capture.h"
+
+#include <cstring>
+
+#include "core/log/report.h"
+#include "core/memory/labelled_new.h"
+#include "core/threads/thread.h"
+#include "files/file_system.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/image_buffer.h"
+#include "graphics/png_encoding.h"
+#include "graphics/screen_manager.h"
+#include "runtime/frame_hook_table.h"
+#include "runtime/frame_service_slots.h"
+
+namespace {
+
+struct WriterJob {
+    CoreString path;
+    ImageBuffer image;
+};
+
+struct PendingRequest {
+    bool pending = false;
+    CoreString path;
+    int32_t factor = 0;
+};
+
+PendingRequest& Pending()
+{
+    static PendingRequest request;
+    return request;
+}
+
+Thread& Writer()
+{
+    static Thread thread;
+    return thread;
+}
+
+// The writer owns the job: it converts, encodes, writes and frees it.
+void* WriteJob(void* userData)
+{
+    auto* job = static_cast<WriterJob*>(userData);
+    job->image.ConvertToRGB24();
+    if (!WritePngFile(job->image, job->path.c_str()))
+        ReportAt(("The screen capture could not be written to '" + job->path + "'").c_str(), ReportMode::Error);
+    DeleteLabelled(job, LabelNewDelete);
+    return nullptr;
+}
+
+bool ReadBack(GraphicsDevice& device, int64_t width, int64_t height, ImageBuffer& image)
+{
+    return device.ReadPixels(0, 0, int32_t(width), int32_t(height), image.Data());
+}
+
+// One tile render: the canvas hooks, display 0, its pass with the display flag cleared, then
+// its preparation hook.
+void RenderTile()
+{
+    const FrameServiceSlots& services = GetFrameServiceSlots();
+    FrameHookTable& table = FrameHookTable::Get();
+    table.Call(FrameHookSlot::CanvasHook100);
+    table.Call(FrameHookSlot::CanvasHook101);
+    table.Call(FrameHookSlot::CanvasHook103);
+    table.Call(FrameHookSlot::CanvasHook102);
+    if (services.DrawDisplay != nullptr)
+        services.DrawDisplay(0);
+    const uint8_t flag = services.GetDisplayFlag != nullptr ? services.GetDisplayFlag() : 0;
+    if (services.SetDisplayFlag != nullptr)
+        services.SetDisplayFlag(0);
+    CallDisplayPassHook(0);
+    if (services.SetDisplayFlag != nullptr)
+        services.SetDisplayFlag(flag);
+    CallDisplayPrepareHook(0);
+}
+
+}  // namespace
+
+void ScreenCapture::Request(const char* path, int32_t factor)
+{
+    PendingRequest& request = Pending();
+    request.path = PathToAbsolute(path != nullptr ? path : "");
+    request.factor = factor < 0 ? 0 : (factor > MaximumFactor ? MaximumFactor : factor);
+    request.pending = true;
+}
+
+bool ScreenCapture::HasPendingRequest()
+{
+    return Pending().pending;
+}
+
+int32_t ScreenCapture::PendingFactor()
+{
+    return Pending().factor;
+}
+
+const CoreString& ScreenCapture::PendingPath()
+{
+    return Pending().path;
+}
+
+void ScreenCapture::DropPendingRequest()
+{
+    PendingRequest& request = Pending();
+    request.pending = false;
+    request.path.clear();
+    request.path.shrink_to_fit();
+    request.factor = 0;
+}
+
+void ScreenCapture::WaitForWriter()
+{
+    Thread& writer = Writer();
+    if (writer.handle != 0)
+        writer.WaitForExit(false);
+}
+
+bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
+{
+    out.Free();
+    GraphicsDevice* device = GetThreadOrRealGraphicsDevice();
+    const ScreenManager* screen = ScreenManager::Get();
+    if (device == nullptr || screen == nullptr)
+        return false;
+    const int64_t width = screen->GetWidth();
+    const int64_t height = screen->GetHeight();
+    if (factor < 2) {
+        if (!out.Allocate(width, height, ImageFormat::RGBA32))
+            return false;
+        if (!ReadBack(*device, width, height, out)) {
+            out.Free();
+            return false;
+        }
+        return true;
+    }
+
+    const int64_t n = factor;
+    ImageBuffer tile;
+    if (!out.Allocate(n * width, n * height, ImageFormat::RGBA32) ||
+        !tile.Allocate(width, height, ImageFormat::RGBA32)) {
+        out.Free();
+        return false;
+    }
+    const FrameServiceSlots& services = GetFrameServiceSlots();
+    const uint8_t savedFlag = services.GetDisplayFlag != nullptr ? services.GetDisplayFlag() : 0;
+    bool read = true;
+    for (int64_t i = 0; i < n && read; ++i) {
+        for (int64_t j = 0; j < n && read; ++j) {
+            RenderTile();
+            read = ReadBack(*device, width, height, tile);
+            for (int64_t v = 0; v < height && read; ++v)
+                for (int64_t u = 0; u < width; ++u)
+                    std::memcpy(out.Pixel(u * n + j, v * n + i), tile.Pixel(u, v), 4);
+        }
+    }
+    if (services.SetDisplayFlag != nullptr)
+        services.SetDisplayFlag(savedFlag);
+    if (!read)
+        out.Free();
+    return read;
+}
+
+void ScreenCapture::GrabPending()
+{
+    PendingRequest& request = Pending();
+    if (!request.pending)
+        return;
+    WriterJob* job = NewLabelled<WriterJob>(LabelNewDelete);
+    job->path = request.path;
+    if (Grab(request.factor, job->image)) {
+        WaitForWriter();
+        Thread& writer = Writer();
+        writer.name = WriterThreadName;
+        writer.Run(&WriteJob, job, 0, 0);
+        if (writer.handle == 0)
+            WriteJob(job);  // no thread could be made: written here instead of lost
+    } else {
+        ReportAt("The screen capture failed: the frame could not be read back", ReportMode::Error);
+        DeleteLabelled(job, LabelNewDelete);
+    }
+    DropPendingRequest();
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the built player as ./engine play does and checks its exit status and output.
+#   player_run_test.sh PLAYER SAMPLE_FOLDER CASE
+# Cases: plays (the sample with -frames 3: status 0 and the player's lines in order),
+# beside (no folder: the sample beside the player), no-managers (a folder without the global
+# managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
+# status 2 and a usage line).
+set -uo pipefail
+player="$1" sample="$2" case="$3"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
+
+# The lines, in order, each a fixed text that must start a line of the output after the
+# previous one.
+in_order() {
+  local line=0 expected
+  for expected in "$@"; do
+    local found
+    found="$(tail -n "+$((line + 1))" "$work/out" | grep -n -F -- "$expected" | head -n 1 | cut -d: -f1)"
+    [ -n "$found" ] || fail "missing, in order: $expected"
+    line=$((line + found))
+  done
+}
+
+case "$case" in
+  plays | beside)
+    if [ "$case" = plays ]; then
+      "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
+    else
+      "$player" -frames 3 >"$work/out" 2>"$work/err"; status=$?
+    fi
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    in_order "player: data folder $(cd "$sample" && pwd)" "player: start-up phase 1 done" \
+      "player: start-up phase 2 done, graphics device " "player: first scene Assets/first.scene loaded (1 roots)" \
+      "player: 3 frames run" "player: quit accepted" "player: shut down"
+    ;;
+  no-managers)
+    mkdir "$work/empty"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$player" "$work/empty" -frames 1 \
+      >"$work/out" 2>"$work/err"; status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status"
+    grep -q "global_managers" "$work/err" || fail "phase 1's text is not on stderr"
+    ;;
+  bad-frames)
+    for value in 0 x 3x ""; do
+      "$player" "$sample" -frames $value >"$work/out" 2>"$work/err"; status=$?
+      [ "$status" -eq 2 ] || fail "-frames '$value': exit status $status"
+      grep -q "^usage: player" "$work/err" || fail "-frames '$value': no usage line"
+    done
+    ;;
+  *) echo "unknown case $case"; exit 2 ;;
+esac
+echo "ok: $case"

@@ -1,0 +1,181 @@
+// The sample data writer: writes the engine's sample data folder (the global managers file,
+// the second start-up file and the first scene) into the folder given as its one argument.
+// Build tooling: it links the engine libraries to lay out each object as the engine stores
+// it, so every stored field tree equals the class's current one and the engine reads each
+// object by stream. The engine itself never writes object files.
+//
+// Each object is produced under the id the object store gives its (file, local id), then
+// written with the stream write in file form while the store's writing file is its file, so
+// references come out as (file index, local id).
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/containers/common_string_set.h"
+#include "files/cache/memory_block_stream.h"
+#include "files/file_system.h"
+#include "objects/build_configuration.h"
+#include "objects/entity.h"
+#include "objects/global_manager_table.h"
+#include "objects/native_object.h"
+#include "objects/transform/transform.h"
+#include "render/render_engine_slots.h"
+#include "runtime/application_lifecycle.h"
+#include "runtime/engine_sequence.h"
+#include "runtime/preload_data.h"
+#include "serialize/field_tree.h"
+#include "serialize/object_store.h"
+#include "serialize/stream_write_transfer.h"
+#include "serialize/transfer_flags.h"
+#include "tools/object_file_image.h"
+
+namespace {
+
+// The global managers the sample stores, each at local id slot + 1. Slot 8's delayed-call
+// scheduler has no stored form (no field list, no class transfers): a stored object of it
+// would carry a tree no reader accepts, so the sample leaves it out.
+constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 6, 7, 10, 11, 12, 19};
+constexpr const char* FirstScenePath = "Assets/first.scene";
+// The scene's data file, as the build configuration names the scene of build index 0.
+constexpr const char* FirstSceneFile = "level0";
+constexpr uint32_t FileVersion = 17;
+constexpr int64_t PreloadLocalId = 1;
+
+struct SampleObject {
+    NativeObject* object;
+    int64_t localId;
+};
+
+class SampleFile {
+public:
+    explicit SampleFile(const char* name) : name(name) {}
+
+    NativeObject* Make(const TypeRecord& record, int64_t localId)
+    {
+        const int32_t instanceId = ObjectStore::Get()->InstanceIdOf(name, localId);
+        NativeObject* object = ProduceObject(&record, instanceId, LabelCoreRecords, CreateMode::Normal);
+        object->Reset();
+        objects.push_back(SampleObject{object, localId});
+        return object;
+    }
+
+    bool Write(const std::string& folder)
+    {
+        ObjectStore* store = ObjectStore::Get();
+        ObjectFileLayout layout(FileVersion, false);
+        // References within the file come out as file index 0; the file has no externals.
+        const int32_t fileIndex = store->FileIndexForPath(name, true);
+        int64_t highestLocalId = 0;
+        for (const SampleObject& entry : objects)
+            highestLocalId = std::max(highestLocalId, entry.localId);
+        store->Files().RegisterFileReferences(fileIndex, highestLocalId, nullptr, 0);
+        store->SetWritingFileIndex(fileIndex);
+        bool written = true;
+        for (const SampleObject& entry : objects) {
+            NativeObject& object = *entry.object;
+            layout.AddObject(entry.localId, TypeIndexOf(layout, object), StreamBytes(object, written));
+        }
+        store->SetWritingFileIndex(-1);
+        const std::vector<uint8_t> file = layout.Build();
+        const std::string path = folder + "/" + name;
+        if (!written || !FileSystem::WriteAllBytes(file.data(), file.size(), path.c_str())) {
+            std::fprintf(stderr, "sample writer: could not write %s\n", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static uint32_t TypeIndexOf(ObjectFileLayout& layout, NativeObject& object)
+    {
+        const int32_t classId = object.GetTypeRecord()->persistentId;
+        for (uint32_t index = 0; index < layout.types.size(); ++index)
+            if (layout.types[index].classId == classId)
+                return index;
+        ObjectFileType type;
+        type.classId = classId;
+        FieldTree tree(Label75);
+        FieldTree::BuildForObject(object, tree, 0);
+        type.tree = layout.Blob(tree);
+        layout.types.push_back(type);
+        return uint32_t(layout.types.size() - 1);
+    }
+
+    static std::vector<uint8_t> StreamBytes(NativeObject& object, bool& written)
+    {
+        MemoryBlockStream stream(LabelTempThread);
+        StreamWriteTransfer transfer(uint32_t(TransferFlags::FileReferences), 0,
+                                     StreamWriteTransfer::EngineFirstWriterWord,
+                                     StreamWriteTransfer::EngineSecondWriterWord);
+        transfer.writer.Init(&stream);
+        object.TransferWrite(transfer);
+        written = transfer.writer.Complete() && written;
+        std::vector<uint8_t> bytes(stream.GetLength());
+        for (uint32_t offset = 0; offset < bytes.size(); offset += MemoryBlockStream::BlockSize) {
+            const uint32_t count = std::min<uint32_t>(MemoryBlockStream::BlockSize, uint32_t(bytes.size()) - offset);
+            std::memcpy(bytes.data() + offset, stream.Blocks()[offset / MemoryBlockStream::BlockSize], count);
+        }
+        return bytes;
+    }
+
+    const char* name;
+    std::vector<SampleObject> objects;
+};
+
+Entity* MakeEntityWithTransform(SampleFile& file, int64_t entityId, int64_t transformId)
+{
+    Entity* entity = static_cast<Entity*>(file.Make(Entity::typeRecord, entityId));
+    Transform* transform = static_cast<Transform*>(file.Make(Transform::typeRecord, transformId));
+    entity->AddComponentInternal(transform);
+    return entity;
+}
+
+bool WriteSample(const std::string& folder)
+{
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    for (const int32_t slot : SampleManagerSlots) {
+        const TypeRecord* record = GlobalManagerTable::Get().slotTypes[slot];
+        if (record == nullptr) {
+            std::fprintf(stderr, "sample writer: no class is registered for global manager slot %d\n", slot);
+            return false;
+        }
+        NativeObject* manager = managers.Make(*record, slot + 1);
+        if (slot == BuildConfiguration::Slot)
+            static_cast<BuildConfiguration*>(manager)->scenePaths.push_back(FirstScenePath);
+    }
+
+    SampleFile startup(DataFolderNames::SecondStartupFile);
+    startup.Make(PreloadData::typeRecord, PreloadLocalId);
+
+    SampleFile scene(FirstSceneFile);
+    Entity* root = MakeEntityWithTransform(scene, 1, 2);
+    Entity* child = MakeEntityWithTransform(scene, 3, 4);
+    Transform::SetParent(child->GetTransform(), root->GetTransform(), 0);
+    root->SetName("root");
+    child->SetName("child");
+
+    return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER\n");
+        return 2;
+    }
+    InstallRenderLibrary();
+    RuntimeStartup();
+    FileSystem::EnsureDirectory(argv[1], true);
+    ObjectStore::Create();
+    EngineCoreInit();
+    const bool written = WriteSample(argv[1]);
+    EngineShutdown();
+    ObjectStore::Destroy();
+    FinalTeardown();
+    return written ? 0 : 1;
+}
