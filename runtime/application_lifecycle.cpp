@@ -19,6 +19,7 @@
 #include "files/archive/archive_mount_point.h"
 #include "files/assets/asset_archive_manager.h"
 #include "files/file_system.h"
+#include "files/local_cache/file_cache.h"
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
 #include "objects/message_catalogue.h"
@@ -27,6 +28,7 @@
 #include "objects/object_system.h"
 #include "runtime/background_job_worker.h"
 #include "runtime/build_plugin_loading.h"
+#include "runtime/cache_folder_names.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/event_dispatcher.h"
 #include "runtime/frame_flags.h"
@@ -203,6 +205,7 @@ void RuntimeStartup()
     InstallTimeSource();
     RegisterBuildPluginListener();
     AssetArchiveManager::Create();
+    InstallCacheFolderSlot();
     if (libraries.StartRender != nullptr)
         libraries.StartRender();
     if (!priorityEntriesRegistered) {
@@ -502,6 +505,9 @@ void FinalTeardown()
         libraries.StopRender();
     ProbeEngineStep("AssetArchiveManager::Destroy");
     AssetArchiveManager::Destroy();
+    // The cache holds folder locks and paths below the file system; drop them before it goes.
+    if (FileCache* cache = FileCache::GetIfCreated())
+        cache->Reset();
     ProbeEngineStep("UnregisterClassTransfers");
     UnregisterClassTransfers();
     TransferRename::DestroyGlobal();

@@ -1,5 +1,6 @@
 #include "files/local_cache/file_cache.h"
 
+#include <atomic>
 #include <limits>
 #include <mutex>
 
@@ -40,15 +41,22 @@ FileCacheSlots& GetFileCacheSlots()
 
 // ===== Instance ==================================================================================
 
+namespace {
+std::atomic<FileCache*> createdCache{nullptr};
+}
+
 FileCache& FileCache::Get()
 {
     static FileCache* instance = [] {
         auto* cache = new FileCache();
         cache->Init();
+        createdCache.store(cache, std::memory_order_release);
         return cache;
     }();
     return *instance;
 }
+
+FileCache* FileCache::GetIfCreated() { return createdCache.load(std::memory_order_acquire); }
 
 void FileCache::Init()
 {

@@ -47,6 +47,8 @@ public:
     static constexpr int32_t UniqueFolderAttempts = 100;
 
     static FileCache& Get();
+    // The cache if something has used it, without creating it (shut-down must not scan folders).
+    static FileCache* GetIfCreated();
     // Runs the initialisation again (tests change the environment between runs).
     void Init();
     // Drops the current folder (its entry locks released) and the folder list, before the
