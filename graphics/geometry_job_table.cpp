@@ -129,7 +129,7 @@ void GeometryJobTable::ScheduleGeometryJob(GraphicsDevice& device, GeometryWrite
                                            int32_t count, int32_t topology, DynamicGeometryChunk& outChunk)
 {
     DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
-    assert((buffer == nullptr || chunk.vertices == nullptr && chunk.indices == nullptr ||
+    assert((buffer == nullptr || (chunk.vertices == nullptr && chunk.indices == nullptr) ||
             !buffer->IsChunkValid(chunk)) &&
            "a geometry write job must be finished before the next one is scheduled");
     outChunk = DynamicGeometryChunk{nullptr, nullptr, -1, buffer != nullptr ? buffer->FrameId() : 0};

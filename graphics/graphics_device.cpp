@@ -69,7 +69,7 @@ void GraphicsDevice::ReportUnsupported(int32_t slot, const char* operationName) 
 GraphicsDevice::GraphicsDevice() : GraphicsDevice(GraphicsDeviceType::Null) {}
 
 GraphicsDevice::GraphicsDevice(GraphicsDeviceType type)
-    : deviceType(type), jobFences(Label68), handleAllocator(LabelGraphicsDevice)
+    : jobFences(Label68), deviceType(type), handleAllocator(LabelGraphicsDevice)
 {
     serialNumber = deviceSerialCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     builtinValues.Init();

@@ -27,8 +27,9 @@ TEST(ImageBufferTest, SizesAreCheckedInSixtyFourBitsAgainstTheCap)
         ImageBuffer image;
         EXPECT_EQ(image.Allocate(c.width, c.height, c.format), c.allocates) << c.width << " x " << c.height;
         EXPECT_EQ(image.Data() != nullptr, c.allocates);
-        if (c.allocates)
+        if (c.allocates) {
             EXPECT_EQ(image.RowBytes(), uint64_t(c.width) * ImageBuffer::BytesPerPixel(c.format));
+        }
     }
 }
 

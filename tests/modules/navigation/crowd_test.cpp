@@ -393,8 +393,9 @@ TEST_F(CrowdTest, TwoCrowdsKeepTheirOwnJobScratch)
     for (int update = 0; update < 30; ++update) {
         crowd->Update(1.0f / 60.0f);
         other->Update(1.0f / 60.0f);
-        if (update == 10)
+        if (update == 10) {
             ASSERT_TRUE(other->BindNavMesh(mesh, nullptr, SearchSize, 4096));
+        }
     }
     other->Purge();
     Step(30);
