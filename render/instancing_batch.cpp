@@ -342,6 +342,50 @@ void InstancingBatch::WriteBaseValues(PropertySheet& out, ShaderPropertyId id, i
     out.SetArray(SheetKindOf(kind), id, values.Data(), count);
 }
 
+// ---- Drawing node runs -------------------------------------------------------------------
+
+void InstancingBatch::DrawNodes(GraphicsDevice& device, const RenderNode* nodes, const RenderNodeRunItem* items,
+                                uint32_t itemCount, const InstancedPassState& pass) const
+{
+    if (maxInstances == 0 || itemCount == 0)
+        return;
+    device.SetInvertProjection((nodes[items[0].nodeIndex].transformType & 4) != 0);
+    DynamicArray<InstanceGroup> groups(LabelTempThread);
+    DynamicArray<InstanceRun> runs(LabelTempThread);
+    SplitIntoGroups(nodes, items, itemCount, groups, runs);
+    PropertySheet offsetSheet;
+
+    uint32_t nextGroup = 0;
+    bool available = false;
+    InstancedDrawBuffers buffers;
+    const DeviceDrawRange* range = nullptr;
+    for (uint32_t r = 0; r < runs.Size(); ++r) {
+        const InstanceRun& run = runs[r];
+        if (run.slot == 0) {
+            // Groups never cross an instance sheet's end, so whole groups fill it.
+            const uint32_t n = std::min(maxInstances, itemCount - run.firstItem);
+            PropertySheet sheet;
+            NewInstanceSheet(sheet, n);
+            for (uint32_t filled = 0; filled < n && nextGroup < groups.Size(); ++nextGroup) {
+                FillInstanceSheet(sheet, nodes, items, groups[nextGroup], groups[nextGroup].slot);
+                filled += groups[nextGroup].itemCount;
+            }
+            device.ApplyPropertySheet(&sheet);
+        }
+        if (run.meshChanged) {
+            const RenderNodeRunItem& first = items[run.firstItem];
+            available = pass.getDrawBuffers != nullptr &&
+                        pass.getDrawBuffers(nodes[first.nodeIndex], first.submesh, pass.channelMask, buffers, range);
+        }
+        if (!available)
+            continue;
+        offsetSheet.SetFloat(InstanceOffsetId(), InstanceOffsetValue(run.slot));
+        device.ApplyPropertySheet(&offsetSheet);
+        device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, range, 1, buffers.declaration,
+                           int32_t(run.itemCount));
+    }
+}
+
 // ---- Drawing with a sheet ----------------------------------------------------------------
 
 void InstancingBatch::DrawWithSheet(GraphicsDevice& device, const PropertySheet& sheet,

@@ -61,6 +61,16 @@ struct InstancedDrawBuffers {
     const VertexDeclaration* declaration = nullptr;
 };
 
+// What an instanced draw of a node run needs of its pass: the channels its programs read, and
+// the draw buffers of a node's mesh for a submesh (false: not available, the run is skipped).
+// The mesh records of the render pipeline fill the function; it must answer buffers that live
+// until the draw is done.
+struct InstancedPassState {
+    uint32_t channelMask = 0;
+    bool (*getDrawBuffers)(const RenderNode& node, uint32_t submesh, uint32_t channelMask,
+                           InstancedDrawBuffers& buffers, const DeviceDrawRange*& range) = nullptr;
+};
+
 // What the fade array holds for a node's fade value: 0 or less with its sign flipped; above 0
 // scaled to one of 16 steps, capped at step 15.
 float InstanceFadeSlotValue(float fade);
@@ -91,6 +101,12 @@ public:
     // Writes the group's per-instance values into the sheet's arrays from slot on.
     void FillInstanceSheet(PropertySheet& sheet, const RenderNode* nodes, const RenderNodeRunItem* items,
                            const InstanceGroup& group, uint32_t slot) const;
+
+    // Instanced draw of a node run: the winding from the first node, then per instance sheet
+    // (at most max instances items) the sheet filled group by group and applied, and one draw
+    // per run with the run's slot as the instance offset. Nothing when max instances is 0.
+    void DrawNodes(GraphicsDevice& device, const RenderNode* nodes, const RenderNodeRunItem* items, uint32_t itemCount,
+                   const InstancedPassState& pass) const;
 
     // Draws every instance of a sheet holding the world-matrix array, in chunks of at most max
     // instances. A batch of max instances 0 draws nothing (callers draw without instancing).

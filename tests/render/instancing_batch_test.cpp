@@ -252,6 +252,47 @@ TEST(InstancingBatch, DrawWithSheetSplitsIntoChunksAndPadsShortArrays)
     }
 }
 
+int drawBufferQueries = 0;
+bool FixtureDrawBuffers(const RenderNode& node, uint32_t, uint32_t, InstancedDrawBuffers&, const DeviceDrawRange*&)
+{
+    ++drawBufferQueries;
+    return node.meshKey != 0;
+}
+
+TEST(InstancingBatch, DrawNodesFillsOneSheetPerMaxInstancesAndDrawsEachRun)
+{
+    FixtureStages fixture(2);
+    InstancingBatch batch;
+    batch.Build(fixture.stages);
+    ASSERT_EQ(batch.maxInstances, 2u);
+    RenderNode nodes[5];
+    for (uint32_t i = 0; i < 5; ++i) {
+        nodes[i].meshKey = 1;
+        nodes[i].worldMatrix.Get(0, 3) = float(i);
+    }
+    const RenderNodeRunItem items[5] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
+    CaptureDevice device;
+    drawBufferQueries = 0;
+    batch.DrawNodes(device, nodes, items, 5, InstancedPassState{1, &FixtureDrawBuffers});
+    // Runs: item 0; item 1 (new submesh, slot 1); items 2-3 and item 4 (sheets full).
+    EXPECT_EQ(device.draws, (std::vector<int32_t>{1, 1, 2, 1}));
+    EXPECT_EQ(drawBufferQueries, 2);
+    std::vector<size_t> sheetSizes;
+    for (const CaptureDevice::Applied& a : device.applied)
+        if (!a.matrices.empty())
+            sheetSizes.push_back(a.matrices.size() / 16);
+    EXPECT_EQ(sheetSizes, (std::vector<size_t>{2, 2, 1}));
+    EXPECT_EQ(device.applied.back().matrices.size(), 0u);  // the offset sheet comes last
+    EXPECT_EQ(device.applied[device.applied.size() - 2].matrices[12], 4.0f);
+
+    // Without draw buffers the runs are skipped; the sheets are still built.
+    for (RenderNode& node : nodes)
+        node.meshKey = 0;
+    device.draws.clear();
+    batch.DrawNodes(device, nodes, items, 5, InstancedPassState{1, &FixtureDrawBuffers});
+    EXPECT_TRUE(device.draws.empty());
+}
+
 TEST(InstancingBatch, InversesAndLackingPropertiesAndEmptyBatches)
 {
     FixtureStages fixture(4);
