@@ -29,7 +29,7 @@ uint32_t DynamicBatchIndexCount(int32_t topology, uint32_t indexCount, bool appe
 
 // ---- Planning ----------------------------------------------------------------------------
 
-DynamicBatchPlanner::DynamicBatchPlanner(DynamicBatchJobRecord* recordArray, DynamicBatchRangeEntry* rangeArray,
+DynamicBatchPlanner::DynamicBatchPlanner(DynamicBatchJobRecord* recordArray, DynamicGeometryRequest* rangeArray,
                                          uint32_t budget, int32_t batchTopology, uint32_t copiedMask,
                                          uint32_t vertexStride)
     : records(recordArray),
@@ -80,7 +80,7 @@ bool DynamicBatchPlanner::Add(const DynamicBatchMesh& mesh)
 
 void DynamicBatchPlanner::Close()
 {
-    ranges[recordCount] = DynamicBatchRangeEntry{nullptr, nullptr, recordVertices, recordIndices, stride};
+    ranges[recordCount] = DynamicGeometryRequest{nullptr, nullptr, recordVertices, recordIndices, stride};
     ++recordCount;
     open = 0;
     recordVertices = 0;
@@ -96,7 +96,7 @@ uint32_t DynamicBatchPlanner::Finish()
 
 // ---- The job -----------------------------------------------------------------------------
 
-void DynamicBatchJob(const DynamicBatchJobRecord& record, const DynamicBatchRangeEntry& range)
+void DynamicBatchJob(const DynamicBatchJobRecord& record, const DynamicGeometryRequest& range)
 {
     const bool quads = record.topology == GeometryTopology::Quads;
     const bool strip = record.topology == GeometryTopology::TriangleStrip;
@@ -108,8 +108,8 @@ void DynamicBatchJob(const DynamicBatchJobRecord& record, const DynamicBatchRang
         if (largest >= 4)
             triangles = static_cast<uint16_t*>(MemAlloc((largest / 4) * 6 * sizeof(uint16_t), 16, LabelTempThread, 0));
     }
-    uint8_t* vertexOut = range.vertexDestination;
-    uint16_t* indexOut = range.indexDestination;
+    uint8_t* vertexOut = static_cast<uint8_t*>(range.vertices);
+    uint16_t* indexOut = static_cast<uint16_t*>(range.indices);
     uint32_t running = record.baseVertex;
     for (uint32_t k = 0; k < record.meshCount; ++k) {
         const DynamicBatchMesh& mesh = record.meshes[k];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "graphics/geometry_job_table.h"
 #include "graphics/vertex_transform.h"
 #include "math/matrix4x4.h"
 
@@ -51,16 +52,8 @@ struct DynamicBatchJobRecord {
     uint16_t previousLastIndex = 0;
 };
 
-// Where a record writes: filled by the planner with counts, by the caller with destinations
-// inside the chunk (vertexDestination stride x vertexCount bytes, indexDestination indexCount
-// indices).
-struct DynamicBatchRangeEntry {
-    uint8_t* vertexDestination = nullptr;
-    uint16_t* indexDestination = nullptr;
-    uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;
-    uint32_t stride = 0;
-};
+// Where a record writes is a DynamicGeometryRequest: the planner fills the counts and the
+// stride, the device's geometry write (or the caller) the pointers into the chunk.
 
 // Each record's vertex budget: 32000 divided by the job workers (0 workers count as 1), never
 // below 4000.
@@ -78,7 +71,7 @@ uint32_t DynamicBatchIndexCount(int32_t topology, uint32_t indexCount, bool appe
 class DynamicBatchPlanner {
 public:
     // records and ranges hold DynamicBatchMaxRecords entries each.
-    DynamicBatchPlanner(DynamicBatchJobRecord* records, DynamicBatchRangeEntry* ranges, uint32_t vertexBudget,
+    DynamicBatchPlanner(DynamicBatchJobRecord* records, DynamicGeometryRequest* ranges, uint32_t vertexBudget,
                         int32_t topology, uint32_t copiedChannelMask, uint32_t stride);
     // Adds a mesh, closing the open record first when its index total would reach 32000 or the
     // submission's vertices would pass 65535. False (nothing added) when the submission is full:
@@ -93,7 +86,7 @@ private:
     void Close();
 
     DynamicBatchJobRecord* records;
-    DynamicBatchRangeEntry* ranges;
+    DynamicGeometryRequest* ranges;
     uint32_t vertexBudget;
     int32_t topology;
     uint32_t copiedChannelMask;
@@ -110,4 +103,4 @@ private:
 
 // Fills one record's part of the chunk: per mesh its indices rebased on the record's running
 // vertex (quads as triangles, strips joined) and its vertices transformed. Safe on job threads.
-void DynamicBatchJob(const DynamicBatchJobRecord& record, const DynamicBatchRangeEntry& range);
+void DynamicBatchJob(const DynamicBatchJobRecord& record, const DynamicGeometryRequest& range);

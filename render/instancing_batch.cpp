@@ -96,26 +96,24 @@ uint8_t instancingSupported = 0;
 
 // ---- Fixed ids ---------------------------------------------------------------------------
 
-ShaderPropertyId InstanceWorldMatricesId()
+namespace {
+
+enum FixedInstancingId { WorldMatrices, InverseWorldMatrices, Fade, Offset, FixedIdCount };
+
+ShaderPropertyId FixedId(FixedInstancingId which)
 {
-    static const ShaderPropertyId id = ShaderPropertyNameToID("instanceWorldMatrices");
-    return id;
+    static const ShaderPropertyId ids[FixedIdCount] = {
+        ShaderPropertyNameToID("instanceWorldMatrices"), ShaderPropertyNameToID("instanceInverseWorldMatrices"),
+        ShaderPropertyNameToID("instanceFade"), ShaderPropertyNameToID("instanceOffset")};
+    return ids[which];
 }
-ShaderPropertyId InstanceInverseWorldMatricesId()
-{
-    static const ShaderPropertyId id = ShaderPropertyNameToID("instanceInverseWorldMatrices");
-    return id;
-}
-ShaderPropertyId InstanceFadeId()
-{
-    static const ShaderPropertyId id = ShaderPropertyNameToID("instanceFade");
-    return id;
-}
-ShaderPropertyId InstanceOffsetId()
-{
-    static const ShaderPropertyId id = ShaderPropertyNameToID("instanceOffset");
-    return id;
-}
+
+}  // namespace
+
+ShaderPropertyId InstanceWorldMatricesId() { return FixedId(WorldMatrices); }
+ShaderPropertyId InstanceInverseWorldMatricesId() { return FixedId(InverseWorldMatrices); }
+ShaderPropertyId InstanceFadeId() { return FixedId(Fade); }
+ShaderPropertyId InstanceOffsetId() { return FixedId(Offset); }
 
 float InstanceFadeSlotValue(float fade)
 {

@@ -30,7 +30,7 @@ DynamicBatchMesh FixtureMesh(uint32_t vertexCount, uint32_t indexCount, const ui
 
 struct Submission {
     std::vector<DynamicBatchJobRecord> records = std::vector<DynamicBatchJobRecord>(DynamicBatchMaxRecords);
-    std::vector<DynamicBatchRangeEntry> ranges = std::vector<DynamicBatchRangeEntry>(DynamicBatchMaxRecords);
+    std::vector<DynamicGeometryRequest> ranges = std::vector<DynamicGeometryRequest>(DynamicBatchMaxRecords);
     DynamicBatchPlanner Planner(uint32_t budget, int32_t topology = GeometryTopology::Triangles)
     {
         return DynamicBatchPlanner(records.data(), ranges.data(), budget, topology, 1, 12);
@@ -120,9 +120,9 @@ TEST(DynamicBatchJob, WritesRebasedQuadsAndTransformedVertices)
     ASSERT_EQ(planner.Finish(), 1u);
     std::vector<float> vertices(8 * 3, -1.0f);
     std::vector<uint16_t> indices(12, 0);
-    DynamicBatchRangeEntry range = s.ranges[0];
-    range.vertexDestination = reinterpret_cast<uint8_t*>(vertices.data());
-    range.indexDestination = indices.data();
+    DynamicGeometryRequest range = s.ranges[0];
+    range.vertices = reinterpret_cast<uint8_t*>(vertices.data());
+    range.indices = indices.data();
     DynamicBatchJob(s.records[0], range);
     EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
     EXPECT_EQ(vertices[4 * 3 + 1], 10.0f);
@@ -142,9 +142,9 @@ TEST(DynamicBatchJob, StripsJoinAcrossRecordsWithoutReadingTheOtherRecord)
     std::vector<float> vertices(8 * 3);
     std::vector<uint16_t> indices(14, 0xFFFF);
     for (uint32_t r = 0; r < 2; ++r) {
-        DynamicBatchRangeEntry range = s.ranges[r];
-        range.vertexDestination = reinterpret_cast<uint8_t*>(vertices.data() + r * 12);
-        range.indexDestination = indices.data() + (r == 0 ? 0 : 6);
+        DynamicGeometryRequest range = s.ranges[r];
+        range.vertices = reinterpret_cast<uint8_t*>(vertices.data() + r * 12);
+        range.indices = indices.data() + (r == 0 ? 0 : 6);
         DynamicBatchJob(s.records[r], range);
     }
     EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 3, 0, 0, 0, 4, 4, 5, 6, 7, 4, 4}));
