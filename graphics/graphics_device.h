@@ -29,6 +29,7 @@
 #include "graphics/builtin_property_tables.h"
 #include "graphics/device_bookkeeping.h"
 #include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/frame_stats.h"
 #include "graphics/geometry_job_table.h"
 #include "graphics/graphics_device_operations.h"
 #include "graphics/graphics_device_types.h"
@@ -36,6 +37,7 @@
 #include "math/matrix4x4.h"
 
 struct GraphicsCaps;
+struct VertexSourceDescriptor;
 
 // The per-eye matrix kinds of SetStereoMatrix and GetStereoMatrix.
 namespace StereoMatrixKind {
@@ -163,6 +165,38 @@ public:
     void DrawImmediateShape(float x, float y, float z, float size, int32_t shape);
     // Null after FreeImmediateAndStreams.
     ImmediateState* GetImmediateState() { return immediateState; }
+
+    // ---- Frame statistics ----------------------------------------------------------------
+    FrameStats& GetFrameStats() { return stats; }
+    const FrameStats& GetSavedFrameStats() const { return savedStats; }
+    void BeginFrameTiming() { stats.BeginTiming(); }
+    void EndFrameTiming() { stats.EndTimingInto1(); }
+    // Copy the counters and both accumulated times into the saved record and back; the
+    // render-target estimate and the timer's start and running flag stay.
+    void SaveStats() { savedStats.CopyCountersFrom(stats); }
+    void RestoreStats() { stats.CopyCountersFrom(savedStats); }
+    void CountEvent() { ++stats.counters.eventCount; }
+    void ResetStats() { stats.Reset(); }
+
+    // ---- Dynamic batch -------------------------------------------------------------------
+    // Many small meshes copied, transformed, into one chunk of the dynamic geometry buffer and
+    // drawn with one draw. Quads (topology 2) are written as triangles: indexCount quad indices
+    // reserve (indexCount / 4) x 6. Answers whether a chunk was acquired; without one every add
+    // is ignored and the end draws nothing.
+    bool BeginDynamicBatch(const uint32_t* channelMask, uint32_t formatChannelMask, uint32_t vertexStride,
+                           VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount, int32_t topology);
+    // Copies vertexCount vertices from firstVertex of the source, transformed by matrix (the
+    // channels of channelMask, filled as options say, see TransformVertices), and the indices
+    // rebased on the vertices already written. A mesh that would pass what the chunk reserved is
+    // reported (mode 1) and skipped. Nothing while no batch is active.
+    void AddToDynamicBatch(const Matrix4x4f& matrix, const VertexSourceDescriptor& source, uint32_t firstVertex,
+                           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t channelMask,
+                           uint32_t options);
+    // Ends the chunk, sets the identity world matrix with transformType, draws the chunk and
+    // answers the primitives drawn (0 while no batch is active). Counted in the statistics only
+    // while the current record's timer runs.
+    int32_t EndDynamicBatch(int32_t transformType);
+    bool IsDynamicBatchActive() const { return batch.active != 0; }
 
     // A number no other device of this process has had; what device-owned caches are keyed by.
     uint32_t GetSerialNumber() const { return serialNumber; }
@@ -301,9 +335,33 @@ private:
     Matrix4x4f eyeMatrices[2][StereoMatrixKindCount];
     float deviceVectors[2][4] = {};
     uint8_t stereoFlag = 0;
+    // Statistics: the current record and the saved copy.
+    FrameStats stats;
+    FrameStats savedStats;
+    struct DynamicBatchState {
+        uint8_t active = 0;
+        int64_t startTicks = 0;
+        uint32_t channelMask = 0;
+        uint32_t formatChannelMask = 0;
+        uint32_t vertexCount = 0;  // asked for
+        uint32_t indexCount = 0;   // asked for, quads counted as triangles
+        uint32_t verticesWritten = 0;
+        uint32_t indicesWritten = 0;
+        uint32_t meshesAdded = 0;
+        int32_t topology = 0;
+        uint32_t stride = 0;
+        DynamicGeometryChunk chunk;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        VertexDeclaration* declaration = nullptr;
+    };
+    DynamicBatchState batch;
 };
 
 #undef GRAPHICS_DEVICE_DECLARE_OPERATION
+
+// The index limit of one batched draw (the runs of render nodes drawn as one batch).
+constexpr int32_t GetBatchLimit() { return 64000; }
 
 // The index of a per-eye matrix kind in the device's store, or -1 for a kind it does not keep.
 int32_t StereoKindIndex(int32_t kind);

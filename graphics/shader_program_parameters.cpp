@@ -188,12 +188,13 @@ bool ShaderProgramParameters::AddReadWriteResource(std::string_view name, int32_
     return true;
 }
 
-int32_t ShaderProgramParameters::AddConstantBuffer(std::string_view name, int32_t size, int32_t mode)
+int32_t ShaderProgramParameters::AddConstantBuffer(std::string_view name, int32_t size, int32_t mode, bool instancing)
 {
     auto* buffer = NewLabelled<ShaderConstantBuffer>(Label68);
     buffer->propertyId = ShaderPropertyNameToID(name);
     buffer->size = size;
     buffer->mode = mode;
+    buffer->instancing = instancing ? 1 : 0;
     if (!constantBuffers.PushBack(buffer)) {
         DeleteLabelled(buffer, Label68);
         return -1;

@@ -81,6 +81,8 @@ struct ShaderConstantBuffer {
     ShaderPropertyId propertyId = NoShaderPropertyId;
     int32_t size = 0;
     int32_t mode = ConstantBufferModeFill;
+    // Holds per-instance arrays: its array parameters size the instanced draws.
+    uint8_t instancing = 0;
     ShaderValueList list;
 };
 
@@ -111,7 +113,7 @@ public:
     bool AddBuffer(std::string_view name, int32_t word0, int32_t word1, int32_t word2, PropertyIdSet* idSet);
     bool AddReadWriteResource(std::string_view name, int32_t word0, int32_t word1, PropertyIdSet* idSet);
     // A new constant buffer; answers its index, or -1 when memory runs out.
-    int32_t AddConstantBuffer(std::string_view name, int32_t size, int32_t mode);
+    int32_t AddConstantBuffer(std::string_view name, int32_t size, int32_t mode, bool instancing = false);
 
     // Sorts every value list by rows, then columns, then the matrix flag; counts the groups and
     // computes the total value-buffer size.

@@ -10,6 +10,7 @@
 #include "math/aabb.h"
 #include "math/matrix4x4.h"
 
+class PropertySheet;
 class RendererNode;
 struct RenderNode;
 
@@ -25,6 +26,23 @@ struct RenderNode {
     RenderNodeDrawFunction draw = nullptr;
     RenderNodeCleanupFunction cleanup = nullptr;
     uint32_t flags = 0;
+    // Bit 1 non-uniform scale, bit 2 mirrored (the winding the device is told).
+    int32_t transformType = 0;
+    // The drawn mesh's identity and the lighting the node is drawn with; nodes of one instanced
+    // draw share both.
+    uintptr_t meshKey = 0;
+    uint32_t lightingKey = 0;
+    // Values of this node only, applied over the material's; null for none. Not owned.
+    const PropertySheet* perDrawSheet = nullptr;
+    // The fade of a level-of-detail cross-fade, as instancing writes it per instance.
+    float fadeValue = 0.0f;
+};
+
+// One item of a run of nodes drawn together: the node's index in the frame's node array and
+// the submesh it draws.
+struct RenderNodeRunItem {
+    uint32_t nodeIndex = 0;
+    uint32_t submesh = 0;
 };
 
 class RenderNodeQueue {

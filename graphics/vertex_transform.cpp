@@ -1,0 +1,296 @@
+#include "graphics/vertex_transform.h"
+
+#include <cstring>
+
+namespace {
+
+struct Direction3 {
+    float m[9];  // column-major 3x3
+};
+
+Direction3 Upper3x3(const Matrix4x4f& matrix)
+{
+    Direction3 d;
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            d.m[column * 3 + row] = matrix.Get(row, column);
+    return d;
+}
+
+// The inverse transpose of the upper 3x3; a singular matrix keeps the plain 3x3, so degenerate
+// scales never write infinities into the batch.
+Direction3 InverseTranspose3x3(const Matrix4x4f& matrix)
+{
+    const Direction3 a = Upper3x3(matrix);
+    auto at = [&](int row, int column) { return a.m[column * 3 + row]; };
+    float cofactor[3][3];
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const int r0 = (row + 1) % 3, r1 = (row + 2) % 3;
+            const int c0 = (column + 1) % 3, c1 = (column + 2) % 3;
+            cofactor[row][column] = at(r0, c0) * at(r1, c1) - at(r0, c1) * at(r1, c0);
+        }
+    }
+    const float determinant = at(0, 0) * cofactor[0][0] + at(0, 1) * cofactor[0][1] + at(0, 2) * cofactor[0][2];
+    if (determinant == 0.0f)
+        return a;
+    // inverse = adjugate / det = cofactor^T / det, so its transpose is cofactor / det.
+    Direction3 d;
+    const float inverse = 1.0f / determinant;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            d.m[column * 3 + row] = cofactor[row][column] * inverse;
+    return d;
+}
+
+inline void Load(float* out, const uint8_t* in, size_t count) { std::memcpy(out, in, count * sizeof(float)); }
+
+inline uint8_t* Store(uint8_t* out, const float* values, size_t count)
+{
+    std::memcpy(out, values, count * sizeof(float));
+    return out + count * sizeof(float);
+}
+
+inline void Rotate(const Direction3& d, const float* v, float* out)
+{
+    out[0] = d.m[0] * v[0] + d.m[3] * v[1] + d.m[6] * v[2];
+    out[1] = d.m[1] * v[0] + d.m[4] * v[1] + d.m[7] * v[2];
+    out[2] = d.m[2] * v[0] + d.m[5] * v[1] + d.m[8] * v[2];
+}
+
+template <bool HasNormal, bool HasTangent, bool HasFill>
+void TransformLoop(uint8_t* out, const Matrix4x4f& m, uint32_t count, const uint8_t* source, int32_t normalOffset,
+                   int32_t tangentOffset, uint32_t stride, const uint8_t* extra, uint32_t extraStride,
+                   uint32_t extraBytes, uint32_t options, const Direction3& normalMatrix, const Direction3& upper)
+{
+    float constantNormal[3] = {normalMatrix.m[6], normalMatrix.m[7], normalMatrix.m[8]};
+    const float constantTangent[4] = {upper.m[0], upper.m[1], upper.m[2], 1.0f};
+    const float zeroTexCoord[2] = {0.0f, 0.0f};
+    const uint32_t white = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < count; ++i) {
+        float p[3];
+        Load(p, source, 3);
+        const float position[3] = {m.Get(0, 0) * p[0] + m.Get(0, 1) * p[1] + m.Get(0, 2) * p[2] + m.Get(0, 3),
+                                   m.Get(1, 0) * p[0] + m.Get(1, 1) * p[1] + m.Get(1, 2) * p[2] + m.Get(1, 3),
+                                   m.Get(2, 0) * p[0] + m.Get(2, 1) * p[1] + m.Get(2, 2) * p[2] + m.Get(2, 3)};
+        out = Store(out, position, 3);
+        if constexpr (HasNormal) {
+            float n[3], normal[3];
+            Load(n, source + normalOffset, 3);
+            Rotate(normalMatrix, n, normal);
+            out = Store(out, normal, 3);
+        } else if constexpr (HasFill) {
+            if (options & VertexFill::FillNormal)
+                out = Store(out, constantNormal, 3);
+        }
+        if constexpr (HasFill) {
+            if (options & VertexFill::FillColor) {
+                std::memcpy(out, &white, 4);
+                out += 4;
+            }
+            if (options & VertexFill::FillTexCoord)
+                out = Store(out, zeroTexCoord, 2);
+        }
+        if (extraBytes != 0) {
+            std::memcpy(out, extra, extraBytes);
+            out += extraBytes;
+            extra += extraStride;
+        }
+        if constexpr (HasTangent) {
+            float t[4], tangent[4];
+            Load(t, source + tangentOffset, 4);
+            Rotate(upper, t, tangent);
+            tangent[3] = t[3];
+            out = Store(out, tangent, 4);
+        } else if constexpr (HasFill) {
+            if (options & VertexFill::FillTangent)
+                out = Store(out, constantTangent, 4);
+        }
+        source += stride;
+    }
+}
+
+using LoopFunction = void (*)(uint8_t*, const Matrix4x4f&, uint32_t, const uint8_t*, int32_t, int32_t, uint32_t,
+                              const uint8_t*, uint32_t, uint32_t, uint32_t, const Direction3&, const Direction3&);
+
+constexpr LoopFunction Loops[8] = {
+    TransformLoop<false, false, false>, TransformLoop<false, false, true>, TransformLoop<false, true, false>,
+    TransformLoop<false, true, true>,   TransformLoop<true, false, false>, TransformLoop<true, false, true>,
+    TransformLoop<true, true, false>,   TransformLoop<true, true, true>,
+};
+
+bool IsFloatChannel(const VertexChannelInfo& channel, uint8_t dimension)
+{
+    return channel.format == VertexChannelFormat::Float32 && channel.dimension == dimension;
+}
+
+// The copied channels 2..6 of mask, located: stream, first byte offset and byte total. False
+// when they are not packed one after the other in one stream or are not whole words.
+bool LocateCopiedChannels(const VertexSourceDescriptor& source, uint32_t channelMask, int32_t& stream,
+                          uint32_t& offset, uint32_t& bytes)
+{
+    stream = -1;
+    offset = 0;
+    bytes = 0;
+    for (int32_t c = VertexChannel::Color; c <= VertexChannel::TexCoord3; ++c) {
+        const VertexChannelInfo& channel = source.channels[c];
+        if (!(channelMask & (1u << c)) || channel.dimension == 0)
+            continue;
+        if (stream < 0) {
+            stream = channel.stream;
+            offset = channel.offset;
+        } else if (channel.stream != stream || channel.offset != offset + bytes) {
+            return false;
+        }
+        bytes += VertexChannelByteSize(channel);
+    }
+    return bytes % 4 == 0 && (stream < VertexSourceStreamCount);
+}
+
+bool SourceHas(const VertexSourceDescriptor& source, uint32_t channelMask, int32_t channel)
+{
+    return (channelMask & (1u << channel)) != 0 && source.channels[channel].dimension != 0;
+}
+
+}  // namespace
+
+uint32_t VertexChannelByteSize(const VertexChannelInfo& channel)
+{
+    static constexpr uint32_t ComponentBytes[3] = {4, 2, 1};
+    const uint32_t size = channel.format < 3 ? ComponentBytes[channel.format] : 4;
+    return size * channel.dimension;
+}
+
+void TransformVerticesBatched(void* out, const Matrix4x4f& matrix, uint32_t count, const void* source,
+                              int32_t normalOffset, int32_t tangentOffset, uint32_t stride, const void* extraSource,
+                              uint32_t extraStride, uint32_t extraBytes, uint32_t options)
+{
+    const Direction3 upper = Upper3x3(matrix);
+    const Direction3 normalMatrix = (options & VertexFill::InverseTransposeNormals) ? InverseTranspose3x3(matrix) : upper;
+    const bool hasNormal = normalOffset >= 0;
+    const bool hasTangent = tangentOffset >= 0;
+    const bool hasFill = (options & VertexFill::FillMask) != 0;
+    if (extraSource == nullptr)
+        extraBytes = 0;
+    Loops[(hasNormal ? 4 : 0) | (hasTangent ? 2 : 0) | (hasFill ? 1 : 0)](
+        static_cast<uint8_t*>(out), matrix, count, static_cast<const uint8_t*>(source), normalOffset, tangentOffset,
+        stride, static_cast<const uint8_t*>(extraSource), extraStride, extraBytes, options, normalMatrix, upper);
+}
+
+uint32_t PackedVertexStride(const VertexSourceDescriptor& source, uint32_t channelMask, uint32_t options)
+{
+    int32_t stream = 0;
+    uint32_t offset = 0, extraBytes = 0;
+    LocateCopiedChannels(source, channelMask, stream, offset, extraBytes);
+    uint32_t size = 12 + extraBytes;
+    if (SourceHas(source, channelMask, VertexChannel::Normal) || (options & VertexFill::FillNormal))
+        size += 12;
+    if (options & VertexFill::FillColor)
+        size += 4;
+    if (options & VertexFill::FillTexCoord)
+        size += 8;
+    if (SourceHas(source, channelMask, VertexChannel::Tangent) || (options & VertexFill::FillTangent))
+        size += 16;
+    return size;
+}
+
+uint32_t TransformVertices(void* destination, const Matrix4x4f& matrix, const VertexSourceDescriptor& source,
+                           uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t options,
+                           uint32_t stride)
+{
+    const VertexChannelInfo& position = source.channels[VertexChannel::Position];
+    if (!IsFloatChannel(position, 3) || position.offset != 0 || position.stream >= VertexSourceStreamCount)
+        return 0;
+    const uint8_t* positions = source.streams[position.stream];
+    const uint32_t positionStride = source.strides[position.stream];
+    if (positions == nullptr)
+        return 0;
+    int32_t normalOffset = -1, tangentOffset = -1;
+    if (SourceHas(source, channelMask, VertexChannel::Normal)) {
+        const VertexChannelInfo& normal = source.channels[VertexChannel::Normal];
+        if (!IsFloatChannel(normal, 3) || normal.stream != position.stream)
+            return 0;
+        normalOffset = normal.offset;
+        options &= ~VertexFill::FillNormal;
+    }
+    if (SourceHas(source, channelMask, VertexChannel::Tangent)) {
+        const VertexChannelInfo& tangent = source.channels[VertexChannel::Tangent];
+        if (!IsFloatChannel(tangent, 4) || tangent.stream != position.stream)
+            return 0;
+        tangentOffset = tangent.offset;
+        options &= ~VertexFill::FillTangent;
+    }
+    int32_t extraStream = -1;
+    uint32_t extraOffset = 0, extraBytes = 0;
+    if (!LocateCopiedChannels(source, channelMask, extraStream, extraOffset, extraBytes))
+        return 0;
+    const uint8_t* extra = nullptr;
+    uint32_t extraStride = 0;
+    if (extraBytes != 0) {
+        if (source.streams[extraStream] == nullptr)
+            return 0;
+        extraStride = source.strides[extraStream];
+        extra = source.streams[extraStream] + uint64_t(firstVertex) * extraStride + extraOffset;
+    }
+    if (stride != PackedVertexStride(source, channelMask, options))
+        return 0;
+    TransformVerticesBatched(destination, matrix, vertexCount, positions + uint64_t(firstVertex) * positionStride,
+                             normalOffset, tangentOffset, positionStride, extra, extraStride, extraBytes, options);
+    return vertexCount;
+}
+
+uint32_t CopyIndicesWithOffset(uint16_t* destination, const uint16_t* source, uint32_t count, uint32_t oldBase,
+                               uint32_t newBase, IndexJoin join)
+{
+    // Indices are 16-bit: the sum wraps like the device reads it; runs keep below 65536 vertices.
+    const uint16_t delta = static_cast<uint16_t>(newBase - oldBase);
+    uint16_t* out = destination;
+    if (count == 0)
+        return 0;
+    if (join == IndexJoin::StripAppend) {
+        out[0] = destination[-1];
+        out[1] = static_cast<uint16_t>(source[0] + delta);
+        out += 2;
+    }
+    if (delta == 0) {
+        std::memcpy(out, source, count * sizeof(uint16_t));
+        out += count;
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            *out++ = static_cast<uint16_t>(source[i] + delta);
+    }
+    if (join != IndexJoin::List && (count & 1u) != 0) {
+        *out = out[-1];
+        ++out;
+    }
+    return static_cast<uint32_t>(out - destination);
+}
+
+uint32_t TransformAndAppend(void* destinationVertices, uint16_t* destinationIndices, uint32_t channelMask,
+                            const Matrix4x4f& matrix, const VertexSourceDescriptor& source, uint32_t firstVertex,
+                            uint32_t vertexCount, uint32_t stride, const uint16_t* indices, uint32_t indexCount,
+                            uint32_t vertexOffset)
+{
+    uint32_t options = 0;
+    if ((channelMask & (1u << VertexChannel::Normal)) && source.channels[VertexChannel::Normal].dimension == 0)
+        options |= VertexFill::FillNormal;
+    if ((channelMask & (1u << VertexChannel::Tangent)) && source.channels[VertexChannel::Tangent].dimension == 0)
+        options |= VertexFill::FillTangent;
+    const uint32_t written =
+        TransformVertices(destinationVertices, matrix, source, firstVertex, vertexCount, channelMask, options, stride);
+    if (written == 0 || indexCount == 0)
+        return written;
+    CopyIndicesWithOffset(destinationIndices, indices, indexCount, 0, vertexOffset, IndexJoin::List);
+    return written;
+}
+
+bool IsCopyOnlyLayout(const VertexChannelInfo (&channels)[VertexChannel::Count])
+{
+    if (channels[VertexChannel::Position].dimension != 0 || channels[VertexChannel::Normal].dimension != 0 ||
+        channels[VertexChannel::Tangent].dimension != 0)
+        return false;
+    uint32_t bytes = 0;
+    for (int32_t c = VertexChannel::TexCoord0; c <= VertexChannel::TexCoord3; ++c)
+        bytes += VertexChannelByteSize(channels[c]);
+    return bytes % 4 == 0;
+}
