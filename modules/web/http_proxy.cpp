@@ -63,13 +63,13 @@ Choice Choose(const char* url)
     if (source == nullptr || !source(list) || list.empty())
         return choice;
     const size_t key = list.find(SchemeKey);
-    if (key != CoreString::npos) {
-        choice.hasProxy = true;
+    if (key != CoreString::npos)
         choice.proxy = EntryFromList(list, key + std::strlen(SchemeKey));
-    } else if (list.find('=') == CoreString::npos) {
-        choice.hasProxy = true;
+    else if (list.find('=') == CoreString::npos)
         choice.proxy = EntryFromList(list, 0);
-    }
+    // An empty proxy option would also switch off libcurl's own environment proxies, which
+    // an empty list entry never asks for.
+    choice.hasProxy = !choice.proxy.empty();
     return choice;
 }
 

@@ -37,7 +37,7 @@ struct Choice {
 };
 
 // The options a transfer of url gets, logging each environment variable used with its
-// value. A null url counts as not exempt.
+// value. A null url counts as not exempt; an empty list or list entry sets no proxy.
 Choice Choose(const char* url);
 
 // Sets CURLOPT_NOPROXY and CURLOPT_PROXY of handle from Choose(url); options not chosen are

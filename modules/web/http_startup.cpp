@@ -46,6 +46,17 @@ void CleanUpWhenUnusedLocked(StartupState& state)
     state.cleanUpPending = false;
 }
 
+// Caller holds the lock. An unmatched drop is a caller's fault: refused, never counted below 0.
+bool DropOneLocked(int32_t& count, const char* refusal)
+{
+    if (count <= 0) {
+        ReportAt(refusal, ReportMode::Error);
+        return false;
+    }
+    --count;
+    return true;
+}
+
 }  // namespace
 
 void InitializeOnce()
@@ -68,12 +79,7 @@ void Release()
 {
     StartupState& state = State();
     MutexLock hold(state.lock);
-    if (state.userCount <= 0) {
-        ReportAt("HTTP start-up released more often than acquired", ReportMode::Error);
-        return;
-    }
-    --state.userCount;
-    if (state.userCount != 0)
+    if (!DropOneLocked(state.userCount, "HTTP start-up released more often than acquired") || state.userCount != 0)
         return;
     state.cleanUpPending = true;
     CleanUpWhenUnusedLocked(state);
@@ -91,11 +97,8 @@ void CoreRequestDestroyed()
 {
     StartupState& state = State();
     MutexLock hold(state.lock);
-    if (state.coreRequestCount <= 0) {
-        ReportAt("HTTP start-up lost count of its core requests", ReportMode::Error);
+    if (!DropOneLocked(state.coreRequestCount, "HTTP start-up lost count of its core requests"))
         return;
-    }
-    --state.coreRequestCount;
     // Core requests alone never clean up: only a module that released its last use leaves
     // the library for the last request to clean.
     if (state.cleanUpPending)

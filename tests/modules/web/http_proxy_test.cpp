@@ -106,6 +106,7 @@ TEST_F(HttpProxyTest, ChoosesFromVariablesAndPlatformList)
         {"no equals sign, two entries", "http://a.test/", nullptr, nullptr, "first:1;second:2", 1, "first:1",
          nullptr},
         {"no equals sign, one entry", "http://a.test/", nullptr, nullptr, "only:3", 1, "only:3", nullptr},
+        {"scheme key with an empty entry", "http://a.test/", nullptr, nullptr, "http=;x:1", 1, nullptr, nullptr},
         {"empty list", "http://a.test/", nullptr, nullptr, "", 1, nullptr, nullptr},
         {"no platform list", "http://a.test/", nullptr, nullptr, nullptr, 1, nullptr, nullptr},
         {"prefix alone is not the exempt form", "file:", "proxy.test:3128", nullptr, nullptr, 0, "proxy.test:3128",
