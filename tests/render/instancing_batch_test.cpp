@@ -240,8 +240,9 @@ TEST(InstancingBatch, DrawWithSheetSplitsIntoChunksAndPadsShortArrays)
         // The offset sheet, then one sheet per chunk.
         ASSERT_EQ(device.applied.size(), 4u);
         EXPECT_EQ(device.applied[1].matrices.size(), (c.firstDirect ? 10u : 4u) * 16) << c.tintLength;
-        if (!c.firstDirect)
+        if (!c.firstDirect) {
             EXPECT_EQ(device.applied[1].colours[3 * 4 + 2], 1.0f);  // padded from the base blue
+        }
         const CaptureDevice::Applied& second = device.applied[2];
         ASSERT_EQ(second.colours.size(), 16u);
         EXPECT_EQ(second.colours[0], 0.0f);  // beyond the array: base blue (0, 0, 1, 1)
