@@ -26,6 +26,11 @@ bool GraphicsCaps::SupportsProgramType(int32_t programType) const
     return false;
 }
 
+bool GraphicsCaps::SupportsTextureFormat(int32_t format) const
+{
+    return format >= 0 && format < GraphicsCapsTextureFormatCount && supportsTextureFormat[format] != 0;
+}
+
 void GraphicsCaps::FinishSetup()
 {
     const bool versionAllows = PlatformGraphicsVersion == 0 || PlatformGraphicsVersion >= PathTwoMinimumVersion;

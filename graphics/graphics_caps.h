@@ -11,6 +11,9 @@
 
 #include "core/containers/core_string.h"
 
+// The per-texture-format support table covers format codes 0 to this - 1.
+constexpr int32_t GraphicsCapsTextureFormatCount = 62;
+
 // The most program types the record lists.
 constexpr int32_t GraphicsCapsMaxProgramTypes = 10;
 
@@ -52,8 +55,13 @@ struct GraphicsCaps {
     // The word GraphicsDevice::SetCapsValue stores.
     int32_t deviceWord = 0;
 
+    // 1 where the device can take textures of the format code; the device fills it.
+    uint8_t supportsTextureFormat[GraphicsCapsTextureFormatCount] = {};
+
     // True when the record lists the program type.
     bool SupportsProgramType(int32_t programType) const;
+    // False for a code outside the table.
+    bool SupportsTextureFormat(int32_t format) const;
 
     // Path 2: shaderLevel at least 30, pathTwoFlag set, and the platform's version number 0
     // (none, as on Linux) or at least 450; path 3: path 2 and more than 3 render targets.

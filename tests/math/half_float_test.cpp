@@ -40,3 +40,18 @@ TEST(HalfFloat, NormalSubnormalTooSmallAndTooLargeValues)
         EXPECT_EQ(FloatToHalf(value), half) << value;
     EXPECT_EQ(FloatToHalf(std::numeric_limits<float>::quiet_NaN()) & 0x7E00, 0x7E00);
 }
+
+TEST(HalfFloat, NaNsStayNaNs)
+{
+    BuildHalfFloatTables();
+    const std::pair<uint32_t, uint16_t> cases[] = {
+        {0x7F800001u, 0x7E00},  // payload only below the kept ten bits
+        {0xFF800FFFu, 0xFE00},  // the same with the sign set
+        {0x7FC00000u, 0x7E00},  // the quiet NaN keeps its bits
+        {0x7F802000u, 0x7C01},  // the lowest kept payload bit survives unchanged
+        {0xFFFFFFFFu, 0xFFFF},
+        {0x7F800000u, 0x7C00},  // infinity is no NaN
+    };
+    for (const auto& [bits, half] : cases)
+        EXPECT_EQ(FloatToHalf(std::bit_cast<float>(bits)), half) << std::hex << bits;
+}
