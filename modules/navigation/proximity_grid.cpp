@@ -130,6 +130,22 @@ int ProximityGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
     const int side = std::max((x1 - x0 + 1) | 1, (y1 - y0 + 1) | 1);
     // Both spans are at most 65536 cells, so side² stays within 64 bits.
     const int64_t steps = int64_t(side) * int64_t(side);
+    // An item spans several cells, so the same id meets the walk once per overlapped cell.
+    // A scan of the ids kept so far costs O(maxIds) per hit; an open-addressed set at most
+    // half full keeps the test constant for the buffer sizes the crowd uses, while very large
+    // buffers fall back to the scan rather than taking a big stack block.
+    constexpr uint32_t NoSeen = 0xFFFFFFFFu;
+    constexpr int SeenSlotsMax = 512;
+    uint32_t seen[SeenSlotsMax];
+    const bool useSeen = maxIds <= SeenSlotsMax / 2;
+    uint32_t seenMask = 0;
+    if (useSeen) {
+        int slots = 16;
+        while (slots < 2 * maxIds)
+            slots <<= 1;
+        seenMask = uint32_t(slots - 1);
+        std::fill(seen, seen + slots, NoSeen);
+    }
     int x = 0, y = 0, dx = 0, dy = -1;
     for (int64_t step = 0; step < steps; ++step) {
         const int px = cx + x;
@@ -139,8 +155,16 @@ int ProximityGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
                 if (pool[k].x != px || pool[k].y != py)
                     continue;
                 const uint16_t id = pool[k].id;
-                if (std::find(ids, ids + n, id) != ids + n)
+                if (useSeen) {
+                    uint32_t slot = ((uint32_t(id) * 2654435761u) >> 16) & seenMask;
+                    while (seen[slot] != NoSeen && seen[slot] != id)
+                        slot = (slot + 1) & seenMask;
+                    if (seen[slot] == id)
+                        continue;
+                    seen[slot] = id;
+                } else if (std::find(ids, ids + n, id) != ids + n) {
                     continue;
+                }
                 ids[n++] = id;
                 if (n >= maxIds)
                     return n;

@@ -83,6 +83,32 @@ TEST_F(ProximityGridTest, AnIdAddedTwiceIsDeduplicatedOnlyByMultiCellQueries)
     EXPECT_EQ(Query(0.1f, 0.1f, 0.9f, 0.9f), (std::vector<uint16_t>{7, 7}));
 }
 
+// Items spanning several cells meet the walk once per cell; small and large buffers (which
+// take different duplicate tests) must agree on order and keep each id once.
+TEST_F(ProximityGridTest, OverlappingItemsComeOnceInTheSameOrderForAnyBufferSize)
+{
+    ASSERT_TRUE(grid->Init(4000));
+    grid->Clear(1.0f, 1.0f);
+    std::vector<uint16_t> overlapping;
+    for (int i = 0; i < 400; ++i) {
+        const float x = float((i * 37) % 40), z = float((i * 11) % 40);
+        const float w = float(1 + i % 3), h = float(1 + (i / 3) % 3);
+        grid->AddItem(uint16_t(i), x + 0.1f, z + 0.1f, x + w - 0.1f, z + h - 0.1f);
+        // Candidates come by cell: the item's cells x .. x + w - 1 against the query's 10 .. 30.
+        if (x <= 30.0f && x + w - 1.0f >= 10.0f && z <= 30.0f && z + h - 1.0f >= 10.0f)
+            overlapping.push_back(uint16_t(i));
+    }
+    const std::vector<uint16_t> all = Query(10.0f, 10.0f, 30.0f, 30.0f, 400);
+    std::vector<uint16_t> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, overlapping);
+    for (const int maxIds : {1, 7, 64, 256}) {
+        const std::vector<uint16_t> some = Query(10.0f, 10.0f, 30.0f, 30.0f, maxIds);
+        ASSERT_EQ(some.size(), std::min(size_t(maxIds), all.size())) << maxIds;
+        EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin())) << maxIds;
+    }
+}
+
 TEST_F(ProximityGridTest, AFullPoolKeepsItsEntriesAndDropsTheRest)
 {
     ASSERT_TRUE(grid->Init(3));
