@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
@@ -31,6 +32,55 @@ struct PendingId {
 };
 using PendingStack = std::vector<PendingId, StlAllocator<PendingId, Label68>>;
 using IdSet = std::set<int32_t, std::less<>, StlAllocator<int32_t, LabelTempThread>>;
+using IdList = std::vector<int32_t, StlAllocator<int32_t, LabelTempThread>>;
+
+// The ids a collection has reached: an open-addressed table kept at most half full, plus the
+// ids in the order they came. A collection reaches tens of thousands of ids, and a tree node
+// per id made the allocator the largest cost of the walk. Every int32 value is a valid id, so
+// occupancy lives in its own array rather than in a reserved key.
+class VisitedIds {
+public:
+    // False when the id was reached before.
+    bool Insert(int32_t id)
+    {
+        if (2 * (order.size() + 1) > slots.size())
+            Grow();
+        size_t slot = SlotOf(id);
+        while (used[slot] != 0) {
+            if (slots[slot] == id)
+                return false;
+            slot = (slot + 1) & (slots.size() - 1);
+        }
+        used[slot] = 1;
+        slots[slot] = id;
+        order.push_back(id);
+        return true;
+    }
+    IdList& Order() { return order; }
+
+private:
+    size_t SlotOf(int32_t id) const
+    {
+        return size_t((uint64_t(uint32_t(id)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1);
+    }
+    void Grow()
+    {
+        const size_t size = slots.empty() ? 64 : slots.size() * 2;
+        slots.assign(size, 0);
+        used.assign(size, 0);
+        for (const int32_t id : order) {
+            size_t slot = SlotOf(id);
+            while (used[slot] != 0)
+                slot = (slot + 1) & (size - 1);
+            used[slot] = 1;
+            slots[slot] = id;
+        }
+    }
+
+    IdList slots;
+    std::vector<uint8_t, StlAllocator<uint8_t, LabelTempThread>> used;
+    IdList order;
+};
 
 struct LoadOrderRecord {
     int32_t instanceId;
@@ -67,22 +117,29 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool IsLive(int32_t instanceId)
-{
-    ObjectLockScope objectLock;
-    const InstanceIdMap* map = InstanceIdMap::Get();
-    return map != nullptr && map->Find(instanceId) != nullptr;
-}
-
 void PushUnvisitedIds(const DynamicArray<int32_t>& list, AssetArchive* archive,
-                      const AssetArchiveManager::DependencyNames* dependencyNames, PendingStack& work, IdSet& visited)
+                      const AssetArchiveManager::DependencyNames* dependencyNames, PendingStack& work,
+                      VisitedIds& visited)
 {
+    const size_t firstNew = work.size();
     for (const int32_t id : list) {
-        if (!visited.insert(id).second)
-            continue;
-        if (!IsLive(id))
+        if (visited.Insert(id))
             work.push_back(PendingId{id, archive, dependencyNames});
     }
+    if (work.size() == firstNew)
+        return;
+    // One hold of the object lock per list instead of one per id; the set's allocations stay
+    // outside it, and only the in-place filter of the new ids runs while it is held.
+    size_t kept = firstNew;
+    {
+        ObjectLockScope objectLock;
+        const InstanceIdMap* map = InstanceIdMap::Get();
+        for (size_t index = firstNew; index < work.size(); ++index) {
+            if (map == nullptr || map->Find(work[index].id) == nullptr)
+                work[kept++] = work[index];
+        }
+    }
+    work.resize(kept);
 }
 
 }  // namespace
@@ -369,7 +426,7 @@ AssetArchive* AssetArchiveManager::FindArchiveForAsset(int32_t id, AssetArchive*
 void AssetArchiveManager::CollectDependencies(AssetArchive* archive, const DependencyNames* dependencyNames,
                                               DynamicArray<int32_t>& ids, bool lockHeld)
 {
-    IdSet visited;
+    VisitedIds visited;
     PendingStack work;
     DynamicArray<int32_t> found(LabelTempThread);
     PushUnvisitedIds(ids, archive, dependencyNames, work, visited);
@@ -381,9 +438,11 @@ void AssetArchiveManager::CollectDependencies(AssetArchive* archive, const Depen
             PushUnvisitedIds(found, holder, &holder->Dependencies(), work, visited);
         found.Resize(0);
     }
-    if (!ids.Resize(static_cast<uint32_t>(visited.size())))
+    IdList& reached = visited.Order();
+    std::sort(reached.begin(), reached.end());
+    if (!ids.Resize(static_cast<uint32_t>(reached.size())))
         return;
-    std::copy(visited.begin(), visited.end(), ids.begin());
+    std::copy(reached.begin(), reached.end(), ids.begin());
 }
 
 void AssetArchiveManager::SortForLoading(DynamicArray<int32_t>& ids, bool scriptAssetsOnly)

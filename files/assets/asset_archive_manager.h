@@ -18,8 +18,8 @@
 // Locks: every piece of state is guarded by one RWLock. Register, Unregister and the pending
 // set's changes take it for writing; the collections, the scene lookups and
 // FindArchiveForAsset (unless its caller holds the lock) take it for reading. Inside it the
-// instance-id map is consulted under the global object lock, taken per id. Callers on any
-// thread may use the manager.
+// instance-id map is consulted under the global object lock, taken once per list of newly
+// reached ids. Callers on any thread may use the manager.
 
 #include <atomic>
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "objects/asset_archive_manager_slots.h"
@@ -101,6 +103,20 @@ TEST_F(AssetArchiveManagerTest, CollectionFollowsPreloadRangesOneDependencyLevel
     EXPECT_EQ(Collect(nullptr, &main->Dependencies(), {100}), (std::vector<int32_t>{100}));
     EXPECT_EQ(Collect(nullptr, nullptr, {104, 100}), (std::vector<int32_t>{100, 104}));
     EXPECT_TRUE(Collect(main, &main->Dependencies(), {}).empty());
+
+    // Many requested ids, repeated and of every sign, are reached once each, in ascending order.
+    std::vector<int32_t> requested = {INT32_MIN, INT32_MAX, 0, -1, 100, 0, INT32_MIN};
+    for (int32_t id = 5000; id > -5000; id -= 7)
+        requested.push_back(id * 4099);
+    std::vector<int32_t> expected = requested;
+    expected.insert(expected.end(), {102, 104, 106, 108});
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    DynamicArray<int32_t> many(Label68);
+    for (const int32_t id : requested)
+        many.PushBack(id);
+    Manager().CollectDependencies(main, &main->Dependencies(), many, false);
+    EXPECT_EQ(Ids(many), expected);
 
     // A live requested id stays in the result but does not expand.
     ProduceObject(&TestAsset::typeRecord, 100, LabelCoreRecords, CreateMode::Normal);
