@@ -72,14 +72,18 @@ private:
 void WriteEntry(ValueWriter& out, uint32_t position, uint32_t declared, uint32_t elementBytes, const void* source,
                 uint32_t available)
 {
-    out.Word((position & 0xFFFFu) | (declared << 16));
+    const uint32_t header = (position & 0xFFFFu) | (declared << 16);
     const uint32_t copied = available < declared ? available : declared;
-    uint8_t* at = out.Append(uint64_t(declared) * elementBytes);
+    // Header and elements grow the buffer once: a failed growth leaves the whole write to Finish.
+    uint8_t* at = out.Append(4 + uint64_t(declared) * elementBytes);
     if (at == nullptr)
         return;
+    std::memcpy(at, &header, 4);
+    at += 4;
     if (copied != 0 && source != nullptr)
         std::memcpy(at, source, size_t(copied) * elementBytes);
-    std::memset(at + size_t(copied) * elementBytes, 0, size_t(declared - copied) * elementBytes);
+    if (copied < declared)
+        std::memset(at + size_t(copied) * elementBytes, 0, size_t(declared - copied) * elementBytes);
 }
 
 uint32_t DeclaredCount(const ShaderValueParameter& record)
