@@ -64,12 +64,6 @@ bool ForEachPixel(const int32_t rect[4], Visit visit)
     return true;
 }
 
-struct MaskScope {
-    uint32_t saved;
-    MaskScope() : saved(ReadFloatControl()) { WriteFloatControl(saved | FloatExceptionMaskBits); }
-    ~MaskScope() { WriteFloatControl((ReadFloatControl() & ~FloatExceptionMaskBits) | (saved & FloatExceptionMaskBits)); }
-};
-
 }  // namespace
 
 bool OcclusionBuffer::TestRect(const int32_t rect[4], float z) const
@@ -146,10 +140,19 @@ int32_t TestBoxVisibility(const void* bufferStorage, const float minimum[3], con
                           float* screenSize)
 {
     const OcclusionBuffer* buffer = AlignedConst<OcclusionBuffer>(bufferStorage);
+    if (buffer->valid == 0)
+        return (flags & 1) != 0 ? 3 : 1;
+    FloatMaskScope masks;
+    return TestBoxVisibilityMasked(bufferStorage, minimum, maximum, flags, screenSize);
+}
+
+int32_t TestBoxVisibilityMasked(const void* bufferStorage, const float minimum[3], const float maximum[3], int32_t flags,
+                                float* screenSize)
+{
+    const OcclusionBuffer* buffer = AlignedConst<OcclusionBuffer>(bufferStorage);
     const bool inside = (flags & 1) != 0;
     if (buffer->valid == 0)
         return inside ? 3 : 1;
-    MaskScope masks;
     const bool visible = buffer->TestBox(minimum, maximum, screenSize);
     if (visible && inside && buffer->TestBoxInside(minimum, maximum))
         return 3;

@@ -45,11 +45,6 @@ bool RunReader::Next(uint32_t& out)
     return true;
 }
 
-float Row(const float* row, const float p[3])
-{
-    return static_cast<float>(double(row[0]) * p[0] + double(row[1]) * p[1] + double(row[2]) * p[2] + row[3]);
-}
-
 float BoxCornerDepth(const QueryView& view, const float minimum[3], const float maximum[3], bool farthest)
 {
     float p[3];

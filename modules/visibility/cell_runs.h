@@ -38,7 +38,10 @@ inline float AxisValue(const Vector3f& v, uint32_t axis) { return axis == 0 ? v.
 inline void SetAxisValue(Vector3f& v, uint32_t axis, float value) { (axis == 0 ? v.x : (axis == 1 ? v.y : v.z)) = value; }
 
 // n . p + d of a plane or matrix row, with double products.
-float Row(const float* row, const float p[3]);
+inline float Row(const float* row, const float p[3])
+{
+    return static_cast<float>(double(row[0]) * p[0] + double(row[1]) * p[1] + double(row[2]) * p[2] + row[3]);
+}
 float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3]);
 // The box's normalised screen rectangle (the whole view when a corner is not in front of
 // the camera) and its screen size: the rectangle clamped to [-1, 1], width x height x

@@ -12,6 +12,7 @@
 #include "core/startup/module_static_initialisers.h"
 #include "modules/visibility/camera_desc.h"
 #include "modules/visibility/camera_query.h"
+#include "modules/visibility/float_control.h"
 #include "modules/visibility/light_volume.h"
 #include "modules/visibility/sphere_filter.h"
 #include "modules/visibility/visibility_block.h"
@@ -68,10 +69,10 @@ void CornersOf(const float* centre, const float* halfExtent, bool sameOnEveryAxi
     }
 }
 
-// A missing buffer hides nothing, as one that is not valid.
+// A missing buffer hides nothing, as one that is not valid. The caller holds a FloatMaskScope.
 bool BoxVisible(const void* buffer, const float minimum[3], const float maximum[3])
 {
-    return buffer == nullptr || TestBoxVisibility(buffer, minimum, maximum, 0, nullptr) != 0;
+    return buffer == nullptr || TestBoxVisibilityMasked(buffer, minimum, maximum, 0, nullptr) != 0;
 }
 
 }  // namespace
@@ -307,6 +308,7 @@ void VisibilityRuntime::CullSphereRange(const SphereCullingJob& job, CullingRang
     int32_t* indices = job.indices + range.first;
     int32_t compacted = 0;
     int32_t unfilteredCount = 0;
+    const FloatMaskScope masks;
     for (int32_t k = 0; k < range.count; ++k) {
         const int32_t i = indices[k];
         // An index that names no sphere has nothing to be seen.
@@ -453,6 +455,7 @@ int32_t VisibilityRuntime::FilterVisibleBoxes(const float* boxes, const void* bu
         return list.StoredCount();
     int32_t kept = 0;
     const int32_t count = list.StoredCount();
+    const FloatMaskScope masks;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t index = list.data[k];
         if (index < 0)
@@ -473,6 +476,7 @@ void VisibilityRuntime::MarkVisibleSpheres(const float* spheres, const void* buf
 {
     if (spheres == nullptr || flagBytes == nullptr)
         return;
+    const FloatMaskScope masks;
     for (int32_t i = first < 0 ? 0 : first; i < end; ++i) {
         const float* sphere = spheres + 4 * int64_t{i};
         float minimum[3];

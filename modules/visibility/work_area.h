@@ -190,6 +190,10 @@ struct alignas(16) OcclusionBuffer {
 // is not valid makes every box visible. The caller's floating-point exception masks are kept.
 int32_t TestBoxVisibility(const void* bufferStorage, const float minimum[3], const float maximum[3], int32_t flags,
                           float* screenSize);
+// The same for a caller that already holds a FloatMaskScope on this thread (one for a whole
+// batch of boxes rather than one per box).
+int32_t TestBoxVisibilityMasked(const void* bufferStorage, const float minimum[3], const float maximum[3],
+                                int32_t flags, float* screenSize);
 // Joins the source buffer into the target; both are read at their 16-byte aligned addresses.
 void MergeOcclusionBuffers(void* targetStorage, const void* sourceStorage);
 
