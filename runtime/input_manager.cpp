@@ -215,13 +215,18 @@ void InputManager::CombineJoystickRows()
         return;
     JoystickRow& combined = joystickAxes[0];
     std::fill(combined.begin(), combined.end(), 0.0f);
+    // Every row is its own allocation, so the rows never overlap; saying so lets the
+    // select below run as a branch-free vector loop on every frame.
+    float* __restrict target = combined.data();
     for (size_t row = 1; row < joystickAxes.size(); ++row) {
         const JoystickRow& values = joystickAxes[row];
+        const float* __restrict source = values.data();
         const size_t count = std::min(values.size(), combined.size());
         // Strictly greater: of equal magnitudes the lower joystick stays.
         for (size_t axis = 0; axis < count; ++axis) {
-            if (std::fabs(values[axis]) > std::fabs(combined[axis]))
-                combined[axis] = values[axis];
+            const float candidate = source[axis];
+            const float current = target[axis];
+            target[axis] = std::fabs(candidate) > std::fabs(current) ? candidate : current;
         }
     }
 }
