@@ -470,13 +470,10 @@ int32_t LightVolumeQuery::Setup(WorkArea* area, const VisibilityContext* cameraC
                                 const float* boxes, int32_t boxCount, const float* maximumDistance,
                                 int32_t userValueIn, const CameraDesc* const* descriptions, int32_t descriptionCount)
 {
-    if (area == nullptr)
-        return 6;
     QueryScope scope;
-    scope.Init(area, 0);
+    if (const int32_t failure = scope.OpenOnBlock(area, 0); failure != 0)
+        return failure;
     const uint8_t* block = scope.view->block;
-    if (block == nullptr)
-        return scope.Close(6);
     if (static_cast<uint32_t>(descriptionCount) > uint32_t{MaxLightExtraViews} ||
         (descriptions == nullptr && descriptionCount > 0) || !SetViews(descriptions, descriptionCount))
         return scope.Close(3);
@@ -729,13 +726,10 @@ int32_t CollectVolumeObjects(WorkArea* area, const void* lightStorage, IndexList
                              const LightCollectOptions* options, int32_t jobIndex, int32_t jobCount,
                              IndexList* viewMasks)
 {
-    if (area == nullptr)
-        return 6;
     QueryScope scope;
-    scope.Init(area, 0);
+    if (const int32_t failure = scope.OpenOnBlock(area, 0); failure != 0)
+        return failure;
     const uint8_t* block = scope.view->block;
-    if (block == nullptr)
-        return scope.Close(6);
     const LightVolumeQuery* query = LightVolumeQuery::AtAligned(lightStorage);
     if (jobIndex < 0 || jobIndex >= jobCount || query == nullptr || output == nullptr)
         return scope.Close(3);

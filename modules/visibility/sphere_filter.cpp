@@ -85,13 +85,10 @@ struct SphereFlood {
 int32_t FilterObjectsByCells(WorkArea* area, IndexList* output, const float* spheres, int32_t sphereCount,
                              const IndexList* visibleCells, const IndexList* indices)
 {
-    if (area == nullptr)
-        return 6;
     QueryScope scope;
-    scope.Init(area, 0);
+    if (const int32_t failure = scope.OpenOnBlock(area, 0); failure != 0)
+        return failure;
     const uint8_t* block = scope.view->block;
-    if (block == nullptr)
-        return scope.Close(6);
     if (output == nullptr || (spheres == nullptr && sphereCount > 0))
         return scope.Close(3);
     output->SetCount(0);

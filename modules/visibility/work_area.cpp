@@ -152,6 +152,14 @@ void WorkArea::SetDebugSink(WorkArea* area, VisibilityDebugSink* sink)
 
 // ======== QueryScope ========
 
+int32_t QueryScope::OpenOnBlock(WorkArea* head, int32_t queryFlags)
+{
+    if (head == nullptr)
+        return 6;
+    Init(head, queryFlags);
+    return view->block != nullptr ? 0 : Close(6);
+}
+
 void QueryScope::Init(WorkArea* head, int32_t queryFlags)
 {
     area = head;

@@ -138,6 +138,9 @@ struct QueryScope {
     int32_t* statistics = nullptr;  // StatisticCount counters, -1 = not counted
 
     void Init(WorkArea* head, int32_t queryFlags);
+    // The opening of an entry that needs a loaded block: 0 with the scope open, or 6 with
+    // nothing left open when there is no area or the area has no block.
+    int32_t OpenOnBlock(WorkArea* head, int32_t queryFlags);
     void Release();
     // Release, answering code: the last step of an entry's every exit.
     int32_t Close(int32_t code)
