@@ -1,12 +1,7 @@
 #include "graphics/image_buffer.h"
 
-#include <cstring>
 
-#include "core/memory/memory_manager.h"
-
-namespace {
-constexpr MemoryLabel PixelLabel = LabelNewDelete;
-}
+#include "graphics/image/image_reference.h"
 
 bool ImageBuffer::Allocate(int64_t newWidth, int64_t newHeight, ImageFormat newFormat)
 {
@@ -21,10 +16,9 @@ bool ImageBuffer::Allocate(int64_t newWidth, int64_t newHeight, ImageFormat newF
     const uint64_t newRowBytes = uint64_t(newWidth) * bytesPerPixel;
     const uint64_t size = newRowBytes * uint64_t(newHeight);
     // Option 1: a refused allocation answers null instead of ending the process.
-    auto* block = static_cast<uint8_t*>(MemAlloc(size_t(size + PaddingBytes), 16, PixelLabel, 1));
+    uint8_t* block = ImageReference::AllocatePixelBytes(size, 1);
     if (block == nullptr)
         return false;
-    std::memset(block + size, 0, PaddingBytes);
     width = newWidth;
     height = newHeight;
     rowBytes = newRowBytes;
@@ -35,8 +29,7 @@ bool ImageBuffer::Allocate(int64_t newWidth, int64_t newHeight, ImageFormat newF
 
 void ImageBuffer::Free()
 {
-    if (data != nullptr)
-        MemFree(data, PixelLabel);
+    ImageReference::FreePixels(data);
     data = nullptr;
     width = height = 0;
     rowBytes = 0;

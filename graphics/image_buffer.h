@@ -2,13 +2,16 @@
 // ImageBuffer: an owned rectangle of pixels in one of the two formats that screen captures
 // use, format 4 (four bytes per pixel: red, green, blue, alpha) as the device reads the back
 // buffer, and format 3 (three bytes: red, green, blue) as the PNG is written. The pixels live
-// in one block under label 8: row bytes x height plus 16 zero bytes after the last pixel.
+// in one owned pixel buffer of the image views (ImageReference::AllocatePixelBytes): row
+// bytes x height plus 16 zero bytes after the last pixel, under label 8.
 //
 // Sizes are 64-bit: a capture at factor 16 reaches gigabytes. An image above
 // MaximumPixelBytes is refused (Allocate answers false) rather than letting the allocation
 // fail, which would end the process. One thread at a time; the owner frees it.
 
 #include <cstdint>
+
+#include "graphics/image/image_reference.h"
 
 enum class ImageFormat : int32_t {
     RGB24 = 3,
@@ -18,7 +21,7 @@ enum class ImageFormat : int32_t {
 class ImageBuffer {
 public:
     static constexpr uint64_t MaximumPixelBytes = 512ull * 1024 * 1024;
-    static constexpr uint32_t PaddingBytes = 16;
+    static constexpr uint32_t PaddingBytes = ImageReference::PaddingBytes;
 
     ImageBuffer() = default;
     ~ImageBuffer() { Free(); }

@@ -31,3 +31,23 @@ inline uint16_t FloatToHalf(float value)
         half |= 0x0200;
     return static_cast<uint16_t>(half);
 }
+
+// Half to float is exact: every half, NaN payloads included, has a float of the same value.
+// Normal halves rebias the exponent by 112; exponent 31 moves to 255 so that infinities stay
+// infinite; a subnormal half is built as 2^-14 x (1 + m / 1024) and then loses the 2^-14.
+inline void HalfToFloat(uint16_t half, float& out)
+{
+    const uint32_t sign = uint32_t(half & 0x8000) << 16;
+    const uint32_t magnitude = half & 0x7FFF;
+    const uint32_t exponent = magnitude >> 10;
+    if (magnitude == 0) {
+        out = std::bit_cast<float>(sign);
+    } else if (exponent == 0) {
+        const float scaled = std::bit_cast<float>((magnitude << 13) + (113u << 23)) - std::bit_cast<float>(113u << 23);
+        out = std::bit_cast<float>(std::bit_cast<uint32_t>(scaled) | sign);
+    } else if (exponent == 31) {
+        out = std::bit_cast<float>(sign | ((magnitude << 13) + (224u << 23)));
+    } else {
+        out = std::bit_cast<float>(sign | ((magnitude << 13) + (112u << 23)));
+    }
+}

@@ -55,3 +55,37 @@ TEST(HalfFloat, NaNsStayNaNs)
     for (const auto& [bits, half] : cases)
         EXPECT_EQ(FloatToHalf(std::bit_cast<float>(bits)), half) << std::hex << bits;
 }
+
+TEST(HalfFloat, HalfToFloatIsExact)
+{
+    const std::pair<uint16_t, uint32_t> cases[] = {
+        {0x3C00, 0x3F800000u},  // 1
+        {0x0001, 0x33800000u},  // 2^-24, the smallest subnormal
+        {0x03FF, 0x387FC000u},  // the largest subnormal
+        {0x8200, 0xB8000000u},  // -2^-15, a negative subnormal
+        {0x0400, 0x38800000u},  // 2^-14, the smallest normal
+        {0x7BFF, 0x477FE000u},  // 65504
+        {0xC000, 0xC0000000u},  // -2
+        {0x7C00, 0x7F800000u},  // +infinity
+        {0xFC00, 0xFF800000u},  // -infinity
+        {0x0000, 0x00000000u},
+        {0x8000, 0x80000000u},  // -0 keeps its sign
+        {0x7C01, 0x7F802000u},  // a signalling NaN keeps its payload
+        {0xFE00, 0xFFC00000u},
+    };
+    for (const auto& [half, bits] : cases) {
+        float value = 0.0f;
+        HalfToFloat(half, value);
+        EXPECT_EQ(std::bit_cast<uint32_t>(value), bits) << std::hex << half;
+    }
+}
+
+TEST(HalfFloat, EveryHalfNaNsIncludedSurvivesTheRoundTrip)
+{
+    BuildHalfFloatTables();
+    for (uint32_t half = 0; half <= 0xFFFF; ++half) {
+        float value = 0.0f;
+        HalfToFloat(uint16_t(half), value);
+        EXPECT_EQ(FloatToHalf(value), half) << std::hex << half;
+    }
+}
