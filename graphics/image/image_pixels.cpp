@@ -324,3 +324,36 @@ bool SetPixels(void* data, int32_t width, int32_t height, TextureFormatCode form
 }
 
 }  // namespace Image
+
+// ---- Premultiplication -------------------------------------------------------------------
+
+void PremultiplyAndOpaque(void* pixels, int32_t columns, int32_t rows, int32_t rowStep, TextureFormatCode format,
+                          float factor)
+{
+    if (pixels == nullptr || columns <= 0 || rows <= 0)
+        return;
+    const TextureFormatLayout& layout = *TextureFormat::GetLayout(format);
+    const bool packedBytes = ImageReference::IsValidImage(1, 1, format) && TextureFormat::BytesPerPixel(format) == 4 &&
+                             layout.bytesPerPixel == 4 && !layout.swap16BitChannels && !layout.swap32BitChannels &&
+                             layout.alpha.bitCount == 8 && layout.red.bitCount == 8 && layout.green.bitCount == 8 &&
+                             layout.blue.bitCount == 8;
+    if (!packedBytes) {
+        ReportUnsupportedFormat("PremultiplyAndOpaque", format);
+        return;
+    }
+    const TextureFormatChannel* const colourChannels[3] = {&layout.red, &layout.green, &layout.blue};
+    for (int32_t row = 0; row < rows; ++row) {
+        uint8_t* pixel = static_cast<uint8_t*>(pixels) + int64_t(row) * rowStep;
+        for (int32_t column = 0; column < columns; ++column, pixel += 4) {
+            const uint32_t word = Load<uint32_t>(pixel);
+            const float alpha = float((word & layout.alpha.mask) >> layout.alpha.shift);
+            uint32_t result = layout.alpha.mask;
+            for (const TextureFormatChannel* channel : colourChannels) {
+                const float value = float((word & channel->mask) >> channel->shift) * factor * alpha / 510.0f;
+                const uint32_t scaled = value > 0.0f ? uint32_t(std::min(value, 255.0f)) : 0u;
+                result |= scaled << channel->shift;
+            }
+            Store<uint32_t>(pixel, result);
+        }
+    }
+}

@@ -65,3 +65,10 @@ bool GetPixels32(const void* data, int32_t width, int32_t height, TextureFormatC
                  int32_t blockWidth, int32_t blockHeight, ColorRGBA32* out);
 
 }  // namespace Image
+
+// Premultiplies packed 32-bit pixels with 8-bit channels (formats 4, 5, 14 and 1000) in place,
+// through the format's layout: each colour channel becomes channel x factor x alpha / 510,
+// capped at 255 (a negative or NaN product gives 0), and alpha becomes 255. rowStep is the
+// distance between rows in bytes. Other formats are refused with an error.
+void PremultiplyAndOpaque(void* pixels, int32_t columns, int32_t rows, int32_t rowStep, TextureFormatCode format,
+                          float factor);

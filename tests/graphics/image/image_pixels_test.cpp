@@ -455,3 +455,46 @@ TEST_F(ImagePixels, BlockReadsMatchThePerPixelRules)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PremultiplyAndOpaque, ScalesColourChannelsByAlphaThroughTheLayout)
+{
+    struct Case {
+        TextureFormatCode format;
+        float factor;
+        std::vector<uint8_t> before;
+        std::vector<uint8_t> after;
+    };
+    const Case cases[] = {
+        {4, 2.0f, Bytes({200, 100, 0, 255}), Bytes({200, 100, 0, 255})},
+        {4, 2.0f, Bytes({200, 100, 51, 128}), Bytes({100, 50, 25, 255})},  // 200 x 2 x 128 / 510 = 100.4
+        {4, 4.0f, Bytes({200, 100, 10, 255}), Bytes({255, 200, 20, 255})},  // capped at 255
+        {4, -1.0f, Bytes({200, 100, 10, 255}), Bytes({0, 0, 0, 255})},
+        {4, NaN, Bytes({200, 100, 10, 255}), Bytes({0, 0, 0, 255})},
+        {5, 2.0f, Bytes({128, 200, 100, 51}), Bytes({255, 100, 50, 25})},   // a, r, g, b
+        {14, 2.0f, Bytes({51, 100, 200, 128}), Bytes({25, 50, 100, 255})},  // b, g, r, a
+        {1000, 2.0f, Bytes({128, 51, 100, 200}), Bytes({255, 25, 50, 100})},  // a, b, g, r
+    };
+    for (const Case& c : cases) {
+        // Two rows of one pixel, 8 bytes apart: the bytes between the rows stay.
+        uint8_t pixels[12] = {};
+        std::memcpy(pixels, c.before.data(), 4);
+        std::memset(pixels + 4, 0xAB, 4);
+        std::memcpy(pixels + 8, c.before.data(), 4);
+        PremultiplyAndOpaque(pixels, 1, 2, 8, c.format, c.factor);
+        EXPECT_EQ(Hex(pixels, 4), Hex(c.after.data(), 4)) << "format " << c.format << " factor " << c.factor;
+        EXPECT_EQ(Hex(pixels + 8, 4), Hex(c.after.data(), 4)) << "format " << c.format;
+        EXPECT_EQ(pixels[4], 0xAB);
+    }
+
+    ReportCapture reports;
+    for (TextureFormatCode format : {7, 16, 18, 22, 3}) {
+        uint8_t pixel[4] = {1, 2, 3, 4};
+        PremultiplyAndOpaque(pixel, 1, 1, 4, format, 2.0f);
+        EXPECT_EQ(Hex(pixel, 4), "01 02 03 04 ") << format;
+    }
+    EXPECT_EQ(reports.CountContaining({"unsupported"}), 5u);
+}
+
+}  // namespace
