@@ -9,9 +9,10 @@
 // are clamped to the integer range, NaN as 0, before they become integers.
 //
 // Failure: an unsupported format is reported as an error and leaves the destination as it
-// was; the block functions answer false. Null data or an empty image does nothing and
-// answers false (or a zero colour) without a report. Block-compressed data is not decoded:
-// every compressed format is reported as unsupported, with the colour (1, 1, 1, 1).
+// was; the block functions answer false. Null data does nothing and answers false, and
+// GetPixel and GetPixelBilinear of an image without pixels answer a zero colour, without a
+// report. Block-compressed data is not decoded: every compressed format is reported as
+// unsupported, with the colour (1, 1, 1, 1).
 //
 // No state; any thread, on memory the caller owns.
 
