@@ -35,7 +35,7 @@ struct ScriptRaiseAccess {
         }
         throw raise;
     }
-    static ScriptRaise Make(ScriptRaiseKind kind) 
+    static ScriptRaise Make(ScriptRaiseKind kind)
     {
         ScriptRaise raise;
         raise.kind = kind;
@@ -99,6 +99,17 @@ void ScriptRaiseInClassV(ScriptImagePtr image, const char* nameSpace, const char
     ScriptRaise raise = ScriptRaiseAccess::Make(ScriptRaiseKind::InClass);
     ScriptRaiseAccess::SetClass(raise, image, nameSpace, className);
     ScriptRaiseAccess::Format(raise, format, arguments);
+    ScriptRaiseAccess::Throw(raise);
+}
+
+void ScriptRaiseInClass(ScriptImagePtr image, const char* nameSpace, const char* className, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    ScriptRaise raise = ScriptRaiseAccess::Make(ScriptRaiseKind::InClass);
+    ScriptRaiseAccess::SetClass(raise, image, nameSpace, className);
+    ScriptRaiseAccess::Format(raise, format, arguments);
+    va_end(arguments);
     ScriptRaiseAccess::Throw(raise);
 }
 

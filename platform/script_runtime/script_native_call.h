@@ -78,6 +78,8 @@ private:
 // The runtime's argument-null exception naming the parameter.
 [[noreturn]] void ScriptRaiseArgumentNull(const char* parameterName);
 // An exception of a class outside the core library; the three texts must be static.
+[[noreturn]] void ScriptRaiseInClass(ScriptImagePtr image, const char* nameSpace, const char* className,
+                                     const char* format, ...) __attribute__((format(printf, 4, 5)));
 [[noreturn]] void ScriptRaiseInClassV(ScriptImagePtr image, const char* nameSpace, const char* className,
                                       const char* format, va_list arguments) __attribute__((format(printf, 4, 0)));
 
