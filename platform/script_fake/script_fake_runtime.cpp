@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "core/log/report.h"
+
 // ================================================================ records behind the handles
 
 namespace {
@@ -63,7 +65,8 @@ struct FakeClass {
     std::vector<FakeMethod*> methods;
     std::vector<FakeClass*> nested;
     void* userData = nullptr;
-    uint32_t instanceSize = 0;     // bytes, header included
+    uint32_t instanceSize = 0;     // bytes, header included; grows with the class's own fields
+    bool hasDerivedFields = false;  // a derived class laid out fields after this one's
     uint32_t valueSize = 8;        // bytes as an array element or inline value
     FakeClass* elementClass = nullptr;
     uint32_t rank = 0;
@@ -106,6 +109,15 @@ FakeClass* ClassOfObject(const void* object)
     FakeClass* klass = nullptr;
     std::memcpy(&klass, object, sizeof(klass));
     return klass;
+}
+
+// Header plus the fields of the class and its bases, as they stand now.
+uint32_t InstanceSize(const FakeClass* klass)
+{
+    uint32_t size = klass->instanceSize;
+    for (const FakeClass* base = klass->parent; base != nullptr; base = base->parent)
+        size = std::max(size, base->instanceSize);
+    return size;
 }
 
 bool Derives(const FakeClass* klass, const FakeClass* base)
@@ -269,7 +281,7 @@ struct ScriptFakeRuntime::State {
         klass->spec = spec;
         klass->type.klass = klass.get();
         klass->type.code = typeCode;
-        klass->instanceSize = parent != nullptr ? parent->instanceSize : HeaderSize;
+        klass->instanceSize = HeaderSize;
         FakeClass* raw = klass.get();
         classes.push_back(std::move(klass));
         if (spec.nestingClass != nullptr)
@@ -322,7 +334,7 @@ struct ScriptFakeRuntime::State {
     {
         if (klass == nullptr)
             return nullptr;
-        void* object = Allocate(klass, klass->instanceSize);
+        void* object = Allocate(klass, InstanceSize(klass));
         ScriptObjectPtr text = MakeString([&] {
             std::u16string units;
             DecodeUtf8(reinterpret_cast<const unsigned char*>(message.data()), message.size(), units);
@@ -706,7 +718,7 @@ ScriptObjectPtr FakeTypeObject(ScriptDomainPtr, ScriptTypePtr type)
         return nullptr;
     Lock lock(S().mutex);
     FakeClass* typeClass = S().coreClasses["RuntimeType"];
-    void* object = S().Allocate(typeClass, typeClass->instanceSize);
+    void* object = S().Allocate(typeClass, InstanceSize(typeClass));
     std::memcpy(static_cast<char*>(object) + HeaderSize, &type, sizeof(type));
     return static_cast<ScriptObjectPtr>(object);
 }
@@ -823,7 +835,7 @@ ScriptObjectPtr FakeNewObject(ScriptDomainPtr, ScriptClassPtr klass)
     if (klass == nullptr)
         return nullptr;
     Lock lock(S().mutex);
-    return static_cast<ScriptObjectPtr>(S().Allocate(C(klass), C(klass)->instanceSize));
+    return static_cast<ScriptObjectPtr>(S().Allocate(C(klass), InstanceSize(C(klass))));
 }
 ScriptClassPtr FakeObjectClass(ScriptObjectPtr object)
 {
@@ -1173,8 +1185,16 @@ ScriptFieldPtr ScriptFakeRuntime::AddField(ScriptClassPtr klass, const char* nam
     field->flags = flags;
     field->declaring = owner;
     if ((flags & 0x10) == 0) {
-        field->offset = owner->instanceSize;
-        owner->instanceSize += 8;
+        // Offsets of derived fields are fixed when they are added: a base may not grow later.
+        if (owner->hasDerivedFields) {
+            ReportAt("The fake runtime refuses a field of a class whose derived classes have fields already",
+                     ReportMode::Error);
+            return nullptr;
+        }
+        field->offset = InstanceSize(owner);
+        owner->instanceSize = field->offset + 8;
+        for (FakeClass* base = owner->parent; base != nullptr; base = base->parent)
+            base->hasDerivedFields = true;
         if (owner->spec.isValueType)
             owner->valueSize = owner->instanceSize - HeaderSize;
     }
@@ -1219,7 +1239,7 @@ ScriptTypePtr ScriptFakeRuntime::TypeOf(ScriptClassPtr klass)
 ScriptObjectPtr ScriptFakeRuntime::NewObject(ScriptClassPtr klass)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
-    return static_cast<ScriptObjectPtr>(state->Allocate(From<FakeClass>(klass), From<FakeClass>(klass)->instanceSize));
+    return static_cast<ScriptObjectPtr>(state->Allocate(From<FakeClass>(klass), InstanceSize(From<FakeClass>(klass))));
 }
 
 ScriptStringPtr ScriptFakeRuntime::NewString(const std::u16string& units)
