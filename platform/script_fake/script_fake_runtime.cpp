@@ -235,6 +235,7 @@ struct ScriptFakeRuntime::State {
     std::vector<std::unique_ptr<FakeLoadError>> loadErrors;
     std::map<std::string, FakeClass*> coreClasses;
     std::map<const void*, std::vector<FakeClass*>> attributes;
+    std::map<const FakeClass*, std::vector<FakeClass*>> interfaces;
 
     struct ImageData {
         FakeImage* image;
@@ -627,12 +628,10 @@ int32_t FakeIsSubclassOf(ScriptClassPtr klass, ScriptClassPtr other, int32_t che
         return 1;
     if (checkInterfaces == 0 || !C(other)->spec.isInterface)
         return 0;
-    // Interfaces a class implements are declared as attributes of kind "implements" would be;
-    // the fake keeps them in the attribute map under the class with the interface as entry.
     Lock lock(S().mutex);
     for (FakeClass* walk = C(klass); walk != nullptr; walk = walk->parent) {
-        auto found = S().attributes.find(walk);
-        if (found != S().attributes.end() &&
+        auto found = S().interfaces.find(walk);
+        if (found != S().interfaces.end() &&
             std::find(found->second.begin(), found->second.end(), C(other)) != found->second.end())
             return 1;
     }
@@ -1222,6 +1221,12 @@ void ScriptFakeRuntime::AddAttribute(const void* member, ScriptClassPtr attribut
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     state->attributes[member].push_back(From<FakeClass>(attributeClass));
+}
+
+void ScriptFakeRuntime::AddInterface(ScriptClassPtr klass, ScriptClassPtr interfaceClass)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->interfaces[From<FakeClass>(klass)].push_back(From<FakeClass>(interfaceClass));
 }
 
 ScriptClassPtr ScriptFakeRuntime::CoreClass(const char* name) const

@@ -92,6 +92,9 @@ public:
     // Instance fields take one 8-byte slot each after the parent's fields; static fields none.
     ScriptFieldPtr AddField(ScriptClassPtr klass, const char* name, ScriptTypePtr type, uint32_t flags = 6);
     ScriptMethodPtr AddMethod(ScriptClassPtr klass, const char* name, MethodSpec spec);
+    // An interface (a class declared with isInterface) that the class and its subclasses
+    // implement, for IsSubclassOf with checkInterfaces 1.
+    void AddInterface(ScriptClassPtr klass, ScriptClassPtr interfaceClass);
     // A custom attribute of the attribute class on a class, method or field.
     void AddAttribute(const void* member, ScriptClassPtr attributeClass);
     // A core library class by name ("Object", "String", "Int32", "Exception", ...); null when

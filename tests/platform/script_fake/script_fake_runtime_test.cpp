@@ -110,6 +110,10 @@ TEST_F(ScriptFakeRuntimeTest, ClassesFieldsAndMethodsIterateInDeclarationOrder)
     EXPECT_EQ(api.ClassNestingClass(inner), b);
     EXPECT_NE(api.IsSubclassOf(b, a, 0), 0);
     EXPECT_EQ(api.IsSubclassOf(a, b, 1), 0);
+    ScriptClassPtr enumerator = fake.AddClass(image, "System.Collections", "IEnumerator", nullptr, {.isInterface = true});
+    fake.AddInterface(a, enumerator);
+    EXPECT_NE(api.IsSubclassOf(b, enumerator, 1), 0);  // inherited from A
+    EXPECT_EQ(api.IsSubclassOf(b, enumerator, 0), 0);
     EXPECT_GT(api.FieldOffset(second), api.FieldOffset(first));
     {
         // B's fields are laid out: a late field of A would overlap them and is refused.
