@@ -101,6 +101,7 @@ public:
 };
 
 // ScriptNativeCall<&Function>::Call has Function's signature and is what gets registered.
+// A noexcept function is refused at compile time: a raise in it would end the process.
 // After a raise it returns a value-initialised result (0, null, false), which the runtime
 // ignores because an exception is pending.
 template <auto Function>
@@ -108,6 +109,9 @@ struct ScriptNativeCall;
 
 template <typename Result, typename... Arguments, Result (*Function)(Arguments...)>
 struct ScriptNativeCall<Function> {
+    static_assert(!std::is_nothrow_invocable_v<decltype(Function), Arguments...>,
+                  "a native call registered with the script runtime must not be noexcept");
+
     static Result Call(Arguments... arguments)
     {
         ScriptNativeCallScope scope;
