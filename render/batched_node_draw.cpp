@@ -168,7 +168,12 @@ void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const Instan
     if (device == nullptr || nodes == nullptr || run.items == nullptr || run.itemCount == 0)
         return;
     if (run.instancing != nullptr) {
-        run.instancing->DrawNodes(*device, nodes, run.items, run.itemCount, pass);
+        // Mesh nodes give their draw buffers from their mesh draw records unless the pass says
+        // otherwise.
+        InstancedPassState instanced = pass;
+        if (instanced.getDrawBuffers == nullptr)
+            instanced.getDrawBuffers = &GetMeshNodeDrawBuffers;
+        run.instancing->DrawNodes(*device, nodes, run.items, run.itemCount, instanced);
         return;
     }
     const RenderNode& first = nodes[run.items[0].nodeIndex];

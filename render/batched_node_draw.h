@@ -27,7 +27,7 @@ struct RenderNodeRun {
 };
 
 // The batch draw callback of mesh nodes: draws the run on the calling thread's device (nothing
-// without one).
+// without one). An instanced run without the pass's getDrawBuffers takes GetMeshNodeDrawBuffers.
 void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const InstancedPassState& pass);
 
 // One device draw of the items' submeshes of a static batch mesh: list and quads submeshes whose

@@ -17,6 +17,7 @@
 #include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/recording_graphics_device.h"
 #include "render/batched_node_draw.h"
+#include "render/dynamic_batch_jobs.h"
 
 namespace {
 
@@ -300,6 +301,49 @@ TEST_F(BatchedNodeDraw, StaticRunStaysWithinTheBatchIndexLimit)
     ASSERT_EQ(device->bufferDraws.size(), 2u);
     EXPECT_EQ(device->bufferDraws[0].ranges[0].indexCount, 60000u);
     EXPECT_EQ(device->bufferDraws[1].ranges[0].indexCount, 30000u);
+}
+
+TEST_F(BatchedNodeDraw, RunsPastOneSubmissionDrawOneChunkEach)
+{
+    // 88 records of 64 meshes fill a submission (no job workers: the budget is 32000 vertices).
+    Mesh& mesh = MakeMesh(3, {{GeometryTopology::Triangles, {0, 1, 2}}});
+    const uint32_t count = DynamicBatchMaxRecords * DynamicBatchMaxMeshesPerRecord + 1;
+    std::vector<RenderNodeRunItem> items;
+    for (uint32_t i = 0; i < count; ++i)
+        items.push_back({AddNode(mesh, float(i)), 0});
+    DrawRun(items);
+    ASSERT_EQ(device->draws.size(), 2u);
+    EXPECT_EQ(device->draws[0].ranges[0].indexCount, 3 * (count - 1));
+    EXPECT_EQ(device->draws[1].ranges[0].indexCount, 3u);
+    EXPECT_EQ(device->draws[1].indices, (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(Floats(device->draws[1], 1, 3), (std::vector<float>{float(count - 1) + 1, 10, 0}));
+    ASSERT_EQ(device->jobRuns.size(), 2u);
+    EXPECT_EQ(device->jobRuns[0].jobCount, int32_t(DynamicBatchMaxRecords));
+    EXPECT_EQ(device->CountOf(79), size_t(count));
+}
+
+TEST_F(BatchedNodeDraw, InstancedRunsDrawFromTheMeshDrawRecords)
+{
+    Mesh& mesh = MakeMesh(4, {{GeometryTopology::Triangles, {0, 1, 2}}, {GeometryTopology::Quads, {0, 1, 2, 3}}});
+    AddNode(mesh);
+    AddNode(mesh, 2.0f);
+    InstancingBatch batch;
+    batch.maxInstances = 8;
+    batch.needsWorldMatrices = 1;
+    RenderNodeRunItem items[2] = {{0, 1}, {1, 1}};
+    RenderNodeRun run;
+    run.items = items;
+    run.itemCount = 2;
+    run.instancing = &batch;
+    DrawNodeRun(nodes.data(), run, pass);
+    ASSERT_EQ(device->bufferDraws.size(), 1u);
+    const RecordingGraphicsDevice::BufferDraw& draw = device->bufferDraws[0];
+    EXPECT_EQ(draw.instanceCount, 2);
+    EXPECT_EQ(draw.indexBuffer, mesh.GetGpuBuffers().indexBuffer);
+    ASSERT_EQ(draw.ranges.size(), 1u);
+    EXPECT_EQ(draw.ranges[0].topology, GeometryTopology::Triangles);  // the quad's triangle list
+    EXPECT_EQ(draw.ranges[0].indexCount, 6u);
+    EXPECT_TRUE(drawnAlone.empty());
 }
 
 TEST_F(BatchedNodeDraw, ItemsWithoutMeshDataAreSkipped)
