@@ -1,32 +1,23 @@
 // One frame of dynamic batches on the OpenGL device on headless Mesa: three runs of small
 // coloured fixture meshes (triangle lists, quads, and strips of odd and even length, joined by
-// degenerate indices) drawn by DrawNodeRun equal their golden image. The test skips, naming the
-// failed step, only when no context can be made.
+// degenerate indices) drawn by DrawNodeRun equal their golden image.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "graphics/gl/gl_graphics_device.h"
-#include "graphics/graphics_backends.h"
 #include "graphics/graphics_device.h"
-#include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/vertex_format_cache.h"
-#include "graphics/null_graphics_device.h"
-#include "graphics/shader_property_id.h"
 #include "render/batched_node_draw.h"
-#include "tests/graphics/golden_image.h"
+#include "tests/graphics/opengl_frame_test.h"
 #include "tests/support/report_capture.h"
 
 namespace {
-
-constexpr int32_t FrameSize = 128;
 
 struct ColoredVertex {
     float position[3];
@@ -34,30 +25,14 @@ struct ColoredVertex {
 };
 static_assert(sizeof(ColoredVertex) == 16);
 
-class DynamicBatchFrame : public ::testing::Test {
+class DynamicBatchFrame : public OpenGLFrameTest {
 protected:
-    void SetUp() override
+    void ReleaseDeviceObjects() override
     {
-        setenv("MESA_SHADER_CACHE_DIR", ENGINE_SHADER_CACHE_DIR, 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        device = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (device == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(device);
-        ResizeOpenGLBackBuffer(device, FrameSize, FrameSize);
-    }
-    void TearDown() override
-    {
-        if (device == nullptr)
-            return;
         for (MeshRenderData& record : records)
             record.Release();
         meshes.clear();
         DestroyVertexFormatCache();
-        SetRealGraphicsDevice(nullptr);
-        SetThreadGraphicsDevice(nullptr);
-        DestroyGraphicsDevice(device);
-        CleanupShaderPropertyIds();
     }
 
     // A mesh of the vertices and one submesh, uploaded, keeping its CPU copy; and its node.
@@ -83,17 +58,6 @@ protected:
         nodes.push_back(node);
     }
 
-    GoldenFrame Read()
-    {
-        GoldenFrame frame;
-        frame.width = FrameSize;
-        frame.height = FrameSize;
-        frame.pixels.assign(size_t(FrameSize) * FrameSize * 4, 0);
-        EXPECT_TRUE(device->ReadPixels(0, 0, FrameSize, FrameSize, frame.pixels.data()));
-        return frame;
-    }
-
-    GraphicsDevice* device = nullptr;
     std::vector<std::unique_ptr<Mesh>> meshes;
     std::deque<MeshRenderData> records;
     std::vector<RenderNode> nodes;
