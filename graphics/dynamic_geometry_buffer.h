@@ -22,6 +22,7 @@
 
 #include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
+#include "graphics/graphics_device_types.h"
 
 struct VertexDeclaration;
 
@@ -65,18 +66,9 @@ struct ChunkSubRange {
     uint32_t indexCount = 0;
 };
 
-// One draw of DrawRanges: indexed ranges use the first index byte, the index count and the
-// base vertex; the others the first vertex and the vertex count.
-struct GeometryDrawRange {
-    int32_t topology = 0;
-    uint32_t firstIndexByte = 0;
-    uint32_t indexCount = 0;
-    uint32_t baseVertex = 0;
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
-    uint32_t reserved0 = 0;
-    uint32_t reserved1 = 0;
-};
+// One draw of DrawRanges: the device's draw-range record (indexed ranges use the first index
+// byte, the index count and the base vertex; the others the first vertex and the vertex count).
+using GeometryDrawRange = DeviceDrawRange;
 
 class DynamicGeometryBuffer {
 public:

@@ -46,6 +46,9 @@ struct GraphicsCaps {
     uint8_t supportsMultisample = 0;
     // Quads draw as they are; without it dynamic geometry rewrites them as triangles.
     uint8_t supportsNativeQuads = 0;
+    // The vertex channels (bit i channel i) the device must be fed even when a mesh lacks them;
+    // dynamic batches generate them in their vertices.
+    uint32_t requiredChannels = 0;
 
     // Required for rendering path 2, with shaderLevel 30 or more.
     uint8_t pathTwoFlag = 0;

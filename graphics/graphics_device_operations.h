@@ -95,7 +95,7 @@
     X(76, Open, void, ReservedOperation76, (), ()) \
     X(77, Open, void, ReservedOperation77, (), ()) \
     X(78, Open, void, Operation78, (), ()) \
-    X(79, Open, void, ReleaseSharedMeshData, (void* meshData), (meshData)) \
+    X(79, Base, void, ReleaseSharedMeshData, (void* meshData), (meshData)) \
     X(80, Open, void, Operation80, (uint32_t textureId), (textureId)) \
     X(81, Open, int32_t, Operation81, (void* renderer), (renderer)) \
     X(82, Open, void*, Operation82, (), ()) \

@@ -120,14 +120,34 @@ static_assert(sizeof(DeviceTextureBinding) == 12);
 // gets only its own buffers back.
 struct GraphicsBuffer {
     uint32_t byteSize = 0;
+    // Set by the back end when the buffer's contents were lost (a device reset); its owner fills
+    // it again.
+    uint8_t lost = 0;
+};
+
+// One vertex stream of a draw: the buffer and the bytes from one vertex to the next.
+struct VertexStreamSource {
+    GraphicsBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+};
+
+// One range of a DrawBuffers call: indexed ranges use the first index byte, the index count and
+// the base vertex; the vertex span says which vertices the indices reach.
+struct DeviceDrawRange {
+    int32_t topology = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t reserved0 = 0;
+    uint32_t reserved1 = 0;
 };
 
 // Objects that back ends make and own; the engine only passes them back.
 struct GpuProgram;
 struct VertexDeclaration;
 struct VertexChannelInfo;
-struct VertexStreamSource;
-struct DeviceDrawRange;
 struct BufferWriteEntry;
 struct DynamicGeometryBatch;
 class PropertySheet;

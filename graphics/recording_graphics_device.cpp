@@ -81,6 +81,32 @@ void AppendArgument(std::string& out, const T& value)
     }
 }
 
+// What the device keeps of a call beyond its trace: nothing, except for the slots below.
+template <int32_t Slot>
+struct CallCapture {
+    RecordingGraphicsDevice& device;
+    template <class... Arguments>
+    void operator()(const Arguments&...) const
+    {
+    }
+};
+
+template <>
+struct CallCapture<69> {
+    RecordingGraphicsDevice& device;
+    void operator()(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                    const DeviceDrawRange* ranges, int32_t rangeCount, const VertexDeclaration* declaration,
+                    int32_t instanceCount) const
+    {
+        RecordingGraphicsDevice::BufferDraw draw{indexBuffer, {}, {}, declaration, instanceCount};
+        if (streams != nullptr && streamCount > 0)
+            draw.streams.assign(streams, streams + streamCount);
+        if (ranges != nullptr && rangeCount > 0)
+            draw.ranges.assign(ranges, ranges + rangeCount);
+        device.bufferDraws.push_back(std::move(draw));
+    }
+};
+
 }  // namespace
 
 template <class... Arguments>
@@ -96,6 +122,7 @@ void RecordingGraphicsDevice::Log(int32_t slot, const char* name, const Argument
     result RecordingGraphicsDevice::name parameters                               \
     {                                                                             \
         CallLogger{*this, slot, #name} arguments;                                 \
+        CallCapture<slot>{*this} arguments;                                       \
         return NullGraphicsDevice::name arguments;                                \
     }
 

@@ -4,7 +4,8 @@
 // capabilities that tests set and failures they inject (NullDeviceAnswers). It reports the
 // device type it was made with, so a test can give it the look of any back end. It also records
 // every geometry write of operation 71 (jobRuns) and every chunk its dynamic geometry buffer
-// draws (draws, with a copy of the chunk's vertices and indices); with holdBuilds set it keeps the
+// draws (draws, with a copy of the chunk's vertices and indices) and every DrawBuffers call
+// (bufferDraws, with copies of its streams and ranges); with holdBuilds set it keeps the
 // jobs of a geometry write back until RunHeldBuilds, so a test can act while a job is still
 // outstanding, as it would be on a worker.
 //
@@ -50,6 +51,14 @@ public:
         std::vector<uint16_t> indices;     // the chunk's indices
     };
 
+    struct BufferDraw {
+        GraphicsBuffer* indexBuffer;
+        std::vector<VertexStreamSource> streams;
+        std::vector<DeviceDrawRange> ranges;
+        const VertexDeclaration* declaration;
+        int32_t instanceCount;
+    };
+
     explicit RecordingGraphicsDevice(GraphicsDeviceType type = GraphicsDeviceType::Null);
 
     GRAPHICS_DEVICE_OPERATIONS(RECORDING_DEVICE_DECLARE)
@@ -68,6 +77,7 @@ public:
     std::vector<Call> calls;
     std::vector<JobRun> jobRuns;
     std::vector<Draw> draws;
+    std::vector<BufferDraw> bufferDraws;
 
 protected:
     void RunGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,

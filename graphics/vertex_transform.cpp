@@ -154,11 +154,15 @@ bool SourceHas(const VertexSourceDescriptor& source, uint32_t channelMask, int32
 
 }  // namespace
 
-uint32_t VertexChannelByteSize(const VertexChannelInfo& channel)
+uint32_t VertexChannelFormatSize(uint8_t format)
 {
     static constexpr uint32_t ComponentBytes[3] = {4, 2, 1};
-    const uint32_t size = channel.format < 3 ? ComponentBytes[channel.format] : 4;
-    return size * channel.dimension;
+    return format < 3 ? ComponentBytes[format] : 4;
+}
+
+uint32_t VertexChannelByteSize(const VertexChannelInfo& channel)
+{
+    return VertexChannelFormatSize(channel.format) * channel.dimension;
 }
 
 void TransformVerticesBatched(void* out, const Matrix4x4f& matrix, uint32_t count, const void* source,
@@ -192,6 +196,38 @@ uint32_t PackedVertexStride(const VertexSourceDescriptor& source, uint32_t chann
     if (SourceHas(source, channelMask, VertexChannel::Tangent) || (options & VertexFill::FillTangent))
         size += 16;
     return size;
+}
+
+uint32_t BuildDestinationLayout(const VertexSourceDescriptor& source, uint32_t channelMask, uint32_t options,
+                                VertexChannelInfo (&layout)[VertexChannel::Count])
+{
+    for (VertexChannelInfo& channel : layout)
+        channel = VertexChannelInfo{};
+    uint32_t offset = 0;
+    const auto place = [&](int32_t channel, uint8_t format, uint8_t dimension, uint32_t bytes) {
+        layout[channel] = VertexChannelInfo{0, static_cast<uint8_t>(offset), format, dimension};
+        offset += bytes;
+    };
+    place(VertexChannel::Position, VertexChannelFormat::Float32, 3, 12);
+    if (SourceHas(source, channelMask, VertexChannel::Normal) || (options & VertexFill::FillNormal))
+        place(VertexChannel::Normal, VertexChannelFormat::Float32, 3, 12);
+    if (options & VertexFill::FillColor)
+        place(VertexChannel::Color, VertexChannelFormat::UNorm8, 4, 4);
+    if (options & VertexFill::FillTexCoord)
+        place(VertexChannel::TexCoord0, VertexChannelFormat::Float32, 2, 8);
+    int32_t stream = 0;
+    uint32_t firstOffset = 0, extraBytes = 0;
+    LocateCopiedChannels(source, channelMask, stream, firstOffset, extraBytes);
+    for (int32_t c = VertexChannel::Color; c <= VertexChannel::TexCoord3 && extraBytes != 0; ++c) {
+        const VertexChannelInfo& channel = source.channels[c];
+        if (SourceHas(source, channelMask, c))
+            layout[c] = VertexChannelInfo{0, static_cast<uint8_t>(offset + channel.offset - firstOffset), channel.format,
+                                          channel.dimension};
+    }
+    offset += extraBytes;
+    if (SourceHas(source, channelMask, VertexChannel::Tangent) || (options & VertexFill::FillTangent))
+        place(VertexChannel::Tangent, VertexChannelFormat::Float32, 4, 16);
+    return offset;
 }
 
 uint32_t TransformVertices(void* destination, const Matrix4x4f& matrix, const VertexSourceDescriptor& source,

@@ -39,6 +39,8 @@ struct VertexSourceDescriptor {
     uint32_t strides[VertexSourceStreamCount] = {};
 };
 
+// Bytes of one component of a channel format (4 for a format the table does not know).
+uint32_t VertexChannelFormatSize(uint8_t format);
 // Bytes of one channel entry (component count times component size); 0 for an absent channel.
 uint32_t VertexChannelByteSize(const VertexChannelInfo& channel);
 
@@ -53,6 +55,13 @@ void TransformVerticesBatched(void* out, const Matrix4x4f& matrix, uint32_t coun
 // Bytes of the packed vertex TransformVertices writes for a source, the channels of channelMask
 // and the fill options.
 uint32_t PackedVertexStride(const VertexSourceDescriptor& source, uint32_t channelMask, uint32_t options);
+
+// The channel layout of the packed vertex TransformVertices writes (everything in stream 0, in
+// the order above; a filled colour is 4 UNorm8 components, filled texture coordinates 2 floats,
+// the copied channels keep their formats and their places relative to one another). Answers its
+// stride, PackedVertexStride's.
+uint32_t BuildDestinationLayout(const VertexSourceDescriptor& source, uint32_t channelMask, uint32_t options,
+                                VertexChannelInfo (&layout)[VertexChannel::Count]);
 
 // Copies vertexCount vertices from firstVertex of source into destination, transformed by
 // matrix: the position always, the normal (channel 1) and tangent (channel 7) when channelMask

@@ -12,10 +12,25 @@
 
 class PropertySheet;
 class RendererNode;
+struct InstancedPassState;
+struct MeshRenderData;
 struct RenderNode;
 
 using RenderNodeDrawFunction = void (*)(const RenderNode& node);
 using RenderNodeCleanupFunction = void (*)(RenderNode& node);
+// Draws one submesh of the node at nodeIndex of the frame's node array under a shader pass; what
+// a batched run calls for a node it draws alone (the world matrix is already set).
+using RenderNodeSubMeshDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex,
+                                               const InstancedPassState& pass, uint32_t subMesh);
+
+// The node kind in the low bits of rendererKind.
+namespace RenderNodeKind {
+constexpr int32_t Mask = 0x3F;
+// A mesh drawn with the streams of an extra mesh beside its own.
+constexpr int32_t MeshWithExtraStream = 1;
+// Kinds above this one draw a plain mesh.
+constexpr int32_t LastNonMeshKind = 8;
+}  // namespace RenderNodeKind
 
 struct RenderNode {
     const RendererNode* rendererNode = nullptr;
@@ -36,6 +51,12 @@ struct RenderNode {
     const PropertySheet* perDrawSheet = nullptr;
     // The fade of a level-of-detail cross-fade, as instancing writes it per instance.
     float fadeValue = 0.0f;
+    // Non-zero when the node draws submeshes of a static batch (one combined mesh).
+    uint32_t staticBatchSubMeshCount = 0;
+    // The mesh draw record of a mesh node; the node's clean-up releases it. Not owned here.
+    MeshRenderData* meshRenderData = nullptr;
+    // Set by renderers whose nodes batched runs draw; null falls back to draw.
+    RenderNodeSubMeshDrawFunction drawSubMesh = nullptr;
 };
 
 // One item of a run of nodes drawn together: the node's index in the frame's node array and

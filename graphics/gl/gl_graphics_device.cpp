@@ -358,6 +358,16 @@ public:
         AdjustProjectionForDevice(matrix, false, invertProjection, GetGraphicsCaps().reversedDepthFlag != 0);
     }
     void FinishCommands() override { glFinish(); }
+    void SetWorldMatrixWithType(const Matrix4x4f* matrix, int32_t transformType) override
+    {
+        if (matrix != nullptr)
+            SetWorldAndInvert(*matrix, uint32_t(transformType));
+    }
+    // Batch draw states change nothing here.
+    void SetBatchDrawState(int32_t) override {}
+    // Strips draw natively and quads do not, so neither feature that draws strips from their
+    // triangle lists is there.
+    bool QueryDeviceFeature(int32_t) override { return false; }
     void BeginFrameRendering() override
     {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

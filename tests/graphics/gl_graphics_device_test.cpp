@@ -23,55 +23,16 @@
 #include "graphics/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/graphics/opengl_frame_test.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-constexpr int32_t FrameSize = 128;
-
-void PrepareEnvironment()
-{
-    setenv("MESA_SHADER_CACHE_DIR", ENGINE_SHADER_CACHE_DIR, 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-}
-
-class OpenGLDeviceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PrepareEnvironment();
-        device = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (device == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(device);
-        ResizeOpenGLBackBuffer(device, FrameSize, FrameSize);
-    }
-    void TearDown() override
-    {
-        if (device == nullptr)
-            return;
-        SetRealGraphicsDevice(nullptr);
-        SetThreadGraphicsDevice(nullptr);
-        DestroyGraphicsDevice(device);
-        CleanupShaderPropertyIds();
-    }
-
-    GoldenFrame Read()
-    {
-        GoldenFrame frame;
-        frame.width = FrameSize;
-        frame.height = FrameSize;
-        frame.pixels.assign(size_t(FrameSize) * FrameSize * 4, 0);
-        EXPECT_TRUE(device->ReadPixels(0, 0, FrameSize, FrameSize, frame.pixels.data()));
-        return frame;
-    }
-
-    GraphicsDevice* device = nullptr;
-};
+using OpenGLDeviceTest = OpenGLFrameTest;
 
 TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
 {
-    PrepareEnvironment();
+    PrepareOpenGLTestEnvironment();
     for (GraphicsDeviceType type :
          {GraphicsDeviceType::OpenGLFamilyLevel1, GraphicsDeviceType::OpenGLFamilyLevel2, GraphicsDeviceType::OpenGLCore}) {
         GraphicsDevice* device = CreateGraphicsDeviceOfType(type, 0);
@@ -166,7 +127,7 @@ TEST_F(OpenGLDeviceTest, AProgramQuadWithASheetColourMatchesItsGoldenImage)
     device->ImmediateEnd();
     device->PresentFrame();
     const GoldenFrame frame = Read();
-    const uint8_t* centre = &frame.pixels[(size_t(FrameSize / 2) * FrameSize + FrameSize / 2) * 4];
+    const uint8_t* centre = &frame.pixels[(size_t(FrameSize / 2) * size_t(FrameSize) + FrameSize / 2) * 4];
     EXPECT_EQ(centre[1], 204);  // 0.8 of the green channel
     const std::string mismatch = CompareWithGolden("program_quad", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "graphics/graphics_device.h"
+
 bool ReadPngFile(const std::string& path, GoldenFrame& out)
 {
     png_image image;
@@ -54,4 +56,18 @@ std::string CompareWithGolden(const std::string& name, const GoldenFrame& frame)
     for (size_t index = 0; index < std::min(expected.pixels.size(), frame.pixels.size()); ++index)
         differing += expected.pixels[index] != frame.pixels[index] ? 1 : 0;
     return "the frame differs from " + golden + " in " + std::to_string(differing) + " bytes; it is in " + written;
+}
+
+void PrepareOpenGLTestEnvironment()
+{
+    setenv("MESA_SHADER_CACHE_DIR", ENGINE_SHADER_CACHE_DIR, 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+}
+
+bool ReadGoldenFrame(GraphicsDevice& device, int32_t width, int32_t height, GoldenFrame& out)
+{
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    return device.ReadPixels(0, 0, width, height, out.pixels.data());
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class GraphicsDevice;
+
 struct GoldenFrame {
     int32_t width = 0;
     int32_t height = 0;
@@ -20,3 +22,8 @@ bool WritePngFile(const std::string& path, const GoldenFrame& frame);
 // Empty when the frame equals the golden image of the name; else what went wrong, naming the
 // file the frame was written to.
 std::string CompareWithGolden(const std::string& name, const GoldenFrame& frame);
+
+// Mesa as the OpenGL tests run it: software rendering, its shader cache in the build folder.
+void PrepareOpenGLTestEnvironment();
+// The device's frame of width x height from the origin, top row first; false when reading fails.
+bool ReadGoldenFrame(GraphicsDevice& device, int32_t width, int32_t height, GoldenFrame& out);

@@ -107,6 +107,31 @@ TEST(VertexTransform, InverseTransposeAndFilledChannels)
     EXPECT_EQ(Floats(out)[5], 0.0f);
 }
 
+TEST(VertexTransform, DestinationLayoutIsWhereTheKernelWrites)
+{
+    // The fixture vertex is packed as the kernel packs: its layout comes back unchanged.
+    const VertexSourceDescriptor full = FixtureSource(Vertices, true, true);
+    VertexChannelInfo layout[VertexChannel::Count];
+    EXPECT_EQ(BuildDestinationLayout(full, 0x8F, 0, layout), uint32_t(sizeof(FixtureVertex)));
+    EXPECT_EQ(std::memcmp(layout, full.channels, sizeof(layout)), 0);
+
+    // Filled colour and uv0 come before a copied uv1, which keeps its format.
+    VertexSourceDescriptor sparse = FixtureSource(Vertices, false, false);
+    sparse.channels[VertexChannel::Color] = {};
+    sparse.channels[VertexChannel::TexCoord0] = {};
+    sparse.channels[VertexChannel::TexCoord1] = {0, 28, VertexChannelFormat::Float32, 2};
+    const uint32_t fills = VertexFill::FillColor | VertexFill::FillTexCoord;
+    const uint32_t stride = BuildDestinationLayout(sparse, 0x1D, fills, layout);
+    EXPECT_EQ(stride, PackedVertexStride(sparse, 0x1D, fills));
+    const VertexChannelInfo expected[VertexChannel::Count] = {
+        {0, 0, VertexChannelFormat::Float32, 3}, {}, {0, 12, VertexChannelFormat::UNorm8, 4},
+        {0, 16, VertexChannelFormat::Float32, 2}, {0, 24, VertexChannelFormat::Float32, 2}, {}, {}, {}};
+    EXPECT_EQ(std::memcmp(layout, expected, sizeof(layout)), 0);
+    std::vector<uint8_t> out(stride, 0);
+    ASSERT_EQ(TransformVertices(out.data(), Matrix4x4f{}, sparse, 0, 1, 0x1D, fills, stride), 1u);
+    EXPECT_EQ(Floats(out)[6], 0.25f);  // uv1 read from the source's bytes 28..35
+}
+
 TEST(VertexTransform, LayoutsTheKernelCannotTakeWriteNothing)
 {
     struct Case {
