@@ -44,7 +44,10 @@ DynamicBatchPlanner::DynamicBatchPlanner(DynamicBatchJobRecord* recordArray, Dyn
 bool DynamicBatchPlanner::Add(const DynamicBatchMesh& mesh)
 {
     const bool strip = topology == GeometryTopology::TriangleStrip;
-    const uint32_t indices = DynamicBatchIndexCount(topology, mesh.indexCount, strip && anyIndex);
+    // A mesh without index data writes no indices, so it reserves none: a reservation the job leaves
+    // unwritten would draw whatever the chunk held before.
+    const uint32_t indices =
+        mesh.indices != nullptr ? DynamicBatchIndexCount(topology, mesh.indexCount, strip && anyIndex) : 0;
     // Indices are 16-bit: the submission's vertices must stay addressable.
     if (uint64_t(vertexTotal) + mesh.vertexCount > DynamicBatchVertexLimit)
         return false;

@@ -15,6 +15,7 @@ namespace {
 const float Positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 const uint16_t QuadIndices[4] = {0, 1, 2, 3};
 const uint16_t StripIndices[5] = {0, 1, 2, 3, 0};
+const std::vector<uint16_t> ZeroIndices(10000, 0);  // index data for the planner's counting cases
 
 DynamicBatchMesh FixtureMesh(uint32_t vertexCount, uint32_t indexCount, const uint16_t* indices = nullptr)
 {
@@ -64,7 +65,7 @@ TEST(DynamicBatchPlanner, RecordsCloseAtSixtyFourMeshesTheBudgetAndTheIndexLimit
     {
         DynamicBatchPlanner planner = s.Planner(32000);
         for (int i = 0; i < 65; ++i)
-            ASSERT_TRUE(planner.Add(FixtureMesh(3, 3)));
+            ASSERT_TRUE(planner.Add(FixtureMesh(3, 3, ZeroIndices.data())));
         ASSERT_EQ(planner.Finish(), 2u);
         EXPECT_EQ(s.records[0].meshCount, 64u);
         EXPECT_EQ(s.ranges[0].vertexCount, 192u);
@@ -73,7 +74,7 @@ TEST(DynamicBatchPlanner, RecordsCloseAtSixtyFourMeshesTheBudgetAndTheIndexLimit
     {
         DynamicBatchPlanner planner = s.Planner(4000);
         for (int i = 0; i < 15; ++i)
-            ASSERT_TRUE(planner.Add(FixtureMesh(300, 3)));
+            ASSERT_TRUE(planner.Add(FixtureMesh(300, 3, ZeroIndices.data())));
         ASSERT_EQ(planner.Finish(), 2u);
         EXPECT_EQ(s.records[0].meshCount, 14u);  // 4200 vertices reach the budget
     }
@@ -81,15 +82,23 @@ TEST(DynamicBatchPlanner, RecordsCloseAtSixtyFourMeshesTheBudgetAndTheIndexLimit
         // The fourth mesh would bring the index total to 40000: the record closes first.
         DynamicBatchPlanner planner = s.Planner(32000);
         for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(planner.Add(FixtureMesh(4, 10000)));
+            ASSERT_TRUE(planner.Add(FixtureMesh(4, 10000, ZeroIndices.data())));
         ASSERT_EQ(planner.Finish(), 2u);
         EXPECT_EQ(s.ranges[0].indexCount, 30000u);
         EXPECT_EQ(s.ranges[1].indexCount, 10000u);
     }
     {
+        // A mesh that names indices but has no index data writes none, so it reserves none.
+        DynamicBatchPlanner planner = s.Planner(32000);
+        ASSERT_TRUE(planner.Add(FixtureMesh(4, 6)));
+        ASSERT_TRUE(planner.Add(FixtureMesh(4, 4, QuadIndices)));
+        ASSERT_EQ(planner.Finish(), 1u);
+        EXPECT_EQ(s.ranges[0].indexCount, 4u);
+    }
+    {
         // Quads count as triangles.
         DynamicBatchPlanner planner = s.Planner(32000, GeometryTopology::Quads);
-        ASSERT_TRUE(planner.Add(FixtureMesh(4, 8)));
+        ASSERT_TRUE(planner.Add(FixtureMesh(4, 8, ZeroIndices.data())));
         EXPECT_EQ(planner.IndexTotal(), 12u);
     }
 }
