@@ -152,6 +152,13 @@ bool WebRequest::Start(const void* requestBody, int64_t requestBodyLength, const
     result.store(0);
     worker.priority = Priority();
     worker.Run(&WebRequest::Run, this, 0, 0);
+    if (worker.handle == pthread_t{}) {
+        // No thread: the request ends at once instead of passing for a finished empty one.
+        result.store(CURLE_FAILED_INIT);
+        SetError(curl_easy_strerror(CURLE_FAILED_INIT));
+        downloadProgress.store(1.0f, std::memory_order_relaxed);
+        return false;
+    }
     return true;
 }
 

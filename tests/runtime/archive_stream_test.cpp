@@ -10,54 +10,18 @@
 
 #include "core/hash/crc32.h"
 #include "core/threads/thread_identity.h"
-#include "files/assets/asset_archive.h"
-#include "files/assets/asset_archive_manager.h"
 #include "files/local_cache/file_cache.h"
-#include "objects/instance_id_map.h"
-#include "runtime/asset_archive_unload.h"
-#include "runtime/background_job_worker.h"
-#include "tests/files/archive/archive_test_support.h"
-#include "tests/serialize/object_file_test_support.h"
-#include "tests/serialize/object_store_test_support.h"
-#include "tests/support/engine_test_libraries.h"
+#include "tests/runtime/archive_asset_test_fixture.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-class ArchiveStreamTest : public ObjectStoreTest {
+class ArchiveStreamTest : public ArchiveAssetTest {
 protected:
     void SetUp() override
     {
-        ObjectStoreTest::SetUp();
+        ArchiveAssetTest::SetUp();
         SetMainThreadIdentity(GetCurrentThreadIdentity());
-        AssetArchiveManager::Create();
-    }
-    EngineTestStartupOptions StartupOptions() override
-    {
-        EngineTestStartupOptions options;
-        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary()};
-        options.registerClasses = [] { StoreRecord::RegisterClass(); };
-        return options;
-    }
-    EngineTestStage StartupStage() const override { return EngineTestStage::MessageMatrix; }
-    void TearDown() override
-    {
-        for (int32_t id : loaded) {
-            if (auto* asset = static_cast<AssetArchive*>(InstanceIdMap::Get()->Find(id)))
-                UnloadAssetArchive(*asset, true);
-        }
-        DestroyBackgroundJobWorker();
-        AssetArchiveManager::Destroy();
-        ObjectStoreTest::TearDown();
-    }
-
-    static Bytes ArchiveBytes(const std::string& nodePath)
-    {
-        const std::vector<uint8_t> file = StoreFileBytes({{1, 11}});
-        CurrentArchive archive;
-        archive.blocks = {StoredBlock(Bytes(file.begin(), file.end()))};
-        archive.nodes = {{0, file.size(), 4, nodePath}};
-        return archive.Build();
     }
     static void FeedInPieces(ArchiveStream& stream, const Bytes& bytes, size_t piece)
     {
@@ -66,8 +30,6 @@ protected:
             stream.Feed(bytes.data() + at, n, at + n == bytes.size());
         }
     }
-
-    std::vector<int32_t> loaded;
 };
 
 }  // namespace
@@ -85,7 +47,7 @@ TEST_F(ArchiveStreamTest, PiecesBecomeAnAssetAfterTheFinalOneAndTheWait)
     ASSERT_FALSE(stream.Failed()) << stream.ErrorText().c_str();
     const int32_t id = stream.ArchiveObjectId();
     ASSERT_NE(id, 0);
-    loaded.push_back(id);
+    loadedAssets.push_back(id);
     EXPECT_NE(dynamic_cast<AssetArchive*>(InstanceIdMap::Get()->Find(id)), nullptr);
     EXPECT_FALSE(stream.IsCachedToDisk());
     EXPECT_TRUE(store->IsFileOpen("archive:/CAB-stream/CAB-stream"));
@@ -107,13 +69,9 @@ TEST_F(ArchiveStreamTest, TheCacheFlagCommitsTheArchiveUnderTheUrlAndHash)
         ASSERT_FALSE(stream.Failed()) << stream.ErrorText().c_str();
         EXPECT_TRUE(stream.IsCachedToDisk());
         EXPECT_TRUE(FileCache::Get().IsCached("http://127.0.0.1/cached.bundle", hash));
-        loaded.push_back(stream.ArchiveObjectId());
+        loadedAssets.push_back(stream.ArchiveObjectId());
     }
-    for (int32_t id : loaded) {
-        if (auto* asset = static_cast<AssetArchive*>(InstanceIdMap::Get()->Find(id)))
-            UnloadAssetArchive(*asset, true);
-    }
-    loaded.clear();
+    UnloadLoadedAssets();
     FileCache::Get().Reset();
     GetFileCacheSlots() = FileCacheSlots{};
     unsetenv("XDG_CACHE_HOME");

@@ -10,20 +10,15 @@
 #include "core/threads/job_queue.h"
 #include "core/threads/thread_identity.h"
 #include "files/assets/asset_archive.h"
-#include "files/assets/asset_archive_manager.h"
 #include "modules/web/http_startup.h"
 #include "modules/web/web_request.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/global_manager_table.h"
 #include "runtime/archive_stream.h"
-#include "runtime/asset_archive_unload.h"
-#include "runtime/background_job_worker.h"
-#include "tests/files/archive/archive_test_support.h"
 #include "tests/modules/web/http_test_server.h"
 #include "tests/modules/web/recording_archive_stream.h"
 #include "tests/objects/lifecycle_test_support.h"
-#include "tests/serialize/object_store_test_support.h"
-#include "tests/support/engine_test_libraries.h"
+#include "tests/runtime/archive_asset_test_fixture.h"
 
 namespace {
 
@@ -113,6 +108,27 @@ TEST_F(WebRequestLifecycleTest, TheLastReleaseFromAnyThreadDestroysTheRequestAft
     EXPECT_EQ(RecordingArchiveStream::Record().destroyed, 1);
 }
 
+// The module's last release leaves libcurl to the running request, whose end cleans it up;
+// the next request initialises it again.
+TEST_F(WebRequestLifecycleTest, RunningRequestsKeepLibcurlInitialisedPastTheModulesRelease)
+{
+    server.SetRoute("/slow", Slow(10, 20));
+    ASSERT_EQ(HttpStartup::UserCount(), 0);
+    HttpStartup::Acquire();
+    WebRequest* running = WebRequest::Create(server.Url("/slow").c_str(), nullptr, 0, {});
+    HttpStartup::Release();
+    EXPECT_TRUE(HttpStartup::IsInitialized());
+    running->Wait();
+    EXPECT_EQ(running->Result(), 0);
+    running->Release();
+    EXPECT_FALSE(HttpStartup::IsInitialized());
+    WebRequest* next = WebRequest::Create(server.Url("/slow").c_str(), nullptr, 0, {});
+    EXPECT_TRUE(HttpStartup::IsInitialized());
+    next->Wait();
+    EXPECT_EQ(next->Result(), 0);
+    next->Release();
+}
+
 TEST_F(WebRequestLifecycleTest, ADeferredDisposeAbortsAndDestroysOnAJobThread)
 {
     CreateMainJobQueue();
@@ -197,28 +213,13 @@ TEST_F(WebRequestLifecycleTest, CancellingOrLosingTheContextRunsTheCleanUpOnce)
 
 namespace {
 
-class WebRequestArchiveTest : public ObjectStoreTest {
+class WebRequestArchiveTest : public ArchiveAssetTest {
 protected:
     void SetUp() override
     {
-        ObjectStoreTest::SetUp();
+        ArchiveAssetTest::SetUp();
         SetMainThreadIdentity(GetCurrentThreadIdentity());
-        AssetArchiveManager::Create();
         HttpTest::ClearProxyVariables();
-    }
-    EngineTestStartupOptions StartupOptions() override
-    {
-        EngineTestStartupOptions options;
-        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary()};
-        options.registerClasses = [] { StoreRecord::RegisterClass(); };
-        return options;
-    }
-    EngineTestStage StartupStage() const override { return EngineTestStage::MessageMatrix; }
-    void TearDown() override
-    {
-        DestroyBackgroundJobWorker();
-        AssetArchiveManager::Destroy();
-        ObjectStoreTest::TearDown();
     }
 };
 
@@ -226,11 +227,7 @@ protected:
 
 TEST_F(WebRequestArchiveTest, AServedBlockArchiveEndsInItsAssetArchive)
 {
-    const std::vector<uint8_t> file = StoreFileBytes({{1, 11}});
-    CurrentArchive archive;
-    archive.blocks = {StoredBlock(Bytes(file.begin(), file.end()))};
-    archive.nodes = {{0, file.size(), 4, "CAB-web"}};
-    const Bytes bytes = archive.Build();
+    const Bytes bytes = ArchiveBytes("CAB-web");
     HttpTest::Server server;
     Route route;
     route.body = std::make_shared<const std::string>(bytes.begin(), bytes.end());
@@ -247,6 +244,6 @@ TEST_F(WebRequestArchiveTest, AServedBlockArchiveEndsInItsAssetArchive)
     EXPECT_EQ(asset->GetInstanceId(), request->GetArchiveStream()->ArchiveObjectId());
     EXPECT_EQ(request->WaitForSize(), bytes.size());
     EXPECT_TRUE(store->IsFileOpen("archive:/CAB-web/CAB-web"));
-    UnloadAssetArchive(*asset, true);
+    loadedAssets.push_back(asset->GetInstanceId());
     request->Release();
 }
