@@ -17,6 +17,7 @@ struct StartupState {
     // The module released its last use while core requests were alive; the last of them
     // cleans up.
     bool cleanUpPending = false;
+    CoreString authorityFile;
 };
 
 StartupState& State()
@@ -124,6 +125,20 @@ int32_t CoreRequestCount()
     StartupState& state = State();
     MutexLock hold(state.lock);
     return state.coreRequestCount;
+}
+
+void SetAuthorityFile(const char* path)
+{
+    StartupState& state = State();
+    MutexLock hold(state.lock);
+    state.authorityFile = path != nullptr ? path : "";
+}
+
+CoreString AuthorityFile()
+{
+    StartupState& state = State();
+    MutexLock hold(state.lock);
+    return state.authorityFile;
 }
 
 void SetLibraryCalls(const LibraryCalls* calls)

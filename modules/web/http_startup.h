@@ -12,6 +12,8 @@
 
 #include <curl/curl.h>
 
+#include "core/containers/core_string.h"
+
 namespace HttpStartup {
 
 // The library's global calls; tests replace them to count and to fail.
@@ -39,6 +41,12 @@ void CoreRequestDestroyed();
 bool IsInitialized();
 int32_t UserCount();
 int32_t CoreRequestCount();
+
+// The file of trusted certificate authorities that replaces the system's for every
+// transfer: empty (the system's authorities) unless a test sets its own authority.
+// Verification itself is never switched off.
+void SetAuthorityFile(const char* path);
+CoreString AuthorityFile();
 
 // Installs the library calls; null restores curl_global_init and curl_global_cleanup.
 void SetLibraryCalls(const LibraryCalls* calls);

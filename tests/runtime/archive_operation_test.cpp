@@ -24,49 +24,15 @@
 #include "objects/instance_id_map.h"
 #include "runtime/asset_archive_unload.h"
 #include "runtime/background_job_worker.h"
-#include "tests/files/archive/archive_test_support.h"
+#include "tests/runtime/archive_asset_test_fixture.h"
 #include "tests/serialize/object_file_test_support.h"
 #include "tests/serialize/object_store_test_support.h"
-#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-class ArchiveOperationTest : public ObjectStoreTest {
+class ArchiveOperationTest : public ArchiveAssetTest {
 protected:
-    void SetUp() override
-    {
-        ObjectStoreTest::SetUp();
-        AssetArchiveManager::Create();
-    }
-    EngineTestStartupOptions StartupOptions() override
-    {
-        EngineTestStartupOptions options;
-        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary()};
-        options.registerClasses = [] { StoreRecord::RegisterClass(); };
-        return options;
-    }
-    EngineTestStage StartupStage() const override { return EngineTestStage::MessageMatrix; }
-    void TearDown() override
-    {
-        for (int32_t id : loadedAssets) {
-            if (auto* asset = static_cast<AssetArchive*>(InstanceIdMap::Get()->Find(id)))
-                UnloadAssetArchive(*asset, true);
-        }
-        DestroyBackgroundJobWorker();
-        AssetArchiveManager::Destroy();
-        ObjectStoreTest::TearDown();
-    }
-
-    // An archive of one stored block holding an object file, under node path.
-    static Bytes ArchiveBytes(const std::string& nodePath, uint32_t nodeFlags = 4,
-                              const std::vector<uint8_t>& file = StoreFileBytes({{1, 11}}))
-    {
-        CurrentArchive archive;
-        archive.blocks = {StoredBlock(Bytes(file.begin(), file.end()))};
-        archive.nodes = {{0, file.size(), nodeFlags, nodePath}};
-        return archive.Build();
-    }
     // The same with its one block LZ4-compressed and streamed, so that it must be converted.
     static Bytes StreamedArchiveBytes(const std::string& nodePath, uint32_t nodeFlags = 4)
     {
@@ -112,8 +78,6 @@ protected:
         operation->Release();
         return code;
     }
-
-    std::vector<int32_t> loadedAssets;
 };
 
 }  // namespace

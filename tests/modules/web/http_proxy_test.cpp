@@ -1,21 +1,18 @@
 #include "modules/web/http_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/log/log.h"
 #include "modules/web/http_startup.h"
+#include "modules/web/web_request.h"
+#include "tests/modules/web/http_test_server.h"
 
 namespace {
 
@@ -156,84 +153,66 @@ TEST(HttpProxyList, EntryStopsAtTheSeparatorAndToleratesAnyPosition)
     EXPECT_EQ(HttpProxy::EntryFromList(list, 100), "");
 }
 
-// Accepts one connection on 127.0.0.1, keeps its request line and answers an empty 200.
-class OneShotRecorder {
-public:
-    OneShotRecorder()
-    {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                listen(listener, 1) == 0;
-        socklen_t length = sizeof(address);
-        if (bound && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        if (bound)
-            worker = std::thread([this] { Serve(); });
-    }
-    ~OneShotRecorder()
-    {
-        if (listener >= 0)
-            shutdown(listener, SHUT_RDWR);
-        if (worker.joinable())
-            worker.join();
-        if (listener >= 0)
-            close(listener);
-    }
-    bool bound = false;
-    int port = 0;
-    std::string requestLine;  // read after the transfer ends
-
-private:
-    void Serve()
-    {
-        const int connection = accept(listener, nullptr, nullptr);
-        if (connection < 0)
-            return;
-        std::string head;
-        char buffer[1024];
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            head.append(buffer, static_cast<size_t>(n));
-        }
-        requestLine = head.substr(0, head.find("\r\n"));
-        const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        (void)send(connection, answer, sizeof(answer) - 1, MSG_NOSIGNAL);
-        close(connection);
-    }
-    int listener = -1;
-    std::thread worker;
-};
-
-TEST_F(HttpProxyTest, ApplySendsTheTransferThroughTheFirstListEntry)
+// Real transfers of the web request through the loopback server in proxy mode: what reached
+// it as an absolute URI, and how often the platform slot was asked.
+TEST_F(HttpProxyTest, TransfersGoThroughTheChosenProxyOnly)
 {
-    OneShotRecorder proxy;
-    ASSERT_TRUE(proxy.bound);
-    const std::string list = "127.0.0.1:" + std::to_string(proxy.port) + ";127.0.0.1:1";
-    platformList = list.c_str();
-
-    HttpStartup::CoreRequestCreated();
-    CURL* handle = curl_easy_init();
-    ASSERT_NE(handle, nullptr);
-    const char* url = "http://unresolvable.invalid/path?q=1";
-    curl_easy_setopt(handle, CURLOPT_URL, url);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 20L);
-    HttpProxy::Apply(handle, url);
-    const CURLcode result = curl_easy_perform(handle);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(handle);
-    HttpStartup::CoreRequestDestroyed();
-
-    EXPECT_EQ(result, CURLE_OK) << curl_easy_strerror(result);
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(proxy.requestLine, std::string("GET ") + url + " HTTP/1.1");
-    EXPECT_EQ(platformCalls, 1);
+    HttpTest::Server proxy(HttpTest::Server::Mode::Proxy);
+    ASSERT_TRUE(proxy.Started());
+    proxy.SetRoute("/path", HttpTest::Route::Text(200, "OK", "proxied"));
+    const std::string address = "127.0.0.1:" + std::to_string(proxy.Port());
+    char pattern[] = "/tmp/engine_proxy_file_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string localFile = std::string(pattern) + "/local.txt";
+    std::ofstream(localFile) << "local";
+    // A closed loopback port: a transfer that is not proxied is refused, and nothing is looked up.
+    const std::string remote = "http://127.0.0.1:" + std::to_string(HttpTest::ClosedPort()) + "/path";
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* proxyVariable;
+        const char* bypassVariable;
+        std::string list;  // empty: the platform has none
+        bool proxied;
+        int platformCalls;
+    } cases[] = {
+        {"both variables", remote, address.c_str(), "bypassed.invalid", "", true, 0},
+        {"upper-case exempt prefix", "FILE://" + localFile, address.c_str(), "bypassed.invalid", "", false, 0},
+        {"plain-HTTP scheme key", remote, nullptr, nullptr, "https=127.0.0.1:1;http=" + address, true, 1},
+        {"another scheme only", remote, nullptr, nullptr, "ftp=" + address, false, 1},
+        {"two entries without a key", remote, nullptr, nullptr, address + ";127.0.0.1:1", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.proxyVariable != nullptr)
+            setenv(HttpProxy::ProxyVariable, c.proxyVariable, 1);
+        if (c.bypassVariable != nullptr)
+            setenv(HttpProxy::BypassVariable, c.bypassVariable, 1);
+        platformList = c.list.empty() ? nullptr : c.list.c_str();
+        platformCalls = 0;
+        InfoLines().clear();
+        const size_t before = proxy.Requests().size();
+        WebRequest* request = WebRequest::Create(c.url.c_str(), nullptr, 0, {});
+        request->Wait();
+        const std::vector<HttpTest::ReceivedRequest> seen = proxy.Requests();
+        EXPECT_EQ(seen.size() - before, c.proxied ? 1u : 0u);
+        if (!c.proxied && c.url == remote) {
+            EXPECT_EQ(request->Result(), CURLE_COULDNT_CONNECT);
+        }
+        if (c.proxied && seen.size() > before) {
+            EXPECT_EQ(seen.back().target, c.url);
+            EXPECT_EQ(request->Result(), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(request->WaitForData()), request->WaitForSize()),
+                      "proxied");
+        }
+        EXPECT_EQ(platformCalls, c.platformCalls);
+        EXPECT_EQ(Logged(std::string(HttpProxy::ProxyVariable) + ": "), c.proxyVariable != nullptr && c.proxied);
+        request->Release();
+        unsetenv(HttpProxy::ProxyVariable);
+        unsetenv(HttpProxy::BypassVariable);
+    }
+    std::remove(localFile.c_str());
+    std::remove(pattern);
 }
 
 }  // namespace
