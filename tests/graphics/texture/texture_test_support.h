@@ -1,0 +1,115 @@
+#pragma once
+// Test support of the texture classes: the engine started to its class transfers with the
+// graphics library's classes, a recording device as the real device with a chosen texture
+// profile, texture factories, and the recorded calls of one slot.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics_caps.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/recording_graphics_device.h"
+#include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture_classes.h"
+#include "graphics/texture/texture_image_data.h"
+#include "graphics/texture/texture_service_slots.h"
+#include "math/color_space.h"
+#include "tests/support/engine_test_libraries.h"
+
+inline EngineTestLibrary GraphicsTestLibrary()
+{
+    EngineTestLibrary library;
+    library.registerClasses = &RegisterGraphicsClasses;
+    library.registerTransfers = &RegisterGraphicsClassTransfers;
+    return library;
+}
+
+// The device's texture profiles: full (every size, filtering of halves and floats) and
+// restricted (powers of two only, compressed textures too).
+enum class TextureProfile { Full, Restricted };
+
+class TextureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), GraphicsTestLibrary()};
+        options.registerClasses = [this] { RegisterTestClasses(); };
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        ColorSpace::SetActive(ColorSpace::Gamma);
+        Texture::SetGlobalMipLimit(0, false);
+        Texture::SetAnisotropicLimits(-1, -1);
+        Texture::SetAnisotropicFilteringMode(1);
+        MakeDevice(TextureProfile::Full);
+    }
+    void TearDown() override
+    {
+        GetTextureServiceSlots() = TextureServiceSlots{};
+        startup.Stop();
+        DestroyDevice();
+        ColorSpace::SetActive(ColorSpace::NoProjectSettings);
+    }
+
+    // The test's own classes, registered after the graphics library's.
+    virtual void RegisterTestClasses() {}
+
+    void MakeDevice(TextureProfile profile, int32_t maxTextureSize = 16384)
+    {
+        DestroyDevice();
+        device = CreateRecordingGraphicsDevice();
+        device->answers.maxTextureSize = maxTextureSize;
+        if (profile == TextureProfile::Restricted) {
+            device->answers.npotLevel = 0;
+            device->answers.compressedTexturesNeedPowerOfTwo = true;
+        }
+        device->ReportCapabilities();
+        SetRealGraphicsDevice(device);
+    }
+    void DestroyDevice()
+    {
+        if (device == nullptr)
+            return;
+        SetRealGraphicsDevice(nullptr);
+        SetThreadGraphicsDevice(nullptr);
+        DestroyGraphicsDevice(device);
+        device = nullptr;
+    }
+
+    static Texture2D* MakeTexture(MemoryLabel label = LabelCoreRecords)
+    {
+        return static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, label, CreateMode::Normal));
+    }
+    // A texture initialised with the pixel bytes 0, 1, 2, ... (mod 251).
+    static Texture2D* MakeFilled(int32_t width, int32_t height, TextureFormatCode format, uint32_t flags = 0)
+    {
+        Texture2D* texture = MakeTexture();
+        EXPECT_TRUE(texture->InitTexture(width, height, format, flags, 1, -1));
+        TextureImageData* block = texture->GetPixelData();
+        for (uint32_t index = 0; block != nullptr && index < block->GetImageSize(); ++index)
+            block->GetData()[index] = uint8_t(index % 251);
+        return texture;
+    }
+
+    // The recorded calls of a slot from index from on.
+    std::vector<RecordingGraphicsDevice::Call> CallsOf(int32_t slot, size_t from = 0) const
+    {
+        std::vector<RecordingGraphicsDevice::Call> out;
+        for (size_t index = from; index < device->calls.size(); ++index)
+            if (device->calls[index].slot == slot)
+                out.push_back(device->calls[index]);
+        return out;
+    }
+
+    static constexpr int32_t SlotUploadTexture = 53;
+    static constexpr int32_t SlotFreeTextureId = 113;
+    static constexpr int32_t SlotDeleteTexture = 120;
+    static constexpr int32_t SlotSetTextureName = 169;
+    static constexpr int32_t SlotSetTextureParams = 229;
+    static constexpr int32_t SlotNoteUploadedPixels = 230;
+
+    EngineTestStartup startup;
+    RecordingGraphicsDevice* device = nullptr;
+};
