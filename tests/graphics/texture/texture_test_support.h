@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,81 @@
 #include "graphics/texture/texture_service_slots.h"
 #include "math/color_space.h"
 #include "tests/support/engine_test_libraries.h"
+
+// The stored values of one texture, laid out by hand in either byte order. Pixel bytes are
+// given in this machine's order; a big-endian image reverses each unit of pixelUnit bytes.
+struct StoredTexture {
+    std::string name = "tex";
+    int32_t width = 4;
+    int32_t height = 4;
+    int32_t imageSize = 64;
+    int32_t format = 4;
+    int32_t mipCount = 1;
+    uint8_t readable = 1;
+    int32_t imageCount = 1;
+    int32_t formatRevision = 2;
+    int32_t filterMode = 2;
+    int32_t anisoLevel = 3;
+    float mipMapBias = 0.5f;
+    int32_t wrapMode = 1;
+    int32_t usageMode = 0;
+    int32_t colorSpace = 1;
+    std::vector<uint8_t> pixels;
+    // -1: the pixel count.
+    int64_t byteCount = -1;
+    int32_t pixelUnit = 0;
+    uint32_t streamOffset = 0;
+    uint32_t streamSize = 0;
+    std::string path;
+
+    std::vector<uint8_t> Build(bool bigEndian) const
+    {
+        std::vector<uint8_t> out;
+        auto wide = [&](uint32_t value) {
+            for (int index = 0; index < 4; ++index)
+                out.push_back(uint8_t(value >> (bigEndian ? 8 * (3 - index) : 8 * index)));
+        };
+        auto pad = [&] {
+            while (out.size() % 4 != 0)
+                out.push_back(0);
+        };
+        auto text = [&](const std::string& value) {
+            wide(uint32_t(value.size()));
+            out.insert(out.end(), value.begin(), value.end());
+            pad();
+        };
+        text(name);
+        wide(uint32_t(width));
+        wide(uint32_t(height));
+        wide(uint32_t(imageSize));
+        wide(uint32_t(format));
+        wide(uint32_t(mipCount));
+        out.push_back(readable);
+        pad();
+        wide(uint32_t(imageCount));
+        wide(uint32_t(formatRevision));
+        wide(uint32_t(filterMode));
+        wide(uint32_t(anisoLevel));
+        wide(std::bit_cast<uint32_t>(mipMapBias));
+        wide(uint32_t(wrapMode));
+        wide(uint32_t(usageMode));
+        wide(uint32_t(colorSpace));
+        wide(uint32_t(byteCount < 0 ? int64_t(pixels.size()) : byteCount));
+        for (size_t index = 0; index < pixels.size(); ++index) {
+            size_t source = index;
+            if (bigEndian && pixelUnit > 1) {
+                const size_t unit = size_t(pixelUnit);
+                source = index / unit * unit + (unit - 1 - index % unit);
+            }
+            out.push_back(pixels[source]);
+        }
+        pad();
+        wide(streamOffset);
+        wide(streamSize);
+        text(path);
+        return out;
+    }
+};
 
 inline EngineTestLibrary GraphicsTestLibrary()
 {
