@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "files/file_read_thread.h"
+#include "files/file_system.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
@@ -18,6 +22,9 @@
 #include "graphics/texture/texture_image_data.h"
 #include "graphics/texture/texture_service_slots.h"
 #include "math/color_space.h"
+#include "objects/instance_id_map.h"
+#include "serialize/object_store.h"
+#include "tools/object_file_image.h"
 #include "tests/support/engine_test_libraries.h"
 
 // The stored values of one texture, laid out by hand in either byte order. Pixel bytes are
@@ -111,6 +118,7 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        BeforeStartup();
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), GraphicsTestLibrary()};
         options.registerClasses = [this] { RegisterTestClasses(); };
@@ -124,13 +132,18 @@ protected:
     void TearDown() override
     {
         GetTextureServiceSlots() = TextureServiceSlots{};
+        BeforeStop();
         startup.Stop();
         DestroyDevice();
+        AfterStop();
         ColorSpace::SetActive(ColorSpace::NoProjectSettings);
     }
 
     // The test's own classes, registered after the graphics library's.
     virtual void RegisterTestClasses() {}
+    virtual void BeforeStartup() {}
+    virtual void BeforeStop() {}
+    virtual void AfterStop() {}
 
     void MakeDevice(TextureProfile profile, int32_t maxTextureSize = 16384)
     {
@@ -188,4 +201,61 @@ protected:
 
     EngineTestStartup startup;
     RecordingGraphicsDevice* device = nullptr;
+};
+
+// Textures read from object files that the test writes: the file system over a fresh data
+// folder, the file read thread and the object store, made before the engine core starts as in
+// start-up phase 1.
+class TextureStoreTest : public TextureTest {
+protected:
+    void BeforeStartup() override
+    {
+        ASSERT_NE(mkdtemp(folderBuffer), nullptr);
+        folder = folderBuffer;
+        FileSystem::Create();
+        FileSystem::SetDataFolder(folder.c_str());
+        FileReadThread::Create();
+        store = ObjectStore::Create();
+    }
+    void BeforeStop() override
+    {
+        std::vector<NativeObject*> objects;
+        for (const auto& [instanceId, object] : InstanceIdMap::Get()->Entries())
+            objects.push_back(object);
+        for (NativeObject* object : objects)
+            NativeObject::DestroyWithoutStore(object);
+        ObjectStore::Destroy();
+    }
+    void AfterStop() override
+    {
+        FileSystem::Destroy();
+        FileSystem::DeleteRecursive(folder.c_str());
+    }
+
+    // A version 17 object file of 2D textures read by stream (no field trees), in either byte
+    // order; each texture's local id is its index + 1. Answers the file's path.
+    std::string WriteTextureFile(const std::string& name, const std::vector<StoredTexture>& textures, bool bigEndian)
+    {
+        ObjectFileLayout layout(17, bigEndian);
+        layout.fieldTrees = false;
+        ObjectFileType type;
+        type.classId = Texture2D::PersistentId;
+        layout.types = {type};
+        for (size_t index = 0; index < textures.size(); ++index)
+            layout.AddObject(int64_t(index + 1), 0, textures[index].Build(bigEndian));
+        const std::vector<uint8_t> bytes = layout.Build();
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(FileSystem::WriteAllBytes(bytes.data(), bytes.size(), path.c_str()));
+        return path;
+    }
+    Texture2D* Load(const std::string& path, int64_t localId)
+    {
+        NativeObject* object = store->LoadByInstanceId(store->InstanceIdOf(path, localId));
+        return object != nullptr && object->IsDerivedFrom(Texture2D::typeRecord) ? static_cast<Texture2D*>(object)
+                                                                                 : nullptr;
+    }
+
+    char folderBuffer[64] = "/tmp/texture_store_test_XXXXXX";
+    std::string folder;
+    ObjectStore* store = nullptr;
 };
