@@ -12,13 +12,11 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
-#include "core/containers/dynamic_array.h"
 #include "core/log/log.h"
-#include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/object_read_fuzz.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/texture/texture2d.h"
@@ -30,9 +28,6 @@
 #include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
-#include "serialize/transfer_flags.h"
 
 namespace {
 
@@ -111,32 +106,13 @@ Started& StartOnce()
 
 void Read(Texture2D& texture, uint8_t options, const uint8_t* data, size_t size)
 {
-    DynamicArray<uint8_t> stored(LabelTempThread);
-    if (!stored.Resize(uint32_t(size)))
-        return;
-    if (size != 0)
-        std::memcpy(stored.Data(), data, size);
-    ByteArrayReadProvider provider(stored);
     const uint8_t context = uint8_t((options & 0x7F) % 4);
-    if (context >= 2) {
-        const uint32_t flags = (options & 0x80) != 0 ? FlagBits(TransferFlags::SwapStoredData) : 0;
-        TransferByName transfer(flags, 0, LabelCoreRecords);
-        Started& trees = StartOnce();
-        transfer.Init(context == 2 ? trees.current : trees.version1, &provider, 0, uint32_t(size));
-        texture.TransferByName(transfer);
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        transfer.End();
-        return;
-    }
-    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
-    transfer.reader.Init(&provider, 0, uint32_t(size));
-    if (context == 1)
-        texture.TransferReadSwapped(transfer);
-    else
-        texture.TransferRead(transfer);
-    if (transfer.reader.End() > size)
-        __builtin_trap();
+    Started& trees = StartOnce();
+    FieldTree* tree = context == 3 ? &trees.version1 : &trees.current;
+    const FuzzReadContext kind = context >= 2  ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    ReadObjectFromFuzzInput(texture, kind, tree, (options & 0x80) != 0, data, size);
 }
 
 // Every byte of every level of every image, as pixel readers and uploads reach them.

@@ -81,14 +81,14 @@ void AppendArgument(std::string& out, const T& value)
     }
 }
 
-}  // namespace
-
 template <class T>
 void AppendPointer(std::vector<const void*>& out, const T& value)
 {
     if constexpr (std::is_pointer_v<T> && !std::is_function_v<std::remove_pointer_t<T>>)
         out.push_back(static_cast<const void*>(value));
 }
+
+}  // namespace
 
 template <class... Arguments>
 void RecordingGraphicsDevice::Log(int32_t slot, const char* name, const Arguments&... arguments)

@@ -92,9 +92,11 @@ public:
     ~Texture2D() override;
 
     // ---- Creation ---------------------------------------------------------------------------
-    // Validates and makes a new pixel block (see the Part-level rules in texture2d.cpp);
-    // mipCount -1 is the full chain when mipmapped, else 1; a non-zero nativeTexture binds an
-    // external device texture instead of CPU pixels.
+    // Validates and makes a new pixel block: sides from 0 to 16384, a valid format the device
+    // supports (the float, half and 21 formats are checked against the capability record),
+    // a block size that fits 32 bits (false without a report otherwise). mipCount -1 is the
+    // full chain when mipmapped, else 1; a non-zero nativeTexture binds an external device
+    // texture instead of CPU pixels.
     bool InitTexture(int32_t width, int32_t height, TextureFormatCode format, uint32_t flags, int32_t imageCount,
                      int32_t mipCount, uintptr_t nativeTexture = 0);
     // The unchecked part of InitTexture.
