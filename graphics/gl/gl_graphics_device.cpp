@@ -584,7 +584,12 @@ public:
                        int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t, int32_t sRGB) override
     {
         const GLTextureFormat gl = GLTextureFormatFor(format);
-        if (dimension != 2 || !GetGraphicsCaps().SupportsTextureFormat(format) || gl.internalFormat == 0) {
+        if (dimension != 2) {
+            ReportOnce(FormatString("The OpenGL device uploads 2D textures only, not dimension %d", dimension).c_str(),
+                       ReportMode::Error, 0);
+            return;
+        }
+        if (!GetGraphicsCaps().SupportsTextureFormat(format) || gl.internalFormat == 0) {
             ReportOnce(FormatString("The OpenGL device cannot take textures of format %d", format).c_str(),
                        ReportMode::Error, 0);
             ForgetTexture(textureId);

@@ -23,9 +23,10 @@ struct Texture2DImageDataForm {
     static const char* TypeName() { return CommonString::TypelessData; }
 
     template <class Builder>
-    static void TransferFieldTree(Builder& builder, Texture2D& texture, const char* name, uint32_t metaFlags)
+    static void TransferFieldTree(Builder& builder, Texture2D&, const char* name, uint32_t metaFlags)
     {
-        builder.BeginTypelessData(name, &texture.stored.imageCount, metaFlags);
+        // The byte count exists only in the stream: its node records no offset.
+        builder.BeginTypelessData(name, nullptr, metaFlags);
     }
     template <class Reader>
     static void Read(Reader& reader, Texture2D& texture, bool swapped)
