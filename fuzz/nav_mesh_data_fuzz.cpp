@@ -20,6 +20,7 @@
 #include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/nav_mesh_data_startup.h"
 #include "fuzz/nav_tile_builder.h"
+#include "fuzz/object_read_fuzz.h"
 #include "modules/navigation/height_mesh_query.h"
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_data.h"
@@ -60,31 +61,11 @@ FieldTree& StartOnce()
 
 void Read(NavMeshData& asset, uint8_t options, const uint8_t* data, size_t size)
 {
-    DynamicArray<uint8_t> stored(LabelTempThread);
-    if (!stored.Resize(uint32_t(size)))
-        return;
-    if (size != 0)
-        std::memcpy(stored.Data(), data, size);
-    ByteArrayReadProvider provider(stored);
     const uint8_t context = uint8_t((options & 0x7F) % 3);
-    if (context == 2) {
-        const uint32_t flags = (options & 0x80) != 0 ? FlagBits(TransferFlags::SwapStoredData) : 0;
-        TransferByName transfer(flags, 0, LabelCoreRecords);
-        transfer.Init(StartOnce(), &provider, 0, uint32_t(size));
-        asset.TransferByName(transfer);
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        transfer.End();
-        return;
-    }
-    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
-    transfer.reader.Init(&provider, 0, uint32_t(size));
-    if (context == 1)
-        asset.TransferReadSwapped(transfer);
-    else
-        asset.TransferRead(transfer);
-    if (transfer.reader.End() > size)
-        __builtin_trap();
+    const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    ReadObjectFromFuzzInput(asset, kind, &StartOnce(), (options & 0x80) != 0, data, size);
 }
 
 void AddAndRemoveTiles(NavMeshData& asset)

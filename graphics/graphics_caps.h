@@ -60,6 +60,15 @@ struct GraphicsCaps {
 
     // 1 where the device can take textures of the format code; the device fills it.
     uint8_t supportsTextureFormat[GraphicsCapsTextureFormatCount] = {};
+    // How far textures may keep sizes that are not powers of two: 0 never, 1 without mipmaps
+    // (restricted), 2 always (full).
+    int32_t npotLevel = 0;
+    // Block-compressed textures need power-of-two sizes (read while npotLevel is below 2).
+    uint8_t compressedTexturesNeedPowerOfTwo = 0;
+    // Textures of the half formats (15 to 17) and of the float formats (6, 18 to 20, 23) can be
+    // sampled with filtering.
+    uint8_t supportsHalfFiltering = 0;
+    uint8_t supportsFloatFiltering = 0;
 
     // True when the record lists the program type.
     bool SupportsProgramType(int32_t programType) const;

@@ -13,6 +13,8 @@
 #include "graphics/gpu_program_types.h"
 #include "graphics/immediate_state.h"
 #include "graphics/render_texture.h"
+#include "graphics/texture/texture.h"
+#include "graphics/texture/texture_image_data.h"
 
 namespace {
 
@@ -526,7 +528,12 @@ bool GraphicsDevice::IsTextureSizeSupported(int32_t width, int32_t height, int32
     return width <= maximum && height <= maximum;
 }
 
-void GraphicsDevice::NewTextureId(uint32_t* outId) { *outId = textureIdCounter.fetch_add(1) + 1; }
+void GraphicsDevice::NewTextureId(uint32_t* outId) { AllocateTextureId(outId); }
+
+void GraphicsDevice::AllocateTextureId(uint32_t* outId) { *outId = textureIdCounter.fetch_add(1) + 1; }
+
+// The null and recording devices keep nothing of the bytes: the reference goes at once.
+void GraphicsDevice::NoteUploadedPixels(TextureImageData* pixels) { ReleaseRefCounted(pixels); }
 
 void GraphicsDevice::NewTextureIdTwin(uint32_t* outId) { *outId = textureIdTwinCounter.fetch_add(1) + 1; }
 
@@ -575,7 +582,7 @@ void GraphicsDevice::ReturnPairOfOnes(int32_t* outPair)
 void GraphicsDevice::RestoreResources(uint32_t flags)
 {
     if ((flags & 4u) != 0)
-        Texture::UploadAllAgain();
+        Texture::ReloadAll(true, true, false);
     if ((flags & 2u) != 0)
         ReportAt("Restoring device resources of this kind is not supported", ReportMode::Error);
     if ((flags & 1u) != 0)

@@ -1,7 +1,7 @@
 #pragma once
 // GraphicsDevice: the engine's one interface to a graphics back end, and the one engine header
 // a back end includes. The engine reaches the device of the calling thread
-// (graphics/graphics_device_access.h) and calls it only through its 228 numbered operations
+// (graphics/graphics_device_access.h) and calls it only through its 230 numbered operations
 // (graphics/graphics_device_operations.h, slot 0 being the destructor).
 //
 // The base holds what every back end shares: the built-in shader value block, the transform
@@ -37,6 +37,7 @@
 #include "math/matrix4x4.h"
 
 struct GraphicsCaps;
+class TextureImageData;
 struct VertexSourceDescriptor;
 
 // The per-eye matrix kinds of SetStereoMatrix and GetStereoMatrix.
@@ -92,7 +93,7 @@ class ImmediateState;
 
 class GraphicsDevice {
 public:
-    static constexpr int32_t OperationSlotCount = 229;  // slot 0, the destructor, and 1..228
+    static constexpr int32_t OperationSlotCount = 231;  // slot 0, the destructor, and 1..230
     static constexpr int32_t StereoMatrixKindCount = 7;
 
     GraphicsDevice();
@@ -102,7 +103,7 @@ public:
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // ---- Operations 1..228 ---------------------------------------------------------------
+    // ---- Operations 1..230 ---------------------------------------------------------------
     GRAPHICS_DEVICE_OPERATIONS(GRAPHICS_DEVICE_DECLARE_OPERATION)
 
     // ---- Dynamic geometry ----------------------------------------------------------------
@@ -239,7 +240,8 @@ public:
     static uintptr_t Identity(uintptr_t value) { return value; }
     // Reports (mode 1) that the operation of that slot is not supported on this device.
     void ReportUnsupported(int32_t slot, const char* operationName) const;
-    // Bit 2: Texture::UploadAllAgain; bit 1: an error (mode 1); bit 0: RenderTexture::RecreateAll.
+    // Bit 2: Texture::ReloadAll (true, true, false); bit 1: an error (mode 1); bit 0:
+    // RenderTexture::RecreateAll.
     void RestoreResources(uint32_t flags);
     // SetWorldMatrix, then SetInvertProjection with bit 2 of flags.
     void SetWorldAndInvert(const Matrix4x4f& matrix, uint32_t flags);
@@ -251,6 +253,9 @@ public:
     void ResetImmediateVertex();
     // The second texture id counter, the twin of NewTextureId's.
     static void NewTextureIdTwin(uint32_t* outId);
+    // The process-wide counter behind NewTextureId, which is not device state: textures made
+    // while no device exists take their ids from it.
+    static void AllocateTextureId(uint32_t* outId);
 
     // ---- Device state read by callers ----------------------------------------------------
     GraphicsDeviceType GetDeviceType() const { return deviceType; }

@@ -1,5 +1,5 @@
 #pragma once
-// The operation table of GraphicsDevice: slots 1 to 228 in slot order (slot 0 is the
+// The operation table of GraphicsDevice: slots 1 to 230 in slot order (slot 0 is the
 // destructor), listed once. Each entry is
 //   X(slot, kind, result, name, (parameters), (argument names))
 // and kind says who gives the slot its behaviour:
@@ -69,7 +69,7 @@
     X(50, Open, bool, IsScissorEnabled, (), ()) \
     X(51, Open, void, GetScissorRect, (RectInt* out), (out)) \
     X(52, Open, void, BindTextures, (int32_t stage, int32_t stageAgain, int32_t textureCount, const DeviceTextureBinding* bindings), (stage, stageAgain, textureCount, bindings)) \
-    X(53, Open, void, UploadTexture, (uint32_t textureId, int32_t dimension, int32_t width, int32_t height, int32_t depth, int32_t format, const void* data, uint32_t dataSize, uint32_t flags), (textureId, dimension, width, height, depth, format, data, dataSize, flags)) \
+    X(53, Open, void, UploadTexture, (uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usageMode, int32_t sRGB), (textureId, dimension, data, dataSize, width, height, format, mipCount, flags, usageMode, sRGB)) \
     X(54, Open, void, ApplyPropertySheetValues, (const void* values), (values)) \
     X(55, Open, void, ApplyPropertySheet, (const PropertySheet* sheet), (sheet)) \
     X(56, Base, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize), (programType, source, sourceSize)) \
@@ -130,8 +130,8 @@
     X(111, Open, void, Operation111, (RenderSurface* surface, int32_t value0, int32_t value1), (surface, value0, value1)) \
     X(112, Base, void, NewTextureId, (uint32_t* outId), (outId)) \
     X(113, Open, void, FreeTextureId, (uint32_t textureId), (textureId)) \
-    X(114, Open, void, AttachNativeTexture, (uint32_t textureId, uintptr_t nativeTexture, int32_t kind), (textureId, nativeTexture, kind)) \
-    X(115, Open, void, DetachNativeTexture, (uint32_t textureId), (textureId)) \
+    X(114, Null, void, AttachNativeTexture, (uint32_t textureId, uintptr_t nativeTexture, int32_t kind), (textureId, nativeTexture, kind)) \
+    X(115, Null, void, DetachNativeTexture, (uint32_t textureId), (textureId)) \
     X(116, Open, void, Operation116, (uint32_t textureId, int32_t dimension, const void* data, uint32_t byteCount, int32_t width, int32_t height, int32_t format), (textureId, dimension, data, byteCount, width, height, format)) \
     X(117, Open, void, Operation117, (uint32_t textureId, const void* data, uint32_t dataSize, uint32_t sizeWord, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t word0, uint32_t word1), (textureId, data, dataSize, sizeWord, x, y, width, height, word0, word1)) \
     X(118, Open, void, ReservedOperation118, (), ()) \
@@ -194,7 +194,7 @@
     X(175, Open, int32_t, GetDefaultRenderTextureFormat, (), ()) \
     X(176, Open, int32_t, GetDefaultHighPrecisionFormat, (), ()) \
     X(177, Open, void*, GetPluginDeviceValue, (), ()) \
-    X(178, Open, void*, GetNativeTexture, (uint32_t textureId), (textureId)) \
+    X(178, Null, void*, GetNativeTexture, (uint32_t textureId), (textureId)) \
     X(179, Open, void*, GetNativeVertexBuffer, (GraphicsBuffer* buffer), (buffer)) \
     X(180, Open, void*, GetNativeIndexBuffer, (GraphicsBuffer* buffer), (buffer)) \
     X(181, Open, void*, GetNativeComputeBuffer, (uint32_t bufferId), (bufferId)) \
@@ -244,5 +244,7 @@
     X(225, Null, DynamicGeometryBuffer*, CreateDynamicGeometryBuffer, (), ()) \
     X(226, Base, void, BindRenderTargets, (const RenderTargetSetup& setup), (setup)) \
     X(227, Open, void, ReservedOperation227, (), ()) \
-    X(228, Open, void, ApplyShaderParameterBuffer, (const void* valueBuffer, uint32_t word, void* out), (valueBuffer, word, out))
+    X(228, Open, void, ApplyShaderParameterBuffer, (const void* valueBuffer, uint32_t word, void* out), (valueBuffer, word, out)) \
+    X(229, Open, void, SetTextureParams, (uint32_t textureId, int32_t dimension, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, float mipBias, bool hasMips, int32_t sRGB, int32_t samplerHint), (textureId, dimension, filterMode, wrapMode, anisoLevel, mipBias, hasMips, sRGB, samplerHint)) \
+    X(230, Base, void, NoteUploadedPixels, (TextureImageData* pixels), (pixels))
 // clang-format on

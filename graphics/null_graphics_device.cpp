@@ -6,6 +6,7 @@
 #include "core/memory/memory_manager.h"
 #include "graphics/device_operation_defaults.h"
 #include "graphics/graphics_caps.h"
+#include "graphics/image/texture_format.h"
 #include "graphics/null_graphics_device_impl.h"
 
 namespace {
@@ -91,6 +92,44 @@ void NullGraphicsDevice::ReportCapabilities() const
     caps.supportsIndirectArguments = answers.supportsIndirectArguments ? 1 : 0;
     caps.supportsMultisample = answers.supportsMultisample ? 1 : 0;
     caps.maxTextureSize = answers.maxTextureSize;
+    caps.npotLevel = answers.npotLevel;
+    caps.compressedTexturesNeedPowerOfTwo = answers.compressedTexturesNeedPowerOfTwo ? 1 : 0;
+    caps.supportsHalfFiltering = answers.supportsHalfFiltering ? 1 : 0;
+    caps.supportsFloatFiltering = answers.supportsFloatFiltering ? 1 : 0;
+    for (int32_t code = 0; code < GraphicsCapsTextureFormatCount; ++code)
+        caps.supportsTextureFormat[code] =
+            TextureFormat::IsValid(code) && (answers.unsupportedTextureFormats & (uint64_t(1) << code)) == 0 ? 1 : 0;
+}
+
+void NullGraphicsDevice::AttachNativeTexture(uint32_t textureId, uintptr_t nativeTexture, int32_t)
+{
+    for (NativeTextureEntry& entry : nativeTextures) {
+        if (entry.textureId == textureId) {
+            entry.nativeTexture = nativeTexture;
+            return;
+        }
+    }
+    nativeTextures.PushBack(NativeTextureEntry{textureId, nativeTexture});
+}
+
+void NullGraphicsDevice::DetachNativeTexture(uint32_t textureId)
+{
+    for (uint32_t index = 0; index < nativeTextures.Size(); ++index) {
+        if (nativeTextures[index].textureId == textureId) {
+            nativeTextures[index] = nativeTextures[nativeTextures.Size() - 1];
+            nativeTextures.Resize(nativeTextures.Size() - 1);
+            return;
+        }
+    }
+}
+
+void* NullGraphicsDevice::GetNativeTexture(uint32_t textureId)
+{
+    for (const NativeTextureEntry& entry : nativeTextures) {
+        if (entry.textureId == textureId)
+            return reinterpret_cast<void*>(entry.nativeTexture);
+    }
+    return nullptr;
 }
 
 DeviceStateHandle NullGraphicsDevice::CreateBlendState(const BlendStateDescriptor*) { return ++nextHandle; }

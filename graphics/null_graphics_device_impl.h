@@ -28,6 +28,14 @@ struct NullDeviceAnswers {
     bool supportsIndirectArguments = true;
     bool supportsMultisample = true;
     int32_t maxTextureSize = 16384;
+    // The texture profile: non-power-of-two level, compressed textures limited to powers of
+    // two, filtering of half and float formats, and the formats marked unsupported (bit n
+    // for code n); every other valid format is supported.
+    int32_t npotLevel = 2;
+    bool compressedTexturesNeedPowerOfTwo = false;
+    bool supportsHalfFiltering = true;
+    bool supportsFloatFiltering = true;
+    uint64_t unsupportedTextureFormats = 0;
 };
 
 // The byte ReadPixels writes at (column, row) of the rectangle for a call: channel 0 the
@@ -64,6 +72,12 @@ protected:
     uint32_t readPixelsCalls = 0;
 
 private:
+    // The external textures of AttachNativeTexture, recorded as given.
+    struct NativeTextureEntry {
+        uint32_t textureId;
+        uintptr_t nativeTexture;
+    };
+    DynamicArray<NativeTextureEntry> nativeTextures{LabelGraphicsDevice};
     RenderSurface backBufferColorSurface;
     RenderSurface backBufferDepthSurface;
     uint32_t nextHandle = 0;

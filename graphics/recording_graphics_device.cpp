@@ -107,12 +107,20 @@ struct CallCapture<69> {
     }
 };
 
+template <class T>
+void AppendPointer(std::vector<const void*>& out, const T& value)
+{
+    if constexpr (std::is_pointer_v<T> && !std::is_function_v<std::remove_pointer_t<T>>)
+        out.push_back(static_cast<const void*>(value));
+}
+
 }  // namespace
 
 template <class... Arguments>
 void RecordingGraphicsDevice::Log(int32_t slot, const char* name, const Arguments&... arguments)
 {
-    Call call{slot, name, {}};
+    Call call{slot, name, {}, {}};
+    (AppendPointer(call.pointers, arguments), ...);
     bool first = true;
     ((call.arguments += first ? "" : ", ", first = false, AppendArgument(call.arguments, arguments)), ...);
     calls.push_back(std::move(call));

@@ -11,7 +11,7 @@
 //
 // Arguments are logged as text: integers and floats by value, texts quoted, matrices as their 16
 // elements in memory order, rectangles as {x y w h}, and other pointers only as null or ptr, so a
-// trace reads the same in every run. Operations that the base runs through others (the view
+// trace reads the same in every run; each call also keeps its pointer arguments themselves. Operations that the base runs through others (the view
 // setter fills the eyes through SetStereoMatrix) log those too.
 //
 // Destroy it with DestroyGraphicsDevice, or install it (SetRealGraphicsDevice,
@@ -32,6 +32,9 @@ public:
         int32_t slot;
         const char* name;
         std::string arguments;
+        // The call's pointer arguments in order, for tests that compare them with their own
+        // buffers (the trace shows pointers only as null or ptr).
+        std::vector<const void*> pointers;
     };
     struct JobRun {
         uint32_t batchId;

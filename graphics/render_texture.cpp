@@ -24,4 +24,3 @@ RenderTexture* RenderTexture::GetActive(int32_t) { return nullptr; }
 
 void RenderTexture::RecreateAll() { SetActive(nullptr, 0, -1, 0, 0); }
 
-void Texture::UploadAllAgain() {}

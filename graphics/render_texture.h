@@ -1,7 +1,7 @@
 #pragma once
-// RenderTexture and Texture as far as the device layer needs them before the texture layer
-// exists: binding the back buffer as the active target, and the restore steps that find no
-// texture to work on. The classes themselves come with the texture layer and grow here.
+// RenderTexture as far as the device layer needs it before render textures exist: binding
+// the back buffer as the active target, and the restore step that finds no render texture to
+// work on. The class comes with the texture layer and grows here.
 // Main thread.
 
 #include <cstdint>
@@ -16,10 +16,4 @@ public:
     static RenderTexture* GetActive(int32_t index);
     // Makes the back buffer active, then re-creates every render texture (none exist yet).
     static void RecreateAll();
-};
-
-class Texture {
-public:
-    // Uploads every loaded texture to the device again; nothing while none exists.
-    static void UploadAllAgain();
 };

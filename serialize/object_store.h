@@ -146,6 +146,9 @@ public:
     // ---- Identity and queries (object_store_queries.cpp) --------------------------------
     int32_t InstanceIdOf(std::string_view path, int64_t localId);
     bool HasObject(int32_t instanceId);
+    // Whether ReloadObject can read the object again: the id maps to a file that is open and
+    // still holds the object's entry (not marked deleted).
+    bool CanReload(int32_t instanceId);
     const TypeRecord* TypeRecordOf(std::string_view path, int64_t localId);
     const TypeRecord* TypeRecordOfId(int32_t instanceId);
     void TypeRecordsOfIds(const int32_t* ids, uint32_t count, DynamicArray<const TypeRecord*>& out);

@@ -20,6 +20,15 @@ bool ObjectStore::HasObject(int32_t instanceId)
     return record != nullptr && record->isAbstract == 0;
 }
 
+bool ObjectStore::CanReload(int32_t instanceId)
+{
+    MutexLock lock(loadLock);
+    ObjectLocation location{-1, 0};
+    if (!remapper.Lookup(instanceId, location))
+        return false;
+    return FileHoldingObject(location.fileIndex, location.localId) != nullptr;
+}
+
 const TypeRecord* ObjectStore::TypeRecordOf(std::string_view path, int64_t localId)
 {
     MutexLock lock(loadLock);

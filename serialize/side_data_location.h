@@ -11,9 +11,21 @@ class StreamReadTransfer;
 class StreamWriteTransfer;
 
 struct SideDataLocation {
+    static constexpr const char* TypeName = "StreamingInfo";
+    static constexpr uint32_t MinimumStreamSize = 12;
+
     uint32_t offset = 0;
     uint32_t size = 0;
     CoreString path;
+
+    // The same stored form as a field list (core/transfer/field_list.h).
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.UInt32("offset", offset);
+        visitor.UInt32("size", size);
+        visitor.String("path", path);
+    }
 
     void TransferRead(StreamReadTransfer& transfer);
     // The two u32 and the path's count swapped; the path's bytes as stored.

@@ -9,11 +9,16 @@
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/log/report_once.h"
+#include "core/text/format_string.h"
+#include "graphics/device_resource_id_map.h"
 #include "graphics/device_support.h"
 #include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/gl/gl_texture_formats.h"
 #include "graphics/gpu_program_types.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
+#include "graphics/image/texture_format.h"
 #include "graphics/parameter_value_buffer.h"
 #include "graphics/shader_program_parameters.h"
 #include "graphics/vertex_format.h"
@@ -23,6 +28,10 @@
 namespace {
 
 thread_local char contextFailure[256] = "";
+
+// The anisotropy parameter of GL 4.6 and of the extension every Mesa driver offers.
+constexpr GLenum TextureMaxAnisotropy = 0x84FE;
+constexpr GLenum MaxTextureMaxAnisotropy = 0x84FF;
 
 constexpr int32_t DefaultWidth = 640;
 constexpr int32_t DefaultHeight = 480;
@@ -187,6 +196,7 @@ public:
         backBufferColor = &backColor;
         backBufferDepth = &backDepth;
         Resize(DefaultWidth, DefaultHeight);
+        CreateTextureIdMap();
         FillCapabilities();
         SetGpuProgramMakeFunction(GpuProgramMaker::SharedBackend, &MakeGLProgram);
     }
@@ -198,6 +208,7 @@ public:
         DestroyDynamicGeometryBuffer();
         FreeImmediateAndStreams();
         SetGpuProgramMakeFunction(GpuProgramMaker::SharedBackend, nullptr);
+        DeleteAllTextures();
         for (GLDeclaration* declaration : declarations)
             DeleteLabelled(declaration, LabelGraphicsDevice);
         declarations.ClearAndFree();
@@ -253,6 +264,7 @@ public:
             const auto* value = reinterpret_cast<const char*>(glGetString(name));
             return value != nullptr ? value : "";
         };
+        FillTextureCapabilities(caps);
         caps.deviceName = text(GL_RENDERER);
         caps.vendorName = text(GL_VENDOR);
         caps.versionText = text(GL_VERSION);
@@ -508,6 +520,202 @@ public:
     }
     void ReleaseRenderSurfaceRecord(RenderSurface*, uint32_t) override {}
 
+
+    // ---- Textures -----------------------------------------------------------------------
+    // Engine ids map to GL names in the texture twin of DeviceResourceIdMap; the device also
+    // lists the ids it made (or attached) so that it deletes exactly those when it goes.
+    void FillTextureCapabilities(GraphicsCaps& caps)
+    {
+        caps.npotLevel = 2;
+        caps.compressedTexturesNeedPowerOfTwo = 0;
+        caps.supportsHalfFiltering = 1;
+        caps.supportsFloatFiltering = 1;
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &count);
+        DynamicArray<GLint> compressed(LabelTempThread);
+        if (count > 0 && compressed.Resize(uint32_t(count)))
+            glGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, compressed.Data());
+        for (int32_t code = 0; code < GraphicsCapsTextureFormatCount; ++code) {
+            const GLTextureFormat gl = GLTextureFormatFor(code);
+            bool supported = gl.internalFormat != 0 && TextureFormat::IsValid(code);
+            if (supported && gl.format == 0) {
+                // A compressed format counts only when the driver reports it.
+                supported = false;
+                for (const GLint reported : compressed)
+                    supported = supported || uint32_t(reported) == gl.internalFormat;
+            }
+            caps.supportsTextureFormat[code] = supported ? 1 : 0;
+        }
+        GLfloat maximum = 1.0f;
+        glGetFloatv(MaxTextureMaxAnisotropy, &maximum);
+        maxAnisotropy = glGetError() == GL_NO_ERROR ? maximum : 1.0f;
+    }
+
+    GLuint FindTexture(uint32_t textureId) const
+    {
+        uint32_t name = 0;
+        const DeviceResourceIdMap* map = GetTextureIdMap();
+        return map != nullptr && map->Find(textureId, name) ? GLuint(name) : 0;
+    }
+    void ForgetTexture(uint32_t textureId)
+    {
+        for (uint32_t index = 0; index < ownTextures.Size(); ++index) {
+            if (ownTextures[index].textureId != textureId)
+                continue;
+            if (ownTextures[index].external == 0)
+                glDeleteTextures(1, &ownTextures[index].name);
+            ownTextures[index] = ownTextures[ownTextures.Size() - 1];
+            ownTextures.Resize(ownTextures.Size() - 1);
+            break;
+        }
+        if (DeviceResourceIdMap* map = GetTextureIdMap())
+            map->Erase(textureId);
+    }
+    void DeleteAllTextures()
+    {
+        while (!ownTextures.Empty())
+            ForgetTexture(ownTextures[ownTextures.Size() - 1].textureId);
+        ownTextures.ClearAndFree();
+    }
+    void KeepTexture(uint32_t textureId, GLuint name, bool external)
+    {
+        DeviceResourceIdMap* map = GetTextureIdMap();
+        if (map == nullptr || !map->Set(textureId, name)) {
+            if (!external)
+                glDeleteTextures(1, &name);
+            return;
+        }
+        ownTextures.PushBack(GLTextureEntry{textureId, name, uint8_t(external ? 1 : 0)});
+    }
+
+    // Levels are uploaded while the data holds them; a texture whose first level does not fit
+    // its data gets no storage.
+    void UploadTexture(uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width,
+                       int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t, int32_t sRGB) override
+    {
+        const GLTextureFormat gl = GLTextureFormatFor(format);
+        if (dimension != 2) {
+            ReportOnce(FormatString("The OpenGL device uploads 2D textures only, not dimension %d", dimension).c_str(),
+                       ReportMode::Error, 0);
+            return;
+        }
+        if (!GetGraphicsCaps().SupportsTextureFormat(format) || gl.internalFormat == 0) {
+            ReportOnce(FormatString("The OpenGL device cannot take textures of format %d", format).c_str(),
+                       ReportMode::Error, 0);
+            ForgetTexture(textureId);
+            return;
+        }
+        if (data == nullptr || width < 1 || height < 1)
+            return;
+        ForgetTexture(textureId);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        int32_t levels = 0;
+        uint64_t used = 0;
+        for (int32_t level = 0; level < std::max(mipCount, 1); ++level) {
+            const uint64_t size = TextureFormat::MipLevelSizeInBytes64(width, height, format, level);
+            if (used + size > dataSize)
+                break;
+            used += size;
+            ++levels;
+        }
+        if (levels == 0)
+            return;
+        const GLenum internal = sRGB != 0 && gl.sRGBInternalFormat != 0 ? gl.sRGBInternalFormat : gl.internalFormat;
+        GLuint name = 0;
+        glCreateTextures(GL_TEXTURE_2D, 1, &name);
+        glTextureStorage2D(name, levels, internal, width, height);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        uint64_t offset = 0;
+        for (int32_t level = 0; level < levels; ++level) {
+            const int32_t levelWidth = std::max(width >> level, 1);
+            const int32_t levelHeight = std::max(height >> level, 1);
+            const uint64_t size = TextureFormat::MipLevelSizeInBytes64(width, height, format, level);
+            if (gl.format == 0)
+                glCompressedTextureSubImage2D(name, level, 0, 0, levelWidth, levelHeight, internal, GLsizei(size),
+                                              bytes + offset);
+            else
+                glTextureSubImage2D(name, level, 0, 0, levelWidth, levelHeight, gl.format, gl.type, bytes + offset);
+            offset += size;
+        }
+        glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, gl.swizzle);
+        KeepTexture(textureId, name, false);
+    }
+
+    void SetTextureParams(uint32_t textureId, int32_t, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel,
+                          float mipBias, bool hasMips, int32_t, int32_t) override
+    {
+        const GLuint name = FindTexture(textureId);
+        if (name == 0)
+            return;
+        GLint minFilter = GL_NEAREST;
+        GLint magFilter = GL_NEAREST;
+        if (filterMode == 0) {
+            minFilter = hasMips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+        } else {
+            magFilter = GL_LINEAR;
+            minFilter = !hasMips ? GL_LINEAR : filterMode == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+        }
+        const GLint wrap = wrapMode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, minFilter);
+        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, magFilter);
+        glTextureParameteri(name, GL_TEXTURE_WRAP_S, wrap);
+        glTextureParameteri(name, GL_TEXTURE_WRAP_T, wrap);
+        glTextureParameterf(name, GL_TEXTURE_LOD_BIAS, mipBias);
+        if (maxAnisotropy > 1.0f)
+            glTextureParameterf(name, TextureMaxAnisotropy,
+                                std::clamp(float(anisoLevel), 1.0f, maxAnisotropy));
+    }
+
+    // Binding i of the section goes to texture unit i; an id without storage binds nothing.
+    void BindTextures(int32_t, int32_t, int32_t textureCount, const DeviceTextureBinding* bindings) override
+    {
+        for (int32_t index = 0; index < textureCount && bindings != nullptr; ++index)
+            glBindTextureUnit(GLuint(index), FindTexture(bindings[index].textureId));
+    }
+
+    void DeleteTexture(uint32_t textureId) override { ForgetTexture(textureId); }
+    void FreeTextureId(uint32_t textureId) override { ForgetTexture(textureId); }
+    void SetTextureName(uint32_t textureId, const char* name) override
+    {
+        const GLuint texture = FindTexture(textureId);
+        if (texture != 0 && name != nullptr)
+            glObjectLabel(GL_TEXTURE, texture, -1, name);
+    }
+
+    // Only the name of a live 2D texture object of this context is accepted: the value may come
+    // from a script.
+    void AttachNativeTexture(uint32_t textureId, uintptr_t nativeTexture, int32_t) override
+    {
+        const GLuint name = GLuint(nativeTexture);
+        GLint target = 0;
+        if (nativeTexture != 0 && nativeTexture <= UINT32_MAX && glIsTexture(name) == GL_TRUE)
+            glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
+        glGetError();
+        if (target != GL_TEXTURE_2D) {
+            ReportAt(FormatString("The value %llu is not a 2D texture of this OpenGL context and is not bound",
+                                  static_cast<unsigned long long>(nativeTexture))
+                         .c_str(),
+                     ReportMode::Error);
+            return;
+        }
+        ForgetTexture(textureId);
+        KeepTexture(textureId, name, true);
+    }
+    void DetachNativeTexture(uint32_t textureId) override
+    {
+        for (const GLTextureEntry& entry : ownTextures) {
+            if (entry.textureId == textureId && entry.external != 0) {
+                ForgetTexture(textureId);
+                return;
+            }
+        }
+    }
+    void* GetNativeTexture(uint32_t textureId) override
+    {
+        return reinterpret_cast<void*>(uintptr_t(FindTexture(textureId)));
+    }
+
     // ---- Programs -----------------------------------------------------------------------
     void DestroyGpuProgram(GpuProgram* program) override
     {
@@ -525,8 +733,8 @@ public:
         appliedProgram = reinterpret_cast<GLProgram*>(const_cast<void*>(first));
         appliedParameters = static_cast<const ShaderProgramParameters*>(second);
     }
-    // Sets the applied program's global values from a value buffer of word bytes: each record's
-    // index is its uniform location.
+    // Sets the applied program's global values from a value buffer of word bytes (each record's
+    // index is its uniform location), then binds its texture section (operation 52).
     void ApplyShaderParameterBuffer(const void* valueBuffer, uint32_t word, void*) override
     {
         if (appliedProgram == nullptr || appliedParameters == nullptr || valueBuffer == nullptr)
@@ -564,6 +772,11 @@ public:
                 glProgramUniformMatrix4fv(appliedProgram->name, record.index, GLsizei(used), GL_FALSE, values);
             at += static_cast<uint32_t>(size);
         }
+        // The texture section follows the constant buffers' lists, which this device does not
+        // fill yet: only a program without constant buffers binds its textures here.
+        if (header != ValueListEnd || appliedParameters->ConstantBufferCount() != 0)
+            return;
+        ApplyTextureSection(bytes + at, bytes + word, *this, 0);
     }
 
     // ---- Dynamic geometry ---------------------------------------------------------------
@@ -627,6 +840,13 @@ public:
     }
 
 private:
+    struct GLTextureEntry {
+        uint32_t textureId;
+        GLuint name;
+        uint8_t external;  // attached, not made here: never deleted by the device
+    };
+    DynamicArray<GLTextureEntry> ownTextures{LabelGraphicsDevice};
+    float maxAnisotropy = 1.0f;
     EglContext* context;
     GLuint vertexArray = 0;
     GLuint streamVertices = 0;

@@ -10,6 +10,12 @@
 // projection; vertex colour). ApplyShaderParameters (57) takes {program, its parameter table};
 // ApplyShaderParameterBuffer (228) then sets the program's values from a value buffer.
 //
+// Textures: operation 53 makes a GL texture object per engine id (kept in the texture twin of
+// DeviceResourceIdMap) in the format of one table (gl_texture_formats.h); SetTextureParams (229)
+// sets its sampler state; BindTextures (52) binds value-buffer bindings to units 0, 1, ...;
+// DeleteTexture (120) and FreeTextureId (113) delete the object. A native texture is accepted
+// only as the name of a live 2D texture of this context.
+//
 // Every operation the device does not implement reports through ReportUnsupported. The device
 // belongs to the thread that made it; its context is current there.
 

@@ -173,18 +173,21 @@ TEST_F(ObjectStoreTest, ReloadReadsAFileObjectAgainInPlaceAndRefusesObjectsWitho
     const std::string path = WriteRecords("a.bin", {{1, 11}});
     StoreRecord* object = Load(store->InstanceIdOf(path, 1));
     object->value = 99;
+    EXPECT_TRUE(store->CanReload(object->GetInstanceId()));
     EXPECT_TRUE(store->ReloadObject(*object));
     EXPECT_EQ(object->value, 11);
     EXPECT_EQ(StoreEventLog::Count(object->GetInstanceId(), "loaded 3"), 2);
 
     NativeObject* runtime = ProduceObject(&StoreRecord::typeRecord, 0, Label68, CreateMode::Normal);
     ASSERT_LT(runtime->GetInstanceId(), 0);
+    EXPECT_FALSE(store->CanReload(runtime->GetInstanceId()));
     ReportCapture reports;
     EXPECT_FALSE(store->ReloadObject(*runtime));
     EXPECT_EQ(reports.CountContaining({"has no file"}), 1u);
 
     // An object whose local id was deleted from its file is no longer found there.
     store->Files().Slot(store->FileIndexForPath(path, false))->MarkDeleted(1);
+    EXPECT_FALSE(store->CanReload(object->GetInstanceId()));
     EXPECT_FALSE(store->ReloadObject(*object));
     EXPECT_EQ(reports.CountContaining({"was not found in its file"}), 1u);
     EXPECT_EQ(object->value, 11);

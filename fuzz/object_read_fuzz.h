@@ -1,0 +1,50 @@
+#pragma once
+// The object reads that the fuzz targets of stored classes share: an object's data read over
+// exactly its range from a buffer of exactly its size, by the native or the byte-swapped stream
+// read, or by name against a stored tree (the data taken as stored in the other byte order when
+// asked). Traps when a stream read ends past the data or a read by name leaves a frame open.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/containers/dynamic_array.h"
+#include "files/cache/byte_array_cache_providers.h"
+#include "objects/native_object.h"
+#include "serialize/field_tree.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/transfer_by_name.h"
+#include "serialize/transfer_flags.h"
+
+enum class FuzzReadContext { Native, Swapped, ByName };
+
+// tree: the stored tree of a read by name (unused otherwise); swappedByName: its data is in
+// the other byte order.
+inline void ReadObjectFromFuzzInput(NativeObject& object, FuzzReadContext context, FieldTree* tree,
+                                    bool swappedByName, const uint8_t* data, size_t size)
+{
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    if (!stored.Resize(uint32_t(size)))
+        return;
+    if (size != 0)
+        std::memcpy(stored.Data(), data, size);
+    ByteArrayReadProvider provider(stored);
+    if (context == FuzzReadContext::ByName) {
+        const uint32_t flags = swappedByName ? FlagBits(TransferFlags::SwapStoredData) : 0;
+        TransferByName transfer(flags, 0, LabelCoreRecords);
+        transfer.Init(*tree, &provider, 0, uint32_t(size));
+        object.TransferByName(transfer);
+        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
+            __builtin_trap();
+        transfer.End();
+        return;
+    }
+    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
+    transfer.reader.Init(&provider, 0, uint32_t(size));
+    if (context == FuzzReadContext::Swapped)
+        object.TransferReadSwapped(transfer);
+    else
+        object.TransferRead(transfer);
+    if (transfer.reader.End() > size)
+        __builtin_trap();
+}

@@ -1,0 +1,247 @@
+#pragma once
+// Texture2D (persistent id 28, base Texture): a texture whose pixels live on the CPU side in a
+// shared, reference-counted pixel block (TextureImageData) and are uploaded to the device.
+// Created at run time with InitTexture or read from an object file; uploaded by UploadTexture
+// (at its stored size when the device can take it), by OnLoaded after a load.
+//
+// Stored form (field-tree version 2), one list for every transfer context: name, width,
+// height, completeImageSize, textureFormat, mipCount (a bool mipMap at version 1, by name),
+// readable (then alignment), imageCount, formatRevision, textureSettings, usageMode,
+// colorSpace, imageData (u32 byte count, the bytes, alignment), streamData (offset, size,
+// path). The pixel-block fields are staged in `stored` while reading and writing.
+//
+// Reads trust nothing: before anything is allocated the stored sizes are checked against each
+// other and against what remains (see ValidateStoredPixelBlock); a block that fails gets one
+// report and no pixels, its bytes are skipped, and the texture keeps its ids unuploaded.
+//
+// Sizes on the device: glWidth and glHeight (Texture::GetGPUSize). Textures that do not fit
+// the device as they are (not block-aligned, or not a power of two where the device needs
+// one) are reported by UploadTexture and stay unuploaded; the rescaled upload comes later.
+//
+// Threads: creation, transfers, upload, unload and reload on the main thread.
+
+#include <cstdint>
+
+#include "graphics/texture/texture.h"
+#include "runtime/runtime_service_slots.h"
+#include "serialize/side_data_location.h"
+
+class GraphicsDevice;
+struct Texture2DImageDataForm;
+struct Texture2DStreamDataForm;
+
+// The descriptor of one 2D upload: UploadTexture2DData's one road to the device. The data
+// pointer and the device are pointer-sized; ids stay 32-bit.
+struct TextureUploadDesc {
+    uint32_t textureId = 0;
+    const uint8_t* data = nullptr;
+    uint32_t dataSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t mipCount = 1;
+    TextureFormatCode format = 0;
+    uint32_t uploadFlags = 0;
+    int32_t usageMode = 0;
+    // Already reduced to 0 outside linear colour space.
+    int32_t sRGB = 0;
+    // The global mip limit.
+    int32_t mipSkipLimit = 0;
+    GraphicsDevice* device = nullptr;
+};
+
+namespace TextureUploadFlag {
+// Set by the texture paths (cleared for data decompressed from a crunched format).
+constexpr uint32_t TexturePath = 0x1;
+// The texture keeps its CPU pixels.
+constexpr uint32_t Readable = 0x10;
+}  // namespace TextureUploadFlag
+
+// Uploads the descriptor's pixels with the global mip limit and the device's maximum size
+// applied; a texture that stays too large goes up as one pixel of format 5. False when
+// nothing was uploaded (no device, crunched data that cannot be decompressed yet).
+bool UploadTexture2DData(const TextureUploadDesc& desc);
+
+class Texture2D : public Texture {
+public:
+    static constexpr int32_t PersistentId = 28;
+    static constexpr int32_t ClassVersion = 2;
+    // Stored at this version or before, the by-name read finds a bool mipMap field.
+    static constexpr int32_t LastMipMapBoolVersion = 1;
+    static constexpr int32_t MaximumSize = 16384;
+    // The format a texture without one reads as.
+    static constexpr TextureFormatCode FallbackFormat = 5;
+
+    // creationFlags bits.
+    static constexpr uint32_t CreateMipmapped = 1u << 0;
+    static constexpr uint32_t CreateUnfilled = 1u << 2;
+    static constexpr uint32_t CreateKeepDeviceStorage = 1u << 3;
+    static constexpr uint32_t CreateNativeTexture = 1u << 4;
+    // Read-context flag: pixel bytes are allocated and read even for non-readable textures.
+    // The bit is also the object store's unchecked-file flag; a file opened that way keeps
+    // the pixels of its textures.
+    static constexpr uint32_t ReadKeepsPixelsFlag = 1u << 24;
+    // OnLoaded mode bit that suppresses the upload.
+    static constexpr int32_t LoadWithoutUpload = 0x20;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    static void RegisterTransfers();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    Texture2D(MemoryLabel label, CreateMode mode);
+    ~Texture2D() override;
+
+    // ---- Creation ---------------------------------------------------------------------------
+    // Validates and makes a new pixel block: sides from 0 to 16384, a valid format the device
+    // supports (the float, half and 21 formats are checked against the capability record),
+    // a block size that fits 32 bits (false without a report otherwise). mipCount -1 is the
+    // full chain when mipmapped, else 1; a non-zero nativeTexture binds an external device
+    // texture instead of CPU pixels.
+    bool InitTexture(int32_t width, int32_t height, TextureFormatCode format, uint32_t flags, int32_t imageCount,
+                     int32_t mipCount, uintptr_t nativeTexture = 0);
+    // The unchecked part of InitTexture.
+    void InitTextureInternal(int32_t width, int32_t height, TextureFormatCode format, uint32_t imageSize,
+                             uint32_t flags, int32_t imageCount, int32_t mipCount);
+
+    // ---- Upload -------------------------------------------------------------------------------
+    virtual void UploadTexture();
+    void UpdateImageDataKeepMips() { UploadTexture(); }
+    void OnLoaded(LoadMode mode) override;
+    void WillDestroy() override;
+
+    // ---- Texture operations ---------------------------------------------------------------
+    void ApplySettings() override;
+    uint32_t GetUnscaledTextureId() const override { return unscaledUploaded ? unscaledTextureId : textureId; }
+    int32_t GetGLWidth() const override { return glWidth; }
+    int32_t GetGLHeight() const override { return glHeight; }
+    bool IsNPOTAllowed() const override;
+    bool IsReloadable() const override;
+    int32_t GetDataWidth() const override { return width; }
+    int32_t GetDataHeight() const override { return height; }
+    int32_t GetImageCount() const override;
+    TextureDimension GetDimension() const override { return TextureDimension::Tex2D; }
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    void ReloadToGfxDevice() override;
+
+    int32_t GetDataMipCount() const;
+    // The format wherever one is needed: the pixel block's, else format (-1 reads as 5).
+    TextureFormatCode GetEffectiveFormat() const;
+    // What drawing code reads: 1 / data size while the unscaled companion is uploaded.
+    float GetDrawTexelWidth() const { return unscaledUploaded ? 1.0f / float(width) : texelWidth; }
+    float GetDrawTexelHeight() const { return unscaledUploaded ? 1.0f / float(height) : texelHeight; }
+    // Deletes the device storage of both ids (and detaches a native texture); ids and map
+    // entries stay.
+    void DestroyGpuTextures();
+    // Drops the pixel block and destroys the device storage.
+    void ReleaseImageData();
+
+    bool IsUploaded() const { return uploaded != 0; }
+    bool IsReadable() const { return readable != 0; }
+    void SetReadable(bool value) { readable = value ? 1 : 0; }
+    void SetUnreloadable(bool value) { unreloadable = value ? 1 : 0; }
+    uint32_t GetUnscaledTextureIdField() const { return unscaledTextureId; }
+    uint32_t GetCreationFlags() const { return creationFlags; }
+    int32_t GetFormatRevision() const { return formatRevision; }
+    TextureFormatCode GetFormat() const { return format; }
+    const SideDataLocation& GetStreamingInfo() const { return streamingInfo; }
+    SideDataLocation& GetStreamingInfo() { return streamingInfo; }
+    void SetAsyncUpload(const TextureUploadHandle& handle) { asyncUpload = handle; }
+
+    // Swaps stored pixels of the other byte order in place, in the units the format's layout
+    // names (packed 16-bit pixels, half channels, float channels); byte formats stay.
+    static void ByteSwapPixelData(uint8_t* data, uint32_t byteCount, TextureFormatCode format);
+    // elementSize 2 swaps count 16-bit units, 4 swaps count 32-bit units, others do nothing.
+    static void ByteSwapElements(void* data, int32_t elementSize, uint32_t count);
+
+    // ---- Stored form --------------------------------------------------------------------------
+    // The pixel-block fields as stored, staged by every read and write.
+    struct StoredPixelBlock {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t completeImageSize = 0;
+        int32_t format = 0;
+        int32_t mipCount = 1;
+        int32_t imageCount = 0;
+        // Version 1 by name: whether the texture was mipmapped.
+        uint8_t mipMap = 0;
+        // Whether this read's pixel block was rebuilt yet.
+        uint8_t rebuilt = 0;
+    };
+
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+
+    // Hooks beside the list. Every transfer unshares the pixel block first.
+    void BeforeRead();
+    template <class Query>
+    void BeforeWrite(Query&)
+    {
+        UnshareData();
+        StagePixelBlockForWrite();
+    }
+    // The by-name read of data without imageData still rebuilds the block.
+    void AfterFieldsRead();
+    void AfterEveryRemap() { UnshareData(); }
+
+    // Between fields 12 and 13 of a read: the pixel block rebuilt from the staged fields, once
+    // they passed the checks of bad input. Answers where the storedByteCount bytes go, or
+    // null when they are skipped. countFits false: the stream cannot hold the stored count.
+    uint8_t* RebuildPixelBlockForRead(uint32_t storedByteCount, bool countFits, uint32_t contextFlags);
+    // After the pixel bytes of a swapped read.
+    void SwapPixelsAfterSwappedRead();
+    // A read that ended in the context's range error keeps no pixel block.
+    void DropPixelsAfterFailedRead();
+    // The stored byte count of field 13 that a write gives: imageSize x imageCount.
+    uint32_t StoredByteCount() const;
+
+    StoredPixelBlock stored;
+
+private:
+    void StagePixelBlockForWrite();
+    // The checks of a stored pixel block; false (after one report) when it must not be built.
+    bool ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCount, bool countFits);
+    void UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploadFlags);
+
+    friend struct Texture2DImageDataForm;
+    friend struct Texture2DStreamDataForm;
+
+    int32_t formatRevision = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    TextureFormatCode format = -1;
+    int32_t glWidth = 0;
+    int32_t glHeight = 0;
+    uint32_t creationFlags = 0;
+    uint8_t isPowerOfTwo = 1;
+    uint8_t uploaded = 0;
+    uint8_t unscaledUploaded = 0;
+    uint8_t readable = 1;
+    uint8_t unreloadable = 0;
+    uint32_t unscaledTextureId = 0;
+    SideDataLocation streamingInfo;
+    TextureUploadHandle asyncUpload;
+};
+
+template <class Visitor>
+void Texture2D::Fields(Visitor& visitor)
+{
+    visitor.Version(ClassVersion);
+    NamedObject::Fields(visitor);
+    visitor.Int32("width", stored.width, 16);
+    visitor.Int32("height", stored.height, 16);
+    visitor.Int32("completeImageSize", stored.completeImageSize, 16);
+    visitor.Int32("textureFormat", stored.format, 1);
+    if (visitor.StoredVersionAtMost(LastMipMapBoolVersion))
+        visitor.Bool("mipMap", stored.mipMap);
+    else
+        visitor.Int32("mipCount", stored.mipCount, 16);
+    visitor.Bool("readable", readable);
+    visitor.Align();
+    visitor.Int32("imageCount", stored.imageCount, 16);
+    visitor.Int32("formatRevision", formatRevision, 1);
+    visitor.Record("textureSettings", settings);
+    visitor.Int32("usageMode", usageMode);
+    visitor.Int32("colorSpace", sRGB);
+    visitor.Value("imageData", *this, FieldList::ValueForm<Texture2DImageDataForm>{});
+    visitor.Value("streamData", *this, FieldList::ValueForm<Texture2DStreamDataForm>{});
+}

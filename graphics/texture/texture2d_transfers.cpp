@@ -1,0 +1,307 @@
+// The stored form of Texture2D: the two field forms of its list (the pixel bytes and the
+// streaming record), the hooks beside the list and the checks of stored pixel blocks.
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/containers/common_string_block.h"
+#include "core/log/report.h"
+#include "core/text/format_string.h"
+#include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture_image_data.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+#include "serialize/field_visitors/field_list_routines.h"
+#include "serialize/transfer_flags.h"
+
+// Field 13: a u32 byte count, the bytes, alignment to 4 (a typeless-data node). Every read
+// rebuilds the pixel block from the staged fields before it takes the bytes.
+struct Texture2DImageDataForm {
+    using Type = Texture2D;
+    static constexpr uint32_t MinimumStreamSize = 4;
+    static constexpr bool FindIgnoringType = true;
+    static const char* TypeName() { return CommonString::TypelessData; }
+
+    template <class Builder>
+    static void TransferFieldTree(Builder& builder, Texture2D&, const char* name, uint32_t metaFlags)
+    {
+        // The byte count exists only in the stream: its node records no offset.
+        builder.BeginTypelessData(name, nullptr, metaFlags);
+    }
+    template <class Reader>
+    static void Read(Reader& reader, Texture2D& texture, bool swapped)
+    {
+        uint32_t count = 0;
+        if (swapped)
+            reader.ReadSwapped32(count);
+        else
+            reader.Read32(count);
+        const bool fits = reader.StoredCountFits(count, 1);
+        uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits, reader.Flags());
+        if (fits)
+            reader.ReadOrSkip(count, destination);
+        if (reader.Failed()) {
+            texture.DropPixelsAfterFailedRead();
+            return;
+        }
+        if (swapped)
+            texture.SwapPixelsAfterSwappedRead();
+    }
+    template <class Reader>
+    static void TransferRead(Reader& reader, Texture2D& texture)
+    {
+        Read(reader, texture, false);
+    }
+    template <class Reader>
+    static void TransferReadSwapped(Reader& reader, Texture2D& texture)
+    {
+        Read(reader, texture, true);
+    }
+    template <class Writer>
+    static void TransferWrite(Writer& writer, Texture2D& texture)
+    {
+        const uint32_t count = texture.StoredByteCount();
+        writer.Write32(count);
+        const TextureImageData* block = texture.GetPixelData();
+        if (count != 0)
+            writer.WriteBytesAligned(block->GetData(), count);
+    }
+    // Inside the found node: its size member, then the bytes just behind it.
+    template <class ByName>
+    static void ReadFound(ByName& context, Texture2D& texture)
+    {
+        uint32_t count = 0;
+        if (context.FindField(CommonString::Size, CommonString::Int32, nullptr, false) != 0) {
+            context.ReadU32(count);
+            context.EndField();
+        }
+        const bool fits = count <= context.BytesRemaining();
+        if (!fits) {
+            ReportAt(FormatString("Reading texture '%s': the stored pixel byte count %u needs more bytes than the "
+                                  "%u that remain",
+                                  texture.GetName(), count, context.BytesRemaining())
+                         .c_str(),
+                     ReportMode::Error, texture.GetInstanceId());
+            context.FailRead();
+        }
+        uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits, context.Flags());
+        if (destination != nullptr)
+            context.ReadRaw(count, destination);
+        if (HasTransferFlag(context.Flags(), TransferFlags::SwapStoredData))
+            texture.SwapPixelsAfterSwappedRead();
+    }
+};
+
+// Field 14: the streaming record (offset, size, path). A read that ends in the range error
+// here keeps no pixel block either.
+struct Texture2DStreamDataForm {
+    using Type = Texture2D;
+    static constexpr uint32_t MinimumStreamSize = SideDataLocation::MinimumStreamSize;
+    static constexpr bool FindIgnoringType = true;
+    static const char* TypeName() { return SideDataLocation::TypeName; }
+
+    template <FieldList::TransferPass Pass>
+    using Tag = FieldList::PassTag<Pass>;
+
+    template <class Builder>
+    static void TransferFieldTree(Builder& builder, Texture2D& texture, const char* name, uint32_t metaFlags)
+    {
+        builder.BeginField(name, SideDataLocation::TypeName, &texture.streamingInfo, metaFlags);
+        FieldList::RunFieldList(Tag<FieldList::TransferPass::FieldTree>{}, texture.streamingInfo, builder);
+        builder.EndField();
+    }
+    template <class Reader>
+    static void TransferRead(Reader& reader, Texture2D& texture)
+    {
+        FieldList::RunFieldList(Tag<FieldList::TransferPass::Read>{}, texture.streamingInfo, reader);
+        if (reader.Failed())
+            texture.DropPixelsAfterFailedRead();
+    }
+    template <class Reader>
+    static void TransferReadSwapped(Reader& reader, Texture2D& texture)
+    {
+        FieldList::RunFieldList(Tag<FieldList::TransferPass::ReadSwapped>{}, texture.streamingInfo, reader);
+        if (reader.Failed())
+            texture.DropPixelsAfterFailedRead();
+    }
+    template <class Writer>
+    static void TransferWrite(Writer& writer, Texture2D& texture)
+    {
+        FieldList::RunFieldList(Tag<FieldList::TransferPass::Write>{}, texture.streamingInfo, writer);
+    }
+    template <class ByName>
+    static void ReadFound(ByName& context, Texture2D& texture)
+    {
+        FieldList::RunFieldList(Tag<FieldList::TransferPass::ByName>{}, texture.streamingInfo, context);
+    }
+};
+
+void Texture2D::RegisterTransfers()
+{
+    ClassTransferTable::Register(typeRecord, ClassTransferRoutines<Texture2D>::routines);
+}
+
+namespace {
+
+bool IsPowerOfTwoSize(int32_t value) { return value > 0 && (value & (value - 1)) == 0; }
+
+}  // namespace
+
+// ---- Hooks --------------------------------------------------------------------------------------
+
+void Texture2D::BeforeRead()
+{
+    UnshareData();
+    // What a by-name read keeps for a field the stored data lacks.
+    stored = StoredPixelBlock{};
+}
+
+void Texture2D::AfterFieldsRead()
+{
+    NamedObject::AfterFieldsRead();
+    if (stored.rebuilt == 0)
+        RebuildPixelBlockForRead(0, true, 0);
+}
+
+void Texture2D::StagePixelBlockForWrite()
+{
+    stored = StoredPixelBlock{};
+    if (const TextureImageData* block = pixelData) {
+        stored.width = block->GetWidth();
+        stored.height = block->GetHeight();
+        stored.completeImageSize = int32_t(block->GetImageSize());
+        stored.format = block->GetFormat();
+        stored.mipCount = block->GetMipCount();
+        stored.imageCount = block->GetImageCount();
+    }
+}
+
+uint32_t Texture2D::StoredByteCount() const
+{
+    if (pixelData == nullptr || !pixelData->HasBytes())
+        return 0;
+    const uint64_t count = uint64_t(pixelData->GetImageSize()) * uint64_t(std::max(pixelData->GetImageCount(), 0));
+    return uint32_t(std::min<uint64_t>(count, pixelData->GetAllocatedBytes()));
+}
+
+bool Texture2D::ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCount, bool countFits)
+{
+    const StoredPixelBlock& block = stored;
+    auto refuse = [&](const char* why) {
+        ReportAt(FormatString("Texture '%s' has a stored pixel block that cannot be used (%s): %d x %d, format %d, "
+                              "%d mip levels, %d images, image size %d, %u stored bytes",
+                              GetName(), why, block.width, block.height, block.format, levels, block.imageCount,
+                              block.completeImageSize, storedByteCount)
+                     .c_str(),
+                 ReportMode::Error, GetInstanceId());
+        return false;
+    };
+    if (!countFits)
+        return false;  // the stream's own report names the count
+    if (!TextureFormat::IsValid(block.format))
+        return refuse("unknown format");
+    const int32_t chain = MipCountForSize(glWidth, glHeight, 1);
+    if (levels < 1 || levels > chain)
+        return refuse("mip level count");
+    if (block.imageCount != 1)
+        return refuse("image count");
+    const uint64_t imageSize = uint32_t(block.completeImageSize);
+    if (!TextureFormat::IsCrunched(block.format) &&
+        imageSize < TextureFormat::TotalSizeInBytes64(block.width, block.height, block.format, levels))
+        return refuse("image size below its levels");
+    if (storedByteCount != 0 && uint64_t(storedByteCount) != imageSize * uint64_t(block.imageCount))
+        return refuse("byte count");
+    return true;
+}
+
+uint8_t* Texture2D::RebuildPixelBlockForRead(uint32_t storedByteCount, bool countFits, uint32_t contextFlags)
+{
+    stored.rebuilt = 1;
+    SetPixelData(nullptr);
+    DestroyGpuTextures();
+    const bool sizesInRange = uint32_t(stored.width) <= uint32_t(MaximumSize) &&
+                              uint32_t(stored.height) <= uint32_t(MaximumSize);
+    width = sizesInRange ? stored.width : 0;
+    height = sizesInRange ? stored.height : 0;
+    format = stored.format;
+    int32_t levels = stored.mipCount;
+    if (stored.mipMap != 0)
+        levels = MipCountForSize(GetGPUSize(width, true, format), GetGPUSize(height, true, format), 1);
+    const bool mipmapped = levels > 1;
+    glWidth = GetGPUSize(std::max(width, 1), mipmapped, format);
+    glHeight = GetGPUSize(std::max(height, 1), mipmapped, format);
+    mipCount = std::max(levels, 1);
+    texelWidth = 1.0f / float(glWidth);
+    texelHeight = 1.0f / float(glHeight);
+    isPowerOfTwo = IsPowerOfTwoSize(width) && IsPowerOfTwoSize(height) ? 1 : 0;
+    if (!sizesInRange) {
+        ReportAt(FormatString("Texture '%s' has a stored size of %d x %d; sides go from 0 to %d", GetName(),
+                              stored.width, stored.height, MaximumSize)
+                     .c_str(),
+                 ReportMode::Error, GetInstanceId());
+        mipCount = 1;
+        return nullptr;
+    }
+    // A side of 0 means no pixel block.
+    if (width == 0 || height == 0)
+        return nullptr;
+    if (!ValidateStoredPixelBlock(levels, storedByteCount, countFits)) {
+        mipCount = 1;
+        return nullptr;
+    }
+    const bool allocate = storedByteCount != 0 || readable != 0 || (contextFlags & ReadKeepsPixelsFlag) != 0;
+    const MemoryLabel dataLabel = GetMemoryLabel() == Label22 ? Label22 : Label19;
+    SetPixelData(TextureImageData::Create(dataLabel, width, height, format, uint32_t(stored.completeImageSize),
+                                          stored.imageCount, levels, true, allocate));
+    if (pixelData == nullptr || !pixelData->HasBytes() || storedByteCount == 0)
+        return nullptr;
+    return pixelData->GetData();
+}
+
+void Texture2D::SwapPixelsAfterSwappedRead()
+{
+    if (pixelData != nullptr && pixelData->HasBytes())
+        ByteSwapPixelData(pixelData->GetData(), StoredByteCount(), pixelData->GetFormat());
+}
+
+void Texture2D::DropPixelsAfterFailedRead() { SetPixelData(nullptr); }
+
+// ---- Byte order ---------------------------------------------------------------------------------
+
+void Texture2D::ByteSwapElements(void* data, int32_t elementSize, uint32_t count)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(data);
+    if (elementSize == 2) {
+        for (uint32_t index = 0; index < count; ++index) {
+            uint16_t unit;
+            std::memcpy(&unit, bytes + index * 2u, 2);
+            unit = __builtin_bswap16(unit);
+            std::memcpy(bytes + index * 2u, &unit, 2);
+        }
+    } else if (elementSize == 4) {
+        for (uint32_t index = 0; index < count; ++index) {
+            uint32_t unit;
+            std::memcpy(&unit, bytes + index * 4u, 4);
+            unit = __builtin_bswap32(unit);
+            std::memcpy(bytes + index * 4u, &unit, 4);
+        }
+    }
+}
+
+void Texture2D::ByteSwapPixelData(uint8_t* data, uint32_t byteCount, TextureFormatCode format)
+{
+    // The units come from the format's layout record, which covers the half and float
+    // formats too (a file of the other byte order stores their channels reversed as well).
+    const TextureFormatLayout* layout = TextureFormat::GetLayout(format);
+    if (layout == nullptr || data == nullptr)
+        return;
+    int32_t unit = 0;
+    if (layout->swap16BitChannels != 0)
+        unit = 2;
+    else if (layout->swap32BitChannels != 0)
+        unit = 4;
+    else if (layout->swapPackedPixels != 0 && (layout->bytesPerPixel == 2 || layout->bytesPerPixel == 4))
+        unit = int32_t(layout->bytesPerPixel);
+    if (unit != 0)
+        ByteSwapElements(data, unit, byteCount / uint32_t(unit));
+}

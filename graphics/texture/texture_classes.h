@@ -1,0 +1,9 @@
+#pragma once
+// The graphics library's classes and their transfers: Texture (27, abstract) and Texture2D
+// (28). RegisterGraphicsClasses runs in the class-registration step of start-up (after the
+// core classes, before TypeRegistry::Finalise) and fills the texture slots of the quality
+// settings (RuntimeServiceSlots::SetAnisotropicMode and SetGlobalMipLimit);
+// RegisterGraphicsClassTransfers runs before anything is read.
+
+void RegisterGraphicsClasses();
+void RegisterGraphicsClassTransfers();
