@@ -13,6 +13,7 @@
 #include "graphics/gpu_program_types.h"
 #include "graphics/immediate_state.h"
 #include "graphics/render_texture.h"
+#include "runtime/native_plugins.h"
 
 namespace {
 
@@ -543,6 +544,8 @@ void GraphicsDevice::RunBracketed(void (*callback)(void* userData), void* userDa
         callback(userData);
     EndPluginEvent();
 }
+
+void GraphicsDevice::NotifyPluginsOfEvent(int32_t eventId) { IssuePluginRenderEvent(eventId); }
 
 GraphicsCaps& GraphicsDevice::SetCapsValue(int32_t value)
 {
