@@ -7,6 +7,7 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_mount_point.h"
 #include "files/assets/archive_files.h"
@@ -45,20 +46,6 @@ void DestroyFileObjects(std::string_view path, int32_t skipInstanceId)
 
 namespace {
 
-// True when no segment of the path is empty, "." or "..".
-bool HasOnlyPlainSegments(std::string_view rest)
-{
-    while (true) {
-        const size_t slash = rest.find('/');
-        const std::string_view segment = rest.substr(0, slash);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        rest = rest.substr(slash + 1);
-    }
-}
-
 // The real path (links followed); empty when it does not resolve.
 CoreString RealPath(const CoreString& path)
 {
@@ -76,7 +63,7 @@ bool LiesBelow(std::string_view path, std::string_view root)
 bool IsDeletableArchivePath(std::string_view path)
 {
     if (path.starts_with(MemoryFileSystemPrefix))
-        return HasOnlyPlainSegments(path.substr(std::string_view(MemoryFileSystemPrefix).size()));
+        return PathHasOnlyPlainSegments(path.substr(std::string_view(MemoryFileSystemPrefix).size()));
     const CoreString temp = FileCache::GetCachePath(FileCache::TempFolderName, false);
     if (!LiesBelow(path, temp) || !FileCache::IsInsideRoot(path))
         return false;

@@ -40,15 +40,8 @@ CoreString GetPerUserFolderName(int32_t variant)
 
 bool IsSafePerUserFolderName(std::string_view name)
 {
-    while (true) {
-        const size_t slash = name.find_first_of("/\\");
-        const std::string_view segment = name.substr(0, slash);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        name = name.substr(slash + 1);
-    }
+    // A '\' is refused outright: some shells read it as a separator.
+    return name.find('\\') == std::string_view::npos && PathHasOnlyPlainSegments(name);
 }
 
 bool FindExistingPerUserFolder(std::string_view base, std::string_view company, std::string_view product,
