@@ -83,6 +83,13 @@ Utf8ConversionResult ConvertUtf8ToUtf16(const uint8_t*& source, const uint8_t* s
                                         const char16_t* targetEnd, Utf8ConversionMode mode)
 {
     while (source < sourceEnd) {
+        // Runs of ASCII, the common case, skip the sequence tests.
+        if (*source < 0x80) {
+            if (target >= targetEnd)
+                return Utf8ConversionResult::TargetExhausted;
+            *target++ = static_cast<char16_t>(*source++);
+            continue;
+        }
         const uint32_t trailing = TrailingBytes(*source);
         if (static_cast<uint64_t>(trailing) >= static_cast<uint64_t>(sourceEnd - source))
             return Utf8ConversionResult::SourceExhausted;
