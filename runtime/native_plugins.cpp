@@ -120,7 +120,7 @@ NativePlugins::PluginMachine ElfMachine(const char* path, const uint8_t* header)
     return ReportUnknownMachine(path, machine);
 }
 
-NativePlugins::PluginMachine PeMachine(const char* path, File& file)
+NativePlugins::PluginMachine PeMachine(const char* path, File& file, LibraryFormat& format)
 {
     uint8_t word[4] = {};
     if (file.ReadAt(PeHeaderOffsetPosition, word, sizeof(word)) != sizeof(word))
@@ -129,6 +129,7 @@ NativePlugins::PluginMachine PeMachine(const char* path, File& file)
     uint8_t header[6] = {};
     if (file.ReadAt(headerOffset, header, sizeof(header)) != sizeof(header) || Le32(header) != PeSignature)
         return NativePlugins::PluginMachine::Unknown;
+    format = LibraryFormat::Pe;
     switch (Le16(header + 4)) {
     case 0: return NativePlugins::PluginMachine::Unknown;
     case PeMachineX86: return NativePlugins::PluginMachine::X86;
@@ -154,8 +155,7 @@ NativePlugins::PluginMachine ReadPluginMachine(const char* path, LibraryFormat& 
         format = LibraryFormat::Elf;
         machine = ElfMachine(path, header);
     } else {
-        format = LibraryFormat::Pe;
-        machine = PeMachine(path, file);
+        machine = PeMachine(path, file, format);
     }
     file.Close();
     return machine;
