@@ -25,6 +25,7 @@
 #include "runtime/asset_archive_unload.h"
 #include "runtime/background_job_worker.h"
 #include "tests/files/archive/archive_test_support.h"
+#include "tests/runtime/asset_archive_test_fixture.h"
 #include "tests/serialize/object_file_test_support.h"
 #include "tests/serialize/object_store_test_support.h"
 #include "tests/support/engine_test_libraries.h"
@@ -32,30 +33,15 @@
 
 namespace {
 
-class ArchiveOperationTest : public ObjectStoreTest {
+class ArchiveOperationTest : public AssetArchiveTestBase {
 protected:
-    void SetUp() override
-    {
-        ObjectStoreTest::SetUp();
-        AssetArchiveManager::Create();
-    }
-    EngineTestStartupOptions StartupOptions() override
-    {
-        EngineTestStartupOptions options;
-        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary()};
-        options.registerClasses = [] { StoreRecord::RegisterClass(); };
-        return options;
-    }
-    EngineTestStage StartupStage() const override { return EngineTestStage::MessageMatrix; }
     void TearDown() override
     {
         for (int32_t id : loadedAssets) {
             if (auto* asset = static_cast<AssetArchive*>(InstanceIdMap::Get()->Find(id)))
                 UnloadAssetArchive(*asset, true);
         }
-        DestroyBackgroundJobWorker();
-        AssetArchiveManager::Destroy();
-        ObjectStoreTest::TearDown();
+        AssetArchiveTestBase::TearDown();
     }
 
     // An archive of one stored block holding an object file, under node path.

@@ -18,6 +18,7 @@
 #include "runtime/archive_operation.h"
 #include "runtime/background_job_worker.h"
 #include "tests/files/archive/archive_test_support.h"
+#include "tests/runtime/asset_archive_test_fixture.h"
 #include "tests/serialize/object_file_test_support.h"
 #include "tests/serialize/object_store_test_support.h"
 #include "tests/support/engine_test_libraries.h"
@@ -27,27 +28,8 @@ namespace {
 
 constexpr const char* FilePath = "archive:/CAB-u/CAB-u";
 
-class AssetArchiveUnloadTest : public ObjectStoreTest {
+class AssetArchiveUnloadTest : public AssetArchiveTestBase {
 protected:
-    void SetUp() override
-    {
-        ObjectStoreTest::SetUp();
-        AssetArchiveManager::Create();
-    }
-    EngineTestStartupOptions StartupOptions() override
-    {
-        EngineTestStartupOptions options;
-        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary()};
-        options.registerClasses = [] { StoreRecord::RegisterClass(); };
-        return options;
-    }
-    EngineTestStage StartupStage() const override { return EngineTestStage::MessageMatrix; }
-    void TearDown() override
-    {
-        DestroyBackgroundJobWorker();
-        AssetArchiveManager::Destroy();
-        ObjectStoreTest::TearDown();
-    }
     // Loads an archive file holding one object file with the objects 1 and 2; the asset.
     AssetArchive* LoadArchive()
     {
