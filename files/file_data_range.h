@@ -25,6 +25,12 @@ struct FileDataRange {
     uint64_t offset = 0;
     uint64_t length = 0;
 
+    // Equal paths (same length and bytes) and both numbers equal.
+    bool Equals(const FileDataRange& other) const
+    {
+        return text == other.text && offset == other.offset && length == other.length;
+    }
+
     template <class Visitor>
     void Fields(Visitor& visitor)
     {

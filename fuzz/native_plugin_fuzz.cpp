@@ -1,12 +1,13 @@
 // Fuzz target of the native plugin file check: the name check a plugin name from data meets
 // (IsAcceptablePluginName, ResolvePluginPath) and the architecture check of the file it names
-// (GetPluginMachine, ReportPluginArchitectureMismatch). Nothing is ever loaded.
+// (GetPluginMachine, ReportPluginArchitectureMismatch: the ELF header, else the PE header).
+// Nothing is ever loaded.
 //
 // Input: byte 0 is the length of a plugin name taken from the bytes that follow; the rest is
 // the plugin file, installed in the plugin folder of a data folder made for the run. An
 // accepted name resolves to nothing or to a file directly inside the plugin folder; a refused
-// one resolves to nothing. The file's architecture is x86-64 exactly when the mismatch check
-// lets it through.
+// one resolves to nothing. The mismatch check lets the file through exactly when it is an
+// x86-64 ELF file.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,8 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (accepted && name == InstalledName && resolved.empty())
         __builtin_trap();
 
+    // Only an x86-64 ELF file passes; an x64 PE file is refused like any other architecture.
     const NativePlugins::PluginMachine machine = GetPluginMachine(path.c_str());
-    if (ReportPluginArchitectureMismatch(path.c_str()) != (machine != NativePlugins::PluginMachine::X64))
+    const std::string_view file(reinterpret_cast<const char*>(data + 1 + nameLength), size - 1 - nameLength);
+    const bool elf = file.substr(0, 4) == std::string_view("\x7f" "ELF", 4);
+    if (ReportPluginArchitectureMismatch(path.c_str()) != (machine != NativePlugins::PluginMachine::X64 || !elf))
         __builtin_trap();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "graphics/render_texture.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture_image_data.h"
+#include "runtime/native_plugins.h"
 
 namespace {
 
@@ -550,6 +551,8 @@ void GraphicsDevice::RunBracketed(void (*callback)(void* userData), void* userDa
         callback(userData);
     EndPluginEvent();
 }
+
+void GraphicsDevice::NotifyPluginsOfEvent(int32_t eventId) { IssuePluginRenderEvent(eventId); }
 
 GraphicsCaps& GraphicsDevice::SetCapsValue(int32_t value)
 {

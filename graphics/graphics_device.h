@@ -228,6 +228,9 @@ public:
     void ForwardOperation134(uintptr_t /*ignored*/) { Operation134(); }
     // BeginPluginEvent, callback(userData), EndPluginEvent.
     void RunBracketed(void (*callback)(void* userData), void* userData);
+    // Hands the event id to the native plugins' render-event entries (IssuePluginRenderEvent);
+    // the device it is called on plays no part. Nothing without a real device.
+    void NotifyPluginsOfEvent(int32_t eventId);
     void SendDeviceEvent(int32_t code, intptr_t value) { HandleDeviceEvent(code, value); }
     // Stores value in the capability record's device word; answers the record.
     GraphicsCaps& SetCapsValue(int32_t value);

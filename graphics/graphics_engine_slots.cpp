@@ -3,6 +3,7 @@
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/graphics_thread_scope.h"
 #include "graphics/screen_manager.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
@@ -32,6 +33,30 @@ void InvalidateState()
 {
     if (GraphicsDevice* device = GetThreadGraphicsDevice())
         device->InvalidateState();
+}
+
+void RunInThreadScope(void (*call)(void*), void* context)
+{
+    GraphicsThreadScope scope;
+    call(context);
+}
+
+int32_t ThreadDeviceType()
+{
+    const GraphicsDevice* device = GetThreadGraphicsDevice();
+    return device != nullptr ? static_cast<int32_t>(device->GetDeviceType()) : -1;
+}
+
+void* ThreadPluginDeviceValue()
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    return device != nullptr ? device->GetPluginDeviceValue() : nullptr;
+}
+
+void RunInMainDevicePluginEvent(void (*call)(void*), void* context)
+{
+    if (GraphicsDevice* device = GetMainGraphicsDevice())
+        device->RunBracketed(call, context);
 }
 
 // The device's status: 0 present at the next opportunity, 1 present now.
@@ -85,6 +110,10 @@ void InstallGraphicsEngineSlots()
     runtime.HasGraphicsDevice = &HasGraphicsDevice;
     runtime.FinishThreadGraphicsDevice = &FinishThreadGraphicsDevice;
     runtime.InvalidateGraphicsState = &InvalidateState;
+    runtime.RunInGraphicsThreadScope = &RunInThreadScope;
+    runtime.ThreadGraphicsDeviceType = &ThreadDeviceType;
+    runtime.ThreadPluginDeviceValue = &ThreadPluginDeviceValue;
+    runtime.RunInMainDevicePluginEvent = &RunInMainDevicePluginEvent;
 
     FrameServiceSlots& frame = GetFrameServiceSlots();
     frame.GetPresentState = &PresentState;

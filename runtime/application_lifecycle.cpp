@@ -125,9 +125,12 @@ void SendPauseMessage(bool paused)
     SendBooleanToAllEntities(ApplicationPauseMessage, paused);
 }
 
+// The engine's graphics interface is registered in the same step, before the dispatcher and
+// any plugin, so no plugin can register its GUID first and shadow it.
 void InitPluginRegistry(void*)
 {
-    PluginInterfaceRegistry::Init();
+    if (PluginInterfaceRegistry::Init())
+        RegisterGraphicsInterface();
 }
 void ShutdownPluginRegistry(void*)
 {

@@ -4,6 +4,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_io.h"
 #include "files/archive/archive_mount_point.h"
@@ -101,17 +102,7 @@ void ArchiveOperation::Finish()
 
 bool ArchiveOperation::IsSafeNodePath(std::string_view path)
 {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos)
-        return false;
-    while (true) {
-        const size_t slash = path.find('/');
-        const std::string_view segment = path.substr(0, slash);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        path = path.substr(slash + 1);
-    }
+    return path.find('\\') == std::string_view::npos && PathHasOnlyPlainSegments(path);
 }
 
 bool ArchiveOperation::CheckNodePaths(const ArchiveFileSystem& mounted)

@@ -1,9 +1,13 @@
 #include "runtime/asset_archive_unload.h"
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <vector>
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "core/text/path_utilities.h"
 #include "files/archive/archive_file_system.h"
 #include "files/archive/archive_mount_point.h"
 #include "files/assets/archive_files.h"
@@ -24,27 +28,49 @@ void DestroyFileObjects(std::string_view path, int32_t skipInstanceId)
         return;
     InstanceIdSet ids;
     store->CollectLiveObjectsOfFile(path, ids);
-    for (const int32_t id : ids) {
-        if (id == skipInstanceId)
-            continue;
-        NativeObject* object = nullptr;
-        {
-            ObjectLockScope lock;
-            const InstanceIdMap* map = InstanceIdMap::Get();
-            object = map != nullptr ? map->Find(id) : nullptr;
+    {
+        // One lock for the whole pass: the deletion thread and script wrapper creation wait
+        // until every object of the file is gone. Ids are looked up again, since destroying one
+        // object may destroy others of the file.
+        ObjectLockScope lock;
+        const InstanceIdMap* map = InstanceIdMap::Get();
+        for (const int32_t id : ids) {
+            if (id == skipInstanceId || map == nullptr)
+                continue;
+            if (NativeObject* object = map->Find(id))
+                NativeObject::DestroyInsideLock(object);
         }
-        if (object != nullptr)
-            NativeObject::Destroy(object);
     }
+    store->ForgetFileIds(path);
 }
+
+namespace {
+
+// The real path (links followed); empty when it does not resolve.
+CoreString RealPath(const CoreString& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? CoreString(buffer) : CoreString();
+}
+
+bool LiesBelow(std::string_view path, std::string_view root)
+{
+    return !root.empty() && path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/';
+}
+
+}  // namespace
 
 bool IsDeletableArchivePath(std::string_view path)
 {
     if (path.starts_with(MemoryFileSystemPrefix))
-        return path.size() > std::string_view(MemoryFileSystemPrefix).size();
+        return PathHasOnlyPlainSegments(path.substr(std::string_view(MemoryFileSystemPrefix).size()));
     const CoreString temp = FileCache::GetCachePath(FileCache::TempFolderName, false);
-    return !temp.empty() && path.size() > temp.size() + 1 && path.starts_with(temp) && path[temp.size()] == '/' &&
-           FileCache::IsInsideRoot(path);
+    if (!LiesBelow(path, temp) || !FileCache::IsInsideRoot(path))
+        return false;
+    // The folder is on disk: a link inside the temporary folder must not lead the recursive
+    // delete elsewhere. A folder that is gone already resolves to nothing and is not deleted.
+    const CoreString realFolder = RealPath(CoreString(path));
+    return LiesBelow(realFolder, RealPath(temp));
 }
 
 void UnloadAssetArchive(AssetArchive& archive, bool destroyObjects)
@@ -83,6 +109,12 @@ void UnloadAssetArchive(AssetArchive& archive, bool destroyObjects)
     }
     if (IsDeletableArchivePath(backingPath))
         FileSystem::DeleteRecursive(backingPath.c_str());
+    else if (FileSystem::Exists(backingPath.c_str()))
+        ReportAt(FormatString("The folder '%s' of an unloaded archive lies outside the memory file system and the "
+                              "cache's temporary folder; it is not deleted",
+                              backingPath.c_str())
+                     .c_str(),
+                 ReportMode::Error);
     if (backingPath.starts_with(MemoryFileSystemPrefix))
         FileSystem::Get().ReleaseMemoryFileSystem();
 }

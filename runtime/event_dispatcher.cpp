@@ -92,6 +92,11 @@ EventDispatcher* EventDispatcher::Get()
     return processDispatcher;
 }
 
+EventDispatcherPluginInterface* EventDispatcher::GetPluginInterface()
+{
+    return processDispatcher != nullptr ? &pluginInterface : nullptr;
+}
+
 // ---- Construction -----------------------------------------------------------------------
 
 EventDispatcher::BuiltInListener::BuiltInListener(EventDispatcher* owningDispatcher, const EventKey& listenKey,

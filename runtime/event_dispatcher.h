@@ -52,6 +52,7 @@ public:
 
     static constexpr PluginInterfaceGuid PluginInterfaceId =
         PluginInterfaceGuid::FromWords(0xF5AE374D, 0x9959C347, 0x8EF49E7F, 0x9BADE6FC);
+    static_assert(PluginInterfaceId == PluginInterfaceGuids::Dispatcher);
     static constexpr EventKey FirstBuiltInKey{{0x0584B24B, 0x19D73640, 0x26D3F3C9, 0x98B9EFBE}};
     static constexpr EventKey SecondBuiltInKey{{0x4F577F4A, 0x8D4A317C, 0x7566A905, 0x851D6E45}};
 
@@ -66,6 +67,9 @@ public:
     static void Destroy();
     // The process dispatcher, or null.
     static EventDispatcher* Get();
+    // What a plugin's dispatcher-binding entry receives: the registered plugin interface while
+    // a process dispatcher exists, else null.
+    static EventDispatcherPluginInterface* GetPluginInterface();
 
     // The owner is the calling thread. The built-in listeners are added here.
     explicit EventDispatcher(MemoryLabel label = Label6);

@@ -1,6 +1,8 @@
 #include "runtime/native_plugins.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <functional>
@@ -16,15 +18,18 @@
 #include "files/file.h"
 #include "files/file_system.h"
 #include "files/file_system_handler.h"
+#include "runtime/event_dispatcher.h"
+#include "runtime/plugin_interface_registry.h"
+#include "runtime/runtime_service_slots.h"
 
 namespace {
 
 struct PluginEntry {
     void* handle;
     NativePlugins::DeviceEventEntry deviceEvent;
-    void* renderEvent;
-    void* audio;
-    void* load;
+    NativePlugins::RenderEventEntry renderEvent;
+    NativePlugins::AudioEntry audio;
+    NativePlugins::LoadEntry load;
     void* unload;  // stored, never called
 };
 
@@ -57,6 +62,7 @@ const char* MachineName(NativePlugins::PluginMachine machine)
 }
 
 uint16_t Le16(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
+uint32_t Le32(const uint8_t* bytes) { return uint32_t(Le16(bytes)) | (uint32_t(Le16(bytes + 2)) << 16); }
 
 // ELF header fields read by the machine check.
 constexpr uint32_t ElfHeaderSize = 20;
@@ -68,6 +74,177 @@ constexpr uint16_t ElfMachineArm = 40;
 constexpr uint16_t ElfMachineArm64 = 183;
 constexpr uint16_t ElfMachineX64 = 62;
 
+// PE header fields: the header's offset sits at byte 60, and the machine follows the signature.
+constexpr uint64_t PeHeaderOffsetPosition = 60;
+constexpr uint32_t PeSignature = 17744;  // "PE\0\0" read little-endian
+constexpr uint16_t PeMachineX86 = 0x014C;
+constexpr uint16_t PeMachineX64 = 0x8664;
+constexpr uint16_t PeMachineArm = 0x01C0;
+constexpr uint16_t PeMachineArmThumb = 0x01C4;
+
+enum class LibraryFormat { None, Elf, Pe };
+
+bool HasLibraryExtension(const char* path)
+{
+    const std::string_view text(path);
+    const std::string_view extension(NativePlugins::LibraryExtension);
+    if (text.size() <= extension.size() || text[text.size() - extension.size() - 1] != '.')
+        return false;
+    const std::string_view tail = text.substr(text.size() - extension.size());
+    for (size_t i = 0; i < extension.size(); ++i) {
+        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
+        if (c != extension[i])
+            return false;
+    }
+    return true;
+}
+
+NativePlugins::PluginMachine ReportUnknownMachine(const char* path, uint32_t machine)
+{
+    ReportAt(FormatString("Plugin %s has the unknown machine value %u", path, unsigned(machine)).c_str(),
+             ReportMode::Error);
+    return NativePlugins::PluginMachine::Unknown;
+}
+
+NativePlugins::PluginMachine ElfMachine(const char* path, const uint8_t* header)
+{
+    if (header[5] != ElfLittleEndian || Le16(header + 16) != ElfSharedObject)
+        return NativePlugins::PluginMachine::Unknown;
+    const uint16_t machine = Le16(header + 18);
+    if (machine == ElfMachineX64 && header[4] == ElfClass64)
+        return NativePlugins::PluginMachine::X64;
+    if (machine == ElfMachineX86)
+        return NativePlugins::PluginMachine::X86;
+    if (machine == ElfMachineArm || machine == ElfMachineArm64)
+        return NativePlugins::PluginMachine::Arm;
+    return ReportUnknownMachine(path, machine);
+}
+
+NativePlugins::PluginMachine PeMachine(const char* path, File& file, LibraryFormat& format)
+{
+    uint8_t word[4] = {};
+    if (file.ReadAt(PeHeaderOffsetPosition, word, sizeof(word)) != sizeof(word))
+        return NativePlugins::PluginMachine::Unknown;
+    const uint64_t headerOffset = Le32(word);
+    uint8_t header[6] = {};
+    if (file.ReadAt(headerOffset, header, sizeof(header)) != sizeof(header) || Le32(header) != PeSignature)
+        return NativePlugins::PluginMachine::Unknown;
+    format = LibraryFormat::Pe;
+    switch (Le16(header + 4)) {
+    case 0: return NativePlugins::PluginMachine::Unknown;
+    case PeMachineX86: return NativePlugins::PluginMachine::X86;
+    case PeMachineX64: return NativePlugins::PluginMachine::X64;
+    case PeMachineArm:
+    case PeMachineArmThumb: return NativePlugins::PluginMachine::Arm;
+    default: return ReportUnknownMachine(path, Le16(header + 4));
+    }
+}
+
+// The machine and the header it came from.
+NativePlugins::PluginMachine ReadPluginMachine(const char* path, LibraryFormat& format)
+{
+    format = LibraryFormat::None;
+    if (!HasLibraryExtension(path))
+        return NativePlugins::PluginMachine::Unknown;
+    File file;
+    if (!file.Open(path, FileOpenMode::Read, 0))
+        return NativePlugins::PluginMachine::Unknown;
+    uint8_t header[ElfHeaderSize] = {};
+    NativePlugins::PluginMachine machine = NativePlugins::PluginMachine::Unknown;
+    if (file.ReadAt(0, header, sizeof(header)) == sizeof(header) && std::memcmp(header, "\x7f" "ELF", 4) == 0) {
+        format = LibraryFormat::Elf;
+        machine = ElfMachine(path, header);
+    } else {
+        machine = PeMachine(path, file, format);
+    }
+    file.Close();
+    return machine;
+}
+
+// Why a name gave no loadable path.
+enum class PluginResolution { Refused, Missing, Outside, Found };
+
+// The real path of a file or folder, or empty.
+CoreString RealPath(const char* path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path, buffer) != nullptr ? CoreString(buffer) : CoreString();
+}
+
+PluginResolution ResolvePluginCandidate(std::string_view name, CoreString& path)
+{
+    path.clear();
+    if (!IsAcceptablePluginName(name))
+        return PluginResolution::Refused;
+    CoreString candidate = NativePluginFolder();
+    candidate.append("/").append(name.data(), name.size()).append(".").append(NativePlugins::LibraryExtension);
+    if (!FileSystem::IsFile(candidate.c_str()))
+        return PluginResolution::Missing;
+    // Links are followed before the check, so a link inside the folder cannot lead dlopen to a
+    // library elsewhere.
+    CoreString root = FileSystem::GetDataFolder();
+    root.append("/").append(NativePlugins::PluginSubfolder);
+    const CoreString realRoot = RealPath(root.c_str());
+    const CoreString realFile = RealPath(candidate.c_str());
+    if (realRoot.empty() || realFile.size() <= realRoot.size() + 1 ||
+        std::string_view(realFile.data(), realRoot.size()) != std::string_view(realRoot.data(), realRoot.size()) ||
+        realFile[realRoot.size()] != '/') {
+        path = realFile.empty() ? candidate : realFile;
+        return PluginResolution::Outside;
+    }
+    path = std::move(candidate);
+    return PluginResolution::Found;
+}
+
+// Runs call(context) with the calling thread's device acquired when the caller is not the
+// graphics owner; without the graphics slot, directly.
+void RunInGraphicsThreadScope(void (*call)(void*), void* context)
+{
+    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    if (slots.RunInGraphicsThreadScope != nullptr)
+        slots.RunInGraphicsThreadScope(call, context);
+    else
+        call(context);
+}
+
+int32_t ThreadDeviceType()
+{
+    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    return slots.ThreadGraphicsDeviceType != nullptr ? slots.ThreadGraphicsDeviceType() : -1;
+}
+
+void CallLoadEntry(void* context)
+{
+    const NativePlugins::LoadEntry load = *static_cast<NativePlugins::LoadEntry*>(context);
+    load(GetPluginInterfaceRegistry());
+    if (!RuntimeHasGraphicsDevice())
+        return;
+    const int32_t type = ThreadDeviceType();
+    for (const int32_t invalidating : NativePlugins::InvalidatingDeviceTypes) {
+        if (type == invalidating && GetRuntimeServiceSlots().InvalidateGraphicsState != nullptr)
+            GetRuntimeServiceSlots().InvalidateGraphicsState();
+    }
+}
+
+void CallDeviceEventEntry(void* context)
+{
+    const NativePlugins::DeviceEventEntry entry = *static_cast<NativePlugins::DeviceEventEntry*>(context);
+    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    void* deviceValue = slots.ThreadPluginDeviceValue != nullptr ? slots.ThreadPluginDeviceValue() : nullptr;
+    entry(deviceValue, ThreadDeviceType(), NativePlugins::DeviceEventInitialise);
+}
+
+struct RenderEventCall {
+    NativePlugins::RenderEventEntry entry;
+    int32_t eventId;
+};
+
+void CallRenderEventEntry(void* context)
+{
+    const RenderEventCall& call = *static_cast<const RenderEventCall*>(context);
+    call.entry(call.eventId);
+}
+
 }  // namespace
 
 bool IsAcceptablePluginName(std::string_view name)
@@ -77,45 +254,35 @@ bool IsAcceptablePluginName(std::string_view name)
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+CoreString NativePluginFolder()
+{
+    CoreString folder = FileSystem::GetDataFolder();
+    folder.append("/").append(NativePlugins::PluginSubfolder);
+    CoreString deeper = folder;
+    deeper.append("/").append(NativePlugins::ArchitectureSubfolder);
+    return FileSystem::IsDirectory(deeper.c_str()) ? deeper : folder;
+}
+
 CoreString ResolvePluginPath(std::string_view name)
 {
-    if (!IsAcceptablePluginName(name))
-        return CoreString();
-    CoreString path = FileSystem::GetDataFolder();
-    path.append("/").append(NativePlugins::PluginSubfolder).append("/");
-    path.append(name.data(), name.size()).append(".").append(NativePlugins::LibraryExtension);
-    return FileSystem::IsFile(path.c_str()) ? path : CoreString();
+    CoreString path;
+    return ResolvePluginCandidate(name, path) == PluginResolution::Found ? path : CoreString();
 }
 
 NativePlugins::PluginMachine GetPluginMachine(const char* path)
 {
-    File file;
-    if (!file.Open(path, FileOpenMode::Read, 0))
-        return NativePlugins::PluginMachine::Unknown;
-    uint8_t header[ElfHeaderSize] = {};
-    const uint64_t read = file.ReadAt(0, header, sizeof(header));
-    file.Close();
-    if (read != sizeof(header) || std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[5] != ElfLittleEndian ||
-        Le16(header + 16) != ElfSharedObject)
-        return NativePlugins::PluginMachine::Unknown;
-    const uint16_t machine = Le16(header + 18);
-    if (machine == ElfMachineX64 && header[4] == ElfClass64)
-        return NativePlugins::PluginMachine::X64;
-    if (machine == ElfMachineX86)
-        return NativePlugins::PluginMachine::X86;
-    if (machine == ElfMachineArm || machine == ElfMachineArm64)
-        return NativePlugins::PluginMachine::Arm;
-    ReportAt(FormatString("Plugin %s has the unknown machine value %u", path, unsigned(machine)).c_str(),
-             ReportMode::Error);
-    return NativePlugins::PluginMachine::Unknown;
+    LibraryFormat format = LibraryFormat::None;
+    return ReadPluginMachine(path, format);
 }
 
 bool ReportPluginArchitectureMismatch(const char* path)
 {
-    const NativePlugins::PluginMachine machine = GetPluginMachine(path);
-    if (machine == NativePlugins::PluginMachine::X64)
+    LibraryFormat format = LibraryFormat::None;
+    const NativePlugins::PluginMachine machine = ReadPluginMachine(path, format);
+    if (machine == NativePlugins::PluginMachine::X64 && format == LibraryFormat::Elf)
         return false;
-    ReportAt(FormatString("Plugin %s is not an x86-64 shared library (architecture: %s)", path, MachineName(machine))
+    ReportAt(FormatString("Plugin %s is not an x86-64 ELF shared library (architecture: %s%s)", path,
+                          MachineName(machine), format == LibraryFormat::Pe ? ", PE file" : "")
                  .c_str(),
              ReportMode::Error);
     return true;
@@ -140,16 +307,28 @@ bool RegisterPluginEntryPoints(void* handle)
 {
     PluginEntry entry{handle,
                       reinterpret_cast<NativePlugins::DeviceEventEntry>(dlsym(handle, NativePlugins::DeviceEventExport)),
-                      dlsym(handle, NativePlugins::RenderEventExport),
-                      dlsym(handle, NativePlugins::AudioExport),
-                      dlsym(handle, NativePlugins::LoadExport),
+                      reinterpret_cast<NativePlugins::RenderEventEntry>(dlsym(handle, NativePlugins::RenderEventExport)),
+                      reinterpret_cast<NativePlugins::AudioEntry>(dlsym(handle, NativePlugins::AudioExport)),
+                      reinterpret_cast<NativePlugins::LoadEntry>(dlsym(handle, NativePlugins::LoadExport)),
                       dlsym(handle, NativePlugins::UnloadExport)};
     DynamicArray<PluginEntry>& plugins = Tables().plugins;
     for (const PluginEntry& known : plugins) {
         if (known.handle == handle)
             return false;
     }
-    return plugins.PushBack(entry);
+    if (!plugins.PushBack(entry))
+        return false;
+
+    // The entry points are copied: a plugin that loads another one from its entry grows the
+    // table under us.
+    if (entry.load != nullptr)
+        RunInGraphicsThreadScope(&CallLoadEntry, &entry.load);
+    if (auto bind = reinterpret_cast<NativePlugins::DispatcherBindingEntry>(
+            dlsym(handle, NativePlugins::DispatcherBindingExport)))
+        bind(EventDispatcher::GetPluginInterface());
+    if (entry.deviceEvent != nullptr && RuntimeHasGraphicsDevice())
+        RunInGraphicsThreadScope(&CallDeviceEventEntry, &entry.deviceEvent);
+    return true;
 }
 
 CoreString FindOrLoadPlugin(std::string_view name, void** outHandle)
@@ -162,16 +341,28 @@ CoreString FindOrLoadPlugin(std::string_view name, void** outHandle)
         MutexLock hold(tables.lock);
         auto found = tables.paths.find(name);
         if (found == tables.paths.end()) {
-            if (!IsAcceptablePluginName(name))
+            CoreString resolved;
+            switch (ResolvePluginCandidate(name, resolved)) {
+            case PluginResolution::Refused:
                 ReportAt(FormatString("Plugin name \"%.*s\" refused: only a bare file name may name a plugin",
                                       int(name.size()), name.data())
                              .c_str(),
                          ReportMode::Error);
-            CoreString resolved = ResolvePluginPath(name);
-            if (resolved.empty() && IsAcceptablePluginName(name))
+                break;
+            case PluginResolution::Missing:
                 ReportAt(FormatString("Plugin %.*s not found in the plugin folder", int(name.size()), name.data())
                              .c_str(),
                          ReportMode::Error);
+                break;
+            case PluginResolution::Outside:
+                ReportAt(FormatString("Plugin %.*s refused: its file leads outside the plugin folder, to %s",
+                                      int(name.size()), name.data(), resolved.c_str())
+                             .c_str(),
+                         ReportMode::Error);
+                resolved.clear();
+                break;
+            case PluginResolution::Found: break;
+            }
             // An unresolved name is stored as itself, which never loads: there is no fallback
             // to the system's library search path.
             if (resolved.empty())
@@ -205,5 +396,29 @@ void DispatchPluginDeviceEvent(void* device, int32_t deviceType, int32_t eventTy
 }
 
 int32_t GetPluginCount() { return int32_t(Tables().plugins.Size()); }
+
+void IssuePluginRenderEvent(int32_t eventId)
+{
+    if (!RuntimeHasGraphicsDevice())
+        return;
+    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    for (uint32_t index = 0; index < Tables().plugins.Size(); ++index) {
+        RenderEventCall call{Tables().plugins[index].renderEvent, eventId};
+        if (call.entry == nullptr)
+            continue;
+        if (slots.RunInMainDevicePluginEvent != nullptr)
+            slots.RunInMainDevicePluginEvent(&CallRenderEventEntry, &call);
+        else
+            CallRenderEventEntry(&call);
+    }
+}
+
+int32_t CallPluginAudioEntry(int32_t index, void* argument)
+{
+    const DynamicArray<PluginEntry>& plugins = Tables().plugins;
+    if (index < 0 || uint32_t(index) >= plugins.Size() || plugins[uint32_t(index)].audio == nullptr)
+        return 0;
+    return plugins[uint32_t(index)].audio(argument);
+}
 
 int32_t GetCurrentPluginDeviceType() { return Tables().currentDeviceType; }

@@ -5,6 +5,9 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/stl_allocator.h"
+#include "core/startup/global_callbacks.h"
+#include "core/text/format_string.h"
+#include "runtime/native_plugins.h"
 
 namespace {
 
@@ -36,8 +39,33 @@ void RegisterInterfaceSlot(PluginInterfaceGuid guid, void* pointer)
                  ReportMode::Error);
         return;
     }
-    registry.table->interfaces.emplace(guid, pointer);
+    if (registry.table->interfaces.emplace(guid, pointer).second)
+        return;
+    const char* engineName = guid == PluginInterfaceGuids::Graphics     ? "graphics"
+                             : guid == PluginInterfaceGuids::Dispatcher ? "dispatcher"
+                             : guid == PluginInterfaceGuids::VRModule   ? "VR module"
+                                                                        : nullptr;
+    if (engineName != nullptr)
+        ReportAt(FormatString("The %s interface {%016llX, %016llX} was registered again; the first registration stays",
+                              engineName, static_cast<unsigned long long>(guid.high),
+                              static_cast<unsigned long long>(guid.low))
+                     .c_str(),
+                 ReportMode::Error);
 }
+
+void RegisterDeviceEventCallbackSlot(PluginGraphicsInterface::DeviceEventCallback callback)
+{
+    if (callback != nullptr)
+        GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Register(callback, nullptr, nullptr);
+}
+
+void UnregisterDeviceEventCallbackSlot(PluginGraphicsInterface::DeviceEventCallback callback)
+{
+    if (callback != nullptr)
+        GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Unregister(callback, nullptr);
+}
+
+PluginGraphicsInterface graphicsInterface{};
 
 }  // namespace
 
@@ -62,4 +90,18 @@ void PluginInterfaceRegistry::Shutdown()
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {
     return &registry;
+}
+
+void RegisterGraphicsInterface()
+{
+    graphicsInterface.GetRenderer = &GetCurrentPluginDeviceType;
+    graphicsInterface.RegisterDeviceEventCallback = &RegisterDeviceEventCallbackSlot;
+    graphicsInterface.UnregisterDeviceEventCallback = &UnregisterDeviceEventCallbackSlot;
+    if (registry.RegisterInterface != nullptr)
+        registry.RegisterInterface(PluginInterfaceGuids::Graphics, &graphicsInterface);
+}
+
+const PluginGraphicsInterface& GetPluginGraphicsInterface()
+{
+    return graphicsInterface;
 }

@@ -4,7 +4,9 @@
 // plugin's load entry receives. Plugins use only the two function slots; the interface
 // table behind them is the engine's.
 //
-// Rules: the first registration of a GUID stays (a later one is dropped without a report);
+// Rules: the first registration of a GUID stays; a later one is dropped, without a report
+// except for the engine's own GUIDs below, whose later registration (a plugin trying to shadow
+// the engine) is reported naming the GUID;
 // a registered pointer is never removed on its own and must stay valid until Shutdown; a
 // null pointer may be registered and then looks the same as an unknown GUID.
 //
@@ -59,3 +61,26 @@ struct PluginInterfaceRegistry {
 
 // The process's registry table (slots null until Init).
 PluginInterfaceRegistry* GetPluginInterfaceRegistry();
+
+// The GUIDs of the engine's own interfaces. The start-up registers the graphics interface in
+// the same step as Init, so the engine's entries come before any plugin's.
+namespace PluginInterfaceGuids {
+inline constexpr PluginInterfaceGuid Graphics{0x7CBA0A9CA4DDB544, 0x8C5AD4926EB17B11};
+inline constexpr PluginInterfaceGuid Dispatcher{0x9959C347F5AE374D, 0x9BADE6FC8EF49E7F};
+inline constexpr PluginInterfaceGuid VRModule{0x3C1FEEFF22F14E65, 0x80CCBA4F19682DF3};
+}  // namespace PluginInterfaceGuids
+
+// What a plugin finds under PluginInterfaceGuids::Graphics. A device-event callback receives
+// the event type of each device event (0 = initialise).
+struct PluginGraphicsInterface {
+    using DeviceEventCallback = void (*)(int32_t eventType);
+    // The device type of the last device event 0.
+    int32_t (*GetRenderer)();
+    // Add to and remove from GlobalCallbacks list 50; removing an unknown callback does nothing.
+    void (*RegisterDeviceEventCallback)(DeviceEventCallback callback);
+    void (*UnregisterDeviceEventCallback)(DeviceEventCallback callback);
+};
+
+// Fills the graphics interface and registers it; nothing when the registry is not initialised.
+void RegisterGraphicsInterface();
+const PluginGraphicsInterface& GetPluginGraphicsInterface();

@@ -15,6 +15,7 @@
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
 #include "files/file_system.h"
+#include "runtime/user_base_folders.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ Mutex& StoreLock()
     return lock;
 }
 
-CoreString ConfigurationFolder()
-{
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/')
-        return CoreString(configHome);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return PathJoin(home, ".config");
-    return CoreString();
-}
+CoreString ConfigurationFolder() { return UserConfigHome(); }
 
 // ===== Escaping =====
 

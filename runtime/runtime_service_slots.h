@@ -90,6 +90,18 @@ struct RuntimeServiceSlots {
     void* (*FindScriptMethodInClass)(void* scriptClass, const char* methodName) = nullptr;
     void* (*ScriptBaseClassOf)(void* scriptClass) = nullptr;
     void (*InvokeStaticScriptMethod)(void* method) = nullptr;
+
+    // ---- Native plugins ---------------------------------------------------------------------
+    // Runs call(context) inside a GraphicsThreadScope: the calling thread's device is acquired
+    // first and released after when the caller is not the graphics owner thread. Empty: the call
+    // runs without a device step.
+    void (*RunInGraphicsThreadScope)(void (*call)(void* context), void* context) = nullptr;
+    // The calling thread's device: its type (-1 without a device) and its value for plugins
+    // (GetPluginDeviceValue; null without a device).
+    int32_t (*ThreadGraphicsDeviceType)() = nullptr;
+    void* (*ThreadPluginDeviceValue)() = nullptr;
+    // Runs call(context) between BeginPluginEvent and EndPluginEvent of the main device.
+    void (*RunInMainDevicePluginEvent)(void (*call)(void* context), void* context) = nullptr;
 };
 
 RuntimeServiceSlots& GetRuntimeServiceSlots();

@@ -56,6 +56,8 @@ public:
     virtual ~AudioModuleInterface() = default;
     // Prepares the audio side for a scene change, before the old scene's objects are destroyed.
     virtual void PrepareForSceneChange() = 0;
+    // The yes/no answer that the script bindings pass on.
+    virtual bool QueryScriptFlag() { return false; }
 };
 AudioModuleInterface* GetAudioModuleInterface();
 void SetAudioModuleInterface(AudioModuleInterface* interface);

@@ -187,3 +187,16 @@ void BackslashesToSlashes(char* text)
             *text = '/';
     }
 }
+
+bool PathHasOnlyPlainSegments(std::string_view path)
+{
+    while (true) {
+        const size_t slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        path = path.substr(slash + 1);
+    }
+}

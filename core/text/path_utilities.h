@@ -40,6 +40,12 @@ CoreString PathAfterFirstSeparator(std::string_view path);
 // is none. Points into text.
 const char* PathLastComponent(const char* text, size_t count);
 
+// ===== Checking =====
+
+// True when every '/'-separated segment is a plain name: not empty, "." or "..". An empty
+// path, a leading or trailing '/' and "//" all make an empty segment.
+bool PathHasOnlyPlainSegments(std::string_view path);
+
 // ===== Rewriting =====
 
 // Drops one leading '/' unless the path is that one character or starts with '//'.

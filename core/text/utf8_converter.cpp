@@ -28,6 +28,13 @@ constexpr char16_t ReplacementCharacter = 0xFFFD;
 constexpr uint32_t MaxBmp = 0xFFFF;
 constexpr uint32_t SurrogateFirst = 0xD800;
 constexpr uint32_t SurrogateLast = 0xDFFF;
+constexpr uint32_t HighSurrogateFirst = 0xD800;
+constexpr uint32_t HighSurrogateLast = 0xDBFF;
+constexpr uint32_t LowSurrogateFirst = 0xDC00;
+constexpr uint32_t LowSurrogateLast = 0xDFFF;
+constexpr uint32_t MaxCodePoint = 0x10FFFF;
+// The lead byte's mark by sequence length (index 1 to 4).
+constexpr uint8_t LeadMarks[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 }  // namespace
 
@@ -72,28 +79,73 @@ bool IsLegalUtf8Sequence(uint32_t length, const uint8_t* bytes)
     return lead < 0xF5;
 }
 
-Utf8ConversionResult ConvertUtf8ToUtf16(const uint8_t*& source, const uint8_t* sourceEnd, char16_t*& target)
+Utf8ConversionResult ConvertUtf8ToUtf16(const uint8_t*& source, const uint8_t* sourceEnd, char16_t*& target,
+                                        const char16_t* targetEnd, Utf8ConversionMode mode)
 {
     while (source < sourceEnd) {
+        // Runs of ASCII, the common case, skip the sequence tests.
+        if (*source < 0x80) {
+            if (target >= targetEnd)
+                return Utf8ConversionResult::TargetExhausted;
+            *target++ = static_cast<char16_t>(*source++);
+            continue;
+        }
         const uint32_t trailing = TrailingBytes(*source);
         if (static_cast<uint64_t>(trailing) >= static_cast<uint64_t>(sourceEnd - source))
             return Utf8ConversionResult::SourceExhausted;
         if (!IsLegalUtf8Sequence(trailing + 1, source))
             return Utf8ConversionResult::SourceIllegal;
+        if (target >= targetEnd)
+            return Utf8ConversionResult::TargetExhausted;
 
         uint32_t codePoint = 0;
         for (uint32_t i = 0; i <= trailing; ++i) {
             codePoint = (codePoint << 6) + source[i];
         }
         codePoint -= SequenceOffsets[trailing];
-        source += trailing + 1;
 
-        // Lenient mode: surrogates and anything beyond the Basic Multilingual Plane become
-        // the replacement character, one unit per sequence.
-        if (codePoint <= MaxBmp && (codePoint < SurrogateFirst || codePoint > SurrogateLast))
-            *target++ = static_cast<char16_t>(codePoint);
-        else
-            *target++ = ReplacementCharacter;
+        const bool surrogate = codePoint >= SurrogateFirst && codePoint <= SurrogateLast;
+        if ((surrogate || codePoint > MaxCodePoint) && mode == Utf8ConversionMode::Strict)
+            return Utf8ConversionResult::SourceIllegal;
+        source += trailing + 1;
+        // One unit per sequence: surrogates and anything beyond the Basic Multilingual Plane
+        // become the replacement character.
+        *target++ = codePoint <= MaxBmp && !surrogate ? static_cast<char16_t>(codePoint) : ReplacementCharacter;
+    }
+    return Utf8ConversionResult::Complete;
+}
+
+Utf8ConversionResult ConvertUtf16ToUtf8(const char16_t*& source, const char16_t* sourceEnd, uint8_t*& target,
+                                        const uint8_t* targetEnd, Utf8ConversionMode mode)
+{
+    while (source < sourceEnd) {
+        uint32_t codePoint = *source;
+        uint32_t consumed = 1;
+        if (codePoint >= HighSurrogateFirst && codePoint <= HighSurrogateLast) {
+            if (source + 1 < sourceEnd) {
+                const uint32_t low = source[1];
+                if (low >= LowSurrogateFirst && low <= LowSurrogateLast) {
+                    codePoint = ((codePoint - HighSurrogateFirst) << 10) + (low - LowSurrogateFirst) + 0x10000;
+                    consumed = 2;
+                } else if (mode == Utf8ConversionMode::Strict) {
+                    return Utf8ConversionResult::SourceIllegal;
+                }
+            }
+        } else if (codePoint >= LowSurrogateFirst && codePoint <= LowSurrogateLast &&
+                   mode == Utf8ConversionMode::Strict) {
+            return Utf8ConversionResult::SourceIllegal;
+        }
+
+        const uint32_t length = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint <= MaxBmp ? 3 : 4;
+        if (static_cast<uint64_t>(targetEnd - target) < length)
+            return Utf8ConversionResult::TargetExhausted;
+        for (uint32_t i = length - 1; i > 0; --i) {
+            target[i] = static_cast<uint8_t>(0x80 | (codePoint & 0x3F));
+            codePoint >>= 6;
+        }
+        target[0] = static_cast<uint8_t>(LeadMarks[length] | codePoint);
+        target += length;
+        source += consumed;
     }
     return Utf8ConversionResult::Complete;
 }
@@ -102,11 +154,42 @@ bool Utf8ToUtf16(const char* text, uint32_t byteLength, char16_t* out, uint32_t&
 {
     const uint8_t* source = reinterpret_cast<const uint8_t*>(text);
     char16_t* target = out;
-    const Utf8ConversionResult result = ConvertUtf8ToUtf16(source, source + byteLength, target);
-    if (result == Utf8ConversionResult::SourceIllegal) {
+    const Utf8ConversionResult result = ConvertUtf8ToUtf16(source, source + byteLength, target, out + byteLength);
+    if (result == Utf8ConversionResult::SourceIllegal || result == Utf8ConversionResult::TargetExhausted) {
         outUnitCount = 0;
         return false;
     }
     outUnitCount = static_cast<uint32_t>(target - out);
     return true;
+}
+
+bool Utf8ToUtf16Array(const char* text, uint32_t byteLength, DynamicArray<char16_t>& out)
+{
+    if (!out.Resize(byteLength)) {
+        out.Resize(0);
+        return false;
+    }
+    uint32_t count = 0;
+    const bool converted = Utf8ToUtf16(text, byteLength, out.Data(), count);
+    out.Resize(count);
+    return converted;
+}
+
+bool Utf16ToUtf8String(const char16_t* units, uint32_t unitCount, CoreString& out)
+{
+    // At most 3 bytes per unit (a pair gives 4 for 2 units); 4 per unit leaves room to spare.
+    out.resize(static_cast<size_t>(unitCount) * 4);
+    const char16_t* source = units;
+    uint8_t* begin = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t* target = begin;
+    const Utf8ConversionResult result =
+        ConvertUtf16ToUtf8(source, units + unitCount, target, begin + out.size(), Utf8ConversionMode::Lenient);
+    const bool converted = result == Utf8ConversionResult::Complete;
+    out.resize(converted ? static_cast<size_t>(target - begin) : 0);
+    return converted;
+}
+
+bool Utf16ToUtf8String(const DynamicArray<char16_t>& units, CoreString& out)
+{
+    return Utf16ToUtf8String(units.Data(), units.Size(), out);
 }

@@ -17,7 +17,9 @@
 #include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
+#include "runtime/event_dispatcher.h"
 #include "runtime/frame_loop.h"
+#include "runtime/plugin_interface_registry.h"
 #include "serialize/class_transfer_table.h"
 #include "serialize/object_store.h"
 
@@ -59,7 +61,13 @@ TEST(EngineLifecycleTest, QuitAndFinalTeardownLeaveNothingBehind)
     const int32_t threadsBefore = ThreadCount();
 
     RuntimeStartup();
+    // The engine's graphics interface is registered with the registry itself, before any
+    // plugin can run.
+    EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface(PluginInterfaceGuids::Graphics),
+              &GetPluginGraphicsInterface());
     ASSERT_TRUE(EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER));
+    EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface(PluginInterfaceGuids::Dispatcher),
+              EventDispatcher::GetPluginInterface());
     ASSERT_TRUE(EnginePhase2(0));
     ApplyStartupScreenSettings();
     EXPECT_EQ(StartFirstScene(false), nullptr);

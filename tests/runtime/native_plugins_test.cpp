@@ -9,6 +9,9 @@
 
 #include "core/startup/global_callbacks.h"
 #include "files/file_system.h"
+#include "runtime/event_dispatcher.h"
+#include "runtime/plugin_interface_registry.h"
+#include "runtime/runtime_service_slots.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -175,4 +178,302 @@ TEST_F(NativePluginsTest, RefusedMissingAndForeignFilesLoadNothing)
     EXPECT_EQ(reports.CountContaining({arm.c_str(), "ARM"}), 1);
     EXPECT_EQ(reports.CountContaining({"text.so", "unknown"}), 1);
     EXPECT_EQ(GetPluginMachine(TEST_PLUGIN_ALPHA), NativePlugins::PluginMachine::X64);
+}
+
+// ---- Machine check of PE files ----------------------------------------------------------
+
+namespace {
+
+// A PE file of 128 bytes: the header offset at byte 60, "PE\0\0" and the machine there.
+std::vector<uint8_t> PeFile(uint16_t machine, uint32_t headerOffset = 64, bool signature = true)
+{
+    std::vector<uint8_t> bytes(128, 0);
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (int i = 0; i < 4; ++i)
+        bytes[60 + i] = uint8_t(headerOffset >> (8 * i));
+    if (headerOffset + 6 <= bytes.size()) {
+        if (signature) {
+            bytes[headerOffset] = 'P';
+            bytes[headerOffset + 1] = 'E';
+        }
+        bytes[headerOffset + 4] = uint8_t(machine);
+        bytes[headerOffset + 5] = uint8_t(machine >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(NativePluginsTest, PeMachineFieldGivesTheArchitecture)
+{
+    using Machine = NativePlugins::PluginMachine;
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        Machine machine;
+        const char* reported;  // a fragment of the one report, or null for none
+    };
+    const Case cases[] = {
+        {"x64.so", PeFile(0x8664), Machine::X64, nullptr},
+        {"x86.so", PeFile(0x014C), Machine::X86, nullptr},
+        {"arm.so", PeFile(0x01C0), Machine::Arm, nullptr},
+        {"thumb.SO", PeFile(0x01C4), Machine::Arm, nullptr},
+        {"zero.so", PeFile(0), Machine::Unknown, nullptr},
+        {"nosig.so", PeFile(0x8664, 64, false), Machine::Unknown, nullptr},
+        {"faroff.so", PeFile(0x8664, 0x7FFFFFF0), Machine::Unknown, nullptr},
+        {"odd.so", PeFile(0x1234), Machine::Unknown, "4660"},
+        {"x64.dll", PeFile(0x8664), Machine::Unknown, nullptr},
+        {"x64so", PeFile(0x8664), Machine::Unknown, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile(pluginFolder + "/" + c.file, c.bytes);
+        ReportCapture reports;
+        EXPECT_EQ(GetPluginMachine(path.c_str()), c.machine) << c.file;
+        EXPECT_EQ(reports.Count(), c.reported != nullptr ? 1u : 0u) << c.file;
+        if (c.reported != nullptr) {
+            EXPECT_EQ(reports.CountContaining({path.c_str(), c.reported}), 1u) << c.file;
+        }
+    }
+    EXPECT_EQ(GetPluginMachine((pluginFolder + "/missing.so").c_str()), Machine::Unknown);
+
+    // Only an x86-64 ELF shared object passes; an x64 PE file is named as what it is.
+    ReportCapture reports;
+    EXPECT_TRUE(ReportPluginArchitectureMismatch((pluginFolder + "/x64.so").c_str()));
+    EXPECT_EQ(reports.CountContaining({"x64.so", "x86-64", "PE"}), 1u);
+    EXPECT_TRUE(ReportPluginArchitectureMismatch((pluginFolder + "/arm.so").c_str()));
+    EXPECT_EQ(reports.CountContaining({"arm.so", "ARM"}), 1u);
+    EXPECT_FALSE(ReportPluginArchitectureMismatch(TEST_PLUGIN_ALPHA));
+}
+
+// ---- Real paths ---------------------------------------------------------------------------
+
+TEST_F(NativePluginsTest, LinkLeadingOutsideThePluginFolderLoadsNothing)
+{
+    ASSERT_EQ(symlink(TEST_PLUGIN_ALPHA, (pluginFolder + "/outside.so").c_str()), 0);
+    const std::string inside = Install(TEST_PLUGIN_BETA, "real");
+    ASSERT_EQ(symlink(inside.c_str(), (pluginFolder + "/inside.so").c_str()), 0);
+
+    ReportCapture reports;
+    void* handle = &handle;
+    EXPECT_EQ(Text(ResolvePluginPath("outside")), "");
+    EXPECT_EQ(Text(FindOrLoadPlugin("outside", &handle)), "outside");
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(GetPluginCount(), 0);
+    EXPECT_EQ(reports.CountContaining({"outside", "leads outside"}), 1u);
+
+    // A link that stays inside the folder is a plugin like any other.
+    EXPECT_EQ(Text(FindOrLoadPlugin("inside", &handle)), pluginFolder + "/inside.so");
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(GetPluginCount(), 1);
+}
+
+TEST_F(NativePluginsTest, ArchitectureSubfolderIsUsedWhenItExists)
+{
+    Install(TEST_PLUGIN_BETA, "beta");
+    EXPECT_EQ(Text(NativePluginFolder()), pluginFolder);
+    const std::string deeper = pluginFolder + "/" + NativePlugins::ArchitectureSubfolder;
+    ASSERT_TRUE(FileSystem::CreateDirectoryRecursive(deeper.c_str()));
+    EXPECT_EQ(Text(NativePluginFolder()), deeper);
+    // Only the deeper folder is searched once it exists.
+    EXPECT_EQ(Text(ResolvePluginPath("beta")), "");
+    WriteFile(deeper + "/beta.so", ReadAll(TEST_PLUGIN_BETA));
+    EXPECT_EQ(Text(ResolvePluginPath("beta")), deeper + "/beta.so");
+}
+
+// ---- Entry points ---------------------------------------------------------------------------
+
+namespace {
+
+// The test's side of the text log the full plugins find in the registry.
+struct TextLog {
+    void (*Write)(const char* line);
+    void (*AfterRenderEvent)(const char* plugin, int32_t eventId);
+};
+constexpr PluginInterfaceGuid TextLogGuid{0x7E57000000000000, 0x1};
+
+void WriteLine(const char* line) { Events().push_back(line); }
+
+// The fake device: its type, whether it exists, and its plugin value.
+struct FakeDevice {
+    int32_t type = 17;
+    bool exists = true;
+    bool scoped = true;  // RunInGraphicsThreadScope filled
+};
+FakeDevice& Device()
+{
+    static FakeDevice device;
+    return device;
+}
+int32_t deviceValue = 0;
+
+std::string Pointer(const void* pointer)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%p", pointer);
+    return text;
+}
+
+void (*afterRender)(const char* plugin, int32_t eventId) = nullptr;
+TextLog textLog{&WriteLine, [](const char* plugin, int32_t eventId) {
+                    if (afterRender != nullptr)
+                        afterRender(plugin, eventId);
+                }};
+
+class PluginEntryPointsTest : public NativePluginsTest {
+protected:
+    void SetUp() override
+    {
+        NativePluginsTest::SetUp();
+        ASSERT_TRUE(PluginInterfaceRegistry::Init());
+        RegisterGraphicsInterface();
+        GetPluginInterfaceRegistry()->RegisterInterface(TextLogGuid, &textLog);
+        Device() = FakeDevice{};
+        afterRender = nullptr;
+        RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+        slots.HasGraphicsDevice = [] { return Device().exists; };
+        slots.ThreadGraphicsDeviceType = [] { return Device().exists ? Device().type : -1; };
+        slots.ThreadPluginDeviceValue = []() -> void* { return Device().exists ? &deviceValue : nullptr; };
+        slots.InvalidateGraphicsState = [] { Events().push_back("invalidate"); };
+        slots.RunInGraphicsThreadScope = [](void (*call)(void*), void* context) {
+            Events().push_back("acquire");
+            call(context);
+            Events().push_back("release");
+        };
+        slots.RunInMainDevicePluginEvent = [](void (*call)(void*), void* context) {
+            Events().push_back("begin");
+            call(context);
+            Events().push_back("end");
+        };
+    }
+    void TearDown() override
+    {
+        GetRuntimeServiceSlots() = RuntimeServiceSlots{};
+        EventDispatcher::Destroy();
+        PluginInterfaceRegistry::Shutdown();
+        NativePluginsTest::TearDown();
+    }
+    void* Load(const char* name)
+    {
+        void* handle = nullptr;
+        FindOrLoadPlugin(name, &handle);
+        EXPECT_NE(handle, nullptr) << name;
+        return handle;
+    }
+};
+
+}  // namespace
+
+TEST_F(PluginEntryPointsTest, LoadEntryGetsTheRegistryThenDispatcherThenDeviceEvent)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        bool exists;
+        bool invalidates;
+    };
+    const Case cases[] = {
+        {"gl17", 17, true, true}, {"gl8", 8, true, true}, {"gl11", 11, true, true},
+        {"null4", 4, true, false}, {"vk21", 21, true, false}, {"none", 17, false, false},
+    };
+    DispatchPluginDeviceEvent(nullptr, 11, NativePlugins::DeviceEventInitialise);
+    Events().clear();
+    for (const Case& c : cases) {
+        Install(TEST_PLUGIN_ALPHA, c.name);
+        Device().type = c.type;
+        Device().exists = c.exists;
+        Load(c.name);
+        std::vector<std::string> expected = {"acquire", "alpha:load:renderer=11"};
+        if (c.invalidates)
+            expected.push_back("invalidate");
+        expected.insert(expected.end(), {"release", "alpha:dispatcher:null"});
+        if (c.exists)
+            expected.insert(expected.end(), {"acquire",
+                                             "alpha:device:" + Pointer(&deviceValue) + ":" + std::to_string(c.type) +
+                                                 ":0",
+                                             "release"});
+        EXPECT_EQ(Events(), expected) << c.name;
+        Events().clear();
+    }
+}
+
+TEST_F(PluginEntryPointsTest, DispatcherBindingGetsTheDispatcherInterface)
+{
+    Install(TEST_PLUGIN_ALPHA, "alpha");
+    ASSERT_NE(EventDispatcher::Create(Label6), nullptr);
+    void* handle = Load("alpha");
+    auto bound = reinterpret_cast<void* (*)()>(dlsym(handle, "PluginBoundDispatcher"));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound(), EventDispatcher::GetPluginInterface());
+    EXPECT_NE(bound(), nullptr);
+    // The load entry registered its own interface through the registry's C functions.
+    EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface({0x7E57000000000001, 'a'}),
+              dlsym(handle, "PluginOwnInterface"));
+}
+
+TEST_F(PluginEntryPointsTest, GraphicsInterfaceCallbacksJoinAndLeaveList50)
+{
+    Device().exists = false;
+    Install(TEST_PLUGIN_ALPHA, "alpha");
+    Install(TEST_PLUGIN_BETA, "beta");
+    void* alpha = Load("alpha");
+    ConnectLog(Load("beta"));  // no load entry: recorded, and still told of device events
+    ASSERT_EQ(GetPluginCount(), 2);
+    CallbackArray64& list = GlobalCallbacks::Get()[NativePlugins::DeviceEventList];
+    const uint32_t registered = list.Count();
+    Events().clear();
+    DispatchPluginDeviceEvent(&deviceValue, 8, 0);
+    const std::string device = Pointer(&deviceValue);
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"alpha:callback:0", "alpha:device:" + device + ":8:0", "beta:8:0"}));
+    EXPECT_EQ(GetPluginGraphicsInterface().GetRenderer(), 8);
+
+    // Unregistering a callback that was never registered changes nothing.
+    GetPluginGraphicsInterface().UnregisterDeviceEventCallback([](int32_t) {});
+    EXPECT_EQ(list.Count(), registered);
+    reinterpret_cast<void (*)()>(dlsym(alpha, "PluginUnregisterCallback"))();
+    EXPECT_EQ(list.Count(), registered - 1);
+    Events().clear();
+    DispatchPluginDeviceEvent(nullptr, 8, 3);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"alpha:device:" + Pointer(nullptr) + ":8:3", "beta:8:3"}));
+    EXPECT_EQ(GetPluginGraphicsInterface().GetRenderer(), 8);  // only event 0 records the type
+}
+
+TEST_F(PluginEntryPointsTest, RenderEventsAreBracketedAndSeeAPluginLoadedByAnEarlierOne)
+{
+    Install(TEST_PLUGIN_ALPHA, "alpha");
+    Install(TEST_PLUGIN_BETA, "beta");
+    Install(TEST_PLUGIN_GAMMA, "gamma");
+    GetRuntimeServiceSlots().RunInGraphicsThreadScope = nullptr;
+    Load("alpha");
+    Load("beta");
+    afterRender = [](const char* plugin, int32_t) {
+        if (std::string(plugin) == "alpha")
+            FindOrLoadPlugin("gamma");
+    };
+    Events().clear();
+    IssuePluginRenderEvent(5);
+    const std::string device = Pointer(&deviceValue);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"begin", "alpha:render:5", "gamma:load:renderer=0",
+                                                  "invalidate", "gamma:dispatcher:null", "gamma:device:" + device + ":17:0", "end",
+                                                  "begin", "gamma:render:5", "end"}));
+
+    Device().exists = false;
+    Events().clear();
+    IssuePluginRenderEvent(6);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(PluginEntryPointsTest, AudioEntryByIndex)
+{
+    Device().exists = false;
+    Install(TEST_PLUGIN_ALPHA, "alpha");
+    Install(TEST_PLUGIN_BETA, "beta");
+    Load("alpha");
+    Load("beta");
+    int32_t value = 41;
+    EXPECT_EQ(CallPluginAudioEntry(0, &value), 42);
+    EXPECT_EQ(CallPluginAudioEntry(1, &value), 0);  // beta has no audio entry
+    EXPECT_EQ(CallPluginAudioEntry(GetPluginCount(), &value), 0);
+    EXPECT_EQ(CallPluginAudioEntry(-1, &value), 0);
 }

@@ -45,7 +45,7 @@ TEST_F(PluginInterfaceRegistryTest, FirstRegistrationStaysWithoutReport)
     ReportCapture reports;
     int first = 0;
     int second = 0;
-    const PluginInterfaceGuid guid{0x9959C347F5AE374D, 0x9BADE6FC8EF49E7F};
+    const PluginInterfaceGuid guid{0x9959C347F5AE374D, 0x9BADE6FC8EF49E70};  // beside the dispatcher GUID
     registry.RegisterInterface(guid, &first);
     registry.RegisterInterface(guid, &second);
     EXPECT_EQ(registry.GetInterface(guid), &first);
@@ -89,3 +89,30 @@ TEST_F(PluginInterfaceRegistryTest, ShutdownForgetsEveryInterfaceAndLaterRegistr
 }
 
 }  // namespace
+
+TEST_F(PluginInterfaceRegistryTest, LaterRegistrationOfAnEngineGuidIsReportedAndDropped)
+{
+    RegisterGraphicsInterface();
+    int dispatcher = 0;
+    int vr = 0;
+    registry.RegisterInterface(PluginInterfaceGuids::Dispatcher, &dispatcher);
+    registry.RegisterInterface(PluginInterfaceGuids::VRModule, &vr);
+    struct Case {
+        PluginInterfaceGuid guid;
+        const void* first;
+        const char* named;
+    };
+    const Case cases[] = {
+        {PluginInterfaceGuids::Graphics, &GetPluginGraphicsInterface(), "7CBA0A9CA4DDB544"},
+        {PluginInterfaceGuids::Dispatcher, &dispatcher, "9959C347F5AE374D"},
+        {PluginInterfaceGuids::VRModule, &vr, "3C1FEEFF22F14E65"},
+    };
+    int shadow = 0;
+    for (const Case& c : cases) {
+        ReportCapture reports;
+        registry.RegisterInterface(c.guid, &shadow);
+        EXPECT_EQ(registry.GetInterface(c.guid), c.first) << c.named;
+        EXPECT_EQ(reports.CountContaining({c.named}), 1u) << c.named;
+        EXPECT_EQ(reports.Count(), 1u) << c.named;
+    }
+}

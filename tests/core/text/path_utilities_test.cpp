@@ -113,3 +113,16 @@ TEST(PathUtilities, SeparatorsInPlace)
     BackslashesToSlashes(text);
     EXPECT_STREQ(text, "x/y/z");
 }
+
+TEST(PathUtilities, PlainSegmentsOnly)
+{
+    const struct {
+        std::string_view path;
+        bool plain;
+    } cases[] = {
+        {"a", true}, {"a/b.c/d", true}, {"a./.b", true}, {"...", true},
+        {"", false}, {"/a", false}, {"a/", false}, {"a//b", false}, {".", false}, {"a/../b", false}, {"a/.", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathHasOnlyPlainSegments(c.path), c.plain) << c.path;
+}

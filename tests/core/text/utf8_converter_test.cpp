@@ -79,7 +79,7 @@ TEST(Utf8Converter, TextEndingInsideASequenceKeepsWhatCameBefore)
     const uint8_t* source = bytes;
     char16_t units[3];
     char16_t* target = units;
-    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 3, target), Utf8ConversionResult::SourceExhausted);
+    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 3, target, units + 3), Utf8ConversionResult::SourceExhausted);
     EXPECT_EQ(source, bytes + 1);   // at the lead byte of the unfinished sequence
     EXPECT_EQ(target, units + 1);
 }
@@ -90,7 +90,7 @@ TEST(Utf8Converter, IllegalSequenceStopsAtItsLeadByte)
     const uint8_t* source = bytes;
     char16_t units[5];
     char16_t* target = units;
-    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 5, target), Utf8ConversionResult::SourceIllegal);
+    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 5, target, units + 5), Utf8ConversionResult::SourceIllegal);
     EXPECT_EQ(source, bytes + 2);
     EXPECT_EQ(target, units + 2);
 }
@@ -122,4 +122,109 @@ TEST(Utf8Converter, LegalityTestFollowsTheSecondByteRanges)
         EXPECT_EQ(IsLegalUtf8Sequence(static_cast<uint32_t>(c.bytes.size()), c.bytes.data()), c.legal)
             << "lead 0x" << std::hex << int(c.bytes[0]);
     }
+}
+
+// ---- UTF-16 to UTF-8 and the front ends ------------------------------------------------------
+
+namespace {
+
+struct Utf16Result {
+    Utf8ConversionResult result;
+    std::string bytes;
+    size_t consumed;
+};
+
+Utf16Result ToUtf8(std::u16string_view units, Utf8ConversionMode mode, size_t room = 64)
+{
+    std::vector<uint8_t> out(room, 0xAA);
+    const char16_t* source = units.data();
+    uint8_t* target = out.data();
+    const Utf8ConversionResult result =
+        ConvertUtf16ToUtf8(source, units.data() + units.size(), target, out.data() + room, mode);
+    return {result, std::string(reinterpret_cast<const char*>(out.data()), size_t(target - out.data())),
+            size_t(source - units.data())};
+}
+
+}  // namespace
+
+TEST(Utf8Converter, Utf16SurrogatesByMode)
+{
+    using R = Utf8ConversionResult;
+    const struct {
+        std::u16string_view units;
+        std::string_view lenient;  // every unit converted
+        R strict;
+        size_t strictConsumed;
+    } cases[] = {
+        {u"a\u00E9\u20AC", "a\xC3\xA9\xE2\x82\xAC", R::Complete, 3},
+        {u"\U0001F600", "\xF0\x9F\x98\x80", R::Complete, 2},
+        {u"\U0010FFFF", "\xF4\x8F\xBF\xBF", R::Complete, 2},
+        {std::u16string_view(u"x\xDC00y", 3), "x\xED\xB0\x80y", R::SourceIllegal, 1},   // lone low
+        {std::u16string_view(u"x\xD800y", 3), "x\xED\xA0\x80y", R::SourceIllegal, 1},   // high, then no low
+        {std::u16string_view(u"\xD800\xD800\xDC00", 3), "\xED\xA0\x80\xF0\x90\x80\x80", R::SourceIllegal, 0},
+        {std::u16string_view(u"x\xDBFF", 2), "x\xED\xAF\xBF", R::Complete, 2},         // high as the last unit
+    };
+    for (const auto& c : cases) {
+        const Utf16Result lenient = ToUtf8(c.units, Utf8ConversionMode::Lenient);
+        EXPECT_EQ(lenient.result, R::Complete);
+        EXPECT_EQ(lenient.bytes, c.lenient);
+        EXPECT_EQ(lenient.consumed, c.units.size());
+        const Utf16Result strict = ToUtf8(c.units, Utf8ConversionMode::Strict);
+        EXPECT_EQ(strict.result, c.strict) << strict.consumed;
+        EXPECT_EQ(strict.consumed, c.strictConsumed);
+        EXPECT_EQ(strict.bytes, std::string(c.lenient.substr(0, strict.bytes.size())));
+    }
+}
+
+TEST(Utf8Converter, FullTargetStopsAtTheStartOfTheUnitInBothDirections)
+{
+    for (Utf8ConversionMode mode : {Utf8ConversionMode::Lenient, Utf8ConversionMode::Strict}) {
+        // "a" fits, the three bytes of the euro sign do not fit in the two left.
+        const Utf16Result narrow = ToUtf8(u"a\u20ACb", mode, 3);
+        EXPECT_EQ(narrow.result, Utf8ConversionResult::TargetExhausted);
+        EXPECT_EQ(narrow.bytes, "a");
+        EXPECT_EQ(narrow.consumed, 1u);
+        const Utf16Result pair = ToUtf8(u"a\U0001F600", mode, 4);
+        EXPECT_EQ(pair.result, Utf8ConversionResult::TargetExhausted);
+        EXPECT_EQ(pair.consumed, 1u);
+
+        const uint8_t bytes[] = {'a', 0xE2, 0x82, 0xAC, 'b'};
+        const uint8_t* source = bytes;
+        char16_t units[1];
+        char16_t* target = units;
+        EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 5, target, units + 1, mode),
+                  Utf8ConversionResult::TargetExhausted);
+        EXPECT_EQ(source, bytes + 1);
+        EXPECT_EQ(target, units + 1);
+    }
+}
+
+TEST(Utf8Converter, StrictModeStopsAtASurrogateAtItsLeadByte)
+{
+    const uint8_t bytes[] = {'a', 0xED, 0xA0, 0x80};
+    const uint8_t* source = bytes;
+    char16_t units[4];
+    char16_t* target = units;
+    EXPECT_EQ(ConvertUtf8ToUtf16(source, bytes + 4, target, units + 4, Utf8ConversionMode::Strict),
+              Utf8ConversionResult::SourceIllegal);
+    EXPECT_EQ(source, bytes + 1);
+    EXPECT_EQ(target, units + 1);
+}
+
+TEST(Utf8Converter, FrontEndsSizeToWhatWasConvertedAndToZeroOnFailure)
+{
+    // Beyond the plane the UTF-8 to UTF-16 direction is lossy: U+1F600 comes back as U+FFFD.
+    DynamicArray<char16_t> units(Label66);
+    ASSERT_TRUE(Utf8ToUtf16Array("a\xF0\x9F\x98\x80\xC3\xA9", 7, units));
+    EXPECT_EQ(std::u16string(units.begin(), units.end()), u"a\uFFFD\u00E9");
+    CoreString text = "old";
+    ASSERT_TRUE(Utf16ToUtf8String(units, text));
+    EXPECT_EQ(std::string(text.c_str()), "a\xEF\xBF\xBD\xC3\xA9");
+
+    EXPECT_FALSE(Utf8ToUtf16Array("ab\xC0\x80", 4, units));
+    EXPECT_EQ(units.Size(), 0u);
+    ASSERT_TRUE(Utf8ToUtf16Array("", 0, units));
+    EXPECT_EQ(units.Size(), 0u);
+    ASSERT_TRUE(Utf16ToUtf8String(units, text));
+    EXPECT_TRUE(text.empty());
 }
