@@ -59,9 +59,6 @@ struct RenderNodeRunItem {
 
 class RenderNodeQueue {
 public:
-    // The size of the first block a pass bumps from the queue's block allocator.
-    static constexpr uint32_t FirstBlockSize = 0x8000;
-
     explicit RenderNodeQueue(MemoryLabel label = LabelTempShared);
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;

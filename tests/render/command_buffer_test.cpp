@@ -10,6 +10,7 @@
 
 #include "core/memory/block_bump_buffer.h"
 #include "graphics/graphics_device_operations.h"
+#include "render/blit.h"
 #include "render/camera.h"
 #include "render/render_node.h"
 #include "tests/render/command_buffer_fixture.h"
@@ -322,6 +323,39 @@ TEST_F(CommandBufferTest, ProceduralDrawsUseTheirMaterialAndSheet)
     EXPECT_GE(device->CountOf(SlotApplyShaderParameters), 1u);
 }
 
+TEST_F(CommandBufferTest, InstancedMeshDrawsSplitIntoChunksUnderTheInstancingKeyword)
+{
+    static uint32_t keywordWord = 0;
+    GetCommandBufferMeshHooks().prepareNode = [](NativeObject*, RenderNode& node, BlockBumpBuffer& allocator) {
+        node.meshDrawRecord = allocator.Bump(28);
+        return true;
+    };
+    GetCommandBufferMeshHooks().getDrawBuffers = [](const RenderNode&, uint32_t, uint32_t, InstancedDrawBuffers&,
+                                                    const DeviceDrawRange*&) {
+        keywordWord = FixtureRenderer::globals->keywords.words[0];
+        return true;
+    };
+    // Pass 0 declares 100 instances per draw; pass 1 declares no per-instance array.
+    ShaderProgramParameters instanced;
+    const int32_t constants = instanced.AddConstantBuffer("perInstance", 0, ConstantBufferModeFill, true);
+    instanced.AddMatrix("instanceWorldMatrices", 0, 100, 0, 4, 4, constants, nullptr);
+    instanced.Finalize();
+    passes[0].stages[0] = &instanced;
+    std::vector<Matrix4x4f> matrices(250);
+    FixtureMesh* mesh = Produce<FixtureMesh>();
+    ASSERT_TRUE(buffer->DrawMeshInstanced(mesh, 0, material, -1, matrices.data(), 250, nullptr));
+    ASSERT_EQ(buffer->GetSheetCount(), 1u);
+
+    globals.keywords.words[0] = 1;
+    const size_t before = device->calls.size();
+    Replay(*buffer);
+    EXPECT_EQ(keywordWord, 1u | InstancingKeywordBit);
+    EXPECT_EQ(globals.keywords.words[0], 1u);
+    // 250 instances in draws of 100, 100 and 50, for pass 0 only.
+    EXPECT_EQ(device->CountOf(69), 3u) << device->Trace(before);
+    EXPECT_NE(device->Trace(before).find(", 50)"), std::string::npos);
+}
+
 // ======== Targets and temporaries ========
 
 TEST_F(CommandBufferTest, AReleasedTemporaryIsStillFoundUntilTheReplayFinishes)
@@ -448,6 +482,45 @@ TEST_F(CommandBufferTest, TemporariesRefuseBadAntialiasingAndNonSquareCubes)
     ReportCapture reports;
     pool.ReleaseTemporary(MakeTexture());
     EXPECT_EQ(reports.CountContaining({"not handed out by the pool"}), 1u);
+}
+
+TEST_F(CommandBufferTest, BlitsDrawOneQuadPerPassIntoTheDestination)
+{
+    constexpr int32_t SlotImmediateEnd = 153;
+    constexpr int32_t SlotBindTextures = 52;
+    RenderTexture* source = MakeTexture();
+    RenderTexture* destination = MakeTexture();
+    material->EditSharedData()->sheet.SetTexture(BlitMainTextureId(), 0, 2);
+    const struct {
+        const Material* material;
+        int32_t pass;
+        size_t quads;
+        size_t bindings;
+    } cases[] = {{nullptr, 0, 1, 1}, {material, -1, PassCount, 0}, {material, 1, 1, 0}};
+    for (const auto& test : cases) {
+        buffer->Clear();
+        ASSERT_TRUE(buffer->Blit(Object(source), Object(destination), test.material, test.pass));
+        const size_t quads = device->CountOf(SlotImmediateEnd);
+        const size_t bindings = device->CountOf(SlotBindTextures);
+        RenderNodeQueue queue;
+        buffer->Prepare(globals, queue);
+        const auto command = ReadPayload<BlitCommand>(buffer->GetStream().Data(), 4);
+        EXPECT_EQ(command.blitFlags, test.material != nullptr ? 3u : 1u);
+        buffer->Execute(globals, queue);
+        buffer->FinishExecution();
+        EXPECT_EQ(device->CountOf(SlotImmediateEnd) - quads, test.quads) << "pass " << test.pass;
+        EXPECT_EQ(device->CountOf(SlotBindTextures) - bindings, test.bindings) << "pass " << test.pass;
+    }
+    // The material's main texture is the source.
+    MaterialSharedData* data = material->AcquireSharedData();
+    uint32_t count = 0;
+    const auto* entry = static_cast<const PropertyTextureEntry*>(
+        data->sheet.GetArrayValues(PropertyKind::Texture, BlitMainTextureId(), &count));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->textureId, source->GetTextureId());
+    data->Release();
+    // The destination was bound and the targets put back after each replay.
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
 }
 
 // ======== Globals ========
