@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_input_reader.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "graphics/global_shader_properties.h"
 #include "graphics/graphics_device_access.h"
@@ -20,34 +21,12 @@
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool Byte(uint8_t& out)
-    {
-        if (at >= size)
-            return false;
-        out = data[at++];
-        return true;
-    }
-    bool Word(int32_t& out)
-    {
-        if (at > size || size - at < 4)
-            return false;
-        std::memcpy(&out, data + at, 4);
-        at += 4;
-        return true;
-    }
-    size_t Remaining() const { return at <= size ? size - at : 0; }
-};
-
 constexpr uint64_t StreamLimit = UINT32_MAX;
 
 // The values of an array of count elements: the input's next bytes when they hold them (copied to
 // aligned memory), a single element when the count can only be refused, else none (skipped).
 template <class Element>
-bool ArrayValues(Reader& reader, int32_t count, std::vector<Element>& values)
+bool ArrayValues(FuzzInputReader& reader, int32_t count, std::vector<Element>& values)
 {
     const uint64_t bytes = count > 0 ? uint64_t(count) * sizeof(Element) : 0;
     if (count <= 0) {
@@ -74,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzLog::Capture();
     static GraphicsDevice* device = CreateNullGraphicsDevice();
     SetThreadGraphicsDevice(device);
-    Reader reader{data, size};
+    FuzzInputReader reader{data, size};
     CommandBuffer* buffer = CommandBuffer::Create(LabelCoreRecords);
     for (int32_t records = 0; records < 1024; ++records) {
         uint8_t operation = 0;

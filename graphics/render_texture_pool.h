@@ -38,7 +38,7 @@ public:
                                 int32_t referenceHeight);
     // Returns the texture to the pool; a texture the pool did not hand out is warned about.
     void ReleaseTemporary(RenderTexture* texture);
-    // Destroys every texture the pool holds.
+    // Destroys every texture the pool holds and frees the pool's list; run before shut-down.
     void ReleaseAll();
 
     uint32_t PooledCount() const { return entries.Size(); }

@@ -172,7 +172,7 @@ void CommandBuffer::Release()
 
 void CommandBuffer::Clear()
 {
-    // An empty stream ends every pass at once; rewinding the write position is enough.
+    // The stream has no rewind: a fresh one of the first capacity takes its place.
     stream.~GrowableBuffer();
     new (&stream) GrowableBuffer(label, InitialCapacity, GrowthStep);
     nodeCommandCount = 0;
@@ -622,6 +622,16 @@ void CommandBuffer::Prepare(GlobalShaderProperties& /*globals*/, RenderNodeQueue
     });
 }
 
+template <class Command>
+void CommandBuffer::PrepareMaterial(uint32_t offset)
+{
+    auto command = ReadPayload<Command>(stream.Data(), offset);
+    Material* material = Material::FromInstanceId(command.materialId);
+    command.shader = material != nullptr ? material->GetShader() : nullptr;
+    command.materialData = HoldMaterialData(material);
+    WritePayload(stream.Data(), offset, command);
+}
+
 void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNodeQueue& queue, uint32_t& nextNode,
                                    BlockBumpBuffer* allocator)
 {
@@ -695,22 +705,8 @@ void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNode
         }
         break;
     }
-    case CommandType::DrawProcedural: {
-        auto command = ReadPayload<DrawProceduralCommand>(data, offset);
-        Material* material = Material::FromInstanceId(command.materialId);
-        command.shader = material != nullptr ? material->GetShader() : nullptr;
-        command.materialData = HoldMaterialData(material);
-        WritePayload(data, offset, command);
-        break;
-    }
-    case CommandType::DrawProceduralIndirect: {
-        auto command = ReadPayload<DrawProceduralIndirectCommand>(data, offset);
-        Material* material = Material::FromInstanceId(command.materialId);
-        command.shader = material != nullptr ? material->GetShader() : nullptr;
-        command.materialData = HoldMaterialData(material);
-        WritePayload(data, offset, command);
-        break;
-    }
+    case CommandType::DrawProcedural: PrepareMaterial<DrawProceduralCommand>(offset); break;
+    case CommandType::DrawProceduralIndirect: PrepareMaterial<DrawProceduralIndirectCommand>(offset); break;
     case CommandType::SetRenderTarget: {
         auto command = ReadPayload<SetRenderTargetCommand>(data, offset);
         command.texture = RenderTexture::FromInstanceId(command.instanceId);
@@ -861,8 +857,16 @@ void CommandBuffer::ExecuteCommand(CommandType type, uint32_t offset, uint32_t p
     switch (type) {
     case CommandType::DrawRenderer: ExecuteDrawRenderer(offset, state); break;
     case CommandType::DrawMesh: ExecuteDrawMesh(offset, state); break;
-    case CommandType::DrawProcedural: ExecuteDrawProcedural(offset, state); break;
-    case CommandType::DrawProceduralIndirect: ExecuteDrawProceduralIndirect(offset, state); break;
+    case CommandType::DrawProcedural:
+        ExecuteProcedural<DrawProceduralCommand>(offset, state, [](const DrawProceduralCommand& command) {
+            ::DrawProcedural(command.topology, command.vertexCount, command.instanceCount);
+        });
+        break;
+    case CommandType::DrawProceduralIndirect:
+        ExecuteProcedural<DrawProceduralIndirectCommand>(offset, state, [](const DrawProceduralIndirectCommand& command) {
+            ::DrawProceduralIndirect(command.topology, command.argumentBuffer, command.argumentOffset);
+        });
+        break;
     case CommandType::DrawMeshInstanced: ExecuteDrawMeshInstanced(offset, state); break;
     case CommandType::SetRenderTarget: {
         const auto command = ReadPayload<SetRenderTargetCommand>(data, offset);
@@ -1035,9 +1039,10 @@ void CommandBuffer::ExecuteDrawMesh(uint32_t offset, ExecutionState& state)
                });
 }
 
-void CommandBuffer::ExecuteDrawProcedural(uint32_t offset, ExecutionState& state)
+template <class Command, class Draw>
+void CommandBuffer::ExecuteProcedural(uint32_t offset, ExecutionState& state, Draw&& draw)
 {
-    const auto command = ReadPayload<DrawProceduralCommand>(stream.Data(), offset);
+    const auto command = ReadPayload<Command>(stream.Data(), offset);
     if (command.materialData == nullptr)
         return;
     Matrix4x4f matrix;
@@ -1048,24 +1053,7 @@ void CommandBuffer::ExecuteDrawProcedural(uint32_t offset, ExecutionState& state
                [&](uint32_t, const ShaderPassBoundState&) {
                    if (sheet != nullptr)
                        state.device.ApplyPropertySheet(sheet);
-                   ::DrawProcedural(command.topology, command.vertexCount, command.instanceCount);
-               });
-}
-
-void CommandBuffer::ExecuteDrawProceduralIndirect(uint32_t offset, ExecutionState& state)
-{
-    const auto command = ReadPayload<DrawProceduralIndirectCommand>(stream.Data(), offset);
-    if (command.materialData == nullptr)
-        return;
-    Matrix4x4f matrix;
-    std::memcpy(matrix.data, command.matrix, sizeof(matrix.data));
-    state.device.SetWorldMatrixWithType(&matrix, ProceduralTransformType);
-    const PropertySheet* sheet = SheetAt(command.sheetIndex);
-    DrawPasses(state.device, state.globals, *this, command.shader, command.materialData, command.shaderPass, nullptr,
-               [&](uint32_t, const ShaderPassBoundState&) {
-                   if (sheet != nullptr)
-                       state.device.ApplyPropertySheet(sheet);
-                   ::DrawProceduralIndirect(command.topology, command.argumentBuffer, command.argumentOffset);
+                   draw(command);
                });
 }
 

@@ -190,8 +190,11 @@ private:
     void ExecuteCommand(CommandType type, uint32_t offset, uint32_t payloadSize, ExecutionState& state);
     void ExecuteDrawRenderer(uint32_t offset, ExecutionState& state);
     void ExecuteDrawMesh(uint32_t offset, ExecutionState& state);
-    void ExecuteDrawProcedural(uint32_t offset, ExecutionState& state);
-    void ExecuteDrawProceduralIndirect(uint32_t offset, ExecutionState& state);
+    // Commands 2 and 3: their material's shader and held data, and their passes around draw.
+    template <class Command>
+    void PrepareMaterial(uint32_t offset);
+    template <class Command, class Draw>
+    void ExecuteProcedural(uint32_t offset, ExecutionState& state, Draw&& draw);
     void ExecuteDrawMeshInstanced(uint32_t offset, ExecutionState& state);
     void ExecuteSetRenderTargets(uint32_t offset, ExecutionState& state);
     void ExecuteBlit(uint32_t offset, ExecutionState& state);

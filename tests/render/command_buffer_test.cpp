@@ -443,6 +443,11 @@ TEST_F(CommandBufferTest, BuiltinTargetsComeFromTheCurrentCamera)
         EXPECT_EQ(texture, test.texture) << test.kind;
     }
     EXPECT_EQ(reports.CountContaining({"built-in render target 7"}), 1u);
+    // The camera keeps ids: slots outside 0..15 and destroyed textures read as none.
+    EXPECT_EQ(camera->GetBuiltinTarget(16), nullptr);
+    EXPECT_EQ(camera->GetBuiltinTarget(-1), nullptr);
+    DestroyObjectById(slot5->GetInstanceId());
+    EXPECT_EQ(camera->GetBuiltinTarget(5), nullptr);
 
     // Without a camera every slot is empty; the camera's own target (kind 2) is the back buffer.
     GetRenderableRegistry().SetCurrentCamera(nullptr);
