@@ -10,41 +10,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "fuzz/fuzz_input_reader.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "graphics/parameter_value_buffer.h"
 #include "graphics/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
 namespace {
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool Byte(uint8_t& out)
-    {
-        if (at >= size)
-            return false;
-        out = data[at++];
-        return true;
-    }
-    bool Word(int32_t& out)
-    {
-        if (size - at < 4 || at > size)
-            return false;
-        std::memcpy(&out, data + at, 4);
-        at += 4;
-        return true;
-    }
-    bool Text(uint8_t length, std::string_view& out)
-    {
-        if (size - at < length || at > size)
-            return false;
-        out = std::string_view(reinterpret_cast<const char*>(data + at), length);
-        at += length;
-        return true;
-    }
-};
 
 uint32_t ReadWord(const DynamicArray<uint8_t>& buffer, size_t& at)
 {
@@ -77,7 +49,7 @@ void WalkList(const DynamicArray<uint8_t>& buffer, size_t& at, const ShaderValue
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzLog::Capture();
-    Reader reader{data, size};
+    FuzzInputReader reader{data, size};
     ShaderProgramParameters parameters;
     PropertySheet sheet;
     PropertyIdSet ids;

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/hash/hash_functions.h"
 #include "core/log/report.h"
+#include "core/memory/memory_manager.h"
 #include "graphics/builtin_property_tables.h"
 
 namespace {
@@ -26,6 +28,68 @@ void WarnArrayCount(ShaderPropertyId id, uint32_t requested, uint32_t kept)
 }  // namespace
 
 PropertySheet::PropertySheet() : ids(Label68), descriptors(Label68), values(Label68) {}
+
+PropertySheet* PropertySheet::Construct(MemoryLabel sheetLabel)
+{
+    void* storage = MemAlloc(sizeof(PropertySheet), alignof(PropertySheet), sheetLabel, 0);
+    if (storage == nullptr)
+        return nullptr;
+    auto* sheet = new (storage) PropertySheet();
+    sheet->label = sheetLabel;
+    return sheet;
+}
+
+PropertySheet* PropertySheet::CopyConstruct(MemoryLabel sheetLabel, const PropertySheet& source)
+{
+    PropertySheet* sheet = Construct(sheetLabel);
+    if (sheet != nullptr)
+        sheet->CopyFrom(source);
+    return sheet;
+}
+
+void PropertySheet::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const MemoryLabel sheetLabel = label;
+    this->~PropertySheet();
+    MemFree(this, sheetLabel);
+}
+
+namespace {
+template <class T>
+bool CopyArray(DynamicArray<T>& destination, const DynamicArray<T>& source)
+{
+    if (!destination.Resize(source.Size()))
+        return false;
+    if (source.Size() != 0)
+        std::memcpy(static_cast<void*>(destination.Data()), source.Data(), size_t(source.Size()) * sizeof(T));
+    return true;
+}
+}  // namespace
+
+bool PropertySheet::CopyFrom(const PropertySheet& source)
+{
+    if (&source == this)
+        return true;
+    if (!CopyArray(ids, source.ids) || !CopyArray(descriptors, source.descriptors) ||
+        !CopyArray(values, source.values)) {
+        Clear();
+        return false;
+    }
+    std::memcpy(bounds, source.bounds, sizeof(bounds));
+    layoutHash = source.layoutHash;
+    return true;
+}
+
+void PropertySheet::Clear()
+{
+    ids.Resize(0);
+    descriptors.Resize(0);
+    values.Resize(0);
+    std::memset(bounds, 0, sizeof(bounds));
+    UpdateLayoutHash();
+}
 
 int32_t PropertySheet::Find(int32_t kind, ShaderPropertyId id) const
 {

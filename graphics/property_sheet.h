@@ -10,9 +10,15 @@
 // then the global one), then the device's built-in values, then a default; TextureBinding::Compute
 // turns a texture entry into the 12-byte binding the device binds.
 //
-// A sheet has no lock: one writer at a time; readers use sheets nobody writes any more.
+// A sheet has no lock: one writer at a time; readers use sheets nobody writes any more. Sheets
+// made by Construct or CopyConstruct are reference counted (atomically, since command buffers and
+// renderers share them with the rendering thread); the last Release destroys the sheet and frees
+// it under the label it was made with.
 
+#include <atomic>
 #include <cstdint>
+
+#include "core/memory/memory_label.h"
 
 #include "core/containers/dynamic_array.h"
 #include "graphics/graphics_device_types.h"
@@ -54,6 +60,22 @@ public:
     PropertySheet(const PropertySheet&) = delete;
     PropertySheet& operator=(const PropertySheet&) = delete;
 
+    // A new empty sheet under label holding one reference; null when memory runs out.
+    static PropertySheet* Construct(MemoryLabel label);
+    // A new sheet under label with the source's entries and values, holding one reference.
+    static PropertySheet* CopyConstruct(MemoryLabel label, const PropertySheet& source);
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; at zero the sheet is destroyed and freed (only for sheets of
+    // Construct and CopyConstruct).
+    void Release();
+    int32_t GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
+    MemoryLabel GetLabel() const { return label; }
+    // Replaces this sheet's entries with copies of the source's. False when memory runs out
+    // (the sheet is then empty).
+    bool CopyFrom(const PropertySheet& source);
+    // Removes every entry; the buffers stay.
+    void Clear();
+
     // Each adds the entry when absent, else overwrites it; false (reported) when the sheet is full.
     bool SetFloat(ShaderPropertyId id, float value);
     bool SetVector(ShaderPropertyId id, const float (&value)[4]);
@@ -90,6 +112,8 @@ private:
     DynamicArray<uint32_t> descriptors;
     DynamicArray<uint8_t> values;
     uint32_t layoutHash = 0;
+    std::atomic<int32_t> refCount{1};
+    MemoryLabel label = Label68;
 };
 
 // Where a looked-up value came from.

@@ -5,6 +5,7 @@
 #include "core/containers/dynamic_array.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/shader.h"
 #include "render/dynamic_batch_jobs.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool ReadItem(const RenderNode* nodes, const RenderNodeRunItem& item, uint32_t p
 {
     out.node = &nodes[item.nodeIndex];
     GetNodeMeshData(*out.node, out.meshData, out.secondStream);
-    if (out.meshData == nullptr || !out.node->meshRenderData->GetBuffers(passMask, out.buffers))
+    if (out.meshData == nullptr || !out.node->meshDrawRecord->GetBuffers(passMask, out.buffers))
         return false;
     out.subMesh = out.meshData->GetSubMeshClamped(item.submesh);
     return out.subMesh != nullptr;
@@ -47,10 +48,10 @@ void DrawSingle(GraphicsDevice& device, const RenderNode* nodes, const RenderNod
 {
     const RenderNode& node = nodes[item.nodeIndex];
     device.SetWorldMatrixWithType(&node.worldMatrix, node.transformType);
-    if (node.drawSubMesh != nullptr)
-        node.drawSubMesh(nodes, item.nodeIndex, pass, item.submesh);
-    else if (node.draw != nullptr)
-        node.draw(node);
+    if (node.draw != nullptr) {
+        const ShaderPassBoundState bound{pass.channelMask, -1};
+        node.draw(nodes, item.nodeIndex, &bound, item.submesh);
+    }
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ void GetNodeMeshData(const RenderNode& node, const SharedMeshData*& meshData, co
 {
     meshData = nullptr;
     secondStream = nullptr;
-    const MeshRenderData* record = node.meshRenderData;
+    const MeshRenderData* record = node.meshDrawRecord;
     if (record == nullptr)
         return;
     const int32_t kind = node.rendererKind & RenderNodeKind::Mask;
@@ -101,7 +102,7 @@ bool GetMeshNodeDrawBuffers(const RenderNode& node, uint32_t subMesh, uint32_t c
     thread_local DeviceDrawRange heldRange;
     buffers = InstancedDrawBuffers{};
     range = nullptr;
-    if (node.meshRenderData == nullptr || !node.meshRenderData->GetDrawBuffers(channelMask, subMesh, held, heldRange))
+    if (node.meshDrawRecord == nullptr || !node.meshDrawRecord->GetDrawBuffers(channelMask, subMesh, held, heldRange))
         return false;
     buffers.indexBuffer = held.indexBuffer;
     buffers.streams = held.streams;
@@ -193,13 +194,13 @@ void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const Instan
         const int32_t topology = subMesh.topology;
         const uint32_t maskedChannels = at.meshData->vertexData.ChannelMask() & pass.channelMask;
 
-        if (at.node->staticBatchSubMeshCount != 0) {
+        if (at.node->staticBatchSubmeshCount != 0) {
             uint32_t indexTotal = BatchedIndexCount(subMesh);
             uint32_t end = i + 1;
             for (; end < run.itemCount; ++end) {
                 ItemGeometry next;
                 // Only nodes of the batch follow: the run draws with the first node's matrix.
-                if (!ReadItem(nodes, run.items[end], pass.channelMask, next) || next.node->staticBatchSubMeshCount == 0 ||
+                if (!ReadItem(nodes, run.items[end], pass.channelMask, next) || next.node->staticBatchSubmeshCount == 0 ||
                     next.node->meshKey != at.node->meshKey ||
                     next.meshData != at.meshData || next.subMesh->topology != topology ||
                     next.buffers.indexBuffer != at.buffers.indexBuffer ||
@@ -230,7 +231,7 @@ void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const Instan
                 if (!ReadItem(nodes, run.items[end], pass.channelMask, next))
                     break;
                 const SubMesh& nextSubMesh = *next.subMesh;
-                if (next.node->staticBatchSubMeshCount != 0 || IsMirrored(*next.node) || next.secondStream != nullptr ||
+                if (next.node->staticBatchSubmeshCount != 0 || IsMirrored(*next.node) || next.secondStream != nullptr ||
                     nextSubMesh.topology != topology ||
                     !CanBatchDynamically(expanded, nextSubMesh.vertexCount, next.meshData->keepsCpuVertices != 0) ||
                     vertexTotal + nextSubMesh.vertexCount > DynamicBatchVertexLimit ||

@@ -21,8 +21,10 @@ VertexFormat& LineVertexFormat()
 
 }  // namespace
 
-void DrawDynamicGeometry(const RenderNode& node)
+void DrawDynamicGeometry(const RenderNode* nodes, uint32_t nodeIndex, const ShaderPassBoundState* /*pass*/,
+                         uint32_t /*submesh*/)
 {
+    const RenderNode& node = nodes[nodeIndex];
     GraphicsDevice* device = GetThreadGraphicsDevice();
     const auto* data = static_cast<const DynamicGeometryNodeData*>(node.customData);
     if (device == nullptr || data == nullptr || data->vertexCount == 0)

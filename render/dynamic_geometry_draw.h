@@ -10,6 +10,7 @@
 #include "graphics/dynamic_geometry_buffer.h"
 
 struct RenderNode;
+struct ShaderPassBoundState;
 
 struct DynamicGeometryNodeData {
     DynamicGeometryChunk chunk;
@@ -18,5 +19,6 @@ struct DynamicGeometryNodeData {
     uint32_t vertexStride;
 };
 
-void DrawDynamicGeometry(const RenderNode& node);
+void DrawDynamicGeometry(const RenderNode* nodes, uint32_t nodeIndex, const ShaderPassBoundState* pass,
+                         uint32_t submesh);
 void CleanupDynamicGeometry(RenderNode& node);

@@ -149,11 +149,11 @@ void PolylineRenderer::UpdateBounds()
     }
 }
 
-int32_t PolylineRenderer::PrepareRenderNode(RenderNodeQueue& queue)
+int32_t PolylineRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
     if (GetPositionCount() < 2)
         return -1;
-    const uint32_t index = BuildRenderNode(queue);
+    const uint32_t index = BuildRenderNode(queue, context);
     auto* data = static_cast<DynamicGeometryNodeData*>(queue.AllocateNodeData(sizeof(DynamicGeometryNodeData)));
     // The count the chunk was built with, not the current one: points written since the
     // build must not make the draw read past what was built.

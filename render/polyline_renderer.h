@@ -70,7 +70,7 @@ public:
     void OnLoaded(LoadMode mode) override;
     void OnTransformChanged();
     void UpdateBounds() override;
-    int32_t PrepareRenderNode(RenderNodeQueue& queue) override;
+    int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context) override;
 
     // ---- Points (script operations) ---------------------------------------------------------
     int32_t GetPositionCount() const { return static_cast<int32_t>(positions->points.Size()); }

@@ -1,10 +1,15 @@
 #include "render/render_node.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "core/memory/memory_manager.h"
 
-RenderNodeQueue::RenderNodeQueue() : nodes(LabelTempShared), nodeData(LabelTempShared) {}
+RenderNodeQueue::RenderNodeQueue(MemoryLabel label)
+    : nodes(label), nodeData(LabelTempShared), blockAllocator("render node queue", label)
+{
+}
 
 RenderNodeQueue::~RenderNodeQueue() { Clear(); }
 
@@ -12,6 +17,27 @@ uint32_t RenderNodeQueue::AddNode()
 {
     nodes.PushBack(RenderNode{});
     return nodes.Size() - 1;
+}
+
+uint32_t RenderNodeQueue::ReserveNodes(uint32_t count)
+{
+    const uint32_t first = nodes.Size();
+    if (count == 0)
+        return first;
+    if (uint64_t(first) + count > OwnedBuffer::CapacityMask || !nodes.Resize(first + count))
+        return UINT32_MAX;
+    for (uint32_t index = first; index < first + count; ++index)
+        new (&nodes[index]) RenderNode();
+    return first;
+}
+
+void RenderNodeQueue::MakeInert(uint32_t index)
+{
+    RenderNode& node = nodes[index];
+    node.draw = nullptr;
+    node.cleanup = nullptr;
+    node.meshDrawRecord = nullptr;
+    node.customData = nullptr;
 }
 
 void* RenderNodeQueue::AllocateNodeData(uint32_t byteSize)
@@ -32,4 +58,5 @@ void RenderNodeQueue::Clear()
     for (void* block : nodeData)
         MemFree(block, LabelTempShared);
     nodeData.Resize(0);
+    blockAllocator.FreeAll();
 }

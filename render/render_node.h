@@ -2,26 +2,26 @@
 // RenderNode: one renderer's entry in a frame's list of things to draw, made by
 // Renderer::BuildRenderNode and filled further by the renderer class (its custom data, its
 // draw and clean-up functions and a flags word). RenderNodeQueue holds a frame's nodes and
-// their per-node data, which lives until the queue is cleared or destroyed.
+// their per-node data, which lives until the queue is cleared or destroyed, and the block
+// allocator that per-frame records (mesh draw records, material lists) are bumped from.
 
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "core/memory/block_allocator.h"
 #include "math/aabb.h"
 #include "math/matrix4x4.h"
 
 class PropertySheet;
 class RendererNode;
-struct InstancedPassState;
 struct MeshRenderData;
 struct RenderNode;
+struct ShaderPassBoundState;
 
-using RenderNodeDrawFunction = void (*)(const RenderNode& node);
+// Draws node nodeIndex of the frame's node array for one bound pass and one submesh.
+using RenderNodeDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex,
+                                        const ShaderPassBoundState* pass, uint32_t submesh);
 using RenderNodeCleanupFunction = void (*)(RenderNode& node);
-// Draws one submesh of the node at nodeIndex of the frame's node array under a shader pass; what
-// a batched run calls for a node it draws alone (the world matrix is already set).
-using RenderNodeSubMeshDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex,
-                                               const InstancedPassState& pass, uint32_t subMesh);
 
 // The node kind in the low bits of rendererKind.
 namespace RenderNodeKind {
@@ -51,12 +51,13 @@ struct RenderNode {
     const PropertySheet* perDrawSheet = nullptr;
     // The fade of a level-of-detail cross-fade, as instancing writes it per instance.
     float fadeValue = 0.0f;
-    // Non-zero when the node draws submeshes of a static batch (one combined mesh).
-    uint32_t staticBatchSubMeshCount = 0;
-    // The mesh draw record of a mesh node; the node's clean-up releases it. Not owned here.
-    MeshRenderData* meshRenderData = nullptr;
-    // Set by renderers whose nodes batched runs draw; null falls back to draw.
-    RenderNodeSubMeshDrawFunction drawSubMesh = nullptr;
+    // Static batch: the number of the batch's submeshes the node draws (0: not batched) and
+    // the first of them.
+    uint32_t staticBatchSubmeshCount = 0;
+    uint32_t firstSubmesh = 0;
+    // The mesh draw record of a node that draws a mesh, from the queue's block allocator;
+    // its references are dropped by the node's clean-up.
+    MeshRenderData* meshDrawRecord = nullptr;
 };
 
 // One item of a run of nodes drawn together: the node's index in the frame's node array and
@@ -68,22 +69,37 @@ struct RenderNodeRunItem {
 
 class RenderNodeQueue {
 public:
-    RenderNodeQueue();
+    explicit RenderNodeQueue(MemoryLabel label = LabelTempShared);
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
     // A new node at the end; its index. The node array may move when it grows.
     uint32_t AddNode();
+    // count new inert nodes at the end in one step; the index of the first. UINT32_MAX, with
+    // nothing added, when the array cannot grow.
+    uint32_t ReserveNodes(uint32_t count);
+    // Drops the nodes from count on without their clean-up (for nodes reserved and left
+    // inert); nothing when count is not below the node count.
+    void Truncate(uint32_t count)
+    {
+        if (count < nodes.Size())
+            nodes.Resize(count);
+    }
+    // No draw or clean-up callback and no mesh draw record: a node that draws nothing.
+    void MakeInert(uint32_t index);
+    BlockAllocator& GetBlockAllocator() { return blockAllocator; }
     RenderNode& Node(uint32_t index) { return nodes[index]; }
     uint32_t NodeCount() const { return nodes.Size(); }
     // Zeroed per-node data of byteSize bytes (16-byte aligned), from the frame's node-data
     // memory (LabelTempShared).
     void* AllocateNodeData(uint32_t byteSize);
-    // Runs every node's clean-up, then frees the node data; the node array keeps its buffer.
+    // Runs every node's clean-up, then frees the node data and the allocator's blocks; the
+    // node array keeps its buffer.
     void Clear();
 
 private:
     DynamicArray<RenderNode> nodes;
     DynamicArray<void*> nodeData;
+    BlockAllocator blockAllocator;
 };

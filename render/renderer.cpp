@@ -1,6 +1,8 @@
 #include "render/renderer.h"
 
+#include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
+#include "graphics/property_sheet.h"
 #include "objects/abstract_class_registration.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
@@ -28,19 +30,16 @@ Renderer::~Renderer()
 
 void Renderer::ReleasePropertyBlock()
 {
-    RendererPropertySheet* sheet = propertyBlock;
+    PropertySheet* sheet = propertyBlock;
     propertyBlock = nullptr;
-    if (sheet == nullptr || sheet->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemoryLabel label = sheet->label;
-    sheet->~RendererPropertySheet();
-    MemFree(sheet, label);
+    if (sheet != nullptr)
+        sheet->Release();
 }
 
-void Renderer::SetPropertyBlock(RendererPropertySheet* sheet)
+void Renderer::SetPropertyBlock(PropertySheet* sheet)
 {
     if (sheet != nullptr)
-        sheet->refCount.fetch_add(1, std::memory_order_relaxed);
+        sheet->AddRef();
     ReleasePropertyBlock();
     propertyBlock = sheet;
 }
@@ -115,15 +114,33 @@ Transform* Renderer::GetRenderTransform() const
     return entity != nullptr ? entity->GetTransform() : nullptr;
 }
 
-uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue)
+uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
-    const uint32_t index = queue.AddNode();
+    const uint32_t index = context.index;
     RenderNode& renderNode = queue.Node(index);
+    renderNode = RenderNode{};
     renderNode.rendererNode = &node;
     node.GetWorldAABB(renderNode.worldAABB);
     renderNode.worldMatrix = node.worldMatrix;
     renderNode.rendererKind = node.rendererKind;
+    renderNode.staticBatchSubmeshCount = staticBatchSubmeshCount;
+    renderNode.firstSubmesh = staticBatchFirstSubmesh;
+    renderNode.perDrawSheet = propertyBlock;
     return index;
+}
+
+int32_t Renderer::AppendRenderNode(RenderNodeQueue& queue)
+{
+    const uint32_t index = queue.ReserveNodes(1);
+    if (index == UINT32_MAX)
+        return -1;
+    BlockBumpBuffer allocator(queue.GetBlockAllocator());
+    const RenderNodeBuildContext context{&node, 0, index, &allocator};
+    const int32_t built = PrepareRenderNode(queue, context);
+    // The convenience form gives the unused node back.
+    if (built < 0)
+        queue.Truncate(index);
+    return built;
 }
 
 void Renderer::OnLoaded(LoadMode mode)

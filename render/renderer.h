@@ -13,22 +13,24 @@
 // alignment), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each, ending on a
 // multiple of 4). By name, an absent field keeps its value.
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
 #include "objects/component.h"
 #include "render/renderer_node.h"
 
+class BlockBumpBuffer;
+class PropertySheet;
 class RenderNodeQueue;
 class Transform;
 
-// A renderer's shared property sheet: reference counted; the last release destroys it and
-// frees it with its label.
-struct RendererPropertySheet {
-    explicit RendererPropertySheet(MemoryLabel sheetLabel) : label(sheetLabel) {}
-    std::atomic<int32_t> refCount{1};
-    MemoryLabel label;
+// Where a renderer builds its frame node: the render-node part, a value the builder passes
+// on, the index of the node to fill (reserved by the caller) and the frame allocator.
+struct RenderNodeBuildContext {
+    RendererNode* part = nullptr;
+    uint32_t value = 0;
+    uint32_t index = 0;
+    BlockBumpBuffer* allocator = nullptr;
 };
 
 class Renderer : public Component {
@@ -66,10 +68,15 @@ public:
     void UpdateSceneNodeIfActive();
     // The transform that places the renderer: its entity's (null while detached).
     Transform* GetRenderTransform() const;
-    // The standard node of the frame from the render-node part; its index.
-    uint32_t BuildRenderNode(RenderNodeQueue& queue);
+    // Fills the reserved node context.index with the standard node of the frame from the
+    // render-node part (its bounds refreshed first when dirty); its index.
+    uint32_t BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context);
+    // Reserves one node at the end of the queue and prepares it (PrepareRenderNode); the
+    // index, or -1 with the reserved node given back.
+    int32_t AppendRenderNode(RenderNodeQueue& queue);
     void ReleasePropertyBlock();
-    void SetPropertyBlock(RendererPropertySheet* sheet);
+    // Holds one reference of the sheet (null for none) in place of the one held before.
+    void SetPropertyBlock(PropertySheet* sheet);
 
     // The base part of the load callback: scene membership unless bit 0 of mode is set,
     // then bounds-update membership.
@@ -78,8 +85,12 @@ public:
     // ---- Virtual operations of renderers ---------------------------------------------------
     // Recomputes the node's bounds from the render transform and the geometry.
     virtual void UpdateBounds() {}
-    // The frame's node of the renderer, or -1 when it draws nothing.
-    virtual int32_t PrepareRenderNode(RenderNodeQueue& queue) { return static_cast<int32_t>(BuildRenderNode(queue)); }
+    // Fills the frame's node of the renderer at context.index; the index, or -1 when it draws
+    // nothing (the node is then left as the caller reserved it).
+    virtual int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
+    {
+        return static_cast<int32_t>(BuildRenderNode(queue, context));
+    }
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -97,7 +108,7 @@ public:
     DynamicArray<int32_t> materials;
     uint16_t staticBatchFirstSubmesh = 0;
     uint16_t staticBatchSubmeshCount = 0;  // 0: not statically batched
-    RendererPropertySheet* propertyBlock = nullptr;
+    PropertySheet* propertyBlock = nullptr;
 
 private:
     friend class RendererScene;

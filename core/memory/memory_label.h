@@ -68,6 +68,10 @@ enum class MemoryLabel : int32_t {
     Label18 = 18,
     // Large resource data of group 2; nothing allocates under it yet.
     Label19 = 19,
+    // The global shader properties object.
+    Label20 = 20,
+    // Material shared data.
+    Label21 = 21,
     // File data routed to group 3 by the manager; nothing allocates under it yet.
     Label22 = 22,
     // Graphics device objects: every device (null, recording, back ends, the worker wrapper)

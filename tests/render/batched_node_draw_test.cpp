@@ -37,7 +37,7 @@ struct DrawnItem {
 };
 std::vector<DrawnItem> drawnAlone;
 
-void RecordDrawnAlone(const RenderNode*, uint32_t nodeIndex, const InstancedPassState&, uint32_t subMesh)
+void RecordDrawnAlone(const RenderNode*, uint32_t nodeIndex, const ShaderPassBoundState*, uint32_t subMesh)
 {
     drawnAlone.push_back({nodeIndex, subMesh});
 }
@@ -97,10 +97,10 @@ protected:
         node.worldMatrix.SetTranslate(Vector3f(x, 0, 0));
         node.rendererKind = RenderNodeKind::LastNonMeshKind + 1;
         node.transformType = transformType;
-        node.staticBatchSubMeshCount = staticBatch;
+        node.staticBatchSubmeshCount = staticBatch;
         node.meshKey = reinterpret_cast<uintptr_t>(&mesh);
-        node.meshRenderData = &records.back();
-        node.drawSubMesh = &RecordDrawnAlone;
+        node.meshDrawRecord = &records.back();
+        node.draw = &RecordDrawnAlone;
         nodes.push_back(node);
         return uint32_t(nodes.size() - 1);
     }
@@ -351,7 +351,7 @@ TEST_F(BatchedNodeDraw, ItemsWithoutMeshDataAreSkipped)
     Mesh& mesh = MakeMesh(3, {{GeometryTopology::Triangles, {0, 1, 2}}});
     AddNode(mesh);
     AddNode(mesh);
-    nodes[1].meshRenderData = nullptr;
+    nodes[1].meshDrawRecord = nullptr;
     AddNode(mesh);
     nodes[2].rendererKind = 3;  // a kind that draws no mesh
     DrawRun({{0, 0}, {1, 0}, {2, 0}});

@@ -54,7 +54,7 @@ protected:
         node.worldMatrix.SetTranslate(Vector3f(x, y, 0));
         node.rendererKind = RenderNodeKind::LastNonMeshKind + 1;
         node.meshKey = reinterpret_cast<uintptr_t>(&mesh);
-        node.meshRenderData = &records.back();
+        node.meshDrawRecord = &records.back();
         nodes.push_back(node);
     }
 

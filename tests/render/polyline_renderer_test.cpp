@@ -45,13 +45,13 @@ TEST_F(PolylineRendererTest, OnePointIsInvisibleUntilTheCountIsTwo)
     EXPECT_FALSE(renderer->GetVisible());
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
     RenderNodeQueue queue;
-    EXPECT_EQ(renderer->PrepareRenderNode(queue), -1);
+    EXPECT_EQ(renderer->AppendRenderNode(queue), -1);
     EXPECT_EQ(queue.NodeCount(), 0u);
 
     renderer->SetPositionCount(2);
     EXPECT_TRUE(renderer->GetVisible());
     EXPECT_GE(renderer->GetSceneIndex(), 0);
-    EXPECT_GE(renderer->PrepareRenderNode(queue), 0);
+    EXPECT_GE(renderer->AppendRenderNode(queue), 0);
     // The added point is zero.
     EXPECT_EQ(renderer->GetPosition(1), Vector3f(0, 0, 0));
 

@@ -32,6 +32,7 @@ protected:
     {
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RenderTestLibrary()};
+        options.registerClasses = [this] { RegisterTestClasses(); };
         options.beforeClassInitialise = [this] { BeforeClassInitialise(); };
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         device = CreateRecordingGraphicsDevice();
@@ -44,6 +45,8 @@ protected:
         DestroyGraphicsDevice(device);
     }
 
+    // The test's own classes, after the libraries' and before the numbering.
+    virtual void RegisterTestClasses() {}
     // Between the numbering of the classes and their Initialise callbacks.
     virtual void BeforeClassInitialise() {}
 
@@ -99,13 +102,13 @@ protected:
     std::vector<LineVertex> Draw(PolylineRenderer& renderer)
     {
         RenderNodeQueue queue;
-        const int32_t index = renderer.PrepareRenderNode(queue);
+        const int32_t index = renderer.AppendRenderNode(queue);
         if (index < 0)
             return {};
         const RenderNode& node = queue.Node(static_cast<uint32_t>(index));
         EXPECT_EQ(node.flags, PolylineRenderer::RenderNodeFlags);
         const size_t before = device->draws.size();
-        node.draw(node);
+        node.draw(&queue.Node(0), static_cast<uint32_t>(index), nullptr, 0);
         if (device->draws.size() == before)
             return {};
         // The node draws one range of its chunk: the vertices of that range.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/property_sheet.h"
 #include "math/aabb_transform.h"
 #include "render/renderer_bounds.h"
 #include "tests/render/render_test_support.h"
@@ -122,16 +123,15 @@ TEST_F(RendererTest, BoundsQueriesWithoutARendererOrExtent)
 
 TEST_F(RendererTest, PropertyBlockIsReleasedWithTheRenderer)
 {
-    auto* sheet = new (MemAlloc(sizeof(RendererPropertySheet), 16, LabelCoreRecords, 0))
-        RendererPropertySheet(LabelCoreRecords);
+    PropertySheet* sheet = PropertySheet::Construct(LabelCoreRecords);
     PolylineRenderer* first = Produce<PolylineRenderer>();
     PolylineRenderer* second = Produce<PolylineRenderer>();
     first->SetPropertyBlock(sheet);
     second->SetPropertyBlock(sheet);
-    sheet->refCount.fetch_sub(1);  // the creator's reference
-    EXPECT_EQ(sheet->refCount.load(), 2);
+    sheet->Release();  // the creator's reference
+    EXPECT_EQ(sheet->GetRefCount(), 2);
     DestroyObjectById(first->GetInstanceId());
-    EXPECT_EQ(sheet->refCount.load(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
     // The last release frees the sheet (a leak would be caught by the sanitizer).
     DestroyObjectById(second->GetInstanceId());
 }

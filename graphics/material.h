@@ -1,0 +1,62 @@
+#pragma once
+// Material (persistent id 21, base NamedObject) and its shared data, as far as drawing needs them
+// before the material layer exists. The shared data holds what a draw reads: the shader, the
+// property sheet, the 256-bit keyword set and the parameter state that binding fills. It is
+// reference counted atomically, since the rendering code holds it while the material may change:
+// the last release destroys it and frees it under label 21. The class is registered by whoever
+// uses it (tests register it until the material layer does). Main thread, apart from the counts.
+
+#include <atomic>
+#include <cstdint>
+
+#include "graphics/global_shader_properties.h"
+#include "graphics/shader.h"
+#include "objects/named_object.h"
+
+class MaterialSharedData {
+public:
+    // A new shared data under label 21 holding one reference; null when memory runs out.
+    static MaterialSharedData* Create(Shader* shader);
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    int32_t GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
+
+    Shader* shader = nullptr;  // not owned
+    PropertySheet sheet;
+    ShaderKeywordSet keywords;
+    ShaderParameterState parameterState;
+
+private:
+    MaterialSharedData() = default;
+    ~MaterialSharedData() = default;
+    std::atomic<int32_t> refCount{1};
+};
+
+class Material : public NamedObject {
+public:
+    static constexpr int32_t PersistentId = 21;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    Material(MemoryLabel label, CreateMode mode);
+    ~Material() override;
+
+    // The object of the id when it is a material (of a registered material class), else null.
+    static Material* FromInstanceId(int32_t instanceId);
+
+    Shader* GetShader() const { return shared != nullptr ? shared->shader : nullptr; }
+    // Gives the material a fresh shared data for the shader (the old one is released).
+    void SetShader(Shader* shader);
+    // The property's position in the material's sheet (any kind), or -1.
+    int32_t GetPropertyIndex(ShaderPropertyId id) const;
+    // The shared data with one reference added for the caller; null without one.
+    MaterialSharedData* AcquireSharedData();
+    // The shared data for writing: a copy when others hold it too.
+    MaterialSharedData* EditSharedData();
+    // Makes the shared data unique and empties its saved properties.
+    void ClearSavedProperties();
+
+private:
+    MaterialSharedData* shared = nullptr;
+};
