@@ -1,5 +1,6 @@
 #include "render/render_class_transfers.h"
 
+#include "graphics/texture/texture_classes.h"
 #include "objects/entity.h"
 #include "render/builtin_shader_settings.h"
 #include "render/polyline_renderer.h"
@@ -9,6 +10,7 @@
 
 void RegisterRenderClassTransfers()
 {
+    RegisterGraphicsClassTransfers();
     ClassTransferTable::Register(Renderer::typeRecord, ClassTransferRoutines<Renderer>::routines);
     ClassTransferTable::Register(PolylineRenderer::typeRecord, ClassTransferRoutines<PolylineRenderer>::routines);
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,

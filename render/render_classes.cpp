@@ -1,5 +1,6 @@
 #include "render/render_classes.h"
 
+#include "graphics/texture/texture_classes.h"
 #include "render/builtin_shader_settings.h"
 #include "render/camera.h"
 #include "render/polyline_renderer.h"
@@ -9,6 +10,9 @@
 
 void RegisterRenderClasses()
 {
+    // The graphics library has no start-up slot of its own: its classes (the textures) come
+    // in with the render library's, below them.
+    RegisterGraphicsClasses();
     Renderer::RegisterClass();
     Camera::RegisterClass();
     PolylineRenderer::RegisterClass();

@@ -66,6 +66,14 @@ void Texture2D::ReleaseImageData()
     DestroyGpuTextures();
 }
 
+bool Texture2D::GetWritableImage(ImageReference& out, int32_t image, int32_t mip)
+{
+    if (pixelData == nullptr)
+        return false;
+    UnshareData();
+    return pixelData != nullptr && pixelData->GetImage(out, image, mip);
+}
+
 void Texture2D::DestroyGpuTextures()
 {
     GraphicsDevice* device = GetMainGraphicsDevice();

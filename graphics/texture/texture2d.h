@@ -26,6 +26,8 @@
 #include "runtime/runtime_service_slots.h"
 #include "serialize/side_data_location.h"
 
+struct ImageReference;
+
 class GraphicsDevice;
 struct Texture2DImageDataForm;
 struct Texture2DStreamDataForm;
@@ -134,6 +136,9 @@ public:
     void DestroyGpuTextures();
     // Drops the pixel block and destroys the device storage.
     void ReleaseImageData();
+    // A view of level mip of image that may be written: the pixel block is made private to this
+    // texture first. False without a pixel block, and where TextureImageData::GetImage is.
+    bool GetWritableImage(ImageReference& out, int32_t image, int32_t mip);
 
     bool IsUploaded() const { return uploaded != 0; }
     bool IsReadable() const { return readable != 0; }

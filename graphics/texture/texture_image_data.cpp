@@ -1,9 +1,11 @@
 #include "graphics/texture/texture_image_data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "graphics/image/image_reference.h"
 
 namespace {
 
@@ -94,6 +96,22 @@ TextureImageData* TextureImageData::CopyConstruct(const TextureImageData& source
 uint64_t TextureImageData::LevelOffset(int32_t image, int32_t mip) const
 {
     return uint64_t(image) * imageSize + TextureFormat::TotalSizeInBytes64(width, height, format, mip);
+}
+
+bool TextureImageData::GetImage(ImageReference& out, int32_t image, int32_t mip)
+{
+    // Level shifts stop below 31 bits whatever a stored mip count claims.
+    if (bytes == nullptr || TextureFormat::IsCompressed(format) || image < 0 || image >= imageCount || mip < 0 ||
+        mip >= mipCount || mip > 30)
+        return false;
+    const int32_t levelWidth = std::max(width >> mip, 1);
+    const int32_t levelHeight = std::max(height >> mip, 1);
+    const uint64_t rowBytes = uint64_t(levelWidth) * TextureFormat::BytesPerPixel(format);
+    const uint64_t offset = LevelOffset(image, mip);
+    if (rowBytes == 0 || rowBytes > uint64_t(INT32_MAX) || offset + rowBytes * uint64_t(levelHeight) > allocatedBytes)
+        return false;
+    out.Init(levelWidth, levelHeight, int32_t(rowBytes), format, bytes + offset);
+    return true;
 }
 
 uint32_t TextureImageData::LevelSize(int32_t mip) const

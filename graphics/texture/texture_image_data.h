@@ -19,6 +19,8 @@
 #include "core/memory/ref_counted_object.h"
 #include "graphics/image/texture_format.h"
 
+struct ImageReference;
+
 class TextureImageData final : public RefCountedObject {
 public:
     static constexpr MemoryLabel BlockLabel = Label19;
@@ -50,6 +52,12 @@ public:
     uint32_t GetImageSize() const { return imageSize; }
     int32_t GetImageCount() const { return imageCount; }
     int32_t GetMipCount() const { return mipCount; }
+
+    // A view of level mip of image: max(width >> mip, 1) x max(height >> mip, 1) pixels with rows
+    // of level width x bytes per pixel, over the block's bytes. False when the block has no
+    // bytes, its format is block-compressed, or image or mip lie outside the block (the view
+    // would reach past the bytes).
+    bool GetImage(ImageReference& out, int32_t image, int32_t mip);
 
     // Level m of image i: its byte offset from the block's start and its size. No range
     // check of image or level; callers check.

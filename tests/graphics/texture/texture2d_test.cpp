@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/memory_manager.h"
+#include "graphics/image/image_reference.h"
 #include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture_image_data.h"
 #include "tests/graphics/texture/texture_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -162,4 +164,37 @@ TEST_F(Texture2DTest, NativeTexturesAreRecordedAsGivenAndHaveNoPixelBlock)
     EXPECT_EQ(texture->GetNativeTexturePtr(), 0x1234u);
     NativeObject::Destroy(texture);
     EXPECT_EQ(device->CountOf(115), 1u) << "the clean-up detaches it";
+}
+
+TEST_F(Texture2DTest, LevelViewsOfThePixelBlockAndTheWritableCopy)
+{
+    Texture2D* texture = MakeFilled(8, 8, 4, Texture2D::CreateMipmapped);
+    TextureImageData* shared = texture->GetPixelData();
+    ASSERT_NE(shared, nullptr);
+    ImageReference level;
+    ASSERT_TRUE(shared->GetImage(level, 0, 1));
+    EXPECT_EQ(level.width, 4);
+    EXPECT_EQ(level.height, 4);
+    EXPECT_EQ(level.rowBytes, 16);
+    EXPECT_EQ(level.data, shared->GetData() + 8 * 8 * 4);
+    ASSERT_TRUE(shared->GetImage(level, 0, 3));
+    EXPECT_EQ(level.width, 1);
+    // Indices outside the block view nothing.
+    for (const auto& [image, mip] : {std::pair{1, 0}, {-1, 0}, {0, 4}, {0, -1}, {0, 40}})
+        EXPECT_FALSE(shared->GetImage(level, image, mip)) << image << " " << mip;
+
+    // Another holder keeps the bytes it saw; the writable view is of a private copy.
+    shared->Retain();
+    ImageReference writable;
+    ASSERT_TRUE(texture->GetWritableImage(writable, 0, 0));
+    EXPECT_NE(texture->GetPixelData(), shared);
+    EXPECT_EQ(shared->RefCount(), 1);
+    writable.data[0] = 0x11;
+    EXPECT_EQ(shared->GetData()[0], 0);
+    shared->Release();
+    NativeObject::Destroy(texture);
+
+    Texture2D* compressed = MakeFilled(8, 8, 10);
+    EXPECT_FALSE(compressed->GetWritableImage(writable, 0, 0));
+    NativeObject::Destroy(compressed);
 }
