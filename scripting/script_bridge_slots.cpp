@@ -5,8 +5,11 @@
 #include "objects/script_class_slots.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
+#include "scripting/script_invocation.h"
 
 namespace {
+
+constexpr const char* DelegateInvokeName = "Invoke";
 
 ScriptGCHandle NewPinnedHandle(void* object)
 {
@@ -21,6 +24,22 @@ void FreeHandle(ScriptGCHandle handle)
 void* HandleTarget(ScriptGCHandle handle)
 {
     return ScriptGCHandles::Target(handle);
+}
+
+// The delegate's own invoke method; the caller logs what it answers.
+void* InvokeTextIntTextDelegate(void* delegate, const char* first, int32_t value, const char* second)
+{
+    ScriptObjectPtr target = static_cast<ScriptObjectPtr>(delegate);
+    ScriptInvocation invocation;
+    invocation.InitWithTarget(target, ScriptClass::FindMethod(ScriptObject::Class(target), DelegateInvokeName, 3,
+                                                              ScriptMethodFilter::InstanceOnly));
+    invocation.logExceptions = false;
+    invocation.PushString(first);
+    invocation.PushInt(value);
+    invocation.PushString(second);
+    ScriptObjectPtr exception = nullptr;
+    invocation.InvokeChecked(&exception);
+    return exception;
 }
 
 void LogException(void* exception, int32_t contextInstanceId)
@@ -80,6 +99,7 @@ void InstallScriptBridgeSlots()
     bridge.NewPinnedHandle = &NewPinnedHandle;
     bridge.FreeHandle = &FreeHandle;
     bridge.HandleTarget = &HandleTarget;
+    bridge.InvokeTextIntTextDelegate = &InvokeTextIntTextDelegate;
     bridge.LogException = &LogException;
     bridge.NewString = &NewString;
     bridge.StringChars = &StringChars;
@@ -101,6 +121,7 @@ void ClearScriptBridgeSlots()
     bridge.NewPinnedHandle = nullptr;
     bridge.FreeHandle = nullptr;
     bridge.HandleTarget = nullptr;
+    bridge.InvokeTextIntTextDelegate = nullptr;
     bridge.LogException = nullptr;
     bridge.NewString = nullptr;
     bridge.StringChars = nullptr;

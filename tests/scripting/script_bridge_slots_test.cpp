@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "core/services/service_slots.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
 #include "platform/script_fake/script_fake_runtime.h"
+#include "scripting/script_api.h"
+#include "tests/support/report_capture.h"
 
 TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
 {
@@ -47,4 +52,45 @@ TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
     EXPECT_EQ(GetScriptBridgeSlots().NewPinnedHandle, nullptr);
     EXPECT_EQ(GetScriptClassSlots().ClassName, nullptr);
     EXPECT_EQ(GetScriptBridgeObjectSlots().DetachWrapper, nullptr);
+}
+
+TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException)
+{
+    ScriptFakeRuntime fake;
+    ASSERT_TRUE(fake.Install());
+    InstallScriptBridgeSlots();
+    ScriptImagePtr image = fake.AddImage("User");
+    ScriptClassPtr delegateClass = fake.AddClass(image, "", "Listener", fake.CoreClass("Object"));
+    ScriptTypePtr text = ScriptFakeRuntime::TypeOf(fake.CoreClass("String"));
+    ScriptFakeMethodSpec invoke;
+    invoke.parameters = {text, ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")), text};
+    std::string seen;
+    bool fail = false;
+    ScriptFakeRuntime* runtime = &fake;
+    invoke.body = [&](void*, void** arguments, ScriptObjectPtr* exception) -> ScriptObjectPtr {
+        int32_t value = 0;
+        std::memcpy(&value, arguments[1], sizeof(value));
+        seen = ScriptString::ToStdString(static_cast<ScriptStringPtr>(static_cast<ScriptObjectPtr>(arguments[0]))) +
+               std::to_string(value) +
+               ScriptString::ToStdString(static_cast<ScriptStringPtr>(static_cast<ScriptObjectPtr>(arguments[2])));
+        if (fail)
+            *exception = runtime->NewException("System", "InvalidOperationException", "listener failed");
+        return nullptr;
+    };
+    fake.AddMethod(delegateClass, "Invoke", invoke);
+    ScriptObjectPtr delegate = fake.NewObject(delegateClass);
+
+    ReportCapture reports;
+    const ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    EXPECT_EQ(bridge.InvokeTextIntTextDelegate(delegate, "a", 7, "b"), nullptr);
+    EXPECT_EQ(seen, "a7b");
+    fail = true;
+    void* exception = bridge.InvokeTextIntTextDelegate(delegate, "c", 8, "d");
+    EXPECT_EQ(fake.ClassNameOf(static_cast<ScriptObjectPtr>(exception)), "InvalidOperationException");
+    // The caller logs it, not the call.
+    EXPECT_EQ(reports.Count(), 0u);
+    // Without an invoke method of that shape nothing runs, and the error says so.
+    EXPECT_EQ(bridge.InvokeTextIntTextDelegate(fake.NewObject(fake.CoreClass("Object")), "e", 9, "f"), nullptr);
+    EXPECT_EQ(reports.Count(), 1u);
+    ClearScriptBridgeSlots();
 }
