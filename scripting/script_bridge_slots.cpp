@@ -1,0 +1,138 @@
+#include "scripting/script_bridge_slots.h"
+
+#include "core/services/service_slots.h"
+#include "objects/script_bridge_object_slots.h"
+#include "objects/script_class_slots.h"
+#include "scripting/script_api.h"
+#include "scripting/script_exception.h"
+#include "scripting/script_invocation.h"
+
+namespace {
+
+constexpr const char* DelegateInvokeName = "Invoke";
+
+ScriptGCHandle NewPinnedHandle(void* object)
+{
+    return ScriptGCHandles::NewPinned(static_cast<ScriptObjectPtr>(object));
+}
+
+void FreeHandle(ScriptGCHandle handle)
+{
+    ScriptGCHandles::Free(handle);
+}
+
+void* HandleTarget(ScriptGCHandle handle)
+{
+    return ScriptGCHandles::Target(handle);
+}
+
+// The delegate's own invoke method; the caller logs what it answers.
+void* InvokeTextIntTextDelegate(void* delegate, const char* first, int32_t value, const char* second)
+{
+    ScriptObjectPtr target = static_cast<ScriptObjectPtr>(delegate);
+    ScriptInvocation invocation;
+    invocation.InitWithTarget(target, ScriptClass::FindMethod(ScriptObject::Class(target), DelegateInvokeName, 3,
+                                                              ScriptMethodFilter::InstanceOnly));
+    invocation.logExceptions = false;
+    invocation.PushString(first);
+    invocation.PushInt(value);
+    invocation.PushString(second);
+    ScriptObjectPtr exception = nullptr;
+    invocation.InvokeChecked(&exception);
+    return exception;
+}
+
+void LogException(void* exception, int32_t contextInstanceId)
+{
+    ScriptException::Log(static_cast<ScriptExceptionPtr>(static_cast<ScriptObjectPtr>(exception)), contextInstanceId,
+                         nullptr);
+}
+
+void* NewString(const char16_t* text)
+{
+    return static_cast<ScriptObjectPtr>(ScriptString::NewFromUtf16(text));
+}
+
+const char16_t* StringChars(void* scriptString, uint32_t* length)
+{
+    ScriptStringPtr string = static_cast<ScriptStringPtr>(static_cast<ScriptObjectPtr>(scriptString));
+    const int32_t units = ScriptString::Length(string);
+    *length = units > 0 ? static_cast<uint32_t>(units) : 0;
+    return ScriptString::Chars(string);
+}
+
+void DetachWrapper(void* wrapper)
+{
+    ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), static_cast<ScriptObjectPtr>(wrapper), nullptr);
+}
+
+void ThrowArgumentNull(const char* parameterName)
+{
+    ScriptException::ThrowArgumentNull(parameterName);
+}
+
+const char* ClassNamespace(void* scriptClass)
+{
+    return ScriptClass::Namespace(static_cast<ScriptClassPtr>(scriptClass));
+}
+
+void* ClassOfWrapper(void* wrapper)
+{
+    return ScriptObject::Class(static_cast<ScriptObjectPtr>(wrapper));
+}
+
+bool IsSubclassOf(void* scriptClass, void* baseClass)
+{
+    return ScriptClass::IsSubclassOf(static_cast<ScriptClassPtr>(scriptClass), static_cast<ScriptClassPtr>(baseClass));
+}
+
+const char* ClassName(void* scriptClass)
+{
+    return ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass));
+}
+
+}  // namespace
+
+void InstallScriptBridgeSlots()
+{
+    ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    bridge.NewPinnedHandle = &NewPinnedHandle;
+    bridge.FreeHandle = &FreeHandle;
+    bridge.HandleTarget = &HandleTarget;
+    bridge.InvokeTextIntTextDelegate = &InvokeTextIntTextDelegate;
+    bridge.LogException = &LogException;
+    bridge.NewString = &NewString;
+    bridge.StringChars = &StringChars;
+
+    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    objects.DetachWrapper = &DetachWrapper;
+    objects.ThrowArgumentNull = &ThrowArgumentNull;
+    objects.ClassNamespace = &ClassNamespace;
+
+    ScriptClassSlots& classes = GetScriptClassSlots();
+    classes.ClassOfWrapper = &ClassOfWrapper;
+    classes.IsSubclassOf = &IsSubclassOf;
+    classes.ClassName = &ClassName;
+}
+
+void ClearScriptBridgeSlots()
+{
+    ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    bridge.NewPinnedHandle = nullptr;
+    bridge.FreeHandle = nullptr;
+    bridge.HandleTarget = nullptr;
+    bridge.InvokeTextIntTextDelegate = nullptr;
+    bridge.LogException = nullptr;
+    bridge.NewString = nullptr;
+    bridge.StringChars = nullptr;
+
+    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    objects.DetachWrapper = nullptr;
+    objects.ThrowArgumentNull = nullptr;
+    objects.ClassNamespace = nullptr;
+
+    ScriptClassSlots& classes = GetScriptClassSlots();
+    classes.ClassOfWrapper = nullptr;
+    classes.IsSubclassOf = nullptr;
+    classes.ClassName = nullptr;
+}

@@ -1,0 +1,96 @@
+#include "scripting/script_bridge_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/services/service_slots.h"
+#include "objects/script_bridge_object_slots.h"
+#include "objects/script_class_slots.h"
+#include "platform/script_fake/script_fake_runtime.h"
+#include "scripting/script_api.h"
+#include "tests/support/report_capture.h"
+
+TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
+{
+    ScriptFakeRuntime fake;
+    ASSERT_TRUE(fake.Install());
+    InstallScriptBridgeSlots();
+    const ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+
+    EXPECT_EQ(bridge.NewPinnedHandle(nullptr), InvalidScriptGCHandle);
+    void* text = bridge.NewString(u"h\u00e9llo");
+    const ScriptGCHandle handle = bridge.NewPinnedHandle(text);
+    EXPECT_EQ(bridge.HandleTarget(handle), text);
+    bridge.FreeHandle(handle);
+    uint32_t length = 0;
+    const char16_t* units = bridge.StringChars(text, &length);
+    ASSERT_EQ(length, 5u);
+    EXPECT_EQ(units[1], u'\u00e9');
+
+    ScriptImagePtr image = fake.AddImage("User");
+    ScriptClassPtr base = fake.AddClass(image, "Game", "Base", fake.CoreClass("Object"));
+    ScriptFieldPtr pointer = fake.AddField(base, "native", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+    ScriptClassPtr derived = fake.AddClass(image, "Game", "Derived", base);
+    ScriptObjectPtr wrapper = fake.NewObject(derived);
+    const ScriptClassSlots& classes = GetScriptClassSlots();
+    EXPECT_EQ(classes.ClassOfWrapper(wrapper), derived);
+    EXPECT_TRUE(classes.IsSubclassOf(derived, base));
+    EXPECT_STREQ(classes.ClassName(derived), "Derived");
+    EXPECT_STREQ(GetScriptBridgeObjectSlots().ClassNamespace(derived), "Game");
+
+    // The wrapper's native pointer sits where the layout record says.
+    SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointer));
+    int native = 0;
+    ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), wrapper, &native);
+    EXPECT_EQ(fake.FieldWord(wrapper, pointer), &native);
+    GetScriptBridgeObjectSlots().DetachWrapper(wrapper);
+    EXPECT_EQ(fake.FieldWord(wrapper, pointer), nullptr);
+
+    ClearScriptBridgeSlots();
+    EXPECT_EQ(GetScriptBridgeSlots().NewPinnedHandle, nullptr);
+    EXPECT_EQ(GetScriptClassSlots().ClassName, nullptr);
+    EXPECT_EQ(GetScriptBridgeObjectSlots().DetachWrapper, nullptr);
+}
+
+TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException)
+{
+    ScriptFakeRuntime fake;
+    ASSERT_TRUE(fake.Install());
+    InstallScriptBridgeSlots();
+    ScriptImagePtr image = fake.AddImage("User");
+    ScriptClassPtr delegateClass = fake.AddClass(image, "", "Listener", fake.CoreClass("Object"));
+    ScriptTypePtr text = ScriptFakeRuntime::TypeOf(fake.CoreClass("String"));
+    ScriptFakeMethodSpec invoke;
+    invoke.parameters = {text, ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")), text};
+    std::string seen;
+    bool fail = false;
+    ScriptFakeRuntime* runtime = &fake;
+    invoke.body = [&](void*, void** arguments, ScriptObjectPtr* exception) -> ScriptObjectPtr {
+        int32_t value = 0;
+        std::memcpy(&value, arguments[1], sizeof(value));
+        seen = ScriptString::ToStdString(static_cast<ScriptStringPtr>(static_cast<ScriptObjectPtr>(arguments[0]))) +
+               std::to_string(value) +
+               ScriptString::ToStdString(static_cast<ScriptStringPtr>(static_cast<ScriptObjectPtr>(arguments[2])));
+        if (fail)
+            *exception = runtime->NewException("System", "InvalidOperationException", "listener failed");
+        return nullptr;
+    };
+    fake.AddMethod(delegateClass, "Invoke", invoke);
+    ScriptObjectPtr delegate = fake.NewObject(delegateClass);
+
+    ReportCapture reports;
+    const ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    EXPECT_EQ(bridge.InvokeTextIntTextDelegate(delegate, "a", 7, "b"), nullptr);
+    EXPECT_EQ(seen, "a7b");
+    fail = true;
+    void* exception = bridge.InvokeTextIntTextDelegate(delegate, "c", 8, "d");
+    EXPECT_EQ(fake.ClassNameOf(static_cast<ScriptObjectPtr>(exception)), "InvalidOperationException");
+    // The caller logs it, not the call.
+    EXPECT_EQ(reports.Count(), 0u);
+    // Without an invoke method of that shape nothing runs, and the error says so.
+    EXPECT_EQ(bridge.InvokeTextIntTextDelegate(fake.NewObject(fake.CoreClass("Object")), "e", 9, "f"), nullptr);
+    EXPECT_EQ(reports.Count(), 1u);
+    ClearScriptBridgeSlots();
+}
