@@ -244,6 +244,56 @@ TEST_F(MonoRuntimeTest, InvokeReturnsThrowsThroughTheOutWordAndRunsConstructors)
     EXPECT_EQ(Text(api->Invoke(resolved, circle, nullptr, &exception)), "circle");
 }
 
+std::vector<std::string> checkedPaths;
+int32_t RefuseExtra(const char* path)
+{
+    checkedPaths.push_back(path);
+    return std::strstr(path, "EngineTestExtra") ? 0 : 1;
+}
+int32_t AllowAll(const char* path)
+{
+    checkedPaths.push_back(path);
+    return 1;
+}
+
+TEST_F(MonoRuntimeTest, AssembliesLoadOnlyFromTheSearchFoldersAndOnlyWhereThePathCheckAllows)
+{
+    ScriptAssemblyName name;
+    ASSERT_NE(api->ParseAssemblyName("EngineTestExtra", &name), 0);
+    api->SetPathCheckHook(&RefuseExtra);
+    EXPECT_EQ(api->LoadAssemblyByName(&name), nullptr);
+    ASSERT_EQ(checkedPaths.size(), 1u);
+    EXPECT_EQ(checkedPaths[0], ScriptDir + "/EngineTestExtra.dll");
+
+    // An image opened from memory is refused at its load under a refused path.
+    std::string extraPath = ScriptDir + "/EngineTestExtra.dll";
+    std::vector<char> bytes = ReadFile(extraPath);
+    int32_t status = 0;
+    ScriptImagePtr image =
+        api->OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, extraPath.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(api->LoadAssemblyFromImage(image, extraPath.c_str(), &status, 0), nullptr);
+    EXPECT_NE(status, 0);
+    api->CloseImage(image);
+
+    // Names with separators never reach the file system.
+    ScriptAssemblyName outside;
+    if (api->ParseAssemblyName("../EngineTestExtra", &outside)) {
+        EXPECT_EQ(api->LoadAssemblyByName(&outside), nullptr);
+        api->FreeAssemblyName(&outside);
+    }
+
+    api->SetPathCheckHook(&AllowAll);
+    ScriptAssemblyPtr loaded = api->LoadAssemblyByName(&name);
+    ASSERT_NE(loaded, nullptr);
+    ScriptClassPtr marker = api->FindClass(api->AssemblyImage(loaded), "EngineTestsExtra", "Marker");
+    ScriptObjectPtr exception = nullptr;
+    EXPECT_EQ(Unboxed(api->Invoke(Method(marker, "Value"), nullptr, nullptr, &exception)), 31);
+    api->FreeAssemblyName(&name);
+    EXPECT_EQ(name.runtimeRecord, nullptr);
+    api->FreeAssemblyName(&name);  // an empty record does nothing
+}
+
 int nativeCallsUnwound = 0;
 
 struct UnwindWitness {
@@ -300,6 +350,42 @@ TEST_F(MonoRuntimeTest, TracesNameTheSourceFileAndLineFromTheDebugData)
     ASSERT_EQ(describeException, nullptr);
     EXPECT_EQ(Text(message), "InvalidOperationException: traced");
     EXPECT_NE(Text(trace).find(std::string(ENGINE_TEST_USER_SOURCE) + ":12"), std::string::npos) << Text(trace);
+}
+
+// Where the script code that called a native call stands: the first word on the stack above
+// the native frames that the runtime knows as code of that method, looked up in the debug data.
+// The scan reads other frames' words, which the address sanitizer would take for overflows.
+std::string calledFrom;
+__attribute__((no_sanitize_address, noinline)) void FindManagedCaller()
+{
+    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+    auto* word = static_cast<void* const*>(__builtin_frame_address(0));
+    for (int i = 0; i < 4096 && calledFrom.empty(); ++i) {
+        const ScriptCodeInfo* info = api.CodeInfo(api.CurrentDomain(), word[i]);
+        if (!info || std::strcmp(api.MethodName(info->method), "CallNativeWhere") != 0)
+            continue;
+        auto offset = static_cast<uint32_t>(static_cast<const char*>(word[i]) - static_cast<const char*>(info->codeStart));
+        if (ScriptSourceLocation* location = api.SourceLocation(info->method, offset, api.CurrentDomain())) {
+            calledFrom = std::string(location->file) + ":" + std::to_string(location->line);
+            api.FreeSourceLocation(location);
+        }
+    }
+}
+
+void NativeWhere() { FindManagedCaller(); }
+
+TEST_F(MonoRuntimeTest, CodeAddressesMapToTheirSourceLines)
+{
+    api->RegisterInternalCall("EngineTests.Calls::NativeWhere", ScriptNativeCallAddress<&NativeWhere>());
+    ScriptObjectPtr exception = nullptr;
+    api->Invoke(Method(UserClass("Calls"), "CallNativeWhere"), nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    // Mono gives a return address the line of the statement after the call when the call ends
+    // its own statement: the call's line or the next one.
+    const std::string source = ENGINE_TEST_USER_SOURCE;
+    EXPECT_TRUE(calledFrom == source + ":54" || calledFrom == source + ":55") << calledFrom;
+    int local = 0;
+    EXPECT_EQ(api->CodeInfo(domain, &local), nullptr);  // not code at all
 }
 
 TEST_F(MonoRuntimeTest, WrapperPointerSitsAtTheBaseClassFieldAndClassDataIsKept)

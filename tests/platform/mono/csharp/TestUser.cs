@@ -1,5 +1,5 @@
-// A small user assembly for the tests of the Mono adapter. Line numbers of Fail are checked by
-// the tests: keep the throw on line 12.
+// A small user assembly for the tests of the Mono adapter. Line numbers are checked by the tests:
+// keep the throw of Fail on line 12 and the call of CallNativeWhere on line 54.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -44,6 +44,15 @@ namespace EngineTests
         }
 
         public static bool IsBound(Engine.Core.EngineObject value) { return value; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void NativeWhere();
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void CallNativeWhere()
+        {
+            NativeWhere();
+        }
     }
 
     public class Refusing
