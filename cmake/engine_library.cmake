@@ -34,8 +34,13 @@ endfunction()
 # the frames of returned functions on a side stack, so that a use of a returned frame's locals
 # is caught. Every test runs with it: none needs a frame's address to stay on the thread's own
 # stack (an exemption would name its tests here and say why).
+#
+# The embedded script runtime (Mono) leaks a few dozen small blocks that it keeps to the end of
+# the process: LeakSanitizer ignores blocks allocated inside its library, and nothing else. On a
+# crash it would write a report file and start a debugger; tests want neither.
+file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt" "leak:libmonosgen-2.0.so.1\n")
 set(ENGINE_TEST_ENVIRONMENT
-  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
 
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
@@ -45,9 +50,13 @@ function(engine_tests name)
   if(NOT ${name}_BUILT)
     return()
   endif()
+  # The discovered tests' properties are re-split on every ';', so a list of variables cannot go
+  # in their ENVIRONMENT property: every one after the first would become a property name. The
+  # variables are set by running each test (and the discovery) through "cmake -E env".
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ENGINE_TEST_ENVIRONMENT}")
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${ENGINE_TEST_ENVIRONMENT}")
+    DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # Benchmarks: one executable per library, linked with Google Benchmark's main.

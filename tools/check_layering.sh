@@ -9,7 +9,8 @@
 #
 # Rules:
 # - Top folders are ordered by TopOrder below; a file may include its own folder and those
-#   before it. platform/<name>/ sits just above core/ and includes only core/ and itself.
+#   before it. platform/<name>/ sits just above core/ and includes only core/, itself and
+#   platform/script_runtime/ (the script runtime table that every runtime adapter fills).
 # - Two modules/<name>/ libraries never include each other (they meet through the core's
 #   interface slots and callback lists).
 # - Headers of core/ are ordered by CoreOrder: a header in core/<a>/ includes only headers of
@@ -169,8 +170,8 @@ FILENAME ~ /\/exceptions$/ {
     if (toTop in unchecked) {
         fail(where, "includes \"" written "\": no library includes " toTop "/")
     } else if (fromTop == "platform") {
-        if (toTop != "core" && !(toTop == "platform" && second(path) == second(target)))
-            fail(where, "includes \"" written "\": a platform layer includes only core/ and its own folder")
+        if (toTop != "core" && !(toTop == "platform" && (second(path) == second(target) || second(target) == "script_runtime")))
+            fail(where, "includes \"" written "\": a platform layer includes only core/, its own folder and platform/script_runtime/")
     } else if (topRank[toTop] > topRank[fromTop]) {
         fail(where, "includes \"" written "\": " fromTop "/ is below " toTop "/ (" topText ")")
     } else if (fromTop == "modules" && toTop == "modules" && second(path) != second(target)) {

@@ -1,0 +1,72 @@
+// What coroutines yield, and the steps the engine asks of script code to run them.
+using System;
+using System.Collections;
+using System.Reflection;
+using System.Runtime.InteropServices;
+
+namespace Engine.Core
+{
+    public class YieldInstruction
+    {
+    }
+
+    // An operation that finishes later; a coroutine that yields one waits until it is done.
+    [StructLayout(LayoutKind.Sequential)]
+    public class AsyncOperation : YieldInstruction
+    {
+        internal IntPtr nativePointer;
+    }
+
+    // A running coroutine; the engine keeps its coroutine record in the object's third word.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Coroutine : YieldInstruction
+    {
+        internal IntPtr nativeRecord;
+    }
+
+    public sealed class WaitForEndOfFrame : YieldInstruction
+    {
+    }
+
+    public sealed class WaitForFixedStep : YieldInstruction
+    {
+    }
+
+    // Waits a number of seconds; the engine reads the first field in place.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class WaitSeconds : YieldInstruction
+    {
+        internal float seconds;
+
+        public WaitSeconds(float seconds) { this.seconds = seconds; }
+    }
+
+    public static class CoroutineSupport
+    {
+        // Calls the named method of the target with one converted argument (none when null).
+        public static object CallByName(object target, string methodName, object argument)
+        {
+            if (target == null || methodName == null)
+                return null;
+            const BindingFlags flags = BindingFlags.Instance | BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic;
+            MethodInfo method = target.GetType().GetMethod(methodName, flags);
+            if (method == null)
+                return null;
+            ParameterInfo[] parameters = method.GetParameters();
+            object[] arguments = parameters.Length == 0 ? null
+                : new object[] { argument == null ? null : Convert.ChangeType(argument, parameters[0].ParameterType) };
+            return method.Invoke(target, arguments);
+        }
+
+        // One step of a coroutine: the value it yields, with finished set once it has none.
+        public static object Advance(IEnumerator enumerator, out bool finished)
+        {
+            if (enumerator == null || !enumerator.MoveNext()) {
+                finished = true;
+                return null;
+            }
+            finished = false;
+            return enumerator.Current;
+        }
+    }
+}

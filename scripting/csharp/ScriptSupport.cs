@@ -1,0 +1,157 @@
+// The static methods the engine calls in script code: start-up after a load, the data folder,
+// exception descriptions, stack trace filtering, the per-frame call and the class queries.
+using System;
+using System.Text;
+
+namespace Engine.Core
+{
+    public static class ScriptSupport
+    {
+        static bool initialised;
+        static string dataPath = "";
+        static int frameCalls;
+
+        // Called once after every load of the core assembly.
+        public static void Initialise()
+        {
+            initialised = true;
+            frameCalls = 0;
+        }
+
+        public static bool IsInitialised { get { return initialised; } }
+
+        // Called with the data folder (ending in the separator) after every class-cache rebuild.
+        public static void SetDataPath(string folder)
+        {
+            dataPath = folder ?? "";
+        }
+
+        public static string DataPath { get { return dataPath; } }
+
+        // The per-frame call of the core scripts while a frame is active.
+        public static void FrameUpdate()
+        {
+            ++frameCalls;
+        }
+
+        public static int FrameCalls { get { return frameCalls; } }
+
+        // Message and stack trace of an exception and of its inner exceptions, outermost first.
+        public static void DescribeException(Exception exception, out string message, out string stackTrace)
+        {
+            if (exception == null) {
+                message = "";
+                stackTrace = "";
+                return;
+            }
+            StringBuilder messages = new StringBuilder();
+            StringBuilder traces = new StringBuilder();
+            for (Exception current = exception; current != null; current = current.InnerException) {
+                if (messages.Length > 0) {
+                    messages.Append("\nRethrow as ");
+                }
+                messages.Append(current.GetType().Name);
+                if (!string.IsNullOrEmpty(current.Message))
+                    messages.Append(": ").Append(current.Message);
+                if (current.StackTrace != null)
+                    traces.Append(current.StackTrace).Append('\n');
+            }
+            message = messages.ToString();
+            stackTrace = FilterStackTrace(traces.ToString(), 0);
+        }
+
+        // Drops the first skipFrames lines and the runtime's wrapper frames from a trace.
+        public static string FilterStackTrace(string text, int skipFrames)
+        {
+            if (string.IsNullOrEmpty(text))
+                return "";
+            string[] lines = text.Split('\n');
+            StringBuilder kept = new StringBuilder();
+            int skipped = 0;
+            foreach (string raw in lines) {
+                string line = raw.TrimEnd('\r');
+                if (line.Length == 0)
+                    continue;
+                if (skipped < skipFrames) {
+                    ++skipped;
+                    continue;
+                }
+                if (line.Contains("(wrapper "))
+                    continue;
+                kept.Append(line.Trim()).Append('\n');
+            }
+            return kept.ToString();
+        }
+    }
+
+    // Queries of script classes by their reflection type object.
+    public static class ClassQuery
+    {
+        // Runs before the other queries of one class-info build.
+        public static void Begin()
+        {
+        }
+
+        public static int DefaultExecutionOrder(Type type)
+        {
+            if (type == null)
+                return 0;
+            object[] found = type.GetCustomAttributes(typeof(ExecutionOrderAttribute), true);
+            return found.Length > 0 ? ((ExecutionOrderAttribute)found[0]).order : 0;
+        }
+
+        // Whether the class runs in edit mode.
+        public static bool RunsInEditMode(Type type)
+        {
+            return type != null && type.IsDefined(typeof(RunInEditModeAttribute), true);
+        }
+
+        // Whether a component of the class may be added more than once to one entity.
+        public static bool AllowsMultiple(Type type)
+        {
+            return type != null && !type.IsDefined(typeof(SingleInstanceAttribute), true);
+        }
+    }
+
+    // A component class with it is added at most once to an entity.
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class SingleInstanceAttribute : Attribute
+    {
+    }
+}
+
+namespace Engine.Core.Scenes
+{
+    // A scene, as the engine names it to scripts.
+    public struct Scene
+    {
+        internal int handle;
+        public int Handle { get { return handle; } }
+    }
+
+    // The engine's scene events, raised to script listeners.
+    public static class SceneEvents
+    {
+        public static event Action<Scene, Scene> ActiveSceneChanged;
+        public static event Action<Scene, int> SceneLoaded;
+        public static event Action<Scene> SceneUnloaded;
+
+        internal static void SendActiveSceneChanged(Scene previous, Scene next)
+        {
+            if (ActiveSceneChanged != null)
+                ActiveSceneChanged(previous, next);
+        }
+
+        internal static void SendSceneLoaded(Scene scene, int loadMode)
+        {
+            if (SceneLoaded != null)
+                SceneLoaded(scene, loadMode);
+        }
+
+        internal static void SendSceneUnloaded(Scene scene)
+        {
+            if (SceneUnloaded != null)
+                SceneUnloaded(scene);
+        }
+    }
+}
