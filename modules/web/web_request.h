@@ -59,7 +59,11 @@ public:
     static constexpr long ReceiveBufferSize = 102400;
     // The most an announced length (or an archive's expected size) reserves up front.
     static constexpr uint64_t ReservationCap = uint64_t(256) << 20;
-    static constexpr double GrowthFactor = 2.0;
+    // Each growth that returns a new address moves every byte received so far, and those
+    // moves add up to as much as GrowthFactor / (GrowthFactor - 1) times the body: 4 keeps
+    // them under 4/3 of it where 2 allows twice. The price is capacity up to 4x what
+    // arrived, which for large buffers is address space that stays unbacked until written.
+    static constexpr double GrowthFactor = 4.0;
     static constexpr double MinimumElapsedSeconds = 0.001;
     static constexpr double NoEstimate = -1.0;
     // Seconds between the checks of CallWhenDone.
