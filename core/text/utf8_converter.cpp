@@ -1,5 +1,9 @@
 #include "core/text/utf8_converter.h"
 
+#include <emmintrin.h>
+
+#include <cstddef>
+
 namespace {
 
 // Trailing byte count by lead byte; 0xF8..0xFF are the obsolete 5- and 6-byte forms, which
@@ -79,40 +83,128 @@ bool IsLegalUtf8Sequence(uint32_t length, const uint8_t* bytes)
     return lead < 0xF5;
 }
 
-Utf8ConversionResult ConvertUtf8ToUtf16(const uint8_t*& source, const uint8_t* sourceEnd, char16_t*& target,
-                                        const char16_t* targetEnd, Utf8ConversionMode mode)
+namespace {
+
+bool IsContinuation(uint8_t byte)
 {
-    while (source < sourceEnd) {
-        // Runs of ASCII, the common case, skip the sequence tests.
-        if (*source < 0x80) {
-            if (target >= targetEnd)
-                return Utf8ConversionResult::TargetExhausted;
-            *target++ = static_cast<char16_t>(*source++);
+    return (byte & 0xC0) == 0x80;
+}
+
+// With CheckTarget false the caller guarantees a unit of room per remaining source byte, which
+// holds for the whole call because no sequence yields more units than it has bytes.
+template <bool CheckTarget>
+Utf8ConversionResult ConvertUtf8ToUtf16Run(const uint8_t*& source, const uint8_t* sourceEnd, char16_t*& target,
+                                           const char16_t* targetEnd, Utf8ConversionMode mode)
+{
+    const uint8_t* in = source;
+    char16_t* out = target;
+    Utf8ConversionResult result = Utf8ConversionResult::Complete;
+    while (in < sourceEnd) {
+        const uint8_t lead = *in;
+        if (lead < 0x80) {
+            if (CheckTarget && out >= targetEnd) {
+                result = Utf8ConversionResult::TargetExhausted;
+                break;
+            }
+            size_t room = static_cast<size_t>(sourceEnd - in);
+            if (CheckTarget && static_cast<size_t>(targetEnd - out) < room)
+                room = static_cast<size_t>(targetEnd - out);
+            // Sixteen bytes at a time while they are all ASCII; the first non-ASCII byte of a
+            // block ends the run there, so nothing past the converted units is written.
+            const __m128i zero = _mm_setzero_si128();
+            while (room >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                const int high = _mm_movemask_epi8(bytes);
+                if (high != 0) {
+                    const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+                    for (int i = 0; i < ascii; ++i)
+                        out[i] = static_cast<char16_t>(in[i]);
+                    in += ascii;
+                    out += ascii;
+                    room = 0;
+                    break;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+                in += 16;
+                out += 16;
+                room -= 16;
+            }
+            while (room > 0 && *in < 0x80) {
+                *out++ = static_cast<char16_t>(*in++);
+                --room;
+            }
             continue;
         }
-        const uint32_t trailing = TrailingBytes(*source);
-        if (static_cast<uint64_t>(trailing) >= static_cast<uint64_t>(sourceEnd - source))
-            return Utf8ConversionResult::SourceExhausted;
-        if (!IsLegalUtf8Sequence(trailing + 1, source))
-            return Utf8ConversionResult::SourceIllegal;
-        if (target >= targetEnd)
-            return Utf8ConversionResult::TargetExhausted;
+
+        const size_t remaining = static_cast<size_t>(sourceEnd - in);
+        // Well-formed two- and three-byte sequences, the common non-ASCII case; everything
+        // else, including every ill-formed or truncated sequence, takes the general road below.
+        if (lead >= 0xC2 && lead < 0xE0 && remaining >= 2 && IsContinuation(in[1])) {
+            if (CheckTarget && out >= targetEnd) {
+                result = Utf8ConversionResult::TargetExhausted;
+                break;
+            }
+            *out++ = static_cast<char16_t>(((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu));
+            in += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead < 0xF0 && remaining >= 3 && IsContinuation(in[1]) && IsContinuation(in[2]) &&
+            (lead != 0xE0 || in[1] >= 0xA0) && (lead != 0xED || in[1] < 0xA0)) {
+            if (CheckTarget && out >= targetEnd) {
+                result = Utf8ConversionResult::TargetExhausted;
+                break;
+            }
+            // Never a surrogate (0xED is limited to 0x80..0x9F) and never above the Basic
+            // Multilingual Plane.
+            *out++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu));
+            in += 3;
+            continue;
+        }
+
+        const uint32_t trailing = TrailingBytes(lead);
+        if (static_cast<uint64_t>(trailing) >= static_cast<uint64_t>(remaining)) {
+            result = Utf8ConversionResult::SourceExhausted;
+            break;
+        }
+        if (!IsLegalUtf8Sequence(trailing + 1, in)) {
+            result = Utf8ConversionResult::SourceIllegal;
+            break;
+        }
+        if (CheckTarget && out >= targetEnd) {
+            result = Utf8ConversionResult::TargetExhausted;
+            break;
+        }
 
         uint32_t codePoint = 0;
         for (uint32_t i = 0; i <= trailing; ++i) {
-            codePoint = (codePoint << 6) + source[i];
+            codePoint = (codePoint << 6) + in[i];
         }
         codePoint -= SequenceOffsets[trailing];
 
         const bool surrogate = codePoint >= SurrogateFirst && codePoint <= SurrogateLast;
-        if ((surrogate || codePoint > MaxCodePoint) && mode == Utf8ConversionMode::Strict)
-            return Utf8ConversionResult::SourceIllegal;
-        source += trailing + 1;
+        if ((surrogate || codePoint > MaxCodePoint) && mode == Utf8ConversionMode::Strict) {
+            result = Utf8ConversionResult::SourceIllegal;
+            break;
+        }
+        in += trailing + 1;
         // One unit per sequence: surrogates and anything beyond the Basic Multilingual Plane
         // become the replacement character.
-        *target++ = codePoint <= MaxBmp && !surrogate ? static_cast<char16_t>(codePoint) : ReplacementCharacter;
+        *out++ = codePoint <= MaxBmp && !surrogate ? static_cast<char16_t>(codePoint) : ReplacementCharacter;
     }
-    return Utf8ConversionResult::Complete;
+    source = in;
+    target = out;
+    return result;
+}
+
+}  // namespace
+
+Utf8ConversionResult ConvertUtf8ToUtf16(const uint8_t*& source, const uint8_t* sourceEnd, char16_t*& target,
+                                        const char16_t* targetEnd, Utf8ConversionMode mode)
+{
+    if (source < sourceEnd && target <= targetEnd && targetEnd - target >= sourceEnd - source)
+        return ConvertUtf8ToUtf16Run<false>(source, sourceEnd, target, targetEnd, mode);
+    return ConvertUtf8ToUtf16Run<true>(source, sourceEnd, target, targetEnd, mode);
 }
 
 Utf8ConversionResult ConvertUtf16ToUtf8(const char16_t*& source, const char16_t* sourceEnd, uint8_t*& target,

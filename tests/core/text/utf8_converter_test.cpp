@@ -228,3 +228,75 @@ TEST(Utf8Converter, FrontEndsSizeToWhatWasConvertedAndToZeroOnFailure)
     ASSERT_TRUE(Utf16ToUtf8String(units, text));
     EXPECT_TRUE(text.empty());
 }
+
+// ASCII goes through in blocks of sixteen bytes: a block edge falling just before, inside or
+// after a multi-byte or ill-formed sequence must give the same units, result and stop position
+// as anywhere else, with the target limited at every unit, and nothing written past the units.
+TEST(Utf8Converter, AsciiBlockEdgesBeforeSequences)
+{
+    using R = Utf8ConversionResult;
+    const struct {
+        std::string_view tail;
+        std::u16string_view units;
+        std::vector<size_t> unitBytes;  // bytes of each unit's sequence
+        R result;
+    } tails[] = {
+        {"\xC3\xA9z", u"\u00E9z", {2, 1}, R::Complete},
+        {"\xE2\x82\xAC\xE6\x97\xA5 x", u"\u20AC\u65E5 x", {3, 3, 1, 1}, R::Complete},
+        {"\xF0\x9F\x98\x80y", u"\uFFFDy", {4, 1}, R::Complete},
+        {"\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF", u"\u07FF\u0800\uD7FF", {2, 3, 3}, R::Complete},
+        {"0123456789abcdefghij", u"0123456789abcdefghij", std::vector<size_t>(20, 1), R::Complete},
+        {"\xC3\xA9\xE2\x82", u"\u00E9", {2}, R::SourceExhausted},
+        {"\xC3", u"", {}, R::SourceExhausted},
+        {"\x80z", u"", {}, R::SourceIllegal},
+        {"\xC3\xA9\xED\xA0\x80", u"\u00E9", {2}, R::SourceIllegal},
+        {"\xE0\x9F\x80", u"", {}, R::SourceIllegal},
+        {"\xE1\x80\x7F", u"", {}, R::SourceIllegal},
+        {"\xC1\xBF", u"", {}, R::SourceIllegal},
+        {"\xC3(", u"", {}, R::SourceIllegal},
+    };
+    constexpr char16_t Untouched = u'#';
+    for (const auto& t : tails) {
+        for (size_t prefix = 0; prefix <= 40; ++prefix) {
+            std::string text(prefix, 'a');
+            text.append(t.tail);
+            std::u16string expected(prefix, u'a');
+            expected.append(t.units);
+            std::vector<size_t> unitStart(prefix);
+            for (size_t i = 0; i < prefix; ++i)
+                unitStart[i] = i;
+            size_t stop = prefix;
+            for (size_t length : t.unitBytes) {
+                unitStart.push_back(stop);
+                stop += length;
+            }
+            const uint8_t* begin = reinterpret_cast<const uint8_t*>(text.data());
+            for (Utf8ConversionMode mode : {Utf8ConversionMode::Lenient, Utf8ConversionMode::Strict}) {
+                // Every room from none up to more than the source has bytes.
+                for (size_t room = 0; room <= text.size() + 1; ++room) {
+                    std::vector<char16_t> out(room + 24, Untouched);
+                    const uint8_t* source = begin;
+                    char16_t* target = out.data();
+                    const R result =
+                        ConvertUtf8ToUtf16(source, begin + text.size(), target, out.data() + room, mode);
+                    const size_t written = size_t(target - out.data());
+                    const bool limited = room < expected.size();
+                    SCOPED_TRACE(testing::Message() << "tail 0x" << std::hex << int(uint8_t(t.tail[0])) << std::dec
+                                                    << " prefix " << prefix << " room " << room);
+                    if (limited) {
+                        EXPECT_EQ(result, R::TargetExhausted);
+                        EXPECT_EQ(written, room);
+                        EXPECT_EQ(size_t(source - begin), unitStart[room]);
+                    } else {
+                        EXPECT_EQ(result, t.result);
+                        EXPECT_EQ(written, expected.size());
+                        EXPECT_EQ(size_t(source - begin), t.result == R::Complete ? text.size() : stop);
+                    }
+                    EXPECT_EQ(std::u16string(out.data(), written), expected.substr(0, written));
+                    for (size_t i = written; i < out.size(); ++i)
+                        ASSERT_EQ(out[i], Untouched) << "unit " << i;
+                }
+            }
+        }
+    }
+}
