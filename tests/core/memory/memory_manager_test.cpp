@@ -45,6 +45,13 @@ public:
 class MemoryManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { StartMainThreadMemory(); }
+    // Tests register allocators that live on their stack: no run-time slot may keep pointing
+    // at one once the test is over (the manager outlives the test when cases share a process).
+    void TearDown() override
+    {
+        for (int32_t number = RuntimeLabelFirst; number <= RuntimeLabelLast; ++number)
+            manager.UnregisterRuntimeAllocator(RuntimeLabel(number));
+    }
     MemoryManager& manager = MemoryManager::Get();
     AllocatorBase* Group(int32_t index) { return manager.ListedAllocator(index); }
 };
