@@ -1,5 +1,7 @@
 #include "graphics/vertex_transform.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace {
@@ -43,42 +45,89 @@ Direction3 InverseTranspose3x3(const Matrix4x4f& matrix)
     return d;
 }
 
-inline void Load(float* out, const uint8_t* in, size_t count) { std::memcpy(out, in, count * sizeof(float)); }
-
 inline uint8_t* Store(uint8_t* out, const float* values, size_t count)
 {
     std::memcpy(out, values, count * sizeof(float));
     return out + count * sizeof(float);
 }
 
-inline void Rotate(const Direction3& d, const float* v, float* out)
+// Three columns of a 3x3 (and a translation) in SSE registers, lane 3 zero. Each output lane
+// is summed in the same order as the scalar x*c0 + y*c1 + z*c2 (+ t), so the results are the
+// same bits as the scalar form.
+struct Columns {
+    __m128 c0, c1, c2, c3;
+};
+
+Columns DirectionColumns(const Direction3& d)
 {
-    out[0] = d.m[0] * v[0] + d.m[3] * v[1] + d.m[6] * v[2];
-    out[1] = d.m[1] * v[0] + d.m[4] * v[1] + d.m[7] * v[2];
-    out[2] = d.m[2] * v[0] + d.m[5] * v[1] + d.m[8] * v[2];
+    return {_mm_setr_ps(d.m[0], d.m[1], d.m[2], 0.0f), _mm_setr_ps(d.m[3], d.m[4], d.m[5], 0.0f),
+            _mm_setr_ps(d.m[6], d.m[7], d.m[8], 0.0f), _mm_setzero_ps()};
+}
+
+Columns PointColumns(const Matrix4x4f& m)
+{
+    const auto column = [&](int c) { return _mm_setr_ps(m.Get(0, c), m.Get(1, c), m.Get(2, c), 0.0f); };
+    return {column(0), column(1), column(2), column(3)};
+}
+
+// Sources and destinations are packed bytes of any alignment: every access goes through memcpy.
+inline __m128 Combine(const Columns& c, const uint8_t* in)
+{
+    float x, y, z;
+    std::memcpy(&x, in, 4);
+    std::memcpy(&y, in + 4, 4);
+    std::memcpy(&z, in + 8, 4);
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(c.c0, _mm_set1_ps(x)), _mm_mul_ps(c.c1, _mm_set1_ps(y)));
+    return _mm_add_ps(sum, _mm_mul_ps(c.c2, _mm_set1_ps(z)));
+}
+
+inline uint8_t* Store3(uint8_t* out, __m128 value)
+{
+    const double xy = _mm_cvtsd_f64(_mm_castps_pd(value));
+    const float z = _mm_cvtss_f32(_mm_movehl_ps(value, value));
+    std::memcpy(out, &xy, 8);
+    std::memcpy(out + 8, &z, 4);
+    return out + 12;
+}
+
+inline uint8_t* StorePoint(uint8_t* out, const Columns& c, const uint8_t* in)
+{
+    return Store3(out, _mm_add_ps(Combine(c, in), c.c3));
+}
+
+inline uint8_t* StoreDirection(uint8_t* out, const Columns& c, const uint8_t* in) { return Store3(out, Combine(c, in)); }
+
+// Copies one vertex's extra words. The single word (a colour) gets a fixed-size copy, and the
+// compiler splits the loop on this test; a copy of a length it does not know is a library call
+// per vertex.
+inline uint8_t* CopyExtra(uint8_t* out, const uint8_t* extra, uint32_t extraBytes)
+{
+    if (extraBytes == 4)
+        std::memcpy(out, extra, 4);
+    else
+        std::memcpy(out, extra, extraBytes);
+    return out + extraBytes;
 }
 
 template <bool HasNormal, bool HasTangent, bool HasFill>
-void TransformLoop(uint8_t* out, const Matrix4x4f& m, uint32_t count, const uint8_t* source, int32_t normalOffset,
-                   int32_t tangentOffset, uint32_t stride, const uint8_t* extra, uint32_t extraStride,
-                   uint32_t extraBytes, uint32_t options, const Direction3& normalMatrix, const Direction3& upper)
+void TransformLoop(uint8_t* out, const Matrix4x4f& matrix, uint32_t count, const uint8_t* source,
+                   int32_t normalOffset, int32_t tangentOffset, uint32_t stride, const uint8_t* extra,
+                   uint32_t extraStride, uint32_t extraBytes, uint32_t options, const Direction3& normalMatrix,
+                   const Direction3& upperMatrix)
 {
+    // Columns by value: out is a byte pointer and may alias anything behind a reference, so the
+    // compiler would otherwise read every matrix element again after each store.
+    const Columns point = PointColumns(matrix);
+    const Columns normals = DirectionColumns(normalMatrix);
+    const Columns upper = DirectionColumns(upperMatrix);
     float constantNormal[3] = {normalMatrix.m[6], normalMatrix.m[7], normalMatrix.m[8]};
-    const float constantTangent[4] = {upper.m[0], upper.m[1], upper.m[2], 1.0f};
+    const float constantTangent[4] = {upperMatrix.m[0], upperMatrix.m[1], upperMatrix.m[2], 1.0f};
     const float zeroTexCoord[2] = {0.0f, 0.0f};
     const uint32_t white = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < count; ++i) {
-        float p[3];
-        Load(p, source, 3);
-        const float position[3] = {m.Get(0, 0) * p[0] + m.Get(0, 1) * p[1] + m.Get(0, 2) * p[2] + m.Get(0, 3),
-                                   m.Get(1, 0) * p[0] + m.Get(1, 1) * p[1] + m.Get(1, 2) * p[2] + m.Get(1, 3),
-                                   m.Get(2, 0) * p[0] + m.Get(2, 1) * p[1] + m.Get(2, 2) * p[2] + m.Get(2, 3)};
-        out = Store(out, position, 3);
+        out = StorePoint(out, point, source);
         if constexpr (HasNormal) {
-            float n[3], normal[3];
-            Load(n, source + normalOffset, 3);
-            Rotate(normalMatrix, n, normal);
-            out = Store(out, normal, 3);
+            out = StoreDirection(out, normals, source + normalOffset);
         } else if constexpr (HasFill) {
             if (options & VertexFill::FillNormal)
                 out = Store(out, constantNormal, 3);
@@ -92,16 +141,14 @@ void TransformLoop(uint8_t* out, const Matrix4x4f& m, uint32_t count, const uint
                 out = Store(out, zeroTexCoord, 2);
         }
         if (extraBytes != 0) {
-            std::memcpy(out, extra, extraBytes);
-            out += extraBytes;
+            out = CopyExtra(out, extra, extraBytes);
             extra += extraStride;
         }
         if constexpr (HasTangent) {
-            float t[4], tangent[4];
-            Load(t, source + tangentOffset, 4);
-            Rotate(upper, t, tangent);
-            tangent[3] = t[3];
-            out = Store(out, tangent, 4);
+            // The handedness in w is copied, not rotated.
+            out = StoreDirection(out, upper, source + tangentOffset);
+            std::memcpy(out, source + tangentOffset + 12, 4);
+            out += 4;
         } else if constexpr (HasFill) {
             if (options & VertexFill::FillTangent)
                 out = Store(out, constantTangent, 4);

@@ -107,6 +107,82 @@ TEST(VertexTransform, InverseTransposeAndFilledChannels)
     EXPECT_EQ(Floats(out)[5], 0.0f);
 }
 
+// Many vertices through a general affine matrix, per layout, against the transform written out
+// in full: every output byte must match, including the last vertex of an odd count, and the
+// bytes past the last packed vertex stay untouched.
+TEST(VertexTransform, LongRunsMatchTheWrittenOutTransformBitForBit)
+{
+    Matrix4x4f m;
+    const float elements[16] = {0.8f, 0.35f, -0.2f, 0, -0.3f, 1.7f, 0.45f, 0, 0.1f, -0.6f, 0.55f, 0, 3, -1.25f, 7.5f, 1};
+    std::memcpy(m.data, elements, sizeof(elements));
+    constexpr uint32_t Count = 37;
+    std::vector<FixtureVertex> vertices(Count);
+    for (uint32_t i = 0; i < Count; ++i) {
+        const float f = float(i);
+        vertices[i] = {{f * 0.37f - 5, 1.0f / (f + 1), f * f * 0.01f},
+                       {0.6f - f * 0.01f, 0.8f, f * 0.03f},
+                       0xA0000000u + i * 0x01010101u,
+                       {f * 0.125f, -f},
+                       {0.5f, f * 0.2f, -0.25f, i % 2 ? 1.0f : -1.0f}};
+    }
+    const auto point = [&](const float* p, int row) {
+        return m.Get(row, 0) * p[0] + m.Get(row, 1) * p[1] + m.Get(row, 2) * p[2] + m.Get(row, 3);
+    };
+    const auto direction = [&](const float* d, int row) {
+        return m.Get(row, 0) * d[0] + m.Get(row, 1) * d[1] + m.Get(row, 2) * d[2];
+    };
+    struct Case {
+        const char* what;
+        bool normal, tangent;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"position, normal, colour", true, false, 0x07},
+        {"position, normal, colour, uv0, tangent", true, true, 0x8F},
+        {"position and colour", false, false, 0x05},
+        {"position and normal", true, false, 0x03},
+        {"position, uv0 and tangent", false, true, 0x89},
+    };
+    for (const Case& c : cases) {
+        const VertexSourceDescriptor source = FixtureSource(vertices.data(), c.normal, c.tangent);
+        const uint32_t stride = PackedVertexStride(source, c.mask, 0);
+        std::vector<uint8_t> expected;
+        for (const FixtureVertex& v : vertices) {
+            const auto put = [&](const void* bytes, size_t size) {
+                const uint8_t* b = static_cast<const uint8_t*>(bytes);
+                expected.insert(expected.end(), b, b + size);
+            };
+            for (int row = 0; row < 3; ++row) {
+                const float x = point(v.position, row);
+                put(&x, 4);
+            }
+            if (c.normal) {
+                for (int row = 0; row < 3; ++row) {
+                    const float x = direction(v.normal, row);
+                    put(&x, 4);
+                }
+            }
+            if (c.mask & (1u << VertexChannel::Color))
+                put(&v.color, 4);
+            if (c.mask & (1u << VertexChannel::TexCoord0))
+                put(v.uv, 8);
+            if (c.tangent) {
+                for (int row = 0; row < 3; ++row) {
+                    const float x = direction(v.tangent, row);
+                    put(&x, 4);
+                }
+                put(&v.tangent[3], 4);
+            }
+        }
+        ASSERT_EQ(expected.size(), size_t(stride) * Count) << c.what;
+        std::vector<uint8_t> out(expected.size() + 32, 0xEE);
+        ASSERT_EQ(TransformVertices(out.data(), m, source, 0, Count, c.mask, 0, stride), Count) << c.what;
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(), expected.size()), 0) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(out.begin() + expected.size(), out.end()), std::vector<uint8_t>(32, 0xEE))
+            << c.what;
+    }
+}
+
 TEST(VertexTransform, DestinationLayoutIsWhereTheKernelWrites)
 {
     // The fixture vertex is packed as the kernel packs: its layout comes back unchanged.
