@@ -50,7 +50,7 @@ struct FakeSignature {
 struct FakeMethod {
     std::string name;
     FakeClass* klass = nullptr;
-    ScriptFakeRuntime::MethodSpec spec;
+    ScriptFakeRuntime::MethodDeclaration declaration;
     FakeSignature signature;
 };
 
@@ -59,7 +59,7 @@ struct FakeClass {
     std::string nameSpace;
     FakeImage* image = nullptr;
     FakeClass* parent = nullptr;
-    ScriptFakeRuntime::ClassSpec spec;
+    ScriptFakeRuntime::ClassDeclaration declaration;
     FakeType type;
     std::vector<FakeField*> fields;
     std::vector<FakeMethod*> methods;
@@ -272,21 +272,21 @@ struct ScriptFakeRuntime::State {
 
     // ---- helpers (the mutex is held by the caller where it says so) ----
     FakeClass* NewClass(FakeImage* image, const char* nameSpace, const char* name, FakeClass* parent,
-                        const ClassSpec& spec, int32_t typeCode)
+                        const ClassDeclaration& declaration, int32_t typeCode)
     {
         auto klass = std::make_unique<FakeClass>();
         klass->name = name;
         klass->nameSpace = nameSpace;
         klass->image = image;
         klass->parent = parent;
-        klass->spec = spec;
+        klass->declaration = declaration;
         klass->type.klass = klass.get();
         klass->type.code = typeCode;
         klass->instanceSize = HeaderSize;
         FakeClass* raw = klass.get();
         classes.push_back(std::move(klass));
-        if (spec.nestingClass != nullptr)
-            From<FakeClass>(spec.nestingClass)->nested.push_back(raw);
+        if (declaration.nestingClass != nullptr)
+            From<FakeClass>(declaration.nestingClass)->nested.push_back(raw);
         else
             image->classes.push_back(raw);
         return raw;
@@ -357,7 +357,7 @@ struct ScriptFakeRuntime::State {
             name += ",";
         name += "]";
         FakeClass* array = NewClass(element->image, element->nameSpace.c_str(), name.c_str(), coreClasses["Array"],
-                                    ClassSpec{}, rank == 1 ? 29 : 20);
+                                    ClassDeclaration{}, rank == 1 ? 29 : 20);
         // Array classes are found through their element class, not by name.
         auto& list = element->image->classes;
         list.erase(std::remove(list.begin(), list.end(), array), list.end());
@@ -617,16 +617,16 @@ FakeClass* C(ScriptClassPtr klass) { return From<FakeClass>(klass); }
 const char* FakeClassName(ScriptClassPtr klass) { return C(klass)->name.c_str(); }
 const char* FakeClassNamespace(ScriptClassPtr klass) { return C(klass)->nameSpace.c_str(); }
 ScriptClassPtr FakeClassParent(ScriptClassPtr klass) { return To<ScriptClassPtr>(C(klass)->parent); }
-ScriptClassPtr FakeClassNestingClass(ScriptClassPtr klass) { return C(klass)->spec.nestingClass; }
+ScriptClassPtr FakeClassNestingClass(ScriptClassPtr klass) { return C(klass)->declaration.nestingClass; }
 ScriptImagePtr FakeClassImage(ScriptClassPtr klass) { return To<ScriptImagePtr>(C(klass)->image); }
-uint32_t FakeClassFlags(ScriptClassPtr klass) { return C(klass)->spec.flags; }
+uint32_t FakeClassFlags(ScriptClassPtr klass) { return C(klass)->declaration.flags; }
 int32_t FakeIsSubclassOf(ScriptClassPtr klass, ScriptClassPtr other, int32_t checkInterfaces)
 {
     if (klass == nullptr || other == nullptr)
         return 0;
     if (Derives(C(klass), C(other)))
         return 1;
-    if (checkInterfaces == 0 || !C(other)->spec.isInterface)
+    if (checkInterfaces == 0 || !C(other)->declaration.isInterface)
         return 0;
     Lock lock(S().mutex);
     for (FakeClass* walk = C(klass); walk != nullptr; walk = walk->parent) {
@@ -637,17 +637,17 @@ int32_t FakeIsSubclassOf(ScriptClassPtr klass, ScriptClassPtr other, int32_t che
     }
     return 0;
 }
-int32_t FakeIsValueType(ScriptClassPtr klass) { return C(klass)->spec.isValueType ? 1 : 0; }
-int32_t FakeIsEnum(ScriptClassPtr klass) { return C(klass)->spec.isEnum ? 1 : 0; }
+int32_t FakeIsValueType(ScriptClassPtr klass) { return C(klass)->declaration.isValueType ? 1 : 0; }
+int32_t FakeIsEnum(ScriptClassPtr klass) { return C(klass)->declaration.isEnum ? 1 : 0; }
 ScriptTypePtr FakeEnumBaseType(ScriptClassPtr)
 {
     return To<ScriptTypePtr>(&S().coreClasses["Int32"]->type);
 }
-int32_t FakeIsInterface(ScriptClassPtr klass) { return C(klass)->spec.isInterface ? 1 : 0; }
-int32_t FakeIsAbstract(ScriptClassPtr klass) { return C(klass)->spec.isAbstract ? 1 : 0; }
-int32_t FakeClassTestB(ScriptClassPtr klass) { return C(klass)->spec.testB ? 1 : 0; }
-int32_t FakeClassTestC(ScriptClassPtr klass) { return C(klass)->spec.testC ? 1 : 0; }
-int32_t FakeClassIntegerQuery(ScriptClassPtr klass) { return C(klass)->spec.integerQuery; }
+int32_t FakeIsInterface(ScriptClassPtr klass) { return C(klass)->declaration.isInterface ? 1 : 0; }
+int32_t FakeIsAbstract(ScriptClassPtr klass) { return C(klass)->declaration.isAbstract ? 1 : 0; }
+int32_t FakeClassTestB(ScriptClassPtr klass) { return C(klass)->declaration.testB ? 1 : 0; }
+int32_t FakeClassTestC(ScriptClassPtr klass) { return C(klass)->declaration.testC ? 1 : 0; }
+int32_t FakeClassIntegerQuery(ScriptClassPtr klass) { return C(klass)->declaration.integerQuery; }
 int32_t FakeArrayElementSize(ScriptClassPtr klass) { return static_cast<int32_t>(C(klass)->valueSize); }
 int32_t FakeArrayClassElementSize(ScriptClassPtr arrayClass)
 {
@@ -746,9 +746,9 @@ ScriptClassPtr FakeMethodClass(ScriptMethodPtr method) { return To<ScriptClassPt
 ScriptSignaturePtr FakeMethodSignature(ScriptMethodPtr method)
 {
     FakeMethod* record = M(method);
-    if (record->spec.signatureLoads)
+    if (record->declaration.signatureLoads)
         return To<ScriptSignaturePtr>(&record->signature);
-    if (record->spec.pendingLoadErrorWhenUnloadable) {
+    if (record->declaration.pendingLoadErrorWhenUnloadable) {
         Lock lock(S().mutex);
         auto error = std::make_unique<FakeLoadError>();
         error->className = record->klass->name;
@@ -761,17 +761,17 @@ ScriptSignaturePtr FakeMethodSignature(ScriptMethodPtr method)
 const FakeMethod* SignatureMethod(ScriptSignaturePtr signature) { return From<FakeSignature>(signature)->method; }
 uint32_t FakeSignatureParameterCount(ScriptSignaturePtr signature)
 {
-    return static_cast<uint32_t>(SignatureMethod(signature)->spec.parameters.size());
+    return static_cast<uint32_t>(SignatureMethod(signature)->declaration.parameters.size());
 }
-int32_t FakeSignatureHasThis(ScriptSignaturePtr signature) { return SignatureMethod(signature)->spec.isStatic ? 0 : 1; }
+int32_t FakeSignatureHasThis(ScriptSignaturePtr signature) { return SignatureMethod(signature)->declaration.isStatic ? 0 : 1; }
 ScriptTypePtr FakeSignatureReturnType(ScriptSignaturePtr signature)
 {
-    const ScriptTypePtr type = SignatureMethod(signature)->spec.returnType;
+    const ScriptTypePtr type = SignatureMethod(signature)->declaration.returnType;
     return type != nullptr ? type : To<ScriptTypePtr>(&S().coreClasses["Void"]->type);
 }
 ScriptTypePtr FakeIterateParameterTypes(ScriptSignaturePtr signature, void** iterator)
 {
-    const std::vector<ScriptTypePtr>& parameters = SignatureMethod(signature)->spec.parameters;
+    const std::vector<ScriptTypePtr>& parameters = SignatureMethod(signature)->declaration.parameters;
     const uintptr_t next = reinterpret_cast<uintptr_t>(*iterator);
     if (next >= parameters.size())
         return nullptr;
@@ -782,12 +782,12 @@ char* FakeSignatureText(ScriptMethodPtr method, int32_t)
 {
     const FakeMethod* record = M(method);
     std::string text = record->klass->name + ":" + record->name + " (";
-    for (size_t i = 0; i < record->spec.parameters.size(); ++i)
-        text += (i != 0 ? "," : "") + T(record->spec.parameters[i])->klass->name;
+    for (size_t i = 0; i < record->declaration.parameters.size(); ++i)
+        text += (i != 0 ? "," : "") + T(record->declaration.parameters[i])->klass->name;
     return OwnedCopy(text + ")");
 }
-int32_t FakeMethodTestP(ScriptMethodPtr method) { return M(method)->spec.testP ? 1 : 0; }
-int32_t FakeMethodTestQ(ScriptMethodPtr method) { return M(method)->spec.testQ ? 1 : 0; }
+int32_t FakeMethodTestP(ScriptMethodPtr method) { return M(method)->declaration.testP ? 1 : 0; }
+int32_t FakeMethodTestQ(ScriptMethodPtr method) { return M(method)->declaration.testQ ? 1 : 0; }
 ScriptMethodPtr FakeVirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
 {
     if (object == nullptr || method == nullptr)
@@ -796,8 +796,8 @@ ScriptMethodPtr FakeVirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method
     const FakeMethod* base = M(method);
     for (FakeClass* klass = ClassOfObject(object); klass != nullptr; klass = klass->parent)
         for (FakeMethod* candidate : klass->methods)
-            if (candidate->name == base->name && candidate->spec.parameters.size() == base->spec.parameters.size() &&
-                candidate->spec.isStatic == base->spec.isStatic)
+            if (candidate->name == base->name && candidate->declaration.parameters.size() == base->declaration.parameters.size() &&
+                candidate->declaration.isStatic == base->declaration.isStatic)
                 return To<ScriptMethodPtr>(candidate);
     return method;
 }
@@ -806,8 +806,8 @@ ScriptObjectPtr FakeInvoke(ScriptMethodPtr method, void* target, void** argument
     ScriptObjectPtr thrown = nullptr;
     ScriptObjectPtr result = nullptr;
     const FakeMethod* record = M(method);
-    if (record->spec.body)
-        result = record->spec.body(target, arguments, &thrown);
+    if (record->declaration.body)
+        result = record->declaration.body(target, arguments, &thrown);
     {
         // A native call the body made left an exception pending: it is thrown in the body.
         Lock lock(S().mutex);
@@ -1089,8 +1089,8 @@ ScriptFakeRuntime::ScriptFakeRuntime() : state(std::make_unique<State>())
     // The core library: the root class, the primitives and the exception kinds.
     FakeClass* object = s.NewClass(s.coreImage, "System", "Object", nullptr, {}, 28);
     s.coreClasses["Object"] = object;
-    ClassSpec valueSpec;
-    valueSpec.isValueType = true;
+    ClassDeclaration valueDeclaration;
+    valueDeclaration.isValueType = true;
     FakeClass* valueType = s.NewClass(s.coreImage, "System", "ValueType", object, {}, 18);
     s.coreClasses["ValueType"] = valueType;
     struct Primitive {
@@ -1104,7 +1104,7 @@ ScriptFakeRuntime::ScriptFakeRuntime() : state(std::make_unique<State>())
         {"UInt64", 11, 8}, {"Single", 12, 4}, {"Double", 13, 8}, {"IntPtr", 24, 8},
     };
     for (const Primitive& primitive : primitives) {
-        FakeClass* klass = s.NewClass(s.coreImage, "System", primitive.name, valueType, valueSpec, primitive.code);
+        FakeClass* klass = s.NewClass(s.coreImage, "System", primitive.name, valueType, valueDeclaration, primitive.code);
         klass->valueSize = primitive.size;
         s.coreClasses[primitive.name] = klass;
     }
@@ -1166,12 +1166,12 @@ void ScriptFakeRuntime::AddImageData(ScriptImagePtr image, std::string bytes, in
 }
 
 ScriptClassPtr ScriptFakeRuntime::AddClass(ScriptImagePtr image, const char* nameSpace, const char* name,
-                                           ScriptClassPtr parent, const ClassSpec& spec)
+                                           ScriptClassPtr parent, const ClassDeclaration& declaration)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     FakeClass* base = parent != nullptr ? From<FakeClass>(parent) : state->coreClasses["Object"];
-    const int32_t code = spec.isValueType ? 17 : 18;
-    return To<ScriptClassPtr>(state->NewClass(From<FakeImage>(image), nameSpace, name, base, spec, code));
+    const int32_t code = declaration.isValueType ? 17 : 18;
+    return To<ScriptClassPtr>(state->NewClass(From<FakeImage>(image), nameSpace, name, base, declaration, code));
 }
 
 ScriptFieldPtr ScriptFakeRuntime::AddField(ScriptClassPtr klass, const char* name, ScriptTypePtr type, uint32_t flags)
@@ -1194,7 +1194,7 @@ ScriptFieldPtr ScriptFakeRuntime::AddField(ScriptClassPtr klass, const char* nam
         owner->instanceSize = field->offset + 8;
         for (FakeClass* base = owner->parent; base != nullptr; base = base->parent)
             base->hasDerivedFields = true;
-        if (owner->spec.isValueType)
+        if (owner->declaration.isValueType)
             owner->valueSize = owner->instanceSize - HeaderSize;
     }
     FakeField* raw = field.get();
@@ -1203,13 +1203,13 @@ ScriptFieldPtr ScriptFakeRuntime::AddField(ScriptClassPtr klass, const char* nam
     return To<ScriptFieldPtr>(raw);
 }
 
-ScriptMethodPtr ScriptFakeRuntime::AddMethod(ScriptClassPtr klass, const char* name, MethodSpec spec)
+ScriptMethodPtr ScriptFakeRuntime::AddMethod(ScriptClassPtr klass, const char* name, MethodDeclaration declaration)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     auto method = std::make_unique<FakeMethod>();
     method->name = name;
     method->klass = From<FakeClass>(klass);
-    method->spec = std::move(spec);
+    method->declaration = std::move(declaration);
     method->signature.method = method.get();
     FakeMethod* raw = method.get();
     raw->klass->methods.push_back(raw);

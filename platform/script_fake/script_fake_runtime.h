@@ -31,7 +31,7 @@
 #include "platform/script_runtime/script_runtime_api.h"
 
 // Class attributes of the declarations (ECMA-335 type attribute flags go in `flags`).
-struct ScriptFakeClassSpec {
+struct ScriptFakeClassDeclaration {
     uint32_t flags = 0;
     bool isValueType = false;
     bool isEnum = false;
@@ -47,7 +47,7 @@ struct ScriptFakeClassSpec {
 // caller passed it, and the exception out word, which the body sets to throw.
 using ScriptFakeBody = std::function<ScriptObjectPtr(void* target, void** arguments, ScriptObjectPtr* exception)>;
 
-struct ScriptFakeMethodSpec {
+struct ScriptFakeMethodDeclaration {
     bool isStatic = false;
     std::vector<ScriptTypePtr> parameters;
     ScriptTypePtr returnType = nullptr;  // null: void
@@ -61,9 +61,9 @@ struct ScriptFakeMethodSpec {
 
 class ScriptFakeRuntime {
 public:
-    using ClassSpec = ScriptFakeClassSpec;
+    using ClassDeclaration = ScriptFakeClassDeclaration;
     using Body = ScriptFakeBody;
-    using MethodSpec = ScriptFakeMethodSpec;
+    using MethodDeclaration = ScriptFakeMethodDeclaration;
 
     // The layout record the fake's objects follow.
     static ScriptObjectLayout Layout();
@@ -88,10 +88,10 @@ public:
     void AddImageData(ScriptImagePtr image, std::string bytes, int32_t openStatus = 0, int32_t loadStatus = 0);
     static constexpr int32_t BadImageStatus = 3;
     ScriptClassPtr AddClass(ScriptImagePtr image, const char* nameSpace, const char* name, ScriptClassPtr parent,
-                            const ClassSpec& spec = {});
+                            const ClassDeclaration& declaration = {});
     // Instance fields take one 8-byte slot each after the parent's fields; static fields none.
     ScriptFieldPtr AddField(ScriptClassPtr klass, const char* name, ScriptTypePtr type, uint32_t flags = 6);
-    ScriptMethodPtr AddMethod(ScriptClassPtr klass, const char* name, MethodSpec spec);
+    ScriptMethodPtr AddMethod(ScriptClassPtr klass, const char* name, MethodDeclaration declaration);
     // An interface (a class declared with isInterface) that the class and its subclasses
     // implement, for IsSubclassOf with checkInterfaces 1.
     void AddInterface(ScriptClassPtr klass, ScriptClassPtr interfaceClass);

@@ -21,13 +21,13 @@ protected:
     ScriptMethodPtr Add(ScriptClassPtr klass, const char* name, bool isStatic, int parameters, bool loads = true,
                         bool pendingError = true)
     {
-        ScriptFakeMethodSpec spec;
-        spec.isStatic = isStatic;
-        spec.parameters.assign(static_cast<size_t>(parameters), intType);
-        spec.signatureLoads = loads;
-        spec.pendingLoadErrorWhenUnloadable = pendingError;
-        spec.body = [](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr { return nullptr; };
-        return fake.AddMethod(klass, name, spec);
+        ScriptFakeMethodDeclaration declaration;
+        declaration.isStatic = isStatic;
+        declaration.parameters.assign(static_cast<size_t>(parameters), intType);
+        declaration.signatureLoads = loads;
+        declaration.pendingLoadErrorWhenUnloadable = pendingError;
+        declaration.body = [](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr { return nullptr; };
+        return fake.AddMethod(klass, name, declaration);
     }
 
     ReportCapture reports;
@@ -184,7 +184,7 @@ TEST_F(ScriptApiTest, FindMethodPassesOverHiddenAndUnloadableMethods)
 {
     ScriptClassPtr a = fake.AddClass(user, "", "A", fake.CoreClass("Object"));
     ScriptClassPtr b = fake.AddClass(user, "", "B", a);
-    ScriptFakeMethodSpec hidden;
+    ScriptFakeMethodDeclaration hidden;
     hidden.testP = false;
     hidden.testQ = true;
     hidden.body = [](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr { return nullptr; };
@@ -197,7 +197,7 @@ TEST_F(ScriptApiTest, FindMethodPassesOverHiddenAndUnloadableMethods)
     EXPECT_EQ(reports.Count(), 1u);
 
     // P false with Q false is an ordinary method.
-    ScriptFakeMethodSpec plain = hidden;
+    ScriptFakeMethodDeclaration plain = hidden;
     plain.testQ = false;
     ScriptMethodPtr shown = fake.AddMethod(b, "Show", plain);
     EXPECT_EQ(ScriptClass::FindMethod(b, "Show", -1, 0).method, shown);
@@ -223,7 +223,7 @@ TEST_F(ScriptApiTest, DefaultConstructorRunsOnlyOnAnAttachedThread)
 {
     ScriptClassPtr klass = fake.AddClass(user, "", "Made", fake.CoreClass("Object"));
     int runs = 0;
-    ScriptFakeMethodSpec constructor;
+    ScriptFakeMethodDeclaration constructor;
     constructor.body = [&runs](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
         ++runs;
         return nullptr;
@@ -270,7 +270,7 @@ TEST_F(ScriptApiTest, ConstructLogsWhatTheConstructorThrows)
 {
     ScriptClassPtr klass = fake.AddClass(user, "", "Thrower", fake.CoreClass("Object"));
     ScriptFakeRuntime* runtime = &fake;
-    ScriptFakeMethodSpec constructor;
+    ScriptFakeMethodDeclaration constructor;
     constructor.body = [runtime](void*, void**, ScriptObjectPtr* exception) -> ScriptObjectPtr {
         *exception = runtime->NewException("System", "InvalidOperationException", "bad start");
         return nullptr;
@@ -287,7 +287,7 @@ TEST_F(ScriptApiTest, ClassQueriesAnswerThroughTheTable)
 {
     ScriptClassPtr a = fake.AddClass(user, "Game", "A", fake.CoreClass("Object"));
     ScriptClassPtr b = fake.AddClass(user, "Game", "B", a);
-    ScriptClassPtr face = fake.AddClass(user, "Game", "IFace", nullptr, ScriptFakeClassSpec{.isInterface = true});
+    ScriptClassPtr face = fake.AddClass(user, "Game", "IFace", nullptr, ScriptFakeClassDeclaration{.isInterface = true});
     fake.AddInterface(b, face);
     EXPECT_STREQ(ScriptClass::Name(b), "B");
     EXPECT_STREQ(ScriptClass::Namespace(b), "Game");

@@ -62,7 +62,7 @@ TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException
     ScriptImagePtr image = fake.AddImage("User");
     ScriptClassPtr delegateClass = fake.AddClass(image, "", "Listener", fake.CoreClass("Object"));
     ScriptTypePtr text = ScriptFakeRuntime::TypeOf(fake.CoreClass("String"));
-    ScriptFakeMethodSpec invoke;
+    ScriptFakeMethodDeclaration invoke;
     invoke.parameters = {text, ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")), text};
     std::string seen;
     bool fail = false;

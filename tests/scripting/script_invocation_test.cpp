@@ -25,11 +25,11 @@ protected:
     ScriptMethodHandle Method(const char* name, bool isStatic, std::vector<ScriptTypePtr> parameters,
                               ScriptFakeBody body)
     {
-        ScriptFakeMethodSpec spec;
-        spec.isStatic = isStatic;
-        spec.parameters = std::move(parameters);
-        spec.body = std::move(body);
-        return ScriptMethodHandles::FromMethod(fake.AddMethod(base, name, spec));
+        ScriptFakeMethodDeclaration declaration;
+        declaration.isStatic = isStatic;
+        declaration.parameters = std::move(parameters);
+        declaration.body = std::move(body);
+        return ScriptMethodHandles::FromMethod(fake.AddMethod(base, name, declaration));
     }
 
     ReportCapture reports;
@@ -107,7 +107,7 @@ TEST_F(ScriptInvocationTest, BoxedResultsAreReadThroughTheLayout)
 {
     ScriptFakeRuntime* runtime = &fake;
     // A value class with one slot stands for the boxed number.
-    ScriptClassPtr boxedInt = fake.AddClass(user, "", "BoxedInt", nullptr, ScriptFakeClassSpec{.isValueType = true});
+    ScriptClassPtr boxedInt = fake.AddClass(user, "", "BoxedInt", nullptr, ScriptFakeClassDeclaration{.isValueType = true});
     fake.AddField(boxedInt, "value", intType);
     ScriptMethodHandle seven = Method("Seven", true, {}, [runtime, boxedInt](void*, void**, ScriptObjectPtr*) {
         ScriptObjectPtr boxed = runtime->NewObject(boxedInt);
@@ -227,8 +227,8 @@ TEST_F(ScriptInvocationTest, ClampAndLookups)
     EXPECT_EQ(ScriptClass::FindMethodBelow("One", derived, nullptr), one);
     EXPECT_TRUE(ScriptClass::FindMethodAny(nullptr, "One").IsEmpty());
 
-    ScriptClassPtr marked = fake.AddClass(user, "", "Marked", derived, ScriptFakeClassSpec{.testB = true});
-    ScriptClassPtr leaf = fake.AddClass(user, "", "Leaf", marked, ScriptFakeClassSpec{.testC = true});
+    ScriptClassPtr marked = fake.AddClass(user, "", "Marked", derived, ScriptFakeClassDeclaration{.testB = true});
+    ScriptClassPtr leaf = fake.AddClass(user, "", "Leaf", marked, ScriptFakeClassDeclaration{.testC = true});
     EXPECT_EQ(ScriptClass::SkipMarkedBases(leaf, base), derived);
     EXPECT_EQ(ScriptClass::SkipMarkedBases(leaf, marked), marked);
 }
