@@ -1,5 +1,7 @@
 #include "scripting/script_api.h"
 
+#include <emmintrin.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,28 @@ const ScriptRuntimeApi& Api()
 const ScriptObjectLayout& Layout()
 {
     return GetScriptObjectLayout();
+}
+
+// Narrows length UTF-16 units to bytes while every unit is ASCII, eight at a time; false at the
+// first block or unit that is not (out then holds garbage the caller drops).
+bool NarrowAscii(const char16_t* units, int32_t length, char* out)
+{
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+    int32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), _mm_setzero_si128())) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(block, block));
+    }
+    for (; i < length; ++i) {
+        char16_t unit = 0;
+        std::memcpy(&unit, units + i, sizeof(unit));
+        if (unit >= 128)
+            return false;
+        out[i] = static_cast<char>(unit);
+    }
+    return true;
 }
 
 ScriptStringPtr OrEmpty(ScriptStringPtr string)
@@ -71,17 +95,9 @@ std::string ScriptString::ToStdString(ScriptStringPtr string)
         return std::string();
     const int32_t length = Length(string);
     if (length >= 0 && length <= DirectConversionLimit) {
-        const char16_t* units = Chars(string);
-        char bytes[DirectConversionLimit];
-        bool ascii = true;
-        for (int32_t i = 0; i < length && ascii; ++i) {
-            char16_t unit = 0;
-            std::memcpy(&unit, units + i, sizeof(unit));
-            ascii = unit < 128;
-            bytes[i] = static_cast<char>(unit);
-        }
-        if (ascii)
-            return std::string(bytes, static_cast<size_t>(length));
+        std::string text(static_cast<size_t>(length), '\0');
+        if (NarrowAscii(Chars(string), length, text.data()))
+            return text;
     }
     char* copy = Api().StringToUtf8(string);
     std::string text = copy != nullptr ? std::string(copy) : std::string();

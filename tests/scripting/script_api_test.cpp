@@ -47,6 +47,13 @@ TEST_F(ScriptApiTest, ShortAsciiStringsConvertWithoutRuntimeCalls)
     fake.ClearCalls();
     EXPECT_EQ(ScriptString::ToStdString(shortString), std::string(256, 'a'));
     EXPECT_EQ(fake.TotalCalls(), 0u);
+    const std::u16string directCases[] = {u"abcdefghijklmnopq", u"abc", u""};
+    for (const std::u16string& text : directCases) {
+        ScriptStringPtr string = fake.NewString(text);
+        fake.ClearCalls();
+        EXPECT_EQ(ScriptString::ToStdString(string), std::string(text.begin(), text.end()));
+        EXPECT_EQ(fake.TotalCalls(), 0u);
+    }
 
     struct Case {
         std::u16string units;
@@ -56,6 +63,11 @@ TEST_F(ScriptApiTest, ShortAsciiStringsConvertWithoutRuntimeCalls)
         {std::u16string(257, u'a'), std::string(257, 'a')},
         {u"ab\u00e9", "ab\xc3\xa9"},
         {u"\u0080", "\xc2\x80"},
+        // Non-ASCII units inside an eight-unit block and in the tail after one: a unit whose
+        // low byte alone would pass (U+0100) is caught as well.
+        {u"abc\u00e9defgh", "abc\xc3\xa9" "defgh"},
+        {u"abcdefghij\u0100k", "abcdefghij\xc4\x80k"},
+        {u"abcdefghijkl\u00e9", "abcdefghijkl\xc3\xa9"},
     };
     for (const Case& c : slowCases) {
         ScriptStringPtr string = fake.NewString(c.units);

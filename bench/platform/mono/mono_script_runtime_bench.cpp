@@ -1,11 +1,11 @@
 // The script runtime table over Mono against Mono's own calls in the same binary:
-// - string conversion: 1M 32-character ASCII strings to std::string through the table (read in
-//   place through the layout record, as the engine's string wrapper does for short ASCII text),
-//   beside mono_string_to_utf8 + mono_free, and beside memcpy of the same bytes;
+// - string conversion: 1M 32-character ASCII strings to std::string through the engine's string
+//   wrapper (short ASCII text is read in place through the layout record), beside
+//   mono_string_to_utf8 + mono_free, and beside memcpy of the same bytes;
 // - invocation: 1M calls of a C# method with two integers through the table's Invoke, beside
 //   mono_runtime_invoke with a prepared argument array.
-// The engine's wrappers (ScriptString::ToStdString, ScriptInvocation::Invoke) are written over the
-// table by the scripting layer; these benchmarks measure the table path they stand on.
+//
+// Invocation still goes through the table's Invoke, the path ScriptInvocation::Invoke stands on.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -18,6 +18,7 @@
 
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
 
 namespace {
 
@@ -98,29 +99,7 @@ Runtime* Started(benchmark::State& state)
     return nullptr;
 }
 
-// The fast path of the engine's conversion: short ASCII text is copied from the units in place.
-std::string ToStdString(const Runtime& r, ScriptStringPtr string)
-{
-    const ScriptObjectLayout& layout = GetScriptObjectLayout();
-    int32_t length = ScriptLayoutStringLength(layout, string);
-    const char16_t* units = ScriptLayoutStringChars(layout, string);
-    if (length <= 256) {
-        char buffer[256];
-        bool ascii = true;
-        for (int32_t i = 0; i < length; ++i) {
-            ascii &= units[i] < 128;
-            buffer[i] = static_cast<char>(units[i]);
-        }
-        if (ascii)
-            return std::string(buffer, static_cast<size_t>(length));
-    }
-    char* text = r.api->StringToUtf8(string);
-    std::string copy = text ? text : "";
-    r.api->Free(text);
-    return copy;
-}
-
-void BM_TableStringToStdString(benchmark::State& state)
+void BM_StringToStdString(benchmark::State& state)
 {
     Runtime* started = Started(state);
     if (!started)
@@ -128,10 +107,10 @@ void BM_TableStringToStdString(benchmark::State& state)
     Runtime& r = *started;
     for (auto _ : state) {
         for (ScriptStringPtr string : r.strings)
-            benchmark::DoNotOptimize(ToStdString(r, string));
+            benchmark::DoNotOptimize(ScriptString::ToStdString(string));
     }
 }
-BENCHMARK(BM_TableStringToStdString)->Name("script/StringToStdString_1M")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringToStdString)->Name("script/StringToStdString_1M")->Unit(benchmark::kMillisecond);
 
 void BM_BaselineMonoStringToUtf8(benchmark::State& state)
 {
