@@ -49,7 +49,8 @@ void DrawSingle(GraphicsDevice& device, const RenderNode* nodes, const RenderNod
     const RenderNode& node = nodes[item.nodeIndex];
     device.SetWorldMatrixWithType(&node.worldMatrix, node.transformType);
     if (node.draw != nullptr) {
-        const ShaderPassBoundState bound{pass.channelMask, -1};
+        ShaderPassBoundState bound;
+        bound.channelMask = pass.channelMask;
         node.draw(nodes, item.nodeIndex, &bound, item.submesh);
     }
 }
