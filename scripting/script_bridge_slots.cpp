@@ -4,6 +4,7 @@
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
 #include "scripting/script_api.h"
+#include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 
@@ -76,6 +77,12 @@ const char* ClassNamespace(void* scriptClass)
     return ScriptClass::Namespace(static_cast<ScriptClassPtr>(scriptClass));
 }
 
+void* ScriptClassOfNativeClass(const TypeRecord* record)
+{
+    const ScriptCore* core = ScriptCore::Get();
+    return core != nullptr && record != nullptr ? core->ScriptClassOfNative(*record) : nullptr;
+}
+
 void* ClassOfWrapper(void* wrapper)
 {
     return ScriptObject::Class(static_cast<ScriptObjectPtr>(wrapper));
@@ -108,6 +115,7 @@ void InstallScriptBridgeSlots()
     objects.DetachWrapper = &DetachWrapper;
     objects.ThrowArgumentNull = &ThrowArgumentNull;
     objects.ClassNamespace = &ClassNamespace;
+    objects.ScriptClassOfNativeClass = &ScriptClassOfNativeClass;
 
     ScriptClassSlots& classes = GetScriptClassSlots();
     classes.ClassOfWrapper = &ClassOfWrapper;
@@ -130,6 +138,7 @@ void ClearScriptBridgeSlots()
     objects.DetachWrapper = nullptr;
     objects.ThrowArgumentNull = nullptr;
     objects.ClassNamespace = nullptr;
+    objects.ScriptClassOfNativeClass = nullptr;
 
     ScriptClassSlots& classes = GetScriptClassSlots();
     classes.ClassOfWrapper = nullptr;

@@ -4,7 +4,7 @@
 // Until filled, each slot keeps its landed empty meaning (no script runtime).
 //
 // Filled here: ScriptBridgeSlots (handles, strings, the (text, int, text) delegate call, exception log), ScriptBridgeObjectSlots
-// (DetachWrapper, ThrowArgumentNull, ClassNamespace) and ScriptClassSlots (all three). The
+// (DetachWrapper, ThrowArgumentNull, ClassNamespace, ScriptClassOfNativeClass) and ScriptClassSlots (all three). The
 // slots that need the script core, the wrappers or the class info are filled where those live.
 
 void InstallScriptBridgeSlots();
