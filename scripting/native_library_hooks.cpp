@@ -90,9 +90,8 @@ void* NativeLibraryLoad(const char* name, int32_t ignored, int32_t report)
     (void)ignored;
     if (name == nullptr)
         return nullptr;
-    // A name the file system handles is an engine path, never a library.
-    if (FileSystem::AnyHandlerAccepts(name))
-        return nullptr;
+    // No test of whether the file system handles the name: its native handler owns every
+    // absolute path, so that test would refuse every library, and a bare name is never a path.
     const CoreString path = ResolveLibrary(name);
     void* library = nullptr;
     if (!path.empty() && !ReportPluginArchitectureMismatch(path.c_str()))

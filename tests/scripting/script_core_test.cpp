@@ -86,6 +86,41 @@ TEST_F(ScriptCoreTest, ConstructionTakesSlotFiveAndDestructionLeavesIt)
     EXPECT_FALSE(HasGlobalManager(ScriptCore::GlobalManagerSlot));
 }
 
+namespace {
+
+int& ProviderCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+void CountingProvider(const CoreString&, CoreString&, CoreString&, int32_t, CoreString&, int32_t&, uint32_t, int32_t)
+{
+    ++ProviderCalls();
+}
+
+}  // namespace
+
+TEST_F(ScriptCoreTest, BeforeDestructionTheTraceProviderAndEverySlotHoldingTheCoreAreCleared)
+{
+    const int32_t errorEntry = static_cast<int32_t>(LogType::Error);
+    const int32_t savedStyle = Log::GetStackTraceStyle(errorEntry);
+    Log::SetStackTraceStyle(LogType::Error, StackTraceStyle::ScriptOnly);
+    Log::SetScriptStackTraceProvider(&CountingProvider);
+    ProviderCalls() = 0;
+    SetGlobalManager(17, core);  // a second slot that holds it
+    ReportAt("before", ReportMode::Error);
+    EXPECT_EQ(ProviderCalls(), 1);
+
+    NativeObject::Destroy(core);
+    core = nullptr;
+    ReportAt("after", ReportMode::Error);
+    EXPECT_EQ(ProviderCalls(), 1);
+    EXPECT_FALSE(HasGlobalManager(ScriptCore::GlobalManagerSlot));
+    EXPECT_FALSE(HasGlobalManager(17));
+    Log::SetStackTraceStyle(errorEntry, savedStyle);
+}
+
 // ---- Lookups by name ------------------------------------------------------------------------
 
 TEST_F(ScriptCoreTest, NestedNamesTakeOneStepPerPartAndStopAtTheFirstMissingPart)
