@@ -35,25 +35,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fake.Install());
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
-        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        ASSERT_NE(core, nullptr);
         engineImage = fake.AddImage("EngineCore");
-        core->Images().assign(1, engineImage);
-        ScriptCore::AssemblyNames names;
-        names.emplace_back(ScriptCore::CoreAssemblyName);
-        core->SetAssemblyNames(std::move(names));
+        startup.Start(engineImage);
+        core = startup.core;
     }
-    void TearDown() override
-    {
-        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build, nullptr);
-        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop, nullptr);
-        CoreScriptClasses::Drop();
-        NativeObject::Destroy(core);
-        startup.Stop();
-    }
+    void TearDown() override { startup.Stop(); }
 
     // Declares every entry of the record in the fake's core assembly but the words given.
     void DeclareEntries(std::set<int32_t> leftOut = {})
@@ -79,7 +65,7 @@ protected:
 
     ReportCapture reports;
     ScriptFakeRuntime fake;
-    EngineTestStartup startup;
+    ScriptCoreTestStartup startup;
     ScriptCore* core = nullptr;
     ScriptImagePtr engineImage = nullptr;
     std::map<std::string, ScriptClassPtr> classes;

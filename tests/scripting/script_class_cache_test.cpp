@@ -50,22 +50,17 @@ protected:
     {
         Calls().clear();
         ASSERT_TRUE(fake.Install());
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
-        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        ASSERT_NE(core, nullptr);
+        startup.Start(fake.AddImage("EngineCore"));
+        core = startup.core;
         ScriptClassCache::Register(&BuildFirst, &DropFirst);
         ScriptClassCache::Register(&BuildSecond, &DropSecond);
     }
     void TearDown() override
     {
-        for (auto function : {&BuildFirst, &BuildSecond, &CoreScriptClasses::Build})
+        for (auto function : {&BuildFirst, &BuildSecond})
             ScriptClassCache::BuildList().Unregister(function, nullptr);
-        for (auto function : {&DropFirst, &DropSecond, &CoreScriptClasses::Drop})
+        for (auto function : {&DropFirst, &DropSecond})
             ScriptClassCache::DropList().Unregister(function, nullptr);
-        CoreScriptClasses::Drop();
-        NativeObject::Destroy(core);
         startup.Stop();
     }
     // The core library classes of the table that the fake does not declare itself.
@@ -92,7 +87,7 @@ protected:
 
     ReportCapture reports;
     ScriptFakeRuntime fake;
-    EngineTestStartup startup;
+    ScriptCoreTestStartup startup;
     ScriptCore* core = nullptr;
 };
 

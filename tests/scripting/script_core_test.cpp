@@ -34,19 +34,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fake.Install());
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
-        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        ASSERT_NE(core, nullptr);
         engineImage = fake.AddImage("EngineCore");
-        core->Images().assign(1, engineImage);
-        core->SetAssemblyNames(Names({ScriptCore::CoreAssemblyName}));
+        startup.Start(engineImage);
+        core = startup.core;
     }
     void TearDown() override
     {
-        if (core != nullptr)
-            NativeObject::Destroy(core);
+        startup.core = core;
         startup.Stop();
     }
 
@@ -66,7 +60,7 @@ protected:
 
     ReportCapture reports;
     ScriptFakeRuntime fake;
-    EngineTestStartup startup;
+    ScriptCoreTestStartup startup;
     ScriptCore* core = nullptr;
     ScriptImagePtr engineImage = nullptr;
 };
@@ -417,12 +411,19 @@ TEST_F(ScriptCoreTest, VersionOneNamesKeepASingleNameAndAppendTheOlderSetInTextO
 TEST_F(ScriptCoreTest, CurrentDataIsReadAsStoredAndTruncatedDataStaysBounded)
 {
     core->SetAssemblyNames(Names({ScriptCore::CoreAssemblyName, "", "User.dll"}));
+    for (const int32_t id : {2, 6})
+        core->GetScriptAssets().ids.PushBack(ObjectRef{id});
     DynamicArray<uint8_t> bytes(LabelTempThread);
     ASSERT_TRUE(WriteObjectToBuffer(bytes, *core, 0));
 
     core->SetAssemblyNames(Names({"Other.dll"}));
+    core->GetScriptAssets().ids.PushBack(ObjectRef{8});
     ASSERT_TRUE(ReadObjectFromBuffer(*core, bytes, 0));
     EXPECT_EQ(Texts(core->GetAssemblyNames()), (std::vector<std::string>{ScriptCore::CoreAssemblyName, "", "User.dll"}));
+    const DynamicArray<ObjectRef>& ids = core->GetScriptAssets().ids;
+    ASSERT_EQ(ids.Size(), 2u);
+    EXPECT_EQ(ids[0].instanceId, 2);
+    EXPECT_EQ(ids[1].instanceId, 6);
 
     // By name, the current version reads no older field.
     StoredForm stored;

@@ -42,24 +42,11 @@ protected:
         ASSERT_NE(api->CreateRootDomain("engine-tests", "v4.0.30319"), nullptr);
         ScriptImagePtr engineImage = Load(ScriptDir + "/" + ScriptCore::CoreAssemblyName);
         ASSERT_NE(engineImage, nullptr);
-
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
-        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        ASSERT_NE(core, nullptr);
-        core->Images().assign(1, engineImage);
-        ScriptCore::AssemblyNames names;
-        names.emplace_back(ScriptCore::CoreAssemblyName);
-        core->SetAssemblyNames(std::move(names));
+        startup.Start(engineImage);
+        core = startup.core;
     }
     void TearDown() override
     {
-        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build, nullptr);
-        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop, nullptr);
-        CoreScriptClasses::Drop();
-        if (core != nullptr)
-            NativeObject::Destroy(core);
         startup.Stop();
         MonoScriptRuntimeUninstall();
     }
@@ -79,7 +66,7 @@ protected:
     }
 
     ReportCapture reports;
-    EngineTestStartup startup;
+    ScriptCoreTestStartup startup;
     const ScriptRuntimeApi* api = nullptr;
     ScriptCore* core = nullptr;
 };
