@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/memory/labelled_new.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/non_object_types.h"
+#include "objects/script_bridge_object_slots.h"
 #include "objects/type_registry.h"
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_classes.h"
-#include "scripting/native_library_hooks.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_class_info.h"
 #include "serialize/object_copy.h"
-#include "objects/script_bridge_object_slots.h"
+#include "serialize/remap_transfer.h"
 #include "tests/scripting/scripting_test_library.h"
 #include "tests/serialize/listed_record_store.h"
-#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -424,6 +424,16 @@ TEST_F(ScriptCoreTest, CurrentDataIsReadAsStoredAndTruncatedDataStaysBounded)
     ASSERT_EQ(ids.Size(), 2u);
     EXPECT_EQ(ids[0].instanceId, 2);
     EXPECT_EQ(ids[1].instanceId, 6);
+
+    // The remap visits the list's ids.
+    struct Doubling : RemapFunctor {
+        int32_t Remap(int32_t instanceId, uint32_t) override { return instanceId * 2; }
+    } doubling;
+    RemapTransfer remap(0, true);
+    remap.SetFunctor(&doubling);
+    core->TransferRemap(remap);
+    EXPECT_EQ(ids[0].instanceId, 4);
+    EXPECT_EQ(ids[1].instanceId, 12);
 
     // By name, the current version reads no older field.
     StoredForm stored;
