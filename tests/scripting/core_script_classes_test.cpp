@@ -11,14 +11,10 @@
 #include <set>
 #include <string>
 
-#include "objects/native_object.h"
-#include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_class_entries.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
-#include "tests/scripting/scripting_test_library.h"
-#include "tests/support/engine_test_libraries.h"
-#include "tests/support/report_capture.h"
+#include "tests/scripting/script_core_fake_test.h"
 
 namespace {
 
@@ -30,17 +26,8 @@ uint32_t CountOf(const CallbackArray64& list, CallbackArray64::Function function
     return count;
 }
 
-class CoreScriptClassesTest : public ::testing::Test {
+class CoreScriptClassesTest : public ScriptCoreFakeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fake.Install());
-        engineImage = fake.AddImage("EngineCore");
-        startup.Start(engineImage);
-        core = startup.core;
-    }
-    void TearDown() override { startup.Stop(); }
-
     // Declares every entry of the record in the fake's core assembly but the words given.
     void DeclareEntries(std::set<int32_t> leftOut = {})
     {
@@ -63,11 +50,6 @@ protected:
         return klass;
     }
 
-    ReportCapture reports;
-    ScriptFakeRuntime fake;
-    ScriptCoreTestStartup startup;
-    ScriptCore* core = nullptr;
-    ScriptImagePtr engineImage = nullptr;
     std::map<std::string, ScriptClassPtr> classes;
     std::map<int32_t, ScriptMethodPtr> methods;
 };

@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/native_object.h"
-#include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_core.h"
-#include "tests/scripting/scripting_test_library.h"
-#include "tests/support/engine_test_libraries.h"
-#include "tests/support/report_capture.h"
+#include "tests/scripting/script_core_fake_test.h"
 
 namespace {
 
@@ -44,14 +40,12 @@ void DropFirst()
 }
 void DropSecond() { Calls().push_back("drop second"); }
 
-class ScriptClassCacheTest : public ::testing::Test {
+class ScriptClassCacheTest : public ScriptCoreFakeTest {
 protected:
     void SetUp() override
     {
         Calls().clear();
-        ASSERT_TRUE(fake.Install());
-        startup.Start(fake.AddImage("EngineCore"));
-        core = startup.core;
+        ScriptCoreFakeTest::SetUp();
         ScriptClassCache::Register(&BuildFirst, &DropFirst);
         ScriptClassCache::Register(&BuildSecond, &DropSecond);
     }
@@ -61,7 +55,7 @@ protected:
             ScriptClassCache::BuildList().Unregister(function, nullptr);
         for (auto function : {&DropFirst, &DropSecond})
             ScriptClassCache::DropList().Unregister(function, nullptr);
-        startup.Stop();
+        ScriptCoreFakeTest::TearDown();
     }
     // The core library classes of the table that the fake does not declare itself.
     void DeclareCoreLibraryRest()
@@ -84,11 +78,6 @@ protected:
         for (const char* name : {"Delegate", "Enum", "Type", "Attribute"})
             fake.AddClass(library, ScriptCore::SystemNamespace, name, nullptr);
     }
-
-    ReportCapture reports;
-    ScriptFakeRuntime fake;
-    ScriptCoreTestStartup startup;
-    ScriptCore* core = nullptr;
 };
 
 }  // namespace

@@ -17,33 +17,18 @@
 #include "objects/non_object_types.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/type_registry.h"
-#include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_class_info.h"
 #include "serialize/object_copy.h"
 #include "serialize/remap_transfer.h"
-#include "tests/scripting/scripting_test_library.h"
+#include "tests/scripting/script_core_fake_test.h"
 #include "tests/serialize/listed_record_store.h"
-#include "tests/support/report_capture.h"
 
 namespace {
 
-class ScriptCoreTest : public ::testing::Test {
+class ScriptCoreTest : public ScriptCoreFakeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fake.Install());
-        engineImage = fake.AddImage("EngineCore");
-        startup.Start(engineImage);
-        core = startup.core;
-    }
-    void TearDown() override
-    {
-        startup.core = core;
-        startup.Stop();
-    }
-
     static ScriptCore::AssemblyNames Names(std::initializer_list<const char*> names)
     {
         ScriptCore::AssemblyNames out;
@@ -57,12 +42,6 @@ protected:
         declaration.nestingClass = outer;
         return fake.AddClass(engineImage, "", name, nullptr, declaration);
     }
-
-    ReportCapture reports;
-    ScriptFakeRuntime fake;
-    ScriptCoreTestStartup startup;
-    ScriptCore* core = nullptr;
-    ScriptImagePtr engineImage = nullptr;
 };
 
 }  // namespace
