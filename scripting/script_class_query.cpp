@@ -23,6 +23,14 @@ bool Prepare(ScriptInvocation& invocation, const ScriptMethodHandle& method, Scr
     return true;
 }
 
+// Reflection type objects are of the core library's runtime type class: an answer of any other
+// class must not reach the runtime's type accessor.
+bool IsTypeObject(ScriptObjectPtr object)
+{
+    const ScriptClassPtr typeClass = ScriptImage::FindClass(ScriptApi::CoreImage(), "System", "RuntimeType");
+    return object != nullptr && typeClass != nullptr && ScriptClass::DerivesFrom(ScriptObject::Class(object), typeClass);
+}
+
 }  // namespace
 
 void ScriptClassQuery::Create()
@@ -62,7 +70,8 @@ ScriptClassPtr ScriptClassQuery::TypeQuery(ScriptClassPtr klass) const
     if (!Prepare(invocation, ScriptCore::CoreClasses().ClassQueryTypeQuery(), klass))
         return nullptr;
     ScriptObjectPtr exception = nullptr;
-    return ScriptClass::FromTypeObject(invocation.Invoke(&exception));
+    const ScriptObjectPtr answer = invocation.Invoke(&exception);
+    return IsTypeObject(answer) ? ScriptClass::FromTypeObject(answer) : nullptr;
 }
 
 ScriptObjectPtr ScriptClassQuery::ObjectQuery(ScriptClassPtr klass) const

@@ -21,7 +21,8 @@ public:
 
     // 0 when the method is missing, the class has no type object or the call raises.
     int32_t DefaultExecutionOrder(ScriptClassPtr klass) const;
-    // The class of the type object the query returns; null when none.
+    // The class of the type object the query returns; null when it returns none or an object
+    // that is not a type object.
     ScriptClassPtr TypeQuery(ScriptClassPtr klass) const;
     ScriptObjectPtr ObjectQuery(ScriptClassPtr klass) const;
 };

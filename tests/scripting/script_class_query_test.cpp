@@ -53,17 +53,22 @@ TEST_F(ScriptClassQueryTest, EachQueryAsksItsMethodAboutTheClass)
     EXPECT_EQ(query.TypeQuery(script), other);
     EXPECT_EQ(queriedClass, script);
 
+    // An answer that is not a type object names no class.
+    typeQueryObject = fake.NewObject(other);
+    EXPECT_EQ(query.TypeQuery(script), nullptr);
+    typeQueryObject = nullptr;
+
     queriedClass = nullptr;
     objectQueryAnswer = fake.NewObject(other);
     EXPECT_EQ(query.ObjectQuery(script), objectQueryAnswer);
     EXPECT_EQ(queriedClass, script);
-    EXPECT_EQ(queryCalls, 3);
+    EXPECT_EQ(queryCalls, 4);
     EXPECT_EQ(reports.Count(), 0u);
 
     // Without a class nothing is asked.
     EXPECT_EQ(query.DefaultExecutionOrder(nullptr), 0);
     EXPECT_EQ(query.TypeQuery(nullptr), nullptr);
-    EXPECT_EQ(queryCalls, 3);
+    EXPECT_EQ(queryCalls, 4);
 }
 
 TEST_F(ScriptClassQueryTest, AQueryThatThrowsIsLoggedOnceAndAnswersNothing)

@@ -121,7 +121,10 @@ protected:
                   });
         AddMethod(classQuery, "RunsInEditMode", {root}, root, true,
                   [self, asked](void*, void** arguments, ScriptObjectPtr* exception) -> ScriptObjectPtr {
-                      return asked(arguments, exception) ? ScriptClass::TypeObject(self->typeQueryAnswer) : nullptr;
+                      if (!asked(arguments, exception))
+                          return nullptr;
+                      return self->typeQueryObject != nullptr ? self->typeQueryObject
+                                                              : ScriptClass::TypeObject(self->typeQueryAnswer);
                   });
         AddMethod(classQuery, "AllowsMultiple", {root}, root, true,
                   [self, asked](void*, void** arguments, ScriptObjectPtr* exception) -> ScriptObjectPtr {
@@ -145,6 +148,7 @@ protected:
 
     int32_t queryAnswer = 0;
     ScriptClassPtr typeQueryAnswer = nullptr;
+    ScriptObjectPtr typeQueryObject = nullptr;  // answered in place of the type object when set
     ScriptObjectPtr objectQueryAnswer = nullptr;
     ScriptClassPtr queriedClass = nullptr;
     int32_t queryCalls = 0;
