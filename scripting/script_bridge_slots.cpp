@@ -3,6 +3,10 @@
 #include "core/services/service_slots.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
+#include "runtime/engine_sequence.h"
+#include "serialize/object_store_script_slots.h"
+#include "scripting/script_asset.h"
+#include "scripting/script_class_query.h"
 #include "scripting/script_api.h"
 #include "scripting/script_core.h"
 #include "scripting/script_exception.h"
@@ -98,10 +102,36 @@ const char* ClassName(void* scriptClass)
     return ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass));
 }
 
+// ---- Script assets and the class-query object ----
+
+void* ScriptAssetClass(NativeObject* asset)
+{
+    if (asset == nullptr || !asset->IsDerivedFrom(ScriptAsset::typeRecord))
+        return nullptr;
+    return static_cast<ScriptAsset*>(asset)->Class();
+}
+
+void InstallScriptAssetSlots()
+{
+    GetObjectStoreScriptSlots().ScriptAssetClass = &ScriptAssetClass;
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    sequence.CreateScriptClassQuery = &ScriptClassQuery::Create;
+    sequence.DestroyScriptClassQuery = &ScriptClassQuery::Destroy;
+}
+
+void ClearScriptAssetSlots()
+{
+    GetObjectStoreScriptSlots().ScriptAssetClass = nullptr;
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    sequence.CreateScriptClassQuery = nullptr;
+    sequence.DestroyScriptClassQuery = nullptr;
+}
+
 }  // namespace
 
 void InstallScriptBridgeSlots()
 {
+    InstallScriptAssetSlots();
     ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
     bridge.NewPinnedHandle = &NewPinnedHandle;
     bridge.FreeHandle = &FreeHandle;
@@ -125,6 +155,7 @@ void InstallScriptBridgeSlots()
 
 void ClearScriptBridgeSlots()
 {
+    ClearScriptAssetSlots();
     ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
     bridge.NewPinnedHandle = nullptr;
     bridge.FreeHandle = nullptr;

@@ -6,6 +6,8 @@
 // Filled here: ScriptBridgeSlots (handles, strings, the (text, int, text) delegate call, exception log), ScriptBridgeObjectSlots
 // (DetachWrapper, ThrowArgumentNull, ClassNamespace, ScriptClassOfNativeClass) and ScriptClassSlots (all three). The
 // slots that need the script core, the wrappers or the class info are filled where those live.
+// With them: ObjectStoreScriptSlots::ScriptAssetClass and the engine sequence's slots that
+// create and destroy the class-query object.
 
 void InstallScriptBridgeSlots();
 void ClearScriptBridgeSlots();

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
@@ -96,3 +97,34 @@ private:
     // Frees the transfer table, the method table and the record (label 76).
     void Destroy();
 };
+
+namespace ScriptMethod {
+// True when the method returns the enumerator class (the common class table's word 2): the
+// behaviour host may run it as a coroutine.
+bool IsCoroutine(ScriptMethodPtr method);
+// The method when it takes exactly the expected classes, each parameter being the runtime's
+// root object class or a class the expected one derives from; else the empty handle after one
+// error (mode 0x804, the owner as context object) naming the expected count or classes.
+ScriptMethodHandle CheckParameters(const ScriptMethodHandle& method, ScriptClassPtr klass, const NativeObject* owner,
+                                   std::span<const ScriptClassPtr> expected);
+inline ScriptMethodHandle CheckParameters(const ScriptMethodHandle& method, ScriptClassPtr klass,
+                                          const NativeObject* owner, ScriptClassPtr first, ScriptClassPtr second)
+{
+    const ScriptClassPtr expected[] = {first, second};
+    return CheckParameters(method, klass, owner, expected);
+}
+inline ScriptMethodHandle CheckParameters(const ScriptMethodHandle& method, ScriptClassPtr klass,
+                                          const NativeObject* owner, ScriptClassPtr first, ScriptClassPtr second,
+                                          ScriptClassPtr third)
+{
+    const ScriptClassPtr expected[] = {first, second, third};
+    return CheckParameters(method, klass, owner, expected);
+}
+inline ScriptMethodHandle CheckParameters(const ScriptMethodHandle& method, ScriptClassPtr klass,
+                                          const NativeObject* owner, ScriptClassPtr first, ScriptClassPtr second,
+                                          ScriptClassPtr third, ScriptClassPtr fourth)
+{
+    const ScriptClassPtr expected[] = {first, second, third, fourth};
+    return CheckParameters(method, klass, owner, expected);
+}
+}  // namespace ScriptMethod

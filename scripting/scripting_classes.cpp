@@ -1,15 +1,21 @@
 #include "scripting/scripting_classes.h"
 
+#include "scripting/script_asset.h"
 #include "scripting/script_core.h"
+#include "scripting/text_asset.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 
 void RegisterScriptingClasses()
 {
-    ScriptCore::RegisterClass();  // 116
+    TextAsset::RegisterClass();    // 49
+    ScriptAsset::RegisterClass();  // 115
+    ScriptCore::RegisterClass();   // 116
 }
 
 void RegisterScriptingClassTransfers()
 {
+    ClassTransferTable::Register(TextAsset::typeRecord, ClassTransferRoutines<TextAsset>::routines);
+    ClassTransferTable::Register(ScriptAsset::typeRecord, ClassTransferRoutines<ScriptAsset>::routines);
     ClassTransferTable::Register(ScriptCore::typeRecord, ClassTransferRoutines<ScriptCore>::routines);
 }

@@ -1,0 +1,96 @@
+// Fuzz target of the stored reads of text assets and script assets, which come from content
+// files: the native and byte-swapped stream reads and the read by name against the class's
+// current tree.
+//
+// Input: one selector byte, then the stored bytes. Bit 0 of the selector picks the class (0 text
+// asset, 1 script asset), bits 1-2 the read (0 native, 1 swapped, 2 by name, 3 by name of data
+// in the other byte order). Every input is read into a fresh object; whatever the read leaves
+// must write and read back to the same bytes, and a script asset then resolves its class
+// (without a script runtime: status -7, whatever the names say).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/common_string_set.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/object_read_fuzz.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "scripting/script_asset.h"
+#include "scripting/script_class_info.h"
+#include "scripting/scripting_classes.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/object_copy.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 16;
+
+void StartOnce()
+{
+    static const bool started = [] {
+        FuzzLog::Capture();
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterScriptingClasses();
+        TypeRegistry::Finalise();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        RegisterScriptingClassTransfers();
+        return true;
+    }();
+    (void)started;
+}
+
+std::vector<uint8_t> Written(NativeObject& object)
+{
+    DynamicArray<uint8_t> buffer(LabelTempThread);
+    if (!WriteObjectToBuffer(buffer, object, 0))
+        __builtin_trap();
+    return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+void CheckRoundTrip(const TypeRecord& record, NativeObject& object)
+{
+    const std::vector<uint8_t> written = Written(object);
+    NativeObject* copy = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
+    ReadObjectFromFuzzInput(*copy, FuzzReadContext::Native, nullptr, false, written.data(), written.size());
+    if (Written(*copy) != written)
+        __builtin_trap();
+    NativeObject::Destroy(copy);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzLog::Capture();
+    if (size == 0 || size > MaximumInputSize)
+        return 0;
+    StartOnce();
+    const uint8_t selector = data[0];
+    ++data;
+    --size;
+    const TypeRecord& record = (selector & 1) != 0 ? ScriptAsset::typeRecord : TextAsset::typeRecord;
+    const uint32_t read = (selector >> 1) & 3;
+    NativeObject* object = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*object, tree, 0);
+    const FuzzReadContext context = read == 0   ? FuzzReadContext::Native
+                                    : read == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::ByName;
+    ReadObjectFromFuzzInput(*object, context, &tree, read == 3, data, size);
+    CheckRoundTrip(record, *object);
+    if ((selector & 1) != 0) {
+        ScriptAsset& asset = static_cast<ScriptAsset&>(*object);
+        asset.FullClassName();
+        asset.ResolveClass();
+        if (asset.ClassStatus() != ScriptClassStatus::NoClass)
+            __builtin_trap();
+    }
+    NativeObject::Destroy(object);
+    return 0;
+}
