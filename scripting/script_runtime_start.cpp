@@ -20,7 +20,8 @@
 
 namespace {
 
-using FolderList = std::vector<CoreString, StlAllocator<CoreString, Label66>>;
+// The record is the start's (Label47); its texts are CoreStrings (Label66).
+using FolderList = std::vector<CoreString, StlAllocator<CoreString, Label47>>;
 
 // Made by the start, destroyed by the shut-down; null outside.
 FolderList* assemblyFolders = nullptr;
@@ -63,7 +64,7 @@ void InstallAbortHandler()
 
 void DestroyFolderList()
 {
-    DeleteLabelled(assemblyFolders, Label66);
+    DeleteLabelled(assemblyFolders, Label47);
     assemblyFolders = nullptr;
 }
 
@@ -106,7 +107,7 @@ void ScriptRuntimeSetPaths(std::span<const char* const> folders, const char* con
     Api().SetAssemblySearchPath(searchPath.c_str());
 
     if (assemblyFolders == nullptr)
-        assemblyFolders = NewLabelled<FolderList>(Label66);
+        assemblyFolders = NewLabelled<FolderList>(Label47);
     assemblyFolders->clear();
     for (const char* folder : folders) {
         CoreString absolute = ScriptAbsoluteFolder(folder != nullptr ? folder : "");
@@ -123,7 +124,7 @@ bool ScriptRuntimeStart(std::span<const char* const> folders, const char* config
                         const char* const* options)
 {
     DestroyFolderList();
-    assemblyFolders = NewLabelled<FolderList>(Label66);
+    assemblyFolders = NewLabelled<FolderList>(Label47);
     ShowStartupPromptOnce();
     ScriptRuntimeSetPaths(folders, configurationFolder);
     const ScriptRuntimeApi& api = Api();
