@@ -1,5 +1,7 @@
 // Assembly loading of the script core: the two passes over the assembly names, the class-cache
 // rebuild and the data-path call that follow every load.
+#include "scripting/script_assembly_loading.h"
+
 #include <string>
 
 #include "core/containers/dynamic_array.h"
@@ -13,13 +15,13 @@
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 #include "objects/object_queries.h"
+#include "objects/script_class_slots.h"
 #include "objects/type_registry.h"
 #include "runtime/background_job_worker.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
-#include "scripting/script_assembly_loading.h"
 #include "scripting/script_runtime_start.h"
 
 namespace {
@@ -32,8 +34,8 @@ const ScriptRuntimeApi& Api()
     return GetScriptRuntimeApi();
 }
 
-// The script classes whose live objects hold class info bindings a load cannot keep.
-constexpr int32_t ScriptBehaviourClassId = 114;
+// The script asset class; with the script behaviours (ScriptBehaviourClassId) the classes whose
+// live objects hold class info bindings that a load cannot keep.
 constexpr int32_t ScriptAssetClassId = 115;
 
 // Every live object's script wrapper goes: the classes it was made of are about to be dropped.
@@ -76,6 +78,7 @@ int32_t ScriptCore::LoadAssemblies()
     if (!LoadCoreAssembly())
         return ScriptAssemblyLoading::CoreAssemblyFailed;
 
+    // Selection sets live under label 5.
     DynamicBitArray selection(LabelCoreRecords);
     selection.Resize(static_cast<uint32_t>(assemblyNames.size()), false);
     if (!assemblyNames.empty())

@@ -137,8 +137,13 @@ bool ScriptRuntimeStart(std::span<const char* const> folders, const char* config
     const intptr_t setupWord = api.SetupQuery(0);
     api.SetupApply(0, setupWord, 0);
 
+    // Without options the runtime gets one empty option. The count stays, but never above the
+    // one element that array has: a larger count would send the runtime reading past it.
     static const char* const noOptions[] = {""};
-    api.ParseOptions(optionCount, options != nullptr ? options : noOptions, 0);
+    if (options != nullptr)
+        api.ParseOptions(optionCount, options, 0);
+    else
+        api.ParseOptions(optionCount > 1 ? 1 : optionCount, noOptions, 0);
 
     if (api.CreateRootDomain(ScriptRuntimeNames::RootDomainName, ScriptRuntimeNames::RuntimeVersion) == nullptr) {
         // Nothing after this point runs; the list goes too, so that a failed start leaves no state.

@@ -33,7 +33,8 @@ inline constexpr char SearchPathSeparator = ':';
 }  // namespace ScriptRuntimeNames
 
 // folders: at least one; the first is the runtime's own assembly folder. options may be null
-// (the runtime then receives {""} with the count unchanged). True when the runtime runs and
+// (the runtime then receives {""} with the count, capped at that array's one element). True
+// when the runtime runs and
 // every native call is registered; false, with nothing registered, when the root domain cannot
 // be made. The runtime table must be installed.
 bool ScriptRuntimeStart(std::span<const char* const> folders, const char* configurationFolder, int32_t optionCount,

@@ -126,6 +126,32 @@ TEST_F(ScriptRuntimeStartTest, OptionsReachTheParserAsGiven)
     EXPECT_EQ(fake.ParsedOptions(), (std::vector<std::string>{"--debug", "--optimize=all"}));
 }
 
+TEST_F(ScriptRuntimeStartTest, NullOptionsReachTheParserAsOneEmptyOptionNeverCountedPastIt)
+{
+    static int32_t seenCount = 0;
+    static decltype(ScriptRuntimeApi::ParseOptions) parse = nullptr;
+    ScriptRuntimeApi api = fake.Api();
+    parse = api.ParseOptions;
+    api.ParseOptions = [](int32_t count, const char* const* options, int32_t zero) {
+        seenCount = count;
+        parse(count, options, zero);
+    };
+    UninstallScriptRuntimeApi();
+    ASSERT_TRUE(InstallScriptRuntimeApi(api, ScriptFakeRuntime::Layout()));
+    struct Case {
+        int32_t given;
+        int32_t passed;
+    };
+    for (const Case each : {Case{0, 0}, Case{1, 1}, Case{3, 1}, Case{-1, -1}}) {
+        ASSERT_TRUE(Start({folder.c_str()}, each.given, nullptr));
+        EXPECT_EQ(seenCount, each.passed) << each.given;
+        if (each.given >= 0) {
+            EXPECT_EQ(fake.ParsedOptions(), std::vector<std::string>{""}) << each.given;
+        }
+        ScriptRuntimeShutdown();
+    }
+}
+
 TEST_F(ScriptRuntimeStartTest, AFailingRootDomainReturnsFalseAndRegistersNothing)
 {
     fake.SetRootDomainFails(true);
