@@ -2,7 +2,7 @@
 // every assembly path before a load, and scripts and stored data choose those paths. The input
 // is the path text ('\' and '/' both separators, embedded zero bytes cut it short).
 //
-// Checked: a path the check accepts has a folder part ('\' read as '/') whose absolute form is
+// Checked: a path the check accepts has a folder ('\' read as '/') whose absolute form is
 // one of the listed folders, and no path is accepted while the list is empty.
 
 #include <cstddef>

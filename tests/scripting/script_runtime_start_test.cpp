@@ -202,7 +202,7 @@ TEST_F(ScriptRuntimeStartTest, ThePathCheckAcceptsOnlyFilesDirectlyInAListedFold
         {folder + "/sub/User.dll", 0},
         {folder + "/../User.dll", 0},
         {folder + "\\..\\User.dll", 0},
-        // No folder part: its absolute form fails, and no entry is empty to match it.
+        // No folder: its absolute form fails, and no entry is empty to match it.
         {"User.dll", 0},
         {"", 0},
     };
