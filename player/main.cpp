@@ -6,6 +6,11 @@
 //
 // Without a folder it plays the data folder found beside the executable. Exit status: 0 after
 // a clean quit, 1 when a start-up phase fails (its text on stderr), 2 for a bad command line.
+//
+// Scripts: the embedded script runtime (Debian's Mono) starts before phase 1, with the data's
+// assembly folder as the one folder scripts load from; when the data holds a script core
+// (global manager slot 5) its assemblies load after phase 2, before the first scene. Without
+// a script core, or when the runtime cannot start, the player plays without scripts.
 
 #include <atomic>
 #include <csignal>
@@ -22,6 +27,9 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_engine_slots.h"
+#include "platform/mono/mono_script_runtime.h"
+#include "render/render_classes.h"
+#include "render/render_class_transfers.h"
 #include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
@@ -30,6 +38,10 @@
 #include "runtime/scene.h"
 #include "runtime/scene_manager.h"
 #include "scripting/native_stack_trace.h"
+#include "scripting/script_assembly_loading.h"
+#include "scripting/script_core.h"
+#include "scripting/script_runtime_start.h"
+#include "scripting/scripting_classes.h"
 
 namespace {
 
@@ -94,10 +106,65 @@ bool HasDeviceTypeOption()
     return false;
 }
 
+// Debian's Mono keeps its own assemblies below /usr/lib (mono/4.5) and its configuration in
+// /etc.
+constexpr const char* RuntimeAssemblyFolder = "/usr/lib";
+constexpr const char* RuntimeConfigurationFolder = "/etc";
+
+// The scripting library's classes come before the render library's: it lies below it.
+void RegisterShellClasses()
+{
+    RegisterScriptingClasses();
+    RegisterRenderClasses();
+}
+
+void RegisterShellClassTransfers()
+{
+    RegisterScriptingClassTransfers();
+    RegisterRenderClassTransfers();
+}
+
+void ShutDownScripts()
+{
+    ScriptRuntimeShutdown();
+    MonoScriptRuntimeUninstall();
+}
+
+// The runtime, with the data's assembly folder as the folder scripts load from. False when it
+// cannot start: the player then plays without scripts.
+bool StartScripts(const std::string& dataFolder)
+{
+    if (!MonoScriptRuntimeInstall())
+        return false;
+    const std::string assemblies = dataFolder + "/" + ScriptAssemblyLoading::AssemblyFolder;
+    const char* folders[] = {RuntimeAssemblyFolder, assemblies.c_str()};
+    // No ahead-of-time images: the engine ships none, and the runtime would probe for one of
+    // every assembly through the native library hooks.
+    const char* options[] = {"-O=-aot"};
+    if (!ScriptRuntimeStart(folders, RuntimeConfigurationFolder, 1, options)) {
+        MonoScriptRuntimeUninstall();
+        return false;
+    }
+    GetApplicationShellSlots().ScriptRuntimeShutdown = &ShutDownScripts;
+    return true;
+}
+
+// After phase 2: the script core's assemblies, when the data has a script core.
+void LoadScripts()
+{
+    ScriptCore* core = ScriptCore::Get();
+    if (core == nullptr)
+        return;
+    const int32_t result = core->LoadAssemblies();
+    Say("script assemblies loaded (result " + std::to_string(result) + ")");
+}
+
 void InstallShell()
 {
     InstallRenderLibrary();
     EngineSequenceSlots& libraries = GetEngineSequenceSlots();
+    libraries.RegisterRenderClasses = &RegisterShellClasses;
+    libraries.RegisterRenderClassTransfers = &RegisterShellClassTransfers;
     libraries.InstallNativeStackTrace = &NativeStackTrace::Install;
     InstallGraphicsEngineSlots();
     ApplicationShellSlots& shell = GetApplicationShellSlots();
@@ -151,6 +218,8 @@ int main(int argc, char** argv)
         // where the player was started, once.
         folder = std::string(FileSystem::Get().GetCurrentDirectory().c_str()) + "/" + folder;
     Say("data folder " + folder);
+    const bool scripts = StartScripts(folder);
+    Say(scripts ? "script runtime started" : "script runtime not started: playing without scripts");
     const CoreString appFolder = FileSystem::GetExecutableFolder();
     if (!EnginePhase1(folder.c_str(), appFolder.c_str())) {
         ErrorLine(GetLastPhaseError().c_str());
@@ -164,6 +233,8 @@ int main(int argc, char** argv)
     const GraphicsDevice* device = GetRealGraphicsDevice();
     Say(std::string("start-up phase 2 done, graphics device ") +
         GetGraphicsDeviceTypeName(device != nullptr ? int32_t(device->GetDeviceType()) : -1));
+    if (scripts)
+        LoadScripts();
     ApplyStartupScreenSettings();
     StartFirstScene(false);
     std::string scenePath;

@@ -1,5 +1,8 @@
 // The sample data writer: writes the engine's sample data folder (the global managers file,
-// the second start-up file and the first scene) into the folder given as its one argument.
+// the second start-up file and the first scene) into the folder given as its argument. The
+// global managers include a script core naming the core script assembly and the sample's user
+// assembly, which the build copies into the folder's assembly folder; with -no-script-core
+// the folder has no script core, so that it plays without scripts.
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -22,10 +25,14 @@
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"
+#include "render/render_class_transfers.h"
+#include "render/render_classes.h"
 #include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/preload_data.h"
+#include "scripting/script_core.h"
+#include "scripting/scripting_classes.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_store.h"
 #include "serialize/stream_write_transfer.h"
@@ -37,7 +44,11 @@ namespace {
 // The global managers the sample stores, each at local id slot + 1. Slot 8's delayed-call
 // scheduler has no stored form (no field list, no class transfers): a stored object of it
 // would carry a tree no reader accepts, so the sample leaves it out.
-constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 6, 7, 10, 11, 12, 19};
+constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 5, 6, 7, 10, 11, 12, 19};
+constexpr const char* NoScriptCoreOption = "-no-script-core";
+// The script core's assembly names: the core assembly, the never-loaded second engine
+// assembly (no file), the sample's user assembly.
+constexpr const char* SampleAssemblyNames[] = {ScriptCore::CoreAssemblyName, "", "SampleGame.dll"};
 constexpr const char* FirstScenePath = "Assets/first.scene";
 // The scene's data file, as the build configuration names the scene of build index 0.
 constexpr const char* FirstSceneFile = "level0";
@@ -133,10 +144,12 @@ Entity* MakeEntityWithTransform(SampleFile& file, int64_t entityId, int64_t tran
     return entity;
 }
 
-bool WriteSample(const std::string& folder)
+bool WriteSample(const std::string& folder, bool withScriptCore)
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
     for (const int32_t slot : SampleManagerSlots) {
+        if (slot == ScriptCore::GlobalManagerSlot && !withScriptCore)
+            continue;
         const TypeRecord* record = GlobalManagerTable::Get().slotTypes[slot];
         if (record == nullptr) {
             std::fprintf(stderr, "sample writer: no class is registered for global manager slot %d\n", slot);
@@ -145,6 +158,12 @@ bool WriteSample(const std::string& folder)
         NativeObject* manager = managers.Make(*record, slot + 1);
         if (slot == BuildConfiguration::Slot)
             static_cast<BuildConfiguration*>(manager)->scenePaths.push_back(FirstScenePath);
+        if (slot == ScriptCore::GlobalManagerSlot) {
+            ScriptCore::AssemblyNames names;
+            for (const char* name : SampleAssemblyNames)
+                names.emplace_back(name);
+            static_cast<ScriptCore*>(manager)->SetAssemblyNames(std::move(names));
+        }
     }
 
     SampleFile startup(DataFolderNames::SecondStartupFile);
@@ -160,20 +179,36 @@ bool WriteSample(const std::string& folder)
     return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }
 
+// The scripting library's classes come before the render library's: it lies below it.
+void RegisterSampleClasses()
+{
+    RegisterScriptingClasses();
+    RegisterRenderClasses();
+}
+
+void RegisterSampleClassTransfers()
+{
+    RegisterScriptingClassTransfers();
+    RegisterRenderClassTransfers();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER\n");
+    const bool withScriptCore = !(argc == 3 && std::strcmp(argv[2], NoScriptCoreOption) == 0);
+    if (argc != 2 && withScriptCore) {
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s]\n", NoScriptCoreOption);
         return 2;
     }
     InstallRenderLibrary();
+    GetEngineSequenceSlots().RegisterRenderClasses = &RegisterSampleClasses;
+    GetEngineSequenceSlots().RegisterRenderClassTransfers = &RegisterSampleClassTransfers;
     RuntimeStartup();
     FileSystem::EnsureDirectory(argv[1], true);
     ObjectStore::Create();
     EngineCoreInit();
-    const bool written = WriteSample(argv[1]);
+    const bool written = WriteSample(argv[1], withScriptCore);
     EngineShutdown();
     ObjectStore::Destroy();
     FinalTeardown();

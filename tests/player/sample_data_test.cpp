@@ -8,8 +8,11 @@
 #include "files/file_system.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
+#include "scripting/script_assembly_loading.h"
+#include "scripting/script_core.h"
 #include "serialize/object_file.h"
 #include "tests/files/cache/block_cache_test_support.h"
+#include "tests/scripting/scripting_test_library.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
@@ -21,7 +24,9 @@ protected:
     {
         FileSystem::Create();
         EngineTestStartupOptions options;
-        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary()};
+        // The script core of the global managers file is a class of the scripting library.
+        options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary(),
+                             RenderTestLibrary()};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
     }
     void TearDown() override
@@ -64,6 +69,38 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     file->Release();
     for (const ReportCapture::Entry& report : reports.Reports())
         ADD_FAILURE() << report.text;
+}
+
+// The script core (global manager slot 5, local id 6) names the core assembly, the second
+// engine assembly without a file, and the sample's user assembly; the build copied both files
+// into the assembly folder.
+TEST_F(SampleDataTest, TheScriptCoreNamesTheAssembliesTheFolderHolds)
+{
+    const std::string folder = ENGINE_SAMPLE_FOLDER;
+    CoreString bytes;
+    ASSERT_TRUE(FileSystem::ReadAllBytes(bytes, (folder + "/" + DataFolderNames::GlobalManagersFile).c_str()));
+    MemoryReadProvider provider(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ObjectFile* file = ObjectFile::Create();
+    ASSERT_EQ(file->OpenOver(provider, 0, 0, -1), ObjectFileOpened);
+    const int64_t localId = ScriptCore::GlobalManagerSlot + 1;
+    ASSERT_EQ(file->TypeRecordOf(localId), &ScriptCore::typeRecord);
+    auto* core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    FieldTree* storedTree = nullptr;
+    bool readByName = false;
+    EXPECT_TRUE(file->ReadObject(localId, ObjectFileReadMode::Plain, false, storedTree, readByName, *core));
+    const ScriptCore::AssemblyNames names = core->GetAssemblyNames();
+    NativeObject::DestroyWithoutStore(core);
+    file->Release();
+
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[ScriptCore::CoreAssemblyIndex], ScriptCore::CoreAssemblyName);
+    EXPECT_EQ(names[ScriptCore::SecondAssemblyIndex], "");
+    EXPECT_EQ(names[ScriptCore::FirstUserAssemblyIndex], "SampleGame.dll");
+    for (const int32_t index : {ScriptCore::CoreAssemblyIndex, ScriptCore::FirstUserAssemblyIndex}) {
+        const std::string path = folder + "/" + ScriptAssemblyLoading::AssemblyFolder + "/" + names[index].c_str();
+        EXPECT_TRUE(FileSystem::IsFile(path.c_str())) << path;
+        EXPECT_TRUE(FileSystem::IsFile((path + ".mdb").c_str())) << path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFiles, SampleDataTest,

@@ -1,0 +1,29 @@
+#include "scripting/core_binding_registration.h"
+
+#include "scripting/script_api.h"
+
+namespace {
+
+// One entry per core binding file, in the order the files register, then the null end mark
+// (an array may not be empty). No core binding file exists yet; each arrives with its entry.
+constexpr CoreBindingRegistration Registrations[] = {
+    nullptr,
+};
+constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;
+
+}  // namespace
+
+std::span<const CoreBindingRegistration> CoreBindingRegistrationTable()
+{
+    return std::span<const CoreBindingRegistration>(Registrations, RegistrationCount);
+}
+
+uint32_t RegisterNativeCallTable(const char* const* names, const void* const* functions)
+{
+    if (names == nullptr || functions == nullptr)
+        return 0;
+    uint32_t count = 0;
+    for (; names[count] != nullptr; ++count)
+        ScriptApi::RegisterInternalCall(names[count], functions[count]);
+    return count;
+}
