@@ -215,6 +215,19 @@ void Mesh::UnshareVertexData() { sharedData = UnshareRefCounted(sharedData); }
 
 void Mesh::UnshareGpuBuffers() { gpuBuffers = UnshareRefCounted(gpuBuffers); }
 
+VertexDataView Mesh::GetVertexDataView() const
+{
+    const VertexData& vertexData = sharedData->vertexData;
+    VertexDataView view;
+    view.channels = vertexData.channels;
+    for (int32_t stream = 0; stream < VertexStreamCount; ++stream)
+        view.streams[stream] = vertexData.streams[stream];
+    view.data = vertexData.data;
+    view.dataSize = vertexData.dataSize;
+    view.vertexCount = vertexData.vertexCount;
+    return view;
+}
+
 DrawRange Mesh::GetSubMeshDrawRange(uint32_t index, bool trianglesForStrips) const
 {
     if (index >= sharedData->subMeshes.Size())

@@ -194,6 +194,7 @@ public:
     const SharedMeshData& GetSharedData() const { return *sharedData; }
     const MeshGpuBuffers& GetGpuBuffers() const { return *gpuBuffers; }
     const VertexData& GetVertexData() const { return sharedData->vertexData; }
+    VertexDataView GetVertexDataView() const;
 
     // ---- Submeshes and draw ranges ----------------------------------------------------------
     uint32_t GetSubMeshCount() const { return sharedData->GetSubMeshCount(); }

@@ -122,6 +122,16 @@ protected:
     ~SharedMeshData() override = default;
 };
 
+// What the upload needs of a VertexData, copied: the layout, the streams, the block and its size.
+// The block belongs to the SharedMeshData the view was taken from and lives while it is held.
+struct VertexDataView {
+    ChannelLayout channels;
+    StreamInfo streams[VertexStreamCount];
+    const uint8_t* data = nullptr;
+    uint32_t dataSize = 0;
+    uint32_t vertexCount = 0;
+};
+
 // Whether a device answers yes to either of feature queries 4 and 5 (strips drawn from their
 // triangle-list range, quads from their own).
 bool DeviceDrawsStripsAsTriangles(GraphicsDevice& device);

@@ -322,6 +322,7 @@ bool VertexData::Resize(uint32_t newVertexCount, uint32_t addMask, uint32_t remo
     const uint32_t oldMask = channelMask;
     const uint32_t oldVertexCount = vertexCount;
     const uint32_t oldDataSize = dataSize;
+    const uint32_t oldBytesPerVertex = bytesPerVertex;
 
     ComputeLayout(newVertexCount, addMask, removeMask, streamMasks, formats);
     if (newVertexCount == 0) {
@@ -332,8 +333,13 @@ bool VertexData::Resize(uint32_t newVertexCount, uint32_t addMask, uint32_t remo
         auto* grown = static_cast<uint8_t*>(MemRealloc(oldData, size_t(dataSize) + VertexBlockSlack,
                                                        VertexBlockAlignment, VertexBlockLabel,
                                                        AllocOptionAllowFailure));
-        if (grown == nullptr)
-            return false;  // the old block stays, with the old vertex count's bytes
+        if (grown == nullptr) {
+            // The old block stays: so does the layout it holds.
+            vertexCount = oldVertexCount;
+            dataSize = oldDataSize;
+            bytesPerVertex = oldBytesPerVertex;
+            return false;
+        }
         if (dataSize > oldDataSize)
             std::memset(grown + oldDataSize, 0, dataSize + VertexBlockSlack - oldDataSize);
         data = grown;

@@ -223,6 +223,11 @@ TEST_F(MeshFixture, StreamAssignmentOfDeformableAndPlainMeshes)
     EXPECT_EQ(out[0], 0xFFu & ~(ColorBit | TexCoord0Bit));
     EXPECT_EQ(out[1], ColorBit);
     EXPECT_EQ(out[2], TexCoord0Bit);
+    const VertexDataView view = mesh->GetVertexDataView();
+    EXPECT_TRUE(view.channels == mesh->GetVertexData().channels);
+    EXPECT_EQ(view.streams[2].offset, mesh->GetVertexData().streams[2].offset);
+    EXPECT_EQ(view.data, mesh->GetVertexData().data);
+    EXPECT_EQ(view.vertexCount, 2u);
 
     mesh->sharedData->skin.Resize(2);
     mesh->GetStreamAssignment(out);
