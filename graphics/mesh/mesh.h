@@ -1,69 +1,285 @@
 #pragma once
-// Mesh: the geometry of a mesh asset as the batched draws read it, kept in a SharedMeshData block
-// (CPU side) and a MeshGpuBuffers block (device side), and the upload that turns the dirty parts
-// of the first into the second. Holders (render nodes, batches) take references to the blocks;
-// the mesh copies a block that others hold before it writes to it.
+// Mesh (persistent class 43, base NamedObject): the mesh asset. Its geometry lives in a
+// copy-on-write SharedMeshData block (CPU side) and a MeshGpuBuffers block (device side), so
+// that render-side holders keep a counted snapshot (AcquireSharedData, AcquireGpuBuffers)
+// while the mesh goes on being edited.
 //
-// Threads: a mesh is edited and uploaded on one thread at a time; the upload uses the calling
+// Every edit follows one order: make the shared block private (UnshareVertexData), change the
+// data, record what changed in the dirty bits, drop the caches derived from it, and tell the
+// users (MeshModifiedMessage) and, for bounds, the listeners. Nothing reaches the device
+// before the next upload, which clears both dirty bits.
+//
+// Threads: the mesh has no lock. Its fields, flags and both lists belong to the main thread;
+// only the blocks' reference counts change on other threads. The upload uses the calling
 // thread's device, or the main device when the thread has none.
 
 #include <cstdint>
 
+#include "core/base/list_node.h"
+#include "core/containers/dynamic_array.h"
+#include "graphics/mesh/blend_shape_set.h"
+#include "graphics/mesh/mesh_physics_shapes.h"
+#include "graphics/mesh/mesh_vertex_utilities.h"
 #include "graphics/mesh/shared_mesh_data.h"
+#include "math/aabb.h"
+#include "math/minmax_aabb.h"
+#include "objects/message_catalogue.h"
+#include "objects/named_object.h"
+
+class GraphicsBuffer;
+class HandleAllocator;
+struct MessageDescriptor;
 
 // Bits of the mesh's flag word.
 namespace MeshFlag {
 constexpr uint32_t VerticesDirty = 1u << 0;
 constexpr uint32_t IndicesDirty = 1u << 1;
 constexpr uint32_t Dynamic = 1u << 2;
+// Passed as the second usage hint with every buffer upload.
+constexpr uint32_t UsageHint = 1u << 3;
+// The UNorm8 colours are held with red and blue exchanged, the order the device asked for.
+constexpr uint32_t ColorsSwizzled = 1u << 4;
 }  // namespace MeshFlag
 
-class Mesh {
+// Told of the mesh's end and of its bounds changing: the transient renderers that draw a given
+// mesh for a frame.
+class MeshListener {
 public:
-    // One empty submesh, no vertices; both blocks with count 1.
-    Mesh();
-    // Releases the device buffers of its own blocks, then its references.
-    ~Mesh();
+    virtual void MeshDestroyed() = 0;
+    virtual void BoundsChanged() = 0;
+
+protected:
+    ~MeshListener() = default;
+};
+
+// A user's link in the mesh's user list; owner receives the mesh messages.
+struct MeshUserNode : ListNode {
+    NativeObject* owner = nullptr;
+};
+
+// A listener's link in the mesh's listener list.
+struct MeshListenerNode : ListNode {
+    MeshListener* listener = nullptr;
+};
+
+// The skin data's device buffers: 4-bone, 2-bone and 1-bone.
+constexpr int32_t MeshSkinBufferCount = 3;
+
+class Mesh : public NamedObject {
+public:
+    static constexpr int32_t PersistentId = 43;
+    // The message catalogue names this class as the mesh messages' payload class.
+    static inline TypeRecord& typeRecord = MessagePayloadClass::Mesh;
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    // One default submesh, no vertices, both dirty bits set, cpuReadable 1; both blocks with
+    // count 1, the mesh's arrays under label.
+    Mesh(MemoryLabel label, CreateMode mode);
+    // Releases what ReleaseAll did not: the device buffers of its own blocks, then its
+    // references, the physics shapes and both lists.
+    ~Mesh() override;
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
-    // Replaces the vertices: the layout's channels (stream, offset, format, dimension) over
-    // vertexCount vertices; each stream's stride is the end of its last channel and the streams
-    // follow one another in data. False (nothing changed) for a layout whose channels overlap the
-    // four streams' bounds or when memory runs out.
-    bool SetVertices(const VertexChannelInfo (&layout)[VertexChannel::Count], const void* data, uint32_t vertexCount);
-    // Appends a submesh of count 16-bit indices with the topology; its vertex span is that of its
-    // indices. The mesh's first submesh replaces the empty one it starts with.
-    bool AddSubMesh(int32_t topology, const uint16_t* indices, uint32_t count);
+    // ---- Lifecycle --------------------------------------------------------------------------
+    // Takes a registry id once; the upload and the CPU copy's release come with the upload.
+    void OnLoaded(LoadMode mode) override;
+    // The pre-destroy step: ReleaseAll.
+    void WillDestroy() override;
+    // Tells the users (MeshDeletedMessage) and the listeners, empties both lists, releases the
+    // physics shapes and the device buffers, drops both blocks (a holder's block lives on) and
+    // gives the registry id back. Only the destructor may follow.
+    void ReleaseAll();
+    // Frees the bone boxes and the derived skin arrays, forgets the largest bone index and
+    // releases the skin buffers.
+    void ClearSkinningCaches();
+    // The process's registry ids (made with the class's initialise, destroyed by its cleanup).
+    static HandleAllocator* GetRegistryIdAllocator();
 
-    // One more reference to the blocks; the caller releases it.
+    // ---- Change tracking --------------------------------------------------------------------
+    // VerticesDirty for a non-zero mask, IndicesDirty for changed indices; positions or indices
+    // outdate the physics shapes and the bone boxes; then MeshModifiedMessage to the users.
+    void SetDirtyFlags(uint32_t channelMask, bool indicesChanged);
+    // The message to every user's owner, through its class's handler when it has one.
+    void NotifyUsers(const MessageDescriptor& message);
+    // MeshBoundsChangedMessage to the users, then BoundsChanged on every listener.
+    void NotifyBoundsChanged();
+    // Links the node (taking it out of any list first).
+    void AddUser(MeshUserNode& node);
+    void AddListener(MeshListenerNode& node);
+
+    // ---- Channel views and extraction ---------------------------------------------------------
+    // {null, 0} unless the channel is in the form asked for; {null, 1} without a data block.
+    StridedView GetPositionView() const;  // Float x3 or more
+    StridedView GetNormalView() const;    // Float x3 or more
+    StridedView GetTangentView() const;   // Float x4
+    StridedView GetColor32View() const;   // UNorm8 x4
+    StridedView GetColorView() const;     // Float x4
+    StridedView GetTexCoordView(uint32_t set) const;  // Float x2 or more
+    // Into a caller array of the vertex count, converted; zeros without the channel.
+    void ExtractPositions(Vector3f* out) const;
+    void ExtractTexCoords(uint32_t set, float* out, uint32_t dimension) const;
+    // 0xFF bytes for Color, 0 for the other channels of mask.
+    void FillChannelDefaults(uint32_t firstVertex, uint32_t count, uint32_t mask);
+    // Whether every skin bone index is below boneCount; cached until the skin changes, and a
+    // negative index answers false until then.
+    bool SkinBoneIndicesBelow(uint32_t boneCount);
+
+    // ---- Vertex channels --------------------------------------------------------------------
+    // At most 65535 positions; shrinking below an index in use is refused. New vertices of the
+    // other channels get their defaults; a changed count recomputes the bounds. False (after a
+    // report, nothing changed) when refused.
+    bool SetVertices(const Vector3f* positions, uint32_t count);
+    // One element per vertex, or null / 0 to remove the channel. A count other than the vertex
+    // count reports (naming the channel) and changes nothing. Tangents are four floats each.
+    bool SetNormals(const Vector3f* normals, uint32_t count);
+    bool SetTangents(const float* tangents, uint32_t count);
+    // Stored in the byte order the device wants (ColorsSwizzled follows the caps).
+    bool SetColors32(const ColorRGBA32* colors, uint32_t count);
+    // Stored as four floats unchanged; clears ColorsSwizzled.
+    bool SetColors(const ColorRGBAf* colors, uint32_t count);
+    // A set above 3 or a dimension outside 1..4 does nothing at all.
+    bool SetUVs(uint32_t set, const float* values, uint32_t dimension, uint32_t count);
+    // Into a caller array of the vertex count, in R, G, B, A order.
+    void ExtractColors32(ColorRGBA32* out) const;
+    void ExtractColors(ColorRGBAf* out) const;
+    // The caller unshares first.
+    void RemoveChannel(int32_t channel);
+    // Changes the vertex count and channel set (forceChannels re-declared in formats); a change
+    // of nothing returns before unsharing. No message: callers send their own.
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChannels,
+                        const ChannelFormatDim (&formats)[VertexChannel::Count],
+                        const uint32_t (&streamMasks)[VertexStreamCount]);
+    void ResizeVertices(uint32_t count, uint32_t channels);
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChannels,
+                        const ChannelFormatDim (&formats)[VertexChannel::Count]);
+    // One empty submesh, no indices, no blend shapes; 0 vertices keeping the channels, or no
+    // vertex data at all. Bind poses, bone path hashes and the bounds stay.
+    void Clear(bool keepVertexLayout);
+    // The source's layout; positions through the matrix, normals through the inverse transpose
+    // of its 3x3 and tangents through the 3x3 (normalised, w kept); the rest, the indices, the
+    // submeshes and the skin copied; the bounds copied, not transformed.
+    void CopyTransformedFrom(const Mesh& source, const Matrix4x4f& matrix);
+    void SwizzleColorsForDevice(bool convertData);
+    void RestoreColorOrder(bool convertData);
+    // Float16 and SNorm8 channels the device cannot take become Float (normals x3); the layout
+    // is recomputed with the stream assignment that applies now.
+    void ConvertUnsupportedChannelFormats();
+
+    // ---- Bounds -----------------------------------------------------------------------------
+    // Stores the box and sends the bounds notifications; no dirty bit.
+    void SetBounds(const AABB& box);
+    void StoreBounds(const AABB& box) { meshBounds = box; }
+    // Every position and every blend shape at full weight; the zero box without vertices; then
+    // every submesh's box.
+    void ComputeBounds();
+    void RecalculateBounds();
+    // The box of the positions the submesh's indices name; the zero box without any.
+    void RecalculateSubMeshBounds(uint32_t index);
+    void UpdateSubMeshBounds(uint32_t index);
+
+    // ---- Physics shapes ---------------------------------------------------------------------
+    PhysicsShapeHandle GetPhysicsTriangleShape();
+    PhysicsShapeHandle GetPhysicsConvexShape();
+    void CreatePhysicsShapes();
+
+    // ---- Shared blocks --------------------------------------------------------------------
+    // One more reference to a block; the caller releases it.
     SharedMeshData* AcquireSharedData();
     MeshGpuBuffers* AcquireGpuBuffers();
-    // Makes the blocks this mesh's own (a copy when another holder has one).
-    bool UnshareVertexData();
-    bool UnshareGpuBuffers();
+    // Makes a block this mesh's own: a copy when another holder has one.
+    void UnshareVertexData();
+    void UnshareGpuBuffers();
+    const SharedMeshData& GetSharedData() const { return *sharedData; }
+    const MeshGpuBuffers& GetGpuBuffers() const { return *gpuBuffers; }
+    const VertexData& GetVertexData() const { return sharedData->vertexData; }
+    VertexDataView GetVertexDataView() const;
 
-    // A dynamic mesh asks each of its device buffers whether its contents were lost and marks
-    // what was lost dirty; other meshes never change here.
+    // ---- Submeshes and draw ranges ----------------------------------------------------------
+    uint32_t GetSubMeshCount() const { return sharedData->GetSubMeshCount(); }
+    const SubMesh& GetSubMesh(uint32_t index) const { return sharedData->subMeshes[index]; }
+    // The submesh's first index; null for empty index data or a range outside it.
+    const uint16_t* GetSubMeshIndexData(uint32_t index) const { return sharedData->GetSubMeshIndexData(index); }
+    DrawRange GetSubMeshDrawRange(uint32_t index, bool trianglesForStrips) const;
+    // Over every submesh: Triangles n / 3, TriangleStrip n - 2, Quads (n / 4) x 2, Lines n / 2,
+    // LineStrip n - 1, Points n, any other topology 0.
+    uint32_t CountPrimitives() const;
+    bool HasTopology(MeshTopology topology) const;
+    // The stream masks of the next layout change: DeformableStreamMasks with skin weights or a
+    // blend-shape channel, otherwise the current masks with every channel in none of streams
+    // 1 to 3 collected into stream 0.
+    void GetStreamAssignment(uint32_t (&out)[VertexStreamCount]) const;
+
+    // ---- Device buffers ---------------------------------------------------------------------
+    // A dynamic mesh asks its device buffers whether their contents were lost and marks what
+    // was lost dirty; other meshes never change here.
     void CheckGpuBuffersLost();
     // Fills the device buffers the dirty bits name (vertex streams, the index buffer with the
     // triangle lists of quads and strips appended) and clears both bits.
     void UploadGpuBuffers();
     void MarkDynamic();
+    // Releases the skin data's device buffers through the calling thread's device.
+    void ReleaseExtraDeviceBuffers();
 
+    // ---- Whole-layout assignment of the batched draws -----------------------------------------
+    // Replaces the vertices: the layout's channels over vertexCount vertices, each stream's
+    // stride the end of its last channel and the streams one after another in data. False
+    // (nothing changed) for a layout whose channels overlap the four streams' bounds or when
+    // memory runs out.
+    bool SetVertexData(const ChannelInfo (&layout)[VertexChannel::Count], const void* data, uint32_t vertexCount);
+    // Appends a submesh of count 16-bit indices with the topology; its vertex span is that of its
+    // indices. The mesh's first submesh replaces the empty one it starts with.
+    bool AddSubMesh(int32_t topology, const uint16_t* indices, uint32_t count);
+
+    // ---- Fields ---------------------------------------------------------------------------
     uint32_t GetChannelMask() const { return sharedData->vertexData.ChannelMask(); }
-    uint32_t GetSubMeshCount() const { return sharedData->GetSubMeshCount(); }
+    uint32_t GetVertexCount() const { return sharedData->vertexData.vertexCount; }
     uint32_t GetFlags() const { return flags; }
     // Whether the CPU copy of the vertices stays after upload (batching reads it).
     void SetKeepsCpuVertices(bool keep) { sharedData->keepsCpuVertices = keep ? 1 : 0; }
-    const SharedMeshData& GetSharedData() const { return *sharedData; }
-    const MeshGpuBuffers& GetGpuBuffers() const { return *gpuBuffers; }
+    const AABB& GetBounds() const { return meshBounds; }
+    uint32_t GetRegistryId() const { return registryId; }
 
-private:
+    // The mesh's memory label: its arrays and those of its SharedMeshData.
+    MemoryLabel GetArrayLabel() const { return arrayLabel; }
+
     SharedMeshData* sharedData = nullptr;
     MeshGpuBuffers* gpuBuffers = nullptr;
+    uint8_t compressionLevel = 0;
+    uint8_t cpuReadable = 1;
+    uint8_t retainVertexData = 0;
+    uint8_t retainIndexData = 0;
     uint32_t flags = MeshFlag::VerticesDirty | MeshFlag::IndicesDirty;
+    AABB meshBounds;
+    BlendShapeSet blendShapes;
+    DynamicArray<uint32_t> bonePathHashes;
+    DynamicArray<MinMaxAABB> boneBounds;
+    uint32_t rootBonePathHash = 0;
+    // -1 not computed, -2 a negative bone index was found.
+    int32_t maxBoneIndex = -1;
+    GraphicsBuffer* skinBuffers[MeshSkinBufferCount] = {};
+    MeshPhysicsShapes physicsShapes;
+    uint32_t collisionPrecookFlags = 0;
+    // 24 significant bits; 0 none.
+    uint32_t registryId = 0;
+    // Heads of the two intrusive lists.
+    ListNode users;
+    ListNode listeners;
+    NativeObject* instanceOwner = nullptr;
+
+private:
+    // The shape of every channel setter: unshare; a null array or count 0 removes the channel;
+    // a count other than the vertex count reports; otherwise the channel is declared in form
+    // and the elements copied (colour bytes exchanged when asked).
+    bool SetChannel(int32_t channel, const void* values, uint32_t count, ChannelFormatDim form, uint32_t elementBytes,
+                    bool swapColorBytes);
+
+    MemoryLabel arrayLabel;
 };
+
+// Makes the holder's allocator (under label, its entries under Label68) when it has none.
+void EnsureHandleAllocator(HandleAllocator*& holder, MemoryLabel label);
 
 // Appends to indices the triangle-list version of every quads submesh of at least 4 indices
 // and every strip of at least 3, and records where each starts and how many it took. Strip
