@@ -1,11 +1,16 @@
 #include "scripting/script_bridge_slots.h"
 
+#include <vector>
+
 #include "core/services/service_slots.h"
+#include "objects/instance_id_map.h"
+#include "objects/native_object.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
 
 namespace {
 
@@ -71,6 +76,46 @@ void ThrowArgumentNull(const char* parameterName)
     ScriptException::ThrowArgumentNull(parameterName);
 }
 
+// ---- the liveness walk of the unreferenced-object collection ----
+
+// The runtime has no walk of its own references: every engine object whose wrapper is alive
+// counts as reached from the scripts (conservative; such an object is never collected).
+void* LivenessWalkBegin(uint32_t expectedCount, ScriptBridgeObjectSlots::LivenessBatch batch, void* userData)
+{
+    // No class filter: the walk covers the objects of every image.
+    return ScriptApi::BeginWalk(nullptr, expectedCount, batch, userData);
+}
+
+void LivenessWalkFromRoots(void* walk)
+{
+    std::vector<ScriptObjectPtr> wrappers;
+    {
+        ObjectLockScope lock;
+        if (const InstanceIdMap* map = InstanceIdMap::Get()) {
+            for (const auto& [instanceId, object] : map->Entries()) {
+                if (void* wrapper = object->GetScriptWrapper())
+                    wrappers.push_back(static_cast<ScriptObjectPtr>(wrapper));
+            }
+        }
+    }
+    // The batch callback marks objects, which may look the map up: it runs outside the lock.
+    // The wrappers stay alive meanwhile: their native objects hold pinned handles to them.
+    ScriptWalkPtr handle = static_cast<ScriptWalkPtr>(walk);
+    for (ScriptObjectPtr wrapper : wrappers)
+        ScriptApi::WalkAddObject(wrapper, handle);
+    ScriptApi::RunWalk(handle);
+}
+
+void LivenessWalkEnd(void* walk)
+{
+    ScriptApi::EndWalk(static_cast<ScriptWalkPtr>(walk));
+}
+
+int32_t NativeIdOfScriptObject(void* scriptObject)
+{
+    return ScriptWrapper::InstanceId(static_cast<ScriptObjectPtr>(scriptObject));
+}
+
 const char* ClassNamespace(void* scriptClass)
 {
     return ScriptClass::Namespace(static_cast<ScriptClassPtr>(scriptClass));
@@ -108,6 +153,10 @@ void InstallScriptBridgeSlots()
     objects.DetachWrapper = &DetachWrapper;
     objects.ThrowArgumentNull = &ThrowArgumentNull;
     objects.ClassNamespace = &ClassNamespace;
+    objects.LivenessWalkBegin = &LivenessWalkBegin;
+    objects.LivenessWalkFromRoots = &LivenessWalkFromRoots;
+    objects.LivenessWalkEnd = &LivenessWalkEnd;
+    objects.NativeIdOfScriptObject = &NativeIdOfScriptObject;
 
     ScriptClassSlots& classes = GetScriptClassSlots();
     classes.ClassOfWrapper = &ClassOfWrapper;
@@ -130,6 +179,10 @@ void ClearScriptBridgeSlots()
     objects.DetachWrapper = nullptr;
     objects.ThrowArgumentNull = nullptr;
     objects.ClassNamespace = nullptr;
+    objects.LivenessWalkBegin = nullptr;
+    objects.LivenessWalkFromRoots = nullptr;
+    objects.LivenessWalkEnd = nullptr;
+    objects.NativeIdOfScriptObject = nullptr;
 
     ScriptClassSlots& classes = GetScriptClassSlots();
     classes.ClassOfWrapper = nullptr;

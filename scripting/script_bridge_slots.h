@@ -3,9 +3,10 @@
 // script runtime table is installed, and empties them again before the runtime goes away.
 // Until filled, each slot keeps its landed empty meaning (no script runtime).
 //
-// Filled here: ScriptBridgeSlots (handles, strings, the (text, int, text) delegate call, exception log), ScriptBridgeObjectSlots
-// (DetachWrapper, ThrowArgumentNull, ClassNamespace) and ScriptClassSlots (all three). The
-// slots that need the script core, the wrappers or the class info are filled where those live.
+// Filled here: ScriptBridgeSlots (handles, strings, the (text, int, text) delegate call,
+// exception log), ScriptBridgeObjectSlots (DetachWrapper, ThrowArgumentNull, ClassNamespace,
+// the liveness walk, NativeIdOfScriptObject) and ScriptClassSlots (all three). The slots that
+// need the script core or the class info are filled where those live.
 
 void InstallScriptBridgeSlots();
 void ClearScriptBridgeSlots();

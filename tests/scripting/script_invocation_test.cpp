@@ -93,8 +93,10 @@ TEST_F(ScriptInvocationTest, ThrowingMethodGivesNullAndOneReportNamingTheContext
     EXPECT_FALSE(invocation.InvokeBool(&exception));
     EXPECT_EQ(invocation.InvokeInt(&exception), 0);
     ASSERT_EQ(reports.Count(), 3u);
-    for (const ReportCapture::Entry& entry : reports.Reports())
+    for (const ReportCapture::Entry& entry : reports.Reports()) {
         EXPECT_EQ(entry.mode, ReportMode::ScriptException);
+        EXPECT_EQ(entry.context, 77);
+    }
 
     reports.Clear();
     invocation.logExceptions = false;
