@@ -8,6 +8,7 @@
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
 #include "scripting/script_api.h"
+#include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
@@ -121,6 +122,12 @@ const char* ClassNamespace(void* scriptClass)
     return ScriptClass::Namespace(static_cast<ScriptClassPtr>(scriptClass));
 }
 
+void* ScriptClassOfNativeClass(const TypeRecord* record)
+{
+    const ScriptCore* core = ScriptCore::Get();
+    return core != nullptr && record != nullptr ? core->ScriptClassOfNative(*record) : nullptr;
+}
+
 void* ClassOfWrapper(void* wrapper)
 {
     return ScriptObject::Class(static_cast<ScriptObjectPtr>(wrapper));
@@ -153,6 +160,7 @@ void InstallScriptBridgeSlots()
     objects.DetachWrapper = &DetachWrapper;
     objects.ThrowArgumentNull = &ThrowArgumentNull;
     objects.ClassNamespace = &ClassNamespace;
+    objects.ScriptClassOfNativeClass = &ScriptClassOfNativeClass;
     objects.LivenessWalkBegin = &LivenessWalkBegin;
     objects.LivenessWalkFromRoots = &LivenessWalkFromRoots;
     objects.LivenessWalkEnd = &LivenessWalkEnd;
@@ -179,6 +187,7 @@ void ClearScriptBridgeSlots()
     objects.DetachWrapper = nullptr;
     objects.ThrowArgumentNull = nullptr;
     objects.ClassNamespace = nullptr;
+    objects.ScriptClassOfNativeClass = nullptr;
     objects.LivenessWalkBegin = nullptr;
     objects.LivenessWalkFromRoots = nullptr;
     objects.LivenessWalkEnd = nullptr;

@@ -5,8 +5,8 @@
 //
 // Filled here: ScriptBridgeSlots (handles, strings, the (text, int, text) delegate call,
 // exception log), ScriptBridgeObjectSlots (DetachWrapper, ThrowArgumentNull, ClassNamespace,
-// the liveness walk, NativeIdOfScriptObject) and ScriptClassSlots (all three). The slots that
-// need the script core or the class info are filled where those live.
+// ScriptClassOfNativeClass, the liveness walk, NativeIdOfScriptObject) and ScriptClassSlots
+// (all three). The slots that need the class info are filled where it lives.
 
 void InstallScriptBridgeSlots();
 void ClearScriptBridgeSlots();

@@ -101,6 +101,8 @@ enum class MemoryLabel : int32_t {
     Label42 = 42,
     // The object deletion thread's ring.
     Label44 = 44,
+    // The script runtime's start records: the assembly folder list.
+    Label47 = 47,
     // Objects and type records: components and entities made by code, objects loaded from
     // object files and cloned objects, the instance id map and entity activation lists,
     // type records and their placeholders.
@@ -153,6 +155,9 @@ enum class MemoryLabel : int32_t {
     // Field trees (group 4): object file metadata and records, comparison trees of object
     // copies.
     Label75 = 75,
+    // Script class info records, the core script class record, the script core's asset list
+    // and its class info registry nodes.
+    Label76 = 76,
     // The realtime lighting data manager.
     Label79 = 79,
     // The network transport host.
