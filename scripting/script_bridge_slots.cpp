@@ -7,6 +7,8 @@
 #include "objects/native_object.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
+#include "objects/transform/anchored_transform_script_slots.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_core.h"
 #include "scripting/script_exception.h"
@@ -75,6 +77,26 @@ void DetachWrapper(void* wrapper)
 void ThrowArgumentNull(const char* parameterName)
 {
     ScriptException::ThrowArgumentNull(parameterName);
+}
+
+// The message is the caller's finished text, never a format.
+void ThrowViaCore(const char* message)
+{
+    ScriptException::ThrowViaCore("%s", message != nullptr ? message : "");
+}
+
+// The core classes' anchored-transform notification with the transform's wrapper; what it
+// raises is logged naming the transform. Nothing happens before the core assembly is loaded.
+void InvokeAnchoredTransformNotify(void* scriptWrapper)
+{
+    const CoreScriptClasses* classes = ScriptCore::Get() != nullptr ? CoreScriptClasses::Current() : nullptr;
+    if (classes == nullptr || classes->AnchoredTransformNotification().IsEmpty() || scriptWrapper == nullptr)
+        return;
+    ScriptObjectPtr wrapper = static_cast<ScriptObjectPtr>(scriptWrapper);
+    ScriptInvocation invocation(classes->AnchoredTransformNotification());
+    invocation.context = ScriptWrapper::InstanceId(wrapper);
+    invocation.PushObject(wrapper);
+    invocation.Invoke(nullptr);
 }
 
 // ---- the liveness walk of the unreferenced-object collection ----
@@ -159,6 +181,7 @@ void InstallScriptBridgeSlots()
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.DetachWrapper = &DetachWrapper;
     objects.ThrowArgumentNull = &ThrowArgumentNull;
+    objects.ThrowViaCore = &ThrowViaCore;
     objects.ClassNamespace = &ClassNamespace;
     objects.ScriptClassOfNativeClass = &ScriptClassOfNativeClass;
     objects.LivenessWalkBegin = &LivenessWalkBegin;
@@ -170,6 +193,8 @@ void InstallScriptBridgeSlots()
     classes.ClassOfWrapper = &ClassOfWrapper;
     classes.IsSubclassOf = &IsSubclassOf;
     classes.ClassName = &ClassName;
+
+    GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
 }
 
 void ClearScriptBridgeSlots()
@@ -186,6 +211,7 @@ void ClearScriptBridgeSlots()
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.DetachWrapper = nullptr;
     objects.ThrowArgumentNull = nullptr;
+    objects.ThrowViaCore = nullptr;
     objects.ClassNamespace = nullptr;
     objects.ScriptClassOfNativeClass = nullptr;
     objects.LivenessWalkBegin = nullptr;
@@ -197,4 +223,6 @@ void ClearScriptBridgeSlots()
     classes.ClassOfWrapper = nullptr;
     classes.IsSubclassOf = nullptr;
     classes.ClassName = nullptr;
+
+    GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
 }

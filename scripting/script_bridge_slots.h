@@ -4,9 +4,11 @@
 // Until filled, each slot keeps its landed empty meaning (no script runtime).
 //
 // Filled here: ScriptBridgeSlots (handles, strings, the (text, int, text) delegate call,
-// exception log), ScriptBridgeObjectSlots (DetachWrapper, ThrowArgumentNull, ClassNamespace,
-// ScriptClassOfNativeClass, the liveness walk, NativeIdOfScriptObject) and ScriptClassSlots
-// (all three). The slots that need the class info are filled where it lives.
+// exception log), ScriptBridgeObjectSlots (DetachWrapper, ThrowArgumentNull, ThrowViaCore,
+// ClassNamespace, ScriptClassOfNativeClass, the liveness walk, NativeIdOfScriptObject),
+// ScriptClassSlots (all three) and AnchoredTransformScriptSlots (InvokeNotify). The slots
+// that need the class info are filled where it lives. The slots that call core script
+// methods read the core script class record at each call, so they follow every reload.
 
 void InstallScriptBridgeSlots();
 void ClearScriptBridgeSlots();

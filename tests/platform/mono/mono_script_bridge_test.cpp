@@ -15,18 +15,23 @@
 #include "core/services/service_slots.h"
 #include "core/startup/module_callbacks.h"
 #include "core/text/wide_text.h"
+#include "files/file_system.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 #include "objects/tag_layer_manager_script.h"
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_bridge_slots.h"
+#include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/scripting/scripting_test_library.h"
+#include "tests/support/engine_test_libraries.h"
 #include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
@@ -34,6 +39,9 @@ namespace {
 
 const std::string ScriptDir = ENGINE_TEST_SCRIPT_DIR;
 const std::string BridgeSource = ENGINE_TEST_BRIDGE_SOURCE;
+// The project's data folder in these cases: the folder of the C# sources, so that their frames
+// are the project's.
+const std::string SourceFolder = BridgeSource.substr(0, BridgeSource.rfind('/'));
 constexpr int32_t UncaughtCallLine = 20;  // BridgeUser.cs: the call of ElementAt in Uncaught
 
 // The native object behind a Probe wrapper: four elements that scripts read by index.
@@ -98,8 +106,11 @@ protected:
     void SetUp() override
     {
         EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
         options.registerClasses = [] { BridgeProbe::RegisterClass(); };
-        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        FileSystem::Create();
+        FileSystem::SetDataFolder(SourceFolder.c_str());
 
         ASSERT_TRUE(MonoScriptRuntimeInstall());
         api = &GetScriptRuntimeApi();
@@ -120,6 +131,17 @@ protected:
         SetScriptWrapperNativePointerOffset(api->FieldOffset(api->FieldByName(engineObject, "nativePointer")));
         InstallScriptBridgeSlots();
 
+        // The script core with the core assembly in its first image slot, and the core script
+        // classes built from it, as an assembly load leaves them.
+        scriptCore = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
+        ASSERT_NE(scriptCore, nullptr);
+        scriptCore->Images().assign(1, core);
+        ScriptCore::AssemblyNames names;
+        names.emplace_back(ScriptCore::CoreAssemblyName);
+        scriptCore->SetAssemblyNames(std::move(names));
+        CoreScriptClasses::Build();
+        ASSERT_EQ(reports.Count(), 0u);
+
         ModuleCallbacks::Get()->lists[ModuleCallbacks::NativeBindingRegistration].Register(&RegisterBridgeCalls,
                                                                                             nullptr, nullptr);
         ModuleCallbacks::Get()->lists[ModuleCallbacks::NativeBindingRegistration].InvokeAll();
@@ -132,8 +154,11 @@ protected:
 
     void TearDown() override
     {
-        startup.Stop();  // destroys the probes, which release their wrappers' handles
+        CoreScriptClasses::Drop();
+        startup.Stop();  // destroys the probes and the script core, which release their handles
         ClearScriptBridgeSlots();
+        if (FileSystem::IsCreated())
+            FileSystem::Destroy();
         MonoScriptRuntimeUninstall();
     }
 
@@ -176,6 +201,7 @@ protected:
     ScriptImagePtr user = nullptr;
     ScriptClassPtr probeClass = nullptr;
     ScriptClassPtr callsClass = nullptr;
+    ScriptCore* scriptCore = nullptr;
 };
 
 }  // namespace
@@ -275,4 +301,36 @@ TEST_F(MonoScriptBridgeTest, WideTextRoundTripsNonAsciiTextThroughScriptStrings)
     const std::u16string expected = std::u16string(original.Data(), original.Length());
     EXPECT_EQ(std::u16string(view.Data(), view.Length()), expected + expected);
     EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(doubled)), std::string(text) + text);
+}
+
+TEST_F(MonoScriptBridgeTest, UncaughtNativeCallRaiseGivesNullAndOneReportNamingTheScriptSource)
+{
+    BridgeProbe* probe = NewProbe();
+    ScriptObjectPtr wrapper = ScriptObject::NewBound(probeClass, probe);
+    ScriptInvocation invocation(Call("Uncaught"));
+    invocation.PushObject(wrapper);
+    invocation.PushInt(-1);
+    invocation.context = probe->GetInstanceId();
+    ScriptObjectPtr exception = nullptr;
+    EXPECT_EQ(invocation.Invoke(&exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    ASSERT_EQ(reports.Count(), 1u);
+    const ReportCapture::Entry& report = reports.Reports()[0];
+    EXPECT_EQ(report.mode, ReportMode::ScriptException);
+    EXPECT_EQ(report.context, probe->GetInstanceId());
+    EXPECT_NE(report.text.find("IndexOutOfRangeException: Index -1 is outside 0..3"), std::string::npos) << report.text;
+    EXPECT_EQ(report.file, BridgeSource);
+    // Mono maps a frame's return address to the statement after the call when the call ends
+    // its statement: the call's line or the next one.
+    EXPECT_TRUE(report.line == UncaughtCallLine || report.line == UncaughtCallLine + 1) << report.line;
+}
+
+TEST_F(MonoScriptBridgeTest, UnknownTagRaisesTheEngineExceptionThatScriptCodeCatches)
+{
+    ScriptInvocation invocation(Call("CatchTag"));
+    invocation.PushString("NoSuchTag");
+    EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(invocation.Invoke(nullptr))),
+              "The tag \"NoSuchTag\" is not defined");
+    EXPECT_EQ(ScriptNativeCallDepth(), 0u);
+    EXPECT_EQ(reports.Count(), 0u);
 }
