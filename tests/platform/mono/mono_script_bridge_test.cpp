@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 #include "tests/scripting/scripting_test_library.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/engine_test_startup.h"
@@ -95,12 +94,6 @@ void RegisterBridgeCalls()
         ScriptApi::RegisterInternalCall(names[i], functions[i]);
 }
 
-std::vector<char> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class MonoScriptBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -112,17 +105,10 @@ protected:
         FileSystem::Create();
         FileSystem::SetDataFolder(SourceFolder.c_str());
 
-        ASSERT_TRUE(MonoScriptRuntimeInstall());
+        ASSERT_TRUE(StartMonoForTests(ScriptDir, "engine-bridge-tests"));
         api = &GetScriptRuntimeApi();
-        api->SetDirectories("/usr/lib", "/etc");
-        api->SetAssemblySearchPath(ScriptDir.c_str());
-        api->SetupAfterPaths(0);
-        api->SetupFlag(1);
-        const char* none[] = {""};
-        api->ParseOptions(0, none, 0);
-        ASSERT_NE(api->CreateRootDomain("engine-bridge-tests", "v4.0.30319"), nullptr);
-        core = Load(ScriptDir + "/EngineCore.dll");
-        user = Load(ScriptDir + "/EngineTestBridge.dll");
+        core = LoadTestAssembly(ScriptDir + "/" + ScriptCore::CoreAssemblyName);
+        user = LoadTestAssembly(ScriptDir + "/EngineTestBridge.dll");
         ASSERT_NE(core, nullptr);
         ASSERT_NE(user, nullptr);
 
@@ -160,19 +146,6 @@ protected:
         if (FileSystem::IsCreated())
             FileSystem::Destroy();
         MonoScriptRuntimeUninstall();
-    }
-
-    ScriptImagePtr Load(const std::string& path)
-    {
-        std::vector<char> bytes = ReadFile(path);
-        int32_t status = -1;
-        ScriptImagePtr image = api->OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0,
-                                                      path.c_str());
-        if (image == nullptr || status != 0)
-            return nullptr;
-        ScriptAssemblyPtr assembly = api->LoadAssemblyFromImage(image, path.c_str(), &status, 0);
-        api->CloseImage(image);
-        return assembly != nullptr && status == 0 ? api->AssemblyImage(assembly) : nullptr;
     }
 
     BridgeProbe* NewProbe()
