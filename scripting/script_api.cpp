@@ -7,6 +7,7 @@
 
 #include "core/log/report.h"
 #include "scripting/script_exception.h"
+#include "scripting/script_wrapper.h"
 
 namespace {
 
@@ -528,6 +529,26 @@ ScriptObjectPtr ScriptObject::NewConstructed(ScriptClassPtr klass, ScriptObjectP
     if (object != nullptr)
         InvokeDefaultConstructor(object, exception);
     return object;
+}
+
+ScriptObjectPtr ScriptObject::NewBound(ScriptClassPtr klass, NativeObject* native)
+{
+    ScriptObjectPtr object = New(klass);
+    return object != nullptr ? GetOrCreateWrapperLocked(object, native) : nullptr;
+}
+
+ScriptObjectPtr ScriptObject::NewBoundConstructed(ScriptClassPtr klass, NativeObject* native,
+                                                  ScriptObjectPtr* exception)
+{
+    *exception = nullptr;
+    ScriptObjectPtr object = New(klass);
+    if (object == nullptr)
+        return nullptr;
+    ScriptObjectPtr wrapper = GetOrCreateWrapperLocked(object, native);
+    // The constructor runs once per wrapper: the object that lost the race is never used.
+    if (wrapper == object)
+        InvokeDefaultConstructor(object, exception);
+    return wrapper;
 }
 
 ScriptClassPtr ScriptObject::Class(ScriptObjectPtr object)

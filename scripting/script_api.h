@@ -14,6 +14,8 @@
 
 #include "platform/script_runtime/script_runtime_api.h"
 
+class NativeObject;
+
 // ---- strings ----
 
 namespace ScriptString {
@@ -185,6 +187,13 @@ constexpr const char* ConstructorName = ".ctor";
 // No constructor runs.
 ScriptObjectPtr New(ScriptClassPtr klass);
 ScriptObjectPtr NewConstructed(ScriptClassPtr klass, ScriptObjectPtr* exception);
+// A new object bound to the native object (scripting/script_wrapper.h); the wrapper the bind
+// gives, which is another thread's when that thread bound the native object first.
+ScriptObjectPtr NewBound(ScriptClassPtr klass, NativeObject* native);
+// As NewBound, then the parameterless constructor of the new object. When another thread's
+// wrapper wins, that wrapper is returned and no constructor runs (it ran for that wrapper);
+// *exception is then null.
+ScriptObjectPtr NewBoundConstructed(ScriptClassPtr klass, NativeObject* native, ScriptObjectPtr* exception);
 ScriptClassPtr Class(ScriptObjectPtr object);
 // Runs the class's own parameterless constructor. Without one *exception becomes null. On a
 // thread the runtime does not know: one error, nothing runs and *exception is left as it was.

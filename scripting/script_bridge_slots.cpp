@@ -1,16 +1,23 @@
 #include "scripting/script_bridge_slots.h"
 
+#include <vector>
+
 #include "core/services/service_slots.h"
+#include "objects/instance_id_map.h"
+#include "objects/native_object.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
+#include "objects/transform/anchored_transform_script_slots.h"
 #include "runtime/engine_sequence.h"
 #include "serialize/object_store_script_slots.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_class_query.h"
 #include "scripting/script_api.h"
 #include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
 
 namespace {
 
@@ -74,6 +81,66 @@ void DetachWrapper(void* wrapper)
 void ThrowArgumentNull(const char* parameterName)
 {
     ScriptException::ThrowArgumentNull(parameterName);
+}
+
+// The message is the caller's finished text, never a format.
+void ThrowViaCore(const char* message)
+{
+    ScriptException::ThrowViaCore("%s", message != nullptr ? message : "");
+}
+
+// The core classes' anchored-transform notification with the transform's wrapper; what it
+// raises is logged naming the transform. Nothing happens before the core assembly is loaded.
+void InvokeAnchoredTransformNotify(void* scriptWrapper)
+{
+    const CoreScriptClasses* classes = ScriptCore::Get() != nullptr ? CoreScriptClasses::Current() : nullptr;
+    if (classes == nullptr || classes->AnchoredTransformNotification().IsEmpty() || scriptWrapper == nullptr)
+        return;
+    ScriptObjectPtr wrapper = static_cast<ScriptObjectPtr>(scriptWrapper);
+    ScriptInvocation invocation(classes->AnchoredTransformNotification());
+    invocation.context = ScriptWrapper::InstanceId(wrapper);
+    invocation.PushObject(wrapper);
+    invocation.Invoke(nullptr);
+}
+
+// ---- the liveness walk of the unreferenced-object collection ----
+
+// The runtime has no walk of its own references: every engine object whose wrapper is alive
+// counts as reached from the scripts (conservative; such an object is never collected).
+void* LivenessWalkBegin(uint32_t expectedCount, ScriptBridgeObjectSlots::LivenessBatch batch, void* userData)
+{
+    // No class filter: the walk covers the objects of every image.
+    return ScriptApi::BeginWalk(nullptr, expectedCount, batch, userData);
+}
+
+void LivenessWalkFromRoots(void* walk)
+{
+    std::vector<ScriptObjectPtr> wrappers;
+    {
+        ObjectLockScope lock;
+        if (const InstanceIdMap* map = InstanceIdMap::Get()) {
+            for (const auto& [instanceId, object] : map->Entries()) {
+                if (void* wrapper = object->GetScriptWrapper())
+                    wrappers.push_back(static_cast<ScriptObjectPtr>(wrapper));
+            }
+        }
+    }
+    // The batch callback marks objects, which may look the map up: it runs outside the lock.
+    // The wrappers stay alive meanwhile: their native objects hold pinned handles to them.
+    ScriptWalkPtr handle = static_cast<ScriptWalkPtr>(walk);
+    for (ScriptObjectPtr wrapper : wrappers)
+        ScriptApi::WalkAddObject(wrapper, handle);
+    ScriptApi::RunWalk(handle);
+}
+
+void LivenessWalkEnd(void* walk)
+{
+    ScriptApi::EndWalk(static_cast<ScriptWalkPtr>(walk));
+}
+
+int32_t NativeIdOfScriptObject(void* scriptObject)
+{
+    return ScriptWrapper::InstanceId(static_cast<ScriptObjectPtr>(scriptObject));
 }
 
 const char* ClassNamespace(void* scriptClass)
@@ -144,13 +211,20 @@ void InstallScriptBridgeSlots()
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.DetachWrapper = &DetachWrapper;
     objects.ThrowArgumentNull = &ThrowArgumentNull;
+    objects.ThrowViaCore = &ThrowViaCore;
     objects.ClassNamespace = &ClassNamespace;
     objects.ScriptClassOfNativeClass = &ScriptClassOfNativeClass;
+    objects.LivenessWalkBegin = &LivenessWalkBegin;
+    objects.LivenessWalkFromRoots = &LivenessWalkFromRoots;
+    objects.LivenessWalkEnd = &LivenessWalkEnd;
+    objects.NativeIdOfScriptObject = &NativeIdOfScriptObject;
 
     ScriptClassSlots& classes = GetScriptClassSlots();
     classes.ClassOfWrapper = &ClassOfWrapper;
     classes.IsSubclassOf = &IsSubclassOf;
     classes.ClassName = &ClassName;
+
+    GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
 }
 
 void ClearScriptBridgeSlots()
@@ -168,11 +242,18 @@ void ClearScriptBridgeSlots()
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.DetachWrapper = nullptr;
     objects.ThrowArgumentNull = nullptr;
+    objects.ThrowViaCore = nullptr;
     objects.ClassNamespace = nullptr;
     objects.ScriptClassOfNativeClass = nullptr;
+    objects.LivenessWalkBegin = nullptr;
+    objects.LivenessWalkFromRoots = nullptr;
+    objects.LivenessWalkEnd = nullptr;
+    objects.NativeIdOfScriptObject = nullptr;
 
     ScriptClassSlots& classes = GetScriptClassSlots();
     classes.ClassOfWrapper = nullptr;
     classes.IsSubclassOf = nullptr;
     classes.ClassName = nullptr;
+
+    GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
 }

@@ -3,11 +3,16 @@
 #include <cctype>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 
 #include "core/log/log.h"
 #include "core/log/log_record.h"
+#include "core/log/report.h"
 #include "files/file_system.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
+#include "scripting/script_core.h"
+#include "scripting/script_invocation.h"
 
 // ---- raising ----
 
@@ -43,12 +48,86 @@ void ScriptException::ThrowArgumentNull(const char* parameterName)
     ScriptRaiseArgumentNull(parameterName != nullptr ? parameterName : "");
 }
 
+namespace {
+
+// The core script class record while the script core exists; null before its first build.
+const CoreScriptClasses* BuiltCoreClasses()
+{
+    return ScriptCore::Get() != nullptr ? CoreScriptClasses::Current() : nullptr;
+}
+
+}  // namespace
+
+void ScriptException::ThrowViaCore(const char* format, ...)
+{
+    const CoreScriptClasses* classes = BuiltCoreClasses();
+    ScriptClassPtr engineException = classes != nullptr ? classes->EngineException() : nullptr;
+    va_list arguments;
+    va_start(arguments, format);
+    if (engineException == nullptr)
+        ScriptRaiseFormatV(ScriptRaiseKind::InvalidOperation, format, arguments);
+    // The class's texts belong to the runtime and live as long as the class, past the boundary
+    // that makes the exception.
+    ScriptRaiseInClassV(ScriptClass::Image(engineException), ScriptClass::Namespace(engineException),
+                        ScriptClass::Name(engineException), format, arguments);
+}
+
 // ---- the log record ----
 
-void ScriptException::ExtractInfo(ScriptExceptionPtr, ScriptExceptionInfo&)
+void ScriptException::FilterText(const std::string& text, std::string& out)
 {
-    // The describe method belongs to the core script classes, which a loaded script core
-    // provides; until then the record stays as the caller made it.
+    const CoreScriptClasses* classes = BuiltCoreClasses();
+    if (classes == nullptr || classes->TextFilterMethod().IsEmpty())
+        return;
+    ScriptInvocation invocation(classes->TextFilterMethod());
+    invocation.logExceptions = false;
+    invocation.PushString(text.c_str());
+    invocation.PushInt(TraceFilterMode);
+    ScriptObjectPtr raised = nullptr;
+    ScriptObjectPtr filtered = invocation.Invoke(&raised);
+    if (raised == nullptr)
+        out = ScriptString::ToStdString(static_cast<ScriptStringPtr>(filtered));
+}
+
+void ScriptException::ExtractInfo(ScriptExceptionPtr exception, ScriptExceptionInfo& info)
+{
+    const CoreScriptClasses* classes = BuiltCoreClasses();
+    if (classes == nullptr || classes->ExceptionDescriptionMethod().IsEmpty())
+        return;
+    // The two out words are managed references on this attached thread's stack, which the
+    // collector scans.
+    ScriptObjectPtr message = nullptr;
+    ScriptObjectPtr trace = nullptr;
+    ScriptInvocation invocation(classes->ExceptionDescriptionMethod());
+    invocation.logExceptions = false;
+    invocation.PushObject(exception);
+    invocation.PushOut(&message);
+    invocation.PushOut(&trace);
+    ScriptObjectPtr raised = nullptr;
+    invocation.Invoke(&raised);
+    if (raised != nullptr) {
+        char text[320];
+        std::snprintf(text, sizeof(text), "A script exception cannot be described: describing it raised %.200s",
+                      ScriptClass::Name(ScriptObject::Class(raised)));
+        ReportAt(text, ReportMode::Error);
+        return;
+    }
+    std::string rawTrace = ScriptString::ToStdString(static_cast<ScriptStringPtr>(trace));
+    std::string filteredTrace;
+    int32_t line = -1;
+    std::string file;
+    if (!rawTrace.empty()) {
+        // Without a filter method the trace is kept as it came.
+        filteredTrace = rawTrace;
+        FilterText(rawTrace, filteredTrace);
+        ScriptStackTrace::FindProjectFrame(filteredTrace, &line, &file);
+    }
+    info.message = ScriptString::ToStdString(static_cast<ScriptStringPtr>(message));
+    info.filteredStackTrace = std::move(filteredTrace);
+    info.stackTrace = std::move(rawTrace);
+    info.errorId = 0;
+    info.file = std::move(file);
+    info.line = line;
 }
 
 void ScriptException::Log(ScriptExceptionPtr exception, int32_t contextInstanceId, const char* prefix)
@@ -58,12 +137,7 @@ void ScriptException::Log(ScriptExceptionPtr exception, int32_t contextInstanceI
     ScriptExceptionInfo info;
     ExtractInfo(exception, info);
     std::string message = prefix != nullptr ? prefix : "";
-    if (info.message.empty()) {
-        // A report that names nothing helps no one: the exception's class stands in.
-        message += ScriptClass::Name(ScriptObject::Class(exception));
-    } else {
-        message += info.message;
-    }
+    message += info.message;
     const LogRecord record{message.c_str(),    info.stackTrace.c_str(), info.filteredStackTrace.c_str(),
                            info.errorId,       info.file.c_str(),       info.line,
                            ReportMode::ScriptException, contextInstanceId, 0, 0};

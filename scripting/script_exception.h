@@ -37,12 +37,26 @@ namespace ScriptException {
 // Returns when the pointer is set.
 void ThrowIfNullArgument(const void* pointer);
 [[noreturn]] void ThrowArgumentNull(const char* parameterName);
+// The engine's own exception class (the core script class record's), for engine-level misuse.
+// Before the core assembly is loaded there is no such class: the core library's invalid
+// operation kind is raised with the message instead.
+[[noreturn]] void ThrowViaCore(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The exception's texts, file and line. The texts come from the core script classes' describe
-// method; while it is not known (no script core yet) the record is left as it is.
+// The mode the trace filter of the core script classes is asked for: the trace as the log
+// shows it (the runtime's own wrapper frames left out).
+constexpr int32_t TraceFilterMode = 1;
+// The text through the core script classes' text filter, as UTF-8 in out. Without the filter
+// (no script core or no core assembly yet), or when it raises, out is left as it is.
+void FilterText(const std::string& text, std::string& out);
+// The exception's texts, file and line, from the core script classes' description method.
+// Without that method (no script core or no core assembly yet) the record is left as it is;
+// when describing raises, one error names what it raised and the record is left as it is.
+// The filtered trace is the raw trace through FilterText (the raw trace without the filter);
+// file and line are those of its project frame (ScriptStackTrace::FindProjectFrame).
 void ExtractInfo(ScriptExceptionPtr exception, ScriptExceptionInfo& info);
 // One report (mode ScriptException) with the exception's texts, file and line, the context
-// instance id (0 for none) and the prefix (null for none) before the message.
+// instance id (0 for none) and the prefix (null for none) before the message. An exception
+// that cannot be described is reported with an empty message.
 void Log(ScriptExceptionPtr exception, int32_t contextInstanceId, const char* prefix);
 }  // namespace ScriptException
 

@@ -5,6 +5,7 @@
 
 #include "core/log/report.h"
 #include "scripting/script_api.h"
+#include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 
 namespace {
@@ -53,6 +54,12 @@ void ScriptInvocation::InitForObject(ScriptObjectPtr object, const char* methodN
 {
     InitWithTarget(object, object != nullptr ? ScriptClass::FindMethodAny(ScriptObject::Class(object), methodName)
                                              : ScriptMethodHandle{});
+}
+
+void ScriptInvocation::InitStatic(const char* assemblyName, const char* nameSpace, const char* className,
+                                  const char* methodName)
+{
+    Init(ScriptClass::FindStaticMethod(assemblyName, nameSpace, className, methodName));
 }
 
 // ---- pushes ----
@@ -289,6 +296,12 @@ ScriptMethodHandle ScriptClass::FindMethodBelow(const char* name, ScriptClassPtr
             return found;
     }
     return ScriptMethodHandle{};
+}
+
+ScriptMethodHandle ScriptClass::FindStaticMethod(const char* assemblyName, const char* nameSpace,
+                                                 const char* className, const char* methodName)
+{
+    return FindMethodAny(ScriptCore::ClassFromAssembly(className, nameSpace, assemblyName), methodName);
 }
 
 ScriptClassPtr ScriptClass::SkipMarkedBases(ScriptClassPtr klass, ScriptClassPtr stopClass)

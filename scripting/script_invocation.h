@@ -44,6 +44,8 @@ public:
     void InitWithTarget(ScriptObjectPtr target, ScriptMethodHandle method);
     // The method of the name, any parameter count, in the object's class or its bases.
     void InitForObject(ScriptObjectPtr object, const char* methodName);
+    // The static method found by ScriptClass::FindStaticMethod; the empty method when missing.
+    void InitStatic(const char* assemblyName, const char* nameSpace, const char* className, const char* methodName);
 
     // Each answers the position used, or -1 when the push is refused (MaxArguments reached).
     int32_t PushBool(bool value);
@@ -106,6 +108,10 @@ ScriptMethodHandle FindMethodAny(ScriptClassPtr klass, const char* name);
 ScriptMethodHandle FindMethodInHierarchy(ScriptClassPtr klass, const char* name, uint32_t filterFlags);
 // From the class up through its bases, each searched alone, stopping before the stop class.
 ScriptMethodHandle FindMethodBelow(const char* name, ScriptClassPtr klass, ScriptClassPtr stopClass);
+// The class through ScriptCore::ClassFromAssembly, then FindMethodAny; the empty handle when
+// either is missing. Nothing is reported.
+ScriptMethodHandle FindStaticMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                                    const char* methodName);
 // The first class from klass upward for which neither ClassTestB nor ClassTestC holds, or the
 // stop class.
 ScriptClassPtr SkipMarkedBases(ScriptClassPtr klass, ScriptClassPtr stopClass);

@@ -60,25 +60,21 @@ namespace Engine.Core
             stackTrace = FilterStackTrace(traces.ToString(), 0);
         }
 
-        // Drops the first skipFrames lines and the runtime's wrapper frames from a trace.
-        public static string FilterStackTrace(string text, int skipFrames)
+        // The frames of a trace, one a line and trimmed. With dropRuntimeFrames 1 (the engine's
+        // filter of traces for the log) the runtime's own wrapper frames are left out as well,
+        // so that the first frame left is script code.
+        public static string FilterStackTrace(string text, int dropRuntimeFrames)
         {
             if (string.IsNullOrEmpty(text))
                 return "";
-            string[] lines = text.Split('\n');
             StringBuilder kept = new StringBuilder();
-            int skipped = 0;
-            foreach (string raw in lines) {
-                string line = raw.TrimEnd('\r');
+            foreach (string raw in text.Split('\n')) {
+                string line = raw.Trim();
                 if (line.Length == 0)
                     continue;
-                if (skipped < skipFrames) {
-                    ++skipped;
+                if (dropRuntimeFrames != 0 && line.Contains("(wrapper "))
                     continue;
-                }
-                if (line.Contains("(wrapper "))
-                    continue;
-                kept.Append(line.Trim()).Append('\n');
+                kept.Append(line).Append('\n');
             }
             return kept.ToString();
         }

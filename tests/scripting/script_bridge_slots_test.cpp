@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/services/service_slots.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
+#include "objects/transform/anchored_transform_script_slots.h"
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/script_api.h"
+#include "scripting/script_exception.h"
+#include "tests/scripting/core_classes_fixture.h"
 #include "tests/support/report_capture.h"
 
 TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
@@ -93,4 +98,73 @@ TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException
     EXPECT_EQ(bridge.InvokeTextIntTextDelegate(fake.NewObject(fake.CoreClass("Object")), "e", 9, "f"), nullptr);
     EXPECT_EQ(reports.Count(), 1u);
     ClearScriptBridgeSlots();
+}
+
+// ---- slots over the core script classes ----
+
+namespace {
+
+class ScriptBridgeCoreSlotsTest : public CoreClassesFixture {
+protected:
+    void SetUp() override
+    {
+        CoreClassesFixture::SetUp();
+        InstallScriptBridgeSlots();
+    }
+    void TearDown() override
+    {
+        CoreClassesFixture::TearDown();
+        ClearScriptBridgeSlots();
+    }
+};
+
+void ThrowThroughSlot()
+{
+    GetScriptBridgeObjectSlots().ThrowViaCore("100% of \"%s\" is taken as it is");
+}
+
+}  // namespace
+
+TEST_F(ScriptBridgeCoreSlotsTest, ThrowViaCoreRaisesTheEngineExceptionWithTheTextUnformatted)
+{
+    Build();
+    ScriptNativeCall<&ThrowThroughSlot>::Call();
+    ScriptExceptionPtr exception = fake.TakePendingException();
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(fake.ClassNameOf(exception), "EngineException");
+    EXPECT_EQ(fake.ExceptionMessage(exception), "100% of \"%s\" is taken as it is");
+}
+
+TEST_F(ScriptBridgeCoreSlotsTest, AnchoredTransformNotificationGetsTheWrapperAndItsRaiseIsLoggedWithTheObject)
+{
+    // The script core itself stands in for the transform: any native object has a wrapper.
+    ScriptClassPtr base = ClassNamed("Engine.Core", "EngineObject");
+    ScriptFieldPtr pointer = fake.AddField(base, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+    SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointer));
+    const auto notify = GetAnchoredTransformScriptSlots().InvokeNotify;
+    ASSERT_NE(notify, nullptr);
+    ScriptClassPtr transformClass = fake.AddClass(engineImage, "Game", "Transform", base);
+    ScriptObjectPtr wrapper = ScriptObject::NewBound(transformClass, core);
+    ASSERT_NE(wrapper, nullptr);
+    notify(wrapper);  // before the core classes are built: nothing runs
+
+    std::vector<void*> seen;
+    bool raise = false;
+    std::map<int32_t, ScriptFakeMethodDeclaration> declared;
+    declared[79] = Static({objectType}, [&](void*, void** arguments, ScriptObjectPtr* exception) -> ScriptObjectPtr {
+        seen.push_back(arguments[0]);
+        if (raise)
+            *exception = fake.NewException("System", "InvalidOperationException", "listener failed");
+        return nullptr;
+    });
+    Build(std::move(declared));
+    notify(wrapper);
+    EXPECT_EQ(seen, std::vector<void*>{wrapper});
+    EXPECT_EQ(reports.Count(), 0u);
+
+    raise = true;
+    notify(wrapper);
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::ScriptException);
+    EXPECT_EQ(reports.Reports()[0].context, core->GetInstanceId());
 }

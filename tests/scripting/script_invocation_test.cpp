@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/script_api.h"
+#include "scripting/script_core.h"
+#include "tests/scripting/core_classes_fixture.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -93,8 +97,10 @@ TEST_F(ScriptInvocationTest, ThrowingMethodGivesNullAndOneReportNamingTheContext
     EXPECT_FALSE(invocation.InvokeBool(&exception));
     EXPECT_EQ(invocation.InvokeInt(&exception), 0);
     ASSERT_EQ(reports.Count(), 3u);
-    for (const ReportCapture::Entry& entry : reports.Reports())
+    for (const ReportCapture::Entry& entry : reports.Reports()) {
         EXPECT_EQ(entry.mode, ReportMode::ScriptException);
+        EXPECT_EQ(entry.context, 77);
+    }
 
     reports.Clear();
     invocation.logExceptions = false;
@@ -231,4 +237,48 @@ TEST_F(ScriptInvocationTest, ClampAndLookups)
     ScriptClassPtr leaf = fake.AddClass(user, "", "Leaf", marked, ScriptFakeClassDeclaration{.testC = true});
     EXPECT_EQ(ScriptClass::SkipMarkedBases(leaf, base), derived);
     EXPECT_EQ(ScriptClass::SkipMarkedBases(leaf, marked), marked);
+}
+
+// ---- static methods by assembly and class name ----
+
+namespace {
+
+using ScriptInvocationStaticTest = CoreClassesFixture;
+
+}  // namespace
+
+TEST_F(ScriptInvocationStaticTest, InitStaticFindsTheMethodThroughTheScriptCore)
+{
+    std::string received;
+    std::map<int32_t, ScriptFakeMethodDeclaration> declared;
+    declared[116] = Static({stringType}, [&received](void*, void** arguments, ScriptObjectPtr*) -> ScriptObjectPtr {
+        received = TextArgument(arguments, 0);
+        return nullptr;
+    });
+    Build(std::move(declared));
+
+    ScriptInvocation invocation;
+    invocation.InitStatic(ScriptCore::CoreAssemblyName, "Engine.Core", "ScriptSupport", "SetDataPath");
+    ASSERT_FALSE(invocation.method.IsEmpty());
+    EXPECT_EQ(invocation.method.method, CoreScriptClasses::Current()->DataPathMethod().method);
+    invocation.PushString("/game/data/");
+    EXPECT_EQ(invocation.InvokeChecked(nullptr), nullptr);
+    EXPECT_EQ(received, "/game/data/");
+
+    struct Missing {
+        const char* assembly;
+        const char* className;
+        const char* method;
+    };
+    const Missing missing[] = {
+        {ScriptCore::CoreAssemblyName, "ScriptSupport", "NoSuchMethod"},
+        {ScriptCore::CoreAssemblyName, "NoSuchClass", "SetDataPath"},
+        {"Unlisted.dll", "ScriptSupport", "SetDataPath"},
+        {"../EngineCore.dll", "ScriptSupport", "SetDataPath"},  // never reaches the runtime
+    };
+    for (const Missing& m : missing) {
+        invocation.InitStatic(m.assembly, "Engine.Core", m.className, m.method);
+        EXPECT_TRUE(invocation.method.IsEmpty()) << m.assembly << " " << m.className << " " << m.method;
+    }
+    EXPECT_EQ(reports.Count(), 0u);
 }

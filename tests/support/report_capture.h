@@ -14,6 +14,9 @@ public:
     struct Entry {
         uint32_t mode;
         std::string text;
+        int32_t context = 0;  // the context object's instance id; 0 for none
+        std::string file;     // the file and line the report names; "" and -1 for none
+        int32_t line = -1;
     };
 
     ReportCapture()
@@ -53,8 +56,9 @@ private:
         return kept;
     }
     static bool Quiet(int32_t, const char*, va_list) { return false; }
-    static void Keep(const char* fullText, int32_t, const char*, int32_t, uint32_t mode, int32_t, uint32_t, uint32_t)
+    static void Keep(const char* fullText, int32_t, const char* file, int32_t line, uint32_t mode, int32_t context,
+                     uint32_t, uint32_t)
     {
-        entries().push_back(Entry{mode, fullText != nullptr ? fullText : ""});
+        entries().push_back(Entry{mode, fullText != nullptr ? fullText : "", context, file != nullptr ? file : "", line});
     }
 };

@@ -2,10 +2,9 @@
 // - string conversion: 1M 32-character ASCII strings to std::string through the engine's string
 //   wrapper (short ASCII text is read in place through the layout record), beside
 //   mono_string_to_utf8 + mono_free, and beside memcpy of the same bytes;
-// - invocation: 1M calls of a C# method with two integers through the table's Invoke, beside
+// - invocation: 1M calls of a C# method with two integers through ScriptInvocation (built on
+//   the stack, two pushes and Invoke per call, as native callers do), beside
 //   mono_runtime_invoke with a prepared argument array.
-//
-// Invocation still goes through the table's Invoke, the path ScriptInvocation::Invoke stands on.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -19,6 +18,7 @@
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
+#include "scripting/script_invocation.h"
 
 namespace {
 
@@ -141,22 +141,28 @@ void BM_BaselineMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineMemcpy)->Name("script/BaselineMemcpy_1M")->Unit(benchmark::kMillisecond);
 
-void BM_TableInvoke(benchmark::State& state)
+void BM_ScriptInvocation(benchmark::State& state)
 {
     Runtime* started = Started(state);
     if (!started)
         return;
     Runtime& r = *started;
-    int32_t a = 1, b = 2;
-    void* arguments[] = {&a, &b};
+    const ScriptMethodHandle add = ScriptMethodHandles::FromMethod(r.add);
+    if (add.IsEmpty()) {
+        state.SkipWithError("EngineBench.Calls.Add has no usable signature");
+        return;
+    }
     for (auto _ : state) {
         for (int i = 0; i < CallCount; ++i) {
+            ScriptInvocation invocation(add);
+            invocation.PushInt(1);
+            invocation.PushInt(2);
             ScriptObjectPtr exception = nullptr;
-            benchmark::DoNotOptimize(r.api->Invoke(r.add, nullptr, arguments, &exception));
+            benchmark::DoNotOptimize(invocation.Invoke(&exception));
         }
     }
 }
-BENCHMARK(BM_TableInvoke)->Name("script/InvokeTwoIntegers_1M")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptInvocation)->Name("script/InvokeTwoIntegers_1M")->Unit(benchmark::kMillisecond);
 
 void BM_BaselineMonoRuntimeInvoke(benchmark::State& state)
 {

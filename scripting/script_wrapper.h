@@ -1,0 +1,29 @@
+#pragma once
+// Binding script wrappers to native objects. A wrapper is a managed object of a class derived
+// from the core assembly's object base; its native pointer lies at the layout record's wrapper
+// offset. A native object gets at most one wrapper: the check of its cached wrapper and the
+// binding run together under the global object lock (ObjectLock), so two threads that race
+// for one object end up with the same wrapper and the loser's new object is dropped.
+//
+// Threads: any thread attached to the runtime. Lock order: the global object lock is taken
+// here alone; the runtime entries called under it (the pinned handle) take no engine lock.
+
+#include <cstdint>
+
+#include "platform/script_runtime/script_runtime_handles.h"
+
+class NativeObject;
+
+namespace ScriptObject {
+// The wrapper the native object already has (the new object is left unbound), else the new
+// object, bound: its native pointer set and the native object's wrapper stored. Null when the
+// native object refuses the wrapper (no handle slot in the bridge).
+ScriptObjectPtr GetOrCreateWrapperLocked(ScriptObjectPtr newObject, NativeObject* native);
+}  // namespace ScriptObject
+
+namespace ScriptWrapper {
+// The native object the wrapper is bound to; null for a null or unbound wrapper.
+NativeObject* NativeObjectOf(ScriptObjectPtr wrapper);
+// Its instance id; 0 when the wrapper or its native pointer is null.
+int32_t InstanceId(ScriptObjectPtr wrapper);
+}  // namespace ScriptWrapper

@@ -1,0 +1,43 @@
+#pragma once
+// Test helper: Mono started the way the runtime start does it, up to the root domain, and
+// assemblies loaded from their files through the table. Mono starts once per process.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/mono/mono_script_runtime.h"
+#include "platform/script_runtime/script_runtime_api.h"
+
+// Installs the adapter and runs the set-up steps with the compiled script folder as the
+// search path; false when the runtime or its root domain does not come up.
+inline bool StartMonoForTests(const std::string& scriptFolder, const char* domainName)
+{
+    if (!MonoScriptRuntimeInstall())
+        return false;
+    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+    api.SetDirectories("/usr/lib", "/etc");
+    api.SetAssemblySearchPath(scriptFolder.c_str());
+    api.SetupAfterPaths(0);
+    api.SetupFlag(1);
+    const char* none[] = {""};
+    api.ParseOptions(0, none, 0);
+    return api.CreateRootDomain(domainName, "v4.0.30319") != nullptr;
+}
+
+// The image of the assembly in the file; null when it does not open or load.
+inline ScriptImagePtr LoadTestAssembly(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+    int32_t status = -1;
+    ScriptImagePtr image =
+        api.OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, path.c_str());
+    if (image == nullptr || status != 0)
+        return nullptr;
+    ScriptAssemblyPtr assembly = api.LoadAssemblyFromImage(image, path.c_str(), &status, 0);
+    api.CloseImage(image);
+    return assembly != nullptr && status == 0 ? api.AssemblyImage(assembly) : nullptr;
+}
