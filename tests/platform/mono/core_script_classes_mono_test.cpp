@@ -15,6 +15,7 @@
 #include "objects/non_object_types.h"
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
@@ -31,16 +32,9 @@ class ScriptCoreMonoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(MonoScriptRuntimeInstall());
+        ASSERT_TRUE(StartMonoForTests(ScriptDir, "engine-tests"));
         api = &GetScriptRuntimeApi();
-        api->SetDirectories("/usr/lib", "/etc");
-        api->SetAssemblySearchPath(ScriptDir.c_str());
-        api->SetupAfterPaths(0);
-        api->SetupFlag(1);
-        const char* none[] = {""};
-        api->ParseOptions(0, none, 0);
-        ASSERT_NE(api->CreateRootDomain("engine-tests", "v4.0.30319"), nullptr);
-        ScriptImagePtr engineImage = Load(ScriptDir + "/" + ScriptCore::CoreAssemblyName);
+        ScriptImagePtr engineImage = LoadTestAssembly(ScriptDir + "/" + ScriptCore::CoreAssemblyName);
         ASSERT_NE(engineImage, nullptr);
         startup.Start(engineImage);
         core = startup.core;
@@ -49,20 +43,6 @@ protected:
     {
         startup.Stop();
         MonoScriptRuntimeUninstall();
-    }
-
-    ScriptImagePtr Load(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        int32_t status = -1;
-        ScriptImagePtr image = api->OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0,
-                                                      path.c_str());
-        if (!image || status != 0)
-            return nullptr;
-        ScriptAssemblyPtr assembly = api->LoadAssemblyFromImage(image, path.c_str(), &status, 0);
-        api->CloseImage(image);
-        return assembly && status == 0 ? api->AssemblyImage(assembly) : nullptr;
     }
 
     ReportCapture reports;

@@ -13,6 +13,7 @@
 
 #include "platform/script_runtime/script_native_call.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -34,36 +35,16 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(MonoScriptRuntimeInstall());
+        ASSERT_TRUE(StartMonoForTests(ScriptDir, "engine-tests"));
         api = &GetScriptRuntimeApi();
-        api->SetDirectories("/usr/lib", "/etc");
-        api->SetAssemblySearchPath(ScriptDir.c_str());
-        api->SetupAfterPaths(0);
-        api->SetupFlag(1);
-        const char* none[] = {""};
-        api->ParseOptions(0, none, 0);
-        domain = api->CreateRootDomain("engine-tests", "v4.0.30319");
-        ASSERT_NE(domain, nullptr);
-        core = Load(ScriptDir + "/EngineCore.dll");
-        user = Load(ScriptDir + "/EngineTestUser.dll");
+        domain = api->RootDomain();
+        core = LoadTestAssembly(ScriptDir + "/EngineCore.dll");
+        user = LoadTestAssembly(ScriptDir + "/EngineTestUser.dll");
         ASSERT_NE(core, nullptr);
         ASSERT_NE(user, nullptr);
     }
 
     void TearDown() override { MonoScriptRuntimeUninstall(); }
-
-    ScriptImagePtr Load(const std::string& path)
-    {
-        std::vector<char> bytes = ReadFile(path);
-        int32_t status = -1;
-        ScriptImagePtr image = api->OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0,
-                                                      path.c_str());
-        if (!image || status != 0)
-            return nullptr;
-        ScriptAssemblyPtr assembly = api->LoadAssemblyFromImage(image, path.c_str(), &status, 0);
-        api->CloseImage(image);
-        return assembly && status == 0 ? api->AssemblyImage(assembly) : nullptr;
-    }
 
     ScriptClassPtr UserClass(const char* name) { return api->FindClass(user, "EngineTests", name); }
 
