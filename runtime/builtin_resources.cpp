@@ -9,8 +9,10 @@
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
+#include "objects/script_class_slots.h"
 #include "objects/type_registry.h"
 #include "serialize/object_store.h"
+#include "serialize/object_store_script_slots.h"
 
 namespace {
 
@@ -29,8 +31,6 @@ constexpr int32_t MaterialClassId = 21;
 constexpr int32_t FontClassId = 128;
 constexpr int32_t MeshClassId = 43;
 constexpr int32_t SpriteClassId = 213;
-constexpr int32_t BehaviourClassId = 114;
-constexpr int32_t ScriptAssetClassId = 115;
 
 // The default font, its material and its glyph texture share one name; so do the sprite and
 // its texture. The classes tell them apart.
@@ -72,7 +72,7 @@ constexpr BuiltinRow Rows[] = {
     {Texture2DClassId, 10414, false, "SplashLogo.tex"},
     {Texture2DClassId, 10403, false, SpriteName},
     {SpriteClassId, 10404, false, SpriteName},
-    {BehaviourClassId, 11000, false, "DefaultBehaviour"},
+    {ScriptBehaviourClassId, 11000, false, "DefaultBehaviour"},
     {Texture2DClassId, 11001, false, "Glyph-A.tex"},
     {Texture2DClassId, 11002, false, "Glyph-B.tex"},
     {Texture2DClassId, 11003, false, "Glyph-C.tex"},
