@@ -28,6 +28,7 @@
 #include "objects/object_system.h"
 #include "runtime/background_job_worker.h"
 #include "runtime/build_plugin_loading.h"
+#include "runtime/builtin_resources.h"
 #include "runtime/cache_folder_names.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/event_dispatcher.h"
@@ -82,6 +83,7 @@ constexpr const char* StartupPromptText = "The engine is about to start. Press O
 // Priority-table entries of the runtime's process services.
 constexpr int32_t PluginRegistryPriority = 10;
 constexpr int32_t SceneManagerPriority = 20;
+constexpr int32_t BuiltinResourcesPriority = 30;
 
 const ApplicationShellSlots& Shell()
 {
@@ -216,6 +218,9 @@ void RuntimeStartup()
         // registers only in an initialised registry.
         PriorityInitTable::Register(&InitPluginRegistry, &ShutdownPluginRegistry, PluginRegistryPriority, nullptr);
         PriorityInitTable::Register(&CreateSceneManager, &DestroySceneManager, SceneManagerPriority, nullptr);
+        PriorityInitTable::Register([](void*) { BuiltinResources::CreateInstance(); },
+                                    [](void*) { BuiltinResources::DestroyInstance(); }, BuiltinResourcesPriority,
+                                    nullptr);
         priorityEntriesRegistered = true;
     }
     PriorityInitTable::RunInits();

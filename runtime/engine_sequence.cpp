@@ -20,6 +20,7 @@
 #include "objects/object_queries.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
+#include "runtime/builtin_resources.h"
 #include "runtime/core_file_services.h"
 #include "runtime/event_dispatcher.h"
 #include "runtime/frame_loop.h"
@@ -253,7 +254,7 @@ bool GraphicsAndManagers()
     TypeRegistry::RunPostInitialise();
     Step("MessageTable::BuildMatrix");
     MessageTable::Get().BuildMatrix();
-    RunSlot("BuiltinResources::Prepare", slots.PrepareBuiltinResources);
+    InitializeBuiltinResources();
     RunSlot("VertexFormatCache::Prebuild", slots.PrebuildVertexFormats);
     RunSlot("DefaultShader::Get", slots.CacheDefaultShader);
     if (NativeObject* manager = GetGlobalManager(ShaderSettingsSlot))
@@ -325,8 +326,8 @@ void EngineShutdown()
         Step("GraphicsReleases");
         if (slots.ReleaseDefaultShader != nullptr)
             slots.ReleaseDefaultShader();
-        if (slots.UnloadBuiltinResources != nullptr)
-            slots.UnloadBuiltinResources();
+        if (BuiltinResources* builtins = GetBuiltinResourceManager())
+            builtins->UnloadAll();
         if (slots.DestroyGlobalShaderProperties != nullptr)
             slots.DestroyGlobalShaderProperties();
         GlobalCallbacks::Get()[EngineLists::ReleaseRendererScene].Unregister(&ReleaseRendererSceneEntries, nullptr);

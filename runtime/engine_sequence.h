@@ -54,8 +54,6 @@ struct EngineSequenceSlots {
     void (*InitShaderBinding)() = nullptr;
     void (*CreateGlobalShaderProperties)() = nullptr;
     void (*DestroyGlobalShaderProperties)() = nullptr;
-    void (*PrepareBuiltinResources)() = nullptr;
-    void (*UnloadBuiltinResources)() = nullptr;
     void (*PrebuildVertexFormats)() = nullptr;
     void (*CacheDefaultShader)() = nullptr;
     void (*ReleaseDefaultShader)() = nullptr;
