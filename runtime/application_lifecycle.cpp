@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
@@ -73,8 +74,8 @@ static_assert(sizeof("engine.screen.startup.height.px") - 1 == 31);
 static_assert(sizeof("engine.screen.startup.fullscreen") - 1 == 32);
 // The resource path that start-up remaps to the application folder (31 characters), and the
 // second resource name whose lower-cased form is remapped to it as written.
-constexpr const char* StartupResourcePath = "library/engine default resource";
-static_assert(sizeof("library/engine default resource") - 1 == 31);
+constexpr const char* StartupResourcePath = BuiltinResources::FilePath;
+static_assert(std::char_traits<char>::length(BuiltinResources::FilePath) == 31);
 constexpr const char* StartupResourceFile = "resources/builtin_resources";
 constexpr const char* ExtraResourceFile = "Resources/Builtin_Extra";
 constexpr const char* StartupPromptCaption = "Engine start-up";
