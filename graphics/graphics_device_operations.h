@@ -84,7 +84,7 @@
     X(65, Null, void*, BeginBufferWrite, (GraphicsBuffer* buffer, uint32_t offset, uint32_t size), (buffer, offset, size)) \
     X(66, Null, void, EndBufferWrite, (GraphicsBuffer* buffer, uint32_t bytesWritten), (buffer, bytesWritten)) \
     X(67, Null, void, DeleteBuffer, (GraphicsBuffer* buffer), (buffer)) \
-    X(68, Open, VertexDeclaration*, CreateVertexDeclaration, (const VertexChannelInfo* channels), (channels)) \
+    X(68, Open, VertexDeclaration*, CreateVertexDeclaration, (const ChannelInfo* channels), (channels)) \
     X(69, Open, void, DrawBuffers, (GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount, const VertexDeclaration* declaration, int32_t instanceCount), (indexBuffer, streams, streamCount, ranges, rangeCount, declaration, instanceCount)) \
     X(70, Base, void, ScheduleBufferWriteJobs, (BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount), (job, entries, entryCount)) \
     X(71, Base, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header, int32_t entryCount, int32_t topology, DynamicGeometryChunk* outChunk), (job, completion, header, entryCount, topology, outChunk)) \

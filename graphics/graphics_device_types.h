@@ -147,7 +147,7 @@ struct DeviceDrawRange {
 // Objects that back ends make and own; the engine only passes them back.
 struct GpuProgram;
 struct VertexDeclaration;
-struct VertexChannelInfo;
+struct ChannelInfo;
 struct BufferWriteEntry;
 struct DynamicGeometryBatch;
 class PropertySheet;

@@ -11,7 +11,7 @@
 namespace {
 
 // The immediate vertex as a channel table: seven float channels in stream 0, the tangent absent.
-const VertexChannelInfo ImmediateChannels[VertexChannel::Count] = {
+const ChannelInfo ImmediateChannels[VertexChannel::Count] = {
     {0, 0, VertexChannelFormat::Float32, 3},  {0, 12, VertexChannelFormat::Float32, 3},
     {0, 24, VertexChannelFormat::Float32, 4}, {0, 40, VertexChannelFormat::Float32, 3},
     {0, 52, VertexChannelFormat::Float32, 3}, {0, 64, VertexChannelFormat::Float32, 3},

@@ -3,7 +3,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 
-VertexFormat::VertexFormat(const VertexChannelInfo (&source)[VertexChannel::Count], bool useMain)
+VertexFormat::VertexFormat(const ChannelInfo (&source)[VertexChannel::Count], bool useMain)
     : useMainDevice(useMain ? 1 : 0)
 {
     for (int32_t index = 0; index < VertexChannel::Count; ++index) {
@@ -13,13 +13,13 @@ VertexFormat::VertexFormat(const VertexChannelInfo (&source)[VertexChannel::Coun
     }
 }
 
-void VertexFormat::BuildDeclarationChannels(uint32_t mask, VertexChannelInfo (&out)[VertexChannel::Count]) const
+void VertexFormat::BuildDeclarationChannels(uint32_t mask, ChannelInfo (&out)[VertexChannel::Count]) const
 {
-    VertexChannelInfo remembered{};
+    ChannelInfo remembered{};
     bool haveRemembered = false;
     for (int32_t index = 0; index < VertexChannel::Count; ++index) {
-        out[index] = VertexChannelInfo{};
-        const VertexChannelInfo& channel = channels[index];
+        out[index] = ChannelInfo{};
+        const ChannelInfo& channel = channels[index];
         const bool isTexCoord = index >= VertexChannel::TexCoord0 && index <= VertexChannel::TexCoord3;
         if (isTexCoord && channel.dimension != 0) {
             remembered = channel;
@@ -47,7 +47,7 @@ VertexDeclaration* VertexFormat::GetDeclaration(uint32_t mask)
             if (declarations[index].mask == mask && declarations[index].deviceSerial == serial)
                 return declarations[index].declaration;
     }
-    VertexChannelInfo declared[VertexChannel::Count];
+    ChannelInfo declared[VertexChannel::Count];
     BuildDeclarationChannels(mask, declared);
     VertexDeclaration* declaration = device->CreateVertexDeclaration(declared);
     MutexLock held(lock);

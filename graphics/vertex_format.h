@@ -13,52 +13,20 @@
 #include <cstdint>
 
 #include "core/base/mutex.h"
+#include "graphics/mesh/vertex_channel_layout.h"
 
 struct VertexDeclaration;
-
-// The channels of a layout, in channel-table order.
-namespace VertexChannel {
-constexpr int32_t Position = 0;
-constexpr int32_t Normal = 1;
-constexpr int32_t Color = 2;
-constexpr int32_t TexCoord0 = 3;
-constexpr int32_t TexCoord1 = 4;
-constexpr int32_t TexCoord2 = 5;
-constexpr int32_t TexCoord3 = 6;
-constexpr int32_t Tangent = 7;
-constexpr int32_t Count = 8;
-// The four texture coordinate channels: kept in every declaration key, since a missing set is
-// fed from the nearest lower one.
-constexpr uint32_t TexCoordMask = 0x78u;
-}  // namespace VertexChannel
-
-// Component formats of a channel.
-namespace VertexChannelFormat {
-constexpr uint8_t Float32 = 0;
-constexpr uint8_t Float16 = 1;
-constexpr uint8_t UNorm8 = 2;
-}  // namespace VertexChannelFormat
-
-// One channel entry, four bytes: {stream, byte offset in the vertex, format, component count};
-// a component count of 0 is a channel the layout lacks.
-struct VertexChannelInfo {
-    uint8_t stream = 0;
-    uint8_t offset = 0;
-    uint8_t format = 0;
-    uint8_t dimension = 0;
-};
-static_assert(sizeof(VertexChannelInfo) == 4, "a channel entry is four bytes");
 
 class VertexFormat {
 public:
     // useMainDevice: declarations come from the main device instead of the calling thread's.
-    VertexFormat(const VertexChannelInfo (&channels)[VertexChannel::Count], bool useMainDevice);
+    VertexFormat(const ChannelInfo (&channels)[VertexChannel::Count], bool useMainDevice);
     VertexFormat(const VertexFormat&) = delete;
     VertexFormat& operator=(const VertexFormat&) = delete;
 
     // Bit i set when channel i has components.
     uint32_t GetChannelMask() const { return channelMask; }
-    const VertexChannelInfo* GetChannels() const { return channels; }
+    const ChannelInfo* GetChannels() const { return channels; }
     bool UsesMainDevice() const { return useMainDevice != 0; }
 
     // The declaration of the channels of mask (limited to this layout's channels and the texture
@@ -66,7 +34,7 @@ public:
     VertexDeclaration* GetDeclaration(uint32_t mask);
     // The eight entries of the declaration for mask: this layout's channels in mask, a texture
     // coordinate channel the layout lacks taking the nearest lower set present, the rest empty.
-    void BuildDeclarationChannels(uint32_t mask, VertexChannelInfo (&out)[VertexChannel::Count]) const;
+    void BuildDeclarationChannels(uint32_t mask, ChannelInfo (&out)[VertexChannel::Count]) const;
 
 private:
     struct Entry {
@@ -75,7 +43,7 @@ private:
         VertexDeclaration* declaration;
     };
 
-    VertexChannelInfo channels[VertexChannel::Count];
+    ChannelInfo channels[VertexChannel::Count];
     uint32_t channelMask = 0;
     uint8_t useMainDevice = 0;
     static constexpr uint32_t CachedDeclarationCount = 16;

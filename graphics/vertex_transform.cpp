@@ -166,7 +166,7 @@ constexpr LoopFunction Loops[8] = {
     TransformLoop<true, true, false>,   TransformLoop<true, true, true>,
 };
 
-bool IsFloatChannel(const VertexChannelInfo& channel, uint8_t dimension)
+bool IsFloatChannel(const ChannelInfo& channel, uint8_t dimension)
 {
     return channel.format == VertexChannelFormat::Float32 && channel.dimension == dimension;
 }
@@ -180,7 +180,7 @@ bool LocateCopiedChannels(const VertexSourceDescriptor& source, uint32_t channel
     offset = 0;
     bytes = 0;
     for (int32_t c = VertexChannel::Color; c <= VertexChannel::TexCoord3; ++c) {
-        const VertexChannelInfo& channel = source.channels[c];
+        const ChannelInfo& channel = source.channels[c];
         if (!(channelMask & (1u << c)) || channel.dimension == 0)
             continue;
         if (stream < 0) {
@@ -201,15 +201,9 @@ bool SourceHas(const VertexSourceDescriptor& source, uint32_t channelMask, int32
 
 }  // namespace
 
-uint32_t VertexChannelFormatSize(uint8_t format)
+uint32_t VertexChannelByteSize(const ChannelInfo& channel)
 {
-    static constexpr uint32_t ComponentBytes[3] = {4, 2, 1};
-    return format < 3 ? ComponentBytes[format] : 4;
-}
-
-uint32_t VertexChannelByteSize(const VertexChannelInfo& channel)
-{
-    return VertexChannelFormatSize(channel.format) * channel.dimension;
+    return GetChannelFormatSize(channel.format) * channel.dimension;
 }
 
 void TransformVerticesBatched(void* out, const Matrix4x4f& matrix, uint32_t count, const void* source,
@@ -246,13 +240,13 @@ uint32_t PackedVertexStride(const VertexSourceDescriptor& source, uint32_t chann
 }
 
 uint32_t BuildDestinationLayout(const VertexSourceDescriptor& source, uint32_t channelMask, uint32_t options,
-                                VertexChannelInfo (&layout)[VertexChannel::Count])
+                                ChannelInfo (&layout)[VertexChannel::Count])
 {
-    for (VertexChannelInfo& channel : layout)
-        channel = VertexChannelInfo{};
+    for (ChannelInfo& channel : layout)
+        channel = ChannelInfo{};
     uint32_t offset = 0;
     const auto place = [&](int32_t channel, uint8_t format, uint8_t dimension, uint32_t bytes) {
-        layout[channel] = VertexChannelInfo{0, static_cast<uint8_t>(offset), format, dimension};
+        layout[channel] = ChannelInfo{0, static_cast<uint8_t>(offset), format, dimension};
         offset += bytes;
     };
     place(VertexChannel::Position, VertexChannelFormat::Float32, 3, 12);
@@ -266,9 +260,9 @@ uint32_t BuildDestinationLayout(const VertexSourceDescriptor& source, uint32_t c
     uint32_t firstOffset = 0, extraBytes = 0;
     LocateCopiedChannels(source, channelMask, stream, firstOffset, extraBytes);
     for (int32_t c = VertexChannel::Color; c <= VertexChannel::TexCoord3 && extraBytes != 0; ++c) {
-        const VertexChannelInfo& channel = source.channels[c];
+        const ChannelInfo& channel = source.channels[c];
         if (SourceHas(source, channelMask, c))
-            layout[c] = VertexChannelInfo{0, static_cast<uint8_t>(offset + channel.offset - firstOffset), channel.format,
+            layout[c] = ChannelInfo{0, static_cast<uint8_t>(offset + channel.offset - firstOffset), channel.format,
                                           channel.dimension};
     }
     offset += extraBytes;
@@ -281,7 +275,7 @@ uint32_t TransformVertices(void* destination, const Matrix4x4f& matrix, const Ve
                            uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t options,
                            uint32_t stride)
 {
-    const VertexChannelInfo& position = source.channels[VertexChannel::Position];
+    const ChannelInfo& position = source.channels[VertexChannel::Position];
     if (!IsFloatChannel(position, 3) || position.offset != 0 || position.stream >= VertexSourceStreamCount)
         return 0;
     const uint8_t* positions = source.streams[position.stream];
@@ -290,14 +284,14 @@ uint32_t TransformVertices(void* destination, const Matrix4x4f& matrix, const Ve
         return 0;
     int32_t normalOffset = -1, tangentOffset = -1;
     if (SourceHas(source, channelMask, VertexChannel::Normal)) {
-        const VertexChannelInfo& normal = source.channels[VertexChannel::Normal];
+        const ChannelInfo& normal = source.channels[VertexChannel::Normal];
         if (!IsFloatChannel(normal, 3) || normal.stream != position.stream)
             return 0;
         normalOffset = normal.offset;
         options &= ~VertexFill::FillNormal;
     }
     if (SourceHas(source, channelMask, VertexChannel::Tangent)) {
-        const VertexChannelInfo& tangent = source.channels[VertexChannel::Tangent];
+        const ChannelInfo& tangent = source.channels[VertexChannel::Tangent];
         if (!IsFloatChannel(tangent, 4) || tangent.stream != position.stream)
             return 0;
         tangentOffset = tangent.offset;
@@ -367,7 +361,7 @@ uint32_t TransformAndAppend(void* destinationVertices, uint16_t* destinationIndi
     return written;
 }
 
-bool IsCopyOnlyLayout(const VertexChannelInfo (&channels)[VertexChannel::Count])
+bool IsCopyOnlyLayout(const ChannelInfo (&channels)[VertexChannel::Count])
 {
     if (channels[VertexChannel::Position].dimension != 0 || channels[VertexChannel::Normal].dimension != 0 ||
         channels[VertexChannel::Tangent].dimension != 0)

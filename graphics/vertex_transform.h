@@ -34,15 +34,13 @@ constexpr int32_t VertexSourceStreamCount = 4;
 // Where a mesh's vertices are: its channel layout and, per stream, the first vertex's bytes and
 // the stride. The pointers belong to the mesh data and must outlive the copy.
 struct VertexSourceDescriptor {
-    VertexChannelInfo channels[VertexChannel::Count] = {};
+    ChannelInfo channels[VertexChannel::Count] = {};
     const uint8_t* streams[VertexSourceStreamCount] = {};
     uint32_t strides[VertexSourceStreamCount] = {};
 };
 
-// Bytes of one component of a channel format (4 for a format the table does not know).
-uint32_t VertexChannelFormatSize(uint8_t format);
 // Bytes of one channel entry (component count times component size); 0 for an absent channel.
-uint32_t VertexChannelByteSize(const VertexChannelInfo& channel);
+uint32_t VertexChannelByteSize(const ChannelInfo& channel);
 
 // The general kernel: count vertices from source (position 3 floats at its start, normal at
 // normalOffset and tangent at tangentOffset within the same vertex, -1 for absent), stride bytes
@@ -61,7 +59,7 @@ uint32_t PackedVertexStride(const VertexSourceDescriptor& source, uint32_t chann
 // the copied channels keep their formats and their places relative to one another). Answers its
 // stride, PackedVertexStride's.
 uint32_t BuildDestinationLayout(const VertexSourceDescriptor& source, uint32_t channelMask, uint32_t options,
-                                VertexChannelInfo (&layout)[VertexChannel::Count]);
+                                ChannelInfo (&layout)[VertexChannel::Count]);
 
 // Copies vertexCount vertices from firstVertex of source into destination, transformed by
 // matrix: the position always, the normal (channel 1) and tangent (channel 7) when channelMask
@@ -99,4 +97,4 @@ uint32_t TransformAndAppend(void* destinationVertices, uint16_t* destinationIndi
 
 // True when the layout has none of channels 0, 1 and 7 and its channels 3..6 take a multiple of
 // 4 bytes, so its vertices can be copied as words without a transform.
-bool IsCopyOnlyLayout(const VertexChannelInfo (&channels)[VertexChannel::Count]);
+bool IsCopyOnlyLayout(const ChannelInfo (&channels)[VertexChannel::Count]);

@@ -84,12 +84,12 @@ void GetNodeMeshData(const RenderNode& node, const SharedMeshData*& meshData, co
 }
 
 bool ChannelFormatsMatch(uint32_t channelMask, const SharedMeshData& meshData,
-                         const VertexChannelInfo (&firstChannels)[VertexChannel::Count])
+                         const ChannelInfo (&firstChannels)[VertexChannel::Count])
 {
     for (int32_t channel = VertexChannel::Color; channel <= VertexChannel::TexCoord3; ++channel) {
         if ((channelMask & (1u << channel)) == 0)
             continue;
-        const VertexChannelInfo& own = meshData.vertexData.channels[channel];
+        const ChannelInfo& own = meshData.vertexData.channels[channel];
         if (own.format != firstChannels[channel].format || own.dimension != firstChannels[channel].dimension)
             return false;
     }
@@ -152,7 +152,7 @@ void DrawStaticBatchRun(GraphicsDevice& device, const Matrix4x4f& world, const S
             last->indexCount += subMesh->indexCount;
             continue;
         }
-        ranges[count] = SubMeshDrawRange(*subMesh, trianglesForStrips);
+        ranges[count] = subMesh->GetDrawRange(trianglesForStrips);
         lastMerges = ranges[count].topology == topology;
         ++count;
     }
@@ -238,7 +238,7 @@ void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const Instan
                     vertexTotal + nextSubMesh.vertexCount > DynamicBatchVertexLimit ||
                     indexTotal + BatchedIndexCount(nextSubMesh) > DynamicBatchIndexLimit ||
                     next.buffers.indexBuffer == nullptr ||
-                    !ChannelFormatsMatch(expanded, *next.meshData, at.meshData->vertexData.channels) ||
+                    !ChannelFormatsMatch(expanded, *next.meshData, at.meshData->vertexData.channels.channels) ||
                     (next.meshData->vertexData.ChannelMask() & expanded) != copiedChannels)
                     break;
                 vertexTotal += nextSubMesh.vertexCount;

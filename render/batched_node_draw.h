@@ -47,7 +47,7 @@ void DrawDynamicBatch(GraphicsDevice& device, const RenderNode* nodes, const Ren
 // True when every channel 2..6 of channelMask has, in the mesh data, the format and dimension it
 // has in the run's first mesh.
 bool ChannelFormatsMatch(uint32_t channelMask, const SharedMeshData& meshData,
-                         const VertexChannelInfo (&firstChannels)[VertexChannel::Count]);
+                         const ChannelInfo (&firstChannels)[VertexChannel::Count]);
 
 // The node's mesh data and that of its extra stream: kind 1 gives both from the mesh draw
 // record, kinds above 8 the mesh data alone, others (and nodes without a record) none.

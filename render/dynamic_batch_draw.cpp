@@ -90,7 +90,7 @@ public:
         if (firstData == nullptr)
             return;
         generationFlags = GenerationFlags(pass.channelMask, GetGraphicsCaps().requiredChannels, copiedMask);
-        VertexChannelInfo layout[VertexChannel::Count];
+        ChannelInfo layout[VertexChannel::Count];
         stride = BuildDestinationLayout(firstData->GetVertexSource(), copiedMask, generationFlags, layout);
         VertexFormat* format = GetVertexFormatCache().GetFormat(layout);
         layoutMask = format->GetChannelMask();
@@ -115,7 +115,7 @@ public:
                 if (!planner->Add(mesh))
                     continue;  // a mesh no submission can take (never above the run's own limits)
             }
-            data->AddReference();
+            data->Retain();
             if (!kept.PushBack(data))
                 data->Release();
         }

@@ -8,7 +8,7 @@
 namespace {
 
 // The line vertex: position, colour (four bytes) and one texture coordinate pair.
-const VertexChannelInfo LineVertexChannels[VertexChannel::Count] = {
+const ChannelInfo LineVertexChannels[VertexChannel::Count] = {
     {0, 0, VertexChannelFormat::Float32, 3}, {}, {0, 12, VertexChannelFormat::UNorm8, 4},
     {0, 16, VertexChannelFormat::Float32, 2}, {}, {}, {}, {},
 };

@@ -27,7 +27,7 @@ constinit ModuleSlot<LightingDataManager> lightingDataManagerSlot;
 constinit ModuleSlot<ImmediateGuiInterface> immediateGuiInterface;
 constinit ModuleSlot<NetworkTransportHost> networkTransportHost;
 constinit ModuleSlot<ParticlesInterface> particlesInterface;
-constinit ModuleSlot<Physics3DInterface> physics3DInterface;
+constinit ModuleSlot<Physics3DModuleInterface> physics3DInterface;
 constinit ModuleSlot<Physics2DInterface> physics2DInterface;
 constinit ModuleSlot<Physics3DQueryInterface> physics3DQueryInterface;
 constinit ModuleSlot<TerrainInterface> terrainManagerSlot;
@@ -74,8 +74,8 @@ void SetNetworkTransportHost(NetworkTransportHost* host) { networkTransportHost.
 ParticlesInterface* GetParticlesInterface() { return particlesInterface.Get(); }
 void SetParticlesInterface(ParticlesInterface* interface) { particlesInterface.Set(interface); }
 
-Physics3DInterface* GetPhysics3DInterface() { return physics3DInterface.Get(); }
-void SetPhysics3DInterface(Physics3DInterface* interface) { physics3DInterface.Set(interface); }
+Physics3DModuleInterface* GetPhysics3DInterface() { return physics3DInterface.Get(); }
+void SetPhysics3DInterface(Physics3DModuleInterface* interface) { physics3DInterface.Set(interface); }
 
 Physics2DInterface* Get2DPhysicsInterface() { return physics2DInterface.Get(); }
 void Set2DPhysicsInterface(Physics2DInterface* interface) { physics2DInterface.Set(interface); }

@@ -29,7 +29,7 @@ class LightingDataManager;
 class ImmediateGuiInterface;
 class NetworkTransportHost;
 class ParticlesInterface;
-class Physics3DInterface;
+class Physics3DModuleInterface;
 class Physics2DInterface;
 class Physics3DQueryInterface;
 class TerrainInterface;
@@ -94,8 +94,8 @@ ParticlesInterface* GetParticlesInterface();
 void SetParticlesInterface(ParticlesInterface* interface);
 
 // The 3D physics module (Label35).
-Physics3DInterface* GetPhysics3DInterface();
-void SetPhysics3DInterface(Physics3DInterface* interface);
+Physics3DModuleInterface* GetPhysics3DInterface();
+void SetPhysics3DInterface(Physics3DModuleInterface* interface);
 
 // The 2D physics module (LabelPhysics2D).
 Physics2DInterface* Get2DPhysicsInterface();

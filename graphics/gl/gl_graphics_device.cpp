@@ -61,7 +61,7 @@ struct GLBuffer : GraphicsBuffer {
 
 // A vertex declaration: the eight channel entries it was made from.
 struct GLDeclaration {
-    VertexChannelInfo channels[VertexChannel::Count];
+    ChannelInfo channels[VertexChannel::Count];
 };
 
 // A render surface: the head, then its renderbuffer.
@@ -474,7 +474,7 @@ public:
         MemFree(gl->shadow, LabelGraphicsDevice);
         DeleteLabelled(gl, LabelGraphicsDevice);
     }
-    VertexDeclaration* CreateVertexDeclaration(const VertexChannelInfo* channels) override
+    VertexDeclaration* CreateVertexDeclaration(const ChannelInfo* channels) override
     {
         if (channels == nullptr)
             return nullptr;
@@ -796,7 +796,7 @@ public:
         glBindVertexArray(vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, streamVertices);
         for (int32_t channel = 0; channel < VertexChannel::Count; ++channel) {
-            const VertexChannelInfo& info = layout->channels[channel];
+            const ChannelInfo& info = layout->channels[channel];
             if (info.dimension == 0) {
                 glDisableVertexAttribArray(GLuint(channel));
                 continue;

@@ -8,10 +8,9 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/vertex_format_cache.h"
+#include "objects/type_registry.h"
 
 namespace {
-
-constexpr MemoryLabel VertexBlockLabel = Label14;
 
 GraphicsDevice* UploadDevice()
 {
@@ -19,7 +18,7 @@ GraphicsDevice* UploadDevice()
     return device != nullptr ? device : GetMainGraphicsDevice();
 }
 
-bool HasTopology(const DynamicArray<SubMesh>& subMeshes, int32_t topology)
+bool AnySubMeshHasTopology(const DynamicArray<SubMesh>& subMeshes, int32_t topology)
 {
     for (const SubMesh& subMesh : subMeshes)
         if (subMesh.topology == topology)
@@ -73,96 +72,173 @@ bool AppendUploadTriangleLists(DynamicArray<SubMesh>& subMeshes, DynamicArray<ui
     return true;
 }
 
-Mesh::Mesh() : sharedData(SharedMeshData::Create()), gpuBuffers(MeshGpuBuffers::Create())
+void Mesh::RegisterClass()
 {
-    sharedData->subMeshes.PushBack(SubMesh{});
+    ClassDescriptor descriptor;
+    descriptor.base = &NamedObject::typeRecord;
+    descriptor.factory = &ConstructObject<Mesh>;
+    descriptor.name = "Mesh";
+    descriptor.persistentId = PersistentId;
+    descriptor.size = sizeof(Mesh);
+    descriptor.record = &typeRecord;
+    TypeRegistry::RegisterClass(descriptor);
+}
+
+Mesh::Mesh(MemoryLabel label, CreateMode mode)
+    : NamedObject(label, mode),
+      sharedData(SharedMeshData::Create(label)),
+      gpuBuffers(MeshGpuBuffers::Create()),
+      bonePathHashes(label),
+      boneBounds(label),
+      arrayLabel(label)
+{
+    users.InitEmptyHead();
+    listeners.InitEmptyHead();
+    SubMesh first;
+    first.InitDefault();
+    sharedData->subMeshes.PushBack(first);
 }
 
 Mesh::~Mesh()
 {
-    if (UnshareGpuBuffers())
+    if (gpuBuffers != nullptr) {
+        UnshareGpuBuffers();
         gpuBuffers->ReleaseBuffers();
-    gpuBuffers->Release();
-    sharedData->Release();
+        gpuBuffers->Release();
+    }
+    if (sharedData != nullptr)
+        sharedData->Release();
+    physicsShapes.Release();
+    while (!users.IsEmptyHead())
+        ListNode::Unlink(*users.Next());
+    while (!listeners.IsEmptyHead())
+        ListNode::Unlink(*listeners.Next());
 }
 
 SharedMeshData* Mesh::AcquireSharedData()
 {
-    sharedData->AddReference();
+    sharedData->Retain();
     return sharedData;
 }
 
 MeshGpuBuffers* Mesh::AcquireGpuBuffers()
 {
-    gpuBuffers->AddReference();
+    gpuBuffers->Retain();
     return gpuBuffers;
 }
 
-bool Mesh::UnshareVertexData()
+void Mesh::UnshareVertexData() { sharedData = UnshareRefCounted(sharedData); }
+
+void Mesh::UnshareGpuBuffers() { gpuBuffers = UnshareRefCounted(gpuBuffers); }
+
+DrawRange Mesh::GetSubMeshDrawRange(uint32_t index, bool trianglesForStrips) const
 {
-    if (sharedData->ReferenceCount() == 1)
-        return true;
-    SharedMeshData* copy = SharedMeshData::CreateCopy(*sharedData);
-    if (copy == nullptr)
-        return false;
-    sharedData->Release();
-    sharedData = copy;
-    return true;
+    if (index >= sharedData->subMeshes.Size())
+        return DrawRange{};
+    return sharedData->subMeshes[index].GetDrawRange(trianglesForStrips);
 }
 
-bool Mesh::UnshareGpuBuffers()
+uint32_t Mesh::CountPrimitives() const
 {
-    if (gpuBuffers->ReferenceCount() == 1)
-        return true;
-    MeshGpuBuffers* copy = MeshGpuBuffers::CreateCopy(*gpuBuffers);
-    gpuBuffers->Release();
-    gpuBuffers = copy;
-    return true;
+    uint32_t count = 0;
+    for (const SubMesh& subMesh : sharedData->subMeshes) {
+        const uint32_t n = subMesh.indexCount;
+        switch (MeshTopology(subMesh.topology)) {
+            case MeshTopology::Triangles:
+                count += n / 3;
+                break;
+            case MeshTopology::TriangleStrip:
+                count += n >= 2 ? n - 2 : 0;
+                break;
+            case MeshTopology::Quads:
+                count += (n / 4) * 2;
+                break;
+            case MeshTopology::Lines:
+                count += n / 2;
+                break;
+            case MeshTopology::LineStrip:
+                count += n >= 1 ? n - 1 : 0;
+                break;
+            case MeshTopology::Points:
+                count += n;
+                break;
+        }
+    }
+    return count;
 }
 
-bool Mesh::SetVertices(const VertexChannelInfo (&layout)[VertexChannel::Count], const void* data, uint32_t vertexCount)
+bool Mesh::HasTopology(MeshTopology topology) const { return AnySubMeshHasTopology(sharedData->subMeshes, int32_t(topology)); }
+
+void Mesh::GetStreamAssignment(uint32_t (&out)[VertexStreamCount]) const
 {
-    VertexStreamInfo streams[MeshStreamCount] = {};
+    if (sharedData->skin.Size() != 0 || blendShapes.GetChannelCount() != 0) {
+        for (int32_t stream = 0; stream < VertexStreamCount; ++stream)
+            out[stream] = DeformableStreamMasks[stream];
+        return;
+    }
+    sharedData->vertexData.GetStreamMasks(out);
+    out[0] = VertexChannel::AllMask & ~(out[1] | out[2] | out[3]);
+}
+
+void Mesh::ReleaseExtraDeviceBuffers()
+{
+    for (GraphicsBuffer*& buffer : skinBuffers) {
+        if (buffer == nullptr)
+            continue;
+        if (GraphicsDevice* device = GetThreadGraphicsDevice())
+            device->DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
+bool Mesh::SetVertexData(const ChannelInfo (&layout)[VertexChannel::Count], const void* data, uint32_t vertexCount)
+{
+    uint32_t streamMasks[VertexStreamCount] = {};
+    ChannelFormatDim formats[VertexChannel::Count];
+    uint32_t mask = 0;
     for (int32_t channel = 0; channel < VertexChannel::Count; ++channel) {
-        const VertexChannelInfo& info = layout[channel];
+        const ChannelInfo& info = layout[channel];
+        formats[channel] = ChannelFormatDim{info.format, info.dimension};
         if (info.dimension == 0)
             continue;
-        if (info.stream >= MeshStreamCount)
+        if (info.stream >= VertexStreamCount || info.format >= ChannelFormatCount || info.dimension > 4)
             return false;
-        VertexStreamInfo& stream = streams[info.stream];
-        stream.channelMask |= 1u << channel;
-        stream.stride = std::max(stream.stride, uint32_t(info.offset) + VertexChannelByteSize(info));
+        streamMasks[info.stream] |= 1u << channel;
+        mask |= 1u << channel;
     }
-    uint64_t size = 0;
-    for (VertexStreamInfo& stream : streams) {
-        stream.offset = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
-        size += uint64_t(stream.stride) * vertexCount;
-    }
-    if (size > UINT32_MAX || (size != 0 && data == nullptr) || !UnshareVertexData())
+    if (vertexCount > MaxMeshVertexCount)
         return false;
-    uint8_t* block = nullptr;
-    if (size != 0) {
-        block = static_cast<uint8_t*>(MemAlloc(size_t(size), 16, VertexBlockLabel, AllocOptionAllowFailure));
-        if (block == nullptr)
+    // The caller's streams follow one another in data, each packed in channel order.
+    VertexData packed;
+    packed.ComputeLayout(vertexCount, mask, ~mask, streamMasks, formats);
+    for (int32_t channel = 0; channel < VertexChannel::Count; ++channel)
+        if (layout[channel].dimension != 0 && packed.channels[channel].offset != layout[channel].offset)
             return false;
-        std::memcpy(block, data, size_t(size));
-    }
+    if (packed.dataSize != 0 && data == nullptr)
+        return false;
+    UnshareVertexData();
     VertexData& vertices = sharedData->vertexData;
-    if (vertices.data != nullptr)
-        MemFree(vertices.data, VertexBlockLabel);
-    std::memcpy(vertices.channels, layout, sizeof(vertices.channels));
-    std::memcpy(vertices.streams, streams, sizeof(vertices.streams));
-    vertices.data = block;
-    vertices.dataSize = static_cast<uint32_t>(size);
-    vertices.vertexCount = vertexCount;
+    vertices.FreeData();
+    vertices.Init();
+    if (!vertices.Resize(vertexCount, mask, ~mask, streamMasks, formats))
+        return false;
+    uint64_t sourceOffset = 0;
+    for (const StreamInfo& stream : vertices.streams) {
+        const uint64_t bytes = uint64_t(stream.stride) * vertexCount;
+        if (bytes == 0)
+            continue;
+        std::memcpy(vertices.data + stream.offset, static_cast<const uint8_t*>(data) + sourceOffset, size_t(bytes));
+        sourceOffset += bytes;
+    }
     flags |= MeshFlag::VerticesDirty;
     return true;
 }
 
 bool Mesh::AddSubMesh(int32_t topology, const uint16_t* indices, uint32_t count)
 {
-    if ((count != 0 && indices == nullptr) || !UnshareVertexData())
+    if (count != 0 && indices == nullptr)
         return false;
+    UnshareVertexData();
     DynamicArray<uint8_t>& bytes = sharedData->indexBytes;
     const uint32_t firstByte = bytes.Size();
     if (uint64_t(firstByte) + uint64_t(count) * 2 > UINT32_MAX / 2 || !bytes.Resize(firstByte + count * 2))
@@ -215,12 +291,13 @@ void Mesh::UploadGpuBuffers()
 {
     GraphicsDevice* device = UploadDevice();
     const int32_t dynamic = (flags & MeshFlag::Dynamic) != 0 ? 1 : 0;
-    if (device == nullptr || !UnshareGpuBuffers())
+    if (device == nullptr)
         return;
+    UnshareGpuBuffers();
     const VertexData& vertices = sharedData->vertexData;
     if ((flags & MeshFlag::VerticesDirty) != 0) {
         for (int32_t s = 0; s < MeshStreamCount; ++s) {
-            const VertexStreamInfo& stream = vertices.streams[s];
+            const StreamInfo& stream = vertices.streams[s];
             MeshGpuBuffers::Stream& slot = gpuBuffers->streams[s];
             const bool filled = stream.channelMask != 0 && vertices.vertexCount != 0 && vertices.data != nullptr;
             if (!filled) {
@@ -239,7 +316,7 @@ void Mesh::UploadGpuBuffers()
                                  vertices.data + stream.offset, 1);
             slot.stride = stream.stride;
         }
-        gpuBuffers->vertexFormat = GetVertexFormatCache().GetFormat(vertices.channels);
+        gpuBuffers->vertexFormat = GetVertexFormatCache().GetFormat(vertices.channels.channels);
     }
     if ((flags & MeshFlag::IndicesDirty) != 0) {
         const uint32_t count = sharedData->IndexCount();
@@ -250,8 +327,8 @@ void Mesh::UploadGpuBuffers()
                 gpuBuffers->indexBuffer = device->CreateIndexBuffer();
             GraphicsBuffer* buffer = gpuBuffers->indexBuffer;
             DynamicArray<uint16_t> expanded(LabelTempThread);
-            const bool expand = HasTopology(sharedData->subMeshes, GeometryTopology::Quads) ||
-                                HasTopology(sharedData->subMeshes, GeometryTopology::TriangleStrip);
+            const bool expand = AnySubMeshHasTopology(sharedData->subMeshes, GeometryTopology::Quads) ||
+                                AnySubMeshHasTopology(sharedData->subMeshes, GeometryTopology::TriangleStrip);
             const void* data = sharedData->indexBytes.Data();
             uint32_t uploaded = count;
             if (expand && expanded.Resize(count)) {

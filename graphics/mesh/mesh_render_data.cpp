@@ -72,6 +72,6 @@ bool MeshRenderData::GetDrawBuffers(uint32_t channelMask, uint32_t subMesh, Mesh
     const SubMesh* record = sharedData->GetSubMeshClamped(subMesh);
     GraphicsDevice* device = GetThreadGraphicsDevice();
     if (record != nullptr)
-        range = SubMeshDrawRange(*record, device != nullptr && DeviceDrawsStripsAsTriangles(*device));
+        range = record->GetDrawRange(device != nullptr && DeviceDrawsStripsAsTriangles(*device));
     return true;
 }

@@ -42,6 +42,6 @@ struct MeshRenderData {
     // neither an index buffer nor a stream.
     bool GetBuffers(uint32_t channelMask, MeshDrawBuffers& out) const;
     // GetBuffers, then the range of the submesh (limited to the last; record 0 without any) as
-    // the device draws it (SubMeshDrawRange with the device's feature answers).
+    // the device draws it (SubMesh::GetDrawRange with the device's feature answers).
     bool GetDrawBuffers(uint32_t channelMask, uint32_t subMesh, MeshDrawBuffers& out, DeviceDrawRange& range) const;
 };

@@ -7,87 +7,92 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 
-namespace {
+// ---- SubMesh ------------------------------------------------------------------------------
 
-constexpr MemoryLabel MeshBlockLabel = Label14;
-constexpr uint32_t MeshBlockAlignment = 16;
-
-template <class T>
-T* NewMeshBlock()
+void SubMesh::InitDefault()
 {
-    // Blocks are small: running out of memory for one ends the process, as NewLabelled does.
-    return new (MemAlloc(sizeof(T), MeshBlockAlignment, MeshBlockLabel, 0)) T();
+    *this = SubMesh{};
+    localAABB = DefaultSubMeshBounds;
 }
 
-template <class T>
-void DeleteMeshBlock(T* block)
+DrawRange SubMesh::GetDrawRange(bool trianglesForStrips) const
 {
-    block->~T();
-    MemFree(block, MeshBlockLabel);
-}
-
-}  // namespace
-
-uint32_t VertexData::ChannelMask() const
-{
-    uint32_t mask = 0;
-    for (int32_t channel = 0; channel < VertexChannel::Count; ++channel)
-        if (channels[channel].dimension != 0)
-            mask |= 1u << channel;
-    return mask;
+    DrawRange range;
+    range.topology = topology;
+    range.firstIndexByte = firstByte;
+    range.indexCount = indexCount;
+    range.firstVertex = firstVertex;
+    range.vertexCount = vertexCount;
+    const bool asTriangles = trianglesForStrips ? topology == int32_t(MeshTopology::TriangleStrip)
+                                                : topology == int32_t(MeshTopology::Quads);
+    if (asTriangles) {
+        range.topology = int32_t(MeshTopology::Triangles);
+        range.firstIndexByte = triangleFirstByte;
+        range.indexCount = triangleIndexCount;
+    }
+    return range;
 }
 
 // ---- SharedMeshData ------------------------------------------------------------------------
 
-SharedMeshData* SharedMeshData::Create() { return NewMeshBlock<SharedMeshData>(); }
+namespace {
 
-SharedMeshData* SharedMeshData::CreateCopy(const SharedMeshData& source)
+template <class T>
+void CopyArrayExactly(const DynamicArray<T>& source, DynamicArray<T>& destination)
 {
-    SharedMeshData* copy = Create();
-    copy->vertexData = source.vertexData;
-    copy->vertexData.data = nullptr;
-    copy->keepsCpuVertices = source.keepsCpuVertices;
-    copy->vertexRangeStart = source.vertexRangeStart;
-    bool copied = true;
-    if (source.vertexData.data != nullptr && source.vertexData.dataSize != 0) {
-        copy->vertexData.data = static_cast<uint8_t*>(
-            MemAlloc(source.vertexData.dataSize, MeshBlockAlignment, MeshBlockLabel, AllocOptionAllowFailure));
-        if (copy->vertexData.data != nullptr)
-            std::memcpy(copy->vertexData.data, source.vertexData.data, source.vertexData.dataSize);
-        else
-            copied = false;
-    }
-    copied = copied && copy->indexBytes.Resize(source.indexBytes.Size()) &&
-             copy->subMeshes.Resize(source.subMeshes.Size());
-    if (!copied) {
-        copy->Release();
-        return nullptr;
-    }
-    if (source.indexBytes.Size() != 0)
-        std::memcpy(copy->indexBytes.Data(), source.indexBytes.Data(), source.indexBytes.Size());
-    if (source.subMeshes.Size() != 0)
-        std::memcpy(static_cast<void*>(copy->subMeshes.Data()), source.subMeshes.Data(),
-                    source.subMeshes.Size() * sizeof(SubMesh));
-    return copy;
+    destination.ClearAndFree();
+    if (source.Size() == 0 || !destination.Reserve(source.Size()) || !destination.Resize(source.Size()))
+        return;
+    std::memcpy(static_cast<void*>(destination.Data()), source.Data(), sizeof(T) * source.Size());
 }
 
-SharedMeshData::~SharedMeshData()
+}  // namespace
+
+SharedMeshData::SharedMeshData(MemoryLabel blockLabel, MemoryLabel arrayLabel)
+    : RefCountedObject(blockLabel), bindPoses(arrayLabel), skin(arrayLabel), skin2(arrayLabel), skin1(arrayLabel)
 {
-    if (vertexData.data != nullptr)
-        MemFree(vertexData.data, MeshBlockLabel);
 }
 
-void SharedMeshData::Release()
+SharedMeshData::SharedMeshData(const SharedMeshData& source)
+    : RefCountedObject(source),
+      bindPoses(source.bindPoses.Label()),
+      skin(source.skin.Label()),
+      skin2(source.skin2.Label()),
+      skin1(source.skin1.Label())
 {
-    if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteMeshBlock(this);
+    vertexData.CopyConstruct(source.vertexData, source.vertexData.channelMask);
+    CopyArrayExactly(source.indexBytes, indexBytes);
+    CopyArrayExactly(source.subMeshes, subMeshes);
+    CopyArrayExactly(source.bindPoses, bindPoses);
+    CopyArrayExactly(source.skin, skin);
+    CopyArrayExactly(source.skin2, skin2);
+    CopyArrayExactly(source.skin1, skin1);
+    keepsCpuVertices = source.keepsCpuVertices;
+    vertexRangeStart = source.vertexRangeStart;
+}
+
+SharedMeshData* SharedMeshData::Create(MemoryLabel arrayLabel)
+{
+    return CreateRefCounted<SharedMeshData>(MeshDataLabel, arrayLabel);
+}
+
+void SharedMeshData::ClearDerivedSkin()
+{
+    skin2.ClearAndFree();
+    skin1.ClearAndFree();
 }
 
 const uint16_t* SharedMeshData::GetSubMeshIndexData(uint32_t subMesh) const
 {
-    if (subMesh >= subMeshes.Size() || indexBytes.Size() == 0 || subMeshes[subMesh].firstByte >= indexBytes.Size())
+    if (subMesh >= subMeshes.Size() || indexBytes.Size() == 0)
         return nullptr;
-    return reinterpret_cast<const uint16_t*>(indexBytes.Data() + (subMeshes[subMesh].firstByte & ~1u));
+    const SubMesh& record = subMeshes[subMesh];
+    // A range outside the index bytes (bad stored data, or indices released after an upload)
+    // holds no indices.
+    if (record.firstByte >= indexBytes.Size() || (record.firstByte & 1u) != 0 ||
+        uint64_t(record.firstByte) + 2ull * record.indexCount > indexBytes.Size())
+        return nullptr;
+    return reinterpret_cast<const uint16_t*>(indexBytes.Data() + record.firstByte);
 }
 
 const SubMesh* SharedMeshData::GetSubMeshClamped(uint32_t subMesh) const
@@ -100,32 +105,14 @@ const SubMesh* SharedMeshData::GetSubMeshClamped(uint32_t subMesh) const
 VertexSourceDescriptor SharedMeshData::GetVertexSource() const
 {
     VertexSourceDescriptor source;
-    std::memcpy(source.channels, vertexData.channels, sizeof(source.channels));
+    std::memcpy(source.channels, vertexData.channels.Data(), sizeof(source.channels));
     for (int32_t stream = 0; stream < MeshStreamCount; ++stream) {
-        const VertexStreamInfo& info = vertexData.streams[stream];
+        const StreamInfo& info = vertexData.streams[stream];
         source.strides[stream] = info.stride;
         if (vertexData.data != nullptr && info.channelMask != 0 && info.offset < vertexData.dataSize)
             source.streams[stream] = vertexData.data + info.offset;
     }
     return source;
-}
-
-DeviceDrawRange SubMeshDrawRange(const SubMesh& subMesh, bool trianglesForStrips)
-{
-    DeviceDrawRange range;
-    range.topology = subMesh.topology;
-    range.firstIndexByte = subMesh.firstByte;
-    range.indexCount = subMesh.indexCount;
-    range.firstVertex = subMesh.firstVertex;
-    range.vertexCount = subMesh.vertexCount;
-    const bool asTriangles = trianglesForStrips ? subMesh.topology == GeometryTopology::TriangleStrip
-                                                : subMesh.topology == GeometryTopology::Quads;
-    if (asTriangles) {
-        range.topology = GeometryTopology::Triangles;
-        range.firstIndexByte = subMesh.triangleFirstByte;
-        range.indexCount = subMesh.triangleIndexCount;
-    }
-    return range;
 }
 
 bool DeviceDrawsStripsAsTriangles(GraphicsDevice& device)
@@ -144,23 +131,14 @@ void GraphicsDevice::ReleaseSharedMeshData(void* meshData)
 
 // ---- MeshGpuBuffers ------------------------------------------------------------------------
 
-MeshGpuBuffers* MeshGpuBuffers::Create() { return NewMeshBlock<MeshGpuBuffers>(); }
-
-MeshGpuBuffers* MeshGpuBuffers::CreateCopy(const MeshGpuBuffers& source)
+MeshGpuBuffers::MeshGpuBuffers(const MeshGpuBuffers& source)
+    : RefCountedObject(source), indexBuffer(source.indexBuffer), vertexFormat(source.vertexFormat)
 {
-    MeshGpuBuffers* copy = Create();
-    copy->indexBuffer = source.indexBuffer;
     for (int32_t stream = 0; stream < MeshStreamCount; ++stream)
-        copy->streams[stream] = source.streams[stream];
-    copy->vertexFormat = source.vertexFormat;
-    return copy;
+        streams[stream] = source.streams[stream];
 }
 
-void MeshGpuBuffers::Release()
-{
-    if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteMeshBlock(this);
-}
+MeshGpuBuffers* MeshGpuBuffers::Create() { return CreateRefCounted<MeshGpuBuffers>(MeshDataLabel); }
 
 void MeshGpuBuffers::CreateIndexBuffer()
 {

@@ -10,16 +10,16 @@ constexpr MemoryLabel FormatLabel = Label16;
 
 VertexFormatCache* processCache = nullptr;
 
-int32_t CompareLayouts(const VertexChannelInfo* a, const VertexChannelInfo* b)
+int32_t CompareLayouts(const ChannelInfo* a, const ChannelInfo* b)
 {
-    return std::memcmp(a, b, sizeof(VertexChannelInfo) * VertexChannel::Count);
+    return std::memcmp(a, b, sizeof(ChannelInfo) * VertexChannel::Count);
 }
 
 }  // namespace
 
 VertexFormatCache::~VertexFormatCache() { Clear(); }
 
-VertexFormat* VertexFormatCache::GetFormat(const VertexChannelInfo (&layout)[VertexChannel::Count])
+VertexFormat* VertexFormatCache::GetFormat(const ChannelInfo (&layout)[VertexChannel::Count])
 {
     uint32_t low = 0, high = entries.Size();
     while (low < high) {

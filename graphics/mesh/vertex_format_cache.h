@@ -20,14 +20,14 @@ public:
 
     // The format of the layout, made on first request; never null. Layouts are told apart by
     // all 32 bytes, so layouts differing in one offset get different formats.
-    VertexFormat* GetFormat(const VertexChannelInfo (&layout)[VertexChannel::Count]);
+    VertexFormat* GetFormat(const ChannelInfo (&layout)[VertexChannel::Count]);
     uint32_t FormatCount() const { return entries.Size(); }
     // Frees every format.
     void Clear();
 
 private:
     struct Entry {
-        VertexChannelInfo layout[VertexChannel::Count];
+        ChannelInfo layout[VertexChannel::Count];
         VertexFormat* format;
     };
     // Sorted by layout bytes.

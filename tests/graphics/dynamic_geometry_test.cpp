@@ -469,7 +469,7 @@ TEST_F(ImmediateModeTest, QuadsBeginAndEndRules)
 
 TEST_F(ImmediateModeTest, TheVertexLayoutAndItsAttributes)
 {
-    const VertexChannelInfo* channels = device->GetImmediateState()->Format().GetChannels();
+    const ChannelInfo* channels = device->GetImmediateState()->Format().GetChannels();
     const uint8_t offsets[7] = {0, 12, 24, 40, 52, 64, 76};
     for (int32_t channel = 0; channel < 7; ++channel)
         EXPECT_EQ(channels[channel].offset, offsets[channel]) << channel;

@@ -187,7 +187,7 @@ TEST(VertexTransform, DestinationLayoutIsWhereTheKernelWrites)
 {
     // The fixture vertex is packed as the kernel packs: its layout comes back unchanged.
     const VertexSourceDescriptor full = FixtureSource(Vertices, true, true);
-    VertexChannelInfo layout[VertexChannel::Count];
+    ChannelInfo layout[VertexChannel::Count];
     EXPECT_EQ(BuildDestinationLayout(full, 0x8F, 0, layout), uint32_t(sizeof(FixtureVertex)));
     EXPECT_EQ(std::memcmp(layout, full.channels, sizeof(layout)), 0);
 
@@ -199,7 +199,7 @@ TEST(VertexTransform, DestinationLayoutIsWhereTheKernelWrites)
     const uint32_t fills = VertexFill::FillColor | VertexFill::FillTexCoord;
     const uint32_t stride = BuildDestinationLayout(sparse, 0x1D, fills, layout);
     EXPECT_EQ(stride, PackedVertexStride(sparse, 0x1D, fills));
-    const VertexChannelInfo expected[VertexChannel::Count] = {
+    const ChannelInfo expected[VertexChannel::Count] = {
         {0, 0, VertexChannelFormat::Float32, 3}, {}, {0, 12, VertexChannelFormat::UNorm8, 4},
         {0, 16, VertexChannelFormat::Float32, 2}, {0, 24, VertexChannelFormat::Float32, 2}, {}, {}, {}};
     EXPECT_EQ(std::memcmp(layout, expected, sizeof(layout)), 0);
@@ -213,7 +213,7 @@ TEST(VertexTransform, LayoutsTheKernelCannotTakeWriteNothing)
     struct Case {
         const char* what;
         int32_t channel;
-        VertexChannelInfo info;
+        ChannelInfo info;
     };
     const Case cases[] = {
         {"position in half floats", VertexChannel::Position, {0, 0, VertexChannelFormat::Float16, 3}},
@@ -272,7 +272,7 @@ TEST(TransformAndAppend, FillsMissingDirectionsAndOffsetsIndices)
 
 TEST(IsCopyOnlyLayout, NeedsNoTransformedChannelAndWholeWords)
 {
-    VertexChannelInfo layout[VertexChannel::Count] = {};
+    ChannelInfo layout[VertexChannel::Count] = {};
     layout[VertexChannel::Color] = {0, 0, VertexChannelFormat::UNorm8, 4};
     layout[VertexChannel::TexCoord0] = {0, 4, VertexChannelFormat::Float32, 2};
     EXPECT_TRUE(IsCopyOnlyLayout(layout));
@@ -281,7 +281,7 @@ TEST(IsCopyOnlyLayout, NeedsNoTransformedChannelAndWholeWords)
     layout[VertexChannel::TexCoord1] = {0, 12, VertexChannelFormat::Float16, 2};
     EXPECT_TRUE(IsCopyOnlyLayout(layout));
     for (int32_t channel : {VertexChannel::Position, VertexChannel::Normal, VertexChannel::Tangent}) {
-        VertexChannelInfo with[VertexChannel::Count];
+        ChannelInfo with[VertexChannel::Count];
         std::memcpy(with, layout, sizeof(with));
         with[channel] = {0, 20, VertexChannelFormat::Float32, 3};
         EXPECT_FALSE(IsCopyOnlyLayout(with)) << channel;

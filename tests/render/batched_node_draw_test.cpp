@@ -67,9 +67,9 @@ protected:
     Mesh& MakeMesh(uint32_t vertexCount, std::initializer_list<std::pair<int32_t, std::vector<uint16_t>>> subMeshes,
                    bool withTexCoords = false)
     {
-        meshes.push_back(std::make_unique<Mesh>());
+        meshes.push_back(std::make_unique<Mesh>(Label68, CreateMode::Normal));
         Mesh& mesh = *meshes.back();
-        VertexChannelInfo layout[VertexChannel::Count] = {};
+        ChannelInfo layout[VertexChannel::Count] = {};
         layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
         if (withTexCoords)
             layout[VertexChannel::TexCoord0] = {0, 12, VertexChannelFormat::Float32, 2};
@@ -80,7 +80,7 @@ protected:
             const auto* bytes = reinterpret_cast<const uint8_t*>(&vertex);
             data.insert(data.end(), bytes, bytes + stride);
         }
-        EXPECT_TRUE(mesh.SetVertices(layout, data.data(), vertexCount));
+        EXPECT_TRUE(mesh.SetVertexData(layout, data.data(), vertexCount));
         for (const auto& [topology, indices] : subMeshes)
             EXPECT_TRUE(mesh.AddSubMesh(topology, indices.data(), uint32_t(indices.size())));
         mesh.SetKeepsCpuVertices(true);
@@ -146,7 +146,7 @@ TEST_F(BatchedNodeDraw, DynamicBatchTransformsEveryMeshIntoOneChunk)
     Mesh& mesh = MakeMesh(4, {{GeometryTopology::Triangles, {1, 2, 3}}}, true);
     for (float x : {0.0f, 100.0f, 200.0f})
         AddNode(mesh, x);
-    const uint32_t heldBefore = mesh.GetSharedData().ReferenceCount();
+    const int32_t heldBefore = mesh.GetSharedData().RefCount();
     DrawRun({{0, 0}, {1, 0}, {2, 0}});
 
     EXPECT_TRUE(drawnAlone.empty());
@@ -164,7 +164,7 @@ TEST_F(BatchedNodeDraw, DynamicBatchTransformsEveryMeshIntoOneChunk)
     const std::string trace = device->Trace();
     EXPECT_LT(trace.find("SetBatchDrawState(2)"), trace.find("SetBatchDrawState(0)"));
     EXPECT_EQ(device->CountOf(79), 3u);
-    EXPECT_EQ(mesh.GetSharedData().ReferenceCount(), heldBefore);
+    EXPECT_EQ(mesh.GetSharedData().RefCount(), heldBefore);
 }
 
 TEST_F(BatchedNodeDraw, QuadsAndStripsAreRewrittenForTheChunk)
@@ -363,10 +363,10 @@ TEST_F(BatchedNodeDraw, ItemsWithoutMeshDataAreSkipped)
 TEST(ChannelFormatsMatch, ComparesTheCopiedChannelsOnly)
 {
     SharedMeshData* data = SharedMeshData::Create();
-    VertexChannelInfo first[VertexChannel::Count] = {};
+    ChannelInfo first[VertexChannel::Count] = {};
     first[VertexChannel::Color] = {0, 12, VertexChannelFormat::UNorm8, 4};
     first[VertexChannel::TexCoord0] = {0, 16, VertexChannelFormat::Float32, 2};
-    std::memcpy(data->vertexData.channels, first, sizeof(first));
+    std::memcpy(data->vertexData.channels.Data(), first, sizeof(first));
     data->vertexData.channels[VertexChannel::TexCoord0].offset = 40;  // offsets do not count
     data->vertexData.channels[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float16, 4};
     EXPECT_TRUE(ChannelFormatsMatch(0xFF, *data, first));

@@ -39,12 +39,12 @@ protected:
     void AddMeshNode(int32_t topology, const std::vector<ColoredVertex>& vertices, const std::vector<uint16_t>& indices,
                      float x, float y)
     {
-        meshes.push_back(std::make_unique<Mesh>());
+        meshes.push_back(std::make_unique<Mesh>(Label68, CreateMode::Normal));
         Mesh& mesh = *meshes.back();
-        VertexChannelInfo layout[VertexChannel::Count] = {};
+        ChannelInfo layout[VertexChannel::Count] = {};
         layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
         layout[VertexChannel::Color] = {0, 12, VertexChannelFormat::UNorm8, 4};
-        ASSERT_TRUE(mesh.SetVertices(layout, vertices.data(), uint32_t(vertices.size())));
+        ASSERT_TRUE(mesh.SetVertexData(layout, vertices.data(), uint32_t(vertices.size())));
         ASSERT_TRUE(mesh.AddSubMesh(topology, indices.data(), uint32_t(indices.size())));
         mesh.SetKeepsCpuVertices(true);
         mesh.UploadGpuBuffers();

@@ -39,7 +39,7 @@ const SlotAccess slots[] = {
     Access<ImmediateGuiInterface, GetImmediateGuiInterface, SetImmediateGuiInterface>("ImmediateGuiInterface"),
     Access<NetworkTransportHost, GetNetworkTransportHost, SetNetworkTransportHost>("NetworkTransportHost"),
     Access<ParticlesInterface, GetParticlesInterface, SetParticlesInterface>("ParticlesInterface"),
-    Access<Physics3DInterface, GetPhysics3DInterface, SetPhysics3DInterface>("Physics3DInterface"),
+    Access<Physics3DModuleInterface, GetPhysics3DInterface, SetPhysics3DInterface>("Physics3DModuleInterface"),
     Access<Physics2DInterface, Get2DPhysicsInterface, Set2DPhysicsInterface>("Physics2DInterface"),
     Access<Physics3DQueryInterface, Get3DPhysicsQueryInterface, Set3DPhysicsQueryInterface>(
         "Physics3DQueryInterface"),

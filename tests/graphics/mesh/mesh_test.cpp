@@ -18,10 +18,10 @@ namespace {
 
 const float Positions[6][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
 
-void PositionLayout(VertexChannelInfo (&layout)[VertexChannel::Count])
+void PositionLayout(ChannelInfo (&layout)[VertexChannel::Count])
 {
-    for (VertexChannelInfo& channel : layout)
-        channel = VertexChannelInfo{};
+    for (ChannelInfo& channel : layout)
+        channel = ChannelInfo{};
     layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
 }
 
@@ -42,9 +42,9 @@ protected:
     // A mesh of the six positions with the submeshes given.
     void Fill(Mesh& mesh, std::initializer_list<std::pair<int32_t, std::vector<uint16_t>>> subMeshes)
     {
-        VertexChannelInfo layout[VertexChannel::Count];
+        ChannelInfo layout[VertexChannel::Count];
         PositionLayout(layout);
-        ASSERT_TRUE(mesh.SetVertices(layout, Positions, 6));
+        ASSERT_TRUE(mesh.SetVertexData(layout, Positions, 6));
         for (const auto& [topology, indices] : subMeshes)
             ASSERT_TRUE(mesh.AddSubMesh(topology, indices.data(), uint32_t(indices.size())));
     }
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(MeshTest, UploadAppendsTheTriangleListsOfQuadsAndStrips)
 {
-    Mesh mesh;
+    Mesh mesh(Label68, CreateMode::Normal);
     // Two quads, then a strip of five indices whose third triangle is degenerate.
     Fill(mesh, {{GeometryTopology::Quads, {0, 1, 2, 3, 1, 4, 5, 2}}, {GeometryTopology::TriangleStrip, {0, 1, 3, 3, 2}}});
     mesh.UploadGpuBuffers();
@@ -87,12 +87,12 @@ TEST_F(MeshTest, UploadAppendsTheTriangleListsOfQuadsAndStrips)
 
 TEST_F(MeshTest, UploadWithoutIndicesReleasesTheIndexBuffer)
 {
-    Mesh mesh;
+    Mesh mesh(Label68, CreateMode::Normal);
     Fill(mesh, {{GeometryTopology::Triangles, {0, 1, 2}}});
     mesh.UploadGpuBuffers();
     ASSERT_NE(mesh.GetGpuBuffers().indexBuffer, nullptr);
 
-    Mesh empty;
+    Mesh empty(Label68, CreateMode::Normal);
     Fill(empty, {});
     empty.UploadGpuBuffers();
     EXPECT_EQ(empty.GetGpuBuffers().indexBuffer, nullptr);
@@ -101,7 +101,7 @@ TEST_F(MeshTest, UploadWithoutIndicesReleasesTheIndexBuffer)
 
 TEST_F(MeshTest, OnlyDynamicMeshesNoticeLostBuffers)
 {
-    Mesh still, dynamic;
+    Mesh still(Label68, CreateMode::Normal), dynamic(Label68, CreateMode::Normal);
     Fill(still, {{GeometryTopology::Triangles, {0, 1, 2}}});
     Fill(dynamic, {{GeometryTopology::Triangles, {0, 1, 2}}});
     dynamic.MarkDynamic();
@@ -138,7 +138,7 @@ TEST_F(MeshTest, OnlyDynamicMeshesNoticeLostBuffers)
 
 TEST_F(MeshTest, IdenticalLayoutsShareOneFormat)
 {
-    VertexChannelInfo a[VertexChannel::Count], b[VertexChannel::Count];
+    ChannelInfo a[VertexChannel::Count], b[VertexChannel::Count];
     PositionLayout(a);
     PositionLayout(b);
     a[VertexChannel::TexCoord0] = b[VertexChannel::TexCoord0] = {0, 12, VertexChannelFormat::Float32, 2};
@@ -176,7 +176,7 @@ TEST(SubMeshDrawRange, QuadsAndStripsTakeTheirTriangleListsByDevice)
     };
     for (const Case& c : cases) {
         subMesh.topology = c.topology;
-        const DeviceDrawRange range = SubMeshDrawRange(subMesh, c.trianglesForStrips);
+        const DrawRange range = subMesh.GetDrawRange(c.trianglesForStrips);
         EXPECT_EQ(range.topology, c.asTriangles ? GeometryTopology::Triangles : c.topology) << c.topology;
         EXPECT_EQ(range.firstIndexByte, c.asTriangles ? 40u : 8u) << c.topology;
         EXPECT_EQ(range.indexCount, c.asTriangles ? 12u : 8u) << c.topology;
@@ -188,7 +188,7 @@ TEST(SubMeshDrawRange, QuadsAndStripsTakeTheirTriangleListsByDevice)
 
 TEST_F(MeshTest, DrawRecordKeepsItsSnapshotWhileTheMeshChanges)
 {
-    Mesh mesh;
+    Mesh mesh(Label68, CreateMode::Normal);
     Fill(mesh, {{GeometryTopology::Triangles, {0, 1, 2}}, {GeometryTopology::Triangles, {0, 2, 3}},
                 {GeometryTopology::Quads, {1, 4, 5, 2}}});
     MeshRenderData record;
@@ -201,7 +201,7 @@ TEST_F(MeshTest, DrawRecordKeepsItsSnapshotWhileTheMeshChanges)
     mesh.UploadGpuBuffers();
     record.Init(mesh, nullptr, 7);
     SharedMeshData* snapshot = record.sharedData;
-    EXPECT_EQ(snapshot->ReferenceCount(), 2u);
+    EXPECT_EQ(snapshot->RefCount(), 2);
     ASSERT_TRUE(record.GetDrawBuffers(1, 7, buffers, range));
     EXPECT_EQ(buffers.indexBuffer, mesh.GetGpuBuffers().indexBuffer);
     ASSERT_EQ(buffers.streamCount, 1u);
@@ -214,14 +214,14 @@ TEST_F(MeshTest, DrawRecordKeepsItsSnapshotWhileTheMeshChanges)
     const uint16_t more[3] = {3, 4, 5};
     ASSERT_TRUE(mesh.AddSubMesh(GeometryTopology::Triangles, more, 3));
     EXPECT_NE(&mesh.GetSharedData(), snapshot);
-    EXPECT_EQ(snapshot->ReferenceCount(), 1u);
+    EXPECT_EQ(snapshot->RefCount(), 1);
     EXPECT_EQ(snapshot->GetSubMeshCount(), 3u);
     EXPECT_EQ(mesh.GetSubMeshCount(), 4u);
 
     // The device drops the reference it is handed.
-    snapshot->AddReference();
+    snapshot->Retain();
     device->ReleaseSharedMeshData(snapshot);
-    EXPECT_EQ(snapshot->ReferenceCount(), 1u);
+    EXPECT_EQ(snapshot->RefCount(), 1);
     record.Release();
     EXPECT_EQ(record.sharedData, nullptr);
     EXPECT_EQ(record.gpuBuffers, nullptr);

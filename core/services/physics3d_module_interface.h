@@ -1,0 +1,36 @@
+#pragma once
+// Physics3DModuleInterface: the mesh-facing operations of the 3D physics module, through the
+// 3D physics slot of core/services/module_interface_slots.h (GetPhysics3DInterface). The
+// module derives from it and fills the slot at its initialisation; an empty slot means no
+// physics service, so meshes make no physics shapes and drop the cooked data they read.
+//
+// Shapes are opaque pointer-sized handles owned by the module, 0 for none; the mesh that made
+// one releases it through the matching release.
+//
+// Cooked bytes come from files: an implementation must treat them as untrusted input, check
+// every count and offset against byteCount, and refuse (answer 0) what it cannot parse.
+//
+// Threads: main thread only.
+
+#include <cstdint>
+
+class Mesh;
+struct Matrix4x4f;
+
+using PhysicsShapeHandle = uintptr_t;
+
+class Physics3DModuleInterface {
+public:
+    virtual ~Physics3DModuleInterface() = default;
+
+    // A shape of the mesh's triangles (convex false) or of their convex hull (convex true),
+    // under transform; 0 when none can be made.
+    virtual PhysicsShapeHandle CookAndCreateMesh(Mesh& mesh, bool convex, int32_t convexOption,
+                                                 const Matrix4x4f& transform, uint32_t transformFlags,
+                                                 float parameterValue) = 0;
+    virtual void ReleaseTriangleMesh(PhysicsShapeHandle shape) = 0;
+    virtual void ReleaseConvexMesh(PhysicsShapeHandle shape) = 0;
+    // A shape from byteCount cooked bytes (kind: convex true, triangles false); 0 when the bytes
+    // are refused.
+    virtual PhysicsShapeHandle CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t byteCount) = 0;
+};
