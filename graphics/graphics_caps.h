@@ -37,6 +37,10 @@ struct GraphicsCaps {
     int32_t programTypeCount = 0;
     // 1: vertex colours are stored with red and blue exchanged (bytes b, g, r, a).
     uint8_t needsSwappedVertexColors = 0;
+    // Whether vertex channels may be stored as Float16 and SNorm8 components; meshes convert the
+    // formats the device lacks to Float before upload. Back ends set what they take.
+    uint8_t hasFloat16VertexChannels = 0;
+    uint8_t hasSNorm8VertexChannels = 0;
 
     int32_t maxSwapInterval = 0;
     // Frames are drawn into an intermediate texture and then shown.

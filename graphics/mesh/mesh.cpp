@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "core/containers/handle_allocator.h"
 #include "core/memory/memory_manager.h"
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/graphics_device.h"
@@ -72,6 +74,21 @@ bool AppendUploadTriangleLists(DynamicArray<SubMesh>& subMeshes, DynamicArray<ui
     return true;
 }
 
+namespace {
+
+// The process's mesh registry ids; made with the class, destroyed after every mesh.
+HandleAllocator* registryIds = nullptr;
+
+}  // namespace
+
+void EnsureHandleAllocator(HandleAllocator*& holder, MemoryLabel label)
+{
+    if (holder != nullptr)
+        return;
+    void* storage = MemAlloc(sizeof(HandleAllocator), alignof(HandleAllocator), label, 0);
+    holder = new (storage) HandleAllocator(Label68);
+}
+
 void Mesh::RegisterClass()
 {
     ClassDescriptor descriptor;
@@ -81,8 +98,19 @@ void Mesh::RegisterClass()
     descriptor.persistentId = PersistentId;
     descriptor.size = sizeof(Mesh);
     descriptor.record = &typeRecord;
+    descriptor.initialise = [] { EnsureHandleAllocator(registryIds, Label68); };
+    descriptor.cleanup = [] {
+        if (registryIds == nullptr)
+            return;
+        registryIds->Destroy();
+        registryIds->~HandleAllocator();
+        MemFree(registryIds, Label68);
+        registryIds = nullptr;
+    };
     TypeRegistry::RegisterClass(descriptor);
 }
+
+HandleAllocator* Mesh::GetRegistryIdAllocator() { return registryIds; }
 
 Mesh::Mesh(MemoryLabel label, CreateMode mode)
     : NamedObject(label, mode),
@@ -101,6 +129,8 @@ Mesh::Mesh(MemoryLabel label, CreateMode mode)
 
 Mesh::~Mesh()
 {
+    // What ReleaseAll left: nothing after a destroy; everything for a mesh made outside the
+    // object system.
     if (gpuBuffers != nullptr) {
         UnshareGpuBuffers();
         gpuBuffers->ReleaseBuffers();
@@ -113,6 +143,60 @@ Mesh::~Mesh()
         ListNode::Unlink(*users.Next());
     while (!listeners.IsEmptyHead())
         ListNode::Unlink(*listeners.Next());
+    if (registryId != 0 && registryIds != nullptr)
+        registryIds->FreeIndex(registryId);
+}
+
+void Mesh::OnLoaded(LoadMode mode)
+{
+    NamedObject::OnLoaded(mode);
+    if (registryId != 0)
+        return;
+    EnsureHandleAllocator(registryIds, Label68);
+    registryId = registryIds->AllocateIndex();
+}
+
+void Mesh::WillDestroy()
+{
+    NamedObject::WillDestroy();
+    ReleaseAll();
+}
+
+void Mesh::ReleaseAll()
+{
+    NotifyUsers(MeshDeletedMessage);
+    while (!users.IsEmptyHead())
+        ListNode::Unlink(*users.Next());
+    for (ListNode* node = listeners.Next(); node != &listeners;) {
+        ListNode* next = node->Next();
+        static_cast<MeshListenerNode*>(node)->listener->MeshDestroyed();
+        node = next;
+    }
+    while (!listeners.IsEmptyHead())
+        ListNode::Unlink(*listeners.Next());
+    physicsShapes.Release();
+    if (gpuBuffers != nullptr) {
+        UnshareGpuBuffers();
+        gpuBuffers->ReleaseBuffers();
+    }
+    ReleaseExtraDeviceBuffers();
+    flags |= MeshFlag::VerticesDirty | MeshFlag::IndicesDirty;
+    ReleaseRefCounted(sharedData);
+    sharedData = nullptr;
+    ReleaseRefCounted(gpuBuffers);
+    gpuBuffers = nullptr;
+    if (registryId != 0 && registryIds != nullptr)
+        registryIds->FreeIndex(registryId);
+    registryId = 0;
+}
+
+void Mesh::ClearSkinningCaches()
+{
+    boneBounds.ClearAndFree();
+    if (sharedData != nullptr)
+        sharedData->ClearDerivedSkin();
+    maxBoneIndex = -1;
+    ReleaseExtraDeviceBuffers();
 }
 
 SharedMeshData* Mesh::AcquireSharedData()
@@ -167,7 +251,10 @@ uint32_t Mesh::CountPrimitives() const
     return count;
 }
 
-bool Mesh::HasTopology(MeshTopology topology) const { return AnySubMeshHasTopology(sharedData->subMeshes, int32_t(topology)); }
+bool Mesh::HasTopology(MeshTopology topology) const
+{
+    return AnySubMeshHasTopology(sharedData->subMeshes, int32_t(topology));
+}
 
 void Mesh::GetStreamAssignment(uint32_t (&out)[VertexStreamCount]) const
 {

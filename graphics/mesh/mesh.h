@@ -19,6 +19,7 @@
 #include "core/containers/dynamic_array.h"
 #include "graphics/mesh/blend_shape_set.h"
 #include "graphics/mesh/mesh_physics_shapes.h"
+#include "graphics/mesh/mesh_vertex_utilities.h"
 #include "graphics/mesh/shared_mesh_data.h"
 #include "math/aabb.h"
 #include "math/minmax_aabb.h"
@@ -26,6 +27,7 @@
 #include "objects/named_object.h"
 
 class GraphicsBuffer;
+class HandleAllocator;
 struct MessageDescriptor;
 
 // Bits of the mesh's flag word.
@@ -79,6 +81,108 @@ public:
     ~Mesh() override;
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
+
+    // ---- Lifecycle --------------------------------------------------------------------------
+    // Takes a registry id once; the upload and the CPU copy's release come with the upload.
+    void OnLoaded(LoadMode mode) override;
+    // The pre-destroy step: ReleaseAll.
+    void WillDestroy() override;
+    // Tells the users (MeshDeletedMessage) and the listeners, empties both lists, releases the
+    // physics shapes and the device buffers, drops both blocks (a holder's block lives on) and
+    // gives the registry id back. Only the destructor may follow.
+    void ReleaseAll();
+    // Frees the bone boxes and the derived skin arrays, forgets the largest bone index and
+    // releases the skin buffers.
+    void ClearSkinningCaches();
+    // The process's registry ids (made with the class's initialise, destroyed by its cleanup).
+    static HandleAllocator* GetRegistryIdAllocator();
+
+    // ---- Change tracking --------------------------------------------------------------------
+    // VerticesDirty for a non-zero mask, IndicesDirty for changed indices; positions or indices
+    // outdate the physics shapes and the bone boxes; then MeshModifiedMessage to the users.
+    void SetDirtyFlags(uint32_t channelMask, bool indicesChanged);
+    // The message to every user's owner, through its class's handler when it has one.
+    void NotifyUsers(const MessageDescriptor& message);
+    // MeshBoundsChangedMessage to the users, then BoundsChanged on every listener.
+    void NotifyBoundsChanged();
+    // Links the node (taking it out of any list first).
+    void AddUser(MeshUserNode& node);
+    void AddListener(MeshListenerNode& node);
+
+    // ---- Channel views and extraction ---------------------------------------------------------
+    // {null, 0} unless the channel is in the form asked for; {null, 1} without a data block.
+    StridedView GetPositionView() const;  // Float x3 or more
+    StridedView GetNormalView() const;    // Float x3 or more
+    StridedView GetTangentView() const;   // Float x4
+    StridedView GetColor32View() const;   // UNorm8 x4
+    StridedView GetColorView() const;     // Float x4
+    StridedView GetTexCoordView(uint32_t set) const;  // Float x2 or more
+    // Into a caller array of the vertex count, converted; zeros without the channel.
+    void ExtractPositions(Vector3f* out) const;
+    void ExtractTexCoords(uint32_t set, float* out, uint32_t dimension) const;
+    // 0xFF bytes for Color, 0 for the other channels of mask.
+    void FillChannelDefaults(uint32_t firstVertex, uint32_t count, uint32_t mask);
+    // Whether every skin bone index is below boneCount; cached until the skin changes, and a
+    // negative index answers false until then.
+    bool SkinBoneIndicesBelow(uint32_t boneCount);
+
+    // ---- Vertex channels --------------------------------------------------------------------
+    // At most 65535 positions; shrinking below an index in use is refused. New vertices of the
+    // other channels get their defaults; a changed count recomputes the bounds. False (after a
+    // report, nothing changed) when refused.
+    bool SetVertices(const Vector3f* positions, uint32_t count);
+    // One element per vertex, or null / 0 to remove the channel. A count other than the vertex
+    // count reports (naming the channel) and changes nothing. Tangents are four floats each.
+    bool SetNormals(const Vector3f* normals, uint32_t count);
+    bool SetTangents(const float* tangents, uint32_t count);
+    // Stored in the byte order the device wants (ColorsSwizzled follows the caps).
+    bool SetColors32(const ColorRGBA32* colors, uint32_t count);
+    // Stored as four floats unchanged; clears ColorsSwizzled.
+    bool SetColors(const ColorRGBAf* colors, uint32_t count);
+    // A set above 3 or a dimension outside 1..4 does nothing at all.
+    bool SetUVs(uint32_t set, const float* values, uint32_t dimension, uint32_t count);
+    // Into a caller array of the vertex count, in R, G, B, A order.
+    void ExtractColors32(ColorRGBA32* out) const;
+    void ExtractColors(ColorRGBAf* out) const;
+    // The caller unshares first.
+    void RemoveChannel(int32_t channel);
+    // Changes the vertex count and channel set (forceChannels re-declared in formats); a change
+    // of nothing returns before unsharing. No message: callers send their own.
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChannels,
+                        const ChannelFormatDim (&formats)[VertexChannel::Count],
+                        const uint32_t (&streamMasks)[VertexStreamCount]);
+    void ResizeVertices(uint32_t count, uint32_t channels);
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChannels,
+                        const ChannelFormatDim (&formats)[VertexChannel::Count]);
+    // One empty submesh, no indices, no blend shapes; 0 vertices keeping the channels, or no
+    // vertex data at all. Bind poses, bone path hashes and the bounds stay.
+    void Clear(bool keepVertexLayout);
+    // The source's layout; positions through the matrix, normals through the inverse transpose
+    // of its 3x3 and tangents through the 3x3 (normalised, w kept); the rest, the indices, the
+    // submeshes and the skin copied; the bounds copied, not transformed.
+    void CopyTransformedFrom(const Mesh& source, const Matrix4x4f& matrix);
+    void SwizzleColorsForDevice(bool convertData);
+    void RestoreColorOrder(bool convertData);
+    // Float16 and SNorm8 channels the device cannot take become Float (normals x3); the layout
+    // is recomputed with the stream assignment that applies now.
+    void ConvertUnsupportedChannelFormats();
+
+    // ---- Bounds -----------------------------------------------------------------------------
+    // Stores the box and sends the bounds notifications; no dirty bit.
+    void SetBounds(const AABB& box);
+    void StoreBounds(const AABB& box) { meshBounds = box; }
+    // Every position and every blend shape at full weight; the zero box without vertices; then
+    // every submesh's box.
+    void ComputeBounds();
+    void RecalculateBounds();
+    // The box of the positions the submesh's indices name; the zero box without any.
+    void RecalculateSubMeshBounds(uint32_t index);
+    void UpdateSubMeshBounds(uint32_t index);
+
+    // ---- Physics shapes ---------------------------------------------------------------------
+    PhysicsShapeHandle GetPhysicsTriangleShape();
+    PhysicsShapeHandle GetPhysicsConvexShape();
+    void CreatePhysicsShapes();
 
     // ---- Shared blocks --------------------------------------------------------------------
     // One more reference to a block; the caller releases it.
@@ -164,8 +268,17 @@ public:
     NativeObject* instanceOwner = nullptr;
 
 private:
+    // The shape of every channel setter: unshare; a null array or count 0 removes the channel;
+    // a count other than the vertex count reports; otherwise the channel is declared in form
+    // and the elements copied (colour bytes exchanged when asked).
+    bool SetChannel(int32_t channel, const void* values, uint32_t count, ChannelFormatDim form, uint32_t elementBytes,
+                    bool swapColorBytes);
+
     MemoryLabel arrayLabel;
 };
+
+// Makes the holder's allocator (under label, its entries under Label68) when it has none.
+void EnsureHandleAllocator(HandleAllocator*& holder, MemoryLabel label);
 
 // Appends to indices the triangle-list version of every quads submesh of at least 4 indices
 // and every strip of at least 3, and records where each starts and how many it took. Strip

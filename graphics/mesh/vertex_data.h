@@ -110,7 +110,10 @@ public:
     // Bit i set when channel i has components (the same as channelMask after every layout
     // operation; callers that fill channels by hand rely on it).
     uint32_t ChannelMask() const;
-    bool HasChannel(int32_t channel) const { return (channelMask & (1u << channel)) != 0 && channels[channel].dimension != 0; }
+    bool HasChannel(int32_t channel) const
+    {
+        return (channelMask & (1u << channel)) != 0 && channels[channel].dimension != 0;
+    }
     // The first vertex's bytes of the channel, or null without a block or the channel.
     uint8_t* GetChannelData(int32_t channel) const;
     uint32_t GetChannelStride(int32_t channel) const { return streams[channels[channel].stream].stride; }

@@ -1,6 +1,6 @@
 #pragma once
-// The graphics library's classes and their transfers: Texture (27, abstract) and Texture2D
-// (28). RegisterGraphicsClasses runs in the class-registration step of start-up (after the
+// The graphics library's classes and their transfers: Texture (27, abstract), Texture2D (28)
+// and Mesh (43). RegisterGraphicsClasses runs in the class-registration step of start-up (after the
 // core classes, before TypeRegistry::Finalise) and fills the texture slots of the quality
 // settings (RuntimeServiceSlots::SetAnisotropicMode and SetGlobalMipLimit);
 // RegisterGraphicsClassTransfers runs before anything is read.

@@ -17,32 +17,12 @@
 #include "graphics/render_texture_pool.h"
 #include "graphics/shader.h"
 #include "graphics/shader_program_parameters.h"
+#include "graphics/mesh/mesh.h"
 #include "render/command_buffer.h"
 #include "render/renderable_registry.h"
 #include "render/renderer.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
-
-class FixtureMesh final : public NamedObject {
-public:
-    static constexpr int32_t PersistentId = MeshClassPersistentId;
-    static inline TypeRecord typeRecord{};
-    static void RegisterClass()
-    {
-        ClassDescriptor descriptor;
-        descriptor.base = &NamedObject::typeRecord;
-        descriptor.factory = &ConstructObject<FixtureMesh>;
-        descriptor.name = "Mesh";
-        descriptor.persistentId = PersistentId;
-        descriptor.size = sizeof(FixtureMesh);
-        descriptor.record = &typeRecord;
-        TypeRegistry::RegisterClass(descriptor);
-    }
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    FixtureMesh(MemoryLabel label, CreateMode mode) : NamedObject(label, mode) {}
-
-    int32_t preparations = 0;
-};
 
 // One call of a node's draw callback.
 struct NodeDraw {
@@ -106,7 +86,6 @@ protected:
     {
         Material::RegisterClass();
         RenderTexture::RegisterClass();
-        FixtureMesh::RegisterClass();
         FixtureRenderer::RegisterClass();
     }
 

@@ -275,8 +275,7 @@ TEST_F(CommandBufferTest, MeshDrawsGoThroughTheMeshLayerAndSkipMissingMeshes)
     static uint32_t askedMask = 0;
     prepared = 0;
     CommandBufferMeshHooks& hooks = GetCommandBufferMeshHooks();
-    hooks.prepareNode = [](NativeObject* mesh, RenderNode& node, BlockBumpBuffer& allocator) {
-        ++static_cast<FixtureMesh*>(mesh)->preparations;
+    hooks.prepareNode = [](NativeObject*, RenderNode& node, BlockBumpBuffer& allocator) {
         ++prepared;
         node.meshDrawRecord = new (allocator.Bump(sizeof(MeshRenderData))) MeshRenderData();
         return node.meshDrawRecord != nullptr;
@@ -286,7 +285,7 @@ TEST_F(CommandBufferTest, MeshDrawsGoThroughTheMeshLayerAndSkipMissingMeshes)
         askedMask |= mask;
         return node.meshDrawRecord != nullptr;
     };
-    FixtureMesh* mesh = Produce<FixtureMesh>();
+    Mesh* mesh = Produce<Mesh>();
     Material* notAMesh = Produce<Material>();
     Matrix4x4f mirrored;
     mirrored.Get(0, 0) = -1.0f;
@@ -297,7 +296,7 @@ TEST_F(CommandBufferTest, MeshDrawsGoThroughTheMeshLayerAndSkipMissingMeshes)
     const size_t before = device->calls.size();
     RenderNodeQueue queue;
     buffer->Prepare(globals, queue);
-    EXPECT_EQ(mesh->preparations, 1);
+    EXPECT_EQ(prepared, 1);
     EXPECT_EQ(queue.NodeCount(), 3u);
     EXPECT_NE(queue.Node(0).meshDrawRecord, nullptr);
     EXPECT_EQ(queue.Node(1).meshDrawRecord, nullptr);
@@ -344,7 +343,7 @@ TEST_F(CommandBufferTest, InstancedMeshDrawsSplitIntoChunksUnderTheInstancingKey
     instanced.Finalize();
     passes[0].stages[0] = &instanced;
     std::vector<Matrix4x4f> matrices(250);
-    FixtureMesh* mesh = Produce<FixtureMesh>();
+    Mesh* mesh = Produce<Mesh>();
     ASSERT_TRUE(buffer->DrawMeshInstanced(mesh, 0, material, -1, matrices.data(), 250, nullptr));
     ASSERT_EQ(buffer->GetSheetCount(), 1u);
 

@@ -506,8 +506,8 @@ TEST_F(VertexDataTest, RefusedStoredDataReadsEmptyAndTheStreamGoesOn)
         {"a format above 3", [](StoredVertexData& s) { s.channels[VertexChannel::Color].format = 4; }, "format"},
         {"a dimension above 4", [](StoredVertexData& s) { s.channels[VertexChannel::Position].dimension = 5; },
          "dimension"},
-        {"a dimension on an unused stream byte", [](StoredVertexData& s) { s.channels[VertexChannel::Normal].stream = 9; },
-         nullptr},
+        {"a stream byte of an absent channel",
+         [](StoredVertexData& s) { s.channels[VertexChannel::Normal].stream = 9; }, nullptr},
         {"more than 65535 vertices",
          [](StoredVertexData& s) {
              s.vertexCount = 65536;
