@@ -15,31 +15,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "graphics/mesh/packed_vector.h"
-
-// ===== Skin record =====
-
-// One vertex's skin: four weights and the four bones they bind it to.
-struct BoneWeights4 {
-    float weight[4] = {};
-    int32_t boneIndex[4] = {};
-
-    static constexpr const char* TypeName = "BoneWeights4";
-    static constexpr uint32_t MinimumStreamSize = 32;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        visitor.Float("weight0", weight[0]);
-        visitor.Float("weight1", weight[1]);
-        visitor.Float("weight2", weight[2]);
-        visitor.Float("weight3", weight[3]);
-        visitor.Int32("boneIndex0", boneIndex[0]);
-        visitor.Int32("boneIndex1", boneIndex[1]);
-        visitor.Int32("boneIndex2", boneIndex[2]);
-        visitor.Int32("boneIndex3", boneIndex[3]);
-    }
-};
-static_assert(sizeof(BoneWeights4) == 32, "a skin record is eight 32-bit words");
+#include "graphics/mesh/shared_mesh_data.h"
 
 // ===== The record =====
 
@@ -194,3 +170,18 @@ struct PackedMeshTarget {
 // Decodes a packed mesh that IsValid accepted. False, with a report, for one it refuses (the
 // caller has then written nothing) or when memory for a temporary runs out.
 bool DecodePackedMesh(const PackedMesh& packed, const PackedMeshTarget& target);
+
+// ===== A mesh and its packed form =====
+
+class Mesh;
+
+// Builds packed from the mesh's vertices, index bytes and skin. Position, normal, tangent and
+// texture channels of another format than Float are converted first, so that the packed form
+// decodes; colours pack from UNorm8 x4 bytes in R, G, B, A order whatever order the mesh
+// holds them in. False when memory runs out.
+bool CompressMesh(PackedMesh& packed, Mesh& mesh, const PackedMeshSettings& settings);
+
+// Replaces the mesh's index bytes, vertices and skin with the packed data's; the colours come
+// in the device's preferred order. A packed mesh that IsValid refuses is reported, naming the
+// mesh, and leaves the mesh unchanged.
+bool DecompressMesh(const PackedMesh& packed, Mesh& mesh);

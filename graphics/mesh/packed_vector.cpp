@@ -257,7 +257,9 @@ bool UnpackFloats(const PackedFloatVector& vector, float* out, uint32_t componen
         for (uint32_t index = 0; index < componentsPerElement; ++index) {
             const uint32_t quantised = bits > 0 ? GetBits(vector.bitData.Data(), position, bits) : 0;
             position += bits;
-            const float value = static_cast<float>(double(vector.start) + scale * double(quantised));
+            // q = 0 is start itself, also over an infinite range (where scale x 0 is NaN).
+            const float value = quantised == 0 ? vector.start
+                                               : static_cast<float>(double(vector.start) + scale * double(quantised));
             std::memcpy(target + size_t(element) * strideBytes + size_t(index) * sizeof(float), &value, sizeof(float));
         }
     }

@@ -187,6 +187,25 @@ TEST(PackedMeshTest, DataWithoutLayoutDecodesTwoSetsOfTwo)
     EXPECT_EQ(GetPackedMeshLayout(packed).texCoordDimension[1], 0);
 }
 
+TEST(PackedMeshTest, ANaNOrAnInfiniteRangePacksAsStart)
+{
+    const float withNaN[] = {1.0f, std::nanf(""), 2.0f};
+    PackedFloatVector vector;
+    ASSERT_TRUE(PackFloats(vector, withNaN, 1, 4, 3, 8, true));
+    float decoded[3] = {};
+    ASSERT_TRUE(UnpackFloats(vector, decoded, 1, 4, 0, -1));
+    EXPECT_EQ(decoded[0], 1.0f);
+    EXPECT_EQ(decoded[1], 1.0f);
+    EXPECT_EQ(decoded[2], 2.0f);
+
+    // The range overflows to infinity: the bit count grows to 32 at the most.
+    const float extremes[] = {-3.0e38f, 3.0e38f, 0.0f};
+    ASSERT_TRUE(PackFloats(vector, extremes, 1, 4, 3, 8, true));
+    EXPECT_LE(vector.bitSize, 32);
+    ASSERT_TRUE(UnpackFloats(vector, decoded, 1, 4, 0, -1));
+    EXPECT_EQ(decoded[0], -3.0e38f);
+}
+
 // A consistent packed mesh of two vertices with every channel and a skin.
 PackedMesh ValidPackedMesh()
 {
