@@ -1,8 +1,8 @@
 #pragma once
 // The index forms of a mesh's submeshes: the conversions of strips and quads to triangle lists
-// and the smooth normals of a triangle list; and the
-// Mesh members over them (declared in mesh.h). Indices are the mesh's 16-bit vertex indices;
-// the triangle lists are 32-bit.
+// and the smooth normals of a triangle list, under the Mesh members of mesh_indices.cpp
+// (declared in mesh.h). Indices are the mesh's 16-bit vertex indices; the triangle lists are
+// 32-bit.
 //
 // Every function here reads exactly the count it is given and writes only to its output; the
 // callers bound a submesh's range by the index bytes before they pass it on (a range outside
