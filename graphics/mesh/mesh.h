@@ -268,6 +268,82 @@ public:
     ListNode listeners;
     NativeObject* instanceOwner = nullptr;
 
+    // ==== Submeshes, indices and the stored form: graphics/mesh/mesh_indices.cpp,
+    // mesh_transfer.h / .cpp, mesh_instances.cpp ====
+    // Bits of the options of SetIndices.
+    struct SetIndicesOptions {
+        static constexpr uint32_t Indices16 = 1;          // the indices are u16; otherwise u32
+        static constexpr uint32_t ReserveOnly = 8;        // size the range only: no copy, no check
+        static constexpr uint32_t WholeMeshRange = 16;    // the whole mesh's vertex range and bounds
+        static constexpr uint32_t KeepSubMeshBounds = 32; // no bounds computed or notified
+    };
+    // What AppendSubMeshTriangles did.
+    enum class TrianglesStatus : uint32_t { SubMeshOutOfRange = 1, NoTriangles = 4, Done = 8 };
+
+    // count 0 leaves no submesh and no index data; fewer cuts the index bytes at the first
+    // removed submesh; more appends empty Triangles submeshes at the end of the index bytes
+    // (and recomputes the bounds when asked). No dirty bit, no message.
+    void SetSubMeshCount(uint32_t count, bool recalculateBoundsOnGrow);
+    // Replaces the submesh's indices after the checks (null array, submesh range, a multiple of
+    // three for Triangles, every index below the vertex count), each reported; false changes
+    // nothing. Stored as 16-bit values; the later submeshes follow back to back.
+    bool SetIndices(const void* indices, uint32_t count, uint32_t subMesh, MeshTopology topology, uint32_t options);
+    bool SetSubMeshIndexData(uint32_t subMesh, uint32_t count, const void* indices, MeshTopology topology,
+                             uint32_t options);
+    void RecalculateSubMeshVertexRange(uint32_t subMesh);
+    // Every reader below treats a submesh whose range lies outside the index bytes as one
+    // without indices.
+    void GetIndices(DynamicArray<uint32_t>& out, uint32_t subMesh) const;
+    TrianglesStatus AppendSubMeshTriangles(DynamicArray<uint32_t>& out, uint32_t subMesh) const;
+    // Triangle lists of every submesh (Lines, LineStrip and Points report and give nothing), or
+    // of one.
+    void GetTriangles(DynamicArray<uint32_t>& out) const;
+    void GetTriangles(DynamicArray<uint32_t>& out, uint32_t subMesh) const;
+    bool GetTriangle(uint32_t triangle, uint32_t (&out)[3]) const;
+    // Float x3 Position and Normal, the normals smoothed over every triangle.
+    void RecalculateNormals();
+
+    // The stored form (graphics/mesh/mesh_transfer.h) and the hooks around it, in the order a
+    // read runs them.
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+    void BeforeRead();
+    template <class Query>
+    void BeforeWrite(Query& visitor);
+    void AfterFieldsRead();
+    static void RegisterTransfers();
+    bool UsesPackedStorage(bool copyingBetweenObjects) const { return compressionLevel != 0 && !copyingBetweenObjects; }
+    void PrepareStoredFormForWrite(bool copyingBetweenObjects);
+    void SwapAfterSwappedRead();
+    void UpgradeSeparateArrays();
+    void DecompressStoredMesh();
+    void CheckStoredData();
+    void RestoreColorOrderAfterRead();
+    void HandOverCookedData();
+    struct MeshStoredForm& StoredForm();
+
+    // The owner's own mesh: current when it was made for the owner, else a copy of current (or
+    // current itself, reset, when it has no vertex data).
+    static Mesh* GetInstanceForOwner(Mesh* current, NativeObject& owner);
+    // Back to the defaults of a new mesh; the name stays.
+    void Reset() override;
+    // The empty text for a channel out of range.
+    const char* GetBlendShapeName(int32_t channel) const;
+    // vertexCount entries of each array given, zero where the frame moves nothing.
+    void GetBlendShapeFrameDeltas(Vector3f* positions, Vector3f* normals, Vector3f* tangents, uint32_t frame,
+                                  uint32_t vertexCount) const;
+
+    // Made on first use, freed with the mesh.
+    struct StoredFormHolder {
+        struct MeshStoredForm* form = nullptr;
+        StoredFormHolder() = default;
+        StoredFormHolder(const StoredFormHolder&) = delete;
+        StoredFormHolder& operator=(const StoredFormHolder&) = delete;
+        ~StoredFormHolder();
+    };
+    StoredFormHolder storedForm;
+    void ReportTrianglesStatus(TrianglesStatus status, uint32_t subMesh) const;
+    // ==== end of the submesh, stored-form and instance members ====
 private:
     // The shape of every channel setter: unshare; a null array or count 0 removes the channel;
     // a count other than the vertex count reports; otherwise the channel is declared in form

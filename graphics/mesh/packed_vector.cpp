@@ -189,8 +189,9 @@ bool PackFloats(PackedFloatVector& vector, const float* data, uint32_t component
     }
     const float range = static_cast<float>(double(largest) - double(smallest));
     uint32_t bits = std::min(requestedBits, PackedVectorMaximumBits);
+    // An infinite range (values of a damaged mesh) grows the bit count to the most, never past.
     if (growWithRange && range > 1.0f)
-        bits += static_cast<uint32_t>(std::ceil(std::log2(double(range))));
+        bits += static_cast<uint32_t>(std::min(std::ceil(std::log2(double(range))), double(PackedVectorMaximumBits)));
     bits = std::min(bits, PackedVectorMaximumBits);
     if (largest == smallest)
         bits = 0;
@@ -205,7 +206,8 @@ bool PackFloats(PackedFloatVector& vector, const float* data, uint32_t component
         for (uint32_t element = 0; element < elementCount; ++element) {
             for (uint32_t index = 0; index < componentsPerElement; ++index) {
                 double unit = (double(component(element, index)) - double(smallest)) * scale;
-                unit = std::clamp(unit, 0.0, 1.0);
+                // A NaN (or a value over an infinite range) packs as start.
+                unit = unit >= 0.0 ? std::min(unit, 1.0) : 0.0;
                 const uint32_t quantised = static_cast<uint32_t>(std::floor(levels * unit + 0.5));
                 PutBits(bytes.Data(), position, quantised, bits);
                 position += bits;
@@ -255,7 +257,9 @@ bool UnpackFloats(const PackedFloatVector& vector, float* out, uint32_t componen
         for (uint32_t index = 0; index < componentsPerElement; ++index) {
             const uint32_t quantised = bits > 0 ? GetBits(vector.bitData.Data(), position, bits) : 0;
             position += bits;
-            const float value = static_cast<float>(double(vector.start) + scale * double(quantised));
+            // q = 0 is start itself, also over an infinite range (where scale x 0 is NaN).
+            const float value = quantised == 0 ? vector.start
+                                               : static_cast<float>(double(vector.start) + scale * double(quantised));
             std::memcpy(target + size_t(element) * strideBytes + size_t(index) * sizeof(float), &value, sizeof(float));
         }
     }

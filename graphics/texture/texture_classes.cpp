@@ -17,4 +17,8 @@ void RegisterGraphicsClasses()
     slots.SetGlobalMipLimit = &Texture::SetGlobalMipLimit;
 }
 
-void RegisterGraphicsClassTransfers() { Texture2D::RegisterTransfers(); }
+void RegisterGraphicsClassTransfers()
+{
+    Texture2D::RegisterTransfers();
+    Mesh::RegisterTransfers();
+}

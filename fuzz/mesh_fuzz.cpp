@@ -1,0 +1,159 @@
+// Fuzz target of the mesh's readers: the native and the byte-swapped stream reads and the
+// reads by name against the class's own field tree and against a version-5 tree (the separate
+// channel arrays), followed by what the engine does with a loaded mesh: its bounds, its
+// triangles and its normals recomputed, every byte of every channel of every vertex walked, and
+// the mesh written again and read back, so that any part a read left inconsistent shows as a
+// sanitizer finding.
+//
+// Input: one byte of options, then the object's data, read over exactly its range from a
+// buffer of exactly its size (cut to whole 4-byte units). Options & 0x7F, modulo 4: 0 native stream read, 1 byte-swapped
+// stream read, 2 read by name, 3 read by name of a version-5 tree; with bit 0x80 the reads by
+// name take the data as stored in the other byte order.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/common_string_block.h"
+#include "core/containers/common_string_set.h"
+#include "core/log/log.h"
+#include "fuzz/object_read_fuzz.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/mesh/mesh.h"
+#include "graphics/null_graphics_device.h"
+#include "graphics/texture/texture_classes.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/field_tree.h"
+#include "serialize/field_tree_builder.h"
+#include "serialize/object_copy.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 20;
+
+bool QuietPrint(int32_t, const char*, va_list) { return false; }
+void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+
+// The stored tree of version 5: the name, the compression level, then the separate arrays of
+// positions and normals in place of the vertex data.
+void BuildVersion5Tree(FieldTree& tree)
+{
+    FieldTreeBuilder builder(tree, 0, nullptr, 0);
+    auto scalar = [&](const char* name, const char* type, int32_t size) {
+        builder.BeginField(name, type, nullptr, 0);
+        builder.SetByteSize(size);
+        builder.EndField();
+    };
+    auto vectors = [&](const char* name) {
+        builder.BeginField(name, CommonString::Vector, nullptr, 0);
+        int32_t scratch = 0;
+        builder.BeginArray(CommonString::Array, CommonString::Array, &scratch, 0);
+        builder.BeginField(CommonString::Data, "Vector3f", nullptr, 0);
+        for (const char* axis : {"x", "y", "z"})
+            scalar(axis, CommonString::Float, 4);
+        builder.EndField();
+        builder.EndFieldVariableSize();
+        builder.EndField();
+    };
+    CoreString scratch;
+    builder.BeginField(CommonString::Root, "Mesh", nullptr, 0);
+    builder.SetVersion(5);
+    builder.TransferStringField(scratch, "name", 1);
+    scalar("compressionLevel", CommonString::UInt8, 1);
+    builder.Align();
+    vectors("positions");
+    vectors("normals");
+    builder.EndField();
+}
+
+struct Started {
+    FieldTree current{LabelTempThread};
+    FieldTree version5{LabelTempThread};
+};
+
+Started& StartOnce()
+{
+    static Started* started = [] {
+        Log::SetPrintHook(&QuietPrint);
+        Log::SetReportHook(&IgnoreReport);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterGraphicsClasses();
+        TypeRegistry::Finalise();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        RegisterGraphicsClassTransfers();
+        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        static Started trees;
+        NativeObject* mesh = ProduceObject(&Mesh::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+        FieldTree::BuildForObject(*mesh, trees.current, 0);
+        NativeObject::Destroy(mesh);
+        BuildVersion5Tree(trees.version5);
+        return &trees;
+    }();
+    return *started;
+}
+
+Mesh* NewMesh() { return static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, LabelCoreRecords, CreateMode::Normal)); }
+
+// Every byte of every channel of every vertex the layout claims.
+void WalkChannels(const VertexData& vertexData)
+{
+    if (vertexData.data == nullptr)
+        return;
+    volatile uint8_t sum = 0;
+    for (int32_t channel = 0; channel < VertexChannel::Count; ++channel) {
+        if (!vertexData.HasChannel(channel))
+            continue;
+        const uint8_t* bytes = vertexData.GetChannelData(channel);
+        const uint32_t stride = vertexData.GetChannelStride(channel);
+        const uint32_t size = vertexData.channels[channel].ByteSize();
+        for (uint32_t vertex = 0; vertex < vertexData.vertexCount; ++vertex)
+            for (uint32_t index = 0; index < size; ++index)
+                sum = uint8_t(sum + bytes[size_t(vertex) * stride + index]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > MaximumInputSize)
+        return 0;
+    Started& trees = StartOnce();
+    Mesh* mesh = NewMesh();
+    if (mesh == nullptr)
+        __builtin_trap();
+    const uint8_t options = data[0];
+    const uint8_t context = uint8_t((options & 0x7F) % 4);
+    const FuzzReadContext kind = context >= 2  ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    // A stored object's data is a whole number of 4-byte units (its last field aligns), and the
+    // reader's final align may step to the next unit: the data is cut to whole units.
+    const size_t dataSize = (size - 1) & ~size_t(3);
+    ReadObjectFromFuzzInput(*mesh, kind, context == 3 ? &trees.version5 : &trees.current, (options & 0x80) != 0,
+                            data + 1, dataSize);
+
+    mesh->RecalculateBounds();
+    DynamicArray<uint32_t> triangles(LabelTempThread);
+    mesh->GetTriangles(triangles);
+    mesh->RecalculateNormals();
+    WalkChannels(mesh->GetVertexData());
+
+    DynamicArray<uint8_t> written(LabelTempThread);
+    if (WriteObjectToBuffer(written, *mesh, 0)) {
+        Mesh* again = NewMesh();
+        if (again == nullptr)
+            __builtin_trap();
+        ReadObjectFromBuffer(*again, written, 0);
+        WalkChannels(again->GetVertexData());
+        NativeObject::Destroy(again);
+    }
+    NativeObject::Destroy(mesh);
+    return 0;
+}
