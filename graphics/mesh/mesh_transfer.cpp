@@ -157,8 +157,13 @@ void Mesh::SwapAfterSwappedRead()
     if (stage.swappedData == 0)
         return;
     DynamicArray<uint8_t>& indexBytes = sharedData->indexBytes;
-    for (uint32_t offset = 0; offset + 1 < indexBytes.Size(); offset += 2)
-        std::swap(indexBytes[offset], indexBytes[offset + 1]);
+    uint8_t* index = indexBytes.Data();
+    for (uint32_t pair = 0; pair < indexBytes.Size() / 2; ++pair, index += 2) {
+        uint16_t value;
+        std::memcpy(&value, index, 2);
+        value = __builtin_bswap16(value);
+        std::memcpy(index, &value, 2);
+    }
     if (stage.separateArraysRead == 0)
         sharedData->vertexData.SwapEndian();
 }
@@ -297,10 +302,20 @@ void Mesh::CheckStoredData()
             indicesSound = false;
         }
     }
+    // The largest index first, in one pass without an early exit; only a refused one looks
+    // for the first offender to name it.
     const uint32_t indexCount = data.indexBytes.Size() / 2;
-    for (uint32_t index = 0; indicesSound && index < indexCount; ++index) {
+    const uint8_t* indexData = data.indexBytes.Data();
+    uint16_t largest = 0;
+    for (uint32_t index = 0; index < indexCount; ++index) {
         uint16_t value;
-        std::memcpy(&value, data.indexBytes.Data() + size_t(index) * 2, 2);
+        std::memcpy(&value, indexData + size_t(index) * 2, 2);
+        largest = std::max(largest, value);
+    }
+    const bool anyRefused = indexCount != 0 && largest >= vertexCount;
+    for (uint32_t index = 0; indicesSound && anyRefused && index < indexCount; ++index) {
+        uint16_t value;
+        std::memcpy(&value, indexData + size_t(index) * 2, 2);
         if (value >= vertexCount) {
             // The submesh whose range holds it, for the report.
             int64_t owner = -1;

@@ -418,26 +418,38 @@ void VertexData::SwapEndian()
     for (const StreamInfo& stream : streams) {
         if (stream.stride == 0)
             continue;
-        for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
-            uint8_t* at = data + stream.offset + uint64_t(vertex) * stream.stride;
-            for (int32_t channel = 0; channel < VertexChannel::Count; ++channel) {
-                if ((stream.channelMask & (1u << channel)) == 0)
-                    continue;
-                const ChannelInfo& info = channels[channel];
-                const uint32_t size = GetChannelFormatSize(info.format);
-                for (uint32_t component = 0; component < info.dimension; ++component, at += size) {
-                    if (info.format == VertexChannelFormat::Float32) {
-                        uint32_t word;
-                        std::memcpy(&word, at, 4);
-                        word = __builtin_bswap32(word);
-                        std::memcpy(at, &word, 4);
-                    } else if (info.format == VertexChannelFormat::Float16) {
-                        uint16_t half;
-                        std::memcpy(&half, at, 2);
-                        half = __builtin_bswap16(half);
-                        std::memcpy(at, &half, 2);
-                    }
-                }
+        // The multi-byte components of one vertex of the stream, found once: every vertex
+        // repeats them at the same offsets (strides stay below 256 once descriptors are checked).
+        uint32_t wordOffsets[VertexChannel::Count * 4];
+        uint32_t halfOffsets[VertexChannel::Count * 4];
+        uint32_t words = 0;
+        uint32_t halves = 0;
+        uint32_t at = 0;
+        for (int32_t channel = 0; channel < VertexChannel::Count; ++channel) {
+            if ((stream.channelMask & (1u << channel)) == 0)
+                continue;
+            const ChannelInfo& info = channels[channel];
+            const uint32_t size = GetChannelFormatSize(info.format);
+            for (uint32_t component = 0; component < info.dimension; ++component, at += size) {
+                if (info.format == VertexChannelFormat::Float32)
+                    wordOffsets[words++] = at;
+                else if (info.format == VertexChannelFormat::Float16)
+                    halfOffsets[halves++] = at;
+            }
+        }
+        uint8_t* vertexStart = data + stream.offset;
+        for (uint32_t vertex = 0; vertex < vertexCount; ++vertex, vertexStart += stream.stride) {
+            for (uint32_t index = 0; index < words; ++index) {
+                uint32_t word;
+                std::memcpy(&word, vertexStart + wordOffsets[index], 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(vertexStart + wordOffsets[index], &word, 4);
+            }
+            for (uint32_t index = 0; index < halves; ++index) {
+                uint16_t half;
+                std::memcpy(&half, vertexStart + halfOffsets[index], 2);
+                half = __builtin_bswap16(half);
+                std::memcpy(vertexStart + halfOffsets[index], &half, 2);
             }
         }
     }
