@@ -12,6 +12,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/text/format_string.h"
 #include "graphics/mesh/packed_mesh.h"
+#include "graphics/mesh/vertex_byte_swap.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 
@@ -157,8 +158,11 @@ void Mesh::SwapAfterSwappedRead()
     if (stage.swappedData == 0)
         return;
     DynamicArray<uint8_t>& indexBytes = sharedData->indexBytes;
-    uint8_t* index = indexBytes.Data();
-    for (uint32_t pair = 0; pair < indexBytes.Size() / 2; ++pair, index += 2) {
+    static constexpr uint8_t ReversedPair[2] = {1, 0};
+    const uint32_t pairs = indexBytes.Size() / 2;
+    const uint32_t shuffled = ReverseStreamWithShuffle(indexBytes.Data(), 2, pairs, ReversedPair);
+    uint8_t* index = indexBytes.Data() + size_t(shuffled) * 2;
+    for (uint32_t pair = shuffled; pair < pairs; ++pair, index += 2) {
         uint16_t value;
         std::memcpy(&value, index, 2);
         value = __builtin_bswap16(value);

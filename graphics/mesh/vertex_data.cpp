@@ -7,6 +7,7 @@
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
+#include "graphics/mesh/vertex_byte_swap.h"
 #include "math/half_float.h"
 
 namespace {
@@ -437,8 +438,21 @@ void VertexData::SwapEndian()
                     halfOffsets[halves++] = at;
             }
         }
+        uint8_t sourceOf[256];
+        for (uint32_t byte = 0; byte < stream.stride; ++byte)
+            sourceOf[byte] = uint8_t(byte);
+        for (uint32_t index = 0; index < words; ++index)
+            for (uint32_t byte = 0; byte < 4; ++byte)
+                sourceOf[wordOffsets[index] + byte] = uint8_t(wordOffsets[index] + 3 - byte);
+        for (uint32_t index = 0; index < halves; ++index)
+            for (uint32_t byte = 0; byte < 2; ++byte)
+                sourceOf[halfOffsets[index] + byte] = uint8_t(halfOffsets[index] + 1 - byte);
         uint8_t* vertexStart = data + stream.offset;
-        for (uint32_t vertex = 0; vertex < vertexCount; ++vertex, vertexStart += stream.stride) {
+        const uint32_t shuffled =
+            at <= stream.stride ? ReverseStreamWithShuffle(vertexStart, stream.stride, vertexCount, sourceOf)
+                : 0;
+        vertexStart += size_t(shuffled) * stream.stride;
+        for (uint32_t vertex = shuffled; vertex < vertexCount; ++vertex, vertexStart += stream.stride) {
             for (uint32_t index = 0; index < words; ++index) {
                 uint32_t word;
                 std::memcpy(&word, vertexStart + wordOffsets[index], 4);
