@@ -16,6 +16,7 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
+#include "fuzz/graphics_classes_startup.h"
 #include "fuzz/object_read_fuzz.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
@@ -32,9 +33,6 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 // The stored tree of version 1: a bool mipMap in place of mipCount.
 void BuildVersion1Tree(FieldTree& tree)
@@ -83,17 +81,7 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        GraphicsClassesStartup::StartOnce();
         static Started trees;
         NativeObject* texture = ProduceObject(&Texture2D::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
         FieldTree::BuildForObject(*texture, trees.current, 0);

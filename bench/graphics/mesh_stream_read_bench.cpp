@@ -8,23 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "bench/serialize/memory_block_provider.h"
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
+#include "fuzz/graphics_classes_startup.h"
 #include "files/cache/byte_array_cache_providers.h"
-#include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
-#include "graphics/null_graphics_device.h"
-#include "graphics/texture/texture_classes.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_copy.h"
 #include "serialize/stream_read_transfer.h"
@@ -36,26 +27,6 @@ namespace {
 constexpr uint32_t VertexCount = 65535;
 constexpr uint32_t SubMeshCount = 3;
 constexpr uint32_t IndicesPerSubMesh = 65535;  // 196,605 in all
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-
-void StartOnce()
-{
-    static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
-        return true;
-    }();
-    (void)started;
-}
 
 Mesh* NewMesh() { return static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, LabelCoreRecords, CreateMode::Normal)); }
 
@@ -118,7 +89,7 @@ struct Images {
 const Images& StoredImages()
 {
     static const Images images = [] {
-        StartOnce();
+        GraphicsClassesStartup::StartOnce();
         Images made;
         Mesh* mesh = BuildMesh();
         made.native = Write(*mesh);
