@@ -104,6 +104,22 @@ struct PickElement {
     }
 };
 
+// The commands of a nested class, as a top class (its own callbacks included), reached through
+// the field of the node. The depth-reported byte is carried up even when the caller then drops
+// the list, so that one build warns at most once.
+void BuildNestedClass(ScriptClassPtr klass, const ScriptFieldNode& via, int32_t depth, TransferCommandList& temporary,
+                      uint8_t& depthReported)
+{
+    ScriptBuilderContext context;
+    context.klass = klass;
+    context.core = via.core;
+    context.depth = depth;
+    context.kind = via.kind;
+    uint8_t temporaryReported = depthReported;
+    ScriptCommandBuilder::AddClass(context, temporary, temporaryReported, false, &via);
+    depthReported |= temporaryReported;
+}
+
 void AddMetaFlags(int32_t code, FieldInfo& info)
 {
     if (code == ScriptTypeCode::Boolean)
@@ -154,6 +170,8 @@ ScriptElementConverter ScriptCommandBuilder::SelectElementConverter(const Script
 void ScriptCommandBuilder::AddClass(const ScriptBuilderContext& context, TransferCommandList& list,
                                     uint8_t& depthReported, bool isBase, const ScriptFieldNode* parent)
 {
+    if (context.klass == nullptr)
+        return;
     const CoreScriptClasses* core = context.core;
     ScriptClassPtr callbackInterface = core != nullptr ? core->SerializationCallbackInterface() : nullptr;
     if (!isBase && core != nullptr)
@@ -245,21 +263,14 @@ void ScriptCommandBuilder::AddNestedArray(const ScriptFieldNode& elementNode, Sc
     if (runner == nullptr)
         return;
     TransferCommandList temporary;
-    uint8_t temporaryReported = depthReported;
-    ScriptBuilderContext context;
-    context.klass = elementNode.elementClass;
-    context.core = elementNode.core;
-    context.depth = elementNode.depth;
-    context.kind = elementNode.kind;
-    AddClass(context, temporary, temporaryReported, false, &elementNode);
-    if (!KeepsOnlyReferences(elementNode.kind) || !temporary.Empty()) {
-        arrayCommand.innerConverter = runner;
-        arrayCommand.nestedClassName = ScriptClass::Name(elementNode.elementClass);
-        arrayCommand.nestedCount = temporary.Count();
-        if (list.Push(arrayCommand))
-            list.Append(temporary);
-        depthReported |= temporaryReported;
-    }
+    BuildNestedClass(elementNode.elementClass, elementNode, elementNode.depth, temporary, depthReported);
+    if (KeepsOnlyReferences(elementNode.kind) && temporary.Empty())
+        return;
+    arrayCommand.innerConverter = runner;
+    arrayCommand.nestedClassName = ScriptClass::Name(elementNode.elementClass);
+    arrayCommand.nestedCount = temporary.Count();
+    if (list.Push(arrayCommand))
+        list.Append(temporary);
 }
 
 void ScriptCommandBuilder::BuildNestedFieldCommands(const ScriptFieldNode& node, const FieldInfo& info,
@@ -272,14 +283,7 @@ void ScriptCommandBuilder::BuildNestedFieldCommands(const ScriptFieldNode& node,
     if (converter == nullptr)
         return;
     TransferCommandList temporary;
-    uint8_t temporaryReported = depthReported;
-    ScriptBuilderContext context;
-    context.klass = node.typeClass;
-    context.core = node.core;
-    context.depth = node.depth + 1;
-    context.kind = node.kind;
-    AddClass(context, temporary, temporaryReported, false, &node);
-    depthReported |= temporaryReported;
+    BuildNestedClass(node.typeClass, node, node.depth + 1, temporary, depthReported);
     if (KeepsOnlyReferences(node.kind) && temporary.Empty())
         return;
     ScriptFieldCommand command;
