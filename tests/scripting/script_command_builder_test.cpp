@@ -240,11 +240,12 @@ TEST_F(ScriptTransferFixture, NestingStopsAtDepthEightWithOneWarningPerBuild)
     EXPECT_NE(warning.text.find("Game.Link8.next"), std::string::npos) << warning.text;
     EXPECT_NE(warning.text.find("level 0: Game.Link0.next"), std::string::npos) << warning.text;
 
-    // Two branches meet the limit; the remap list drops both (no references), and still the
-    // build warns once.
+    // Two branches meet the limit, a field and an array; the remap list drops both (no
+    // references), and still the build warns once.
     ScriptClassPtr twice = UserClass("Twice");
-    fake.AddField(twice, "first", TypeOf(links[1]));
+    fake.AddField(twice, "first", ArrayOf(links[1]));
     fake.AddField(twice, "second", TypeOf(links[1]));
+    fake.AddField(twice, "third", ArrayOf(links[1]));
     for (ScriptTransferKind kind : {ScriptTransferKind::Write, ScriptTransferKind::Remap}) {
         reports.Clear();
         Built(twice, kind);
