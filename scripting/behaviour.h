@@ -75,8 +75,6 @@ public:
     static constexpr LoadMode AfterLoadModeBit = LoadMode::FieldsAnimated;
     // The load completion mode FinishCreation passes.
     static constexpr LoadMode CreationLoadMode = LoadMode::MadeByCode;
-    // The context flag of FromInstanceId that looks the object up under the lock.
-    static constexpr uint32_t LiveLookupContextFlag = 0x800000;
 
     static constexpr const char* ScriptFieldName = "script";
     static constexpr const char* ScriptReferenceType = "ObjectRef<ScriptAsset>";
