@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/services/module_interface_slots.h"
@@ -387,6 +388,21 @@ TEST_F(BehaviourTest, ACopyTakesItsSourcesScriptAndNames)
     EXPECT_EQ(MakeBehaviour()->ClassStatus(), ScriptClassStatus::NotComputed);
 }
 
+TEST_F(BehaviourTest, FindScriptAssetForClassReportsEveryMiss)
+{
+    const ScriptClassPtr listed = UserClass("Listed", behaviourBase);
+    const ScriptClassPtr unusable = UserClass("Unusable", behaviourBase, ScriptFakeClassDeclaration{.isAbstract = true});
+    ScriptAsset* asset = AssetOf(listed);
+    core->GetScriptAssets().Insert(asset);
+    core->GetScriptAssets().Insert(AssetOf(unusable));
+    EXPECT_EQ(Behaviour::FindScriptAssetForClass(listed), asset);
+    EXPECT_EQ(ReportsOfMode(ReportMode::Error), 0u);
+    EXPECT_EQ(Behaviour::FindScriptAssetForClass(unusable), nullptr);
+    EXPECT_EQ(Behaviour::FindScriptAssetForClass(UserClass("Unlisted", behaviourBase)), nullptr);
+    EXPECT_EQ(Behaviour::FindScriptAssetForClass(nullptr), nullptr);
+    EXPECT_EQ(ReportsOfMode(ReportMode::Error), 3u);
+}
+
 TEST_F(BehaviourTest, ReleasingTheScriptDropsTheInstanceAndTheClassInfo)
 {
     Behaviour* behaviour = OnEntity(Script("Reloaded", {"Update"}));
@@ -419,6 +435,50 @@ TEST_F(BehaviourTest, ARemapThatWritesTheReferenceBackBindsTheNewScript)
     behaviour->TransferRemap(writing);
     EXPECT_EQ(behaviour->ScriptReference().instanceId, asset->GetInstanceId());
     EXPECT_NE(behaviour->Instance(), nullptr);
+}
+
+TEST_F(BehaviourTest, TheLoadCompletionBindsAScriptTheReadCouldNotResolve)
+{
+    const ScriptClassPtr klass = Script("LateBound", {"Awake"});
+    struct ToId : RemapFunctor {
+        int32_t target = 0;
+        int32_t Remap(int32_t instanceId, uint32_t) override { return instanceId == 0 ? target : instanceId; }
+    };
+    struct Case {
+        const char* what;
+        bool onLoadingThread;
+    };
+    for (const Case test : {Case{"asset not read yet", false}, Case{"read on a loading thread", true}}) {
+        SCOPED_TRACE(test.what);
+        log.clear();
+        // The asset names its class but has not resolved it, as an asset the read meets unread.
+        ScriptAsset* asset = static_cast<ScriptAsset*>(
+            ProduceObject(&ScriptAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        asset->SetClassName("LateBound");
+        asset->SetNamespace("Game");
+        asset->SetAssemblyName("User.dll");
+        Behaviour* behaviour = MakeBehaviour();
+        Entity* entity = MakeEntity();
+        EntityTestAccess::SetActiveSelf(*entity, false);
+        entity->AddComponentInternal(behaviour);
+        ToId functor;
+        functor.target = asset->GetInstanceId();
+        RemapTransfer writing(0, true);
+        writing.SetFunctor(&functor);
+        if (test.onLoadingThread)
+            std::thread([&] { behaviour->TransferRemap(writing); }).join();
+        else
+            behaviour->TransferRemap(writing);
+        EXPECT_EQ(behaviour->ScriptReference().instanceId, asset->GetInstanceId());
+        EXPECT_EQ(behaviour->Instance(), nullptr);
+        EXPECT_EQ(log, Log{});
+
+        EntityTestAccess::SetActiveSelf(*entity, true);
+        behaviour->OnLoaded(LoadMode::AfterRead);
+        EXPECT_EQ(behaviour->ScriptClass(), klass);
+        EXPECT_NE(behaviour->Instance(), nullptr);
+        EXPECT_EQ(log, Log{"Awake"});
+    }
 }
 
 // ===== Messages =====
