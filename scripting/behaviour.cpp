@@ -419,6 +419,12 @@ bool Behaviour::InstanceKeepsNative() const
     return instance != nullptr && ScriptWrapper::NativeObjectOf(instance) == this;
 }
 
+void Behaviour::PrepareInvocation(ScriptInvocation& invocation, const ScriptMethodHandle& method) const
+{
+    invocation.InitWithTarget(Instance(), method);
+    invocation.context = GetInstanceId();
+}
+
 bool Behaviour::CallSlot(BehaviourSlot slot)
 {
     const ScriptMethodHandle method = SlotMethod(slot);
@@ -426,8 +432,7 @@ bool Behaviour::CallSlot(BehaviourSlot slot)
     if (method.IsEmpty() || instance == nullptr)
         return false;
     ScriptInvocation invocation;
-    invocation.InitWithTarget(instance, method);
-    invocation.context = GetInstanceId();
+    PrepareInvocation(invocation, method);
     ScriptObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
     return exception != nullptr;
@@ -457,8 +462,7 @@ bool Behaviour::CallMethodByName(const char* methodName)
     if (method.IsEmpty())
         return false;
     ScriptInvocation invocation;
-    invocation.InitWithTarget(instance, method);
-    invocation.context = GetInstanceId();
+    PrepareInvocation(invocation, method);
     ScriptObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
     return true;
@@ -524,8 +528,7 @@ ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObj
     if (method.IsEmpty() || instance == nullptr)
         return nullptr;
     ScriptInvocation invocation;
-    invocation.InitWithTarget(instance, method);
-    invocation.context = GetInstanceId();
+    PrepareInvocation(invocation, method);
     invocation.logExceptions = false;
     const uint32_t parameterCount = ScriptMethod::ParameterCount(method.method);
     if (parameterCount == 0)
@@ -798,8 +801,7 @@ void Behaviour::RunImageEffect(NativeObject* target, NativeObject* source, Nativ
     if (method.IsEmpty() || !behaviour->InstanceKeepsNative())
         return;
     ScriptInvocation invocation;
-    invocation.InitWithTarget(behaviour->Instance(), method);
-    invocation.context = behaviour->GetInstanceId();
+    behaviour->PrepareInvocation(invocation, method);
     invocation.PushObject(ScriptObject::GetOrCreateWrapper(source));
     invocation.PushObject(ScriptObject::GetOrCreateWrapper(destination));
     ScriptObjectPtr exception = nullptr;
@@ -1057,8 +1059,7 @@ void Behaviour::DeliverMessage(NativeObject* receiver, int32_t messageId, Messag
         MessageTable::Get().GetMessage(messageId).HasFlag(MessageFlag::EnabledOnly))
         return;
     ScriptInvocation invocation;
-    invocation.InitWithTarget(behaviour->Instance(), method);
-    invocation.context = behaviour->GetInstanceId();
+    behaviour->PrepareInvocation(invocation, method);
     if (data != nullptr && data->type != nullptr && !behaviour->PushMessageArgument(invocation, *data))
         return;
     ScriptObjectPtr exception = nullptr;

@@ -25,7 +25,8 @@
 //
 // Threads: main thread only, but for the reads: a read on a loading thread keeps the script
 // reference it read and binds nothing; the load completion (main thread) binds the script of
-// the referenced asset whenever the binding does not name its class yet. The managed instance
+// the referenced asset whenever the binding does not name its class yet. Such a read has no
+// instance, so it reads none of the script's stored fields: the instance keeps its defaults. The managed instance
 // is bound under the global object lock; script asset lookups through the instance-id map take
 // the same lock.
 
@@ -238,6 +239,8 @@ private:
     ScriptMethodHandle SlotMethod(int32_t slot) const;
     ScriptMethodHandle SlotMethod(BehaviourSlot slot) const { return SlotMethod(static_cast<int32_t>(slot)); }
     bool HasSlot(BehaviourSlot slot) const { return !SlotMethod(slot).IsEmpty(); }
+    // An invocation of the method on the instance, the behaviour's id as exception context.
+    void PrepareInvocation(ScriptInvocation& invocation, const ScriptMethodHandle& method) const;
     // Invokes the slot on the instance, exceptions logged; true when it raised.
     bool CallSlot(BehaviourSlot slot);
     // CallSlot only while the entity exists and is active.

@@ -437,6 +437,9 @@ TEST_F(BehaviourTest, ARemapThatWritesTheReferenceBackBindsTheNewScript)
     EXPECT_NE(behaviour->Instance(), nullptr);
 }
 
+// Limit pinned here: a read on a loading thread makes no instance, so the script's stored
+// fields of that read are not read (only the reference is kept); the load completion binds a
+// fresh instance with the class's defaults.
 TEST_F(BehaviourTest, TheLoadCompletionBindsAScriptTheReadCouldNotResolve)
 {
     const ScriptClassPtr klass = Script("LateBound", {"Awake"});
