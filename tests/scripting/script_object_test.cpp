@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/instance_id_map.h"
+#include "objects/transform/transform.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array.h"
 #include "scripting/script_asset.h"
@@ -477,4 +478,33 @@ TEST_F(ScriptObjectTest, IsNamedTakesOnlyTheCoreImagesClass)
     EXPECT_FALSE(ScriptClass::IsNamed(UserClass(ScriptClass::NamedClassName, behaviourBase)));
     EXPECT_FALSE(ScriptClass::IsNamed(behaviour));
     EXPECT_FALSE(ScriptClass::IsNamed(nullptr));
+}
+
+TEST_F(ScriptObjectTest, DestroyingAnEntityDisablesItsOwnAndItsChildrensComponentsOnly)
+{
+    SetGlobalFlag(true);
+    const ScriptClassPtr klass = Script("Member", behaviourBase);
+    Entity* parent = Entity::CreateWithComponents("Parent", {"Transform"});
+    Entity* child = Entity::CreateWithComponents("Child", {"Transform"});
+    Entity* grandchild = Entity::CreateWithComponents("Grandchild", {"Transform"});
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(grandchild, nullptr);
+    ASSERT_TRUE(Transform::SetParent(child->GetTransform(), parent->GetTransform(), 0));
+    ASSERT_TRUE(Transform::SetParent(grandchild->GetTransform(), child->GetTransform(), 0));
+    Behaviour* onParent = BehaviourOf(klass, parent);
+    Behaviour* onChild = BehaviourOf(klass, child);
+    Behaviour* onGrandchild = BehaviourOf(klass, grandchild);
+    reports.Clear();
+
+    ScriptObject::Destroy(ObjectRef{parent->GetInstanceId()}, 0.0f);
+    EXPECT_FALSE(onParent->IsEnabled());
+    EXPECT_FALSE(onChild->IsEnabled());
+    EXPECT_TRUE(onGrandchild->IsEnabled());
+    EXPECT_EQ(reports.Count(), 0u);
+
+    const int32_t parentId = parent->GetInstanceId();
+    SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, nullptr);
+    NativeObject::Destroy(scheduler);
+    EXPECT_EQ(InstanceIdMap::Get()->Find(parentId), nullptr);
 }
