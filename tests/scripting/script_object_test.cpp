@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "objects/instance_id_map.h"
@@ -14,6 +12,7 @@
 #include "scripting/script_list.h"
 #include "scripting/script_object.h"
 #include "scripting/script_wrapper.h"
+#include "tests/scripting/attached_thread_race.h"
 #include "tests/scripting/script_object_fixture.h"
 
 // ---- Wrappers ---------------------------------------------------------------------------------
@@ -78,21 +77,8 @@ TEST_F(ScriptObjectTest, ConcurrentFirstRequestsShareOneWrapper)
     constexpr int ThreadCount = 6;
     for (int round = 0; round < 20; ++round) {
         Widget* widget = Make<Widget>();
-        std::vector<ScriptObjectPtr> results(ThreadCount, nullptr);
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < ThreadCount; ++i) {
-            threads.emplace_back([&, i] {
-                ScriptThreadPtr attached = ScriptApi::AttachThread(ScriptApi::GetDomain());
-                ++ready;
-                while (ready.load() < ThreadCount) {
-                }
-                results[static_cast<size_t>(i)] = ScriptObject::GetOrCreateWrapper(widget);
-                ScriptApi::DetachThread(attached);
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
+        const std::vector<ScriptObjectPtr> results =
+            RaceOnAttachedThreads(ThreadCount, [&] { return ScriptObject::GetOrCreateWrapper(widget); });
         ASSERT_NE(widget->GetScriptWrapper(), nullptr);
         for (ScriptObjectPtr result : results)
             EXPECT_EQ(result, widget->GetScriptWrapper()) << "round " << round;
@@ -461,13 +447,12 @@ TEST_F(ScriptObjectTest, AHandleSlotKeepsItsObjectAndReplacesADeadOne)
     EXPECT_EQ(fake.FieldWord(made, pointerField), &slot);
     EXPECT_EQ(ScriptWrapper::GetOrCreateForHandleSlot(&slot, widgetClass), made);
 
-    ScriptGCHandles::Free(slot);  // the handle now names no object
-    const ScriptGCHandle dead = slot;
+    // A freed handle of the fake answers no target, as one whose object was collected does.
+    ScriptGCHandles::Free(slot);
     const ScriptObjectPtr remade = ScriptWrapper::GetOrCreateForHandleSlot(&slot, widgetClass);
     ASSERT_NE(remade, nullptr);
     EXPECT_NE(remade, made);
     EXPECT_EQ(ScriptGCHandles::Target(slot), remade);
-    (void)dead;
     ScriptGCHandles::Free(slot);
     EXPECT_EQ(ScriptWrapper::GetOrCreateForHandleSlot(nullptr, widgetClass), nullptr);
 }
