@@ -1,31 +1,25 @@
 #pragma once
 // The fixture of the wrapper and object-access tests: the script world of ScriptWorldTest with
-// the object model's test classes registered (Widget, its subclass Gadget) and a stand-in
-// class under the script behaviour class id, the engine object base holding the wrapper's
-// native pointer in its first field, an engine class "Widget" as the wrapper class of Widget
-// and its subclasses, and the bridge's slots installed so that native objects keep wrappers.
+// the object model's test classes registered (Widget, its subclass Gadget), the engine object
+// base holding the wrapper's native pointer in its first field, an engine class "Widget" as
+// the wrapper class of Widget and its subclasses, and the bridge's slots installed so that
+// native objects keep wrappers. Script assets made for user classes resolve them. A delayed
+// call scheduler stands in its global slot; the global run flag is cleared after each test.
 
 #include <gtest/gtest.h>
 
-#include "objects/script_class_slots.h"
+#include <string>
+#include <vector>
+
+#include "core/startup/global_run_flag.h"
+#include "objects/delayed_call_scheduler.h"
+#include "objects/global_manager_table.h"
+#include "scripting/behaviour.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_wrapper.h"
+#include "tests/objects/entity_test_support.h"
 #include "tests/objects/object_test_support.h"
 #include "tests/scripting/script_world_fixture.h"
-
-// A native class under the behaviour class id, derived from a class that has a wrapper class.
-class StandInBehaviour : public Widget {
-public:
-    static constexpr int32_t PersistentId = ScriptBehaviourClassId;
-    static inline TypeRecord typeRecord{};
-    static void RegisterClass()
-    {
-        RegisterRecord(typeRecord, &Widget::typeRecord, "StandInBehaviour", PersistentId, &ConstructObject<StandInBehaviour>);
-    }
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-
-    StandInBehaviour(MemoryLabel label, CreateMode mode) : Widget(label, mode) {}
-};
 
 class ScriptObjectTest : public ScriptWorldTest {
 protected:
@@ -33,7 +27,6 @@ protected:
     {
         Widget::RegisterClass();
         Gadget::RegisterClass();
-        StandInBehaviour::RegisterClass();
     }
     void SetUp() override
     {
@@ -43,12 +36,22 @@ protected:
         pointerField = fake.AddField(engineObject, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
         SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointerField));
         widgetClass = EngineClass("Widget", engineObject);
+        // The runtime names a class's assembly without its file extension: assets made for
+        // user classes find their class under this name.
+        ScriptCore::AssemblyNames names = core->GetAssemblyNames();
+        names.emplace_back("User");
+        core->SetAssemblyNames(names);
+        core->Images().push_back(user);
         core->RebuildNativeClassIndex();
         InstallScriptBridgeSlots();
+        scheduler = static_cast<DelayedCallScheduler*>(
+            ProduceObject(&DelayedCallScheduler::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, scheduler);
         reports.Clear();
     }
     void TearDown() override
     {
+        SetGlobalFlag(false);
         ScriptWorldTest::TearDown();  // destroys the objects, which free their handles
         ClearScriptBridgeSlots();
     }
@@ -59,6 +62,36 @@ protected:
         return static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     }
 
+    // A user class whose parameterless methods of these names log their name.
+    ScriptClassPtr Script(const char* name, ScriptClassPtr base, std::vector<std::string> methods = {})
+    {
+        const ScriptClassPtr klass = UserClass(name, base);
+        for (const std::string& method : methods)
+            AddMethod(klass, method.c_str(), {}, nullptr, false, [this, method](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+                log.push_back(method);
+                return nullptr;
+            });
+        return klass;
+    }
+    static Entity* MakeEntity(bool active = true)
+    {
+        Entity* entity = Make<Entity>();
+        EntityTestAccess::SetActiveSelf(*entity, active);
+        return entity;
+    }
+    // A behaviour bound to the class (null: none), on the entity when one is given.
+    static Behaviour* BehaviourOf(ScriptClassPtr klass, Entity* entity = nullptr)
+    {
+        Behaviour* behaviour = Make<Behaviour>();
+        if (klass != nullptr)
+            behaviour->SetScriptFromClass(klass, nullptr);
+        if (entity != nullptr)
+            entity->AddComponentInternal(behaviour);
+        return behaviour;
+    }
+
     ScriptFieldPtr pointerField = nullptr;
     ScriptClassPtr widgetClass = nullptr;
+    DelayedCallScheduler* scheduler = nullptr;
+    std::vector<std::string> log;
 };

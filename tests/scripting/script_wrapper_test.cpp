@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "objects/script_bridge_object_slots.h"
@@ -11,6 +9,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_bridge_slots.h"
 #include "tests/objects/object_test_support.h"
+#include "tests/scripting/attached_thread_race.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -73,21 +72,8 @@ TEST_F(ScriptWrapperTest, NewBoundOfAnObjectAnotherThreadBoundGivesThatThreadsWr
     constexpr int ThreadCount = 6;
     for (int round = 0; round < 20; ++round) {
         Widget* widget = MakeWidget();
-        std::vector<ScriptObjectPtr> results(ThreadCount, nullptr);
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < ThreadCount; ++i) {
-            threads.emplace_back([&, i] {
-                ScriptThreadPtr attached = ScriptApi::AttachThread(ScriptApi::GetDomain());
-                ++ready;
-                while (ready.load() < ThreadCount) {
-                }
-                results[static_cast<size_t>(i)] = ScriptObject::NewBound(wrapperClass, widget);
-                ScriptApi::DetachThread(attached);
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
+        const std::vector<ScriptObjectPtr> results =
+            RaceOnAttachedThreads(ThreadCount, [&] { return ScriptObject::NewBound(wrapperClass, widget); });
         ASSERT_NE(widget->GetScriptWrapper(), nullptr);
         for (ScriptObjectPtr result : results)
             EXPECT_EQ(result, widget->GetScriptWrapper()) << "round " << round;
