@@ -10,6 +10,7 @@
 #include "objects/transform/anchored_transform_script_slots.h"
 #include "runtime/engine_sequence.h"
 #include "serialize/object_store_script_slots.h"
+#include "scripting/behaviour_object_slots.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_class_query.h"
@@ -225,6 +226,9 @@ void InstallScriptBridgeSlots()
     classes.ClassName = &ClassName;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
+
+    // The script behaviours' services.
+    InstallBehaviourObjectSlots();
 }
 
 void ClearScriptBridgeSlots()
@@ -256,4 +260,7 @@ void ClearScriptBridgeSlots()
     classes.ClassName = nullptr;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
+
+    // The script behaviours' services.
+    ClearBehaviourObjectSlots();
 }

@@ -1,0 +1,153 @@
+#include "scripting/behaviour_object_slots.h"
+
+#include "core/containers/dynamic_array.h"
+#include "objects/script_bridge_object_slots.h"
+#include "scripting/script_api.h"
+#include "scripting/script_asset.h"
+#include "scripting/script_class_info.h"
+#include "scripting/script_core.h"
+#include "scripting/script_invocation.h"
+
+namespace {
+
+// The core script assembly's class query and the attribute of single-instance classes.
+constexpr const char* EngineNamespace = "Engine.Core";
+constexpr const char* ClassQueryClassName = "ClassQuery";
+constexpr const char* RequiredComponentsMethodName = "RequiredComponents";
+constexpr const char* SingleInstanceAttributeName = "SingleInstanceAttribute";
+
+// The landed adding reader's codes (objects/component_adding.cpp) beside the class statuses.
+constexpr int32_t ValidCode = 0;
+constexpr int32_t NotBehaviourCode = -1;
+constexpr int32_t MissingClassCode = -7;
+
+ScriptImagePtr EngineCoreImage()
+{
+    const ScriptCore* core = ScriptCore::Get();
+    if (core == nullptr || core->Images().size() <= static_cast<size_t>(ScriptCore::CoreAssemblyIndex))
+        return nullptr;
+    return core->Images()[ScriptCore::CoreAssemblyIndex];
+}
+
+ScriptClassPtr EngineCoreClass(const char* name)
+{
+    const ScriptImagePtr image = EngineCoreImage();
+    return image != nullptr ? ScriptImage::FindClass(image, EngineNamespace, name) : nullptr;
+}
+
+// ---- Script assets ---------------------------------------------------------------------------
+
+void* FindScriptAssetOfClass(void* scriptClass)
+{
+    const ScriptCore* core = ScriptCore::Get();
+    if (core == nullptr || scriptClass == nullptr)
+        return nullptr;
+    return core->GetScriptAssets().FindByClass(static_cast<ScriptClassPtr>(scriptClass));
+}
+
+void* FindScriptClassByName(const char* name)
+{
+    const ScriptCore* core = ScriptCore::Get();
+    if (core == nullptr || name == nullptr)
+        return nullptr;
+    const ScriptAsset* asset = core->GetScriptAssets().FindByClassName(name);
+    return asset != nullptr ? asset->Class() : nullptr;
+}
+
+// An asset without class info (status -1) has no class to add either: it reads as missing,
+// not as the reader's "not a behaviour" (-1).
+int32_t ValidateScriptAsset(void* scriptAsset, bool& classMissing)
+{
+    classMissing = false;
+    if (scriptAsset == nullptr) {
+        classMissing = true;
+        return MissingClassCode;
+    }
+    const int32_t status = static_cast<const ScriptAsset*>(scriptAsset)->ClassStatus();
+    switch (status) {
+    case ScriptClassStatus::Behaviour:
+        return ValidCode;
+    case ScriptClassStatus::NoBase:
+        return NotBehaviourCode;
+    case ScriptClassStatus::MessageOnly3:
+    case ScriptClassStatus::Abstract:
+    case ScriptClassStatus::MessageOnly5:
+    case ScriptClassStatus::Refused:
+        return status;
+    case ScriptClassStatus::NoClass:
+    case ScriptClassStatus::NotComputed:
+        classMissing = true;
+        return MissingClassCode;
+    default:
+        // Statuses 1 and 2 are usable classes but not components: any other non-zero code.
+        return status;
+    }
+}
+
+const char* ScriptAssetName(void* scriptAsset)
+{
+    return scriptAsset != nullptr ? static_cast<const ScriptAsset*>(scriptAsset)->GetName() : "";
+}
+
+// ---- Class attributes ------------------------------------------------------------------------
+
+// What the class query raises is logged; the class then requires nothing.
+void RequiredTypes(void* scriptClass, DynamicArray<void*>& out)
+{
+    const ScriptClassPtr query = EngineCoreClass(ClassQueryClassName);
+    if (query == nullptr || scriptClass == nullptr)
+        return;
+    const ScriptMethodHandle method =
+        ScriptClass::FindMethod(query, RequiredComponentsMethodName, 1, ScriptMethodFilter::StaticOnly);
+    const ScriptObjectPtr typeObject = ScriptClass::TypeObject(static_cast<ScriptClassPtr>(scriptClass));
+    if (method.IsEmpty() || typeObject == nullptr)
+        return;
+    ScriptInvocation invocation(method);
+    invocation.PushPointer(typeObject);
+    ScriptObjectPtr exception = nullptr;
+    const ScriptArrayPtr types = static_cast<ScriptArrayPtr>(invocation.Invoke(&exception));
+    if (types == nullptr || exception != nullptr)
+        return;
+    const uint32_t count = ScriptArray::Length(types);
+    for (uint32_t index = 0; index < count; ++index) {
+        const ScriptObjectPtr type = ScriptArray::GetRef(types, index);
+        out.PushBack(type != nullptr ? ScriptClass::FromTypeObject(type) : nullptr);
+    }
+}
+
+void* DisallowMultipleClass(void* scriptClass)
+{
+    const ScriptClassPtr attribute = EngineCoreClass(SingleInstanceAttributeName);
+    if (attribute == nullptr)
+        return nullptr;
+    for (ScriptClassPtr klass = static_cast<ScriptClassPtr>(scriptClass); klass != nullptr;
+         klass = ScriptClass::Parent(klass)) {
+        if (ScriptClass::HasAttribute(klass, attribute))
+            return klass;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallBehaviourObjectSlots()
+{
+    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    objects.FindScriptAssetOfClass = &FindScriptAssetOfClass;
+    objects.FindScriptClassByName = &FindScriptClassByName;
+    objects.ValidateScriptAsset = &ValidateScriptAsset;
+    objects.ScriptAssetName = &ScriptAssetName;
+    objects.RequiredTypes = &RequiredTypes;
+    objects.DisallowMultipleClass = &DisallowMultipleClass;
+}
+
+void ClearBehaviourObjectSlots()
+{
+    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    objects.FindScriptAssetOfClass = nullptr;
+    objects.FindScriptClassByName = nullptr;
+    objects.ValidateScriptAsset = nullptr;
+    objects.ScriptAssetName = nullptr;
+    objects.RequiredTypes = nullptr;
+    objects.DisallowMultipleClass = nullptr;
+}
