@@ -1,12 +1,14 @@
 #include "scripting/behaviour_object_slots.h"
 
 #include "core/containers/dynamic_array.h"
+#include "files/assets/archive_script_slots.h"
 #include "objects/script_bridge_object_slots.h"
 #include "scripting/script_api.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
 
 namespace {
 
@@ -128,6 +130,13 @@ void* DisallowMultipleClass(void* scriptClass)
     return nullptr;
 }
 
+// ---- Wrappers -------------------------------------------------------------------------------
+
+void* GetOrCreateWrapperLocked(NativeObject& object)
+{
+    return ScriptObject::GetOrCreateWrapper(&object);
+}
+
 }  // namespace
 
 void InstallBehaviourObjectSlots()
@@ -139,6 +148,7 @@ void InstallBehaviourObjectSlots()
     objects.ScriptAssetName = &ScriptAssetName;
     objects.RequiredTypes = &RequiredTypes;
     objects.DisallowMultipleClass = &DisallowMultipleClass;
+    GetArchiveScriptSlots().GetOrCreateWrapperLocked = &GetOrCreateWrapperLocked;
 }
 
 void ClearBehaviourObjectSlots()
@@ -150,4 +160,5 @@ void ClearBehaviourObjectSlots()
     objects.ScriptAssetName = nullptr;
     objects.RequiredTypes = nullptr;
     objects.DisallowMultipleClass = nullptr;
+    GetArchiveScriptSlots().GetOrCreateWrapperLocked = nullptr;
 }
