@@ -2,13 +2,20 @@
 
 #include "core/containers/dynamic_array.h"
 #include "files/assets/archive_script_slots.h"
+#include "objects/component.h"
+#include "objects/object_ref.h"
 #include "objects/script_bridge_object_slots.h"
+#include "scripting/behaviour.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_asset.h"
+#include "scripting/script_class_cache.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
+#include "serialize/object_cloning_slots.h"
+#include "serialize/object_store_script_slots.h"
 
 namespace {
 
@@ -130,7 +137,89 @@ void* DisallowMultipleClass(void* scriptClass)
     return nullptr;
 }
 
+// ---- Behaviours -----------------------------------------------------------------------------
+
+void AttachScript(Component* component, void* scriptAsset, void* scriptClass)
+{
+    Behaviour* behaviour = Behaviour::Cast(component);
+    if (behaviour == nullptr)
+        return;
+    if (scriptAsset != nullptr)
+        behaviour->UpdateScriptState(ObjectRef{static_cast<NativeObject*>(scriptAsset)->GetInstanceId()}, nullptr);
+    else
+        behaviour->SetScriptFromClass(static_cast<ScriptClassPtr>(scriptClass), nullptr);
+}
+
+bool IsBehaviourBeingDestroyed(const Component* component)
+{
+    const Behaviour* behaviour = Behaviour::Cast(component);
+    return behaviour != nullptr && behaviour->IsDestroyCalled();
+}
+
+// The behaviour's one further script object is its managed instance.
+void LivenessWalkFromBehaviour(void* walk, Component* component, void (*markById)(int32_t, void*), void* markData)
+{
+    Behaviour* behaviour = Behaviour::Cast(component);
+    if (behaviour == nullptr)
+        return;
+    const int32_t scriptId = behaviour->ScriptReference().instanceId;
+    if (scriptId != 0 && markById != nullptr)
+        markById(scriptId, markData);
+    if (const ScriptObjectPtr instance = behaviour->Instance()) {
+        ScriptWalkPtr handle = static_cast<ScriptWalkPtr>(walk);
+        ScriptApi::WalkAddObject(instance, handle);
+        ScriptApi::RunWalk(handle);
+    }
+}
+
+void BeforeUnload(Component* component)
+{
+    if (Behaviour* behaviour = Behaviour::Cast(component))
+        behaviour->CallDisableBeforeUnload();
+}
+
+// The store calls this while producing the behaviour, before its read. Without the asset
+// and its class there is nothing to bind: the reference is left for the read, which binds
+// it then (storing it here would make the read's rebind a no-op and leave the behaviour
+// without its script).
+void SetScript(NativeObject* object, int32_t scriptInstanceId, void* scriptClass, NativeObject* asset)
+{
+    Behaviour* behaviour = Behaviour::Cast(object);
+    if (behaviour == nullptr || (asset == nullptr && scriptClass == nullptr))
+        return;
+    ScriptAsset* scriptAsset =
+        asset != nullptr && asset->IsDerivedFrom(ScriptAsset::typeRecord) ? static_cast<ScriptAsset*>(asset) : nullptr;
+    (void)scriptInstanceId;  // TEMP until the store-only setter lands
+    behaviour->SetScriptClass(static_cast<ScriptClassPtr>(scriptClass), nullptr, scriptAsset);
+}
+
+void SetUpScriptBehaviourClone(Component* clone, const Component* source)
+{
+    Behaviour* target = Behaviour::Cast(clone);
+    const Behaviour* from = Behaviour::Cast(source);
+    if (target != nullptr && from != nullptr)
+        target->CopyScriptFrom(*from);
+}
+
 // ---- Wrappers -------------------------------------------------------------------------------
+
+// The wrapper's native pointer is the object base's first field, whose offset only the loaded
+// core assembly gives: until it is set no wrapper can be bound, and every behaviour would read
+// as destroyed by its script. A class cache, so that every load of the core assembly sets it.
+constexpr const char* NativePointerFieldName = "nativePointer";
+
+void BindWrapperNativePointerOffset()
+{
+    const ScriptClassPtr base = EngineCoreClass(CoreScriptClasses::EngineObjectBaseName);
+    const ScriptFieldPtr field = base != nullptr ? ScriptClass::FieldByName(base, NativePointerFieldName) : nullptr;
+    if (field != nullptr && ScriptField::Offset(field) != GetScriptObjectLayout().wrapperNativePointerOffset)
+        SetScriptWrapperNativePointerOffset(ScriptField::Offset(field));
+}
+
+// The offset stays across a reload: the next load sets it again.
+void KeepWrapperNativePointerOffset()
+{
+}
 
 void* GetOrCreateWrapperLocked(NativeObject& object)
 {
@@ -141,6 +230,9 @@ void* GetOrCreateWrapperLocked(NativeObject& object)
 
 void InstallBehaviourObjectSlots()
 {
+    ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset, nullptr);
+    ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset, nullptr);
+    ScriptClassCache::Register(&BindWrapperNativePointerOffset, &KeepWrapperNativePointerOffset);
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.FindScriptAssetOfClass = &FindScriptAssetOfClass;
     objects.FindScriptClassByName = &FindScriptClassByName;
@@ -148,11 +240,19 @@ void InstallBehaviourObjectSlots()
     objects.ScriptAssetName = &ScriptAssetName;
     objects.RequiredTypes = &RequiredTypes;
     objects.DisallowMultipleClass = &DisallowMultipleClass;
+    objects.AttachScript = &AttachScript;
+    objects.IsBehaviourBeingDestroyed = &IsBehaviourBeingDestroyed;
+    objects.LivenessWalkFromBehaviour = &LivenessWalkFromBehaviour;
+    objects.BeforeUnload = &BeforeUnload;
+    GetObjectStoreScriptSlots().SetScript = &SetScript;
     GetArchiveScriptSlots().GetOrCreateWrapperLocked = &GetOrCreateWrapperLocked;
+    GetObjectCloningSlots().SetUpScriptBehaviourClone = &SetUpScriptBehaviourClone;
 }
 
 void ClearBehaviourObjectSlots()
 {
+    ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset, nullptr);
+    ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset, nullptr);
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.FindScriptAssetOfClass = nullptr;
     objects.FindScriptClassByName = nullptr;
@@ -160,5 +260,11 @@ void ClearBehaviourObjectSlots()
     objects.ScriptAssetName = nullptr;
     objects.RequiredTypes = nullptr;
     objects.DisallowMultipleClass = nullptr;
+    objects.AttachScript = nullptr;
+    objects.IsBehaviourBeingDestroyed = nullptr;
+    objects.LivenessWalkFromBehaviour = nullptr;
+    objects.BeforeUnload = nullptr;
+    GetObjectStoreScriptSlots().SetScript = nullptr;
     GetArchiveScriptSlots().GetOrCreateWrapperLocked = nullptr;
+    GetObjectCloningSlots().SetUpScriptBehaviourClone = nullptr;
 }

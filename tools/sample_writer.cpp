@@ -191,7 +191,7 @@ void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int
     script->SetNamespace(scripted.nameSpace);
     script->SetAssemblyName(scripted.assembly);
     Behaviour* behaviour = static_cast<Behaviour*>(file.Make(Behaviour::typeRecord, behaviourId));
-    behaviour->SetScriptReference(ObjectRef{script->GetInstanceId()});
+    behaviour->UpdateScriptState(ObjectRef{script->GetInstanceId()}, nullptr);  // TEMP until the store-only setter lands
     entity.AddComponentInternal(behaviour);
 }
 

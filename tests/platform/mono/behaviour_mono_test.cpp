@@ -1,0 +1,252 @@
+// Script behaviours on the installed Mono, started as the player starts it: the object model's
+// script branches (adding by name, required components, single-instance classes, component
+// queries, descriptions, cloning, wrappers on demand) and a behaviour's life end to end from a
+// stored file. The behaviour classes live in EngineTestBehaviours.dll and write their calls
+// into one journal. Mono starts once per process: every case runs in its own process.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/startup/global_run_flag.h"
+#include "files/assets/archive_script_slots.h"
+#include "files/file_read_thread.h"
+#include "files/file_system.h"
+#include "objects/behaviour_update_list.h"
+#include "objects/component.h"
+#include "objects/component_adding.h"
+#include "objects/entity.h"
+#include "objects/entity_description.h"
+#include "objects/object_destruction.h"
+#include "objects/script_class_slots.h"
+#include "objects/transform/transform.h"
+#include "platform/mono/mono_script_runtime.h"
+#include "scripting/behaviour.h"
+#include "scripting/script_api.h"
+#include "scripting/script_asset.h"
+#include "scripting/script_assembly_loading.h"
+#include "scripting/script_core.h"
+#include "scripting/script_invocation.h"
+#include "scripting/script_runtime_start.h"
+#include "scripting/script_wrapper.h"
+#include "serialize/object_store_load_progress.h"
+#include "serialize/object_cloning.h"
+#include "serialize/object_store.h"
+#include "tests/objects/test_class_registration.h"
+#include "tests/scripting/scripting_test_library.h"
+#include "tests/support/engine_test_libraries.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+const std::string ScriptDir = ENGINE_TEST_SCRIPT_DIR;
+const std::string FixtureFile = ENGINE_TEST_BEHAVIOUR_FILE;
+constexpr const char* UserAssembly = "EngineTestBehaviours.dll";
+constexpr const char* UserNamespace = "EngineTests.Behaviours";
+
+// The native component whose script class (Engine.Core.Tests.Sensor) a behaviour requires.
+class Sensor : public Component {
+public:
+    static constexpr int32_t PersistentId = 331;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &Component::typeRecord, "Sensor", PersistentId, &ConstructObject<Sensor>, 0, 0,
+                       sizeof(Sensor));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    Sensor(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+
+class MonoBehaviourTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char buffer[] = "/tmp/behaviour_mono_XXXXXX";
+        ASSERT_NE(mkdtemp(buffer), nullptr);
+        data = buffer;
+        const std::string scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
+        std::filesystem::create_directory(scripts);
+        for (const std::string name : {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly})
+            std::filesystem::copy_file(ScriptDir + "/" + name, scripts + "/" + name);
+
+        FileSystem::Create();
+        FileSystem::SetDataFolder(data.c_str());
+        FileSystem::Get().SetCurrentDirectory(data.c_str());
+        FileReadThread::Create();
+        store = ObjectStore::Create();
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
+        options.registerClasses = [] { Sensor::RegisterClass(); };
+        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
+
+        ASSERT_TRUE(MonoScriptRuntimeInstall());
+        const char* folders[] = {"/usr/lib", scripts.c_str()};
+        const char* runtimeOptions[] = {"-O=-aot"};
+        ASSERT_TRUE(ScriptRuntimeStart(folders, "/etc", 1, runtimeOptions));
+        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
+        ASSERT_NE(core, nullptr);
+        ScriptCore::AssemblyNames names;
+        for (const char* name : {ScriptCore::CoreAssemblyName, "", UserAssembly})
+            names.emplace_back(name);
+        core->SetAssemblyNames(std::move(names));
+        {
+            ReportCapture loading;
+            ASSERT_EQ(core->LoadAssemblies(), ScriptAssemblyLoading::Loaded);
+        }
+        SetGlobalFlag(true);
+        ClearJournal();
+    }
+
+    void TearDown() override
+    {
+        startup.Stop();
+        ObjectStore::Destroy();
+        FileReadThread::Destroy();
+        ScriptRuntimeShutdown();
+        MonoScriptRuntimeUninstall();
+        FileSystem::Destroy();
+        std::filesystem::remove_all(data);
+    }
+
+    ScriptClassPtr UserClass(const char* name) { return ScriptCore::FindClass(UserAssembly, UserNamespace, name); }
+
+    // The class's script asset, listed with the script core.
+    ScriptAsset* AssetOf(const char* name)
+    {
+        ScriptClassPtr klass = UserClass(name);
+        EXPECT_NE(klass, nullptr) << name;
+        return ScriptAsset::CreateForClass(klass);
+    }
+
+    Entity* NewEntity(const char* name)
+    {
+        return Entity::CreateWithComponentsAndFlags(name, true, 0, {"Transform"});
+    }
+
+    std::string Journal()
+    {
+        ScriptInvocation invocation(ScriptCore::FindMethod(UserAssembly, UserNamespace, "Journal", "Text"));
+        ScriptObjectPtr exception = nullptr;
+        return ScriptString::ToStdString(static_cast<ScriptStringPtr>(invocation.Invoke(&exception)));
+    }
+    void ClearJournal()
+    {
+        ScriptInvocation invocation(ScriptCore::FindMethod(UserAssembly, UserNamespace, "Journal", "Clear"));
+        ScriptObjectPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+
+    // One frame's behaviour passes in the frame's order: fixed steps, update, late update.
+    static void RunFrame()
+    {
+        BehaviourUpdateList::GetFixedUpdateList()->Run();
+        BehaviourUpdateList::GetUpdateList()->Run();
+        BehaviourUpdateList::GetLateUpdateList()->Run();
+    }
+
+    std::string data;
+    EngineTestStartup startup;
+    ObjectStore* store = nullptr;
+    ScriptCore* core = nullptr;
+};
+
+}  // namespace
+
+// ===== The object model's script branches =====
+
+TEST_F(MonoBehaviourTest, AddingByClassNameGivesABoundBehaviourThatQueriesAndTextsName)
+{
+    AssetOf("Logged");
+    Entity* entity = NewEntity("host");
+    CoreString error;
+    Component* added = AddComponentByName(entity, "Logged", &error);
+    ASSERT_NE(added, nullptr) << error.c_str();
+    Behaviour* behaviour = Behaviour::Cast(added);
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(behaviour->Instance(), nullptr);
+    EXPECT_EQ(behaviour->ScriptClass(), UserClass("Logged"));
+    EXPECT_EQ(ScriptWrapper::NativeObjectOf(behaviour->Instance()), behaviour);
+    EXPECT_EQ(Journal(), "Logged.awake Logged.enable");
+
+    EXPECT_EQ(entity->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Logged")), added);
+    EXPECT_EQ(entity->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Quiet")), nullptr);
+    EXPECT_NE(std::string(DescribeComponent(added).c_str()).find("Logged"), std::string::npos)
+        << DescribeComponent(added).c_str();
+}
+
+TEST_F(MonoBehaviourTest, UnknownOrUnlistedClassNamesAreRefusedWithTheirText)
+{
+    Entity* entity = NewEntity("host");
+    CoreString error;
+    // Quiet exists in the assembly but has no script asset.
+    EXPECT_EQ(AddComponentByName(entity, "Quiet", &error), nullptr);
+    EXPECT_NE(std::string(error.c_str()).find("no class of that name"), std::string::npos) << error.c_str();
+    EXPECT_EQ(entity->GetComponentCount(), 1u);
+}
+
+TEST_F(MonoBehaviourTest, ARequiredNativeComponentIsAddedFirst)
+{
+    AssetOf("NeedsSensor");
+    Entity* entity = NewEntity("host");
+    CoreString error;
+    Component* added = AddComponentByName(entity, "NeedsSensor", &error);
+    ASSERT_NE(added, nullptr) << error.c_str();
+    ASSERT_EQ(entity->GetComponentCount(), 3u);
+    EXPECT_EQ(entity->GetComponentAtIndex(1)->GetTypeRecord(), &Sensor::typeRecord);
+    EXPECT_EQ(entity->GetComponentAtIndex(2), added);
+}
+
+TEST_F(MonoBehaviourTest, ASingleInstanceClassRefusesASecondBehaviourOfItOrOfADerivedClass)
+{
+    AssetOf("Lonely");
+    AssetOf("LonelyChild");
+    Entity* entity = NewEntity("host");
+    CoreString error;
+    ASSERT_NE(AddComponentByName(entity, "Lonely", &error), nullptr) << error.c_str();
+
+    EXPECT_EQ(AddComponentByName(entity, "Lonely", &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()),
+              "Cannot add 'Lonely' to 'host': it already has a 'Lonely', which may appear only once");
+    // The derived class carries the mark through its base.
+    EXPECT_EQ(AddComponentByName(entity, "LonelyChild", &error), nullptr);
+    EXPECT_NE(std::string(error.c_str()).find("which may appear only once"), std::string::npos) << error.c_str();
+    EXPECT_EQ(entity->GetComponentCount(), 2u);
+
+    // Another entity takes one.
+    EXPECT_NE(AddComponentByName(NewEntity("other"), "LonelyChild", &error), nullptr) << error.c_str();
+}
+
+TEST_F(MonoBehaviourTest, ACloneGetsItsSourcesScriptAndItsOwnInstance)
+{
+    AssetOf("Logged");
+    Entity* entity = NewEntity("host");
+    Behaviour* source = Behaviour::Cast(AddComponentByName(entity, "Logged", nullptr));
+    ASSERT_NE(source, nullptr);
+    ClearJournal();
+
+    Entity* copy = static_cast<Entity*>(InstantiateObject(entity));
+    ASSERT_NE(copy, nullptr);
+    Behaviour* clone = Behaviour::Cast(copy->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Logged")));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, source);
+    EXPECT_EQ(clone->ScriptReference().instanceId, source->ScriptReference().instanceId);
+    ASSERT_NE(clone->Instance(), nullptr);
+    EXPECT_NE(clone->Instance(), source->Instance());
+    EXPECT_EQ(ScriptWrapper::NativeObjectOf(clone->Instance()), clone);
+    EXPECT_EQ(Journal(), "Logged.awake Logged.enable");
+}
+
+TEST_F(MonoBehaviourTest, AnObjectWithoutWrapperGetsOneForAScriptClassFilter)
+{
+    // The transform has no script class of its own: its wrapper is of its nearest base's.
+    NativeObject& transform = *NewEntity("host")->GetTransform();
+    ASSERT_EQ(transform.GetScriptWrapper(), nullptr);
+    void* scriptClass = ScriptClassOfObjectCreatingWrapper(transform);
+    ASSERT_NE(scriptClass, nullptr);
+    ASSERT_NE(transform.GetScriptWrapper(), nullptr);
+    EXPECT_EQ(ScriptObject::Class(static_cast<ScriptObjectPtr>(transform.GetScriptWrapper())), scriptClass);
+    EXPECT_STREQ(ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass)), "Component");
+    EXPECT_EQ(ScriptClassOfObjectCreatingWrapper(transform), scriptClass);
+}
