@@ -190,6 +190,8 @@ void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int
     script->SetClassName(scripted.name);
     script->SetNamespace(scripted.nameSpace);
     script->SetAssemblyName(scripted.assembly);
+    // Stored active, so that the behaviour runs once its entity is loaded.
+    entity.Activate();
     Behaviour* behaviour = static_cast<Behaviour*>(file.Make(Behaviour::typeRecord, behaviourId));
     behaviour->UpdateScriptState(ObjectRef{script->GetInstanceId()}, nullptr);  // TEMP until the store-only setter lands
     entity.AddComponentInternal(behaviour);

@@ -18,6 +18,8 @@
 #include "objects/component_adding.h"
 #include "objects/entity.h"
 #include "objects/entity_description.h"
+#include "objects/instance_id_map.h"
+#include "objects/load_queue.h"
 #include "objects/object_destruction.h"
 #include "objects/script_class_slots.h"
 #include "objects/transform/transform.h"
@@ -249,4 +251,97 @@ TEST_F(MonoBehaviourTest, AnObjectWithoutWrapperGetsOneForAScriptClassFilter)
     EXPECT_EQ(ScriptObject::Class(static_cast<ScriptObjectPtr>(transform.GetScriptWrapper())), scriptClass);
     EXPECT_STREQ(ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass)), "Component");
     EXPECT_EQ(ScriptClassOfObjectCreatingWrapper(transform), scriptClass);
+}
+
+// ===== A behaviour's life from a stored file =====
+
+namespace {
+
+// The number of journal entries of the class, and the entries of one class in order.
+std::string EntriesOf(const std::string& journal, const std::string& className)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < journal.size()) {
+        size_t end = journal.find(' ', start);
+        if (end == std::string::npos)
+            end = journal.size();
+        const std::string entry = journal.substr(start, end - start);
+        if (entry.rfind(className + ".", 0) == 0)
+            kept += (kept.empty() ? "" : " ") + entry.substr(className.size() + 1);
+        start = end + 1;
+    }
+    return kept;
+}
+
+Entity* RootNamed(const char* name)
+{
+    for (const auto& [instanceId, object] : InstanceIdMap::Get()->Entries()) {
+        if (object->IsDerivedFrom(Entity::typeRecord) && std::string(object->GetName()) == name)
+            return static_cast<Entity*>(object);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
+{
+    constexpr const char* FileName = "behaviour_scene";
+    constexpr int32_t SceneObjectCount = 12;  // per class: entity, transform, script asset, behaviour
+    std::filesystem::copy_file(FixtureFile, data + "/" + FileName);
+    ReportCapture reports;
+    LoadProgress progress;
+    // As a scene loads: its objects from one id range (not persistent), then integrated and
+    // awakened through a load queue.
+    int64_t localIds[SceneObjectCount];
+    int32_t ids[SceneObjectCount] = {};
+    for (int32_t index = 0; index < SceneObjectCount; ++index)
+        localIds[index] = index + 1;
+    ASSERT_EQ(store->LoadFileObjects(FileName, localIds, ids, SceneObjectCount, true, progress), 0);
+    LoadQueue queue;
+    store->TakeLoadedObjects(ids, SceneObjectCount, queue);
+    queue.RegisterAll();
+    queue.AwakeAll();
+    queue.Release();
+    for (const char* name : {"Logged", "Quiet", "Failing"}) {
+        ASSERT_NE(RootNamed(name), nullptr) << name;
+        EXPECT_TRUE(RootNamed(name)->IsActive()) << name;
+    }
+    for (int frame = 0; frame < 3; ++frame)
+        RunFrame();
+
+    Entity* logged = RootNamed("Logged");
+    Behaviour* behaviour = Behaviour::Cast(logged->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Logged")));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->ScriptClass(), UserClass("Logged"));
+    std::fprintf(stderr, "DBG instance %p active %d enabled %d added %d awake %d\n", (void*)behaviour->Instance(), int(logged->IsActive()), int(behaviour->IsEnabled()), int(behaviour->IsAddedToManager()), int(behaviour->IsAwakeDone()));
+    DestroyObjectChecked(logged, false);
+    const std::string journal = Journal();
+    EXPECT_EQ(EntriesOf(journal, "Logged"),
+              "awake enable start fixed update late fixed update late fixed update late disable destroy")
+        << journal;
+
+    // No update method: never in the update list, so the frames call nothing of it (its start
+    // waits for the delayed start, and this world runs no delayed calls).
+    Behaviour* quiet = Behaviour::Cast(RootNamed("Quiet")->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Quiet")));
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_FALSE(quiet->UpdateNode().IsLinked());
+    EXPECT_EQ(EntriesOf(journal, "Quiet"), "awake");
+
+    // Awake raised: disabled, one report naming it, no update.
+    Behaviour* failing =
+        Behaviour::Cast(RootNamed("Failing")->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Failing")));
+    ASSERT_NE(failing, nullptr);
+    EXPECT_FALSE(failing->IsEnabled());
+    EXPECT_EQ(EntriesOf(journal, "Failing"), "");
+    size_t awakeReports = 0;
+    for (const ReportCapture::Entry& report : reports.Reports()) {
+        if (report.text.find("awake refused") != std::string::npos) {
+            ++awakeReports;
+            EXPECT_EQ(report.mode, 0x20104u) << report.text;
+            EXPECT_EQ(report.context, failing->GetInstanceId());
+        }
+    }
+    EXPECT_EQ(awakeReports, 1u);
 }
