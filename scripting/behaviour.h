@@ -101,6 +101,9 @@ public:
 
     // ---- The script --------------------------------------------------------------------------
     const ObjectRef& ScriptReference() const { return script; }
+    // For the object store only: binds the reference while the store produces the behaviour,
+    // before its read (the asset may not be loadable yet); SetScriptClass follows.
+    void SetScriptReference(ObjectRef reference) { script = reference; }
     ScriptClassInfo* ClassInfo() const { return classInfo; }
     // The class info's execution order; 0 without class info.
     int32_t ExecutionOrder() const;
@@ -172,6 +175,16 @@ public:
     // The destroy notification: a second call reports an error and does nothing.
     void CallDestroy();
     void WillBeDestroyed() override;
+
+    // ---- Coroutines (scripting/script_coroutine.cpp) --------------------------------------------
+    ScriptCoroutine* StartCoroutineByName(const char* methodName, ScriptObjectPtr argument);
+    ScriptObjectPtr StartCoroutineObjectByName(const char* methodName, ScriptObjectPtr argument);
+    void StopCoroutineByName(const char* methodName);
+    void StopCoroutineByEnumerator(ScriptObjectPtr enumerator);
+    void StopCoroutine(ScriptCoroutine* record);
+    void StopAllCoroutines();
+    // The head of the behaviour's circular list of running coroutines.
+    ScriptCoroutine** CoroutineList() { return &coroutines; }
 
     // ---- Rendering, GUI, audio -----------------------------------------------------------------
     bool RunRenderCallback();
