@@ -189,7 +189,7 @@ void SetScript(NativeObject* object, int32_t scriptInstanceId, void* scriptClass
         return;
     ScriptAsset* scriptAsset =
         asset != nullptr && asset->IsDerivedFrom(ScriptAsset::typeRecord) ? static_cast<ScriptAsset*>(asset) : nullptr;
-    (void)scriptInstanceId;  // TEMP until the store-only setter lands
+    behaviour->SetScriptReference(ObjectRef{scriptInstanceId});
     behaviour->SetScriptClass(static_cast<ScriptClassPtr>(scriptClass), nullptr, scriptAsset);
 }
 

@@ -193,7 +193,7 @@ void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int
     // Stored active, so that the behaviour runs once its entity is loaded.
     entity.Activate();
     Behaviour* behaviour = static_cast<Behaviour*>(file.Make(Behaviour::typeRecord, behaviourId));
-    behaviour->UpdateScriptState(ObjectRef{script->GetInstanceId()}, nullptr);  // TEMP until the store-only setter lands
+    behaviour->SetScriptReference(ObjectRef{script->GetInstanceId()});
     entity.AddComponentInternal(behaviour);
 }
 

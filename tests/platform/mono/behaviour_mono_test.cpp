@@ -285,9 +285,11 @@ Entity* RootNamed(const char* name)
 
 }  // namespace
 
+constexpr const char* FixtureFileName = "behaviour_scene";
+
 TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
 {
-    constexpr const char* FileName = "behaviour_scene";
+    constexpr const char* FileName = FixtureFileName;
     constexpr int32_t SceneObjectCount = 12;  // per class: entity, transform, script asset, behaviour
     std::filesystem::copy_file(FixtureFile, data + "/" + FileName);
     ReportCapture reports;
@@ -327,7 +329,7 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
     Behaviour* quiet = Behaviour::Cast(RootNamed("Quiet")->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Quiet")));
     ASSERT_NE(quiet, nullptr);
     EXPECT_FALSE(quiet->UpdateNode().IsLinked());
-    EXPECT_EQ(EntriesOf(journal, "Quiet"), "awake");
+    EXPECT_EQ(EntriesOf(journal, "Quiet"), "made awake");
 
     // Awake raised: disabled, one report naming it, no update.
     Behaviour* failing =
@@ -344,4 +346,34 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
         }
     }
     EXPECT_EQ(awakeReports, 1u);
+}
+
+// With its script asset already loaded, the store binds a behaviour it produces before reading
+// it, and the read keeps that binding: one managed instance is made.
+TEST_F(MonoBehaviourTest, ALoadedBehaviourIsBoundByTheStoreBeforeItsRead)
+{
+    constexpr int64_t QuietAssetLocalId = 7;
+    constexpr int64_t QuietBehaviourLocalId = 8;
+    std::filesystem::copy_file(FixtureFile, data + "/" + FixtureFileName);
+    ReportCapture reports;
+    int64_t assetLocalId = QuietAssetLocalId;
+    int32_t assetId = 0;
+    LoadProgress progress;
+    ASSERT_EQ(store->LoadFileObjects(FixtureFileName, &assetLocalId, &assetId, 1, false, progress), 0);
+    LoadQueue queue;
+    store->TakeLoadedObjects(&assetId, 1, queue);
+    queue.RegisterAll();
+    queue.AwakeAll();
+    queue.Release();
+    ASSERT_NE(InstanceIdMap::Get()->Find(assetId), nullptr);
+
+    int64_t behaviourLocalId = QuietBehaviourLocalId;
+    int32_t behaviourId = 0;
+    ASSERT_EQ(store->LoadFileObjects(FixtureFileName, &behaviourLocalId, &behaviourId, 1, false, progress), 0);
+    Behaviour* behaviour = Behaviour::Cast(store->FindLoadedObject(behaviourId));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->ScriptReference().instanceId, assetId);
+    EXPECT_EQ(behaviour->ScriptClass(), UserClass("Quiet"));
+    EXPECT_NE(behaviour->Instance(), nullptr);
+    EXPECT_EQ(Journal(), "Quiet.made");
 }

@@ -31,9 +31,11 @@ namespace EngineTests.Behaviours
         void OnDestroy() { Journal.Add(this, "destroy"); }
     }
 
-    // No update method: the behaviour never joins the update list.
+    // No update method: the behaviour never joins the update list. Its constructor shows how
+    // often a managed instance was made for it.
     public class Quiet : ScriptBehaviour
     {
+        public Quiet() { Journal.Add(this, "made"); }
         void Awake() { Journal.Add(this, "awake"); }
         void Start() { Journal.Add(this, "start"); }
     }
