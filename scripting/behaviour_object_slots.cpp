@@ -93,9 +93,14 @@ int32_t ValidateScriptAsset(void* scriptAsset, bool& classMissing)
     }
 }
 
+// An asset made for a class at run time has no name of its own: its class name stands in.
 const char* ScriptAssetName(void* scriptAsset)
 {
-    return scriptAsset != nullptr ? static_cast<const ScriptAsset*>(scriptAsset)->GetName() : "";
+    if (scriptAsset == nullptr)
+        return "";
+    const ScriptAsset* asset = static_cast<const ScriptAsset*>(scriptAsset);
+    const char* name = asset->GetName();
+    return name != nullptr && name[0] != '\0' ? name : asset->ClassName().c_str();
 }
 
 // ---- Class attributes ------------------------------------------------------------------------

@@ -48,7 +48,7 @@ namespace {
     X(mono_get_string_class) X(mono_class_get_name) X(mono_class_get_namespace) X(mono_class_get_parent) \
     X(mono_class_get_nesting_type) X(mono_class_get_image) X(mono_class_get_flags) \
     X(mono_class_is_subclass_of) X(mono_class_is_valuetype) X(mono_class_is_enum) \
-    X(mono_class_enum_basetype) X(mono_class_is_delegate) X(mono_class_array_element_size) \
+    X(mono_class_enum_basetype) X(mono_class_is_delegate) X(mono_class_array_element_size) X(mono_class_instance_size) \
     X(mono_array_element_size) X(mono_class_get_element_class) X(mono_array_class_get) \
     X(mono_class_get_type) X(mono_class_get_fields) X(mono_class_get_methods) X(mono_class_get_nested_types) \
     X(mono_class_get_field_from_name) X(mono_type_get_type) X(mono_type_get_name) \
@@ -602,8 +602,9 @@ int32_t IsAbstract(ScriptClassPtr klass) { return (ClassFlags(klass) & TypeAttri
 // Refused as script classes: open generic definitions (their names carry the arity) and delegates.
 int32_t ClassTestB(ScriptClassPtr klass) { return std::strchr(ClassName(klass), '`') ? 1 : 0; }
 int32_t ClassTestC(ScriptClassPtr klass) { return mono.mono_class_is_delegate(C(klass)) ? 1 : 0; }
-// Mono keeps no integer serialization records beside managed objects.
-int32_t ClassIntegerQuery(ScriptClassPtr) { return 0; }
+// Mono keeps no serialization records beside managed objects: the query answers the bytes of
+// one instance, header included, which bound a behaviour's script-side data.
+int32_t ClassIntegerQuery(ScriptClassPtr klass) { return mono.mono_class_instance_size(C(klass)); }
 int32_t ArrayElementSize(ScriptClassPtr klass) { return mono.mono_class_array_element_size(C(klass)); }
 int32_t ArrayClassElementSize(ScriptClassPtr arrayClass) { return mono.mono_array_element_size(C(arrayClass)); }
 ScriptClassPtr ArrayElementClass(ScriptClassPtr arrayClass)

@@ -34,8 +34,12 @@
 #include "scripting/script_wrapper.h"
 #include "serialize/object_store_load_progress.h"
 #include "serialize/object_cloning.h"
+#include "serialize/field_tree.h"
+#include "serialize/field_tree_builder.h"
 #include "serialize/object_store.h"
+#include "scripting/script_field_converters.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 #include "tests/scripting/scripting_test_library.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
@@ -65,13 +69,9 @@ class MonoBehaviourTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char buffer[] = "/tmp/behaviour_mono_XXXXXX";
-        ASSERT_NE(mkdtemp(buffer), nullptr);
-        data = buffer;
+        data = MakeScriptDataFolder(ScriptDir, {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly});
+        ASSERT_FALSE(data.empty());
         const std::string scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
-        std::filesystem::create_directory(scripts);
-        for (const std::string name : {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly})
-            std::filesystem::copy_file(ScriptDir + "/" + name, scripts + "/" + name);
 
         FileSystem::Create();
         FileSystem::SetDataFolder(data.c_str());
@@ -185,6 +185,29 @@ TEST_F(MonoBehaviourTest, UnknownOrUnlistedClassNamesAreRefusedWithTheirText)
     // Quiet exists in the assembly but has no script asset.
     EXPECT_EQ(AddComponentByName(entity, "Quiet", &error), nullptr);
     EXPECT_NE(std::string(error.c_str()).find("no class of that name"), std::string::npos) << error.c_str();
+    EXPECT_EQ(entity->GetComponentCount(), 1u);
+}
+
+// The script asset's class status, as the adding reader's texts name it.
+TEST_F(MonoBehaviourTest, AClassThatIsNoUsableBehaviourIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* className;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Unfinished", "the script class is abstract"},
+        {"Plain", "the script class is not a behaviour"},
+        {"Settings", "the script is not valid"},
+    };
+    Entity* entity = NewEntity("host");
+    for (const Case& entry : cases) {
+        AssetOf(entry.className);
+        CoreString error;
+        EXPECT_EQ(AddComponentByName(entity, entry.className, &error), nullptr) << entry.className;
+        EXPECT_EQ(std::string(error.c_str()), std::string("The script behaviour '") + entry.className +
+                                                  "' cannot be added: " + entry.reason);
+    }
     EXPECT_EQ(entity->GetComponentCount(), 1u);
 }
 
@@ -376,4 +399,46 @@ TEST_F(MonoBehaviourTest, ALoadedBehaviourIsBoundByTheStoreBeforeItsRead)
     EXPECT_EQ(behaviour->ScriptClass(), UserClass("Quiet"));
     EXPECT_NE(behaviour->Instance(), nullptr);
     EXPECT_EQ(Journal(), "Quiet.made");
+}
+
+// ===== The field tree of a behaviour =====
+
+namespace {
+
+constexpr int32_t Int32Code = 8;
+
+// A test converter of 32-bit integer fields for the field-tree pass only: one node at the
+// field's address, as the converters' field-tree kind records it.
+void RecordIntField(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    auto& builder = *static_cast<FieldTreeBuilder*>(frame.context);
+    builder.BeginField(command.info.name, "int", frame.host.ValueAddress(command.info), 0);
+    builder.SetByteSize(4);
+    builder.EndField();
+}
+
+}  // namespace
+
+TEST_F(MonoBehaviourTest, ABehavioursFieldTreeRecordsItsScriptFieldsInTheSecondRange)
+{
+    ScriptFieldConverterSet integers;
+    integers.fieldTree = &RecordIntField;
+    ScriptFieldConverters::SetScalar(Int32Code, integers, ScriptElementConverterSet{});
+    AssetOf("Logged");
+    Behaviour* behaviour = Behaviour::Cast(AddComponentByName(NewEntity("host"), "Logged", nullptr));
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(behaviour->Instance(), nullptr);
+
+    FieldTree tree(Label75);
+    FieldTree::BuildForObject(*behaviour, tree, 0);
+    const FieldTreeIterator health = FieldTree::FindByPath(tree.Root(), "health");
+    ScriptFieldConverters::Clear();
+    ASSERT_FALSE(health.IsEnd());
+    const ScriptFieldPtr field = ScriptClass::FieldByName(UserClass("Logged"), "health");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(uint32_t(health.ByteOffset()), ScriptField::Offset(field) | 0x80000000u);
+    // The native fields before it keep plain offsets into the behaviour.
+    const FieldTreeIterator name = FieldTree::FindByPath(tree.Root(), Behaviour::NameFieldName);
+    ASSERT_FALSE(name.IsEnd());
+    EXPECT_EQ(uint32_t(name.ByteOffset()) & 0x80000000u, 0u);
 }

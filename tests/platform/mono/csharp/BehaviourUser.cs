@@ -53,6 +53,19 @@ namespace EngineTests.Behaviours
         protected virtual void Update() { }
     }
 
+    // Classes with a script asset that cannot be added as behaviours.
+    public abstract class Unfinished : ScriptBehaviour
+    {
+    }
+
+    public class Plain
+    {
+    }
+
+    public class Settings : ScriptableAsset
+    {
+    }
+
     [RequiresComponent(typeof(Engine.Core.Tests.Sensor))]
     public class NeedsSensor : ScriptBehaviour
     {
