@@ -12,6 +12,7 @@
 #include "runtime/engine_sequence.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/object_store_script_slots.h"
+#include "scripting/behaviour_object_slots.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_class_query.h"
@@ -278,6 +279,9 @@ void InstallScriptBridgeSlots()
     GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
 
     GetFieldTreeScriptSlots().ScriptInstanceRange = &BehaviourScriptInstanceRange;
+
+    // The script behaviours' services.
+    InstallBehaviourObjectSlots();
 }
 
 void ClearScriptBridgeSlots()
@@ -312,4 +316,7 @@ void ClearScriptBridgeSlots()
     GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
 
     GetFieldTreeScriptSlots().ScriptInstanceRange = nullptr;
+
+    // The script behaviours' services.
+    ClearBehaviourObjectSlots();
 }

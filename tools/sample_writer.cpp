@@ -31,6 +31,8 @@
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/preload_data.h"
+#include "scripting/behaviour.h"
+#include "scripting/script_asset.h"
 #include "scripting/script_core.h"
 #include "scripting/scripting_classes.h"
 #include "serialize/field_tree.h"
@@ -54,6 +56,11 @@ constexpr const char* FirstScenePath = "Assets/first.scene";
 constexpr const char* FirstSceneFile = "level0";
 constexpr uint32_t FileVersion = 17;
 constexpr int64_t PreloadLocalId = 1;
+// The scene's script: the user assembly's behaviour class, its asset and the behaviour.
+constexpr const char* SampleScriptNamespace = "Sample";
+constexpr const char* SampleScriptClass = "Spinner";
+constexpr int64_t ScriptAssetLocalId = 5;
+constexpr int64_t BehaviourLocalId = 6;
 
 struct SampleObject {
     NativeObject* object;
@@ -87,7 +94,8 @@ public:
         bool written = true;
         for (const SampleObject& entry : objects) {
             NativeObject& object = *entry.object;
-            layout.AddObject(entry.localId, TypeIndexOf(layout, object), StreamBytes(object, written));
+            const int16_t scriptIndex = ScriptIndexOf(layout, object);
+            layout.AddObject(entry.localId, TypeIndexOf(layout, object, scriptIndex), StreamBytes(object, written));
         }
         store->SetWritingFileIndex(-1);
         const std::vector<uint8_t> file = layout.Build();
@@ -100,14 +108,36 @@ public:
     }
 
 private:
-    static uint32_t TypeIndexOf(ObjectFileLayout& layout, NativeObject& object)
+    // A behaviour's type names its script asset through the file's script references, so
+    // that the store binds the behaviour to its script before reading it. -1 for other
+    // objects and for a behaviour whose asset is not in this file.
+    int16_t ScriptIndexOf(ObjectFileLayout& layout, NativeObject& object) const
+    {
+        const Behaviour* behaviour = Behaviour::Cast(&object);
+        if (behaviour == nullptr)
+            return -1;
+        const int32_t scriptId = behaviour->ScriptReference().instanceId;
+        for (const SampleObject& entry : objects) {
+            if (scriptId == 0 || entry.object->GetInstanceId() != scriptId)
+                continue;
+            for (size_t index = 0; index < layout.scriptReferences.size(); ++index)
+                if (layout.scriptReferences[index].localId == entry.localId)
+                    return int16_t(index);
+            layout.scriptReferences.push_back(ScriptReference{0, entry.localId});
+            return int16_t(layout.scriptReferences.size() - 1);
+        }
+        return -1;
+    }
+
+    static uint32_t TypeIndexOf(ObjectFileLayout& layout, NativeObject& object, int16_t scriptIndex)
     {
         const int32_t classId = object.GetTypeRecord()->persistentId;
         for (uint32_t index = 0; index < layout.types.size(); ++index)
-            if (layout.types[index].classId == classId)
+            if (layout.types[index].classId == classId && layout.types[index].scriptIndex == scriptIndex)
                 return index;
         ObjectFileType type;
         type.classId = classId;
+        type.scriptIndex = scriptIndex;
         FieldTree tree(Label75);
         FieldTree::BuildForObject(object, tree, 0);
         type.tree = layout.Blob(tree);
@@ -144,6 +174,51 @@ Entity* MakeEntityWithTransform(SampleFile& file, int64_t entityId, int64_t tran
     return entity;
 }
 
+struct ScriptedClass {
+    const char* assembly;
+    const char* nameSpace;
+    const char* name;
+};
+
+// The class's script asset and a behaviour of it on the entity. No script runtime runs here:
+// the behaviour's reference is stored without binding the class.
+void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int64_t behaviourId,
+                          const ScriptedClass& scripted)
+{
+    ScriptAsset* script = static_cast<ScriptAsset*>(file.Make(ScriptAsset::typeRecord, assetId));
+    script->SetName(scripted.name);
+    script->SetClassName(scripted.name);
+    script->SetNamespace(scripted.nameSpace);
+    script->SetAssemblyName(scripted.assembly);
+    // Stored active, so that the behaviour runs once its entity is loaded.
+    entity.Activate();
+    Behaviour* behaviour = static_cast<Behaviour*>(file.Make(Behaviour::typeRecord, behaviourId));
+    behaviour->SetScriptReference(ObjectRef{script->GetInstanceId()});
+    entity.AddComponentInternal(behaviour);
+}
+
+// The behaviour tests' file: one root entity per class, named after it, each with its
+// transform, the class's script asset and one behaviour of it (local ids 4k+1 to 4k+4).
+constexpr const char* BehaviourFixtureOption = "-behaviour-fixture";
+constexpr const char* BehaviourFixtureFile = "behaviour_scene";
+constexpr const char* BehaviourFixtureAssembly = "EngineTestBehaviours.dll";
+constexpr const char* BehaviourFixtureNamespace = "EngineTests.Behaviours";
+constexpr const char* BehaviourFixtureClasses[] = {"Logged", "Quiet", "Failing"};
+
+bool WriteBehaviourFixture(const std::string& folder)
+{
+    SampleFile file(BehaviourFixtureFile);
+    int64_t localId = 1;
+    for (const char* name : BehaviourFixtureClasses) {
+        Entity* entity = MakeEntityWithTransform(file, localId, localId + 1);
+        entity->SetName(name);
+        AddScriptedBehaviour(file, *entity, localId + 2, localId + 3,
+                             ScriptedClass{BehaviourFixtureAssembly, BehaviourFixtureNamespace, name});
+        localId += 4;
+    }
+    return file.Write(folder);
+}
+
 bool WriteSample(const std::string& folder, bool withScriptCore)
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
@@ -176,6 +251,10 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     root->SetName("root");
     child->SetName("child");
 
+    AddScriptedBehaviour(scene, *root, ScriptAssetLocalId, BehaviourLocalId,
+                         ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
+                                       SampleScriptClass});
+
     return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }
 
@@ -196,9 +275,12 @@ void RegisterSampleClassTransfers()
 
 int main(int argc, char** argv)
 {
-    const bool withScriptCore = !(argc == 3 && std::strcmp(argv[2], NoScriptCoreOption) == 0);
-    if (argc != 2 && withScriptCore) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s]\n", NoScriptCoreOption);
+    const char* option = argc == 3 ? argv[2] : "";
+    const bool behaviourFixture = std::strcmp(option, BehaviourFixtureOption) == 0;
+    const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
+    if (argc < 2 || argc > 3 || (argc == 3 && withScriptCore && !behaviourFixture)) {
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s]\n", NoScriptCoreOption,
+                     BehaviourFixtureOption);
         return 2;
     }
     InstallRenderLibrary();
@@ -208,7 +290,7 @@ int main(int argc, char** argv)
     FileSystem::EnsureDirectory(argv[1], true);
     ObjectStore::Create();
     EngineCoreInit();
-    const bool written = WriteSample(argv[1], withScriptCore);
+    const bool written = behaviourFixture ? WriteBehaviourFixture(argv[1]) : WriteSample(argv[1], withScriptCore);
     EngineShutdown();
     ObjectStore::Destroy();
     FinalTeardown();

@@ -48,7 +48,7 @@ namespace {
     X(mono_get_string_class) X(mono_class_get_name) X(mono_class_get_namespace) X(mono_class_get_parent) \
     X(mono_class_get_nesting_type) X(mono_class_get_image) X(mono_class_get_flags) \
     X(mono_class_is_subclass_of) X(mono_class_is_valuetype) X(mono_class_is_enum) \
-    X(mono_class_enum_basetype) X(mono_class_is_delegate) X(mono_class_array_element_size) \
+    X(mono_class_enum_basetype) X(mono_class_is_delegate) X(mono_class_array_element_size) X(mono_class_instance_size) \
     X(mono_array_element_size) X(mono_class_get_element_class) X(mono_array_class_get) \
     X(mono_class_get_type) X(mono_class_get_fields) X(mono_class_get_methods) X(mono_class_get_nested_types) \
     X(mono_class_get_field_from_name) X(mono_type_get_type) X(mono_type_get_name) \
@@ -57,7 +57,7 @@ namespace {
     X(mono_field_get_offset) X(mono_field_get_parent) X(mono_method_get_name) X(mono_method_get_class) \
     X(mono_method_signature) X(mono_signature_get_param_count) X(mono_signature_is_instance) \
     X(mono_signature_get_return_type) X(mono_signature_get_params) X(mono_signature_get_desc) \
-    X(mono_object_get_virtual_method) X(mono_runtime_invoke) X(mono_object_new) X(mono_object_get_class) \
+    X(mono_object_get_virtual_method) X(mono_runtime_invoke) X(mono_method_get_unmanaged_thunk) X(mono_object_new) X(mono_object_get_class) \
     X(mono_string_new_len) X(mono_string_new_utf16) X(mono_string_to_utf8) X(mono_string_chars) \
     X(mono_string_length) X(mono_array_new) X(mono_array_new_full) X(mono_array_addr_with_size) \
     X(mono_array_length) X(mono_gc_wbarrier_set_field) X(mono_gc_wbarrier_set_arrayref) X(mono_free) \
@@ -602,8 +602,9 @@ int32_t IsAbstract(ScriptClassPtr klass) { return (ClassFlags(klass) & TypeAttri
 // Refused as script classes: open generic definitions (their names carry the arity) and delegates.
 int32_t ClassTestB(ScriptClassPtr klass) { return std::strchr(ClassName(klass), '`') ? 1 : 0; }
 int32_t ClassTestC(ScriptClassPtr klass) { return mono.mono_class_is_delegate(C(klass)) ? 1 : 0; }
-// Mono keeps no integer serialization records beside managed objects.
-int32_t ClassIntegerQuery(ScriptClassPtr) { return 0; }
+// Mono keeps no serialization records beside managed objects: the query answers the bytes of
+// one instance, header included, which bound a behaviour's script-side data.
+int32_t ClassIntegerQuery(ScriptClassPtr klass) { return mono.mono_class_instance_size(C(klass)); }
 int32_t ArrayElementSize(ScriptClassPtr klass) { return mono.mono_class_array_element_size(C(klass)); }
 int32_t ArrayClassElementSize(ScriptClassPtr arrayClass) { return mono.mono_array_element_size(C(arrayClass)); }
 ScriptClassPtr ArrayElementClass(ScriptClassPtr arrayClass)
@@ -703,8 +704,86 @@ ScriptMethodPtr VirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
     return As<ScriptMethodPtr>(mono.mono_object_get_virtual_method(As<MonoObject*>(object), M(method)));
 }
 
+// ---- direct entries of parameterless instance methods ----
+// mono_runtime_invoke costs a boxing frame per call, far above the per-frame update budget of
+// many behaviours. A parameterless instance method of a reference type that returns nothing
+// is called through its unmanaged thunk instead, with the same exception object and null as
+// the result either way. The thunk dispatches virtually while the runtime's invoke runs the
+// method given, so a thunk serves only a target class on which the method is its own final
+// override. Methods and classes live as long as the root domain, which never unloads before
+// the runtime's clean-up, so entries never go stale. The process-wide map of thunks is the one
+// source; each thread keeps a small direct-mapped copy per (method, class) so that a hit takes
+// no lock.
+
+using DirectEntry = void (*)(MonoObject* target, MonoException** exception);
+
+struct DirectEntrySlot {
+    MonoMethod* method = nullptr;
+    MonoClass* targetClass = nullptr;
+    DirectEntry entry = nullptr;  // null: the call goes through mono_runtime_invoke
+};
+
+constexpr uint32_t DirectEntryCacheSize = 64;
+thread_local DirectEntrySlot directEntryCache[DirectEntryCacheSize];
+
+std::mutex directEntryMutex;
+std::unordered_map<MonoMethod*, DirectEntry>& DirectEntries()
+{
+    static auto* entries = new std::unordered_map<MonoMethod*, DirectEntry>;  // outlives late callbacks
+    return *entries;
+}
+
+bool TakesDirectEntry(MonoMethod* method)
+{
+    MonoMethodSignature* signature = mono.mono_method_signature(method);
+    if (signature == nullptr || !mono.mono_signature_is_instance(signature) ||
+        mono.mono_signature_get_param_count(signature) != 0)
+        return false;
+    MonoType* returned = mono.mono_signature_get_return_type(signature);
+    MonoClass* owner = mono.mono_method_get_class(method);
+    return returned != nullptr && mono.mono_type_get_type(returned) == MONO_TYPE_VOID && owner != nullptr &&
+           !mono.mono_class_is_valuetype(owner);
+}
+
+DirectEntry ThunkOf(MonoMethod* method)
+{
+    std::lock_guard<std::mutex> lock(directEntryMutex);
+    auto& entries = DirectEntries();
+    auto found = entries.find(method);
+    if (found != entries.end())
+        return found->second;
+    DirectEntry entry = nullptr;
+    if (TakesDirectEntry(method))
+        entry = reinterpret_cast<DirectEntry>(mono.mono_method_get_unmanaged_thunk(method));
+    entries.emplace(method, entry);
+    return entry;
+}
+
+DirectEntry LookUpDirectEntry(MonoMethod* method, MonoObject* target)
+{
+    MonoClass* targetClass = mono.mono_object_get_class(target);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(method) ^ (reinterpret_cast<uintptr_t>(targetClass) >> 3);
+    DirectEntrySlot& slot = directEntryCache[static_cast<uint32_t>(key >> 4) % DirectEntryCacheSize];
+    if (slot.method == method && slot.targetClass == targetClass)
+        return slot.entry;
+    DirectEntry entry = ThunkOf(method);
+    if (entry != nullptr && mono.mono_object_get_virtual_method(target, method) != method)
+        entry = nullptr;
+    slot = DirectEntrySlot{method, targetClass, entry};
+    return entry;
+}
+
 ScriptObjectPtr Invoke(ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)
 {
+    if (target != nullptr && method != nullptr) {
+        if (DirectEntry entry = LookUpDirectEntry(M(method), static_cast<MonoObject*>(target))) {
+            MonoException* thrown = nullptr;
+            entry(static_cast<MonoObject*>(target), &thrown);
+            if (exception)
+                *exception = As<ScriptObjectPtr>(thrown);
+            return nullptr;
+        }
+    }
     MonoObject* thrown = nullptr;
     MonoObject* result = mono.mono_runtime_invoke(M(method), target, arguments, &thrown);
     if (exception)

@@ -8,6 +8,8 @@
 // - CodeInfo and SourceLocation answer records the adapter owns;
 // - CurrentThread reads the adapter's attach flag, so that asking never attaches a thread;
 // - Invoke always passes an exception out word (a null one ends the process on a throw);
+//   a parameterless instance method returning nothing runs through its cached direct entry
+//   (unmanaged thunk), with the same result and exception as the runtime's invoke;
 // - Mono's handle 0 is InvalidScriptGCHandle;
 // - there is no "last load error" query: PendingLoadError answers null;
 // - there is no reference walk: RunWalk conservatively reports every object it was given.

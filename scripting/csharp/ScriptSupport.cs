@@ -107,6 +107,38 @@ namespace Engine.Core
         {
             return type != null && !type.IsDefined(typeof(SingleInstanceAttribute), true);
         }
+
+        // The component types the class requires, from its own and its base classes'
+        // RequiresComponent attributes; an attribute's null entries are left out, a type
+        // named twice appears once. Never null.
+        public static Type[] RequiredComponents(Type type)
+        {
+            if (type == null)
+                return new Type[0];
+            object[] found = type.GetCustomAttributes(typeof(RequiresComponentAttribute), true);
+            System.Collections.Generic.List<Type> types = new System.Collections.Generic.List<Type>();
+            foreach (object entry in found) {
+                foreach (Type required in ((RequiresComponentAttribute)entry).types) {
+                    if (required != null && !types.Contains(required))
+                        types.Add(required);
+                }
+            }
+            return types.ToArray();
+        }
+    }
+
+    // A behaviour class with it gets a component of each named type added before it, unless
+    // the entity already has one.
+    [AttributeUsage(AttributeTargets.Class, AllowMultiple = true, Inherited = true)]
+    public sealed class RequiresComponentAttribute : Attribute
+    {
+        public readonly Type[] types;
+        public RequiresComponentAttribute(Type type) { types = new Type[] { type }; }
+        public RequiresComponentAttribute(Type first, Type second) { types = new Type[] { first, second }; }
+        public RequiresComponentAttribute(Type first, Type second, Type third)
+        {
+            types = new Type[] { first, second, third };
+        }
     }
 
     // A component class with it is added at most once to an entity.

@@ -2,7 +2,8 @@
 # Runs the built player as ./engine play does and checks its exit status and output.
 #   player_run_test.sh PLAYER SAMPLE_FOLDER CASE
 # Cases: plays (the sample with -frames 3: status 0 and the player's lines in order, the script
-# assemblies loaded between phase 2 and the first scene), beside (no folder: the sample beside
+# assemblies loaded between phase 2 and the first scene, the root entity's script printing its
+# awake, start and one line per frame), beside (no folder: the sample beside
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
 # managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
@@ -37,9 +38,11 @@ case "$case" in
       "player: start-up phase 1 done" "player: start-up phase 2 done, graphics device " \
       "Loading the script assemblies" "Loading the script assembly $(cd "$sample" && pwd)/Scripts/EngineCore.dll" \
       "Loading the script assembly $(cd "$sample" && pwd)/Scripts/SampleGame.dll" "Script assemblies loaded in " \
-      "player: script assemblies loaded (result 0)" "player: first scene Assets/first.scene loaded (1 roots)" \
-      "player: 3 frames run" "player: quit accepted" "player: shut down"
+      "player: script assemblies loaded (result 0)" "Spinner: awake" \
+      "player: first scene Assets/first.scene loaded (1 roots)" "Spinner: start" "Spinner: update 1" \
+      "Spinner: update 2" "Spinner: update 3" "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
+    [ "$(grep -c "^Spinner: " "$work/out")" -eq 5 ] || fail "the script printed other than five lines"
     ;;
   no-script-core)
     "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
@@ -48,6 +51,7 @@ case "$case" in
       "player: start-up phase 2 done, graphics device " "player: first scene Assets/first.scene loaded (1 roots)" \
       "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "script assemblies loaded" "$work/out" || fail "assemblies loaded without a script core"
+    ! grep -q "^Spinner: " "$work/out" || fail "a script ran without a script core"
     ;;
   no-managers)
     mkdir "$work/empty"

@@ -8,6 +8,7 @@
 #include "files/file_system.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
+#include "scripting/script_asset.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_core.h"
 #include "serialize/object_file.h"
@@ -17,6 +18,8 @@
 #include "tests/support/report_capture.h"
 
 namespace {
+
+constexpr int64_t SceneScriptAssetLocalId = 5;
 
 class SampleDataTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -53,7 +56,13 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     EXPECT_FALSE(file->IsBigEndian());
     EXPECT_TRUE(file->HasFieldTrees());
     EXPECT_EQ(file->ExternalCount(), 0u);
-    EXPECT_TRUE(file->ScriptReferences().Empty());
+    // Only the first scene holds a behaviour, whose type names the scene's script asset.
+    const bool scene = std::string(GetParam()) == "level0";
+    ASSERT_EQ(file->ScriptReferences().Size(), scene ? 1u : 0u);
+    if (scene) {
+        EXPECT_EQ(file->ScriptReferences()[0].fileIndex, 0);
+        EXPECT_EQ(file->ScriptReferences()[0].localId, SceneScriptAssetLocalId);
+    }
     ASSERT_FALSE(file->Objects().Empty());
     for (const ObjectEntry& entry : file->Objects()) {
         const TypeRecord* record = file->TypeRecordOf(entry.localId);
@@ -106,3 +115,22 @@ TEST_F(SampleDataTest, TheScriptCoreNamesTheAssembliesTheFolderHolds)
 INSTANTIATE_TEST_SUITE_P(SampleFiles, SampleDataTest,
                          ::testing::Values(DataFolderNames::GlobalManagersFile, DataFolderNames::SecondStartupFile,
                                            "level0"));
+
+// The first scene's script asset names the user assembly's behaviour class.
+TEST_F(SampleDataTest, TheFirstScenesScriptAssetNamesTheSampleBehaviourClass)
+{
+    CoreString bytes;
+    ASSERT_TRUE(FileSystem::ReadAllBytes(bytes, (std::string(ENGINE_SAMPLE_FOLDER) + "/level0").c_str()));
+    MemoryReadProvider provider(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ObjectFile* file = ObjectFile::Create();
+    ASSERT_EQ(file->OpenOver(provider, 0, 0, -1), ObjectFileOpened);
+    ASSERT_EQ(file->TypeRecordOf(SceneScriptAssetLocalId), &ScriptAsset::typeRecord);
+    auto* asset = static_cast<ScriptAsset*>(ProduceObject(&ScriptAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    FieldTree* storedTree = nullptr;
+    bool readByName = true;
+    EXPECT_TRUE(file->ReadObject(SceneScriptAssetLocalId, ObjectFileReadMode::Plain, false, storedTree, readByName, *asset));
+    EXPECT_EQ(asset->FullClassName(), "Sample.Spinner");
+    EXPECT_EQ(asset->AssemblyName(), "SampleGame.dll");
+    NativeObject::DestroyWithoutStore(asset);
+    file->Release();
+}

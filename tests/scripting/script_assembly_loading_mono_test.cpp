@@ -16,6 +16,7 @@
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_runtime_start.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 #include "tests/scripting/scripting_test_library.h"
 #include "tests/support/report_capture.h"
 
@@ -37,13 +38,9 @@ ScriptObjectPtr SupportProperty(const char* getter)
 
 TEST(ScriptAssemblyLoadingMonoTest, TheCoreAndAUserAssemblyLoadOnTheInstalledRuntime)
 {
-    char buffer[] = "/tmp/assembly_loading_mono_XXXXXX";
-    ASSERT_NE(mkdtemp(buffer), nullptr);
-    const std::string data = buffer;
+    const std::string data = MakeScriptDataFolder(ScriptDir, {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly});
+    ASSERT_FALSE(data.empty());
     const std::string scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
-    std::filesystem::create_directory(scripts);
-    for (const std::string name : {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly})
-        std::filesystem::copy_file(ScriptDir + "/" + name, scripts + "/" + name);
 
     FileSystem::Create();
     FileSystem::SetDataFolder(data.c_str());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -223,6 +225,79 @@ TEST_F(MonoRuntimeTest, InvokeReturnsThrowsThroughTheOutWordAndRunsConstructors)
     ScriptMethodPtr resolved = api->VirtualMethod(circle, Method(UserClass("Shape"), "Name"));
     EXPECT_EQ(api->MethodClass(resolved), UserClass("Circle"));
     EXPECT_EQ(Text(api->Invoke(resolved, circle, nullptr, &exception)), "circle");
+}
+
+// The runtime's own invoke, beside the adapter's Invoke, which serves parameterless instance
+// methods returning nothing through a direct entry: both must leave the same state and report
+// the same exception.
+using RuntimeInvoke = void* (*)(void* method, void* target, void** arguments, void** exception);
+
+TEST_F(MonoRuntimeTest, DirectEntryCallsMatchTheRuntimeInvokeIncludingExceptions)
+{
+    const auto runtimeInvoke = reinterpret_cast<RuntimeInvoke>(::dlsym(RTLD_DEFAULT, "mono_runtime_invoke"));
+    ASSERT_NE(runtimeInvoke, nullptr);
+    ScriptClassPtr tally = UserClass("Tally");
+    ScriptClassPtr doubled = UserClass("DoubleTally");
+    ScriptMethodPtr count = Method(tally, "Count");
+    // Object.ToString, resolved on each exception to the exception's own text.
+    ScriptMethodPtr toString = Method(api->ClassParent(UserClass("Refusing")), "ToString");
+    ASSERT_NE(toString, nullptr);
+    const auto firstLine = [&](ScriptObjectPtr exception) {
+        ScriptObjectPtr ignored = nullptr;
+        const std::string text = Text(api->Invoke(api->VirtualMethod(exception, toString), exception, nullptr, &ignored));
+        return text.substr(0, text.find('\n'));
+    };
+
+    struct Case {
+        ScriptClassPtr instanceClass;
+        ScriptMethodPtr method;
+        int32_t countAfterTwo;  // after two calls
+        bool throws;
+    };
+    const Case cases[] = {
+        {tally, Method(tally, "Step"), 2, false},
+        // The base method handle on a derived object: neither path dispatches virtually.
+        {doubled, Method(tally, "Step"), 2, false},
+        {doubled, Method(doubled, "Step"), 4, false},
+        {tally, Method(tally, "Refuse"), 0, true},
+    };
+    for (const Case& entry : cases) {
+        ASSERT_NE(entry.method, nullptr);
+        ScriptObjectPtr viaAdapter = api->NewObject(domain, entry.instanceClass);
+        ScriptObjectPtr viaRuntime = api->NewObject(domain, entry.instanceClass);
+        for (int call = 0; call < 2; ++call) {
+            ScriptObjectPtr adapterException = reinterpret_cast<ScriptObjectPtr>(1);
+            void* runtimeException = nullptr;
+            EXPECT_EQ(api->Invoke(entry.method, viaAdapter, nullptr, &adapterException), nullptr);
+            EXPECT_EQ(runtimeInvoke(entry.method, viaRuntime, nullptr, &runtimeException), nullptr);
+            ASSERT_EQ(adapterException != nullptr, entry.throws);
+            ASSERT_EQ(runtimeException != nullptr, entry.throws);
+            if (entry.throws) {
+                EXPECT_EQ(api->ObjectClass(adapterException),
+                          api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
+                const std::string adapterText = firstLine(adapterException);
+                EXPECT_EQ(adapterText, firstLine(static_cast<ScriptObjectPtr>(runtimeException)));
+                EXPECT_NE(adapterText.find("tally refused at 0"), std::string::npos) << adapterText;
+            }
+        }
+        ScriptObjectPtr ignored = nullptr;
+        EXPECT_EQ(Unboxed(api->Invoke(count, viaAdapter, nullptr, &ignored)), entry.countAfterTwo);
+        EXPECT_EQ(Unboxed(api->Invoke(count, viaRuntime, nullptr, &ignored)), entry.countAfterTwo);
+    }
+
+    // Threads share the entries: another thread's calls land on the same object.
+    ScriptObjectPtr shared = api->NewObject(domain, tally);
+    std::thread other([&] {
+        ScriptThreadPtr thread = api->AttachThread(domain);
+        ScriptObjectPtr ignored = nullptr;
+        for (int call = 0; call < 3; ++call)
+            api->Invoke(Method(tally, "Step"), shared, nullptr, &ignored);
+        api->DetachThread(thread);
+    });
+    other.join();
+    ScriptObjectPtr ignored = nullptr;
+    api->Invoke(Method(tally, "Step"), shared, nullptr, &ignored);
+    EXPECT_EQ(Unboxed(api->Invoke(count, shared, nullptr, &ignored)), 4);
 }
 
 std::vector<std::string> checkedPaths;

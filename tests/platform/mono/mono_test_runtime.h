@@ -2,13 +2,17 @@
 // Test helper: Mono started the way the runtime start does it, up to the root domain, and
 // assemblies loaded from their files through the table. Mono starts once per process.
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_assembly_loading.h"
 
 // Installs the adapter and runs the set-up steps with the compiled script folder as the
 // search path; false when the runtime or its root domain does not come up.
@@ -40,4 +44,21 @@ inline ScriptImagePtr LoadTestAssembly(const std::string& path)
     ScriptAssemblyPtr assembly = api.LoadAssemblyFromImage(image, path.c_str(), &status, 0);
     api.CloseImage(image);
     return assembly != nullptr && status == 0 ? api.AssemblyImage(assembly) : nullptr;
+}
+
+// A new data folder below /tmp whose assembly folder holds copies of the named files of the
+// compiled script folder, as a player's data folder holds them; empty when it cannot be made.
+// The caller removes it.
+inline std::string MakeScriptDataFolder(const std::string& scriptFolder, std::initializer_list<std::string> names)
+{
+    char buffer[] = "/tmp/engine_script_data_XXXXXX";
+    if (mkdtemp(buffer) == nullptr)
+        return "";
+    const std::string data = buffer;
+    const std::string scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
+    std::error_code error;
+    std::filesystem::create_directory(scripts, error);
+    for (const std::string& name : names)
+        std::filesystem::copy_file(scriptFolder + "/" + name, scripts + "/" + name, error);
+    return error ? "" : data;
 }

@@ -75,3 +75,20 @@ namespace EngineTests
         public int extra;
     }
 }
+
+namespace EngineTests
+{
+    // Parameterless instance methods returning nothing, the shape the adapter calls directly.
+    public class Tally
+    {
+        public int count;
+        public virtual void Step() { count += 1; }
+        public void Refuse() { throw new InvalidOperationException("tally refused at " + count); }
+        public int Count() { return count; }
+    }
+
+    public class DoubleTally : Tally
+    {
+        public override void Step() { count += 2; }
+    }
+}
