@@ -7,6 +7,17 @@
 
 #include "core/transfer/field_list.h"
 
+// The one list of the four-float records x, y, z, w (Vector4f, Quaternionf): their stored
+// forms differ only by type name.
+template <class Visitor, class Record>
+void FourFloatFields(Visitor& visitor, Record& record)
+{
+    visitor.Float(FieldList::QuaternionNames[0], record.x);
+    visitor.Float(FieldList::QuaternionNames[1], record.y);
+    visitor.Float(FieldList::QuaternionNames[2], record.z);
+    visitor.Float(FieldList::QuaternionNames[3], record.w);
+}
+
 struct Vector4f {
     float x = 0.0f;
     float y = 0.0f;
@@ -26,10 +37,7 @@ struct Vector4f {
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Float(FieldList::QuaternionNames[0], x);
-        visitor.Float(FieldList::QuaternionNames[1], y);
-        visitor.Float(FieldList::QuaternionNames[2], z);
-        visitor.Float(FieldList::QuaternionNames[3], w);
+        FourFloatFields(visitor, *this);
     }
 
     bool operator==(const Vector4f&) const = default;

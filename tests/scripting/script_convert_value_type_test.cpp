@@ -6,6 +6,7 @@
 #include "math/color.h"
 #include "math/layer_mask.h"
 #include "math/matrix4x4.h"
+#include "math/rect.h"
 #include "math/vector3.h"
 #include "math/vector4.h"
 #include "tests/scripting/script_convert_fixture.h"
@@ -149,13 +150,15 @@ TEST_F(ScriptValueConvertTest, FieldTreeNodesCarryTheNativeVersionsAndMetaFlags)
     ScriptFieldPtr colour = ValueField("colour", ValueClass(ScriptValueKind::ColorRGBA32, 4));
     ScriptFieldPtr plane = ValueField("plane", ValueClass(ScriptValueKind::Vector4f, 16));
     ScriptFieldPtr box = ValueField("box", ValueClass(ScriptValueKind::AABB, 24));
+    ScriptFieldPtr area = ValueField("area", ValueClass(ScriptValueKind::Rectf, 16));
     ScriptObjectPtr object = NewHolder();
     FieldTree tree(LabelTempThread);
     BuildTree(tree,
               {FieldCommand(mask, ScriptValueKind::LayerMask, ScriptTransferKind::FieldTree),
                FieldCommand(colour, ScriptValueKind::ColorRGBA32, ScriptTransferKind::FieldTree),
                FieldCommand(plane, ScriptValueKind::Vector4f, ScriptTransferKind::FieldTree),
-               FieldCommand(box, ScriptValueKind::AABB, ScriptTransferKind::FieldTree, 0x10)},
+               FieldCommand(box, ScriptValueKind::AABB, ScriptTransferKind::FieldTree, 0x10),
+               FieldCommand(area, ScriptValueKind::Rectf, ScriptTransferKind::FieldTree)},
               object);
 
     FieldTreeIterator node = tree.Root().FirstChild();
@@ -185,6 +188,12 @@ TEST_F(ScriptValueConvertTest, FieldTreeNodesCarryTheNativeVersionsAndMetaFlags)
     EXPECT_STREQ(node.FirstChild().TypeName(), Vector3f::TypeName);
     EXPECT_STREQ(node.FirstChild().NextSibling().TypeName(), Vector3f::TypeName);
     EXPECT_EQ(node.Node().byteSize, 24);
+
+    node = node.NextSibling();
+    EXPECT_STREQ(node.TypeName(), Rectf::TypeName);
+    EXPECT_EQ(node.Node().version, 2);
+    EXPECT_EQ(node.Node().metaFlags & 0x200000u, 0u);
+    EXPECT_STREQ(node.FirstChild().NextSibling().NextSibling().FieldName(), "width");
 }
 
 TEST_F(ScriptValueConvertTest, ArraysWriteACountAndEachElementAndReplaceOnlyArraysOfAnotherLength)
