@@ -8,6 +8,7 @@
 #include "core/transfer/field_list.h"
 #include "math/rotation_order.h"
 #include "math/vector3.h"
+#include "math/vector4.h"
 
 struct Matrix4x4f;
 
@@ -31,10 +32,7 @@ struct Quaternionf {
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Float(FieldList::QuaternionNames[0], x);
-        visitor.Float(FieldList::QuaternionNames[1], y);
-        visitor.Float(FieldList::QuaternionNames[2], z);
-        visitor.Float(FieldList::QuaternionNames[3], w);
+        FourFloatFields(visitor, *this);
     }
 
     // The rotation matrix of q (not normalised first) times v.

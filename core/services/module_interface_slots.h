@@ -126,6 +126,58 @@ public:
 ImmediateGuiInterface* GetImmediateGuiInterface();
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
 
+// ---- ImmediateGuiInterface: the GUI style record for script fields ----
+#include <cstdint>
+
+// Script fields of the GUI style class store the module's native style record. The script
+// bridge sees the record only as storage of StyleRecordSize bytes (aligned for any scalar)
+// and reaches its stored and JSON forms through these operations, which run the record's one
+// field list. Without the module, or while StyleScriptClass answers null, no script field is a
+// style field; the defaults below describe exactly that.
+class FieldTreeBuilder;
+class StreamWriteTransfer;
+class StreamReadTransfer;
+class TransferByName;
+class JsonWrite;
+class JsonRead;
+struct ScriptClassRecord;
+
+class ImmediateGuiInterface {
+public:
+    virtual ~ImmediateGuiInterface() = default;
+
+    // The style's script class (a wrapper of a native style record); null: no style fields.
+    virtual ScriptClassRecord* StyleScriptClass() const { return nullptr; }
+    // Its stored type name and the fewest stream bytes of one record (an empty name).
+    virtual const char* StyleTypeName() const { return nullptr; }
+    virtual uint32_t StyleMinimumStreamSize() const { return 1; }
+
+    // Storage and life of a record: bytes per record; a default record made in storage of
+    // that size; a record's end (its name text freed); every field copied.
+    virtual uint32_t StyleRecordSize() const { return 0; }
+    virtual void ConstructStyleRecord(void*) const {}
+    virtual void DestroyStyleRecord(void*) const {}
+    virtual void CopyStyleRecord(void*, const void*) const {}
+
+    // The stored form. The field tree: the record's node with the given name and meta flags
+    // and its children. The stream: its fields in the data's byte order. By name: the fields
+    // of a record whose stored node the caller has found and will close.
+    virtual void StyleFieldTree(FieldTreeBuilder&, void*, const char*, uint32_t) const {}
+    virtual void StyleWrite(StreamWriteTransfer&, void*) const {}
+    virtual void StyleRead(StreamReadTransfer&, void*, bool) const {}
+    virtual void StyleReadOpenNode(TransferByName&, void*) const {}
+    // The nine references in stored order (the eight states' backgrounds, then the font): visit
+    // is called with each instance id, which it may change.
+    using StyleReferenceVisit = void (*)(int32_t& instanceId, void* user);
+    virtual void VisitStyleReferences(void*, StyleReferenceVisit, void*) const {}
+
+    // The JSON form: a named member, and the reader's current value (array elements).
+    virtual void StyleJsonWrite(JsonWrite&, const void*, const char*, uint32_t) const {}
+    virtual void StyleJsonRead(JsonRead&, void*, const char*, uint32_t) const {}
+    virtual void StyleJsonReadContent(JsonRead&, void*) const {}
+};
+// ---- end of the GUI style operations ----
+
 // The network transport host (Label80), set by the transport's start and stop.
 NetworkTransportHost* GetNetworkTransportHost();
 void SetNetworkTransportHost(NetworkTransportHost* host);

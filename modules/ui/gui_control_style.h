@@ -1,30 +1,68 @@
 #pragma once
-// The immediate-mode GUI's style record as far as its JSON forms need it: the style, its
-// eight interaction states and its four edge-inset records, with the defaults of a new style.
-// Drawing, sizing and the module resources come with the GUI itself.
+// The immediate-mode GUI's style record as far as its stored and JSON forms need it: the
+// style, its eight interaction states and its four edge-inset records (math/edge_insets.h),
+// with the defaults of a new style. Drawing, sizing and the module resources come with the
+// GUI itself.
+//
+// Stored form (the lists below), in stream order: the name (a string, aligned); the eight
+// states, each a node of the state type holding the background reference (12 bytes) and the
+// text colour (four floats), 28 bytes; the border, margin, padding and overflow insets (four
+// 32-bit words each); the font reference; font size, font style and alignment; word wrap and
+// rich text (one byte each, then alignment); clipping and image position; the content offset;
+// fixed width and height; stretch width and stretch height (one byte each, then alignment).
+// The clip offset is not stored.
 
 #include <cstdint>
 
 #include "core/containers/core_string.h"
+#include "core/transfer/field_list.h"
 #include "math/color.h"
+#include "math/edge_insets.h"
 #include "math/vector2.h"
 #include "objects/object_ref.h"
 
-// Insets of a rectangle's four edges, in whole units.
-struct EdgeInsets {
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
-    int32_t bottom = 0;
-
-    bool operator==(const EdgeInsets&) const = default;
-};
+// The stored field names of the style records, shared with their JSON forms.
+namespace GUIStyleFieldName {
+inline constexpr const char* StateType = "GUIControlStyleState";
+inline constexpr const char* StyleType = "GUIControlStyle";
+inline constexpr const char* TextureReferenceType = "ObjectRef<Texture>";
+inline constexpr const char* FontReferenceType = "ObjectRef<Font>";
+inline constexpr const char* Background = "background";
+inline constexpr const char* TextColor = "textColor";
+inline constexpr const char* Name = "name";
+inline constexpr const char* States[8] = {"normal",   "hover",   "active",   "focused",
+                                          "onNormal", "onHover", "onActive", "onFocused"};
+inline constexpr const char* Insets[4] = {"border", "margin", "padding", "overflow"};
+inline constexpr const char* Font = "font";
+inline constexpr const char* FontSize = "fontSize";
+inline constexpr const char* FontStyle = "fontStyle";
+inline constexpr const char* Alignment = "alignment";
+inline constexpr const char* WordWrap = "wordWrap";
+inline constexpr const char* RichText = "richText";
+inline constexpr const char* Clipping = "clipping";
+inline constexpr const char* ImagePosition = "imagePosition";
+inline constexpr const char* ContentOffset = "contentOffset";
+inline constexpr const char* FixedWidth = "fixedWidth";
+inline constexpr const char* FixedHeight = "fixedHeight";
+inline constexpr const char* StretchWidth = "stretchWidth";
+inline constexpr const char* StretchHeight = "stretchHeight";
+}  // namespace GUIStyleFieldName
 
 // One interaction state: the background texture (drawn only when it resolves to a live
 // texture) and the text colour.
 struct GUIControlStyleState {
     ObjectRef background;
     ColorRGBAf textColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    static constexpr const char* TypeName = GUIStyleFieldName::StateType;
+    static constexpr uint32_t MinimumStreamSize = FieldList::ReferenceStreamSize + 16;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Ref(GUIStyleFieldName::Background, GUIStyleFieldName::TextureReferenceType, background);
+        visitor.Record(GUIStyleFieldName::TextColor, textColor);
+    }
 };
 
 struct GUIControlStyle {
@@ -55,4 +93,39 @@ struct GUIControlStyle {
     int32_t fontStyle = 0;
     uint8_t stretchWidth = 1;
     uint8_t stretchHeight = 0;
+
+    static constexpr const char* TypeName = GUIStyleFieldName::StyleType;
+    // An empty name, then every fixed-size member.
+    static constexpr uint32_t MinimumStreamSize =
+        4 + 8 * GUIControlStyleState::MinimumStreamSize + 4 * EdgeInsets::MinimumStreamSize +
+        FieldList::ReferenceStreamSize + 3 * 4 + 4 + 2 * 4 + 8 + 2 * 4 + 4;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String(GUIStyleFieldName::Name, name);
+        visitor.Align();
+        GUIControlStyleState* const states[8] = {&normal,   &hover,   &active,   &focused,
+                                                 &onNormal, &onHover, &onActive, &onFocused};
+        for (int index = 0; index < 8; ++index)
+            visitor.Record(GUIStyleFieldName::States[index], *states[index]);
+        EdgeInsets* const insets[4] = {&border, &margin, &padding, &overflow};
+        for (int index = 0; index < 4; ++index)
+            visitor.Record(GUIStyleFieldName::Insets[index], *insets[index]);
+        visitor.Ref(GUIStyleFieldName::Font, GUIStyleFieldName::FontReferenceType, font);
+        visitor.Int32(GUIStyleFieldName::FontSize, fontSize);
+        visitor.Int32(GUIStyleFieldName::FontStyle, fontStyle);
+        visitor.Int32(GUIStyleFieldName::Alignment, alignment);
+        visitor.Bool(GUIStyleFieldName::WordWrap, wordWrap);
+        visitor.Bool(GUIStyleFieldName::RichText, richText);
+        visitor.Align();
+        visitor.Int32(GUIStyleFieldName::Clipping, clipping);
+        visitor.Int32(GUIStyleFieldName::ImagePosition, imagePosition);
+        visitor.Record(GUIStyleFieldName::ContentOffset, contentOffset);
+        visitor.Float(GUIStyleFieldName::FixedWidth, fixedWidth);
+        visitor.Float(GUIStyleFieldName::FixedHeight, fixedHeight);
+        visitor.Bool(GUIStyleFieldName::StretchWidth, stretchWidth);
+        visitor.Bool(GUIStyleFieldName::StretchHeight, stretchHeight);
+        visitor.Align();
+    }
 };

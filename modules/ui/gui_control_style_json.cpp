@@ -17,15 +17,6 @@ void OpenField(JsonRead& reader, const char* name, uint32_t metaFlags, const cha
     reader.ReadField(name, metaFlags, typeName, fill);
 }
 
-template <class Context, class Insets>
-void EdgeInsetsMembers(Context& context, Insets& insets)
-{
-    context.TransferInt32(insets.left, GUIStyleJsonName::Left);
-    context.TransferInt32(insets.right, GUIStyleJsonName::Right);
-    context.TransferInt32(insets.top, GUIStyleJsonName::Top);
-    context.TransferInt32(insets.bottom, GUIStyleJsonName::Bottom);
-}
-
 template <class Context, class State>
 void StateForm(Context& context, State& state, const char* name, uint32_t metaFlags)
 {
@@ -63,18 +54,6 @@ void StyleMembers(Context& context, Style& style)
 }
 
 }  // namespace
-
-void TransferEdgeInsets(JsonWrite& writer, const EdgeInsets& insets, const char* name, uint32_t metaFlags)
-{
-    writer.WriteField(name, metaFlags, [&] { EdgeInsetsMembers(writer, insets); });
-}
-
-void TransferEdgeInsets(JsonRead& reader, EdgeInsets& insets, const char* name, uint32_t metaFlags)
-{
-    reader.ReadField(name, metaFlags, GUIStyleJsonName::EdgeInsetsType, [&] { EdgeInsetsMembers(reader, insets); });
-}
-
-void ReadEdgeInsetsContent(JsonRead& reader, EdgeInsets& insets) { EdgeInsetsMembers(reader, insets); }
 
 void TransferGUIControlStyleState(JsonWrite& writer, const GUIControlStyleState& state, const char* name,
                                   uint32_t metaFlags)

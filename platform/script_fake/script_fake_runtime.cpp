@@ -283,6 +283,8 @@ struct ScriptFakeRuntime::State {
         klass->type.klass = klass.get();
         klass->type.code = typeCode;
         klass->instanceSize = HeaderSize;
+        if (declaration.valueSize != 0)
+            klass->valueSize = declaration.valueSize;
         FakeClass* raw = klass.get();
         classes.push_back(std::move(klass));
         if (declaration.nestingClass != nullptr)
@@ -1195,10 +1197,13 @@ ScriptFieldPtr ScriptFakeRuntime::AddField(ScriptClassPtr klass, const char* nam
             return nullptr;
         }
         field->offset = InstanceSize(owner);
-        owner->instanceSize = field->offset + 8;
+        const FakeClass* typeClass = field->type != nullptr ? field->type->klass : nullptr;
+        const bool inlineValue = typeClass != nullptr && typeClass->declaration.isValueType && field->type->code == 17;
+        const uint32_t slot = inlineValue ? std::max<uint32_t>(8, (typeClass->valueSize + 7) / 8 * 8) : 8;
+        owner->instanceSize = field->offset + slot;
         for (FakeClass* base = owner->parent; base != nullptr; base = base->parent)
             base->hasDerivedFields = true;
-        if (owner->declaration.isValueType)
+        if (owner->declaration.isValueType && owner->declaration.valueSize == 0)
             owner->valueSize = owner->instanceSize - HeaderSize;
     }
     FakeField* raw = field.get();

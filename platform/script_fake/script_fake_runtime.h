@@ -42,6 +42,9 @@ struct ScriptFakeClassDeclaration {
     int32_t integerQuery = 0;
     ScriptClassPtr nestingClass = nullptr;  // the declaring class of a nested class
     ScriptTypePtr enumBaseType = nullptr;   // an enum's underlying type; null: Int32
+    // Bytes of one value of a value type (an array element, an inline field); 0: 8 per
+    // instance field, as its fields are added.
+    uint32_t valueSize = 0;
 };
 
 // A method body: the target (null for a static method), the argument pointer array as the
@@ -90,7 +93,8 @@ public:
     static constexpr int32_t BadImageStatus = 3;
     ScriptClassPtr AddClass(ScriptImagePtr image, const char* nameSpace, const char* name, ScriptClassPtr parent,
                             const ClassDeclaration& declaration = {});
-    // Instance fields take one 8-byte slot each after the parent's fields; static fields none.
+    // Instance fields take one 8-byte slot each after the parent's fields (a value-typed field
+    // its type's value size, rounded up to 8); static fields none.
     ScriptFieldPtr AddField(ScriptClassPtr klass, const char* name, ScriptTypePtr type, uint32_t flags = 6);
     ScriptMethodPtr AddMethod(ScriptClassPtr klass, const char* name, MethodDeclaration declaration);
     // An interface (a class declared with isInterface) that the class and its subclasses

@@ -1,0 +1,31 @@
+#pragma once
+// The scalar converters of script fields: booleans, chars, the signed and unsigned integers of
+// 8 to 64 bits, floats and doubles (element type codes 2 to 13), and enums through their
+// underlying type. A scalar field is stored exactly as a native field of the same width and
+// signedness: a boolean as an unsigned byte (meta flag 0x100 on the command), a char as an
+// unsigned 16-bit value (0x2000000); 1- and 2-byte values are followed by alignment to 4 in
+// the stream and in the field tree.
+//
+// The value is read and written in the managed object's memory, at the host's value address
+// (scripting/script_field_command.h); the converters report nothing. By name, a field the
+// stored tree lacks keeps its value and one stored with another type is converted when a
+// conversion routine exists, else left alone.
+//
+// One converter per transfer kind and code: ScalarFieldTree, ScalarWrite, ScalarRead,
+// ScalarReadSwapped and ScalarReadByName; the remap kind has none (a scalar holds no
+// reference). Arrays of scalars have their own element converters (script_convert_array.h).
+
+#include <cstdint>
+
+#include "scripting/script_field_converters.h"
+
+namespace ScriptScalarConverters {
+constexpr int32_t FirstCode = 2;   // boolean
+constexpr int32_t LastCode = 13;   // double
+
+// The converters of one element type code; every kind null outside 2 to 13.
+ScriptFieldConverterSet Field(int32_t code);
+// Registers Field(code) for codes 2 to 13 (with no element converters: those are the array
+// family's, which sets them with its own registration after this one).
+void Register();
+}  // namespace ScriptScalarConverters
