@@ -10,6 +10,7 @@
 #include "core/startup/module_static_initialisers.h"
 #include "core/text/format_string.h"
 #include "scripting/core_script_classes.h"
+#include "scripting/json/script_json_converters.h"
 #include "scripting/script_api.h"
 #include "scripting/script_command_builder.h"
 #include "scripting/script_transfer.h"
@@ -20,25 +21,66 @@ namespace {
 
 constexpr int32_t LastEnglishParseError = 17;
 
+bool CarriesReferences(const ScriptFieldCommand& command)
+{
+    const ScriptFieldConverterSet field = ScriptJsonConverters::Reference();
+    const ScriptElementConverterSet element = ScriptJsonConverters::ReferenceElement();
+    return command.converter == field.jsonWrite || command.converter == field.jsonRead ||
+           (command.innerConverter != nullptr &&
+            (command.innerConverter == element.jsonWrite || command.innerConverter == element.jsonRead));
+}
+
+// The commands of [first, end) that can carry references, the callback commands among them, and
+// the nested commands whose own commands keep a reference; answers how many references it kept.
+uint32_t KeepReferences(const ScriptFieldCommand* first, const ScriptFieldCommand* end, ScriptTransferKind kind,
+                        TransferCommandList& out)
+{
+    uint32_t references = 0;
+    for (const ScriptFieldCommand* command = first; command < end; ++command) {
+        if (command->nestedCount != 0) {
+            const ScriptFieldCommand* nestedEnd = command + 1 + command->nestedCount;
+            if (nestedEnd > end)
+                nestedEnd = end;
+            TransferCommandList nested;
+            const uint32_t kept = KeepReferences(command + 1, nestedEnd, kind, nested);
+            if (kept != 0) {
+                ScriptFieldCommand copy = *command;
+                copy.nestedCount = nested.Count();
+                out.Push(copy);
+                out.Append(nested);
+                references += kept;
+            }
+            command = nestedEnd - 1;
+            continue;
+        }
+        if (CarriesReferences(*command)) {
+            out.Push(*command);
+            ++references;
+        } else if (command->converter == ScriptCallbackCommand::For(kind)) {
+            out.Push(*command);
+        }
+    }
+    return references;
+}
+
 void BuildList(ScriptClassPtr klass, ScriptTransferKind kind, TransferCommandList& list, int32_t depth,
                bool referencesOnly)
 {
     TransferCommandList built;
     ScriptBuilderContext context;
     context.klass = klass;
-    context.core = CoreScriptClasses::Current();
+    // Without a record of the core classes (none built yet) every role is missing.
+    static const CoreScriptClasses noCoreClasses{};
+    const CoreScriptClasses* core = CoreScriptClasses::Current();
+    context.core = core != nullptr ? core : &noCoreClasses;
     context.depth = depth;
     context.kind = kind;
     uint8_t depthReported = 0;
     ScriptCommandBuilder::AddClass(context, built, depthReported, false, nullptr);
-    if (!referencesOnly) {
+    if (referencesOnly)
+        KeepReferences(built.begin(), built.end(), kind, list);
+    else
         list.Append(built);
-        return;
-    }
-    // Only the commands that can carry references: callbacks, references, nested lists that
-    // hold them. The kinds of the JSON back end keep every command; this mode serves callers
-    // that ask for the reference fields alone.
-    (void)list;
 }
 
 void Run(const TransferCommandList& list, TransferContext& context, ScriptObjectPtr object, ScriptClassPtr klass)

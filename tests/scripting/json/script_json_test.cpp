@@ -225,4 +225,29 @@ TEST_F(ScriptJsonTest, RegisteredKindsFollowTheBuiltInOnesInTheTable)
     ScriptTransferTable::Delete(table);
 }
 
+TEST_F(ScriptJsonTest, ReferencesOnlyListsKeepReferenceFieldsAndNestedClassesHoldingThem)
+{
+    ScriptClassPtr part = SerializableClass("Part");
+    Field(part, "value", int32Class);
+    ScriptClassPtr linked = SerializableClass("Linked");
+    Field(linked, "value", int32Class);
+    Field(linked, "target", widgetClass);
+    ScriptClassPtr holder = SerializableClass("Holder");
+    Field(holder, "count", int32Class);
+    Field(holder, "part", part);
+    Field(holder, "linked", linked);
+    ArrayField(holder, "targets", widgetClass);
+
+    TransferCommandList all;
+    ScriptJson::BuildWriteList(holder, all, 0, false);
+    TransferCommandList references;
+    ScriptJson::BuildWriteList(holder, references, 0, true);
+    std::vector<std::string> names;
+    for (const ScriptFieldCommand& command : references)
+        names.push_back(command.info.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"linked", "target", "targets"}));
+    EXPECT_EQ(references[0].nestedCount, 1u);
+    EXPECT_GT(all.Count(), references.Count());
+}
+
 }  // namespace
