@@ -7,8 +7,10 @@
 #include "objects/native_object.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
+#include "objects/type_record.h"
 #include "objects/transform/anchored_transform_script_slots.h"
 #include "runtime/engine_sequence.h"
+#include "serialize/field_tree_builder.h"
 #include "serialize/object_store_script_slots.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_asset.h"
@@ -194,6 +196,26 @@ void ClearScriptAssetSlots()
     sequence.DestroyScriptClassQuery = nullptr;
 }
 
+// ---- the second range of a behaviour's field tree ----
+
+// The behaviour's managed instance is its wrapper; its size is what the runtime reports for
+// the class (the instance size on Mono, header included).
+bool BehaviourScriptInstanceRange(NativeObject& object, const void*& start, size_t& size)
+{
+    const TypeRecord* record = object.GetTypeRecord();
+    if (record == nullptr || record->persistentId != ScriptBehaviourClassId)
+        return false;
+    ScriptObjectPtr instance = static_cast<ScriptObjectPtr>(object.GetScriptWrapper());
+    if (instance == nullptr)
+        return false;
+    const int32_t bytes = ScriptClass::IntegerQuery(ScriptObject::Class(instance));
+    if (bytes <= 0)
+        return false;
+    start = instance;
+    size = size_t(bytes);
+    return true;
+}
+
 }  // namespace
 
 void InstallScriptBridgeSlots()
@@ -225,6 +247,8 @@ void InstallScriptBridgeSlots()
     classes.ClassName = &ClassName;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
+
+    GetFieldTreeScriptSlots().ScriptInstanceRange = &BehaviourScriptInstanceRange;
 }
 
 void ClearScriptBridgeSlots()
@@ -256,4 +280,6 @@ void ClearScriptBridgeSlots()
     classes.ClassName = nullptr;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
+
+    GetFieldTreeScriptSlots().ScriptInstanceRange = nullptr;
 }

@@ -10,7 +10,8 @@
 // that need the class info are filled where it lives. The slots that call core script
 // methods read the core script class record at each call, so they follow every reload.
 // With them: ObjectStoreScriptSlots::ScriptAssetClass and the engine sequence's slots that
-// create and destroy the class-query object.
+// create and destroy the class-query object, and FieldTreeScriptSlots (a behaviour's managed
+// instance as the second range of its field tree).
 
 void InstallScriptBridgeSlots();
 void ClearScriptBridgeSlots();

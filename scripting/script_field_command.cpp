@@ -20,6 +20,8 @@ void FieldInfo::Init(const ScriptFieldNode& node)
 char* ScriptFieldHost::ValueAddress(const FieldInfo& info) const
 {
     char* base = static_cast<char*>(object);
+    if (base == nullptr)
+        return nullptr;
     if (isObject != 0)
         return base + info.offset;
     return base + inlineOffset + info.offset - GetScriptObjectLayout().objectHeaderSize;

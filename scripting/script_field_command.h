@@ -98,7 +98,7 @@ struct ScriptFieldHost {
 
     // Where the field's value lies. The runtime gives a struct's field offsets as if the struct
     // were boxed, so an inline value lies one object header (the layout record's, 16 bytes on
-    // 64-bit Mono) earlier.
+    // 64-bit Mono) earlier. Null for a host without object.
     char* ValueAddress(const FieldInfo& info) const;
 };
 

@@ -163,8 +163,8 @@ void ScriptTransfer::Run(ScriptTransferKind kind, TransferContext& transfer, Scr
                          ScriptClassPtr klass, ScriptClassInfo* info)
 {
     uint8_t depthReported = 0;
-    const TransferCommandList* list =
-        kind != ScriptTransferKind::ReadSwapped ? ScriptTransferTable::Find(info, kind, depthReported) : nullptr;
+    // Kind 2 is never in a table: the lookup still builds and publishes the class's table.
+    const TransferCommandList* list = ScriptTransferTable::Find(info, kind, depthReported);
     TransferCommandList temporary;
     if (list == nullptr) {
         ScriptTransferTable::BuildList(klass, kind, temporary, depthReported);

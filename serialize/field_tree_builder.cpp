@@ -155,13 +155,22 @@ void FieldTreeBuilder::BeginTypelessData(const char* name, const void* countAddr
     Align();
 }
 
+FieldTreeScriptSlots& GetFieldTreeScriptSlots()
+{
+    static FieldTreeScriptSlots slots;
+    return slots;
+}
+
 void FieldTree::BuildForObject(NativeObject& object, FieldTree& tree, uint32_t flags)
 {
     tree.Reset();
     const TypeRecord* record = object.GetTypeRecord();
     const size_t classSize = record != nullptr && record->size > 0 ? size_t(record->size) : 0;
-    // Script behaviours would add their script-side instance as the second range; no script
-    // runtime is bound yet, so no object has one.
     FieldTreeBuilder builder(tree, flags, &object, classSize);
+    const void* secondStart = nullptr;
+    size_t secondSize = 0;
+    if (FieldTreeScriptSlots& slots = GetFieldTreeScriptSlots();
+        slots.ScriptInstanceRange != nullptr && slots.ScriptInstanceRange(object, secondStart, secondSize))
+        builder.SetSecondRange(secondStart, secondSize);
     object.TransferFieldTree(builder);
 }

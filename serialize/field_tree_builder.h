@@ -17,6 +17,17 @@
 #include "serialize/field_tree.h"
 #include "serialize/transfer_context.h"
 
+class NativeObject;
+
+// Filled by the script bridge at start-up. With the slot empty no object has a second range.
+struct FieldTreeScriptSlots {
+    // The script-side instance of a script behaviour and its size in bytes; false for any
+    // other object and for a behaviour without an instance.
+    bool (*ScriptInstanceRange)(NativeObject& object, const void*& start, size_t& size) = nullptr;
+};
+
+FieldTreeScriptSlots& GetFieldTreeScriptSlots();
+
 class FieldTreeBuilder : public TransferContext {
 public:
     // A build over the object occupying [objectStart, objectStart + objectSize); a null start

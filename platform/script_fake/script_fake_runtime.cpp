@@ -639,8 +639,10 @@ int32_t FakeIsSubclassOf(ScriptClassPtr klass, ScriptClassPtr other, int32_t che
 }
 int32_t FakeIsValueType(ScriptClassPtr klass) { return C(klass)->declaration.isValueType ? 1 : 0; }
 int32_t FakeIsEnum(ScriptClassPtr klass) { return C(klass)->declaration.isEnum ? 1 : 0; }
-ScriptTypePtr FakeEnumBaseType(ScriptClassPtr)
+ScriptTypePtr FakeEnumBaseType(ScriptClassPtr klass)
 {
+    if (ScriptTypePtr declared = C(klass)->declaration.enumBaseType)
+        return declared;
     return To<ScriptTypePtr>(&S().coreClasses["Int32"]->type);
 }
 int32_t FakeIsInterface(ScriptClassPtr klass) { return C(klass)->declaration.isInterface ? 1 : 0; }

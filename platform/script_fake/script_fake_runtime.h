@@ -41,6 +41,7 @@ struct ScriptFakeClassDeclaration {
     bool testC = false;
     int32_t integerQuery = 0;
     ScriptClassPtr nestingClass = nullptr;  // the declaring class of a nested class
+    ScriptTypePtr enumBaseType = nullptr;   // an enum's underlying type; null: Int32
 };
 
 // A method body: the target (null for a static method), the argument pointer array as the

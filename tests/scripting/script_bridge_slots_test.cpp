@@ -13,6 +13,7 @@
 #include "objects/transform/anchored_transform_script_slots.h"
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/script_api.h"
+#include "serialize/field_tree_builder.h"
 #include "scripting/script_exception.h"
 #include "tests/scripting/core_classes_fixture.h"
 #include "tests/support/report_capture.h"
@@ -23,6 +24,7 @@ TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
     ASSERT_TRUE(fake.Install());
     InstallScriptBridgeSlots();
     const ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    EXPECT_NE(GetFieldTreeScriptSlots().ScriptInstanceRange, nullptr);
 
     EXPECT_EQ(bridge.NewPinnedHandle(nullptr), InvalidScriptGCHandle);
     void* text = bridge.NewString(u"h\u00e9llo");
@@ -57,6 +59,7 @@ TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
     EXPECT_EQ(GetScriptBridgeSlots().NewPinnedHandle, nullptr);
     EXPECT_EQ(GetScriptClassSlots().ClassName, nullptr);
     EXPECT_EQ(GetScriptBridgeObjectSlots().DetachWrapper, nullptr);
+    EXPECT_EQ(GetFieldTreeScriptSlots().ScriptInstanceRange, nullptr);
 }
 
 TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException)
