@@ -4,6 +4,7 @@
 
 #include "scripting/script_api.h"
 #include "serialize/remap_transfer.h"
+#include "serialize/transfer_by_name.h"
 
 namespace {
 
@@ -107,6 +108,22 @@ void ScriptArrayField::StoreReference(void* owner, void* address, ScriptObjectPt
 
 // ---- Adapters -------------------------------------------------------------------------------
 
+void ScriptArrayField::RunElements(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame, bool emptyWhenNone,
+                                   StorePredicate storeWhen)
+{
+    ScriptElementRun run{frame};
+    const bool opened = OpenForRun(frame.host, command.info, run.field);
+    if (opened)
+        run.slot = Get(run.field);
+    if (emptyWhenNone && run.slot.array == nullptr)
+        run.slot = EmptySlot(command.info.valueClass);
+    run.before = run.slot;
+    if (command.innerConverter != nullptr)
+        command.innerConverter(run.slot, command, frame);
+    if (opened && run.slot.length != -1 && storeWhen(run))
+        StoreBack(run.field, run.slot);
+}
+
 void ScriptArrayField::FieldTree(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
     ScriptArraySlot slot;
@@ -119,42 +136,25 @@ void ScriptArrayField::FieldTree(const ScriptFieldCommand& command, ScriptFieldR
 
 void ScriptArrayField::Write(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    ScriptArraySlot slot;
-    ScriptArrayFieldRun run;
-    if (OpenForRun(frame.host, command.info, run))
-        slot = Get(run);
-    if (slot.array == nullptr)
-        slot = EmptySlot(command.info.valueClass);
-    if (command.innerConverter != nullptr)
-        command.innerConverter(slot, command, frame);
+    RunElements(command, frame, true, [](const ScriptElementRun&) { return false; });
 }
 
 void ScriptArrayField::Read(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    ScriptArraySlot slot;
-    ScriptArrayFieldRun run;
-    const bool opened = OpenForRun(frame.host, command.info, run);
-    if (opened)
-        slot = Get(run);
-    if (command.innerConverter != nullptr)
-        command.innerConverter(slot, command, frame);
-    if (opened && slot.length != -1)
-        StoreBack(run, slot);
+    RunElements(command, frame, false, [](const ScriptElementRun&) { return true; });
+}
+
+void ScriptArrayField::ReadByName(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    // A field the stored tree lacks is left as it was, a null list field too.
+    RunElements(command, frame, false,
+                [](const ScriptElementRun& run) { return static_cast<TransferByName*>(run.frame.context)->IsDone(); });
 }
 
 void ScriptArrayField::Remap(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    ScriptArraySlot slot;
-    ScriptArrayFieldRun run;
-    const bool opened = OpenForRun(frame.host, command.info, run);
-    if (opened)
-        slot = Get(run);
-    if (slot.array == nullptr)
-        slot = EmptySlot(command.info.valueClass);
-    if (command.innerConverter != nullptr)
-        command.innerConverter(slot, command, frame);
-    if (opened && slot.length != -1 && static_cast<RemapTransfer*>(frame.context)->WritesBack())
-        StoreBack(run, slot);
+    RunElements(command, frame, true,
+                [](const ScriptElementRun& run) { return static_cast<RemapTransfer*>(run.frame.context)->WritesBack(); });
 }
 
 ScriptFieldConverterSet ScriptArrayField::Adapters()
@@ -162,7 +162,7 @@ ScriptFieldConverterSet ScriptArrayField::Adapters()
     ScriptFieldConverterSet set;
     set.readNative = &Read;
     set.readSwapped = &Read;
-    set.readByName = &Read;
+    set.readByName = &ReadByName;
     set.write = &Write;
     set.fieldTree = &FieldTree;
     set.remap = &Remap;

@@ -56,10 +56,27 @@ ScriptArraySlot EmptySlot(ScriptClassPtr elementClass);
 void StoreReference(void* owner, void* address, ScriptObjectPtr value);
 
 // ---- Adapters: the command functions of array and list fields -------------------------------
+// One adapter call: the opened field, its slot before and after the element converter.
+struct ScriptElementRun {
+    ScriptFieldRunFrame& frame;
+    ScriptArrayFieldRun field;
+    ScriptArraySlot before;
+    ScriptArraySlot slot;
+};
+using StorePredicate = bool (*)(const ScriptElementRun& run);
+// Opens the field, gets its slot (an empty array when it has none and emptyWhenNone is set),
+// calls the command's element converter and stores the slot back when the field opened, the slot
+// holds an array and storeWhen agrees.
+void RunElements(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame, bool emptyWhenNone,
+                 StorePredicate storeWhen);
+
 void FieldTree(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame);
 void Write(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame);
-// Native, byte-swapped and by-name reads alike.
+// Native and byte-swapped reads: the slot is always stored back, so a read leaves an array in
+// the field (and a list object in a list field).
 void Read(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame);
+// As Read, storing back only when the stored tree held the field.
+void ReadByName(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame);
 void Remap(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame);
 // The set of the four for ScriptFieldConverters::SetArrayAdapters (JSON kinds excluded: the JSON
 // layer registers its own).

@@ -501,17 +501,10 @@ void NestedArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& comman
 
 void ArrayReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    ScriptArraySlot slot;
-    ScriptArrayFieldRun run;
-    const bool opened = ScriptArrayField::OpenForRun(frame.host, command.info, run);
-    if (opened)
-        slot = ScriptArrayField::Get(run);
-    const ScriptArraySlot before = slot;
-    if (command.innerConverter != nullptr)
-        command.innerConverter(slot, command, frame);
-    // An absent member changes nothing, not even a null list field.
-    if (opened && slot.length != -1 && (slot.array != before.array || slot.length != before.length || !run.listIsNew))
-        ScriptArrayField::StoreBack(run, slot);
+    // A member that was not read changes nothing, not even a null list field.
+    ScriptArrayField::RunElements(command, frame, false, [](const ScriptArrayField::ScriptElementRun& run) {
+        return run.slot.array != run.before.array || run.slot.length != run.before.length || !run.field.listIsNew;
+    });
 }
 
 }  // namespace

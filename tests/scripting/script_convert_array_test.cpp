@@ -215,6 +215,33 @@ TEST_F(ScriptConvertArrayTest, ByNameReadConvertsSixteenBitElementsIntoAnIntArra
     EXPECT_EQ(Get<ScriptArrayPtr>(into, untouched), kept) << "a field the stored tree lacks is left alone";
 }
 
+// Lists made for a transfer start with an empty element array, as the runtime's constructor
+// leaves them; only a read that found the field stores one.
+TEST_F(ScriptConvertArrayTest, ByNameReadLeavesANullListAloneWhenTheFieldIsAbsent)
+{
+    ScriptClassPtr list = ListOf(int32Class);
+    ScriptFieldPtr items = ScriptClass::ListItemsField(list);
+    ScriptClassPtr element = int32Class;
+    ScriptFakeMethodDeclaration constructor;
+    constructor.body = [items, element](void* target, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+        Set(target, items, ScriptArray::New(element, 0, 0));
+        return nullptr;
+    };
+    fake.AddMethod(list, ScriptObject::ConstructorName, constructor);
+    ScriptClassPtr stored = SerializableClass("Stored");
+    ScriptFieldPtr storedNumbers = Field(stored, "other", int32Class);
+    ScriptClassPtr current = SerializableClass("Current");
+    ScriptFieldPtr numbers = Field(current, "numbers", list);
+    ScriptObjectPtr from = fake.NewObject(stored);
+    Set<int32_t>(from, storedNumbers, 1);
+    ScriptObjectPtr into = fake.NewObject(current);
+    ReadByName(from, stored, into, current);
+    EXPECT_EQ(Get<ScriptObjectPtr>(into, numbers), nullptr);
+
+    ReadObject(Bytes({0, 0, 0, 0}), into, current);
+    EXPECT_NE(Get<ScriptObjectPtr>(into, numbers), nullptr) << "a stream read always leaves a list";
+}
+
 TEST_F(ScriptConvertArrayTest, FieldTreeMatchesTheNativeDynamicArrayForms)
 {
     ScriptClassPtr holder = SerializableClass("Holder");

@@ -203,12 +203,20 @@ TEST_F(ScriptJsonTest, EnumTravelsAsItsUnderlyingInteger)
 
 TEST_F(ScriptJsonTest, RegisteredKindsFollowTheBuiltInOnesInTheTable)
 {
+    // The start-up's module initialise registered them; the table of a class built without them
+    // has the built-in kinds only.
+    ScriptJson::UnregisterKinds();
+    ScriptClassPtr plain = SerializableClass("Plain");
+    uint8_t plainReported = 0;
+    ScriptTransferTable* plainTable = ScriptTransferTable::Build(plain, plainReported);
+    ASSERT_NE(plainTable, nullptr);
+    EXPECT_EQ(plainTable->count, 5);
+    ScriptTransferTable::Delete(plainTable);
     ScriptJson::RegisterKinds();
     ScriptClassPtr holder = SerializableClass("Holder");
     Field(holder, "value", int32Class);
     uint8_t depthReported = 0;
     ScriptTransferTable* table = ScriptTransferTable::Build(holder, depthReported);
-    ScriptJson::UnregisterKinds();
     ASSERT_NE(table, nullptr);
     std::vector<int32_t> kinds;
     for (int32_t index = 0; index < table->count; ++index)
