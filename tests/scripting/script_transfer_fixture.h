@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scripting/core_script_classes.h"
+#include "scripting/json/script_json.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field.h"
 #include "scripting/script_field_converters.h"
@@ -193,12 +194,16 @@ protected:
         curve = fake.AddClass(engineImage, CoreScriptNamespaces::Engine, "Curve", nullptr);
         style = fake.AddClass(engineImage, CoreScriptNamespaces::Engine, "GuiStyle", nullptr);
         instance_ = this;
+        // The start-up's module initialise added the JSON kinds' builders; these tests count
+        // only their own.
+        ScriptJson::UnregisterKinds();
         RegisterTestConverters();
         script_transfer_test::Log().Take();
     }
     void TearDown() override
     {
         ScriptFieldConverters::Clear();
+        ScriptJson::RegisterKinds();
         instance_ = nullptr;
         CoreClassesFixture::TearDown();
     }

@@ -1,0 +1,288 @@
+// Script field transfers on Mono beside their native baselines in the same binary:
+// - array fields: the stream write and native read of a C# object's 1M-element float array
+//   field, beside the native dynamic-array transfer of the same 1M floats and memcpy of the same
+//   bytes (target: at most 1.2x the native transfer);
+// - script JSON: ScriptJson::ToJson of 10k C# objects with ten scalar and string fields, beside
+//   JsonWrite of a native record with the same fields into the same document form (target: at
+//   most 1.5x).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/containers/dynamic_array.h"
+#include "core/transfer/value_transfers.h"
+#include "files/cache/byte_array_cache_providers.h"
+#include "platform/mono/mono_script_runtime.h"
+#include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/json/script_json.h"
+#include "scripting/script_api.h"
+#include "scripting/script_convert_array.h"
+#include "scripting/script_transfer.h"
+#include "serialize/json_write.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/stream_write_transfer.h"
+
+namespace {
+
+constexpr uint32_t FloatCount = 1u << 20;
+constexpr int ObjectCount = 10000;
+
+struct Runtime {
+    ScriptClassPtr floatHolder = nullptr;
+    ScriptClassPtr tenFields = nullptr;
+    ScriptObjectPtr holder = nullptr;
+    std::vector<ScriptGCHandle> handles;
+    std::vector<ScriptObjectPtr> objects;
+    TransferCommandList writeList;
+    TransferCommandList readList;
+    DynamicArray<float> nativeFloats{LabelTempThread};
+    DynamicArray<uint8_t> stored{LabelTempThread};
+    bool ready = false;
+};
+
+void StoreField(ScriptObjectPtr object, ScriptClassPtr klass, const char* name, const void* value, size_t size)
+{
+    ScriptFieldPtr field = ScriptClass::FieldByName(klass, name);
+    std::memcpy(reinterpret_cast<char*>(object) + ScriptField::Offset(field), value, size);
+}
+
+Runtime& Get()
+{
+    static Runtime runtime;
+    static const bool started = [] {
+        Runtime& r = runtime;
+        if (!MonoScriptRuntimeInstall())
+            return false;
+        const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+        api.SetDirectories("/usr/lib", "/etc");
+        api.SetAssemblySearchPath(ENGINE_BENCH_SCRIPT_DIR);
+        api.SetupAfterPaths(0);
+        const char* none[] = {""};
+        api.ParseOptions(0, none, 0);
+        if (api.CreateRootDomain("engine-bench", "v4.0.30319") == nullptr)
+            return false;
+        const std::string path = std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchFields.dll";
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int32_t status = -1;
+        ScriptImagePtr image =
+            api.OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, path.c_str());
+        ScriptAssemblyPtr assembly = image ? api.LoadAssemblyFromImage(image, path.c_str(), &status, 0) : nullptr;
+        if (assembly == nullptr)
+            return false;
+        r.floatHolder = api.FindClass(api.AssemblyImage(assembly), "EngineBench", "FloatHolder");
+        r.tenFields = api.FindClass(api.AssemblyImage(assembly), "EngineBench", "TenFields");
+        if (r.floatHolder == nullptr || r.tenFields == nullptr)
+            return false;
+        RegisterArrayNestedReferenceConverters();
+
+        // Pinned objects: the runs read them in place while the collector may run.
+        r.holder = ScriptObject::New(r.floatHolder);
+        r.handles.push_back(ScriptGCHandles::NewPinned(r.holder));
+        ScriptClassPtr single = ScriptImage::FindClass(ScriptApi::CoreImage(), "System", "Single");
+        ScriptArrayPtr array = ScriptArray::New(single, 4, FloatCount);
+        ScriptFieldPtr field = ScriptClass::FieldByName(r.floatHolder, "values");
+        api.SetFieldRef(r.holder, reinterpret_cast<char*>(r.holder) + ScriptField::Offset(field), array);
+        if (!r.nativeFloats.ResizeZeroFilled(FloatCount, LabelTempThread))
+            return false;
+        for (uint32_t i = 0; i < FloatCount; ++i) {
+            const float value = float(i) * 0.5f;
+            r.nativeFloats[i] = value;
+            std::memcpy(ScriptArray::ElementAddress(array, i, 4), &value, 4);
+        }
+        uint8_t depthReported = 0;
+        ScriptTransferTable::BuildList(r.floatHolder, ScriptTransferKind::Write, r.writeList, depthReported);
+        ScriptTransferTable::BuildList(r.floatHolder, ScriptTransferKind::ReadNative, r.readList, depthReported);
+        ByteArrayWriteProvider provider(r.stored);
+        StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                   StreamWriteTransfer::EngineSecondWriterWord);
+        writer.writer.Init(&provider);
+        ValueTransferDetail::WriteWords(writer, r.nativeFloats);
+        writer.writer.Complete();
+
+        for (int i = 0; i < ObjectCount; ++i) {
+            ScriptObjectPtr object = ScriptObject::New(r.tenFields);
+            r.handles.push_back(ScriptGCHandles::NewPinned(object));
+            const int32_t count = i;
+            const float ratio = 0.25f;
+            const double weight = double(i) / 3.0;
+            const uint8_t enabled = uint8_t(i & 1);
+            StoreField(object, r.tenFields, "count", &count, 4);
+            StoreField(object, r.tenFields, "ratio", &ratio, 4);
+            StoreField(object, r.tenFields, "weight", &weight, 8);
+            StoreField(object, r.tenFields, "enabled", &enabled, 1);
+            ScriptFieldPtr name = ScriptClass::FieldByName(r.tenFields, "name");
+            api.SetFieldRef(object, reinterpret_cast<char*>(object) + ScriptField::Offset(name),
+                            ScriptString::NewFromUtf8("object name"));
+            r.objects.push_back(object);
+        }
+        r.ready = true;
+        return true;
+    }();
+    (void)started;
+    return runtime;
+}
+
+Runtime* Started(benchmark::State& state)
+{
+    Runtime& r = Get();
+    if (r.ready)
+        return &r;
+    state.SkipWithError("Mono did not start");
+    return nullptr;
+}
+
+void RunList(const TransferCommandList& list, TransferContext& context, ScriptObjectPtr object, ScriptClassPtr klass)
+{
+    TransferCommandCursor cursor = list.Cursor();
+    TransferCommandList::Run(cursor, context, ScriptFieldHost::ForObject(object, klass));
+}
+
+// ---- Array fields ---------------------------------------------------------------------------
+
+void BM_ScriptFloatArrayWrite(benchmark::State& state)
+{
+    Runtime* r = Started(state);
+    if (r == nullptr)
+        return;
+    DynamicArray<uint8_t> out(LabelTempThread);
+    for (auto _ : state) {
+        ByteArrayWriteProvider provider(out);
+        StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                   StreamWriteTransfer::EngineSecondWriterWord);
+        writer.writer.Init(&provider);
+        RunList(r->writeList, writer, r->holder, r->floatHolder);
+        benchmark::DoNotOptimize(writer.writer.Complete());
+    }
+}
+BENCHMARK(BM_ScriptFloatArrayWrite)->Name("script_fields/FloatArrayWrite_1M")->Unit(benchmark::kMillisecond);
+
+void BM_BaselineNativeFloatArrayWrite(benchmark::State& state)
+{
+    Runtime* r = Started(state);
+    if (r == nullptr)
+        return;
+    DynamicArray<uint8_t> out(LabelTempThread);
+    for (auto _ : state) {
+        ByteArrayWriteProvider provider(out);
+        StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                   StreamWriteTransfer::EngineSecondWriterWord);
+        writer.writer.Init(&provider);
+        ValueTransferDetail::WriteWords(writer, r->nativeFloats);
+        benchmark::DoNotOptimize(writer.writer.Complete());
+    }
+}
+BENCHMARK(BM_BaselineNativeFloatArrayWrite)->Name("script_fields/BaselineNativeFloatArrayWrite_1M")->Unit(benchmark::kMillisecond);
+
+void BM_ScriptFloatArrayRead(benchmark::State& state)
+{
+    Runtime* r = Started(state);
+    if (r == nullptr)
+        return;
+    for (auto _ : state) {
+        ByteArrayReadProvider provider(r->stored);
+        StreamReadTransfer reader(0, 0, Label51);
+        reader.reader.Init(&provider, 0, r->stored.Size());
+        RunList(r->readList, reader, r->holder, r->floatHolder);
+        benchmark::DoNotOptimize(reader.reader.End());
+    }
+}
+BENCHMARK(BM_ScriptFloatArrayRead)->Name("script_fields/FloatArrayRead_1M")->Unit(benchmark::kMillisecond);
+
+void BM_BaselineNativeFloatArrayRead(benchmark::State& state)
+{
+    Runtime* r = Started(state);
+    if (r == nullptr)
+        return;
+    DynamicArray<float> into(LabelTempThread);
+    for (auto _ : state) {
+        ByteArrayReadProvider provider(r->stored);
+        StreamReadTransfer reader(0, 0, Label51);
+        reader.reader.Init(&provider, 0, r->stored.Size());
+        ValueTransferDetail::ReadWords(reader, into, false);
+        benchmark::DoNotOptimize(reader.reader.End());
+    }
+}
+BENCHMARK(BM_BaselineNativeFloatArrayRead)->Name("script_fields/BaselineNativeFloatArrayRead_1M")->Unit(benchmark::kMillisecond);
+
+void BM_BaselineMemcpy(benchmark::State& state)
+{
+    Runtime* r = Started(state);
+    if (r == nullptr)
+        return;
+    std::vector<float> into(FloatCount);
+    for (auto _ : state) {
+        std::memcpy(into.data(), r->nativeFloats.Data(), size_t(FloatCount) * sizeof(float));
+        benchmark::DoNotOptimize(into.data());
+    }
+}
+BENCHMARK(BM_BaselineMemcpy)->Name("script_fields/BaselineMemcpy_4MB")->Unit(benchmark::kMillisecond);
+
+// ---- Script JSON ----------------------------------------------------------------------------
+
+struct NativeTenFields {
+    int32_t count = 0;
+    float ratio = 0.25f;
+    double weight = 0.0;
+    uint8_t enabled = 0;
+    int16_t level = 0;
+    int64_t stamp = 0;
+    uint32_t mask = 0;
+    uint8_t grade = 0;
+    std::string name = "object name";
+    std::string tag;
+};
+
+void BM_ScriptToJson(benchmark::State& state)
+{
+    Runtime* r = Started(state);
+    if (r == nullptr)
+        return;
+    std::string text;
+    for (auto _ : state) {
+        for (ScriptObjectPtr object : r->objects) {
+            text.clear();
+            ScriptJson::ToJson(object, text, false, 0);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+}
+BENCHMARK(BM_ScriptToJson)->Name("script_fields/ToJson_10k")->Unit(benchmark::kMillisecond);
+
+void BM_BaselineNativeJsonWrite(benchmark::State& state)
+{
+    if (Started(state) == nullptr)
+        return;
+    std::vector<NativeTenFields> records(ObjectCount);
+    for (int i = 0; i < ObjectCount; ++i) {
+        records[size_t(i)].count = i;
+        records[size_t(i)].weight = double(i) / 3.0;
+        records[size_t(i)].enabled = uint8_t(i & 1);
+    }
+    std::string text;
+    for (auto _ : state) {
+        for (const NativeTenFields& record : records) {
+            JsonWrite writer(ScriptJson::EntryPointTransferFlags);
+            writer.TransferInt32(record.count, "count");
+            writer.TransferFloat(record.ratio, "ratio");
+            writer.TransferDouble(record.weight, "weight");
+            writer.TransferUInt8(record.enabled, "enabled", 0x100);
+            writer.TransferInt16(record.level, "level");
+            writer.TransferInt64(record.stamp, "stamp");
+            writer.TransferUInt32(record.mask, "mask");
+            writer.TransferUInt8(record.grade, "grade");
+            writer.TransferString(record.name, "name");
+            writer.TransferString(record.tag, "tag");
+            text.clear();
+            writer.ToText(text, false);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+}
+BENCHMARK(BM_BaselineNativeJsonWrite)->Name("script_fields/BaselineNativeJsonWrite_10k")->Unit(benchmark::kMillisecond);
+
+}  // namespace

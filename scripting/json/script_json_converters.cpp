@@ -1,0 +1,638 @@
+#include "scripting/json/script_json_converters.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/containers/dynamic_array.h"
+#include "math/aabb.h"
+#include "math/color.h"
+#include "math/matrix4x4.h"
+#include "math/quaternion.h"
+#include "math/vector2.h"
+#include "math/vector3.h"
+#include "objects/object_ref.h"
+#include "scripting/script_api.h"
+#include "scripting/script_array_field_run.h"
+#include "scripting/script_convert_nested.h"
+#include "scripting/script_convert_reference.h"
+#include "scripting/script_wrapper.h"
+#include "serialize/json_forms.h"
+#include "serialize/json_names.h"
+#include "serialize/json_read.h"
+#include "serialize/json_write.h"
+
+namespace {
+
+JsonWrite& Writer(ScriptFieldRunFrame& frame) { return *static_cast<JsonWrite*>(frame.context); }
+JsonRead& Reader(ScriptFieldRunFrame& frame) { return *static_cast<JsonRead*>(frame.context); }
+
+template <class T>
+T LoadValue(const char* address)
+{
+    T value;
+    std::memcpy(&value, address, sizeof(T));
+    return value;
+}
+
+template <class T>
+void StoreValue(char* address, const T& value)
+{
+    std::memcpy(address, &value, sizeof(T));
+}
+
+uint32_t SlotCount(const ScriptArraySlot& slot) { return slot.length > 0 ? uint32_t(slot.length) : 0; }
+
+// A read array member of count elements: the slot's array replaced when the count differs. A
+// null field stays null for an empty member. False when there is nothing to fill.
+bool PrepareSlot(ScriptArraySlot& slot, const ScriptFieldCommand& command, uint32_t count)
+{
+    if (count == 0 && slot.array == nullptr)
+        return false;
+    return ScriptArrayField::Resize(slot, command.info.valueClass, count);
+}
+
+// ---- Scalars --------------------------------------------------------------------------------
+
+void WriteScalar(JsonWrite& writer, const int8_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferInt8(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const uint8_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferUInt8(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const int16_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferInt16(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const uint16_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferUInt16(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const int32_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferInt32(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const uint32_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferUInt32(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const int64_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferInt64(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const uint64_t& value, const char* name, uint32_t flags)
+{
+    writer.TransferUInt64(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const float& value, const char* name, uint32_t flags)
+{
+    writer.TransferFloat(value, name, flags);
+}
+void WriteScalar(JsonWrite& writer, const double& value, const char* name, uint32_t flags)
+{
+    writer.TransferDouble(value, name, flags);
+}
+
+void ReadScalar(JsonRead& reader, int8_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferInt8(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, uint8_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferUInt8(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, int16_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferInt16(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, uint16_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferUInt16(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, int32_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferInt32(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, uint32_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferUInt32(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, int64_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferInt64(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, uint64_t& value, const char* name, uint32_t flags)
+{
+    reader.TransferUInt64(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, float& value, const char* name, uint32_t flags)
+{
+    reader.TransferFloat(value, name, flags);
+}
+void ReadScalar(JsonRead& reader, double& value, const char* name, uint32_t flags)
+{
+    reader.TransferDouble(value, name, flags);
+}
+
+template <int32_t Code>
+struct JsonScalar;
+#define ENGINE_JSON_SCALAR(CODE, TYPE, WRITE_FLAGS, READ_FLAGS)      \
+    template <>                                                     \
+    struct JsonScalar<CODE> {                                       \
+        using Type = TYPE;                                          \
+        static constexpr uint32_t WriteFlags = WRITE_FLAGS;         \
+        static constexpr uint32_t ReadFlags = READ_FLAGS;           \
+    };
+ENGINE_JSON_SCALAR(2, uint8_t, ScriptFieldMetaFlags::Boolean, ScriptFieldMetaFlags::Boolean)
+ENGINE_JSON_SCALAR(3, uint16_t, ScriptFieldMetaFlags::Char, 0)
+ENGINE_JSON_SCALAR(4, int8_t, 0, 0)
+ENGINE_JSON_SCALAR(5, uint8_t, 0, 0)
+ENGINE_JSON_SCALAR(6, int16_t, 0, 0)
+ENGINE_JSON_SCALAR(7, uint16_t, 0, 0)
+ENGINE_JSON_SCALAR(8, int32_t, 0, 0)
+ENGINE_JSON_SCALAR(9, uint32_t, 0, 0)
+ENGINE_JSON_SCALAR(10, int64_t, 0, 0)
+ENGINE_JSON_SCALAR(11, uint64_t, 0, 0)
+ENGINE_JSON_SCALAR(12, float, 0, 0)
+ENGINE_JSON_SCALAR(13, double, 0, 0)
+#undef ENGINE_JSON_SCALAR
+
+template <int32_t Code>
+void ScalarWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    using T = typename JsonScalar<Code>::Type;
+    const T value = LoadValue<T>(frame.host.ValueAddress(command.info));
+    WriteScalar(Writer(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::WriteFlags);
+}
+
+template <int32_t Code>
+void ScalarReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    using T = typename JsonScalar<Code>::Type;
+    char* address = frame.host.ValueAddress(command.info);
+    T value = LoadValue<T>(address);
+    ReadScalar(Reader(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::ReadFlags);
+    StoreValue(address, value);
+}
+
+template <int32_t Code>
+void ScalarArrayWriteJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    using T = typename JsonScalar<Code>::Type;
+    const uint32_t count = SlotCount(slot);
+    T* data = count != 0 ? reinterpret_cast<T*>(ScriptArray::ElementAddress(slot.array, 0, sizeof(T))) : nullptr;
+    // A view of the managed elements: nothing is copied or freed.
+    const DynamicArray<T> view(data, count, LabelTempThread);
+    Writer(frame).TransferArray(view, command.info.name, command.info.metaFlags | JsonScalar<Code>::WriteFlags);
+}
+
+template <int32_t Code>
+void ScalarArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    using T = typename JsonScalar<Code>::Type;
+    JsonRead& reader = Reader(frame);
+    DynamicArray<T> values(LabelTempThread);
+    reader.TransferArray(values, command.info.name, command.info.metaFlags | JsonScalar<Code>::ReadFlags);
+    if (!reader.DidRead() || !PrepareSlot(slot, command, values.Size()))
+        return;
+    if (values.Size() != 0)
+        std::memcpy(ScriptArray::ElementAddress(slot.array, 0, sizeof(T)), values.Data(), values.Size() * sizeof(T));
+}
+
+template <int32_t Code>
+ScriptFieldConverterSet ScalarSet()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &ScalarWriteJson<Code>;
+    set.jsonRead = &ScalarReadJson<Code>;
+    return set;
+}
+
+template <int32_t Code>
+ScriptElementConverterSet ScalarElementSet()
+{
+    ScriptElementConverterSet set;
+    set.jsonWrite = &ScalarArrayWriteJson<Code>;
+    set.jsonRead = &ScalarArrayReadJson<Code>;
+    return set;
+}
+
+// ---- Strings --------------------------------------------------------------------------------
+
+void StringWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const auto string = LoadValue<ScriptStringPtr>(frame.host.ValueAddress(command.info));
+    Writer(frame).TransferString(ScriptString::ToStdString(string), command.info.name, command.info.metaFlags);
+}
+
+void StringReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    JsonRead& reader = Reader(frame);
+    std::string text;
+    reader.TransferString(text, command.info.name, command.info.metaFlags);
+    if (!reader.DidRead())
+        return;
+    ScriptStringPtr string = ScriptString::NewFromUtf8Len(text.data(), int32_t(text.size()));
+    ScriptArrayField::StoreReference(frame.host.object, frame.host.ValueAddress(command.info), string);
+}
+
+void StringArrayWriteJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    std::vector<std::string> texts(SlotCount(slot));
+    for (uint32_t index = 0; index < texts.size(); ++index)
+        texts[index] = ScriptString::ToStdString(static_cast<ScriptStringPtr>(ScriptArray::GetRef(slot.array, index)));
+    Writer(frame).TransferArray(texts, command.info.name, command.info.metaFlags);
+}
+
+void StringArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    JsonRead& reader = Reader(frame);
+    std::vector<std::string> texts;
+    reader.TransferArray(texts, command.info.name, command.info.metaFlags);
+    if (!reader.DidRead() || !PrepareSlot(slot, command, uint32_t(texts.size())))
+        return;
+    for (uint32_t index = 0; index < texts.size(); ++index)
+        ScriptArray::SetRef(slot.array, index,
+                            ScriptString::NewFromUtf8Len(texts[index].data(), int32_t(texts[index].size())));
+}
+
+// ---- Engine value types ---------------------------------------------------------------------
+
+// The shapes whose forms take any record with these members.
+struct FourFloats {
+    float x, y, z, w;
+};
+struct RectValue {
+    float x, y, width, height;
+};
+struct LayerMaskValue {
+    uint32_t bits;
+};
+
+template <class T>
+void WriteValueForm(JsonWrite& writer, const T& value, const char* name, uint32_t flags)
+{
+    if constexpr (std::is_same_v<T, Vector2f>)
+        writer.TransferVector2f(value, name, flags);
+    else if constexpr (std::is_same_v<T, Vector3f>)
+        writer.TransferVector3f(value, name, flags);
+    else if constexpr (std::is_same_v<T, FourFloats>)
+        writer.TransferVector4f(value, name, flags);
+    else if constexpr (std::is_same_v<T, Quaternionf>)
+        writer.TransferQuaternionf(value, name, flags);
+    else if constexpr (std::is_same_v<T, RectValue>)
+        writer.TransferRectf(value, name, flags);
+    else if constexpr (std::is_same_v<T, Matrix4x4f>)
+        writer.TransferMatrix4x4f(value, name, flags);
+    else if constexpr (std::is_same_v<T, AABB>)
+        writer.TransferAABB(value, name, flags);
+    else if constexpr (std::is_same_v<T, ColorRGBAf>)
+        writer.TransferColorRGBAf(value, name, flags);
+    else if constexpr (std::is_same_v<T, ColorRGBA32>)
+        writer.TransferColorRGBA32(value, name, flags);
+    else
+        writer.TransferLayerMask(value, name, flags);
+}
+
+template <class T>
+void ReadValueForm(JsonRead& reader, T& value, const char* name, uint32_t flags)
+{
+    if constexpr (std::is_same_v<T, Vector2f>)
+        reader.TransferVector2f(value, name, flags);
+    else if constexpr (std::is_same_v<T, Vector3f>)
+        reader.TransferVector3f(value, name, flags);
+    else if constexpr (std::is_same_v<T, FourFloats>)
+        reader.TransferVector4f(value, name, flags);
+    else if constexpr (std::is_same_v<T, Quaternionf>)
+        reader.TransferQuaternionf(value, name, flags);
+    else if constexpr (std::is_same_v<T, RectValue>)
+        reader.TransferRectf(value, name, flags);
+    else if constexpr (std::is_same_v<T, Matrix4x4f>)
+        reader.TransferMatrix4x4f(value, name, flags);
+    else if constexpr (std::is_same_v<T, AABB>)
+        reader.TransferAABB(value, name, flags);
+    else if constexpr (std::is_same_v<T, ColorRGBAf>)
+        reader.TransferColorRGBAf(value, name, flags);
+    else if constexpr (std::is_same_v<T, ColorRGBA32>)
+        reader.TransferColorRGBA32(value, name, flags);
+    else
+        reader.TransferLayerMask(value, name, flags);
+}
+
+template <class T>
+void ValueWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const T value = LoadValue<T>(frame.host.ValueAddress(command.info));
+    WriteValueForm(Writer(frame), value, command.info.name, command.info.metaFlags);
+}
+
+template <class T>
+void ValueReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    char* address = frame.host.ValueAddress(command.info);
+    T value = LoadValue<T>(address);
+    ReadValueForm(Reader(frame), value, command.info.name, command.info.metaFlags);
+    StoreValue(address, value);
+}
+
+template <class T>
+void ValueArrayWriteJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const uint32_t count = SlotCount(slot);
+    DynamicArray<T> values(LabelTempThread);
+    if (!values.ResizeZeroFilled(count, LabelTempThread))
+        return;
+    if (count != 0)
+        std::memcpy(static_cast<void*>(values.Data()), ScriptArray::ElementAddress(slot.array, 0, sizeof(T)),
+                    size_t(count) * sizeof(T));
+    Writer(frame).TransferArray(values, command.info.name, command.info.metaFlags);
+}
+
+template <class T>
+void ValueArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    JsonRead& reader = Reader(frame);
+    DynamicArray<T> values(LabelTempThread);
+    reader.TransferArray(values, command.info.name, command.info.metaFlags);
+    if (!reader.DidRead() || !PrepareSlot(slot, command, values.Size()))
+        return;
+    if (values.Size() != 0)
+        std::memcpy(ScriptArray::ElementAddress(slot.array, 0, sizeof(T)), static_cast<const void*>(values.Data()),
+                    size_t(values.Size()) * sizeof(T));
+}
+
+template <class T>
+ScriptFieldConverterSet ValueSet()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &ValueWriteJson<T>;
+    set.jsonRead = &ValueReadJson<T>;
+    return set;
+}
+
+template <class T>
+ScriptElementConverterSet ValueElementSet()
+{
+    ScriptElementConverterSet set;
+    set.jsonWrite = &ValueArrayWriteJson<T>;
+    set.jsonRead = &ValueArrayReadJson<T>;
+    return set;
+}
+
+// ---- References -----------------------------------------------------------------------------
+
+// The wrapper of the id when its class is the field's class or derives from it; else null.
+ScriptObjectPtr WrapperOfClass(int32_t instanceId, ScriptClassPtr fieldClass)
+{
+    ScriptObjectPtr wrapper = ScriptObject::WrapperOfInstanceId(instanceId);
+    if (wrapper == nullptr || fieldClass == nullptr)
+        return wrapper;
+    ScriptClassPtr klass = ScriptObject::Class(wrapper);
+    return klass == fieldClass || ScriptClass::DerivesFrom(klass, fieldClass) ? wrapper : nullptr;
+}
+
+void ReferenceWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    ObjectRef reference;
+    reference.instanceId =
+        ScriptReferenceField::InstanceIdOf(LoadValue<ScriptObjectPtr>(frame.host.ValueAddress(command.info)));
+    Writer(frame).TransferObjectRef(reference, command.info.name, command.info.metaFlags);
+}
+
+void ReferenceReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    JsonRead& reader = Reader(frame);
+    ObjectRef reference;
+    reader.TransferObjectRef(reference, command.info.name, command.info.metaFlags);
+    if (!reader.DidRead())
+        return;
+    ScriptArrayField::StoreReference(frame.host.object, frame.host.ValueAddress(command.info),
+                                     WrapperOfClass(reference.instanceId, command.info.typeClass));
+}
+
+void ReferenceArrayWriteJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    DynamicArray<ObjectRef> ids(LabelTempThread);
+    if (!ids.ResizeZeroFilled(SlotCount(slot), LabelTempThread))
+        return;
+    for (uint32_t index = 0; index < ids.Size(); ++index)
+        ids[index].instanceId = ScriptReferenceField::InstanceIdOf(ScriptArray::GetRef(slot.array, index));
+    Writer(frame).TransferArray(ids, command.info.name, command.info.metaFlags);
+}
+
+void ReferenceArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    JsonRead& reader = Reader(frame);
+    DynamicArray<ObjectRef> ids(LabelTempThread);
+    reader.TransferArray(ids, command.info.name, command.info.metaFlags);
+    if (!reader.DidRead() || !PrepareSlot(slot, command, ids.Size()))
+        return;
+    for (uint32_t index = 0; index < ids.Size(); ++index)
+        ScriptArray::SetRef(slot.array, index, WrapperOfClass(ids[index].instanceId, command.info.valueClass));
+}
+
+// ---- Nested classes -------------------------------------------------------------------------
+
+void RunOn(const TransferCommandCursor& subList, ScriptFieldRunFrame& frame, const ScriptFieldHost& host)
+{
+    TransferCommandCursor cursor = subList;
+    TransferCommandList::Run(cursor, *frame.context, host);
+}
+
+void NestedWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const TransferCommandCursor subList = frame.cursor->Take(command.nestedCount);
+    const ScriptFieldHost host = ResolveNestedHost(frame.host, command.info);
+    Writer(frame).WriteField(command.info.name, command.info.metaFlags, [&] { RunOn(subList, frame, host); });
+}
+
+void NestedReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const TransferCommandCursor subList = frame.cursor->Take(command.nestedCount);
+    Reader(frame).ReadField(command.info.name, command.info.metaFlags, command.info.typeClassName,
+                            [&] { RunOn(subList, frame, ResolveNestedHost(frame.host, command.info)); });
+}
+
+void NestedArrayWriteJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const TransferCommandCursor subList = frame.cursor->Take(command.nestedCount);
+    JsonWrite& writer = Writer(frame);
+    const ScriptElementCursor elements = ScriptElementCursor::For(slot, command.info.valueClass);
+    const uint32_t count = SlotCount(slot);
+    writer.WriteField(command.info.name, command.info.metaFlags, [&] {
+        writer.Current().SetArray();
+        for (uint32_t index = 0; index < count; ++index) {
+            const ScriptFieldHost host = elements.HostOf(index);
+            writer.WriteField(JsonName::Element, 0, [&] { RunOn(subList, frame, host); });
+        }
+    });
+}
+
+void NestedArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const TransferCommandCursor subList = frame.cursor->Take(command.nestedCount);
+    JsonRead& reader = Reader(frame);
+    const char* elementType = command.nestedClassName != nullptr ? command.nestedClassName : "";
+    reader.ReadField(command.info.name, command.info.metaFlags, JsonName::ArrayType, [&] {
+        const JsonValue* member = reader.Current();
+        if (member->IsNull()) {
+            if (slot.array != nullptr)
+                ScriptArrayField::Resize(slot, command.info.valueClass, 0);
+            return;
+        }
+        if (!member->IsArray()) {
+            ReportAt(JsonName::UnexpectedKind, ReportMode::Error);
+            return;
+        }
+        const uint32_t count = member->Size();
+        if (!ScriptArrayField::Resize(slot, command.info.valueClass, count))
+            return;
+        const ScriptElementCursor elements = ScriptElementCursor::For(slot, command.info.valueClass);
+        for (uint32_t index = 0; index < count; ++index) {
+            const ScriptFieldHost host = elements.HostOf(index);
+            reader.ReadField(nullptr, 0, elementType, [&] { RunOn(subList, frame, host); });
+        }
+    });
+}
+
+// ---- Array adapters -------------------------------------------------------------------------
+
+void ArrayReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    // A member that was not read changes nothing, not even a null list field.
+    ScriptArrayField::RunElements(command, frame, false, [](const ScriptArrayField::ScriptElementRun& run) {
+        return run.slot.array != run.before.array || run.slot.length != run.before.length || !run.field.listIsNew;
+    });
+}
+
+}  // namespace
+
+ScriptFieldConverterSet ScriptJsonConverters::Scalar(int32_t code)
+{
+    switch (code) {
+        case 2: return ScalarSet<2>();
+        case 3: return ScalarSet<3>();
+        case 4: return ScalarSet<4>();
+        case 5: return ScalarSet<5>();
+        case 6: return ScalarSet<6>();
+        case 7: return ScalarSet<7>();
+        case 8: return ScalarSet<8>();
+        case 9: return ScalarSet<9>();
+        case 10: return ScalarSet<10>();
+        case 11: return ScalarSet<11>();
+        case 12: return ScalarSet<12>();
+        case 13: return ScalarSet<13>();
+        default: return {};
+    }
+}
+
+ScriptElementConverterSet ScriptJsonConverters::ScalarElement(int32_t code)
+{
+    switch (code) {
+        case 2: return ScalarElementSet<2>();
+        case 3: return ScalarElementSet<3>();
+        case 4: return ScalarElementSet<4>();
+        case 5: return ScalarElementSet<5>();
+        case 6: return ScalarElementSet<6>();
+        case 7: return ScalarElementSet<7>();
+        case 8: return ScalarElementSet<8>();
+        case 9: return ScalarElementSet<9>();
+        case 10: return ScalarElementSet<10>();
+        case 11: return ScalarElementSet<11>();
+        case 12: return ScalarElementSet<12>();
+        case 13: return ScalarElementSet<13>();
+        default: return {};
+    }
+}
+
+ScriptFieldConverterSet ScriptJsonConverters::String()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &StringWriteJson;
+    set.jsonRead = &StringReadJson;
+    return set;
+}
+
+ScriptElementConverterSet ScriptJsonConverters::StringElement()
+{
+    ScriptElementConverterSet set;
+    set.jsonWrite = &StringArrayWriteJson;
+    set.jsonRead = &StringArrayReadJson;
+    return set;
+}
+
+ScriptFieldConverterSet ScriptJsonConverters::ValueType(ScriptJsonValueType type)
+{
+    switch (type) {
+        case ScriptJsonValueType::Vector2f: return ValueSet<Vector2f>();
+        case ScriptJsonValueType::Vector3f: return ValueSet<Vector3f>();
+        case ScriptJsonValueType::Vector4f: return ValueSet<FourFloats>();
+        case ScriptJsonValueType::Quaternionf: return ValueSet<Quaternionf>();
+        case ScriptJsonValueType::Rectf: return ValueSet<RectValue>();
+        case ScriptJsonValueType::Matrix4x4f: return ValueSet<Matrix4x4f>();
+        case ScriptJsonValueType::AABB: return ValueSet<AABB>();
+        case ScriptJsonValueType::ColorRGBAf: return ValueSet<ColorRGBAf>();
+        case ScriptJsonValueType::ColorRGBA32: return ValueSet<ColorRGBA32>();
+        case ScriptJsonValueType::LayerMask: return ValueSet<LayerMaskValue>();
+    }
+    return {};
+}
+
+ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptJsonValueType type)
+{
+    switch (type) {
+        case ScriptJsonValueType::Vector2f: return ValueElementSet<Vector2f>();
+        case ScriptJsonValueType::Vector3f: return ValueElementSet<Vector3f>();
+        case ScriptJsonValueType::Vector4f: return ValueElementSet<FourFloats>();
+        case ScriptJsonValueType::Quaternionf: return ValueElementSet<Quaternionf>();
+        case ScriptJsonValueType::Rectf: return ValueElementSet<RectValue>();
+        case ScriptJsonValueType::Matrix4x4f: return ValueElementSet<Matrix4x4f>();
+        case ScriptJsonValueType::AABB: return ValueElementSet<AABB>();
+        case ScriptJsonValueType::ColorRGBAf: return ValueElementSet<ColorRGBAf>();
+        case ScriptJsonValueType::ColorRGBA32: return ValueElementSet<ColorRGBA32>();
+        case ScriptJsonValueType::LayerMask: return ValueElementSet<LayerMaskValue>();
+    }
+    return {};
+}
+
+ScriptFieldConverterSet ScriptJsonConverters::Reference()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &ReferenceWriteJson;
+    set.jsonRead = &ReferenceReadJson;
+    return set;
+}
+
+ScriptElementConverterSet ScriptJsonConverters::ReferenceElement()
+{
+    ScriptElementConverterSet set;
+    set.jsonWrite = &ReferenceArrayWriteJson;
+    set.jsonRead = &ReferenceArrayReadJson;
+    return set;
+}
+
+ScriptFieldConverterSet ScriptJsonConverters::NestedField()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &NestedWriteJson;
+    set.jsonRead = &NestedReadJson;
+    return set;
+}
+
+ScriptElementConverterSet ScriptJsonConverters::NestedElement()
+{
+    ScriptElementConverterSet set;
+    set.jsonWrite = &NestedArrayWriteJson;
+    set.jsonRead = &NestedArrayReadJson;
+    return set;
+}
+
+ScriptFieldConverterSet ScriptJsonConverters::ArrayAdapters()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &ScriptArrayField::Write;
+    set.jsonRead = &ArrayReadJson;
+    return set;
+}
