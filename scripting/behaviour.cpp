@@ -21,6 +21,7 @@
 #include "scripting/script_asset.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_core.h"
+#include "scripting/script_coroutine.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
@@ -146,6 +147,8 @@ Behaviour::Behaviour(MemoryLabel label, CreateMode mode)
 
 Behaviour::~Behaviour()
 {
+    if (coroutines != nullptr)
+        StopAllCoroutines();
     UnlinkAll();
     if (guiLayout != nullptr)
         DeleteLabelled(static_cast<GuiLayoutRecord*>(guiLayout), GuiLayoutLabel);
@@ -584,11 +587,7 @@ ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObj
 
 void Behaviour::CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument)
 {
-    ScriptObjectPtr exception = nullptr;
-    CallWithArgument(method, argument, &exception);
-    if (exception != nullptr)
-        ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), GetInstanceId(), nullptr);
-    // An enumerator result waits for the coroutine scheduler: it is dropped here.
+    CallAndStartCoroutineRecord(method, argument);
 }
 
 // ===== Life ==============================================================================
@@ -901,12 +900,13 @@ void Behaviour::CallDisableBeforeUnload()
 
 void Behaviour::Deactivate(DeactivateMode mode)
 {
-    // Coroutines stop here once the coroutine scheduler drives them.
+    StopAllCoroutines();
     EnabledComponent::Deactivate(mode);
 }
 
 void Behaviour::WillDestroy()
 {
+    StopAllCoroutines();
     UnlinkAll();
     ReleaseAudioFilter();
     ScriptClassInfo* info = classInfo;
@@ -1028,6 +1028,7 @@ void Behaviour::DeliverMessage(NativeObject* receiver, int32_t messageId, Messag
     if (data != nullptr && data->type != nullptr && !behaviour->PushMessageArgument(invocation, *data))
         return;
     ScriptObjectPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    // A coroutine result waits for the coroutine scheduler.
+    ScriptObjectPtr result = invocation.Invoke(&exception);
+    if (exception == nullptr && result != nullptr)
+        ScriptCoroutine::StartIfCoroutineMethod(ScriptCoroutineOwner{behaviour, &behaviour->coroutines}, method, result);
 }

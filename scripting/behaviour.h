@@ -146,9 +146,24 @@ public:
     // parameter's type; exceptions are not logged but stored in *exception. The result, or
     // null.
     ScriptObjectPtr CallWithArgument(ScriptMethodHandle method, ScriptObjectPtr argument, ScriptObjectPtr* exception);
-    // CallWithArgument with the exception logged under the behaviour's instance id. An
-    // enumerator result is dropped until coroutines run.
+    // CallWithArgument with the exception logged under the behaviour's instance id; a result
+    // of a method that returns an enumerator runs as a coroutine.
     void CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument);
+
+    // ---- Coroutines (scripting/script_coroutine.h) -------------------------------------------
+    // As CallAndStartCoroutine; the coroutine's record while it runs, else null.
+    ScriptCoroutine* CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument);
+    // The instance method of the name in the script class or its bases, called and started;
+    // with the entity inactive or without such a method, one error and null.
+    ScriptCoroutine* StartCoroutineByName(const char* name, ScriptObjectPtr argument);
+    // As StartCoroutineByName, the record held by a new managed coroutine object.
+    ScriptObjectPtr StartCoroutineObjectByName(const char* name, ScriptObjectPtr argument);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptObjectPtr enumerator);
+    void StopCoroutine(ScriptCoroutine* record);
+    // Deactivation and destruction stop every coroutine: records never outlive their list.
+    void StopAllCoroutines();
+    ScriptCoroutine* Coroutines() const { return coroutines; }
     // The boxed number as a new boxed 32-bit integer (code 8), 32-bit float (12) or 64-bit
     // float (13); the same object for equal codes; null for any other code or source.
     static ScriptObjectPtr ConvertNumber(ScriptObjectPtr boxed, int32_t typeCode);

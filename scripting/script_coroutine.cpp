@@ -266,8 +266,13 @@ ScriptObjectPtr ScriptCoroutine::StartFromEnumerator(ScriptCoroutineOwner owner,
     }
     ScriptCoroutine* record = nullptr;
     Start(owner, enumerator, ScriptMethodHandle{}, &record);
+    return NewObject(record);
+}
+
+ScriptObjectPtr ScriptCoroutine::NewObject(ScriptCoroutine* record)
+{
     const CoreScriptClasses* classes = CoreScriptClasses::Current();
-    if (record == nullptr || classes == nullptr || classes->CoroutineClass() == nullptr)
+    if (record == nullptr || record->ownedByScript != 0 || classes == nullptr || classes->CoroutineClass() == nullptr)
         return nullptr;
     ScriptObjectPtr object = ScriptObject::New(classes->CoroutineClass());
     char* field = object != nullptr ? FieldAddress(object, RecordFieldName) : nullptr;

@@ -77,6 +77,9 @@ struct ScriptCoroutine {
     // The script-facing start: a managed coroutine object holding the record, or null (the
     // owner's entity is inactive, or the coroutine ended or failed in its first step).
     static ScriptObjectPtr StartFromEnumerator(ScriptCoroutineOwner owner, ScriptObjectPtr enumerator);
+    // A new managed coroutine object holding the running record, which it then owns; null for
+    // null or for a record that already has one.
+    static ScriptObjectPtr NewObject(ScriptCoroutine* record);
     // Starts what a method returned when the method returns an enumerator; the record or null.
     static ScriptCoroutine* StartIfCoroutineMethod(ScriptCoroutineOwner owner, ScriptMethodHandle method,
                                                    ScriptObjectPtr returned);

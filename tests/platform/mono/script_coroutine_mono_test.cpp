@@ -19,8 +19,10 @@
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "runtime/async_operation.h"
+#include "scripting/behaviour.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
+#include "scripting/script_bridge_slots.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
 #include "scripting/script_coroutine.h"
@@ -631,4 +633,105 @@ TEST_F(ScriptCoroutineMonoTest, AYieldedWebRequestResumesOnceTheRequestIsDone)
     EXPECT_EQ(Trace(), "webAfter");
     EXPECT_EQ(Leaked(), 0);
     EXPECT_EQ(reports.Count(), 0u);
+}
+
+// ---- The behaviour's coroutines -------------------------------------------------------------------
+
+namespace {
+
+class BehaviourCoroutineMonoTest : public ScriptCoroutineMonoTest {
+protected:
+    void SetUp() override
+    {
+        ScriptCoroutineMonoTest::SetUp();
+        ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
+        SetScriptWrapperNativePointerOffset(api->FieldOffset(api->FieldByName(engineObject, "nativePointer")));
+        InstallScriptBridgeSlots();
+        scriptClass = api->FindClass(user, "EngineTests.Coroutines", "CoroutineScript");
+        ASSERT_NE(scriptClass, nullptr);
+        entity = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        entity->SetName("Host");
+        behaviour = static_cast<Behaviour*>(ProduceObject(&Behaviour::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        behaviour->SetScriptFromClass(scriptClass, nullptr);
+        for (const ReportCapture::Entry& report : reports.Reports())
+            ADD_FAILURE() << report.text;
+        ASSERT_NE(behaviour->Instance(), nullptr);
+        entity->AddComponentInternal(behaviour);
+        entity->SetActive(true);
+        Trace();
+        reports.Clear();
+        baseline = ScriptCoroutine::LiveRecordCount();
+    }
+    void TearDown() override
+    {
+        if (entity != nullptr)
+            DestroyObjectChecked(entity, true);
+        ScriptCoroutineMonoTest::TearDown();
+        ClearScriptBridgeSlots();
+    }
+    ScriptObjectPtr Boxed(int32_t value)
+    {
+        ScriptInvocation box(ScriptClass::FindMethodAny(scriptClass, "Boxed"));
+        box.PushInt(value);
+        return box.Invoke(nullptr);
+    }
+
+    ScriptClassPtr scriptClass = nullptr;
+    Entity* entity = nullptr;
+    Behaviour* behaviour = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BehaviourCoroutineMonoTest, AStartMethodThatReturnsAnEnumeratorRunsAsACoroutine)
+{
+    behaviour->RunUpdate();
+    EXPECT_EQ(Trace(), "start0");
+    ASSERT_NE(behaviour->Coroutines(), nullptr);
+    EXPECT_EQ(Frames(2), "start1|");
+    EXPECT_EQ(behaviour->Coroutines(), nullptr);
+    EXPECT_EQ(Leaked(), 0);
+    EXPECT_EQ(reports.Count(), 0u);
+}
+
+TEST_F(BehaviourCoroutineMonoTest, StartingAndStoppingByName)
+{
+    behaviour->RunUpdate();
+    EXPECT_EQ(Trace(), "start0");
+    EXPECT_EQ(Frames(2), "start1|");
+    ScriptCoroutine* record = behaviour->StartCoroutineByName("Count", Boxed(5));
+    ASSERT_NE(record, nullptr);
+    ScriptObjectPtr object = behaviour->StartCoroutineObjectByName("Count", Boxed(5));
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(ScriptCoroutine::RecordOfObject(object), nullptr);
+    EXPECT_EQ(Trace(), "count0 count0");
+    EXPECT_EQ(Frames(1), "count1 count1");
+    behaviour->StopCoroutineByName("Count");
+    EXPECT_EQ(Frames(1), "");
+    EXPECT_EQ(reports.Count(), 0u);
+
+    // A method that returns no enumerator runs and leaves no coroutine; a missing one is an
+    // error.
+    EXPECT_EQ(behaviour->StartCoroutineByName("Plain", nullptr), nullptr);
+    EXPECT_EQ(Trace(), "plain");
+    EXPECT_EQ(behaviour->StartCoroutineByName("Missing", nullptr), nullptr);
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
+    EXPECT_NE(reports.Reports()[0].text.find("Missing"), std::string::npos);
+}
+
+TEST_F(BehaviourCoroutineMonoTest, DeactivationStopsEveryCoroutineAndAnInactiveEntityStartsNone)
+{
+    ASSERT_NE(behaviour->StartCoroutineByName("Count", Boxed(5)), nullptr);
+    ASSERT_NE(behaviour->StartCoroutineByName("Count", Boxed(5)), nullptr);
+    Trace();
+    entity->SetActive(false);
+    EXPECT_EQ(behaviour->Coroutines(), nullptr);
+    EXPECT_EQ(scheduler->EntryCount(), 0u);
+    EXPECT_EQ(Leaked(), 0);
+
+    EXPECT_EQ(behaviour->StartCoroutineByName("Count", Boxed(5)), nullptr);
+    EXPECT_EQ(Trace(), "");
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
 }

@@ -108,6 +108,32 @@ namespace EngineTests.Coroutines
         public static IEnumerator CurrentFails() { return new FailingCurrent(); }
     }
 
+    // A behaviour whose start method and one more method are coroutines.
+    public class CoroutineScript : ScriptBehaviour
+    {
+        IEnumerator Start()
+        {
+            Trace.Add("start0");
+            yield return null;
+            Trace.Add("start1");
+        }
+
+        IEnumerator Count(int steps)
+        {
+            for (int i = 0; i < steps; ++i) {
+                Trace.Add("count" + i);
+                yield return null;
+            }
+        }
+
+        void Plain()
+        {
+            Trace.Add("plain");
+        }
+
+        public static object Boxed(int value) { return value; }
+    }
+
     public static class Collector
     {
         // A full collection with every finaliser it makes due run, twice so that objects a
