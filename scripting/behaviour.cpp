@@ -83,11 +83,6 @@ char* BoxedValueAddress(ScriptObjectPtr boxed)
     return reinterpret_cast<char*>(boxed) + GetScriptObjectLayout().boxedValueOffset;
 }
 
-// The existing wrapper of a native object; null without one.
-ScriptObjectPtr ExistingWrapperOf(NativeObject* object)
-{
-    return object != nullptr ? static_cast<ScriptObjectPtr>(object->GetScriptWrapper()) : nullptr;
-}
 
 void* CameraOf(Entity* entity)
 {
@@ -795,8 +790,8 @@ void Behaviour::RunImageEffect(NativeObject* target, NativeObject* source, Nativ
     ScriptInvocation invocation;
     invocation.InitWithTarget(behaviour->Instance(), method);
     invocation.context = behaviour->GetInstanceId();
-    invocation.PushObject(ExistingWrapperOf(source));
-    invocation.PushObject(ExistingWrapperOf(destination));
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(source));
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(destination));
     ScriptObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
 }
@@ -1007,7 +1002,7 @@ bool Behaviour::PushMessageArgument(ScriptInvocation& invocation, MessageData& d
         return false;
     }
     // A native object: its wrapper.
-    invocation.PushObject(ExistingWrapperOf(data.AsPointer<NativeObject>()));
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(data.AsPointer<NativeObject>()));
     return true;
 }
 

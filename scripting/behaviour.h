@@ -101,6 +101,9 @@ public:
 
     // ---- The script --------------------------------------------------------------------------
     const ObjectRef& ScriptReference() const { return script; }
+    // For the object store only: binds the reference while the store produces the behaviour,
+    // before its read (the asset may not be loadable yet); SetScriptClass follows.
+    void SetScriptReference(ObjectRef reference) { script = reference; }
     ScriptClassInfo* ClassInfo() const { return classInfo; }
     // The class info's execution order; 0 without class info.
     int32_t ExecutionOrder() const;
@@ -149,21 +152,6 @@ public:
     // CallWithArgument with the exception logged under the behaviour's instance id; a result
     // of a method that returns an enumerator runs as a coroutine.
     void CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument);
-
-    // ---- Coroutines (scripting/script_coroutine.h) -------------------------------------------
-    // As CallAndStartCoroutine; the coroutine's record while it runs, else null.
-    ScriptCoroutine* CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument);
-    // The instance method of the name in the script class or its bases, called and started;
-    // with the entity inactive or without such a method, one error and null.
-    ScriptCoroutine* StartCoroutineByName(const char* name, ScriptObjectPtr argument);
-    // As StartCoroutineByName, the record held by a new managed coroutine object.
-    ScriptObjectPtr StartCoroutineObjectByName(const char* name, ScriptObjectPtr argument);
-    void StopCoroutineByName(const char* name);
-    void StopCoroutineByEnumerator(ScriptObjectPtr enumerator);
-    void StopCoroutine(ScriptCoroutine* record);
-    // Deactivation and destruction stop every coroutine: records never outlive their list.
-    void StopAllCoroutines();
-    ScriptCoroutine* Coroutines() const { return coroutines; }
     // The boxed number as a new boxed 32-bit integer (code 8), 32-bit float (12) or 64-bit
     // float (13); the same object for equal codes; null for any other code or source.
     static ScriptObjectPtr ConvertNumber(ScriptObjectPtr boxed, int32_t typeCode);
@@ -187,6 +175,22 @@ public:
     // The destroy notification: a second call reports an error and does nothing.
     void CallDestroy();
     void WillBeDestroyed() override;
+
+    // ---- Coroutines (scripting/script_coroutine.cpp) --------------------------------------------
+    // As CallAndStartCoroutine; the coroutine's record while it runs, else null.
+    ScriptCoroutine* CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument);
+    // Each start needs the entity active and an instance method of the name in the script class
+    // or its bases; else one error and null.
+    ScriptCoroutine* StartCoroutineByName(const char* methodName, ScriptObjectPtr argument);
+    ScriptObjectPtr StartCoroutineObjectByName(const char* methodName, ScriptObjectPtr argument);
+    void StopCoroutineByName(const char* methodName);
+    void StopCoroutineByEnumerator(ScriptObjectPtr enumerator);
+    void StopCoroutine(ScriptCoroutine* record);
+    // Deactivation and destruction stop every coroutine: records never outlive their list.
+    void StopAllCoroutines();
+    // The head of the behaviour's circular list of running coroutines.
+    ScriptCoroutine** CoroutineList() { return &coroutines; }
+    ScriptCoroutine* Coroutines() const { return coroutines; }
 
     // ---- Rendering, GUI, audio -----------------------------------------------------------------
     bool RunRenderCallback();

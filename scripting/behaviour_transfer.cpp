@@ -3,6 +3,8 @@
 #include "core/containers/common_string_block.h"
 #include "objects/entity.h"
 #include "scripting/behaviour.h"
+#include "scripting/script_class_info.h"
+#include "scripting/script_transfer.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/remap_transfer.h"
@@ -20,6 +22,17 @@ Behaviour& Of(NativeObject& object)
     return static_cast<Behaviour&>(object);
 }
 
+// The script's own fields go through the class's table only while there is an instance to
+// hold them.
+template <class Context>
+void TransferScriptFields(Behaviour& behaviour, Context& context,
+                          void (*entry)(Context&, ScriptObjectPtr, ScriptClassPtr, ScriptClassInfo*))
+{
+    const ScriptObjectPtr instance = behaviour.Instance();
+    if (instance != nullptr)
+        entry(context, instance, behaviour.ScriptClass(), behaviour.ClassInfo());
+}
+
 }  // namespace
 
 struct BehaviourTransferRoutines {
@@ -31,6 +44,7 @@ struct BehaviourTransferRoutines {
         const ObjectRef former = behaviour.script;
         FieldList::RunFieldList(PassTag<TransferPass::ByName>{}, behaviour, context);
         behaviour.AfterScriptReferenceRead(former);
+        TransferScriptFields(behaviour, context, &ScriptTransfer::ReadByName);
         context.EndField();
     }
     static void ReadSwapped(NativeObject& object, StreamReadTransfer& context)
@@ -39,12 +53,14 @@ struct BehaviourTransferRoutines {
         const ObjectRef former = behaviour.script;
         FieldList::RunFieldList(PassTag<TransferPass::ReadSwapped>{}, behaviour, context);
         behaviour.AfterScriptReferenceRead(former);
+        TransferScriptFields(behaviour, context, &ScriptTransfer::ReadSwapped);
     }
     static void FieldTree(NativeObject& object, FieldTreeBuilder& context)
     {
         Behaviour& behaviour = Of(object);
         context.BeginField(CommonString::Root, Behaviour::ClassName, &object, 0);
         FieldList::RunFieldList(PassTag<TransferPass::FieldTree>{}, behaviour, context);
+        TransferScriptFields(behaviour, context, &ScriptTransfer::FieldTree);
         context.EndField();
     }
     static void Remap(NativeObject& object, RemapTransfer& context)
@@ -54,6 +70,7 @@ struct BehaviourTransferRoutines {
         FieldList::RunFieldList(PassTag<TransferPass::Remap>{}, behaviour, context);
         if (context.WritesBack())
             behaviour.AfterScriptReferenceRead(former);
+        TransferScriptFields(behaviour, context, &ScriptTransfer::Remap);
     }
     static void Read(NativeObject& object, StreamReadTransfer& context)
     {
@@ -61,10 +78,13 @@ struct BehaviourTransferRoutines {
         const ObjectRef former = behaviour.script;
         FieldList::RunFieldList(PassTag<TransferPass::Read>{}, behaviour, context);
         behaviour.AfterScriptReferenceRead(former);
+        TransferScriptFields(behaviour, context, &ScriptTransfer::ReadNative);
     }
     static void Write(NativeObject& object, StreamWriteTransfer& context)
     {
-        FieldList::RunFieldList(PassTag<TransferPass::Write>{}, Of(object), context);
+        Behaviour& behaviour = Of(object);
+        FieldList::RunFieldList(PassTag<TransferPass::Write>{}, behaviour, context);
+        TransferScriptFields(behaviour, context, &ScriptTransfer::Write);
     }
 };
 

@@ -103,17 +103,25 @@ void SetLightingDataManagerSlot(LightingDataManager* manager);
 class ImmediateGuiInterface {
 public:
     virtual ~ImmediateGuiInterface() = default;
-    // The script class of the GUI style.
-    virtual void* GuiStyleScriptClass() = 0;
+
+    // ---- Script behaviours' GUI methods --------------------------------------------------------
     // The word a behaviour of the script class keeps while its GUI node is registered.
-    virtual int32_t BehaviourWordForClass(void* scriptClass) = 0;
+    virtual int32_t BehaviourWordForClass(void* scriptClass)
+    {
+        (void)scriptClass;
+        return 1;
+    }
     // Registers the behaviour's GUI list node (a node unlinks itself when it leaves).
-    virtual void RegisterBehaviourNode(void* node) = 0;
+    virtual void RegisterBehaviourNode(void* node) { (void)node; }
     // Runs a behaviour's GUI method: the three values the module passed to the behaviour, the
     // behaviour's layout record, the method handle and the behaviour's instance id. False when
     // the method did not run.
     virtual bool CallGuiMethod(int32_t first, int32_t second, int32_t third, void* layoutRecord,
-                               const void* methodHandle, int32_t instanceId) = 0;
+                               const void* methodHandle, int32_t instanceId)
+    {
+        (void)first, (void)second, (void)third, (void)layoutRecord, (void)methodHandle, (void)instanceId;
+        return false;
+    }
 };
 ImmediateGuiInterface* GetImmediateGuiInterface();
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
