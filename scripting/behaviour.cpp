@@ -1024,6 +1024,7 @@ void Behaviour::DeliverMessage(NativeObject* receiver, int32_t messageId, Messag
         return;
     ScriptObjectPtr exception = nullptr;
     ScriptObjectPtr result = invocation.Invoke(&exception);
-    if (exception == nullptr && result != nullptr)
+    // A handler that destroyed its behaviour leaves a wrapper that no longer names it.
+    if (exception == nullptr && result != nullptr && ScriptWrapper::NativeObjectOf(invocation.target) == behaviour)
         ScriptCoroutine::StartIfCoroutineMethod(ScriptCoroutineOwner{behaviour, &behaviour->coroutines}, method, result);
 }

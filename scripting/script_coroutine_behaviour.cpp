@@ -8,15 +8,22 @@
 #include "scripting/script_coroutine.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
 
 ScriptCoroutine* Behaviour::CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument)
 {
+    const ScriptObjectPtr instance = Instance();
+    const int32_t instanceId = GetInstanceId();
     ScriptObjectPtr exception = nullptr;
     ScriptObjectPtr result = CallWithArgument(method, argument, &exception);
     if (exception != nullptr) {
-        ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), GetInstanceId(), nullptr);
+        ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), instanceId, nullptr);
         return nullptr;
     }
+    // The method may have destroyed its behaviour: the wrapper then no longer names it, and
+    // nothing of the behaviour may be touched.
+    if (result == nullptr || instance == nullptr || ScriptWrapper::NativeObjectOf(instance) != this)
+        return nullptr;
     return ScriptCoroutine::StartIfCoroutineMethod(ScriptCoroutineOwner{this, &coroutines}, method, result);
 }
 

@@ -14,6 +14,7 @@
 #include "objects/enabled_component.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
+#include "objects/message_catalogue.h"
 #include "objects/object_destruction.h"
 #include "objects/time_source_slots.h"
 #include "platform/mono/mono_script_runtime.h"
@@ -117,7 +118,7 @@ protected:
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
         options.registerClasses = [] { CoroutineOwner::RegisterClass(); };
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         FakeClock::Install();
 
         ASSERT_TRUE(StartMonoForTests(ScriptDir, "engine-coroutine-tests"));
@@ -734,4 +735,15 @@ TEST_F(BehaviourCoroutineMonoTest, DeactivationStopsEveryCoroutineAndAnInactiveE
     EXPECT_EQ(Trace(), "");
     ASSERT_EQ(reports.Count(), 1u);
     EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
+}
+
+TEST_F(BehaviourCoroutineMonoTest, AMessageHandlerThatReturnsAnEnumeratorRunsAsACoroutine)
+{
+    MessageData none;
+    Behaviour::DeliverMessage(behaviour, TransformChildrenChangedMessage.id, &none);
+    EXPECT_EQ(Trace(), "message0");
+    ASSERT_NE(behaviour->Coroutines(), nullptr);
+    std::string frames = Frames(2);
+    EXPECT_NE(frames.find("message1"), std::string::npos) << frames;
+    EXPECT_EQ(reports.Count(), 0u);
 }

@@ -126,6 +126,14 @@ namespace EngineTests.Coroutines
             }
         }
 
+        // An engine message handler that returns an enumerator.
+        IEnumerator OnTransformChildrenChanged()
+        {
+            Trace.Add("message0");
+            yield return null;
+            Trace.Add("message1");
+        }
+
         void Plain()
         {
             Trace.Add("plain");
