@@ -8,6 +8,7 @@
 #include "core/services/physics3d_module_interface.h"
 #include "core/startup/global_run_flag.h"
 #include "core/text/format_string.h"
+#include "core/threads/thread_identity.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
@@ -93,6 +94,28 @@ void* CameraOf(Entity* entity)
 void UnlinkNode(UpdateListNode& node)
 {
     BehaviourUpdateList::Remove(&node);
+}
+
+ScriptAsset* AsScriptAsset(NativeObject* object)
+{
+    return object != nullptr && object->IsDerivedFrom(ScriptAsset::typeRecord) ? static_cast<ScriptAsset*>(object)
+                                                                                : nullptr;
+}
+
+// Runs read on the script asset of the id while the global object lock keeps it alive; false
+// when the id names no live script asset. Nothing is loaded.
+template <class Read>
+bool ReadLiveScriptAsset(int32_t instanceId, Read read)
+{
+    if (instanceId == 0)
+        return false;
+    ObjectLockScope lock;
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    const ScriptAsset* asset = AsScriptAsset(map != nullptr ? map->Find(instanceId) : nullptr);
+    if (asset == nullptr)
+        return false;
+    read(*asset);
+    return true;
 }
 
 }  // namespace
@@ -192,25 +215,17 @@ bool Behaviour::IsSecondKind() const
 
 CoreString Behaviour::ScriptClassName() const
 {
-    if (script.instanceId != 0) {
-        ObjectLockScope lock;
-        const InstanceIdMap* map = InstanceIdMap::Get();
-        NativeObject* object = map != nullptr ? map->Find(script.instanceId) : nullptr;
-        if (object != nullptr && object->IsDerivedFrom(ScriptAsset::typeRecord))
-            return static_cast<ScriptAsset*>(object)->ClassName();
-    }
+    CoreString text;
+    if (ReadLiveScriptAsset(script.instanceId, [&text](const ScriptAsset& asset) { text = asset.ClassName(); }))
+        return text;
     return CoreString(ClassNameOrEmpty(ScriptClass()));
 }
 
 CoreString Behaviour::FullScriptClassName() const
 {
-    if (script.instanceId != 0) {
-        ObjectLockScope lock;
-        const InstanceIdMap* map = InstanceIdMap::Get();
-        NativeObject* object = map != nullptr ? map->Find(script.instanceId) : nullptr;
-        if (object != nullptr && object->IsDerivedFrom(ScriptAsset::typeRecord))
-            return static_cast<ScriptAsset*>(object)->FullClassName();
-    }
+    CoreString text;
+    if (ReadLiveScriptAsset(script.instanceId, [&text](const ScriptAsset& asset) { text = asset.FullClassName(); }))
+        return text;
     const ScriptClassPtr klass = ScriptClass();
     if (klass == nullptr)
         return CoreString();
@@ -254,10 +269,10 @@ void Behaviour::WarnMissingScript() const
 
 bool Behaviour::CanTakeScript(ObjectRef newScript) const
 {
-    NativeObject* object = newScript.Dereference();
-    if (object == nullptr || !object->IsDerivedFrom(ScriptAsset::typeRecord))
+    const ScriptAsset* newAsset = AsScriptAsset(newScript.Dereference());
+    if (newAsset == nullptr)
         return true;
-    const int32_t newStatus = static_cast<ScriptAsset*>(object)->ClassStatus();
+    const int32_t newStatus = newAsset->ClassStatus();
     if (GetEntity() == nullptr) {
         if (classInfo != nullptr && IsSecondKind())
             return newStatus != ScriptClassStatus::Behaviour;
@@ -277,14 +292,11 @@ void Behaviour::UpdateScriptState(ObjectRef newScript, ScriptObjectPtr bindObjec
     if (CanTakeScript(newScript)) {
         script = newScript;
     } else {
-        if (NativeObject* object = newScript.Dereference(); object != nullptr &&
-                                                            object->IsDerivedFrom(ScriptAsset::typeRecord))
-            static_cast<ScriptAsset*>(object)->ReleaseClassInfo();
+        if (ScriptAsset* refused = AsScriptAsset(newScript.Dereference()))
+            refused->ReleaseClassInfo();
         script = ObjectRef{};
     }
-    NativeObject* object = script.Dereference();
-    ScriptAsset* asset =
-        object != nullptr && object->IsDerivedFrom(ScriptAsset::typeRecord) ? static_cast<ScriptAsset*>(object) : nullptr;
+    ScriptAsset* asset = AsScriptAsset(script.Dereference());
     const ScriptClassPtr klass = asset != nullptr ? asset->Class() : nullptr;
     const bool wasAdded = IsAddedToManager();
     if (wasAdded)
@@ -344,16 +356,15 @@ ScriptAsset* Behaviour::FindScriptAssetForClass(ScriptClassPtr klass)
     }
     ScriptCore* core = ScriptCore::Get();
     ScriptAsset* asset = core != nullptr ? core->GetScriptAssets().FindByClass(klass) : nullptr;
-    if (asset == nullptr)
-        return nullptr;
-    if (!ScriptClassInfo::IsValidStatus(asset->ClassStatus())) {
+    if (asset != nullptr && !ScriptClassInfo::IsValidStatus(asset->ClassStatus())) {
         ReportAt(FormatString("The script class '%s' cannot be used", ClassNameOrEmpty(klass)).c_str(),
                  ReportMode::Error);
         return nullptr;
     }
-    if (asset->Class() != nullptr)
+    if (asset != nullptr && asset->Class() != nullptr)
         return asset;
-    ReportAt(FormatString("The script asset of '%s' has no class", ClassNameOrEmpty(klass)).c_str(), ReportMode::Error);
+    ReportAt(FormatString("No script asset holds the script class '%s'", ClassNameOrEmpty(klass)).c_str(),
+             ReportMode::Error);
     return nullptr;
 }
 
@@ -368,9 +379,7 @@ void Behaviour::SetScriptFromClass(ScriptClassPtr klass, ScriptObjectPtr bindObj
         UpdateScriptState(ObjectRef{asset->GetInstanceId()}, bindObject);
         return;
     }
-    NativeObject* object = script.Dereference();
-    ScriptAsset* current =
-        object != nullptr && object->IsDerivedFrom(ScriptAsset::typeRecord) ? static_cast<ScriptAsset*>(object) : nullptr;
+    ScriptAsset* current = AsScriptAsset(script.Dereference());
     const bool wasAdded = IsAddedToManager();
     if (wasAdded)
         RemoveFromManager();
@@ -825,6 +834,7 @@ void Behaviour::ReleaseAudioFilter()
 
 void Behaviour::OnLoaded(LoadMode mode)
 {
+    BindScriptOfLoadedAsset();
     if (Instance() == nullptr) {
         EnabledComponent::OnLoaded(mode);
         return;
@@ -839,7 +849,8 @@ void Behaviour::OnLoaded(LoadMode mode)
     const bool notAwake = awakeDone == 0;
     const bool plainInactive = !traitA && notAwake && EntityIsActive();
     const bool secondKind = notAwake && !traitA && IsSecondKind();
-    const bool knownToStore = false;  // the store's known flag is not kept by this library
+    // The persistent bit says the object store knows the object.
+    const bool knownToStore = IsPersistent();
     const bool traitAEnabled =
         traitA && !(classInfo->traitB == 0 && knownToStore) && notAwake && IsEnabled();
     if (plainInactive || secondKind || traitAEnabled) {
@@ -883,7 +894,7 @@ void Behaviour::CallDisableBeforeUnload()
     if (script.instanceId == 0 || script.Dereference() == nullptr)
         return;
     const bool traitA = HasTraitA();
-    const bool knownToStore = false;  // the store's known flag is not kept by this library
+    const bool knownToStore = IsPersistent();
     const bool needed = (IsSecondKind() && !traitA) || (traitA && (classInfo->traitB != 0 || !knownToStore));
     if (!needed)
         return;
@@ -940,8 +951,29 @@ void Behaviour::FinishCreation(NativeObject* object, bool awake)
 
 void Behaviour::AfterScriptReferenceRead(ObjectRef formerScript)
 {
+    // A loading thread neither calls the script runtime nor changes the class info registry:
+    // it keeps the reference it read and the load completion binds it.
+    if (!CurrentThreadIsMainThread())
+        return;
     const ObjectRef readScript = script;
     script = formerScript;
+    UpdateScriptState(readScript, nullptr);
+}
+
+void Behaviour::BindScriptOfLoadedAsset()
+{
+    // A read meets its script asset before the asset is read (the store hands out unread
+    // objects for references), or reads on a loading thread: the asset's class is known only
+    // now, at the behaviour's load completion on the main thread.
+    ScriptAsset* asset = AsScriptAsset(script.Dereference());
+    if (asset == nullptr)
+        return;
+    if (asset->Class() == nullptr)
+        asset->ResolveClass();
+    if (classInfo != nullptr && classInfo->klass == asset->Class())
+        return;
+    const ObjectRef readScript = script;
+    script = ObjectRef{};
     UpdateScriptState(readScript, nullptr);
 }
 
@@ -1001,9 +1033,17 @@ bool Behaviour::PushMessageArgument(ScriptInvocation& invocation, MessageData& d
                   ReportMode::Error, this);
         return false;
     }
-    // A native object: its wrapper.
-    invocation.PushObject(ScriptObject::GetOrCreateWrapper(data.AsPointer<NativeObject>()));
-    return true;
+    if (type->persistentId < NonObjectTypeId::First) {
+        // A native object: its wrapper.
+        invocation.PushObject(ScriptObject::GetOrCreateWrapper(data.AsPointer<NativeObject>()));
+        return true;
+    }
+    // Another plain record has no managed form here: its pointer must not be taken for an
+    // object, so the method is not called.
+    ReportFor(FormatString("Method %s cannot receive an argument of type %s", ScriptMethod::Name(invocation.method.method),
+                           type->name != nullptr ? type->name : "?"),
+              ReportMode::Error, this);
+    return false;
 }
 
 void Behaviour::DeliverMessage(NativeObject* receiver, int32_t messageId, MessageData* data)

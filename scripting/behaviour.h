@@ -15,16 +15,19 @@
 // start runs once, before the first update, render, GUI or image-effect call, or earlier
 // through the delayed start; destruction runs the destroy notification first.
 //
-// Trait-A classes (ScriptClassInfo::traitA) never join the manager and their list entries
-// call nothing: AddToManager holds over the older claim that they enter the update lists.
+// Trait-A classes (ScriptClassInfo::traitA) enter no list and their list entries call nothing;
+// only the load completion wakes and enables them.
 //
 // Stored form, after the enabled-component part: the script reference, the name text, then
 // the script's own fields through the class's transfer table. Reading the reference rebinds
 // the script (UpdateScriptState) before the script's fields are read. The transfer routines
 // (scripting/behaviour_transfer.h) are registered with the class transfer table.
 //
-// Threads: main thread only. The managed instance is bound under the global object lock;
-// script asset lookups through the instance-id map take the same lock.
+// Threads: main thread only, but for the reads: a read on a loading thread keeps the script
+// reference it read and binds nothing; the load completion (main thread) binds the script of
+// the referenced asset whenever the binding does not name its class yet. The managed instance
+// is bound under the global object lock; script asset lookups through the instance-id map take
+// the same lock.
 
 #include <cstdint>
 
@@ -35,7 +38,6 @@
 #include "objects/object_ref.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 
-class Camera;
 class ScriptAsset;
 class ScriptClassInfo;
 class ScriptInvocation;
@@ -75,8 +77,6 @@ public:
     static constexpr LoadMode AfterLoadModeBit = LoadMode::FieldsAnimated;
     // The load completion mode FinishCreation passes.
     static constexpr LoadMode CreationLoadMode = LoadMode::MadeByCode;
-    // The context flag of FromInstanceId that looks the object up under the lock.
-    static constexpr uint32_t LiveLookupContextFlag = 0x800000;
 
     static constexpr const char* ScriptFieldName = "script";
     static constexpr const char* ScriptReferenceType = "ObjectRef<ScriptAsset>";
@@ -268,6 +268,9 @@ private:
     // After a read stored a new reference: puts the former one back and rebinds through
     // UpdateScriptState, so that the instance exists before the script's fields are read.
     void AfterScriptReferenceRead(ObjectRef formerScript);
+    // At the load completion: binds the class of the referenced script asset when the binding
+    // does not name it yet.
+    void BindScriptOfLoadedAsset();
 
     ObjectRef script;
     CoreString name;

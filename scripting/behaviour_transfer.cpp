@@ -36,24 +36,31 @@ void TransferScriptFields(Behaviour& behaviour, Context& context,
 }  // namespace
 
 struct BehaviourTransferRoutines {
+    // A read of the native fields, the rebinding to the reference read, then the script's fields.
+    template <TransferPass Pass, class Context>
+    static void ReadFields(Behaviour& behaviour, Context& context,
+                           void (*scriptFields)(Context&, ScriptObjectPtr, ScriptClassPtr, ScriptClassInfo*))
+    {
+        const ObjectRef former = behaviour.script;
+        FieldList::RunFieldList(PassTag<Pass>{}, behaviour, context);
+        behaviour.AfterScriptReferenceRead(former);
+        TransferScriptFields(behaviour, context, scriptFields);
+    }
+
     static void ByName(NativeObject& object, TransferByName& context)
     {
-        Behaviour& behaviour = Of(object);
         TransferByName::ConversionFunction conversion = nullptr;
         context.FindField(CommonString::Root, Behaviour::ClassName, &conversion, true);
-        const ObjectRef former = behaviour.script;
-        FieldList::RunFieldList(PassTag<TransferPass::ByName>{}, behaviour, context);
-        behaviour.AfterScriptReferenceRead(former);
-        TransferScriptFields(behaviour, context, &ScriptTransfer::ReadByName);
+        ReadFields<TransferPass::ByName>(Of(object), context, &ScriptTransfer::ReadByName);
         context.EndField();
     }
     static void ReadSwapped(NativeObject& object, StreamReadTransfer& context)
     {
-        Behaviour& behaviour = Of(object);
-        const ObjectRef former = behaviour.script;
-        FieldList::RunFieldList(PassTag<TransferPass::ReadSwapped>{}, behaviour, context);
-        behaviour.AfterScriptReferenceRead(former);
-        TransferScriptFields(behaviour, context, &ScriptTransfer::ReadSwapped);
+        ReadFields<TransferPass::ReadSwapped>(Of(object), context, &ScriptTransfer::ReadSwapped);
+    }
+    static void Read(NativeObject& object, StreamReadTransfer& context)
+    {
+        ReadFields<TransferPass::Read>(Of(object), context, &ScriptTransfer::ReadNative);
     }
     static void FieldTree(NativeObject& object, FieldTreeBuilder& context)
     {
@@ -63,6 +70,7 @@ struct BehaviourTransferRoutines {
         TransferScriptFields(behaviour, context, &ScriptTransfer::FieldTree);
         context.EndField();
     }
+    // Only a remap that writes back changes the reference, and only then is the script rebound.
     static void Remap(NativeObject& object, RemapTransfer& context)
     {
         Behaviour& behaviour = Of(object);
@@ -71,14 +79,6 @@ struct BehaviourTransferRoutines {
         if (context.WritesBack())
             behaviour.AfterScriptReferenceRead(former);
         TransferScriptFields(behaviour, context, &ScriptTransfer::Remap);
-    }
-    static void Read(NativeObject& object, StreamReadTransfer& context)
-    {
-        Behaviour& behaviour = Of(object);
-        const ObjectRef former = behaviour.script;
-        FieldList::RunFieldList(PassTag<TransferPass::Read>{}, behaviour, context);
-        behaviour.AfterScriptReferenceRead(former);
-        TransferScriptFields(behaviour, context, &ScriptTransfer::ReadNative);
     }
     static void Write(NativeObject& object, StreamWriteTransfer& context)
     {

@@ -1106,6 +1106,8 @@ ScriptFakeRuntime::ScriptFakeRuntime() : state(std::make_unique<State>())
     for (const Primitive& primitive : primitives) {
         FakeClass* klass = s.NewClass(s.coreImage, "System", primitive.name, valueType, valueDeclaration, primitive.code);
         klass->valueSize = primitive.size;
+        // A boxed primitive holds its value after the header, as the runtime's do.
+        klass->instanceSize = HeaderSize + primitive.size;
         s.coreClasses[primitive.name] = klass;
     }
     s.coreClasses["String"] = s.NewClass(s.coreImage, "System", "String", object, {}, 14);

@@ -1,4 +1,5 @@
 #include "scripting/script_assembly_loading.h"
+#include "scripting/behaviour.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -342,6 +343,22 @@ TEST_F(ScriptAssemblyLoadingTest, ASecondLoadReportsOnceDropsTheWrappersAndRebui
     // The entry point is the same load.
     EXPECT_EQ(core->LoadEntry(7), ScriptAssemblyLoading::Loaded);
     EXPECT_EQ(initialiseCalls, 3);
+}
+
+TEST_F(ScriptAssemblyLoadingTest, ALoadReleasesEveryBehavioursScriptFirst)
+{
+    Write("EngineCore.dll", CoreBytes);
+    Name({"EngineCore.dll"});
+    Behaviour* behaviour =
+        static_cast<Behaviour*>(ProduceObject(&Behaviour::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetScriptClass(nullptr, nullptr, nullptr);
+    ASSERT_NE(behaviour->ClassInfo(), nullptr);
+    core->LoadAssemblies();
+    EXPECT_EQ(behaviour->ClassInfo(), nullptr);
+    EXPECT_EQ(behaviour->Instance(), nullptr);
+    EXPECT_EQ(LoadLog::Count(ReportMode::Error, "alive after"), 1u);
+    NativeObject::Destroy(behaviour);
 }
 
 TEST_F(ScriptAssemblyLoadingTest, AfterALoadTheSceneFrameAndStartUpSlotsReachTheCoreScripts)

@@ -1,0 +1,95 @@
+// Fuzz target of the stored reads of script behaviours, which come from content files: the
+// native and byte-swapped stream reads and the read by name against the class's current tree.
+//
+// Input: one selector byte, then the stored bytes. Bits 0-1 of the selector pick the read (0
+// native, 1 swapped, 2 by name, 3 by name of data in the other byte order). Every input is read
+// into a fresh behaviour; whatever the read leaves must write and read back to the same bytes.
+// Without a script runtime no class resolves, so the read must leave the behaviour without an
+// instance and with no class info, or one of a missing class, whatever its script reference.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/common_string_set.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/object_read_fuzz.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "scripting/behaviour.h"
+#include "scripting/script_class_info.h"
+#include "scripting/scripting_classes.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/object_copy.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 16;
+
+void StartOnce()
+{
+    static const bool started = [] {
+        FuzzLog::Capture();
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterScriptingClasses();
+        TypeRegistry::Finalise();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        RegisterScriptingClassTransfers();
+        return true;
+    }();
+    (void)started;
+}
+
+std::vector<uint8_t> Written(NativeObject& object)
+{
+    DynamicArray<uint8_t> buffer(LabelTempThread);
+    if (!WriteObjectToBuffer(buffer, object, 0))
+        __builtin_trap();
+    return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+Behaviour* NewBehaviour()
+{
+    return static_cast<Behaviour*>(ProduceObject(&Behaviour::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzLog::Capture();
+    if (size == 0 || size > MaximumInputSize)
+        return 0;
+    StartOnce();
+    const uint8_t selector = data[0];
+    ++data;
+    --size;
+    const uint32_t read = selector & 3;
+    Behaviour* behaviour = NewBehaviour();
+    if (behaviour == nullptr)
+        __builtin_trap();
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*behaviour, tree, 0);
+    const FuzzReadContext context = read == 0   ? FuzzReadContext::Native
+                                    : read == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::ByName;
+    ReadObjectFromFuzzInput(*behaviour, context, &tree, read == 3, data, size);
+    if (behaviour->Instance() != nullptr ||
+        (behaviour->ClassInfo() != nullptr && behaviour->ClassStatus() != ScriptClassStatus::NoClass))
+        __builtin_trap();
+    behaviour->FullScriptClassName();
+    behaviour->GetName();
+
+    const std::vector<uint8_t> written = Written(*behaviour);
+    Behaviour* copy = NewBehaviour();
+    ReadObjectFromFuzzInput(*copy, FuzzReadContext::Native, nullptr, false, written.data(), written.size());
+    if (Written(*copy) != written)
+        __builtin_trap();
+    NativeObject::Destroy(copy);
+    NativeObject::Destroy(behaviour);
+    return 0;
+}
