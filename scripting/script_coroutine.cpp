@@ -158,11 +158,15 @@ void CancelPendingSteps(int32_t ownerId, DelayedMatch match, void* argument)
         scheduler->Cancel(ownerId, &ScriptCoroutine::ScheduledStep, match, argument);
 }
 
+// Which pending steps a stop still has to cancel.
+enum class PendingSteps : uint8_t { AlreadyCancelled, CancelEach };
+
 // Takes the record out of its owner's hands: it no longer runs, and what it waited for lets
 // go of it. The caller holds a reference across the call.
-void Detach(ScriptCoroutine* record)
+void Detach(ScriptCoroutine* record, PendingSteps pending)
 {
-    CancelPendingSteps(OwnerId(record), &IsRecord, record);
+    if (pending == PendingSteps::CancelEach)
+        CancelPendingSteps(OwnerId(record), &IsRecord, record);
     Unlink(record);
     record->owner = nullptr;
     if (ScriptCoroutine* awaited = record->awaited) {
@@ -183,7 +187,7 @@ void Detach(ScriptCoroutine* record)
 // Stops every listed record for which the predicate holds. Matches are taken first, each with
 // a reference, since stopping one may change the links the predicate reads.
 template <class Predicate>
-void StopMatching(ScriptCoroutineOwner owner, Predicate predicate)
+void StopMatching(ScriptCoroutineOwner owner, PendingSteps pending, Predicate predicate)
 {
     if (owner.list == nullptr || *owner.list == nullptr)
         return;
@@ -202,7 +206,7 @@ void StopMatching(ScriptCoroutineOwner owner, Predicate predicate)
         ScriptCoroutine* match = matches;
         matches = match->stopNext;
         match->stopNext = nullptr;
-        Detach(match);
+        Detach(match, pending);
         ScriptCoroutine::Release(match);
     }
 }
@@ -302,7 +306,7 @@ void ScriptCoroutine::StopByName(ScriptCoroutineOwner owner, const char* name)
         return;
     CancelPendingSteps(owner.component->GetInstanceId(), &MatchesStartName, const_cast<char*>(name));
     bool stopped = false;
-    StopMatching(owner, [&](ScriptCoroutine* record) {
+    StopMatching(owner, PendingSteps::AlreadyCancelled, [&](ScriptCoroutine* record) {
         if (stopped || !MatchesStartName(record, const_cast<char*>(name)))
             return false;
         stopped = true;
@@ -314,7 +318,7 @@ void ScriptCoroutine::StopByEnumerator(ScriptCoroutineOwner owner, ScriptObjectP
 {
     if (enumerator == nullptr)
         return;
-    StopMatching(owner, [&](ScriptCoroutine* record) {
+    StopMatching(owner, PendingSteps::CancelEach, [&](ScriptCoroutine* record) {
         return record->enumerator == enumerator ||
                (record->chained != 0 && record->waiter != nullptr && record->waiter->enumerator == enumerator);
     });
@@ -324,7 +328,7 @@ void ScriptCoroutine::StopRecord(ScriptCoroutineOwner owner, ScriptCoroutine* ta
 {
     if (target == nullptr)
         return;
-    StopMatching(owner, [&](ScriptCoroutine* record) {
+    StopMatching(owner, PendingSteps::CancelEach, [&](ScriptCoroutine* record) {
         return record == target || (record->chained != 0 && record->waiter == target);
     });
 }
@@ -334,7 +338,7 @@ void ScriptCoroutine::StopAll(ScriptCoroutineOwner owner)
     if (owner.component == nullptr)
         return;
     CancelPendingSteps(owner.component->GetInstanceId(), nullptr, nullptr);
-    StopMatching(owner, [](ScriptCoroutine*) { return true; });
+    StopMatching(owner, PendingSteps::AlreadyCancelled, [](ScriptCoroutine*) { return true; });
 }
 
 // ===== The machinery =============================================================================

@@ -4,8 +4,6 @@
 // Target: at most 3 times the update list. Mono starts once, for the whole binary.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +27,7 @@
 #include "scripting/script_core.h"
 #include "scripting/script_coroutine.h"
 #include "scripting/scripting_classes.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 
 namespace {
 
@@ -36,20 +35,6 @@ constexpr int32_t BehaviourCount = 10000;
 
 double clockNow = 0;
 int32_t clockFrame = 0;
-
-ScriptImagePtr LoadAssembly(const ScriptRuntimeApi& api, const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int32_t status = -1;
-    ScriptImagePtr image =
-        api.OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, path.c_str());
-    if (image == nullptr || status != 0)
-        return nullptr;
-    ScriptAssemblyPtr assembly = api.LoadAssemblyFromImage(image, path.c_str(), &status, 0);
-    api.CloseImage(image);
-    return assembly != nullptr && status == 0 ? api.AssemblyImage(assembly) : nullptr;
-}
 
 // The engine's classes and the script bridge over Mono, as the start-up leaves them, with 10k
 // active behaviours of the Stepper script, each running its Loop coroutine.
@@ -78,19 +63,13 @@ struct CoroutineScene {
         slots.ActiveTime = [] { return clockNow; };
         slots.FrameCount = [] { return clockFrame; };
 
-        if (!MonoScriptRuntimeInstall())
+        // The runtime starts as the Mono tests start it, with the compiled script folder as
+        // the search path.
+        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-coroutine-bench"))
             return;
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-        api.SetDirectories("/usr/lib", "/etc");
-        api.SetAssemblySearchPath(ENGINE_BENCH_SCRIPT_DIR);
-        api.SetupAfterPaths(0);
-        api.SetupFlag(1);
-        const char* none[] = {""};
-        api.ParseOptions(0, none, 0);
-        if (api.CreateRootDomain("engine-coroutine-bench", "v4.0.30319") == nullptr)
-            return;
-        ScriptImagePtr core = LoadAssembly(api, std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
-        ScriptImagePtr user = LoadAssembly(api, std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchCoroutines.dll");
+        ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
+        ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchCoroutines.dll");
         if (core == nullptr || user == nullptr)
             return;
 
