@@ -95,6 +95,8 @@ public:
 
     void SetCompletion(ObjectCallback objectCallback, CleanupCallback cleanupCallback, void* userData,
                        int32_t objectInstanceId);
+    // An object callback is set and has not run yet (one waiter at a time).
+    bool HasCompletion() const { return objectCallback != nullptr; }
     // With an object callback set: the callback on the object when it still exists, then the
     // clean-up; the object callback is cleared either way.
     void InvokeCompletion();

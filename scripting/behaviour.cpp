@@ -22,6 +22,7 @@
 #include "scripting/script_asset.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_core.h"
+#include "scripting/script_coroutine.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
@@ -164,6 +165,8 @@ Behaviour::Behaviour(MemoryLabel label, CreateMode mode)
 
 Behaviour::~Behaviour()
 {
+    if (coroutines != nullptr)
+        StopAllCoroutines();
     UnlinkAll();
     if (guiLayout != nullptr)
         DeleteLabelled(static_cast<GuiLayoutRecord*>(guiLayout), GuiLayoutLabel);
@@ -591,11 +594,7 @@ ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObj
 
 void Behaviour::CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument)
 {
-    ScriptObjectPtr exception = nullptr;
-    CallWithArgument(method, argument, &exception);
-    if (exception != nullptr)
-        ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), GetInstanceId(), nullptr);
-    // An enumerator result waits for the coroutine scheduler: it is dropped here.
+    CallAndStartCoroutineRecord(method, argument);
 }
 
 // ===== Life ==============================================================================
@@ -909,11 +908,13 @@ void Behaviour::CallDisableBeforeUnload()
 
 void Behaviour::Deactivate(DeactivateMode mode)
 {
+    StopAllCoroutines();
     EnabledComponent::Deactivate(mode);
 }
 
 void Behaviour::WillDestroy()
 {
+    StopAllCoroutines();
     UnlinkAll();
     ReleaseAudioFilter();
     ScriptClassInfo* info = classInfo;
@@ -1063,6 +1064,8 @@ void Behaviour::DeliverMessage(NativeObject* receiver, int32_t messageId, Messag
     if (data != nullptr && data->type != nullptr && !behaviour->PushMessageArgument(invocation, *data))
         return;
     ScriptObjectPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    // A coroutine result waits for the coroutine scheduler.
+    ScriptObjectPtr result = invocation.Invoke(&exception);
+    // A handler that destroyed its behaviour leaves a wrapper that no longer names it.
+    if (exception == nullptr && result != nullptr && ScriptWrapper::NativeObjectOf(invocation.target) == behaviour)
+        ScriptCoroutine::StartIfCoroutineMethod(ScriptCoroutineOwner{behaviour, &behaviour->coroutines}, method, result);
 }

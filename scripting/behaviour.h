@@ -150,8 +150,8 @@ public:
     // parameter's type; exceptions are not logged but stored in *exception. The result, or
     // null.
     ScriptObjectPtr CallWithArgument(ScriptMethodHandle method, ScriptObjectPtr argument, ScriptObjectPtr* exception);
-    // CallWithArgument with the exception logged under the behaviour's instance id. An
-    // enumerator result is dropped until coroutines run.
+    // CallWithArgument with the exception logged under the behaviour's instance id; a result
+    // of a method that returns an enumerator runs as a coroutine.
     void CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument);
     // The boxed number as a new boxed 32-bit integer (code 8), 32-bit float (12) or 64-bit
     // float (13); the same object for equal codes; null for any other code or source.
@@ -178,14 +178,20 @@ public:
     void WillBeDestroyed() override;
 
     // ---- Coroutines (scripting/script_coroutine.cpp) --------------------------------------------
+    // As CallAndStartCoroutine; the coroutine's record while it runs, else null.
+    ScriptCoroutine* CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument);
+    // Each start needs the entity active and an instance method of the name in the script class
+    // or its bases; else one error and null.
     ScriptCoroutine* StartCoroutineByName(const char* methodName, ScriptObjectPtr argument);
     ScriptObjectPtr StartCoroutineObjectByName(const char* methodName, ScriptObjectPtr argument);
     void StopCoroutineByName(const char* methodName);
     void StopCoroutineByEnumerator(ScriptObjectPtr enumerator);
     void StopCoroutine(ScriptCoroutine* record);
+    // Deactivation and destruction stop every coroutine: records never outlive their list.
     void StopAllCoroutines();
     // The head of the behaviour's circular list of running coroutines.
     ScriptCoroutine** CoroutineList() { return &coroutines; }
+    ScriptCoroutine* Coroutines() const { return coroutines; }
 
     // ---- Rendering, GUI, audio -----------------------------------------------------------------
     bool RunRenderCallback();

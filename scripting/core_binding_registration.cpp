@@ -1,12 +1,15 @@
 #include "scripting/core_binding_registration.h"
 
 #include "scripting/script_api.h"
+#include "scripting/script_coroutine.h"
 
 namespace {
 
 // One entry per core binding file, in the order the files register, then the null end mark
-// (an array may not be empty). No core binding file exists yet; each arrives with its entry.
+// (an array may not be empty).
 constexpr CoreBindingRegistration Registrations[] = {
+    // The coroutine object's finaliser.
+    &ScriptCoroutine::RegisterNativeCalls,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

@@ -8,6 +8,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
+#include "scripting/script_coroutine.h"
 #include "scripting/script_invocation.h"
 
 namespace {
@@ -40,6 +41,8 @@ bool FrameMethodSwitchedOn()
 
 void InvokeCoreScriptFrameMethod(int32_t argument)
 {
+    // The frame's fixed point for the coroutine records whose objects the runtime finalised.
+    ScriptCoroutine::ApplyQueuedFinalisers();
     if (frameMethod.IsEmpty() || !FrameMethodSwitchedOn())
         return;
     ScriptInvocation invocation(frameMethod);
@@ -170,6 +173,7 @@ void InstallScriptRuntimeSlots()
 
 void ClearScriptRuntimeSlots()
 {
+    ScriptCoroutine::ApplyQueuedFinalisers();
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
     runtime.CaptureScriptDomain = nullptr;
     runtime.AttachThreadToScriptDomain = nullptr;

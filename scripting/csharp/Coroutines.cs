@@ -2,6 +2,7 @@
 using System;
 using System.Collections;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Engine.Core
@@ -22,6 +23,17 @@ namespace Engine.Core
     public sealed class Coroutine : YieldInstruction
     {
         internal IntPtr nativeRecord;
+
+        // Runs on the runtime's finaliser thread: the engine only queues the record there and
+        // lets it go on the main thread.
+        ~Coroutine()
+        {
+            if (nativeRecord != IntPtr.Zero)
+                QueueRecordRelease(nativeRecord);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void QueueRecordRelease(IntPtr record);
     }
 
     public sealed class WaitForEndOfFrame : YieldInstruction

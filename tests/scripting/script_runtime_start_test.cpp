@@ -16,6 +16,7 @@
 #include "platform/script_fake/script_fake_runtime.h"
 #include "runtime/runtime_service_slots.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/script_coroutine.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -93,11 +94,13 @@ TEST_F(ScriptRuntimeStartTest, StartCallsTheRuntimeInOrderAndEndsWithTheNativeCa
     const std::vector<ScriptRuntimeEntry> expected = {
         E::SetDirectories, E::SetAssemblySearchPath, E::SetupAfterPaths, E::SetupFlag,     E::SetupQuery,
         E::SetupApply,     E::ParseOptions,          E::CreateRootDomain, E::CurrentThread, E::SetupThread,
-        E::SetSettingsRecord, E::SetupFinal,         E::RegisterInternalCall};
+        E::SetSettingsRecord, E::SetupFinal,         E::RegisterInternalCall, E::RegisterInternalCall};
     EXPECT_EQ(fake.CallLog(), expected);
     EXPECT_TRUE(IsScriptRuntimeStarted());
     EXPECT_EQ(nativeBindingRuns, 1);
-    ASSERT_EQ(fake.InternalCalls().size(), 1u);
+    // The core binding table's calls (the coroutine object's finaliser), then the list's.
+    ASSERT_EQ(fake.InternalCalls().size(), 2u);
+    EXPECT_NE(fake.FindInternalCall(ScriptCoroutine::FinaliserCallName), nullptr);
     EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Native"), reinterpret_cast<const void*>(&NativeCallForTests));
 
     // Paths keep '/'; the first folder is the runtime's; the search path joins them with ':'.
