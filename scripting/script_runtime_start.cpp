@@ -16,6 +16,7 @@
 #include "runtime/application_lifecycle.h"
 #include "scripting/core_binding_registration.h"
 #include "scripting/script_bridge_slots.h"
+#include "scripting/script_converter_registration.h"
 #include "scripting/script_runtime_slots.h"
 
 namespace {
@@ -157,6 +158,7 @@ bool ScriptRuntimeStart(std::span<const char* const> folders, const char* config
     RegisterAllInternalCalls();
     InstallScriptBridgeSlots();
     InstallScriptRuntimeSlots();
+    RegisterScriptFieldConverters();
     started = true;
     return true;
 }
@@ -176,6 +178,7 @@ void ScriptRuntimeShutdown()
     Log::SetScriptStackTraceProvider(nullptr);
     if (started) {
         // The slots reach the runtime: they go before it does.
+        ClearScriptFieldConverters();
         ClearScriptRuntimeSlots();
         ClearScriptBridgeSlots();
         const ScriptRuntimeApi& api = Api();

@@ -1,0 +1,46 @@
+#include "scripting/script_converter_registration.h"
+
+#include "scripting/json/script_json_converters.h"
+#include "scripting/script_convert_array.h"
+#include "scripting/script_convert_native_backed.h"
+#include "scripting/script_convert_scalar.h"
+#include "scripting/script_convert_string.h"
+#include "scripting/script_convert_value_type.h"
+#include "scripting/script_field_converters.h"
+
+namespace {
+
+// The JSON back end's commands for the fixed-layout value types; both enumerations list those
+// kinds in the same order. Native-backed kinds have no JSON command yet.
+ScriptValueFamilyJson ValueTypeJson()
+{
+    static_assert(ScriptJsonValueTypeCount == int32_t(ScriptFixedValueKindCount));
+    ScriptValueFamilyJson json;
+    for (uint32_t kind = 0; kind < ScriptFixedValueKindCount; ++kind) {
+        const ScriptJsonValueType type = static_cast<ScriptJsonValueType>(kind);
+        const ScriptFieldConverterSet field = ScriptJsonConverters::ValueType(type);
+        const ScriptElementConverterSet element = ScriptJsonConverters::ValueTypeElement(type);
+        json.fieldWrite[kind] = field.jsonWrite;
+        json.fieldRead[kind] = field.jsonRead;
+        json.elementWrite[kind] = element.jsonWrite;
+        json.elementRead[kind] = element.jsonRead;
+    }
+    return json;
+}
+
+}  // namespace
+
+void RegisterScriptFieldConverters()
+{
+    const ScriptValueFamilyJson json = ValueTypeJson();
+    ScriptScalarConverters::Register();
+    ScriptStringConverters::Register();
+    ScriptValueTypeConverters::Register(json);
+    ScriptNativeBackedConverters::Register(json);
+    RegisterArrayNestedReferenceConverters();
+}
+
+void ClearScriptFieldConverters()
+{
+    ScriptFieldConverters::Clear();
+}
