@@ -100,6 +100,14 @@ void SetLightingDataManagerSlot(LightingDataManager* manager);
 
 // The immediate-mode GUI module (Label93). Script classes, methods and behaviours cross it as
 // opaque pointers: the module lies above the core and the script bridge.
+class FieldTreeBuilder;
+class StreamWriteTransfer;
+class StreamReadTransfer;
+class TransferByName;
+class JsonWrite;
+class JsonRead;
+struct ScriptClassRecord;
+
 class ImmediateGuiInterface {
 public:
     virtual ~ImmediateGuiInterface() = default;
@@ -122,29 +130,13 @@ public:
         (void)first, (void)second, (void)third, (void)layoutRecord, (void)methodHandle, (void)instanceId;
         return false;
     }
-};
-ImmediateGuiInterface* GetImmediateGuiInterface();
-void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
 
-// ---- ImmediateGuiInterface: the GUI style record for script fields ----
-#include <cstdint>
-
-// Script fields of the GUI style class store the module's native style record. The script
-// bridge sees the record only as storage of StyleRecordSize bytes (aligned for any scalar)
-// and reaches its stored and JSON forms through these operations, which run the record's one
-// field list. Without the module, or while StyleScriptClass answers null, no script field is a
-// style field; the defaults below describe exactly that.
-class FieldTreeBuilder;
-class StreamWriteTransfer;
-class StreamReadTransfer;
-class TransferByName;
-class JsonWrite;
-class JsonRead;
-struct ScriptClassRecord;
-
-class ImmediateGuiInterface {
-public:
-    virtual ~ImmediateGuiInterface() = default;
+    // ---- Script fields of the GUI style class ------------------------------------------------
+    // Script fields of the GUI style class store the module's native style record. The script
+    // bridge sees the record only as storage of StyleRecordSize bytes (aligned for any scalar)
+    // and reaches its stored and JSON forms through these operations, which run the record's one
+    // field list. Without the module, or while StyleScriptClass answers null, no script field is a
+    // style field; the defaults below describe exactly that.
 
     // The style's script class (a wrapper of a native style record); null: no style fields.
     virtual ScriptClassRecord* StyleScriptClass() const { return nullptr; }
@@ -176,7 +168,8 @@ public:
     virtual void StyleJsonRead(JsonRead&, void*, const char*, uint32_t) const {}
     virtual void StyleJsonReadContent(JsonRead&, void*) const {}
 };
-// ---- end of the GUI style operations ----
+ImmediateGuiInterface* GetImmediateGuiInterface();
+void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
 
 // The network transport host (Label80), set by the transport's start and stop.
 NetworkTransportHost* GetNetworkTransportHost();
