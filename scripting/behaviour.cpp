@@ -21,6 +21,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_class_info.h"
+#include "scripting/script_class_query.h"
 #include "scripting/script_core.h"
 #include "scripting/script_coroutine.h"
 #include "scripting/script_exception.h"
@@ -211,6 +212,14 @@ bool Behaviour::IsSecondKind() const
 {
     const int32_t status = ClassStatus();
     return status == 1 || status == 2;
+}
+
+ScriptObjectPtr Behaviour::ClassObjectQuery(ScriptClassPtr klass)
+{
+    const ScriptClassQuery* query = ScriptClassQuery::Get();
+    if (klass == nullptr || query == nullptr)
+        return nullptr;
+    return query->ObjectQuery(klass);
 }
 
 CoreString Behaviour::ScriptClassName() const

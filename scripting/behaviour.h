@@ -116,6 +116,10 @@ public:
     int32_t ClassStatus() const;
     // The class info's status is 1 or 2.
     bool IsSecondKind() const;
+    // The object the script core's object query gives for the script class (of this behaviour,
+    // or the one given); null without class or without the query object.
+    ScriptObjectPtr ClassObjectQuery() const { return ClassObjectQuery(ScriptClass()); }
+    static ScriptObjectPtr ClassObjectQuery(ScriptClassPtr klass);
     // The class name of the script asset, else of the class info's class; "" without either.
     CoreString ScriptClassName() const;
     // "namespace.name", or the bare name for an empty namespace.
