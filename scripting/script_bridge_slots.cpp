@@ -17,6 +17,7 @@
 #include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_thread.h"
 #include "scripting/script_wrapper.h"
 
 namespace {
@@ -225,6 +226,10 @@ void InstallScriptBridgeSlots()
     classes.ClassName = &ClassName;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
+
+    // The load queue's save, clear and restore of the thread slot.
+    objects.GetScriptThreadSlot = &ScriptThreadSlot::Get;
+    objects.SetScriptThreadSlot = &ScriptThreadSlot::Set;
 }
 
 void ClearScriptBridgeSlots()
@@ -256,4 +261,7 @@ void ClearScriptBridgeSlots()
     classes.ClassName = nullptr;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
+
+    objects.GetScriptThreadSlot = nullptr;
+    objects.SetScriptThreadSlot = nullptr;
 }
