@@ -1,7 +1,11 @@
 #include "scripting/script_wrapper.h"
 
 #include "objects/native_object.h"
+#include "objects/object_ref.h"
+#include "objects/script_class_slots.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
+#include "scripting/script_core.h"
 
 ScriptObjectPtr ScriptObject::GetOrCreateWrapperLocked(ScriptObjectPtr newObject, NativeObject* native)
 {
@@ -19,6 +23,31 @@ ScriptObjectPtr ScriptObject::GetOrCreateWrapperLocked(ScriptObjectPtr newObject
         return nullptr;
     }
     return newObject;
+}
+
+ScriptObjectPtr ScriptObject::GetOrCreateWrapper(NativeObject* native)
+{
+    if (native == nullptr)
+        return nullptr;
+    if (void* cached = native->GetScriptWrapper())
+        return static_cast<ScriptObjectPtr>(cached);
+    const TypeRecord* type = native->GetTypeRecord();
+    // Only the exact class: classes derived from it are native classes with wrapper classes
+    // of their own.
+    if (type == nullptr || type->persistentId == ScriptBehaviourClassId)
+        return nullptr;
+    const ScriptCore* core = ScriptCore::Get();
+    if (core == nullptr)
+        return nullptr;
+    ScriptClassPtr klass = core->ScriptClassOfNativeOrBase(*type);
+    if (klass == nullptr)
+        return nullptr;
+    return ScriptObject::NewBound(klass, native);
+}
+
+ScriptObjectPtr ScriptObject::WrapperOfInstanceId(int32_t instanceId)
+{
+    return GetOrCreateWrapper(ObjectRef::Dereference(instanceId));
 }
 
 NativeObject* ScriptWrapper::NativeObjectOf(ScriptObjectPtr wrapper)

@@ -19,6 +19,14 @@ namespace ScriptObject {
 // object, bound: its native pointer set and the native object's wrapper stored. Null when the
 // native object refuses the wrapper (no handle slot in the bridge).
 ScriptObjectPtr GetOrCreateWrapperLocked(ScriptObjectPtr newObject, NativeObject* native);
+// The native object's wrapper, made on first request as a new object of the script class of its
+// native class or nearest base (ScriptCore::ScriptClassOfNativeOrBase). Null for null, for an
+// object whose class is exactly the script behaviour class and has no wrapper yet (behaviours
+// get theirs from their script), and for a class without a wrapper class.
+ScriptObjectPtr GetOrCreateWrapper(NativeObject* native);
+// The wrapper of the object of the id (loaded when needed, ObjectRef::Dereference), as
+// GetOrCreateWrapper; null for 0 and for an id that names no object.
+ScriptObjectPtr WrapperOfInstanceId(int32_t instanceId);
 }  // namespace ScriptObject
 
 namespace ScriptWrapper {

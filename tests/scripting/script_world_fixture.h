@@ -33,6 +33,7 @@ protected:
     {
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
+        options.registerClasses = [this] { RegisterMoreClasses(); };
         startup.Start(EngineTestStage::MessageMatrix, options);
         // The start-up's record of the main thread, which work that may not leave it tests.
         formerMainThread = GetMainThreadIdentity();
@@ -79,6 +80,9 @@ protected:
         startup.Stop();
         SetMainThreadIdentity(formerMainThread);
     }
+
+    // Further native classes of a test, registered after the libraries' classes.
+    virtual void RegisterMoreClasses() {}
 
     ScriptClassPtr EngineClass(const char* name, ScriptClassPtr parent, const ScriptFakeClassDeclaration& declaration = {})
     {
