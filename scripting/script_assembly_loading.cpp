@@ -18,6 +18,7 @@
 #include "objects/script_class_slots.h"
 #include "objects/type_registry.h"
 #include "runtime/background_job_worker.h"
+#include "scripting/behaviour.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
@@ -50,6 +51,16 @@ void DetachAllWrappers()
             holders.PushBack(entry.second);
     for (uint32_t index = 0; index < holders.Size(); ++index)
         holders[index]->SetScriptWrapper(nullptr);
+}
+
+// Every script behaviour drops its instance and its class info binding: the classes go next.
+void ReleaseBehaviourScripts()
+{
+    DynamicArray<int32_t> ids(Label68);
+    FindObjectIdsOfType(Behaviour::typeRecord, ids, false);
+    for (uint32_t index = 0; index < ids.Size(); ++index)
+        if (Behaviour* behaviour = Behaviour::Cast(ObjectRef::Dereference(ids[index])))
+            behaviour->ReleaseScript();
 }
 
 uint32_t CountLiveScriptObjects()
@@ -113,6 +124,7 @@ bool ScriptCore::LoadCoreAssembly()
     if (!images.empty())
         ReportAt("The script assemblies are loaded already; loading them again", ReportMode::Error, GetInstanceId());
 
+    ReleaseBehaviourScripts();
     DetachAllWrappers();
     DropClassCaches(commonClasses);
     for (ScriptImagePtr& image : images)

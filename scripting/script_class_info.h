@@ -56,7 +56,8 @@ public:
     uint8_t traitA = 0;  // derives from the core record's trait-A class
     uint8_t traitB = 0;  // carries the core record's trait-B attribute
     int32_t executionOrder = 0;
-    ScriptTransferTable* transferTable = nullptr;  // null until first used
+    // Null until the first transfer of the class; set once, by one compare-and-swap.
+    std::atomic<ScriptTransferTable*> transferTable{nullptr};
 
     // A record with one reference (the creator's), status not computed.
     ScriptClassInfo(ScriptClassPtr klass, int32_t executionOrder);
@@ -76,9 +77,6 @@ public:
     // left and no registry holding it, that last reference has no holder and goes too.
     void Release();
     int32_t ReferenceCount() const { return referenceCount.load(std::memory_order_acquire); }
-
-    // Frees the transfer table of a destroyed record; null while no transfer tables exist.
-    static inline void (*transferTableDeleter)(ScriptTransferTable* table) = nullptr;
 
     // ---- Creation ------------------------------------------------------------------------
     // A new record with its status, method table, execution order and traits (label 76).

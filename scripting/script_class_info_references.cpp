@@ -2,6 +2,7 @@
 
 #include "core/memory/labelled_new.h"
 #include "scripting/script_core.h"
+#include "scripting/script_transfer.h"
 
 ScriptClassInfo::ScriptClassInfo(ScriptClassPtr klass, int32_t executionOrder)
     : klass(klass), registryClass(klass), executionOrder(executionOrder)
@@ -10,9 +11,7 @@ ScriptClassInfo::ScriptClassInfo(ScriptClassPtr klass, int32_t executionOrder)
 
 ScriptClassInfo::~ScriptClassInfo()
 {
-    if (transferTable != nullptr && transferTableDeleter != nullptr)
-        transferTableDeleter(transferTable);
-    transferTable = nullptr;
+    ScriptTransferTable::Delete(transferTable.exchange(nullptr, std::memory_order_acq_rel));
     methods.ClearAndFree();
 }
 

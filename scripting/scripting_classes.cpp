@@ -1,5 +1,7 @@
 #include "scripting/scripting_classes.h"
 
+#include "scripting/behaviour.h"
+#include "scripting/behaviour_transfer.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_core.h"
 #include "scripting/text_asset.h"
@@ -11,6 +13,8 @@ void RegisterScriptingClasses()
     TextAsset::RegisterClass();    // 49
     ScriptAsset::RegisterClass();  // 115
     ScriptCore::RegisterClass();   // 116
+
+    Behaviour::RegisterClass();  // 114
 }
 
 void RegisterScriptingClassTransfers()
@@ -18,4 +22,6 @@ void RegisterScriptingClassTransfers()
     ClassTransferTable::Register(TextAsset::typeRecord, ClassTransferRoutines<TextAsset>::routines);
     ClassTransferTable::Register(ScriptAsset::typeRecord, ClassTransferRoutines<ScriptAsset>::routines);
     ClassTransferTable::Register(ScriptCore::typeRecord, ClassTransferRoutines<ScriptCore>::routines);
+
+    ClassTransferTable::Register(Behaviour::typeRecord, BehaviourTransfer::routines);
 }

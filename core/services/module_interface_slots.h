@@ -13,9 +13,11 @@
 // either the whole object or null (plain loads on x86-64).
 //
 // The stored objects belong to their modules; below them they are incomplete types, except
-// the animation binding registry, the audio module's interface and the terrain interface,
-// which the core declares, and the visibility runtime's interface records, which the renderer
+// the animation binding registry, the audio module's, the immediate-mode GUI's, the 2D and 3D
+// physics modules' interfaces and the terrain interface, which the core declares, and the visibility runtime's interface records, which the renderer
 // fills and reads.
+
+#include <cstdint>
 
 class AnimationBindingRegistry;
 class AudioModuleInterface;
@@ -58,6 +60,21 @@ public:
     virtual void PrepareForSceneChange() = 0;
     // The yes/no answer that the script bindings pass on.
     virtual bool QueryScriptFlag() { return false; }
+
+    // ---- Script behaviours' audio filters ----------------------------------------------------
+    // A behaviour whose script reads the audio stream gets a filter, named by a 32-bit key
+    // (0 = none). A module without filters answers 0 and null and ignores the rest.
+    // A new filter for the behaviour (an opaque object pointer); its key.
+    virtual uint32_t CreateBehaviourFilter(void* behaviour) { (void)behaviour; return 0; }
+    // The filter of the key, or null.
+    virtual void* FilterOfKey(uint32_t key) { (void)key; return nullptr; }
+    virtual void ReleaseFilterKey(uint32_t key) { (void)key; }
+    // Whether the key names a live filter.
+    virtual bool QueryFilterKey(uint32_t key) { (void)key; return false; }
+    // FilterOn runs the filter, FilterBypass passes the stream through.
+    static constexpr int32_t FilterOn = 0;
+    static constexpr int32_t FilterBypass = 1;
+    virtual void SetFilterBypass(uint32_t key, int32_t mode) { (void)key; (void)mode; }
 };
 AudioModuleInterface* GetAudioModuleInterface();
 void SetAudioModuleInterface(AudioModuleInterface* interface);
@@ -81,7 +98,31 @@ void SetFrameSyncNode(FrameSyncNode* node);
 LightingDataManager* GetLightingDataManagerSlot();
 void SetLightingDataManagerSlot(LightingDataManager* manager);
 
-// The immediate-mode GUI module (Label93).
+// The immediate-mode GUI module (Label93). Script classes, methods and behaviours cross it as
+// opaque pointers: the module lies above the core and the script bridge.
+class ImmediateGuiInterface {
+public:
+    virtual ~ImmediateGuiInterface() = default;
+
+    // ---- Script behaviours' GUI methods --------------------------------------------------------
+    // The word a behaviour of the script class keeps while its GUI node is registered.
+    virtual int32_t BehaviourWordForClass(void* scriptClass)
+    {
+        (void)scriptClass;
+        return 1;
+    }
+    // Registers the behaviour's GUI list node (a node unlinks itself when it leaves).
+    virtual void RegisterBehaviourNode(void* node) { (void)node; }
+    // Runs a behaviour's GUI method: the three values the module passed to the behaviour, the
+    // behaviour's layout record, the method handle and the behaviour's instance id. False when
+    // the method did not run.
+    virtual bool CallGuiMethod(int32_t first, int32_t second, int32_t third, void* layoutRecord,
+                               const void* methodHandle, int32_t instanceId)
+    {
+        (void)first, (void)second, (void)third, (void)layoutRecord, (void)methodHandle, (void)instanceId;
+        return false;
+    }
+};
 ImmediateGuiInterface* GetImmediateGuiInterface();
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
 
@@ -98,6 +139,13 @@ Physics3DModuleInterface* GetPhysics3DInterface();
 void SetPhysics3DInterface(Physics3DModuleInterface* interface);
 
 // The 2D physics module (LabelPhysics2D).
+class Physics2DInterface {
+public:
+    virtual ~Physics2DInterface() = default;
+    // The managed object for a script method's argument standing for a 2D physics event of a
+    // message (the contact record the message carries), or null.
+    virtual void* ConvertEventToScriptObject(const void* event) = 0;
+};
 Physics2DInterface* Get2DPhysicsInterface();
 void Set2DPhysicsInterface(Physics2DInterface* interface);
 

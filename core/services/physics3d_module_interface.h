@@ -1,5 +1,5 @@
 #pragma once
-// Physics3DModuleInterface: the mesh-facing operations of the 3D physics module, through the
+// Physics3DModuleInterface: the mesh-facing and script-facing operations of the 3D physics module, through the
 // 3D physics slot of core/services/module_interface_slots.h (GetPhysics3DInterface). The
 // module derives from it and fills the slot at its initialisation; an empty slot means no
 // physics service, so meshes make no physics shapes and drop the cooked data they read.
@@ -33,4 +33,13 @@ public:
     // A shape from byteCount cooked bytes (kind: convex true, triangles false); 0 when the bytes
     // are refused.
     virtual PhysicsShapeHandle CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t byteCount) = 0;
+
+    // The managed object for a script method's argument standing for a 3D physics event of a
+    // message (the collision record the message carries), or null (the script method then
+    // receives null).
+    virtual void* ConvertEventToScriptObject(const void* event)
+    {
+        (void)event;
+        return nullptr;
+    }
 };
