@@ -21,6 +21,7 @@
 #include "scripting/script_asset.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_core.h"
+#include "scripting/script_enabled_binding.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
@@ -108,9 +109,16 @@ void InitialiseBehaviourClass()
                                          Behaviour::ScriptFieldName);
     TransferRename::RegisterRenamedField(Behaviour::SecondTypeName, Behaviour::FormerNameFieldName,
                                          Behaviour::NameFieldName);
+
+    // ---- The animatable enabled state ----
+    ScriptBehaviourEnabledBinding::Register();
 }
 
-void CleanupBehaviourClass() {}
+void CleanupBehaviourClass()
+{
+    // ---- The animatable enabled state ----
+    ScriptBehaviourEnabledBinding::Release();
+}
 
 }  // namespace
 
