@@ -19,6 +19,8 @@
 #include "scripting/script_invocation.h"
 #include "scripting/script_thread.h"
 #include "scripting/script_wrapper.h"
+#include "scripting/load_order_table.h"
+#include "scripting/script_method_cache.h"
 
 namespace {
 
@@ -195,11 +197,38 @@ void ClearScriptAssetSlots()
     sequence.DestroyScriptClassQuery = nullptr;
 }
 
+// ---- The load order table and the method cache ----
+
+// The table lives from the core start-up to the engine shut-down, through the sequence's
+// slots; the cache caches runtime methods, so it lives as long as the runtime.
+void InstallLoadOrderSlots()
+{
+    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    objects.BucketOverride = &LoadOrderTable::BucketOverride;
+    objects.ExecutionOrderOf = &LoadOrderTable::OrderKey;
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    sequence.CreateLoadOrderTable = &LoadOrderTable::Create;
+    sequence.DestroyLoadOrderTable = &LoadOrderTable::Destroy;
+    ScriptMethodCache::Create();
+}
+
+void ClearLoadOrderSlots()
+{
+    ScriptMethodCache::Destroy();
+    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    objects.BucketOverride = nullptr;
+    objects.ExecutionOrderOf = nullptr;
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    sequence.CreateLoadOrderTable = nullptr;
+    sequence.DestroyLoadOrderTable = nullptr;
+}
+
 }  // namespace
 
 void InstallScriptBridgeSlots()
 {
     InstallScriptAssetSlots();
+    InstallLoadOrderSlots();
     ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
     bridge.NewPinnedHandle = &NewPinnedHandle;
     bridge.FreeHandle = &FreeHandle;
@@ -235,6 +264,7 @@ void InstallScriptBridgeSlots()
 void ClearScriptBridgeSlots()
 {
     ClearScriptAssetSlots();
+    ClearLoadOrderSlots();
     ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
     bridge.NewPinnedHandle = nullptr;
     bridge.FreeHandle = nullptr;

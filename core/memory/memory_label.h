@@ -168,6 +168,8 @@ enum class MemoryLabel : int32_t {
     Label87 = 87,
     // Scenes and the scene manager.
     Label88 = 88,
+    // The script method cache: its record, bucket table and method-name copies.
+    Label89 = 89,
     // The script class-query object.
     Label91 = 91,
     // The immediate-mode GUI module's interface object.

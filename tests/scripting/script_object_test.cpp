@@ -39,9 +39,10 @@ TEST_F(ScriptObjectTest, GetOrCreateWrapperMakesOneWrapperOfTheNearestWrapperCla
 
 TEST_F(ScriptObjectTest, GetOrCreateWrapperGivesNullWhereNoWrapperMayBeMade)
 {
-    // The behaviour class itself never gets a wrapper here, though its base has a wrapper class;
-    // a class without wrapper class (nothing in the engine image names it) gets none either.
-    StandInBehaviour* behaviourObject = Make<StandInBehaviour>();
+    // The behaviour class never gets a wrapper here, though the engine image has a class of its
+    // name; a class without wrapper class (nothing in the engine image names it) gets none.
+    ASSERT_NE(core->ScriptClassOfNativeOrBase(Behaviour::typeRecord), nullptr);
+    Behaviour* behaviourObject = Make<Behaviour>();
     ScriptCore* noWrapperClass = core;  // the script core's own class has no engine class
     fake.ClearCalls();
     EXPECT_EQ(ScriptObject::GetOrCreateWrapper(behaviourObject), nullptr);
