@@ -62,3 +62,23 @@ int32_t ScriptWrapper::InstanceId(ScriptObjectPtr wrapper)
     const NativeObject* native = NativeObjectOf(wrapper);
     return native != nullptr ? native->GetInstanceId() : 0;
 }
+
+ScriptObjectPtr ScriptWrapper::GetOrCreateForHandleSlot(ScriptGCHandle* slot, ScriptClassPtr klass)
+{
+    if (slot == nullptr)
+        return nullptr;
+    if (*slot != InvalidScriptGCHandle) {
+        if (ScriptObjectPtr alive = ScriptGCHandles::Target(*slot))
+            return alive;
+        ScriptGCHandles::Free(*slot);
+        *slot = InvalidScriptGCHandle;
+    }
+    if (klass == nullptr)
+        return nullptr;
+    ScriptObjectPtr object = ScriptObject::New(klass);
+    if (object == nullptr)
+        return nullptr;
+    *slot = ScriptGCHandles::NewPinned(object);
+    ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), object, slot);
+    return object;
+}

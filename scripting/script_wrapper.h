@@ -35,3 +35,11 @@ NativeObject* NativeObjectOf(ScriptObjectPtr wrapper);
 // Its instance id; 0 when the wrapper or its native pointer is null.
 int32_t InstanceId(ScriptObjectPtr wrapper);
 }  // namespace ScriptWrapper
+
+namespace ScriptWrapper {
+// For native records whose first word is a pinned handle to their managed object: the live
+// object of the slot's handle; otherwise (a dead handle is freed and the slot cleared) a new
+// object of the class, pinned in the slot, whose native pointer is the slot's address. Null
+// for a null slot or class, or when the runtime makes no object.
+ScriptObjectPtr GetOrCreateForHandleSlot(ScriptGCHandle* slot, ScriptClassPtr klass);
+}  // namespace ScriptWrapper
