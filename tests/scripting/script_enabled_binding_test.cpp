@@ -8,6 +8,9 @@
 #include "core/services/animation_binding_registry.h"
 #include "core/services/module_interface_slots.h"
 #include "objects/enabled_component.h"
+#include "tests/scripting/scripting_test_library.h"
+#include "tests/support/engine_test_libraries.h"
+#include "tests/support/engine_test_startup.h"
 
 namespace {
 
@@ -111,4 +114,24 @@ TEST_F(ScriptEnabledBindingTest, ReadsTheFixedTrueValueAndWritesAgainstBothThres
         binding.SetValue(property, entry.value);
         EXPECT_EQ(behaviour.IsEnabled(), entry.enabled) << "value " << entry.value;
     }
+}
+
+TEST_F(ScriptEnabledBindingTest, TheBehaviourClassRegistersItAtItsInitialisationAndFreesItAtItsCleanup)
+{
+    SetAnimationInterface(&registry);
+    EngineTestStartup startup;
+    EngineTestStartupOptions options;
+    options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
+    startup.Start(EngineTestStage::MessageMatrix, std::move(options));
+    size_t behaviourBindings = 0;
+    for (const FakeBindingRegistry::Registration& registration : registry.registrations) {
+        if (registration.classId == 114) {
+            ++behaviourBindings;
+            EXPECT_EQ(registration.kind, 24);
+            EXPECT_EQ(registration.binding, ScriptBehaviourEnabledBinding::Get());
+        }
+    }
+    EXPECT_EQ(behaviourBindings, 1u);
+    startup.Stop();
+    EXPECT_EQ(ScriptBehaviourEnabledBinding::Get(), nullptr);
 }
