@@ -218,9 +218,14 @@ public:
     static ArchiveCacheOperation* Create(std::string_view address, const Hash128& version, uint32_t crc,
                                          bool typeCheck);
     void Start();
+    // The content hash of the cached archive (16 bytes, copied).
+    void SetHash(const Hash128& hash) { contentHash = hash; }
+    const Hash128& ContentHash() const { return contentHash; }
 
     ArchiveCacheOperation(std::string_view address, std::string_view key, bool typeCheck);
 
 private:
     static void LoadJob(void* operation);
+
+    Hash128 contentHash;
 };

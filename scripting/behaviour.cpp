@@ -24,6 +24,7 @@
 #include "scripting/script_class_query.h"
 #include "scripting/script_core.h"
 #include "scripting/script_coroutine.h"
+#include "scripting/script_enabled_binding.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
@@ -133,9 +134,16 @@ void InitialiseBehaviourClass()
                                          Behaviour::ScriptFieldName);
     TransferRename::RegisterRenamedField(Behaviour::SecondTypeName, Behaviour::FormerNameFieldName,
                                          Behaviour::NameFieldName);
+
+    // ---- The animatable enabled state ----
+    ScriptBehaviourEnabledBinding::Register();
 }
 
-void CleanupBehaviourClass() {}
+void CleanupBehaviourClass()
+{
+    // ---- The animatable enabled state ----
+    ScriptBehaviourEnabledBinding::Release();
+}
 
 }  // namespace
 

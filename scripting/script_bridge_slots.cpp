@@ -20,6 +20,7 @@
 #include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_thread.h"
 #include "scripting/script_wrapper.h"
 #include "scripting/load_order_table.h"
 #include "scripting/script_method_cache.h"
@@ -282,6 +283,10 @@ void InstallScriptBridgeSlots()
 
     // The script behaviours' services.
     InstallBehaviourObjectSlots();
+
+    // The load queue's save, clear and restore of the thread slot.
+    objects.GetScriptThreadSlot = &ScriptThreadSlot::Get;
+    objects.SetScriptThreadSlot = &ScriptThreadSlot::Set;
 }
 
 void ClearScriptBridgeSlots()
@@ -319,4 +324,7 @@ void ClearScriptBridgeSlots()
 
     // The script behaviours' services.
     ClearBehaviourObjectSlots();
+
+    objects.GetScriptThreadSlot = nullptr;
+    objects.SetScriptThreadSlot = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "scripting/script_core.h"
 #include "scripting/script_coroutine.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_thread.h"
 
 namespace {
 
@@ -61,14 +62,16 @@ void* CaptureScriptDomain()
     return ScriptApi::GetDomain();
 }
 
+// Through the bridge's attach table, so that the worker's attach counts with every other one
+// of its thread. The record is the thread id (null when the table is full: no detach follows).
 void* AttachThreadToScriptDomain(void* domain)
 {
-    return ScriptApi::AttachThread(static_cast<ScriptDomainPtr>(domain));
+    return reinterpret_cast<void*>(uintptr_t{ScriptThread::Attach(static_cast<ScriptDomainPtr>(domain))});
 }
 
-void DetachThreadFromScript(void* thread)
+void DetachThreadFromScript(void*)
 {
-    ScriptApi::DetachThread(static_cast<ScriptThreadPtr>(thread));
+    ScriptThread::Detach();
 }
 
 void CollectScriptGarbage()

@@ -566,7 +566,7 @@ void WebRequest::SetPriority(int32_t level)
 namespace {
 
 struct DoneRecord {
-    WebRequest* request;  // one added reference
+    WebRequestBase* request;  // one added reference
     WebRequest::DoneFunction done;
     void* userData;
     WebRequest::CleanupFunction cleanup;
@@ -586,7 +586,7 @@ bool IsRecord(void* userData, void* record) { return userData == record; }
 
 }  // namespace
 
-void WebRequest::CallWhenDone(WebRequest* request, DoneFunction done, NativeObject* context, void* userData,
+void WebRequest::CallWhenDone(WebRequestBase* request, DoneFunction done, NativeObject* context, void* userData,
                               CleanupFunction cleanup)
 {
     if (request == nullptr)

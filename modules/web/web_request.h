@@ -97,7 +97,7 @@ public:
     // Without a scheduler or a context only the clean-up runs, at once.
     using DoneFunction = void (*)(NativeObject* context, void* userData);
     using CleanupFunction = void (*)(void* userData);
-    static void CallWhenDone(WebRequest* request, DoneFunction done, NativeObject* context, void* userData,
+    static void CallWhenDone(WebRequestBase* request, DoneFunction done, NativeObject* context, void* userData,
                              CleanupFunction cleanup);
     // The scheduler callback of CallWhenDone, named for cancelling.
     static int32_t CallWhenDoneStep(NativeObject* context, void* record);

@@ -1,0 +1,194 @@
+#include "modules/web/cached_archive_download.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/log/report.h"
+#include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "core/threads/sleep.h"
+#include "files/local_cache/file_cache.h"
+#include "modules/web/web_request.h"
+#include "runtime/archive_operation.h"
+#include "runtime/background_job_worker.h"
+
+CachedArchiveDownload::CachedArchiveDownload(const char* address, const Hash128& hash, uint32_t expectedCrc)
+    : WebRequestBase(false, hash, expectedCrc), url(strdup(address != nullptr ? address : ""))
+{
+}
+
+CachedArchiveDownload::~CachedArchiveDownload()
+{
+    free(url);
+    url = nullptr;
+    if (cacheLoad != nullptr)
+        cacheLoad->Release();
+    cacheLoad = nullptr;
+    if (download != nullptr)
+        download->Release();
+    download = nullptr;
+}
+
+void CachedArchiveDownload::Destroy()
+{
+    this->~CachedArchiveDownload();
+    MemFree(this, LabelNewDelete);
+}
+
+CachedArchiveDownload* CachedArchiveDownload::Create(const char* address, const Hash128& hash, uint32_t expectedCrc,
+                                                     WebRequestBase* transfer, ArchiveCacheOperation* load)
+{
+    void* storage = MemAlloc(sizeof(CachedArchiveDownload), alignof(CachedArchiveDownload), LabelNewDelete, 0);
+    auto* request = new (storage) CachedArchiveDownload(address, hash, expectedCrc);
+    request->download = transfer;
+    request->cacheLoad = load;
+    if (load != nullptr)
+        load->SetHash(hash);
+    return request;
+}
+
+CachedArchiveDownload* CachedArchiveDownload::Start(const char* address, const Hash128& hash, uint32_t expectedCrc)
+{
+    const FileCache* cache = FileCache::GetIfCreated();
+    if (cache == nullptr || !cache->IsEnabled()) {
+        WebRequest* transfer = WebRequest::Create(address, nullptr, 0, WebRequestHeaders{}, false, hash, expectedCrc);
+        return Create(address, hash, expectedCrc, transfer, nullptr);
+    }
+    ArchiveCacheOperation* load =
+        ArchiveCacheOperation::Create(address != nullptr ? address : "", hash, expectedCrc, true);
+    CachedArchiveDownload* request = Create(address, hash, expectedCrc, nullptr, load);
+    load->Start();
+    return request;
+}
+
+// ---- Status ---------------------------------------------------------------------------------
+
+void CachedArchiveDownload::SetPriority(int32_t value)
+{
+    priority.store(value);
+    if (cacheLoad != nullptr)
+        cacheLoad->SetPriority(value);
+    if (download != nullptr)
+        download->SetPriority(value);
+}
+
+bool CachedArchiveDownload::CacheSupplied() const
+{
+    return cacheLoad != nullptr && cacheLoad->IsDone() && cacheLoad->ResultCode() == ArchiveResult::None &&
+           cacheLoad->ResultInstanceId() != 0;
+}
+
+float CachedArchiveDownload::GetProgress() const
+{
+    if (IsDone() || CacheSupplied())
+        return 1.0f;
+    return download != nullptr ? download->DownloadProgress() : 0.0f;
+}
+
+float CachedArchiveDownload::GetSecondaryProgress() const
+{
+    if (IsDone() || CacheSupplied())
+        return 0.0f;
+    return download != nullptr ? download->UploadProgress() : 0.0f;
+}
+
+CoreString CachedArchiveDownload::GetError()
+{
+    // The transfer's worker writes its text while this copies it: both copies happen under
+    // this request's lock, and the transfer takes its own lock for its text.
+    MutexLock hold(lock);
+    if (!errorText.empty())
+        return errorText;
+    return download != nullptr ? download->GetError() : CoreString();
+}
+
+bool CachedArchiveDownload::CheckSucceeded()
+{
+    const CoreString error = GetError();
+    if (!error.empty()) {
+        ReportAt(FormatString(FailureFormat, error.c_str()).c_str(), ReportMode::Error);
+        return false;
+    }
+    return download != nullptr ? download->CheckSucceeded() : true;
+}
+
+bool CachedArchiveDownload::WaitForCompletion()
+{
+    while (!IsDone()) {
+        if (download != nullptr)
+            download->Wait();
+        if (cacheLoad != nullptr)
+            GetBackgroundJobWorker().RunForBudget();
+        if (IsDone())
+            break;
+        SleepSeconds(WaitPollSeconds);
+    }
+    return IsDone();
+}
+
+// ---- Operations ------------------------------------------------------------------------------
+
+void CachedArchiveDownload::ReportUnsupported() const
+{
+    ReportAt(UnsupportedMessage, ReportMode::Error);
+}
+
+const uint8_t* CachedArchiveDownload::WaitForData()
+{
+    ReportUnsupported();
+    return nullptr;
+}
+
+const uint8_t* CachedArchiveDownload::Data() const
+{
+    ReportUnsupported();
+    return nullptr;
+}
+
+uint64_t CachedArchiveDownload::WaitForSize()
+{
+    ReportUnsupported();
+    return 0;
+}
+
+uint64_t CachedArchiveDownload::Size() const
+{
+    ReportUnsupported();
+    return 0;
+}
+
+double CachedArchiveDownload::SecondsRemaining() const
+{
+    if (IsDone() || CacheSupplied())
+        return 0.0;
+    return download != nullptr ? download->SecondsRemaining() : 0.0;
+}
+
+void CachedArchiveDownload::Abort()
+{
+    if (download != nullptr)
+        download->Abort();
+    done = 1;
+}
+
+bool CachedArchiveDownload::IsDone() const
+{
+    if (done != 0)
+        return true;
+    if (download != nullptr)
+        return download->IsDone();
+    return cacheLoad == nullptr || cacheLoad->IsDone();
+}
+
+CoreString CachedArchiveDownload::ResponseHeaders()
+{
+    return download != nullptr ? download->ResponseHeaders() : CoreString();
+}
+
+AssetArchive* CachedArchiveDownload::HeldArchive() const
+{
+    if (download != nullptr)
+        return GetArchiveOfRequest(download);
+    return CacheSupplied() ? GetArchiveOfRequest(cacheLoad) : nullptr;
+}

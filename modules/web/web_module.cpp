@@ -1,0 +1,50 @@
+#include "modules/web/web_module.h"
+
+#include "core/startup/module_callbacks.h"
+#include "core/startup/module_static_initialisers.h"
+#include "modules/web/web_request.h"
+#include "scripting/script_web_wait_slot.h"
+
+namespace WebModule {
+
+namespace {
+
+void CallWhenDone(void* request, ScriptWebWaitSlot::DoneFunction done, NativeObject* owner, void* userData,
+                  ScriptWebWaitSlot::CleanupFunction cleanup)
+{
+    if (request == nullptr) {
+        // The slot's contract: the clean-up runs once whatever happens.
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return;
+    }
+    WebRequest::CallWhenDone(static_cast<WebRequestBase*>(request), done, owner, userData, cleanup);
+}
+
+}  // namespace
+
+void Initialise()
+{
+    GetScriptWebWaitSlot().CallWhenDone = &CallWhenDone;
+}
+
+void Shutdown()
+{
+    GetScriptWebWaitSlot().CallWhenDone = nullptr;
+}
+
+void RegisterStatics()
+{
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&Initialise, nullptr, nullptr);
+    callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&Shutdown, nullptr, nullptr);
+}
+
+namespace {
+[[maybe_unused]] const bool staticInitialiserInstalled =
+    (SetModuleStaticInitialiser(ModuleStaticInitialiser::WebRequests, &RegisterStatics), true);
+}  // namespace
+
+}  // namespace WebModule

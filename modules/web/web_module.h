@@ -1,0 +1,12 @@
+#pragma once
+// The web module's registration: its static initialiser takes the module's place in the
+// module static initialisers; its initialise callback fills the script bridge's web-request
+// wait slot (coroutines that yield a web request wait through it), and its shut-down empties
+// it.
+
+namespace WebModule {
+void Initialise();
+void Shutdown();
+// Registers Initialise and Shutdown on the module callback lists.
+void RegisterStatics();
+}  // namespace WebModule

@@ -1,0 +1,129 @@
+#include "scripting/script_message.h"
+
+#include <string>
+
+#include "core/containers/dynamic_array.h"
+#include "core/log/report.h"
+#include "objects/entity.h"
+#include "objects/instance_id_map.h"
+#include "objects/native_object.h"
+#include "objects/object_ref.h"
+#include "objects/transform/transform.h"
+#include "scripting/behaviour.h"
+#include "scripting/script_api.h"
+#include "scripting/script_method_cache.h"
+
+namespace ScriptMessage {
+
+namespace {
+
+bool StillExists(int32_t instanceId)
+{
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    if (map == nullptr)
+        return false;
+    ObjectLockScope lock;
+    return map->Find(instanceId) != nullptr;
+}
+
+// Send, telling the caller whether the entity survived its handlers.
+bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bool& survived)
+{
+    survived = true;
+    if (entity == nullptr || methodName == nullptr || !entity->IsActive())
+        return false;
+    if ((GetCallbackGuardFlags() & CallbackGuardAwakingEntities) != 0)
+        ReportAt(AwakingWarning, ReportMode::Warning, entity->GetInstanceId());
+    const int32_t entityId = entity->GetInstanceId();
+    bool called = false;
+    // A handler may add or remove components: the count is read anew at every step.
+    for (uint32_t index = 0; index < entity->GetComponentCount(); ++index) {
+        Behaviour* behaviour = Behaviour::Cast(entity->GetComponentAtIndex(index));
+        if (behaviour == nullptr || behaviour->Instance() == nullptr)
+            continue;
+        const ScriptMethodHandle method = ScriptMethodCache::Find(behaviour->ScriptClass(), methodName);
+        if (method.IsEmpty())
+            continue;
+        behaviour->CallAndStartCoroutine(method, argument);
+        called = true;
+        if (!StillExists(entityId)) {
+            survived = false;
+            return true;
+        }
+    }
+    return called;
+}
+
+Entity* EntityOf(const Transform* transform)
+{
+    return transform != nullptr ? transform->GetEntity() : nullptr;
+}
+
+}  // namespace
+
+bool Send(Entity* entity, const char* methodName, ScriptObjectPtr argument)
+{
+    bool survived = true;
+    return SendTo(entity, methodName, argument, survived);
+}
+
+bool Broadcast(Entity* entity, const char* methodName, ScriptObjectPtr argument)
+{
+    if (entity == nullptr)
+        return false;
+    bool survived = true;
+    bool any = SendTo(entity, methodName, argument, survived);
+    if (!survived)
+        return any;
+    const Transform* transform = entity->GetTransform();
+    if (transform == nullptr)
+        return any;
+    // Ids first: the handlers below may destroy or replace any child, and a child may load
+    // only now.
+    DynamicArray<int32_t> children(LabelTempThread);
+    for (uint32_t index = 0; index < transform->GetChildCount(); ++index) {
+        if (const Entity* child = EntityOf(transform->GetChild(index)))
+            children.PushBack(child->GetInstanceId());
+    }
+    for (uint32_t index = 0; index < children.Size(); ++index) {
+        NativeObject* child = ObjectRef::Dereference(children[index]);
+        if (child != nullptr && child->IsDerivedFrom(Entity::typeRecord))
+            any = Broadcast(static_cast<Entity*>(child), methodName, argument) || any;
+    }
+    return any;
+}
+
+bool SendUpwards(Entity* entity, const char* methodName, ScriptObjectPtr argument)
+{
+    bool any = false;
+    while (entity != nullptr) {
+        const int32_t entityId = entity->GetInstanceId();
+        bool survived = true;
+        any = SendTo(entity, methodName, argument, survived) || any;
+        if (!survived || !StillExists(entityId))
+            return any;
+        const Transform* transform = entity->GetTransform();
+        entity = transform != nullptr ? EntityOf(transform->GetParent()) : nullptr;
+    }
+    return any;
+}
+
+bool Send(Entity* entity, ScriptStringPtr methodName, ScriptObjectPtr argument)
+{
+    const std::string name = ScriptString::ToStdString(methodName);
+    return Send(entity, name.c_str(), argument);
+}
+
+bool Broadcast(Entity* entity, ScriptStringPtr methodName, ScriptObjectPtr argument)
+{
+    const std::string name = ScriptString::ToStdString(methodName);
+    return Broadcast(entity, name.c_str(), argument);
+}
+
+bool SendUpwards(Entity* entity, ScriptStringPtr methodName, ScriptObjectPtr argument)
+{
+    const std::string name = ScriptString::ToStdString(methodName);
+    return SendUpwards(entity, name.c_str(), argument);
+}
+
+}  // namespace ScriptMessage
