@@ -11,46 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/object_read_fuzz.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
+#include "fuzz/scripting_classes_startup.h"
 #include "scripting/behaviour.h"
 #include "scripting/script_class_info.h"
-#include "scripting/scripting_classes.h"
-#include "serialize/class_transfer_registration.h"
-#include "serialize/object_copy.h"
 
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-
-void StartOnce()
-{
-    static const bool started = [] {
-        FuzzLog::Capture();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterScriptingClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterScriptingClassTransfers();
-        return true;
-    }();
-    (void)started;
-}
-
-std::vector<uint8_t> Written(NativeObject& object)
-{
-    DynamicArray<uint8_t> buffer(LabelTempThread);
-    if (!WriteObjectToBuffer(buffer, object, 0))
-        __builtin_trap();
-    return std::vector<uint8_t>(buffer.begin(), buffer.end());
-}
 
 Behaviour* NewBehaviour()
 {
@@ -64,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzLog::Capture();
     if (size == 0 || size > MaximumInputSize)
         return 0;
-    StartOnce();
+    StartScriptingClassesOnce();
     const uint8_t selector = data[0];
     ++data;
     --size;
@@ -84,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     behaviour->FullScriptClassName();
     behaviour->GetName();
 
-    const std::vector<uint8_t> written = Written(*behaviour);
+    const std::vector<uint8_t> written = WrittenObjectBytes(*behaviour);
     Behaviour* copy = NewBehaviour();
     ReadObjectFromFuzzInput(*copy, FuzzReadContext::Native, nullptr, false, written.data(), written.size());
-    if (Written(*copy) != written)
+    if (WrittenObjectBytes(*copy) != written)
         __builtin_trap();
     NativeObject::Destroy(copy);
     NativeObject::Destroy(behaviour);
