@@ -52,12 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     behaviour->FullScriptClassName();
     behaviour->GetName();
 
-    const std::vector<uint8_t> written = WrittenObjectBytes(*behaviour);
-    Behaviour* copy = NewBehaviour();
-    ReadObjectFromFuzzInput(*copy, FuzzReadContext::Native, nullptr, false, written.data(), written.size());
-    if (WrittenObjectBytes(*copy) != written)
-        __builtin_trap();
-    NativeObject::Destroy(copy);
+    CheckWrittenBytesRoundTrip(Behaviour::typeRecord, *behaviour);
     NativeObject::Destroy(behaviour);
     return 0;
 }

@@ -22,16 +22,6 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
 
-void CheckRoundTrip(const TypeRecord& record, NativeObject& object)
-{
-    const std::vector<uint8_t> written = WrittenObjectBytes(object);
-    NativeObject* copy = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
-    ReadObjectFromFuzzInput(*copy, FuzzReadContext::Native, nullptr, false, written.data(), written.size());
-    if (WrittenObjectBytes(*copy) != written)
-        __builtin_trap();
-    NativeObject::Destroy(copy);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     : read == 1 ? FuzzReadContext::Swapped
                                                 : FuzzReadContext::ByName;
     ReadObjectFromFuzzInput(*object, context, &tree, read == 3, data, size);
-    CheckRoundTrip(record, *object);
+    CheckWrittenBytesRoundTrip(record, *object);
     if (scriptAsset) {
         ScriptAsset& asset = static_cast<ScriptAsset&>(*object);
         asset.FullClassName();

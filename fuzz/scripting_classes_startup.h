@@ -1,12 +1,13 @@
 #pragma once
 // The start-up shared by the fuzz targets of the scripting classes' stored reads: the object
 // system with the core and scripting classes and their transfers, once per process, without a
-// script runtime; and the bytes an object writes, for the round-trip checks.
+// script runtime; and the round-trip check of what a read left in an object.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/containers/common_string_set.h"
+#include "fuzz/object_read_fuzz.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
@@ -39,4 +40,16 @@ inline std::vector<uint8_t> WrittenObjectBytes(NativeObject& object)
     if (!WriteObjectToBuffer(buffer, object, 0))
         __builtin_trap();
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+// Whatever a read left must write, read back into a fresh object of the class and write the
+// same bytes again.
+inline void CheckWrittenBytesRoundTrip(const TypeRecord& record, NativeObject& object)
+{
+    const std::vector<uint8_t> written = WrittenObjectBytes(object);
+    NativeObject* copy = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
+    ReadObjectFromFuzzInput(*copy, FuzzReadContext::Native, nullptr, false, written.data(), written.size());
+    if (WrittenObjectBytes(*copy) != written)
+        __builtin_trap();
+    NativeObject::Destroy(copy);
 }

@@ -37,6 +37,7 @@
 #include "objects/enabled_component.h"
 #include "objects/message_descriptor.h"
 #include "objects/object_ref.h"
+#include "objects/script_class_slots.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 
 class ScriptAsset;
@@ -66,7 +67,7 @@ enum class BehaviourSlot : int32_t {
 
 class Behaviour : public EnabledComponent {
 public:
-    static constexpr int32_t PersistentId = 114;
+    static constexpr int32_t PersistentId = ScriptBehaviourClassId;
     static constexpr uint32_t ClassFlags = 256;
     static constexpr const char* ClassName = "Behaviour";
     // The first slot of the per-message methods: slot FirstMessageSlot + message index.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/base/unaligned_load.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
@@ -27,22 +28,6 @@ void VisitScalar(Visitor& visitor, const char* name, T& value, uint32_t metaFlag
         FieldList::VisitInteger(visitor, name, value, metaFlags);
 }
 
-// Managed memory is copied through a local: a field offset the runtime chose is not promised
-// to suit T's alignment.
-template <class T>
-T LoadValue(const char* address)
-{
-    T value;
-    std::memcpy(&value, address, sizeof(T));
-    return value;
-}
-
-template <class T>
-void StoreValue(char* address, const T& value)
-{
-    std::memcpy(address, &value, sizeof(T));
-}
-
 template <class T>
 void ScalarFieldTree(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
@@ -58,7 +43,7 @@ template <class T>
 void ScalarWrite(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
     FieldVisitors::StreamWriteVisitor<StreamWriteTransfer> visitor{static_cast<StreamWriteTransfer&>(*frame.context)};
-    T value = LoadValue<T>(frame.host.ValueAddress(command.info));
+    T value = LoadUnaligned<T>(frame.host.ValueAddress(command.info));
     VisitScalar(visitor, command.info.name, value, 0);
     if constexpr (sizeof(T) < 4)
         visitor.Align();
@@ -70,7 +55,7 @@ void ScalarReadInOrder(const ScriptFieldCommand& command, ScriptFieldRunFrame& f
     FieldVisitors::StreamReadVisitor<StreamReadTransfer, Order> visitor{static_cast<StreamReadTransfer&>(*frame.context)};
     T value{};
     VisitScalar(visitor, command.info.name, value, 0);
-    StoreValue(frame.host.ValueAddress(command.info), value);
+    StoreUnaligned(frame.host.ValueAddress(command.info), value);
     if constexpr (sizeof(T) < 4)
         visitor.Align();
 }
@@ -94,9 +79,9 @@ void ScalarReadByName(const ScriptFieldCommand& command, ScriptFieldRunFrame& fr
 {
     FieldVisitors::ByNameVisitor<TransferByName> visitor{static_cast<TransferByName&>(*frame.context)};
     char* const address = frame.host.ValueAddress(command.info);
-    T value = LoadValue<T>(address);
+    T value = LoadUnaligned<T>(address);
     VisitScalar(visitor, command.info.name, value, 0);
-    StoreValue(address, value);
+    StoreUnaligned(address, value);
 }
 
 template <class T>

@@ -10,16 +10,14 @@
 
 namespace {
 
-// The JSON back end's commands for the fixed-layout value types; both enumerations list those
-// kinds in the same order. Native-backed kinds have no JSON command yet.
+// The JSON back end's commands for the fixed-layout value types; native-backed kinds have no
+// JSON command yet.
 ScriptValueFamilyJson ValueTypeJson()
 {
-    static_assert(ScriptJsonValueTypeCount == int32_t(ScriptFixedValueKindCount));
     ScriptValueFamilyJson json;
     for (uint32_t kind = 0; kind < ScriptFixedValueKindCount; ++kind) {
-        const ScriptJsonValueType type = static_cast<ScriptJsonValueType>(kind);
-        const ScriptFieldConverterSet field = ScriptJsonConverters::ValueType(type);
-        const ScriptElementConverterSet element = ScriptJsonConverters::ValueTypeElement(type);
+        const ScriptFieldConverterSet field = ScriptJsonConverters::ValueType(ScriptValueKind(kind));
+        const ScriptElementConverterSet element = ScriptJsonConverters::ValueTypeElement(ScriptValueKind(kind));
         json.fieldWrite[kind] = field.jsonWrite;
         json.fieldRead[kind] = field.jsonRead;
         json.elementWrite[kind] = element.jsonWrite;

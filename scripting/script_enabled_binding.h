@@ -10,10 +10,12 @@
 
 #include <cstdint>
 
+#include "objects/script_class_slots.h"
+
 class PropertyBinding;
 
 namespace ScriptBehaviourEnabledBinding {
-constexpr int32_t ClassId = 114;
+constexpr int32_t ClassId = ScriptBehaviourClassId;
 constexpr int32_t BindingKind = 24;
 constexpr const char* PropertyName = "enabled";
 constexpr float TrueValue = 1.0f;

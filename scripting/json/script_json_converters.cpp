@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/unaligned_load.h"
 #include "core/containers/dynamic_array.h"
 #include "math/aabb.h"
 #include "math/color.h"
@@ -26,20 +27,6 @@ namespace {
 
 JsonWrite& Writer(ScriptFieldRunFrame& frame) { return *static_cast<JsonWrite*>(frame.context); }
 JsonRead& Reader(ScriptFieldRunFrame& frame) { return *static_cast<JsonRead*>(frame.context); }
-
-template <class T>
-T LoadValue(const char* address)
-{
-    T value;
-    std::memcpy(&value, address, sizeof(T));
-    return value;
-}
-
-template <class T>
-void StoreValue(char* address, const T& value)
-{
-    std::memcpy(address, &value, sizeof(T));
-}
 
 uint32_t SlotCount(const ScriptArraySlot& slot) { return slot.length > 0 ? uint32_t(slot.length) : 0; }
 
@@ -163,7 +150,7 @@ template <int32_t Code>
 void ScalarWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
     using T = typename JsonScalar<Code>::Type;
-    const T value = LoadValue<T>(frame.host.ValueAddress(command.info));
+    const T value = LoadUnaligned<T>(frame.host.ValueAddress(command.info));
     WriteScalar(Writer(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::WriteFlags);
 }
 
@@ -172,9 +159,9 @@ void ScalarReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& fram
 {
     using T = typename JsonScalar<Code>::Type;
     char* address = frame.host.ValueAddress(command.info);
-    T value = LoadValue<T>(address);
+    T value = LoadUnaligned<T>(address);
     ReadScalar(Reader(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::ReadFlags);
-    StoreValue(address, value);
+    StoreUnaligned(address, value);
 }
 
 template <int32_t Code>
@@ -223,7 +210,7 @@ ScriptElementConverterSet ScalarElementSet()
 
 void StringWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    const auto string = LoadValue<ScriptStringPtr>(frame.host.ValueAddress(command.info));
+    const auto string = LoadUnaligned<ScriptStringPtr>(frame.host.ValueAddress(command.info));
     Writer(frame).TransferString(ScriptString::ToStdString(string), command.info.name, command.info.metaFlags);
 }
 
@@ -324,7 +311,7 @@ void ReadValueForm(JsonRead& reader, T& value, const char* name, uint32_t flags)
 template <class T>
 void ValueWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    const T value = LoadValue<T>(frame.host.ValueAddress(command.info));
+    const T value = LoadUnaligned<T>(frame.host.ValueAddress(command.info));
     WriteValueForm(Writer(frame), value, command.info.name, command.info.metaFlags);
 }
 
@@ -332,9 +319,9 @@ template <class T>
 void ValueReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
     char* address = frame.host.ValueAddress(command.info);
-    T value = LoadValue<T>(address);
+    T value = LoadUnaligned<T>(address);
     ReadValueForm(Reader(frame), value, command.info.name, command.info.metaFlags);
-    StoreValue(address, value);
+    StoreUnaligned(address, value);
 }
 
 template <class T>
@@ -397,7 +384,7 @@ void ReferenceWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& 
 {
     ObjectRef reference;
     reference.instanceId =
-        ScriptReferenceField::InstanceIdOf(LoadValue<ScriptObjectPtr>(frame.host.ValueAddress(command.info)));
+        ScriptReferenceField::InstanceIdOf(LoadUnaligned<ScriptObjectPtr>(frame.host.ValueAddress(command.info)));
     Writer(frame).TransferObjectRef(reference, command.info.name, command.info.metaFlags);
 }
 
@@ -563,36 +550,38 @@ ScriptElementConverterSet ScriptJsonConverters::StringElement()
     return set;
 }
 
-ScriptFieldConverterSet ScriptJsonConverters::ValueType(ScriptJsonValueType type)
+ScriptFieldConverterSet ScriptJsonConverters::ValueType(ScriptValueKind kind)
 {
-    switch (type) {
-        case ScriptJsonValueType::Vector2f: return ValueSet<Vector2f>();
-        case ScriptJsonValueType::Vector3f: return ValueSet<Vector3f>();
-        case ScriptJsonValueType::Vector4f: return ValueSet<FourFloats>();
-        case ScriptJsonValueType::Quaternionf: return ValueSet<Quaternionf>();
-        case ScriptJsonValueType::Rectf: return ValueSet<RectValue>();
-        case ScriptJsonValueType::Matrix4x4f: return ValueSet<Matrix4x4f>();
-        case ScriptJsonValueType::AABB: return ValueSet<AABB>();
-        case ScriptJsonValueType::ColorRGBAf: return ValueSet<ColorRGBAf>();
-        case ScriptJsonValueType::ColorRGBA32: return ValueSet<ColorRGBA32>();
-        case ScriptJsonValueType::LayerMask: return ValueSet<LayerMaskValue>();
+    switch (kind) {
+        case ScriptValueKind::Vector2f: return ValueSet<Vector2f>();
+        case ScriptValueKind::Vector3f: return ValueSet<Vector3f>();
+        case ScriptValueKind::Vector4f: return ValueSet<FourFloats>();
+        case ScriptValueKind::Quaternionf: return ValueSet<Quaternionf>();
+        case ScriptValueKind::Rectf: return ValueSet<RectValue>();
+        case ScriptValueKind::Matrix4x4f: return ValueSet<Matrix4x4f>();
+        case ScriptValueKind::AABB: return ValueSet<AABB>();
+        case ScriptValueKind::ColorRGBAf: return ValueSet<ColorRGBAf>();
+        case ScriptValueKind::ColorRGBA32: return ValueSet<ColorRGBA32>();
+        case ScriptValueKind::LayerMask: return ValueSet<LayerMaskValue>();
+        default: break;  // native-backed kinds have no JSON command yet
     }
     return {};
 }
 
-ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptJsonValueType type)
+ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptValueKind kind)
 {
-    switch (type) {
-        case ScriptJsonValueType::Vector2f: return ValueElementSet<Vector2f>();
-        case ScriptJsonValueType::Vector3f: return ValueElementSet<Vector3f>();
-        case ScriptJsonValueType::Vector4f: return ValueElementSet<FourFloats>();
-        case ScriptJsonValueType::Quaternionf: return ValueElementSet<Quaternionf>();
-        case ScriptJsonValueType::Rectf: return ValueElementSet<RectValue>();
-        case ScriptJsonValueType::Matrix4x4f: return ValueElementSet<Matrix4x4f>();
-        case ScriptJsonValueType::AABB: return ValueElementSet<AABB>();
-        case ScriptJsonValueType::ColorRGBAf: return ValueElementSet<ColorRGBAf>();
-        case ScriptJsonValueType::ColorRGBA32: return ValueElementSet<ColorRGBA32>();
-        case ScriptJsonValueType::LayerMask: return ValueElementSet<LayerMaskValue>();
+    switch (kind) {
+        case ScriptValueKind::Vector2f: return ValueElementSet<Vector2f>();
+        case ScriptValueKind::Vector3f: return ValueElementSet<Vector3f>();
+        case ScriptValueKind::Vector4f: return ValueElementSet<FourFloats>();
+        case ScriptValueKind::Quaternionf: return ValueElementSet<Quaternionf>();
+        case ScriptValueKind::Rectf: return ValueElementSet<RectValue>();
+        case ScriptValueKind::Matrix4x4f: return ValueElementSet<Matrix4x4f>();
+        case ScriptValueKind::AABB: return ValueElementSet<AABB>();
+        case ScriptValueKind::ColorRGBAf: return ValueElementSet<ColorRGBAf>();
+        case ScriptValueKind::ColorRGBA32: return ValueElementSet<ColorRGBA32>();
+        case ScriptValueKind::LayerMask: return ValueElementSet<LayerMaskValue>();
+        default: break;  // native-backed kinds have no JSON command yet
     }
     return {};
 }

@@ -10,21 +10,9 @@
 
 #include <cstdint>
 
+#include "scripting/script_convert_value_type.h"
 #include "scripting/script_field_converters.h"
 
-enum class ScriptJsonValueType : uint8_t {
-    Vector2f,
-    Vector3f,
-    Vector4f,
-    Quaternionf,
-    Rectf,
-    Matrix4x4f,
-    AABB,
-    ColorRGBAf,
-    ColorRGBA32,
-    LayerMask,
-};
-constexpr int32_t ScriptJsonValueTypeCount = 10;
 
 namespace ScriptJsonConverters {
 // Only the jsonWrite and jsonRead words are set.
@@ -32,8 +20,8 @@ ScriptFieldConverterSet Scalar(int32_t code);
 ScriptElementConverterSet ScalarElement(int32_t code);
 ScriptFieldConverterSet String();
 ScriptElementConverterSet StringElement();
-ScriptFieldConverterSet ValueType(ScriptJsonValueType type);
-ScriptElementConverterSet ValueTypeElement(ScriptJsonValueType type);
+ScriptFieldConverterSet ValueType(ScriptValueKind kind);
+ScriptElementConverterSet ValueTypeElement(ScriptValueKind kind);
 ScriptFieldConverterSet Reference();
 ScriptElementConverterSet ReferenceElement();
 ScriptFieldConverterSet NestedField();

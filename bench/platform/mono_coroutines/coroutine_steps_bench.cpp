@@ -73,14 +73,8 @@ struct CoroutineScene {
         if (core == nullptr || user == nullptr)
             return;
 
-        ScriptCore* scriptCore =
-            static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        scriptCore->Images().assign(1, core);
-        ScriptCore::AssemblyNames names;
-        names.emplace_back(ScriptCore::CoreAssemblyName);
-        scriptCore->SetAssemblyNames(std::move(names));
-        CoreScriptClasses::Build();
-        scriptCore->BuildCommonClasses();
+        if (MakeScriptCoreOverCoreImage(core) == nullptr)
+            return;
         ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
         SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
         InstallScriptBridgeSlots();

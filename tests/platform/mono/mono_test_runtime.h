@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/memory_label.h"
+#include "objects/object_system.h"
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_assembly_loading.h"
+#include "scripting/script_core.h"
 
 // Installs the adapter and runs the set-up steps with the compiled script folder as the
 // search path; false when the runtime or its root domain does not come up.
@@ -44,6 +48,22 @@ inline ScriptImagePtr LoadTestAssembly(const std::string& path)
     ScriptAssemblyPtr assembly = api.LoadAssemblyFromImage(image, path.c_str(), &status, 0);
     api.CloseImage(image);
     return assembly != nullptr && status == 0 ? api.AssemblyImage(assembly) : nullptr;
+}
+
+// A script core over the core assembly's image alone, its core and common class tables built as
+// an assembly load leaves them; the caller destroys it.
+inline ScriptCore* MakeScriptCoreOverCoreImage(ScriptImagePtr core)
+{
+    auto* scriptCore = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
+    if (scriptCore == nullptr)
+        return nullptr;
+    scriptCore->Images().assign(1, core);
+    ScriptCore::AssemblyNames names;
+    names.emplace_back(ScriptCore::CoreAssemblyName);
+    scriptCore->SetAssemblyNames(std::move(names));
+    CoreScriptClasses::Build();
+    scriptCore->BuildCommonClasses();
+    return scriptCore;
 }
 
 // A new data folder below /tmp whose assembly folder holds copies of the named files of the

@@ -129,14 +129,8 @@ protected:
         ASSERT_NE(user, nullptr);
         ScriptCoroutine::RegisterNativeCalls();
 
-        scriptCore = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
+        scriptCore = MakeScriptCoreOverCoreImage(core);
         ASSERT_NE(scriptCore, nullptr);
-        scriptCore->Images().assign(1, core);
-        ScriptCore::AssemblyNames names;
-        names.emplace_back(ScriptCore::CoreAssemblyName);
-        scriptCore->SetAssemblyNames(std::move(names));
-        CoreScriptClasses::Build();
-        scriptCore->BuildCommonClasses();
         ASSERT_NE(CoreScriptClasses::Current(), nullptr);
 
         scheduler = static_cast<DelayedCallScheduler*>(
