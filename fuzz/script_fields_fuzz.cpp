@@ -1,8 +1,9 @@
 // Fuzz target of the script field readers: object files and scripts choose the bytes and texts
 // that the converters of script fields read. The input goes three ways into fresh objects of one
 // fixed class of the fake runtime that has a field of every kind (a 32-bit integer, arrays of
-// several widths, a list, an inline struct, a nested class, arrays of structs, classes and
-// references, and a reference): as stored bytes through the native and the byte-swapped stream
+// several widths and of booleans, a list, an inline struct, a nested class, arrays of structs,
+// classes and references, a reference, a string and a string array, an engine value type and an
+// array of another): as stored bytes through the native and the byte-swapped stream
 // reads, and as text through ScriptJson::FromJsonOverwrite.
 //
 // Checked: no read runs past the data or allocates what the data cannot hold (the sanitizers),
@@ -25,6 +26,8 @@
 #include "scripting/script_convert_array.h"
 #include "scripting/script_convert_nested.h"
 #include "scripting/script_convert_reference.h"
+#include "scripting/script_convert_string.h"
+#include "scripting/script_convert_value_type.h"
 #include "scripting/script_field_converters.h"
 #include "serialize/stream_read_transfer.h"
 
@@ -101,6 +104,15 @@ void AddCommands(TransferCommandList& list, bool swapped, World& world, ScriptCl
     push(readInt, Info(ScriptClass::FieldByName(part, "value")));
     push(ReferenceFieldConverters().For(kind), Info(field("target")));
     push(&ScriptArrayField::Read, Info(field("targets"), widget), ReferenceElementConverters().For(kind));
+    push(ScriptStringConverters::Field().For(kind), Info(field("name")));
+    push(&ScriptArrayField::Read, Info(field("names"), arrayElement("names")), ScriptStringConverters::Element().For(kind));
+    {
+        const FieldInfo info = Info(field("flags"), arrayElement("flags"));
+        push(&ScriptArrayField::Read, info, PrimitiveArrayElementConverters(info.valueCode).For(kind));
+    }
+    push(ScriptValueTypeConverters::Field(ScriptValueKind::Vector3f).For(kind), Info(field("position")));
+    push(&ScriptArrayField::Read, Info(field("matrices"), arrayElement("matrices")),
+         ScriptValueTypeConverters::Element(ScriptValueKind::Matrix4x4f).For(kind));
     (void)listClass;
 }
 
@@ -146,7 +158,15 @@ World& SetUpOnce()
         fake.AddField(every, "target", type(widget));
         made->arrays.push_back(fake.AddField(every, "targets", arrayOf(widget)));
         fake.AddField(every, "name", type(fake.CoreClass("String")));
-        fake.AddField(every, "flags", arrayOf(fake.CoreClass("Boolean")));
+        made->arrays.push_back(fake.AddField(every, "names", arrayOf(fake.CoreClass("String"))));
+        made->arrays.push_back(fake.AddField(every, "flags", arrayOf(fake.CoreClass("Boolean"))));
+        ScriptFakeClassDeclaration vector3 = structure;
+        vector3.valueSize = 12;
+        ScriptFakeClassDeclaration matrix = structure;
+        matrix.valueSize = 64;
+        fake.AddField(every, "position", type(fake.AddClass(image, "Engine.Core", "Vector3f", fake.CoreClass("ValueType"), vector3)));
+        made->arrays.push_back(fake.AddField(
+            every, "matrices", arrayOf(fake.AddClass(image, "Engine.Core", "Matrix4x4f", fake.CoreClass("ValueType"), matrix))));
 
         RegisterArrayNestedReferenceConverters();
         AddCommands(made->native, false, *made, point, part, widget, list);
