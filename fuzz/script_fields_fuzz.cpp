@@ -3,17 +3,21 @@
 // fixed class of the fake runtime that has a field of every kind (a 32-bit integer, arrays of
 // several widths and of booleans, a list, an inline struct, a nested class, arrays of structs,
 // classes and references, a reference, a string and a string array, an engine value type and an
-// array of another): as stored bytes through the native and the byte-swapped stream
-// reads, and as text through ScriptJson::FromJsonOverwrite.
+// array of another, a curve, a gradient and edge insets and an array of each): as stored bytes
+// through the native and the byte-swapped stream reads, and as text through
+// ScriptJson::FromJsonOverwrite and through the JSON reads of the curve, gradient and insets
+// fields.
 //
 // Checked: no read runs past the data or allocates what the data cannot hold (the sanitizers),
-// every array field a stream read leaves is non-null and no longer than the input allows, and
-// the JSON read changes nothing when it reports an error.
+// every array field a stream read leaves is non-null and no longer than the input allows, every
+// element of a curve, gradient or insets array a read leaves holds an object bound to its
+// record, and the JSON read changes nothing when it reports an error.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +27,15 @@
 #include "scripting/json/script_json.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field_run.h"
+#include "scripting/json/script_json_converters.h"
 #include "scripting/script_convert_array.h"
+#include "scripting/script_convert_native_backed.h"
 #include "scripting/script_convert_nested.h"
 #include "scripting/script_convert_reference.h"
 #include "scripting/script_convert_string.h"
 #include "scripting/script_convert_value_type.h"
 #include "scripting/script_field_converters.h"
+#include "serialize/json_read.h"
 #include "serialize/stream_read_transfer.h"
 
 namespace {
@@ -47,12 +54,27 @@ void ReadIntSwapped(const ScriptFieldCommand& command, ScriptFieldRunFrame& fram
     std::memcpy(frame.host.ValueAddress(command.info), &value, 4);
 }
 
+// The kinds whose script objects hold a native record, each with its field and array field.
+struct NativeBackedFields {
+    ScriptValueKind kind;
+    const char* field;
+    const char* array;
+};
+constexpr NativeBackedFields NativeBackedKinds[] = {
+    {ScriptValueKind::AnimationCurve, "curve", "curves"},
+    {ScriptValueKind::Gradient, "gradient", "gradients"},
+    {ScriptValueKind::EdgeInsets, "insets", "insetsArray"},
+};
+
 struct World {
     ScriptFakeRuntime runtime;
     ScriptClassPtr every = nullptr;
     std::vector<ScriptFieldPtr> arrays;
     TransferCommandList native;
     TransferCommandList swapped;
+    TransferCommandList json;
+    // The native records the wrapper constructors made for one input.
+    std::vector<std::unique_ptr<ScriptNativeBackedRecords>> records;
 };
 
 FieldInfo Info(ScriptFieldPtr field, ScriptClassPtr valueClass = nullptr)
@@ -113,7 +135,63 @@ void AddCommands(TransferCommandList& list, bool swapped, World& world, ScriptCl
     push(ScriptValueTypeConverters::Field(ScriptValueKind::Vector3f).For(kind), Info(field("position")));
     push(&ScriptArrayField::Read, Info(field("matrices"), arrayElement("matrices")),
          ScriptValueTypeConverters::Element(ScriptValueKind::Matrix4x4f).For(kind));
+    for (const NativeBackedFields& backed : NativeBackedKinds) {
+        push(ScriptNativeBackedConverters::Field(backed.kind).For(kind), Info(field(backed.field)));
+        push(&ScriptArrayField::Read, Info(field(backed.array), arrayElement(backed.array)),
+             ScriptNativeBackedConverters::Element(backed.kind).For(kind));
+    }
     (void)listClass;
+}
+
+// The JSON reads of the native-backed fields, by hand for the same reason.
+void AddJsonCommands(World& world)
+{
+    const ScriptFieldConverterSet adapters = ScriptJsonConverters::ArrayAdapters();
+    for (const NativeBackedFields& backed : NativeBackedKinds) {
+        ScriptFieldCommand single;
+        single.converter = ScriptJsonConverters::ValueType(backed.kind).jsonRead;
+        single.info = Info(ScriptClass::FieldByName(world.every, backed.field));
+        world.json.Push(single);
+        ScriptFieldPtr arrayField = ScriptClass::FieldByName(world.every, backed.array);
+        ScriptFieldCommand array;
+        array.converter = adapters.jsonRead;
+        array.innerConverter = ScriptJsonConverters::ValueTypeElement(backed.kind).jsonRead;
+        array.info = Info(arrayField, ScriptArrayField::ElementClassOf(ScriptField::TypeClass(arrayField)));
+        world.json.Push(array);
+    }
+}
+
+// A class whose objects wrap a native record of the kind: its constructor makes the record
+// (owned by the world until the input ends) and binds it.
+ScriptClassPtr AddWrapperClass(World& world, ScriptImagePtr image, ScriptClassPtr base, const char* name,
+                               ScriptValueKind kind)
+{
+    ScriptClassPtr klass = world.runtime.AddClass(image, "Engine.Core", name, base);
+    ScriptFakeMethodDeclaration constructor;
+    constructor.body = [&world, kind](void* target, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+        world.records.push_back(std::make_unique<ScriptNativeBackedRecords>(*ScriptNativeBacked::TypeOf(kind), 1));
+        ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), static_cast<ScriptObjectPtr>(target),
+                                            (*world.records.back())[0]);
+        return nullptr;
+    };
+    world.runtime.AddMethod(klass, ScriptObject::ConstructorName, constructor);
+    return klass;
+}
+
+// Every element of every native-backed array field holds an object bound to a record.
+bool NativeBackedArraysBound(World& world, ScriptObjectPtr object)
+{
+    for (const NativeBackedFields& backed : NativeBackedKinds) {
+        ScriptArrayPtr array = nullptr;
+        std::memcpy(&array,
+                    reinterpret_cast<char*>(object) +
+                        ScriptField::Offset(ScriptClass::FieldByName(world.every, backed.array)),
+                    sizeof(array));
+        for (uint32_t index = 0; index < ScriptArray::Length(array); ++index)
+            if (ScriptNativeBacked::RecordOf(ScriptArray::GetRef(array, index)) == nullptr)
+                return false;
+    }
+    return true;
 }
 
 World& SetUpOnce()
@@ -168,9 +246,25 @@ World& SetUpOnce()
         made->arrays.push_back(fake.AddField(
             every, "matrices", arrayOf(fake.AddClass(image, "Engine.Core", "Matrix4x4f", fake.CoreClass("ValueType"), matrix))));
 
+        ScriptClassPtr wrapper = fake.AddClass(image, "Engine.Core", "NativeWrapper", nullptr);
+        SetScriptWrapperNativePointerOffset(
+            ScriptField::Offset(fake.AddField(wrapper, "native", type(fake.CoreClass("IntPtr")))));
+        fake.AddField(every, "curve",
+                      type(AddWrapperClass(*made, image, wrapper, "AnimationCurve", ScriptValueKind::AnimationCurve)));
+        fake.AddField(every, "gradient",
+                      type(AddWrapperClass(*made, image, wrapper, "Gradient", ScriptValueKind::Gradient)));
+        fake.AddField(every, "insets",
+                      type(AddWrapperClass(*made, image, wrapper, "EdgeInsets", ScriptValueKind::EdgeInsets)));
+        for (const NativeBackedFields& backed : NativeBackedKinds) {
+            const ScriptClassPtr klass =
+                ScriptField::TypeClass(ScriptClass::FieldByName(every, backed.field));
+            made->arrays.push_back(fake.AddField(every, backed.array, arrayOf(klass)));
+        }
+
         RegisterArrayNestedReferenceConverters();
         AddCommands(made->native, false, *made, point, part, widget, list);
         AddCommands(made->swapped, true, *made, point, part, widget, list);
+        AddJsonCommands(*made);
         return made;
     }();
     return *world;
@@ -198,6 +292,8 @@ void ReadStream(World& world, const uint8_t* data, size_t size, bool swapped)
         if (array == nullptr || ScriptArray::Length(array) > size)
             std::abort();
     }
+    if (!NativeBackedArraysBound(world, object))
+        std::abort();
 }
 
 void ReadJson(World& world, const uint8_t* data, size_t size)
@@ -207,6 +303,21 @@ void ReadJson(World& world, const uint8_t* data, size_t size)
     std::string error;
     const bool read = ScriptJson::FromJsonOverwrite(text.c_str(), object, error, 0);
     if (read != error.empty())
+        std::abort();
+
+    // The same text through the JSON reads of the native-backed fields, on a fresh object.
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    JsonRead* reader = ScriptJson::ParseText(buffer.data(), 0, true, error);
+    if ((reader != nullptr) != read)
+        std::abort();
+    if (reader == nullptr)
+        return;
+    ScriptObjectPtr backed = world.runtime.NewObject(world.every);
+    TransferCommandCursor cursor = world.json.Cursor();
+    TransferCommandList::Run(cursor, *reader, ScriptFieldHost::ForObject(backed, world.every));
+    ScriptJson::DestroyReader(reader);
+    if (!NativeBackedArraysBound(world, backed))
         std::abort();
 }
 
@@ -218,5 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadStream(world, data, size, false);
     ReadStream(world, data, size, true);
     ReadJson(world, data, size);
+    world.records.clear();
     return 0;
 }
