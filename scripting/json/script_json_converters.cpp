@@ -40,6 +40,16 @@ bool PrepareSlot(ScriptArraySlot& slot, const ScriptFieldCommand& command, uint3
     return ScriptArrayField::Resize(slot, command.info.valueClass, count);
 }
 
+// A converter set holding only its two JSON words.
+template <class Set>
+Set JsonWords(decltype(Set::jsonWrite) write, decltype(Set::jsonRead) read)
+{
+    Set set;
+    set.jsonWrite = write;
+    set.jsonRead = read;
+    return set;
+}
+
 // ---- Scalars --------------------------------------------------------------------------------
 
 void WriteScalar(JsonWrite& writer, const int8_t& value, const char* name, uint32_t flags)
@@ -192,19 +202,13 @@ void ScalarArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& comman
 template <int32_t Code>
 ScriptFieldConverterSet ScalarSet()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &ScalarWriteJson<Code>;
-    set.jsonRead = &ScalarReadJson<Code>;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&ScalarWriteJson<Code>, &ScalarReadJson<Code>);
 }
 
 template <int32_t Code>
 ScriptElementConverterSet ScalarElementSet()
 {
-    ScriptElementConverterSet set;
-    set.jsonWrite = &ScalarArrayWriteJson<Code>;
-    set.jsonRead = &ScalarArrayReadJson<Code>;
-    return set;
+    return JsonWords<ScriptElementConverterSet>(&ScalarArrayWriteJson<Code>, &ScalarArrayReadJson<Code>);
 }
 
 // ---- Strings --------------------------------------------------------------------------------
@@ -354,19 +358,13 @@ void ValueArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command
 template <class T>
 ScriptFieldConverterSet ValueSet()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &ValueWriteJson<T>;
-    set.jsonRead = &ValueReadJson<T>;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&ValueWriteJson<T>, &ValueReadJson<T>);
 }
 
 template <class T>
 ScriptElementConverterSet ValueElementSet()
 {
-    ScriptElementConverterSet set;
-    set.jsonWrite = &ValueArrayWriteJson<T>;
-    set.jsonRead = &ValueArrayReadJson<T>;
-    return set;
+    return JsonWords<ScriptElementConverterSet>(&ValueArrayWriteJson<T>, &ValueArrayReadJson<T>);
 }
 
 // ---- Native-backed classes ------------------------------------------------------------------
@@ -449,19 +447,13 @@ void NativeBackedArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& 
 template <ScriptValueKind Kind>
 ScriptFieldConverterSet NativeBackedSet()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &NativeBackedWriteJson<Kind>;
-    set.jsonRead = &NativeBackedReadJson<Kind>;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&NativeBackedWriteJson<Kind>, &NativeBackedReadJson<Kind>);
 }
 
 template <ScriptValueKind Kind>
 ScriptElementConverterSet NativeBackedElementSet()
 {
-    ScriptElementConverterSet set;
-    set.jsonWrite = &NativeBackedArrayWriteJson<Kind>;
-    set.jsonRead = &NativeBackedArrayReadJson<Kind>;
-    return set;
+    return JsonWords<ScriptElementConverterSet>(&NativeBackedArrayWriteJson<Kind>, &NativeBackedArrayReadJson<Kind>);
 }
 
 // ---- References -----------------------------------------------------------------------------
@@ -632,18 +624,12 @@ ScriptElementConverterSet ScriptJsonConverters::ScalarElement(int32_t code)
 
 ScriptFieldConverterSet ScriptJsonConverters::String()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &StringWriteJson;
-    set.jsonRead = &StringReadJson;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&StringWriteJson, &StringReadJson);
 }
 
 ScriptElementConverterSet ScriptJsonConverters::StringElement()
 {
-    ScriptElementConverterSet set;
-    set.jsonWrite = &StringArrayWriteJson;
-    set.jsonRead = &StringArrayReadJson;
-    return set;
+    return JsonWords<ScriptElementConverterSet>(&StringArrayWriteJson, &StringArrayReadJson);
 }
 
 ScriptFieldConverterSet ScriptJsonConverters::ValueType(ScriptValueKind kind)
@@ -692,40 +678,25 @@ ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptValueKind
 
 ScriptFieldConverterSet ScriptJsonConverters::Reference()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &ReferenceWriteJson;
-    set.jsonRead = &ReferenceReadJson;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&ReferenceWriteJson, &ReferenceReadJson);
 }
 
 ScriptElementConverterSet ScriptJsonConverters::ReferenceElement()
 {
-    ScriptElementConverterSet set;
-    set.jsonWrite = &ReferenceArrayWriteJson;
-    set.jsonRead = &ReferenceArrayReadJson;
-    return set;
+    return JsonWords<ScriptElementConverterSet>(&ReferenceArrayWriteJson, &ReferenceArrayReadJson);
 }
 
 ScriptFieldConverterSet ScriptJsonConverters::NestedField()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &NestedWriteJson;
-    set.jsonRead = &NestedReadJson;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&NestedWriteJson, &NestedReadJson);
 }
 
 ScriptElementConverterSet ScriptJsonConverters::NestedElement()
 {
-    ScriptElementConverterSet set;
-    set.jsonWrite = &NestedArrayWriteJson;
-    set.jsonRead = &NestedArrayReadJson;
-    return set;
+    return JsonWords<ScriptElementConverterSet>(&NestedArrayWriteJson, &NestedArrayReadJson);
 }
 
 ScriptFieldConverterSet ScriptJsonConverters::ArrayAdapters()
 {
-    ScriptFieldConverterSet set;
-    set.jsonWrite = &ScriptArrayField::Write;
-    set.jsonRead = &ArrayReadJson;
-    return set;
+    return JsonWords<ScriptFieldConverterSet>(&ScriptArrayField::Write, &ArrayReadJson);
 }

@@ -7,6 +7,11 @@
 // Values of primitive kinds and of the in-place engine value types are copied through a local
 // value (managed fields need not be aligned as the native types are); strings and references
 // are stored back through the runtime's write barrier, and only when their member was read.
+// The native-backed classes (curve, gradient, edge insets, GUI style) write a copy of the
+// object's record, or the default record for a null field without making an object, and read
+// into a default record that reaches the field's object (a new one for a null field, stored
+// through the write barrier) only when the member was read; a style then gets its post-read
+// call, after an array read on every non-null element in index order.
 
 #include <cstdint>
 

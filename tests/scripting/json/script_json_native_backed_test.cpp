@@ -267,3 +267,33 @@ TEST_F(ScriptJsonNativeBackedTest, StyleReadsRunThePostReadMethodOnTheFieldThenO
     expected.insert(expected.end(), elements.begin(), elements.end());
     EXPECT_EQ(postReadTargets, expected);
 }
+
+TEST_F(ScriptJsonNativeBackedTest, ListsWriteTheirCountAndReadIntoNewItemsOnlyWhenTheMemberIsThere)
+{
+    ScriptClassPtr list = ListOf(gradientClass);
+    ScriptFieldPtr items = ScriptClass::ListItemsField(list);
+    ScriptFieldPtr size = ScriptClass::FieldByName(list, ScriptArrayField::ListCountFieldName);
+    Field(holder, "gradients", list);
+    ScriptObjectPtr object = fake.NewObject(holder);
+    EXPECT_EQ(ToJson(object), R"({"gradients":[]})");
+    ASSERT_TRUE(Overwrite("{}", object));
+    EXPECT_EQ(FieldObject(object, "gradients"), nullptr) << "an absent member makes no list";
+
+    ScriptObjectPtr listObject = fake.NewObject(list);
+    ScriptObjectPtr first = NewWrapper(gradientClass);
+    FillSample(ScriptValueKind::Gradient, NativeOf<void>(first));
+    Set(listObject, items, ArrayOfObjects(gradientClass, {first, nullptr, nullptr, nullptr}));
+    Set<int32_t>(listObject, size, 1);
+    Set(object, ScriptClass::FieldByName(holder, "gradients"), listObject);
+    const std::string firstForm = Members(FormOf(ScriptValueKind::Gradient, NativeOf<void>(first), "x")).substr(4);
+    EXPECT_EQ(ToJson(object), R"({"gradients":[)" + firstForm + "]}") << "only the counted elements";
+
+    ASSERT_TRUE(Overwrite(R"({"gradients":[{},)" + firstForm + "]}", object));
+    EXPECT_EQ(FieldObject(object, "gradients"), listObject);
+    EXPECT_EQ(Get<int32_t>(listObject, size), 2);
+    const std::vector<ScriptObjectPtr> elements = ElementsOf(Get<ScriptArrayPtr>(listObject, items));
+    ASSERT_EQ(elements.size(), 2u);
+    ASSERT_NE(elements[1], nullptr);
+    EXPECT_EQ(NativeOf<Gradient>(elements[0])->colorKeyCount, Gradient().colorKeyCount);
+    EXPECT_EQ(NativeOf<Gradient>(elements[1])->colorKeyCount, 3u);
+}
