@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "math/curves/animation_curve.h"
+#include "math/curves/curve_wrap_mode.h"
 #include "platform/script_runtime/script_native_call.h"
+#include "scripting/script_convert_native_backed.h"
 #include "tests/platform/mono/core_types_mono_fixture.h"
 
 namespace {
@@ -67,4 +70,19 @@ TEST_F(ScriptJsonBindingsMonoTest, SixtyFourBitEnumIsReportedEachTimeAndLeftOut)
         EXPECT_EQ(reports.CountContaining({"wide", "WideField"}), static_cast<size_t>(round))
             << reports.Reports().back().text;
     }
+}
+
+TEST_F(ScriptJsonBindingsMonoTest, CurveReadFromOnlyItsKeysKeepsTheDefaultWrapModes)
+{
+    ScriptObjectPtr curve = Call("JsonCases", "CurveWithOnlyKeys");
+    ASSERT_NE(curve, nullptr);
+    const auto* record = static_cast<const AnimationCurve*>(ScriptNativeBacked::RecordOf(curve));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->keys.Size(), 1u);
+    EXPECT_EQ(record->keys[0].time, 1.0f);
+    EXPECT_EQ(record->keys[0].value, 2.0f);
+    EXPECT_EQ(record->preWrapMode, static_cast<int32_t>(CurveWrapCode::Clamp));
+    EXPECT_EQ(record->postWrapMode, static_cast<int32_t>(CurveWrapCode::Clamp));
+    EXPECT_EQ(record->auxMode, 4);
+    EXPECT_EQ(reports.Count(), 0u);
 }

@@ -138,12 +138,12 @@ namespace EngineTests.CoreTypes
                    Outcome(() => ScriptJson.FromJson("{}", typeof(EngineObjectHolderBase)).ToString());
         }
 
-        // A curve read from an object with only its keys: both wrap modes end as the default.
-        public static string CurveWithOnlyKeys()
+        // The curve of a field read from an object with only the curve's keys.
+        public static AnimationCurve CurveWithOnlyKeys()
         {
             CurveField field = ScriptJson.FromJson<CurveField>(
                 "{\"curve\":{\"keys\":[{\"time\":1,\"value\":2,\"inSlope\":0,\"outSlope\":0}]}}");
-            return field.curve == null ? "null" : field.curve.length + " " + field.curve.preWrapMode + " " + field.curve.postWrapMode;
+            return field.curve;
         }
     }
 
