@@ -10,6 +10,7 @@
 #include "core/startup/module_static_initialisers.h"
 #include "core/text/format_string.h"
 #include "scripting/core_script_classes.h"
+#include "scripting/json/script_json_bindings.h"
 #include "scripting/json/script_json_converters.h"
 #include "scripting/script_api.h"
 #include "scripting/script_command_builder.h"
@@ -137,6 +138,9 @@ void RegisterStatics()
         return;
     callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&ScriptJson::RegisterKinds, nullptr, nullptr);
     callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&ScriptJson::UnregisterKinds, nullptr, nullptr);
+    // The script calls into the entry points, registered when the runtime registers its calls.
+    callbacks->lists[ModuleCallbacks::NativeBindingRegistration].Register(&ScriptJsonBindings::RegisterNativeCalls,
+                                                                          nullptr, nullptr);
 }
 
 }  // namespace
