@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
 #include "scripting/json/script_json.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_class_cache.h"
+#include "tests/scripting/attached_thread_race.h"
 #include "tests/scripting/script_field_converter_fixture.h"
 
 namespace {
@@ -172,23 +172,15 @@ TEST_F(ScriptJsonListCacheTest, ThreadsConvertingOneClassAtOnceShareOneListPerKi
             objects[size_t(thread)].push_back(NewHolder(thread * 1000 + i));
 
     std::vector<std::vector<std::string>> texts(ThreadCount);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < ThreadCount; ++thread) {
-        threads.emplace_back([&, thread] {
-            ScriptThreadPtr attached = ScriptApi::AttachThread(ScriptApi::GetDomain());
-            ++ready;
-            while (ready.load() < ThreadCount) {
-            }
-            for (ScriptObjectPtr object : objects[size_t(thread)]) {
-                texts[size_t(thread)].push_back(ToJson(object));
-                Overwrite(R"({"count":-1,"name":"read"})", object);
-            }
-            ScriptApi::DetachThread(attached);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    std::atomic<int> nextThread{0};
+    RaceOnAttachedThreads(ThreadCount, [&]() -> ScriptObjectPtr {
+        const size_t thread = size_t(nextThread++);
+        for (ScriptObjectPtr object : objects[thread]) {
+            texts[thread].push_back(ToJson(object));
+            Overwrite(R"({"count":-1,"name":"read"})", object);
+        }
+        return nullptr;
+    });
 
     EXPECT_EQ(ScriptJsonListCache::Size(), 2u);
     for (int thread = 0; thread < ThreadCount; ++thread) {
