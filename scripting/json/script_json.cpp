@@ -12,6 +12,7 @@
 #include "scripting/core_script_classes.h"
 #include "scripting/json/script_json_bindings.h"
 #include "scripting/json/script_json_converters.h"
+#include "scripting/json/script_json_list_cache.h"
 #include "scripting/script_api.h"
 #include "scripting/script_command_builder.h"
 #include "scripting/script_transfer.h"
@@ -94,6 +95,10 @@ void RunKind(ScriptTransferKind kind, TransferContext& context, ScriptObjectPtr 
              ScriptTransferTable* table)
 {
     if (const TransferCommandList* list = ScriptTransferTable::FindEntry(table, kind)) {
+        Run(*list, context, object, klass);
+        return;
+    }
+    if (const TransferCommandList* list = ScriptJsonListCache::Find(klass, kind)) {
         Run(*list, context, object, klass);
         return;
     }
@@ -239,10 +244,12 @@ void ScriptJson::RegisterKinds()
 {
     ScriptTransferTable::RegisterBuilder(&BuildReadEntry);
     ScriptTransferTable::RegisterBuilder(&BuildWriteEntry);
+    ScriptJsonListCache::Create();
 }
 
 void ScriptJson::UnregisterKinds()
 {
+    ScriptJsonListCache::Destroy();
     ScriptTransferTable::UnregisterBuilder(&BuildWriteEntry);
     ScriptTransferTable::UnregisterBuilder(&BuildReadEntry);
 }

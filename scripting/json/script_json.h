@@ -6,12 +6,14 @@
 //
 // The two JSON transfer kinds (8 write, 9 read) are built by the same command builder as the
 // stream kinds; RegisterKinds adds their builders to every class's transfer table (the read
-// builder first). The entry points build a list per call and free it after.
+// builder first). The entry points give no transfer table: they run the class's list from the
+// JSON list cache (scripting/json/script_json_list_cache.h, built once per class and kind, alive
+// between RegisterKinds and UnregisterKinds), or without the cache a list built for the call.
 //
 // Text from scripts goes through JsonRead (its depth limit included). Text that does not parse,
 // or whose root is not an object, changes nothing and gives an error text. Each entry point
-// creates its context, runs one pass and destroys it; nothing survives a call. Threads: the
-// calling script thread.
+// creates its context, runs one pass and destroys it; only the cached lists outlive a call.
+// Threads: any script thread; the cache is the only state they share.
 
 #include <cstdint>
 #include <string>
@@ -48,7 +50,7 @@ bool FromJsonOverwrite(const char* text, ScriptObjectPtr object, std::string& er
 void ToJson(ScriptObjectPtr object, std::string& out, bool pretty, uint32_t callerFlags);
 
 // One pass of the class's JSON list over the object: the table's entry when a table is given and
-// has one, else a list built for the call.
+// has one, else the cached list, else (no cache) a list built for the call.
 void RunWrite(JsonWrite& writer, ScriptObjectPtr object, ScriptClassPtr klass, ScriptTransferTable* table);
 void RunRead(JsonRead& reader, ScriptObjectPtr object, ScriptClassPtr klass, ScriptTransferTable* table);
 
@@ -57,7 +59,8 @@ void RunRead(JsonRead& reader, ScriptObjectPtr object, ScriptClassPtr klass, Scr
 void BuildWriteList(ScriptClassPtr klass, TransferCommandList& list, int32_t depth, bool referencesOnly);
 void BuildReadList(ScriptClassPtr klass, TransferCommandList& list, int32_t depth, bool referencesOnly);
 
-// Adds the kind-9 and kind-8 builders to the transfer tables built from now on; removes them.
+// Adds the kind-9 and kind-8 builders to the transfer tables built from now on and creates the
+// list cache; destroys the cache and removes the builders.
 void RegisterKinds();
 void UnregisterKinds();
 

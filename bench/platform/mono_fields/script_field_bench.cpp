@@ -237,12 +237,56 @@ struct NativeTenFields {
     std::string tag;
 };
 
+// The native record's document, field by field as the script class lists them.
+void WriteNative(JsonWrite& writer, const NativeTenFields& record)
+{
+    writer.TransferInt32(record.count, "count");
+    writer.TransferFloat(record.ratio, "ratio");
+    writer.TransferDouble(record.weight, "weight");
+    writer.TransferUInt8(record.enabled, "enabled", 0x100);
+    writer.TransferInt16(record.level, "level");
+    writer.TransferInt64(record.stamp, "stamp");
+    writer.TransferUInt32(record.mask, "mask");
+    writer.TransferUInt8(record.grade, "grade");
+    writer.TransferString(record.name, "name");
+    writer.TransferString(record.tag, "tag");
+}
+
+std::vector<NativeTenFields> NativeRecords()
+{
+    std::vector<NativeTenFields> records(ObjectCount);
+    for (int i = 0; i < ObjectCount; ++i) {
+        records[size_t(i)].count = i;
+        records[size_t(i)].weight = double(i) / 3.0;
+        records[size_t(i)].enabled = uint8_t(i & 1);
+    }
+    return records;
+}
+
 void BM_ScriptToJson(benchmark::State& state)
 {
     Runtime* r = Started(state);
     if (r == nullptr)
         return;
+    // The JSON module's initialise: the kinds' builders and the list cache.
+    static const bool kindsRegistered = (ScriptJson::RegisterKinds(), true);
+    (void)kindsRegistered;
+    // Like with like: every object's text is the native record's.
+    const std::vector<NativeTenFields> records = NativeRecords();
     std::string text;
+    std::string expected;
+    for (size_t i = 0; i < r->objects.size(); ++i) {
+        text.clear();
+        ScriptJson::ToJson(r->objects[i], text, false, 0);
+        JsonWrite writer(ScriptJson::EntryPointTransferFlags);
+        WriteNative(writer, records[i]);
+        expected.clear();
+        writer.ToText(expected, false);
+        if (text != expected) {
+            state.SkipWithError(("the script text differs from the native one: " + text + " / " + expected).c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
         for (ScriptObjectPtr object : r->objects) {
             text.clear();
@@ -257,26 +301,12 @@ void BM_BaselineNativeJsonWrite(benchmark::State& state)
 {
     if (Started(state) == nullptr)
         return;
-    std::vector<NativeTenFields> records(ObjectCount);
-    for (int i = 0; i < ObjectCount; ++i) {
-        records[size_t(i)].count = i;
-        records[size_t(i)].weight = double(i) / 3.0;
-        records[size_t(i)].enabled = uint8_t(i & 1);
-    }
+    const std::vector<NativeTenFields> records = NativeRecords();
     std::string text;
     for (auto _ : state) {
         for (const NativeTenFields& record : records) {
             JsonWrite writer(ScriptJson::EntryPointTransferFlags);
-            writer.TransferInt32(record.count, "count");
-            writer.TransferFloat(record.ratio, "ratio");
-            writer.TransferDouble(record.weight, "weight");
-            writer.TransferUInt8(record.enabled, "enabled", 0x100);
-            writer.TransferInt16(record.level, "level");
-            writer.TransferInt64(record.stamp, "stamp");
-            writer.TransferUInt32(record.mask, "mask");
-            writer.TransferUInt8(record.grade, "grade");
-            writer.TransferString(record.name, "name");
-            writer.TransferString(record.tag, "tag");
+            WriteNative(writer, record);
             text.clear();
             writer.ToText(text, false);
             benchmark::DoNotOptimize(text.data());
