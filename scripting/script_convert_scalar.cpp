@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/base/unaligned_load.h"
+#include "files/cache/block_cache_reader.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
@@ -84,6 +85,71 @@ void ScalarReadByName(const ScriptFieldCommand& command, ScriptFieldRunFrame& fr
     StoreUnaligned(address, value);
 }
 
+// The stream width of a plain scalar's code, 2 to 13.
+constexpr uint8_t CodeWidths[ScriptScalarConverters::LastCode + 1] = {0, 0, 1, 2, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
+
+template <class Word, bool Swapped>
+void CopyStored(char* to, const uint8_t* from)
+{
+    Word word;
+    std::memcpy(&word, from, sizeof(Word));
+    if constexpr (Swapped) {
+        if constexpr (sizeof(Word) == 2)
+            word = __builtin_bswap16(word);
+        else if constexpr (sizeof(Word) == 4)
+            word = __builtin_bswap32(word);
+        else
+            word = __builtin_bswap64(word);
+    }
+    std::memcpy(to, &word, sizeof(Word));
+}
+
+// The owned fields are consecutive plain scalars (the builder's guarantee), so their codes
+// index CodeWidths. A field is copied while its stream bytes lie inside the locked block; from
+// the first one that does not, the fields' own commands read the rest, from the position the
+// copies reached, which is where the fields' own commands would have left the reader.
+template <bool Swapped>
+void ScalarRunRead(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    TransferCommandCursor run = frame.cursor->Take(command.nestedCount);
+    BlockCacheReader& stream = static_cast<StreamReadTransfer&>(*frame.context).reader;
+    const uint8_t* at = stream.cursor;
+    const uint8_t* const blockEnd = stream.blockEnd;
+    // The block-relative position aligns as the absolute one does: block sizes are multiples
+    // of 4. A reader in its error state has an empty block, so it copies nothing.
+    if (run.AtEnd() || frame.host.object == nullptr || stream.HasError() ||
+        (uintptr_t(at - stream.blockStart) & 3u) != 0) {
+        TransferCommandList::Run(run, *frame.context, frame.host);
+        return;
+    }
+    char* const first = frame.host.ValueAddress(run.current->info);
+    const ptrdiff_t firstOffset = ptrdiff_t(run.current->info.offset);
+    const ScriptFieldCommand* field = run.current;
+    for (; field != run.end; ++field) {
+        const uint32_t width = CodeWidths[field->info.valueCode];
+        const uint32_t streamBytes = width < 4 ? 4 : width;
+        if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) < intptr_t(streamBytes))
+            break;
+        char* const to = first + (ptrdiff_t(field->info.offset) - firstOffset);
+        switch (width) {
+            case 1: std::memcpy(to, at, 1); break;
+            case 2: CopyStored<uint16_t, Swapped>(to, at); break;
+            case 4: CopyStored<uint32_t, Swapped>(to, at); break;
+            default: CopyStored<uint64_t, Swapped>(to, at); break;
+        }
+        at += streamBytes;
+    }
+    stream.cursor = at;
+    if (field == run.end)
+        return;
+    TransferCommandCursor rest;
+    rest.first = field;
+    rest.current = field;
+    rest.end = run.end;
+    rest.left = uint32_t(run.end - field - 1);
+    TransferCommandList::Run(rest, *frame.context, frame.host);
+}
+
 template <class T>
 ScriptFieldConverterSet SetOf()
 {
@@ -117,6 +183,29 @@ ScriptFieldConverterSet Field(int32_t code)
         case 13: return SetOf<double>();
         default: return {};
     }
+}
+
+uint32_t RunFieldWidth(const ScriptFieldCommand& command, ScriptTransferKind kind)
+{
+    if (kind != ScriptTransferKind::ReadNative && kind != ScriptTransferKind::ReadSwapped)
+        return 0;
+    const int32_t code = command.info.valueCode;
+    if (code < FirstCode || code > LastCode || command.info.code != code || command.nestedCount != 0 ||
+        command.innerConverter != nullptr || command.converter == nullptr)
+        return 0;
+    // Only this family's own reads: a test or another family's converter keeps its command.
+    return command.converter == Field(code).For(kind) ? CodeWidths[code] : 0;
+}
+
+ScriptFieldCommand RunCommand(ScriptTransferKind kind, uint32_t fieldCount)
+{
+    ScriptFieldCommand command;
+    if (kind == ScriptTransferKind::ReadNative)
+        command.converter = &ScalarRunRead<false>;
+    else if (kind == ScriptTransferKind::ReadSwapped)
+        command.converter = &ScalarRunRead<true>;
+    command.nestedCount = fieldCount;
+    return command;
 }
 
 void Register()
