@@ -104,50 +104,71 @@ void CopyStored(char* to, const uint8_t* from)
     std::memcpy(to, &word, sizeof(Word));
 }
 
+// The commands [from, to) of a run through their own converters.
+void RunOwn(const ScriptFieldCommand* from, const ScriptFieldCommand* to, ScriptFieldRunFrame& frame)
+{
+    TransferCommandCursor cursor;
+    cursor.first = from;
+    cursor.current = from;
+    cursor.end = to;
+    cursor.left = to != from ? uint32_t(to - from - 1) : 0;
+    TransferCommandList::Run(cursor, *frame.context, frame.host);
+}
+
 // The owned fields are consecutive plain scalars (the builder's guarantee), so their codes
-// index CodeWidths. A field is copied while its stream bytes lie inside the locked block; from
-// the first one that does not, the fields' own commands read the rest, from the position the
-// copies reached, which is where the fields' own commands would have left the reader.
+// index CodeWidths. Fields are copied while their stream bytes lie inside the locked block;
+// the one that would leave it goes through its own command, which reads across into the
+// next block, and the copies go on from there. Each copy starts where the field's own
+// command would have found the reader, so the outcome is theirs.
 template <bool Swapped>
 void ScalarRunRead(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    TransferCommandCursor run = frame.cursor->Take(command.nestedCount);
+    // The owned commands leave the caller's cursor as Take leaves it, without a cursor
+    // record in memory to read back: this runs once per object.
+    TransferCommandCursor& cursor = *frame.cursor;
+    const ScriptFieldCommand* const begin = cursor.current;
+    const size_t available = size_t(cursor.end - begin);
+    const ScriptFieldCommand* const end = begin + (command.nestedCount < available ? command.nestedCount : available);
+    cursor.current = end;
+    cursor.left = end != cursor.end ? uint32_t(cursor.end - end - 1) : 0;
+    if (begin == end)
+        return;
+    if (frame.host.object == nullptr) {
+        RunOwn(begin, end, frame);
+        return;
+    }
     BlockCacheReader& stream = static_cast<StreamReadTransfer&>(*frame.context).reader;
-    const uint8_t* at = stream.cursor;
-    const uint8_t* const blockEnd = stream.blockEnd;
-    // The block-relative position aligns as the absolute one does: block sizes are multiples
-    // of 4. A reader in its error state has an empty block, so it copies nothing.
-    if (run.AtEnd() || frame.host.object == nullptr || stream.HasError() ||
-        (uintptr_t(at - stream.blockStart) & 3u) != 0) {
-        TransferCommandList::Run(run, *frame.context, frame.host);
-        return;
-    }
-    char* const first = frame.host.ValueAddress(run.current->info);
-    const ptrdiff_t firstOffset = ptrdiff_t(run.current->info.offset);
-    const ScriptFieldCommand* field = run.current;
-    for (; field != run.end; ++field) {
-        const uint32_t width = CodeWidths[field->info.valueCode];
-        const uint32_t streamBytes = width < 4 ? 4 : width;
-        if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) < intptr_t(streamBytes))
+    char* const first = frame.host.ValueAddress(begin->info);
+    const ptrdiff_t firstOffset = ptrdiff_t(begin->info.offset);
+    const ScriptFieldCommand* field = begin;
+    while (field != end) {
+        const uint8_t* at = stream.cursor;
+        const uint8_t* const blockEnd = stream.blockEnd;
+        // The block-relative position aligns as the absolute one does: block sizes are
+        // multiples of 4. A reader in its error state has an empty block and copies nothing.
+        if (stream.HasError() || (uintptr_t(at - stream.blockStart) & 3u) != 0)
             break;
-        char* const to = first + (ptrdiff_t(field->info.offset) - firstOffset);
-        switch (width) {
-            case 1: std::memcpy(to, at, 1); break;
-            case 2: CopyStored<uint16_t, Swapped>(to, at); break;
-            case 4: CopyStored<uint32_t, Swapped>(to, at); break;
-            default: CopyStored<uint64_t, Swapped>(to, at); break;
+        for (; field != end; ++field) {
+            const uint32_t width = CodeWidths[field->info.valueCode];
+            const uint32_t streamBytes = width < 4 ? 4 : width;
+            if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) < intptr_t(streamBytes))
+                break;
+            char* const to = first + (ptrdiff_t(field->info.offset) - firstOffset);
+            switch (width) {
+                case 1: std::memcpy(to, at, 1); break;
+                case 2: CopyStored<uint16_t, Swapped>(to, at); break;
+                case 4: CopyStored<uint32_t, Swapped>(to, at); break;
+                default: CopyStored<uint64_t, Swapped>(to, at); break;
+            }
+            at += streamBytes;
         }
-        at += streamBytes;
+        stream.cursor = at;
+        if (field == end)
+            return;
+        RunOwn(field, field + 1, frame);
+        ++field;
     }
-    stream.cursor = at;
-    if (field == run.end)
-        return;
-    TransferCommandCursor rest;
-    rest.first = field;
-    rest.current = field;
-    rest.end = run.end;
-    rest.left = uint32_t(run.end - field - 1);
-    TransferCommandList::Run(rest, *frame.context, frame.host);
+    RunOwn(field, end, frame);
 }
 
 template <class T>

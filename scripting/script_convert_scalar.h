@@ -20,9 +20,9 @@
 // which owns them as a nested command owns its class's commands. From a 4-aligned stream
 // position the run's layout is fixed (each field takes its width rounded up to 4), so the run
 // command copies or swaps field after field straight out of the reader's locked block and
-// moves the reader once; a run that starts unaligned, and the fields from the first one that
-// would leave the block, go through the fields' own commands. Either way the bytes consumed
-// and the values stored are those of the fields' own commands.
+// moves the reader once per block; a field that would leave the block, and every field from
+// an unaligned position or a failed reader on, go through the fields' own commands. Either
+// way the bytes consumed and the values stored are those of the fields' own commands.
 
 #include <cstdint>
 
