@@ -5,6 +5,7 @@
 
 #include "core/base/unaligned_load.h"
 #include "files/cache/block_cache_reader.h"
+#include "files/cache/block_cache_writer.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/by_name_visitor.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
@@ -115,6 +116,19 @@ void RunOwn(const ScriptFieldCommand* from, const ScriptFieldCommand* to, Script
     TransferCommandList::Run(cursor, *frame.context, frame.host);
 }
 
+// The commands the run command owns, taken from the caller's cursor as Take takes them but
+// without a cursor record in memory to read back: this runs once per object.
+void TakeOwned(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame, const ScriptFieldCommand*& begin,
+               const ScriptFieldCommand*& end)
+{
+    TransferCommandCursor& cursor = *frame.cursor;
+    begin = cursor.current;
+    const size_t available = size_t(cursor.end - begin);
+    end = begin + (command.nestedCount < available ? command.nestedCount : available);
+    cursor.current = end;
+    cursor.left = end != cursor.end ? uint32_t(cursor.end - end - 1) : 0;
+}
+
 // The owned fields are consecutive plain scalars (the builder's guarantee), so their codes
 // index CodeWidths. Fields are copied while their stream bytes lie inside the locked block;
 // the one that would leave it goes through its own command, which reads across into the
@@ -123,14 +137,9 @@ void RunOwn(const ScriptFieldCommand* from, const ScriptFieldCommand* to, Script
 template <bool Swapped>
 void ScalarRunRead(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
-    // The owned commands leave the caller's cursor as Take leaves it, without a cursor
-    // record in memory to read back: this runs once per object.
-    TransferCommandCursor& cursor = *frame.cursor;
-    const ScriptFieldCommand* const begin = cursor.current;
-    const size_t available = size_t(cursor.end - begin);
-    const ScriptFieldCommand* const end = begin + (command.nestedCount < available ? command.nestedCount : available);
-    cursor.current = end;
-    cursor.left = end != cursor.end ? uint32_t(cursor.end - end - 1) : 0;
+    const ScriptFieldCommand* begin = nullptr;
+    const ScriptFieldCommand* end = nullptr;
+    TakeOwned(command, frame, begin, end);
     if (begin == end)
         return;
     if (frame.host.object == nullptr) {
@@ -159,6 +168,59 @@ void ScalarRunRead(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame
                 case 2: CopyStored<uint16_t, Swapped>(to, at); break;
                 case 4: CopyStored<uint32_t, Swapped>(to, at); break;
                 default: CopyStored<uint64_t, Swapped>(to, at); break;
+            }
+            at += streamBytes;
+        }
+        stream.cursor = at;
+        if (field == end)
+            return;
+        RunOwn(field, field + 1, frame);
+        ++field;
+    }
+    RunOwn(field, end, frame);
+}
+
+// As the read: field after field from the object into the locked block, each followed by its
+// zero padding, while the field and its padding leave room in the block (the writer moves to
+// the next block once one is exactly full, so the room must stay strictly positive); the
+// field that would not leave room goes through its own command, and the copies go on after
+// it. There is no unaligned case in practice, but an unaligned position writes the rest
+// through the fields' own commands all the same.
+void ScalarRunWrite(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const ScriptFieldCommand* begin = nullptr;
+    const ScriptFieldCommand* end = nullptr;
+    TakeOwned(command, frame, begin, end);
+    if (begin == end)
+        return;
+    if (frame.host.object == nullptr) {
+        RunOwn(begin, end, frame);
+        return;
+    }
+    BlockCacheWriter& stream = static_cast<StreamWriteTransfer&>(*frame.context).writer;
+    const char* const first = frame.host.ValueAddress(begin->info);
+    const ptrdiff_t firstOffset = ptrdiff_t(begin->info.offset);
+    const ScriptFieldCommand* field = begin;
+    while (field != end) {
+        uint8_t* at = stream.cursor;
+        uint8_t* const blockEnd = stream.blockEnd;
+        if ((uintptr_t(at - stream.blockStart) & 3u) != 0)
+            break;
+        for (; field != end; ++field) {
+            const uint32_t width = CodeWidths[field->info.valueCode];
+            const uint32_t streamBytes = width < 4 ? 4 : width;
+            if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) <= intptr_t(streamBytes))
+                break;
+            const char* const from = first + (ptrdiff_t(field->info.offset) - firstOffset);
+            if (width < 4) {
+                // The value's bytes, then zeros to the word's end, in memory order.
+                uint32_t word = 0;
+                std::memcpy(&word, from, width);
+                std::memcpy(at, &word, 4);
+            } else if (width == 4) {
+                std::memcpy(at, from, 4);
+            } else {
+                std::memcpy(at, from, 8);
             }
             at += streamBytes;
         }
@@ -208,7 +270,8 @@ ScriptFieldConverterSet Field(int32_t code)
 
 uint32_t RunFieldWidth(const ScriptFieldCommand& command, ScriptTransferKind kind)
 {
-    if (kind != ScriptTransferKind::ReadNative && kind != ScriptTransferKind::ReadSwapped)
+    if (kind != ScriptTransferKind::ReadNative && kind != ScriptTransferKind::ReadSwapped &&
+        kind != ScriptTransferKind::Write)
         return 0;
     const int32_t code = command.info.valueCode;
     if (code < FirstCode || code > LastCode || command.info.code != code || command.nestedCount != 0 ||
@@ -225,6 +288,8 @@ ScriptFieldCommand RunCommand(ScriptTransferKind kind, uint32_t fieldCount)
         command.converter = &ScalarRunRead<false>;
     else if (kind == ScriptTransferKind::ReadSwapped)
         command.converter = &ScalarRunRead<true>;
+    else if (kind == ScriptTransferKind::Write)
+        command.converter = &ScalarRunWrite;
     command.nestedCount = fieldCount;
     return command;
 }

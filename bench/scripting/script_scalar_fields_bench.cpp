@@ -88,8 +88,8 @@ public:
         }
     }
 
-    // Both lists serve every field (the read list may hold run commands besides).
-    bool Built() const { return writes.Count() == FieldsPerKind * 5 && reads.Count() >= FieldsPerKind * 5; }
+    // Both lists serve every field (run commands may come besides).
+    bool Built() const { return writes.Count() >= FieldsPerKind * 5 && reads.Count() >= FieldsPerKind * 5; }
 
     ScriptFakeRuntime fake;
     ScriptClassPtr klass = nullptr;

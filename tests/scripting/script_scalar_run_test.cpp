@@ -1,7 +1,8 @@
-// Runs of plain scalar fields in the built stream-read lists: where the builder places run
-// commands, the stored layout they read (padding after 1- and 2-byte fields, fields of every
-// width, a run inside an inline struct), and that from any stream position and block split
-// they leave the object and the reader exactly as the fields' own commands do.
+// Runs of plain scalar fields in the built stream write and read lists: where the builder
+// places run commands, the stored layout they read and write (padding after 1- and 2-byte
+// fields, fields of every width, a run inside an inline struct), and that from any stream
+// position and block split they leave the bytes, the object and the reader exactly as the
+// fields' own commands do.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ namespace {
 
 class ScriptScalarRunTest : public ScriptFieldConverterTest {
 protected:
+    static constexpr ScriptTransferKind StreamKinds[] = {ScriptTransferKind::Write, ScriptTransferKind::ReadNative,
+                                                         ScriptTransferKind::ReadSwapped};
+
     void SetUp() override
     {
         ScriptFieldConverterTest::SetUp();
@@ -119,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(ScriptScalarRunTest, RunsCoverConsecutivePlainScalarsOfTheStreamReadsOnly)
+TEST_F(ScriptScalarRunTest, RunsCoverConsecutivePlainScalarsOfTheStreamKindsOnly)
 {
     ScriptClassPtr inner = SerializableClass("Inner", nullptr, true);
     Field(inner, "a", int32Class);
@@ -144,13 +148,16 @@ TEST_F(ScriptScalarRunTest, RunsCoverConsecutivePlainScalarsOfTheStreamReadsOnly
     Field(holder, "tail", int32Class);
 
     const std::string fused = "run3 flag small wide name run2 ratio weight mode lone inner run2 a b last values tail";
-    EXPECT_EQ(Shape(Built(holder, ScriptTransferKind::ReadNative).list, ScriptTransferKind::ReadNative), fused);
-    EXPECT_EQ(Shape(Built(holder, ScriptTransferKind::ReadSwapped).list, ScriptTransferKind::ReadSwapped), fused);
-    for (ScriptTransferKind kind : {ScriptTransferKind::Write, ScriptTransferKind::ReadByName,
-                                    ScriptTransferKind::FieldTree, ScriptTransferKind::Remap}) {
+    for (ScriptTransferKind kind : StreamKinds) {
+        SCOPED_TRACE(int(kind));
+        EXPECT_EQ(Shape(Built(holder, kind).list, kind), fused);
+    }
+    for (ScriptTransferKind kind : {ScriptTransferKind::ReadByName, ScriptTransferKind::FieldTree,
+                                    ScriptTransferKind::Remap}) {
         SCOPED_TRACE(int(kind));
         for (const ScriptFieldCommand& command : Built(holder, kind).list)
-            EXPECT_FALSE(IsRun(command, ScriptTransferKind::ReadNative) || IsRun(command, ScriptTransferKind::ReadSwapped));
+            for (ScriptTransferKind streamKind : StreamKinds)
+                EXPECT_FALSE(IsRun(command, streamKind));
     }
 
     // A derived class's fields continue its base's run.
@@ -222,6 +229,19 @@ TEST_F(ScriptScalarRunTest, RunReadsThePaddedStoredLayoutInBothByteOrders)
         EXPECT_EQ(Get<uint16_t>(boxed, innerValue), 0xBEEF);
         EXPECT_EQ(Get<uint64_t>(object, stamp), 0x0102030405060708ull);
         EXPECT_EQ(Get<float>(object, ratio), 1.5f);
+
+        // Written back: the same layout with zero padding.
+        if (order.kind != ScriptTransferKind::ReadNative)
+            continue;
+        const Built write(holder, ScriptTransferKind::Write);
+        ASSERT_EQ(Shape(write.list, ScriptTransferKind::Write), Shape(list, order.kind));
+        BoundWriter writer;
+        TransferCommandCursor writeCursor = write.list.Cursor();
+        TransferCommandList::Run(writeCursor, writer.transfer, ScriptFieldHost::ForObject(object, holder));
+        std::vector<uint8_t> padded = little;
+        for (uint8_t& byte : padded)
+            byte = byte == 0xEE ? 0 : byte;
+        EXPECT_EQ(writer.Complete(), padded);
     }
 }
 
@@ -284,6 +304,55 @@ TEST_F(ScriptScalarRunTest, RunsReadAsTheFieldsOwnCommandsFromAnyPositionAndBloc
             if (test.prefix == 0 && test.cut != 0) {
                 EXPECT_TRUE(expected.failed);
             }
+        }
+    }
+}
+
+// The write against the same list without its runs, after prefix bytes that move the
+// position off alignment or next to a block end: the bytes agree.
+TEST_F(ScriptScalarRunTest, RunsWriteAsTheFieldsOwnCommandsFromAnyPositionAndBlockSplit)
+{
+    ScriptClassPtr inner = SerializableClass("Inner", nullptr, true);
+    Field(inner, "a", Core("Int16"));
+    Field(inner, "b", Core("Double"));
+    ScriptClassPtr holder = SerializableClass("Holder");
+    const char* types[] = {"Boolean", "Char",  "SByte",  "Byte",   "Int16",  "UInt16",
+                           "Int32",   "UInt32", "Int64", "UInt64", "Single", "Double"};
+    std::vector<std::string> names;
+    for (int repeat = 0; repeat < 2; ++repeat)
+        for (const char* type : types)
+            names.push_back(std::string(type) + std::to_string(repeat));
+    ScriptFieldPtr last = nullptr;
+    for (size_t index = 0; index < names.size(); ++index) {
+        last = Field(holder, names[index].c_str(), Core(types[index % 12]));
+        if (index == 11)
+            Field(holder, "inner", inner);
+    }
+    ScriptObjectPtr object = fake.NewObject(holder);
+    const uint32_t header = GetScriptObjectLayout().objectHeaderSize;
+    for (uint32_t at = header; at < ScriptField::Offset(last) + 8; ++at)
+        reinterpret_cast<uint8_t*>(object)[at] = uint8_t(at * 37 + 11);
+
+    const Built built(holder, ScriptTransferKind::Write);
+    TransferCommandList plain;
+    WithoutRuns(built.list, ScriptTransferKind::Write, plain);
+    ASSERT_GT(built.list.Count(), plain.Count());
+    const auto write = [&](const TransferCommandList& list, uint32_t prefix) {
+        BoundWriter writer;
+        for (uint32_t index = 0; index < prefix; ++index)
+            writer.transfer.Write8(0x5A);
+        TransferCommandCursor cursor = list.Cursor();
+        TransferCommandList::Run(cursor, writer.transfer, ScriptFieldHost::ForObject(object, holder));
+        return writer.Complete();
+    };
+    // Aligned and unaligned starts; a run filling a block to its last byte; an eight-byte
+    // field and a padded one meeting a block end.
+    for (uint32_t prefix : {0u, 1u, 2u, 3u, 124u, 196u, 244u, 248u, 252u, 253u}) {
+        SCOPED_TRACE(prefix);
+        const std::vector<uint8_t> expected = write(plain, prefix);
+        EXPECT_EQ(write(built.list, prefix), expected);
+        if (prefix % 4 == 0) {
+            EXPECT_EQ(expected.size(), prefix + 132u);
         }
     }
 }
