@@ -129,13 +129,57 @@ void TakeOwned(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame, co
     cursor.left = end != cursor.end ? uint32_t(cursor.end - end - 1) : 0;
 }
 
-// The owned fields are consecutive plain scalars (the builder's guarantee), so their codes
-// index CodeWidths. Fields are copied while their stream bytes lie inside the locked block;
-// the one that would leave it goes through its own command, which reads across into the
-// next block, and the copies go on from there. Each copy starts where the field's own
-// command would have found the reader, so the outcome is theirs.
+// The two sides of a run: the reader and the writer, their room rule and the copy of one
+// field of the given width between its place in the object and its place in the block.
 template <bool Swapped>
-void ScalarRunRead(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+struct ReadSide {
+    using Stream = BlockCacheReader;
+    // The reader reads up to the block's last byte.
+    static constexpr intptr_t SpareBytes = 0;
+    static Stream& Of(ScriptFieldRunFrame& frame) { return static_cast<StreamReadTransfer&>(*frame.context).reader; }
+    // A reader in its error state has an empty block; it is left to the fields' own commands.
+    static bool Usable(const Stream& stream) { return !stream.HasError(); }
+    static void Copy(char* field, const uint8_t* stored, uint32_t width)
+    {
+        switch (width) {
+            case 1: std::memcpy(field, stored, 1); break;
+            case 2: CopyStored<uint16_t, Swapped>(field, stored); break;
+            case 4: CopyStored<uint32_t, Swapped>(field, stored); break;
+            default: CopyStored<uint64_t, Swapped>(field, stored); break;
+        }
+    }
+};
+
+struct WriteSide {
+    using Stream = BlockCacheWriter;
+    // The writer moves to the next block once one is exactly full, so the room left after a
+    // copied field must stay positive.
+    static constexpr intptr_t SpareBytes = 1;
+    static Stream& Of(ScriptFieldRunFrame& frame) { return static_cast<StreamWriteTransfer&>(*frame.context).writer; }
+    static bool Usable(const Stream&) { return true; }
+    static void Copy(char* field, uint8_t* stored, uint32_t width)
+    {
+        if (width < 4) {
+            // The value's bytes, then zeros to the word's end, in memory order.
+            uint32_t word = 0;
+            std::memcpy(&word, field, width);
+            std::memcpy(stored, &word, 4);
+        } else if (width == 4) {
+            std::memcpy(stored, field, 4);
+        } else {
+            std::memcpy(stored, field, 8);
+        }
+    }
+};
+
+// The owned fields are consecutive plain scalars (the builder's guarantee), so their codes
+// index CodeWidths. Fields are copied while they (and their padding) fit in the locked block;
+// the one that does not goes through its own command, which crosses into the next block, and
+// the copies go on from there. Each copy starts where the field's own command would have
+// found the cursor, so the outcome is theirs. From an unaligned position, or a side that
+// cannot copy, the rest goes through the fields' own commands.
+template <class Side>
+void ScalarRun(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
     const ScriptFieldCommand* begin = nullptr;
     const ScriptFieldCommand* end = nullptr;
@@ -146,82 +190,23 @@ void ScalarRunRead(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame
         RunOwn(begin, end, frame);
         return;
     }
-    BlockCacheReader& stream = static_cast<StreamReadTransfer&>(*frame.context).reader;
+    typename Side::Stream& stream = Side::Of(frame);
     char* const first = frame.host.ValueAddress(begin->info);
     const ptrdiff_t firstOffset = ptrdiff_t(begin->info.offset);
     const ScriptFieldCommand* field = begin;
     while (field != end) {
-        const uint8_t* at = stream.cursor;
-        const uint8_t* const blockEnd = stream.blockEnd;
+        auto* at = stream.cursor;
+        auto* const blockEnd = stream.blockEnd;
         // The block-relative position aligns as the absolute one does: block sizes are
-        // multiples of 4. A reader in its error state has an empty block and copies nothing.
-        if (stream.HasError() || (uintptr_t(at - stream.blockStart) & 3u) != 0)
+        // multiples of 4.
+        if (!Side::Usable(stream) || (uintptr_t(at - stream.blockStart) & 3u) != 0)
             break;
         for (; field != end; ++field) {
             const uint32_t width = CodeWidths[field->info.valueCode];
             const uint32_t streamBytes = width < 4 ? 4 : width;
-            if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) < intptr_t(streamBytes))
+            if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) < intptr_t(streamBytes) + Side::SpareBytes)
                 break;
-            char* const to = first + (ptrdiff_t(field->info.offset) - firstOffset);
-            switch (width) {
-                case 1: std::memcpy(to, at, 1); break;
-                case 2: CopyStored<uint16_t, Swapped>(to, at); break;
-                case 4: CopyStored<uint32_t, Swapped>(to, at); break;
-                default: CopyStored<uint64_t, Swapped>(to, at); break;
-            }
-            at += streamBytes;
-        }
-        stream.cursor = at;
-        if (field == end)
-            return;
-        RunOwn(field, field + 1, frame);
-        ++field;
-    }
-    RunOwn(field, end, frame);
-}
-
-// As the read: field after field from the object into the locked block, each followed by its
-// zero padding, while the field and its padding leave room in the block (the writer moves to
-// the next block once one is exactly full, so the room must stay strictly positive); the
-// field that would not leave room goes through its own command, and the copies go on after
-// it. There is no unaligned case in practice, but an unaligned position writes the rest
-// through the fields' own commands all the same.
-void ScalarRunWrite(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
-{
-    const ScriptFieldCommand* begin = nullptr;
-    const ScriptFieldCommand* end = nullptr;
-    TakeOwned(command, frame, begin, end);
-    if (begin == end)
-        return;
-    if (frame.host.object == nullptr) {
-        RunOwn(begin, end, frame);
-        return;
-    }
-    BlockCacheWriter& stream = static_cast<StreamWriteTransfer&>(*frame.context).writer;
-    const char* const first = frame.host.ValueAddress(begin->info);
-    const ptrdiff_t firstOffset = ptrdiff_t(begin->info.offset);
-    const ScriptFieldCommand* field = begin;
-    while (field != end) {
-        uint8_t* at = stream.cursor;
-        uint8_t* const blockEnd = stream.blockEnd;
-        if ((uintptr_t(at - stream.blockStart) & 3u) != 0)
-            break;
-        for (; field != end; ++field) {
-            const uint32_t width = CodeWidths[field->info.valueCode];
-            const uint32_t streamBytes = width < 4 ? 4 : width;
-            if (intptr_t(uintptr_t(blockEnd) - uintptr_t(at)) <= intptr_t(streamBytes))
-                break;
-            const char* const from = first + (ptrdiff_t(field->info.offset) - firstOffset);
-            if (width < 4) {
-                // The value's bytes, then zeros to the word's end, in memory order.
-                uint32_t word = 0;
-                std::memcpy(&word, from, width);
-                std::memcpy(at, &word, 4);
-            } else if (width == 4) {
-                std::memcpy(at, from, 4);
-            } else {
-                std::memcpy(at, from, 8);
-            }
+            Side::Copy(first + (ptrdiff_t(field->info.offset) - firstOffset), at, width);
             at += streamBytes;
         }
         stream.cursor = at;
@@ -277,7 +262,7 @@ uint32_t RunFieldWidth(const ScriptFieldCommand& command, ScriptTransferKind kin
     if (code < FirstCode || code > LastCode || command.info.code != code || command.nestedCount != 0 ||
         command.innerConverter != nullptr || command.converter == nullptr)
         return 0;
-    // Only this family's own reads: a test or another family's converter keeps its command.
+    // Only this family's own converters: a test's or another family's keeps its command.
     return command.converter == Field(code).For(kind) ? CodeWidths[code] : 0;
 }
 
@@ -285,11 +270,11 @@ ScriptFieldCommand RunCommand(ScriptTransferKind kind, uint32_t fieldCount)
 {
     ScriptFieldCommand command;
     if (kind == ScriptTransferKind::ReadNative)
-        command.converter = &ScalarRunRead<false>;
+        command.converter = &ScalarRun<ReadSide<false>>;
     else if (kind == ScriptTransferKind::ReadSwapped)
-        command.converter = &ScalarRunRead<true>;
+        command.converter = &ScalarRun<ReadSide<true>>;
     else if (kind == ScriptTransferKind::Write)
-        command.converter = &ScalarRunWrite;
+        command.converter = &ScalarRun<WriteSide>;
     command.nestedCount = fieldCount;
     return command;
 }

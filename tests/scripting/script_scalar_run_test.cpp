@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,31 @@ protected:
         ScriptStringConverters::Register();
         RegisterArrayNestedReferenceConverters();
     }
+
+    // Two rounds of the twelve scalar kinds with an inline struct of a 16-bit value and a
+    // double between them: 60 + 12 + 60 stored bytes. span: the bytes of its fields after the
+    // object header.
+    ScriptClassPtr EveryWidthHolder(uint32_t& span)
+    {
+        ScriptClassPtr inner = SerializableClass("Inner", nullptr, true);
+        Field(inner, "a", Core("Int16"));
+        Field(inner, "b", Core("Double"));
+        ScriptClassPtr holder = SerializableClass("Holder");
+        const char* types[] = {"Boolean", "Char",  "SByte",  "Byte",   "Int16",  "UInt16",
+                               "Int32",   "UInt32", "Int64", "UInt64", "Single", "Double"};
+        ScriptFieldPtr last = nullptr;
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            for (const char* type : types) {
+                names.push_back(std::string(type) + std::to_string(repeat));
+                last = Field(holder, names.back().c_str(), Core(type));
+            }
+            if (repeat == 0)
+                Field(holder, "inner", inner);
+        }
+        span = ScriptField::Offset(last) + 8 - GetScriptObjectLayout().objectHeaderSize;
+        return holder;
+    }
+    std::deque<std::string> names;  // the fields' names point into these
 
     static bool IsRun(const ScriptFieldCommand& command, ScriptTransferKind kind)
     {
@@ -250,23 +276,8 @@ TEST_F(ScriptScalarRunTest, RunReadsThePaddedStoredLayoutInBothByteOrders)
 // the end of a block and a range that ends inside a run take the fields' own commands.
 TEST_F(ScriptScalarRunTest, RunsReadAsTheFieldsOwnCommandsFromAnyPositionAndBlockSplit)
 {
-    ScriptClassPtr inner = SerializableClass("Inner", nullptr, true);
-    Field(inner, "a", Core("Int16"));
-    Field(inner, "b", Core("Double"));
-    ScriptClassPtr holder = SerializableClass("Holder");
-    const char* types[] = {"Boolean", "Char",  "SByte",  "Byte",   "Int16",  "UInt16",
-                           "Int32",   "UInt32", "Int64", "UInt64", "Single", "Double"};
-    std::vector<std::string> names;
-    for (int repeat = 0; repeat < 2; ++repeat)
-        for (const char* type : types)
-            names.push_back(std::string(type) + std::to_string(repeat));
-    ScriptFieldPtr last = nullptr;
-    for (size_t index = 0; index < names.size(); ++index) {
-        last = Field(holder, names[index].c_str(), Core(types[index % 12]));
-        if (index == 11)
-            Field(holder, "inner", inner);
-    }
-    const uint32_t span = ScriptField::Offset(last) + 8 - GetScriptObjectLayout().objectHeaderSize;
+    uint32_t span = 0;
+    ScriptClassPtr holder = EveryWidthHolder(span);
     // Two rounds of the twelve widths (60 stored bytes each) around the struct (12 bytes);
     // every stored byte differs from its neighbours, so a field read from the wrong place shows.
     std::vector<uint8_t> stored(60 + 12 + 60);
@@ -312,26 +323,12 @@ TEST_F(ScriptScalarRunTest, RunsReadAsTheFieldsOwnCommandsFromAnyPositionAndBloc
 // position off alignment or next to a block end: the bytes agree.
 TEST_F(ScriptScalarRunTest, RunsWriteAsTheFieldsOwnCommandsFromAnyPositionAndBlockSplit)
 {
-    ScriptClassPtr inner = SerializableClass("Inner", nullptr, true);
-    Field(inner, "a", Core("Int16"));
-    Field(inner, "b", Core("Double"));
-    ScriptClassPtr holder = SerializableClass("Holder");
-    const char* types[] = {"Boolean", "Char",  "SByte",  "Byte",   "Int16",  "UInt16",
-                           "Int32",   "UInt32", "Int64", "UInt64", "Single", "Double"};
-    std::vector<std::string> names;
-    for (int repeat = 0; repeat < 2; ++repeat)
-        for (const char* type : types)
-            names.push_back(std::string(type) + std::to_string(repeat));
-    ScriptFieldPtr last = nullptr;
-    for (size_t index = 0; index < names.size(); ++index) {
-        last = Field(holder, names[index].c_str(), Core(types[index % 12]));
-        if (index == 11)
-            Field(holder, "inner", inner);
-    }
+    uint32_t span = 0;
+    ScriptClassPtr holder = EveryWidthHolder(span);
     ScriptObjectPtr object = fake.NewObject(holder);
-    const uint32_t header = GetScriptObjectLayout().objectHeaderSize;
-    for (uint32_t at = header; at < ScriptField::Offset(last) + 8; ++at)
-        reinterpret_cast<uint8_t*>(object)[at] = uint8_t(at * 37 + 11);
+    uint8_t* const fields = reinterpret_cast<uint8_t*>(object) + GetScriptObjectLayout().objectHeaderSize;
+    for (uint32_t at = 0; at < span; ++at)
+        fields[at] = uint8_t(at * 37 + 11);
 
     const Built built(holder, ScriptTransferKind::Write);
     TransferCommandList plain;
