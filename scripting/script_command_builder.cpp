@@ -7,6 +7,7 @@
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field.h"
+#include "scripting/script_convert_scalar.h"
 #include "scripting/script_field_converters.h"
 #include "scripting/script_transfer.h"
 
@@ -172,6 +173,7 @@ void ScriptCommandBuilder::AddClass(const ScriptBuilderContext& context, Transfe
 {
     if (context.klass == nullptr)
         return;
+    const uint32_t start = list.Count();
     const CoreScriptClasses* core = context.core;
     ScriptClassPtr callbackInterface = core != nullptr ? core->SerializationCallbackInterface() : nullptr;
     if (!isBase && core != nullptr)
@@ -196,6 +198,9 @@ void ScriptCommandBuilder::AddClass(const ScriptBuilderContext& context, Transfe
 
     if (!isBase && core != nullptr)
         AddCallbackCommand(callbackInterface, context.klass, core->AfterDeserializeMethod(), context.kind, list, 0, 1);
+    // Base classes' fields join the class's own: they follow each other in the stream.
+    if (!isBase)
+        FuseScalarRuns(list, start, context.kind);
 }
 
 void ScriptCommandBuilder::AddField(ScriptFieldNode& node, TransferCommandList& list, uint8_t& depthReported)
@@ -292,6 +297,49 @@ void ScriptCommandBuilder::BuildNestedFieldCommands(const ScriptFieldNode& node,
     command.nestedCount = temporary.Count();
     if (list.Push(command))
         list.Append(temporary);
+}
+
+void ScriptCommandBuilder::FuseScalarRuns(TransferCommandList& list, uint32_t start, ScriptTransferKind kind)
+{
+    const uint32_t count = list.Count();
+    if (ScriptScalarConverters::RunCommand(kind, 0).converter == nullptr || count - start < 2)
+        return;
+    // Walks [from, count) in units: a command with the commands it owns, or one command.
+    const auto unitEnd = [&](uint32_t at) {
+        const size_t owned = list[at].nestedCount;
+        return owned < size_t(count - at) ? at + 1 + uint32_t(owned) : count;
+    };
+    const auto runEnd = [&](uint32_t at) {
+        while (at < count && ScriptScalarConverters::RunFieldWidth(list[at], kind) != 0)
+            ++at;
+        return at;
+    };
+
+    uint32_t runs = 0;
+    for (uint32_t at = start; at < count;) {
+        const uint32_t end = runEnd(at);
+        if (end - at >= 2)
+            ++runs;
+        at = end != at ? end : unitEnd(at);
+    }
+    if (runs == 0)
+        return;
+
+    // The list takes its final size first, so that copying back cannot fail half-way.
+    TransferCommandList fused;
+    if (!list.Reserve(count + runs) || !fused.Reserve(count + runs))
+        return;
+    for (uint32_t at = 0; at < start; ++at)
+        fused.Push(list[at]);
+    for (uint32_t at = start; at < count;) {
+        const uint32_t end = runEnd(at);
+        if (end - at >= 2)
+            fused.Push(ScriptScalarConverters::RunCommand(kind, end - at));
+        const uint32_t stop = end != at ? end : unitEnd(at);
+        for (; at < stop; ++at)
+            fused.Push(list[at]);
+    }
+    list.CopyExact(fused);
 }
 
 void ScriptCommandBuilder::AddCallbackCommand(ScriptClassPtr interfaceClass, ScriptClassPtr klass,

@@ -39,6 +39,12 @@ ScriptElementConverter SelectElementConverter(const ScriptFieldNode& elementNode
 ScriptFieldConverter ScalarConverter(int32_t code, FieldInfo& info, ScriptTransferKind kind);
 ScriptElementConverter ScalarElementConverter(int32_t code, FieldInfo& info, ScriptTransferKind kind);
 
+// In the stream write and read kinds: a run command (scripting/script_convert_scalar.h) before every run
+// of two or more consecutive plain scalar commands among the list's commands from start on.
+// A command that owns the commands after it keeps them as they are (they were fused when
+// their own class was built). Out of memory leaves the list unchanged.
+void FuseScalarRuns(TransferCommandList& list, uint32_t start, ScriptTransferKind kind);
+
 // A callback command when the class implements the interface and the method resolves on a
 // throwaway instance (made without its constructor).
 void AddCallbackCommand(ScriptClassPtr interfaceClass, ScriptClassPtr klass, const ScriptMethodHandle& method,

@@ -110,6 +110,8 @@ void Write(ScriptArraySlot& slot, const ScriptFieldCommand&, ScriptFieldRunFrame
         writer.Align();
 }
 
+// The stored elements go straight into the managed array, the slot's own when its length is
+// the stored count, else a new one; the bytes are copied once and then swapped in place.
 template <int32_t Code, bool Swapped>
 void StreamRead(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
@@ -121,24 +123,28 @@ void StreamRead(ScriptArraySlot& slot, const ScriptFieldCommand& command, Script
         reader.ReadSwapped32(count);
     else
         reader.Read32(count);
-    DynamicArray<uint8_t> bytes(reader.Label());
-    // The count comes from the file: an impossible one is reported and read as no element.
-    if (!reader.StoredCountFits(count, width) || !reader.ResizeForRead(bytes, count * width))
+    // The count comes from the file: an impossible one is reported and read as no element,
+    // before any array is made.
+    if (!reader.StoredCountFits(count, width))
         count = 0;
-    if (count != 0) {
-        reader.ReadBytes(bytes.Data(), count * width);
+    const uint32_t size = count * width;
+    if (!ScriptArrayField::Resize(slot, command.info.valueClass, count)) {
+        // The runtime refused the array: the field keeps what it held and the stream moves on.
+        reader.reader.Skip(size);
+    } else if (count != 0) {
+        char* const elements = ElementData(slot, width);
+        reader.ReadBytes(elements, size);
         if constexpr (Swapped && width > 1) {
             for (uint32_t index = 0; index < count; ++index) {
                 Word word;
-                std::memcpy(&word, bytes.Data() + index * width, width);
+                std::memcpy(&word, elements + size_t(index) * width, width);
                 word = Swap(word);
-                std::memcpy(bytes.Data() + index * width, &word, width);
+                std::memcpy(elements + size_t(index) * width, &word, width);
             }
         }
     }
     if constexpr (width < 4)
         reader.Align();
-    StoreElements<Code>(slot, command, bytes, count);
 }
 
 template <int32_t Code>

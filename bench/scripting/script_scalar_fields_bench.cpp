@@ -16,6 +16,8 @@
 #include "scripting/script_api.h"
 #include "scripting/script_convert_scalar.h"
 #include "scripting/script_field_command.h"
+#include "scripting/script_field_converters.h"
+#include "scripting/script_transfer.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
@@ -26,7 +28,6 @@ constexpr int ObjectCount = 100000;
 constexpr int FieldsPerKind = 10;
 
 // The five kinds, in the order their fields alternate.
-constexpr int32_t Codes[5] = {2, 6, 8, 12, 13};
 constexpr const char* CoreTypes[5] = {"Boolean", "Int16", "Int32", "Single", "Double"};
 
 struct NativeScalars {
@@ -62,16 +63,12 @@ public:
         for (int index = 0; index < FieldsPerKind; ++index)
             for (int kind = 0; kind < 5; ++kind) {
                 fieldNames.push_back(std::string(CoreTypes[kind]) + std::to_string(index));
-                ScriptFieldPtr field = fake.AddField(klass, fieldNames.back().c_str(),
-                                                     ScriptFakeRuntime::TypeOf(fake.CoreClass(CoreTypes[kind])));
-                ScriptFieldCommand command;
-                command.info.field = field;
-                command.info.name = fieldNames.back().c_str();
-                command.info.offset = ScriptField::Offset(field);
-                command.info.code = Codes[kind];
-                writes.Push(WithConverter(command, ScriptScalarConverters::Field(Codes[kind]).write));
-                reads.Push(WithConverter(command, ScriptScalarConverters::Field(Codes[kind]).readNative));
+                fake.AddField(klass, fieldNames.back().c_str(), ScriptFakeRuntime::TypeOf(fake.CoreClass(CoreTypes[kind])));
             }
+        ScriptScalarConverters::Register();
+        uint8_t depthReported = 0;
+        ScriptTransferTable::BuildList(klass, ScriptTransferKind::Write, writes, depthReported);
+        ScriptTransferTable::BuildList(klass, ScriptTransferKind::ReadNative, reads, depthReported);
         for (int index = 0; index < ObjectCount; ++index) {
             ScriptObjectPtr object = ScriptObject::New(klass);
             for (int byte = 0; byte < FieldsPerKind * 5 * 8; ++byte)
@@ -91,15 +88,12 @@ public:
         }
     }
 
-    static ScriptFieldCommand WithConverter(ScriptFieldCommand command, ScriptFieldConverter converter)
-    {
-        command.converter = converter;
-        return command;
-    }
+    // Both lists serve every field (run commands may come besides).
+    bool Built() const { return writes.Count() >= FieldsPerKind * 5 && reads.Count() >= FieldsPerKind * 5; }
 
     ScriptFakeRuntime fake;
     ScriptClassPtr klass = nullptr;
-    std::vector<std::string> fieldNames;  // the commands' names point into these
+    std::vector<std::string> fieldNames;  // the fields' names point into these
     TransferCommandList writes;
     TransferCommandList reads;
     std::vector<ScriptObjectPtr> objects;
@@ -136,6 +130,10 @@ void ReadAll(const DynamicArray<uint8_t>& bytes, Each each)
 void ScriptObjectsWrite(benchmark::State& state)
 {
     ScalarWorld& world = World();
+    if (!world.Built()) {
+        state.SkipWithError("the class build gave no list of the 50 fields");
+        return;
+    }
     DynamicArray<uint8_t> bytes(LabelTempThread);
     for (auto _ : state) {
         WriteAll(bytes, [&](StreamWriteTransfer& writer) {
@@ -166,6 +164,10 @@ void NativeRecordsWrite(benchmark::State& state)
 void ScriptObjectsRead(benchmark::State& state)
 {
     ScalarWorld& world = World();
+    if (!world.Built()) {
+        state.SkipWithError("the class build gave no list of the 50 fields");
+        return;
+    }
     DynamicArray<uint8_t> bytes(LabelTempThread);
     WriteAll(bytes, [&](StreamWriteTransfer& writer) {
         for (ScriptObjectPtr object : world.objects) {

@@ -176,6 +176,26 @@ TEST_F(ScriptConvertArrayTest, SwappedReadSwapsCountAndWideElementsButNotBytes)
               (std::vector<uint64_t>{0x0102030405060708ull}));
 }
 
+// The elements are read into the existing array and swapped there.
+TEST_F(ScriptConvertArrayTest, SwappedReadOverwritesAnArrayOfTheSameLengthInPlace)
+{
+    ScriptClassPtr holder = SerializableClass("Holder");
+    ScriptFieldPtr shorts = ArrayField(holder, "shorts", Core("Int16"));
+    ScriptFieldPtr longs = ArrayField(holder, "longs", Core("Int64"));
+    ScriptObjectPtr object = fake.NewObject(holder);
+    ScriptArrayPtr sameShorts = ArrayOfValues<uint16_t>(Core("Int16"), {7, 7, 7});
+    ScriptArrayPtr sameLongs = ArrayOfValues<uint64_t>(Core("Int64"), {9});
+    Set(object, shorts, sameShorts);
+    Set(object, longs, sameLongs);
+    const std::vector<uint8_t> stored = {0, 0, 0, 3, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0,
+                                         0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8};
+    ReadObject(stored, object, holder, true);
+    EXPECT_EQ(Get<ScriptArrayPtr>(object, shorts), sameShorts);
+    EXPECT_EQ(Get<ScriptArrayPtr>(object, longs), sameLongs);
+    EXPECT_EQ(Values<uint16_t>(sameShorts, 3), (std::vector<uint16_t>{0x0102, 0x0304, 0x0506}));
+    EXPECT_EQ(Values<uint64_t>(sameLongs, 1), (std::vector<uint64_t>{0x0102030405060708ull}));
+}
+
 TEST_F(ScriptConvertArrayTest, ImpossibleStoredCountIsReportedAndReadAsEmpty)
 {
     ScriptClassPtr holder = SerializableClass("Holder");

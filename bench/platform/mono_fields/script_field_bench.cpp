@@ -198,7 +198,13 @@ void BM_BaselineNativeFloatArrayRead(benchmark::State& state)
     Runtime* r = Started(state);
     if (r == nullptr)
         return;
+    // Of the stored length from the start, as the script array field is: both reads then
+    // overwrite a destination of the right size.
     DynamicArray<float> into(LabelTempThread);
+    if (!into.ResizeZeroFilled(FloatCount, LabelTempThread)) {
+        state.SkipWithError("no memory for the destination");
+        return;
+    }
     for (auto _ : state) {
         ByteArrayReadProvider provider(r->stored);
         StreamReadTransfer reader(0, 0, Label51);
