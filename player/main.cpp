@@ -37,6 +37,7 @@
 #include "runtime/frame_loop.h"
 #include "runtime/scene.h"
 #include "runtime/scene_manager.h"
+#include "scripting/json/script_json.h"
 #include "scripting/native_stack_trace.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_core.h"
@@ -162,6 +163,9 @@ void LoadScripts()
 void InstallShell()
 {
     InstallRenderLibrary();
+    // The scripts' JSON calls: naming the module's installer links it, since a static library
+    // leaves out the object files nothing refers to.
+    ScriptJson::InstallStaticInitialiser();
     EngineSequenceSlots& libraries = GetEngineSequenceSlots();
     libraries.RegisterRenderClasses = &RegisterShellClasses;
     libraries.RegisterRenderClassTransfers = &RegisterShellClassTransfers;

@@ -3,11 +3,13 @@
 // 64-bit enum that is reported and left out.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "math/curves/animation_curve.h"
 #include "math/curves/curve_wrap_mode.h"
 #include "platform/script_runtime/script_native_call.h"
+#include "scripting/json/script_json_list_cache.h"
 #include "scripting/script_convert_native_backed.h"
 #include "tests/platform/mono/core_types_mono_fixture.h"
 
@@ -62,14 +64,24 @@ TEST_F(ScriptJsonBindingsMonoTest, ReferenceReadFromTheIdOfAnotherClassBecomesNu
     EXPECT_EQ(reports.Count(), 0u);
 }
 
-TEST_F(ScriptJsonBindingsMonoTest, SixtyFourBitEnumIsReportedEachTimeAndLeftOut)
+TEST_F(ScriptJsonBindingsMonoTest, SixtyFourBitEnumIsReportedEachTimeItsListIsBuiltAndLeftOut)
 {
-    for (int round = 1; round <= 2; ++round) {
+    // The JSON lists are cached per class, so the field is reported when the list is built, not
+    // again while it is cached, and again once the cache was emptied.
+    const bool cacheWasThere = ScriptJsonListCache::Exists();
+    ScriptJsonListCache::Create();
+    ScriptJsonListCache::Clear();
+    const size_t expectedReports[] = {1, 1, 2};
+    for (size_t round = 0; round < std::size(expectedReports); ++round) {
+        if (round == 2)
+            ScriptJsonListCache::Clear();
         EXPECT_EQ(CallText("JsonCases", "WideEnumLeftOut"), R"({"after":3})");
-        ASSERT_EQ(reports.Count(), static_cast<size_t>(round));
-        EXPECT_EQ(reports.CountContaining({"wide", "WideField"}), static_cast<size_t>(round))
+        ASSERT_EQ(reports.Count(), expectedReports[round]) << "round " << round;
+        EXPECT_EQ(reports.CountContaining({"wide", "WideField"}), expectedReports[round])
             << reports.Reports().back().text;
     }
+    if (!cacheWasThere)
+        ScriptJsonListCache::Destroy();
 }
 
 TEST_F(ScriptJsonBindingsMonoTest, CurveReadFromOnlyItsKeysKeepsTheDefaultWrapModes)
