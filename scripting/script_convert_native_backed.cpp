@@ -126,57 +126,13 @@ const ListedNativeBacked<Gradient> gradientType;
 const ListedNativeBacked<EdgeInsets> edgeInsetsType;
 const GuiStyleNativeBacked styleType;
 
-// Temporary records of one type, made by its default construction and ended on scope exit.
-class TemporaryRecords {
-public:
-    TemporaryRecords(const ScriptNativeBackedType& type, uint32_t count)
-        : type(type),
-          stride((type.RecordSize() + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                 alignof(std::max_align_t)),
-          count(count),
-          storage((size_t(count) * stride + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t))
-    {
-        for (uint32_t index = 0; index < count; ++index)
-            type.Construct((*this)[index]);
-    }
-    ~TemporaryRecords()
-    {
-        for (uint32_t index = 0; index < count; ++index)
-            type.Destroy((*this)[index]);
-    }
-    TemporaryRecords(const TemporaryRecords&) = delete;
-    TemporaryRecords& operator=(const TemporaryRecords&) = delete;
-
-    void* operator[](uint32_t index) { return reinterpret_cast<char*>(storage.data()) + size_t(index) * stride; }
-    uint32_t Count() const { return count; }
-
-private:
-    const ScriptNativeBackedType& type;
-    size_t stride;
-    uint32_t count;
-    std::vector<std::max_align_t> storage;
-};
+using TemporaryRecords = ScriptNativeBackedRecords;
 
 ScriptObjectPtr LoadObject(const char* address)
 {
     ScriptObjectPtr object = nullptr;
     std::memcpy(&object, address, sizeof(object));
     return object;
-}
-
-// The object of a field after a read: the field's own or a new one, given the record and
-// stored through the write barrier.
-void DeliverToField(ScriptValueKind kind, const ScriptNativeBackedType& type, const ScriptFieldHost& host, char* address,
-                    ScriptClassPtr klass, const void* record)
-{
-    ScriptObjectPtr object = ScriptNativeBacked::GetOrCreate(LoadObject(address), klass);
-    if (object == nullptr)
-        return;
-    if (void* native = ScriptNativeBacked::RecordOf(object))
-        type.Copy(native, record);
-    GetScriptRuntimeApi().SetFieldRef(static_cast<ScriptObjectPtr>(host.object), address, object);
-    if (kind == ScriptValueKind::GuiStyle)
-        ScriptNativeBacked::RunStylePostRead(object);
 }
 
 struct RemapVisit {
@@ -222,7 +178,7 @@ void NativeBackedReadInOrder(const ScriptFieldCommand& command, ScriptFieldRunFr
         return;
     TemporaryRecords record(*type, 1);
     type->Read(static_cast<StreamReadTransfer&>(*frame.context), record[0], Swapped);
-    DeliverToField(Kind, *type, frame.host, frame.host.ValueAddress(command.info), command.info.typeClass, record[0]);
+    ScriptNativeBacked::DeliverToField(Kind, *type, frame.host, frame.host.ValueAddress(command.info), command.info.typeClass, record[0]);
 }
 
 template <ScriptValueKind Kind>
@@ -251,7 +207,7 @@ void NativeBackedReadByName(const ScriptFieldCommand& command, ScriptFieldRunFra
     TemporaryRecords record(*type, 1);
     type->ReadOpenNode(context, record[0]);
     context.EndField();
-    DeliverToField(Kind, *type, frame.host, frame.host.ValueAddress(command.info), command.info.typeClass, record[0]);
+    ScriptNativeBacked::DeliverToField(Kind, *type, frame.host, frame.host.ValueAddress(command.info), command.info.typeClass, record[0]);
 }
 
 // The style's references through the remap functor; the field keeps (or is given) its object.
@@ -287,44 +243,6 @@ uint32_t SlotCount(const ScriptArraySlot& slot)
     return slot.array != nullptr && slot.length > 0 ? static_cast<uint32_t>(slot.length) : 0;
 }
 
-// The records of the slot's elements; a null element gives the default record.
-void CollectNativeRecords(const ScriptArraySlot& slot, const ScriptNativeBackedType& type, TemporaryRecords& records)
-{
-    for (uint32_t index = 0; index < records.Count(); ++index)
-        if (const void* native = ScriptNativeBacked::RecordOf(ScriptArray::GetRef(slot.array, index)))
-            type.Copy(records[index], native);
-}
-
-// The records into the slot's elements: a new array when the count differs from the slot's
-// length, a new object in every null element; then, after a read, the style's post-read calls
-// in index order.
-void StoreNativeRecords(ScriptValueKind kind, const ScriptNativeBackedType& type, ScriptArraySlot& slot,
-                        const ScriptFieldCommand& command, TemporaryRecords& records, bool afterRead = true)
-{
-    const uint32_t count = records.Count();
-    ScriptClassPtr elementClass = command.info.valueClass;
-    if (slot.array == nullptr || static_cast<int32_t>(count) != slot.length) {
-        slot.array = ScriptArray::New(elementClass, 0, count);
-        slot.length = slot.array != nullptr ? static_cast<int32_t>(count) : -1;
-        if (slot.array == nullptr)
-            return;
-    }
-    for (uint32_t index = 0; index < count; ++index) {
-        ScriptObjectPtr element = ScriptArray::GetRef(slot.array, index);
-        if (element == nullptr) {
-            element = ScriptNativeBacked::GetOrCreate(nullptr, elementClass);
-            if (element == nullptr)
-                continue;
-            ScriptArray::SetRef(slot.array, index, element);
-        }
-        if (void* native = ScriptNativeBacked::RecordOf(element))
-            type.Copy(native, records[index]);
-    }
-    if (kind == ScriptValueKind::GuiStyle && afterRead)
-        for (uint32_t index = 0; index < count; ++index)
-            ScriptNativeBacked::RunStylePostRead(ScriptArray::GetRef(slot.array, index));
-}
-
 template <ScriptValueKind Kind>
 void NativeBackedArrayFieldTree(ScriptArraySlot&, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
@@ -349,7 +267,7 @@ void NativeBackedArrayWrite(ScriptArraySlot& slot, const ScriptFieldCommand&, Sc
         return;
     auto& context = static_cast<StreamWriteTransfer&>(*frame.context);
     TemporaryRecords records(*type, SlotCount(slot));
-    CollectNativeRecords(slot, *type, records);
+    ScriptNativeBacked::CollectRecords(slot, *type, records);
     context.Write32(records.Count());
     for (uint32_t index = 0; index < records.Count(); ++index)
         type->Write(context, records[index]);
@@ -373,7 +291,7 @@ void NativeBackedArrayReadInOrder(ScriptArraySlot& slot, const ScriptFieldComman
     TemporaryRecords records(*type, count);
     for (uint32_t index = 0; index < count; ++index)
         type->Read(context, records[index], Swapped);
-    StoreNativeRecords(Kind, *type, slot, command, records);
+    ScriptNativeBacked::StoreRecords(Kind, *type, slot, command.info.valueClass, records);
 }
 
 template <ScriptValueKind Kind>
@@ -418,7 +336,7 @@ void NativeBackedArrayReadByName(ScriptArraySlot& slot, const ScriptFieldCommand
     context.EndArray();
     context.EndField();
     if (!context.reader.HasError())
-        StoreNativeRecords(Kind, *type, slot, command, records);
+        ScriptNativeBacked::StoreRecords(Kind, *type, slot, command.info.valueClass, records);
 }
 
 void StyleArrayRemap(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
@@ -428,7 +346,7 @@ void StyleArrayRemap(ScriptArraySlot& slot, const ScriptFieldCommand& command, S
         return;
     auto& context = static_cast<RemapTransfer&>(*frame.context);
     TemporaryRecords records(*type, SlotCount(slot));
-    CollectNativeRecords(slot, *type, records);
+    ScriptNativeBacked::CollectRecords(slot, *type, records);
     const uint32_t metaFlags = command.info.metaFlags;
     if (metaFlags != 0)
         context.PushFlags(metaFlags);
@@ -438,7 +356,7 @@ void StyleArrayRemap(ScriptArraySlot& slot, const ScriptFieldCommand& command, S
         context.PopFlags();
     // The remap stores the records and replaces null elements; it is no read, so no post-read
     // calls follow.
-    StoreNativeRecords(ScriptValueKind::GuiStyle, *type, slot, command, records, false);
+    ScriptNativeBacked::StoreRecords(ScriptValueKind::GuiStyle, *type, slot, command.info.valueClass, records, false);
 }
 
 template <ScriptValueKind Kind>
@@ -489,6 +407,22 @@ void RegisterKind(ScriptClassConverterFamily family, const ScriptValueFamilyJson
 }
 
 }  // namespace
+
+ScriptNativeBackedRecords::ScriptNativeBackedRecords(const ScriptNativeBackedType& type, uint32_t count)
+    : type(type),
+      stride((type.RecordSize() + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)),
+      count(count),
+      storage((size_t(count) * stride + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t))
+{
+    for (uint32_t index = 0; index < count; ++index)
+        type.Construct((*this)[index]);
+}
+
+ScriptNativeBackedRecords::~ScriptNativeBackedRecords()
+{
+    for (uint32_t index = 0; index < count; ++index)
+        type.Destroy((*this)[index]);
+}
 
 namespace ScriptNativeBacked {
 
@@ -545,6 +479,53 @@ void RunStylePostRead(ScriptObjectPtr style)
     invocation.InitWithTarget(style, method);
     ScriptObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
+}
+
+void DeliverToField(ScriptValueKind kind, const ScriptNativeBackedType& type, const ScriptFieldHost& host,
+                    char* address, ScriptClassPtr klass, const void* record)
+{
+    ScriptObjectPtr object = GetOrCreate(LoadObject(address), klass);
+    if (object == nullptr)
+        return;
+    if (void* native = RecordOf(object))
+        type.Copy(native, record);
+    GetScriptRuntimeApi().SetFieldRef(static_cast<ScriptObjectPtr>(host.object), address, object);
+    if (kind == ScriptValueKind::GuiStyle)
+        RunStylePostRead(object);
+}
+
+void CollectRecords(const ScriptArraySlot& slot, const ScriptNativeBackedType& type,
+                    ScriptNativeBackedRecords& records)
+{
+    for (uint32_t index = 0; index < records.Count(); ++index)
+        if (const void* native = RecordOf(ScriptArray::GetRef(slot.array, index)))
+            type.Copy(records[index], native);
+}
+
+void StoreRecords(ScriptValueKind kind, const ScriptNativeBackedType& type, ScriptArraySlot& slot,
+                  ScriptClassPtr elementClass, ScriptNativeBackedRecords& records, bool afterRead)
+{
+    const uint32_t count = records.Count();
+    if (slot.array == nullptr || static_cast<int32_t>(count) != slot.length) {
+        slot.array = ScriptArray::New(elementClass, 0, count);
+        slot.length = slot.array != nullptr ? static_cast<int32_t>(count) : -1;
+        if (slot.array == nullptr)
+            return;
+    }
+    for (uint32_t index = 0; index < count; ++index) {
+        ScriptObjectPtr element = ScriptArray::GetRef(slot.array, index);
+        if (element == nullptr) {
+            element = GetOrCreate(nullptr, elementClass);
+            if (element == nullptr)
+                continue;
+            ScriptArray::SetRef(slot.array, index, element);
+        }
+        if (void* native = RecordOf(element))
+            type.Copy(native, records[index]);
+    }
+    if (kind == ScriptValueKind::GuiStyle && afterRead)
+        for (uint32_t index = 0; index < count; ++index)
+            RunStylePostRead(ScriptArray::GetRef(slot.array, index));
 }
 
 }  // namespace ScriptNativeBacked

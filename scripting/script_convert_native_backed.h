@@ -22,7 +22,9 @@
 //
 // The JSON back end reaches the same records through ScriptNativeBacked below.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "scripting/script_convert_value_type.h"
 
@@ -61,6 +63,24 @@ public:
     virtual void JsonReadContent(::JsonRead& reader, void* record) const = 0;
 };
 
+// Temporary records of one type, made by its default construction and ended on scope exit.
+class ScriptNativeBackedRecords {
+public:
+    ScriptNativeBackedRecords(const ScriptNativeBackedType& type, uint32_t count);
+    ~ScriptNativeBackedRecords();
+    ScriptNativeBackedRecords(const ScriptNativeBackedRecords&) = delete;
+    ScriptNativeBackedRecords& operator=(const ScriptNativeBackedRecords&) = delete;
+
+    void* operator[](uint32_t index) { return reinterpret_cast<char*>(storage.data()) + size_t(index) * stride; }
+    uint32_t Count() const { return count; }
+
+private:
+    const ScriptNativeBackedType& type;
+    size_t stride;
+    uint32_t count;
+    std::vector<std::max_align_t> storage;
+};
+
 namespace ScriptNativeBacked {
 // The fixed name of the style class's method that runs after every read of a style field.
 constexpr const char* StylePostReadMethodName = "AfterFieldsRead";
@@ -76,6 +96,22 @@ void* RecordOf(ScriptObjectPtr wrapper);
 ScriptObjectPtr GetOrCreate(ScriptObjectPtr current, ScriptClassPtr klass);
 // The style's post-read method on the object; nothing for null or a class without it.
 void RunStylePostRead(ScriptObjectPtr style);
+
+// The steps every context shares, stream and JSON alike.
+// After a read: the field's object, or a new one of klass when it is null, gets the record and
+// is stored into the field at address through the write barrier; a style then gets its
+// post-read call.
+void DeliverToField(ScriptValueKind kind, const ScriptNativeBackedType& type, const ScriptFieldHost& host,
+                    char* address, ScriptClassPtr klass, const void* record);
+// The records of the slot's elements (records holds the slot's length); a null element keeps
+// the default record.
+void CollectRecords(const ScriptArraySlot& slot, const ScriptNativeBackedType& type,
+                    ScriptNativeBackedRecords& records);
+// The records into the slot's elements: a new array when the count differs from the slot's
+// length, a new object of elementClass in every null element; after a read (afterRead), a
+// style array's post-read calls on every non-null element in index order.
+void StoreRecords(ScriptValueKind kind, const ScriptNativeBackedType& type, ScriptArraySlot& slot,
+                  ScriptClassPtr elementClass, ScriptNativeBackedRecords& records, bool afterRead = true);
 }  // namespace ScriptNativeBacked
 
 namespace ScriptNativeBackedConverters {

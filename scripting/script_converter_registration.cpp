@@ -10,12 +10,12 @@
 
 namespace {
 
-// The JSON back end's commands for the fixed-layout value types; native-backed kinds have no
-// JSON command yet.
+// The JSON back end's commands for the value types, the fixed-layout ones and the native-backed
+// classes alike.
 ScriptValueFamilyJson ValueTypeJson()
 {
     ScriptValueFamilyJson json;
-    for (uint32_t kind = 0; kind < ScriptFixedValueKindCount; ++kind) {
+    for (uint32_t kind = 0; kind < ScriptValueKindCount; ++kind) {
         const ScriptFieldConverterSet field = ScriptJsonConverters::ValueType(ScriptValueKind(kind));
         const ScriptElementConverterSet element = ScriptJsonConverters::ValueTypeElement(ScriptValueKind(kind));
         json.fieldWrite[kind] = field.jsonWrite;

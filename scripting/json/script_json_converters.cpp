@@ -15,6 +15,7 @@
 #include "objects/object_ref.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field_run.h"
+#include "scripting/script_convert_native_backed.h"
 #include "scripting/script_convert_nested.h"
 #include "scripting/script_convert_reference.h"
 #include "scripting/script_wrapper.h"
@@ -368,6 +369,101 @@ ScriptElementConverterSet ValueElementSet()
     return set;
 }
 
+// ---- Native-backed classes ------------------------------------------------------------------
+// The curve, the gradient, the edge insets and the GUI style: script objects that hold a native
+// record, moved in the record's own JSON form.
+
+// A null field writes the default record; no object is made for it, so the field stays null.
+template <ScriptValueKind Kind>
+void NativeBackedWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const ScriptNativeBackedType* type = ScriptNativeBacked::TypeOf(Kind);
+    if (type == nullptr)
+        return;
+    ScriptNativeBackedRecords record(*type, 1);
+    const auto object = LoadUnaligned<ScriptObjectPtr>(frame.host.ValueAddress(command.info));
+    if (const void* native = ScriptNativeBacked::RecordOf(object))
+        type->Copy(record[0], native);
+    type->JsonWrite(Writer(frame), record[0], command.info.name, command.info.metaFlags);
+}
+
+// The member reads into a default record, not into the field's: members the text lacks take
+// the type's defaults. Only a read member reaches the field (a null field then gets its object).
+template <ScriptValueKind Kind>
+void NativeBackedReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const ScriptNativeBackedType* type = ScriptNativeBacked::TypeOf(Kind);
+    if (type == nullptr)
+        return;
+    JsonRead& reader = Reader(frame);
+    ScriptNativeBackedRecords record(*type, 1);
+    type->JsonRead(reader, record[0], command.info.name, command.info.metaFlags);
+    if (!reader.DidRead())
+        return;
+    ScriptNativeBacked::DeliverToField(Kind, *type, frame.host, frame.host.ValueAddress(command.info),
+                                       command.info.typeClass, record[0]);
+}
+
+uint32_t FilledCount(const ScriptArraySlot& slot) { return slot.array != nullptr ? SlotCount(slot) : 0; }
+
+template <ScriptValueKind Kind>
+void NativeBackedArrayWriteJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const ScriptNativeBackedType* type = ScriptNativeBacked::TypeOf(Kind);
+    if (type == nullptr)
+        return;
+    ScriptNativeBackedRecords records(*type, FilledCount(slot));
+    ScriptNativeBacked::CollectRecords(slot, *type, records);
+    JsonWrite& writer = Writer(frame);
+    writer.WriteField(command.info.name, command.info.metaFlags, [&] {
+        writer.Current().SetArray();
+        const uint32_t elementFlags = writer.MetaFlags();
+        for (uint32_t index = 0; index < records.Count(); ++index)
+            type->JsonWrite(writer, records[index], JsonName::Element, elementFlags);
+    });
+}
+
+// A JSON null gives an empty array; an array member gives one element per entry, each read into
+// a default record (the count is bounded by the parsed document). Any other kind is reported
+// and leaves the field alone.
+template <ScriptValueKind Kind>
+void NativeBackedArrayReadJson(ScriptArraySlot& slot, const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
+{
+    const ScriptNativeBackedType* type = ScriptNativeBacked::TypeOf(Kind);
+    if (type == nullptr)
+        return;
+    JsonRead& reader = Reader(frame);
+    reader.ReadField(command.info.name, command.info.metaFlags, JsonName::ArrayType, [&] {
+        const JsonValue* member = reader.Current();
+        if (!member->IsNull() && !member->IsArray()) {
+            ReportAt(JsonName::UnexpectedKind, ReportMode::Error);
+            return;
+        }
+        ScriptNativeBackedRecords records(*type, member->IsArray() ? member->Size() : 0);
+        for (uint32_t index = 0; index < records.Count(); ++index)
+            type->JsonRead(reader, records[index], nullptr, 0);
+        ScriptNativeBacked::StoreRecords(Kind, *type, slot, command.info.valueClass, records);
+    });
+}
+
+template <ScriptValueKind Kind>
+ScriptFieldConverterSet NativeBackedSet()
+{
+    ScriptFieldConverterSet set;
+    set.jsonWrite = &NativeBackedWriteJson<Kind>;
+    set.jsonRead = &NativeBackedReadJson<Kind>;
+    return set;
+}
+
+template <ScriptValueKind Kind>
+ScriptElementConverterSet NativeBackedElementSet()
+{
+    ScriptElementConverterSet set;
+    set.jsonWrite = &NativeBackedArrayWriteJson<Kind>;
+    set.jsonRead = &NativeBackedArrayReadJson<Kind>;
+    return set;
+}
+
 // ---- References -----------------------------------------------------------------------------
 
 // The wrapper of the id when its class is the field's class or derives from it; else null.
@@ -563,7 +659,11 @@ ScriptFieldConverterSet ScriptJsonConverters::ValueType(ScriptValueKind kind)
         case ScriptValueKind::ColorRGBAf: return ValueSet<ColorRGBAf>();
         case ScriptValueKind::ColorRGBA32: return ValueSet<ColorRGBA32>();
         case ScriptValueKind::LayerMask: return ValueSet<LayerMaskValue>();
-        default: break;  // native-backed kinds have no JSON command yet
+        case ScriptValueKind::AnimationCurve: return NativeBackedSet<ScriptValueKind::AnimationCurve>();
+        case ScriptValueKind::Gradient: return NativeBackedSet<ScriptValueKind::Gradient>();
+        case ScriptValueKind::EdgeInsets: return NativeBackedSet<ScriptValueKind::EdgeInsets>();
+        case ScriptValueKind::GuiStyle: return NativeBackedSet<ScriptValueKind::GuiStyle>();
+        default: break;
     }
     return {};
 }
@@ -581,7 +681,11 @@ ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptValueKind
         case ScriptValueKind::ColorRGBAf: return ValueElementSet<ColorRGBAf>();
         case ScriptValueKind::ColorRGBA32: return ValueElementSet<ColorRGBA32>();
         case ScriptValueKind::LayerMask: return ValueElementSet<LayerMaskValue>();
-        default: break;  // native-backed kinds have no JSON command yet
+        case ScriptValueKind::AnimationCurve: return NativeBackedElementSet<ScriptValueKind::AnimationCurve>();
+        case ScriptValueKind::Gradient: return NativeBackedElementSet<ScriptValueKind::Gradient>();
+        case ScriptValueKind::EdgeInsets: return NativeBackedElementSet<ScriptValueKind::EdgeInsets>();
+        case ScriptValueKind::GuiStyle: return NativeBackedElementSet<ScriptValueKind::GuiStyle>();
+        default: break;
     }
     return {};
 }

@@ -20,6 +20,8 @@ ScriptFieldConverterSet Scalar(int32_t code);
 ScriptElementConverterSet ScalarElement(int32_t code);
 ScriptFieldConverterSet String();
 ScriptElementConverterSet StringElement();
+// Every value kind: the in-place value types and the native-backed classes (curve, gradient,
+// edge insets, GUI style), whose fields and elements are script objects holding the record.
 ScriptFieldConverterSet ValueType(ScriptValueKind kind);
 ScriptElementConverterSet ValueTypeElement(ScriptValueKind kind);
 ScriptFieldConverterSet Reference();

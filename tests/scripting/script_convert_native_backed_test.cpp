@@ -3,14 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
-#include "core/services/module_interface_slots.h"
-#include "math/curves/animation_curve.h"
-#include "math/curves/gradient.h"
-#include "math/edge_insets.h"
-#include "modules/ui/gui_control_style_operations.h"
 #include "serialize/field_visitors/field_list_routines.h"
+#include "tests/scripting/native_backed_wrapper_fixture.h"
 #include "tests/scripting/script_convert_fixture.h"
 
 namespace {
@@ -25,60 +20,8 @@ public:
     std::vector<uint32_t> seenFlags;
 };
 
-class ScriptNativeBackedConvertTest : public ScriptConvertTest {
+class ScriptNativeBackedConvertTest : public NativeBackedWrapperTest<ScriptConvertTest> {
 protected:
-    void SetUp() override
-    {
-        ScriptConvertTest::SetUp();
-        wrapperBase = EngineClass("NativeWrapper", nullptr);
-        ScriptFieldPtr native = fake.AddField(wrapperBase, "native", CoreType("IntPtr"));
-        SetScriptWrapperNativePointerOffset(ScriptField::Offset(native));
-        curveClass = WrapperClass<AnimationCurve>(ScriptValueTypeConverters::ClassName(ScriptValueKind::AnimationCurve));
-        gradientClass = WrapperClass<Gradient>(ScriptValueTypeConverters::ClassName(ScriptValueKind::Gradient));
-        insetsClass = WrapperClass<EdgeInsets>(ScriptValueTypeConverters::ClassName(ScriptValueKind::EdgeInsets));
-        styleClass = WrapperClass<GUIControlStyle>("Style");
-        ScriptFakeMethodDeclaration postRead;
-        postRead.body = [this](void* target, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
-            postReadTargets.push_back(static_cast<ScriptObjectPtr>(target));
-            return nullptr;
-        };
-        fake.AddMethod(styleClass, ScriptNativeBacked::StylePostReadMethodName, postRead);
-        gui.SetStyleScriptClass(styleClass);
-        SetImmediateGuiInterface(&gui);
-    }
-    void TearDown() override
-    {
-        SetImmediateGuiInterface(nullptr);
-        SetScriptWrapperNativePointerOffset(0);
-        ScriptConvertTest::TearDown();
-    }
-
-    // A wrapper class whose constructor makes its native record (owned by the test) and
-    // binds it; throwingConstructors makes the next constructors throw after binding.
-    template <class R>
-    ScriptClassPtr WrapperClass(const char* name)
-    {
-        ScriptClassPtr klass = EngineClass(name, wrapperBase);
-        ScriptFakeMethodDeclaration constructor;
-        constructor.body = [this](void* target, void**, ScriptObjectPtr* exception) -> ScriptObjectPtr {
-            auto record = std::make_shared<R>();
-            natives.push_back(record);
-            ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), static_cast<ScriptObjectPtr>(target), record.get());
-            if (throwingConstructors > 0) {
-                --throwingConstructors;
-                *exception = fake.NewException("System", "Exception", "constructor failed");
-            }
-            return nullptr;
-        };
-        fake.AddMethod(klass, ScriptObject::ConstructorName, constructor);
-        return klass;
-    }
-    template <class R>
-    R* NativeOf(ScriptObjectPtr wrapper)
-    {
-        return static_cast<R*>(ScriptNativeBacked::RecordOf(wrapper));
-    }
-    ScriptObjectPtr NewWrapper(ScriptClassPtr klass) { return ScriptNativeBacked::GetOrCreate(nullptr, klass); }
     ScriptFieldPtr ObjectField(const char* name, ScriptClassPtr klass) { return Field(name, ScriptFakeRuntime::TypeOf(klass)); }
     ScriptFieldPtr ArrayField(const char* name, ScriptClassPtr klass)
     {
@@ -94,20 +37,9 @@ protected:
     {
         return ElementCommand(field, klass, ScriptNativeBackedConverters::Element(kind).For(transfer), metaFlags);
     }
-    ScriptArrayPtr ArrayOfObjects(ScriptClassPtr klass, const std::vector<ScriptObjectPtr>& elements)
-    {
-        ScriptArrayPtr array = NewArray(klass, static_cast<uint32_t>(elements.size()));
-        for (size_t index = 0; index < elements.size(); ++index)
-            ScriptArray::SetRef(array, index, elements[index]);
-        return array;
-    }
     std::vector<ScriptObjectPtr> ElementsOf(ScriptObjectPtr object, ScriptFieldPtr field)
     {
-        auto array = static_cast<ScriptArrayPtr>(ReferenceOf(object, field));
-        std::vector<ScriptObjectPtr> out;
-        for (uint32_t index = 0; index < ScriptArray::Length(array); ++index)
-            out.push_back(ScriptArray::GetRef(array, index));
-        return out;
+        return NativeBackedWrapperTest::ElementsOf(static_cast<ScriptArrayPtr>(ReferenceOf(object, field)));
     }
     template <class R>
     static DynamicArray<uint8_t> StreamOf(R& record)
@@ -121,16 +53,6 @@ protected:
         EXPECT_TRUE(writer.writer.Complete());
         return bytes;
     }
-
-    GUIControlStyleOperations gui;
-    ScriptClassPtr wrapperBase = nullptr;
-    ScriptClassPtr curveClass = nullptr;
-    ScriptClassPtr gradientClass = nullptr;
-    ScriptClassPtr insetsClass = nullptr;
-    ScriptClassPtr styleClass = nullptr;
-    std::vector<std::shared_ptr<void>> natives;
-    std::vector<ScriptObjectPtr> postReadTargets;
-    int throwingConstructors = 0;
 };
 
 Gradient SampleGradient()
