@@ -1,5 +1,6 @@
 #include "scripting/core_binding_registration.h"
 
+#include "scripting/native_backed_bindings.h"
 #include "scripting/script_api.h"
 #include "scripting/script_coroutine.h"
 
@@ -10,6 +11,8 @@ namespace {
 constexpr CoreBindingRegistration Registrations[] = {
     // The coroutine object's finaliser.
     &ScriptCoroutine::RegisterNativeCalls,
+    // The records of the curve, gradient and edge insets classes.
+    &NativeBackedBindings::RegisterNativeCalls,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

@@ -1,0 +1,281 @@
+#include "scripting/native_backed_bindings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "core/memory/labelled_new.h"
+#include "math/curves/animation_curve.h"
+#include "math/curves/gradient.h"
+#include "math/edge_insets.h"
+#include "platform/script_runtime/script_native_call.h"
+#include "scripting/core_binding_registration.h"
+#include "scripting/script_api.h"
+#include "scripting/script_convert_native_backed.h"
+
+namespace {
+
+constexpr MemoryLabel RecordLabel = MemoryLabelFromNumber(NativeBackedBindings::RecordLabelNumber);
+
+// The script structs passed by reference or in arrays have the engine's layouts.
+static_assert(sizeof(Keyframe) == 16, "Engine.Core.Keyframe is four floats");
+static_assert(sizeof(GradientColorKey) == 20, "Engine.Core.GradientColorKey is a colour and a time");
+static_assert(sizeof(GradientAlphaKey) == 8, "Engine.Core.GradientAlphaKey is an alpha and a time");
+
+std::atomic<int32_t> liveRecords{0};
+
+template <class R>
+void* CreateRecord()
+{
+    R* record = NewLabelled<R>(RecordLabel);
+    liveRecords.fetch_add(1);
+    return record;
+}
+
+template <class R>
+void DestroyRecord(void* record)
+{
+    if (record == nullptr)
+        return;
+    DeleteLabelled(static_cast<R*>(record), RecordLabel);
+    liveRecords.fetch_sub(1);
+}
+
+template <class R>
+R& RecordOf(ScriptObjectPtr self, const char* className)
+{
+    void* record = ScriptNativeBacked::RecordOf(self);
+    if (record == nullptr)
+        ScriptRaiseFormat(ScriptRaiseKind::NullReference, "The %s has no engine record", className);
+    return *static_cast<R*>(record);
+}
+
+// ===== AnimationCurve =====
+
+constexpr const char* CurveClass = "AnimationCurve";
+
+int32_t CurveAddKey(ScriptObjectPtr self, const Keyframe* key)
+{
+    AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    return curve.AddKey(*key);
+}
+
+int32_t CurveKeyCount(ScriptObjectPtr self)
+{
+    return static_cast<int32_t>(RecordOf<AnimationCurve>(self, CurveClass).keys.Size());
+}
+
+void CurveGetKey(ScriptObjectPtr self, int32_t index, Keyframe* key)
+{
+    const AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    const int32_t count = static_cast<int32_t>(curve.keys.Size());
+    if (index < 0 || index >= count)
+        ScriptRaiseFormat(ScriptRaiseKind::OutOfRange, "Key %d is outside the curve's %d keys", index, count);
+    *key = curve.keys[static_cast<uint32_t>(index)];
+}
+
+void CheckCurveEnd(int32_t end)
+{
+    if (end != 0 && end != 1)
+        ScriptRaiseFormat(ScriptRaiseKind::InvalidArgument, "Curve end %d is neither 0 (before) nor 1 (after)", end);
+}
+
+int32_t CurveGetWrapMode(ScriptObjectPtr self, int32_t end)
+{
+    const AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    CheckCurveEnd(end);
+    return end == 0 ? curve.GetPreWrapMode() : curve.GetPostWrapMode();
+}
+
+void CurveSetWrapMode(ScriptObjectPtr self, int32_t end, int32_t mode)
+{
+    AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    CheckCurveEnd(end);
+    if (end == 0)
+        curve.SetPreWrapMode(mode);
+    else
+        curve.SetPostWrapMode(mode);
+}
+
+// ===== Gradient =====
+
+constexpr const char* GradientClass = "Gradient";
+constexpr float ByteScale = 1.0f / 255.0f;
+constexpr float KeyTimeScale = 1.0f / static_cast<float>(Gradient::KeyTimeScale);
+
+int32_t GradientKeyCount(const Gradient& gradient, int32_t kind)
+{
+    const uint8_t count = kind == 0 ? gradient.colorKeyCount : gradient.alphaKeyCount;
+    return std::min<int32_t>(count, Gradient::MaximumKeyCount);
+}
+
+int32_t GradientGetKeyCount(ScriptObjectPtr self, int32_t kind)
+{
+    const Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
+    if (kind != 0 && kind != 1)
+        ScriptRaiseFormat(ScriptRaiseKind::InvalidArgument, "Gradient key kind %d is neither 0 (colour) nor 1 (alpha)",
+                          kind);
+    return GradientKeyCount(gradient, kind);
+}
+
+// The array's element count, after checking that its elements are the struct the engine reads.
+template <class Key>
+uint32_t KeyArrayLength(ScriptArrayPtr keys, const char* parameterName)
+{
+    if (keys == nullptr)
+        ScriptRaiseArgumentNull(parameterName);
+    const int32_t elementSize = ScriptClass::ArrayClassElementSize(ScriptObject::Class(keys));
+    if (elementSize != static_cast<int32_t>(sizeof(Key)))
+        ScriptRaiseFormat(ScriptRaiseKind::InvalidArgument, "Gradient keys of %d bytes, the engine's are %u",
+                          elementSize, static_cast<uint32_t>(sizeof(Key)));
+    return ScriptArray::Length(keys);
+}
+
+template <class Key>
+void StoreKey(ScriptArrayPtr keys, uint32_t index, const Key& key)
+{
+    std::memcpy(ScriptArray::ElementAddress(keys, index, sizeof(Key)), &key, sizeof(Key));
+}
+
+void GradientCopyColorKeys(ScriptObjectPtr self, ScriptArrayPtr into)
+{
+    const Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
+    const uint32_t count =
+        std::min(KeyArrayLength<GradientColorKey>(into, "into"), static_cast<uint32_t>(GradientKeyCount(gradient, 0)));
+    for (uint32_t index = 0; index < count; ++index) {
+        const ColorRGBA32 entry = gradient.key[index];
+        GradientColorKey key;
+        key.color = ColorRGBAf(entry.r * ByteScale, entry.g * ByteScale, entry.b * ByteScale, 1.0f);
+        key.time = gradient.colorTime[index] * KeyTimeScale;
+        StoreKey(into, index, key);
+    }
+}
+
+void GradientCopyAlphaKeys(ScriptObjectPtr self, ScriptArrayPtr into)
+{
+    const Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
+    const uint32_t count =
+        std::min(KeyArrayLength<GradientAlphaKey>(into, "into"), static_cast<uint32_t>(GradientKeyCount(gradient, 1)));
+    for (uint32_t index = 0; index < count; ++index) {
+        GradientAlphaKey key;
+        key.alpha = gradient.key[index].a * ByteScale;
+        key.time = gradient.alphaTime[index] * KeyTimeScale;
+        StoreKey(into, index, key);
+    }
+}
+
+// The gradient takes at most its maximum of keys; the rest of a longer array is not read.
+template <class Key>
+int32_t LoadKeys(ScriptArrayPtr keys, Key (&into)[Gradient::MaximumKeyCount])
+{
+    const uint32_t count = std::min(KeyArrayLength<Key>(keys, "keys"), static_cast<uint32_t>(Gradient::MaximumKeyCount));
+    for (uint32_t index = 0; index < count; ++index)
+        std::memcpy(&into[index], ScriptArray::ElementAddress(keys, index, sizeof(Key)), sizeof(Key));
+    return static_cast<int32_t>(count);
+}
+
+void GradientSetColorKeys(ScriptObjectPtr self, ScriptArrayPtr keys)
+{
+    Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
+    GradientColorKey loaded[Gradient::MaximumKeyCount];
+    const int32_t count = LoadKeys(keys, loaded);
+    gradient.SetColorKeys(loaded, count);
+}
+
+void GradientSetAlphaKeys(ScriptObjectPtr self, ScriptArrayPtr keys)
+{
+    Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
+    GradientAlphaKey loaded[Gradient::MaximumKeyCount];
+    const int32_t count = LoadKeys(keys, loaded);
+    gradient.SetAlphaKeys(loaded, count);
+}
+
+// ===== EdgeInsets =====
+
+constexpr const char* EdgeInsetsClass = "EdgeInsets";
+
+int32_t& Side(EdgeInsets& insets, int32_t side)
+{
+    switch (side) {
+        case 0: return insets.left;
+        case 1: return insets.right;
+        case 2: return insets.top;
+        case 3: return insets.bottom;
+        default:
+            ScriptRaiseFormat(ScriptRaiseKind::OutOfRange, "Side %d is not one of left, right, top, bottom (0 to 3)",
+                              side);
+    }
+}
+
+int32_t EdgeInsetsGetSide(ScriptObjectPtr self, int32_t side)
+{
+    return Side(RecordOf<EdgeInsets>(self, EdgeInsetsClass), side);
+}
+
+void EdgeInsetsSetSide(ScriptObjectPtr self, int32_t side, int32_t value)
+{
+    Side(RecordOf<EdgeInsets>(self, EdgeInsetsClass), side) = value;
+}
+
+// ===== The table =====
+
+const char* const Names[] = {
+    NativeBackedBindings::CurveCreateName,
+    NativeBackedBindings::CurveDestroyName,
+    "Engine.Core.AnimationCurve::AddKeyNative",
+    "Engine.Core.AnimationCurve::GetKeyCount",
+    "Engine.Core.AnimationCurve::GetKey",
+    "Engine.Core.AnimationCurve::GetWrapMode",
+    "Engine.Core.AnimationCurve::SetWrapMode",
+    NativeBackedBindings::GradientCreateName,
+    NativeBackedBindings::GradientDestroyName,
+    "Engine.Core.Gradient::GetKeyCount",
+    "Engine.Core.Gradient::CopyColorKeys",
+    "Engine.Core.Gradient::CopyAlphaKeys",
+    "Engine.Core.Gradient::SetColorKeys",
+    "Engine.Core.Gradient::SetAlphaKeys",
+    NativeBackedBindings::EdgeInsetsCreateName,
+    NativeBackedBindings::EdgeInsetsDestroyName,
+    "Engine.Core.EdgeInsets::GetSide",
+    "Engine.Core.EdgeInsets::SetSide",
+    nullptr,
+};
+
+const void* const Functions[] = {
+    ScriptNativeCallAddress<&CreateRecord<AnimationCurve>>(),
+    ScriptNativeCallAddress<&DestroyRecord<AnimationCurve>>(),
+    ScriptNativeCallAddress<&CurveAddKey>(),
+    ScriptNativeCallAddress<&CurveKeyCount>(),
+    ScriptNativeCallAddress<&CurveGetKey>(),
+    ScriptNativeCallAddress<&CurveGetWrapMode>(),
+    ScriptNativeCallAddress<&CurveSetWrapMode>(),
+    ScriptNativeCallAddress<&CreateRecord<Gradient>>(),
+    ScriptNativeCallAddress<&DestroyRecord<Gradient>>(),
+    ScriptNativeCallAddress<&GradientGetKeyCount>(),
+    ScriptNativeCallAddress<&GradientCopyColorKeys>(),
+    ScriptNativeCallAddress<&GradientCopyAlphaKeys>(),
+    ScriptNativeCallAddress<&GradientSetColorKeys>(),
+    ScriptNativeCallAddress<&GradientSetAlphaKeys>(),
+    ScriptNativeCallAddress<&CreateRecord<EdgeInsets>>(),
+    ScriptNativeCallAddress<&DestroyRecord<EdgeInsets>>(),
+    ScriptNativeCallAddress<&EdgeInsetsGetSide>(),
+    ScriptNativeCallAddress<&EdgeInsetsSetSide>(),
+};
+static_assert(sizeof(Names) / sizeof(Names[0]) == sizeof(Functions) / sizeof(Functions[0]) + 1,
+              "one function per call name");
+
+}  // namespace
+
+namespace NativeBackedBindings {
+
+void RegisterNativeCalls()
+{
+    RegisterNativeCallTable(Names, Functions);
+}
+
+int32_t LiveRecordCount()
+{
+    return liveRecords.load();
+}
+
+}  // namespace NativeBackedBindings
