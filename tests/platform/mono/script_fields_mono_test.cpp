@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,10 @@
 #include "files/cache/byte_array_cache_providers.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
+#include "math/curves/animation_curve.h"
+#include "math/curves/gradient.h"
+#include "math/layer_mask.h"
+#include "math/vector3.h"
 #include "objects/component.h"
 #include "objects/object_ref.h"
 #include "objects/object_system.h"
@@ -25,6 +30,7 @@
 #include "scripting/json/script_json.h"
 #include "scripting/script_api.h"
 #include "scripting/script_assembly_loading.h"
+#include "scripting/script_convert_native_backed.h"
 #include "scripting/script_convert_nested.h"
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
@@ -475,7 +481,8 @@ struct NativeInner {
 
 // The fields of Mirror as a native class lists them: a bool is an unsigned byte of meta flag
 // 0x100, a char an unsigned 16-bit value of 0x2000000, int[] and List<int> dynamic arrays of
-// 32-bit integers, string[] a text vector.
+// 32-bit integers, string[] a text vector, the engine's value types and native-backed classes
+// their native records.
 struct NativeMirror {
     int32_t count = 0;
     uint8_t flag = 0;
@@ -488,6 +495,11 @@ struct NativeMirror {
     DynamicArray<int32_t> ints{LabelTempThread};
     DynamicArray<int32_t> list{LabelTempThread};
     std::vector<std::string> words;
+    Vector3f position;
+    LayerMask mask;
+    std::vector<Vector3f> points;
+    AnimationCurve curve;
+    Gradient gradient;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -506,6 +518,11 @@ struct NativeMirror {
         visitor.Int32Array("ints", ints);
         visitor.Int32Array("list", list);
         visitor.StringArray("words", words, "words");
+        visitor.Record("position", position);
+        visitor.Record("mask", mask);
+        visitor.RecordArray("points", points, "points");
+        visitor.Record("curve", curve);
+        visitor.Record("gradient", gradient);
     }
 };
 
@@ -531,6 +548,15 @@ TEST_F(MonoScriptFieldsTest, AScriptClassHasTheFieldTreeAndBytesOfANativeClassWi
     for (int32_t value : {10, 20, 30, 40})
         native.list.PushBack(value);
     native.words = {"x", "", "yz"};
+    native.position = Vector3f(1, 2, 3);
+    native.mask = LayerMask(0x80000001u);
+    native.points = {Vector3f(4, 5, 6)};
+    // The same keys as the script's records hold.
+    native.curve = *static_cast<const AnimationCurve*>(
+        ScriptNativeBacked::RecordOf(FieldValue<ScriptObjectPtr>(object, klass, "curve")));
+    native.gradient = *static_cast<const Gradient*>(
+        ScriptNativeBacked::RecordOf(FieldValue<ScriptObjectPtr>(object, klass, "gradient")));
+    ASSERT_EQ(native.curve.keys.Size(), 2u);
 
     FieldTree scriptTree(Label75);
     BuildTree(scriptTree, object, klass);

@@ -45,6 +45,57 @@ namespace EngineTests.Fields
         public static string Of(Inner value) { return "{" + value.level + " " + Of(value.ratio) + "}"; }
         public static string Of(Pair value) { return "{" + value.first + " " + Of(value.inner) + " " + value.last + "}"; }
         public static string Of(Leaf value) { return value == null ? "null" : "{" + Of(value.title) + " " + value.stamp + "}"; }
+        public static string Of(Vector3f value) { return "(" + Of(value.x) + " " + Of(value.y) + " " + Of(value.z) + ")"; }
+        public static string Of(ColorRGBA32 value) { return "(" + value.r + " " + value.g + " " + value.b + " " + value.a + ")"; }
+        public static string Of(ColorRGBAf value)
+        {
+            return "(" + Of(value.r) + " " + Of(value.g) + " " + Of(value.b) + " " + Of(value.a) + ")";
+        }
+        public static string Of(Keyframe key)
+        {
+            return Of(key.time) + ":" + Of(key.value) + "/" + Of(key.inSlope) + "/" + Of(key.outSlope);
+        }
+        public static string Of(AnimationCurve curve)
+        {
+            if (curve == null)
+                return "null";
+            var keys = new Keyframe[curve.length];
+            for (int i = 0; i < keys.Length; ++i)
+                keys[i] = curve[i];
+            return "{" + List(keys, Of) + " " + curve.preWrapMode + " " + curve.postWrapMode + "}";
+        }
+        public static string Of(Gradient gradient)
+        {
+            if (gradient == null)
+                return "null";
+            return "{" + List(gradient.colorKeys, k => Of(k.color) + "@" + Of(k.time)) + " " +
+                   List(gradient.alphaKeys, k => Of(k.alpha) + "@" + Of(k.time)) + "}";
+        }
+        public static string Of(EdgeInsets insets)
+        {
+            return insets == null ? "null" : "{" + insets.left + " " + insets.right + " " + insets.top + " " + insets.bottom + "}";
+        }
+
+        public static AnimationCurve MakeCurve(float scale)
+        {
+            var curve = new AnimationCurve();
+            curve.AddKey(new Keyframe(0, scale, 0.5f, -0.5f));
+            curve.AddKey(2, 3 * scale);
+            curve.preWrapMode = CurveWrapMode.PingPong;
+            curve.postWrapMode = CurveWrapMode.Clamp;
+            return curve;
+        }
+
+        public static Gradient MakeGradient()
+        {
+            var gradient = new Gradient();
+            gradient.colorKeys = new[] {
+                new GradientColorKey(new ColorRGBAf(1, 0, 0, 1), 0), new GradientColorKey(new ColorRGBAf(0, 0.5f, 1, 1), 0.25f),
+                new GradientColorKey(new ColorRGBAf(0, 1, 0, 1), 1) };
+            gradient.alphaKeys = new[] { new GradientAlphaKey(1, 0), new GradientAlphaKey(0.2f, 1) };
+            return gradient;
+        }
+
         public static string Of(object value)
         {
             return ReferenceEquals(value, null) ? "null" : "#" + RuntimeHelpers.GetHashCode(value);
@@ -89,6 +140,13 @@ namespace EngineTests.Fields
         public List<Leaf> leaves;
         public Pair[] pairs;
         public Component[] targets;
+        public Vector3f position;
+        public Vector3f[] points;
+        public List<ColorRGBA32> tints;
+        public AnimationCurve curve;
+        public Gradient gradient;
+        public EdgeInsets insets;
+        public AnimationCurve[] curves;
 
         public void Fill(Component other)
         {
@@ -117,6 +175,13 @@ namespace EngineTests.Fields
             leaves = new List<Leaf> { new Leaf { title = "first", stamp = 1 }, new Leaf { title = "second", stamp = 2 } };
             pairs = new[] { new Pair { first = 1, last = 2 }, new Pair { first = 3, inner = new Inner { level = 4 } } };
             targets = new[] { other, null, other };
+            position = new Vector3f(1, -2, 3.5f);
+            points = new[] { new Vector3f(0, 1, 2), new Vector3f(-1, -2, -3) };
+            tints = new List<ColorRGBA32> { new ColorRGBA32(1, 2, 3, 4), new ColorRGBA32(250, 0, 128, 255) };
+            curve = Text.MakeCurve(1);
+            gradient = Text.MakeGradient();
+            insets = new EdgeInsets(1, -2, 3, 40);
+            curves = new[] { Text.MakeCurve(2), Text.MakeCurve(-4) };
         }
 
         public string Describe()
@@ -130,7 +195,10 @@ namespace EngineTests.Fields
                    " ints=" + Text.List(ints, v => v.ToString()) + " bytes=" + Text.List(bytes, v => v.ToString()) +
                    " flags=" + Text.List(flags, v => v.ToString()) + " words=" + Text.List(words, Text.Of) +
                    " leaves=" + Text.List(leaves, Text.Of) + " pairs=" + Text.List(pairs, Text.Of) +
-                   " targets=" + Text.List(targets, v => Text.Of((object)v));
+                   " targets=" + Text.List(targets, v => Text.Of((object)v)) + " position=" + Text.Of(position) +
+                   " points=" + Text.List(points, Text.Of) + " tints=" + Text.List(tints, Text.Of) +
+                   " curve=" + Text.Of(curve) + " gradient=" + Text.Of(gradient) + " insets=" + Text.Of(insets) +
+                   " curves=" + Text.List(curves, Text.Of);
         }
     }
 
@@ -228,6 +296,11 @@ namespace EngineTests.Fields
         public int[] ints;
         public List<int> list;
         public string[] words;
+        public Vector3f position;
+        public LayerMask mask;
+        public Vector3f[] points;
+        public AnimationCurve curve;
+        public Gradient gradient;
 
         public void Fill(Component other)
         {
@@ -242,6 +315,11 @@ namespace EngineTests.Fields
             ints = new[] { 1, 2, 3 };
             list = new List<int> { 10, 20, 30, 40 };
             words = new[] { "x", "", "yz" };
+            position = new Vector3f(1, 2, 3);
+            mask = new LayerMask(0x80000001);
+            points = new[] { new Vector3f(4, 5, 6) };
+            curve = Text.MakeCurve(1);
+            gradient = Text.MakeGradient();
         }
     }
 }
