@@ -41,6 +41,7 @@
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/object_store.h"
+#include "serialize/remap_transfer.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_by_name.h"
@@ -305,6 +306,72 @@ TEST_F(MonoScriptFieldsTest, EveryFieldKindRoundTripsThroughJson)
     EXPECT_TRUE(reports.Reports().empty()) << reports.Reports().front().text;
 }
 
+namespace {
+
+// Records every id it is shown and redirects one id to another.
+struct Redirect : RemapFunctor {
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<int32_t> seen;
+
+    int32_t Remap(int32_t instanceId, uint32_t) override
+    {
+        seen.push_back(instanceId);
+        return instanceId == from ? to : instanceId;
+    }
+};
+
+}  // namespace
+
+// The references of the top class, of a nested class, of a class list's elements and of a
+// reference array, visited in field order; only a pass that writes back changes them.
+TEST_F(MonoScriptFieldsTest, ARemapPassVisitsEveryReferenceAndRedirectsOnlyWhenItWritesBack)
+{
+    ScriptClassPtr klass = UserClass("Everything");
+    ScriptObjectPtr object = Filled(klass, true);
+    const std::string described = Describe(object);
+    auto* other = static_cast<FieldTarget*>(
+        ProduceObject(&FieldTarget::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(other, nullptr);
+    ScriptObjectPtr otherWrapper = Keep(ScriptObject::GetOrCreateWrapper(other));
+    const int32_t id = target->GetInstanceId();
+
+    Redirect redirect;
+    redirect.from = id;
+    redirect.to = other->GetInstanceId();
+    {
+        RemapTransfer observe(0, false);
+        observe.SetFunctor(&redirect);
+        ScriptTransfer::Remap(observe, object, klass, nullptr);
+    }
+    // target, leaf.owner, the two leaves' owners, then the three targets.
+    EXPECT_EQ(redirect.seen, (std::vector<int32_t>{id, id, 0, id, id, 0, id}));
+    EXPECT_EQ(Describe(object), described);
+
+    redirect.seen.clear();
+    {
+        RemapTransfer rewrite(0, true);
+        rewrite.SetFunctor(&redirect);
+        ScriptTransfer::Remap(rewrite, object, klass, nullptr);
+    }
+    EXPECT_EQ(redirect.seen.size(), 7u);
+    EXPECT_EQ(FieldValue<ScriptObjectPtr>(object, klass, "target"), otherWrapper);
+    // Every reference now names the other object's wrapper and the nulls stay null: the
+    // description changes only in the wrappers' marks.
+    const std::string after = Describe(object);
+    auto markOf = [](const std::string& text) {
+        const size_t start = text.find("target=#") + 7;
+        return text.substr(start, text.find(' ', start) - start);
+    };
+    std::string expected = described;
+    const std::string from = markOf(described);
+    const std::string to = markOf(after);
+    ASSERT_NE(from, to);
+    for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+        expected.replace(at, from.size(), to);
+    EXPECT_EQ(after, expected);
+}
+
 // A struct's field offsets are given as if the struct were boxed: one object header (16 bytes on
 // Mono) too far per inline level.
 TEST_F(MonoScriptFieldsTest, InlineStructFieldsLieOneObjectHeaderNearerPerLevel)
@@ -400,6 +467,16 @@ Bytes SmallFixture(bool bigEndian)
     f.U16(0x0A0B);       // inner.level
     f.Align();
     f.F32(-3.0f);        // inner.ratio
+    for (float value : {0.5f, -8.0f, 1e10f})
+        f.F32(value);    // position
+    for (uint8_t value : {1, 2, 3, 4})
+        f.U8(value);     // tint: its bytes keep their order
+    f.U32(0x00010203);   // mask
+    f.U32(1);            // curve: one key, then the default wrap codes and third mode word
+    for (float value : {1.0f, -1.0f, 0.25f, 4.0f})
+        f.F32(value);
+    for (uint32_t value : {2u, 2u, 4u})
+        f.U32(value);
     return f.bytes;
 }
 
@@ -454,7 +531,7 @@ TEST_F(MonoScriptFieldsTest, AByNameReadFindsARenamedFieldLeavesAMissingOneAlone
     }
     EXPECT_EQ(Describe(into),
               "count=12 speed=2.5 extra=7 label='kept' pair={5 {-6 0.5} 9} numbers=[7,8] widened=-300 "
-              "values=[-1,2,32767]");
+              "values=[-1,2,32767] position=(1 2 3) curve={[0:1/0.5/-0.5,2:3/0/0] PingPong Clamp}");
     EXPECT_TRUE(reports.Reports().empty()) << reports.Reports().front().text;
 }
 

@@ -35,6 +35,7 @@ namespace EngineTests.Fields
     {
         public string title;
         public long stamp;
+        public Component owner;
     }
 
     static class Text
@@ -44,7 +45,10 @@ namespace EngineTests.Fields
         public static string Of(string value) { return value == null ? "null" : "'" + value + "'"; }
         public static string Of(Inner value) { return "{" + value.level + " " + Of(value.ratio) + "}"; }
         public static string Of(Pair value) { return "{" + value.first + " " + Of(value.inner) + " " + value.last + "}"; }
-        public static string Of(Leaf value) { return value == null ? "null" : "{" + Of(value.title) + " " + value.stamp + "}"; }
+        public static string Of(Leaf value)
+        {
+            return value == null ? "null" : "{" + Of(value.title) + " " + value.stamp + " " + Of((object)value.owner) + "}";
+        }
         public static string Of(Vector3f value) { return "(" + Of(value.x) + " " + Of(value.y) + " " + Of(value.z) + ")"; }
         public static string Of(ColorRGBA32 value) { return "(" + value.r + " " + value.g + " " + value.b + " " + value.a + ")"; }
         public static string Of(ColorRGBAf value)
@@ -166,13 +170,13 @@ namespace EngineTests.Fields
             text = "héllo";
             numbers = new List<int>(8) { 4, 5, 6 };
             pair = new Pair { first = 11, inner = new Inner { level = -3, ratio = 2.5f }, last = 250 };
-            leaf = new Leaf { title = "leaf", stamp = 1L << 40 };
+            leaf = new Leaf { title = "leaf", stamp = 1L << 40, owner = other };
             target = other;
             ints = new[] { 1, -2, 3 };
             bytes = new byte[] { 1, 2, 3, 4, 5 };
             flags = new[] { true, false, true };
             words = new[] { "a", "", "three" };
-            leaves = new List<Leaf> { new Leaf { title = "first", stamp = 1 }, new Leaf { title = "second", stamp = 2 } };
+            leaves = new List<Leaf> { new Leaf { title = "first", stamp = 1 }, new Leaf { title = "second", stamp = 2, owner = other } };
             pairs = new[] { new Pair { first = 1, last = 2 }, new Pair { first = 3, inner = new Inner { level = 4 } } };
             targets = new[] { other, null, other };
             position = new Vector3f(1, -2, 3.5f);
@@ -214,6 +218,10 @@ namespace EngineTests.Fields
         public short[] shorts;
         public byte[] raw;
         public Inner inner;
+        public Vector3f position;
+        public ColorRGBA32 tint;
+        public LayerMask mask;
+        public AnimationCurve curve;
 
         public void Fill()
         {
@@ -226,6 +234,11 @@ namespace EngineTests.Fields
             shorts = new short[] { 0x0102, -1, 7 };
             raw = new byte[] { 9, 8 };
             inner = new Inner { level = 0x0A0B, ratio = -3.0f };
+            position = new Vector3f(0.5f, -8, 1e10f);
+            tint = new ColorRGBA32(1, 2, 3, 4);
+            mask = new LayerMask(0x00010203);
+            curve = new AnimationCurve();
+            curve.AddKey(new Keyframe(1, -1, 0.25f, 4));
         }
 
         public string Describe()
@@ -233,7 +246,8 @@ namespace EngineTests.Fields
             return "count=" + count + " level=" + level + " on=" + on + " ratio=" + Text.Of(ratio) +
                    " weight=" + Text.Of(weight) + " name=" + Text.Of(name) +
                    " shorts=" + Text.List(shorts, v => v.ToString()) + " raw=" + Text.List(raw, v => v.ToString()) +
-                   " inner=" + Text.Of(inner);
+                   " inner=" + Text.Of(inner) + " position=" + Text.Of(position) + " tint=" + Text.Of(tint) +
+                   " mask=" + mask.bits + " curve=" + Text.Of(curve);
         }
     }
 
@@ -249,9 +263,13 @@ namespace EngineTests.Fields
         public List<int> numbers;
         public short widened;
         public short[] values;
+        public Vector3f position;
+        public AnimationCurve curve;
 
         public void Fill()
         {
+            position = new Vector3f(1, 2, 3);
+            curve = Text.MakeCurve(1);
             count = 12;
             widened = -300;
             values = new short[] { -1, 2, 32767 };
@@ -272,12 +290,15 @@ namespace EngineTests.Fields
         public List<int> numbers;
         public int widened;
         public int[] values;
+        public Vector3f position;
+        public AnimationCurve curve;
 
         public string Describe()
         {
             return "count=" + count + " speed=" + Text.Of(speed) + " extra=" + extra + " label=" + Text.Of(label) +
                    " pair=" + Text.Of(pair) + " numbers=" + Text.List(numbers, v => v.ToString()) +
-                   " widened=" + widened + " values=" + Text.List(values, v => v.ToString());
+                   " widened=" + widened + " values=" + Text.List(values, v => v.ToString()) +
+                   " position=" + Text.Of(position) + " curve=" + Text.Of(curve);
         }
     }
 
