@@ -1,8 +1,8 @@
 // Script fields end to end on the installed Mono, with the classes of EngineTestFields.dll: an
 // object with a field of every kind through the stream write and native read and through the
-// script-facing JSON, a big-endian fixture through the swapped read, a by-name read against an
-// older stored form, and a script class beside a native class of the same fields (field tree and
-// bytes). Each class can fill itself with known values and describe every field as one text, so
+// script-facing JSON, a remap pass over its references, a big-endian fixture through the swapped
+// read, a by-name read against an older stored form, and a script class beside a native class of
+// the same fields (field tree and bytes). Each class can fill itself with known values and describe every field as one text, so
 // two objects compare field by field. Mono starts once per process: every case runs in its own.
 
 #include <gtest/gtest.h>
@@ -10,14 +10,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/containers/dynamic_array.h"
 #include "files/cache/byte_array_cache_providers.h"
-#include "files/file_read_thread.h"
-#include "files/file_system.h"
 #include "math/curves/animation_curve.h"
 #include "math/curves/gradient.h"
 #include "math/layer_mask.h"
@@ -25,37 +22,30 @@
 #include "objects/component.h"
 #include "objects/object_ref.h"
 #include "objects/object_system.h"
-#include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_object_layout.h"
 #include "scripting/json/script_json.h"
 #include "scripting/script_api.h"
-#include "scripting/script_assembly_loading.h"
 #include "scripting/script_convert_native_backed.h"
 #include "scripting/script_convert_nested.h"
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
-#include "scripting/script_runtime_start.h"
 #include "scripting/script_transfer.h"
 #include "scripting/script_wrapper.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
-#include "serialize/object_store.h"
 #include "serialize/remap_transfer.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_by_name.h"
 #include "serialize/transfer_rename.h"
 #include "tests/objects/test_class_registration.h"
-#include "tests/platform/mono/mono_test_runtime.h"
-#include "tests/scripting/scripting_test_library.h"
+#include "tests/platform/mono/mono_script_world_fixture.h"
 #include "tests/serialize/by_name_test_support.h"
-#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-const std::string ScriptDir = ENGINE_TEST_SCRIPT_DIR;
 constexpr const char* UserAssembly = "EngineTestFields.dll";
 constexpr const char* UserNamespace = "EngineTests.Fields";
 
@@ -76,39 +66,17 @@ public:
 
 using Bytes = std::vector<uint8_t>;
 
-class MonoScriptFieldsTest : public ::testing::Test {
+class MonoScriptFieldsTest : public MonoScriptWorldTest {
 protected:
+    MonoScriptFieldsTest() : MonoScriptWorldTest(UserAssembly, UserNamespace) {}
+
+    void RegisterTestClasses() override { FieldTarget::RegisterClass(); }
+
     void SetUp() override
     {
-        data = MakeScriptDataFolder(ScriptDir, {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly});
-        ASSERT_FALSE(data.empty());
-        const std::string scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
-
-        FileSystem::Create();
-        FileSystem::SetDataFolder(data.c_str());
-        FileSystem::Get().SetCurrentDirectory(data.c_str());
-        FileReadThread::Create();
-        store = ObjectStore::Create();
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
-        options.registerClasses = [] { FieldTarget::RegisterClass(); };
-        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
-
-        ASSERT_TRUE(MonoScriptRuntimeInstall());
-        const char* folders[] = {"/usr/lib", scripts.c_str()};
-        const char* runtimeOptions[] = {"-O=-aot"};
-        // The start registers every field converter family.
-        ASSERT_TRUE(ScriptRuntimeStart(folders, "/etc", 1, runtimeOptions));
-        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        ASSERT_NE(core, nullptr);
-        ScriptCore::AssemblyNames names;
-        for (const char* name : {ScriptCore::CoreAssemblyName, "", UserAssembly})
-            names.emplace_back(name);
-        core->SetAssemblyNames(std::move(names));
-        {
-            ReportCapture loading;
-            ASSERT_EQ(core->LoadAssemblies(), ScriptAssemblyLoading::Loaded);
-        }
+        MonoScriptWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
         target = static_cast<FieldTarget*>(
             ProduceObject(&FieldTarget::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         ASSERT_NE(target, nullptr);
@@ -121,18 +89,12 @@ protected:
         for (ScriptGCHandle handle : handles)
             ScriptGCHandles::Free(handle);
         TransferRename::DestroyGlobal();
-        startup.Stop();
-        ObjectStore::Destroy();
-        FileReadThread::Destroy();
-        ScriptRuntimeShutdown();
-        MonoScriptRuntimeUninstall();
-        FileSystem::Destroy();
-        std::filesystem::remove_all(data);
+        MonoScriptWorldTest::TearDown();
     }
 
     ScriptClassPtr UserClass(const char* name)
     {
-        ScriptClassPtr klass = ScriptCore::FindClass(UserAssembly, UserNamespace, name);
+        ScriptClassPtr klass = MonoScriptWorldTest::UserClass(name);
         EXPECT_NE(klass, nullptr) << name;
         return klass;
     }
@@ -227,10 +189,6 @@ protected:
         return value;
     }
 
-    std::string data;
-    EngineTestStartup startup;
-    ObjectStore* store = nullptr;
-    ScriptCore* core = nullptr;
     FieldTarget* target = nullptr;
     ScriptObjectPtr targetWrapper = nullptr;
     std::vector<ScriptGCHandle> handles;
@@ -444,8 +402,8 @@ struct Fixture {
     }
 };
 
-// Small's fields as Fill sets them.
-Bytes SmallFixture(bool bigEndian)
+// Small's fields as Fill sets them, its references to the object of the instance id.
+Bytes SmallFixture(bool bigEndian, int32_t instanceId)
 {
     Fixture f{bigEndian, {}};
     f.U32(0x01020304);  // count
@@ -477,6 +435,27 @@ Bytes SmallFixture(bool bigEndian)
         f.F32(value);
     for (uint32_t value : {2u, 2u, 4u})
         f.U32(value);
+    f.U32(2);            // list
+    f.U32(5);
+    f.U32(uint32_t(-6));
+    f.Text("t");         // leaf.title
+    f.Raw(0x0102030405060708ull, 8); // leaf.stamp
+    f.U32(uint32_t(instanceId)); // leaf.owner: the instance id, then 8 zero bytes
+    f.Raw(0, 8);
+    f.U32(2);            // words
+    f.Text("hi");
+    f.Text("");
+    // gradient, the default one: two opaque white keys at 0 and 65535, colours in byte order
+    for (int key = 0; key < 8; ++key)
+        for (int channel = 0; channel < 4; ++channel)
+            f.U8(key < 2 ? 0xFF : 0);
+    for (int kind = 0; kind < 2; ++kind)
+        for (int key = 0; key < 8; ++key)
+            f.U16(key == 1 ? 0xFFFF : 0);
+    f.U32(0);            // mode
+    f.U8(2);             // colour and alpha key counts
+    f.U8(2);
+    f.Align();
     return f.bytes;
 }
 
@@ -485,12 +464,13 @@ Bytes SmallFixture(bool bigEndian)
 TEST_F(MonoScriptFieldsTest, ABigEndianFixtureReadsThroughTheSwappedPathToTheSameValues)
 {
     ScriptClassPtr klass = UserClass("Small");
-    ScriptObjectPtr expected = Filled(klass, false);
+    ScriptObjectPtr expected = Filled(klass, true);
+    const int32_t id = target->GetInstanceId();
     // The little-endian form is what the write makes, so the fixture's layout is the stream's.
-    ASSERT_EQ(Write(expected, klass), SmallFixture(false));
+    ASSERT_EQ(Write(expected, klass), SmallFixture(false, id));
 
     ReportCapture reports;
-    const Bytes bigEndian = SmallFixture(true);
+    const Bytes bigEndian = SmallFixture(true, id);
     ScriptObjectPtr swapped = Fresh(klass);
     EXPECT_EQ(Read(bigEndian, swapped, klass, true), bigEndian.size());
     EXPECT_EQ(Describe(swapped), Describe(expected));

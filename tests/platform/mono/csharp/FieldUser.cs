@@ -222,8 +222,12 @@ namespace EngineTests.Fields
         public ColorRGBA32 tint;
         public LayerMask mask;
         public AnimationCurve curve;
+        public List<int> list;
+        public Leaf leaf;
+        public string[] words;
+        public Gradient gradient;
 
-        public void Fill()
+        public void Fill(Component other)
         {
             count = 0x01020304;
             level = -2;
@@ -239,6 +243,10 @@ namespace EngineTests.Fields
             mask = new LayerMask(0x00010203);
             curve = new AnimationCurve();
             curve.AddKey(new Keyframe(1, -1, 0.25f, 4));
+            list = new List<int> { 5, -6 };
+            leaf = new Leaf { title = "t", stamp = 0x0102030405060708, owner = other };
+            words = new[] { "hi", "" };
+            gradient = new Gradient();
         }
 
         public string Describe()
@@ -247,7 +255,8 @@ namespace EngineTests.Fields
                    " weight=" + Text.Of(weight) + " name=" + Text.Of(name) +
                    " shorts=" + Text.List(shorts, v => v.ToString()) + " raw=" + Text.List(raw, v => v.ToString()) +
                    " inner=" + Text.Of(inner) + " position=" + Text.Of(position) + " tint=" + Text.Of(tint) +
-                   " mask=" + mask.bits + " curve=" + Text.Of(curve);
+                   " mask=" + mask.bits + " curve=" + Text.Of(curve) + " list=" + Text.List(list, v => v.ToString()) +
+                   " leaf=" + Text.Of(leaf) + " words=" + Text.List(words, Text.Of) + " gradient=" + Text.Of(gradient);
         }
     }
 
