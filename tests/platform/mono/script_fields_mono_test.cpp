@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/containers/dynamic_array.h"
@@ -376,6 +377,7 @@ struct Fixture {
     bool bigEndian = false;
     Bytes bytes;
 
+    // At most 8 bytes.
     void Raw(uint64_t value, size_t size)
     {
         for (size_t i = 0; i < size; ++i) {
@@ -456,6 +458,21 @@ Bytes SmallFixture(bool bigEndian, int32_t instanceId)
     f.U8(2);             // colour and alpha key counts
     f.U8(2);
     f.Align();
+    f.U32(2);            // pairs, each first, inner.level, inner.ratio, last
+    for (const auto& [first, level, ratio, last] :
+         {std::tuple<int32_t, int16_t, float, uint8_t>{1, 2, 3.0f, 4}, {-1, -2, -3.0f, 255}}) {
+        f.U32(uint32_t(first));
+        f.U16(uint16_t(level));
+        f.Align();
+        f.F32(ratio);
+        f.U8(last);
+        f.Align();
+    }
+    f.U32(1);            // leaves: one without an owner
+    f.Text("u");
+    f.Raw(~0ull, 8);
+    f.U32(0);
+    f.Raw(0, 8);
     return f.bytes;
 }
 

@@ -226,6 +226,8 @@ namespace EngineTests.Fields
         public Leaf leaf;
         public string[] words;
         public Gradient gradient;
+        public Pair[] pairs;
+        public List<Leaf> leaves;
 
         public void Fill(Component other)
         {
@@ -247,6 +249,9 @@ namespace EngineTests.Fields
             leaf = new Leaf { title = "t", stamp = 0x0102030405060708, owner = other };
             words = new[] { "hi", "" };
             gradient = new Gradient();
+            pairs = new[] { new Pair { first = 1, inner = new Inner { level = 2, ratio = 3 }, last = 4 },
+                            new Pair { first = -1, inner = new Inner { level = -2, ratio = -3 }, last = 255 } };
+            leaves = new List<Leaf> { new Leaf { title = "u", stamp = -1 } };
         }
 
         public string Describe()
@@ -256,7 +261,8 @@ namespace EngineTests.Fields
                    " shorts=" + Text.List(shorts, v => v.ToString()) + " raw=" + Text.List(raw, v => v.ToString()) +
                    " inner=" + Text.Of(inner) + " position=" + Text.Of(position) + " tint=" + Text.Of(tint) +
                    " mask=" + mask.bits + " curve=" + Text.Of(curve) + " list=" + Text.List(list, v => v.ToString()) +
-                   " leaf=" + Text.Of(leaf) + " words=" + Text.List(words, Text.Of) + " gradient=" + Text.Of(gradient);
+                   " leaf=" + Text.Of(leaf) + " words=" + Text.List(words, Text.Of) + " gradient=" + Text.Of(gradient) +
+                   " pairs=" + Text.List(pairs, Text.Of) + " leaves=" + Text.List(leaves, Text.Of);
         }
     }
 
