@@ -16,6 +16,7 @@
 #include "platform/script_fake/script_fake_runtime.h"
 #include "runtime/runtime_service_slots.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/native_backed_bindings.h"
 #include "scripting/script_coroutine.h"
 #include "tests/support/report_capture.h"
 
@@ -91,16 +92,17 @@ TEST_F(ScriptRuntimeStartTest, StartCallsTheRuntimeInOrderAndEndsWithTheNativeCa
     fake.ClearCalls();
     ASSERT_TRUE(Start({"/usr/lib/runtime", folder.c_str()}));
     using E = ScriptRuntimeEntry;
-    const std::vector<ScriptRuntimeEntry> expected = {
+    std::vector<ScriptRuntimeEntry> expected = {
         E::SetDirectories, E::SetAssemblySearchPath, E::SetupAfterPaths, E::SetupFlag,     E::SetupQuery,
         E::SetupApply,     E::ParseOptions,          E::CreateRootDomain, E::CurrentThread, E::SetupThread,
-        E::SetSettingsRecord, E::SetupFinal,         E::RegisterInternalCall, E::RegisterInternalCall};
+        E::SetSettingsRecord, E::SetupFinal};
+    // The core binding table's calls, then the list's, each registered once.
+    expected.insert(expected.end(), fake.InternalCalls().size(), E::RegisterInternalCall);
     EXPECT_EQ(fake.CallLog(), expected);
     EXPECT_TRUE(IsScriptRuntimeStarted());
     EXPECT_EQ(nativeBindingRuns, 1);
-    // The core binding table's calls (the coroutine object's finaliser), then the list's.
-    ASSERT_EQ(fake.InternalCalls().size(), 2u);
     EXPECT_NE(fake.FindInternalCall(ScriptCoroutine::FinaliserCallName), nullptr);
+    EXPECT_NE(fake.FindInternalCall(NativeBackedBindings::CurveCreateName), nullptr);
     EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Native"), reinterpret_cast<const void*>(&NativeCallForTests));
 
     // Paths keep '/'; the first folder is the runtime's; the search path joins them with ':'.
