@@ -34,11 +34,12 @@
 // stored data under the behaviour's label: for the stream reads the bytes after the native
 // part and the byte order, for the read by name the stored tree and the object's bytes. The
 // load completion applies them once it has bound an instance of the script they were read
-// with, and drops them; an instance of another script drops them unread. While they are
+// with, and drops them; an instance of another script drops them unread. References that
+// the kept bytes hold in file form are resolved against the file they were read from, found
+// through the stored tree or, for the stream forms, the bound class's tree. While they are
 // kept, a write of the unbound behaviour writes kept stream bytes of this byte order back
-// unchanged, so that a script that cannot be bound loses nothing stored. References among
-// the kept fields were stored relative to their file, which only its read can resolve: they
-// read as null.
+// unchanged when neither the kept bytes nor the write hold references in file form, so that
+// an object copy of a behaviour whose script cannot be bound loses nothing stored.
 
 #include <cstdint>
 

@@ -9,10 +9,13 @@
 #include "files/cache/byte_array_cache_providers.h"
 #include "objects/entity.h"
 #include "scripting/behaviour.h"
+#include "scripting/behaviour_kept_references.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_transfer.h"
+#include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
+#include "serialize/object_store.h"
 #include "serialize/remap_transfer.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
@@ -60,6 +63,8 @@ struct Behaviour::KeptScriptFields {
     DynamicArray<uint8_t> bytes;
     // The read by name only: the stored tree of the whole object, whose bytes are kept whole.
     FieldTree tree;
+    // The store's index of the file read, when its references are in file form; else -1.
+    int32_t fileIndex = -1;
 };
 
 struct BehaviourTransferRoutines {
@@ -72,6 +77,8 @@ struct BehaviourTransferRoutines {
         kept->form = form;
         kept->flags = flags;
         kept->scriptId = behaviour.script.instanceId;
+        if (HasTransferFlag(flags, TransferFlags::FileReferences))
+            kept->fileIndex = ObjectStore::Get() != nullptr ? ObjectStore::Get()->ReadingFileIndex() : -1;
         behaviour.keptFields = kept;
         return *kept;
     }
@@ -179,6 +186,10 @@ struct BehaviourTransferRoutines {
     static void ApplyKept(Behaviour& behaviour, Kept& kept)
     {
         const ScriptObjectPtr instance = behaviour.Instance();
+        if (HasTransferFlag(kept.flags, TransferFlags::FileReferences))
+            ResolveKeptReferences(behaviour, kept);
+        // No file is being loaded now: references are followed as any main-thread read does.
+        kept.flags &= ~(FlagBits(TransferFlags::ObjectFileRun) | FlagBits(TransferFlags::ObjectFileReadMode1));
         ByteArrayReadProvider provider(kept.bytes);
         const uint32_t size = kept.bytes.Size() - kept.start;
         if (kept.form == Kept::Form::ByName) {
@@ -200,11 +211,35 @@ struct BehaviourTransferRoutines {
         context.reader.End();
     }
 
+    // The references of the kept bytes as instance ids, through the stored tree, or for the
+    // stream forms the tree of the bound class, which lays its fields out as they were stored.
+    static void ResolveKeptReferences(Behaviour& behaviour, Kept& kept)
+    {
+        kept.flags &= ~FlagBits(TransferFlags::FileReferences);
+        if (kept.form == Kept::Form::ByName) {
+            BehaviourKeptReferences::Resolve(kept.tree, kept.bytes, kept.start, kept.flags, kept.fileIndex);
+            return;
+        }
+        ::FieldTree layout(LabelTempThread);
+        FieldTreeBuilder builder(layout, kept.flags, nullptr, 0);
+        builder.BeginField(CommonString::Root, Behaviour::ClassName, nullptr, 0);
+        ScriptTransfer::FieldTree(builder, behaviour.Instance(), behaviour.ScriptClass(), behaviour.ClassInfo());
+        builder.EndField();
+        uint32_t walkFlags = kept.flags;
+        if (kept.form == Kept::Form::Swapped)
+            walkFlags |= FlagBits(TransferFlags::SwapStoredData);
+        BehaviourKeptReferences::Resolve(layout, kept.bytes, kept.start, walkFlags, kept.fileIndex);
+    }
+
     // Kept bytes of this machine's byte order in the stream layout go back as they were read;
-    // swapped bytes or the stored by-name form would not read back from this stream.
+    // swapped bytes or the stored by-name form would not read back from this stream. So do
+    // references only when neither side holds them in file form: a file's references mean
+    // nothing in another stream, and only the bound class could say where they lie.
     static void WriteKept(const Kept& kept, StreamWriteTransfer& context)
     {
-        if (kept.form == Kept::Form::Native && kept.bytes.Size() > kept.start)
+        const bool fileReferences = HasTransferFlag(kept.flags, TransferFlags::FileReferences) ||
+                                    context.HasFlag(TransferFlags::FileReferences);
+        if (kept.form == Kept::Form::Native && !fileReferences && kept.bytes.Size() > kept.start)
             context.WriteBytes(kept.bytes.Data() + kept.start, kept.bytes.Size() - kept.start);
     }
     static void FieldTree(NativeObject& object, FieldTreeBuilder& context)

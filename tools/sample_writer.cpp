@@ -66,12 +66,15 @@ constexpr int64_t ScriptAssetLocalId = 5;
 constexpr int64_t BehaviourLocalId = 6;
 
 // Script field values stored after a behaviour's native part, under the names and in the
-// layout of the script class's own fields (an int, a float and a string): no script runtime
-// runs here to write them from an instance.
+// layout of the script class's own fields (an int, a float, a string and a reference to a
+// component): no script runtime runs here to write them from an instance.
 struct StoredScriptFields {
+    static constexpr const char* ComponentReferenceType = "ObjectRef<$Component>";
+
     int32_t health = 0;
     float speed = 0.0f;
     CoreString title;
+    ObjectRef buddy;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -79,6 +82,7 @@ struct StoredScriptFields {
         visitor.Int32("health", health);
         visitor.Float("speed", speed);
         visitor.String("title", title);
+        visitor.Ref("buddy", ComponentReferenceType, buddy);
     }
 };
 
@@ -253,7 +257,7 @@ void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int
 
 // The behaviour tests' file: one root entity per class, named after it, each with its
 // transform, the class's script asset and one behaviour of it (local ids 4k+1 to 4k+4). The
-// last class's behaviour stores values of its script's fields.
+// last class's behaviour stores values of its script's fields, one naming its transform.
 constexpr const char* BehaviourFixtureOption = "-behaviour-fixture";
 constexpr const char* BehaviourFixtureFile = "behaviour_scene";
 constexpr const char* BehaviourFixtureAssembly = "EngineTestBehaviours.dll";
@@ -274,8 +278,10 @@ bool WriteBehaviourFixture(const std::string& folder)
         entity->SetName(name);
         AddScriptedBehaviour(file, *entity, localId + 2, localId + 3,
                              ScriptedClass{BehaviourFixtureAssembly, BehaviourFixtureNamespace, name});
-        if (std::strcmp(name, StoredFieldsClass) == 0)
+        if (std::strcmp(name, StoredFieldsClass) == 0) {
+            storedFields.buddy = ObjectRef{entity->GetTransform()->GetInstanceId()};
             file.StoreScriptFields(storedFields);
+        }
         localId += 4;
     }
     return file.Write(folder);

@@ -23,6 +23,7 @@
 #include "objects/object_store_slots.h"
 #include "platform/script_runtime/script_object_layout.h"
 #include "scripting/render_behaviour_slots.h"
+#include "scripting/behaviour_kept_references.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_class_info.h"
@@ -31,6 +32,9 @@
 #include "scripting/script_object_from_id.h"
 #include "scripting/script_wrapper.h"
 #include "serialize/field_tree.h"
+#include "serialize/field_tree_builder.h"
+#include "serialize/object_ref_transfer.h"
+#include "serialize/object_store_script_slots.h"
 #include "serialize/remap_transfer.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
@@ -491,6 +495,26 @@ TEST_F(BehaviourTest, TheLoadCompletionBindsAScriptTheReadCouldNotResolve)
     }
 }
 
+// The store meets the asset on a loading thread before its class is resolved: it hands over
+// the reference and no class info is made off the main thread.
+TEST_F(BehaviourTest, AStoreBindingOnALoadingThreadWithoutTheClassKeepsOnlyTheReference)
+{
+    Script("Unresolved", {"Awake"});
+    ScriptAsset* asset = static_cast<ScriptAsset*>(
+        ProduceObject(&ScriptAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    asset->SetClassName("Unresolved");
+    asset->SetNamespace("Game");
+    asset->SetAssemblyName("User.dll");
+    Behaviour* behaviour = MakeBehaviour();
+    const auto setScript = GetObjectStoreScriptSlots().SetScript;
+    ASSERT_NE(setScript, nullptr);
+    std::thread([&] { setScript(behaviour, asset->GetInstanceId(), nullptr, asset); }).join();
+    EXPECT_EQ(behaviour->ScriptReference().instanceId, asset->GetInstanceId());
+    EXPECT_EQ(behaviour->ClassInfo(), nullptr);
+    behaviour->OnLoaded(LoadMode::AfterRead);
+    EXPECT_NE(behaviour->Instance(), nullptr);
+}
+
 // ===== Stored script fields of a read without instance =====
 
 namespace {
@@ -699,6 +723,65 @@ TEST_F(KeptScriptFieldsTest, KeptFieldsWaitForTheirScriptAndAreWrittenBackMeanwh
     ASSERT_NE(behaviour->Instance(), nullptr);
     EXPECT_EQ(Field<int32_t>(behaviour->Instance(), otherHealth), 0);
     EXPECT_FALSE(behaviour->HoldsKeptScriptFields());
+}
+
+// The references a kept tree places in the bytes, a single field and the elements of an array,
+// are found in either byte order; the fields around them keep their bytes. Index -1 names no
+// file, so every reference becomes null.
+TEST(BehaviourKeptReferencesTest, EveryReferenceTheTreePlacesIsRewrittenAndNothingElse)
+{
+    FieldTree tree(LabelTempThread);
+    {
+        FieldTreeBuilder builder(tree, 0, nullptr, 0);
+        builder.BeginField(CommonString::Root, Behaviour::ClassName, nullptr, 0);
+        builder.BeginField("health", CommonString::Int32, nullptr, 0);
+        builder.SetByteSize(4);
+        builder.EndField();
+        ObjectRefTransfer::TransferFieldTree(builder, "buddy", "ObjectRef<$Component>", nullptr, 0);
+        builder.BeginField("targets", CommonString::Vector, nullptr, 0);
+        builder.BeginArray(CommonString::Array, CommonString::Array, nullptr, 0);
+        ObjectRefTransfer::TransferFieldTree(builder, CommonString::Data, "ObjectRef<$Component>", nullptr, 0);
+        builder.EndFieldVariableSize();
+        builder.EndFieldVariableSize();
+        builder.BeginField("after", CommonString::Int32, nullptr, 0);
+        builder.SetByteSize(4);
+        builder.EndField();
+        builder.EndField();
+    }
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        std::vector<uint8_t> stored;
+        const auto word = [&](uint32_t value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                stored.push_back(uint8_t(value >> (swapped ? 24 - shift : shift)));
+        };
+        const auto reference = [&](uint32_t fileIndex, uint32_t localId) {
+            word(fileIndex);
+            if (swapped) {
+                word(0);
+                word(localId);
+            } else {
+                word(localId);
+                word(0);
+            }
+        };
+        word(7);
+        reference(1, 5);
+        word(2);
+        reference(2, 6);
+        reference(3, 9);
+        word(11);
+        std::vector<uint8_t> expected = stored;
+        for (const size_t at : {4u, 20u, 32u})
+            std::fill(expected.begin() + long(at), expected.begin() + long(at) + 12, 0);
+        DynamicArray<uint8_t> bytes(LabelTempThread);
+        ASSERT_TRUE(bytes.ResizeZeroFilled(uint32_t(stored.size()), LabelTempThread));
+        std::memcpy(bytes.Data(), stored.data(), stored.size());
+        const uint32_t flags =
+            FlagBits(TransferFlags::FileReferences) | (swapped ? FlagBits(TransferFlags::SwapStoredData) : 0u);
+        BehaviourKeptReferences::Resolve(tree, bytes, 0, flags, -1);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+    }
 }
 
 // ===== Messages =====

@@ -373,7 +373,8 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
 }
 
 // A loading thread reads the behaviour before its script asset is bound: the stored values of
-// the script's fields reach the instance that the load completion makes, before its awake.
+// the script's fields, a reference within the file among them, reach the instance that the
+// load completion makes, before its awake.
 TEST_F(MonoBehaviourTest, AStoredBehaviourReadOnALoadingThreadHasItsStoredFieldValues)
 {
     constexpr int32_t StoredObjectCount = 4;
@@ -420,6 +421,11 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourReadOnALoadingThreadHasItsStoredFieldV
     EXPECT_EQ(health, 42);
     EXPECT_EQ(speed, 2.5f);
     EXPECT_EQ(ScriptString::ToStdString(title), "kept");
+    // The stored reference names the transform of the behaviour's entity in the same file.
+    ScriptObjectPtr buddy = nullptr;
+    std::memcpy(&buddy, at("buddy"), sizeof(buddy));
+    ASSERT_NE(buddy, nullptr);
+    EXPECT_EQ(ScriptWrapper::NativeObjectOf(buddy), RootNamed("Stored")->GetTransform());
     EXPECT_EQ(Journal(), "Stored.awake:42:kept");
     for (const ReportCapture::Entry& report : reports.Reports())
         EXPECT_EQ(report.mode & ReportMode::Error, 0u) << report.text;

@@ -53,6 +53,7 @@ namespace EngineTests.Behaviours
         public int health = 5;
         public float speed = 1;
         public string title = "new";
+        public Component buddy;
         void Awake() { Journal.Add(this, "awake:" + health + ":" + title); }
     }
 
