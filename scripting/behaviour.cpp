@@ -182,6 +182,7 @@ Behaviour::~Behaviour()
     guiLayout = nullptr;
     // The object system destroys without WillDestroy on some paths: never leak the reference.
     DropScriptState();
+    DropKeptScriptFields();
 }
 
 Behaviour* Behaviour::Cast(NativeObject* object)
@@ -854,6 +855,9 @@ void Behaviour::ReleaseAudioFilter()
 void Behaviour::OnLoaded(LoadMode mode)
 {
     BindScriptOfLoadedAsset();
+    // Before awake and the after-load method, so that the script starts from its stored values.
+    if (keptFields != nullptr)
+        ApplyKeptScriptFields();
     if (Instance() == nullptr) {
         EnabledComponent::OnLoaded(mode);
         return;

@@ -25,10 +25,21 @@
 //
 // Threads: main thread only, but for the reads: a read on a loading thread keeps the script
 // reference it read and binds nothing; the load completion (main thread) binds the script of
-// the referenced asset whenever the binding does not name its class yet. Such a read has no
-// instance, so it reads none of the script's stored fields: the instance keeps its defaults. The managed instance
+// the referenced asset whenever the binding does not name its class yet. The managed instance
 // is bound under the global object lock; script asset lookups through the instance-id map take
 // the same lock.
+//
+// Kept script fields: a read that ends its native part without an instance (on a loading
+// thread, or before its script asset could be resolved) keeps the script-field part of the
+// stored data under the behaviour's label: for the stream reads the bytes after the native
+// part and the byte order, for the read by name the stored tree and the object's bytes. The
+// load completion applies them once it has bound an instance of the script they were read
+// with, and drops them; an instance of another script drops them unread. References that
+// the kept bytes hold in file form are resolved against the file they were read from, found
+// through the stored tree or, for the stream forms, the bound class's tree. While they are
+// kept, a write of the unbound behaviour writes kept stream bytes of this byte order back
+// unchanged when neither the kept bytes nor the write hold references in file form, so that
+// an object copy of a behaviour whose script cannot be bound loses nothing stored.
 
 #include <cstdint>
 
@@ -238,6 +249,10 @@ public:
         visitor.String(NameFieldName, name);
     }
 
+    // A read's script-field part waits for an instance (see the header comment).
+    bool HoldsKeptScriptFields() const { return keptFields != nullptr; }
+    struct KeptScriptFields;
+
     // The list nodes: the three update lists', the GUI module's and the render callback list's.
     UpdateListNode& UpdateNode() { return updateNode; }
     UpdateListNode& FixedUpdateNode() { return fixedUpdateNode; }
@@ -279,6 +294,10 @@ private:
     // At the load completion: binds the class of the referenced script asset when the binding
     // does not name it yet.
     void BindScriptOfLoadedAsset();
+    // Reads the kept script fields into the instance when it is of the script they were read
+    // with; drops them whenever there is an instance (scripting/behaviour_transfer.cpp).
+    void ApplyKeptScriptFields();
+    void DropKeptScriptFields();
 
     ObjectRef script;
     CoreString name;
@@ -298,6 +317,7 @@ private:
     uint8_t guiFlag = 1;
     uint8_t destroyCalled = 0;
     uint32_t audioKey = 0;
+    KeptScriptFields* keptFields = nullptr;
 
     friend struct BehaviourTransferRoutines;
 };

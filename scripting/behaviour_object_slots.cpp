@@ -1,6 +1,7 @@
 #include "scripting/behaviour_object_slots.h"
 
 #include "core/containers/dynamic_array.h"
+#include "core/threads/thread_identity.h"
 #include "files/assets/archive_script_slots.h"
 #include "objects/component.h"
 #include "objects/object_ref.h"
@@ -186,7 +187,9 @@ void BeforeUnload(Component* component)
 // The store calls this while producing the behaviour, before its read. Without the asset
 // and its class there is nothing to bind: the reference is left for the read, which binds
 // it then (storing it here would make the read's rebind a no-op and leave the behaviour
-// without its script).
+// without its script). A loading thread that meets the asset before its class is resolved
+// keeps only the reference, which the load completion binds: class infos are made on the
+// main thread.
 void SetScript(NativeObject* object, int32_t scriptInstanceId, void* scriptClass, NativeObject* asset)
 {
     Behaviour* behaviour = Behaviour::Cast(object);
@@ -195,6 +198,9 @@ void SetScript(NativeObject* object, int32_t scriptInstanceId, void* scriptClass
     ScriptAsset* scriptAsset =
         asset != nullptr && asset->IsDerivedFrom(ScriptAsset::typeRecord) ? static_cast<ScriptAsset*>(asset) : nullptr;
     behaviour->SetScriptReference(ObjectRef{scriptInstanceId});
+    const bool classKnown = scriptClass != nullptr || (scriptAsset != nullptr && scriptAsset->Class() != nullptr);
+    if (!classKnown && !CurrentThreadIsMainThread())
+        return;
     behaviour->SetScriptClass(static_cast<ScriptClassPtr>(scriptClass), nullptr, scriptAsset);
 }
 

@@ -4,7 +4,8 @@
 // run through the context's visitor, then the script's fields through the class's transfer
 // table. Every read of the reference (both stream reads, the read by name, and the remap when
 // it writes back) rebinds the script before the script's fields are read, so that they land
-// in the new instance.
+// in the new instance. A read that is left without an instance keeps the script-field part of
+// the stored data for the load completion (scripting/behaviour.h).
 
 #include "objects/native_object.h"
 

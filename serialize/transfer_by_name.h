@@ -58,6 +58,9 @@ public:
     // Binds the read of one object: the stored tree, and the object's bytes [start, start +
     // size) in the provider (not owned; it must outlive the read).
     void Init(FieldTree& storedTree, ReadCacheProvider* provider, uint32_t start, uint32_t size);
+    // The stored tree bound by Init (null before), for a reader that keeps what it cannot
+    // read now and reads it later in a context of its own.
+    FieldTree* StoredTree() const { return tree; }
     // The per-context former-name registry (null: only the global one).
     void SetFormerNames(const TransferRename* registry) { formerNames = registry; }
     // Unlocks the reader and answers the position where reading stopped (a range error: where

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
 #include "files/cache/memory_block_stream.h"
 #include "files/file_system.h"
@@ -36,6 +37,8 @@
 #include "scripting/script_core.h"
 #include "scripting/scripting_classes.h"
 #include "serialize/field_tree.h"
+#include "serialize/field_tree_builder.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/object_store.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_flags.h"
@@ -62,9 +65,31 @@ constexpr const char* SampleScriptClass = "Spinner";
 constexpr int64_t ScriptAssetLocalId = 5;
 constexpr int64_t BehaviourLocalId = 6;
 
+// Script field values stored after a behaviour's native part, under the names and in the
+// layout of the script class's own fields (an int, a float, a string and a reference to a
+// component): no script runtime runs here to write them from an instance.
+struct StoredScriptFields {
+    static constexpr const char* ComponentReferenceType = "ObjectRef<$Component>";
+
+    int32_t health = 0;
+    float speed = 0.0f;
+    CoreString title;
+    ObjectRef buddy;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32("health", health);
+        visitor.Float("speed", speed);
+        visitor.String("title", title);
+        visitor.Ref("buddy", ComponentReferenceType, buddy);
+    }
+};
+
 struct SampleObject {
     NativeObject* object;
     int64_t localId;
+    const StoredScriptFields* scriptFields = nullptr;
 };
 
 class SampleFile {
@@ -79,6 +104,9 @@ public:
         objects.push_back(SampleObject{object, localId});
         return object;
     }
+
+    // The behaviour made last stores these script fields after its own.
+    void StoreScriptFields(const StoredScriptFields& fields) { objects.back().scriptFields = &fields; }
 
     bool Write(const std::string& folder)
     {
@@ -95,7 +123,19 @@ public:
         for (const SampleObject& entry : objects) {
             NativeObject& object = *entry.object;
             const int16_t scriptIndex = ScriptIndexOf(layout, object);
-            layout.AddObject(entry.localId, TypeIndexOf(layout, object, scriptIndex), StreamBytes(object, written));
+            std::vector<uint8_t> bytes = StreamBytes([&](StreamWriteTransfer& transfer) { object.TransferWrite(transfer); },
+                                                     written);
+            if (entry.scriptFields != nullptr) {
+                StoredScriptFields fields = *entry.scriptFields;
+                const std::vector<uint8_t> scriptBytes = StreamBytes(
+                    [&](StreamWriteTransfer& transfer) {
+                        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, fields, transfer);
+                    },
+                    written);
+                bytes.insert(bytes.end(), scriptBytes.begin(), scriptBytes.end());
+            }
+            layout.AddObject(entry.localId, TypeIndexOf(layout, object, scriptIndex, entry.scriptFields),
+                             std::move(bytes));
         }
         store->SetWritingFileIndex(-1);
         const std::vector<uint8_t> file = layout.Build();
@@ -129,7 +169,8 @@ private:
         return -1;
     }
 
-    static uint32_t TypeIndexOf(ObjectFileLayout& layout, NativeObject& object, int16_t scriptIndex)
+    static uint32_t TypeIndexOf(ObjectFileLayout& layout, NativeObject& object, int16_t scriptIndex,
+                                const StoredScriptFields* scriptFields)
     {
         const int32_t classId = object.GetTypeRecord()->persistentId;
         for (uint32_t index = 0; index < layout.types.size(); ++index)
@@ -139,20 +180,37 @@ private:
         type.classId = classId;
         type.scriptIndex = scriptIndex;
         FieldTree tree(Label75);
-        FieldTree::BuildForObject(object, tree, 0);
+        if (scriptFields != nullptr)
+            BuildBehaviourTree(*Behaviour::Cast(&object), *scriptFields, tree);
+        else
+            FieldTree::BuildForObject(object, tree, 0);
         type.tree = layout.Blob(tree);
         layout.types.push_back(type);
         return uint32_t(layout.types.size() - 1);
     }
 
-    static std::vector<uint8_t> StreamBytes(NativeObject& object, bool& written)
+    // The tree of a behaviour whose script's fields are these: the behaviour's own node and
+    // fields, as its field-tree routine gives them, then the script's.
+    static void BuildBehaviourTree(Behaviour& behaviour, const StoredScriptFields& scriptFields, FieldTree& tree)
+    {
+        StoredScriptFields fields = scriptFields;
+        tree.Reset();
+        FieldTreeBuilder builder(tree, 0, &behaviour, sizeof(Behaviour));
+        builder.BeginField(CommonString::Root, Behaviour::ClassName, &behaviour, 0);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, behaviour, builder);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, fields, builder);
+        builder.EndField();
+    }
+
+    template <class Transfer>
+    static std::vector<uint8_t> StreamBytes(Transfer transferWrite, bool& written)
     {
         MemoryBlockStream stream(LabelTempThread);
         StreamWriteTransfer transfer(uint32_t(TransferFlags::FileReferences), 0,
                                      StreamWriteTransfer::EngineFirstWriterWord,
                                      StreamWriteTransfer::EngineSecondWriterWord);
         transfer.writer.Init(&stream);
-        object.TransferWrite(transfer);
+        transferWrite(transfer);
         written = transfer.writer.Complete() && written;
         std::vector<uint8_t> bytes(stream.GetLength());
         for (uint32_t offset = 0; offset < bytes.size(); offset += MemoryBlockStream::BlockSize) {
@@ -198,22 +256,32 @@ void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int
 }
 
 // The behaviour tests' file: one root entity per class, named after it, each with its
-// transform, the class's script asset and one behaviour of it (local ids 4k+1 to 4k+4).
+// transform, the class's script asset and one behaviour of it (local ids 4k+1 to 4k+4). The
+// last class's behaviour stores values of its script's fields, one naming its transform.
 constexpr const char* BehaviourFixtureOption = "-behaviour-fixture";
 constexpr const char* BehaviourFixtureFile = "behaviour_scene";
 constexpr const char* BehaviourFixtureAssembly = "EngineTestBehaviours.dll";
 constexpr const char* BehaviourFixtureNamespace = "EngineTests.Behaviours";
-constexpr const char* BehaviourFixtureClasses[] = {"Logged", "Quiet", "Failing"};
+constexpr const char* BehaviourFixtureClasses[] = {"Logged", "Quiet", "Failing", "Stored"};
+constexpr const char* StoredFieldsClass = "Stored";
 
 bool WriteBehaviourFixture(const std::string& folder)
 {
     SampleFile file(BehaviourFixtureFile);
+    StoredScriptFields storedFields;
+    storedFields.health = 42;
+    storedFields.speed = 2.5f;
+    storedFields.title = "kept";
     int64_t localId = 1;
     for (const char* name : BehaviourFixtureClasses) {
         Entity* entity = MakeEntityWithTransform(file, localId, localId + 1);
         entity->SetName(name);
         AddScriptedBehaviour(file, *entity, localId + 2, localId + 3,
                              ScriptedClass{BehaviourFixtureAssembly, BehaviourFixtureNamespace, name});
+        if (std::strcmp(name, StoredFieldsClass) == 0) {
+            storedFields.buddy = ObjectRef{entity->GetTransform()->GetInstanceId()};
+            file.StoreScriptFields(storedFields);
+        }
         localId += 4;
     }
     return file.Write(folder);

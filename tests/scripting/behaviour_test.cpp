@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/services/module_interface_slots.h"
+#include "files/cache/byte_array_cache_providers.h"
 #include "core/startup/global_run_flag.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/delayed_call_scheduler.h"
@@ -22,12 +23,23 @@
 #include "objects/object_store_slots.h"
 #include "platform/script_runtime/script_object_layout.h"
 #include "scripting/render_behaviour_slots.h"
+#include "scripting/behaviour_kept_references.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_class_info.h"
+#include "scripting/script_convert_scalar.h"
+#include "scripting/script_field_converters.h"
 #include "scripting/script_object_from_id.h"
 #include "scripting/script_wrapper.h"
+#include "serialize/field_tree.h"
+#include "serialize/field_tree_builder.h"
+#include "serialize/object_ref_transfer.h"
+#include "serialize/object_store_script_slots.h"
 #include "serialize/remap_transfer.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/stream_write_transfer.h"
+#include "serialize/transfer_by_name.h"
+#include "serialize/transfer_flags.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/scripting/script_world_fixture.h"
 
@@ -437,9 +449,8 @@ TEST_F(BehaviourTest, ARemapThatWritesTheReferenceBackBindsTheNewScript)
     EXPECT_NE(behaviour->Instance(), nullptr);
 }
 
-// Limit pinned here: a read on a loading thread makes no instance, so the script's stored
-// fields of that read are not read (only the reference is kept); the load completion binds a
-// fresh instance with the class's defaults.
+// A read that cannot bind keeps the reference it read; the load completion binds it. What the
+// read stored of the script's fields is kept for that binding (the next cases).
 TEST_F(BehaviourTest, TheLoadCompletionBindsAScriptTheReadCouldNotResolve)
 {
     const ScriptClassPtr klass = Script("LateBound", {"Awake"});
@@ -481,6 +492,295 @@ TEST_F(BehaviourTest, TheLoadCompletionBindsAScriptTheReadCouldNotResolve)
         EXPECT_EQ(behaviour->ScriptClass(), klass);
         EXPECT_NE(behaviour->Instance(), nullptr);
         EXPECT_EQ(log, Log{"Awake"});
+    }
+}
+
+// The store meets the asset on a loading thread before its class is resolved: it hands over
+// the reference and no class info is made off the main thread.
+TEST_F(BehaviourTest, AStoreBindingOnALoadingThreadWithoutTheClassKeepsOnlyTheReference)
+{
+    Script("Unresolved", {"Awake"});
+    ScriptAsset* asset = static_cast<ScriptAsset*>(
+        ProduceObject(&ScriptAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    asset->SetClassName("Unresolved");
+    asset->SetNamespace("Game");
+    asset->SetAssemblyName("User.dll");
+    Behaviour* behaviour = MakeBehaviour();
+    const auto setScript = GetObjectStoreScriptSlots().SetScript;
+    ASSERT_NE(setScript, nullptr);
+    std::thread([&] { setScript(behaviour, asset->GetInstanceId(), nullptr, asset); }).join();
+    EXPECT_EQ(behaviour->ScriptReference().instanceId, asset->GetInstanceId());
+    EXPECT_EQ(behaviour->ClassInfo(), nullptr);
+    behaviour->OnLoaded(LoadMode::AfterRead);
+    EXPECT_NE(behaviour->Instance(), nullptr);
+}
+
+// ===== Stored script fields of a read without instance =====
+
+namespace {
+
+// Object copies: no entity reference, and references as plain instance ids.
+constexpr uint32_t CopyFlags = FlagBits(TransferFlags::CopyingBetweenObjects);
+
+DynamicArray<uint8_t> WrittenBytes(NativeObject& object)
+{
+    DynamicArray<uint8_t> bytes(LabelTempThread);
+    ByteArrayWriteProvider provider(bytes);
+    StreamWriteTransfer writer(CopyFlags, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                               StreamWriteTransfer::EngineSecondWriterWord);
+    writer.writer.Init(&provider);
+    object.TransferWrite(writer);
+    EXPECT_TRUE(writer.writer.Complete());
+    return bytes;
+}
+
+void ReverseWord(DynamicArray<uint8_t>& bytes, uint32_t at)
+{
+    std::swap(bytes[at], bytes[at + 3]);
+    std::swap(bytes[at + 1], bytes[at + 2]);
+}
+
+enum class StoredForm { Native, Swapped, ByName };
+
+// The behaviour reads the stored form as an object file's read would, on a thread of its own.
+void ReadOnLoadingThread(Behaviour& behaviour, StoredForm form, const DynamicArray<uint8_t>& bytes, FieldTree& tree)
+{
+    std::thread([&] {
+        ByteArrayReadProvider provider(bytes);
+        if (form == StoredForm::ByName) {
+            TransferByName read(CopyFlags, 0, behaviour.GetMemoryLabel());
+            read.Init(tree, &provider, 0, bytes.Size());
+            behaviour.TransferByName(read);
+            EXPECT_EQ(read.End(), bytes.Size());
+            return;
+        }
+        StreamReadTransfer read(CopyFlags, 0, behaviour.GetMemoryLabel());
+        read.reader.Init(&provider, 0, bytes.Size());
+        if (form == StoredForm::Swapped)
+            behaviour.TransferReadSwapped(read);
+        else
+            behaviour.TransferRead(read);
+        EXPECT_FALSE(read.reader.HasError());
+        EXPECT_EQ(read.reader.End(), bytes.Size());
+    }).join();
+}
+
+}  // namespace
+
+class KeptScriptFieldsTest : public BehaviourTest {
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ScriptFieldConverters::Clear();
+        ScriptScalarConverters::Register();
+        klass = Script("Stored", {});
+        health = fake.AddField(klass, "health", ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")));
+        speed = fake.AddField(klass, "speed", ScriptFakeRuntime::TypeOf(fake.CoreClass("Single")));
+        // Awake notes the health it finds, so that a case sees whether the stored value came first.
+        AddMethod(klass, "Awake", {}, nullptr, false, [this](void* self, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+            log.push_back("awake " + std::to_string(Field<int32_t>(static_cast<ScriptObjectPtr>(self), health)));
+            return nullptr;
+        });
+        asset = AssetOf(klass);
+
+        // The stored form: a bound behaviour holding 42 and 2.5, in the stream layout and its tree.
+        Behaviour* source = MakeBehaviour();
+        source->UpdateScriptState(ObjectRef{asset->GetInstanceId()}, nullptr);
+        ASSERT_NE(source->Instance(), nullptr);
+        SetField<int32_t>(source->Instance(), health, 42);
+        SetField<float>(source->Instance(), speed, 2.5f);
+        stored = WrittenBytes(*source);
+        FieldTree::BuildForObject(*source, tree, CopyFlags);
+        // The native part: enabled byte and padding, the script reference (id, local id), the
+        // empty name's count; then the two script fields.
+        ASSERT_EQ(stored.Size(), NativeBytes + 8);
+        int32_t scriptId = 0;
+        std::memcpy(&scriptId, stored.Data() + ScriptIdAt, 4);
+        ASSERT_EQ(scriptId, asset->GetInstanceId());
+        DestroyObjectChecked(source, false);
+        log.clear();
+    }
+    void TearDown() override
+    {
+        ScriptFieldConverters::Clear();
+        BehaviourTest::TearDown();
+    }
+
+    template <class T>
+    static T Field(ScriptObjectPtr object, ScriptFieldPtr field)
+    {
+        T value{};
+        std::memcpy(&value, reinterpret_cast<const char*>(object) + ScriptField::Offset(field), sizeof(T));
+        return value;
+    }
+    template <class T>
+    static void SetField(ScriptObjectPtr object, ScriptFieldPtr field, T value)
+    {
+        std::memcpy(reinterpret_cast<char*>(object) + ScriptField::Offset(field), &value, sizeof(T));
+    }
+
+    // The stored bytes in the other byte order: every multi-byte value of the native part is
+    // zero but the script's id.
+    DynamicArray<uint8_t> SwappedBytes() const
+    {
+        DynamicArray<uint8_t> swapped(LabelTempThread);
+        EXPECT_TRUE(swapped.ResizeZeroFilled(stored.Size(), LabelTempThread));
+        std::memcpy(swapped.Data(), stored.Data(), stored.Size());
+        ReverseWord(swapped, ScriptIdAt);
+        ReverseWord(swapped, NativeBytes);
+        ReverseWord(swapped, NativeBytes + 4);
+        return swapped;
+    }
+
+    // A behaviour not bound yet on an inactive entity, as the store produces one.
+    Behaviour* Unbound()
+    {
+        Behaviour* behaviour = MakeBehaviour();
+        entity = MakeEntity(false);
+        entity->AddComponentInternal(behaviour);
+        return behaviour;
+    }
+    void Complete(Behaviour& behaviour)
+    {
+        EntityTestAccess::SetActiveSelf(*entity, true);
+        behaviour.OnLoaded(LoadMode::AfterRead);
+    }
+
+    static constexpr uint32_t ScriptIdAt = 4;
+    static constexpr uint32_t NativeBytes = 4 + 12 + 4;
+
+    ScriptClassPtr klass = nullptr;
+    ScriptFieldPtr health = nullptr;
+    ScriptFieldPtr speed = nullptr;
+    ScriptAsset* asset = nullptr;
+    Entity* entity = nullptr;
+    DynamicArray<uint8_t> stored{LabelTempThread};
+    FieldTree tree{LabelTempThread};
+};
+
+TEST_F(KeptScriptFieldsTest, TheLoadCompletionAppliesTheStoredFieldsBeforeAwake)
+{
+    struct Case {
+        const char* what;
+        StoredForm form;
+    };
+    for (const Case test : {Case{"native", StoredForm::Native}, Case{"swapped", StoredForm::Swapped},
+                            Case{"by name", StoredForm::ByName}}) {
+        SCOPED_TRACE(test.what);
+        log.clear();
+        Behaviour* behaviour = Unbound();
+        const DynamicArray<uint8_t> swapped = SwappedBytes();
+        ReadOnLoadingThread(*behaviour, test.form, test.form == StoredForm::Swapped ? swapped : stored, tree);
+        EXPECT_EQ(behaviour->Instance(), nullptr);
+        EXPECT_EQ(behaviour->ScriptReference().instanceId, asset->GetInstanceId());
+        EXPECT_TRUE(behaviour->HoldsKeptScriptFields());
+
+        Complete(*behaviour);
+        const ScriptObjectPtr instance = behaviour->Instance();
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(Field<int32_t>(instance, health), 42);
+        EXPECT_EQ(Field<float>(instance, speed), 2.5f);
+        EXPECT_EQ(log, Log{"awake 42"});
+        EXPECT_FALSE(behaviour->HoldsKeptScriptFields());
+    }
+}
+
+TEST_F(KeptScriptFieldsTest, AReadOfNoScriptFieldsKeepsNothing)
+{
+    Behaviour* behaviour = Unbound();
+    DynamicArray<uint8_t> nativeOnly(LabelTempThread);
+    ASSERT_TRUE(nativeOnly.ResizeZeroFilled(NativeBytes, LabelTempThread));
+    std::memcpy(nativeOnly.Data(), stored.Data(), NativeBytes);
+    ReadOnLoadingThread(*behaviour, StoredForm::Native, nativeOnly, tree);
+    EXPECT_FALSE(behaviour->HoldsKeptScriptFields());
+    Complete(*behaviour);
+    ASSERT_NE(behaviour->Instance(), nullptr);
+    EXPECT_EQ(Field<int32_t>(behaviour->Instance(), health), 0);
+}
+
+// Without an instance the kept fields stay with the behaviour, and its write gives the stored
+// bytes back; an instance of another script drops them unread.
+TEST_F(KeptScriptFieldsTest, KeptFieldsWaitForTheirScriptAndAreWrittenBackMeanwhile)
+{
+    Behaviour* behaviour = Unbound();
+    // The asset's class is gone: the load completion binds nothing.
+    asset->SetClassName("Gone");
+    asset->ResolveClass();
+    ReadOnLoadingThread(*behaviour, StoredForm::Native, stored, tree);
+    Complete(*behaviour);
+    EXPECT_EQ(behaviour->Instance(), nullptr);
+    ASSERT_TRUE(behaviour->HoldsKeptScriptFields());
+    const DynamicArray<uint8_t> written = WrittenBytes(*behaviour);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), std::vector<uint8_t>(stored.begin(), stored.end()));
+
+    const ScriptClassPtr other = Script("Other", {});
+    const ScriptFieldPtr otherHealth = fake.AddField(other, "health", ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")));
+    behaviour->UpdateScriptState(ObjectRef{AssetOf(other)->GetInstanceId()}, nullptr);
+    behaviour->OnLoaded(LoadMode::AfterRead);
+    ASSERT_NE(behaviour->Instance(), nullptr);
+    EXPECT_EQ(Field<int32_t>(behaviour->Instance(), otherHealth), 0);
+    EXPECT_FALSE(behaviour->HoldsKeptScriptFields());
+}
+
+// The references a kept tree places in the bytes, a single field and the elements of an array,
+// are found in either byte order; the fields around them keep their bytes. Index -1 names no
+// file, so every reference becomes null.
+TEST(BehaviourKeptReferencesTest, EveryReferenceTheTreePlacesIsRewrittenAndNothingElse)
+{
+    FieldTree tree(LabelTempThread);
+    {
+        FieldTreeBuilder builder(tree, 0, nullptr, 0);
+        builder.BeginField(CommonString::Root, Behaviour::ClassName, nullptr, 0);
+        builder.BeginField("health", CommonString::Int32, nullptr, 0);
+        builder.SetByteSize(4);
+        builder.EndField();
+        ObjectRefTransfer::TransferFieldTree(builder, "buddy", "ObjectRef<$Component>", nullptr, 0);
+        builder.BeginField("targets", CommonString::Vector, nullptr, 0);
+        builder.BeginArray(CommonString::Array, CommonString::Array, nullptr, 0);
+        ObjectRefTransfer::TransferFieldTree(builder, CommonString::Data, "ObjectRef<$Component>", nullptr, 0);
+        builder.EndFieldVariableSize();
+        builder.EndFieldVariableSize();
+        builder.BeginField("after", CommonString::Int32, nullptr, 0);
+        builder.SetByteSize(4);
+        builder.EndField();
+        builder.EndField();
+    }
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        std::vector<uint8_t> stored;
+        const auto word = [&](uint32_t value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                stored.push_back(uint8_t(value >> (swapped ? 24 - shift : shift)));
+        };
+        const auto reference = [&](uint32_t fileIndex, uint32_t localId) {
+            word(fileIndex);
+            if (swapped) {
+                word(0);
+                word(localId);
+            } else {
+                word(localId);
+                word(0);
+            }
+        };
+        word(7);
+        reference(1, 5);
+        word(2);
+        reference(2, 6);
+        reference(3, 9);
+        word(11);
+        std::vector<uint8_t> expected = stored;
+        for (const size_t at : {4u, 20u, 32u})
+            std::fill(expected.begin() + long(at), expected.begin() + long(at) + 12, 0);
+        DynamicArray<uint8_t> bytes(LabelTempThread);
+        ASSERT_TRUE(bytes.ResizeZeroFilled(uint32_t(stored.size()), LabelTempThread));
+        std::memcpy(bytes.Data(), stored.data(), stored.size());
+        const uint32_t flags =
+            FlagBits(TransferFlags::FileReferences) | (swapped ? FlagBits(TransferFlags::SwapStoredData) : 0u);
+        BehaviourKeptReferences::Resolve(tree, bytes, 0, flags, -1);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/startup/global_run_flag.h"
 #include "files/assets/archive_script_slots.h"
@@ -340,7 +342,6 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
     Behaviour* behaviour = Behaviour::Cast(logged->GetComponentByClassId(ScriptBehaviourClassId, UserClass("Logged")));
     ASSERT_NE(behaviour, nullptr);
     EXPECT_EQ(behaviour->ScriptClass(), UserClass("Logged"));
-    std::fprintf(stderr, "DBG instance %p active %d enabled %d added %d awake %d\n", (void*)behaviour->Instance(), int(logged->IsActive()), int(behaviour->IsEnabled()), int(behaviour->IsAddedToManager()), int(behaviour->IsAwakeDone()));
     DestroyObjectChecked(logged, false);
     const std::string journal = Journal();
     EXPECT_EQ(EntriesOf(journal, "Logged"),
@@ -369,6 +370,65 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
         }
     }
     EXPECT_EQ(awakeReports, 1u);
+}
+
+// A loading thread reads the behaviour before its script asset is bound: the stored values of
+// the script's fields, a reference within the file among them, reach the instance that the
+// load completion makes, before its awake.
+TEST_F(MonoBehaviourTest, AStoredBehaviourReadOnALoadingThreadHasItsStoredFieldValues)
+{
+    constexpr int32_t StoredObjectCount = 4;
+    constexpr int64_t FirstStoredLocalId = 13;  // entity, transform, script asset, behaviour
+    std::filesystem::copy_file(FixtureFile, data + "/" + FixtureFileName);
+    ReportCapture reports;
+    int64_t localIds[StoredObjectCount];
+    int32_t ids[StoredObjectCount] = {};
+    for (int32_t index = 0; index < StoredObjectCount; ++index)
+        localIds[index] = FirstStoredLocalId + index;
+    int32_t result = -1;
+    // Attached to the runtime, as the background-job worker's threads are.
+    const ScriptDomainPtr domain = ScriptApi::GetDomain();
+    std::thread loader([&] {
+        const ScriptThreadPtr attached = ScriptApi::AttachThread(domain);
+        LoadProgress progress;
+        result = store->LoadFileObjects(FixtureFileName, localIds, ids, StoredObjectCount, true, progress);
+        ScriptApi::DetachThread(attached);
+    });
+    loader.join();
+    ASSERT_EQ(result, 0);
+    LoadQueue queue;
+    store->TakeLoadedObjects(ids, StoredObjectCount, queue);
+    queue.RegisterAll();
+    queue.AwakeAll();
+    queue.Release();
+
+    const ScriptClassPtr klass = UserClass("Stored");
+    ASSERT_NE(RootNamed("Stored"), nullptr);
+    Behaviour* behaviour = Behaviour::Cast(RootNamed("Stored")->GetComponentByClassId(ScriptBehaviourClassId, klass));
+    ASSERT_NE(behaviour, nullptr);
+    const ScriptObjectPtr instance = behaviour->Instance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FALSE(behaviour->HoldsKeptScriptFields());
+    const auto at = [&](const char* field) {
+        return reinterpret_cast<const char*>(instance) + ScriptField::Offset(ScriptClass::FieldByName(klass, field));
+    };
+    int32_t health = 0;
+    float speed = 0.0f;
+    ScriptStringPtr title = nullptr;
+    std::memcpy(&health, at("health"), sizeof(health));
+    std::memcpy(&speed, at("speed"), sizeof(speed));
+    std::memcpy(&title, at("title"), sizeof(title));
+    EXPECT_EQ(health, 42);
+    EXPECT_EQ(speed, 2.5f);
+    EXPECT_EQ(ScriptString::ToStdString(title), "kept");
+    // The stored reference names the transform of the behaviour's entity in the same file.
+    ScriptObjectPtr buddy = nullptr;
+    std::memcpy(&buddy, at("buddy"), sizeof(buddy));
+    ASSERT_NE(buddy, nullptr);
+    EXPECT_EQ(ScriptWrapper::NativeObjectOf(buddy), RootNamed("Stored")->GetTransform());
+    EXPECT_EQ(Journal(), "Stored.awake:42:kept");
+    for (const ReportCapture::Entry& report : reports.Reports())
+        EXPECT_EQ(report.mode & ReportMode::Error, 0u) << report.text;
 }
 
 // With its script asset already loaded, the store binds a behaviour it produces before reading

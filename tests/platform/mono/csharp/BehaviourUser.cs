@@ -47,6 +47,16 @@ namespace EngineTests.Behaviours
         void Update() { Journal.Add(this, "update"); }
     }
 
+    // Its stored file holds other values than these defaults: awake shows which it found.
+    public class Stored : ScriptBehaviour
+    {
+        public int health = 5;
+        public float speed = 1;
+        public string title = "new";
+        public Component buddy;
+        void Awake() { Journal.Add(this, "awake:" + health + ":" + title); }
+    }
+
     // An empty virtual update, the shape of the per-frame dispatch cost.
     public class Ticking : ScriptBehaviour
     {
