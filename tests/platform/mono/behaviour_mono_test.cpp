@@ -41,6 +41,7 @@
 #include "serialize/object_store.h"
 #include "scripting/script_field_converters.h"
 #include "tests/objects/test_class_registration.h"
+#include "tests/platform/mono/mono_script_world_fixture.h"
 #include "tests/platform/mono/mono_test_runtime.h"
 #include "tests/scripting/scripting_test_library.h"
 #include "tests/support/engine_test_libraries.h"
@@ -48,7 +49,6 @@
 
 namespace {
 
-const std::string ScriptDir = ENGINE_TEST_SCRIPT_DIR;
 const std::string FixtureFile = ENGINE_TEST_BEHAVIOUR_FILE;
 constexpr const char* UserAssembly = "EngineTestBehaviours.dll";
 constexpr const char* UserNamespace = "EngineTests.Behaviours";
@@ -67,54 +67,20 @@ public:
     Sensor(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
 };
 
-class MonoBehaviourTest : public ::testing::Test {
+class MonoBehaviourTest : public MonoScriptWorldTest {
 protected:
+    MonoBehaviourTest() : MonoScriptWorldTest(UserAssembly, UserNamespace) {}
+
+    void RegisterTestClasses() override { Sensor::RegisterClass(); }
+
     void SetUp() override
     {
-        data = MakeScriptDataFolder(ScriptDir, {"EngineCore.dll", "EngineCore.dll.mdb", UserAssembly});
-        ASSERT_FALSE(data.empty());
-        const std::string scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
-
-        FileSystem::Create();
-        FileSystem::SetDataFolder(data.c_str());
-        FileSystem::Get().SetCurrentDirectory(data.c_str());
-        FileReadThread::Create();
-        store = ObjectStore::Create();
-        EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
-        options.registerClasses = [] { Sensor::RegisterClass(); };
-        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
-
-        ASSERT_TRUE(MonoScriptRuntimeInstall());
-        const char* folders[] = {"/usr/lib", scripts.c_str()};
-        const char* runtimeOptions[] = {"-O=-aot"};
-        ASSERT_TRUE(ScriptRuntimeStart(folders, "/etc", 1, runtimeOptions));
-        core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        ASSERT_NE(core, nullptr);
-        ScriptCore::AssemblyNames names;
-        for (const char* name : {ScriptCore::CoreAssemblyName, "", UserAssembly})
-            names.emplace_back(name);
-        core->SetAssemblyNames(std::move(names));
-        {
-            ReportCapture loading;
-            ASSERT_EQ(core->LoadAssemblies(), ScriptAssemblyLoading::Loaded);
-        }
+        MonoScriptWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SetGlobalFlag(true);
         ClearJournal();
     }
-
-    void TearDown() override
-    {
-        startup.Stop();
-        ObjectStore::Destroy();
-        FileReadThread::Destroy();
-        ScriptRuntimeShutdown();
-        MonoScriptRuntimeUninstall();
-        FileSystem::Destroy();
-        std::filesystem::remove_all(data);
-    }
-
-    ScriptClassPtr UserClass(const char* name) { return ScriptCore::FindClass(UserAssembly, UserNamespace, name); }
 
     // The class's script asset, listed with the script core.
     ScriptAsset* AssetOf(const char* name)
@@ -149,11 +115,6 @@ protected:
         BehaviourUpdateList::GetUpdateList()->Run();
         BehaviourUpdateList::GetLateUpdateList()->Run();
     }
-
-    std::string data;
-    EngineTestStartup startup;
-    ObjectStore* store = nullptr;
-    ScriptCore* core = nullptr;
 };
 
 }  // namespace
