@@ -4,6 +4,7 @@
 
 #include "scripting/script_api.h"
 #include "serialize/remap_transfer.h"
+#include "serialize/stream_read_transfer.h"
 #include "serialize/transfer_by_name.h"
 
 namespace {
@@ -99,6 +100,16 @@ ScriptArraySlot ScriptArrayField::EmptySlot(ScriptClassPtr elementClass)
     slot.array = ScriptArray::New(elementClass, 0, 0);
     slot.length = slot.array != nullptr ? 0 : -1;
     return slot;
+}
+
+uint32_t ScriptArrayField::ReadStoredCount(StreamReadTransfer& reader, bool swapped, uint32_t minimumBytes)
+{
+    uint32_t count = 0;
+    if (swapped)
+        reader.ReadSwapped32(count);
+    else
+        reader.Read32(count);
+    return reader.StoredCountFits(count, minimumBytes) ? count : 0;
 }
 
 void ScriptArrayField::StoreReference(void* owner, void* address, ScriptObjectPtr value)

@@ -21,6 +21,8 @@
 #include "scripting/script_field_command.h"
 #include "scripting/script_field_converters.h"
 
+class StreamReadTransfer;
+
 // One array or list field opened on one host for one adapter call.
 struct ScriptArrayFieldRun {
     ScriptArrayFieldAccess access;
@@ -50,6 +52,11 @@ void StoreBack(const ScriptArrayFieldRun& run, const ScriptArraySlot& slot);
 bool Resize(ScriptArraySlot& slot, ScriptClassPtr elementClass, uint32_t count);
 // An empty array of the element class, for writers and remap passes over a field with none.
 ScriptArraySlot EmptySlot(ScriptClassPtr elementClass);
+
+// The stored element count of an array in a stream, in the stream's byte order. The count comes
+// from the file: one the data left cannot hold at minimumBytes per element is reported by the
+// reader and read as 0, before any array is made.
+uint32_t ReadStoredCount(StreamReadTransfer& reader, bool swapped, uint32_t minimumBytes);
 
 // A managed reference stored into a field or element that lies inside owner, through the
 // runtime's write barrier.

@@ -118,15 +118,7 @@ void StreamRead(ScriptArraySlot& slot, const ScriptFieldCommand& command, Script
     using Word = typename Primitive<Code>::Word;
     constexpr uint32_t width = Primitive<Code>::Width;
     auto& reader = *static_cast<StreamReadTransfer*>(frame.context);
-    uint32_t count = 0;
-    if constexpr (Swapped)
-        reader.ReadSwapped32(count);
-    else
-        reader.Read32(count);
-    // The count comes from the file: an impossible one is reported and read as no element,
-    // before any array is made.
-    if (!reader.StoredCountFits(count, width))
-        count = 0;
+    const uint32_t count = ScriptArrayField::ReadStoredCount(reader, Swapped, width);
     const uint32_t size = count * width;
     if (!ScriptArrayField::Resize(slot, command.info.valueClass, count)) {
         // The runtime refused the array: the field keeps what it held and the stream moves on.

@@ -13,6 +13,7 @@
 #include "math/edge_insets.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field.h"
+#include "scripting/script_array_field_run.h"
 #include "scripting/script_invocation.h"
 #include "serialize/edge_insets_json.h"
 #include "serialize/field_tree_builder.h"
@@ -280,14 +281,7 @@ void NativeBackedArrayReadInOrder(ScriptArraySlot& slot, const ScriptFieldComman
     if (type == nullptr)
         return;
     auto& context = static_cast<StreamReadTransfer&>(*frame.context);
-    uint32_t count = 0;
-    if constexpr (Swapped)
-        context.ReadSwapped32(count);
-    else
-        context.Read32(count);
-    // A count the data cannot hold is the reader's range error (reported there): 0 elements.
-    if (!context.StoredCountFits(count, type->MinimumStreamSize()))
-        count = 0;
+    const uint32_t count = ScriptArrayField::ReadStoredCount(context, Swapped, type->MinimumStreamSize());
     TemporaryRecords records(*type, count);
     for (uint32_t index = 0; index < count; ++index)
         type->Read(context, records[index], Swapped);

@@ -6,6 +6,7 @@
 #include "core/transfer/value_transfers.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field_run.h"
+#include "scripting/script_field_node.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/remap_transfer.h"
 #include "serialize/stream_read_transfer.h"
@@ -56,7 +57,7 @@ void WithRemapFlags(ScriptFieldRunFrame& frame, uint32_t metaFlags, auto&& visit
 
 ScriptFieldHost ResolveNestedHost(const ScriptFieldHost& parent, const FieldInfo& info)
 {
-    const bool isStruct = info.code == 17;
+    const bool isStruct = info.code == ScriptTypeCode::ValueType;
     if (parent.object == nullptr) {
         if (isStruct)
             return HostWithoutObject(info.typeClass);
@@ -178,14 +179,8 @@ void StreamReadElements(ScriptArraySlot& slot, const ScriptFieldCommand& command
 {
     const TransferCommandCursor subList = frame.cursor->Take(command.nestedCount);
     auto& reader = *static_cast<StreamReadTransfer*>(frame.context);
-    uint32_t count = 0;
-    if constexpr (Swapped)
-        reader.ReadSwapped32(count);
-    else
-        reader.Read32(count);
     // Each stored element takes at least one byte; an impossible count constructs nothing.
-    if (!reader.StoredCountFits(count, 1))
-        count = 0;
+    const uint32_t count = ScriptArrayField::ReadStoredCount(reader, Swapped, 1);
     if (!ScriptArrayField::Resize(slot, command.info.valueClass, count))
         return;
     const ScriptElementCursor elements = ScriptElementCursor::For(slot, command.info.valueClass);
