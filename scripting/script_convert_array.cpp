@@ -1,6 +1,8 @@
 #include "scripting/script_convert_array.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/dynamic_array.h"
@@ -211,53 +213,51 @@ ScriptElementConverterSet SetOf()
 
 }  // namespace
 
+namespace {
+
+// What the public lookups answer for one primitive code, one row per code from Boolean to Double.
+struct PrimitiveRow {
+    uint32_t width;
+    const char* (*typeName)();
+    ScriptElementConverterSet (*converters)();
+};
+
+template <int32_t... Offsets>
+constexpr std::array<PrimitiveRow, sizeof...(Offsets)> MakePrimitiveRows(std::integer_sequence<int32_t, Offsets...>)
+{
+    return {{{Primitive<ScriptTypeCode::Boolean + Offsets>::Width,
+              &Primitive<ScriptTypeCode::Boolean + Offsets>::TypeName,
+              &SetOf<ScriptTypeCode::Boolean + Offsets>}...}};
+}
+
+constexpr auto PrimitiveRows =
+    MakePrimitiveRows(std::make_integer_sequence<int32_t, ScriptTypeCode::Double - ScriptTypeCode::Boolean + 1>{});
+
+const PrimitiveRow* FindPrimitive(int32_t code)
+{
+    if (code < ScriptTypeCode::Boolean || code > ScriptTypeCode::Double)
+        return nullptr;
+    return &PrimitiveRows[size_t(code - ScriptTypeCode::Boolean)];
+}
+
+}  // namespace
+
 ScriptElementConverterSet PrimitiveArrayElementConverters(int32_t code)
 {
-    switch (code) {
-        case 2: return SetOf<2>();
-        case 3: return SetOf<3>();
-        case 4: return SetOf<4>();
-        case 5: return SetOf<5>();
-        case 6: return SetOf<6>();
-        case 7: return SetOf<7>();
-        case 8: return SetOf<8>();
-        case 9: return SetOf<9>();
-        case 10: return SetOf<10>();
-        case 11: return SetOf<11>();
-        case 12: return SetOf<12>();
-        case 13: return SetOf<13>();
-        default: return {};
-    }
+    const PrimitiveRow* row = FindPrimitive(code);
+    return row != nullptr ? row->converters() : ScriptElementConverterSet{};
 }
 
 uint32_t PrimitiveElementWidth(int32_t code)
 {
-    switch (code) {
-        case 2: case 4: case 5: return 1;
-        case 3: case 6: case 7: return 2;
-        case 8: case 9: case 12: return 4;
-        case 10: case 11: case 13: return 8;
-        default: return 0;
-    }
+    const PrimitiveRow* row = FindPrimitive(code);
+    return row != nullptr ? row->width : 0;
 }
 
 const char* PrimitiveElementTypeName(int32_t code)
 {
-    switch (code) {
-        case 2: return Primitive<2>::TypeName();
-        case 3: return Primitive<3>::TypeName();
-        case 4: return Primitive<4>::TypeName();
-        case 5: return Primitive<5>::TypeName();
-        case 6: return Primitive<6>::TypeName();
-        case 7: return Primitive<7>::TypeName();
-        case 8: return Primitive<8>::TypeName();
-        case 9: return Primitive<9>::TypeName();
-        case 10: return Primitive<10>::TypeName();
-        case 11: return Primitive<11>::TypeName();
-        case 12: return Primitive<12>::TypeName();
-        case 13: return Primitive<13>::TypeName();
-        default: return nullptr;
-    }
+    const PrimitiveRow* row = FindPrimitive(code);
+    return row != nullptr ? row->typeName() : nullptr;
 }
 
 void RegisterArrayNestedReferenceConverters()
