@@ -163,7 +163,7 @@ void ScriptTransfer::Run(ScriptTransferKind kind, TransferContext& transfer, Scr
                          ScriptClassPtr klass, ScriptClassInfo* info)
 {
     uint8_t depthReported = 0;
-    // Kind 2 is never in a table: the lookup still builds and publishes the class's table.
+    // A byte-swapped read is never in a table: the lookup still builds and publishes the class's table.
     const TransferCommandList* list = ScriptTransferTable::Find(info, kind, depthReported);
     TransferCommandList temporary;
     if (list == nullptr) {
