@@ -39,6 +39,15 @@ protected:
     ScriptTypePtr CoreType(const char* name) { return ScriptFakeRuntime::TypeOf(fake.CoreClass(name)); }
     ScriptFieldPtr Field(const char* name, ScriptTypePtr type) { return fake.AddField(holder, name, type); }
     ScriptFieldPtr Field(const char* name, const char* coreTypeName) { return Field(name, CoreType(coreTypeName)); }
+    // A field whose type is the class, and one whose type is a one-dimensional array of it.
+    ScriptFieldPtr ClassField(const char* name, ScriptClassPtr klass)
+    {
+        return Field(name, ScriptFakeRuntime::TypeOf(klass));
+    }
+    ScriptFieldPtr ArrayField(const char* name, ScriptClassPtr element)
+    {
+        return Field(name, ScriptFakeRuntime::TypeOf(ScriptArray::ClassOf(element, 1)));
+    }
 
     // The command of a field with the converter of a kind; an array command (element class
     // given) carries the element converter as its inner converter and runs it on a slot of

@@ -22,11 +22,6 @@ public:
 
 class ScriptNativeBackedConvertTest : public NativeBackedWrapperTest<ScriptConvertTest> {
 protected:
-    ScriptFieldPtr ObjectField(const char* name, ScriptClassPtr klass) { return Field(name, ScriptFakeRuntime::TypeOf(klass)); }
-    ScriptFieldPtr ArrayField(const char* name, ScriptClassPtr klass)
-    {
-        return Field(name, ScriptFakeRuntime::TypeOf(ScriptArray::ClassOf(klass, 1)));
-    }
     static ScriptFieldCommand FieldCommand(ScriptFieldPtr field, ScriptValueKind kind, ScriptTransferKind transfer,
                                            uint32_t metaFlags = 0)
     {
@@ -69,7 +64,7 @@ Gradient SampleGradient()
 
 TEST_F(ScriptNativeBackedConvertTest, NullGradientWritesTheDefaultAndAReadIntoItMakesANewGradient)
 {
-    ScriptFieldPtr field = ObjectField("gradient", gradientClass);
+    ScriptFieldPtr field = ClassField("gradient", gradientClass);
     ScriptObjectPtr object = NewHolder();
     const DynamicArray<uint8_t> written =
         Write({FieldCommand(field, ScriptValueKind::Gradient, ScriptTransferKind::Write)}, object);
@@ -138,7 +133,7 @@ TEST_F(ScriptNativeBackedConvertTest, CurveArrayReadFillsNullElementsAndOverwrit
 
 TEST_F(ScriptNativeBackedConvertTest, StyleWithAFiveCharacterNameBeginsWithItsPaddedNameThenEightStates)
 {
-    ScriptFieldPtr field = ObjectField("style", styleClass);
+    ScriptFieldPtr field = ClassField("style", styleClass);
     ScriptObjectPtr object = NewHolder();
     ScriptObjectPtr style = NewWrapper(styleClass);
     NativeOf<GUIControlStyle>(style)->name = "title";
@@ -206,8 +201,8 @@ TEST_F(ScriptNativeBackedConvertTest, RemapOfAStyleArrayMapsEveryReferenceAndFil
 
 TEST_F(ScriptNativeBackedConvertTest, ByNameReadsTheInsetsThroughTheirListAndLeavesAnAbsentFieldNull)
 {
-    ScriptFieldPtr insets = ObjectField("insets", insetsClass);
-    ScriptFieldPtr absent = ObjectField("absent", gradientClass);
+    ScriptFieldPtr insets = ClassField("insets", insetsClass);
+    ScriptFieldPtr absent = ClassField("absent", gradientClass);
     ScriptObjectPtr source = NewHolder();
     ScriptObjectPtr sourceInsets = NewWrapper(insetsClass);
     *NativeOf<EdgeInsets>(sourceInsets) = EdgeInsets{1, -2, 3, 4};
@@ -238,7 +233,7 @@ TEST_F(ScriptNativeBackedConvertTest, ByNameReadsTheInsetsThroughTheirListAndLea
 
 TEST_F(ScriptNativeBackedConvertTest, ThrowingConstructorIsLoggedAndTheReadGoesOnWithTheObject)
 {
-    ScriptFieldPtr field = ObjectField("insets", insetsClass);
+    ScriptFieldPtr field = ClassField("insets", insetsClass);
     throwingConstructors = 1;
     ScriptObjectPtr object = NewHolder();
     const DynamicArray<uint8_t> bytes = ArrayOf(ExpectedBytes().Word(1).Word(2).Word(3).Word(4).bytes);
@@ -253,7 +248,7 @@ TEST_F(ScriptNativeBackedConvertTest, WithoutTheGuiModuleNoStyleFieldIsServed)
     SetImmediateGuiInterface(nullptr);
     EXPECT_EQ(ScriptNativeBacked::TypeOf(ScriptValueKind::GuiStyle), nullptr);
     EXPECT_EQ(ScriptNativeBacked::ClassOf(ScriptValueKind::GuiStyle), nullptr);
-    ScriptFieldPtr field = ObjectField("style", styleClass);
+    ScriptFieldPtr field = ClassField("style", styleClass);
     ScriptObjectPtr object = NewHolder();
     EXPECT_EQ(Write({FieldCommand(field, ScriptValueKind::GuiStyle, ScriptTransferKind::Write)}, object).Size(), 0u);
     EXPECT_EQ(ScriptNativeBacked::ClassOf(ScriptValueKind::Gradient), gradientClass);

@@ -13,7 +13,7 @@ protected:
         ScriptConvertTest::SetUp();
         text = Field("text", "String");
         stringClass = fake.CoreClass("String");
-        texts = Field("texts", ScriptFakeRuntime::TypeOf(ScriptArray::ClassOf(stringClass, 1)));
+        texts = ArrayField("texts", stringClass);
     }
 
     ScriptFieldCommand FieldCommand(ScriptTransferKind kind)

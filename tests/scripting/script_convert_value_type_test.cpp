@@ -21,11 +21,6 @@ protected:
         return EngineClass(ScriptValueTypeConverters::ClassName(kind), nullptr,
                            ScriptFakeClassDeclaration{.isValueType = true, .valueSize = size});
     }
-    ScriptFieldPtr ValueField(const char* name, ScriptClassPtr klass) { return Field(name, ScriptFakeRuntime::TypeOf(klass)); }
-    ScriptFieldPtr ArrayField(const char* name, ScriptClassPtr klass)
-    {
-        return Field(name, ScriptFakeRuntime::TypeOf(ScriptArray::ClassOf(klass, 1)));
-    }
     static ScriptFieldCommand FieldCommand(ScriptFieldPtr field, ScriptValueKind kind, ScriptTransferKind transfer,
                                            uint32_t metaFlags = 0)
     {
@@ -96,7 +91,7 @@ struct OlderHolder {
 TEST_F(ScriptValueConvertTest, MatrixWritesRowByRowAndReadsBackInBothByteOrders)
 {
     ScriptClassPtr matrixClass = ValueClass(ScriptValueKind::Matrix4x4f, 64);
-    ScriptFieldPtr matrix = ValueField("matrix", matrixClass);
+    ScriptFieldPtr matrix = ClassField("matrix", matrixClass);
     ScriptObjectPtr object = NewHolder();
     Matrix4x4f value;
     for (int index = 0; index < 16; ++index)
@@ -124,9 +119,9 @@ TEST_F(ScriptValueConvertTest, MatrixWritesRowByRowAndReadsBackInBothByteOrders)
 
 TEST_F(ScriptValueConvertTest, SwappedPackedColourKeepsItsByteOrderWhileTheLayerMaskIsSwapped)
 {
-    ScriptFieldPtr colour = ValueField("colour", ValueClass(ScriptValueKind::ColorRGBA32, 4));
-    ScriptFieldPtr mask = ValueField("mask", ValueClass(ScriptValueKind::LayerMask, 4));
-    ScriptFieldPtr tint = ValueField("tint", ValueClass(ScriptValueKind::ColorRGBAf, 16));
+    ScriptFieldPtr colour = ClassField("colour", ValueClass(ScriptValueKind::ColorRGBA32, 4));
+    ScriptFieldPtr mask = ClassField("mask", ValueClass(ScriptValueKind::LayerMask, 4));
+    ScriptFieldPtr tint = ClassField("tint", ValueClass(ScriptValueKind::ColorRGBAf, 16));
     const DynamicArray<uint8_t> bigEndian = ArrayOf(ExpectedBytes()
                                                         .Byte(1).Byte(2).Byte(3).Byte(4)
                                                         .Byte(0).Byte(0).Byte(0).Byte(0x20)
@@ -146,11 +141,11 @@ TEST_F(ScriptValueConvertTest, SwappedPackedColourKeepsItsByteOrderWhileTheLayer
 
 TEST_F(ScriptValueConvertTest, FieldTreeNodesCarryTheNativeVersionsAndMetaFlags)
 {
-    ScriptFieldPtr mask = ValueField("mask", ValueClass(ScriptValueKind::LayerMask, 4));
-    ScriptFieldPtr colour = ValueField("colour", ValueClass(ScriptValueKind::ColorRGBA32, 4));
-    ScriptFieldPtr plane = ValueField("plane", ValueClass(ScriptValueKind::Vector4f, 16));
-    ScriptFieldPtr box = ValueField("box", ValueClass(ScriptValueKind::AABB, 24));
-    ScriptFieldPtr area = ValueField("area", ValueClass(ScriptValueKind::Rectf, 16));
+    ScriptFieldPtr mask = ClassField("mask", ValueClass(ScriptValueKind::LayerMask, 4));
+    ScriptFieldPtr colour = ClassField("colour", ValueClass(ScriptValueKind::ColorRGBA32, 4));
+    ScriptFieldPtr plane = ClassField("plane", ValueClass(ScriptValueKind::Vector4f, 16));
+    ScriptFieldPtr box = ClassField("box", ValueClass(ScriptValueKind::AABB, 24));
+    ScriptFieldPtr area = ClassField("area", ValueClass(ScriptValueKind::Rectf, 16));
     ScriptObjectPtr object = NewHolder();
     FieldTree tree(LabelTempThread);
     BuildTree(tree,
@@ -239,8 +234,8 @@ TEST_F(ScriptValueConvertTest, ArraysWriteACountAndEachElementAndReplaceOnlyArra
 
 TEST_F(ScriptValueConvertTest, ByNameReadsVectorsStoredUnderAnotherTypeAndUpgradesSixteenLayerMasks)
 {
-    ScriptFieldPtr position = ValueField("position", ValueClass(ScriptValueKind::Vector3f, 12));
-    ScriptFieldPtr mask = ValueField("mask", ValueClass(ScriptValueKind::LayerMask, 4));
+    ScriptFieldPtr position = ClassField("position", ValueClass(ScriptValueKind::Vector3f, 12));
+    ScriptFieldPtr mask = ClassField("mask", ValueClass(ScriptValueKind::LayerMask, 4));
     StoredForm stored;
     OlderHolder older;
     StoreListedRecord(stored, older, "Holder");
