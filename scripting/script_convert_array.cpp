@@ -217,7 +217,6 @@ namespace {
 
 // What the public lookups answer for one primitive code, one row per code from Boolean to Double.
 struct PrimitiveRow {
-    uint32_t width;
     const char* (*typeName)();
     ScriptElementConverterSet (*converters)();
 };
@@ -225,8 +224,7 @@ struct PrimitiveRow {
 template <int32_t... Offsets>
 constexpr std::array<PrimitiveRow, sizeof...(Offsets)> MakePrimitiveRows(std::integer_sequence<int32_t, Offsets...>)
 {
-    return {{{Primitive<ScriptTypeCode::Boolean + Offsets>::Width,
-              &Primitive<ScriptTypeCode::Boolean + Offsets>::TypeName,
+    return {{{&Primitive<ScriptTypeCode::Boolean + Offsets>::TypeName,
               &SetOf<ScriptTypeCode::Boolean + Offsets>}...}};
 }
 
@@ -246,12 +244,6 @@ ScriptElementConverterSet PrimitiveArrayElementConverters(int32_t code)
 {
     const PrimitiveRow* row = FindPrimitive(code);
     return row != nullptr ? row->converters() : ScriptElementConverterSet{};
-}
-
-uint32_t PrimitiveElementWidth(int32_t code)
-{
-    const PrimitiveRow* row = FindPrimitive(code);
-    return row != nullptr ? row->width : 0;
 }
 
 const char* PrimitiveElementTypeName(int32_t code)

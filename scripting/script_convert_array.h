@@ -21,8 +21,6 @@
 // primitive arrays; the JSON kinds included); an empty set for other codes.
 ScriptElementConverterSet PrimitiveArrayElementConverters(int32_t code);
 
-// The stream width of one element of the code (0 for codes without primitive elements).
-uint32_t PrimitiveElementWidth(int32_t code);
 // The type name one element declares (null for codes without primitive elements).
 const char* PrimitiveElementTypeName(int32_t code);
 
