@@ -244,7 +244,11 @@ CoreString Behaviour::FullScriptClassName() const
     CoreString text;
     if (ReadLiveScriptAsset(script.instanceId, [&text](const ScriptAsset& asset) { text = asset.FullClassName(); }))
         return text;
-    const ScriptClassPtr klass = ScriptClass();
+    return FullClassName(ScriptClass());
+}
+
+CoreString Behaviour::FullClassName(ScriptClassPtr klass)
+{
     if (klass == nullptr)
         return CoreString();
     const char* nameSpace = ::ScriptClass::Namespace(klass);
