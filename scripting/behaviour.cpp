@@ -66,6 +66,12 @@ void ReportFor(const CoreString& text, uint32_t mode, const NativeObject* contex
     Report(text.c_str(), 0, __FILE__, __LINE__, mode, NativeObject::InstanceIdOrZero(context), 0, 0);
 }
 
+// A usable status other than the behaviour's: a class of the second script base.
+bool IsSecondBaseStatus(int32_t status)
+{
+    return ScriptClassInfo::IsValidStatus(status) && status != ScriptClassStatus::Behaviour;
+}
+
 const char* ClassNameOrEmpty(ScriptClassPtr klass)
 {
     const char* text = klass != nullptr ? ScriptClass::Name(klass) : nullptr;
@@ -219,8 +225,7 @@ int32_t Behaviour::ClassStatus() const
 
 bool Behaviour::IsSecondKind() const
 {
-    const int32_t status = ClassStatus();
-    return status == 1 || status == 2;
+    return IsSecondBaseStatus(ClassStatus());
 }
 
 ScriptObjectPtr Behaviour::ClassObjectQuery(ScriptClassPtr klass)
@@ -244,7 +249,11 @@ CoreString Behaviour::FullScriptClassName() const
     CoreString text;
     if (ReadLiveScriptAsset(script.instanceId, [&text](const ScriptAsset& asset) { text = asset.FullClassName(); }))
         return text;
-    const ScriptClassPtr klass = ScriptClass();
+    return FullClassName(ScriptClass());
+}
+
+CoreString Behaviour::FullClassName(ScriptClassPtr klass)
+{
     if (klass == nullptr)
         return CoreString();
     const char* nameSpace = ::ScriptClass::Namespace(klass);
@@ -298,7 +307,7 @@ bool Behaviour::CanTakeScript(ObjectRef newScript) const
             return true;
     }
     // Classes of the second script base cannot sit on an entity.
-    return newStatus != 1 && newStatus != 2;
+    return !IsSecondBaseStatus(newStatus);
 }
 
 void Behaviour::UpdateScriptState(ObjectRef newScript, ScriptObjectPtr bindObject)

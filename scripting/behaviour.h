@@ -136,6 +136,8 @@ public:
     CoreString ScriptClassName() const;
     // "namespace.name", or the bare name for an empty namespace.
     CoreString FullScriptClassName() const;
+    // The same text for a class; "" for null.
+    static CoreString FullClassName(ScriptClassPtr klass);
     // The byte that marks the destroy notification as done.
     bool IsDestroyCalled() const { return destroyCalled != 0; }
     bool IsAwakeDone() const { return awakeDone != 0; }

@@ -27,7 +27,7 @@ std::atomic<ScriptCoroutine*> finalisedQueue{nullptr};
 
 int32_t OwnerId(const ScriptCoroutine* record)
 {
-    return record->owner != nullptr ? record->owner->GetInstanceId() : 0;
+    return NativeObject::InstanceIdOrZero(record->owner);
 }
 
 const char* OwnerName(const Component* owner)
@@ -265,7 +265,7 @@ ScriptObjectPtr ScriptCoroutine::StartFromEnumerator(ScriptCoroutineOwner owner,
     if (entity == nullptr || !entity->IsActive()) {
         const std::string message = "A coroutine cannot start: its owner " + std::string(OwnerName(component)) +
                                     " is not on an active entity";
-        ReportAt(message.c_str(), ReportMode::Error, component != nullptr ? component->GetInstanceId() : 0);
+        ReportAt(message.c_str(), ReportMode::Error, NativeObject::InstanceIdOrZero(component));
         return nullptr;
     }
     ScriptCoroutine* record = nullptr;
@@ -542,7 +542,7 @@ int32_t ScriptCoroutine::ScheduledStep(NativeObject* target, void* userData)
     ScriptCoroutine* record = static_cast<ScriptCoroutine*>(userData);
     if (record->owner == nullptr || target != static_cast<NativeObject*>(record->owner)) {
         ReportAt("A coroutine step was called for an object that does not run the coroutine", ReportMode::Error,
-                 target != nullptr ? target->GetInstanceId() : 0);
+                 NativeObject::InstanceIdOrZero(target));
         return 1;
     }
     ScriptObjectPtr exception = nullptr;

@@ -13,11 +13,6 @@ namespace ScriptDelayedInvoke {
 
 namespace {
 
-int32_t TargetOf(const Behaviour* behaviour)
-{
-    return behaviour != nullptr ? behaviour->GetInstanceId() : 0;
-}
-
 bool SameName(void* userData, void* name)
 {
     return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(name)) == 0;
@@ -38,7 +33,8 @@ void Schedule(Behaviour* behaviour, ScriptStringPtr name, float delaySeconds, fl
     if (text == nullptr)
         return;
     const float delay = std::isnan(delaySeconds) ? 0.0f : delaySeconds;
-    scheduler->Schedule(&Run, TargetOf(behaviour), delay, text, repeatRateSeconds, &FreeName, SchedulerFlags);
+    scheduler->Schedule(&Run, NativeObject::InstanceIdOrZero(behaviour), delay, text, repeatRateSeconds, &FreeName,
+                        SchedulerFlags);
 }
 
 void Cancel(Behaviour* behaviour, ScriptStringPtr name)
@@ -47,13 +43,13 @@ void Cancel(Behaviour* behaviour, ScriptStringPtr name)
     if (scheduler == nullptr || name == nullptr)
         return;
     std::string text = ScriptString::ToStdString(name);
-    scheduler->Cancel(TargetOf(behaviour), &Run, &SameName, text.data());
+    scheduler->Cancel(NativeObject::InstanceIdOrZero(behaviour), &Run, &SameName, text.data());
 }
 
 void CancelAll(Behaviour* behaviour)
 {
     if (DelayedCallScheduler* scheduler = DelayedCallScheduler::Get())
-        scheduler->Cancel(TargetOf(behaviour), &Run, nullptr, nullptr);
+        scheduler->Cancel(NativeObject::InstanceIdOrZero(behaviour), &Run, nullptr, nullptr);
 }
 
 bool IsPending(Behaviour* behaviour, ScriptStringPtr name)
@@ -62,13 +58,13 @@ bool IsPending(Behaviour* behaviour, ScriptStringPtr name)
     if (scheduler == nullptr || name == nullptr)
         return false;
     std::string text = ScriptString::ToStdString(name);
-    return scheduler->HasCall(TargetOf(behaviour), &Run, &SameName, text.data());
+    return scheduler->HasCall(NativeObject::InstanceIdOrZero(behaviour), &Run, &SameName, text.data());
 }
 
 bool IsAnyPending(Behaviour* behaviour)
 {
     DelayedCallScheduler* scheduler = DelayedCallScheduler::Get();
-    return scheduler != nullptr && scheduler->HasCall(TargetOf(behaviour), &Run, nullptr, nullptr);
+    return scheduler != nullptr && scheduler->HasCall(NativeObject::InstanceIdOrZero(behaviour), &Run, nullptr, nullptr);
 }
 
 int32_t Run(NativeObject* target, void* name)

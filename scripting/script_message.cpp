@@ -97,10 +97,9 @@ bool SendUpwards(Entity* entity, const char* methodName, ScriptObjectPtr argumen
 {
     bool any = false;
     while (entity != nullptr) {
-        const int32_t entityId = entity->GetInstanceId();
         bool survived = true;
         any = SendTo(entity, methodName, argument, survived) || any;
-        if (!survived || !StillExists(entityId))
+        if (!survived)
             return any;
         const Transform* transform = entity->GetTransform();
         entity = transform != nullptr ? EntityOf(transform->GetParent()) : nullptr;

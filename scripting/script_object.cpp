@@ -39,18 +39,6 @@ bool EntityExistsAndIsActive(const Component& component)
     return entity != nullptr && entity->IsActive();
 }
 
-CoreString FullClassName(ScriptClassPtr klass)
-{
-    const char* nameSpace = ScriptClass::Namespace(klass);
-    CoreString full;
-    if (nameSpace != nullptr && nameSpace[0] != '\0') {
-        full = nameSpace;
-        full += '.';
-    }
-    full += ScriptClass::Name(klass);
-    return full;
-}
-
 // A behaviour as a run-time object (label 50, 16-byte aligned, a run-time instance id).
 Behaviour* NewBehaviour()
 {
@@ -195,7 +183,7 @@ void ScriptObject::BindConstructedInstance(ScriptObjectPtr object)
     if (object == nullptr || ScriptWrapper::NativeObjectOf(object) != nullptr)
         return;
     const ScriptClassPtr klass = Class(object);
-    const CoreString full = FullClassName(klass);
+    const CoreString full = Behaviour::FullClassName(klass);
     ReportAt(FormatString("'%s' must be made with the create-instance operation, not constructed directly",
                           full.c_str())
                  .c_str(),

@@ -59,8 +59,7 @@ NativeObject* ScriptWrapper::NativeObjectOf(ScriptObjectPtr wrapper)
 
 int32_t ScriptWrapper::InstanceId(ScriptObjectPtr wrapper)
 {
-    const NativeObject* native = NativeObjectOf(wrapper);
-    return native != nullptr ? native->GetInstanceId() : 0;
+    return NativeObject::InstanceIdOrZero(NativeObjectOf(wrapper));
 }
 
 ScriptObjectPtr ScriptWrapper::GetOrCreateForHandleSlot(ScriptGCHandle* slot, ScriptClassPtr klass)

@@ -54,9 +54,7 @@ protected:
         ScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        const ScriptFieldPtr pointerField =
-            fake.AddField(engineObject, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
-        SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointerField));
+        BindWrapperPointerField();
         CommonScriptClasses& common = core->CommonClasses();
         common.ClassWordRef(4) = fake.CoreClass("String");
         common.ClassWordRef(22) = fake.CoreClass("Single");
@@ -64,9 +62,7 @@ protected:
         collision = EngineClass("Collision", root);
         core->RebuildNativeClassIndex();
         InstallScriptBridgeSlots();
-        scheduler = static_cast<DelayedCallScheduler*>(
-            ProduceObject(&DelayedCallScheduler::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, scheduler);
+        scheduler = InstallDelayedCallScheduler();
         reports.Clear();
     }
     void TearDown() override

@@ -30,9 +30,7 @@ protected:
         ScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        ScriptFieldPtr pointerField =
-            fake.AddField(engineObject, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
-        SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointerField));
+        BindWrapperPointerField();
         InstallScriptBridgeSlots();
         clockSeconds = 0;
         clockFrame = 0;
@@ -41,9 +39,7 @@ protected:
         clock.FrameTime = [] { return clockSeconds; };
         clock.ActiveTime = [] { return clockSeconds; };
         clock.FrameCount = [] { return clockFrame; };
-        scheduler = static_cast<DelayedCallScheduler*>(
-            ProduceObject(&DelayedCallScheduler::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, scheduler);
+        scheduler = InstallDelayedCallScheduler();
         reports.Clear();
     }
     void TearDown() override

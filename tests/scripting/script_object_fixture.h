@@ -33,8 +33,7 @@ protected:
         ScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        pointerField = fake.AddField(engineObject, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
-        SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointerField));
+        pointerField = BindWrapperPointerField();
         widgetClass = EngineClass("Widget", engineObject);
         // The runtime names a class's assembly without its file extension: assets made for
         // user classes find their class under this name.
@@ -44,9 +43,7 @@ protected:
         core->Images().push_back(user);
         core->RebuildNativeClassIndex();
         InstallScriptBridgeSlots();
-        scheduler = static_cast<DelayedCallScheduler*>(
-            ProduceObject(&DelayedCallScheduler::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, scheduler);
+        scheduler = InstallDelayedCallScheduler();
         reports.Clear();
     }
     void TearDown() override

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/threads/thread_identity.h"
+#include "objects/delayed_call_scheduler.h"
+#include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_classes.h"
@@ -83,6 +85,24 @@ protected:
 
     // Further native classes of a test, registered after the libraries' classes.
     virtual void RegisterMoreClasses() {}
+
+    // The engine object base's field that holds a wrapper's native pointer, bound as the
+    // wrapper offset, as the bridge binds it when it builds its class caches.
+    ScriptFieldPtr BindWrapperPointerField()
+    {
+        const ScriptFieldPtr field =
+            fake.AddField(engineObject, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+        SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(field));
+        return field;
+    }
+    // A delayed-call scheduler in its global slot; the start-up's teardown destroys it.
+    static DelayedCallScheduler* InstallDelayedCallScheduler()
+    {
+        auto* scheduler = static_cast<DelayedCallScheduler*>(
+            ProduceObject(&DelayedCallScheduler::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, scheduler);
+        return scheduler;
+    }
 
     ScriptClassPtr EngineClass(const char* name, ScriptClassPtr parent, const ScriptFakeClassDeclaration& declaration = {})
     {
