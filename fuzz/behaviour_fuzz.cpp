@@ -40,12 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Behaviour* behaviour = NewBehaviour();
     if (behaviour == nullptr)
         __builtin_trap();
-    FieldTree tree(LabelTempThread);
-    FieldTree::BuildForObject(*behaviour, tree, 0);
-    const FuzzReadContext context = read == 0   ? FuzzReadContext::Native
-                                    : read == 1 ? FuzzReadContext::Swapped
-                                                : FuzzReadContext::ByName;
-    ReadObjectFromFuzzInput(*behaviour, context, &tree, read == 3, data, size);
+    ReadObjectBySelector(*behaviour, read, data, size);
     if (behaviour->Instance() != nullptr ||
         (behaviour->ClassInfo() != nullptr && behaviour->ClassStatus() != ScriptClassStatus::NoClass))
         __builtin_trap();

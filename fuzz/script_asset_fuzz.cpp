@@ -39,12 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                    : TextAsset::typeRecord;
     const uint32_t read = (selector >> 1) & 3;
     NativeObject* object = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
-    FieldTree tree(LabelTempThread);
-    FieldTree::BuildForObject(*object, tree, 0);
-    const FuzzReadContext context = read == 0   ? FuzzReadContext::Native
-                                    : read == 1 ? FuzzReadContext::Swapped
-                                                : FuzzReadContext::ByName;
-    ReadObjectFromFuzzInput(*object, context, &tree, read == 3, data, size);
+    ReadObjectBySelector(*object, read, data, size);
     CheckWrittenBytesRoundTrip(record, *object);
     if (scriptAsset) {
         ScriptAsset& asset = static_cast<ScriptAsset&>(*object);

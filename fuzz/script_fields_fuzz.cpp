@@ -35,6 +35,7 @@
 #include "scripting/script_convert_string.h"
 #include "scripting/script_convert_value_type.h"
 #include "scripting/script_field_converters.h"
+#include "scripting/script_field_node.h"
 #include "serialize/json_read.h"
 #include "serialize/stream_read_transfer.h"
 
@@ -94,7 +95,7 @@ FieldInfo Info(ScriptFieldPtr field, ScriptClassPtr valueClass = nullptr)
 // The command list of the class, by hand: the fake has no script core, so the builder would
 // not nest classes.
 void AddCommands(TransferCommandList& list, bool swapped, World& world, ScriptClassPtr point, ScriptClassPtr part,
-                 ScriptClassPtr widget, ScriptClassPtr listClass)
+                 ScriptClassPtr widget)
 {
     const ScriptFieldConverter readInt = swapped ? &ReadIntSwapped : &ReadInt;
     const ScriptTransferKind kind = swapped ? ScriptTransferKind::ReadSwapped : ScriptTransferKind::ReadNative;
@@ -140,7 +141,6 @@ void AddCommands(TransferCommandList& list, bool swapped, World& world, ScriptCl
         push(&ScriptArrayField::Read, Info(field(backed.array), arrayElement(backed.array)),
              ScriptNativeBackedConverters::Element(backed.kind).For(kind));
     }
-    (void)listClass;
 }
 
 // The JSON reads of the native-backed fields, by hand for the same reason.
@@ -207,7 +207,7 @@ World& SetUpOnce()
         auto arrayOf = [&](ScriptClassPtr klass) { return type(ScriptArray::ClassOf(klass, 1)); };
         ScriptClassPtr int32 = fake.CoreClass("Int32");
         ScriptFakeClassDeclaration serializable;
-        serializable.flags = 0x2000;
+        serializable.flags = ScriptMemberFlags::ClassSerializable;
         ScriptFakeClassDeclaration structure = serializable;
         structure.isValueType = true;
         ScriptClassPtr point = fake.AddClass(image, "", "Point", fake.CoreClass("ValueType"), structure);
@@ -262,8 +262,8 @@ World& SetUpOnce()
         }
 
         RegisterArrayNestedReferenceConverters();
-        AddCommands(made->native, false, *made, point, part, widget, list);
-        AddCommands(made->swapped, true, *made, point, part, widget, list);
+        AddCommands(made->native, false, *made, point, part, widget);
+        AddCommands(made->swapped, true, *made, point, part, widget);
         AddJsonCommands(*made);
         return made;
     }();

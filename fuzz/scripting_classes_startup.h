@@ -1,8 +1,10 @@
 #pragma once
 // The start-up shared by the fuzz targets of the scripting classes' stored reads: the object
 // system with the core and scripting classes and their transfers, once per process, without a
-// script runtime; and the round-trip check of what a read left in an object.
+// script runtime; the stored read that a selector picks; and the round-trip check of what a read
+// left in an object.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +42,18 @@ inline std::vector<uint8_t> WrittenObjectBytes(NativeObject& object)
     if (!WriteObjectToBuffer(buffer, object, 0))
         __builtin_trap();
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+// The stored read that two selector bits pick (0 native, 1 swapped, 2 by name, 3 by name of data
+// in the other byte order), a read by name against the class's current tree.
+inline void ReadObjectBySelector(NativeObject& object, uint32_t read, const uint8_t* data, size_t size)
+{
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(object, tree, 0);
+    const FuzzReadContext context = read == 0   ? FuzzReadContext::Native
+                                    : read == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::ByName;
+    ReadObjectFromFuzzInput(object, context, &tree, read == 3, data, size);
 }
 
 // Whatever a read left must write, read back into a fresh object of the class and write the

@@ -41,7 +41,7 @@ struct NativeScalars {
     void Fields(Visitor& visitor)
     {
         for (int index = 0; index < FieldsPerKind; ++index) {
-            visitor.UInt8("flag", flags[index], 0x100);
+            visitor.UInt8("flag", flags[index], ScriptFieldMetaFlags::Boolean);
             visitor.Align();
             visitor.Int16("short", shorts[index]);
             visitor.Align();

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -42,6 +41,7 @@
 #include "scripting/script_runtime_start.h"
 #include "scripting/scripting_classes.h"
 #include "serialize/class_transfer_registration.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 
 namespace {
 
@@ -83,19 +83,14 @@ void StartObjectModel()
 // A data folder whose assembly folder holds the core and the benchmark's assembly.
 bool PrepareDataFolder(std::string& scripts)
 {
-    char buffer[] = "/tmp/update_dispatch_bench_XXXXXX";
-    if (mkdtemp(buffer) == nullptr)
+    const std::string data = MakeScriptDataFolder(ENGINE_BENCH_SCRIPT_DIR, {ScriptCore::CoreAssemblyName, Assembly});
+    if (data.empty())
         return false;
-    const std::string data = buffer;
     scripts = data + "/" + ScriptAssemblyLoading::AssemblyFolder;
-    std::error_code error;
-    std::filesystem::create_directory(scripts, error);
-    for (const char* name : {ScriptCore::CoreAssemblyName, Assembly})
-        std::filesystem::copy_file(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + name, scripts + "/" + name, error);
     FileSystem::Create();
     FileSystem::SetDataFolder(data.c_str());
     FileSystem::Get().SetCurrentDirectory(data.c_str());
-    return !error;
+    return true;
 }
 
 World Build()

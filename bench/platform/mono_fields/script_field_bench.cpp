@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,9 +20,11 @@
 #include "scripting/script_api.h"
 #include "scripting/script_convert_array.h"
 #include "scripting/script_transfer.h"
+#include "serialize/json_names.h"
 #include "serialize/json_write.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/stream_write_transfer.h"
+#include "tests/platform/mono/mono_test_runtime.h"
 
 namespace {
 
@@ -44,6 +44,24 @@ struct Runtime {
     bool ready = false;
 };
 
+// A stream write into the bytes, started as the engine's writers start one.
+struct StreamWrite {
+    explicit StreamWrite(DynamicArray<uint8_t>& bytes) : provider(bytes) { transfer.writer.Init(&provider); }
+    ByteArrayWriteProvider provider;
+    StreamWriteTransfer transfer{0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                 StreamWriteTransfer::EngineSecondWriterWord};
+};
+
+// A stream read over all of the bytes.
+struct StreamRead {
+    explicit StreamRead(const DynamicArray<uint8_t>& bytes) : provider(bytes)
+    {
+        transfer.reader.Init(&provider, 0, bytes.Size());
+    }
+    ByteArrayReadProvider provider;
+    StreamReadTransfer transfer{0, 0, Label51};
+};
+
 void StoreField(ScriptObjectPtr object, ScriptClassPtr klass, const char* name, const void* value, size_t size)
 {
     ScriptFieldPtr field = ScriptClass::FieldByName(klass, name);
@@ -55,27 +73,14 @@ Runtime& Get()
     static Runtime runtime;
     static const bool started = [] {
         Runtime& r = runtime;
-        if (!MonoScriptRuntimeInstall())
+        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-bench"))
             return false;
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-        api.SetDirectories("/usr/lib", "/etc");
-        api.SetAssemblySearchPath(ENGINE_BENCH_SCRIPT_DIR);
-        api.SetupAfterPaths(0);
-        const char* none[] = {""};
-        api.ParseOptions(0, none, 0);
-        if (api.CreateRootDomain("engine-bench", "v4.0.30319") == nullptr)
+        ScriptImagePtr image = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchFields.dll");
+        if (image == nullptr)
             return false;
-        const std::string path = std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchFields.dll";
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        int32_t status = -1;
-        ScriptImagePtr image =
-            api.OpenImageFromData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, path.c_str());
-        ScriptAssemblyPtr assembly = image ? api.LoadAssemblyFromImage(image, path.c_str(), &status, 0) : nullptr;
-        if (assembly == nullptr)
-            return false;
-        r.floatHolder = api.FindClass(api.AssemblyImage(assembly), "EngineBench", "FloatHolder");
-        r.tenFields = api.FindClass(api.AssemblyImage(assembly), "EngineBench", "TenFields");
+        r.floatHolder = api.FindClass(image, "EngineBench", "FloatHolder");
+        r.tenFields = api.FindClass(image, "EngineBench", "TenFields");
         if (r.floatHolder == nullptr || r.tenFields == nullptr)
             return false;
         RegisterArrayNestedReferenceConverters();
@@ -97,12 +102,9 @@ Runtime& Get()
         uint8_t depthReported = 0;
         ScriptTransferTable::BuildList(r.floatHolder, ScriptTransferKind::Write, r.writeList, depthReported);
         ScriptTransferTable::BuildList(r.floatHolder, ScriptTransferKind::ReadNative, r.readList, depthReported);
-        ByteArrayWriteProvider provider(r.stored);
-        StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
-                                   StreamWriteTransfer::EngineSecondWriterWord);
-        writer.writer.Init(&provider);
-        ValueTransferDetail::WriteWords(writer, r.nativeFloats);
-        writer.writer.Complete();
+        StreamWrite writer(r.stored);
+        ValueTransferDetail::WriteWords(writer.transfer, r.nativeFloats);
+        writer.transfer.writer.Complete();
 
         for (int i = 0; i < ObjectCount; ++i) {
             ScriptObjectPtr object = ScriptObject::New(r.tenFields);
@@ -151,12 +153,9 @@ void BM_ScriptFloatArrayWrite(benchmark::State& state)
         return;
     DynamicArray<uint8_t> out(LabelTempThread);
     for (auto _ : state) {
-        ByteArrayWriteProvider provider(out);
-        StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
-                                   StreamWriteTransfer::EngineSecondWriterWord);
-        writer.writer.Init(&provider);
-        RunList(r->writeList, writer, r->holder, r->floatHolder);
-        benchmark::DoNotOptimize(writer.writer.Complete());
+        StreamWrite writer(out);
+        RunList(r->writeList, writer.transfer, r->holder, r->floatHolder);
+        benchmark::DoNotOptimize(writer.transfer.writer.Complete());
     }
 }
 BENCHMARK(BM_ScriptFloatArrayWrite)->Name("script_fields/FloatArrayWrite_1M")->Unit(benchmark::kMillisecond);
@@ -168,12 +167,9 @@ void BM_BaselineNativeFloatArrayWrite(benchmark::State& state)
         return;
     DynamicArray<uint8_t> out(LabelTempThread);
     for (auto _ : state) {
-        ByteArrayWriteProvider provider(out);
-        StreamWriteTransfer writer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
-                                   StreamWriteTransfer::EngineSecondWriterWord);
-        writer.writer.Init(&provider);
-        ValueTransferDetail::WriteWords(writer, r->nativeFloats);
-        benchmark::DoNotOptimize(writer.writer.Complete());
+        StreamWrite writer(out);
+        ValueTransferDetail::WriteWords(writer.transfer, r->nativeFloats);
+        benchmark::DoNotOptimize(writer.transfer.writer.Complete());
     }
 }
 BENCHMARK(BM_BaselineNativeFloatArrayWrite)->Name("script_fields/BaselineNativeFloatArrayWrite_1M")->Unit(benchmark::kMillisecond);
@@ -184,11 +180,9 @@ void BM_ScriptFloatArrayRead(benchmark::State& state)
     if (r == nullptr)
         return;
     for (auto _ : state) {
-        ByteArrayReadProvider provider(r->stored);
-        StreamReadTransfer reader(0, 0, Label51);
-        reader.reader.Init(&provider, 0, r->stored.Size());
-        RunList(r->readList, reader, r->holder, r->floatHolder);
-        benchmark::DoNotOptimize(reader.reader.End());
+        StreamRead reader(r->stored);
+        RunList(r->readList, reader.transfer, r->holder, r->floatHolder);
+        benchmark::DoNotOptimize(reader.transfer.reader.End());
     }
 }
 BENCHMARK(BM_ScriptFloatArrayRead)->Name("script_fields/FloatArrayRead_1M")->Unit(benchmark::kMillisecond);
@@ -206,11 +200,9 @@ void BM_BaselineNativeFloatArrayRead(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        ByteArrayReadProvider provider(r->stored);
-        StreamReadTransfer reader(0, 0, Label51);
-        reader.reader.Init(&provider, 0, r->stored.Size());
-        ValueTransferDetail::ReadWords(reader, into, false);
-        benchmark::DoNotOptimize(reader.reader.End());
+        StreamRead reader(r->stored);
+        ValueTransferDetail::ReadWords(reader.transfer, into, false);
+        benchmark::DoNotOptimize(reader.transfer.reader.End());
     }
 }
 BENCHMARK(BM_BaselineNativeFloatArrayRead)->Name("script_fields/BaselineNativeFloatArrayRead_1M")->Unit(benchmark::kMillisecond);
@@ -249,7 +241,7 @@ void WriteNative(JsonWrite& writer, const NativeTenFields& record)
     writer.TransferInt32(record.count, "count");
     writer.TransferFloat(record.ratio, "ratio");
     writer.TransferDouble(record.weight, "weight");
-    writer.TransferUInt8(record.enabled, "enabled", 0x100);
+    writer.TransferUInt8(record.enabled, "enabled", JsonMeta::ByteAsBoolean);
     writer.TransferInt16(record.level, "level");
     writer.TransferInt64(record.stamp, "stamp");
     writer.TransferUInt32(record.mask, "mask");

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "core/log/report.h"
 #include "core/startup/global_run_flag.h"
 #include "files/assets/archive_script_slots.h"
 #include "files/file_read_thread.h"
@@ -326,7 +327,7 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourRunsItsLifeInTheFramesOrder)
     for (const ReportCapture::Entry& report : reports.Reports()) {
         if (report.text.find("awake refused") != std::string::npos) {
             ++awakeReports;
-            EXPECT_EQ(report.mode, 0x20104u) << report.text;
+            EXPECT_EQ(report.mode, ReportMode::ScriptException) << report.text;
             EXPECT_EQ(report.context, failing->GetInstanceId());
         }
     }

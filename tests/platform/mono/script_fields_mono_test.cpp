@@ -29,6 +29,7 @@
 #include "scripting/script_convert_native_backed.h"
 #include "scripting/script_convert_nested.h"
 #include "scripting/script_core.h"
+#include "scripting/script_field_command.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_transfer.h"
 #include "scripting/script_wrapper.h"
@@ -579,9 +580,9 @@ struct NativeMirror {
     void Fields(Visitor& visitor)
     {
         visitor.Int32("count", count);
-        visitor.UInt8("flag", flag, 0x100);
+        visitor.UInt8("flag", flag, ScriptFieldMetaFlags::Boolean);
         visitor.Align();
-        visitor.UInt16("letter", letter, 0x2000000);
+        visitor.UInt16("letter", letter, ScriptFieldMetaFlags::Char);
         visitor.Align();
         visitor.Int16("half", half);
         visitor.Align();
