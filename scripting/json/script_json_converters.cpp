@@ -599,6 +599,20 @@ ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptValueKind
     return {};
 }
 
+ScriptValueFamilyJson ScriptJsonConverters::ValueFamily()
+{
+    ScriptValueFamilyJson json;
+    for (uint32_t kind = 0; kind < ScriptValueKindCount; ++kind) {
+        const ScriptFieldConverterSet field = ValueType(ScriptValueKind(kind));
+        const ScriptElementConverterSet element = ValueTypeElement(ScriptValueKind(kind));
+        json.fieldWrite[kind] = field.jsonWrite;
+        json.fieldRead[kind] = field.jsonRead;
+        json.elementWrite[kind] = element.jsonWrite;
+        json.elementRead[kind] = element.jsonRead;
+    }
+    return json;
+}
+
 ScriptFieldConverterSet ScriptJsonConverters::Reference()
 {
     return JsonWords<ScriptFieldConverterSet>(&ReferenceWriteJson, &ReferenceReadJson);
