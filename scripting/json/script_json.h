@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/script_runtime/script_runtime_api.h"
+#include "serialize/transfer_flags.h"
 
 class JsonRead;
 class JsonWrite;
@@ -26,8 +27,9 @@ class TransferCommandList;
 struct ScriptTransferTable;
 
 namespace ScriptJson {
-// Transfer flag added to every reader and writer of the entry points.
-constexpr uint32_t EntryPointTransferFlags = 0x4000;
+// Transfer flag added to every reader and writer of the entry points: they copy state between
+// objects and text, so class routines leave out what must not travel.
+constexpr uint32_t EntryPointTransferFlags = FlagBits(TransferFlags::CopyingBetweenObjects);
 // The error text of a root that is not an object (35 characters).
 constexpr const char* ObjectRequiredMessage = "JSON must represent an object type.";
 // The fallback of parse error codes without an English message.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/base/unaligned_load.h"
@@ -52,86 +53,31 @@ Set JsonWords(decltype(Set::jsonWrite) write, decltype(Set::jsonRead) read)
 
 // ---- Scalars --------------------------------------------------------------------------------
 
-void WriteScalar(JsonWrite& writer, const int8_t& value, const char* name, uint32_t flags)
+// JsonWrite and JsonRead name their scalar forms alike, so one dispatch serves both directions.
+template <class Transfer, class T>
+void TransferScalar(Transfer& transfer, T& value, const char* name, uint32_t flags)
 {
-    writer.TransferInt8(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const uint8_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferUInt8(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const int16_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferInt16(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const uint16_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferUInt16(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const int32_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferInt32(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const uint32_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferUInt32(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const int64_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferInt64(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const uint64_t& value, const char* name, uint32_t flags)
-{
-    writer.TransferUInt64(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const float& value, const char* name, uint32_t flags)
-{
-    writer.TransferFloat(value, name, flags);
-}
-void WriteScalar(JsonWrite& writer, const double& value, const char* name, uint32_t flags)
-{
-    writer.TransferDouble(value, name, flags);
-}
-
-void ReadScalar(JsonRead& reader, int8_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferInt8(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, uint8_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferUInt8(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, int16_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferInt16(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, uint16_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferUInt16(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, int32_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferInt32(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, uint32_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferUInt32(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, int64_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferInt64(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, uint64_t& value, const char* name, uint32_t flags)
-{
-    reader.TransferUInt64(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, float& value, const char* name, uint32_t flags)
-{
-    reader.TransferFloat(value, name, flags);
-}
-void ReadScalar(JsonRead& reader, double& value, const char* name, uint32_t flags)
-{
-    reader.TransferDouble(value, name, flags);
+    using Plain = std::remove_const_t<T>;
+    if constexpr (std::is_same_v<Plain, int8_t>)
+        transfer.TransferInt8(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, uint8_t>)
+        transfer.TransferUInt8(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, int16_t>)
+        transfer.TransferInt16(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, uint16_t>)
+        transfer.TransferUInt16(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, int32_t>)
+        transfer.TransferInt32(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, uint32_t>)
+        transfer.TransferUInt32(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, int64_t>)
+        transfer.TransferInt64(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, uint64_t>)
+        transfer.TransferUInt64(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, float>)
+        transfer.TransferFloat(value, name, flags);
+    else
+        transfer.TransferDouble(value, name, flags);
 }
 
 template <int32_t Code>
@@ -162,7 +108,7 @@ void ScalarWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& fra
 {
     using T = typename JsonScalar<Code>::Type;
     const T value = LoadUnaligned<T>(frame.host.ValueAddress(command.info));
-    WriteScalar(Writer(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::WriteFlags);
+    TransferScalar(Writer(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::WriteFlags);
 }
 
 template <int32_t Code>
@@ -171,7 +117,7 @@ void ScalarReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& fram
     using T = typename JsonScalar<Code>::Type;
     char* address = frame.host.ValueAddress(command.info);
     T value = LoadUnaligned<T>(address);
-    ReadScalar(Reader(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::ReadFlags);
+    TransferScalar(Reader(frame), value, command.info.name, command.info.metaFlags | JsonScalar<Code>::ReadFlags);
     StoreUnaligned(address, value);
 }
 
@@ -263,61 +209,38 @@ struct LayerMaskValue {
     uint32_t bits;
 };
 
-template <class T>
-void WriteValueForm(JsonWrite& writer, const T& value, const char* name, uint32_t flags)
+// As with the scalars, the value forms share their names across the two directions.
+template <class Transfer, class T>
+void TransferValueForm(Transfer& transfer, T& value, const char* name, uint32_t flags)
 {
-    if constexpr (std::is_same_v<T, Vector2f>)
-        writer.TransferVector2f(value, name, flags);
-    else if constexpr (std::is_same_v<T, Vector3f>)
-        writer.TransferVector3f(value, name, flags);
-    else if constexpr (std::is_same_v<T, FourFloats>)
-        writer.TransferVector4f(value, name, flags);
-    else if constexpr (std::is_same_v<T, Quaternionf>)
-        writer.TransferQuaternionf(value, name, flags);
-    else if constexpr (std::is_same_v<T, RectValue>)
-        writer.TransferRectf(value, name, flags);
-    else if constexpr (std::is_same_v<T, Matrix4x4f>)
-        writer.TransferMatrix4x4f(value, name, flags);
-    else if constexpr (std::is_same_v<T, AABB>)
-        writer.TransferAABB(value, name, flags);
-    else if constexpr (std::is_same_v<T, ColorRGBAf>)
-        writer.TransferColorRGBAf(value, name, flags);
-    else if constexpr (std::is_same_v<T, ColorRGBA32>)
-        writer.TransferColorRGBA32(value, name, flags);
+    using Plain = std::remove_const_t<T>;
+    if constexpr (std::is_same_v<Plain, Vector2f>)
+        transfer.TransferVector2f(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, Vector3f>)
+        transfer.TransferVector3f(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, FourFloats>)
+        transfer.TransferVector4f(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, Quaternionf>)
+        transfer.TransferQuaternionf(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, RectValue>)
+        transfer.TransferRectf(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, Matrix4x4f>)
+        transfer.TransferMatrix4x4f(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, AABB>)
+        transfer.TransferAABB(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, ColorRGBAf>)
+        transfer.TransferColorRGBAf(value, name, flags);
+    else if constexpr (std::is_same_v<Plain, ColorRGBA32>)
+        transfer.TransferColorRGBA32(value, name, flags);
     else
-        writer.TransferLayerMask(value, name, flags);
-}
-
-template <class T>
-void ReadValueForm(JsonRead& reader, T& value, const char* name, uint32_t flags)
-{
-    if constexpr (std::is_same_v<T, Vector2f>)
-        reader.TransferVector2f(value, name, flags);
-    else if constexpr (std::is_same_v<T, Vector3f>)
-        reader.TransferVector3f(value, name, flags);
-    else if constexpr (std::is_same_v<T, FourFloats>)
-        reader.TransferVector4f(value, name, flags);
-    else if constexpr (std::is_same_v<T, Quaternionf>)
-        reader.TransferQuaternionf(value, name, flags);
-    else if constexpr (std::is_same_v<T, RectValue>)
-        reader.TransferRectf(value, name, flags);
-    else if constexpr (std::is_same_v<T, Matrix4x4f>)
-        reader.TransferMatrix4x4f(value, name, flags);
-    else if constexpr (std::is_same_v<T, AABB>)
-        reader.TransferAABB(value, name, flags);
-    else if constexpr (std::is_same_v<T, ColorRGBAf>)
-        reader.TransferColorRGBAf(value, name, flags);
-    else if constexpr (std::is_same_v<T, ColorRGBA32>)
-        reader.TransferColorRGBA32(value, name, flags);
-    else
-        reader.TransferLayerMask(value, name, flags);
+        transfer.TransferLayerMask(value, name, flags);
 }
 
 template <class T>
 void ValueWriteJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame)
 {
     const T value = LoadUnaligned<T>(frame.host.ValueAddress(command.info));
-    WriteValueForm(Writer(frame), value, command.info.name, command.info.metaFlags);
+    TransferValueForm(Writer(frame), value, command.info.name, command.info.metaFlags);
 }
 
 template <class T>
@@ -325,7 +248,7 @@ void ValueReadJson(const ScriptFieldCommand& command, ScriptFieldRunFrame& frame
 {
     char* address = frame.host.ValueAddress(command.info);
     T value = LoadUnaligned<T>(address);
-    ReadValueForm(Reader(frame), value, command.info.name, command.info.metaFlags);
+    TransferValueForm(Reader(frame), value, command.info.name, command.info.metaFlags);
     StoreUnaligned(address, value);
 }
 
@@ -674,6 +597,20 @@ ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptValueKind
         default: break;
     }
     return {};
+}
+
+ScriptValueFamilyJson ScriptJsonConverters::ValueFamily()
+{
+    ScriptValueFamilyJson json;
+    for (uint32_t kind = 0; kind < ScriptValueKindCount; ++kind) {
+        const ScriptFieldConverterSet field = ValueType(ScriptValueKind(kind));
+        const ScriptElementConverterSet element = ValueTypeElement(ScriptValueKind(kind));
+        json.fieldWrite[kind] = field.jsonWrite;
+        json.fieldRead[kind] = field.jsonRead;
+        json.elementWrite[kind] = element.jsonWrite;
+        json.elementRead[kind] = element.jsonRead;
+    }
+    return json;
 }
 
 ScriptFieldConverterSet ScriptJsonConverters::Reference()

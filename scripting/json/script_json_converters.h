@@ -33,6 +33,9 @@ ScriptFieldConverterSet Reference();
 ScriptElementConverterSet ReferenceElement();
 ScriptFieldConverterSet NestedField();
 ScriptElementConverterSet NestedElement();
+// The JSON words of every value kind, as the value and native-backed families take them at
+// registration.
+ScriptValueFamilyJson ValueFamily();
 // The array adapters of the JSON kinds.
 ScriptFieldConverterSet ArrayAdapters();
 

@@ -72,15 +72,8 @@ protected:
 
         // Both assemblies in the script core, as an assembly load leaves them: the user classes
         // are then serializable nested classes.
-        scriptCore = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
+        scriptCore = MakeScriptCoreOverImages(core, user, UserAssembly);
         ASSERT_NE(scriptCore, nullptr);
-        scriptCore->Images() = {core, user};
-        ScriptCore::AssemblyNames names;
-        names.emplace_back(ScriptCore::CoreAssemblyName);
-        names.emplace_back(UserAssembly);
-        scriptCore->SetAssemblyNames(std::move(names));
-        CoreScriptClasses::Build();
-        scriptCore->BuildCommonClasses();
 
         // What the runtime start does after its set-up: the native calls, then the converters.
         RegisterAllInternalCalls();

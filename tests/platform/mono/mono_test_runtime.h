@@ -50,9 +50,11 @@ inline ScriptImagePtr LoadTestAssembly(const std::string& path)
     return assembly != nullptr && status == 0 ? api.AssemblyImage(assembly) : nullptr;
 }
 
-// A script core over the core assembly's image alone, its core and common class tables built as
-// an assembly load leaves them; the caller destroys it.
-inline ScriptCore* MakeScriptCoreOverCoreImage(ScriptImagePtr core)
+// A script core over the core assembly's image and, when given, one user assembly's image after
+// it, its core and common class tables built as an assembly load leaves them; the caller
+// destroys it.
+inline ScriptCore* MakeScriptCoreOverImages(ScriptImagePtr core, ScriptImagePtr user = nullptr,
+                                            const char* userAssembly = nullptr)
 {
     auto* scriptCore = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
     if (scriptCore == nullptr)
@@ -60,11 +62,18 @@ inline ScriptCore* MakeScriptCoreOverCoreImage(ScriptImagePtr core)
     scriptCore->Images().assign(1, core);
     ScriptCore::AssemblyNames names;
     names.emplace_back(ScriptCore::CoreAssemblyName);
+    if (user != nullptr) {
+        scriptCore->Images().push_back(user);
+        names.emplace_back(userAssembly);
+    }
     scriptCore->SetAssemblyNames(std::move(names));
     CoreScriptClasses::Build();
     scriptCore->BuildCommonClasses();
     return scriptCore;
 }
+
+// The core assembly's image alone.
+inline ScriptCore* MakeScriptCoreOverCoreImage(ScriptImagePtr core) { return MakeScriptCoreOverImages(core); }
 
 // A new data folder below /tmp whose assembly folder holds copies of the named files of the
 // compiled script folder, as a player's data folder holds them; empty when it cannot be made.

@@ -25,15 +25,7 @@ protected:
         NativeBackedWrapperTest::SetUp();
         if (HasFatalFailure())
             return;
-        ScriptValueFamilyJson json;
-        for (ScriptValueKind kind : NativeBackedKinds) {
-            const auto index = static_cast<uint32_t>(kind);
-            json.fieldWrite[index] = ScriptJsonConverters::ValueType(kind).jsonWrite;
-            json.fieldRead[index] = ScriptJsonConverters::ValueType(kind).jsonRead;
-            json.elementWrite[index] = ScriptJsonConverters::ValueTypeElement(kind).jsonWrite;
-            json.elementRead[index] = ScriptJsonConverters::ValueTypeElement(kind).jsonRead;
-        }
-        ScriptNativeBackedConverters::Register(json);
+        ScriptNativeBackedConverters::Register(ScriptJsonConverters::ValueFamily());
         holder = SerializableClass("Holder");
     }
 
