@@ -28,7 +28,8 @@ template <class R>
 void* CreateRecord()
 {
     R* record = NewLabelled<R>(RecordLabel);
-    liveRecords.fetch_add(1);
+    if (record != nullptr)
+        liveRecords.fetch_add(1);
     return record;
 }
 
