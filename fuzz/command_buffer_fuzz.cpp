@@ -13,7 +13,7 @@
 
 #include "fuzz/fuzz_input_reader.h"
 #include "fuzz/fuzz_log_capture.h"
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "render/command_buffer.h"

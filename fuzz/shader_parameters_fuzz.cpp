@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_input_reader.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "graphics/parameter_value_buffer.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
 namespace {

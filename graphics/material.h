@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shader.h"
 #include "objects/named_object.h"
 

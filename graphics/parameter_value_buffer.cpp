@@ -4,7 +4,7 @@
 
 #include "core/log/report.h"
 #include "graphics/graphics_device.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
 namespace {

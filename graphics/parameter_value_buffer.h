@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 
 class GraphicsDevice;
 class PropertyLookup;

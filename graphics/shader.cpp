@@ -1,8 +1,8 @@
 #include "graphics/shader.h"
 
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_device.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
 const ShaderPassBoundState* ShaderParameters::Bind(GraphicsDevice& device, ShaderPass* pass, ShaderParameterState& state,

@@ -18,7 +18,7 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "graphics/builtin_property_tables.h"
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 
 // A set of property ids a program reads (built-in ids are never added).
 class PropertyIdSet {

@@ -31,6 +31,17 @@ float GammaToLinear(float c)
     return std::pow(c, OverRangeGammaExponent);
 }
 
+float LinearToGamma(float c)
+{
+    if (c <= 0.0031308f)
+        return c * 12.92f;
+    if (c < 1.0f)
+        return 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 1.0f / OverRangeGammaExponent);
+}
+
 ColorRGBAf GammaToActiveColorSpace(const ColorRGBAf& color)
 {
     if (ColorSpace::GetActive() != ColorSpace::Linear)

@@ -1,5 +1,5 @@
 #pragma once
-// The active colour space and the conversion of colours from gamma to linear space.
+// The active colour space and the conversion of colours between gamma and linear space.
 //
 // The active colour space belongs to the project settings (application runtime), which the
 // maths library cannot reach; the value is kept here instead, behind a setter that the
@@ -29,6 +29,10 @@ void SetActive(int32_t space);
 // ((c + 0.055) / 1.055)^2.4, exactly 1 at 1, and c^2.2 above 1 (over-range values keep
 // growing smoothly).
 float GammaToLinear(float c);
+
+// The sRGB encoding curve, the inverse of GammaToLinear: c <= 0.0031308 gives c * 12.92,
+// c < 1 gives 1.055 * c^(1 / 2.4) - 0.055, exactly 1 at 1, and c^(1 / 2.2) above 1.
+float LinearToGamma(float c);
 
 // r, g and b through GammaToLinear when the active colour space is linear; otherwise, and
 // always for alpha, unchanged.

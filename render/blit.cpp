@@ -2,7 +2,7 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/material.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 
 class GlobalShaderProperties;
 class MaterialSharedData;

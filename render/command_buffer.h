@@ -27,7 +27,7 @@
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "core/containers/growable_buffer.h"
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 #include "render/command_buffer_records.h"

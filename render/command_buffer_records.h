@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 
 class MaterialSharedData;
 class RenderTexture;

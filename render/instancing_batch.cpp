@@ -7,7 +7,7 @@
 #include "core/startup/global_callbacks.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "render/render_node.h"
 
 class GraphicsDevice;

@@ -2,7 +2,7 @@
 
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "objects/abstract_class_registration.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"

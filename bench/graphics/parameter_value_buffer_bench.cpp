@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/parameter_value_buffer.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
 namespace {

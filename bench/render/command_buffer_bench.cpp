@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "render/command_buffer.h"

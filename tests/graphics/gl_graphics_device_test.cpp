@@ -20,7 +20,7 @@
 #include "graphics/immediate_state.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/parameter_value_buffer.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/opengl_frame_test.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/global_shader_properties.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/property_sheet.h"
 #include "tests/support/engine_test_startup.h"
 
 namespace {

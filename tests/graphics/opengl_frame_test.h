@@ -11,7 +11,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
-#include "graphics/shader_property_id.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "tests/graphics/golden_image.h"
 
 class OpenGLFrameTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "graphics/builtin_property_tables.h"
 #include "graphics/parameter_value_buffer.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/shader_program_parameters.h"
 #include "tests/support/report_capture.h"
@@ -47,7 +47,7 @@ TEST_F(ShaderParametersTest, PropertyIdsOfNamesAndBuiltins)
     EXPECT_EQ(uint32_t(time) & ShaderPropertyTag::Mask, ShaderPropertyTag::Vector);
     EXPECT_STREQ(ShaderPropertyIDToName(time), "eg_Time");
     EXPECT_FALSE(IsBuiltinShaderPropertyId(NoShaderPropertyId));
-    EXPECT_STREQ(ShaderPropertyIDToName(NoShaderPropertyId), "");
+    EXPECT_STREQ(ShaderPropertyIDToName(NoShaderPropertyId), NoShaderPropertyName);
 }
 
 TEST_F(ShaderParametersTest, AddsFinalizeAndSizes)
@@ -180,7 +180,7 @@ TEST_F(ShaderParametersTest, TheLookupWriterLaysOutEveryRecord)
     PropertySheet material;
     const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     ASSERT_TRUE(material.SetArray(PropertyKind::Vector, ShaderPropertyNameToID("_Colors"), &colors[0][0], 3));
-    ASSERT_TRUE(material.SetBuffer(ShaderPropertyNameToID("_Data"), 77));
+    ASSERT_GE(material.SetBuffer(ShaderPropertyNameToID("_Data"), 77), 0);
     BuiltinValueBlock builtins;
     builtins.Init();
     const int32_t time = int32_t(ShaderPropertyIndex(ShaderPropertyNameToID("eg_Time")));

@@ -38,3 +38,12 @@ TEST(ColorSpace, WithoutProjectSettingsColoursStayInGammaSpace)
     ColorSpace::SetActive(ColorSpace::NoProjectSettings);
     EXPECT_EQ(GammaToActiveColorSpace(color), color);
 }
+
+TEST(LinearToGamma, InvertsTheDecodingCurveAndIsExactAtTheEnds)
+{
+    EXPECT_EQ(LinearToGamma(0.0f), 0.0f);
+    EXPECT_EQ(LinearToGamma(1.0f), 1.0f);
+    EXPECT_EQ(LinearToGamma(0.002f), 0.002f * 12.92f);
+    for (float c : {0.01f, 0.2f, 0.5f, 0.73f, 0.999f, 1.5f, 3.0f})
+        EXPECT_NEAR(LinearToGamma(GammaToLinear(c)), c, 1e-5f * c) << c;
+}

@@ -10,7 +10,7 @@
 
 #include "core/log/report_once.h"
 #include "core/startup/priority_init_table.h"
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/material.h"
 #include "graphics/render_texture.h"

@@ -10,7 +10,7 @@
 #include "core/startup/global_callbacks.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/null_graphics_device_impl.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 #include "render/instancing_batch.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "math/aabb_transform.h"
 #include "render/renderer_bounds.h"
 #include "tests/render/render_test_support.h"

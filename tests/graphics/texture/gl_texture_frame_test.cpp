@@ -13,7 +13,7 @@
 #include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_backends.h"
 #include "graphics/parameter_value_buffer.h"
-#include "graphics/property_sheet.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 #include "graphics/vertex_format.h"
 #include "math/half_float.h"

@@ -1,4 +1,4 @@
-#include "graphics/global_shader_properties.h"
+#include "graphics/shaders/global_shader_properties.h"
 
 #include <new>
 
@@ -27,6 +27,19 @@ void GlobalShaderProperties::Destroy()
     globalProperties->~GlobalShaderProperties();
     MemFree(globalProperties, Label20);
     globalProperties = nullptr;
+}
+
+void GlobalShaderProperties::CopyFrom(const GlobalShaderProperties& source)
+{
+    if (&source == this)
+        return;
+    word = source.word;
+    keywords = source.keywords;
+    sheet.CopyFrom(source.sheet);
+    passStencilEnabled = source.passStencilEnabled;
+    parallelRendering = source.parallelRendering;
+    flags[0] = source.flags[0];
+    flags[1] = source.flags[1];
 }
 
 ShaderKeywordScope::ShaderKeywordScope(const ShaderKeywordSet& added, GlobalShaderProperties& properties)

@@ -1,0 +1,213 @@
+#include "graphics/shaders/shader_property_id.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "core/base/mutex.h"
+#include "core/base/read_write_spin_lock.h"
+#include "core/containers/dynamic_array.h"
+#include "core/hash/crc32.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/stl_allocator.h"
+#include "graphics/builtin_property_tables.h"
+
+namespace {
+
+// Every converted name, built-ins included, ordered byte-wise; the keys are the copies the
+// registry owns (Label20).
+using NameMap = std::map<std::string_view, ShaderPropertyId, std::less<>,
+                         StlAllocator<std::pair<const std::string_view, ShaderPropertyId>, Label20>>;
+
+struct Registry {
+    ReadWriteSpinLock lock;
+    NameMap nameMap;
+    // Entry k names user id k; the texts are nameMap's keys.
+    DynamicArray<const char*> userNames{Label68};
+    int32_t nextUserId = 0;
+};
+
+struct DeferredConversion {
+    ShaderPropertyId* location;
+    const char* name;
+};
+
+std::atomic<Registry*> registry{nullptr};
+// Serialises start-up and clean-up (ShaderPropertyNameToID may start the registry from any
+// thread).
+Mutex& LifecycleLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+// Conversions recorded before start-up; grows as needed, so none is ever dropped.
+DynamicArray<DeferredConversion>& DeferredConversions()
+{
+    static DynamicArray<DeferredConversion> deferred{Label20};
+    return deferred;
+}
+
+char* CopyName(std::string_view name)
+{
+    auto* copy = static_cast<char*>(MemAlloc(name.size() + 1, 16, Label20, 0));
+    std::memcpy(copy, name.data(), name.size());
+    copy[name.size()] = '\0';
+    return copy;
+}
+
+// The tagged id of a built-in name, or -1 for a user name.
+ShaderPropertyId BuiltinCandidate(std::string_view name)
+{
+    int32_t index = 0;
+    if (FindBuiltinVector(name, index))
+        return static_cast<ShaderPropertyId>(ShaderPropertyTag::Vector | uint32_t(index));
+    if (FindBuiltinMatrix(name, index))
+        return static_cast<ShaderPropertyId>(ShaderPropertyTag::Matrix | uint32_t(index));
+    if (FindBuiltinTexture(name, index))
+        return static_cast<ShaderPropertyId>(ShaderPropertyTag::Texture | uint32_t(index));
+    return NoShaderPropertyId;
+}
+
+ShaderPropertyId Convert(Registry& table, std::string_view name)
+{
+    if (name.empty() || name == NoShaderPropertyName)
+        return NoShaderPropertyId;
+    {
+        ReadSpinLockScope held(table.lock);
+        const auto found = table.nameMap.find(name);
+        if (found != table.nameMap.end())
+            return found->second;
+    }
+    const ShaderPropertyId builtin = BuiltinCandidate(name);
+    // The copy is made between the two locks, so the write lock covers only the map node.
+    char* copy = CopyName(name);
+    ShaderPropertyId id = builtin;
+    {
+        WriteSpinLockScope held(table.lock);
+        const auto found = table.nameMap.find(name);
+        if (found != table.nameMap.end()) {
+            id = found->second;
+        } else {
+            if (builtin == NoShaderPropertyId) {
+                id = table.nextUserId;
+                if (!table.userNames.PushBack(copy))
+                    id = NoShaderPropertyId;
+                else
+                    ++table.nextUserId;
+            }
+            if (id != NoShaderPropertyId) {
+                table.nameMap.emplace(std::string_view(copy, name.size()), id);
+                return id;
+            }
+        }
+    }
+    MemFree(copy, Label20);
+    return id;
+}
+
+Registry* StartRegistry()
+{
+    MutexLock held(LifecycleLock());
+    Registry* table = registry.load(std::memory_order_acquire);
+    if (table != nullptr)
+        return table;
+    BuiltinPropertyTables::Build();
+    void* storage = MemAlloc(sizeof(Registry), 16, Label20, 0);
+    table = new (storage) Registry();
+    DynamicArray<DeferredConversion>& deferred = DeferredConversions();
+    for (const DeferredConversion& conversion : deferred)
+        *conversion.location = Convert(*table, conversion.name);
+    deferred.ClearAndFree();
+    registry.store(table, std::memory_order_release);
+    return table;
+}
+
+}  // namespace
+
+void ConvertShaderPropertyIdInto(ShaderPropertyId* location, const char* name)
+{
+    if (Registry* table = registry.load(std::memory_order_acquire)) {
+        *location = Convert(*table, name);
+        return;
+    }
+    MutexLock held(LifecycleLock());
+    if (Registry* table = registry.load(std::memory_order_acquire)) {
+        *location = Convert(*table, name);
+        return;
+    }
+    DeferredConversions().PushBack(DeferredConversion{location, name});
+}
+
+ShaderPropertyId ShaderPropertyNameToID(std::string_view name)
+{
+    Registry* table = registry.load(std::memory_order_acquire);
+    if (table == nullptr)
+        table = StartRegistry();
+    return Convert(*table, name);
+}
+
+const char* ShaderPropertyIDToName(ShaderPropertyId id)
+{
+    if (id == NoShaderPropertyId)
+        return NoShaderPropertyName;
+    const uint32_t index = ShaderPropertyIndex(id);
+    switch (static_cast<uint32_t>(id) & ShaderPropertyTag::Mask) {
+    case ShaderPropertyTag::Vector: return GetBuiltinVectorName(static_cast<int32_t>(index));
+    case ShaderPropertyTag::Matrix: return GetBuiltinMatrixName(static_cast<int32_t>(index));
+    case ShaderPropertyTag::Texture: return GetBuiltinTextureName(static_cast<int32_t>(index));
+    default: break;
+    }
+    Registry* table = registry.load(std::memory_order_acquire);
+    if (table == nullptr)
+        return NoShaderPropertyName;
+    ReadSpinLockScope held(table->lock);
+    return index < table->userNames.Size() ? table->userNames[index] : NoShaderPropertyName;
+}
+
+uint32_t ShaderPropertyNameHash(const char* name) { return Crc32OfCString(name) & 0x0FFFFFFFu; }
+
+ShaderPropertyId FindShaderPropertyIdByNameHash(uint32_t hash)
+{
+    Registry* table = registry.load(std::memory_order_acquire);
+    if (table == nullptr)
+        return NoShaderPropertyId;
+    ShaderPropertyId result = NoShaderPropertyId;
+    ReadSpinLockScope held(table->lock);
+    for (const auto& [name, id] : table->nameMap)
+        if (ShaderPropertyNameHash(name.data()) == hash)
+            result = id;  // the last match in name order wins
+    return result;
+}
+
+bool ShaderPropertyIdLessByName(ShaderPropertyId a, ShaderPropertyId b)
+{
+    return std::string_view(ShaderPropertyIDToName(a)) < std::string_view(ShaderPropertyIDToName(b));
+}
+
+void InitShaderPropertyIds() { StartRegistry(); }
+
+void CleanupShaderPropertyIds()
+{
+    MutexLock held(LifecycleLock());
+    Registry* table = registry.exchange(nullptr, std::memory_order_acq_rel);
+    if (table == nullptr)
+        return;
+    for (const auto& entry : table->nameMap)
+        MemFree(const_cast<char*>(entry.first.data()), Label20);
+    table->~Registry();
+    MemFree(table, Label20);
+    BuiltinPropertyTables::Destroy();
+}
+
+bool ShaderPropertyIdsStarted() { return registry.load(std::memory_order_acquire) != nullptr; }
+
+int32_t ShaderPropertyNextUserId()
+{
+    Registry* table = registry.load(std::memory_order_acquire);
+    if (table == nullptr)
+        return 0;
+    ReadSpinLockScope held(table->lock);
+    return table->nextUserId;
+}
