@@ -229,7 +229,7 @@ void GraphicsDevice::SyncJobs()
     jobFences.ClearAndFree();
     const ProjectSettings* settings = GetProjectSettings();
     if (settings != nullptr && settings->graphicsOptionFlag != 0)
-        Operation130();
+        SyncJobBasedWork();
 }
 
 void GraphicsDevice::RunCallbacks(int32_t count, void (*callback)(DeviceCallbackValue* value, void* userData),

@@ -540,7 +540,7 @@ void GraphicsDevice::NewTextureIdTwin(uint32_t* outId) { *outId = textureIdTwinC
 
 // ---- Device words and flags -----------------------------------------------------------------
 
-void GraphicsDevice::Operation21(bool value) { secondFlagByte = value ? 1 : 0; }
+void GraphicsDevice::SetCubeFaceRendering(bool enable) { secondFlagByte = enable ? 1 : 0; }
 
 void GraphicsDevice::SetStereoRenderingMode(int32_t mode) { stereoRenderingMode = mode; }
 

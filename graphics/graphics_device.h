@@ -144,7 +144,7 @@ public:
     // Appends a fence, schedules the job into it (on the calling thread when there is no main
     // job queue) and answers it.
     JobFence ScheduleJob(JobFunction function, void* data, const JobFence& dependency);
-    // Waits for every set fence and empties the array; then operation 130 when the project
+    // Waits for every set fence and empties the array; then SyncJobBasedWork when the project
     // settings enable job-based device work.
     void SyncJobs();
     uint32_t GetJobFenceCount() const { return jobFences.Size(); }
@@ -266,7 +266,7 @@ public:
     // Back ends own the byte; the base only clears it.
     void SetInsideFrame(bool inside) { insideFrame = inside ? 1 : 0; }
     int32_t GetStereoRenderingMode() const { return stereoRenderingMode; }
-    // The byte that operation 21 sets; callers read it to save and restore it.
+    // The byte that SetCubeFaceRendering (operation 21) sets; callers read it to save and restore it.
     uint8_t GetSecondFlagByte() const { return secondFlagByte; }
     uint32_t GetDeviceWord() const { return deviceWord; }
     const float* GetDeviceFloatPair() const { return deviceFloatPair; }

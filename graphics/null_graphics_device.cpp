@@ -196,7 +196,7 @@ void NullGraphicsDevice::CopyRenderSurfaceRecord(RenderSurface* destination, con
 void NullGraphicsDevice::ReleaseRenderSurfaceRecord(RenderSurface*, uint32_t) {}
 
 int32_t NullGraphicsDevice::GetDeviceStatus() { return answers.deviceStatus; }
-int32_t NullGraphicsDevice::Operation162() { return answers.operation162; }
+int32_t NullGraphicsDevice::GetAlternateStatus() { return answers.alternateStatus; }
 bool NullGraphicsDevice::IsDeviceReady() { return answers.ready; }
 bool NullGraphicsDevice::RestoreDevice() { return answers.restoreSucceeds; }
 bool NullGraphicsDevice::IsThreadedDevice() { return answers.threaded; }

@@ -16,7 +16,7 @@ struct NullDeviceAnswers {
     bool buffersUnmappable = false;    // BeginBufferWrite
     bool readPixelsPattern = false;    // ReadPixels fills the pattern instead of zeros
     int32_t deviceStatus = 0;          // GetDeviceStatus
-    int32_t operation162 = 0;          // Operation162
+    int32_t alternateStatus = 0;       // GetAlternateStatus
     bool threaded = false;             // IsThreadedDevice
     bool advancesFrameAtRenderEnd = false;
     bool feature4 = false;  // QueryDeviceFeature(4)

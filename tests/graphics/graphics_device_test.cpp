@@ -129,7 +129,7 @@ TEST(GraphicsDeviceBase, DeviceWordsVectorsAndFlags)
     EXPECT_EQ(device->GetFactorValue(), DeviceFlagFactor);
     device->SetFlagWithFactor(false);
     EXPECT_EQ(device->GetFactorValue(), 0.0f);
-    device->Operation21(true);
+    device->SetCubeFaceRendering(true);
     EXPECT_EQ(device->GetSecondFlagByte(), 1);
     device->ResetImmediateVertex();
     EXPECT_EQ(device->GetSecondFlagByte(), 0);
@@ -183,13 +183,13 @@ TEST(RecordingGraphicsDevice, AnswersFailuresAndReadBackPattern)
     device->answers.ready = false;
     device->answers.restoreSucceeds = false;
     device->answers.deviceStatus = 3;
-    device->answers.operation162 = 9;
+    device->answers.alternateStatus = 9;
     device->answers.threaded = true;
     device->answers.feature5 = true;
     EXPECT_FALSE(device->IsDeviceReady());
     EXPECT_FALSE(device->RestoreDevice());
     EXPECT_EQ(device->GetDeviceStatus(), 3);
-    EXPECT_EQ(device->Operation162(), 9);
+    EXPECT_EQ(device->GetAlternateStatus(), 9);
     EXPECT_TRUE(device->IsThreadedDevice());
     EXPECT_FALSE(device->QueryDeviceFeature(4));
     EXPECT_TRUE(device->QueryDeviceFeature(5));
