@@ -140,6 +140,8 @@ void GraphicsDevice::DestroyRenderSurface(RenderSurface** surface)
 
 void GraphicsDevice::SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth)
 {
+    RenderSurface* backBufferColor = targets.BackBufferColor();
+    RenderSurface* backBufferDepth = targets.BackBufferDepth();
     if (backBufferColor == nullptr || backBufferDepth == nullptr) {
         ReportAt("SetBackBufferSurfaces: this device has no back-buffer records", ReportMode::Error);
         return;
@@ -205,28 +207,12 @@ void GraphicsDevice::ReleaseAllListedResources()
 
 JobFence GraphicsDevice::ScheduleJob(JobFunction function, void* data, const JobFence& dependency)
 {
-    if (!jobFences.PushBack(JobFence{})) {
-        ReportAt("The device's job fences could not grow; the job runs at once", ReportMode::Error);
-        dependency.Wait();
-        function(data);
-        return JobFence{};
-    }
-    JobFence& fence = jobFences[jobFences.Size() - 1];
-    if (JobQueue* queue = JobQueue::Get()) {
-        queue->ScheduleJob(fence, function, data, dependency, 0);
-    } else {
-        dependency.Wait();
-        function(data);
-    }
-    return fence;
+    return jobFences.Schedule(function, data, dependency);
 }
 
 void GraphicsDevice::SyncJobs()
 {
-    for (JobFence& fence : jobFences)
-        if (fence.group != nullptr)
-            fence.Sync();
-    jobFences.ClearAndFree();
+    jobFences.SyncAll();
     const ProjectSettings* settings = GetProjectSettings();
     if (settings != nullptr && settings->graphicsOptionFlag != 0)
         SyncJobBasedWork();

@@ -72,7 +72,7 @@ void GraphicsDevice::ReportUnsupported(int32_t slot, const char* operationName) 
 GraphicsDevice::GraphicsDevice() : GraphicsDevice(GraphicsDeviceType::Null) {}
 
 GraphicsDevice::GraphicsDevice(GraphicsDeviceType type)
-    : jobFences(Label68), deviceType(type), handleAllocator(LabelGraphicsDevice)
+    : deviceType(type), handleAllocator(LabelGraphicsDevice)
 {
     serialNumber = deviceSerialCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     builtinValues.Init();
@@ -89,9 +89,7 @@ GraphicsDevice::~GraphicsDevice()
 {
     // No write job may still hold a chunk of the buffer when it goes.
     FinishAllWriteJobs();
-    for (JobFence& fence : jobFences)
-        fence.Sync();
-    jobFences.ClearAndFree();
+    jobFences.SyncAll();
     DeleteLabelled(immediateState, LabelGraphicsDevice);
     immediateState = nullptr;
     DestroyDynamicGeometryBuffer();
@@ -108,13 +106,11 @@ void GraphicsDevice::CommonReset()
     insideFrame = 0;
     deviceWord = 0;
     stereoRenderingMode = 0;
-    activeTarget = ActiveRenderTargetRecord{};
-    invertProjection = 0;
-    projectionSign = ProjectionSignUnflipped;
+    targets.Record() = ActiveRenderTargetRecord{};
+    transform.Reset();
     defaultVertexStreams[0] = nullptr;
     defaultVertexStreams[1] = nullptr;
     dynamicBuffer.store(nullptr, std::memory_order_relaxed);
-    stereoFlag = 0;
 }
 
 // ---- Dynamic geometry -----------------------------------------------------------------------
@@ -321,20 +317,12 @@ GraphicsDevice& ProjectionFixupDevice(GraphicsDevice& self)
 
 }  // namespace
 
-void GraphicsDevice::SetWorldMatrix(const Matrix4x4f& matrix)
-{
-    transformDirty |= TransformDirty::World;
-    world = matrix;
-}
+void GraphicsDevice::SetWorldMatrix(const Matrix4x4f& matrix) { transform.SetWorld(matrix); }
 
 void GraphicsDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    transformDirty |= TransformDirty::World | TransformDirty::View;
-    view = matrix;
-    Matrix4x4f::InvertFull(view, inverseView);
-    world.SetIdentity();
-    Matrix4x4f::Multiply(deviceProjection, view, viewProjection);
-    if (stereoFlag != 0) {
+    transform.SetView(matrix);
+    if (transform.StereoFlag()) {
         SetStereoMatrix(StereoEye::First, StereoMatrixKind::View, matrix);
         SetStereoMatrix(StereoEye::Second, StereoMatrixKind::View, matrix);
     }
@@ -342,18 +330,16 @@ void GraphicsDevice::SetViewMatrix(const Matrix4x4f& matrix)
 
 void GraphicsDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    deviceProjection = matrix;
-    userProjection = matrix;
+    Matrix4x4f& deviceProjection = transform.SetProjection(matrix);
     ProjectionFixupDevice(*this).CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().projectionFlag != 0,
-                                                                 invertProjection != 0);
-    transformDirty |= TransformDirty::Projection;
-    if (stereoFlag != 0) {
+                                                                 transform.InvertProjection());
+    if (transform.StereoFlag()) {
         SetStereoMatrix(StereoEye::First, StereoMatrixKind::DeviceProjection, matrix);
         SetStereoMatrix(StereoEye::Second, StereoMatrixKind::DeviceProjection, matrix);
     }
 }
 
-void GraphicsDevice::UpdateViewProjection() { Matrix4x4f::Multiply(deviceProjection, view, viewProjection); }
+void GraphicsDevice::UpdateViewProjection() { transform.UpdateViewProjection(); }
 
 void GraphicsDevice::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix)
 {
@@ -368,14 +354,14 @@ void GraphicsDevice::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f
         ReportAt("SetStereoMatrix: this matrix kind is not supported", ReportMode::Error);
         return;
     }
-    Matrix4x4f& stored = EyeMatrix(slot, kindIndex);
+    Matrix4x4f& stored = transform.EyeMatrix(slot, kindIndex);
     stored = matrix;
     if (kind == StereoMatrixKind::DeviceProjection) {
         ProjectionFixupDevice(*this).CalculateDeviceProjectionMatrix(stored, GetGraphicsCaps().projectionFlag != 0,
-                                                                     invertProjection != 0);
+                                                                     transform.InvertProjection());
     } else if (kind == StereoMatrixKind::View) {
-        Matrix4x4f::Multiply(EyeMatrix(slot, StereoKindIndex(StereoMatrixKind::DeviceProjection)), stored,
-                             EyeMatrix(slot, StereoKindIndex(StereoMatrixKind::ViewProjection)));
+        Matrix4x4f::Multiply(transform.EyeMatrix(slot, StereoKindIndex(StereoMatrixKind::DeviceProjection)), stored,
+                             transform.EyeMatrix(slot, StereoKindIndex(StereoMatrixKind::ViewProjection)));
     }
 }
 
@@ -392,45 +378,22 @@ void GraphicsDevice::GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f* out)
         return;
     }
     if (out != nullptr)
-        *out = EyeMatrix(slot, kindIndex);
+        *out = transform.EyeMatrix(slot, kindIndex);
 }
 
-const Matrix4x4f& GraphicsDevice::GetWorldMatrix() { return world; }
-const Matrix4x4f& GraphicsDevice::GetViewMatrix() { return view; }
-const Matrix4x4f& GraphicsDevice::GetProjectionMatrix() { return userProjection; }
-const Matrix4x4f& GraphicsDevice::GetDeviceProjectionMatrix() { return deviceProjection; }
+const Matrix4x4f& GraphicsDevice::GetWorldMatrix() { return transform.World(); }
+const Matrix4x4f& GraphicsDevice::GetViewMatrix() { return transform.View(); }
+const Matrix4x4f& GraphicsDevice::GetProjectionMatrix() { return transform.UserProjection(); }
+const Matrix4x4f& GraphicsDevice::GetDeviceProjectionMatrix() { return transform.DeviceProjection(); }
 
-const Matrix4x4f& GraphicsDevice::GetWorldViewMatrix()
-{
-    if ((transformDirty & (TransformDirty::World | TransformDirty::View)) != 0) {
-        Matrix4x4f::Multiply(view, world, worldView);
-        transformDirty &= ~(TransformDirty::World | TransformDirty::View);
-    }
-    return worldView;
-}
-
-void GraphicsDevice::SetInvertProjection(bool invert)
-{
-    const uint8_t wanted = invert ? 1 : 0;
-    if (wanted == invertProjection)
-        return;
-    invertProjection = wanted;
-    projectionSign = invert ? ProjectionSignFlipped : ProjectionSignUnflipped;
-    deviceProjection.data[5] = -deviceProjection.data[5];
-    deviceProjection.data[13] = -deviceProjection.data[13];
-    Matrix4x4f::Multiply(deviceProjection, view, viewProjection);
-}
+void GraphicsDevice::SetInvertProjection(bool invert) { transform.SetInvertProjection(invert); }
 
 void GraphicsDevice::CopyStateFrom(const GraphicsDevice& other)
 {
     builtinValues = other.builtinValues;
-    world = other.world;
-    userProjection = other.userProjection;
-    worldView = other.worldView;
-    transformDirty = other.transformDirty;
-    activeTarget = other.activeTarget;
+    transform.CopyFrom(other.transform);
+    targets.Record() = other.targets.Record();
     stereoRenderingMode = other.stereoRenderingMode;
-    invertProjection = other.invertProjection;
     secondFlagByte = other.secondFlagByte;
     deviceWord = other.deviceWord;
     deviceFloatPair[0] = other.deviceFloatPair[0];
@@ -465,35 +428,27 @@ RectInt FlipRectVertically(const RectInt& rect, int32_t targetHeight)
 
 // ---- Render targets -------------------------------------------------------------------------
 
-void GraphicsDevice::BindRenderTargets(const RenderTargetSetup& setup)
-{
-    activeColorCount = std::clamp(setup.colorCount, 0, RenderTargetSetup::MaxColorSurfaces);
-    for (int32_t index = 0; index < RenderTargetSetup::MaxColorSurfaces; ++index)
-        activeColorSurfaces[index] = index < activeColorCount ? setup.colorSurfaces[index] : nullptr;
-    activeDepthSurface = setup.depthSurface;
-}
+void GraphicsDevice::BindRenderTargets(const RenderTargetSetup& setup) { targets.Bind(setup); }
 
 void GraphicsDevice::SetActiveRenderTargets(const RenderTargetSetup& setup)
 {
-    activeTarget.mipLevel = setup.mipLevel;
-    activeTarget.cubeFace = setup.cubeFace;
-    activeTarget.depthSlice = setup.depthSlice;
+    targets.NoteDescription(setup);
     BindRenderTargets(setup);
 }
 
 RenderSurface** GraphicsDevice::GetActiveColorSurface(RenderSurface** out, int32_t index)
 {
-    *out = index >= 0 && index < activeColorCount ? activeColorSurfaces[index] : nullptr;
+    *out = targets.Color(index);
     return out;
 }
 
 RenderSurface** GraphicsDevice::GetActiveDepthSurface(RenderSurface** out)
 {
-    *out = activeDepthSurface;
+    *out = targets.Depth();
     return out;
 }
 
-int32_t GraphicsDevice::GetActiveColorSurfaceCount() { return activeColorCount; }
+int32_t GraphicsDevice::GetActiveColorSurfaceCount() { return targets.ColorCount(); }
 
 int32_t GraphicsDevice::GetActiveRenderTargetWidth()
 {
@@ -511,13 +466,13 @@ int32_t GraphicsDevice::GetActiveRenderTargetHeight()
 
 RenderSurface** GraphicsDevice::GetBackBufferColorSurface(RenderSurface** out)
 {
-    *out = backBufferColor;
+    *out = targets.BackBufferColor();
     return out;
 }
 
 RenderSurface** GraphicsDevice::GetBackBufferDepthSurface(RenderSurface** out)
 {
-    *out = backBufferDepth;
+    *out = targets.BackBufferDepth();
     return out;
 }
 
@@ -607,7 +562,7 @@ void GraphicsDevice::SetFlagWithFactor(bool flag)
 void GraphicsDevice::ResetImmediateVertex()
 {
     secondFlagByte = 0;
-    activeTarget.index = -1;
+    targets.Record().index = -1;
     if (immediateState != nullptr)
         immediateState->ResetCurrentVertex();
 }

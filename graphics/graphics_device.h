@@ -4,11 +4,14 @@
 // (graphics/graphics_device_access.h) and calls it only through its 230 numbered operations
 // (graphics/graphics_device_operations.h, slot 0 being the destructor).
 //
-// The base holds what every back end shares: the built-in shader value block, the transform
-// state (world, view, projection, their products, the projection flip and the per-eye
-// matrices), the active render-target record and surfaces, the back-buffer surfaces, the
-// stereo mode and the flag bytes, the dynamic geometry buffer (made once, through operation
-// 225), the write-job table and its handle ids (a HandleAllocator), and the immediate-mode state.
+// The base holds what every back end shares, each part an object of its own: the built-in
+// shader value block, the transform state (DeviceTransformState: world, view, projection, their
+// products, the projection flip and the per-eye matrices), the frame statistics
+// (DeviceFrameStatistics), the render targets (DeviceRenderTargets: the active record and
+// surfaces, the back-buffer surfaces), the job fences (DeviceJobFences), the dynamic batch
+// (DeviceDynamicBatch) and the immediate-mode state (ImmediateState); beside them the stereo
+// mode and the flag bytes, the dynamic geometry buffer (made once, through operation 225), and
+// the write-job table and its handle ids (a HandleAllocator).
 // An operation the base does not implement reports once per call that the device does
 // not support it (mode 1) and changes nothing; the null device accepts every operation.
 //
@@ -28,6 +31,11 @@
 #include "core/threads/job_fence.h"
 #include "graphics/builtin_property_tables.h"
 #include "graphics/device_bookkeeping.h"
+#include "graphics/device_dynamic_batch.h"
+#include "graphics/device_frame_statistics.h"
+#include "graphics/device_job_fences.h"
+#include "graphics/device_render_targets.h"
+#include "graphics/device_transform_state.h"
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/frame_stats.h"
 #include "graphics/geometry_job_table.h"
@@ -58,16 +66,6 @@ constexpr int32_t Second = 1;
 constexpr int32_t BothEyes = 2;
 }  // namespace StereoEye
 
-// Bits of the transform dirty word.
-namespace TransformDirty {
-constexpr uint32_t World = 1u << 0;
-constexpr uint32_t View = 1u << 1;
-constexpr uint32_t Projection = 1u << 2;
-}  // namespace TransformDirty
-
-// The projection sign for an unflipped and a flipped projection.
-constexpr float ProjectionSignUnflipped = 1.0f;
-constexpr float ProjectionSignFlipped = -1.0f;
 // AdjustProjectionForDevice maps depth from [-w, w] to [0, w]: z' = scale * z + offset * w,
 // the scale negated when the capability record asks for reversed depth.
 constexpr float DeviceDepthScale = 0.5f;
@@ -75,15 +73,6 @@ constexpr float DeviceDepthScaleReversed = -0.5f;
 constexpr float DeviceDepthOffset = 0.5f;
 // What SetFlagWithFactor stores beside a set flag.
 constexpr float DeviceFlagFactor = 1.0f;
-
-// The device's active render-target record: the target index word (-1: none), and the mip
-// level, cube face and depth slice copied from the description by SetActiveRenderTargets.
-struct ActiveRenderTargetRecord {
-    int32_t index = -1;
-    int32_t mipLevel = 0;
-    int32_t cubeFace = -1;
-    int32_t depthSlice = 0;
-};
 
 class ImmediateState;
 
@@ -94,7 +83,7 @@ class ImmediateState;
 class GraphicsDevice {
 public:
     static constexpr int32_t OperationSlotCount = 231;  // slot 0, the destructor, and 1..230
-    static constexpr int32_t StereoMatrixKindCount = 7;
+    static constexpr int32_t StereoMatrixKindCount = DeviceTransformState::StereoMatrixKindCount;
 
     GraphicsDevice();
     // Slot 0. Finishes every write job (operation 73) before the dynamic geometry buffer
@@ -147,7 +136,7 @@ public:
     // Waits for every set fence and empties the array; then SyncJobBasedWork when the project
     // settings enable job-based device work.
     void SyncJobs();
-    uint32_t GetJobFenceCount() const { return jobFences.Size(); }
+    uint32_t GetJobFenceCount() const { return jobFences.Count(); }
     // Waits for the fence when it is set; then for each value: the device goes into it, the
     // callback runs with it and the user data, and the value is released.
     void RunCallbacks(int32_t count, void (*callback)(DeviceCallbackValue* value, void* userData),
@@ -168,36 +157,46 @@ public:
     ImmediateState* GetImmediateState() { return immediateState; }
 
     // ---- Frame statistics ----------------------------------------------------------------
-    FrameStats& GetFrameStats() { return stats; }
-    const FrameStats& GetSavedFrameStats() const { return savedStats; }
-    void BeginFrameTiming() { stats.BeginTiming(); }
-    void EndFrameTiming() { stats.EndTimingInto1(); }
+    FrameStats& GetFrameStats() { return statistics.Current(); }
+    const FrameStats& GetSavedFrameStats() const { return statistics.Saved(); }
+    void BeginFrameTiming() { statistics.BeginTiming(); }
+    void EndFrameTiming() { statistics.EndTiming(); }
     // Copy the counters and both accumulated times into the saved record and back; the
     // render-target estimate and the timer's start and running flag stay.
-    void SaveStats() { savedStats.CopyCountersFrom(stats); }
-    void RestoreStats() { stats.CopyCountersFrom(savedStats); }
-    void CountEvent() { ++stats.counters.eventCount; }
-    void ResetStats() { stats.Reset(); }
+    void SaveStats() { statistics.Save(); }
+    void RestoreStats() { statistics.Restore(); }
+    void CountEvent() { statistics.CountEvent(); }
+    void ResetStats() { statistics.Reset(); }
 
     // ---- Dynamic batch -------------------------------------------------------------------
     // Many small meshes copied, transformed, into one chunk of the dynamic geometry buffer and
-    // drawn with one draw. Quads (topology 2) are written as triangles: indexCount quad indices
-    // reserve (indexCount / 4) x 6. Answers whether a chunk was acquired; without one every add
-    // is ignored and the end draws nothing.
+    // drawn with one draw (DeviceDynamicBatch). Quads (topology 2) are written as triangles:
+    // indexCount quad indices reserve (indexCount / 4) x 6. Answers whether a chunk was
+    // acquired; without one every add is ignored and the end draws nothing.
     bool BeginDynamicBatch(const uint32_t* channelMask, uint32_t formatChannelMask, uint32_t vertexStride,
-                           VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount, int32_t topology);
+                           VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount, int32_t topology)
+    {
+        return dynamicBatch.Begin(*this, channelMask, formatChannelMask, vertexStride, declaration, vertexCount,
+                                  indexCount, topology);
+    }
     // Copies vertexCount vertices from firstVertex of the source, transformed by matrix (the
     // channels of channelMask, filled as options say, see TransformVertices), and the indices
     // rebased on the vertices already written. A mesh that would pass what the chunk reserved is
     // reported (mode 1) and skipped. Nothing while no batch is active.
     void AddToDynamicBatch(const Matrix4x4f& matrix, const VertexSourceDescriptor& source, uint32_t firstVertex,
                            uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t channelMask,
-                           uint32_t options);
+                           uint32_t options)
+    {
+        dynamicBatch.Add(matrix, source, firstVertex, vertexCount, indices, indexCount, channelMask, options);
+    }
     // Ends the chunk, sets the identity world matrix with transformType, draws the chunk and
     // answers the primitives drawn (0 while no batch is active). Counted in the statistics only
     // while the current record's timer runs.
-    int32_t EndDynamicBatch(int32_t transformType);
-    bool IsDynamicBatchActive() const { return batch.active != 0; }
+    int32_t EndDynamicBatch(int32_t transformType)
+    {
+        return dynamicBatch.End(*this, transformType, statistics.Current());
+    }
+    bool IsDynamicBatchActive() const { return dynamicBatch.IsActive(); }
 
     // A number no other device of this process has had; what device-owned caches are keyed by.
     uint32_t GetSerialNumber() const { return serialNumber; }
@@ -209,14 +208,14 @@ public:
 
     // ---- Transform state -----------------------------------------------------------------
     // View times world, recomputed only after the world or the view changed.
-    const Matrix4x4f& GetWorldViewMatrix();
-    const Matrix4x4f& GetInverseViewMatrix() const { return inverseView; }
-    const Matrix4x4f& GetViewProjectionMatrix() const { return viewProjection; }
-    float GetProjectionSign() const { return projectionSign; }
-    bool GetInvertProjection() const { return invertProjection != 0; }
-    uint32_t GetTransformDirtyFlags() const { return transformDirty; }
-    bool GetStereoFlag() const { return stereoFlag != 0; }
-    void SetStereoFlag(bool flag) { stereoFlag = flag ? 1 : 0; }
+    const Matrix4x4f& GetWorldViewMatrix() { return transform.WorldView(); }
+    const Matrix4x4f& GetInverseViewMatrix() const { return transform.InverseView(); }
+    const Matrix4x4f& GetViewProjectionMatrix() const { return transform.ViewProjection(); }
+    float GetProjectionSign() const { return transform.ProjectionSign(); }
+    bool GetInvertProjection() const { return transform.InvertProjection(); }
+    uint32_t GetTransformDirtyFlags() const { return transform.DirtyFlags(); }
+    bool GetStereoFlag() const { return transform.StereoFlag(); }
+    void SetStereoFlag(bool flag) { transform.SetStereoFlag(flag); }
     // Copies the built-in block, world, user projection, world-view and dirty flags, the
     // active render-target record, the mode words, both flip bytes, the device word and the
     // float pair of another device.
@@ -273,7 +272,7 @@ public:
     const float* GetDeviceVector(int32_t index) const { return deviceVectors[index & 1]; }
     bool GetFactorFlag() const { return factorFlag != 0; }
     float GetFactorValue() const { return factorValue; }
-    const ActiveRenderTargetRecord& GetActiveRenderTarget() const { return activeTarget; }
+    const ActiveRenderTargetRecord& GetActiveRenderTarget() const { return targets.Record(); }
     BuiltinValueBlock& GetBuiltinValues() { return builtinValues; }
     const BuiltinValueBlock& GetBuiltinValues() const { return builtinValues; }
     BuiltinParameterBindings& GetBuiltinBindings() { return builtinBindings; }
@@ -292,31 +291,18 @@ protected:
                                            DynamicGeometryBatch* header, int32_t entryCount);
 
     // The back-buffer surfaces that operations 99 and 100 hand out; back ends set them.
-    RenderSurface* backBufferColor = nullptr;
-    RenderSurface* backBufferDepth = nullptr;
+    void SetBackBufferRecords(RenderSurface* color, RenderSurface* depth) { targets.SetBackBuffer(color, depth); }
 
 private:
     void CommonReset();
-    // Stores the matrix in an eye's slot for a kind index (see StereoKindIndex).
-    Matrix4x4f& EyeMatrix(int32_t eye, int32_t kindIndex) { return eyeMatrices[eye][kindIndex]; }
 
     // Built-in shader values and bindings.
     BuiltinValueBlock builtinValues;
-    // Transform state.
-    float projectionSign = ProjectionSignUnflipped;
-    Matrix4x4f deviceProjection;
-    Matrix4x4f view;
-    Matrix4x4f inverseView;
-    Matrix4x4f viewProjection;
-    Matrix4x4f world;
-    Matrix4x4f userProjection;
-    Matrix4x4f worldView;
-    uint32_t transformDirty = 0;
-    uint8_t invertProjection = 0;
+    DeviceTransformState transform;
+    DeviceFrameStatistics statistics;
     // Device words.
     uint32_t deviceWord = 0;
     float deviceFloatPair[2] = {};
-    ActiveRenderTargetRecord activeTarget;
     float factorValue = 0.0f;
     uint8_t factorFlag = 0;
     uint8_t insideFrame = 0;
@@ -324,13 +310,10 @@ private:
     BuiltinParameterBindings builtinBindings;
     GraphicsBuffer* defaultVertexStreams[2] = {};
     uint64_t defaultStreamBytes[2] = {};
-    DynamicArray<JobFence> jobFences;
+    DeviceJobFences jobFences;
     uint8_t secondFlagByte = 0;
     GraphicsDeviceType deviceType = GraphicsDeviceType::Null;
-    // The bound targets: what GetActiveColorSurface and GetActiveDepthSurface answer.
-    RenderSurface* activeColorSurfaces[RenderTargetSetup::MaxColorSurfaces] = {};
-    int32_t activeColorCount = 0;
-    RenderSurface* activeDepthSurface = nullptr;
+    DeviceRenderTargets targets;
     ImmediateState* immediateState = nullptr;
     uint32_t serialNumber = 0;
     // Dynamic geometry.
@@ -339,31 +322,8 @@ private:
     GeometryJobTable writeJobs;
     // The resource list heads, one per list kind; each an empty circular list at first.
     ListNode* resourceListHeads[2] = {};
-    // Per-eye matrices: kinds 0, 1, 3, 4, 5, 16 and 17 for the two eyes.
-    Matrix4x4f eyeMatrices[2][StereoMatrixKindCount];
+    DeviceDynamicBatch dynamicBatch;
     float deviceVectors[2][4] = {};
-    uint8_t stereoFlag = 0;
-    // Statistics: the current record and the saved copy.
-    FrameStats stats;
-    FrameStats savedStats;
-    struct DynamicBatchState {
-        uint8_t active = 0;
-        int64_t startTicks = 0;
-        uint32_t channelMask = 0;
-        uint32_t formatChannelMask = 0;
-        uint32_t vertexCount = 0;  // asked for
-        uint32_t indexCount = 0;   // asked for, quads counted as triangles
-        uint32_t verticesWritten = 0;
-        uint32_t indicesWritten = 0;
-        uint32_t meshesAdded = 0;
-        int32_t topology = 0;
-        uint32_t stride = 0;
-        DynamicGeometryChunk chunk;
-        uint8_t* vertexWrite = nullptr;
-        uint16_t* indexWrite = nullptr;
-        VertexDeclaration* declaration = nullptr;
-    };
-    DynamicBatchState batch;
 };
 
 #undef GRAPHICS_DEVICE_DECLARE_OPERATION

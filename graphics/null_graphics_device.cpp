@@ -66,8 +66,7 @@ NullGraphicsDevice::NullGraphicsDevice(GraphicsDeviceType type) : GraphicsDevice
     backBufferColorSurface.kind = RenderSurfaceKind::Color;
     backBufferDepthSurface.kind = RenderSurfaceKind::Depth;
     ResizeBackBuffer(DefaultBackBufferWidth, DefaultBackBufferHeight);
-    backBufferColor = &backBufferColorSurface;
-    backBufferDepth = &backBufferDepthSurface;
+    SetBackBufferRecords(&backBufferColorSurface, &backBufferDepthSurface);
 }
 
 // The writes close while the device still answers as itself.

@@ -193,8 +193,7 @@ public:
         backDepth.kind = RenderSurfaceKind::Depth;
         backColor.deviceOwned = 1;
         backDepth.deviceOwned = 1;
-        backBufferColor = &backColor;
-        backBufferDepth = &backDepth;
+        SetBackBufferRecords(&backColor, &backDepth);
         Resize(DefaultWidth, DefaultHeight);
         CreateTextureIdMap();
         FillCapabilities();
