@@ -16,6 +16,16 @@
 // DeleteTexture (120) and FreeTextureId (113) delete the object. A native texture is accepted
 // only as the name of a live 2D texture of this context.
 //
+// The device hands each operation to the helper of its concern, each a member it owns:
+// textures (gl_device_textures.h), programs (gl_device_programs.h), fixed-function states
+// (gl_device_states.h), buffers and declarations (gl_device_buffers.h) and surfaces with the
+// back buffer (gl_device_surfaces.h).
+//
+// Process-wide state: the creation path, not the device's constructor, fills the capability
+// record from the new context and publishes the program maker of the shared program type, and
+// only while no other OpenGL device lives; the last OpenGL device to go takes the maker back.
+// So a second device overwrites neither the first one's record nor its maker.
+//
 // Every operation the device does not implement reports through ReportUnsupported. The device
 // belongs to the thread that made it; its context is current there.
 

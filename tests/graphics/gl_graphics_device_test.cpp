@@ -20,6 +20,7 @@
 #include "graphics/immediate_state.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/parameter_value_buffer.h"
+#include "graphics/recording_graphics_device.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 #include "tests/graphics/golden_image.h"
@@ -47,6 +48,47 @@ TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
         DestroyGraphicsDevice(device);
     }
     EXPECT_EQ(CreateGraphicsDeviceOfType(GraphicsDeviceType::Type2, 0), nullptr);
+}
+
+// The capability record and the program maker are process-wide: the creation path publishes
+// them for the first OpenGL device only, and the maker goes with the last one.
+TEST(OpenGLDevice, ASecondDeviceLeavesTheFirstOnesProcessStateAlone)
+{
+    PrepareOpenGLTestEnvironment();
+    GraphicsDevice* first = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
+    if (first == nullptr)
+        GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+    SetRealGraphicsDevice(first);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t measured = caps.maxTextureSize;
+    caps.maxTextureSize = 77;  // what only the first device's record holds
+
+    GraphicsDevice* second = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLFamilyLevel1, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(caps.maxTextureSize, 77);
+    DestroyGraphicsDevice(second);
+    {
+        // The maker still answers for the first device: an empty blob reaches it and is refused.
+        ReportCapture reports;
+        EXPECT_EQ(CreateGpuProgramObject(OpenGLProgramType, nullptr, 0), nullptr);
+        EXPECT_EQ(reports.CountContaining({"GPU program blob"}), 1u);
+    }
+    caps.maxTextureSize = measured;
+    SetRealGraphicsDevice(nullptr);
+    SetThreadGraphicsDevice(nullptr);
+    DestroyGraphicsDevice(first);
+
+    // With no OpenGL device left the maker is gone: a device of the shared type gets no program.
+    RecordingGraphicsDevice* stand = CreateRecordingGraphicsDevice(GraphicsDeviceType::OpenGLCore);
+    SetRealGraphicsDevice(stand);
+    {
+        ReportCapture reports;
+        EXPECT_EQ(CreateGpuProgramObject(OpenGLProgramType, nullptr, 0), nullptr);
+        EXPECT_EQ(reports.CountContaining({"GPU program blob"}), 0u);
+    }
+    SetRealGraphicsDevice(nullptr);
+    SetThreadGraphicsDevice(nullptr);
+    DestroyGraphicsDevice(stand);
 }
 
 TEST_F(OpenGLDeviceTest, ImmediateStripAndCubeMatchTheirGoldenImage)

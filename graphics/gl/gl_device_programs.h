@@ -1,0 +1,46 @@
+#pragma once
+// Internal to the OpenGL back end: the device's GPU programs. Type 2 programs are compiled from a
+// blob of two GLSL 4.50 texts (vertex, a zero byte, fragment) by MakeOpenGLProgram, the maker
+// that the back end's creation path publishes for the shared program type; a blob that is
+// empty, cut short or fails to compile or link gives one report with the driver's log and no
+// object. The helper keeps the program that ApplyShaderParameters applied and its parameter
+// table, and the small built-in program (world, view and projection; vertex colour) that draws
+// while none is applied.
+
+#include <cstdint>
+
+#include "math/matrix4x4.h"
+
+class GraphicsDevice;
+class ShaderProgramParameters;
+struct GpuProgram;
+struct GLProgram;
+
+// The maker of programs of OpenGLProgramType from a blob of two stage texts; null (reported)
+// for any other type or a blob that does not build.
+GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t blobSize);
+
+class GLDevicePrograms {
+public:
+    // Builds the built-in program; the device's context is current.
+    GLDevicePrograms();
+    ~GLDevicePrograms();
+    GLDevicePrograms(const GLDevicePrograms&) = delete;
+    GLDevicePrograms& operator=(const GLDevicePrograms&) = delete;
+
+    // Deletes a program made by MakeOpenGLProgram; the applied program goes back to the built-in.
+    void Destroy(GpuProgram* program);
+    // program: null goes back to the built-in program; parameters: its parameter table.
+    void Apply(const void* program, const void* parameters);
+    // Sets the applied program's global values from a value buffer of byteCount bytes (each
+    // record's index is its uniform location), then binds its texture section through the
+    // device's BindTextures.
+    void ApplyParameterBuffer(const void* valueBuffer, uint32_t byteCount, GraphicsDevice& device);
+    // Makes the applied program current for a draw; the built-in one takes worldViewProjection.
+    void UseForDraw(const Matrix4x4f& worldViewProjection);
+
+private:
+    uint32_t builtinProgram = 0;
+    GLProgram* applied = nullptr;
+    const ShaderProgramParameters* appliedParameters = nullptr;
+};

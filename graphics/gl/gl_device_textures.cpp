@@ -1,0 +1,212 @@
+#include "graphics/gl/gl_device_textures.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+
+#include "core/log/report.h"
+#include "core/log/report_once.h"
+#include "core/memory/memory_label.h"
+#include "core/text/format_string.h"
+#include "graphics/device_resource_id_map.h"
+#include "graphics/gl/gl_texture_formats.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/graphics_device_types.h"
+#include "graphics/image/texture_format.h"
+
+namespace {
+
+// The anisotropy parameter of GL 4.6 and of the extension every Mesa driver offers.
+constexpr GLenum TextureMaxAnisotropy = 0x84FE;
+constexpr GLenum MaxTextureMaxAnisotropy = 0x84FF;
+
+}  // namespace
+
+GLDeviceTextures::~GLDeviceTextures()
+{
+    while (!entries.Empty())
+        Forget(entries[entries.Size() - 1].textureId);
+    entries.ClearAndFree();
+}
+
+void GLDeviceTextures::MeasureCapabilities(GraphicsCaps& caps)
+{
+    caps.npotLevel = 2;
+    caps.compressedTexturesNeedPowerOfTwo = 0;
+    caps.supportsHalfFiltering = 1;
+    caps.supportsFloatFiltering = 1;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &count);
+    DynamicArray<GLint> compressed(LabelTempThread);
+    if (count > 0 && compressed.Resize(uint32_t(count)))
+        glGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, compressed.Data());
+    for (int32_t code = 0; code < GraphicsCapsTextureFormatCount; ++code) {
+        const GLTextureFormat gl = GLTextureFormatFor(code);
+        bool supported = gl.internalFormat != 0 && TextureFormat::IsValid(code);
+        if (supported && gl.format == 0) {
+            // A compressed format counts only when the driver reports it.
+            supported = false;
+            for (const GLint reported : compressed)
+                supported = supported || uint32_t(reported) == gl.internalFormat;
+        }
+        caps.supportsTextureFormat[code] = supported ? 1 : 0;
+    }
+    GLfloat maximum = 1.0f;
+    glGetFloatv(MaxTextureMaxAnisotropy, &maximum);
+    maxAnisotropy = glGetError() == GL_NO_ERROR ? maximum : 1.0f;
+}
+
+uint32_t GLDeviceTextures::Find(uint32_t textureId) const
+{
+    uint32_t name = 0;
+    const DeviceResourceIdMap* map = GetTextureIdMap();
+    return map != nullptr && map->Find(textureId, name) ? name : 0;
+}
+
+void GLDeviceTextures::Forget(uint32_t textureId)
+{
+    for (uint32_t index = 0; index < entries.Size(); ++index) {
+        if (entries[index].textureId != textureId)
+            continue;
+        if (entries[index].external == 0) {
+            const GLuint name = entries[index].name;
+            glDeleteTextures(1, &name);
+        }
+        entries[index] = entries[entries.Size() - 1];
+        entries.Resize(entries.Size() - 1);
+        break;
+    }
+    if (DeviceResourceIdMap* map = GetTextureIdMap())
+        map->Erase(textureId);
+}
+
+void GLDeviceTextures::Keep(uint32_t textureId, uint32_t name, bool external)
+{
+    DeviceResourceIdMap* map = GetTextureIdMap();
+    if (map == nullptr || !map->Set(textureId, name)) {
+        if (!external) {
+            const GLuint glName = name;
+            glDeleteTextures(1, &glName);
+        }
+        return;
+    }
+    entries.PushBack(Entry{textureId, name, uint8_t(external ? 1 : 0)});
+}
+
+void GLDeviceTextures::Upload(uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize,
+                              int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t sRGB)
+{
+    const GLTextureFormat gl = GLTextureFormatFor(format);
+    if (dimension != 2) {
+        ReportOnce(FormatString("The OpenGL device uploads 2D textures only, not dimension %d", dimension).c_str(),
+                   ReportMode::Error, 0);
+        return;
+    }
+    if (!GetGraphicsCaps().SupportsTextureFormat(format) || gl.internalFormat == 0) {
+        ReportOnce(FormatString("The OpenGL device cannot take textures of format %d", format).c_str(),
+                   ReportMode::Error, 0);
+        Forget(textureId);
+        return;
+    }
+    if (data == nullptr || width < 1 || height < 1)
+        return;
+    Forget(textureId);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int32_t levels = 0;
+    uint64_t used = 0;
+    for (int32_t level = 0; level < std::max(mipCount, 1); ++level) {
+        const uint64_t size = TextureFormat::MipLevelSizeInBytes64(width, height, format, level);
+        if (used + size > dataSize)
+            break;
+        used += size;
+        ++levels;
+    }
+    if (levels == 0)
+        return;
+    const GLenum internal = sRGB != 0 && gl.sRGBInternalFormat != 0 ? gl.sRGBInternalFormat : gl.internalFormat;
+    GLuint name = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &name);
+    glTextureStorage2D(name, levels, internal, width, height);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    uint64_t offset = 0;
+    for (int32_t level = 0; level < levels; ++level) {
+        const int32_t levelWidth = std::max(width >> level, 1);
+        const int32_t levelHeight = std::max(height >> level, 1);
+        const uint64_t size = TextureFormat::MipLevelSizeInBytes64(width, height, format, level);
+        if (gl.format == 0)
+            glCompressedTextureSubImage2D(name, level, 0, 0, levelWidth, levelHeight, internal, GLsizei(size),
+                                          bytes + offset);
+        else
+            glTextureSubImage2D(name, level, 0, 0, levelWidth, levelHeight, gl.format, gl.type, bytes + offset);
+        offset += size;
+    }
+    glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, gl.swizzle);
+    Keep(textureId, name, false);
+}
+
+void GLDeviceTextures::SetParams(uint32_t textureId, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel,
+                                 float mipBias, bool hasMips)
+{
+    const GLuint name = Find(textureId);
+    if (name == 0)
+        return;
+    GLint minFilter = GL_NEAREST;
+    GLint magFilter = GL_NEAREST;
+    if (filterMode == 0) {
+        minFilter = hasMips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+    } else {
+        magFilter = GL_LINEAR;
+        minFilter = !hasMips ? GL_LINEAR : filterMode == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    }
+    const GLint wrap = wrapMode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTextureParameteri(name, GL_TEXTURE_WRAP_S, wrap);
+    glTextureParameteri(name, GL_TEXTURE_WRAP_T, wrap);
+    glTextureParameterf(name, GL_TEXTURE_LOD_BIAS, mipBias);
+    if (maxAnisotropy > 1.0f)
+        glTextureParameterf(name, TextureMaxAnisotropy, std::clamp(float(anisoLevel), 1.0f, maxAnisotropy));
+}
+
+void GLDeviceTextures::Bind(int32_t textureCount, const DeviceTextureBinding* bindings) const
+{
+    for (int32_t index = 0; index < textureCount && bindings != nullptr; ++index)
+        glBindTextureUnit(GLuint(index), Find(bindings[index].textureId));
+}
+
+void GLDeviceTextures::SetName(uint32_t textureId, const char* name) const
+{
+    const GLuint texture = Find(textureId);
+    if (texture != 0 && name != nullptr)
+        glObjectLabel(GL_TEXTURE, texture, -1, name);
+}
+
+void GLDeviceTextures::AttachNative(uint32_t textureId, uintptr_t nativeTexture)
+{
+    const GLuint name = GLuint(nativeTexture);
+    GLint target = 0;
+    if (nativeTexture != 0 && nativeTexture <= UINT32_MAX && glIsTexture(name) == GL_TRUE)
+        glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
+    glGetError();
+    if (target != GL_TEXTURE_2D) {
+        ReportAt(FormatString("The value %llu is not a 2D texture of this OpenGL context and is not bound",
+                              static_cast<unsigned long long>(nativeTexture))
+                     .c_str(),
+                 ReportMode::Error);
+        return;
+    }
+    Forget(textureId);
+    Keep(textureId, name, true);
+}
+
+void GLDeviceTextures::DetachNative(uint32_t textureId)
+{
+    for (const Entry& entry : entries) {
+        if (entry.textureId == textureId && entry.external != 0) {
+            Forget(textureId);
+            return;
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Internal to the OpenGL back end: the device's textures. Engine ids map to GL names in the
+// texture twin of DeviceResourceIdMap; the helper also lists the ids it made (or attached) so
+// that it deletes exactly those when the device goes. Uploads take 2D textures in the formats of
+// one table (gl_texture_formats.h); a native texture is accepted only as the name of a live 2D
+// texture of this context. The device's context is current whenever the helper is called.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "core/memory/memory_label.h"
+
+struct DeviceTextureBinding;
+struct GraphicsCaps;
+
+class GLDeviceTextures {
+public:
+    GLDeviceTextures() = default;
+    // Deletes every texture the helper made and forgets every one it attached.
+    ~GLDeviceTextures();
+    GLDeviceTextures(const GLDeviceTextures&) = delete;
+    GLDeviceTextures& operator=(const GLDeviceTextures&) = delete;
+
+    // Fills the texture part of a capability record (non-power-of-two level, filtering, the
+    // per-format table from the format table and the driver's compressed formats) and keeps the
+    // driver's anisotropy limit for SetParams.
+    void MeasureCapabilities(GraphicsCaps& caps);
+
+    // Levels are uploaded while the data holds them; a texture whose first level does not fit
+    // its data gets no storage.
+    void Upload(uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width,
+                int32_t height, int32_t format, int32_t mipCount, int32_t sRGB);
+    void SetParams(uint32_t textureId, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, float mipBias,
+                   bool hasMips);
+    // Binding i goes to texture unit i; an id without storage binds nothing.
+    void Bind(int32_t textureCount, const DeviceTextureBinding* bindings) const;
+    void Forget(uint32_t textureId);
+    void SetName(uint32_t textureId, const char* name) const;
+    // Refused with one report unless the value names a live 2D texture of this context: it may
+    // come from a script.
+    void AttachNative(uint32_t textureId, uintptr_t nativeTexture);
+    void DetachNative(uint32_t textureId);
+    // The GL name of the id, 0 when it has no storage here.
+    uint32_t Find(uint32_t textureId) const;
+
+private:
+    struct Entry {
+        uint32_t textureId;
+        uint32_t name;
+        uint8_t external;  // attached, not made here: never deleted by the device
+    };
+    void Keep(uint32_t textureId, uint32_t name, bool external);
+
+    DynamicArray<Entry> entries{LabelGraphicsDevice};
+    float maxAnisotropy = 1.0f;
+};
