@@ -484,3 +484,37 @@ TEST_F(ShaderDescriptionTransferTest, EmptyDescriptionsAndMissingFieldsKeepTheir
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShaderDescriptionTransferTest, CutShortAndCraftedDataFailTheReadWithoutReadingPastIt)
+{
+    RecordTransfers::Stored stored;
+    ShaderDescription full = TwoPassDescription();
+    RecordTransfers::Store(stored, full);
+    // The last four bytes are the flag and its alignment: cut into the flag at the latest.
+    for (const size_t keep : {size_t(0), size_t(3), size_t(40), stored.bytes.size() / 2, stored.bytes.size() - 4}) {
+        SCOPED_TRACE(keep);
+        const std::vector<uint8_t> cut(stored.bytes.begin(), stored.bytes.begin() + std::ptrdiff_t(keep));
+        ShaderDescription read;
+        const RecordTransfers::ReadOutcome outcome = RecordTransfers::Read(read, cut, false);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_LE(outcome.end, uint32_t(cut.size()));
+    }
+    // A count no data could hold is refused before anything is sized.
+    for (const uint32_t count : {0x7FFFFFFFu, 0xFFFFFFFFu, 1000u}) {
+        ByteImage image(false);
+        image.U32(count).Zeros(64);
+        ShaderDescription read;
+        const RecordTransfers::ReadOutcome outcome = RecordTransfers::Read(read, image.bytes, false);
+        EXPECT_TRUE(outcome.failed) << count;
+        EXPECT_TRUE(read.propertyBlock.properties.empty()) << count;
+    }
+    SubProgramDescription sub;
+    ByteImage keywords(false);
+    keywords.U32(0).U32(0).U32(0).U32(0x40000000u).Zeros(16);
+    EXPECT_TRUE(RecordTransfers::Read(sub, keywords.bytes, false).failed);
+    EXPECT_EQ(sub.keywordIndices.Size(), 0u);
+}
+
+}  // namespace
