@@ -30,7 +30,7 @@ namespace {
 template <FieldList::TransferPass P>
 using Pass = FieldList::PassTag<P>;
 
-// Answers whether the read succeeded; traps when it ran past the data.
+// Answers whether the read succeeded; traps when it moved past the data.
 bool StreamRead(ShaderDescription& description, const DynamicArray<uint8_t>& stored, bool swapped)
 {
     ByteArrayReadProvider provider(stored);
@@ -41,7 +41,9 @@ bool StreamRead(ShaderDescription& description, const DynamicArray<uint8_t>& sto
     else
         FieldList::RunFieldList(Pass<FieldList::TransferPass::Read>{}, description, reader);
     const bool failed = reader.reader.HasError();
-    if (reader.reader.End() > stored.Size())
+    // The last alignment may step up to 3 bytes past data whose size is not a multiple of 4;
+    // a read past it is the reader's error, never a position beyond that.
+    if (reader.reader.End() > ((stored.Size() + 3u) & ~3u))
         __builtin_trap();
     return !failed;
 }
@@ -56,7 +58,7 @@ void ByNameRead(ShaderDescription& description, const DynamicArray<uint8_t>& sto
     builder.EndField();
     ByteArrayReadProvider provider(stored);
     const uint32_t flags = bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0u;
-    if (ReadRecordByName(description, tree, provider, 0, stored.Size(), flags) > stored.Size())
+    if (ReadRecordByName(description, tree, provider, 0, stored.Size(), flags) > ((stored.Size() + 3u) & ~3u))
         __builtin_trap();
 }
 
