@@ -15,18 +15,22 @@
 
 namespace {
 
+// Every test starts with fresh tables and leaves them as it found them (present or not).
 class ShaderNamesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        hadTables = ShaderNameTable::Exists();
         CleanupShaderSystem();
         InitShaderSystem();
     }
     void TearDown() override
     {
         CleanupShaderSystem();
-        InitShaderSystem();
+        if (hadTables)
+            InitShaderSystem();
     }
+    bool hadTables = false;
 };
 
 TEST_F(ShaderNamesTest, TagWordsIgnoreCaseAndTheFixedWordsOwnTheFirstThirteenIndices)
