@@ -8,7 +8,6 @@
 
 #include "core/base/read_write_spin_lock.h"
 #include "core/log/report.h"
-#include "core/log/report_once.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/stl_allocator.h"
 #include "core/text/format_string.h"
@@ -30,8 +29,8 @@ using KeywordMap = std::map<std::string_view, int32_t, std::less<>,
 struct KeywordTable {
     ReadWriteSpinLock lock;
     KeywordMap names;
-    // The names that did not fit and were reported, so each is reported once (also where no
-    // report-once registry exists). Guarded by its own lock: lookups report under the read lock.
+    // The names that did not fit and were logged, so that each is logged once for the table's
+    // life. Guarded by its own lock: lookups log under the read lock.
     ReadWriteSpinLock reportedLock;
     std::set<CoreString, std::less<>, StlAllocator<CoreString, Label20>> reported;
 };
@@ -51,7 +50,7 @@ void ReportFull(std::string_view name)
         message += ' ';
         message.append(entry.first);
     }
-    ReportOnce(message.c_str(), ReportMode::Error, 0);  // also once per message where a registry exists
+    ReportAt(message.c_str(), ReportMode::Log);
 }
 
 }  // namespace
