@@ -26,23 +26,14 @@
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/graphics_engine_slots.h"
-#include "platform/mono/mono_script_runtime.h"
-#include "render/render_classes.h"
-#include "render/render_class_transfers.h"
-#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_loop.h"
 #include "runtime/scene.h"
 #include "runtime/scene_manager.h"
-#include "scripting/json/script_json.h"
-#include "scripting/native_stack_trace.h"
-#include "scripting/script_assembly_loading.h"
 #include "scripting/script_core.h"
-#include "scripting/script_runtime_start.h"
-#include "scripting/scripting_classes.h"
+#include "shell/application_shell.h"
 
 namespace {
 
@@ -61,12 +52,6 @@ void Say(const std::string& line)
 {
     std::fprintf(stdout, "player: %s\n", line.c_str());
     std::fflush(stdout);
-}
-
-void ErrorLine(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
 }
 
 // The frame count of -frames: a whole number of at least 1; 0 when the option is absent, -1
@@ -107,49 +92,6 @@ bool HasDeviceTypeOption()
     return false;
 }
 
-// Debian's Mono keeps its own assemblies below /usr/lib (mono/4.5) and its configuration in
-// /etc.
-constexpr const char* RuntimeAssemblyFolder = "/usr/lib";
-constexpr const char* RuntimeConfigurationFolder = "/etc";
-
-// The scripting library's classes come before the render library's: it lies below it.
-void RegisterShellClasses()
-{
-    RegisterScriptingClasses();
-    RegisterRenderClasses();
-}
-
-void RegisterShellClassTransfers()
-{
-    RegisterScriptingClassTransfers();
-    RegisterRenderClassTransfers();
-}
-
-void ShutDownScripts()
-{
-    ScriptRuntimeShutdown();
-    MonoScriptRuntimeUninstall();
-}
-
-// The runtime, with the data's assembly folder as the folder scripts load from. False when it
-// cannot start: the player then plays without scripts.
-bool StartScripts(const std::string& dataFolder)
-{
-    if (!MonoScriptRuntimeInstall())
-        return false;
-    const std::string assemblies = dataFolder + "/" + ScriptAssemblyLoading::AssemblyFolder;
-    const char* folders[] = {RuntimeAssemblyFolder, assemblies.c_str()};
-    // No ahead-of-time images: the engine ships none, and the runtime would probe for one of
-    // every assembly through the native library hooks.
-    const char* options[] = {"-O=-aot"};
-    if (!ScriptRuntimeStart(folders, RuntimeConfigurationFolder, 1, options)) {
-        MonoScriptRuntimeUninstall();
-        return false;
-    }
-    GetApplicationShellSlots().ScriptRuntimeShutdown = &ShutDownScripts;
-    return true;
-}
-
 // After phase 2: the script core's assemblies, when the data has a script core.
 void LoadScripts()
 {
@@ -158,24 +100,6 @@ void LoadScripts()
         return;
     const int32_t result = core->LoadAssemblies();
     Say("script assemblies loaded (result " + std::to_string(result) + ")");
-}
-
-void InstallShell()
-{
-    InstallRenderLibrary();
-    // The scripts' JSON calls: naming the module's installer links it, since a static library
-    // leaves out the object files nothing refers to.
-    ScriptJson::InstallStaticInitialiser();
-    EngineSequenceSlots& libraries = GetEngineSequenceSlots();
-    libraries.RegisterRenderClasses = &RegisterShellClasses;
-    libraries.RegisterRenderClassTransfers = &RegisterShellClassTransfers;
-    libraries.InstallNativeStackTrace = &NativeStackTrace::Install;
-    InstallGraphicsEngineSlots();
-    ApplicationShellSlots& shell = GetApplicationShellSlots();
-    shell.ShowErrorBox = &ErrorLine;
-    shell.ShowStartupPrompt = [](const char* caption, const char* text) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-    };
 }
 
 uint32_t CountRootsOfActiveScene(std::string& path)
@@ -222,16 +146,16 @@ int main(int argc, char** argv)
         // where the player was started, once.
         folder = std::string(FileSystem::Get().GetCurrentDirectory().c_str()) + "/" + folder;
     Say("data folder " + folder);
-    const bool scripts = StartScripts(folder);
+    const bool scripts = StartShellScripts(folder);
     Say(scripts ? "script runtime started" : "script runtime not started: playing without scripts");
     const CoreString appFolder = FileSystem::GetExecutableFolder();
     if (!EnginePhase1(folder.c_str(), appFolder.c_str())) {
-        ErrorLine(GetLastPhaseError().c_str());
+        WriteErrorLine(GetLastPhaseError().c_str());
         return 1;
     }
     Say("start-up phase 1 done");
     if (!EnginePhase2(0)) {
-        ErrorLine(GetLastPhaseError().c_str());
+        WriteErrorLine(GetLastPhaseError().c_str());
         return 1;
     }
     const GraphicsDevice* device = GetRealGraphicsDevice();

@@ -12,7 +12,8 @@
 #   before it. platform/<name>/ sits just above core/ and includes only core/, itself and
 #   platform/script_runtime/ (the script runtime table that every runtime adapter fills).
 # - Two modules/<name>/ libraries never include each other (they meet through the core's
-#   interface slots and callback lists).
+#   interface slots and callback lists). shell/, the start-up wiring of the programs, stands
+#   above every module and names each module built into them.
 # - Headers of core/ are ordered by CoreOrder: a header in core/<a>/ includes only headers of
 #   core/<a>/ and of the subfolders before it, so the subfolders form no cycle at header
 #   level. A core source file may include any core header: the memory manager reports through
@@ -38,7 +39,7 @@ set -euo pipefail
 #   threads     threads, jobs, lock-free structures and rings
 #   services    the records through which the core calls upward, and the services on them
 #   startup     the start-up order, its callback lists and the process state it records
-TopOrder="core platform math objects files serialize runtime scripting graphics render modules"
+TopOrder="core platform math objects files serialize runtime scripting graphics render modules shell"
 CoreOrder="base memory containers hash text log transfer threads services startup"
 Unchecked="tests bench fuzz player tools"
 

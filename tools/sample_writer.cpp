@@ -26,22 +26,19 @@
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"
-#include "render/render_class_transfers.h"
-#include "render/render_classes.h"
-#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/preload_data.h"
 #include "scripting/behaviour.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_core.h"
-#include "scripting/scripting_classes.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/object_store.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_flags.h"
+#include "shell/application_shell.h"
 #include "tools/object_file_image.h"
 
 namespace {
@@ -326,19 +323,6 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }
 
-// The scripting library's classes come before the render library's: it lies below it.
-void RegisterSampleClasses()
-{
-    RegisterScriptingClasses();
-    RegisterRenderClasses();
-}
-
-void RegisterSampleClassTransfers()
-{
-    RegisterScriptingClassTransfers();
-    RegisterRenderClassTransfers();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -351,9 +335,7 @@ int main(int argc, char** argv)
                      BehaviourFixtureOption);
         return 2;
     }
-    InstallRenderLibrary();
-    GetEngineSequenceSlots().RegisterRenderClasses = &RegisterSampleClasses;
-    GetEngineSequenceSlots().RegisterRenderClassTransfers = &RegisterSampleClassTransfers;
+    InstallShell();
     RuntimeStartup();
     FileSystem::EnsureDirectory(argv[1], true);
     ObjectStore::Create();

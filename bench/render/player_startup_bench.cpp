@@ -23,14 +23,13 @@
 #include "core/startup/global_run_flag.h"
 #include "files/file_system.h"
 #include "graphics/graphics_api_selection.h"
-#include "graphics/graphics_engine_slots.h"
-#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_loop.h"
 #include "runtime/quality_level.h"
 #include "runtime/quality_settings.h"
+#include "shell/application_shell.h"
 
 extern char** environ;
 
@@ -98,8 +97,7 @@ bool StartEngineOnce()
     static const std::string nullOption = std::string("-") + GraphicsCommandLineOption::NullDevice;
     static const char* arguments[] = {"render_bench", nullOption.c_str()};
     CommandLine::Parse(2, arguments);
-    InstallRenderLibrary();
-    InstallGraphicsEngineSlots();
+    InstallShell();
     RuntimeStartup();
     running = EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER) && EnginePhase2(0);
     if (!running)

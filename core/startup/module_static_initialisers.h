@@ -1,11 +1,11 @@
 #pragma once
 // The module static initialisers: one named place per module, run in a fixed order.
 //
-// Each module fills its own place when it is built into the program (for example from a
-// static registration object of its own); places of modules that are not built stay
-// empty and are skipped. A static initialiser registers its module's classes and then
-// one callback each on ModuleCallbacks lists 1, 0 and 2. The table is zero at process
-// start, so places may be filled from static initialisers in any order.
+// The program's shell fills the place of each module built into it, by name, never from a
+// static object that the link might leave out; places of modules that are not built stay
+// empty and are skipped. A static initialiser registers its module's classes and then one
+// callback each on ModuleCallbacks lists 1, 0 and 2. The table is zero at process start, and
+// places may be filled in any order before they run.
 
 #include <cstdint>
 

@@ -9,7 +9,6 @@
 #include "core/memory/memory_manager.h"
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
-#include "core/startup/module_static_initialisers.h"
 #include "modules/visibility/camera_desc.h"
 #include "modules/visibility/camera_query.h"
 #include "modules/visibility/float_control.h"
@@ -519,15 +518,6 @@ void RegisterStatics()
     callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&Initialise, nullptr, nullptr);
     callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&Shutdown, nullptr, nullptr);
 }
-
-void InstallStaticInitialiser()
-{
-    SetModuleStaticInitialiser(ModuleStaticInitialiser::VisibilityQueries, &RegisterStatics);
-}
-
-namespace {
-[[maybe_unused]] const bool staticInitialiserInstalled = (InstallStaticInitialiser(), true);
-}  // namespace
 
 }  // namespace VisibilityModule
 

@@ -66,18 +66,15 @@ public:
                             uint8_t flagMask, bool clearHidden) override;
 };
 
-// The module's start and stop. RegisterStatics is the module's static initialiser
-// (ModuleStaticInitialiser::VisibilityQueries): it puts Initialise on the module initialise
-// list and Shutdown on the module shut-down list. Initialise publishes a VisibilityRuntime
+// The module's start and stop. RegisterStatics is the module's static initialiser, which the
+// shell puts in its place (ModuleStaticInitialiser::VisibilityQueries): it puts Initialise on
+// the module initialise list and Shutdown on the module shut-down list. Initialise publishes a VisibilityRuntime
 // (LabelVisibilityRuntime) in the visibility slot, or null when refused; Shutdown frees it
 // and empties the slot.
 namespace VisibilityModule {
 void RegisterStatics();
 void Initialise();
 void Shutdown();
-// Fills the module's static initialiser place; the module does it from a static object of
-// this file, and calling it again is harmless.
-void InstallStaticInitialiser();
 }  // namespace VisibilityModule
 
 }  // namespace Visibility

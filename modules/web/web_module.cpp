@@ -1,7 +1,6 @@
 #include "modules/web/web_module.h"
 
 #include "core/startup/module_callbacks.h"
-#include "core/startup/module_static_initialisers.h"
 #include "modules/web/web_request.h"
 #include "scripting/script_web_wait_slot.h"
 
@@ -41,10 +40,5 @@ void RegisterStatics()
     callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&Initialise, nullptr, nullptr);
     callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&Shutdown, nullptr, nullptr);
 }
-
-namespace {
-[[maybe_unused]] const bool staticInitialiserInstalled =
-    (SetModuleStaticInitialiser(ModuleStaticInitialiser::WebRequests, &RegisterStatics), true);
-}  // namespace
 
 }  // namespace WebModule

@@ -1,8 +1,8 @@
 #pragma once
-// The web module's registration: its static initialiser takes the module's place in the
-// module static initialisers; its initialise callback fills the script bridge's web-request
-// wait slot (coroutines that yield a web request wait through it), and its shut-down empties
-// it.
+// The web module's registration: its static initialiser, RegisterStatics, which the shell puts
+// in the module's place (ModuleStaticInitialiser::WebRequests). Its initialise callback fills
+// the script bridge's web-request wait slot (coroutines that yield a web request wait through
+// it), and its shut-down empties it.
 
 namespace WebModule {
 void Initialise();

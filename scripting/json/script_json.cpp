@@ -7,7 +7,6 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/startup/module_callbacks.h"
-#include "core/startup/module_static_initialisers.h"
 #include "core/text/format_string.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/json/script_json_bindings.h"
@@ -136,18 +135,6 @@ struct ParsedCopy {
     ParsedCopy& operator=(const ParsedCopy&) = delete;
 };
 
-void RegisterStatics()
-{
-    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
-    if (callbacks == nullptr)
-        return;
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&ScriptJson::RegisterKinds, nullptr, nullptr);
-    callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&ScriptJson::UnregisterKinds, nullptr, nullptr);
-    // The script calls into the entry points, registered when the runtime registers its calls.
-    callbacks->lists[ModuleCallbacks::NativeBindingRegistration].Register(&ScriptJsonBindings::RegisterNativeCalls,
-                                                                          nullptr, nullptr);
-}
-
 }  // namespace
 
 JsonRead* ScriptJson::ParseText(char* text, uint32_t callerFlags, bool inPlace, std::string& error)
@@ -254,11 +241,14 @@ void ScriptJson::UnregisterKinds()
     ScriptTransferTable::UnregisterBuilder(&BuildReadEntry);
 }
 
-void ScriptJson::InstallStaticInitialiser()
+void ScriptJson::RegisterStatics()
 {
-    SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &RegisterStatics);
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&ScriptJson::RegisterKinds, nullptr, nullptr);
+    callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&ScriptJson::UnregisterKinds, nullptr, nullptr);
+    // The script calls into the entry points, registered when the runtime registers its calls.
+    callbacks->lists[ModuleCallbacks::NativeBindingRegistration].Register(&ScriptJsonBindings::RegisterNativeCalls,
+                                                                          nullptr, nullptr);
 }
-
-namespace {
-[[maybe_unused]] const bool staticInitialiserInstalled = (ScriptJson::InstallStaticInitialiser(), true);
-}  // namespace

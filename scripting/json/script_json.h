@@ -66,6 +66,9 @@ void BuildReadList(ScriptClassPtr klass, TransferCommandList& list, int32_t dept
 void RegisterKinds();
 void UnregisterKinds();
 
-// Fills the module's static initialiser place (done by this library's own start-up object).
-void InstallStaticInitialiser();
+// The module's static initialiser, which the shell puts in its place
+// (ModuleStaticInitialiser::JsonScriptSerialization): RegisterKinds on the module initialise
+// list, UnregisterKinds on the module shut-down list, and the JSON script calls on the
+// native-binding registration list.
+void RegisterStatics();
 }  // namespace ScriptJson

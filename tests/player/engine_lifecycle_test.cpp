@@ -1,6 +1,7 @@
-// The whole life of the engine in one process, as the player drives it: process start-up,
-// both phases on the sample, the first scene, frames, quit and the final teardown. Each test
-// case runs as a process of its own under CTest; the process-wide start-up runs once in it.
+// The whole life of the engine in one process, as the player drives it: the shell installed as
+// the player installs it, process start-up, both phases on the sample, the first scene, frames,
+// quit and the final teardown. Each test case runs as a process of its own under CTest; the
+// process-wide start-up runs once in it.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -10,11 +11,9 @@
 
 #include "core/startup/command_line.h"
 #include "graphics/graphics_api_selection.h"
-#include "graphics/graphics_engine_slots.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/object_deletion_thread.h"
-#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/event_dispatcher.h"
@@ -22,6 +21,7 @@
 #include "runtime/plugin_interface_registry.h"
 #include "serialize/class_transfer_table.h"
 #include "serialize/object_store.h"
+#include "shell/application_shell.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ TEST(EngineLifecycleTest, QuitAndFinalTeardownLeaveNothingBehind)
     static const std::string nullOption = std::string("-") + GraphicsCommandLineOption::NullDevice;
     static const char* arguments[] = {"player_tests", nullOption.c_str()};
     CommandLine::Parse(2, arguments);
-    InstallRenderLibrary();
-    InstallGraphicsEngineSlots();
+    InstallShell();
     const int32_t threadsBefore = ThreadCount();
 
     RuntimeStartup();

@@ -42,7 +42,10 @@ put math/vector.cpp '#include "vector.h"'
 put objects/entity.h '#pragma once' '#include "math/vector.h"'
 put platform/tess/tessellator.h '#pragma once' '#include "core/base/mutex.h"'
 put modules/ui/style.h '#pragma once' '#include "objects/entity.h"' '#include "platform/tess/tessellator.h"'
-put tests/objects/entity_test.cpp '#include "modules/ui/style.h"'
+# The shell stands above every module and includes any of them.
+put shell/application_shell.h '#pragma once' '#include "modules/ui/style.h"' '#include "modules/audio/mixer.h"'
+put modules/audio/mixer.h '#pragma once' '#include "objects/entity.h"'
+put tests/objects/entity_test.cpp '#include "modules/ui/style.h"' '#include "shell/application_shell.h"'
 run clean
 [ "$status" -eq 0 ] || fault "clean tree: exit $status:" "$(cat "$work/clean.out")"
 expect_line clean '^layering clean'
@@ -55,6 +58,7 @@ put core/base/mutex.h '#pragma once' '#include <pthread.h>' '#include "core/log/
 put math/curve.h '#pragma once' '#include "../runtime/loop.h"'
 put runtime/loop.h '#pragma once'
 put modules/audio/mixer.h '#pragma once' '#include "modules/ui/style.h"'
+put modules/ui/menu.h '#pragma once' '#include "shell/application_shell.h"'
 put platform/gl/context.h '#pragma once' '#include "math/vector.h"' '#include "platform/tess/tessellator.h"'
 put files/archive.h '#pragma once' '#include "tests/support/fake.h"'
 put tests/support/fake.h '#pragma once'
@@ -70,12 +74,13 @@ expect_line faults '^    core/base/mutex\.h:3 includes core/log/report\.h$'
 expect_line faults '^    core/log/report\.h:2 includes core/memory/memory_label\.h$'
 expect_line faults '^    core/memory/memory_label\.h:2 includes core/base/mutex\.h$'
 expect_line faults '^modules/audio/mixer\.h:2: .*modules/audio/ and modules/ui/'
+expect_line faults '^modules/ui/menu\.h:2: includes "shell/application_shell\.h": modules/ is below shell/'
 expect_line faults '^platform/gl/context\.h:2: .*platform layer'
 expect_line faults '^platform/gl/context\.h:3: .*platform layer'
 expect_line faults '^files/archive\.h:2: .*no library includes tests/'
 expect_line faults '^core/loose\.h: core file outside the subfolders'
 expect_line faults '^core/stray/thing\.h: core/stray/ is not in the core order'
-expect_line faults '^10 layering fault'
+expect_line faults '^11 layering fault'
 # The core source that includes upward is not a fault.
 grep -q 'memory_manager\.cpp' "$work/faults.out" && fault "a core source including a higher subfolder was reported"
 

@@ -16,6 +16,7 @@
 #include "core/memory/allocator_base.h"
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
+#include "core/startup/module_static_initialisers.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/thread_identity.h"
 #include "math/aabb.h"
@@ -532,6 +533,9 @@ TEST(VisibilityRuntimeTest, GateStatesFromTheScenesGateComponents)
 
 TEST(VisibilityRuntimeTest, TheModulePublishesTheRuntimeBetweenInitialiseAndShutdown)
 {
+    // The module in its place, as the shell puts it there; no other test of this program runs
+    // the static initialisers.
+    SetModuleStaticInitialiser(ModuleStaticInitialiser::VisibilityQueries, &VisibilityModule::RegisterStatics);
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
     const size_t before = InUse(LabelVisibilityRuntime);

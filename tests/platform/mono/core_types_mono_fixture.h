@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/memory/memory_label.h"
+#include "core/startup/module_static_initialisers.h"
 #include "objects/native_object.h"
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
@@ -50,9 +51,9 @@ protected:
 
     void SetUp() override
     {
-        // Links the JSON module, whose static initialiser registers the JSON script calls; the
-        // library's own start-up object has installed it already.
-        ScriptJson::InstallStaticInitialiser();
+        // The JSON module in its place, as the shell puts it there: its static initialiser
+        // registers the JSON script calls.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics);
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
         options.registerClasses = [] { CoreTypesMarker::RegisterClass(); };

@@ -1,0 +1,40 @@
+#include "shell/built_modules.h"
+
+#include <cstdint>
+#include <iterator>
+
+#include "core/startup/module_static_initialisers.h"
+#include "modules/visibility/visibility_runtime.h"
+#include "modules/web/web_module.h"
+#include "scripting/json/script_json.h"
+
+namespace {
+
+struct BuiltModule {
+    ModuleStaticInitialiser place;
+    ModuleStaticInitialiserFunction registerStatics;
+};
+
+// In the order of their places, which is the order the static initialisers run in.
+constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics},
+    {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
+    {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
+};
+
+constexpr bool InPlaceOrder()
+{
+    for (uint32_t index = 1; index < std::size(BuiltModules); ++index)
+        if (static_cast<int32_t>(BuiltModules[index - 1].place) >= static_cast<int32_t>(BuiltModules[index].place))
+            return false;
+    return true;
+}
+static_assert(InPlaceOrder(), "the built modules are listed once each, in the order of their places");
+
+}  // namespace
+
+void RegisterBuiltModules()
+{
+    for (const BuiltModule& module : BuiltModules)
+        SetModuleStaticInitialiser(module.place, module.registerStatics);
+}
