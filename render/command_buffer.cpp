@@ -14,11 +14,14 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/material.h"
+#include "graphics/mesh/mesh.h"
+#include "graphics/mesh/mesh_render_data.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/render_texture.h"
 #include "graphics/render_texture_pool.h"
 #include "graphics/shader.h"
 #include "objects/object_ref.h"
+#include "render/batched_node_draw.h"
 #include "render/blit.h"
 #include "render/camera.h"
 #include "render/device_matrix_scope.h"
@@ -59,8 +62,6 @@ constexpr const char* ContextGlobalTexture = "set global texture";
 constexpr const char* ContextTemporary = "temporary target";
 constexpr const char* ContextSamplingMode = "set sampling mode";
 
-CommandBufferMeshHooks meshHooks;
-
 uint32_t Tag(ShaderPropertyId id) { return uint32_t(id) & ShaderPropertyTag::Mask; }
 
 int32_t TransformTypeOf(const Matrix4x4f& matrix)
@@ -80,18 +81,37 @@ int32_t TransformTypeOf(const Matrix4x4f& matrix)
     return type;
 }
 
-bool IsMesh(const NativeObject* object)
-{
-    if (object == nullptr)
-        return false;
-    const TypeRecord* record = TypeRegistry::FindByPersistentID(MeshClassPersistentId);
-    return record != nullptr && object->IsDerivedFrom(*record);
-}
+bool IsMesh(const NativeObject* object) { return object != nullptr && object->IsDerivedFrom(Mesh::typeRecord); }
 
-NativeObject* ResolveMesh(int32_t instanceId)
+Mesh* ResolveMesh(int32_t instanceId)
 {
     NativeObject* object = ObjectRef::Dereference(instanceId);
-    return IsMesh(object) ? object : nullptr;
+    return IsMesh(object) ? static_cast<Mesh*>(object) : nullptr;
+}
+
+void ReleaseMeshDrawRecord(RenderNode& node)
+{
+    if (node.meshDrawRecord != nullptr)
+        node.meshDrawRecord->Release();
+    node.meshDrawRecord = nullptr;
+}
+
+// The node of a mesh command: the mesh's lost or dirty device buffers uploaded again, then a mesh
+// draw record from the allocator holding the mesh's blocks until the node's clean-up. False when
+// the allocator has no room (the node is then made inert).
+bool PrepareMeshNode(Mesh& mesh, RenderNode& node, BlockBumpBuffer& allocator)
+{
+    mesh.CheckGpuBuffersLost();
+    if ((mesh.GetFlags() & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty)) != 0)
+        mesh.UploadGpuBuffers();
+    void* memory = allocator.Bump(sizeof(MeshRenderData));
+    if (memory == nullptr)
+        return false;
+    auto* record = new (memory) MeshRenderData();
+    record->Init(mesh, nullptr, 0);
+    node.meshDrawRecord = record;
+    node.cleanup = &ReleaseMeshDrawRecord;
+    return true;
 }
 
 Renderer* ResolveRenderer(int32_t instanceId)
@@ -111,8 +131,6 @@ void SetGlobalTextureValue(GlobalShaderProperties& globals, ShaderPropertyId nam
 }
 
 }  // namespace
-
-CommandBufferMeshHooks& GetCommandBufferMeshHooks() { return meshHooks; }
 
 // The state one Execute carries through its walk.
 struct CommandBuffer::ExecutionState {
@@ -674,14 +692,14 @@ void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNode
             instanced = ReadPayload<DrawMeshInstancedCommand>(data, offset);
         int32_t nodeIndex = takeNode();
         Material* material = Material::FromInstanceId(single ? mesh.materialId : instanced.materialId);
-        NativeObject* meshObject = ResolveMesh(single ? mesh.meshId : instanced.meshId);
+        Mesh* meshObject = ResolveMesh(single ? mesh.meshId : instanced.meshId);
         Shader* shader = nullptr;
         MaterialSharedData* materialData = nullptr;
         bool prepared = false;
-        if (nodeIndex >= 0 && material != nullptr && meshObject != nullptr && meshHooks.prepareNode != nullptr) {
+        if (nodeIndex >= 0 && material != nullptr && meshObject != nullptr) {
             RenderNode& node = queue.Node(uint32_t(nodeIndex));
             node = RenderNode{};
-            prepared = meshHooks.prepareNode(meshObject, node, *allocator);
+            prepared = PrepareMeshNode(*meshObject, node, *allocator);
             if (prepared) {
                 shader = material->GetShader();
                 materialData = HoldMaterialData(material);
@@ -1031,8 +1049,7 @@ void CommandBuffer::ExecuteDrawMesh(uint32_t offset, ExecutionState& state)
                        state.device.ApplyPropertySheet(sheet);
                    InstancedDrawBuffers buffers;
                    const DeviceDrawRange* range = nullptr;
-                   if (meshHooks.getDrawBuffers == nullptr ||
-                       !meshHooks.getDrawBuffers(node, submesh, bound.channelMask, buffers, range))
+                   if (!GetMeshNodeDrawBuffers(node, submesh, bound.channelMask, buffers, range))
                        return;
                    state.device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, range, 1,
                                             buffers.declaration, 1);
@@ -1072,8 +1089,7 @@ void CommandBuffer::ExecuteDrawMeshInstanced(uint32_t offset, ExecutionState& st
                &instancing, [&](uint32_t, const ShaderPassBoundState& bound) {
                    InstancedDrawBuffers buffers;
                    const DeviceDrawRange* range = nullptr;
-                   if (meshHooks.getDrawBuffers == nullptr ||
-                       !meshHooks.getDrawBuffers(node, submesh, bound.channelMask, buffers, range))
+                   if (!GetMeshNodeDrawBuffers(node, submesh, bound.channelMask, buffers, range))
                        return;
                    InstancingBatch batch;
                    batch.Build(instancing.stages);

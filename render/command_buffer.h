@@ -43,26 +43,7 @@ class RenderNodeQueue;
 class RenderTexture;
 class Renderer;
 class Shader;
-struct DeviceDrawRange;
-struct InstancedDrawBuffers;
-struct RenderNode;
 struct ShaderPassBoundState;
-
-// What drawing a mesh needs of the mesh layer, filled by it at start-up (tests fill fakes). With
-// a slot empty, mesh draws are skipped as for a missing mesh.
-struct CommandBufferMeshHooks {
-    // Lets the mesh re-upload lost GPU buffers, takes its draw record from the allocator, sets
-    // it as the node's mesh draw record with the clean-up that drops its references. False when
-    // the object is not a drawable mesh (the node is then made inert).
-    bool (*prepareNode)(NativeObject* mesh, RenderNode& node, BlockBumpBuffer& allocator) = nullptr;
-    // The draw buffers of the node's mesh draw record for a submesh and channel mask.
-    bool (*getDrawBuffers)(const RenderNode& node, uint32_t submesh, uint32_t channelMask,
-                           InstancedDrawBuffers& buffers, const DeviceDrawRange*& range) = nullptr;
-};
-CommandBufferMeshHooks& GetCommandBufferMeshHooks();
-
-// The persistent id of the mesh class whose objects mesh commands draw.
-constexpr int32_t MeshClassPersistentId = 43;
 
 class CommandBuffer {
 public:

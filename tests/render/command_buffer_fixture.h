@@ -116,7 +116,6 @@ protected:
             buffer->Release();
         RenderTexturePool::Get().ReleaseAll();
         GetRenderableRegistry().SetCurrentCamera(nullptr);
-        GetCommandBufferMeshHooks() = CommandBufferMeshHooks{};
         FixtureRenderer::globals = nullptr;
         GetGraphicsCaps() = savedCaps;
         RenderTest::TearDown();
@@ -133,6 +132,19 @@ protected:
         RenderTexture* texture = Produce<RenderTexture>();
         texture->colorFormat = format;
         return texture;
+    }
+
+    // A mesh of one triangle (positions only) whose vertices have not gone to the device yet.
+    static Mesh* MakeMesh()
+    {
+        Mesh* mesh = Produce<Mesh>();
+        ChannelInfo layout[VertexChannel::Count] = {};
+        layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+        const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        const uint16_t indices[3] = {0, 1, 2};
+        EXPECT_TRUE(mesh->SetVertexData(layout, positions, 3));
+        EXPECT_TRUE(mesh->AddSubMesh(0, indices, 3));
+        return mesh;
     }
 
     // Prepare, Execute and FinishExecution on one queue.

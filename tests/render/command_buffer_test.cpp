@@ -271,21 +271,7 @@ TEST_F(CommandBufferTest, ShaderPassMinusOneDrawsEveryPassAndThePassCountIsRepor
 
 TEST_F(CommandBufferTest, MeshDrawsGoThroughTheMeshLayerAndSkipMissingMeshes)
 {
-    static int32_t prepared = 0;
-    static uint32_t askedMask = 0;
-    prepared = 0;
-    CommandBufferMeshHooks& hooks = GetCommandBufferMeshHooks();
-    hooks.prepareNode = [](NativeObject*, RenderNode& node, BlockBumpBuffer& allocator) {
-        ++prepared;
-        node.meshDrawRecord = new (allocator.Bump(sizeof(MeshRenderData))) MeshRenderData();
-        return node.meshDrawRecord != nullptr;
-    };
-    hooks.getDrawBuffers = [](const RenderNode& node, uint32_t, uint32_t mask, InstancedDrawBuffers&,
-                              const DeviceDrawRange*&) {
-        askedMask |= mask;
-        return node.meshDrawRecord != nullptr;
-    };
-    Mesh* mesh = Produce<Mesh>();
+    Mesh* mesh = MakeMesh();
     Material* notAMesh = Produce<Material>();
     Matrix4x4f mirrored;
     mirrored.Get(0, 0) = -1.0f;
@@ -296,14 +282,15 @@ TEST_F(CommandBufferTest, MeshDrawsGoThroughTheMeshLayerAndSkipMissingMeshes)
     const size_t before = device->calls.size();
     RenderNodeQueue queue;
     buffer->Prepare(globals, queue);
-    EXPECT_EQ(prepared, 1);
+    // The mesh's vertices went to the device when its command was prepared.
+    EXPECT_EQ(mesh->GetFlags() & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty), 0u);
+    EXPECT_NE(mesh->GetGpuBuffers().streams[0].vertexBuffer, nullptr);
     EXPECT_EQ(queue.NodeCount(), 3u);
     EXPECT_NE(queue.Node(0).meshDrawRecord, nullptr);
     EXPECT_EQ(queue.Node(1).meshDrawRecord, nullptr);
     buffer->Execute(globals, queue);
     // One mesh drawn with three passes; the mirrored matrix is told as such.
     EXPECT_EQ(device->CountOf(69), 3u) << device->Trace(before);
-    EXPECT_EQ(askedMask, 7u);
     EXPECT_NE(device->Trace(before).find("SetWorldMatrixWithType([-1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1], 4)"),
               std::string::npos);
     buffer->FinishExecution();
@@ -326,16 +313,6 @@ TEST_F(CommandBufferTest, ProceduralDrawsUseTheirMaterialAndSheet)
 
 TEST_F(CommandBufferTest, InstancedMeshDrawsSplitIntoChunksUnderTheInstancingKeyword)
 {
-    static uint32_t keywordWord = 0;
-    GetCommandBufferMeshHooks().prepareNode = [](NativeObject*, RenderNode& node, BlockBumpBuffer& allocator) {
-        node.meshDrawRecord = new (allocator.Bump(sizeof(MeshRenderData))) MeshRenderData();
-        return true;
-    };
-    GetCommandBufferMeshHooks().getDrawBuffers = [](const RenderNode&, uint32_t, uint32_t, InstancedDrawBuffers&,
-                                                    const DeviceDrawRange*&) {
-        keywordWord = FixtureRenderer::globals->keywords.words[0];
-        return true;
-    };
     // Pass 0 declares 100 instances per draw; pass 1 declares no per-instance array.
     ShaderProgramParameters instanced;
     const int32_t constants = instanced.AddConstantBuffer("perInstance", 0, ConstantBufferModeFill, true);
@@ -343,14 +320,13 @@ TEST_F(CommandBufferTest, InstancedMeshDrawsSplitIntoChunksUnderTheInstancingKey
     instanced.Finalize();
     passes[0].stages[0] = &instanced;
     std::vector<Matrix4x4f> matrices(250);
-    Mesh* mesh = Produce<Mesh>();
+    Mesh* mesh = MakeMesh();
     ASSERT_TRUE(buffer->DrawMeshInstanced(mesh, 0, material, -1, matrices.data(), 250, nullptr));
     ASSERT_EQ(buffer->GetSheetCount(), 1u);
 
     globals.keywords.words[0] = 1;
     const size_t before = device->calls.size();
     Replay(*buffer);
-    EXPECT_EQ(keywordWord, 1u | InstancingKeywordBit);
     EXPECT_EQ(globals.keywords.words[0], 1u);
     // 250 instances in draws of 100, 100 and 50, for pass 0 only.
     EXPECT_EQ(device->CountOf(69), 3u) << device->Trace(before);
