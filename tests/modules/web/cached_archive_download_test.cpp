@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core/startup/module_static_initialisers.h"
 #include "modules/web/web_module.h"
 #include "runtime/archive_operation.h"
 #include "runtime/async_operation.h"
@@ -19,6 +20,11 @@
 #include "tests/support/report_capture.h"
 
 namespace {
+
+// The web module in its place before any test of this program starts the engine, as the shell
+// puts it there in the player.
+[[maybe_unused]] const bool webModuleRegistered =
+    (SetModuleStaticInitialiser(ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics), true);
 
 // What a fake records after it is gone.
 struct FakeRecord {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
+#include "core/startup/module_static_initialisers.h"
 #include "scripting/json/script_json.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_class_cache.h"
@@ -14,6 +15,11 @@
 #include "tests/scripting/script_field_converter_fixture.h"
 
 namespace {
+
+// The JSON module in its place before any test of this program starts the engine, as the shell
+// puts it there in the player: the start-up's module initialise then creates the cache.
+[[maybe_unused]] const bool jsonModuleRegistered =
+    (SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics), true);
 
 // The start-up's module initialise created the cache; the fixture clears it after the
 // converters were registered again, so that every test starts from no list.
