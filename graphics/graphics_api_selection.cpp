@@ -188,6 +188,13 @@ uint32_t GraphicsThreadingFlags(int32_t threadingMode, uint32_t processorCount, 
 
 int32_t GetGraphicsRendererMode() { return rendererMode; }
 
+void ResetGraphicsApiSelection()
+{
+    selection = GraphicsApiSelection{};
+    selectionRead = false;
+    rendererMode = 0;
+}
+
 GraphicsDevice* CreateGraphicsDeviceFromProjectList(uint32_t flags)
 {
     const DynamicArray<int32_t>* list = ProjectList();

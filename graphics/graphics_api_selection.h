@@ -41,6 +41,13 @@ constexpr const char* Adapter = "gpu";
 constexpr const char* RendererMode = "renderer-style";
 // Tries a requested type that the project's list lacks.
 constexpr const char* IgnoreProjectList = "ignore-project-api-list";
+// Every option above: the ones a shell passes on to the engine untouched.
+constexpr const char* All[] = {ThreadingMode0, ThreadingMode2, ThreadingMode1, NullDevice, DeviceType1,
+                               CoreLevels[0], CoreLevels[1], CoreLevels[2], CoreLevels[3], CoreLevels[4],
+                               CoreLevels[5], CoreLevels[6], CoreLevels[7], CoreLatest[0], CoreLatest[1],
+                               DeviceType8, FamilyLevels[0], FamilyLevels[1], FamilyLevels[2], FamilyLevels[3],
+                               DeviceType2, DeviceType18, ExtraDeviceFlag, DeviceType21, Adapter, RendererMode,
+                               IgnoreProjectList};
 }  // namespace GraphicsCommandLineOption
 
 // The values of the renderer-mode option: the first two turn the project's graphics option
@@ -81,6 +88,10 @@ constexpr const char* UnknownGraphicsDeviceTypeName = "Unknown device type";
 // runs it once before the first device is made unless it ran already.
 void SelectGraphicsApiFromCommandLine();
 const GraphicsApiSelection& GetGraphicsApiSelection();
+// Forgets what SelectGraphicsApiFromCommandLine read (the selection and the renderer mode), so
+// that the next device creation reads the command line again: an engine started again in the
+// same process may have other options. The platform shut-down (DestroyGraphicsDevices) calls it.
+void ResetGraphicsApiSelection();
 
 // The display name of a type; the fixed name for any value outside 0..21.
 const char* GetGraphicsDeviceTypeName(int32_t type);

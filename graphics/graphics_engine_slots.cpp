@@ -96,6 +96,7 @@ void DestroyGraphicsDevices()
 {
     DestroyWorkerWrapperDevice();
     DestroyRealGraphicsDevice();
+    ResetGraphicsApiSelection();
 }
 
 void InstallGraphicsEngineSlots()

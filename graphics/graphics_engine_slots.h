@@ -6,5 +6,5 @@
 
 void InstallGraphicsEngineSlots();
 // The platform shut-down routine's graphics part: the worker wrapper device, then the real
-// device.
+// device; then the device selection is forgotten, for the next start-up to read again.
 void DestroyGraphicsDevices();

@@ -3,9 +3,12 @@
 // frames until the count or a signal, quits and tears the process down.
 //
 //   player [DATA_FOLDER] [-frames N] [engine options]
+//   player -h | --help
 //
 // Without a folder it plays the data folder found beside the executable. Exit status: 0 after
-// a clean quit, 1 when a start-up phase fails (its text on stderr), 2 for a bad command line.
+// a clean quit or the usage line asked for, 1 when a start-up phase fails (its text on stderr),
+// 2 for a bad command line: a bad frame count, or an option that neither the player nor the
+// engine reads (a mistyped option would otherwise be ignored while the player runs on).
 //
 // Scripts: the embedded script runtime (Debian's Mono) starts before phase 1, with the data's
 // assembly folder as the one folder scripts load from; when the data holds a script core
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,8 @@
 namespace {
 
 constexpr const char* FramesOption = "frames";
-constexpr const char* UsageText = "usage: player [DATA_FOLDER] [-frames N]   (N: a whole number of at least 1)\n";
+constexpr const char* UsageText =
+    "usage: player [DATA_FOLDER] [-frames N] [engine options]   (N: a whole number of at least 1)\n";
 
 // Set by SIGINT and SIGTERM; the frame loop turns it into a quit request.
 std::atomic<bool> quitRequested{false};
@@ -70,6 +75,24 @@ int64_t ParseFrameCount()
         count = count * 10 + (c - '0');
     }
     return count >= 1 ? count : -1;
+}
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int index = 1; index < argc; ++index)
+        if (std::strcmp(argv[index], "-h") == 0 || std::strcmp(argv[index], "--help") == 0)
+            return true;
+    return false;
+}
+
+// The first option that neither the player nor the engine reads, or null.
+const char* FindUnknownOption(char** argv)
+{
+    std::vector<const char*> known(std::begin(CommandLineOption::All), std::end(CommandLineOption::All));
+    known.insert(known.end(), std::begin(GraphicsCommandLineOption::All), std::end(GraphicsCommandLineOption::All));
+    known.push_back(FramesOption);
+    const int32_t index = CommandLine::FindOptionNotIn(known.data(), int32_t(known.size()));
+    return index >= 0 ? argv[index] : nullptr;
 }
 
 bool HasDeviceTypeOption()
@@ -121,7 +144,16 @@ int main(int argc, char** argv)
     std::string folder;
     if (argc > 1 && argv[1][0] != '-')
         folder = argv[1];
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
     CommandLine::Parse(int32_t(arguments.size()), arguments.data());
+    if (const char* unknown = FindUnknownOption(argv)) {
+        std::fprintf(stderr, "player: unknown option %s\n", unknown);
+        std::fputs(UsageText, stderr);
+        return 2;
+    }
     const int64_t frameCount = ParseFrameCount();
     if (frameCount < 0) {
         std::fputs(UsageText, stderr);

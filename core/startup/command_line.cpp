@@ -106,6 +106,21 @@ void CommandLine::SetBatchMode(bool flag) { batchMode = flag; }
 bool CommandLine::IsSecondaryMode() { return secondaryMode != 0; }
 bool CommandLine::IsInteractive() { return batchMode == 0 && nonInteractiveMode == 0; }
 
+int32_t CommandLine::FindOptionNotIn(const char* const* names, int32_t count)
+{
+    for (int32_t index = 1; index < argumentCount; ++index) {
+        const char* argument = Argument(index);
+        if (!StartsAnOption(argument))
+            continue;
+        bool known = false;
+        for (int32_t name = 0; name < count && !known; ++name)
+            known = names[name] != nullptr && IsOption(argument, names[name]);
+        if (!known)
+            return index;
+    }
+    return -1;
+}
+
 void CommandLine::Log()
 {
     for (int32_t index = 0; index < argumentCount; ++index) {

@@ -25,6 +25,8 @@ constexpr const char* SecondarySecond = "secondary-mode";
 constexpr const char* NonInteractive = "automated";
 constexpr const char* StackTrace = "stack-trace-style";
 constexpr const char* ExtraLogFile = "extra-log-file";
+// Every option above: the ones a shell passes on to the engine untouched.
+constexpr const char* All[] = {BatchMode, SecondaryFirst, SecondarySecond, NonInteractive, StackTrace, ExtraLogFile};
 }  // namespace CommandLineOption
 
 // The values of the stack-trace option, matched exactly (byte for byte).
@@ -61,6 +63,12 @@ void SetBatchMode(bool flag);
 bool IsSecondaryMode();
 // Neither batch mode nor the non-interactive option.
 bool IsInteractive();
+
+// The index of the first argument after argv[0] that begins an option (a '-' and at least one
+// more character) whose name is none of the `count` names, compared as HasOption compares; -1
+// when every option is one of them. Values (the arguments that begin no option) are not
+// looked at.
+int32_t FindOptionNotIn(const char* const* names, int32_t count);
 
 // Writes each argument as one LogInfo line, in order, with the value after a secret
 // option replaced by CommandLineHiddenValue. Nothing without arguments.

@@ -83,6 +83,10 @@ protected:
             ProduceObject(&BuildConfiguration::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         SetGlobalManager(BuildConfiguration::Slot, configuration);
         SetGraphicsDeviceCreationEntry(&RecordingEntry);
+        CallbackCount(11) = 0;
+        CallbackCount(14) = 0;
+        Requests().clear();
+        AllowedTypes().clear();
         GlobalCallbacks::Get()[11].Register(&CountList11, nullptr, nullptr);
         GlobalCallbacks::Get()[14].Register(&CountList14, nullptr, nullptr);
     }
@@ -93,6 +97,11 @@ protected:
         GlobalCallbacks::Get()[14].Unregister(&CountList14, nullptr);
         DestroyRealGraphicsDevice();
         SetGraphicsDeviceCreationEntry(nullptr);
+        // The command line holds the fixture's texts, and the selection what it read of them; a
+        // device made registered its frame hook in the process's table.
+        CommandLine::Parse(0, nullptr);
+        ResetGraphicsApiSelection();
+        FrameHookTable::Get().SetHook(FrameHookSlot::GraphicsDeviceFrame, nullptr);
         startup.Stop();
     }
 
@@ -255,7 +264,17 @@ TEST_F(GraphicsApiSelectionTest, TheRendererModeOptionSetsTheProjectFlagAndTheMo
 
 // ---- The options, the flag word and the names ---------------------------------------------
 
-TEST(GraphicsApiOptions, TheLastDeviceTypeOptionOfTheTableWinsWithItsLevel)
+// The command line would hold the tests' texts past their end, and the selection what it read.
+class GraphicsApiOptions : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CommandLine::Parse(0, nullptr);
+        ResetGraphicsApiSelection();
+    }
+};
+
+TEST_F(GraphicsApiOptions, TheLastDeviceTypeOptionOfTheTableWinsWithItsLevel)
 {
     struct Case {
         std::vector<const char*> options;
@@ -287,7 +306,7 @@ TEST(GraphicsApiOptions, TheLastDeviceTypeOptionOfTheTableWinsWithItsLevel)
     }
 }
 
-TEST(GraphicsApiOptions, ThreadingAndAdapterOptions)
+TEST_F(GraphicsApiOptions, ThreadingAndAdapterOptions)
 {
     struct Case {
         std::vector<const char*> options;
@@ -315,7 +334,7 @@ TEST(GraphicsApiOptions, ThreadingAndAdapterOptions)
     }
 }
 
-TEST(GraphicsApiOptions, ThreadingFlags)
+TEST_F(GraphicsApiOptions, ThreadingFlags)
 {
     struct Case {
         int32_t mode;
@@ -332,7 +351,7 @@ TEST(GraphicsApiOptions, ThreadingFlags)
             << test.mode << " " << test.processors << " " << test.interactive;
 }
 
-TEST(GraphicsApiOptions, TypesThatTakeBitTwoAndTheDisplayNames)
+TEST_F(GraphicsApiOptions, TypesThatTakeBitTwoAndTheDisplayNames)
 {
     const std::set<int32_t> withBitTwo = {3, 4, 5, 6, 7, 9, 10, 15, 18, 19};
     std::set<std::string> names;

@@ -7,7 +7,10 @@
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
 # managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
-# status 2 and a usage line).
+# status 2 and a usage line), help (-h and --help, anywhere: status 0, the usage line on stdout,
+# nothing started), unknown-option (an option neither the player nor the engine reads: status
+# 2, the option named and the usage line on stderr, nothing started), engine-options (engine
+# options among the player's, in any letter case, with values: played as usual).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
 work="$(mktemp -d)"
@@ -66,6 +69,29 @@ case "$case" in
       [ "$status" -eq 2 ] || fail "-frames '$value': exit status $status"
       grep -q "^usage: player" "$work/err" || fail "-frames '$value': no usage line"
     done
+    ;;
+  help)
+    for arguments in "-h" "--help" "$sample -frames 3 --help" "-h -bogus"; do
+      "$player" $arguments >"$work/out" 2>"$work/err"; status=$?
+      [ "$status" -eq 0 ] || fail "'$arguments': exit status $status"
+      grep -q "^usage: player" "$work/out" || fail "'$arguments': no usage line on stdout"
+      ! grep -q "^player: " "$work/out" || fail "'$arguments': the player started"
+    done
+    ;;
+  unknown-option)
+    for option in -bogus --frames -help -H -frame -null-graphic; do
+      "$player" "$sample" -frames 1 "$option" >"$work/out" 2>"$work/err"; status=$?
+      [ "$status" -eq 2 ] || fail "'$option': exit status $status"
+      grep -q -F -- "unknown option $option" "$work/err" || fail "'$option': not named"
+      grep -q "^usage: player" "$work/err" || fail "'$option': no usage line"
+      ! grep -q "^player: " "$work/out" || fail "'$option': the player started"
+    done
+    ;;
+  engine-options)
+    "$player" "$sample" -BatchMode -frames 2 -automated -stack-trace-style None -NULL-graphics \
+      -renderer-style off >"$work/out" 2>"$work/err"; status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    in_order "player: data folder $(cd "$sample" && pwd)" "player: 2 frames run" "player: shut down"
     ;;
   *) echo "unknown case $case"; exit 2 ;;
 esac

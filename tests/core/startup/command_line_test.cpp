@@ -48,7 +48,26 @@ std::vector<std::string> Values(const char* name)
 
 using Strings = std::vector<std::string>;
 
-TEST(CommandLineTest, OptionsMatchIgnoringCaseAndTakeTheArgumentsUpToTheNextOption)
+// The command line and the log's style table are the process's: each test leaves the command
+// line empty, as a test process starts with it (the texts it parsed may not outlive the test),
+// and the styles as it found them.
+class CommandLineTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CommandLine::Parse(0, nullptr);
+        for (int32_t entry = 0; entry < StackTraceStyleEntryCount; ++entry)
+            Log::SetStackTraceStyle(entry, savedStyles[entry]);
+    }
+    std::vector<int32_t> savedStyles = [] {
+        std::vector<int32_t> styles;
+        for (int32_t entry = 0; entry < StackTraceStyleEntryCount; ++entry)
+            styles.push_back(Log::GetStackTraceStyle(entry));
+        return styles;
+    }();
+};
+
+TEST_F(CommandLineTest, OptionsMatchIgnoringCaseAndTakeTheArgumentsUpToTheNextOption)
 {
     static const char* const argv[] = {"program", "-OPT", "a", "-", "b", "-next", "c", "-opt", "late"};
     CommandLine::Parse(9, argv);
@@ -63,7 +82,7 @@ TEST(CommandLineTest, OptionsMatchIgnoringCaseAndTakeTheArgumentsUpToTheNextOpti
     EXPECT_EQ(CommandLine::GetOptionValue("absent"), "");
 }
 
-TEST(CommandLineTest, ProgramNameTakesPartAndAnOptionMayHaveNoValue)
+TEST_F(CommandLineTest, ProgramNameTakesPartAndAnOptionMayHaveNoValue)
 {
     static const char* const argv[] = {"-first", "x", "-empty", "-last"};
     CommandLine::Parse(4, argv);
@@ -74,7 +93,31 @@ TEST(CommandLineTest, ProgramNameTakesPartAndAnOptionMayHaveNoValue)
     EXPECT_EQ(CommandLine::GetOptionValue("last"), "");
 }
 
-TEST(CommandLineTest, ParseSetsTheModeFlags)
+TEST_F(CommandLineTest, FindOptionNotInNamesTheFirstOptionOutsideTheListAfterTheProgramName)
+{
+    static const char* const known[] = {"frames", "null-graphics", nullptr};
+    const struct {
+        std::vector<const char*> argv;
+        int32_t found;
+    } cases[] = {
+        {{"-program"}, -1},                                          // argv[0] is not looked at
+        {{"player", "data", "-FRAMES", "3", "-null-graphics"}, -1},  // letter case is ignored
+        {{"player", "-frames", "-", "x"}, -1},                       // a lone '-' is a value
+        {{"player", "data", "-frames", "3", "-frame"}, 4},           // names match whole
+        {{"player", "--frames"}, 1},
+        {{"player", "-frames", "-3"}, 2},                            // a value that starts an option
+        {{"player", "-h", "-x"}, 1},
+        {{"player", "data", "extra"}, -1},                           // values are not options
+    };
+    for (const auto& c : cases) {
+        CommandLine::Parse(int32_t(c.argv.size()), c.argv.data());
+        EXPECT_EQ(CommandLine::FindOptionNotIn(known, 3), c.found) << c.argv.back();
+    }
+    CommandLine::Parse(0, nullptr);
+    EXPECT_EQ(CommandLine::FindOptionNotIn(known, 3), -1);
+}
+
+TEST_F(CommandLineTest, ParseSetsTheModeFlags)
 {
     static const char* const plain[] = {"program"};
     CommandLine::Parse(1, plain);
@@ -101,7 +144,7 @@ TEST(CommandLineTest, ParseSetsTheModeFlags)
     EXPECT_TRUE(CommandLine::IsInteractive());
 }
 
-TEST(CommandLineTest, StackTraceOptionSetsAllStylesOnlyForAnExactWord)
+TEST_F(CommandLineTest, StackTraceOptionSetsAllStylesOnlyForAnExactWord)
 {
     constexpr int32_t Untouched = 7;
     struct Case {
@@ -121,7 +164,7 @@ TEST(CommandLineTest, StackTraceOptionSetsAllStylesOnlyForAnExactWord)
     }
 }
 
-TEST(CommandLineTest, LogHidesOnlyTheArgumentAfterASecretOption)
+TEST_F(CommandLineTest, LogHidesOnlyTheArgumentAfterASecretOption)
 {
     static const char* const argv[] = {"program", "-password", "secret", "after", "-access-token", "-password",
                                        "token", "-Password", "shown"};
@@ -133,7 +176,7 @@ TEST(CommandLineTest, LogHidesOnlyTheArgumentAfterASecretOption)
     EXPECT_TRUE(PrintedBy(&CommandLine::Log).empty());
 }
 
-TEST(CommandLineTest, ExtraLogFileWithoutTheOptionFailsWithAnEmptyPath)
+TEST_F(CommandLineTest, ExtraLogFileWithoutTheOptionFailsWithAnEmptyPath)
 {
     static const char* const argv[] = {"program", "-extra-log-file"};
     CommandLine::Parse(2, argv);
@@ -149,6 +192,7 @@ class ExtraLogFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        createdDirectories.clear();
         char pattern[] = "/tmp/command_line_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -157,6 +201,7 @@ protected:
     {
         Log::RemoveAllListeners();
         GetFileSystemSlots().CreateDirectoryRecursive = nullptr;
+        CommandLine::Parse(0, nullptr);  // it holds the test's texts
         std::filesystem::remove_all(folder);
     }
 
