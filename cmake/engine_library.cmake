@@ -57,6 +57,9 @@ function(engine_tests name)
     CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ENGINE_TEST_ENVIRONMENT}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST)
+  # CTest's one process per case hides state that one test leaves to the next; the shuffled
+  # one-process run (tools/run_tests_shuffled.sh) takes each executable whole from this list.
+  set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_EXECUTABLES "$<TARGET_FILE:${name}>")
 endfunction()
 
 # Benchmarks: one executable per library, linked with Google Benchmark's main.
