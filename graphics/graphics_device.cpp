@@ -488,6 +488,12 @@ void GraphicsDevice::NewTextureId(uint32_t* outId) { AllocateTextureId(outId); }
 
 void GraphicsDevice::AllocateTextureId(uint32_t* outId) { *outId = textureIdCounter.fetch_add(1) + 1; }
 
+void GraphicsDevice::ResetTextureIdCounters()
+{
+    textureIdCounter.store(0);
+    textureIdTwinCounter.store(0);
+}
+
 // The null and recording devices keep nothing of the bytes: the reference goes at once.
 void GraphicsDevice::NoteUploadedPixels(TextureImageData* pixels) { ReleaseRefCounted(pixels); }
 

@@ -258,6 +258,9 @@ public:
     // The process-wide counter behind NewTextureId, which is not device state: textures made
     // while no device exists take their ids from it.
     static void AllocateTextureId(uint32_t* outId);
+    // Both texture id counters back to where a process starts them; only while no id they gave
+    // is in use.
+    static void ResetTextureIdCounters();
 
     // ---- Device state read by callers ----------------------------------------------------
     GraphicsDeviceType GetDeviceType() const { return deviceType; }

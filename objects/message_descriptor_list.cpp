@@ -61,3 +61,17 @@ void MessageDescriptorList::Append(MessageDescriptor& descriptor)
     head->previous = node;
     ++count;
 }
+
+bool MessageDescriptorList::Remove(const MessageDescriptor& descriptor)
+{
+    for (Node* node = head->previous; node != head; node = node->previous) {
+        if (node->descriptor != &descriptor)
+            continue;
+        node->previous->next = node->next;
+        node->next->previous = node->previous;
+        MemFree(node, Label6);
+        --count;
+        return true;
+    }
+    return false;
+}

@@ -38,6 +38,9 @@ public:
 
     // Appends at the end; the descriptor must outlive the list (descriptors are static).
     void Append(MessageDescriptor& descriptor);
+    // Takes the descriptor's last entry out of the list (a module's messages leaving with it);
+    // false when the list does not hold it. The numbering changes at the next Initialise.
+    bool Remove(const MessageDescriptor& descriptor);
     uint32_t Count() const { return count; }
 
     Iterator begin() const { return Iterator(head->next); }

@@ -29,6 +29,7 @@
 #include "objects/object_system.h"
 #include "runtime/background_job_worker.h"
 #include "runtime/build_plugin_loading.h"
+#include "runtime/native_plugins.h"
 #include "runtime/builtin_resources.h"
 #include "runtime/cache_folder_names.h"
 #include "runtime/engine_sequence.h"
@@ -522,6 +523,8 @@ void FinalTeardown()
     TransferRename::DestroyGlobal();
     ProbeEngineStep("PriorityInitTable::RunCleanups");
     PriorityInitTable::RunCleanups();
+    // The plugin registry went with the clean-ups: a later start-up gives its plugins the new one.
+    ForgetLoadedPlugins();
     // The mount point is a handler of the file system: it goes first.
     ProbeEngineStep("ArchiveMountPoint::DestroyInstance");
     ArchiveMountPoint::DestroyInstance();

@@ -397,6 +397,17 @@ void DispatchPluginDeviceEvent(void* device, int32_t deviceType, int32_t eventTy
 
 int32_t GetPluginCount() { return int32_t(Tables().plugins.Size()); }
 
+void ForgetLoadedPlugins()
+{
+    PluginTables& tables = Tables();
+    {
+        MutexLock lock(tables.lock);
+        tables.paths.clear();
+    }
+    tables.plugins.ClearAndFree();
+    tables.currentDeviceType = 0;
+}
+
 void IssuePluginRenderEvent(int32_t eventId)
 {
     if (!RuntimeHasGraphicsDevice())

@@ -2,7 +2,7 @@
 // Native plugins: shared libraries that content ships in the data folder's plugin directory
 // and that the engine loads by name (the build's preload list at start-up, scripts and the
 // VR module later). Libraries are never unloaded; the path table and the plugin table live
-// until the process ends.
+// until the engine's final teardown forgets them.
 //
 // Plugin names come from data files, so a name is native code chosen by data. Only bare
 // file names are accepted (not empty, no '/', '\' or NUL, not "." or ".."), each resolves
@@ -100,6 +100,11 @@ CoreString FindOrLoadPlugin(std::string_view name, void** outHandle = nullptr);
 // then calls every plugin's device-event entry in table order.
 void DispatchPluginDeviceEvent(void* device, int32_t deviceType, int32_t eventType);
 int32_t GetPluginCount();
+// Empties the plugin table and the path table (the current device type goes back to 0); the
+// libraries stay loaded, as libraries are never unloaded. The engine's final teardown calls it,
+// so that a later start-up in the same process resolves its names again and gives its plugins'
+// entry points that start-up's registry and dispatcher.
+void ForgetLoadedPlugins();
 int32_t GetCurrentPluginDeviceType();
 // With a real device: each plugin's render-event entry in table order, bracketed by
 // BeginPluginEvent and EndPluginEvent on the main device; the table is read again after each

@@ -134,7 +134,9 @@ void MemoryManager::ThreadInitialize(uint32_t tempAllocatorSize)
         InitializeDefaultAllocators();
     // Threads that start before the main thread's set-up (or after teardown) have no
     // temporary allocator; their LabelTempThread requests go to LabelTempFallback.
-    if (threadTempAllocators == nullptr)
+    // A thread that has its temporary allocator keeps it: a second call (an engine started
+    // again in the same process) would leave the first stack reserved for good.
+    if (threadTempAllocators == nullptr || ThreadTempAllocators::CurrentThreadStack() != nullptr)
         return;
     void* storage = MemAlloc(sizeof(TempStackAllocator), 16, LabelMemoryManager, 0);
     TempStackAllocator* stack =

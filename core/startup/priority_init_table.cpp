@@ -42,7 +42,22 @@ void PriorityInitTable::RunCleanups()
     for (int32_t i = entryCount - 1; i >= 0; --i) {
         if (entries[i].cleanupFn != nullptr)
             entries[i].cleanupFn(entries[i].userData);
+        entries[i].done = 0;
     }
+}
+
+void PriorityInitTable::Unregister(PriorityInitFunction initFn, PriorityInitFunction cleanupFn, void* userData)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < entryCount; ++i) {
+        const PriorityInitEntry& entry = entries[i];
+        if (entry.initFn == initFn && entry.cleanupFn == cleanupFn && entry.userData == userData)
+            continue;
+        entries[kept++] = entry;
+    }
+    for (int32_t i = kept; i < entryCount; ++i)
+        entries[i] = PriorityInitEntry{};
+    entryCount = kept;
 }
 
 int32_t PriorityInitTable::Count() { return entryCount; }

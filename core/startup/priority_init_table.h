@@ -4,7 +4,9 @@
 // The table is a fixed array of 400 entries in static storage, zero at process start, so
 // registrations work from static initialisers before any allocator exists; it never uses
 // heap memory. Start-up functions run in ascending order, each at most once, however
-// often RunInits is called; clean-ups run once at the very end in reverse table order.
+// often RunInits is called, until the clean-ups: they run at shut-down in reverse table
+// order and leave every entry pending again, so that an engine started again in the same
+// process runs the start-up functions again.
 // No lock: registration and both runs belong to the main thread, before worker threads
 // exist and after they have stopped.
 
@@ -33,8 +35,11 @@ public:
     // same walk.
     static void RunInits();
     // Runs every clean-up function from the last entry to the first, whether or not its
-    // start-up function ran.
+    // start-up function ran; then every start-up function is pending again.
     static void RunCleanups();
+    // Removes every entry of the pair and user data, without running either function: for
+    // one that registered for a while (a test) and is going away.
+    static void Unregister(PriorityInitFunction initFn, PriorityInitFunction cleanupFn, void* userData);
 
     static int32_t Count();
 };

@@ -267,6 +267,7 @@ TEST_F(FileUtilitiesTest, TheManagerFillsTheCoreSlotSoTheExtraLogFileGetsItsFold
     EXPECT_TRUE(FileSystem::IsFile(logFile.c_str()));
 
     Log::RemoveAllListeners();
+    CommandLine::Parse(0, nullptr);  // it holds this test's texts
     FileSystem::Destroy();
     EXPECT_EQ(GetFileSystemSlots().CreateDirectoryRecursive, nullptr);
     FileSystem::Create();

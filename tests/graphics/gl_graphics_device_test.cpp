@@ -34,6 +34,8 @@ using OpenGLDeviceTest = OpenGLFrameTest;
 TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
 {
     PrepareOpenGLTestEnvironment();
+    // Each device fills the process's capability record; it goes back as it was.
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
     for (GraphicsDeviceType type :
          {GraphicsDeviceType::OpenGLFamilyLevel1, GraphicsDeviceType::OpenGLFamilyLevel2, GraphicsDeviceType::OpenGLCore}) {
         GraphicsDevice* device = CreateGraphicsDeviceOfType(type, 0);
@@ -46,6 +48,7 @@ TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
         EXPECT_EQ(caps.needsSwappedVertexColors, 0);
         EXPECT_TRUE(caps.SupportsProgramType(OpenGLProgramType));
         DestroyGraphicsDevice(device);
+        GetGraphicsCaps() = savedCaps;
     }
     EXPECT_EQ(CreateGraphicsDeviceOfType(GraphicsDeviceType::Type2, 0), nullptr);
 }

@@ -12,7 +12,15 @@ namespace {
 int32_t readyCalls = 0;
 void CountReady() { ++readyCalls; }
 
-TEST(GraphicsCaps, FinishSetupDerivesTheRenderingPathsThenRaisesListFourteen)
+// The capability record is the process's: each test puts back the record it found.
+class GraphicsCapsTest : public ::testing::Test {
+protected:
+    void SetUp() override { readyCalls = 0; }
+    void TearDown() override { GetGraphicsCaps() = saved; }
+    const GraphicsCaps saved = GetGraphicsCaps();
+};
+
+TEST_F(GraphicsCapsTest, FinishSetupDerivesTheRenderingPathsThenRaisesListFourteen)
 {
     struct Case {
         int32_t shaderLevel;
@@ -38,7 +46,7 @@ TEST(GraphicsCaps, FinishSetupDerivesTheRenderingPathsThenRaisesListFourteen)
     GlobalCallbacks::Get()[GraphicsCapsReadyList].Unregister(&CountReady, nullptr);
 }
 
-TEST(GraphicsCaps, DefaultsTextsAndProgramTypes)
+TEST_F(GraphicsCapsTest, DefaultsTextsAndProgramTypes)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(caps.shaderLevel, 20);

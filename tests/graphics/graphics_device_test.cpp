@@ -42,11 +42,18 @@ TEST(GraphicsCaps, StartsWithoutSwappedColours) { EXPECT_EQ(GetGraphicsCaps().ne
 
 // ---- The interface's base behaviours ------------------------------------------------------
 
+// The texture id counters are the process's: each test leaves them where a process starts
+// them (no id they gave outlives the test).
+class GraphicsDeviceBase : public ::testing::Test {
+protected:
+    void TearDown() override { GraphicsDevice::ResetTextureIdCounters(); }
+};
+
 // A back end that implements nothing: every operation is the base's.
 class BareDevice final : public GraphicsDevice {
 };
 
-TEST(GraphicsDeviceBase, AnUnsupportedOperationReportsOnceAndChangesNothing)
+TEST_F(GraphicsDeviceBase, AnUnsupportedOperationReportsOnceAndChangesNothing)
 {
     BareDevice device;
     ReportCapture capture;
@@ -80,7 +87,7 @@ TEST(GraphicsDeviceBase, AnUnsupportedOperationReportsOnceAndChangesNothing)
     EXPECT_TRUE(header.completed);
 }
 
-TEST(GraphicsDeviceBase, TextureSizeRenderTargetsAndIds)
+TEST_F(GraphicsDeviceBase, TextureSizeRenderTargetsAndIds)
 {
     GraphicsDevice* device = CreateNullGraphicsDevice();
     const int32_t maximum = GetGraphicsCaps().maxTextureSize;
@@ -114,7 +121,7 @@ TEST(GraphicsDeviceBase, TextureSizeRenderTargetsAndIds)
     DestroyGraphicsDevice(device);
 }
 
-TEST(GraphicsDeviceBase, DeviceWordsVectorsAndFlags)
+TEST_F(GraphicsDeviceBase, DeviceWordsVectorsAndFlags)
 {
     GraphicsDevice* device = CreateNullGraphicsDevice();
     ReportCapture capture;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/startup/global_callbacks.h"
 #include "files/file_system.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_engine_slots.h"
@@ -18,6 +19,7 @@
 #include "runtime/native_plugins.h"
 #include "runtime/plugin_interface_registry.h"
 #include "runtime/runtime_service_slots.h"
+#include "tests/support/callback_list_snapshot.h"
 
 namespace {
 
@@ -81,18 +83,25 @@ protected:
             std::fclose(file);
         }
         ASSERT_TRUE(FileSystem::WriteAllBytes(bytes.data(), bytes.size(), (plugins + "/alpha.so").c_str()));
+        Lines().clear();
         ASSERT_TRUE(PluginInterfaceRegistry::Init());
         GetPluginInterfaceRegistry()->RegisterInterface({0x7E57000000000000, 0x1}, &textLog);
         InstallGraphicsEngineSlots();
     }
     void TearDown() override
     {
+        // The devices, the plugin tables and the device-event list are the process's, whether
+        // or not the test reached its end.
+        DestroyWorkerWrapperDevice();
+        DestroyRealGraphicsDevice();
+        ForgetLoadedPlugins();
         GetRuntimeServiceSlots() = RuntimeServiceSlots{};
         PluginInterfaceRegistry::Shutdown();
         FileSystem::DeleteRecursive(folderBuffer);
         FileSystem::Destroy();
     }
     char folderBuffer[64] = "/tmp/plugin_device_test_XXXXXX";
+    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[NativePlugins::DeviceEventList]};
 };
 
 TEST_F(PluginDeviceTest, PluginCallsOffTheOwnerThreadTakeTheDeviceAndRenderEventsBracketTheMainDevice)

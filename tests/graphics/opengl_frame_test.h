@@ -8,6 +8,7 @@
 
 #include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_backends.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
@@ -36,6 +37,8 @@ protected:
         SetThreadGraphicsDevice(nullptr);
         DestroyGraphicsDevice(device);
         CleanupShaderPropertyIds();
+        // Creating the device filled the process's capability record; it goes back as it was.
+        GetGraphicsCaps() = savedCaps;
     }
     virtual void ReleaseDeviceObjects() {}
 
@@ -47,4 +50,5 @@ protected:
     }
 
     GraphicsDevice* device = nullptr;
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
 };

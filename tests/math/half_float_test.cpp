@@ -9,14 +9,27 @@
 
 #include "core/startup/priority_init_table.h"
 
-TEST(HalfFloat, StartUpBuildsTheTables)
+// The tables and the start-up table are the process's: each test puts back the tables it
+// found, and leaves the start-up entries it ran pending again.
+class HalfFloat : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PriorityInitTable::RunCleanups();
+        halfFloatTables = saved;
+    }
+    const HalfFloatTables saved = halfFloatTables;
+};
+
+TEST_F(HalfFloat, StartUpBuildsTheTables)
 {
+    halfFloatTables = HalfFloatTables{};  // as a process has them before start-up
     EXPECT_EQ(FloatToHalf(1.0f), 0x0000);  // the tables are empty before start-up
     PriorityInitTable::RunInits();
     EXPECT_EQ(FloatToHalf(1.0f), 0x3C00);
 }
 
-TEST(HalfFloat, NormalSubnormalTooSmallAndTooLargeValues)
+TEST_F(HalfFloat, NormalSubnormalTooSmallAndTooLargeValues)
 {
     BuildHalfFloatTables();
     const std::pair<float, uint16_t> cases[] = {
@@ -41,7 +54,7 @@ TEST(HalfFloat, NormalSubnormalTooSmallAndTooLargeValues)
     EXPECT_EQ(FloatToHalf(std::numeric_limits<float>::quiet_NaN()) & 0x7E00, 0x7E00);
 }
 
-TEST(HalfFloat, NaNsStayNaNs)
+TEST_F(HalfFloat, NaNsStayNaNs)
 {
     BuildHalfFloatTables();
     const std::pair<uint32_t, uint16_t> cases[] = {
@@ -56,7 +69,7 @@ TEST(HalfFloat, NaNsStayNaNs)
         EXPECT_EQ(FloatToHalf(std::bit_cast<float>(bits)), half) << std::hex << bits;
 }
 
-TEST(HalfFloat, HalfToFloatIsExact)
+TEST_F(HalfFloat, HalfToFloatIsExact)
 {
     const std::pair<uint16_t, uint32_t> cases[] = {
         {0x3C00, 0x3F800000u},  // 1
@@ -80,7 +93,7 @@ TEST(HalfFloat, HalfToFloatIsExact)
     }
 }
 
-TEST(HalfFloat, EveryHalfNaNsIncludedSurvivesTheRoundTrip)
+TEST_F(HalfFloat, EveryHalfNaNsIncludedSurvivesTheRoundTrip)
 {
     BuildHalfFloatTables();
     for (uint32_t half = 0; half <= 0xFFFF; ++half) {

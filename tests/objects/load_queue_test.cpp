@@ -741,6 +741,10 @@ void* SignalPassStart()
 
 TEST_F(LoadQueueTest, EachLookupWaitsForTheLockHeldByAnotherThread)
 {
+    passStarted = false;
+    testHoldsTheLock = false;
+    callsWhileHeld = 0;
+    callsMade = 0;
     GetScriptBridgeObjectSlots().GetScriptThreadSlot = &SignalPassStart;
     onLoadedHook = [](NativeObject*, LoadMode) {
         callsWhileHeld += testHoldsTheLock ? 1 : 0;

@@ -34,6 +34,28 @@ std::vector<const MessageDescriptor*> Catalogue()
 const TypeRecord* IntegerType() { return GetNonObjectTypeRecord(NonObjectTypeId::Integer); }
 const TypeRecord* FloatType() { return GetNonObjectTypeRecord(NonObjectTypeId::Float); }
 
+// The messages a test appends to the process's descriptor list, taken out again when the test
+// ends (the next test's start-up numbers the list without them).
+class AppendedMessages {
+public:
+    AppendedMessages() = default;
+    AppendedMessages(const AppendedMessages&) = delete;
+    AppendedMessages& operator=(const AppendedMessages&) = delete;
+    ~AppendedMessages()
+    {
+        for (const MessageDescriptor* descriptor : appended)
+            EXPECT_TRUE(GetMessageDescriptorList().Remove(*descriptor)) << descriptor->name;
+    }
+    void Append(MessageDescriptor& descriptor)
+    {
+        GetMessageDescriptorList().Append(descriptor);
+        appended.push_back(&descriptor);
+    }
+
+private:
+    std::vector<const MessageDescriptor*> appended;
+};
+
 // Renumbers the messages as start-up does, after the list changed.
 void Renumber()
 {
@@ -120,10 +142,11 @@ TEST_F(EntityTest, MessageIdsFollowTheNamesInByteOrder)
 
 TEST_F(EntityTest, APrefixSortsFirstAndANewNameRaisesTheLaterIds)
 {
+    AppendedMessages appended;
     static MessageDescriptor longer{"OnPrefixedLonger", nullptr, UnnumberedMessageId, nullptr, 0};
     static MessageDescriptor prefix{"OnPrefixed", nullptr, UnnumberedMessageId, nullptr, 0};
-    GetMessageDescriptorList().Append(longer);
-    GetMessageDescriptorList().Append(prefix);
+    appended.Append(longer);
+    appended.Append(prefix);
     Renumber();
     EXPECT_EQ(prefix.id + 1, longer.id);
 
@@ -133,7 +156,7 @@ TEST_F(EntityTest, APrefixSortsFirstAndANewNameRaisesTheLaterIds)
     for (const MessageDescriptor* descriptor : catalogue)
         before.push_back(descriptor->id);
     static MessageDescriptor between{"OnLevel", nullptr, UnnumberedMessageId, nullptr, 0};
-    GetMessageDescriptorList().Append(between);
+    appended.Append(between);
     Renumber();
     EXPECT_EQ(between.id, before[48]);  // LevelLoadedMessage's old id
     for (uint32_t ordinal = 0; ordinal < MessageCatalogueCount; ++ordinal) {
@@ -145,12 +168,13 @@ TEST_F(EntityTest, APrefixSortsFirstAndANewNameRaisesTheLaterIds)
 
 TEST_F(EntityTest, AnAliasTakesTheIdOfItsOrdinaryMessage)
 {
+    AppendedMessages appended;
     static MessageDescriptor alias{"OnLevelLoaded", nullptr, UnnumberedMessageId, nullptr,
                                    MessageFlags(MessageFlag::Alias)};
     static MessageDescriptor orphan{"OnNothingOfThatName", nullptr, UnnumberedMessageId, nullptr,
                                     MessageFlags(MessageFlag::Alias)};
-    GetMessageDescriptorList().Append(alias);
-    GetMessageDescriptorList().Append(orphan);
+    appended.Append(alias);
+    appended.Append(orphan);
     ReportCapture reports;
     Renumber();
     EXPECT_EQ(alias.id, LevelLoadedMessage.id);
@@ -162,12 +186,13 @@ TEST_F(EntityTest, AnAliasTakesTheIdOfItsOrdinaryMessage)
 
 TEST_F(EntityTest, ADuplicateNameIsReportedForEachDifferenceAndTheFirstStays)
 {
+    AppendedMessages appended;
     static MessageDescriptor clash{"OnApplicationQuit", "Other", UnnumberedMessageId, IntegerType(),
                                    MessageFlags(MessageFlag::EnabledOnly)};
     static MessageDescriptor same{"OnApplicationQuit", nullptr, UnnumberedMessageId, nullptr,
                                   ApplicationQuitMessage.flags};
-    GetMessageDescriptorList().Append(clash);
-    GetMessageDescriptorList().Append(same);
+    appended.Append(clash);
+    appended.Append(same);
     ReportCapture reports;
     Renumber();
     EXPECT_EQ(reports.CountContaining({"OnApplicationQuit", "different parameters"}), 2u);
@@ -203,6 +228,11 @@ int baseRegisteredLater = 0;
 
 class InheritanceTest : public EntityTest {
 protected:
+    void SetUp() override
+    {
+        baseRegisteredLater = 0;
+        EntityTest::SetUp();
+    }
     void RegisterHandlers() override
     {
         MessageTable& table = MessageTable::Get();
@@ -381,6 +411,11 @@ bool DefaultCanHandle(NativeObject*, int32_t, MessageData* data)
 
 class DefaultHandlerTest : public EntityTest {
 protected:
+    void SetUp() override
+    {
+        queryCalls = 0;
+        EntityTest::SetUp();
+    }
     void RegisterHandlers() override
     {
         MessageTable::Get().RegisterDefaultHandler(ScriptBehaviourStandIn::typeRecord, &DefaultHandler,

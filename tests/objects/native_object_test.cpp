@@ -177,6 +177,7 @@ void NoteDestroyed(int32_t instanceId) { destroyedHookIds.push_back(instanceId);
 
 TEST_F(NativeObjectTest, UnregisterTakesTheIdOutAndCallsWillDestroyOnce)
 {
+    destroyedHookIds.clear();
     GetObjectHooks().objectDestroyed = &NoteDestroyed;
     Widget* widget = MakeWidget();
     const int32_t id = widget->GetInstanceId();

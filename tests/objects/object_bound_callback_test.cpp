@@ -20,6 +20,8 @@ void Cleanup(void* userData) { cleanups += *static_cast<int*>(userData); }
 
 TEST_F(ObjectBoundCallbackTest, CallsBackOnlyWhileTheTargetLivesAndCleansUpOnce)
 {
+    calledWith.clear();
+    cleanups = 0;
     int weight = 1;
     Widget* alive = MakeWidget();
     Widget* doomed = MakeWidget();

@@ -350,6 +350,7 @@ void Cleanup305() { Note("cleanup 305"); }
 
 TEST_F(TypeRegistryTest, CallbacksRunInIncreasingIdAndSeeEntriesAddedMeanwhile)
 {
+    callbackLog.clear();
     TypeRecord a, b, c;
     RegisterWithCallbacks(a, "Five", 305, &Init305, nullptr, &Cleanup305);
     RegisterWithCallbacks(b, "Two", 302, &Init302, &Post302, nullptr);

@@ -15,6 +15,7 @@
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
 #include "runtime/native_plugins.h"
+#include "tests/support/callback_list_snapshot.h"
 #include "tests/support/engine_test_startup.h"
 #include "tests/support/report_capture.h"
 
@@ -51,9 +52,13 @@ protected:
         for (BuildConfiguration* record : produced)
             NativeObject::Destroy(record);
         startup.Stop();
+        // The plugin tables and the device-event list are the process's; this test's copies of
+        // the libraries stay loaded, but nothing refers to them any more.
+        ForgetLoadedPlugins();
         FileSystem::Destroy();
         FileSystem::DeleteRecursive(folder.c_str());
     }
+    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[NativePlugins::DeviceEventList]};
 
     BuildConfiguration* Produce()
     {

@@ -67,6 +67,7 @@ protected:
         TimeManagerFixture::SetUp();
         calls.clear();
         activeSeen.clear();
+        displayCalls.clear();
         FrameHookTable& table = FrameHookTable::Get();
         for (int32_t slot = 1; slot <= FrameHookTable::SlotCount; ++slot)
             table.SetHook(FrameHookSlot(slot), recordingHooks[slot - 1]);

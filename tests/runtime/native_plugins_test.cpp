@@ -12,6 +12,7 @@
 #include "runtime/event_dispatcher.h"
 #include "runtime/plugin_interface_registry.h"
 #include "runtime/runtime_service_slots.h"
+#include "tests/support/callback_list_snapshot.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -57,9 +58,13 @@ protected:
     }
     void TearDown() override
     {
+        // The plugin tables and the device-event list are the process's; this test's copies of
+        // the libraries stay loaded, but nothing refers to them any more.
+        ForgetLoadedPlugins();
         FileSystem::Destroy();
         FileSystem::DeleteRecursive(folder.c_str());
     }
+    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[NativePlugins::DeviceEventList]};
     // Copies a built library into the plugin folder as <name>.so.
     std::string Install(const char* builtPath, const std::string& name)
     {

@@ -18,6 +18,7 @@
 #include "core/startup/command_line.h"
 #include "files/file_system.h"
 #include "runtime/process_services.h"
+#include "tests/support/environment_snapshot.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ protected:
         FileSystem::Destroy();
         std::filesystem::remove_all(root);
     }
+
+    // The tests point the store's folders into their own.
+    const EnvironmentSnapshot environment{"XDG_CONFIG_HOME", "HOME"};
 
     std::string StoreFile(const char* storeName) const { return root + "/engine/" + storeName + ".prefs"; }
     std::string Read(const char* storeName, const char* key, const char* defaultValue = "default") const

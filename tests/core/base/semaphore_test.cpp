@@ -59,10 +59,12 @@ TEST(Semaphore, HandsEveryReleaseToAWaitingThread)
 
 TEST(Semaphore, AWaitInterruptedByASignalDoesNotReturnEarly)
 {
+    signalsHandled = 0;
     struct sigaction action = {};
     action.sa_handler = &CountSignal;  // no SA_RESTART: the signal interrupts the wait
     sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &action, nullptr), 0);
+    struct sigaction previous = {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
     struct Waiter {
         Semaphore semaphore;
@@ -95,4 +97,5 @@ TEST(Semaphore, AWaitInterruptedByASignalDoesNotReturnEarly)
     waiter.semaphore.Release();
     thread.WaitForExit(false);
     EXPECT_TRUE(waiter.returnedAfterRelease);
+    sigaction(SIGUSR1, &previous, nullptr);  // the process's handler, as it was
 }

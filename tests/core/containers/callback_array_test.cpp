@@ -92,6 +92,8 @@ bool Silence(int32_t, const char*, va_list) { return false; }
 
 TEST_F(CallbackArrayTest, SixtyFifthRegistrationIsReportedAndRefused)
 {
+    fullList::reports = 0;
+    fullList::reportedMode = 0;
     Log::SetReportHook(&fullList::CountReport);
     Log::SetPrintHook(&fullList::Silence);
     for (uint32_t i = 0; i < CallbackArray64::Capacity; ++i)

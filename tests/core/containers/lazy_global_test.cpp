@@ -19,6 +19,8 @@ constinit LazyGlobal<Counted> countedHolder{nullptr, LabelCoreRecords, 64};
 
 TEST(LazyGlobalTest, EnsureCreatedCreatesOnceAndDestroyClearsTheHolder)
 {
+    constructed = 0;
+    destructed = 0;
     countedHolder.EnsureCreated();
     Counted* first = countedHolder.object;
     ASSERT_NE(first, nullptr);
@@ -48,6 +50,8 @@ struct Oversized {
 
 TEST(LazyGlobalTest, FailedAllocationLeavesTheHolderEmpty)
 {
+    constructed = 0;
+    destructed = 0;
     void* probe = MemAlloc(sizeof(Oversized), 16, LabelCoreRecords, AllocOptionAllowFailure);
     if (probe != nullptr) {
         MemFree(probe, LabelCoreRecords);

@@ -82,7 +82,17 @@ protected:
         Log::SetReportHook(nullptr);
         Log::SetScriptStackTraceProvider(nullptr);
         SetNativeStackTraceFunction(nullptr);
+        for (int32_t entry = 0; entry < StackTraceStyleEntryCount; ++entry)
+            Log::SetStackTraceStyle(entry, savedStyles[entry]);
     }
+
+    // The log's style table is the process's: the tests that set styles leave it as it was.
+    std::vector<int32_t> savedStyles = [] {
+        std::vector<int32_t> styles;
+        for (int32_t entry = 0; entry < StackTraceStyleEntryCount; ++entry)
+            styles.push_back(Log::GetStackTraceStyle(entry));
+        return styles;
+    }();
 };
 
 enum class Printed { Unchecked, LongForm, BareMessage };
@@ -224,6 +234,7 @@ uint8_t ReportsAgain(LogType, const char*, va_list)
 
 TEST_F(LogDispatchTest, ReportFromAListenerIsDroppedOnlyOnItsOwnThread)
 {
+    reentry::listenerCalls = 0;
     Log::AddListener(&reentry::ReportsAgain);
     Report("outer report", 0, "", 0, 1, 0, 0, 0);
     EXPECT_EQ(reentry::listenerCalls.load(), 2);

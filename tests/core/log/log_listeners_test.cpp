@@ -34,6 +34,7 @@ std::string StreamText(FILE* stream)
 
 TEST(LogListenersTest, ListenersRunInInsertionOrderUntilAllAreRemoved)
 {
+    order.clear();
     Log::SetPrintHook(&Silence);
     EXPECT_NE(Log::AddListener(&First), nullptr);
     EXPECT_NE(Log::AddListener(&Second), nullptr);

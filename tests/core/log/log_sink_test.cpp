@@ -21,6 +21,8 @@ class LogSinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        settingsExist = false;
+        settingsWantLogFile = false;
         char pattern[] = "/tmp/log_sink_test_XXXXXX";
         directory = mkdtemp(pattern);
         logPath = directory + "/player.log";

@@ -21,11 +21,15 @@ class ReportOnceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        reports = 0;
         Log::SetReportHook(&CountReport);
         Log::SetPrintHook(&Silence);
     }
     void TearDown() override
     {
+        // The registry goes with the start-up table's clean-ups, which leave its entry
+        // pending for the next test.
+        PriorityInitTable::RunCleanups();
         Log::SetReportHook(nullptr);
         Log::SetPrintHook(nullptr);
     }

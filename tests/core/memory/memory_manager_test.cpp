@@ -47,9 +47,11 @@ protected:
     void SetUp() override { StartMainThreadMemory(); }
     // Tests register allocators that live on their stack: no run-time slot may keep pointing
     // at one once the test is over (the manager outlives the test when cases share a process).
+    // From the last slot down, so that the free list hands slots out from the first again, as
+    // in a fresh process.
     void TearDown() override
     {
-        for (int32_t number = RuntimeLabelFirst; number <= RuntimeLabelLast; ++number)
+        for (int32_t number = RuntimeLabelLast; number >= RuntimeLabelFirst; --number)
             manager.UnregisterRuntimeAllocator(RuntimeLabel(number));
     }
     MemoryManager& manager = MemoryManager::Get();
@@ -266,49 +268,53 @@ TEST_F(MemoryManagerTest, ABlockFromOutsideTheManagerGoesToThePlatformFree)
 
 TEST(MemoryManagerLifecycleTest, ABlockTakenBeforeSetUpIsFreedByTheBootstrapAllocatorAfterIt)
 {
-    MemoryManager& manager = MemoryManager::Get();
-    ASSERT_FALSE(manager.IsInitialized());
-    AllocatorBase* bootstrap = manager.BootstrapAllocator();
-    void* early[4];
-    for (void*& block : early)
-        block = MemAlloc(80, 16, Label66, 0);
-    EXPECT_EQ(bootstrap->GetAllocationCount(), 4u);
+    InAFreshProcess([] {
+        MemoryManager& manager = MemoryManager::Get();
+        ASSERT_FALSE(manager.IsInitialized());
+        AllocatorBase* bootstrap = manager.BootstrapAllocator();
+        void* early[4];
+        for (void*& block : early)
+            block = MemAlloc(80, 16, Label66, 0);
+        EXPECT_EQ(bootstrap->GetAllocationCount(), 4u);
 
-    StartMainThreadMemory();
-    ASSERT_TRUE(manager.IsInitialized());
-    const MemoryLabel freeLabels[] = {LowestTolerantProbe, GroupZeroProbe, Label37, Label66};
-    for (int index = 0; index < 4; ++index) {
-        EXPECT_EQ(manager.FindOwner(early[index]), bootstrap);
-        MemFree(early[index], freeLabels[index]);
-    }
-    EXPECT_EQ(bootstrap->GetAllocationCount(), 0u);
+        StartMainThreadMemory();
+        ASSERT_TRUE(manager.IsInitialized());
+        const MemoryLabel freeLabels[] = {LowestTolerantProbe, GroupZeroProbe, Label37, Label66};
+        for (int index = 0; index < 4; ++index) {
+            EXPECT_EQ(manager.FindOwner(early[index]), bootstrap);
+            MemFree(early[index], freeLabels[index]);
+        }
+        EXPECT_EQ(bootstrap->GetAllocationCount(), 0u);
+    });
 }
 
 TEST(MemoryManagerLifecycleTest, AfterTeardownTheBootstrapAllocatorServesAndOldBlocksAreLeftAlone)
 {
-    StartMainThreadMemory();
-    MemoryManager& manager = MemoryManager::Get();
-    void* fromRun = MemAlloc(64, 16, GroupZeroProbe, 0);
-    void* fromTemp = MemAlloc(64, 16, LabelTempThread, 0);
-    ASSERT_NE(fromRun, nullptr);
-    MemFree(fromTemp, LabelTempThread);
+    InAFreshProcess([] {
+        StartMainThreadMemory();
+        MemoryManager& manager = MemoryManager::Get();
+        void* fromRun = MemAlloc(64, 16, GroupZeroProbe, 0);
+        void* fromTemp = MemAlloc(64, 16, LabelTempThread, 0);
+        ASSERT_NE(fromRun, nullptr);
+        MemFree(fromTemp, LabelTempThread);
 
-    TeardownMemoryManager();
-    EXPECT_FALSE(manager.IsInitialized());
-    EXPECT_EQ(manager.ListedAllocatorCount(), 0);
-    EXPECT_EQ(manager.AllocatorForLabel(GroupZeroProbe), manager.BootstrapAllocator());
-    EXPECT_EQ(manager.TempAllocatorSize(), 0u);
+        TeardownMemoryManager();
+        EXPECT_FALSE(manager.IsInitialized());
+        EXPECT_EQ(manager.ListedAllocatorCount(), 0);
+        EXPECT_EQ(manager.AllocatorForLabel(GroupZeroProbe), manager.BootstrapAllocator());
+        EXPECT_EQ(manager.TempAllocatorSize(), 0u);
 
-    const size_t bootstrapCount = manager.BootstrapAllocator()->GetAllocationCount();
-    void* late = MemAlloc(64, 16, LabelTempThread, 0);
-    ASSERT_NE(late, nullptr);
-    EXPECT_EQ(manager.FindOwner(late), manager.BootstrapAllocator());
-    EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
+        const size_t bootstrapCount = manager.BootstrapAllocator()->GetAllocationCount();
+        void* late = MemAlloc(64, 16, LabelTempThread, 0);
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(manager.FindOwner(late), manager.BootstrapAllocator());
+        EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
 
-    MemFree(fromRun, GroupZeroProbe);  // its allocator is gone; nothing happens
-    EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
-    MemFree(late, LabelTempThread);
-    EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount);
+        MemFree(fromRun, GroupZeroProbe);  // its allocator is gone; nothing happens
+        EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);
+        MemFree(late, LabelTempThread);
+        EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount);
+    });
 }
 
 TEST_F(MemoryManagerTest, RuntimeLabelsGoThroughTheirSlotsAndTheFreeList)
@@ -443,7 +449,8 @@ TEST_F(MemoryManagerTest, AllowedFailureIsQuietAndAFailedReallocationKeepsTheBlo
 TEST_F(MemoryManagerTest, AnOutOfMemoryReportThatFailsToAllocateDoesNotRecurse)
 {
     static RefusingAllocator refusing;
-    static MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
+    static MemoryLabel label;
+    label = manager.RegisterRuntimeAllocator(&refusing);  // the fixture frees the slot after each run
     const auto allocate = [] {
         SetMemoryReportSink([](const char*, uint32_t, const char*, int32_t) {
             std::fputs("outer report\n", stderr);

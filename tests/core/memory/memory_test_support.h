@@ -2,7 +2,10 @@
 // Shared by the memory tests: start-up of the main thread's memory as the engine does it,
 // and a capture of the reports the memory manager and its allocators raise.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -119,4 +122,22 @@ inline void StartMainThreadMemory()
 {
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     InitializeMainThreadMemory();
+}
+
+// The manager's life is the process's: a test that needs it before its set-up, or ends it,
+// while every lazily made object of the process lives on it in between, runs its body here: in
+// a process of its own, started afresh (the thread-safe death-test style starts the executable
+// again), whose status carries the body's failures back.
+template <class Body>
+void InAFreshProcess(Body body)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }

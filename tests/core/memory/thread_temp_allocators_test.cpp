@@ -18,6 +18,13 @@ constexpr int32_t GroupTempThread = 6;
 class ThreadTempAllocatorsTest : public ::testing::Test {
 protected:
     void SetUp() override { StartMainThreadMemory(); }
+    // The main thread keeps its stack from one test to the next: it goes back to its start-up
+    // size (a pending resize applies once the stack is empty).
+    void TearDown() override
+    {
+        manager.SetTempAllocatorSize(MemoryManager::MainThreadTempAllocatorSize);
+        manager.TempFrameMaintenance();
+    }
     MemoryManager& manager = MemoryManager::Get();
     SharedLinearAllocator* Shared()
     {
@@ -178,9 +185,11 @@ TEST_F(ThreadTempAllocatorsTest, APendingResizeIsAppliedByTheThreadsFrameStepOnc
 
 TEST(ThreadTempAllocatorsBeforeSetUpTest, NoTemporaryAllocatorsMeansNoSizeAndNoResize)
 {
-    MemoryManager& manager = MemoryManager::Get();
-    EXPECT_EQ(manager.TempAllocatorSize(), 0u);
-    EXPECT_FALSE(manager.SetTempAllocatorSize(2 * 1048576));
+    InAFreshProcess([] {
+        MemoryManager& manager = MemoryManager::Get();
+        EXPECT_EQ(manager.TempAllocatorSize(), 0u);
+        EXPECT_FALSE(manager.SetTempAllocatorSize(2 * 1048576));
+    });
 }
 
 TEST_F(ThreadTempAllocatorsTest, ASecondInstanceIsReportedAsAnError)

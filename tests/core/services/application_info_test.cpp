@@ -10,6 +10,7 @@ bool settingsExist = false;
 
 TEST(ApplicationInfoTest, ProjectTextsAreEmptyUntilTheProjectSettingsExist)
 {
+    settingsExist = false;
     ProjectSettingsSlots& settings = GetProjectSettingsSlots();
     EXPECT_EQ(ApplicationInfo::FirstProjectText(), "");  // no settings service at all
 

@@ -31,6 +31,7 @@ class DeferredResultRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        calls.clear();
         DeferredResultRegistryHolder().EnsureCreated();
         registry = GetDeferredResultRegistry();
         ASSERT_NE(registry, nullptr);

@@ -8,6 +8,7 @@
 #include "core/memory/labelled_new.h"
 #include "core/services/animation_binding_registry.h"
 #include "core/startup/module_callbacks.h"
+#include "tests/support/module_callbacks_snapshot.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ bool RegisterClassBindings()
 
 TEST(ModuleInterfaceSlotsTest, CallerSkipsTheModuleBeforeItsInitialiseAndAfterItsShutdown)
 {
+    const ModuleCallbacksSnapshot restoredAtTheEnd;
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(AnimationModuleInitialise, nullptr, nullptr);
     callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(AnimationModuleShutdown, nullptr, nullptr);

@@ -7,6 +7,7 @@
 
 #include "core/startup/module_static_initialisers.h"
 #include "core/startup/priority_init_table.h"
+#include "tests/support/module_callbacks_snapshot.h"
 
 namespace {
 
@@ -29,7 +30,27 @@ void AfterStaticInitialisers(ModuleCallbacks* moduleCallbacks)
     seenByList3 = moduleCallbacks;
 }
 
-TEST(ModuleCallbacksTest, GetCreatesOneZeroedObject)
+// The module places, the callback object and the start-up table are the process's: each test
+// leaves them as it found them (the start-up entries that ran, pending again).
+class ModuleCallbacksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        steps.clear();
+        seenByList3 = nullptr;
+    }
+    void TearDown() override
+    {
+        for (const ModuleStaticInitialiser place :
+             {ModuleStaticInitialiser::Cloth, ModuleStaticInitialiser::UiCanvas, ModuleStaticInitialiser::Animation})
+            SetModuleStaticInitialiser(place, nullptr);
+        PriorityInitTable::Unregister(&PriorityInit, nullptr, nullptr);
+        PriorityInitTable::RunCleanups();
+    }
+    ModuleCallbacksSnapshot moduleCallbacks;
+};
+
+TEST_F(ModuleCallbacksTest, GetCreatesOneZeroedObject)
 {
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     ASSERT_NE(callbacks, nullptr);
@@ -39,7 +60,7 @@ TEST(ModuleCallbacksTest, GetCreatesOneZeroedObject)
     EXPECT_EQ(callbacks->staticInitDone, 0);
 }
 
-TEST(ModuleCallbacksTest, RunStaticInitialisersOnceRunsItsWorkOnceInOrder)
+TEST_F(ModuleCallbacksTest, RunStaticInitialisersOnceRunsItsWorkOnceInOrder)
 {
     // Filled out of order; empty places are skipped.
     SetModuleStaticInitialiser(ModuleStaticInitialiser::Cloth, &ClothInitialiser);
@@ -59,7 +80,7 @@ TEST(ModuleCallbacksTest, RunStaticInitialisersOnceRunsItsWorkOnceInOrder)
     EXPECT_EQ(steps.back(), "init");
 }
 
-TEST(ModuleCallbacksTest, WithNoModuleBuiltOnlyTheTableAndList3Run)
+TEST_F(ModuleCallbacksTest, WithNoModuleBuiltOnlyTheTableAndList3Run)
 {
     PriorityInitTable::Register(&PriorityInit, nullptr, 0, nullptr);
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();

@@ -6,21 +6,47 @@
 
 namespace {
 
-// Each test runs in its own process, but the table may already hold entries that other
-// units register statically; the tests only look at their own entries.
+// The table may already hold entries that other units register statically; the tests only
+// look at their own entries, and the fixture takes them out again (the table is the
+// process's: an entry left behind would run, with its user data gone, in a later test's walk).
 std::vector<int> runs;
 
 void RecordUserData(void* userData) { runs.push_back(*static_cast<int*>(userData)); }
+
+struct Registered {
+    PriorityInitFunction initFn;
+    PriorityInitFunction cleanupFn;
+    void* userData;
+};
+std::vector<Registered> registered;
+
+void Register(PriorityInitFunction initFn, PriorityInitFunction cleanupFn, int32_t order, void* userData)
+{
+    registered.push_back(Registered{initFn, cleanupFn, userData});
+    PriorityInitTable::Register(initFn, cleanupFn, order, userData);
+}
+
+class PriorityInitTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { runs.clear(); }
+    void TearDown() override
+    {
+        for (const Registered& entry : registered)
+            PriorityInitTable::Unregister(entry.initFn, entry.cleanupFn, entry.userData);
+        registered.clear();
+        runs.clear();
+    }
+};
 
 int minusOne = -1;
 int fiveA = 5;
 int fiveB = 50;
 
-TEST(PriorityInitTableTest, RunsInitsInAscendingOrder)
+TEST_F(PriorityInitTableTest, RunsInitsInAscendingOrder)
 {
-    PriorityInitTable::Register(&RecordUserData, nullptr, 5, &fiveA);
-    PriorityInitTable::Register(&RecordUserData, nullptr, -1, &minusOne);
-    PriorityInitTable::Register(&RecordUserData, nullptr, 5, &fiveB);
+    Register(&RecordUserData, nullptr, 5, &fiveA);
+    Register(&RecordUserData, nullptr, -1, &minusOne);
+    Register(&RecordUserData, nullptr, 5, &fiveB);
     PriorityInitTable::RunInits();
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], -1);
@@ -31,47 +57,70 @@ int late = 2;
 void RegistersSmallerOrder(void*)
 {
     runs.push_back(1);
-    PriorityInitTable::Register(&RecordUserData, nullptr, -100, &late);
+    Register(&RecordUserData, nullptr, -100, &late);
 }
 int after = 3;
 
-TEST(PriorityInitTableTest, EntryRegisteredDuringTheWalkRunsLaterInTheSameWalk)
+TEST_F(PriorityInitTableTest, EntryRegisteredDuringTheWalkRunsLaterInTheSameWalk)
 {
-    PriorityInitTable::Register(&RegistersSmallerOrder, nullptr, 10, nullptr);
-    PriorityInitTable::Register(&RecordUserData, nullptr, 20, &after);
+    Register(&RegistersSmallerOrder, nullptr, 10, nullptr);
+    Register(&RecordUserData, nullptr, 20, &after);
     PriorityInitTable::RunInits();
     EXPECT_EQ(runs, (std::vector<int>{1, 3, 2}));
 }
 
-TEST(PriorityInitTableTest, SecondRunInitsRunsNothingAgain)
+TEST_F(PriorityInitTableTest, SecondRunInitsRunsNothingAgain)
 {
-    PriorityInitTable::Register(&RecordUserData, nullptr, 1, &fiveA);
+    Register(&RecordUserData, nullptr, 1, &fiveA);
     PriorityInitTable::RunInits();
-    PriorityInitTable::Register(&RecordUserData, nullptr, 0, &fiveB);
+    Register(&RecordUserData, nullptr, 0, &fiveB);
     PriorityInitTable::RunInits();
     PriorityInitTable::RunInits();
     EXPECT_EQ(runs, (std::vector<int>{5, 50}));
 }
 
-TEST(PriorityInitTableTest, CleanupsRunInReverseTableOrderEvenWithoutInit)
+TEST_F(PriorityInitTableTest, CleanupsRunInReverseTableOrderEvenWithoutInit)
 {
     int first = 1;
     int second = 2;
     int third = 3;
-    PriorityInitTable::Register(nullptr, &RecordUserData, 0, &first);
-    PriorityInitTable::Register(&RecordUserData, &RecordUserData, 1, &second);
+    Register(nullptr, &RecordUserData, 0, &first);
+    Register(&RecordUserData, &RecordUserData, 1, &second);
     PriorityInitTable::RunInits();
     // Registered after the last sort, with a smaller order: cleaned up first all the same.
-    PriorityInitTable::Register(nullptr, &RecordUserData, -50, &third);
+    Register(nullptr, &RecordUserData, -50, &third);
     runs.clear();
     PriorityInitTable::RunCleanups();
     EXPECT_EQ(runs, (std::vector<int>{3, 2, 1}));
 }
 
-TEST(PriorityInitTableTest, StaticRegistrationObjectRegisters)
+TEST_F(PriorityInitTableTest, CleanupsLeaveEveryStartUpPendingForTheNextStart)
+{
+    Register(&RecordUserData, nullptr, 1, &fiveA);
+    PriorityInitTable::RunInits();
+    PriorityInitTable::RunInits();
+    PriorityInitTable::RunCleanups();
+    PriorityInitTable::RunInits();
+    EXPECT_EQ(runs, (std::vector<int>{5, 5}));
+}
+
+TEST_F(PriorityInitTableTest, UnregisterRemovesOnlyTheEntriesOfThePairAndUserData)
+{
+    const int32_t before = PriorityInitTable::Count();
+    Register(&RecordUserData, nullptr, 1, &fiveA);
+    Register(&RecordUserData, nullptr, 2, &fiveB);
+    Register(&RecordUserData, &RecordUserData, 3, &fiveA);
+    PriorityInitTable::Unregister(&RecordUserData, nullptr, &fiveA);
+    EXPECT_EQ(PriorityInitTable::Count(), before + 2);
+    PriorityInitTable::RunInits();
+    EXPECT_EQ(runs, (std::vector<int>{50, 5}));
+}
+
+TEST_F(PriorityInitTableTest, StaticRegistrationObjectRegisters)
 {
     const int32_t before = PriorityInitTable::Count();
     const PriorityInitRegistration registration(&RecordUserData, nullptr, 0, &fiveA);
+    registered.push_back(Registered{&RecordUserData, nullptr, &fiveA});
     EXPECT_EQ(PriorityInitTable::Count(), before + 1);
     PriorityInitTable::RunInits();
     EXPECT_EQ(runs, (std::vector<int>{5}));

@@ -68,6 +68,7 @@ TEST_F(JobTest, ResettingAFenceArrayWaitsForItsFencesAndFreesIt)
 
 TEST_F(JobTest, AFullFenceArrayReportsAndWaitsForTheExtraParallelFor)
 {
+    errorsReported = 0;
     Log::AddListener(&CountErrors);
     JobQueue::CreateMain("Test.Jobs", 1);
     JobFenceArrayHolder holder;

@@ -547,6 +547,7 @@ uint8_t CountErrors(LogType type, const char*, va_list)
 
 TEST_F(JobTest, AnUnknownModeIsReportedAndScheduledQueued)
 {
+    errorsReported = 0;
     Log::AddListener(&CountErrors);
     JobQueue queue(0, 0, TestWorkerName);
     CountedJob job;

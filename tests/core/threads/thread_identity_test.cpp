@@ -5,7 +5,16 @@
 
 #include "core/threads/thread.h"
 
-TEST(ThreadIdentity, IsTheKernelThreadIdAndTellsTheMainThreadApart)
+// The main thread's identity is the process's: other tests record it as start-up does. The
+// fixture starts from none recorded and puts back what it found.
+class ThreadIdentity : public ::testing::Test {
+protected:
+    void SetUp() override { SetMainThreadIdentity(0); }
+    void TearDown() override { SetMainThreadIdentity(found); }
+    const uint32_t found = GetMainThreadIdentity();
+};
+
+TEST_F(ThreadIdentity, IsTheKernelThreadIdAndTellsTheMainThreadApart)
 {
     EXPECT_EQ(GetCurrentThreadIdentity(), static_cast<uint32_t>(gettid()));
     EXPECT_FALSE(CurrentThreadIsMainThread());  // nothing recorded yet

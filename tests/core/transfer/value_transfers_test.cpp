@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr MemoryLabel ObjectLabel = RuntimeLabel(129);
+// The label of the object that owns the arrays read: a fixed label with an allocator of its
+// own (a run-time label without one is reported once the memory manager is set up, as it is
+// after any memory test in the same process).
+constexpr MemoryLabel ObjectLabel = Label54;
 using PlainIntVector = std::vector<int32_t, StlAllocator<int32_t, LabelNewDelete>>;
 using HashMap = SortedMap<int32_t, Hash128>;
 using HashPair = PairRecord<Int32Value, Hash128Value>;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "core/memory/memory_manager.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -128,19 +130,30 @@ TEST(ImageReference, ReallocateKeepsTheBufferOnlyWhenItIsLargeEnough)
         ImageReference image;
         image.Reset(4, 4, 4);
         uint8_t* const before = image.data;
+        // The whole starting buffer, its padding too: a new buffer's padding is zeroed.
+        constexpr size_t StartingBytes = 64 + ImageReference::PaddingBytes;
+        std::memset(before, 0x5A, StartingBytes);
         image.Reallocate(c.width, c.height, c.format, c.exact);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.format, c.format);
         EXPECT_EQ(image.rowBytes, c.width * int32_t(TextureFormat::BytesPerPixel(c.format)));
         ASSERT_NE(image.data, nullptr);
+        const size_t pixelBytes = size_t(image.rowBytes) * size_t(image.height);
         if (c.keeps) {
+            // The same buffer, untouched.
             EXPECT_EQ(image.data, before);
+            EXPECT_EQ(std::vector<uint8_t>(image.data, image.data + StartingBytes),
+                      std::vector<uint8_t>(StartingBytes, 0x5A));
         } else {
-            // The sanitizer build never hands a just-freed block out again, so a new block has
-            // a new address.
-            EXPECT_NE(image.data, before);
+            // A new owned buffer of the new shape: large enough, aligned, its padding zeroed. (A
+            // freed block may come back at the same address, so the address tells nothing.)
+            const AllocatorBase* owner = MemoryManager::Get().FindOwner(image.data);
+            ASSERT_NE(owner, nullptr);
+            EXPECT_GE(owner->GetPtrSize(image.data), pixelBytes + ImageReference::PaddingBytes);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(image.data) % 16, 0u);
+            EXPECT_EQ(std::vector<uint8_t>(image.data + pixelBytes, image.data + pixelBytes + ImageReference::PaddingBytes),
+                      std::vector<uint8_t>(ImageReference::PaddingBytes, 0));
         }
         ImageReference::FreePixels(image.data);
     }

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/log/report_once.h"
 #include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_backends.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/parameter_value_buffer.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
@@ -19,6 +21,7 @@
 #include "math/half_float.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/texture/texture_test_support.h"
+#include "tests/support/environment_snapshot.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -87,9 +90,17 @@ protected:
         DestroyGraphicsDevice(gl);
         gl = nullptr;
         CleanupShaderPropertyIds();
+        // What the device reported once stays reported for the process: forgotten here, so that
+        // the next test's device reports it again. Creating the device filled the process's
+        // capability record; it goes back as it was.
+        ReportOnce::Clear();
+        GetGraphicsCaps() = savedCaps;
     }
 
     GraphicsDevice* gl = nullptr;
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    // Mesa's variables, as SetUp sets them, are put back after the test.
+    const EnvironmentSnapshot environment{"MESA_SHADER_CACHE_DIR", "LIBGL_ALWAYS_SOFTWARE"};
 };
 
 }  // namespace

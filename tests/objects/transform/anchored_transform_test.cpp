@@ -268,7 +268,8 @@ TEST_F(AnchoredTransformTest, APendingReanchorRederivesThePositionFirst)
 
 TEST_F(AnchoredTransformTest, LoadingUpdatesWithNotifyUnlessTheModeHasBitOneFourOrEight)
 {
-    static int scriptCalls = 0;
+    static int scriptCalls;
+    scriptCalls = 0;  // the count of this run, not of an earlier run in the same process
     GetAnchoredTransformScriptSlots().InvokeNotify = [](void*) { ++scriptCalls; };
     struct Case {
         LoadMode mode;
