@@ -31,11 +31,17 @@ namespace {
 
 using OpenGLDeviceTest = OpenGLFrameTest;
 
-TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
+// A device's creation fills the process's capability record: each test puts back the record
+// it found.
+class OpenGLDevice : public ::testing::Test {
+protected:
+    void TearDown() override { GetGraphicsCaps() = savedCaps; }
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+};
+
+TEST_F(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
 {
     PrepareOpenGLTestEnvironment();
-    // Each device fills the process's capability record; it goes back as it was.
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
     for (GraphicsDeviceType type :
          {GraphicsDeviceType::OpenGLFamilyLevel1, GraphicsDeviceType::OpenGLFamilyLevel2, GraphicsDeviceType::OpenGLCore}) {
         GraphicsDevice* device = CreateGraphicsDeviceOfType(type, 0);
@@ -48,14 +54,13 @@ TEST(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
         EXPECT_EQ(caps.needsSwappedVertexColors, 0);
         EXPECT_TRUE(caps.SupportsProgramType(OpenGLProgramType));
         DestroyGraphicsDevice(device);
-        GetGraphicsCaps() = savedCaps;
     }
     EXPECT_EQ(CreateGraphicsDeviceOfType(GraphicsDeviceType::Type2, 0), nullptr);
 }
 
 // The capability record and the program maker are process-wide: the creation path publishes
 // them for the first OpenGL device only, and the maker goes with the last one.
-TEST(OpenGLDevice, ASecondDeviceLeavesTheFirstOnesProcessStateAlone)
+TEST_F(OpenGLDevice, ASecondDeviceLeavesTheFirstOnesProcessStateAlone)
 {
     PrepareOpenGLTestEnvironment();
     GraphicsDevice* first = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
