@@ -17,7 +17,6 @@
 #include "graphics/graphics_backends.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/graphics_engine_slots.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "objects/entity.h"
@@ -25,12 +24,12 @@
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"
 #include "objects/type_record.h"
-#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/frame_loop.h"
 #include "runtime/scene.h"
 #include "runtime/scene_manager.h"
 #include "runtime/time_manager.h"
+#include "shell/application_shell.h"
 
 namespace {
 
@@ -72,9 +71,10 @@ struct EngineRun {
     std::vector<std::string> frames;
 };
 
-// One life of the engine as the player drives it, without scripts (the embedded script runtime
-// starts once per process): process start-up, both phases, the first scene, the frames, quit
-// and the final teardown. The options (names without the '-') ask for the device.
+// One life of the engine as the player drives it, the shell installed as the player installs it
+// but without scripts (the embedded script runtime starts once per process): process start-up,
+// both phases, the first scene, the frames, quit and the final teardown. The options (names
+// without the '-') ask for the device.
 EngineRun RunEngineOnce(std::vector<const char*> deviceOptions)
 {
     EngineRun run;
@@ -86,8 +86,7 @@ EngineRun RunEngineOnce(std::vector<const char*> deviceOptions)
     for (const std::string& text : texts)
         arguments.push_back(text.c_str());
     CommandLine::Parse(int32_t(arguments.size()), arguments.data());
-    InstallRenderLibrary();
-    InstallGraphicsEngineSlots();
+    InstallShell();
 
     RuntimeStartup();
     run.started = EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER) && EnginePhase2(0);
