@@ -8,7 +8,7 @@
 # goes to BUILD_FOLDER/shuffled/NAME.log. Prints one line per executable, the failed tests of
 # each failure, and ends non-zero when any failed.
 set -uo pipefail
-build="$1" seed="$2" jobs="$3"
+build="$(cd "$1" && pwd)" seed="$2" jobs="$3"
 logs="$build/shuffled"
 rm -rf "$logs"
 mkdir -p "$logs"
