@@ -200,7 +200,18 @@ void BlockCacheReader::Align()
     if (errorFlag != 0)
         return;
     const uint64_t inBlock = uint64_t(cursor - blockStart);
-    cursor = blockStart + ((inBlock + 3) & ~uint64_t(3));
+    const uint64_t padding = ((inBlock + 3) & ~uint64_t(3)) - inBlock;
+    if (padding == 0)
+        return;
+    // The padding is stored data like any other: padding that passes the store's length or
+    // the range end is a range fault, and the position stays before it. Inside the locked
+    // block it needs no check, as for the transfers' inline reads.
+    if (cursor > blockEnd || padding > uint64_t(blockEnd - cursor)) {
+        CheckRange(Position(), padding);
+        if (errorFlag != 0)
+            return;
+    }
+    cursor += padding;
 }
 
 uint32_t BlockCacheReader::End()

@@ -47,7 +47,8 @@ public:
     void Skip(uint32_t n);
     void Seek(uint32_t position);
     // Rounds the position up to a multiple of 4 of the store (block sizes are multiples of
-    // 4), without switching blocks: the next read does that.
+    // 4), without switching blocks: the next read does that. Padding past the range end or
+    // the store's length is a range fault.
     void Align();
     // Checks the position reached, unlocks the block and answers the position; callers
     // compare it with the expected end of the object to detect over- and under-reads.

@@ -216,6 +216,33 @@ TEST(BlockCacheReaderTest, AlignRoundsTheStorePositionNotTheRangePosition)
     }
 }
 
+// An object whose data ends short of its padding (a truncated or corrupt entry) must not
+// move the reader past its data: the padding is checked like a read.
+TEST(BlockCacheReaderTest, AlignPastTheRangeEndOrTheStoreIsARangeFaultAndStaysPut)
+{
+    const struct {
+        const char* name;
+        uint32_t storeLength, offset, size, alignFrom;
+    } cases[] = {
+        {"range ends inside the first block", 1024, 0, 31, 31},
+        {"range ends inside a later block", 1024, 0, 301, 301},
+        {"store ends short of the padding", 301, 0, 1024, 301},
+    };
+    for (const auto& c : cases) {
+        ReportCapture capture;
+        MemoryReadProvider store(c.storeLength);
+        BlockCacheReader reader;
+        reader.Init(&store, c.offset, c.size);
+        reader.Seek(c.alignFrom);
+        ASSERT_FALSE(reader.HasError()) << c.name;
+        reader.Align();
+        EXPECT_TRUE(reader.HasError()) << c.name;
+        EXPECT_EQ(CountRangeErrors(capture), 1u) << c.name;
+        EXPECT_EQ(reader.End(), c.alignFrom) << c.name;
+        EXPECT_EQ(capture.Count(), 1u) << c.name << ": End reports nothing more";
+    }
+}
+
 TEST(BlockCacheReaderTest, SkipMovesInlineOrSeeksAndEndUnlocks)
 {
     ReportCapture capture;
