@@ -163,17 +163,21 @@ int32_t CoverageBlockPool::FindFreeRun(int32_t n) const
     return -1;
 }
 
+// Compared as addresses: the pointer may lie outside the pool, and a pointer formed past the
+// first block's own 32 bytes would leave that array.
 bool CoverageBlockPool::Owns(const void* pointer) const
 {
-    const uint8_t* p = static_cast<const uint8_t*>(pointer);
-    return p >= blocks[0] && p < blocks[0] + sizeof(blocks);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(&blocks);
+    return address >= first && address - first < sizeof(blocks);
 }
 
 void CoverageBlockPool::Free(void* pointer, int32_t n)
 {
     if (pointer == nullptr || pointer == fullCoverage || !Owns(pointer) || n <= 0)
         return;
-    const int32_t index = static_cast<int32_t>((static_cast<uint8_t*>(pointer) - blocks[0]) / CoverageBlockBytes);
+    const int32_t index = static_cast<int32_t>(
+        (reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(&blocks)) / CoverageBlockBytes);
     if (index >= low)
         return;
     const int32_t end = Min(index + n, CoverageBlockCount);
