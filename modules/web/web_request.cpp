@@ -424,8 +424,17 @@ size_t WebRequest::OnHeader(char* line, size_t size, size_t count, void* userDat
     }
     {
         MutexLock hold(request->bufferLock);
-        request->responseHeaderText.append(line, length);
-        request->responseHeaderText += "\r\n";
+        // The header text holds one line per header, each ending in "\r\n": a bare CR or LF
+        // inside a received line becomes a space, as HTTP asks of recipients, so that no
+        // received byte can start a header line of its own.
+        CoreString& text = request->responseHeaderText;
+        const size_t first = text.size();
+        text.append(line, length);
+        for (size_t at = first; at < text.size(); ++at) {
+            if (text[at] == '\r' || text[at] == '\n')
+                text[at] = ' ';
+        }
+        text += "\r\n";
     }
     request->CheckStatusLine(line, length);
     return n;

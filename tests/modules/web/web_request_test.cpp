@@ -294,6 +294,9 @@ TEST_F(WebRequestTest, HeaderLinesEndInOneLineBreakAndTheLastStatusDecides)
     std::string withNul("X-Nul: a\0b\r\n", 12);
     EXPECT_EQ(Header(request, withNul), withNul.size());
     EXPECT_NE(Text(request->ResponseHeaders()).find("X-Nul: a\r\n"), std::string::npos);
+    // A bare CR or LF inside a line cannot start a header line of its own.
+    Header(request, "X-Split: a\rb\nc\r\n");
+    EXPECT_NE(Text(request->ResponseHeaders()).find("\r\nX-Split: a b c\r\n"), std::string::npos);
     request->Release();
 
     struct Case {
