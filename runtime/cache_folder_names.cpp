@@ -19,11 +19,12 @@ bool Offends(char c)
 
 bool IsReserved(char c) { return c == 0 || std::strchr("\"%*./:<>?\\|", c) != nullptr; }
 
-// No separator, and no empty, "." or ".." name.
+// No separator, no empty, "." or ".." name, and no NUL byte (the file system would see the
+// name end there, so "\0x" would name the cache root itself).
 bool IsSafeFolderName(const CoreString& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == CoreString::npos &&
-           name.find('\\') == CoreString::npos;
+           name.find('\\') == CoreString::npos && name.find('\0') == CoreString::npos;
 }
 
 bool ExistsUnderRoot(const CoreString& name)

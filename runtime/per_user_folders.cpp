@@ -40,8 +40,11 @@ CoreString GetPerUserFolderName(int32_t variant)
 
 bool IsSafePerUserFolderName(std::string_view name)
 {
-    // A '\' is refused outright: some shells read it as a separator.
-    return name.find('\\') == std::string_view::npos && PathHasOnlyPlainSegments(name);
+    // A '\' is refused outright: some shells read it as a separator. A NUL byte ends the
+    // path the file system sees, which then names a folder above the one meant (the base
+    // itself for a name that starts with one).
+    return name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+           PathHasOnlyPlainSegments(name);
 }
 
 bool FindExistingPerUserFolder(std::string_view base, std::string_view company, std::string_view product,

@@ -23,8 +23,8 @@ static_assert(std::string_view(DataSubfolderName).size() == 15);
 CoreString PerUserFolderNameOf(std::string_view company, std::string_view product, int32_t variant);
 // The same over the loaded project settings.
 CoreString GetPerUserFolderName(int32_t variant);
-// True when base joined with the name is a folder inside base: no empty, "." or ".." segment
-// and no '\'.
+// True when base joined with the name is a folder inside base: no empty, "." or ".." segment,
+// no '\' and no NUL byte.
 bool IsSafePerUserFolderName(std::string_view name);
 // For variants 0 to 3, out = base / name of the variant; true at the first existing folder.
 // Otherwise false, with out the variant-3 candidate (empty when that one is unsafe).

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/files/local_cache/cache_test_support.h"
 
@@ -60,4 +61,8 @@ TEST_F(CacheFolderChoiceTest, AnExistingVariantIsChosenUnlessItsNameIsUnsafe)
     EXPECT_EQ(ChooseCacheFolder("x/", ""), CacheFolderNameOf("x/", "", 3));
     fs::create_directories(Root() + "/a_/b");
     EXPECT_EQ(ChooseCacheFolder("a_", "/b"), CacheFolderNameOf("a_", "/b", 3));
+    // Variant 0 keeps a leading NUL byte, where the file system would see the name end: the
+    // cache root itself exists, and is never taken.
+    using namespace std::string_view_literals;
+    EXPECT_EQ(ChooseCacheFolder("\0"sv, "x"), CacheFolderNameOf("\0"sv, "x", 3));
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <string_view>
 
 #include "files/file_data_range.h"
 #include "files/file_system.h"
@@ -76,6 +77,13 @@ TEST_F(PerUserFolderTest, CandidatesWithDotSegmentsAreSkipped)
     for (std::string_view name : {"a/..", "a/.", "a/", "/a", "a//b", "..", "a\\..\\b"})
         EXPECT_FALSE(IsSafePerUserFolderName(name)) << name;
     EXPECT_TRUE(IsSafePerUserFolderName("a./.b"));
+
+    // A NUL byte ends the path the file system sees: "\0_/x" would find the base itself.
+    using namespace std::string_view_literals;
+    EXPECT_FALSE(IsSafePerUserFolderName("\0_/x"sv));
+    EXPECT_FALSE(IsSafePerUserFolderName("c/\0"sv));
+    EXPECT_FALSE(FindExistingPerUserFolder(base, "\0co"sv, "x", found));
+    EXPECT_EQ(Text(found), base + "/_co/x");
 
     // No safe variant at all: nothing is created.
     EXPECT_EQ(Text(FindOrCreatePerUserFolder(base, "", "")), "");
