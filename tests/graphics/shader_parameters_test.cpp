@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "graphics/builtin_property_tables.h"
@@ -48,6 +49,12 @@ TEST_F(ShaderParametersTest, PropertyIdsOfNamesAndBuiltins)
     EXPECT_STREQ(ShaderPropertyIDToName(time), "eg_Time");
     EXPECT_FALSE(IsBuiltinShaderPropertyId(NoShaderPropertyId));
     EXPECT_STREQ(ShaderPropertyIDToName(NoShaderPropertyId), NoShaderPropertyName);
+
+    // A blob's name may carry NUL bytes: it converts to one id each time, so a parameter finds
+    // the value a sheet set under the same name.
+    using namespace std::string_view_literals;
+    const ShaderPropertyId cut = ShaderPropertyNameToID("_Cut\0\0x"sv);
+    EXPECT_EQ(ShaderPropertyNameToID("_Cut\0\0x"sv), cut);
 }
 
 TEST_F(ShaderParametersTest, AddsFinalizeAndSizes)
