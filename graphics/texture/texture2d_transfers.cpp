@@ -14,6 +14,19 @@
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/transfer_flags.h"
 
+namespace {
+
+// Sides are at most Texture2D::MaximumSize here.
+int32_t PowerOfTwoAtLeast(int32_t side)
+{
+    int32_t power = 1;
+    while (power < side)
+        power *= 2;
+    return power;
+}
+
+}  // namespace
+
 // Field 13: a u32 byte count, the bytes, alignment to 4 (a typeless-data node). Every read
 // rebuilds the pixel block from the staged fields before it takes the bytes.
 struct Texture2DImageDataForm {
@@ -44,7 +57,9 @@ struct Texture2DImageDataForm {
             texture.DropPixelsAfterFailedRead();
             return;
         }
-        if (swapped)
+        // Only bytes read from the data are in the other byte order; a block without stored
+        // bytes holds its fill (or later its streamed pixels).
+        if (swapped && count != 0)
             texture.SwapPixelsAfterSwappedRead();
     }
     template <class Reader>
@@ -87,7 +102,7 @@ struct Texture2DImageDataForm {
         uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits, context.Flags());
         if (destination != nullptr)
             context.ReadRaw(count, destination);
-        if (HasTransferFlag(context.Flags(), TransferFlags::SwapStoredData))
+        if (destination != nullptr && HasTransferFlag(context.Flags(), TransferFlags::SwapStoredData))
             texture.SwapPixelsAfterSwappedRead();
     }
 };
@@ -205,10 +220,20 @@ bool Texture2D::ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCoun
         return refuse("mip level count");
     if (block.imageCount != 1)
         return refuse("image count");
+    // A stored i32: read as unsigned, a negative size would ask for up to 4 GiB.
+    if (block.completeImageSize < 0)
+        return refuse("negative image size");
     const uint64_t imageSize = uint32_t(block.completeImageSize);
     if (!TextureFormat::IsCrunched(block.format) &&
         imageSize < TextureFormat::TotalSizeInBytes64(block.width, block.height, block.format, levels))
         return refuse("image size below its levels");
+    // Writers store the levels' size or the full chain's; the block of a readable texture is
+    // allocated at the image size before any byte is read, so a few stored bytes must not ask
+    // for more than a full chain at sides rounded up to powers of two.
+    if (!TextureFormat::IsCrunched(block.format) &&
+        imageSize > TextureFormat::FullChainSizeInBytes64(PowerOfTwoAtLeast(block.width),
+                                                          PowerOfTwoAtLeast(block.height), block.format))
+        return refuse("image size above its full mip chain");
     if (storedByteCount != 0 && uint64_t(storedByteCount) != imageSize * uint64_t(block.imageCount))
         return refuse("byte count");
     return true;

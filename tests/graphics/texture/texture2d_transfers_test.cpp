@@ -323,6 +323,20 @@ TEST_F(Texture2DTransfersTest, StoredSizesThatDisagreeGiveOneReportAndNoPixelBlo
         {"more levels than the chain", [](StoredTexture& s) { s.mipCount = 4; }, "mip level count"},
         {"two images", [](StoredTexture& s) { s.imageCount = 2; }, "image count"},
         {"image size below the level", [](StoredTexture& s) { s.imageSize = 60; }, "image size"},
+        {"negative image size (4 GiB read as unsigned) on a readable texture without bytes",
+         [](StoredTexture& s) {
+             s.imageSize = -1;
+             s.readable = 1;
+             s.pixels.clear();
+         },
+         "negative image size"},
+        {"image size above the full chain on a readable texture without bytes",
+         [](StoredTexture& s) {
+             s.imageSize = 1 << 24;
+             s.readable = 1;
+             s.pixels.clear();
+         },
+         "image size above"},
         {"byte count other than the image size",
          [](StoredTexture& s) { s.pixels.resize(32); }, "byte count"},
     };
