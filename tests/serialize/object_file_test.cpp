@@ -641,7 +641,9 @@ protected:
     void SetUp() override { Start(&OverreadingPair::RegisterClass); }
 };
 
-TEST_F(ObjectFileOverreadTest, AReadByNamePastTheStoredSizeIsReportedOnceWithBothSizes)
+// The object aligns past its stored size: the padding lies outside its data, so the align is
+// the reader's range fault (one report) and the position stays at the stored end.
+TEST_F(ObjectFileOverreadTest, AnAlignByNamePastTheStoredSizeIsOneRangeFaultAndTheObjectStaysAsRead)
 {
     ObjectFileImage image(17, false);
     image.types[0].tree = image.StoredTree({{"first"}, {"flag", TransferName::UnsignedByteType, 1}});
@@ -653,9 +655,10 @@ TEST_F(ObjectFileOverreadTest, AReadByNamePastTheStoredSizeIsReportedOnceWithBot
     FieldTree* tree = nullptr;
     bool byName = false;
     ReportCapture reports;
-    file->ReadObject(5, ObjectFileReadMode::Plain, false, tree, byName, pair);
+    EXPECT_FALSE(file->ReadObject(5, ObjectFileReadMode::Plain, false, tree, byName, pair));
     EXPECT_TRUE(byName);
-    EXPECT_EQ(reports.CountContaining({"TwoFieldRecord", " 8 ", " 5 "}), 1u);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.CountContaining({"memory/store.bin", "outside its data"}), 1u);
     EXPECT_EQ(pair.first, 11);  // the object stays as read
     EXPECT_EQ(pair.flag, 1);
 }
