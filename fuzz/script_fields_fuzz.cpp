@@ -326,9 +326,14 @@ void ReadJson(World& world, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     World& world = SetUpOnce();
+    // What one input made goes with it: the fake runtime never collects, and a long run
+    // would otherwise keep every object and call of every input.
+    const size_t mark = world.runtime.ObjectMark();
     ReadStream(world, data, size, false);
     ReadStream(world, data, size, true);
     ReadJson(world, data, size);
     world.records.clear();
+    world.runtime.DropObjectsMadeSince(mark);
+    world.runtime.ClearCalls();
     return 0;
 }

@@ -1344,6 +1344,25 @@ std::vector<ScriptRuntimeEntry> ScriptFakeRuntime::CallLog() const
     return state->log;
 }
 
+size_t ScriptFakeRuntime::ObjectMark() const
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->objects.size();
+}
+
+void ScriptFakeRuntime::DropObjectsMadeSince(size_t mark)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    std::vector<std::unique_ptr<uint64_t[]>>& objects = state->objects;
+    const std::set<const void*> held(state->handles.begin(), state->handles.end());
+    size_t kept = std::min(mark, objects.size());
+    for (size_t index = kept; index < objects.size(); ++index) {
+        if (held.count(objects[index].get()) != 0)
+            objects[kept++] = std::move(objects[index]);
+    }
+    objects.resize(kept);
+}
+
 void ScriptFakeRuntime::ClearCalls()
 {
     std::lock_guard<std::mutex> lock(state->mutex);

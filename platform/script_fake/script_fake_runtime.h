@@ -133,6 +133,14 @@ public:
     // Every entry call in order since the last ClearCalls.
     std::vector<ScriptRuntimeEntry> CallLog() const;
     void ClearCalls();
+
+    // ---- the heap ----
+    // The fake never collects: every object it made lives as long as the fake. A caller that
+    // makes objects without end (a fuzz run, one input after another) takes a mark before an
+    // input and drops what the input made afterwards, once it holds no pointer to it; objects
+    // a GC handle holds stay, as a collection would keep them.
+    size_t ObjectMark() const;
+    void DropObjectsMadeSince(size_t mark);
     // Entry calls made from a thread that was not attached while the root domain existed
     // (CurrentThread and AttachThread excepted): a real runtime would fail on them.
     uint32_t UnattachedCalls() const;
