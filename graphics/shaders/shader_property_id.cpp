@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 
@@ -20,8 +21,80 @@ namespace {
 using NameMap = std::map<std::string_view, ShaderPropertyId, std::less<>,
                          StlAllocator<std::pair<const std::string_view, ShaderPropertyId>, Label20>>;
 
+// An open-addressed index over nameMap's keys, so that a known name is found with one hash and
+// usually one comparison instead of a walk down the ordered map. Guarded by the registry's lock
+// like the map; an entry is added with every map node and never removed. Empty slots have no
+// text; the table is at most half full, so a probe always ends.
+class NameIndex {
+public:
+    // The id of name, or false when it was never converted.
+    bool Find(std::string_view name, size_t hash, ShaderPropertyId& id) const
+    {
+        if (slots.Size() == 0)
+            return false;
+        const uint32_t mask = slots.Size() - 1;
+        for (uint32_t at = uint32_t(hash) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots[at];
+            if (slot.text == nullptr)
+                return false;
+            if (slot.hash == uint32_t(hash) && slot.length == name.size() &&
+                std::memcmp(slot.text, name.data(), name.size()) == 0) {
+                id = slot.id;
+                return true;
+            }
+        }
+    }
+
+    // Adds a name that Find does not hold; text stays owned by nameMap. False when the table
+    // could not grow (the name is then not registered).
+    bool Add(const char* text, uint32_t length, size_t hash, ShaderPropertyId id)
+    {
+        if ((count + 1) * 2 > slots.Size() && !Grow())
+            return false;
+        Place(slots, Slot{text, length, uint32_t(hash), id});
+        ++count;
+        return true;
+    }
+
+private:
+    struct Slot {
+        const char* text;
+        uint32_t length;
+        uint32_t hash;
+        ShaderPropertyId id;
+    };
+
+    static void Place(DynamicArray<Slot>& into, const Slot& entry)
+    {
+        const uint32_t mask = into.Size() - 1;
+        uint32_t at = entry.hash & mask;
+        while (into[at].text != nullptr)
+            at = (at + 1) & mask;
+        into[at] = entry;
+    }
+
+    bool Grow()
+    {
+        DynamicArray<Slot> grown{Label20};
+        if (!grown.ResizeZeroFilled(slots.Size() == 0 ? 64 : slots.Size() * 2, Label20))
+            return false;
+        for (const Slot& slot : slots)
+            if (slot.text != nullptr)
+                Place(grown, slot);
+        slots = std::move(grown);
+        return true;
+    }
+
+    DynamicArray<Slot> slots{Label20};
+    uint32_t count = 0;
+};
+
 struct Registry {
     ReadWriteSpinLock lock;
+    // Every reader raises and lowers the lock word, so the line holding it moves between cores
+    // on every lookup; the fields a lookup reads start a full line later and stay shared.
+    char lockLine[64 - sizeof(ReadWriteSpinLock)];
+    NameIndex index;
     NameMap nameMap;
     // Entry k names user id k; the texts are nameMap's keys.
     DynamicArray<const char*> userNames{Label68};
@@ -33,7 +106,9 @@ struct DeferredConversion {
     const char* name;
 };
 
-std::atomic<Registry*> registry{nullptr};
+// Read by every conversion and written only at start-up and clean-up: kept off the lines of
+// whatever mutable statics the linker would place beside it.
+alignas(64) std::atomic<Registry*> registry{nullptr};
 // Serialises start-up and clean-up (ShaderPropertyNameToID may start the registry from any
 // thread).
 Mutex& LifecycleLock()
@@ -74,32 +149,38 @@ ShaderPropertyId Convert(Registry& table, std::string_view name)
 {
     if (name.empty() || name == NoShaderPropertyName)
         return NoShaderPropertyId;
+    const size_t hash = std::hash<std::string_view>{}(name);
     {
         ReadSpinLockScope held(table.lock);
-        const auto found = table.nameMap.find(name);
-        if (found != table.nameMap.end())
-            return found->second;
+        ShaderPropertyId known = NoShaderPropertyId;
+        if (table.index.Find(name, hash, known))
+            return known;
     }
     const ShaderPropertyId builtin = BuiltinCandidate(name);
-    // The copy is made between the two locks, so the write lock covers only the map node.
+    // The copy is made between the two locks, so the write lock covers only the map node and
+    // the index entry.
     char* copy = CopyName(name);
     ShaderPropertyId id = builtin;
     {
         WriteSpinLockScope held(table.lock);
-        const auto found = table.nameMap.find(name);
-        if (found != table.nameMap.end()) {
-            id = found->second;
+        if (table.index.Find(name, hash, id)) {
+            // Another thread converted the name meanwhile.
         } else {
             if (builtin == NoShaderPropertyId) {
                 id = table.nextUserId;
                 if (!table.userNames.PushBack(copy))
                     id = NoShaderPropertyId;
-                else
-                    ++table.nextUserId;
             }
-            if (id != NoShaderPropertyId) {
+            if (id != NoShaderPropertyId && table.index.Add(copy, uint32_t(name.size()), hash, id)) {
+                if (builtin == NoShaderPropertyId)
+                    ++table.nextUserId;
                 table.nameMap.emplace(std::string_view(copy, name.size()), id);
                 return id;
+            }
+            if (builtin == NoShaderPropertyId && id != NoShaderPropertyId) {
+                // The index could not grow: the name stays unregistered.
+                table.userNames.Resize(table.userNames.Size() - 1);
+                id = NoShaderPropertyId;
             }
         }
     }
