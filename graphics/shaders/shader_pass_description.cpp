@@ -1,6 +1,8 @@
 #include "graphics/shaders/shader_pass_description.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "graphics/shaders/shader_name_table.h"
 
@@ -26,7 +28,40 @@ void InternAll(NameInterner& interner, Parameters& parameters)
         parameter.nameIndex = interner.Intern(parameter.name);
 }
 
-using ReverseTable = std::unordered_map<int32_t, const CoreString*>;
+// Index to text for the names of one pass. A stored table numbers its texts 0 to n - 1, so
+// the entries sorted by index usually sit at their own index and a lookup is one comparison;
+// any other index (a gap, a repeat, a crafted value) is found by binary search. Of two texts
+// with one index the first in text order answers, as the table's own order gives them.
+class ReverseTable {
+public:
+    explicit ReverseTable(const std::map<CoreString, int32_t>& table)
+    {
+        entries.reserve(table.size());
+        for (const auto& [text, index] : table)
+            entries.push_back(Entry{index, &text});
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    }
+
+    // The text of index, or null when the table has none.
+    const CoreString* Find(int32_t index) const
+    {
+        const size_t count = entries.size();
+        if (index >= 0 && size_t(index) < count && entries[size_t(index)].index == index &&
+            (index == 0 || entries[size_t(index) - 1].index != index))
+            return entries[size_t(index)].text;
+        const auto found = std::lower_bound(entries.begin(), entries.end(), index,
+                                            [](const Entry& entry, int32_t wanted) { return entry.index < wanted; });
+        return found != entries.end() && found->index == index ? found->text : nullptr;
+    }
+
+private:
+    struct Entry {
+        int32_t index;
+        const CoreString* text;
+    };
+    std::vector<Entry> entries;
+};
 
 template <class Parameters>
 void ResolveAll(const ReverseTable& reverse, Parameters& parameters)
@@ -34,9 +69,8 @@ void ResolveAll(const ReverseTable& reverse, Parameters& parameters)
     for (auto& parameter : parameters) {
         if (parameter.nameIndex == -1)
             continue;
-        const auto found = reverse.find(parameter.nameIndex);
-        if (found != reverse.end())
-            parameter.name = *found->second;
+        if (const CoreString* text = reverse.Find(parameter.nameIndex))
+            parameter.name = *text;
     }
 }
 
@@ -72,9 +106,7 @@ void ShaderPassDescription::AssignNameIndices()
 
 void ShaderPassDescription::ResolveNames()
 {
-    ReverseTable reverse;
-    for (const auto& [text, index] : nameIndices)
-        reverse.emplace(index, &text);
+    const ReverseTable reverse(nameIndices);
     for (int32_t slot = 0; slot < StageSlotCount; ++slot) {
         if ((programMask & (1u << slot)) == 0)
             continue;
@@ -92,10 +124,10 @@ void ShaderPassDescription::ResolveNames()
             ResolveAll(reverse, sub.bufferParams);
             sub.keywordSet.Clear();
             for (const uint16_t index : sub.keywordIndices) {
-                const auto found = reverse.find(index);
-                if (found == reverse.end())
+                const CoreString* text = reverse.Find(index);
+                if (text == nullptr)
                     continue;
-                const int32_t keyword = ShaderNameTable::Lookup(*found->second);
+                const int32_t keyword = ShaderNameTable::Lookup(*text);
                 if (keyword >= 0)
                     sub.keywordSet.Enable(uint32_t(keyword));
             }
@@ -105,10 +137,12 @@ void ShaderPassDescription::ResolveNames()
 
 void ShaderPassDescription::AfterRead()
 {
-    // A stored table with a text twice keeps its first entry.
+    // A stored table with a text twice keeps its first entry (try_emplace leaves a present key
+    // alone). The stored entries come in text order, so each goes in at the end without a
+    // search; the stored texts are consumed.
     nameIndices.clear();
-    for (const NameIndexPair& pair : storedNameIndices)
-        nameIndices.emplace(pair.first, pair.second);
+    for (NameIndexPair& pair : storedNameIndices)
+        nameIndices.try_emplace(nameIndices.end(), std::move(pair.first), pair.second);
     storedNameIndices.clear();
     ResolveNames();
 }

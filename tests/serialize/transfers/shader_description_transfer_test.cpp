@@ -335,6 +335,22 @@ TEST_F(ShaderDescriptionTransferTest, TheNameTableNumbersTextsByFirstUseAndKeeps
     EXPECT_EQ(resolved.vectorParams[1].name, "kept");
     EXPECT_EQ(resolved.keywordSet.Count(), 1);
     EXPECT_TRUE(resolved.keywordSet.IsEnabled(uint32_t(ShaderNameTable::Lookup("KW_STORED"))));
+
+    // Two texts stored with one index: the first in text order names it, and the indices after
+    // the repeat still find their own texts.
+    ShaderPassDescription twins;
+    twins.storedNameIndices = {{"_C", 0}, {"_B", 0}, {"_D", 1}};
+    SubProgramDescription twinSub;
+    VectorParameterDescription atZero;
+    atZero.nameIndex = 0;
+    VectorParameterDescription atOne;
+    atOne.nameIndex = 1;
+    twinSub.vectorParams = {atZero, atOne};
+    twins.programMask = 1u << 1;
+    twins.programs[1].subPrograms = {twinSub};
+    twins.AfterRead();
+    EXPECT_EQ(twins.programs[1].subPrograms[0].vectorParams[0].name, "_B");
+    EXPECT_EQ(twins.programs[1].subPrograms[0].vectorParams[1].name, "_D");
 }
 
 // The state as data stored at version 1 holds it: one blend state at the state level.
