@@ -67,7 +67,7 @@ ObjectStore& Store()
         GlobalManagerTable::InitialiseSlotTypes();
         ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
         if (ModuleCallbacks* moduleCallbacks = ModuleCallbacks::Get())
-            moduleCallbacks->lists[ModuleCallbacks::ModuleInitialise].InvokeAll();
+            moduleCallbacks->Invoke<ModuleList::ModuleInitialise>();
         TypeRegistry::RunInitialise();
         RegisterClassTransfers();
         RegisterRuntimeClassTransfers();

@@ -21,9 +21,6 @@
 
 namespace {
 
-// GlobalCallbacks list 11: a graphics device is about to be created (no arguments).
-constexpr int32_t DeviceAboutToBeCreatedList = 11;
-
 constexpr const char* DeviceTypeNames[GraphicsDeviceTypeCount] = {
     "Device type 0", "Back end 1",      "Back end 2",      "Device type 3",   "Null",          "Device type 5",
     "Device type 6", "Device type 7",   "OpenGL family 1", "Device type 9",   "Device type 10", "OpenGL family 2",
@@ -214,7 +211,7 @@ GraphicsDevice* CreateGraphicsDevice(uint32_t flags)
     ApplyRendererModeOption();
     const bool secondary = (flags & GraphicsCreationFlag::Secondary) != 0;
     if (!secondary)
-        GlobalCallbacks::Get()[DeviceAboutToBeCreatedList].InvokeAll();
+        GlobalCallbacks::Get().Invoke<GlobalList::DeviceAboutToBeCreated>();
 
     uint32_t word = GraphicsThreadingFlags(selection.threadingMode, std::thread::hardware_concurrency(),
                                            CommandLine::IsInteractive());

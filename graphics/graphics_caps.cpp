@@ -36,7 +36,7 @@ void GraphicsCaps::FinishSetup()
     const bool versionAllows = PlatformGraphicsVersion == 0 || PlatformGraphicsVersion >= PathTwoMinimumVersion;
     supportsRenderingPath2 = shaderLevel >= 30 && pathTwoFlag != 0 && versionAllows ? 1 : 0;
     supportsRenderingPath3 = supportsRenderingPath2 != 0 && maxRenderTargets > 3 ? 1 : 0;
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::GraphicsCapsReady>();
 }
 
 void GraphicsCaps::ClearTexts()

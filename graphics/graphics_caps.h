@@ -87,8 +87,5 @@ struct GraphicsCaps {
     void ClearTexts();
 };
 
-// GlobalCallbacks list 14: raised by FinishSetup, no arguments.
-constexpr int32_t GraphicsCapsReadyList = 14;
-
 // The one record.
 GraphicsCaps& GetGraphicsCaps();

@@ -35,8 +35,7 @@ void RetainedObjects::Retain(int32_t instanceId)
         retained.Create();
         if (retained.object == nullptr)
             return;
-        GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Register(&MarkAllListener, nullptr,
-                                                                                            nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::UnreferencedObjectMarking>(&MarkAllListener);
     }
     ++retained.object->counts[instanceId];
 }
@@ -72,7 +71,7 @@ void RetainedObjects::Destroy()
 {
     if (retained.object == nullptr)
         return;
-    GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Unregister(&MarkAllListener, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::UnreferencedObjectMarking>(&MarkAllListener);
     retained.Destroy();
 }
 

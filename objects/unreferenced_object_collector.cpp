@@ -296,7 +296,7 @@ void UnreferencedObjectCollector::Collect()
     if (bridge.LivenessWalkBegin != nullptr)
         context.livenessWalk = bridge.LivenessWalkBegin(collector.records.Size(), &ScriptObjectsReported, &batchData);
 
-    GlobalCallbacks::Get()[MarkingCallbackList].InvokeWith<MarkingContext*>(&context);
+    GlobalCallbacks::Get().Invoke<GlobalList::UnreferencedObjectMarking>(&context);
     if (context.livenessWalk != nullptr && bridge.LivenessWalkFromRoots != nullptr)
         bridge.LivenessWalkFromRoots(context.livenessWalk);
     collector.ProcessQueue(context);

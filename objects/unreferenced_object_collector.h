@@ -49,8 +49,6 @@ using ClassReferenceVisitor = void (*)(NativeObject& object, bool persistent, Ma
 
 class UnreferencedObjectCollector {
 public:
-    static constexpr int32_t MarkingCallbackList = 7;
-
     // One whole collection (the application runtime's unload request).
     static void Collect();
     // Marks the candidate of the id when it is one and not yet marked, and queues it for a

@@ -510,10 +510,10 @@ void UpdateInstancingSupport() { instancingSupported = GetGraphicsCaps().support
 
 void RegisterInstancingSupportListener()
 {
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].Register(&UpdateInstancingSupport, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::GraphicsCapsReady>(&UpdateInstancingSupport);
 }
 
 void UnregisterInstancingSupportListener()
 {
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].Unregister(&UpdateInstancingSupport, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::GraphicsCapsReady>(&UpdateInstancingSupport);
 }

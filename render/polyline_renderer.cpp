@@ -54,7 +54,7 @@ void PolylineRenderer::InitializeClass()
 {
     TransferRename::RegisterRenamedFieldForClassTree(typeRecord.name, OlderUseWorldSpaceFieldName,
                                                      UseWorldSpaceFieldName);
-    GlobalCallbacks::Get()[RenderEventList].Register(&RenderVisible, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::PolylineRenderEvent>(&RenderVisible);
     AnimationBindingRegistry* registry = GetAnimationInterface();
     if (registry == nullptr)
         return;
@@ -64,7 +64,7 @@ void PolylineRenderer::InitializeClass()
 
 void PolylineRenderer::CleanupClass()
 {
-    GlobalCallbacks::Get()[RenderEventList].Unregister(&RenderVisible, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::PolylineRenderEvent>(&RenderVisible);
     DeleteLabelled(widthBinding, Label25);
     widthBinding = nullptr;
 }

@@ -40,7 +40,6 @@ public:
     static constexpr uint32_t RenderNodeFlags = 0x60001;
     // Fewer renderers than this are gathered on the stack by RenderVisible.
     static constexpr int32_t StackRendererLimit = 500;
-    static constexpr int32_t RenderEventList = 42;
     static constexpr int32_t WidthBindingKind = 29;
     static constexpr const char* PositionsFieldName = "positions";
     static constexpr const char* ParametersFieldName = "parameters";

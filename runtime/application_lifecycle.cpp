@@ -280,7 +280,7 @@ bool EnginePhase1(const char* dataFolder, const char* appFolder)
         LogInfo("Start-up phase 1 failed: %s", error.c_str());
         return false;
     }
-    GlobalCallbacks::Get()[ApplicationLists::Phase1Done].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::Phase1Done>();
     return true;
 }
 
@@ -310,7 +310,7 @@ bool EnginePhase2(int32_t argument)
     }
     if (Shell().InitShaderTimeValues != nullptr)
         Shell().InitShaderTimeValues(ShaderTimeConstant);
-    GlobalCallbacks::Get()[ApplicationLists::Phase2Done].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::Phase2Done>();
     return true;
 }
 
@@ -340,7 +340,7 @@ bool ApplyStartupScreenSettings()
 SceneLoadOperation* StartFirstScene(bool async)
 {
     // The scene manager's preparation step has nothing to do in this engine.
-    GlobalCallbacks::Get()[ApplicationLists::FirstSceneStarting].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::FirstSceneStarting>();
     return LoadFirstScene(async);
 }
 
@@ -393,7 +393,7 @@ void ChangeApplicationState(uint32_t newState, bool notify)
     SetApplicationState(static_cast<ApplicationState>(newState));
     if (notify && (newState == 0 || newState == paused)) {
         const bool isPaused = newState == paused;
-        GlobalCallbacks::Get()[ApplicationLists::ApplicationPaused].InvokeWith<bool>(isPaused);
+        GlobalCallbacks::Get().Invoke<GlobalList::ApplicationPaused>(isPaused);
         SendPauseMessage(isPaused);
     }
 }
@@ -409,7 +409,7 @@ void SetRunInBackground(bool enabled)
         return;
     ResumeRunning();
     SetApplicationState(ApplicationState::Running);
-    GlobalCallbacks::Get()[ApplicationLists::ApplicationPaused].InvokeWith<bool>(false);
+    GlobalCallbacks::Get().Invoke<GlobalList::ApplicationPaused>(false);
     SendPauseMessage(false);
 }
 
@@ -482,7 +482,7 @@ bool Quit(bool force)
         return false;
     }
     ProbeEngineStep("QuitAccepted");
-    GlobalCallbacks::Get()[ApplicationLists::QuitAccepted].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::QuitAccepted>();
     ProbeEngineStep("DestroyBackgroundJobWorker");
     DestroyBackgroundJobWorker();
     EngineShutdown();

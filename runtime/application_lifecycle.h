@@ -77,15 +77,6 @@ inline constexpr const char* StartupPromptVariable = "ENGINE_STARTUP_PROMPT";
 // The texts a failed phase shows or logs.
 inline constexpr const char* GraphicsFailedText = "No graphics device could be created; the engine cannot start";
 
-// Event lists raised here.
-namespace ApplicationLists {
-inline constexpr int32_t Phase1Done = 10;
-inline constexpr int32_t Phase2Done = 13;
-inline constexpr int32_t ApplicationPaused = 24;  // (bool paused)
-inline constexpr int32_t QuitAccepted = 26;
-inline constexpr int32_t FirstSceneStarting = 32;
-}  // namespace ApplicationLists
-
 class SceneLoadOperation;
 
 void RuntimeStartup();

@@ -11,8 +11,7 @@ void AsyncOperation::Release()
 void AsyncOperation::ReportTimings(float workerMs, float activationMs, float mainThreadMs, float totalMs)
 {
     const CoreString text = Describe();
-    TimingListeners().InvokeWith<float, float, float, float, const char*>(workerMs, activationMs, mainThreadMs,
-                                                                          totalMs, text.c_str());
+    TimingListeners().Invoke(workerMs, activationMs, mainThreadMs, totalMs, text.c_str());
 }
 
 void AsyncOperation::CompleteImmediately()
@@ -52,8 +51,8 @@ void AsyncOperation::CancelCompletion()
         cleanupCallback(completionUserData);
 }
 
-CallbackArray64& AsyncOperation::TimingListeners()
+AsyncOperation::TimingListenerList& AsyncOperation::TimingListeners()
 {
-    static constinit CallbackArray64 listeners{};
+    static constinit TimingListenerList listeners{};
     return listeners;
 }

@@ -43,8 +43,8 @@ public:
     using CleanupCallback = void (*)(void* userData);
     // Listeners of the timing list: worker, activation, main-thread and total milliseconds,
     // then the operation's text (valid for the call).
-    using TimingListener = void (*)(float workerMs, float activationMs, float mainThreadMs, float totalMs,
-                                    const char* text);
+    using TimingListenerList =
+        CallbackList<void(float workerMs, float activationMs, float mainThreadMs, float totalMs, const char* text)>;
 
     template <class T, class... Args>
     static T* Create(Args&&... args)
@@ -103,8 +103,7 @@ public:
     // With an object callback set: only the clean-up; the object callback is cleared.
     void CancelCompletion();
 
-    // The timing listener list (its functions are TimingListener).
-    static CallbackArray64& TimingListeners();
+    static TimingListenerList& TimingListeners();
 
     // Performance-counter ticks: the start of Execute, the main-thread integration so far and
     // the duration of Execute.

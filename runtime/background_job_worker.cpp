@@ -115,7 +115,7 @@ void* BackgroundJobWorker::ThreadProcedure(void* userData)
     for (;;) {
         // Interrupted waits are resumed inside: the Linux form of the alertable retry.
         WaitForEventAlertable(*worker.jobSemaphore);
-        GlobalCallbacks::Get()[WorkerWokeList].InvokeAll();
+        GlobalCallbacks::Get().Invoke<GlobalList::BackgroundWorkerWoke>();
         if (worker.thread.IsQuitRequested())
             break;
         AsyncOperation* job = worker.TakeJob();

@@ -34,8 +34,6 @@ public:
     static constexpr uint32_t TempAllocatorSize = 256 * 1024;
     // Seconds slept between the steps of a flush or a stop.
     static constexpr double FlushInterval = 0.001;
-    // GlobalCallbacks list raised on the worker thread each time it wakes.
-    static constexpr int32_t WorkerWokeList = 4;
 
     // RunStep flags.
     static constexpr uint32_t DoNotStartThread = 1u;  // also forces activation

@@ -17,5 +17,5 @@ void RegisterBuildPluginListener()
     if (registered)
         return;
     registered = true;
-    GlobalCallbacks::Get()[BuildPluginLoading::EndOfPhaseOneList].Register(&LoadBuildPlugins, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::Phase1Done>(&LoadBuildPlugins);
 }

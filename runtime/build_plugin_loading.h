@@ -5,13 +5,6 @@
 // listener is registered once however many configuration records exist, so no record can
 // cause a second load. Main thread.
 
-#include <cstdint>
-
-namespace BuildPluginLoading {
-// The GlobalCallbacks list raised at the end of start-up phase 1.
-inline constexpr int32_t EndOfPhaseOneList = 10;
-}  // namespace BuildPluginLoading
-
 // LoadPreloadPlugins over the pluginNames of slot 10's record; nothing without a record.
 void LoadBuildPlugins();
 // Adds LoadBuildPlugins to list 10; later calls add nothing. Part of the runtime's start-up.

@@ -57,10 +57,11 @@ void RunSlot(const char* name, void (*slot)(Args...), Args... args)
     slot(args...);
 }
 
-void RunModuleList(int32_t list)
+template <ModuleList list>
+void RunModuleList()
 {
     if (ModuleCallbacks* moduleCallbacks = ModuleCallbacks::Get())
-        moduleCallbacks->lists[list].InvokeAll();
+        moduleCallbacks->Invoke<list>();
 }
 
 NativeObject* FindLive(int32_t instanceId)
@@ -213,7 +214,7 @@ bool EngineCoreInit()
     // call is then a no-op and only the module initialise list is new.
     Step("ModuleCallbacks::ModuleInitialise");
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-    RunModuleList(ModuleCallbacks::ModuleInitialise);
+    RunModuleList<ModuleList::ModuleInitialise>();
     RunSlot("ScreenManager::Create", slots.CreateScreenManager);
     // The two start-up hooks of other modules have nothing to do in this engine.
     Step("TypeRegistry::RunInitialise");
@@ -260,11 +261,10 @@ bool GraphicsAndManagers()
     if (NativeObject* manager = GetGlobalManager(ShaderSettingsSlot))
         RunSlot("WarmUpShaderVariants", slots.WarmUpShaderVariants, manager);
     Step("RegisterReleaseRendererSceneEntries");
-    GlobalCallbacks::Get()[EngineLists::ReleaseRendererScene].Register(&ReleaseRendererSceneEntries, nullptr,
-                                                                       nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::ReleaseRendererScene>(&ReleaseRendererSceneEntries);
     graphicsReady = true;
     Step("GraphicsAndManagersReady");
-    GlobalCallbacks::Get()[EngineLists::GraphicsAndManagersReady].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::GraphicsAndManagersReady>();
     return true;
 }
 
@@ -274,7 +274,7 @@ void DestroyAllObjects()
 {
     const EngineSequenceSlots& slots = GetEngineSequenceSlots();
     Step("ObjectTeardownBegins");
-    GlobalCallbacks::Get()[EngineLists::ObjectTeardownBegins].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::ObjectTeardownBegins>();
     Step("Pass1");
     DestroyRootEntities(true);
     Step("Pass2");
@@ -288,7 +288,7 @@ void DestroyAllObjects()
     Step("Pass3");
     DestroyInBulk(BulkPass::AllButManagersAndKept);
     Step("BetweenTeardownPasses");
-    GlobalCallbacks::Get()[EngineLists::BetweenTeardownPasses].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::BetweenTeardownPasses>();
     Step("Pass4");
     DestroyInBulk(BulkPass::AllButManagers);
     Step("GlobalManagers");
@@ -319,7 +319,7 @@ void EngineShutdown()
     TypeRegistry::RunCleanup();
     Step("ModuleCallbacks::ModuleShutdown");
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-    RunModuleList(ModuleCallbacks::ModuleShutdown);
+    RunModuleList<ModuleList::ModuleShutdown>();
     RunSlot("RenderLoop::ReleaseDeviceResources", slots.ReleaseRenderLoopDeviceResources);
     RunSlot("RenderTexturePool::Destroy", slots.DestroyRenderTexturePool);
     if (graphicsReady) {
@@ -330,7 +330,7 @@ void EngineShutdown()
             builtins->UnloadAll();
         if (slots.DestroyGlobalShaderProperties != nullptr)
             slots.DestroyGlobalShaderProperties();
-        GlobalCallbacks::Get()[EngineLists::ReleaseRendererScene].Unregister(&ReleaseRendererSceneEntries, nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::ReleaseRendererScene>(&ReleaseRendererSceneEntries);
         graphicsReady = false;
     }
     Step("ObjectDeletionThread::Stop");

@@ -104,11 +104,3 @@ bool IsBackgroundObjectWorkerStarted();
 
 // Listener of GlobalCallbacks list 31, registered by GraphicsAndManagers.
 void ReleaseRendererSceneEntries();
-
-// The event lists this sequence raises or registers on.
-namespace EngineLists {
-inline constexpr int32_t GraphicsAndManagersReady = 12;
-inline constexpr int32_t ObjectTeardownBegins = 15;
-inline constexpr int32_t BetweenTeardownPasses = 16;
-inline constexpr int32_t ReleaseRendererScene = 31;
-}  // namespace EngineLists

@@ -387,7 +387,7 @@ void DispatchPluginDeviceEvent(void* device, int32_t deviceType, int32_t eventTy
 {
     if (eventType == NativePlugins::DeviceEventInitialise)
         Tables().currentDeviceType = deviceType;
-    GlobalCallbacks::Get()[NativePlugins::DeviceEventList].InvokeWith<int32_t>(eventType);
+    GlobalCallbacks::Get().Invoke<GlobalList::PluginDeviceEvent>(eventType);
     const DynamicArray<PluginEntry>& plugins = Tables().plugins;
     for (uint32_t index = 0; index < plugins.Size(); ++index) {
         if (plugins[index].deviceEvent != nullptr)

@@ -38,8 +38,6 @@ inline constexpr const char* LibraryExtension = "so";
 // The device type and event of the start-up device event: the null device, initialise.
 inline constexpr int32_t NullDeviceType = 4;
 inline constexpr int32_t DeviceEventInitialise = 0;
-// GlobalCallbacks list raised with the event type of every device event.
-inline constexpr int32_t DeviceEventList = 50;
 
 // The export names of the entry points a plugin may offer.
 inline constexpr const char* DeviceEventExport = "PluginDeviceEvent";

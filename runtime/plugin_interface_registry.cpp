@@ -56,13 +56,13 @@ void RegisterInterfaceSlot(PluginInterfaceGuid guid, void* pointer)
 void RegisterDeviceEventCallbackSlot(PluginGraphicsInterface::DeviceEventCallback callback)
 {
     if (callback != nullptr)
-        GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Register(callback, nullptr, nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::PluginDeviceEvent>(callback);
 }
 
 void UnregisterDeviceEventCallbackSlot(PluginGraphicsInterface::DeviceEventCallback callback)
 {
     if (callback != nullptr)
-        GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Unregister(callback, nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::PluginDeviceEvent>(callback);
 }
 
 PluginGraphicsInterface graphicsInterface{};

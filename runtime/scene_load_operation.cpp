@@ -192,11 +192,9 @@ void SceneLoadOperation::IntegrateScene()
     if (mode != int32_t(SceneLoadMode::Additive) && mode != int32_t(SceneLoadMode::AdditiveQuiet))
         scene->InstallSceneObjects();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks[SceneManager::SceneIntegratingList].InvokeWith<int32_t, LoadQueue*, int32_t>(scene->GetHandle(),
-                                                                                          &loadQueue, mode);
+    callbacks.Invoke<GlobalList::SceneIntegrating>(scene->GetHandle(), &loadQueue, mode);
     loadQueue.AwakeAll();
-    callbacks[SceneManager::SceneIntegratedList].InvokeWith<int32_t, LoadQueue*, int32_t>(scene->GetHandle(),
-                                                                                         &loadQueue, mode);
+    callbacks.Invoke<GlobalList::SceneIntegrated>(scene->GetHandle(), &loadQueue, mode);
 }
 
 void SceneLoadOperation::ActivateSingle()
@@ -225,7 +223,7 @@ void SceneLoadOperation::ActivateSingle()
     if (mode != int32_t(SceneLoadMode::SingleWithPhysics))
         SendMessageToAllEntities(LevelLoadedMessage, MessageData::Integer(GetNonObjectTypeRecord(NonObjectTypeId::Integer),
                                                                           scene->GetBuildIndex()));
-    GlobalCallbacks::Get()[SceneManager::SceneActivatedSingleList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::SceneActivatedSingle>();
     if (TimeManager* time = TimeManager::Get())
         time->ResetSceneLoadTime();
 }

@@ -67,20 +67,20 @@ void RemoveRoot(Scene*, TransformSceneLink& link) { ListNode::Unlink(link.node);
 SceneManager::SceneManager() : survivingScene(SurvivingScenePath, "", Hash128{}, -1, NextRuntimeInstanceId())
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks[UnreferencedObjectCollector::MarkingCallbackList].Register(&MarkSceneObjects, nullptr, nullptr);
-    callbacks[SceneIntegratedList].Register(&OnSceneLoadedForScripts, nullptr, nullptr);
-    callbacks[SceneUnloadedList].Register(&OnSceneUnloadedForScripts, nullptr, nullptr);
-    callbacks[ActiveSceneChangedList].Register(&OnActiveSceneChangedForScripts, nullptr, nullptr);
+    callbacks.Register<GlobalList::UnreferencedObjectMarking>(&MarkSceneObjects);
+    callbacks.Register<GlobalList::SceneIntegrated>(&OnSceneLoadedForScripts);
+    callbacks.Register<GlobalList::SceneUnloaded>(&OnSceneUnloadedForScripts);
+    callbacks.Register<GlobalList::ActiveSceneChanged>(&OnActiveSceneChangedForScripts);
     survivingScene.SetState(SceneLoadState::Loaded);
 }
 
 SceneManager::~SceneManager()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks[UnreferencedObjectCollector::MarkingCallbackList].Unregister(&MarkSceneObjects, nullptr);
-    callbacks[SceneIntegratedList].Unregister(&OnSceneLoadedForScripts, nullptr);
-    callbacks[SceneUnloadedList].Unregister(&OnSceneUnloadedForScripts, nullptr);
-    callbacks[ActiveSceneChangedList].Unregister(&OnActiveSceneChangedForScripts, nullptr);
+    callbacks.Unregister<GlobalList::UnreferencedObjectMarking>(&MarkSceneObjects);
+    callbacks.Unregister<GlobalList::SceneIntegrated>(&OnSceneLoadedForScripts);
+    callbacks.Unregister<GlobalList::SceneUnloaded>(&OnSceneUnloadedForScripts);
+    callbacks.Unregister<GlobalList::ActiveSceneChanged>(&OnActiveSceneChangedForScripts);
     // Every reference the arrays hold is released before the arrays go (the records would
     // otherwise outlive their owner); the pending activations hold none.
     for (Scene* scene : loadingScenes)
@@ -210,7 +210,7 @@ void SceneManager::Activate(Scene* scene)
     Scene* previous = activeScene;
     activeScene = scene;
     scene->InstallSceneObjects();
-    GlobalCallbacks::Get()[ActiveSceneChangedList].InvokeWith<Scene*, Scene*>(previous, scene);
+    GlobalCallbacks::Get().Invoke<GlobalList::ActiveSceneChanged>(previous, scene);
 }
 
 bool SceneManager::SetActiveScene(Scene* scene)
@@ -286,7 +286,7 @@ void SceneManager::DropLoadedScenes()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     for (uint32_t index = 0; index < loadedScenes.Size(); ++index) {
         if (loadedScenes[index]->GetState() == SceneLoadState::Loaded)
-            callbacks[SceneUnloadedList].InvokeWith<int32_t>(loadedScenes[index]->GetHandle());
+            callbacks.Invoke<GlobalList::SceneUnloaded>(loadedScenes[index]->GetHandle());
     }
     uint32_t kept = 0;
     for (uint32_t index = 0; index < loadedScenes.Size(); ++index) {
@@ -488,7 +488,7 @@ void SceneManager::UnloadScene(Scene* scene)
             activeScene = nullptr;
     }
     scene->DestroyRoots();
-    GlobalCallbacks::Get()[SceneUnloadedList].InvokeWith<int32_t>(scene->GetHandle());
+    GlobalCallbacks::Get().Invoke<GlobalList::SceneUnloaded>(scene->GetHandle());
     scene->DestroySceneObjects();
     scene->SetState(SceneLoadState::NotLoaded);
 }

@@ -48,14 +48,6 @@ enum class SceneLoadMode : int32_t {
 
 class SceneManager {
 public:
-    // GlobalCallbacks lists of scene events.
-    static constexpr int32_t SceneActivatedSingleList = 0;     // ()
-    static constexpr int32_t SceneUnloadedList = 2;            // (int32_t handle)
-    static constexpr int32_t SceneObjectsDestroyedList = 3;    // ()
-    static constexpr int32_t SceneIntegratingList = 5;         // (int32_t handle, LoadQueue*, int32_t mode)
-    static constexpr int32_t SceneIntegratedList = 6;          // (int32_t handle, LoadQueue*, int32_t mode)
-    static constexpr int32_t SceneCleanupBeginsList = 8;       // ()
-    static constexpr int32_t ActiveSceneChangedList = 47;      // (Scene* previous, Scene* next)
     // The surviving scene's path: 17 characters.
     static constexpr const char* SurvivingScenePath = "SurvivingObjects/";
     static_assert(sizeof("SurvivingObjects/") - 1 == 17);

@@ -79,7 +79,7 @@ void DestroySceneObjects()
 
     if (SceneManager* manager = SceneManager::Get())
         manager->DropLoadedScenes();
-    GlobalCallbacks::Get()[SceneManager::SceneObjectsDestroyedList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::SceneObjectsDestroyed>();
 
     const double milliseconds = double(TicksToNanoseconds(ReadPerformanceCounter() - start)) / 1.0e6;
     LogInfo("Unloading the replaced scenes took %.3f ms", milliseconds);
@@ -88,7 +88,7 @@ void DestroySceneObjects()
 void CleanupAfterSceneUnload()
 {
     const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
-    GlobalCallbacks::Get()[SceneManager::SceneCleanupBeginsList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::SceneCleanupBegins>();
     if (slots.AgeRenderTexturePool != nullptr)
         slots.AgeRenderTexturePool(SceneChangeTextureAge);
     if (slots.InvalidateGraphicsState != nullptr)

@@ -32,15 +32,15 @@ StartupMethodManager* StartupMethodManager::Get()
 void StartupMethodManager::InitializeClass()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks[SceneManager::SceneIntegratingList].Register(&OnBeforeSceneAwake, nullptr, nullptr);
-    callbacks[SceneManager::SceneIntegratedList].Register(&OnAfterSceneAwake, nullptr, nullptr);
+    callbacks.Register<GlobalList::SceneIntegrating>(&OnBeforeSceneAwake);
+    callbacks.Register<GlobalList::SceneIntegrated>(&OnAfterSceneAwake);
 }
 
 void StartupMethodManager::CleanupClass()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks[SceneManager::SceneIntegratingList].Unregister(&OnBeforeSceneAwake, nullptr);
-    callbacks[SceneManager::SceneIntegratedList].Unregister(&OnAfterSceneAwake, nullptr);
+    callbacks.Unregister<GlobalList::SceneIntegrating>(&OnBeforeSceneAwake);
+    callbacks.Unregister<GlobalList::SceneIntegrated>(&OnAfterSceneAwake);
 }
 
 void StartupMethodManager::OnBeforeSceneAwake(int32_t, LoadQueue*, int32_t mode)

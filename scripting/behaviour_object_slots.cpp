@@ -241,8 +241,8 @@ void* GetOrCreateWrapperLocked(NativeObject& object)
 
 void InstallBehaviourObjectSlots()
 {
-    ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset, nullptr);
-    ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset, nullptr);
+    ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset);
+    ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset);
     ScriptClassCache::Register(&BindWrapperNativePointerOffset, &KeepWrapperNativePointerOffset);
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.FindScriptAssetOfClass = &FindScriptAssetOfClass;
@@ -262,8 +262,8 @@ void InstallBehaviourObjectSlots()
 
 void ClearBehaviourObjectSlots()
 {
-    ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset, nullptr);
-    ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset, nullptr);
+    ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset);
+    ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset);
     ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
     objects.FindScriptAssetOfClass = nullptr;
     objects.FindScriptClassByName = nullptr;

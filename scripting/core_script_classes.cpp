@@ -14,7 +14,7 @@ CoreScriptClasses* current = nullptr;
 bool IsRegisteredAsCache()
 {
     const auto build = CallbackArray64::Erase(&CoreScriptClasses::Build);
-    const CallbackArray64& list = ScriptClassCache::BuildList();
+    const CallbackList<void()>& list = ScriptClassCache::BuildList();
     for (uint32_t index = 0; index < list.Count(); ++index) {
         if (list[index].function == build)
             return true;

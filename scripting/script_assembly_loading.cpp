@@ -105,7 +105,7 @@ int32_t ScriptCore::LoadAssemblies()
     if (CountLiveScriptObjects() > 0)
         ReportAt("Script objects are alive after the script assemblies were loaded", ReportMode::Error,
                  GetInstanceId());
-    GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::AssembliesLoaded>();
 
     const double seconds =
         double(ReadPerformanceCounter() - loadStartTicks) * (1.0 / double(PerformanceCounterFrequency));

@@ -35,9 +35,6 @@ static_assert(std::string_view("\" failed!").size() == 9);
 inline constexpr const char* InitialiseNamespace = "Engine.Core";
 inline constexpr const char* InitialiseClass = "ScriptSupport";
 inline constexpr const char* InitialiseMethod = "Initialise";
-
-// The GlobalCallbacks list run once the assemblies are loaded.
-inline constexpr int32_t AssembliesLoadedList = 1;
 }  // namespace ScriptAssemblyLoading
 
 // The path of an assembly file name: the assembly folder joined with the name.

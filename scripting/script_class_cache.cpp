@@ -5,8 +5,8 @@
 namespace {
 
 // Zero-initialised static storage is an empty list before any constructor runs.
-CallbackArray64 buildList;
-CallbackArray64 dropList;
+CallbackList<void()> buildList;
+CallbackList<void()> dropList;
 
 }  // namespace
 
@@ -14,29 +14,29 @@ namespace ScriptClassCache {
 
 void Register(Callback build, Callback drop)
 {
-    buildList.Register(build, nullptr, nullptr);
-    dropList.Register(drop, nullptr, nullptr);
+    buildList.Register(build);
+    dropList.Register(drop);
 }
 
-CallbackArray64& BuildList()
+CallbackList<void()>& BuildList()
 {
     return buildList;
 }
 
-CallbackArray64& DropList()
+CallbackList<void()>& DropList()
 {
     return dropList;
 }
 
 void RunBuildCallbacks()
 {
-    buildList.InvokeAll();
+    buildList.Invoke();
 }
 
 }  // namespace ScriptClassCache
 
 void DropClassCaches(CommonScriptClasses& table)
 {
-    dropList.InvokeAll();
+    dropList.Invoke();
     table.Clear();
 }

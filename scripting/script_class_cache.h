@@ -19,8 +19,8 @@ using Callback = void (*)();
 // list refuses the entry with its report.
 void Register(Callback build, Callback drop);
 
-CallbackArray64& BuildList();
-CallbackArray64& DropList();
+CallbackList<void()>& BuildList();
+CallbackList<void()>& DropList();
 
 // Runs every build callback in registration order.
 void RunBuildCallbacks();

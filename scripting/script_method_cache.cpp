@@ -18,8 +18,6 @@ constexpr uint32_t DeletedHash = 1;
 
 void ClearOnLoad() { ScriptMethodCache::Clear(); }
 
-CallbackArray64& AssembliesLoaded() { return GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList]; }
-
 }  // namespace
 
 size_t ScriptMethodCache::KeyHash::operator()(const Key& key) const
@@ -66,14 +64,14 @@ void ScriptMethodCache::Create()
     if (instance != nullptr)
         return;
     instance = NewLabelled<ScriptMethodCache>(Label89);
-    AssembliesLoaded().Register(&ClearOnLoad, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&ClearOnLoad);
 }
 
 void ScriptMethodCache::Destroy()
 {
     if (instance == nullptr)
         return;
-    AssembliesLoaded().Unregister(&ClearOnLoad, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::AssembliesLoaded>(&ClearOnLoad);
     DeleteLabelled(instance, Label89);
     instance = nullptr;
 }

@@ -170,7 +170,7 @@ void RegisterAllInternalCalls()
     ModuleCallbacks* moduleCallbacks = ModuleCallbacks::Get();
     ModuleCallbacks::RunStaticInitialisersOnce(moduleCallbacks);
     if (moduleCallbacks != nullptr)
-        moduleCallbacks->lists[ModuleCallbacks::NativeBindingRegistration].InvokeAll();
+        moduleCallbacks->Invoke<ModuleList::NativeBindingRegistration>();
 }
 
 void ScriptRuntimeShutdown()

@@ -95,9 +95,8 @@ void Log::Write(const LogRecord& record)
 
     const char* message = TextOrEmpty(record.message);
     const char* file = TextOrEmpty(record.file);
-    GlobalCallbacks::Get()[GlobalCallbacks::LogMessageDispatched]
-        .InvokeWith<const char*, const char*, LogType, bool>(message, TextOrEmpty(record.stackTrace), type,
-                                                               CurrentThreadIsMainThread());
+    GlobalCallbacks::Get().Invoke<GlobalList::LogMessageDispatched>(message, TextOrEmpty(record.stackTrace), type,
+                                                                    CurrentThreadIsMainThread());
 
     CoreString printedText(message);
     if (record.strippedStackTrace != nullptr) {

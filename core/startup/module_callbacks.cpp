@@ -20,6 +20,6 @@ void ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks* moduleCallbacks
         return;
     RunModuleStaticInitialisers();
     PriorityInitTable::RunInits();
-    moduleCallbacks->lists[AfterStaticInitialisers].InvokeWith(moduleCallbacks);
+    moduleCallbacks->Invoke<ModuleList::AfterStaticInitialisers>(moduleCallbacks);
     moduleCallbacks->staticInitDone = 1;
 }

@@ -5,19 +5,18 @@
 // registered; list 1 (native-binding registration) when the script runtime registers
 // its native calls; list 2 (module shut-down) at engine shut-down after the class
 // clean-ups; list 3 right after the module static initialisers, with the ModuleCallbacks
-// object as argument. The object is created on the first Get and never destroyed; its
-// lists are filled once and never emptied. Main thread only.
+// object as argument (core/startup/callback_lists.h). The object is created on the first Get
+// and never destroyed; its lists are filled once and never emptied. Main thread only.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/containers/callback_array.h"
+#include "core/startup/callback_lists.h"
 
 struct ModuleCallbacks {
-    static constexpr int32_t ModuleInitialise = 0;
-    static constexpr int32_t NativeBindingRegistration = 1;
-    static constexpr int32_t ModuleShutdown = 2;
-    static constexpr int32_t AfterStaticInitialisers = 3;
-    using AfterStaticInitialisersCallback = void (*)(ModuleCallbacks* moduleCallbacks);
+    template <ModuleList list>
+    using Of = CallbackListOf<typename ModuleListSignature<list>::Type>;
 
     // The object, created zero-initialised on the first call; null only when that
     // allocation failed.
@@ -28,6 +27,33 @@ struct ModuleCallbacks {
     // entries of the PriorityInitTable, then list 3. Later calls return at once.
     static void RunStaticInitialisersOnce(ModuleCallbacks* moduleCallbacks);
 
-    CallbackArray64 lists[4];
+    template <ModuleList list, class Function>
+    void Register(Function function)
+    {
+        static_assert(std::is_convertible_v<Function, typename Of<list>::PlainFunction>,
+                      "the callback does not take this list's arguments (core/startup/callback_lists.h)");
+        Of<list>::Register(lists[Index(list)], function, nullptr);
+    }
+    template <ModuleList list, class Function>
+    void Unregister(Function function)
+    {
+        static_assert(std::is_convertible_v<Function, typename Of<list>::PlainFunction>,
+                      "the callback does not take this list's arguments (core/startup/callback_lists.h)");
+        Of<list>::Unregister(lists[Index(list)], function, nullptr);
+    }
+    template <ModuleList list, class... Args>
+    void Invoke(Args&&... args) const
+    {
+        static_assert(std::is_invocable_v<typename Of<list>::PlainFunction, Args...>,
+                      "the arguments are not this list's (core/startup/callback_lists.h)");
+        Of<list>::Invoke(lists[Index(list)], static_cast<Args&&>(args)...);
+    }
+
+    // The entries of a list, to read.
+    const CallbackArray64& operator[](ModuleList list) const { return lists[Index(list)]; }
+
+    static constexpr int32_t Index(ModuleList list) { return static_cast<int32_t>(list); }
+
+    CallbackArray64 lists[ModuleListCount];
     uint8_t staticInitDone;
 };

@@ -37,8 +37,8 @@ void RegisterStatics()
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&Initialise, nullptr, nullptr);
-    callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&Shutdown, nullptr, nullptr);
+    callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
+    callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
 }
 
 }  // namespace WebModule

@@ -246,9 +246,8 @@ void ScriptJson::RegisterStatics()
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(&ScriptJson::RegisterKinds, nullptr, nullptr);
-    callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(&ScriptJson::UnregisterKinds, nullptr, nullptr);
+    callbacks->Register<ModuleList::ModuleInitialise>(&ScriptJson::RegisterKinds);
+    callbacks->Register<ModuleList::ModuleShutdown>(&ScriptJson::UnregisterKinds);
     // The script calls into the entry points, registered when the runtime registers its calls.
-    callbacks->lists[ModuleCallbacks::NativeBindingRegistration].Register(&ScriptJsonBindings::RegisterNativeCalls,
-                                                                          nullptr, nullptr);
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&ScriptJsonBindings::RegisterNativeCalls);
 }

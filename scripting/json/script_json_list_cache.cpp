@@ -65,8 +65,6 @@ Cache* instance = nullptr;
 
 void ClearOnClassChange() { ScriptJsonListCache::Clear(); }
 
-CallbackArray64& AssembliesLoaded() { return GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList]; }
-
 TransferCommandList* BuildList(ScriptClassPtr klass, ScriptTransferKind kind)
 {
     TransferCommandList* list = NewLabelled<TransferCommandList>(Label68);
@@ -88,16 +86,16 @@ void ScriptJsonListCache::Create()
     instance = NewLabelled<Cache>(Label68);
     if (instance == nullptr)
         return;
-    ScriptClassCache::DropList().Register(&ClearOnClassChange, nullptr, nullptr);
-    AssembliesLoaded().Register(&ClearOnClassChange, nullptr, nullptr);
+    ScriptClassCache::DropList().Register(&ClearOnClassChange);
+    GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&ClearOnClassChange);
 }
 
 void ScriptJsonListCache::Destroy()
 {
     if (instance == nullptr)
         return;
-    AssembliesLoaded().Unregister(&ClearOnClassChange, nullptr);
-    ScriptClassCache::DropList().Unregister(&ClearOnClassChange, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::AssembliesLoaded>(&ClearOnClassChange);
+    ScriptClassCache::DropList().Unregister(&ClearOnClassChange);
     DeleteLabelled(instance, Label68);
     instance = nullptr;
 }

@@ -87,14 +87,14 @@ protected:
         CallbackCount(14) = 0;
         Requests().clear();
         AllowedTypes().clear();
-        GlobalCallbacks::Get()[11].Register(&CountList11, nullptr, nullptr);
-        GlobalCallbacks::Get()[14].Register(&CountList14, nullptr, nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::DeviceAboutToBeCreated>(&CountList11);
+        GlobalCallbacks::Get().Register<GlobalList::GraphicsCapsReady>(&CountList14);
     }
 
     void TearDown() override
     {
-        GlobalCallbacks::Get()[11].Unregister(&CountList11, nullptr);
-        GlobalCallbacks::Get()[14].Unregister(&CountList14, nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::DeviceAboutToBeCreated>(&CountList11);
+        GlobalCallbacks::Get().Unregister<GlobalList::GraphicsCapsReady>(&CountList14);
         DestroyRealGraphicsDevice();
         SetGraphicsDeviceCreationEntry(nullptr);
         // The command line holds the fixture's texts, and the selection what it read of them; a

@@ -32,7 +32,7 @@ TEST_F(GraphicsCapsTest, FinishSetupDerivesTheRenderingPathsThenRaisesListFourte
     const Case cases[] = {
         {30, 1, 4, 1, 1}, {30, 1, 3, 1, 0}, {29, 1, 8, 0, 0}, {30, 0, 8, 0, 0}, {50, 1, 1, 1, 0},
     };
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].Register(&CountReady, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::GraphicsCapsReady>(&CountReady);
     GraphicsCaps& caps = GetGraphicsCaps();
     for (const Case& test : cases) {
         caps.shaderLevel = test.shaderLevel;
@@ -43,7 +43,7 @@ TEST_F(GraphicsCapsTest, FinishSetupDerivesTheRenderingPathsThenRaisesListFourte
         EXPECT_EQ(caps.supportsRenderingPath3, test.path3) << test.shaderLevel << " " << test.renderTargets;
     }
     EXPECT_EQ(readyCalls, 5);
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].Unregister(&CountReady, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::GraphicsCapsReady>(&CountReady);
 }
 
 TEST_F(GraphicsCapsTest, DefaultsTextsAndProgramTypes)

@@ -33,14 +33,12 @@ protected:
         ObjectDeletionThread::Start();
         FakeReferenceVisit::Install();
         FakeArchiveManager::Install();
-        GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Register(&MarkingListener, nullptr,
-                                                                                            nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::UnreferencedObjectMarking>(&MarkingListener);
     }
     void TearDown() override
     {
         MarkingAction() = nullptr;
-        GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Unregister(&MarkingListener,
-                                                                                              nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::UnreferencedObjectMarking>(&MarkingListener);
         for (int32_t slot = 0; slot < GlobalManagerTable::SlotCount; ++slot)
             SetGlobalManager(slot, nullptr);
         LifecycleTest::TearDown();

@@ -341,11 +341,11 @@ TEST(InstancingSupport, FollowsTheCapabilityList)
     const uint8_t saved = GetGraphicsCaps().supportsInstancing;
     RegisterInstancingSupportListener();
     GetGraphicsCaps().supportsInstancing = 1;
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::GraphicsCapsReady>();
     EXPECT_TRUE(IsInstancingSupported());
     UnregisterInstancingSupportListener();
     GetGraphicsCaps().supportsInstancing = 0;
-    GlobalCallbacks::Get()[GraphicsCapsReadyList].InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::GraphicsCapsReady>();
     EXPECT_TRUE(IsInstancingSupported());
     UpdateInstancingSupport();
     EXPECT_FALSE(IsInstancingSupported());

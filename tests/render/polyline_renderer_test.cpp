@@ -379,7 +379,7 @@ TEST_F(PolylineWidthBindingTest, RegistersKindTwentyNineAndAnimatesTheMultiplier
 TEST_F(PolylineRendererTest, WithoutAnAnimationRegistryNoBindingAndTheRenderEventIsRegistered)
 {
     EXPECT_EQ(GetAnimationInterface(), nullptr);
-    const CallbackArray64& list = GlobalCallbacks::Get()[PolylineRenderer::RenderEventList];
+    const CallbackArray64& list = GlobalCallbacks::Get()[GlobalList::PolylineRenderEvent];
     ASSERT_EQ(list.Count(), 1u);
     EXPECT_EQ(list[0].function, CallbackArray64::Erase(&PolylineRenderer::RenderVisible));
     TypeRegistry::RunCleanup();

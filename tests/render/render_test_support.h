@@ -93,7 +93,7 @@ protected:
         for (PolylineRenderer* renderer : renderers)
             nodes.push_back(&renderer->GetNode());
         const Matrix4x4f worldToCamera = camera->GetWorldToCameraMatrix();
-        GlobalCallbacks::Get()[PolylineRenderer::RenderEventList].InvokeWith(
+        GlobalCallbacks::Get().Invoke<GlobalList::PolylineRenderEvent>(
             static_cast<RendererNode* const*>(nodes.data()), static_cast<int32_t>(nodes.size()), camera,
             &worldToCamera);
     }

@@ -38,16 +38,16 @@ protected:
         EngineSequenceTest::SetUp();
         GetApplicationShellSlots() = ApplicationShellSlots{};
         GetEngineSequenceSlots().CreateGraphicsDevice = &DeviceCreated;
-        GlobalCallbacks::Get()[ApplicationLists::QuitAccepted].Register(&OnQuitAccepted, nullptr, nullptr);
-        GlobalCallbacks::Get()[ApplicationLists::ApplicationPaused].Register(&OnPaused, nullptr, nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::QuitAccepted>(&OnQuitAccepted);
+        GlobalCallbacks::Get().Register<GlobalList::ApplicationPaused>(&OnPaused);
         ASSERT_TRUE(EngineCoreInit());
         MessageTable::Get().RegisterHandler(MessageListener::typeRecord, ApplicationPauseMessage, &CountPause,
                                             nullptr);
     }
     void TearDown() override
     {
-        GlobalCallbacks::Get()[ApplicationLists::QuitAccepted].Unregister(&OnQuitAccepted, nullptr);
-        GlobalCallbacks::Get()[ApplicationLists::ApplicationPaused].Unregister(&OnPaused, nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::QuitAccepted>(&OnQuitAccepted);
+        GlobalCallbacks::Get().Unregister<GlobalList::ApplicationPaused>(&OnPaused);
         GetApplicationShellSlots() = ApplicationShellSlots{};
         SetApplicationState(ApplicationState::Running);
         EngineSequenceTest::TearDown();

@@ -85,10 +85,10 @@ TEST_F(AsyncOperationTest, CompletionReachesOnlyALiveObjectAndAlwaysCleansUp)
 
 TEST_F(AsyncOperationTest, TimingsReachTheListenersWithTheOperationsText)
 {
-    AsyncOperation::TimingListeners().Register(&OnTiming, nullptr, nullptr);
+    AsyncOperation::TimingListeners().Register(&OnTiming);
     auto* operation = AsyncOperation::Create<NamedOperation>();
     operation->ReportTimings(1.5f, 2.5f, 3.5f, 7.5f);
-    AsyncOperation::TimingListeners().Unregister(&OnTiming, nullptr);
+    AsyncOperation::TimingListeners().Unregister(&OnTiming);
     ASSERT_EQ(timings.size(), 1u);
     EXPECT_EQ(timings[0].worker, 1.5f);
     EXPECT_EQ(timings[0].activation, 2.5f);

@@ -89,7 +89,7 @@ protected:
         ASSERT_NE(setLog, nullptr);
         setLog(&LogPluginEvent);
     }
-    static void EndPhaseOne() { GlobalCallbacks::Get()[BuildPluginLoading::EndOfPhaseOneList].InvokeAll(); }
+    static void EndPhaseOne() { GlobalCallbacks::Get().Invoke<GlobalList::Phase1Done>(); }
 
     char folderBuffer[64] = "/tmp/build_plugin_loading_test_XXXXXX";
     std::string folder;
@@ -109,7 +109,7 @@ TEST_F(BuildPluginLoadingTest, PhaseOneEndLoadsSlotTensPluginsOnceInOrder)
     Install(TEST_PLUGIN_BETA, "beta");
     LoadAndConnect("beta");
     LoadAndConnect("alpha");
-    GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Register(&LogListEvent, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::PluginDeviceEvent>(&LogListEvent);
 
     BuildConfiguration* record = Produce();
     record->pluginNames = {"alpha", "../escape", "missing", "beta"};
@@ -140,7 +140,7 @@ TEST_F(BuildPluginLoadingTest, PhaseOneEndLoadsSlotTensPluginsOnceInOrder)
 TEST_F(BuildPluginLoadingTest, NoRecordLoadsNothing)
 {
     Install(TEST_PLUGIN_ALPHA, "alpha");
-    GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Register(&LogListEvent, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::PluginDeviceEvent>(&LogListEvent);
     Produce()->pluginNames = {"alpha"};
     const int32_t loadedBefore = GetPluginCount();
     RegisterBuildPluginListener();

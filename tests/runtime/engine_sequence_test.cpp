@@ -85,12 +85,12 @@ TEST_F(EngineSequenceTest, GraphicsAndManagersStartsTheWorkersAndRunsOnce)
     FillGraphicsSlots(true);
     ASSERT_TRUE(EngineCoreInit());
     SetGlobalManager(6, Produce(TeardownManager::typeRecord));
-    GlobalCallbacks::Get()[EngineLists::GraphicsAndManagersReady].Register(&OnGraphicsReady, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::GraphicsAndManagersReady>(&OnGraphicsReady);
     readyWhenListed = false;
     SequenceLog::events.clear();
 
     ASSERT_TRUE(GraphicsAndManagers());
-    GlobalCallbacks::Get()[EngineLists::GraphicsAndManagersReady].Unregister(&OnGraphicsReady, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&OnGraphicsReady);
 
     const std::vector<std::string> expected = {
         "CreateGraphicsDevice",          "CreateMainJobQueue",
@@ -103,7 +103,7 @@ TEST_F(EngineSequenceTest, GraphicsAndManagersStartsTheWorkersAndRunsOnce)
     EXPECT_TRUE(readyWhenListed);
     EXPECT_TRUE(IsGraphicsReady());
     EXPECT_NE(JobQueue::Get(), nullptr);
-    const CallbackArray64& list31 = GlobalCallbacks::Get()[EngineLists::ReleaseRendererScene];
+    const CallbackArray64& list31 = GlobalCallbacks::Get()[GlobalList::ReleaseRendererScene];
     ASSERT_EQ(list31.Count(), 1u);
     EXPECT_EQ(list31[0].function, CallbackArray64::Erase(&ReleaseRendererSceneEntries));
 
@@ -114,7 +114,7 @@ TEST_F(EngineSequenceTest, GraphicsAndManagersStartsTheWorkersAndRunsOnce)
     Shutdown();
     EXPECT_TRUE(SequenceLog::Has("GraphicsReleases"));
     EXPECT_FALSE(IsGraphicsReady());
-    EXPECT_EQ(GlobalCallbacks::Get()[EngineLists::ReleaseRendererScene].Count(), 0u);
+    EXPECT_EQ(GlobalCallbacks::Get()[GlobalList::ReleaseRendererScene].Count(), 0u);
 }
 
 TEST_F(EngineSequenceTest, FailingDeviceLeavesTheGraphicsSideUnmade)
@@ -127,7 +127,7 @@ TEST_F(EngineSequenceTest, FailingDeviceLeavesTheGraphicsSideUnmade)
     EXPECT_EQ(SequenceLog::events, std::vector<std::string>{"CreateGraphicsDevice"});
     EXPECT_EQ(JobQueue::Get(), nullptr);
     EXPECT_FALSE(IsGraphicsReady());
-    EXPECT_EQ(GlobalCallbacks::Get()[EngineLists::ReleaseRendererScene].Count(), 0u);
+    EXPECT_EQ(GlobalCallbacks::Get()[GlobalList::ReleaseRendererScene].Count(), 0u);
 
     Shutdown();
     EXPECT_FALSE(SequenceLog::Has("GraphicsReleases"));

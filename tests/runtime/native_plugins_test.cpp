@@ -110,7 +110,7 @@ TEST_F(NativePluginsTest, PreloadListLoadsInOrderEachFollowedByTheDeviceEvent)
 {
     Install(TEST_PLUGIN_ALPHA, "alpha");
     Install(TEST_PLUGIN_BETA, "beta");
-    GlobalCallbacks::Get()[NativePlugins::DeviceEventList].Register(&LogListEvent, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::PluginDeviceEvent>(&LogListEvent);
 
     // The logs must be connected before the events, so the test loads each name first, as
     // the preload list's first step does, and then runs the list itself.
@@ -424,7 +424,7 @@ TEST_F(PluginEntryPointsTest, GraphicsInterfaceCallbacksJoinAndLeaveList50)
     void* alpha = Load("alpha");
     ConnectLog(Load("beta"));  // no load entry: recorded, and still told of device events
     ASSERT_EQ(GetPluginCount(), 2);
-    CallbackArray64& list = GlobalCallbacks::Get()[NativePlugins::DeviceEventList];
+    const CallbackArray64& list = GlobalCallbacks::Get()[GlobalList::PluginDeviceEvent];
     const uint32_t registered = list.Count();
     Events().clear();
     DispatchPluginDeviceEvent(&deviceValue, 8, 0);

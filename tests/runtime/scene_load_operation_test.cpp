@@ -256,14 +256,14 @@ TEST_F(SceneLoadOperationTest, TheCleanUpRunsItsStepsInOrderAndReportsOnceMessag
     slots.CollectScriptGarbage = [] { cleanupSteps.push_back("collect"); };
     slots.RefreshRenderRegistries = [] { cleanupSteps.push_back("refresh"); };
     auto beginning = +[] { cleanupSteps.push_back("list 8"); };
-    GlobalCallbacks::Get()[SceneManager::SceneCleanupBeginsList].Register(beginning, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::SceneCleanupBegins>(beginning);
     ReportCapture reports;
     ReportOnce("said once per scene", ReportMode::Warning, 0);
     ReportOnce("said once per scene", ReportMode::Warning, 0);
     EXPECT_EQ(reports.CountContaining({"said once per scene"}), 1u);
 
     CleanupAfterSceneUnload();
-    GlobalCallbacks::Get()[SceneManager::SceneCleanupBeginsList].Unregister(beginning, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::SceneCleanupBegins>(beginning);
     EXPECT_EQ(cleanupSteps, (std::vector<std::string>{"list 8", "age 0", "invalidate", "collect", "refresh"}));
     EXPECT_EQ(physics->loads, std::vector<int32_t>{0});
     ReportOnce("said once per scene", ReportMode::Warning, 0);
@@ -391,11 +391,11 @@ TEST_F(SceneLoadOperationTest, TheSmallOperationsCollectUnusedObjectsAndCloseUnu
     static int markings = 0;
     markings = 0;
     auto marking = +[](MarkingContext*) { ++markings; };
-    GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Register(marking, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::UnreferencedObjectMarking>(marking);
     UnloadUnusedOperation* unused = UnloadUnusedOperation::Create(1);
     EXPECT_EQ(unused->Mode(), 1);
     GetBackgroundJobWorker().Flush();
-    GlobalCallbacks::Get()[UnreferencedObjectCollector::MarkingCallbackList].Unregister(marking, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::UnreferencedObjectMarking>(marking);
     EXPECT_TRUE(unused->IsDone());
     EXPECT_EQ(markings, 1);  // one collection, however often the step ran
     unused->Release();

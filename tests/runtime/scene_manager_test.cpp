@@ -87,12 +87,12 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheFirstOtherBeforeItsO
     seen = &rootLiveAtChange;
     watched = rootId;
     auto listener = +[](Scene*, Scene*) { *seen = InstanceIdMap::Get()->Find(watched) != nullptr; };
-    GlobalCallbacks::Get()[SceneManager::ActiveSceneChangedList].Register(listener, nullptr, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::ActiveSceneChanged>(listener);
     SceneEvents::events.clear();
     const std::string firstHandle = Handle(first);
 
     EXPECT_TRUE(manager->UnloadSceneNow(first));  // frees the record
-    GlobalCallbacks::Get()[SceneManager::ActiveSceneChangedList].Unregister(listener, nullptr);
+    GlobalCallbacks::Get().Unregister<GlobalList::ActiveSceneChanged>(listener);
     EXPECT_EQ(manager->GetActiveScene(), second);
     EXPECT_TRUE(rootLiveAtChange);
     EXPECT_FALSE(IsLive(rootId));

@@ -104,24 +104,24 @@ struct SceneEvents {
     static void Register()
     {
         GlobalCallbacks& lists = GlobalCallbacks::Get();
-        lists[SceneManager::SceneUnloadedList].Register(&Unloaded, nullptr, nullptr);
-        lists[SceneManager::ActiveSceneChangedList].Register(&ActiveChanged, nullptr, nullptr);
-        lists[SceneManager::SceneIntegratingList].Register(&Integrating, nullptr, nullptr);
-        lists[SceneManager::SceneIntegratedList].Register(&Integrated, nullptr, nullptr);
-        lists[SceneManager::SceneActivatedSingleList].Register(&ActivatedSingle, nullptr, nullptr);
-        lists[SceneManager::SceneObjectsDestroyedList].Register(&ObjectsDestroyed, nullptr, nullptr);
-        lists[SceneManager::SceneCleanupBeginsList].Register(&CleanupBegins, nullptr, nullptr);
+        lists.Register<GlobalList::SceneUnloaded>(&Unloaded);
+        lists.Register<GlobalList::ActiveSceneChanged>(&ActiveChanged);
+        lists.Register<GlobalList::SceneIntegrating>(&Integrating);
+        lists.Register<GlobalList::SceneIntegrated>(&Integrated);
+        lists.Register<GlobalList::SceneActivatedSingle>(&ActivatedSingle);
+        lists.Register<GlobalList::SceneObjectsDestroyed>(&ObjectsDestroyed);
+        lists.Register<GlobalList::SceneCleanupBegins>(&CleanupBegins);
     }
     static void Unregister()
     {
         GlobalCallbacks& lists = GlobalCallbacks::Get();
-        lists[SceneManager::SceneUnloadedList].Unregister(&Unloaded, nullptr);
-        lists[SceneManager::ActiveSceneChangedList].Unregister(&ActiveChanged, nullptr);
-        lists[SceneManager::SceneIntegratingList].Unregister(&Integrating, nullptr);
-        lists[SceneManager::SceneIntegratedList].Unregister(&Integrated, nullptr);
-        lists[SceneManager::SceneActivatedSingleList].Unregister(&ActivatedSingle, nullptr);
-        lists[SceneManager::SceneObjectsDestroyedList].Unregister(&ObjectsDestroyed, nullptr);
-        lists[SceneManager::SceneCleanupBeginsList].Unregister(&CleanupBegins, nullptr);
+        lists.Unregister<GlobalList::SceneUnloaded>(&Unloaded);
+        lists.Unregister<GlobalList::ActiveSceneChanged>(&ActiveChanged);
+        lists.Unregister<GlobalList::SceneIntegrating>(&Integrating);
+        lists.Unregister<GlobalList::SceneIntegrated>(&Integrated);
+        lists.Unregister<GlobalList::SceneActivatedSingle>(&ActivatedSingle);
+        lists.Unregister<GlobalList::SceneObjectsDestroyed>(&ObjectsDestroyed);
+        lists.Unregister<GlobalList::SceneCleanupBegins>(&CleanupBegins);
     }
 };
 

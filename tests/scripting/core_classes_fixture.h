@@ -42,8 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build, nullptr);
-        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop, nullptr);
+        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build);
+        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop);
         CoreScriptClasses::Drop();
         NativeObject::Destroy(core);
         startup.Stop();

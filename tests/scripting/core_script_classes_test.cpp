@@ -18,7 +18,7 @@
 
 namespace {
 
-uint32_t CountOf(const CallbackArray64& list, CallbackArray64::Function function)
+uint32_t CountOf(const CallbackList<void()>& list, CallbackArray64::Function function)
 {
     uint32_t count = 0;
     for (uint32_t index = 0; index < list.Count(); ++index)

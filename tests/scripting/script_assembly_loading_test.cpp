@@ -111,8 +111,7 @@ protected:
         Log::SetReportHook(&LoadLog::Keep);
         Log::SetPrintHook(&LoadLog::Line);
         Log::SetAssemblyLoadHook(&LoadLog::Notice);
-        GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList].Register(&LoadLog::Loaded, nullptr,
-                                                                                      nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&LoadLog::Loaded);
         ScriptClassCache::Register(&LoadLog::Build, &LoadLog::Drop);
 
         const char* folders[] = {"/usr/lib/fake-runtime", scripts.c_str()};
@@ -127,7 +126,7 @@ protected:
         if (core != nullptr)
             NativeObject::DestroyWithoutStore(core);
         ScriptRuntimeShutdown();
-        GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList].Unregister(&LoadLog::Loaded, nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::AssembliesLoaded>(&LoadLog::Loaded);
         Log::SetAssemblyLoadHook(nullptr);
         Log::SetPrintHook(nullptr);
         Log::SetReportHook(nullptr);

@@ -52,9 +52,9 @@ protected:
     void TearDown() override
     {
         for (auto function : {&BuildFirst, &BuildSecond})
-            ScriptClassCache::BuildList().Unregister(function, nullptr);
+            ScriptClassCache::BuildList().Unregister(function);
         for (auto function : {&DropFirst, &DropSecond})
-            ScriptClassCache::DropList().Unregister(function, nullptr);
+            ScriptClassCache::DropList().Unregister(function);
         ScriptCoreFakeTest::TearDown();
     }
     // The core library classes of the table that the fake does not declare itself.
@@ -142,7 +142,7 @@ TEST_F(ScriptClassCacheTest, AFullListRefusesTheEntryWithItsReport)
     EXPECT_EQ(reports.Count(), 2u);  // one per list
     EXPECT_EQ(ScriptClassCache::BuildList().Count(), CallbackArray64::Capacity);
     for (uint32_t index = 0; index < room; ++index) {
-        ScriptClassCache::BuildList().Unregister(&BuildSecond, nullptr);
-        ScriptClassCache::DropList().Unregister(&DropSecond, nullptr);
+        ScriptClassCache::BuildList().Unregister(&BuildSecond);
+        ScriptClassCache::DropList().Unregister(&DropSecond);
     }
 }

@@ -41,10 +41,7 @@ protected:
         EXPECT_EQ(AssembliesLoaded().Count(), listenersBefore);
     }
 
-    static CallbackArray64& AssembliesLoaded()
-    {
-        return GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList];
-    }
+    static const CallbackArray64& AssembliesLoaded() { return GlobalCallbacks::Get()[GlobalList::AssembliesLoaded]; }
     ScriptMethodPtr Add(ScriptClassPtr klass, const char* name, bool isStatic)
     {
         ScriptFakeMethodDeclaration declaration;
@@ -121,7 +118,7 @@ TEST_F(ScriptMethodCacheTest, AnAssemblyLoadEmptiesTheCacheToItsMinimumSize)
         ScriptMethodCache::Find(derived, ("Name" + std::to_string(i)).c_str());
     ASSERT_GT(ScriptMethodCache::Get()->BucketCount(), ScriptMethodCache::Map::MinimumBucketCount);
 
-    AssembliesLoaded().InvokeAll();
+    GlobalCallbacks::Get().Invoke<GlobalList::AssembliesLoaded>();
     EXPECT_EQ(ScriptMethodCache::Get()->Size(), 0u);
     EXPECT_EQ(ScriptMethodCache::Get()->BucketCount(), ScriptMethodCache::Map::MinimumBucketCount);
 

@@ -64,15 +64,13 @@ protected:
         InfoLines().clear();
         Log::SetPrintHook(&KeepLine);
         nativeBindingRuns = 0;
-        ModuleCallbacks::Get()->lists[ModuleCallbacks::NativeBindingRegistration].Register(&RegisterTestBinding, nullptr,
-                                                                                          nullptr);
+        ModuleCallbacks::Get()->Register<ModuleList::NativeBindingRegistration>(&RegisterTestBinding);
         folder = std::filesystem::temp_directory_path().string() + "/start_test_assemblies";
     }
     void TearDown() override
     {
         ScriptRuntimeShutdown();
-        ModuleCallbacks::Get()->lists[ModuleCallbacks::NativeBindingRegistration].Unregister(&RegisterTestBinding,
-                                                                                            nullptr);
+        ModuleCallbacks::Get()->Unregister<ModuleList::NativeBindingRegistration>(&RegisterTestBinding);
         Log::SetPrintHook(nullptr);
     }
 

@@ -41,8 +41,8 @@ public:
     }
     void Stop()
     {
-        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build, nullptr);
-        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop, nullptr);
+        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build);
+        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop);
         CoreScriptClasses::Drop();
         if (core != nullptr)
             NativeObject::Destroy(core);

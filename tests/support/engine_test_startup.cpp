@@ -16,10 +16,11 @@
 
 namespace {
 
-void RunModuleList(int32_t list)
+template <ModuleList list>
+void RunModuleList()
 {
     if (ModuleCallbacks* moduleCallbacks = ModuleCallbacks::Get())
-        moduleCallbacks->lists[list].InvokeAll();
+        moduleCallbacks->Invoke<list>();
 }
 
 // Ids first, then by id: destroying an entity takes its hierarchy with it, so later ids may
@@ -79,7 +80,7 @@ void EngineTestStartup::Start(EngineTestStage last, EngineTestStartupOptions sta
     if (options.beforeClassInitialise)
         options.beforeClassInitialise();
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-    RunModuleList(ModuleCallbacks::ModuleInitialise);
+    RunModuleList<ModuleList::ModuleInitialise>();
     TypeRegistry::RunInitialise();
     if (options.registerHandlers)
         options.registerHandlers();
@@ -113,7 +114,7 @@ void EngineTestStartup::Stop()
         MessageTable::Get().Clear();
     if (Reached(EngineTestStage::ClassesInitialised)) {
         TypeRegistry::RunCleanup();
-        RunModuleList(ModuleCallbacks::ModuleShutdown);
+        RunModuleList<ModuleList::ModuleShutdown>();
         for (auto library = options.libraries.rbegin(); library != options.libraries.rend(); ++library)
             if (library->shutdown != nullptr)
                 library->shutdown();

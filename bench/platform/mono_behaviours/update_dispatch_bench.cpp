@@ -71,7 +71,7 @@ void StartObjectModel()
     MessageTable::Get().Initialise(NativeObject::typeRecord);
     GlobalManagerTable::InitialiseSlotTypes();
     ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-    ModuleCallbacks::Get()->lists[ModuleCallbacks::ModuleInitialise].InvokeAll();
+    ModuleCallbacks::Get()->Invoke<ModuleList::ModuleInitialise>();
     TypeRegistry::RunInitialise();
     RegisterClassTransfers();
     RegisterRuntimeClassTransfers();

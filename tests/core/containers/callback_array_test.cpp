@@ -19,19 +19,33 @@ void UserDataWithArgument(void* userData, int value) { calls.push_back(*static_c
 class CallbackArrayTest : public ::testing::Test {
 protected:
     void SetUp() override { calls.clear(); }
-    CallbackArray64 list{};
+    CallbackList<void()> list{};
+    CallbackList<void(int)> withArgument{};
 };
+
+// A listener of another signature does not compile: the list takes only its own function types.
+template <class List, class Function>
+constexpr bool Accepts = requires(List list, Function function) { list.Register(function); };
+template <class List, class Function>
+constexpr bool AcceptsWithUserData = requires(List list, Function function) {
+    list.RegisterWithUserData(function, nullptr);
+};
+static_assert(Accepts<CallbackList<void()>, void (*)()>);
+static_assert(!Accepts<CallbackList<void(int)>, void (*)()>);
+static_assert(!Accepts<CallbackList<void()>, void (*)(int)>);
+static_assert(AcceptsWithUserData<CallbackList<void(int)>, void (*)(void*, int)>);
+static_assert(!AcceptsWithUserData<CallbackList<void()>, void (*)(void*, int)>);
 
 TEST_F(CallbackArrayTest, SameFunctionTwiceIsCalledTwiceAndUnregisterRemovesTheFirst)
 {
     int first = 1;
     int second = 2;
-    list.Register(&PlainA, nullptr, &first);
-    list.Register(&PlainA, nullptr, &second);
-    list.InvokeAll();
+    list.Register(&PlainA, &first);
+    list.Register(&PlainA, &second);
+    list.Invoke();
     EXPECT_EQ(calls, (std::vector<int>{1, 1}));
 
-    list.Unregister(&PlainA, nullptr);
+    list.Unregister(&PlainA);
     ASSERT_EQ(list.Count(), 1u);
     EXPECT_EQ(list[0].userData, &second);
     EXPECT_EQ(list[1].function, nullptr);  // entries beyond count are zero
@@ -41,41 +55,41 @@ TEST_F(CallbackArrayTest, PlainEntryIgnoresUserDataAndAnyUserDataRemovesIt)
 {
     int stored = 7;
     int other = 8;
-    list.Register(&PlainWithArgument, nullptr, &stored);
-    list.InvokeWith(5);
+    withArgument.Register(&PlainWithArgument, &stored);
+    withArgument.Invoke(5);
     EXPECT_EQ(calls, (std::vector<int>{105}));
 
-    list.Unregister(&PlainWithArgument, &other);
-    EXPECT_EQ(list.Count(), 0u);
+    withArgument.Unregister(&PlainWithArgument, &other);
+    EXPECT_EQ(withArgument.Count(), 0u);
 }
 
 TEST_F(CallbackArrayTest, UserDataEntryIsRemovedOnlyWithItsOwnUserData)
 {
     int stored = 3;
     int other = 4;
-    list.Register(nullptr, &UserDataWithArgument, &stored);
-    list.InvokeWith(9);
+    withArgument.RegisterWithUserData(&UserDataWithArgument, &stored);
+    withArgument.Invoke(9);
     EXPECT_EQ(calls, (std::vector<int>{3009}));
 
-    list.Unregister(&UserDataWithArgument, &other);
-    list.Unregister(&UserDataWithArgument, nullptr);
-    EXPECT_EQ(list.Count(), 1u);
-    list.Unregister(&UserDataWithArgument, &stored);
-    EXPECT_EQ(list.Count(), 0u);
+    withArgument.Unregister(&UserDataWithArgument, &other);
+    withArgument.Unregister(&UserDataWithArgument, nullptr);
+    EXPECT_EQ(withArgument.Count(), 1u);
+    withArgument.Unregister(&UserDataWithArgument, &stored);
+    EXPECT_EQ(withArgument.Count(), 0u);
 }
 
 TEST_F(CallbackArrayTest, UnregisterKeepsTheOrderOfLaterEntriesAndIgnoresAbsentOnes)
 {
     int values[3] = {10, 20, 30};
     for (int& value : values)
-        list.Register(nullptr, &WithUserData, &value);
-    list.Unregister(&PlainB, nullptr);
+        list.RegisterWithUserData(&WithUserData, &value);
+    list.Unregister(&PlainB);
     list.Unregister(&WithUserData, &values[0]);
-    list.InvokeAll();
+    list.Invoke();
     EXPECT_EQ(calls, (std::vector<int>{20, 30}));
 
-    CallbackArray64 empty{};
-    empty.Unregister(&PlainA, nullptr);
+    CallbackList<void()> empty{};
+    empty.Unregister(&PlainA);
     EXPECT_EQ(empty.Count(), 0u);
 }
 
@@ -97,51 +111,51 @@ TEST_F(CallbackArrayTest, SixtyFifthRegistrationIsReportedAndRefused)
     Log::SetReportHook(&fullList::CountReport);
     Log::SetPrintHook(&fullList::Silence);
     for (uint32_t i = 0; i < CallbackArray64::Capacity; ++i)
-        list.Register(&PlainA, nullptr, nullptr);
+        list.Register(&PlainA);
     EXPECT_EQ(fullList::reports, 0);
 
-    list.Register(&PlainB, nullptr, nullptr);
+    list.Register(&PlainB);
     EXPECT_EQ(fullList::reports, 1);
     EXPECT_EQ(fullList::reportedMode, 0x11u);
     EXPECT_EQ(list.Count(), 64u);
-    list.InvokeAll();
+    list.Invoke();
     EXPECT_EQ(calls, std::vector<int>(64, 1));
     Log::SetReportHook(nullptr);
     Log::SetPrintHook(nullptr);
 }
 
 namespace duringPass {
-CallbackArray64* list = nullptr;
+CallbackList<void()>* list = nullptr;
 void Added() { calls.push_back(2); }
 void AddsAnother()
 {
     calls.push_back(1);
-    list->Register(&Added, nullptr, nullptr);
+    list->Register(&Added);
 }
 void RemovesFirst()
 {
     calls.push_back(3);
-    list->Unregister(&PlainA, nullptr);
+    list->Unregister(&PlainA);
 }
 }  // namespace duringPass
 
 TEST_F(CallbackArrayTest, CallbackAddedDuringAPassRunsInThatPass)
 {
     duringPass::list = &list;
-    list.Register(&duringPass::AddsAnother, nullptr, nullptr);
-    list.InvokeAll();
+    list.Register(&duringPass::AddsAnother);
+    list.Invoke();
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
 }
 
 TEST_F(CallbackArrayTest, UnregisteringAnEarlierEntryDuringAPassSkipsTheEntryThatMovesUp)
 {
     duringPass::list = &list;
-    list.Register(&PlainA, nullptr, nullptr);
-    list.Register(&duringPass::RemovesFirst, nullptr, nullptr);
-    list.Register(&PlainB, nullptr, nullptr);
-    list.InvokeAll();
+    list.Register(&PlainA);
+    list.Register(&duringPass::RemovesFirst);
+    list.Register(&PlainB);
+    list.Invoke();
     EXPECT_EQ(calls, (std::vector<int>{1, 3}));
-    list.InvokeAll();
+    list.Invoke();
     EXPECT_EQ(calls, (std::vector<int>{1, 3, 3, 2}));
 }
 

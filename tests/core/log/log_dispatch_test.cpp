@@ -72,11 +72,11 @@ protected:
         Log::SetPrintHook(&CapturePrint);
         Log::SetReportHook(&CaptureReportHook);
         Log::AddListener(&CaptureListener);
-        GlobalCallbacks::Get()[GlobalCallbacks::LogMessageDispatched].Register(&CaptureList46, nullptr, nullptr);
+        GlobalCallbacks::Get().Register<GlobalList::LogMessageDispatched>(&CaptureList46);
     }
     void TearDown() override
     {
-        GlobalCallbacks::Get()[GlobalCallbacks::LogMessageDispatched].Unregister(&CaptureList46, nullptr);
+        GlobalCallbacks::Get().Unregister<GlobalList::LogMessageDispatched>(&CaptureList46);
         Log::RemoveAllListeners();
         Log::SetPrintHook(nullptr);
         Log::SetReportHook(nullptr);

@@ -116,18 +116,18 @@ TEST(ModuleInterfaceSlotsTest, CallerSkipsTheModuleBeforeItsInitialiseAndAfterIt
 {
     const ModuleCallbacksSnapshot restoredAtTheEnd;
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].Register(AnimationModuleInitialise, nullptr, nullptr);
-    callbacks->lists[ModuleCallbacks::ModuleShutdown].Register(AnimationModuleShutdown, nullptr, nullptr);
+    callbacks->Register<ModuleList::ModuleInitialise>(AnimationModuleInitialise);
+    callbacks->Register<ModuleList::ModuleShutdown>(AnimationModuleShutdown);
 
     EXPECT_FALSE(RegisterClassBindings());
 
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].InvokeAll();
+    callbacks->Invoke<ModuleList::ModuleInitialise>();
     ASSERT_NE(GetAnimationInterface(), nullptr);
     EXPECT_EQ(GetAnimationSkinningCallbacks(), reinterpret_cast<AnimationSkinningCallbacks*>(&skinningToken));
     EXPECT_TRUE(RegisterClassBindings());
     EXPECT_EQ(liveRegistry->registered, (std::vector<std::pair<int32_t, int32_t>>{{120, 29}}));
 
-    callbacks->lists[ModuleCallbacks::ModuleShutdown].InvokeAll();
+    callbacks->Invoke<ModuleList::ModuleShutdown>();
     EXPECT_EQ(GetAnimationInterface(), nullptr);
     EXPECT_EQ(GetAnimationSkinningCallbacks(), nullptr);
     EXPECT_FALSE(RegisterClassBindings());

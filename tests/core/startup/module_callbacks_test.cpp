@@ -20,8 +20,7 @@ void AnimationInitialiser()
 {
     steps.push_back("animation");
     // A module's static initialiser registers its start-up callbacks.
-    ModuleCallbacks::Get()->lists[ModuleCallbacks::ModuleInitialise].Register(+[] { steps.push_back("init"); },
-                                                                             nullptr, nullptr);
+    ModuleCallbacks::Get()->Register<ModuleList::ModuleInitialise>(+[] { steps.push_back("init"); });
 }
 void PriorityInit(void*) { steps.push_back("priority"); }
 void AfterStaticInitialisers(ModuleCallbacks* moduleCallbacks)
@@ -68,7 +67,7 @@ TEST_F(ModuleCallbacksTest, RunStaticInitialisersOnceRunsItsWorkOnceInOrder)
     SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationInitialiser);
     PriorityInitTable::Register(&PriorityInit, nullptr, 0, nullptr);
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
-    callbacks->lists[ModuleCallbacks::AfterStaticInitialisers].Register(&AfterStaticInitialisers, nullptr, nullptr);
+    callbacks->Register<ModuleList::AfterStaticInitialisers>(&AfterStaticInitialisers);
 
     ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
     ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
@@ -76,7 +75,7 @@ TEST_F(ModuleCallbacksTest, RunStaticInitialisersOnceRunsItsWorkOnceInOrder)
     EXPECT_EQ(steps, (std::vector<std::string>{"canvas", "animation", "cloth", "priority", "list3"}));
     EXPECT_EQ(seenByList3, callbacks);
     EXPECT_EQ(callbacks->staticInitDone, 1);
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].InvokeAll();
+    callbacks->Invoke<ModuleList::ModuleInitialise>();
     EXPECT_EQ(steps.back(), "init");
 }
 
@@ -84,7 +83,7 @@ TEST_F(ModuleCallbacksTest, WithNoModuleBuiltOnlyTheTableAndList3Run)
 {
     PriorityInitTable::Register(&PriorityInit, nullptr, 0, nullptr);
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
-    callbacks->lists[ModuleCallbacks::AfterStaticInitialisers].Register(&AfterStaticInitialisers, nullptr, nullptr);
+    callbacks->Register<ModuleList::AfterStaticInitialisers>(&AfterStaticInitialisers);
     ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
     EXPECT_EQ(steps, (std::vector<std::string>{"priority", "list3"}));
 }

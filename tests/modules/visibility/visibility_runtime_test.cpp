@@ -30,6 +30,8 @@ namespace {
 
 using namespace Visibility;
 using namespace VisibilityFixture;
+// The fixture's scene, not the engine's (which the core's callback lists name).
+using VisibilityFixture::Scene;
 
 const Vector3f Eye(2, 1.5f, 5);
 const Vector3f AlongX(1, 0, 0);
@@ -540,13 +542,13 @@ TEST(VisibilityRuntimeTest, TheModulePublishesTheRuntimeBetweenInitialiseAndShut
     ModuleCallbacks::RunStaticInitialisersOnce(callbacks);
     const size_t before = InUse(LabelVisibilityRuntime);
     EXPECT_EQ(GetVisibilityInterface(), nullptr);
-    callbacks->lists[ModuleCallbacks::ModuleInitialise].InvokeAll();
+    callbacks->Invoke<ModuleList::ModuleInitialise>();
     VisibilityInterface* published = GetVisibilityInterface();
     ASSERT_NE(published, nullptr);
     EXPECT_NE(dynamic_cast<VisibilityRuntime*>(published), nullptr);
     EXPECT_EQ(MemoryManager::Get().FindOwner(published), MemoryManager::Get().AllocatorForLabel(LabelVisibilityRuntime));
     EXPECT_GE(InUse(LabelVisibilityRuntime), before + sizeof(VisibilityRuntime));
-    callbacks->lists[ModuleCallbacks::ModuleShutdown].InvokeAll();
+    callbacks->Invoke<ModuleList::ModuleShutdown>();
     EXPECT_EQ(GetVisibilityInterface(), nullptr);
     EXPECT_EQ(InUse(LabelVisibilityRuntime), before);
 }

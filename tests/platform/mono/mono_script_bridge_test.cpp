@@ -128,9 +128,8 @@ protected:
         CoreScriptClasses::Build();
         ASSERT_EQ(reports.Count(), 0u);
 
-        ModuleCallbacks::Get()->lists[ModuleCallbacks::NativeBindingRegistration].Register(&RegisterBridgeCalls,
-                                                                                            nullptr, nullptr);
-        ModuleCallbacks::Get()->lists[ModuleCallbacks::NativeBindingRegistration].InvokeAll();
+        ModuleCallbacks::Get()->Register<ModuleList::NativeBindingRegistration>(&RegisterBridgeCalls);
+        ModuleCallbacks::Get()->Invoke<ModuleList::NativeBindingRegistration>();
 
         probeClass = api->FindClass(user, "EngineTests.Bridge", "Probe");
         callsClass = api->FindClass(user, "EngineTests.Bridge", "BridgeCalls");

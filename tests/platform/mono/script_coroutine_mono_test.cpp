@@ -155,8 +155,8 @@ protected:
             NativeObject::Destroy(scheduler);
         }
         ScriptCoroutine::ApplyQueuedFinalisers();
-        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build, nullptr);
-        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop, nullptr);
+        ScriptClassCache::BuildList().Unregister(&CoreScriptClasses::Build);
+        ScriptClassCache::DropList().Unregister(&CoreScriptClasses::Drop);
         CoreScriptClasses::Drop();
         if (scriptCore != nullptr)
             NativeObject::Destroy(scriptCore);

@@ -106,7 +106,7 @@ TEST_F(ScriptJsonListCacheTest, DroppedClassesAndLoadedAssembliesEmptyTheCache)
              ScriptClassCache::RunBuildCallbacks();
          }},
         {"the assemblies-loaded list",
-         [](ScriptCore&) { GlobalCallbacks::Get()[ScriptAssemblyLoading::AssembliesLoadedList].InvokeAll(); }},
+         [](ScriptCore&) { GlobalCallbacks::Get().Invoke<GlobalList::AssembliesLoaded>(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
