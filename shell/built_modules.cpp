@@ -5,7 +5,6 @@
 
 #include "core/startup/module_static_initialisers.h"
 #include "modules/visibility/visibility_runtime.h"
-#include "modules/web/web_module.h"
 #include "scripting/json/script_json.h"
 
 namespace {
@@ -15,9 +14,11 @@ struct BuiltModule {
     ModuleStaticInitialiserFunction registerStatics;
 };
 
-// In the order of their places, which is the order the static initialisers run in.
+// In the order of their places, which is the order the static initialisers run in. The web
+// module (WebModule::RegisterStatics, place WebRequests) is not built in: linking libcurl and
+// the libraries below it would add some four empty process start-ups to every start of the
+// player, so it joins this list once it loads libcurl on its first request.
 constexpr BuiltModule BuiltModules[] = {
-    {ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
 };
