@@ -59,8 +59,10 @@ struct GlobalCallbacks {
         Of<list>::Invoke(lists[Index(list)], static_cast<Args&&>(args)...);
     }
 
-    // The entries of a list, to read.
+    // The entries of a list, to read; and the list whole, to save and put back (a test's
+    // snapshot). Entries come in only through Register.
     const CallbackArray64& operator[](GlobalList list) const { return lists[Index(list)]; }
+    CallbackArray64& operator[](GlobalList list) { return lists[Index(list)]; }
 
 private:
     static constexpr int32_t Index(GlobalList list) { return static_cast<int32_t>(list); }

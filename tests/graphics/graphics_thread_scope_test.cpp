@@ -101,7 +101,7 @@ protected:
         FileSystem::Destroy();
     }
     char folderBuffer[64] = "/tmp/plugin_device_test_XXXXXX";
-    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[NativePlugins::DeviceEventList]};
+    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[GlobalList::PluginDeviceEvent]};
 };
 
 TEST_F(PluginDeviceTest, PluginCallsOffTheOwnerThreadTakeTheDeviceAndRenderEventsBracketTheMainDevice)

@@ -58,7 +58,7 @@ protected:
         FileSystem::Destroy();
         FileSystem::DeleteRecursive(folder.c_str());
     }
-    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[NativePlugins::DeviceEventList]};
+    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[GlobalList::PluginDeviceEvent]};
 
     BuildConfiguration* Produce()
     {

@@ -64,7 +64,7 @@ protected:
         FileSystem::Destroy();
         FileSystem::DeleteRecursive(folder.c_str());
     }
-    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[NativePlugins::DeviceEventList]};
+    const CallbackListSnapshot deviceEventList{GlobalCallbacks::Get()[GlobalList::PluginDeviceEvent]};
     // Copies a built library into the plugin folder as <name>.so.
     std::string Install(const char* builtPath, const std::string& name)
     {
