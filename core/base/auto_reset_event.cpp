@@ -2,10 +2,10 @@
 
 void AutoResetEvent::Signal()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        signalled = true;
-    }
+    // Notified under the lock: a waiter cannot take the flag and return (and its owner then
+    // destroy the event) before the signaller has left the condition variable.
+    std::lock_guard<std::mutex> lock(mutex);
+    signalled = true;
     condition.notify_one();
 }
 

@@ -2,7 +2,8 @@
 // AutoResetEvent: an event that one Signal lets exactly one Wait through, then resets.
 // A Signal with nobody waiting stays set until the next Wait takes it; further Signals
 // while set change nothing. Linux form: a mutex, a condition variable and a flag (the
-// plain wait stands for the alertable one).
+// plain wait stands for the alertable one). A waiter that returned may destroy the event at
+// once: Signal touches nothing of it after releasing the lock.
 
 #include <condition_variable>
 #include <mutex>
