@@ -7,6 +7,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "core/text/url_for_log.h"
 #include "core/threads/sleep.h"
 #include "files/local_cache/file_cache.h"
 #include "modules/web/web_request.h"
@@ -107,7 +108,8 @@ bool CachedArchiveDownload::CheckSucceeded()
 {
     const CoreString error = GetError();
     if (!error.empty()) {
-        ReportAt(FormatString(FailureFormat, error.c_str()).c_str(), ReportMode::Error);
+        // The text names the URL whole for the caller; the log gets it cut.
+        ReportAt(FormatString(FailureFormat, UrlForLog::CutIn(error, url).c_str()).c_str(), ReportMode::Error);
         return false;
     }
     return download != nullptr ? download->CheckSucceeded() : true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/text/url_for_log.h"
 
 namespace HttpProxy {
 namespace {
@@ -52,7 +53,8 @@ Choice Choose(const char* url)
         choice.noProxy = bypass;
     }
     if (const char* proxy = std::getenv(ProxyVariable)) {
-        LogInfo("HTTP proxy from %s: %s", ProxyVariable, proxy);
+        // The address may carry a user name and password: the log keeps neither.
+        LogInfo("HTTP proxy from %s: %s", ProxyVariable, UrlForLog::Cut(proxy).c_str());
         choice.hasProxy = true;
         choice.proxy = proxy;
         return choice;

@@ -11,6 +11,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "core/text/url_for_log.h"
 #include "core/threads/performance_counter.h"
 #include "files/archive/archive_format.h"
 #include "files/archive/archive_io.h"
@@ -182,7 +183,8 @@ int32_t WebRequest::Perform()
     } else {
         curl_easy_setopt(handle, CURLOPT_URL, url);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, FirstUrlProtocols);
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols);
+        const bool secure = url != nullptr && strncasecmp(url, "https:", 6) == 0;
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? SecureRedirectProtocols : RedirectProtocols);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WebRequest::OnWrite);
         // Never switched off: certificates and host names are always verified.
@@ -261,11 +263,14 @@ size_t WebRequest::OnWrite(char* data, size_t size, size_t count, void* userData
 
 size_t WebRequest::AppendData(const char* data, size_t n)
 {
-    if (n > std::numeric_limits<uint64_t>::max() - received)
+    // The copy and the sizes that cover it change under the lock: a reader holding it never
+    // sees a size whose bytes are not yet written.
+    MutexLock hold(bufferLock);
+    const uint64_t had = received.load(std::memory_order_relaxed);
+    if (n > std::numeric_limits<uint64_t>::max() - had)
         return 0;
-    const uint64_t needed = received + n;
+    const uint64_t needed = had + n;
     if (needed > bufferCapacity) {
-        MutexLock hold(bufferLock);
         uint64_t target = expectedLength.load(std::memory_order_relaxed);
         if (target == 0) {
             if (const ArchiveStream* stream = GetArchiveStream())
@@ -283,9 +288,9 @@ size_t WebRequest::AppendData(const char* data, size_t n)
             return 0;
     }
     if (data != nullptr && n != 0) {
-        std::memcpy(buffer + received, data, n);
-        received += n;
-        bytesWritten += n;
+        std::memcpy(buffer + had, data, n);
+        received.store(needed, std::memory_order_release);
+        bytesWritten.store(bytesWritten.load(std::memory_order_relaxed) + n, std::memory_order_release);
     }
     return n;
 }
@@ -298,14 +303,15 @@ bool WebRequest::GrowLocked(uint64_t capacity)
                       ? bufferReallocate.load()(buffer, static_cast<size_t>(capacity))
                       : nullptr;
     if (grown == nullptr) {
-        ReportAt(FormatString("The receive buffer of the web request for '%s' cannot grow to %llu bytes", url,
+        ReportAt(FormatString("The receive buffer of the web request for '%s' cannot grow to %llu bytes",
+                              UrlForLog::Cut(url).c_str(),
                               static_cast<unsigned long long>(capacity))
                      .c_str(),
                  ReportMode::Error);
         return false;
     }
     if (grown != buffer && buffer != nullptr)
-        bytesMoved += received;
+        bytesMoved += received.load(std::memory_order_relaxed);
     buffer = static_cast<uint8_t*>(grown);
     bufferCapacity = capacity;
     return true;
@@ -318,9 +324,9 @@ void WebRequest::FeedArchiveStream(bool final)
         // The first bytes decide once: a first piece shorter than the signature is not an
         // archive, whatever follows.
         streamChecked = true;
-        if (received != 0) {
+        if (const uint64_t size = received.load(std::memory_order_relaxed); size != 0) {
             FileEntry entry;
-            MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, buffer, received, false);
+            MakeMemoryFile(entry, Label54, MemoryStreamMode::ReadOnly, buffer, size, false);
             FileHandle handle;
             bool isArchive = false;
             if (handle.Open(entry, FileOpenMode::Read, 0)) {
@@ -342,8 +348,9 @@ void WebRequest::FeedArchiveStream(bool final)
     if (stream == nullptr)
         return;
     MutexLock hold(bufferLock);
-    stream->Feed(buffer + bytesFedToStream, received - bytesFedToStream, final);
-    bytesFedToStream = received;
+    const uint64_t size = received.load(std::memory_order_relaxed);
+    stream->Feed(buffer + bytesFedToStream, size - bytesFedToStream, final);
+    bytesFedToStream = size;
 }
 
 size_t WebRequest::OnReadBody(char* destination, size_t size, size_t count, void* userData)
@@ -415,7 +422,7 @@ size_t WebRequest::OnHeader(char* line, size_t size, size_t count, void* userDat
                 void* grown = bufferReallocate.load()(request->buffer, static_cast<size_t>(reserve));
                 if (grown != nullptr) {
                     if (grown != request->buffer && request->buffer != nullptr)
-                        request->bytesMoved += request->received;
+                        request->bytesMoved += request->received.load(std::memory_order_relaxed);
                     request->buffer = static_cast<uint8_t*>(grown);
                     request->bufferCapacity = reserve;
                 }
@@ -518,7 +525,7 @@ const uint8_t* WebRequest::WaitForData()
 uint64_t WebRequest::WaitForSize()
 {
     Wait();
-    return received;
+    return received.load(std::memory_order_acquire);
 }
 
 double WebRequest::SecondsRemaining() const
@@ -552,13 +559,19 @@ bool WebRequest::CheckSucceeded()
 {
     const CoreString error = GetError();
     if (!error.empty()) {
-        ReportAt(FormatString("The web request for '%s' failed: %s", url, error.c_str()).c_str(), ReportMode::Error);
+        // The logged copy names the URL without its user part and query; the error text that
+        // GetError answers keeps it whole.
+        ReportAt(FormatString("The web request for '%s' failed: %s", UrlForLog::Cut(url).c_str(),
+                              UrlForLog::CutIn(error, url).c_str())
+                     .c_str(),
+                 ReportMode::Error);
         return false;
     }
     if (IsDone() || (url != nullptr && strncasecmp(url, HttpProxy::ExemptUrlPrefix,
                                                    std::strlen(HttpProxy::ExemptUrlPrefix)) == 0))
         return true;
-    ReportAt(FormatString("The web request for '%s' has not finished", url).c_str(), ReportMode::Error);
+    ReportAt(FormatString("The web request for '%s' has not finished", UrlForLog::Cut(url).c_str()).c_str(),
+             ReportMode::Error);
     return false;
 }
 

@@ -53,6 +53,8 @@ public:
     static constexpr const char* EmptyBodyMessage = "A web request body was given with length 0";
     static constexpr const char* FirstUrlProtocols = "http,https,file";
     static constexpr const char* RedirectProtocols = "http,https";
+    // A transfer that began over TLS keeps it: its redirects may lead to https only.
+    static constexpr const char* SecureRedirectProtocols = "https";
     static constexpr long MaxRedirects = 30;
     static constexpr long ConnectTimeoutSeconds = 30;
     // libcurl's receive buffer, the size the command-line tool uses.
@@ -106,7 +108,7 @@ public:
     const uint8_t* WaitForData() override;
     const uint8_t* Data() const override { return buffer; }
     uint64_t WaitForSize() override;
-    uint64_t Size() const override { return received; }
+    uint64_t Size() const override { return received.load(std::memory_order_acquire); }
     double SecondsRemaining() const override;
     void Lock() override { bufferLock.Lock(); }
     void Unlock() override { bufferLock.Unlock(); }
@@ -130,7 +132,7 @@ public:
     uint64_t ExpectedLength() const { return expectedLength.load(std::memory_order_relaxed); }
     uint64_t Capacity() const { return bufferCapacity; }
     // Bytes written into the buffer, and bytes moved by growths that changed its address.
-    uint64_t BytesWritten() const { return bytesWritten; }
+    uint64_t BytesWritten() const { return bytesWritten.load(std::memory_order_acquire); }
     uint64_t BytesMovedByGrowth() const { return bytesMoved; }
 
     // ---- libcurl's callbacks (worker thread) -------------------------------------------
@@ -158,7 +160,7 @@ private:
     static void* Run(void* request);
     int32_t Perform();
     curl_slist* BuildHeaderList();
-    // Appends n bytes (null data: only grows); 0 when the buffer cannot grow.
+    // Appends n bytes (null data: only grows) under bufferLock; 0 when the buffer cannot grow.
     size_t AppendData(const char* data, size_t n);
     // Caller holds bufferLock. Grows the buffer to capacity; false when it cannot.
     bool GrowLocked(uint64_t capacity);
@@ -169,7 +171,10 @@ private:
     uint64_t bufferCapacity = 0;
     curl_slist* headerList = nullptr;
     mutable Mutex bufferLock;
-    uint64_t received = 0;
+    // The bytes of the buffer that are written. Changed under bufferLock after the bytes are
+    // copied, and published with release order, so that a reader who sees a size without
+    // the lock (acquire) also sees the bytes it covers.
+    std::atomic<uint64_t> received{0};
     uint8_t* buffer = nullptr;
     std::atomic<uint8_t> abortRequested{0};
     std::atomic<float> downloadProgress{0.0f};
@@ -188,6 +193,6 @@ private:
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // The text of the status error this request stored, cleared by a later good status.
     CoreString statusError;
-    uint64_t bytesWritten = 0;
+    std::atomic<uint64_t> bytesWritten{0};
     uint64_t bytesMoved = 0;
 };

@@ -603,3 +603,55 @@ TEST_F(WebRequestTest, ReceivedArchiveBytesReachTheStreamWithOneFinalPieceUnless
     EXPECT_EQ(record.finals, 0);
     request->Release();
 }
+
+// ===== Secrets in the log ========================================================================
+
+// The error text keeps the URL whole for the caller; the logged failure names it without its
+// user part and query, where signed URLs carry their keys.
+TEST_F(WebRequestTest, AFailedRequestLogsItsUrlWithoutUserPartOrQuery)
+{
+    Route archive;
+    archive.body = std::make_shared<const std::string>(ArchiveLike(100));
+    server.SetRoute("/archive?token=secret", archive);
+    ArchiveStreamRecord& record = RecordingArchiveStream::Record();
+    record.failing = true;
+    const std::string url =
+        "http://user:password@127.0.0.1:" + std::to_string(server.Port()) + "/archive?token=secret";
+    WebRequest* request = WebRequest::Create(url.c_str(), nullptr, 0, {});
+    request->Wait();
+    EXPECT_EQ(Text(request->GetError()), record.failureText + WebRequestBase::StreamErrorSeparator + url);
+    ReportCapture reports;
+    EXPECT_FALSE(request->CheckSucceeded());
+    ASSERT_EQ(reports.Count(), 1u);
+    const std::string& logged = reports.Reports().front().text;
+    EXPECT_NE(logged.find("http://127.0.0.1:" + std::to_string(server.Port()) + "/archive"), std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("password"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("secret"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(record.failureText), std::string::npos) << logged;
+    request->Release();
+}
+
+// ===== Redirects that keep TLS ===================================================================
+
+TEST_F(WebRequestTest, ARequestBegunOverTlsFollowsOnlyTlsRedirects)
+{
+    const HttpTest::TestCertificates& certificates = HttpTest::TestCertificates::Get();
+    ASSERT_FALSE(certificates.folder.empty()) << "the openssl command could not make the test certificates";
+    HttpTest::Server secure(HttpTest::Server::Mode::Tls, certificates.goodCertificate, certificates.goodKey);
+    ASSERT_TRUE(secure.Started());
+    HttpStartup::SetAuthorityFile(certificates.authority.c_str());
+    server.SetRoute("/plain", Route::Text(200, "OK", "plain body"));
+    secure.SetRoute("/target", Route::Text(200, "OK", "secure body"));
+    secure.SetRoute("/to-plain", Route::Redirect(302, server.Url("/plain")));
+    secure.SetRoute("/to-secure", Route::Redirect(302, "/target"));
+    server.SetRoute("/up", Route::Redirect(302, secure.Url("/target")));
+
+    const Outcome down = Get(secure.Url("/to-plain"));
+    EXPECT_EQ(down.result, CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_TRUE(down.body.empty());
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(Get(secure.Url("/to-secure")).body, "secure body");
+    // A plain request may still move to TLS.
+    EXPECT_EQ(Get(server.Url("/up")).body, "secure body");
+}
