@@ -1,9 +1,13 @@
 #include "runtime/native_plugins.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -31,17 +35,28 @@ struct PluginEntry {
     NativePlugins::AudioEntry audio;
     NativePlugins::LoadEntry load;
     void* unload;  // stored, never called
+    // Set once the load, binding and device entries have run: until then the event walks
+    // pass the plugin by (it is in the table already, so that its own load entry cannot
+    // register it a second time).
+    bool ready;
 };
 
 using PluginPathTable =
     std::map<CoreString, CoreString, std::less<>, StlAllocator<std::pair<const CoreString, CoreString>, LabelMemoryManager>>;
 
 // Both tables are made on first use and live until the process ends.
+//
+// Threads: a script's first native call may load a plugin on a script thread while the
+// device and render events walk the table on the main thread. Loading runs under loadLock,
+// one load at a time (recursive: a plugin's load entry may load another plugin). The tables
+// change and are read under lock, which no plugin code runs under: the walks copy one entry
+// at a time, so the table may grow while an entry point runs.
 struct PluginTables {
-    Mutex lock;  // guards paths
+    Mutex loadLock;
+    Mutex lock;  // guards paths and plugins
     PluginPathTable paths;
     DynamicArray<PluginEntry> plugins{LabelMemoryManager};
-    int32_t currentDeviceType = 0;
+    std::atomic<int32_t> currentDeviceType{0};
 };
 
 PluginTables& Tables()
@@ -140,14 +155,14 @@ NativePlugins::PluginMachine PeMachine(const char* path, File& file, LibraryForm
     }
 }
 
-// The machine and the header it came from.
-NativePlugins::PluginMachine ReadPluginMachine(const char* path, LibraryFormat& format)
+// The machine and the header it came from; the file is named path and read from openPath.
+NativePlugins::PluginMachine ReadPluginMachine(const char* path, const char* openPath, LibraryFormat& format)
 {
     format = LibraryFormat::None;
     if (!HasLibraryExtension(path))
         return NativePlugins::PluginMachine::Unknown;
     File file;
-    if (!file.Open(path, FileOpenMode::Read, 0))
+    if (!file.Open(openPath, FileOpenMode::Read, 0))
         return NativePlugins::PluginMachine::Unknown;
     uint8_t header[ElfHeaderSize] = {};
     NativePlugins::PluginMachine machine = NativePlugins::PluginMachine::Unknown;
@@ -171,6 +186,21 @@ CoreString RealPath(const char* path)
     return realpath(path, buffer) != nullptr ? CoreString(buffer) : CoreString();
 }
 
+// The real path of the plugin folder's root, <data folder>/plug.
+CoreString RealPluginRoot()
+{
+    CoreString root = FileSystem::GetDataFolder();
+    root.append("/").append(NativePlugins::PluginSubfolder);
+    return RealPath(root.c_str());
+}
+
+bool LiesInside(const CoreString& realRoot, const CoreString& realFile)
+{
+    return !realRoot.empty() && realFile.size() > realRoot.size() + 1 &&
+           std::string_view(realFile.data(), realRoot.size()) == std::string_view(realRoot.data(), realRoot.size()) &&
+           realFile[realRoot.size()] == '/';
+}
+
 PluginResolution ResolvePluginCandidate(std::string_view name, CoreString& path)
 {
     path.clear();
@@ -182,13 +212,8 @@ PluginResolution ResolvePluginCandidate(std::string_view name, CoreString& path)
         return PluginResolution::Missing;
     // Links are followed before the check, so a link inside the folder cannot lead dlopen to a
     // library elsewhere.
-    CoreString root = FileSystem::GetDataFolder();
-    root.append("/").append(NativePlugins::PluginSubfolder);
-    const CoreString realRoot = RealPath(root.c_str());
     const CoreString realFile = RealPath(candidate.c_str());
-    if (realRoot.empty() || realFile.size() <= realRoot.size() + 1 ||
-        std::string_view(realFile.data(), realRoot.size()) != std::string_view(realRoot.data(), realRoot.size()) ||
-        realFile[realRoot.size()] != '/') {
+    if (!LiesInside(RealPluginRoot(), realFile)) {
         path = realFile.empty() ? candidate : realFile;
         return PluginResolution::Outside;
     }
@@ -272,13 +297,15 @@ CoreString ResolvePluginPath(std::string_view name)
 NativePlugins::PluginMachine GetPluginMachine(const char* path)
 {
     LibraryFormat format = LibraryFormat::None;
-    return ReadPluginMachine(path, format);
+    return ReadPluginMachine(path, path, format);
 }
 
-bool ReportPluginArchitectureMismatch(const char* path)
+namespace {
+
+bool ReportArchitectureMismatch(const char* path, const char* openPath)
 {
     LibraryFormat format = LibraryFormat::None;
-    const NativePlugins::PluginMachine machine = ReadPluginMachine(path, format);
+    const NativePlugins::PluginMachine machine = ReadPluginMachine(path, openPath, format);
     if (machine == NativePlugins::PluginMachine::X64 && format == LibraryFormat::Elf)
         return false;
     ReportAt(FormatString("Plugin %s is not an x86-64 ELF shared library (architecture: %s%s)", path,
@@ -288,13 +315,14 @@ bool ReportPluginArchitectureMismatch(const char* path)
     return true;
 }
 
-void* LoadPluginLibrary(const char* path)
+// The library named path, read and mapped from openPath.
+void* LoadLibraryFrom(const char* path, const char* openPath)
 {
     // The machine check comes first: a file of another architecture is never mapped.
-    if (ReportPluginArchitectureMismatch(path))
+    if (ReportArchitectureMismatch(path, openPath))
         return nullptr;
     // The path always holds a '/', so dlopen takes the file itself and searches nothing.
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(openPath, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
         ReportAt(FormatString("Plugin %s failed to load: %s", path, reason != nullptr ? reason : "").c_str(),
@@ -303,21 +331,61 @@ void* LoadPluginLibrary(const char* path)
     return handle;
 }
 
+// The plugin file at path, loaded only when the very file opened lies inside the plugin
+// folder: the real file is opened without following a link, the place of the open file is
+// checked, and the library is read and mapped through that descriptor. A link swapped in
+// after any earlier check therefore loads nothing from elsewhere.
+void* LoadCheckedPluginLibrary(const char* path)
+{
+    const CoreString realFile = RealPath(path);
+    const int descriptor = realFile.empty() ? -1 : open(realFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        ReportAt(FormatString("Plugin %s failed to load: the file cannot be opened", path).c_str(), ReportMode::Error);
+        return nullptr;
+    }
+    char openPath[32];
+    std::snprintf(openPath, sizeof(openPath), "/proc/self/fd/%d", descriptor);
+    char opened[PATH_MAX];
+    const ssize_t length = readlink(openPath, opened, sizeof(opened) - 1);
+    const CoreString openedFile = length > 0 ? CoreString(opened, size_t(length)) : CoreString();
+    void* handle = nullptr;
+    if (!LiesInside(RealPluginRoot(), openedFile)) {
+        ReportAt(FormatString("Plugin %s refused: its file leads outside the plugin folder, to %s", path,
+                              openedFile.c_str())
+                     .c_str(),
+                 ReportMode::Error);
+    } else {
+        handle = LoadLibraryFrom(path, openPath);
+    }
+    close(descriptor);
+    return handle;
+}
+
+}  // namespace
+
+bool ReportPluginArchitectureMismatch(const char* path) { return ReportArchitectureMismatch(path, path); }
+
+void* LoadPluginLibrary(const char* path) { return LoadLibraryFrom(path, path); }
+
 bool RegisterPluginEntryPoints(void* handle)
 {
+    PluginTables& tables = Tables();
+    MutexLock loading(tables.loadLock);
     PluginEntry entry{handle,
                       reinterpret_cast<NativePlugins::DeviceEventEntry>(dlsym(handle, NativePlugins::DeviceEventExport)),
                       reinterpret_cast<NativePlugins::RenderEventEntry>(dlsym(handle, NativePlugins::RenderEventExport)),
                       reinterpret_cast<NativePlugins::AudioEntry>(dlsym(handle, NativePlugins::AudioExport)),
                       reinterpret_cast<NativePlugins::LoadEntry>(dlsym(handle, NativePlugins::LoadExport)),
-                      dlsym(handle, NativePlugins::UnloadExport)};
-    DynamicArray<PluginEntry>& plugins = Tables().plugins;
-    for (const PluginEntry& known : plugins) {
-        if (known.handle == handle)
+                      dlsym(handle, NativePlugins::UnloadExport), false};
+    {
+        MutexLock hold(tables.lock);
+        for (const PluginEntry& known : tables.plugins) {
+            if (known.handle == handle)
+                return false;
+        }
+        if (!tables.plugins.PushBack(entry))
             return false;
     }
-    if (!plugins.PushBack(entry))
-        return false;
 
     // The entry points are copied: a plugin that loads another one from its entry grows the
     // table under us.
@@ -328,6 +396,11 @@ bool RegisterPluginEntryPoints(void* handle)
         bind(EventDispatcher::GetPluginInterface());
     if (entry.deviceEvent != nullptr && RuntimeHasGraphicsDevice())
         RunInGraphicsThreadScope(&CallDeviceEventEntry, &entry.deviceEvent);
+    MutexLock hold(tables.lock);
+    for (PluginEntry& known : tables.plugins) {
+        if (known.handle == handle)
+            known.ready = true;
+    }
     return true;
 }
 
@@ -336,6 +409,9 @@ CoreString FindOrLoadPlugin(std::string_view name, void** outHandle)
     if (outHandle != nullptr)
         *outHandle = nullptr;
     PluginTables& tables = Tables();
+    // The name's resolution, the load and the entry calls run as one: two threads asking for
+    // the same plugin load it once and run its load entry once.
+    MutexLock loading(tables.loadLock);
     CoreString path;
     {
         MutexLock hold(tables.lock);
@@ -373,7 +449,7 @@ CoreString FindOrLoadPlugin(std::string_view name, void** outHandle)
     }
     if (path.empty() || path == name)
         return path;
-    void* handle = LoadPluginLibrary(path.c_str());
+    void* handle = LoadCheckedPluginLibrary(path.c_str());
     if (handle == nullptr)
         return CoreString(name.data(), name.size());
     if (RegisterPluginEntryPoints(handle))
@@ -383,19 +459,42 @@ CoreString FindOrLoadPlugin(std::string_view name, void** outHandle)
     return path;
 }
 
+namespace {
+
+// A copy of the table's entry at index, taken under its lock; false past the end. An entry
+// whose plugin is still being registered comes back with its entry points cleared.
+bool PluginAt(uint32_t index, PluginEntry& entry)
+{
+    PluginTables& tables = Tables();
+    MutexLock hold(tables.lock);
+    if (index >= tables.plugins.Size())
+        return false;
+    entry = tables.plugins[index];
+    if (!entry.ready)
+        entry = PluginEntry{entry.handle, nullptr, nullptr, nullptr, nullptr, nullptr, false};
+    return true;
+}
+
+}  // namespace
+
 void DispatchPluginDeviceEvent(void* device, int32_t deviceType, int32_t eventType)
 {
     if (eventType == NativePlugins::DeviceEventInitialise)
-        Tables().currentDeviceType = deviceType;
+        Tables().currentDeviceType.store(deviceType);
     GlobalCallbacks::Get().Invoke<GlobalList::PluginDeviceEvent>(eventType);
-    const DynamicArray<PluginEntry>& plugins = Tables().plugins;
-    for (uint32_t index = 0; index < plugins.Size(); ++index) {
-        if (plugins[index].deviceEvent != nullptr)
-            plugins[index].deviceEvent(device, deviceType, eventType);
+    PluginEntry entry{};
+    for (uint32_t index = 0; PluginAt(index, entry); ++index) {
+        if (entry.deviceEvent != nullptr)
+            entry.deviceEvent(device, deviceType, eventType);
     }
 }
 
-int32_t GetPluginCount() { return int32_t(Tables().plugins.Size()); }
+int32_t GetPluginCount()
+{
+    PluginTables& tables = Tables();
+    MutexLock hold(tables.lock);
+    return int32_t(tables.plugins.Size());
+}
 
 void ForgetLoadedPlugins()
 {
@@ -413,8 +512,9 @@ void IssuePluginRenderEvent(int32_t eventId)
     if (!RuntimeHasGraphicsDevice())
         return;
     const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
-    for (uint32_t index = 0; index < Tables().plugins.Size(); ++index) {
-        RenderEventCall call{Tables().plugins[index].renderEvent, eventId};
+    PluginEntry entry{};
+    for (uint32_t index = 0; PluginAt(index, entry); ++index) {
+        RenderEventCall call{entry.renderEvent, eventId};
         if (call.entry == nullptr)
             continue;
         if (slots.RunInMainDevicePluginEvent != nullptr)
@@ -426,10 +526,10 @@ void IssuePluginRenderEvent(int32_t eventId)
 
 int32_t CallPluginAudioEntry(int32_t index, void* argument)
 {
-    const DynamicArray<PluginEntry>& plugins = Tables().plugins;
-    if (index < 0 || uint32_t(index) >= plugins.Size() || plugins[uint32_t(index)].audio == nullptr)
+    PluginEntry entry{};
+    if (index < 0 || !PluginAt(uint32_t(index), entry) || entry.audio == nullptr)
         return 0;
-    return plugins[uint32_t(index)].audio(argument);
+    return entry.audio(argument);
 }
 
-int32_t GetCurrentPluginDeviceType() { return Tables().currentDeviceType; }
+int32_t GetCurrentPluginDeviceType() { return Tables().currentDeviceType.load(); }

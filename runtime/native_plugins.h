@@ -86,12 +86,15 @@ void* LoadPluginLibrary(const char* path);
 // Records a loaded library with its entry points, then calls its load entry with the registry
 // (and forgets the device's cached state on device types 8, 11 and 17), its dispatcher-binding
 // entry, and with a real device its device-event entry (plugin device value, device type, 0).
-// False, calling nothing, when the handle was known already.
+// False, calling nothing, when the handle was known already. The event walks reach the
+// plugin once these calls are done.
 bool RegisterPluginEntryPoints(void* handle);
 
 // The path under which the plugin is known (the resolved path, or the name itself when
 // nothing was resolved). outHandle, when given, is cleared first and receives the handle
-// when this call loaded the library.
+// when this call loaded the library. Any thread: loads run one at a time, and the file
+// loaded is the one whose place was checked (opened without following a link, checked, and
+// mapped through its descriptor).
 CoreString FindOrLoadPlugin(std::string_view name, void** outHandle = nullptr);
 
 // Records the device type for event 0, raises GlobalCallbacks list 50 with the event type,

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
@@ -23,8 +27,16 @@ std::vector<std::string>& Events()
     return events;
 }
 
+// Plugins may write from several threads at once.
+std::mutex& EventsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void LogPluginEvent(const char* plugin, int32_t deviceType, int32_t eventType)
 {
+    std::lock_guard<std::mutex> hold(EventsLock());
     Events().push_back(std::string(plugin) + ":" + std::to_string(deviceType) + ":" + std::to_string(eventType));
 }
 
@@ -273,6 +285,27 @@ TEST_F(NativePluginsTest, LinkLeadingOutsideThePluginFolderLoadsNothing)
     EXPECT_EQ(GetPluginCount(), 1);
 }
 
+// The check and the load concern the same file: a plugin file replaced by a link to a library
+// elsewhere after it was resolved loads nothing, though its name resolved before.
+TEST_F(NativePluginsTest, AFileSwappedForALinkAfterItsCheckLoadsNothing)
+{
+    const std::string path = Install(TEST_PLUGIN_ALPHA, "alpha");
+    void* handle = nullptr;
+    EXPECT_EQ(Text(FindOrLoadPlugin("alpha", &handle)), path);
+    EXPECT_NE(handle, nullptr);
+    ASSERT_EQ(GetPluginCount(), 1);
+
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(symlink(TEST_PLUGIN_GAMMA, path.c_str()), 0);
+    ReportCapture reports;
+    handle = &handle;
+    FindOrLoadPlugin("alpha", &handle);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(GetPluginCount(), 1);
+    EXPECT_EQ(reports.CountContaining({"alpha.so", "leads outside"}), 1u);
+    EXPECT_EQ(dlopen(TEST_PLUGIN_GAMMA, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
 TEST_F(NativePluginsTest, ArchitectureSubfolderIsUsedWhenItExists)
 {
     Install(TEST_PLUGIN_BETA, "beta");
@@ -297,7 +330,11 @@ struct TextLog {
 };
 constexpr PluginInterfaceGuid TextLogGuid{0x7E57000000000000, 0x1};
 
-void WriteLine(const char* line) { Events().push_back(line); }
+void WriteLine(const char* line)
+{
+    std::lock_guard<std::mutex> hold(EventsLock());
+    Events().push_back(line);
+}
 
 // The fake device: its type, whether it exists, and its plugin value.
 struct FakeDevice {
@@ -467,6 +504,41 @@ TEST_F(PluginEntryPointsTest, RenderEventsAreBracketedAndSeeAPluginLoadedByAnEar
     Events().clear();
     IssuePluginRenderEvent(6);
     EXPECT_TRUE(Events().empty());
+}
+
+// Script threads load plugins while the main thread walks the table for device events: each
+// plugin loads once, its load entry runs once, and the walks never see a table being moved.
+TEST_F(PluginEntryPointsTest, PluginsLoadedFromManyThreadsLoadOnceWhileEventsWalkTheTable)
+{
+    constexpr int Threads = 6;
+    RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    slots.RunInGraphicsThreadScope = nullptr;
+    slots.RunInMainDevicePluginEvent = nullptr;
+    slots.InvalidateGraphicsState = nullptr;
+    Install(TEST_PLUGIN_ALPHA, "alpha");
+    for (int index = 0; index < Threads; ++index)
+        Install(TEST_PLUGIN_BETA, "b" + std::to_string(index));
+    Events().clear();
+    std::atomic<int> finished{0};
+    std::vector<std::thread> loaders;
+    for (int index = 0; index < Threads; ++index) {
+        loaders.emplace_back([index, &finished] {
+            FindOrLoadPlugin("alpha");
+            FindOrLoadPlugin("b" + std::to_string(index));
+            finished.fetch_add(1);
+        });
+    }
+    while (finished.load() < Threads) {
+        DispatchPluginDeviceEvent(nullptr, NativePlugins::NullDeviceType, 3);
+        IssuePluginRenderEvent(1);
+    }
+    for (std::thread& loader : loaders)
+        loader.join();
+    EXPECT_EQ(GetPluginCount(), Threads + 1);
+    size_t loads = 0;
+    for (const std::string& event : Events())
+        loads += event.rfind("alpha:load:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(loads, 1u);
 }
 
 TEST_F(PluginEntryPointsTest, AudioEntryByIndex)
