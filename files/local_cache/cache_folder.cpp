@@ -145,7 +145,7 @@ int64_t CacheFolder::UsedBytes()
 int64_t CacheFolder::FreeBytesWithinLimit()
 {
     MutexLock scope(mutex);
-    return std::max<int64_t>(maximumBytes - usedBytes, 0);
+    return std::max<int64_t>(maximumBytes.load(std::memory_order_relaxed) - usedBytes, 0);
 }
 
 void CacheFolder::SetExpirationDelay(int32_t seconds)
@@ -157,14 +157,16 @@ void CacheFolder::SetExpirationDelay(int32_t seconds)
                  ReportMode::Error);
         seconds = MaximumExpirationDelay;
     }
-    expirationDelay = seconds;
+    expirationDelay.store(seconds, std::memory_order_relaxed);
     MutexLock scope(mutex);
     WriteInfo(true);
 }
 
 int64_t CacheFolder::FreeSpace()
 {
-    const int64_t available = std::max<int64_t>(maximumBytes - usedBytes, 0);
+    // usedBytes changes under the mutex on the scan thread too.
+    MutexLock scope(mutex);
+    const int64_t available = std::max<int64_t>(maximumBytes.load(std::memory_order_relaxed) - usedBytes, 0);
     const CoreString root = FileCache::GetCachePath("", true);
     struct statvfs disk {};
     if (!root.empty() && statvfs(root.c_str(), &disk) == 0) {
@@ -177,7 +179,7 @@ int64_t CacheFolder::FreeSpace()
 
 bool CacheFolder::MakeRoomLocked(uint32_t bytes, bool withDisk)
 {
-    int64_t free = withDisk ? FreeSpace() : maximumBytes - usedBytes;
+    int64_t free = withDisk ? FreeSpace() : maximumBytes.load(std::memory_order_relaxed) - usedBytes;
     for (auto entry = entriesByTime.begin(); entry != entriesByTime.end() && free < int64_t(bytes);) {
         const CoreString& path = entry->second.path;
         const bool removable = FileSystem::IsDirectory(path.c_str()) && entriesInUse.count(path) == 0 &&

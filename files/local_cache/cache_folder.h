@@ -65,10 +65,10 @@ public:
     const CoreString& Name() const { return name; }
     int64_t ExpirationTime() const { return expirationTime; }
     int64_t UsedBytes();
-    int64_t MaximumBytes() const { return maximumBytes; }
-    void SetMaximumSize(int64_t bytes) { maximumBytes = bytes; }
+    int64_t MaximumBytes() const { return maximumBytes.load(std::memory_order_relaxed); }
+    void SetMaximumSize(int64_t bytes) { maximumBytes.store(bytes, std::memory_order_relaxed); }
     int64_t FreeBytesWithinLimit();
-    int32_t ExpirationDelay() const { return expirationDelay; }
+    int32_t ExpirationDelay() const { return expirationDelay.load(std::memory_order_relaxed); }
     // Above MaximumExpirationDelay: reported and clamped. Writes the information file.
     void SetExpirationDelay(int32_t seconds);
     bool IsReady() const { return scanDone.load(); }
@@ -111,8 +111,9 @@ private:
     CoreString name;
     int64_t expirationTime = 2147483647;
     int64_t usedBytes = 0;
-    int64_t maximumBytes = 0;
-    int32_t expirationDelay = MaximumExpirationDelay;
+    // Set by any thread, read by the scan thread too: single values, no order needed.
+    std::atomic<int64_t> maximumBytes{0};
+    std::atomic<int32_t> expirationDelay{MaximumExpirationDelay};
     std::atomic<bool> scanDone{true};
     Thread scanThread;
     Mutex mutex;

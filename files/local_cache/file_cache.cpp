@@ -11,6 +11,7 @@
 #include "files/file_system.h"
 #include "files/file_system_handler.h"
 #include "files/local_cache/cache_info_files.h"
+#include "files/local_cache/cache_tree_delete.h"
 #include "files/local_cache/platform_folders.h"
 
 namespace {
@@ -159,7 +160,10 @@ bool FileCache::DeleteBelowRoot(std::string_view path)
 {
     if (!CheckInsideRoot(path, "delete"))
         return false;
-    return FileSystem::DeleteRecursive(CoreString(path).c_str());
+    // The text check above keeps the path's names below the root; the walk keeps the deletion
+    // itself there, whatever links the tree holds.
+    const CoreString root = GetCacheRoot();
+    return CacheTreeDelete::DeleteBelow(root, path.substr(root.size() + 1));
 }
 
 CoreString FileCache::NewTempFolder()
@@ -216,9 +220,7 @@ bool FileCache::ClearFolder(std::string_view name)
         if (entry.DeleteGuard())
             return false;
         // The root itself is deleted only when asked for by the empty name.
-        if (!name.empty() && !CheckInsideRoot(path, "delete"))
-            return false;
-        if (!FileSystem::DeleteRecursive(path.c_str()))
+        if (name.empty() ? !CacheTreeDelete::DeleteBelow(path, "") : !DeleteBelowRoot(path))
             return false;
     }
     // The list may hold the folder that asked; it is rebuilt on the next request.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/files/local_cache/cache_test_support.h"
@@ -131,6 +132,45 @@ TEST_F(FileCacheTest, ClearingTheEmptyNameDeletesTheWholeRoot)
     StartCache();
     EXPECT_TRUE(FileCache::Get().ClearFolder(""));
     EXPECT_FALSE(fs::exists(Root()));
+}
+
+// A cache folder or an entry that is itself a link, or a link inside an entry, is removed as
+// the link it is: clearing and expiry never delete what it leads to outside the root.
+TEST_F(FileCacheTest, ClearingAndExpiryNeverFollowALinkOutOfTheRoot)
+{
+    const std::string outside = home + "/outside";
+    fs::create_directories(outside + "/entry");
+    std::ofstream(outside + "/entry/data.bin") << "keep";
+    std::ofstream(outside + "/keep.txt") << "keep";
+    fs::create_directories(Root());
+    fs::create_directory_symlink(outside, Root() + "/Linked_Folder");
+    StartCache();
+
+    struct Case {
+        const char* label;
+        std::string path;
+        bool deleted;
+    };
+    fs::create_directories(FolderPath() + "/entry");
+    fs::create_directory_symlink(outside, FolderPath() + "/entry/inner");
+    fs::create_directory_symlink(outside + "/entry", FolderPath() + "/linked_entry");
+    const Case cases[] = {
+        {"through a linked folder", Root() + "/Linked_Folder/entry", false},
+        {"an entry holding a link", FolderPath() + "/entry", true},
+        {"an entry that is a link", FolderPath() + "/linked_entry", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FileCache::DeleteBelowRoot(c.path), c.deleted);
+        EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.deleted);
+        EXPECT_TRUE(fs::exists(outside + "/entry/data.bin"));
+    }
+    EXPECT_TRUE(FileCache::Get().ClearFolder("Linked_Folder"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Root() + "/Linked_Folder")));
+    EXPECT_TRUE(FileCache::Get().ClearFolder(""));
+    EXPECT_FALSE(fs::exists(Root()));
+    EXPECT_TRUE(fs::exists(outside + "/keep.txt"));
+    EXPECT_TRUE(fs::exists(outside + "/entry/data.bin"));
 }
 
 TEST_F(FileCacheTest, AnExpirationDelayAboveTheLimitIsReportedAndClamped)
