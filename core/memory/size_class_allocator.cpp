@@ -10,7 +10,14 @@
 namespace {
 uint32_t HighestBit(uint32_t value) { return 31u - static_cast<uint32_t>(__builtin_clz(value)); }
 
-void*& NextSlot(void* slot) { return *static_cast<void**>(slot); }
+// A slot's first word is its next link, and for a batch on the shared stack the stack's link:
+// a thread popping a stale top reads it (atomically) while the slot's owner relinks it, so
+// every access to it is atomic too. Relaxed: the stack's exchanges order the batches.
+void* NextSlot(const void* slot)
+{
+    return __atomic_load_n(static_cast<const NodeLinkWord*>(slot), __ATOMIC_RELAXED);
+}
+void SetNextSlot(void* slot, void* next) { __atomic_store_n(static_cast<NodeLinkWord*>(slot), next, __ATOMIC_RELAXED); }
 // A batch on the shared stack: its first slot's first word is the stack's link, its second
 // word the rest of the batch, which is linked through first words and ends in null.
 void*& BatchRest(void* batch) { return static_cast<void**>(batch)[1]; }
@@ -209,11 +216,11 @@ bool SizeClassAllocator::AddPage(ClassRecord& record)
             char* batch = first + size_t(start) * record.slotStride;
             for (uint32_t index = start + 1; index < end; ++index) {
                 char* slot = first + size_t(index) * record.slotStride;
-                NextSlot(slot) = index + 1 < end ? slot + record.slotStride : nullptr;
+                SetNextSlot(slot, index + 1 < end ? slot + record.slotStride : nullptr);
             }
             BatchRest(batch) = end - start > 1 ? batch + record.slotStride : nullptr;
             if (previousBatch != nullptr)
-                NextSlot(previousBatch) = batch;
+                SetNextSlot(previousBatch, batch);
             previousBatch = batch;
         }
         record.batches.PushChain(first, previousBatch);
@@ -338,7 +345,7 @@ void SizeClassAllocator::GiveBackBatch(ThreadCache& cache, uint32_t index)
         last = NextSlot(last);
     list.head = NextSlot(last);
     list.count -= BatchSize;
-    NextSlot(last) = nullptr;
+    SetNextSlot(last, nullptr);
     BatchRest(batch) = NextSlot(batch);
     classes[index]->batches.Push(batch);
 }
@@ -392,7 +399,7 @@ void SizeClassAllocator::FreeSlot(void* pointer, uint32_t index)
 {
     ThreadCache& cache = CallingThreadCache();
     ThreadCache::ClassList& list = cache.classes[index];
-    NextSlot(pointer) = list.head;
+    SetNextSlot(pointer, list.head);
     list.head = pointer;
     list.live.store(list.live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     if (++list.count > 2 * BatchSize)

@@ -35,7 +35,7 @@ void JobBatchBuilder::ScheduleJob(JobFence& fence, JobFunction function, void* u
     fence = JobFence{group, group->stateWord.GetTag() + 2};
 
     if (lastGroup != nullptr)
-        lastGroup->holder->next = group->holder;
+        WriteNodeLink(lastGroup->holder, group->holder);
     else
         firstGroup = group;
     lastGroup = group;

@@ -128,7 +128,7 @@ void JobQueue::ReleaseAttached(JobNode* attached)
             if (chainFirst == nullptr)
                 chainFirst = node;
             else
-                chainLast->next = node;
+                WriteNodeLink(chainLast, node);
             chainLast = node;
             ++chainCount;
         }

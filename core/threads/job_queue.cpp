@@ -136,8 +136,10 @@ bool JobQueue::ExecuteOneJobOnMainQueue()
 
 JobGroup* JobQueue::AllocateGroup(int32_t count, Dependency dependency)
 {
+    // Recycled records may still be the stale top that another thread's pop reads the link of
+    // (its exchange then fails): their links are written atomically.
     JobGroupHolder* holder = JobRecords::AllocateHolder();
-    holder->next = nullptr;
+    WriteNodeLink(holder, nullptr);
     holder->payload[1] = nullptr;
     holder->payload[2] = nullptr;
     JobGroup* group = GroupOfHolder(holder);
@@ -146,9 +148,13 @@ JobGroup* JobQueue::AllocateGroup(int32_t count, Dependency dependency)
     JobNode* last = nullptr;
     for (int32_t index = 0; index < count; ++index) {
         JobNode* node = JobRecords::AllocateNode();
-        *node = JobNode{nullptr, nullptr, nullptr, 0, group};
+        WriteNodeLink(node, nullptr);
+        node->function = nullptr;
+        node->userData = nullptr;
+        node->indexWord = 0;
+        node->group = group;
         if (last != nullptr)
-            last->next = node;
+            WriteNodeLink(last, node);
         else
             first = node;
         last = node;

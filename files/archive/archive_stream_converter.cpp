@@ -141,6 +141,7 @@ int32_t ArchiveStreamConverter::TryMount()
         return result;
     }
     archive = candidate;
+    publishedArchive.store(candidate, std::memory_order_release);
     // Nothing is released yet: a copy reads the archive from its first byte, and a re-encode
     // releases the index with its first read.
     processed = 0;

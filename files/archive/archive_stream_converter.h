@@ -67,7 +67,8 @@ public:
     bool IsMounted() const { return mounted.load(); }
     bool IsCopyMode() const { return copyMode; }
     bool HasFailed() const { return failed.load(); }
-    ArchiveFileSystem* Archive() const { return archive; }
+    // Any thread: null until mounted. The archive's header is complete once it is published.
+    ArchiveFileSystem* Archive() const { return publishedArchive.load(std::memory_order_acquire); }
     // Blocks the receive buffer may hold at most (tests).
     StreamingBuffer& ReceiveBuffer() { return *receive; }
 
@@ -89,7 +90,10 @@ private:
     FileEntry receiveEntry;
     FileHandle receiveHandle;
     std::atomic<uint64_t> bytesReceived{0};
+    // The converter thread's own pointer, and its copy for other threads, stored with release
+    // order once the mount is done (a download thread asks for the archive's size).
     ArchiveFileSystem* archive = nullptr;
+    std::atomic<ArchiveFileSystem*> publishedArchive{nullptr};
     uint64_t bytesNeeded = 0;
     std::atomic<uint64_t> processed{0};
     std::atomic<uint64_t> total{0};
