@@ -10,10 +10,16 @@
 // 2 for a bad command line: a bad frame count, or an option that neither the player nor the
 // engine reads (a mistyped option would otherwise be ignored while the player runs on).
 //
+// SIGINT and SIGTERM: the first asks for a quit, which the frame loop makes (a script may
+// refuse it); during start-up it ends start-up at its next step and shuts down what had
+// started. A second one ends the player at once, after one line, with status 130 or 143.
+//
 // Scripts: the embedded script runtime (Debian's Mono) starts before phase 1, with the data's
 // assembly folder as the one folder scripts load from; when the data holds a script core
 // (global manager slot 5) its assemblies load after phase 2, before the first scene. Without
 // a script core, or when the runtime cannot start, the player plays without scripts.
+
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -45,13 +51,32 @@ constexpr const char* FramesOption = "frames";
 constexpr const char* UsageText =
     "usage: player [DATA_FOLDER] [-frames N] [engine options]   (N: a whole number of at least 1)\n";
 
-// Set by SIGINT and SIGTERM; the frame loop turns it into a quit request.
+// Set by SIGINT and SIGTERM; the frame loop turns it into a quit request, start-up into its
+// end. Lock-free, so the handler may touch it.
 std::atomic<bool> quitRequested{false};
+// Every SIGINT and SIGTERM so far, a refused quit among them.
+std::atomic<int32_t> signalsReceived{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
 
-void OnSignal(int)
+// A second signal ends the player: it cannot wait for a quit that may never come (a script
+// that refuses it, a hang). Only async-signal-safe calls here.
+void OnSignal(int number)
 {
-    quitRequested.store(true);
+    if (signalsReceived.fetch_add(1) == 0) {
+        quitRequested.store(true);
+        return;
+    }
+    const char* line = number == SIGINT ? "player: second SIGINT: exiting at once\n"
+                                        : "player: second SIGTERM: exiting at once\n";
+    ssize_t written = write(STDOUT_FILENO, line, std::strlen(line));
+    (void)written;
+    _exit(128 + number);
 }
+
+// How far start-up came; a signal during it shuts down this much.
+enum class Started { Runtime, Scripts, Engine };
+
+bool StartupInterrupted() { return quitRequested.load(); }
 
 void Say(const std::string& line)
 {
@@ -125,6 +150,21 @@ void LoadScripts()
     Say("script assemblies loaded (result " + std::to_string(result) + ")");
 }
 
+// The shut-down of what start-up had started when a signal ended it.
+int EndInterruptedStartup(Started started, bool scripts)
+{
+    Say("start-up ended by a signal");
+    if (started == Started::Engine) {
+        Quit(true);
+    } else if (scripts) {
+        if (ApplicationShellSlots& shell = GetApplicationShellSlots(); shell.ScriptRuntimeShutdown != nullptr)
+            shell.ScriptRuntimeShutdown();
+    }
+    FinalTeardown();
+    Say("shut down");
+    return 0;
+}
+
 uint32_t CountRootsOfActiveScene(std::string& path)
 {
     const SceneManager* manager = SceneManager::Get();
@@ -167,8 +207,13 @@ int main(int argc, char** argv)
     }
 
     InstallShell();
-    std::signal(SIGINT, &OnSignal);
-    std::signal(SIGTERM, &OnSignal);
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    // A second signal may come while the first one's handler still runs.
+    action.sa_flags = SA_NODEFER;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 
     RuntimeStartup();
     if (folder.empty())
@@ -178,14 +223,20 @@ int main(int argc, char** argv)
         // where the player was started, once.
         folder = std::string(FileSystem::Get().GetCurrentDirectory().c_str()) + "/" + folder;
     Say("data folder " + folder);
+    if (StartupInterrupted())
+        return EndInterruptedStartup(Started::Runtime, false);
     const bool scripts = StartShellScripts(folder);
     Say(scripts ? "script runtime started" : "script runtime not started: playing without scripts");
+    if (StartupInterrupted())
+        return EndInterruptedStartup(Started::Scripts, scripts);
     const CoreString appFolder = FileSystem::GetExecutableFolder();
     if (!EnginePhase1(folder.c_str(), appFolder.c_str())) {
         WriteErrorLine(GetLastPhaseError().c_str());
         return 1;
     }
     Say("start-up phase 1 done");
+    if (StartupInterrupted())
+        return EndInterruptedStartup(Started::Engine, scripts);
     if (!EnginePhase2(0)) {
         WriteErrorLine(GetLastPhaseError().c_str());
         return 1;
@@ -193,10 +244,16 @@ int main(int argc, char** argv)
     const GraphicsDevice* device = GetRealGraphicsDevice();
     Say(std::string("start-up phase 2 done, graphics device ") +
         GetGraphicsDeviceTypeName(device != nullptr ? int32_t(device->GetDeviceType()) : -1));
+    if (StartupInterrupted())
+        return EndInterruptedStartup(Started::Engine, scripts);
     if (scripts)
         LoadScripts();
+    if (StartupInterrupted())
+        return EndInterruptedStartup(Started::Engine, scripts);
     ApplyStartupScreenSettings();
     StartFirstScene(false);
+    if (StartupInterrupted())
+        return EndInterruptedStartup(Started::Engine, scripts);
     std::string scenePath;
     const uint32_t roots = CountRootsOfActiveScene(scenePath);
     Say("first scene " + scenePath + " loaded (" + std::to_string(roots) + " roots)");

@@ -10,7 +10,10 @@
 # status 2 and a usage line), help (-h and --help, anywhere: status 0, the usage line on stdout,
 # nothing started), unknown-option (an option neither the player nor the engine reads: status
 # 2, the option named and the usage line on stderr, nothing started), engine-options (engine
-# options among the player's, in any letter case, with values: played as usual).
+# options among the player's, in any letter case, with values: played as usual), signal-startup
+# (SIGTERM once start-up began: start-up ends at its next step and what had started shuts down,
+# status 0, no frames), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
+# and one line saying so, no shut-down; SIGTERM then SIGINT: status 130).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
 work="$(mktemp -d)"
@@ -26,6 +29,33 @@ in_order() {
     found="$(tail -n "+$((line + 1))" "$work/out" | grep -n -F -- "$expected" | head -n 1 | cut -d: -f1)"
     [ -n "$found" ] || fail "missing, in order: $expected"
     line=$((line + found))
+  done
+}
+
+# Waits up to a minute for a line of the running player's output that starts with the text.
+wait_for_line() {
+  local tries=0
+  until grep -q -F -- "$1" "$work/out"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 6000 ] || return 1
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.01
+  done
+}
+
+# Waits until the process has no SIGINT or SIGTERM pending: its handler has taken them.
+wait_until_taken() {
+  local tries=0 mask name value
+  while :; do
+    mask=0
+    while read -r name value; do
+      case "$name" in SigPnd: | ShdPnd:) mask=$((mask | 0x$value)) ;; esac
+    done <"/proc/$1/status" || return 1
+    # SIGINT is bit 1 of the mask and SIGTERM bit 14.
+    [ $((mask & 0x4002)) -eq 0 ] && return 0
+    tries=$((tries + 1))
+    [ "$tries" -lt 6000 ] || return 1
+    sleep 0.001
   done
 }
 
@@ -92,6 +122,35 @@ case "$case" in
       -renderer-style off >"$work/out" 2>"$work/err"; status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     in_order "player: data folder $(cd "$sample" && pwd)" "player: 2 frames run" "player: shut down"
+    ;;
+  signal-startup)
+    "$player" "$sample" >"$work/out" 2>"$work/err" &
+    pid=$!
+    wait_for_line "player: data folder" || fail "start-up did not begin"
+    kill -TERM "$pid"
+    wait "$pid"; status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    in_order "player: data folder" "player: start-up ended by a signal" "player: shut down"
+    ! grep -q "frames run" "$work/out" || fail "frames ran after the signal"
+    ;;
+  second-signal)
+    # The first signal is sent to the stopped player and taken once it runs on; the second
+    # follows it.
+    for order in "INT TERM 143" "TERM INT 130"; do
+      set -- $order
+      "$player" "$sample" >"$work/out" 2>"$work/err" &
+      pid=$!
+      wait_for_line "player: first scene" || fail "$order: the first scene did not load"
+      kill -STOP "$pid"
+      kill "-$1" "$pid"
+      kill -CONT "$pid"
+      wait_until_taken "$pid" || fail "$order: the first signal was not taken"
+      kill "-$2" "$pid"
+      wait "$pid"; status=$?
+      [ "$status" -eq "$3" ] || fail "$order: exit status $status"
+      [ "$(grep -c "^player: second SIG$2: exiting at once$" "$work/out")" -eq 1 ] || fail "$order: no line for the exit"
+      ! grep -q "player: shut down" "$work/out" || fail "$order: shut down instead of exiting at once"
+    done
     ;;
   *) echo "unknown case $case"; exit 2 ;;
 esac
