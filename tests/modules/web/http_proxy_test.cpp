@@ -143,6 +143,17 @@ TEST_F(HttpProxyTest, ChoosesFromVariablesAndPlatformList)
     }
 }
 
+// The proxy is used whole; its log line keeps neither the user name nor the password.
+TEST_F(HttpProxyTest, TheLoggedProxyKeepsNoUserPart)
+{
+    setenv(HttpProxy::ProxyVariable, "http://user:password@proxy.test:3128", 1);
+    const HttpProxy::Choice choice = HttpProxy::Choose("http://a.test/");
+    EXPECT_EQ(std::string(choice.proxy.c_str()), "http://user:password@proxy.test:3128");
+    EXPECT_TRUE(Logged(std::string(HttpProxy::ProxyVariable) + ": http://proxy.test:3128"));
+    EXPECT_FALSE(Logged("password"));
+    EXPECT_FALSE(Logged("user"));
+}
+
 TEST(HttpProxyList, EntryStopsAtTheSeparatorAndToleratesAnyPosition)
 {
     const CoreString list = "a:1;b:2";
