@@ -40,7 +40,7 @@ endfunction()
 # crash it would write a report file and start a debugger; tests want neither.
 file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt" "leak:libmonosgen-2.0.so.1\n")
 set(ENGINE_TEST_ENVIRONMENT
-  "ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt;ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
 
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
@@ -49,6 +49,20 @@ function(engine_tests name)
   engine_folder_executable(${name} DEPENDS ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   if(NOT ${name}_BUILT)
     return()
+  endif()
+  if(ENGINE_TEST_EXECUTABLES AND NOT name IN_LIST ENGINE_TEST_EXECUTABLES)
+    # Left out: the target stays for the folder's own settings, but is neither built by
+    # default nor registered.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
+  if(ENGINE_SANITIZE_THREAD)
+    # The embedded script runtime (Mono) is not run under ThreadSanitizer: its collector stops
+    # threads with signals and scans their stacks, which the race detector cannot follow. Its
+    # tests stay in the other sanitizer build.
+    get_target_property(test_sources ${name} SOURCES)
+    list(FILTER test_sources EXCLUDE REGEX "_mono_test\\.cpp$")
+    set_property(TARGET ${name} PROPERTY SOURCES ${test_sources})
   endif()
   # The discovered tests' properties are re-split on every ';', so a list of variables cannot go
   # in their ENVIRONMENT property: every one after the first would become a property name. The

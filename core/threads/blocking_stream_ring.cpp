@@ -205,19 +205,18 @@ bool BlockingStreamRing::WaitForSpace(uint32_t& begin, uint32_t& end)
     }
 }
 
+// The total's store and the other side's flag load are both sequentially consistent, as are
+// the sleeper's flag increment and total load: either the publisher sees the flag or the
+// sleeper sees the new total, so no wake-up is lost.
 void BlockingStreamRing::PublishRead()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     publishedRead.store(readBase + readOffset);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeIfWaiting(writerWaiting, spaceSemaphore);
 }
 
 void BlockingStreamRing::PublishWrite()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     publishedWrite.store(writeBase + writeOffset);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeIfWaiting(readerWaiting, dataSemaphore);
 }
 

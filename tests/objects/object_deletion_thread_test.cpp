@@ -35,7 +35,14 @@ public:
                 std::this_thread::yield();
             gate = nullptr;
         }
-        ++liveCountsSeen[InstanceIdMap::Get()->Size()];
+        // The map changes under the object lock on the main thread while this runs on the
+        // deletion thread.
+        uint32_t live = 0;
+        {
+            ObjectLockScope lock;
+            live = InstanceIdMap::Get()->Size();
+        }
+        ++liveCountsSeen[live];
     }
 };
 

@@ -5,6 +5,7 @@
 // Pass them in layer order: files, serialize, runtime, render.
 
 #include "files/file_classes.h"
+#include "files/local_cache/file_cache.h"
 #include "render/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "runtime/runtime_classes.h"
@@ -17,6 +18,12 @@ inline EngineTestLibrary FilesTestLibrary()
 {
     EngineTestLibrary library;
     library.registerClasses = &RegisterFileClasses;
+    // As at shut-down: a cache that a test's download made gives up its folders, and so joins
+    // their scan threads.
+    library.shutdown = [] {
+        if (FileCache* cache = FileCache::GetIfCreated())
+            cache->Reset();
+    };
     return library;
 }
 

@@ -305,7 +305,11 @@ TEST(MemoryManagerLifecycleTest, AfterTeardownTheBootstrapAllocatorServesAndOldB
         EXPECT_EQ(manager.TempAllocatorSize(), 0u);
 
         const size_t bootstrapCount = manager.BootstrapAllocator()->GetAllocationCount();
-        void* late = MemAlloc(64, 16, LabelTempThread, 0);
+        // Of another size than the old block: the system heap may hand the old block's
+        // address, freed by the teardown, straight back for a block of its size (only
+        // AddressSanitizer holds freed blocks back), and the old pointer would then lie in the
+        // new block.
+        void* late = MemAlloc(4096, 16, LabelTempThread, 0);
         ASSERT_NE(late, nullptr);
         EXPECT_EQ(manager.FindOwner(late), manager.BootstrapAllocator());
         EXPECT_EQ(manager.BootstrapAllocator()->GetAllocationCount(), bootstrapCount + 1);

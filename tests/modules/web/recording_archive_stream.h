@@ -14,8 +14,9 @@
 
 struct ArchiveStreamRecord {
     std::mutex lock;
-    int created = 0;
-    int destroyed = 0;
+    // Polled by tests without the lock while a download thread makes and destroys streams.
+    std::atomic<int> created{0};
+    std::atomic<int> destroyed{0};
     std::string url;
     bool cacheFlag = false;
     uint32_t crc = 0;
@@ -34,7 +35,9 @@ struct ArchiveStreamRecord {
     void Reset()
     {
         std::lock_guard<std::mutex> hold(lock);
-        created = destroyed = pieces = finals = 0;
+        created = 0;
+        destroyed = 0;
+        pieces = finals = 0;
         url.clear();
         bytes.clear();
         cacheFlag = started = fedAfterFinal = failing = false;
@@ -71,8 +74,9 @@ public:
     {
         ArchiveStreamRecord& record = Record();
         std::lock_guard<std::mutex> hold(record.lock);
-        ++record.destroyed;
+        // The thread first: a test that saw the count reads it without the lock.
         record.destroyedOn = std::this_thread::get_id();
+        ++record.destroyed;
     }
 
     void SetPriority(int32_t priority) override
