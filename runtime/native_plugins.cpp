@@ -1,13 +1,10 @@
 #include "runtime/native_plugins.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -331,34 +328,21 @@ void* LoadLibraryFrom(const char* path, const char* openPath)
     return handle;
 }
 
-// The plugin file at path, loaded only when the very file opened lies inside the plugin
-// folder: the real file is opened without following a link, the place of the open file is
-// checked, and the library is read and mapped through that descriptor. A link swapped in
-// after any earlier check therefore loads nothing from elsewhere.
+// The plugin file at path, loaded only when its real path lies inside the plugin folder: the
+// links are resolved at the load, the real path is checked, and that checked path is what is
+// read and mapped (it holds no link left to follow). A file swapped for a link after the name
+// was first resolved therefore loads nothing from elsewhere.
 void* LoadCheckedPluginLibrary(const char* path)
 {
     const CoreString realFile = RealPath(path);
-    const int descriptor = realFile.empty() ? -1 : open(realFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
-        ReportAt(FormatString("Plugin %s failed to load: the file cannot be opened", path).c_str(), ReportMode::Error);
-        return nullptr;
-    }
-    char openPath[32];
-    std::snprintf(openPath, sizeof(openPath), "/proc/self/fd/%d", descriptor);
-    char opened[PATH_MAX];
-    const ssize_t length = readlink(openPath, opened, sizeof(opened) - 1);
-    const CoreString openedFile = length > 0 ? CoreString(opened, size_t(length)) : CoreString();
-    void* handle = nullptr;
-    if (!LiesInside(RealPluginRoot(), openedFile)) {
+    if (!LiesInside(RealPluginRoot(), realFile)) {
         ReportAt(FormatString("Plugin %s refused: its file leads outside the plugin folder, to %s", path,
-                              openedFile.c_str())
+                              realFile.empty() ? path : realFile.c_str())
                      .c_str(),
                  ReportMode::Error);
-    } else {
-        handle = LoadLibraryFrom(path, openPath);
+        return nullptr;
     }
-    close(descriptor);
-    return handle;
+    return LoadLibraryFrom(path, realFile.c_str());
 }
 
 }  // namespace

@@ -93,8 +93,7 @@ bool RegisterPluginEntryPoints(void* handle);
 // The path under which the plugin is known (the resolved path, or the name itself when
 // nothing was resolved). outHandle, when given, is cleared first and receives the handle
 // when this call loaded the library. Any thread: loads run one at a time, and the file
-// loaded is the one whose place was checked (opened without following a link, checked, and
-// mapped through its descriptor).
+// loaded is the one whose place was checked (its real path, resolved and checked at the load).
 CoreString FindOrLoadPlugin(std::string_view name, void** outHandle = nullptr);
 
 // Records the device type for event 0, raises GlobalCallbacks list 50 with the event type,
