@@ -1,7 +1,9 @@
 #include "runtime/background_job_worker.h"
 
+#include <atomic>
 #include <utility>
 
+#include "core/base/mutex.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 #include "core/startup/global_callbacks.h"
@@ -20,7 +22,15 @@ constexpr size_t StackScale = 8;
 constexpr size_t StackScale = 1;
 #endif
 
-BackgroundJobWorker* instance = nullptr;
+// Made on first use by whichever thread asks first: a job thread completing an operation may
+// be the first (or race the main thread), so the pointer is published once under its lock.
+std::atomic<BackgroundJobWorker*> instance{nullptr};
+
+Mutex& InstanceLock()
+{
+    static Mutex lock;
+    return lock;
+}
 
 void RemoveAt(DynamicArray<AsyncOperation*>& list, uint32_t index)
 {
@@ -282,22 +292,31 @@ void BackgroundJobWorker::Stop()
 
 BackgroundJobWorker& GetBackgroundJobWorker()
 {
-    if (instance == nullptr)
-        instance = NewLabelled<BackgroundJobWorker>(Label68);
-    return *instance;
+    if (BackgroundJobWorker* worker = instance.load(std::memory_order_acquire))
+        return *worker;
+    MutexLock hold(InstanceLock());
+    BackgroundJobWorker* worker = instance.load(std::memory_order_relaxed);
+    if (worker == nullptr) {
+        worker = NewLabelled<BackgroundJobWorker>(Label68);
+        instance.store(worker, std::memory_order_release);
+    }
+    return *worker;
 }
 
-BackgroundJobWorker* FindBackgroundJobWorker() { return instance; }
+BackgroundJobWorker* FindBackgroundJobWorker() { return instance.load(std::memory_order_acquire); }
 
 void StopBackgroundJobWorker()
 {
-    if (instance != nullptr)
-        instance->Stop();
+    if (BackgroundJobWorker* worker = instance.load(std::memory_order_acquire))
+        worker->Stop();
 }
 
 void DestroyBackgroundJobWorker()
 {
-    BackgroundJobWorker* worker = instance;
-    instance = nullptr;
+    BackgroundJobWorker* worker = nullptr;
+    {
+        MutexLock hold(InstanceLock());
+        worker = instance.exchange(nullptr, std::memory_order_acq_rel);
+    }
     DeleteLabelled(worker, Label68);
 }
