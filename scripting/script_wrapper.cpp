@@ -29,8 +29,13 @@ ScriptObjectPtr ScriptObject::GetOrCreateWrapper(NativeObject* native)
 {
     if (native == nullptr)
         return nullptr;
-    if (void* cached = native->GetScriptWrapper())
-        return static_cast<ScriptObjectPtr>(cached);
+    {
+        // Wrappers are set under the object lock, possibly by another script thread at this
+        // moment: the look at the cached one takes it too.
+        ObjectLockScope lock;
+        if (void* cached = native->GetScriptWrapper())
+            return static_cast<ScriptObjectPtr>(cached);
+    }
     const TypeRecord* type = native->GetTypeRecord();
     // Only the exact class: classes derived from it are native classes with wrapper classes
     // of their own.

@@ -74,6 +74,9 @@ public:
 // moved past v + 1 (v = fenceVersion - 2, the version it was pending at).
 inline bool GroupUseDone(const JobGroup* group, uint32_t fenceVersion)
 {
-    const uint32_t version = group->stateWord.GetTag();
+    // Both halves: the completing exchange changes the word as one unit, and a waiter that
+    // sees it done then reads what the group's jobs wrote. ThreadSanitizer files a 16-byte
+    // exchange under the pointer half, so the pointer's acquiring read is what it sees.
+    const uint32_t version = group->stateWord.Get().tag;
     return version + 2 != fenceVersion && version + 1 != fenceVersion;
 }
