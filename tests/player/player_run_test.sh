@@ -35,7 +35,7 @@ in_order() {
 # Waits up to a minute for a line of the running player's output that starts with the text.
 wait_for_line() {
   local tries=0
-  until grep -q -F -- "$1" "$work/out"; do
+  until grep -q -s -F -- "$1" "$work/out"; do
     tries=$((tries + 1))
     [ "$tries" -lt 6000 ] || return 1
     kill -0 "$pid" 2>/dev/null || return 1
