@@ -483,12 +483,11 @@ int32_t GetPluginCount()
 void ForgetLoadedPlugins()
 {
     PluginTables& tables = Tables();
-    {
-        MutexLock lock(tables.lock);
-        tables.paths.clear();
-    }
+    MutexLock loading(tables.loadLock);
+    MutexLock lock(tables.lock);
+    tables.paths.clear();
     tables.plugins.ClearAndFree();
-    tables.currentDeviceType = 0;
+    tables.currentDeviceType.store(0);
 }
 
 void IssuePluginRenderEvent(int32_t eventId)
