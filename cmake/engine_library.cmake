@@ -73,7 +73,10 @@ function(engine_tests name)
     DISCOVERY_MODE PRE_TEST)
   # CTest's one process per case hides state that one test leaves to the next; the shuffled
   # one-process run (tools/run_tests_shuffled.sh) takes each executable whole from this list.
-  set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_EXECUTABLES "$<TARGET_FILE:${name}>")
+  # An executable whose every case needs a process of its own sets ENGINE_PROCESS_PER_TEST on
+  # its target, saying why beside it; its line is marked, and the run names it as left out.
+  set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_EXECUTABLES
+    "$<$<BOOL:$<TARGET_PROPERTY:${name},ENGINE_PROCESS_PER_TEST>>:# >$<TARGET_FILE:${name}>")
 endfunction()
 
 # Benchmarks: one executable per library, linked with Google Benchmark's main.

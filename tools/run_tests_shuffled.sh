@@ -4,9 +4,10 @@
 # own, which hides state that one test leaves to the next; this run shows it.
 #   run_tests_shuffled.sh BUILD_FOLDER SEED JOBS
 # The build lists its executables in test_executables.txt and the tests' environment in
-# test_environment.txt. Each executable runs in its own folder, as CTest runs it; its output
-# goes to BUILD_FOLDER/shuffled/NAME.log. Prints one line per executable, the failed tests of
-# each failure, and ends non-zero when any failed.
+# test_environment.txt; a line marked with '#' is an executable whose cases each need a process
+# of their own, which the run names and leaves out. Each executable runs in its own folder, as
+# CTest runs it; its output goes to BUILD_FOLDER/shuffled/NAME.log. Prints one line per
+# executable, the failed tests of each failure, and ends non-zero when any failed.
 set -uo pipefail
 build="$(cd "$1" && pwd)" seed="$2" jobs="$3"
 logs="$build/shuffled"
@@ -26,12 +27,16 @@ run_one() {
 export -f run_one
 export logs seed
 export environment_file="$build/test_environment.txt"
-grep -v '^$' "$build/test_executables.txt" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
+grep -v -e '^$' -e '^#' "$build/test_executables.txt" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
 
 failed=0
 while read -r executable; do
   [ -n "$executable" ] || continue
   name="$(basename "$executable")"
+  if [ "${executable:0:1}" = "#" ]; then
+    echo "shuffled: left out $name (each case needs a process of its own; see its CMakeLists.txt)"
+    continue
+  fi
   read -r status seconds < "$logs/$name.status" 2>/dev/null || { status=missing; seconds=0; }
   if [ "$status" = 0 ]; then
     echo "shuffled: ok   $name (${seconds} s)"

@@ -29,6 +29,7 @@
 #include "scripting/script_runtime_slots.h"
 #include "scripting/script_runtime_start.h"
 #include "tests/scripting/scripting_test_library.h"
+#include "tests/support/callback_list_snapshot.h"
 
 namespace {
 
@@ -134,6 +135,10 @@ protected:
         FileSystem::Destroy();
         std::filesystem::remove_all(data);
     }
+
+    // The class cache lists are the process's: the test's own cache leaves them with it.
+    const CallbackListSnapshot cacheBuildList{ScriptClassCache::BuildList()};
+    const CallbackListSnapshot cacheDropList{ScriptClassCache::DropList()};
 
     // The core assembly's initialisation and data-path methods, as the scripts' support class
     // declares them.

@@ -24,6 +24,7 @@
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
+#include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
 #include "tests/scripting/scripting_test_library.h"
 #include "tests/support/engine_test_libraries.h"
@@ -79,6 +80,10 @@ protected:
     }
     void TearDown() override
     {
+        // The class caches are the process's and hold this test's fake classes: they go with the
+        // fake world, as they go before an assembly reload.
+        if (ScriptCore* live = ScriptCore::Get())
+            DropClassCaches(live->CommonClasses());
         startup.Stop();
         SetMainThreadIdentity(formerMainThread);
     }

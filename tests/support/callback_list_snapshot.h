@@ -9,6 +9,11 @@
 class CallbackListSnapshot {
 public:
     explicit CallbackListSnapshot(CallbackArray64& list) : list(list), saved(list) {}
+    // A typed list: its entries.
+    template <class Signature>
+    explicit CallbackListSnapshot(CallbackList<Signature>& typed) : CallbackListSnapshot(typed.entries)
+    {
+    }
     ~CallbackListSnapshot() { list = saved; }
     CallbackListSnapshot(const CallbackListSnapshot&) = delete;
     CallbackListSnapshot& operator=(const CallbackListSnapshot&) = delete;

@@ -2,10 +2,7 @@
 // Shared by the memory tests: start-up of the main thread's memory as the engine does it,
 // and a capture of the reports the memory manager and its allocators raise.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +12,7 @@
 #include "core/memory/memory_report.h"
 #include "core/memory/system_heap.h"
 #include "core/threads/thread_identity.h"
+#include "tests/support/fresh_process.h"
 
 struct CapturedReport {
     std::string message;
@@ -122,22 +120,4 @@ inline void StartMainThreadMemory()
 {
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     InitializeMainThreadMemory();
-}
-
-// The manager's life is the process's: a test that needs it before its set-up, or ends it,
-// while every lazily made object of the process lives on it in between, runs its body here: in
-// a process of its own, started afresh (the thread-safe death-test style starts the executable
-// again), whose status carries the body's failures back.
-template <class Body>
-void InAFreshProcess(Body body)
-{
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            body();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
