@@ -16,7 +16,14 @@ StridedView GetChannelView(const VertexData& vertexData, int32_t channel, uint8_
         return {};
     if (vertexData.data == nullptr)
         return StridedView{nullptr, 1};
-    return StridedView{vertexData.GetChannelData(channel), vertexData.GetChannelStride(channel)};
+    // Callers read the elements as typed values: a channel that stored data places off its
+    // component's alignment (a corrupt offset or stride) has no usable view.
+    uint8_t* const data = vertexData.GetChannelData(channel);
+    const uint32_t stride = vertexData.GetChannelStride(channel);
+    const uint32_t alignment = GetChannelFormatSize(format);
+    if (reinterpret_cast<uintptr_t>(data) % alignment != 0 || stride % alignment != 0)
+        return {};
+    return StridedView{data, stride};
 }
 
 void CopyToStrided(const void* source, uint32_t count, uint32_t elementSize, StridedView destination)

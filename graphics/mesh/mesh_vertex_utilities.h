@@ -30,7 +30,7 @@ struct StridedView {
 };
 
 // The view of a channel of vertexData when it has format and at least minimumDimension
-// components.
+// components; none when stored data places the channel off its component's alignment.
 StridedView GetChannelView(const VertexData& vertexData, int32_t channel, uint8_t format, uint32_t minimumDimension);
 
 // count packed elements of elementSize bytes (4, 8, 12 or 16) into a strided channel.
