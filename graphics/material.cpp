@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "objects/native_class_registration.h"
 #include "objects/object_ref.h"
 
 MaterialSharedData* MaterialSharedData::Create(Shader* shader)
@@ -25,14 +26,7 @@ void MaterialSharedData::Release()
 
 void Material::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<Material>;
-    descriptor.name = "Material";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Material);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Material, NamedObject>("Material");
 }
 
 Material::Material(MemoryLabel label, CreateMode mode) : NamedObject(label, mode) {}

@@ -4,6 +4,7 @@
 #include "core/log/report.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "objects/native_class_registration.h"
 #include "objects/object_ref.h"
 
 namespace {
@@ -21,14 +22,7 @@ GraphicsDevice* BindingDevice() { return GetThreadOrRealGraphicsDevice(); }
 
 void RenderTexture::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<RenderTexture>;
-    descriptor.name = "RenderTexture";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(RenderTexture);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<RenderTexture, NamedObject>("RenderTexture");
 }
 
 RenderTexture::RenderTexture(MemoryLabel label, CreateMode mode) : NamedObject(label, mode)

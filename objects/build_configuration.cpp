@@ -7,7 +7,7 @@
 #include "core/text/path_utilities.h"
 #include "core/text/version_number.h"
 #include "objects/global_manager_table.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -31,14 +31,7 @@ const typename Map::Entry* FindPair(const Map& map, const Key& key)
 
 void BuildConfiguration::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<BuildConfiguration>;
-    descriptor.name = "BuildConfiguration";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(BuildConfiguration);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<BuildConfiguration, GlobalManager>("BuildConfiguration");
 }
 
 BuildConfiguration::BuildConfiguration(MemoryLabel label, CreateMode mode)

@@ -3,18 +3,12 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "objects/entity.h"
+#include "objects/native_class_registration.h"
 #include "objects/unreferenced_object_collector.h"
 
 void Component::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &ContentObject::typeRecord;
-    descriptor.factory = &ConstructObject<Component>;
-    descriptor.name = "Component";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Component);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Component, ContentObject>("Component");
 }
 
 const char* Component::GetName() const { return entity != nullptr ? entity->GetName() : GetClassName(); }

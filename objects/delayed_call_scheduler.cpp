@@ -6,6 +6,7 @@
 #include "core/memory/labelled_new.h"
 #include "objects/global_manager_table.h"
 #include "objects/instance_id_map.h"
+#include "objects/native_class_registration.h"
 #include "objects/object_destruction.h"
 #include "objects/time_source_slots.h"
 
@@ -44,14 +45,7 @@ BlockPool* DelayedCallNodePool(uint32_t nodeSize)
 
 void DelayedCallScheduler::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<DelayedCallScheduler>;
-    descriptor.name = "DelayedCallScheduler";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(DelayedCallScheduler);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<DelayedCallScheduler, GlobalManager>("DelayedCallScheduler");
 }
 
 DelayedCallScheduler::DelayedCallScheduler(MemoryLabel label, CreateMode mode)

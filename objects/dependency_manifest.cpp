@@ -6,6 +6,7 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "core/text/string_utilities.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ void StableSortByIndex(Map& map)
 
 void DependencyManifest::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<DependencyManifest>;
-    descriptor.name = "DependencyManifest";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(DependencyManifest);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<DependencyManifest, NamedObject>("DependencyManifest");
 }
 
 DependencyManifest::DependencyManifest(MemoryLabel label, CreateMode mode) : NamedObject(label, mode)

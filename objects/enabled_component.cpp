@@ -2,20 +2,14 @@
 
 #include "objects/behaviour_update_list.h"
 #include "objects/entity.h"
+#include "objects/native_class_registration.h"
 
 void EnabledComponent::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &Component::typeRecord;
-    descriptor.factory = &ReturnZero;
-    descriptor.name = "EnabledComponent";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(EnabledComponent);
-    descriptor.flags = ClassFlagAbstract;
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &BehaviourUpdateList::CreateAll;
-    descriptor.cleanup = &BehaviourUpdateList::DestroyAll;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterAbstractClass<EnabledComponent, Component>("EnabledComponent", {
+        .initialise = &BehaviourUpdateList::CreateAll,
+        .cleanup = &BehaviourUpdateList::DestroyAll,
+    });
 }
 
 void EnabledComponent::SetEnabled(bool value)

@@ -8,7 +8,7 @@
 #include "objects/message_catalogue.h"
 #include "objects/script_class_slots.h"
 #include "objects/transform/transform.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "objects/unreferenced_object_collector.h"
 
 namespace {
@@ -38,16 +38,8 @@ void RunEntityChangedHook(Entity* entity)
 
 void Entity::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &ContentObject::typeRecord;
-    descriptor.factory = &ConstructObject<Entity>;
-    descriptor.name = "Entity";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Entity);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &CreateActiveEntityLists;
-    descriptor.cleanup = &DestroyActiveEntityLists;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Entity, ContentObject>(
+        "Entity", {.initialise = &CreateActiveEntityLists, .cleanup = &DestroyActiveEntityLists});
 }
 
 Entity::Entity(MemoryLabel label, CreateMode mode) : ContentObject(label, mode), components(label)

@@ -1,19 +1,18 @@
 #include "objects/manager_object.h"
 
-#include "objects/abstract_class_registration.h"
+#include "objects/native_class_registration.h"
 
 void ManagerObject::RegisterClass()
 {
-    RegisterAbstractClass(typeRecord, NativeObject::typeRecord, "ManagerObject", PersistentId, sizeof(ManagerObject));
+    RegisterAbstractClass<ManagerObject, NativeObject>("ManagerObject");
 }
 
 void GlobalManager::RegisterClass()
 {
-    RegisterAbstractClass(typeRecord, ManagerObject::typeRecord, "GlobalManager", PersistentId, sizeof(GlobalManager));
+    RegisterAbstractClass<GlobalManager, ManagerObject>("GlobalManager");
 }
 
 void PerSceneManager::RegisterClass()
 {
-    RegisterAbstractClass(typeRecord, ManagerObject::typeRecord, "PerSceneManager", PersistentId,
-                          sizeof(PerSceneManager));
+    RegisterAbstractClass<PerSceneManager, ManagerObject>("PerSceneManager");
 }

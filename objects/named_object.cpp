@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "objects/abstract_class_registration.h"
+#include "objects/native_class_registration.h"
 
 void NamedObject::RegisterClass()
 {
-    RegisterAbstractClass(typeRecord, ContentObject::typeRecord, "NamedObject", PersistentId, sizeof(NamedObject));
+    RegisterAbstractClass<NamedObject, ContentObject>("NamedObject");
 }
 
 void NamedObject::SetName(const char* text)

@@ -6,7 +6,7 @@
 //   public:
 //       static constexpr int32_t PersistentId = ...;
 //       static inline TypeRecord typeRecord{};      // filled by registration
-//       static void RegisterClass();                // ClassDescriptor -> TypeRegistry::RegisterClass
+//       static void RegisterClass();                // RegisterNativeClass<Texture, NamedObject>("Texture")
 //       const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 //       Texture(MemoryLabel label, CreateMode mode); // the factory ConstructObject<Texture> calls it
 //   };

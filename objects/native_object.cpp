@@ -8,6 +8,7 @@
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
 #include "objects/instance_id_map.h"
+#include "objects/native_class_registration.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_store_slots.h"
 #include "objects/script_bridge_object_slots.h"
@@ -91,13 +92,7 @@ NativeObject::~NativeObject() = default;
 
 void NativeObject::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.name = "NativeObject";
-    descriptor.persistentId = 0;
-    descriptor.size = sizeof(NativeObject);
-    descriptor.flags = ClassFlagAbstract;
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterAbstractClass<NativeObject, NoBaseClass>("NativeObject");
 }
 
 const char* NativeObject::GetClassName() const

@@ -27,10 +27,11 @@
 // listeners may be added and removed while an event is being sent; the listener pool itself
 // belongs to the main thread.
 //
-// Adding a class: derive from the nearest base, give the class a static `typeRecord`, return
-// it from GetTypeRecord, construct through (label, mode), and register it with a
-// ClassDescriptor from a static RegisterClass function called by RegisterCoreClasses (or a
-// module's static initialiser). objects/named_object.h is the pattern to follow.
+// Adding a class: derive from the nearest base, give the class its `PersistentId` and a static
+// `typeRecord`, return it from GetTypeRecord, construct through (label, mode), and register it
+// with RegisterNativeClass<T, Base> (objects/native_class_registration.h) from a static
+// RegisterClass function called by RegisterCoreClasses (or a module's registration).
+// objects/named_object.h is the pattern to follow.
 
 #include <atomic>
 #include <cstdint>
@@ -88,6 +89,7 @@ public:
     static constexpr uint32_t HandlingNeverCollected = 32;
     static constexpr uint32_t HandlingDestructionRefused = 64;
 
+    static constexpr int32_t PersistentId = 0;
     static inline TypeRecord typeRecord{};
     // Registers NativeObject itself (id 0, abstract, no factory): ObjectSystem::Startup.
     static void RegisterClass();

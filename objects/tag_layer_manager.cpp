@@ -6,6 +6,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "objects/global_manager_table.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ const LabelledString& SharedEmptyName()
 
 void TagLayerManager::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<TagLayerManager>;
-    descriptor.name = "TagLayerManager";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(TagLayerManager);
-    descriptor.flags = ClassFlagFlag2;
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<TagLayerManager, GlobalManager>("TagLayerManager", {.flags = ClassFlagFlag2});
 }
 
 TagLayerManager* TagLayerManager::Get()

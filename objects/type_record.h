@@ -1,6 +1,7 @@
 #pragma once
 // TypeRecord: the static description of one class, and ClassDescriptor, the image of it that
-// a class's registration function builds and hands to TypeRegistry::RegisterClass.
+// RegisterNativeClass (objects/native_class_registration.h) builds and hands to
+// TypeRegistry::RegisterClass.
 //
 // One TypeRecord exists per class, as a static of the class (`NamedObject::typeRecord`).
 // Registration copies the descriptor's image into it; TypeRegistry::Finalise then gives it

@@ -1,17 +1,10 @@
 #include "render/builtin_shader_settings.h"
 
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 
 void BuiltinShaderSettings::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<BuiltinShaderSettings>;
-    descriptor.name = GlobalManagerTable::SlotClassNames[Slot];
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(BuiltinShaderSettings);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<BuiltinShaderSettings, GlobalManager>(GlobalManagerTable::SlotClassNames[Slot]);
 }
 
 BuiltinShaderSettings::BuiltinShaderSettings(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode) {}

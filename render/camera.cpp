@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "graphics/render_texture.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 std::atomic<int32_t> nextCameraId{1};
@@ -10,14 +11,7 @@ std::atomic<int32_t> nextCameraId{1};
 
 void Camera::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &Component::typeRecord;
-    descriptor.factory = &ConstructObject<Camera>;
-    descriptor.name = "Camera";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Camera);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Camera, Component>("Camera");
 }
 
 Camera::Camera(MemoryLabel label, CreateMode mode) : Component(label, mode), cameraId(nextCameraId.fetch_add(1)) {}

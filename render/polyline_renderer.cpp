@@ -11,6 +11,7 @@
 #include "math/aabb_transform.h"
 #include "math/curves/curve_constants.h"
 #include "math/curves/line_geometry.h"
+#include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "render/dynamic_geometry_draw.h"
 #include "render/polyline_width_binding.h"
@@ -37,17 +38,9 @@ LineParameters** PolylineParameterSlot(NativeObject* target)
 
 void PolylineRenderer::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &Renderer::typeRecord;
-    descriptor.factory = &ConstructObject<PolylineRenderer>;
-    descriptor.name = "PolylineRenderer";
-    descriptor.persistentId = PersistentId;
-    // The object's own size (nothing stored depends on it).
-    descriptor.size = sizeof(PolylineRenderer);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &InitializeClass;
-    descriptor.cleanup = &CleanupClass;
-    TypeRegistry::RegisterClass(descriptor);
+    // The size registered is the object's own (nothing stored depends on it).
+    RegisterNativeClass<PolylineRenderer, Renderer>(
+        "PolylineRenderer", {.initialise = &InitializeClass, .cleanup = &CleanupClass});
 }
 
 void PolylineRenderer::InitializeClass()

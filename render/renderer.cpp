@@ -3,15 +3,15 @@
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
 #include "graphics/shaders/property_sheet.h"
-#include "objects/abstract_class_registration.h"
 #include "objects/entity.h"
+#include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "render/render_node.h"
 #include "render/renderer_scene.h"
 
 void Renderer::RegisterClass()
 {
-    RegisterAbstractClass(typeRecord, Component::typeRecord, "Renderer", PersistentId, sizeof(Renderer));
+    RegisterAbstractClass<Renderer, Component>("Renderer");
 }
 
 Renderer::Renderer(MemoryLabel label, CreateMode mode, int32_t rendererKind)

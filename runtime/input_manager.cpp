@@ -6,7 +6,7 @@
 
 #include "core/hash/hash_functions.h"
 #include "objects/global_manager_table.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -47,16 +47,8 @@ void ClearBits(DynamicBitArray& bits)
 
 void InputManager::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<InputManager>;
-    descriptor.name = ClassName;
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(InputManager);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &KeyNameMap::Create;
-    descriptor.cleanup = &KeyNameMap::Destroy;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<InputManager, GlobalManager>(
+        ClassName, {.initialise = &KeyNameMap::Create, .cleanup = &KeyNameMap::Destroy});
 }
 
 InputManager* InputManager::Get() { return static_cast<InputManager*>(GetGlobalManager(Slot)); }

@@ -1,17 +1,10 @@
 #include "runtime/preload_data.h"
 
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 
 void PreloadData::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<PreloadData>;
-    descriptor.name = "PreloadData";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(PreloadData);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<PreloadData, NamedObject>("PreloadData");
 }
 
 bool PreloadData::CollectAssets(DynamicArray<int32_t>& out) const

@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "core/services/service_slots.h"
 #include "objects/global_manager_table.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "runtime/runtime_service_slots.h"
 #include "serialize/transfer_rename.h"
 
@@ -30,16 +30,8 @@ ProjectSettingsFields::ProjectSettingsFields()
 
 void ProjectSettings::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<ProjectSettings>;
-    descriptor.name = ClassName;
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(ProjectSettings);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &Initialise;
-    descriptor.postInitialise = &ApplyLoadedCursor;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<ProjectSettings, GlobalManager>(
+        ClassName, {.initialise = &Initialise, .postInitialise = &ApplyLoadedCursor});
 }
 
 void ProjectSettings::Initialise()

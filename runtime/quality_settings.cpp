@@ -5,21 +5,14 @@
 #include "core/services/preferences.h"
 #include "core/startup/global_run_flag.h"
 #include "objects/global_manager_table.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "runtime/runtime_service_slots.h"
 
 // ---- Class registration -------------------------------------------------------------------
 
 void QualitySettings::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<QualitySettings>;
-    descriptor.name = ClassName;
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(QualitySettings);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<QualitySettings, GlobalManager>(ClassName);
 }
 
 QualitySettings* QualitySettings::Get() { return static_cast<QualitySettings*>(GetGlobalManager(Slot)); }

@@ -5,19 +5,12 @@
 #include "objects/global_manager_table.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "serialize/object_store.h"
 
 void ResourcePathIndex::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<ResourcePathIndex>;
-    descriptor.name = GlobalManagerTable::SlotClassNames[GlobalManagerSlot];
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(ResourcePathIndex);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<ResourcePathIndex, GlobalManager>(GlobalManagerTable::SlotClassNames[GlobalManagerSlot]);
 }
 
 ResourcePathIndex* ResourcePathIndex::Get()

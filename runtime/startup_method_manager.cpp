@@ -4,22 +4,16 @@
 #include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
 #include "objects/global_manager_table.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "runtime/runtime_service_slots.h"
 #include "runtime/scene_manager.h"
 
 void StartupMethodManager::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<StartupMethodManager>;
-    descriptor.name = GlobalManagerTable::SlotClassNames[GlobalManagerSlot];
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(StartupMethodManager);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &InitializeClass;
-    descriptor.cleanup = &CleanupClass;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<StartupMethodManager, GlobalManager>(GlobalManagerTable::SlotClassNames[GlobalManagerSlot], {
+        .initialise = &InitializeClass,
+        .cleanup = &CleanupClass,
+    });
 }
 
 StartupMethodManager* StartupMethodManager::Get()

@@ -10,7 +10,7 @@
 #include "core/threads/sleep.h"
 #include "objects/global_manager_table.h"
 #include "objects/time_source_slots.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "runtime/real_time_clock.h"
 
 namespace {
@@ -38,15 +38,9 @@ float SafeReciprocal(float x) { return x > TimeConstants::SmallestPositive ? 1.0
 
 void TimeManager::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<TimeManager>;
-    descriptor.name = GlobalManagerTable::SlotClassNames[GlobalManagerSlot];
-    descriptor.persistentId = PersistentId;
-    // The stored 208 bytes describe a 32-bit layout; nothing stored depends on the size.
-    descriptor.size = sizeof(TimeManager);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    // The size registered is the object's own: the stored 208 bytes describe a 32-bit layout,
+    // and nothing stored depends on the size.
+    RegisterNativeClass<TimeManager, GlobalManager>(GlobalManagerTable::SlotClassNames[GlobalManagerSlot]);
 }
 
 TimeManager::TimeManager(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode)

@@ -14,7 +14,7 @@
 #include "objects/instance_id_map.h"
 #include "objects/message_table.h"
 #include "objects/non_object_types.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "platform/script_runtime/script_object_layout.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/render_behaviour_slots.h"
@@ -155,17 +155,8 @@ void CleanupBehaviourClass()
 
 void Behaviour::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &EnabledComponent::typeRecord;
-    descriptor.factory = &ConstructObject<Behaviour>;
-    descriptor.name = ClassName;
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Behaviour);
-    descriptor.flags = ClassFlags;
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &InitialiseBehaviourClass;
-    descriptor.cleanup = &CleanupBehaviourClass;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Behaviour, EnabledComponent>(
+        ClassName, {.flags = ClassFlags, .initialise = &InitialiseBehaviourClass, .cleanup = &CleanupBehaviourClass});
 }
 
 Behaviour::Behaviour(MemoryLabel label, CreateMode mode)

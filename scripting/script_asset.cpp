@@ -8,7 +8,7 @@
 #include "core/memory/memory_label.h"
 #include "core/threads/thread_identity.h"
 #include "objects/object_ref.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_class_info.h"
@@ -18,14 +18,7 @@
 
 void ScriptAsset::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &TextAsset::typeRecord;
-    descriptor.factory = &ConstructObject<ScriptAsset>;
-    descriptor.name = "ScriptAsset";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(ScriptAsset);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<ScriptAsset, TextAsset>("ScriptAsset");
 }
 
 ScriptAsset::~ScriptAsset()

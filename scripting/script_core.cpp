@@ -10,7 +10,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/non_object_types.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "runtime/native_plugins.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/native_library_hooks.h"
@@ -147,14 +147,7 @@ bool CommonScriptClasses::IsEmpty() const
 
 void ScriptCore::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &GlobalManager::typeRecord;
-    descriptor.factory = &ConstructObject<ScriptCore>;
-    descriptor.name = GlobalManagerTable::SlotClassNames[GlobalManagerSlot];
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(ScriptCore);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<ScriptCore, GlobalManager>(GlobalManagerTable::SlotClassNames[GlobalManagerSlot]);
 }
 
 ScriptCore::ScriptCore(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode)

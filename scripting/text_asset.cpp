@@ -2,20 +2,13 @@
 
 #include <cstdint>
 
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_core.h"
 
 void TextAsset::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<TextAsset>;
-    descriptor.name = "TextAsset";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(TextAsset);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<TextAsset, NamedObject>("TextAsset");
 }
 
 void TextAsset::SetText(std::string_view value, int32_t raw)

@@ -12,7 +12,7 @@
 #include "objects/instance_id_map.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -47,14 +47,7 @@ bool StoredClassMatches(const TypeRecord& record, void* type)
 
 void AssetArchive::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<AssetArchive>;
-    descriptor.name = "AssetArchive";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(AssetArchive);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<AssetArchive, NamedObject>("AssetArchive");
 }
 
 AssetArchive::AssetArchive(MemoryLabel label, CreateMode mode) : NamedObject(label, mode)

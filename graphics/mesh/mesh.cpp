@@ -10,7 +10,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/vertex_format_cache.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -91,23 +91,17 @@ void EnsureHandleAllocator(HandleAllocator*& holder, MemoryLabel label)
 
 void Mesh::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<Mesh>;
-    descriptor.name = "Mesh";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Mesh);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = [] { EnsureHandleAllocator(registryIds, Label68); };
-    descriptor.cleanup = [] {
-        if (registryIds == nullptr)
-            return;
-        registryIds->Destroy();
-        registryIds->~HandleAllocator();
-        MemFree(registryIds, Label68);
-        registryIds = nullptr;
-    };
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Mesh, NamedObject>("Mesh", {
+        .initialise = [] { EnsureHandleAllocator(registryIds, Label68); },
+        .cleanup = [] {
+            if (registryIds == nullptr)
+                return;
+            registryIds->Destroy();
+            registryIds->~HandleAllocator();
+            MemFree(registryIds, Label68);
+            registryIds = nullptr;
+        },
+    });
 }
 
 HandleAllocator* Mesh::GetRegistryIdAllocator() { return registryIds; }

@@ -13,7 +13,7 @@
 #include "graphics/texture/texture_image_data.h"
 #include "graphics/texture/texture_service_slots.h"
 #include "math/color_space.h"
-#include "objects/abstract_class_registration.h"
+#include "objects/native_class_registration.h"
 #include "objects/instance_id_map.h"
 #include "objects/object_ref.h"
 #include "serialize/object_store.h"
@@ -85,17 +85,8 @@ TextureServiceSlots& GetTextureServiceSlots()
 
 void Texture::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ReturnZero;
-    descriptor.name = "Texture";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Texture);
-    descriptor.flags = ClassFlagAbstract;
-    descriptor.record = &typeRecord;
-    descriptor.initialise = [] { InitialiseClass(); };
-    descriptor.cleanup = &CleanupClass;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterAbstractClass<Texture, NamedObject>(
+        "Texture", {.initialise = [] { InitialiseClass(); }, .cleanup = &CleanupClass});
 }
 
 bool Texture::InitialiseClass()

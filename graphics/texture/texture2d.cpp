@@ -9,6 +9,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/texture/texture_image_data.h"
+#include "objects/native_class_registration.h"
 
 namespace {
 
@@ -33,14 +34,7 @@ bool NeedsSupportCheck(TextureFormatCode format)
 
 void Texture2D::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &Texture::typeRecord;
-    descriptor.factory = &ConstructObject<Texture2D>;
-    descriptor.name = "Texture2D";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Texture2D);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Texture2D, Texture>("Texture2D");
 }
 
 Texture2D::Texture2D(MemoryLabel label, CreateMode mode) : Texture(label, mode)

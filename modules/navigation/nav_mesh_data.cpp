@@ -4,7 +4,7 @@
 
 #include "core/log/report.h"
 #include "modules/navigation/nav_mesh.h"
-#include "objects/type_registry.h"
+#include "objects/native_class_registration.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 
@@ -20,14 +20,7 @@ NavMeshDataRemoval GetNavMeshDataRemoval() { return removalSlot; }
 
 void NavMeshData::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &NamedObject::typeRecord;
-    descriptor.factory = &ConstructObject<NavMeshData>;
-    descriptor.name = "NavMeshData";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(NavMeshData);
-    descriptor.record = &typeRecord;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<NavMeshData, NamedObject>("NavMeshData");
 }
 
 void NavMeshData::RegisterTransfers()

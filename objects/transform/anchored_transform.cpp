@@ -11,6 +11,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
+#include "objects/native_class_registration.h"
 #include "objects/non_object_types.h"
 #include "objects/sprite_query_slots.h"
 #include "objects/transform/transform_change_notifier.h"
@@ -92,18 +93,12 @@ bool Differs(const Vector3f& a, const Vector3f& b) { return a.x != b.x || a.y !=
 
 void AnchoredTransform::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &Transform::typeRecord;
-    descriptor.factory = &ConstructObject<AnchoredTransform>;
-    descriptor.name = "AnchoredTransform";
-    descriptor.classNamespace = "Engine";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(AnchoredTransform);
-    descriptor.flags = ClassFlagFlag2;
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &InitialiseAnchoredTransformClass;
-    descriptor.cleanup = &CleanupAnchoredTransformClass;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<AnchoredTransform, Transform>("AnchoredTransform", {
+        .flags = ClassFlagFlag2,
+        .classNamespace = "Engine",
+        .initialise = &InitialiseAnchoredTransformClass,
+        .cleanup = &CleanupAnchoredTransformClass,
+    });
 }
 
 AnchoredTransform::AnchoredTransform(MemoryLabel label, CreateMode mode)

@@ -3,6 +3,7 @@
 #include "core/log/report.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
+#include "objects/native_class_registration.h"
 #include "objects/non_object_types.h"
 #include "objects/transform/transform_change_notifier.h"
 #include "objects/transform/transform_object_slots.h"
@@ -26,16 +27,8 @@ void CleanupTransformClass()
 
 void Transform::RegisterClass()
 {
-    ClassDescriptor descriptor;
-    descriptor.base = &Component::typeRecord;
-    descriptor.factory = &ConstructObject<Transform>;
-    descriptor.name = "Transform";
-    descriptor.persistentId = PersistentId;
-    descriptor.size = sizeof(Transform);
-    descriptor.record = &typeRecord;
-    descriptor.initialise = &InitialiseTransformClass;
-    descriptor.cleanup = &CleanupTransformClass;
-    TypeRegistry::RegisterClass(descriptor);
+    RegisterNativeClass<Transform, Component>(
+        "Transform", {.initialise = &InitialiseTransformClass, .cleanup = &CleanupTransformClass});
 }
 
 void InstallTransformObjectSlots()
