@@ -74,7 +74,7 @@ struct RuntimeServiceSlots {
     void* (*CaptureScriptDomain)() = nullptr;
     void* (*AttachThreadToScriptDomain)(void* domain) = nullptr;
     void (*DetachThreadFromScript)(void* threadRecord) = nullptr;
-    // ScriptRuntimeApi::Collect with ScriptRuntimeApi::CollectLimit.
+    // ScriptRuntimeApi::Collect with ScriptRuntimeApi::OldestGeneration.
     void (*CollectScriptGarbage)() = nullptr;
     // The core script methods told about scenes; a scene goes by its handle, a missing
     // previous scene as 0.

@@ -570,12 +570,12 @@ ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObj
     bool pushed = false;
     if (code >= TypeCode::Boolean && code <= TypeCode::LastNumber) {
         if (const ScriptObjectPtr converted = ConvertNumber(argument, code)) {
-            invocation.PushPointer2(BoxedValueAddress(converted));
+            invocation.PushRawPointer(BoxedValueAddress(converted));
             pushed = true;
         }
     } else if (code == TypeCode::ValueType) {
         if (argumentClass == ScriptType::Class(parameterType)) {
-            invocation.PushPointer2(BoxedValueAddress(argument));
+            invocation.PushRawPointer(BoxedValueAddress(argument));
             pushed = true;
         }
     } else if (code == TypeCode::Class) {

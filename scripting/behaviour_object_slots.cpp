@@ -118,7 +118,7 @@ void RequiredTypes(void* scriptClass, DynamicArray<void*>& out)
     if (method.IsEmpty() || typeObject == nullptr)
         return;
     ScriptInvocation invocation(method);
-    invocation.PushPointer(typeObject);
+    invocation.PushCheckedObject(typeObject);
     ScriptObjectPtr exception = nullptr;
     const ScriptArrayPtr types = static_cast<ScriptArrayPtr>(invocation.Invoke(&exception));
     if (types == nullptr || exception != nullptr)

@@ -383,17 +383,17 @@ bool ScriptClass::IsAbstract(ScriptClassPtr klass)
 {
     return Api().IsAbstract(klass) != 0;
 }
-bool ScriptClass::ClassTestB(ScriptClassPtr klass)
+bool ScriptClass::IsGeneric(ScriptClassPtr klass)
 {
-    return Api().ClassTestB(klass) != 0;
+    return Api().IsGeneric(klass) != 0;
 }
-bool ScriptClass::ClassTestC(ScriptClassPtr klass)
+bool ScriptClass::IsDelegate(ScriptClassPtr klass)
 {
-    return Api().ClassTestC(klass) != 0;
+    return Api().IsDelegate(klass) != 0;
 }
-int32_t ScriptClass::IntegerQuery(ScriptClassPtr klass)
+int32_t ScriptClass::InstanceSize(ScriptClassPtr klass)
 {
-    return Api().ClassIntegerQuery(klass);
+    return Api().ClassInstanceSize(klass);
 }
 int32_t ScriptClass::ArrayElementSize(ScriptClassPtr klass)
 {
@@ -498,7 +498,7 @@ ScriptMethodHandle ScriptClass::FindMethod(ScriptClassPtr klass, const char* nam
             }
             if (parameterCount != -1 && Api().SignatureParameterCount(signature) != static_cast<uint32_t>(parameterCount))
                 continue;
-            if (Api().MethodTestP(method) == 0 && Api().MethodTestQ(method) != 0)
+            if (Api().MethodKeptByLookup(method) == 0 && Api().MethodHiddenFromLookup(method) != 0)
                 continue;
             if (kindFlags != 0 && !ScriptMethodFilter::Accepts(filterFlags, Api().SignatureHasThis(signature) != 0,
                                                                Api().SignatureParameterCount(signature)))
@@ -624,13 +624,13 @@ void ScriptApi::DetachThread(ScriptThreadPtr thread)
 {
     Api().DetachThread(thread);
 }
-intptr_t ScriptApi::CollectLimit()
+intptr_t ScriptApi::OldestGeneration()
 {
-    return Api().CollectLimit();
+    return Api().OldestGeneration();
 }
-void ScriptApi::Collect(intptr_t limit)
+void ScriptApi::Collect(intptr_t generation)
 {
-    Api().Collect(limit);
+    Api().Collect(generation);
 }
 void ScriptApi::RegisterInternalCall(const char* name, const void* function)
 {

@@ -132,16 +132,16 @@ bool ScriptCore::LoadCoreAssembly()
 
     const ScriptRuntimeApi& api = Api();
     api.SetPathCheckHook(&ScriptPathCheck);
-    api.LoadSetupA(0);
-    api.LoadSetupB(0);
-    api.LoadSetupC(0);
+    api.BeforeCoreLoad1(0);
+    api.BeforeCoreLoad2(0);
+    api.BeforeCoreLoad3(0);
 
     DynamicBitArray coreOnly(LabelCoreRecords);
     coreOnly.Resize(2, false);
     coreOnly.BitAt(CoreAssemblyIndex) = true;
     const bool loaded = LoadSelected(coreOnly);
     // The collection that follows every core load.
-    api.Collect(api.CollectLimit());
+    api.Collect(api.OldestGeneration());
 
     if (!loaded) {
         for (int32_t index : {CoreAssemblyIndex, SecondAssemblyIndex})

@@ -212,7 +212,7 @@ bool BehaviourScriptInstanceRange(NativeObject& object, const void*& start, size
     ScriptObjectPtr instance = static_cast<ScriptObjectPtr>(object.GetScriptWrapper());
     if (instance == nullptr)
         return false;
-    const int32_t bytes = ScriptClass::IntegerQuery(ScriptObject::Class(instance));
+    const int32_t bytes = ScriptClass::InstanceSize(ScriptObject::Class(instance));
     if (bytes <= 0)
         return false;
     start = instance;

@@ -332,7 +332,7 @@ int32_t ComputeStatus(ScriptClassPtr klass)
         return ScriptClassStatus::NoClass;
     if (ScriptClass::IsAbstract(klass))
         return ScriptClassStatus::Abstract;
-    if (ScriptClass::ClassTestB(klass) || ScriptClass::ClassTestC(klass))
+    if (ScriptClass::IsGeneric(klass) || ScriptClass::IsDelegate(klass))
         return ScriptClassStatus::Refused;
     const CoreScriptClasses& core = ScriptCore::CoreClasses();
     if (core.BehaviourBase() != nullptr && ScriptClass::DerivesFrom(klass, core.BehaviourBase()))

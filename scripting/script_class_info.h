@@ -30,7 +30,7 @@ constexpr int32_t NoBase = -2;       // derives from neither base class
 constexpr int32_t MessageOnly3 = -3;
 constexpr int32_t Abstract = -4;
 constexpr int32_t MessageOnly5 = -5;
-constexpr int32_t Refused = -6;      // ClassTestB or ClassTestC holds
+constexpr int32_t Refused = -6;      // IsGeneric or IsDelegate holds
 constexpr int32_t NoClass = -7;
 }  // namespace ScriptClassStatus
 

@@ -19,7 +19,7 @@ bool Prepare(ScriptInvocation& invocation, const ScriptMethodHandle& method, Scr
     if (method.IsEmpty() || klass == nullptr)
         return false;
     invocation.Init(method);
-    invocation.PushPointer(ScriptClass::TypeObject(klass));
+    invocation.PushCheckedObject(ScriptClass::TypeObject(klass));
     return true;
 }
 

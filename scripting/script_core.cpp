@@ -442,7 +442,7 @@ void ScriptCore::BuildCommonClasses()
         commonClasses.methods[index] =
             FindMethod(CoreLibraryName, CollectionsNamespace, entry.className, entry.methodName);
     }
-    commonClasses.runtimeWord = GetScriptRuntimeApi().CoreClassWord();
+    commonClasses.runtimeWord = GetScriptRuntimeApi().CoreObjectClass();
     ScriptClassPtr single = commonClasses.Float();
     commonClasses.ClassWordRef(23) = single != nullptr ? ScriptArray::ClassOf(single, 1) : nullptr;
 }

@@ -46,7 +46,7 @@ struct CommonScriptClasses {
     static constexpr int32_t MethodCount = 3;
 
     ScriptImagePtr engineImage = nullptr;  // word 0: the image of the engine object base class
-    void* runtimeWord = nullptr;           // word 1: CoreClassWord when the table was built
+    void* runtimeWord = nullptr;           // word 1: CoreObjectClass when the table was built
     ScriptClassPtr classes[ClassCount] = {};
     ScriptMethodHandle methods[MethodCount] = {};  // words 25-26, 27-28, 29-30
 

@@ -15,7 +15,7 @@ bool IsValueSlotKind(int32_t kind)
     switch (static_cast<ScriptArgumentKind>(kind)) {
     case ScriptArgumentKind::String:
     case ScriptArgumentKind::CheckedObject:
-    case ScriptArgumentKind::Pointer:
+    case ScriptArgumentKind::RawPointer:
     case ScriptArgumentKind::Object:
     case ScriptArgumentKind::Out:
         return false;
@@ -113,9 +113,11 @@ int32_t ScriptInvocation::PushFloat(float value)
     return PushSlot(ScriptArgumentKind::Float, &value, sizeof(value));
 }
 
-int32_t ScriptInvocation::PushInt8(int32_t value)
+int32_t ScriptInvocation::PushInt8(int8_t value)
 {
-    return PushSlot(ScriptArgumentKind::Int8, &value, sizeof(value));
+    // Sign-extended to the 32 bits the kind keeps, so a reader of one byte or of four sees it.
+    const int32_t widened = value;
+    return PushSlot(ScriptArgumentKind::Int8, &widened, sizeof(widened));
 }
 
 int32_t ScriptInvocation::PushPair(int32_t first, int32_t second)
@@ -143,14 +145,14 @@ int32_t ScriptInvocation::PushManagedString(ScriptStringPtr string)
     return PushReference(ScriptArgumentKind::String, static_cast<ScriptObjectPtr>(string));
 }
 
-int32_t ScriptInvocation::PushPointer(ScriptObjectPtr object)
+int32_t ScriptInvocation::PushCheckedObject(ScriptObjectPtr object)
 {
     return PushReference(ScriptArgumentKind::CheckedObject, object);
 }
 
-int32_t ScriptInvocation::PushPointer2(void* pointer)
+int32_t ScriptInvocation::PushRawPointer(void* pointer)
 {
-    return PushReference(ScriptArgumentKind::Pointer, pointer);
+    return PushReference(ScriptArgumentKind::RawPointer, pointer);
 }
 
 int32_t ScriptInvocation::PushObject(ScriptObjectPtr object)
@@ -264,9 +266,10 @@ void ScriptInvocation::CopyFrom(const ScriptInvocation& other)
     for (int32_t i = 0; i < other.count; ++i) {
         const int32_t kind = other.kinds[i];
         if (kind == static_cast<int32_t>(ScriptArgumentKind::Int8)) {
+            // The slot holds what PushInt8 widened, so the narrowing loses nothing.
             int32_t value = 0;
             std::memcpy(&value, other.slots[i], sizeof(value));
-            PushInt8(value);
+            PushInt8(static_cast<int8_t>(value));
         } else if (IsValueSlotKind(kind)) {
             PushSlot(static_cast<ScriptArgumentKind>(kind), other.slots[i], sizeof(other.slots[i]));
         } else {
@@ -307,7 +310,7 @@ ScriptMethodHandle ScriptClass::FindStaticMethod(const char* assemblyName, const
 ScriptClassPtr ScriptClass::SkipMarkedBases(ScriptClassPtr klass, ScriptClassPtr stopClass)
 {
     ScriptClassPtr current = klass;
-    while (current != nullptr && current != stopClass && (ClassTestB(current) || ClassTestC(current)))
+    while (current != nullptr && current != stopClass && (IsGeneric(current) || IsDelegate(current)))
         current = Parent(current);
     return current != nullptr ? current : stopClass;
 }

@@ -20,9 +20,9 @@ enum class ScriptArgumentKind : int32_t {
     Int64 = 3,         // 64 bits in the value slot (copied only)
     String = 4,        // the managed string itself
     CheckedObject = 5, // the managed object itself, checked against the parameter's class
-    Pointer = 6,       // passed unchanged
+    RawPointer = 6,    // passed unchanged
     Object = 7,        // the managed object itself
-    Int8 = 8,          // 32 bits in the value slot
+    Int8 = 8,          // an 8-bit integer, sign-extended to 32 bits in the value slot
     Pair = 9,          // two 32-bit words in the value slot
     ValuePointer = 10, // a pointer-sized value in the value slot
     Bytes8 = 11,       // 8 bytes in the value slot (copied only)
@@ -51,14 +51,16 @@ public:
     int32_t PushBool(bool value);
     int32_t PushInt(int32_t value);
     int32_t PushFloat(float value);
-    int32_t PushInt8(int32_t value);
+    int32_t PushInt8(int8_t value);
     int32_t PushPair(int32_t first, int32_t second);
     int32_t PushValuePointer(void* value);
     // The string made of the UTF-8 text; null when the push is refused (nothing is made).
     ScriptStringPtr PushString(const char* text);
     int32_t PushManagedString(ScriptStringPtr string);
-    int32_t PushPointer(ScriptObjectPtr object);
-    int32_t PushPointer2(void* pointer);
+    // A managed object that Check holds against the parameter's class.
+    int32_t PushCheckedObject(ScriptObjectPtr object);
+    // A pointer handed to the runtime as it is (the address of a value a parameter reads).
+    int32_t PushRawPointer(void* pointer);
     int32_t PushObject(ScriptObjectPtr object);
     int32_t PushOut(void* variable);
 
@@ -112,7 +114,7 @@ ScriptMethodHandle FindMethodBelow(const char* name, ScriptClassPtr klass, Scrip
 // either is missing. Nothing is reported.
 ScriptMethodHandle FindStaticMethod(const char* assemblyName, const char* nameSpace, const char* className,
                                     const char* methodName);
-// The first class from klass upward for which neither ClassTestB nor ClassTestC holds, or the
+// The first class from klass upward that is neither generic nor a delegate, or the
 // stop class.
 ScriptClassPtr SkipMarkedBases(ScriptClassPtr klass, ScriptClassPtr stopClass);
 }  // namespace ScriptClass

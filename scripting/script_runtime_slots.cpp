@@ -76,7 +76,7 @@ void DetachThreadFromScript(void*)
 
 void CollectScriptGarbage()
 {
-    ScriptApi::Collect(ScriptApi::CollectLimit());
+    ScriptApi::Collect(ScriptApi::OldestGeneration());
 }
 
 // ---- scene events ----

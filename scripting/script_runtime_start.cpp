@@ -129,12 +129,12 @@ bool ScriptRuntimeStart(std::span<const char* const> folders, const char* config
     ShowStartupPromptOnce();
     ScriptRuntimeSetPaths(folders, configurationFolder);
     const ScriptRuntimeApi& api = Api();
-    api.SetupAfterPaths(0);
+    api.LoadConfiguration(0);
 
     // No message box exists on Linux to switch off; the handler only writes its line.
     InstallAbortHandler();
 
-    api.SetupFlag(1);
+    api.EnableDebugInformation(1);
     const intptr_t setupWord = api.SetupQuery(0);
     api.SetupApply(0, setupWord, 0);
 
@@ -151,7 +151,7 @@ bool ScriptRuntimeStart(std::span<const char* const> folders, const char* config
         DestroyFolderList();
         return false;
     }
-    api.SetupThread(api.CurrentThread());
+    api.SetMainThread(api.CurrentThread());
     api.SetSettingsRecord(&runtimeSettings);
     api.SetupFinal(0);
 
@@ -182,10 +182,10 @@ void ScriptRuntimeShutdown()
         ClearScriptRuntimeSlots();
         ClearScriptBridgeSlots();
         const ScriptRuntimeApi& api = Api();
-        api.CleanupA();
-        api.CleanupB();
-        api.CleanupC();
-        api.CleanupD();
+        api.BeforeCleanup1();
+        api.BeforeCleanup2();
+        api.BeforeCleanup3();
+        api.BeforeCleanup4();
         api.Cleanup(api.RootDomain());
         started = false;
     }

@@ -384,11 +384,12 @@ void SetAssemblySearchPath(const char* searchPath)
     }
 }
 
-void SetupAfterPaths(int32_t) { mono.mono_config_parse(nullptr); }
+void LoadConfiguration(int32_t) { mono.mono_config_parse(nullptr); }
 
 // Debug data (source files and lines) is read only when switched on before the first image.
-void SetupFlag(int32_t) { mono.mono_debug_init(MONO_DEBUG_FORMAT_MONO); }
+void EnableDebugInformation(int32_t) { mono.mono_debug_init(MONO_DEBUG_FORMAT_MONO); }
 
+// Mono needs nothing at the start's two set-up steps taken by position.
 intptr_t SetupQuery(int32_t) { return 0; }
 void SetupApply(int32_t, intptr_t, int32_t) {}
 
@@ -428,7 +429,7 @@ ScriptDomainPtr CreateRootDomain(const char* domainName, const char* runtimeVers
 }
 
 ScriptThreadPtr CurrentThread() { return As<ScriptThreadPtr>(attachedThread); }
-void SetupThread(ScriptThreadPtr thread)
+void SetMainThread(ScriptThreadPtr thread)
 {
     if (thread)
         mono.mono_thread_set_main(As<MonoThread*>(thread));
@@ -438,6 +439,7 @@ void SetSettingsRecord(void* settings)
     std::lock_guard<std::mutex> lock(State().mutex);
     State().settings = settings;
 }
+// Nor at the last one.
 void SetupFinal(int32_t) {}
 
 void SetNativeLibraryHooks(ScriptLibraryLoadHook load, ScriptLibrarySymbolHook symbol, ScriptLibraryFreeHook release,
@@ -465,13 +467,14 @@ void SetPathCheckHook(ScriptPathCheckHook check)
     State().pathCheck = check;
 }
 
-void LoadSetupA(int32_t) {}
-void LoadSetupB(int32_t) {}
-void LoadSetupC(int32_t) {}
-void CleanupA() {}
-void CleanupB() {}
-void CleanupC() {}
-void CleanupD() {}
+// Mono needs nothing before a core assembly load or before the root domain's clean-up.
+void BeforeCoreLoad1(int32_t) {}
+void BeforeCoreLoad2(int32_t) {}
+void BeforeCoreLoad3(int32_t) {}
+void BeforeCleanup1() {}
+void BeforeCleanup2() {}
+void BeforeCleanup3() {}
+void BeforeCleanup4() {}
 ScriptDomainPtr RootDomain() { return As<ScriptDomainPtr>(mono.mono_get_root_domain()); }
 void Cleanup(ScriptDomainPtr rootDomain)
 {
@@ -494,8 +497,8 @@ void DetachThread(ScriptThreadPtr thread)
     if (attachedThread == As<MonoThread*>(thread))
         attachedThread = nullptr;
 }
-intptr_t CollectLimit() { return mono.mono_gc_max_generation(); }
-void Collect(intptr_t limit) { mono.mono_gc_collect(static_cast<int>(limit)); }
+intptr_t OldestGeneration() { return mono.mono_gc_max_generation(); }
+void Collect(intptr_t generation) { mono.mono_gc_collect(static_cast<int>(generation)); }
 
 ScriptImagePtr OpenImageFromData(const char* bytes, uint32_t byteCount, int32_t copy, int32_t* status, int32_t refOnly,
                                  const char* path)
@@ -572,7 +575,7 @@ ScriptClassPtr FindClass(ScriptImagePtr image, const char* nameSpace, const char
     return As<ScriptClassPtr>(mono.mono_class_from_name(As<MonoImage*>(image), nameSpace, name));
 }
 const char* ImageName(ScriptImagePtr image) { return mono.mono_image_get_name(As<MonoImage*>(image)); }
-void* CoreClassWord() { return mono.mono_get_object_class(); }
+ScriptClassPtr CoreObjectClass() { return As<ScriptClassPtr>(mono.mono_get_object_class()); }
 
 MonoClass* C(ScriptClassPtr klass) { return As<MonoClass*>(klass); }
 
@@ -600,11 +603,11 @@ constexpr uint32_t TypeAttributeAbstract = 0x80;
 int32_t IsInterface(ScriptClassPtr klass) { return (ClassFlags(klass) & TypeAttributeInterface) ? 1 : 0; }
 int32_t IsAbstract(ScriptClassPtr klass) { return (ClassFlags(klass) & TypeAttributeAbstract) ? 1 : 0; }
 // Refused as script classes: open generic definitions (their names carry the arity) and delegates.
-int32_t ClassTestB(ScriptClassPtr klass) { return std::strchr(ClassName(klass), '`') ? 1 : 0; }
-int32_t ClassTestC(ScriptClassPtr klass) { return mono.mono_class_is_delegate(C(klass)) ? 1 : 0; }
+int32_t IsGeneric(ScriptClassPtr klass) { return std::strchr(ClassName(klass), '`') ? 1 : 0; }
+int32_t IsDelegate(ScriptClassPtr klass) { return mono.mono_class_is_delegate(C(klass)) ? 1 : 0; }
 // Mono keeps no serialization records beside managed objects: the query answers the bytes of
 // one instance, header included, which bound a behaviour's script-side data.
-int32_t ClassIntegerQuery(ScriptClassPtr klass) { return mono.mono_class_instance_size(C(klass)); }
+int32_t ClassInstanceSize(ScriptClassPtr klass) { return mono.mono_class_instance_size(C(klass)); }
 int32_t ArrayElementSize(ScriptClassPtr klass) { return mono.mono_class_array_element_size(C(klass)); }
 int32_t ArrayClassElementSize(ScriptClassPtr arrayClass) { return mono.mono_array_element_size(C(arrayClass)); }
 ScriptClassPtr ArrayElementClass(ScriptClassPtr arrayClass)
@@ -697,8 +700,8 @@ char* SignatureText(ScriptMethodPtr method, int32_t includeNamespace)
     return signature ? mono.mono_signature_get_desc(signature, includeNamespace != 0) : nullptr;
 }
 // Mono needs no method passed over by the lookup.
-int32_t MethodTestP(ScriptMethodPtr) { return 1; }
-int32_t MethodTestQ(ScriptMethodPtr) { return 0; }
+int32_t MethodKeptByLookup(ScriptMethodPtr) { return 1; }
+int32_t MethodHiddenFromLookup(ScriptMethodPtr) { return 0; }
 ScriptMethodPtr VirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
 {
     return As<ScriptMethodPtr>(mono.mono_object_get_virtual_method(As<MonoObject*>(object), M(method)));

@@ -439,8 +439,8 @@ void FakeSetAssemblySearchPath(const char* searchPath)
     Lock lock(S().mutex);
     S().searchPath = searchPath != nullptr ? searchPath : "";
 }
-void FakeSetupAfterPaths(int32_t) {}
-void FakeSetupFlag(int32_t) {}
+void FakeLoadConfiguration(int32_t) {}
+void FakeEnableDebugInformation(int32_t) {}
 intptr_t FakeSetupQuery(int32_t) { return 0x5eed; }
 void FakeSetupApply(int32_t, intptr_t, int32_t) {}
 void FakeParseOptions(int32_t count, const char* const* options, int32_t)
@@ -469,7 +469,7 @@ ScriptThreadPtr FakeCurrentThread()
     const bool attached = S().attachedThreads.count(std::this_thread::get_id()) != 0;
     return attached ? To<ScriptThreadPtr>(current) : nullptr;
 }
-void FakeSetupThread(ScriptThreadPtr) {}
+void FakeSetMainThread(ScriptThreadPtr) {}
 void FakeSetSettingsRecord(void* settings)
 {
     Lock lock(S().mutex);
@@ -491,13 +491,13 @@ void FakeSetPathCheckHook(ScriptPathCheckHook check)
     Lock lock(S().mutex);
     S().pathCheck = check;
 }
-void FakeLoadSetupA(int32_t) {}
-void FakeLoadSetupB(int32_t) {}
-void FakeLoadSetupC(int32_t) {}
-void FakeCleanupA() {}
-void FakeCleanupB() {}
-void FakeCleanupC() {}
-void FakeCleanupD() {}
+void FakeBeforeCoreLoad1(int32_t) {}
+void FakeBeforeCoreLoad2(int32_t) {}
+void FakeBeforeCoreLoad3(int32_t) {}
+void FakeBeforeCleanup1() {}
+void FakeBeforeCleanup2() {}
+void FakeBeforeCleanup3() {}
+void FakeBeforeCleanup4() {}
 ScriptDomainPtr FakeRootDomain()
 {
     Lock lock(S().mutex);
@@ -523,7 +523,7 @@ void FakeDetachThread(ScriptThreadPtr)
     Lock lock(S().mutex);
     S().attachedThreads.erase(std::this_thread::get_id());
 }
-intptr_t FakeCollectLimit() { return 2; }
+intptr_t FakeOldestGeneration() { return 2; }
 void FakeCollect(intptr_t) {}
 
 // ================================================================ entries: assemblies and images
@@ -610,7 +610,7 @@ ScriptClassPtr FakeFindClass(ScriptImagePtr image, const char* nameSpace, const 
     return To<ScriptClassPtr>(S().FindClass(From<FakeImage>(image), nameSpace, name));
 }
 const char* FakeImageName(ScriptImagePtr image) { return From<FakeImage>(image)->name.c_str(); }
-void* FakeCoreClassWord() { return S().coreClasses["Object"]; }
+ScriptClassPtr FakeCoreObjectClass() { return To<ScriptClassPtr>(S().coreClasses["Object"]); }
 
 // ================================================================ entries: classes
 
@@ -649,9 +649,9 @@ ScriptTypePtr FakeEnumBaseType(ScriptClassPtr klass)
 }
 int32_t FakeIsInterface(ScriptClassPtr klass) { return C(klass)->declaration.isInterface ? 1 : 0; }
 int32_t FakeIsAbstract(ScriptClassPtr klass) { return C(klass)->declaration.isAbstract ? 1 : 0; }
-int32_t FakeClassTestB(ScriptClassPtr klass) { return C(klass)->declaration.testB ? 1 : 0; }
-int32_t FakeClassTestC(ScriptClassPtr klass) { return C(klass)->declaration.testC ? 1 : 0; }
-int32_t FakeClassIntegerQuery(ScriptClassPtr klass) { return C(klass)->declaration.integerQuery; }
+int32_t FakeIsGeneric(ScriptClassPtr klass) { return C(klass)->declaration.isGeneric ? 1 : 0; }
+int32_t FakeIsDelegate(ScriptClassPtr klass) { return C(klass)->declaration.isDelegate ? 1 : 0; }
+int32_t FakeClassInstanceSize(ScriptClassPtr klass) { return C(klass)->declaration.reportedInstanceSize; }
 int32_t FakeArrayElementSize(ScriptClassPtr klass) { return static_cast<int32_t>(C(klass)->valueSize); }
 int32_t FakeArrayClassElementSize(ScriptClassPtr arrayClass)
 {
@@ -790,8 +790,8 @@ char* FakeSignatureText(ScriptMethodPtr method, int32_t)
         text += (i != 0 ? "," : "") + T(record->declaration.parameters[i])->klass->name;
     return OwnedCopy(text + ")");
 }
-int32_t FakeMethodTestP(ScriptMethodPtr method) { return M(method)->declaration.testP ? 1 : 0; }
-int32_t FakeMethodTestQ(ScriptMethodPtr method) { return M(method)->declaration.testQ ? 1 : 0; }
+int32_t FakeMethodKeptByLookup(ScriptMethodPtr method) { return M(method)->declaration.keptByLookup ? 1 : 0; }
+int32_t FakeMethodHiddenFromLookup(ScriptMethodPtr method) { return M(method)->declaration.hiddenFromLookup ? 1 : 0; }
 ScriptMethodPtr FakeVirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
 {
     if (object == nullptr || method == nullptr)

@@ -37,9 +37,9 @@ struct ScriptFakeClassDeclaration {
     bool isEnum = false;
     bool isInterface = false;
     bool isAbstract = false;
-    bool testB = false;
-    bool testC = false;
-    int32_t integerQuery = 0;
+    bool isGeneric = false;
+    bool isDelegate = false;
+    int32_t reportedInstanceSize = 0;
     ScriptClassPtr nestingClass = nullptr;  // the declaring class of a nested class
     ScriptTypePtr enumBaseType = nullptr;   // an enum's underlying type; null: Int32
     // Bytes of one value of a value type (an array element, an inline field); 0: 8 per
@@ -57,8 +57,8 @@ struct ScriptFakeMethodDeclaration {
     ScriptTypePtr returnType = nullptr;  // null: void
     bool signatureLoads = true;          // false: MethodSignature answers null
     bool pendingLoadErrorWhenUnloadable = true;
-    bool testP = true;
-    bool testQ = false;
+    bool keptByLookup = true;
+    bool hiddenFromLookup = false;
     ScriptFakeBody body;
 };
 

@@ -43,13 +43,13 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(SetDirectories, void, (const char* assemblyFolder, const char* configurationFolder)) \
     /* the assembly search path, folders joined by ':' */ \
     X(SetAssemblySearchPath, void, (const char* searchPath)) \
-    /* set-up step after the paths; called with 0 */ \
-    X(SetupAfterPaths, void, (int32_t zero)) \
-    /* set-up flag step; called with 1 */ \
-    X(SetupFlag, void, (int32_t one)) \
-    /* set-up query; its word goes to SetupApply */ \
+    /* reads the runtime's own configuration, after the paths; called with 0 */ \
+    X(LoadConfiguration, void, (int32_t zero)) \
+    /* switches on the debug information of compiled code (source files and lines); called with 1, before the first image */ \
+    X(EnableDebugInformation, void, (int32_t one)) \
+    /* set-up step by position, after EnableDebugInformation; its word goes to SetupApply */ \
     X(SetupQuery, intptr_t, (int32_t zero)) \
-    /* applies the SetupQuery word; called with (0, word, 0) */ \
+    /* set-up step by position that takes the SetupQuery word; called with (0, word, 0) */ \
     X(SetupApply, void, (int32_t zero, intptr_t word, int32_t zero2)) \
     /* runtime options; a null option list is never passed (the start passes {""}) */ \
     X(ParseOptions, void, (int32_t count, const char* const* options, int32_t zero)) \
@@ -57,11 +57,11 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(CreateRootDomain, ScriptDomainPtr, (const char* domainName, const char* runtimeVersion)) \
     /* the calling thread's runtime thread, null when it is not attached; never attaches */ \
     X(CurrentThread, ScriptThreadPtr, ()) \
-    /* set-up step that takes CurrentThread's answer */ \
-    X(SetupThread, void, (ScriptThreadPtr thread)) \
+    /* makes CurrentThread's answer the runtime's main thread */ \
+    X(SetMainThread, void, (ScriptThreadPtr thread)) \
     /* address of the engine-owned runtime settings record, kept for the runtime's life */ \
     X(SetSettingsRecord, void, (void* settings)) \
-    /* last set-up step; called with 0 */ \
+    /* last set-up step by position, after the settings record; called with 0 */ \
     X(SetupFinal, void, (int32_t zero)) \
     /* native library hooks with their user data */ \
     X(SetNativeLibraryHooks, void, (ScriptLibraryLoadHook load, ScriptLibrarySymbolHook symbol, ScriptLibraryFreeHook release, void* userData)) \
@@ -69,15 +69,15 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(SetLibraryNameMapper, void, (ScriptLibraryNameMapper mapper)) \
     /* assembly path check hook, asked before every assembly load */ \
     X(SetPathCheckHook, void, (ScriptPathCheckHook check)) \
-    /* three steps before each core assembly load; called with 0 each, in order A, B, C */ \
-    X(LoadSetupA, void, (int32_t zero)) \
-    X(LoadSetupB, void, (int32_t zero)) \
-    X(LoadSetupC, void, (int32_t zero)) \
-    /* four shut-down steps, in order A, B, C, D */ \
-    X(CleanupA, void, ()) \
-    X(CleanupB, void, ()) \
-    X(CleanupC, void, ()) \
-    X(CleanupD, void, ()) \
+    /* three steps by position before each load of the core assembly, after the path check hook; called with 0 each, in order */ \
+    X(BeforeCoreLoad1, void, (int32_t zero)) \
+    X(BeforeCoreLoad2, void, (int32_t zero)) \
+    X(BeforeCoreLoad3, void, (int32_t zero)) \
+    /* four shut-down steps by position before the root domain's clean-up, in order */ \
+    X(BeforeCleanup1, void, ()) \
+    X(BeforeCleanup2, void, ()) \
+    X(BeforeCleanup3, void, ()) \
+    X(BeforeCleanup4, void, ()) \
     /* the root domain, for Cleanup */ \
     X(RootDomain, ScriptDomainPtr, ()) \
     /* the last call into the runtime */ \
@@ -89,10 +89,10 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(AttachThread, ScriptThreadPtr, (ScriptDomainPtr domain)) \
     /* detaches a thread that AttachThread attached */ \
     X(DetachThread, void, (ScriptThreadPtr thread)) \
-    /* the collection limit word, passed straight to Collect */ \
-    X(CollectLimit, intptr_t, ()) \
-    /* runs a garbage collection up to the limit word */ \
-    X(Collect, void, (intptr_t limit)) \
+    /* the runtime's oldest collector generation, passed straight to Collect */ \
+    X(OldestGeneration, intptr_t, ()) \
+    /* runs a garbage collection of every generation up to the given one */ \
+    X(Collect, void, (intptr_t generation)) \
     /* ---- assemblies and images ---- */ \
     /* image from bytes (copied when copy is 1); a non-zero status or null is a failure */ \
     X(OpenImageFromData, ScriptImagePtr, (const char* bytes, uint32_t byteCount, int32_t copy, int32_t* status, int32_t refOnly, const char* path)) \
@@ -114,8 +114,8 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(FindClass, ScriptClassPtr, (ScriptImagePtr image, const char* nameSpace, const char* name)) \
     /* the image's assembly name */ \
     X(ImageName, const char*, (ScriptImagePtr image)) \
-    /* the runtime word the common class table keeps as its word 1 */ \
-    X(CoreClassWord, void*, ()) \
+    /* the core library's root object class, which the common class table keeps as its word 1 */ \
+    X(CoreObjectClass, ScriptClassPtr, ()) \
     /* ---- classes ---- */ \
     /* class name */ \
     X(ClassName, const char*, (ScriptClassPtr klass)) \
@@ -141,11 +141,12 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(IsInterface, int32_t, (ScriptClassPtr klass)) \
     /* non-zero for a class that cannot be instantiated directly */ \
     X(IsAbstract, int32_t, (ScriptClassPtr klass)) \
-    /* two predicates; a class for which either holds is refused as a script class */ \
-    X(ClassTestB, int32_t, (ScriptClassPtr klass)) \
-    X(ClassTestC, int32_t, (ScriptClassPtr klass)) \
-    /* the integer serialization records beside a behaviour's managed object */ \
-    X(ClassIntegerQuery, int32_t, (ScriptClassPtr klass)) \
+    /* non-zero for a generic class (its name carries the arity); refused as a script class */ \
+    X(IsGeneric, int32_t, (ScriptClassPtr klass)) \
+    /* non-zero for a delegate class; refused as a script class */ \
+    X(IsDelegate, int32_t, (ScriptClassPtr klass)) \
+    /* bytes of one instance, header included; serialization records it beside a behaviour's managed object */ \
+    X(ClassInstanceSize, int32_t, (ScriptClassPtr klass)) \
     /* bytes one value of the class takes as an array element */ \
     X(ArrayElementSize, int32_t, (ScriptClassPtr klass)) \
     /* bytes per element of arrays of an array class */ \
@@ -211,9 +212,9 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(IterateParameterTypes, ScriptTypePtr, (ScriptSignaturePtr signature, void** iterator)) \
     /* owned text of the method's signature */ \
     X(SignatureText, char*, (ScriptMethodPtr method, int32_t includeNamespace)) \
-    /* two predicates; the method lookup passes over a method for which P is false and Q true */ \
-    X(MethodTestP, int32_t, (ScriptMethodPtr method)) \
-    X(MethodTestQ, int32_t, (ScriptMethodPtr method)) \
+    /* the method lookup passes over a method that it does not keep and that is hidden from it */ \
+    X(MethodKeptByLookup, int32_t, (ScriptMethodPtr method)) \
+    X(MethodHiddenFromLookup, int32_t, (ScriptMethodPtr method)) \
     /* the method the object's class runs for a virtual or interface method */ \
     X(VirtualMethod, ScriptMethodPtr, (ScriptObjectPtr object, ScriptMethodPtr method)) \
     /* runs a method; a script throw comes back in *exception (never null) and the call returns */ \

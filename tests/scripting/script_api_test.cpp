@@ -197,8 +197,8 @@ TEST_F(ScriptApiTest, FindMethodPassesOverHiddenAndUnloadableMethods)
     ScriptClassPtr a = fake.AddClass(user, "", "A", fake.CoreClass("Object"));
     ScriptClassPtr b = fake.AddClass(user, "", "B", a);
     ScriptFakeMethodDeclaration hidden;
-    hidden.testP = false;
-    hidden.testQ = true;
+    hidden.keptByLookup = false;
+    hidden.hiddenFromLookup = true;
     hidden.body = [](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr { return nullptr; };
     fake.AddMethod(b, "Go", hidden);
     Add(b, "Go", false, 0, /*loads=*/false);
@@ -210,7 +210,7 @@ TEST_F(ScriptApiTest, FindMethodPassesOverHiddenAndUnloadableMethods)
 
     // P false with Q false is an ordinary method.
     ScriptFakeMethodDeclaration plain = hidden;
-    plain.testQ = false;
+    plain.hiddenFromLookup = false;
     ScriptMethodPtr shown = fake.AddMethod(b, "Show", plain);
     EXPECT_EQ(ScriptClass::FindMethod(b, "Show", -1, 0).method, shown);
 }

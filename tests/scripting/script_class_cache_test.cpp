@@ -100,7 +100,7 @@ TEST_F(ScriptClassCacheTest, BuildCallbacksRunInOrderBeforeTheTableIsFilledAndDr
     EXPECT_NE(table.ExcludedReference(), nullptr);
     ASSERT_NE(table.FloatArray(), nullptr);
     EXPECT_EQ(GetScriptRuntimeApi().ArrayElementClass(table.FloatArray()), table.Float());
-    EXPECT_EQ(table.runtimeWord, GetScriptRuntimeApi().CoreClassWord());
+    EXPECT_EQ(table.runtimeWord, GetScriptRuntimeApi().CoreObjectClass());
     EXPECT_FALSE(table.EnumeratorMoveNext().IsEmpty());
     EXPECT_FALSE(table.EnumeratorCurrent().IsEmpty());
     EXPECT_FALSE(table.EnumerableGetEnumerator().IsEmpty());

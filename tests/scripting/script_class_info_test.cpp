@@ -60,9 +60,10 @@ TEST_F(ScriptClassInfoTest, StatusFollowsTheTestOrderAndOnlyUsableClassesGetATab
     };
     const ScriptClassPtr abstractScript = UserClass("Abstract", behaviourBase, {.isAbstract = true});
     // Abstract wins over the refusal tests, which win over the bases.
-    const ScriptClassPtr abstractRefused = UserClass("AbstractRefused", behaviourBase, {.isAbstract = true, .testB = true});
-    const ScriptClassPtr refusedB = UserClass("RefusedB", behaviourBase, {.testB = true});
-    const ScriptClassPtr refusedC = UserClass("RefusedC", secondBase, {.testC = true});
+    const ScriptClassPtr abstractRefused =
+        UserClass("AbstractRefused", behaviourBase, {.isAbstract = true, .isGeneric = true});
+    const ScriptClassPtr refusedB = UserClass("RefusedB", behaviourBase, {.isGeneric = true});
+    const ScriptClassPtr refusedC = UserClass("RefusedC", secondBase, {.isDelegate = true});
     const ScriptClassPtr script = UserClass("Player", behaviourBase);
     const ScriptClassPtr asset = UserClass("Settings", secondBase);
     const ScriptClassPtr plain = UserClass("Helper", root);

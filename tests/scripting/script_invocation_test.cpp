@@ -177,7 +177,7 @@ TEST_F(ScriptInvocationTest, CheckReportsOnlyATargetMismatch)
         ScriptInvocation invocation;
         invocation.InitWithTarget(c.target, c.method);
         if (c.argumentClass != nullptr)
-            invocation.PushPointer(fake.NewObject(c.argumentClass));
+            invocation.PushCheckedObject(fake.NewObject(c.argumentClass));
         fake.ClearCalls();
         EXPECT_EQ(invocation.Check(), c.passes);
         EXPECT_EQ(reports.Count(), c.reports);
@@ -233,8 +233,8 @@ TEST_F(ScriptInvocationTest, ClampAndLookups)
     EXPECT_EQ(ScriptClass::FindMethodBelow("One", derived, nullptr), one);
     EXPECT_TRUE(ScriptClass::FindMethodAny(nullptr, "One").IsEmpty());
 
-    ScriptClassPtr marked = fake.AddClass(user, "", "Marked", derived, ScriptFakeClassDeclaration{.testB = true});
-    ScriptClassPtr leaf = fake.AddClass(user, "", "Leaf", marked, ScriptFakeClassDeclaration{.testC = true});
+    ScriptClassPtr marked = fake.AddClass(user, "", "Marked", derived, ScriptFakeClassDeclaration{.isGeneric = true});
+    ScriptClassPtr leaf = fake.AddClass(user, "", "Leaf", marked, ScriptFakeClassDeclaration{.isDelegate = true});
     EXPECT_EQ(ScriptClass::SkipMarkedBases(leaf, base), derived);
     EXPECT_EQ(ScriptClass::SkipMarkedBases(leaf, marked), marked);
 }

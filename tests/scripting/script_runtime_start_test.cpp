@@ -91,9 +91,9 @@ TEST_F(ScriptRuntimeStartTest, StartCallsTheRuntimeInOrderAndEndsWithTheNativeCa
     ASSERT_TRUE(Start({"/usr/lib/runtime", folder.c_str()}));
     using E = ScriptRuntimeEntry;
     std::vector<ScriptRuntimeEntry> expected = {
-        E::SetDirectories, E::SetAssemblySearchPath, E::SetupAfterPaths, E::SetupFlag,     E::SetupQuery,
-        E::SetupApply,     E::ParseOptions,          E::CreateRootDomain, E::CurrentThread, E::SetupThread,
-        E::SetSettingsRecord, E::SetupFinal};
+        E::SetDirectories,    E::SetAssemblySearchPath, E::LoadConfiguration, E::EnableDebugInformation,
+        E::SetupQuery,        E::SetupApply,            E::ParseOptions,      E::CreateRootDomain,
+        E::CurrentThread,     E::SetMainThread,         E::SetSettingsRecord, E::SetupFinal};
     // The core binding table's calls, then the list's, each registered once.
     expected.insert(expected.end(), fake.InternalCalls().size(), E::RegisterInternalCall);
     EXPECT_EQ(fake.CallLog(), expected);
@@ -115,8 +115,8 @@ TEST_F(ScriptRuntimeStartTest, StartCallsTheRuntimeInOrderAndEndsWithTheNativeCa
 
     fake.ClearCalls();
     ScriptRuntimeShutdown();
-    const std::vector<ScriptRuntimeEntry> cleanup = {E::CleanupA, E::CleanupB, E::CleanupC,
-                                                     E::CleanupD, E::RootDomain, E::Cleanup};
+    const std::vector<ScriptRuntimeEntry> cleanup = {E::BeforeCleanup1, E::BeforeCleanup2, E::BeforeCleanup3,
+                                                     E::BeforeCleanup4, E::RootDomain, E::Cleanup};
     EXPECT_EQ(fake.CallLog(), cleanup);
     EXPECT_FALSE(IsScriptRuntimeStarted());
     EXPECT_TRUE(ScriptAssemblyFolders().empty());
@@ -268,7 +268,7 @@ TEST_F(ScriptRuntimeStartTest, TheStartFillsTheRuntimeSlotsAndTheShutDownEmpties
 
     fake.ClearCalls();
     slots.CollectScriptGarbage();
-    EXPECT_EQ(fake.CallLog(), (std::vector<ScriptRuntimeEntry>{ScriptRuntimeEntry::CollectLimit,
+    EXPECT_EQ(fake.CallLog(), (std::vector<ScriptRuntimeEntry>{ScriptRuntimeEntry::OldestGeneration,
                                                                 ScriptRuntimeEntry::Collect}));
 
     ScriptRuntimeShutdown();

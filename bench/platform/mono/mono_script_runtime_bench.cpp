@@ -47,7 +47,7 @@ Runtime& Get()
         r.api = &GetScriptRuntimeApi();
         r.api->SetDirectories("/usr/lib", "/etc");
         r.api->SetAssemblySearchPath(ENGINE_BENCH_SCRIPT_DIR);
-        r.api->SetupAfterPaths(0);
+        r.api->LoadConfiguration(0);
         const char* none[] = {""};
         r.api->ParseOptions(0, none, 0);
         r.domain = r.api->CreateRootDomain("engine-bench", "v4.0.30319");

@@ -182,7 +182,7 @@ TEST_F(MonoRuntimeTest, ArraysAndHandlesRoundTrip)
         void* slot = ScriptLayoutArrayElement(layout, items, i, layout.referenceElementSize);
         api->SetArrayRef(items, slot, api->NewString(words[i]));
     }
-    api->Collect(api->CollectLimit());
+    api->Collect(api->OldestGeneration());
     EXPECT_EQ(api->HandleTarget(itemsHandle), items);  // pinned: the address stays
     void* joinArguments[] = {items};
     EXPECT_EQ(Text(api->Invoke(Method(calls, "Join"), nullptr, joinArguments, &exception)), "one,two,null");

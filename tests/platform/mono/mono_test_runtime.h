@@ -27,8 +27,8 @@ inline bool StartMonoForTests(const std::string& scriptFolder, const char* domai
     const ScriptRuntimeApi& api = GetScriptRuntimeApi();
     api.SetDirectories("/usr/lib", "/etc");
     api.SetAssemblySearchPath(scriptFolder.c_str());
-    api.SetupAfterPaths(0);
-    api.SetupFlag(1);
+    api.LoadConfiguration(0);
+    api.EnableDebugInformation(1);
     const char* none[] = {""};
     api.ParseOptions(0, none, 0);
     return api.CreateRootDomain(domainName, "v4.0.30319") != nullptr;
