@@ -24,12 +24,14 @@ std::span<const CoreBindingRegistration> CoreBindingRegistrationTable()
     return std::span<const CoreBindingRegistration>(Registrations, RegistrationCount);
 }
 
-uint32_t RegisterNativeCallTable(const char* const* names, const void* const* functions)
+uint32_t RegisterNativeCallTable(std::span<const NativeCallBinding> calls)
 {
-    if (names == nullptr || functions == nullptr)
-        return 0;
     uint32_t count = 0;
-    for (; names[count] != nullptr; ++count)
-        ScriptApi::RegisterInternalCall(names[count], functions[count]);
+    for (const NativeCallBinding& call : calls) {
+        if (call.name == nullptr)
+            break;
+        ScriptApi::RegisterInternalCall(call.name, call.function);
+        ++count;
+    }
     return count;
 }

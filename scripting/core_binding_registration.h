@@ -1,9 +1,10 @@
 #pragma once
 // The registration table of the core binding files: one function per file, each registering
-// that file's native calls with the script runtime by name. A file lists its calls once, as two
-// parallel tables, the names ended by a null name and the addresses of the boundary entries
-// (ScriptNativeCallAddress<&Function>(), platform/script_runtime/script_native_call.h), so that
-// a raise inside any of them is caught by its own boundary.
+// that file's native calls with the script runtime by name. A file lists its calls once, as one
+// table of {name, function} records made by BindNativeCall<&Function>("name"), so a name stays
+// beside its function whatever the order, and every address is that of the function's boundary
+// entry (ScriptNativeCall, platform/script_runtime/script_native_call.h): a raise inside any of
+// them is caught by its own boundary.
 //
 // RegisterAllInternalCalls (scripting/script_runtime_start.h) runs the table in order when the
 // runtime starts. Main thread, with the runtime table installed.
@@ -11,11 +12,27 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/script_runtime/script_native_call.h"
+
 using CoreBindingRegistration = void (*)();
+
+// One native call: the name the runtime resolves (namespace.class::method) and the address it
+// binds to that name.
+struct NativeCallBinding {
+    const char* name;
+    const void* function;
+};
+
+// The binding of Function under the name, through Function's boundary entry.
+template <auto Function>
+NativeCallBinding BindNativeCall(const char* name)
+{
+    return NativeCallBinding{name, ScriptNativeCallAddress<Function>()};
+}
 
 // The table, in registration order. It holds the binding files that exist; it may be empty.
 std::span<const CoreBindingRegistration> CoreBindingRegistrationTable();
 
-// Registers names[i] with functions[i] for every i before the first null name; answers how many
-// were registered. The two tables must be parallel: functions has an entry for every name.
-uint32_t RegisterNativeCallTable(const char* const* names, const void* const* functions);
+// Registers the bindings in order, up to the first one without a name (the end mark of the
+// runtime's own tables); answers how many were registered.
+uint32_t RegisterNativeCallTable(std::span<const NativeCallBinding> calls);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr MemoryLabel RecordLabel = MemoryLabelFromNumber(NativeBackedBindings::RecordLabelNumber);
-
 // The script structs passed by reference or in arrays have the engine's layouts.
 static_assert(sizeof(Keyframe) == 16, "Engine.Core.Keyframe is four floats");
 static_assert(sizeof(GradientColorKey) == 20, "Engine.Core.GradientColorKey is a colour and a time");
@@ -27,7 +25,7 @@ std::atomic<int32_t> liveRecords{0};
 template <class R>
 void* CreateRecord()
 {
-    R* record = NewLabelled<R>(RecordLabel);
+    R* record = NewLabelled<R>(NativeBackedBindings::RecordLabel);
     if (record != nullptr)
         liveRecords.fetch_add(1);
     return record;
@@ -38,7 +36,7 @@ void DestroyRecord(void* record)
 {
     if (record == nullptr)
         return;
-    DeleteLabelled(static_cast<R*>(record), RecordLabel);
+    DeleteLabelled(static_cast<R*>(record), NativeBackedBindings::RecordLabel);
     liveRecords.fetch_sub(1);
 }
 
@@ -220,50 +218,26 @@ void EdgeInsetsSetSide(ScriptObjectPtr self, int32_t side, int32_t value)
 
 // ===== The table =====
 
-const char* const Names[] = {
-    NativeBackedBindings::CurveCreateName,
-    NativeBackedBindings::CurveDestroyName,
-    "Engine.Core.AnimationCurve::AddKeyNative",
-    "Engine.Core.AnimationCurve::GetKeyCount",
-    "Engine.Core.AnimationCurve::GetKey",
-    "Engine.Core.AnimationCurve::GetWrapMode",
-    "Engine.Core.AnimationCurve::SetWrapMode",
-    NativeBackedBindings::GradientCreateName,
-    NativeBackedBindings::GradientDestroyName,
-    "Engine.Core.Gradient::GetKeyCount",
-    "Engine.Core.Gradient::CopyColorKeys",
-    "Engine.Core.Gradient::CopyAlphaKeys",
-    "Engine.Core.Gradient::SetColorKeys",
-    "Engine.Core.Gradient::SetAlphaKeys",
-    NativeBackedBindings::EdgeInsetsCreateName,
-    NativeBackedBindings::EdgeInsetsDestroyName,
-    "Engine.Core.EdgeInsets::GetSide",
-    "Engine.Core.EdgeInsets::SetSide",
-    nullptr,
+const NativeCallBinding Calls[] = {
+    BindNativeCall<&CreateRecord<AnimationCurve>>(NativeBackedBindings::CurveCreateName),
+    BindNativeCall<&DestroyRecord<AnimationCurve>>(NativeBackedBindings::CurveDestroyName),
+    BindNativeCall<&CurveAddKey>("Engine.Core.AnimationCurve::AddKeyNative"),
+    BindNativeCall<&CurveKeyCount>("Engine.Core.AnimationCurve::GetKeyCount"),
+    BindNativeCall<&CurveGetKey>("Engine.Core.AnimationCurve::GetKey"),
+    BindNativeCall<&CurveGetWrapMode>("Engine.Core.AnimationCurve::GetWrapMode"),
+    BindNativeCall<&CurveSetWrapMode>("Engine.Core.AnimationCurve::SetWrapMode"),
+    BindNativeCall<&CreateRecord<Gradient>>(NativeBackedBindings::GradientCreateName),
+    BindNativeCall<&DestroyRecord<Gradient>>(NativeBackedBindings::GradientDestroyName),
+    BindNativeCall<&GradientGetKeyCount>("Engine.Core.Gradient::GetKeyCount"),
+    BindNativeCall<&GradientCopyColorKeys>("Engine.Core.Gradient::CopyColorKeys"),
+    BindNativeCall<&GradientCopyAlphaKeys>("Engine.Core.Gradient::CopyAlphaKeys"),
+    BindNativeCall<&GradientSetColorKeys>("Engine.Core.Gradient::SetColorKeys"),
+    BindNativeCall<&GradientSetAlphaKeys>("Engine.Core.Gradient::SetAlphaKeys"),
+    BindNativeCall<&CreateRecord<EdgeInsets>>(NativeBackedBindings::EdgeInsetsCreateName),
+    BindNativeCall<&DestroyRecord<EdgeInsets>>(NativeBackedBindings::EdgeInsetsDestroyName),
+    BindNativeCall<&EdgeInsetsGetSide>("Engine.Core.EdgeInsets::GetSide"),
+    BindNativeCall<&EdgeInsetsSetSide>("Engine.Core.EdgeInsets::SetSide"),
 };
-
-const void* const Functions[] = {
-    ScriptNativeCallAddress<&CreateRecord<AnimationCurve>>(),
-    ScriptNativeCallAddress<&DestroyRecord<AnimationCurve>>(),
-    ScriptNativeCallAddress<&CurveAddKey>(),
-    ScriptNativeCallAddress<&CurveKeyCount>(),
-    ScriptNativeCallAddress<&CurveGetKey>(),
-    ScriptNativeCallAddress<&CurveGetWrapMode>(),
-    ScriptNativeCallAddress<&CurveSetWrapMode>(),
-    ScriptNativeCallAddress<&CreateRecord<Gradient>>(),
-    ScriptNativeCallAddress<&DestroyRecord<Gradient>>(),
-    ScriptNativeCallAddress<&GradientGetKeyCount>(),
-    ScriptNativeCallAddress<&GradientCopyColorKeys>(),
-    ScriptNativeCallAddress<&GradientCopyAlphaKeys>(),
-    ScriptNativeCallAddress<&GradientSetColorKeys>(),
-    ScriptNativeCallAddress<&GradientSetAlphaKeys>(),
-    ScriptNativeCallAddress<&CreateRecord<EdgeInsets>>(),
-    ScriptNativeCallAddress<&DestroyRecord<EdgeInsets>>(),
-    ScriptNativeCallAddress<&EdgeInsetsGetSide>(),
-    ScriptNativeCallAddress<&EdgeInsetsSetSide>(),
-};
-static_assert(sizeof(Names) / sizeof(Names[0]) == sizeof(Functions) / sizeof(Functions[0]) + 1,
-              "one function per call name");
 
 }  // namespace
 
@@ -271,7 +245,7 @@ namespace NativeBackedBindings {
 
 void RegisterNativeCalls()
 {
-    RegisterNativeCallTable(Names, Functions);
+    RegisterNativeCallTable(Calls);
 }
 
 int32_t LiveRecordCount()

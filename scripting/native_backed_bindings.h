@@ -11,9 +11,11 @@
 
 #include <cstdint>
 
+#include "core/memory/memory_label.h"
+
 namespace NativeBackedBindings {
 // The label of the records the constructors make.
-constexpr int32_t RecordLabelNumber = 68;
+constexpr MemoryLabel RecordLabel = Label68;
 
 // The call names, as the runtime resolves them (namespace.class::method).
 constexpr const char* CurveCreateName = "Engine.Core.AnimationCurve::Create";

@@ -54,24 +54,15 @@ void FromJsonOverwriteCall(ScriptStringPtr json, ScriptObjectPtr target)
         ScriptException::ThrowC("%s", error.c_str());
 }
 
-const char* const Names[] = {
-    ScriptJsonBindings::ToJsonName,
-    ScriptJsonBindings::FromJsonName,
-    ScriptJsonBindings::FromJsonOverwriteName,
-    nullptr,
+const NativeCallBinding Calls[] = {
+    BindNativeCall<&ToJsonCall>(ScriptJsonBindings::ToJsonName),
+    BindNativeCall<&FromJsonCall>(ScriptJsonBindings::FromJsonName),
+    BindNativeCall<&FromJsonOverwriteCall>(ScriptJsonBindings::FromJsonOverwriteName),
 };
-
-const void* const Functions[] = {
-    ScriptNativeCallAddress<&ToJsonCall>(),
-    ScriptNativeCallAddress<&FromJsonCall>(),
-    ScriptNativeCallAddress<&FromJsonOverwriteCall>(),
-};
-static_assert(sizeof(Names) / sizeof(Names[0]) == sizeof(Functions) / sizeof(Functions[0]) + 1,
-              "one function per call name");
 
 }  // namespace
 
 void ScriptJsonBindings::RegisterNativeCalls()
 {
-    RegisterNativeCallTable(Names, Functions);
+    RegisterNativeCallTable(Calls);
 }

@@ -51,9 +51,9 @@ void NativeCallForTests() {}
 void RegisterTestBinding()
 {
     ++nativeBindingRuns;
-    static const char* const names[] = {"Engine.Tests::Native", nullptr};
-    static const void* const functions[] = {reinterpret_cast<const void*>(&NativeCallForTests)};
-    RegisterNativeCallTable(names, functions);
+    static const NativeCallBinding calls[] = {
+        {"Engine.Tests::Native", reinterpret_cast<const void*>(&NativeCallForTests)}};
+    RegisterNativeCallTable(calls);
 }
 
 class ScriptRuntimeStartTest : public ::testing::Test {
@@ -221,16 +221,18 @@ TEST_F(ScriptRuntimeStartTest, ThePathCheckAcceptsOnlyFilesDirectlyInAListedFold
 
 TEST_F(ScriptRuntimeStartTest, NativeCallTablesRegisterUpToTheirNullName)
 {
-    static const char* const names[] = {"Engine.Tests::First", "Engine.Tests::Second", nullptr, "Engine.Tests::After"};
     static const int marks[3] = {};
-    static const void* const functions[] = {&marks[0], &marks[1], nullptr, &marks[2]};
+    static const NativeCallBinding calls[] = {{"Engine.Tests::First", &marks[0]},
+                                              {"Engine.Tests::Second", &marks[1]},
+                                              {nullptr, nullptr},
+                                              {"Engine.Tests::After", &marks[2]}};
     fake.ClearCalls();
-    EXPECT_EQ(RegisterNativeCallTable(names, functions), 2u);
+    EXPECT_EQ(RegisterNativeCallTable(calls), 2u);
     EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::RegisterInternalCall), 2u);
     EXPECT_EQ(fake.FindInternalCall("Engine.Tests::First"), &marks[0]);
     EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Second"), &marks[1]);
     EXPECT_EQ(fake.FindInternalCall("Engine.Tests::After"), nullptr);
-    EXPECT_EQ(RegisterNativeCallTable(nullptr, functions), 0u);
+    EXPECT_EQ(RegisterNativeCallTable({}), 0u);
 }
 
 TEST_F(ScriptRuntimeStartTest, TheAbortHandlerWritesItsLine)
