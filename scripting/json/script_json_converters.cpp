@@ -51,6 +51,11 @@ Set JsonWords(decltype(Set::jsonWrite) write, decltype(Set::jsonRead) read)
     return set;
 }
 
+// False for every type: the last branch of a form dispatch, so that a type nobody listed is a
+// compile-time error instead of being transferred in some other type's form.
+template <class>
+constexpr bool UnlistedForm = false;
+
 // ---- Scalars --------------------------------------------------------------------------------
 
 // JsonWrite and JsonRead name their scalar forms alike, so one dispatch serves both directions.
@@ -76,8 +81,10 @@ void TransferScalar(Transfer& transfer, T& value, const char* name, uint32_t fla
         transfer.TransferUInt64(value, name, flags);
     else if constexpr (std::is_same_v<Plain, float>)
         transfer.TransferFloat(value, name, flags);
-    else
+    else if constexpr (std::is_same_v<Plain, double>)
         transfer.TransferDouble(value, name, flags);
+    else
+        static_assert(UnlistedForm<Plain>, "a scalar type without a JSON form");
 }
 
 template <int32_t Code>
@@ -232,8 +239,10 @@ void TransferValueForm(Transfer& transfer, T& value, const char* name, uint32_t 
         transfer.TransferColorRGBAf(value, name, flags);
     else if constexpr (std::is_same_v<Plain, ColorRGBA32>)
         transfer.TransferColorRGBA32(value, name, flags);
-    else
+    else if constexpr (std::is_same_v<Plain, LayerMaskValue>)
         transfer.TransferLayerMask(value, name, flags);
+    else
+        static_assert(UnlistedForm<Plain>, "a value type without a JSON form");
 }
 
 template <class T>
@@ -572,7 +581,8 @@ ScriptFieldConverterSet ScriptJsonConverters::ValueType(ScriptValueKind kind)
         case ScriptValueKind::Gradient: return NativeBackedSet<ScriptValueKind::Gradient>();
         case ScriptValueKind::EdgeInsets: return NativeBackedSet<ScriptValueKind::EdgeInsets>();
         case ScriptValueKind::GuiStyle: return NativeBackedSet<ScriptValueKind::GuiStyle>();
-        default: break;
+        // No default: a kind added to the enum and not listed here fails the build (-Wswitch).
+        case ScriptValueKind::Count: break;
     }
     return {};
 }
@@ -594,7 +604,7 @@ ScriptElementConverterSet ScriptJsonConverters::ValueTypeElement(ScriptValueKind
         case ScriptValueKind::Gradient: return NativeBackedElementSet<ScriptValueKind::Gradient>();
         case ScriptValueKind::EdgeInsets: return NativeBackedElementSet<ScriptValueKind::EdgeInsets>();
         case ScriptValueKind::GuiStyle: return NativeBackedElementSet<ScriptValueKind::GuiStyle>();
-        default: break;
+        case ScriptValueKind::Count: break;
     }
     return {};
 }
