@@ -24,7 +24,7 @@
 
 namespace {
 
-curl_off_t Decimal(std::string_view& text)
+int64_t Decimal(std::string_view& text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
@@ -38,7 +38,7 @@ curl_off_t Decimal(std::string_view& text)
         value = value * 10 + uint64_t(text.front() - '0');
         text.remove_prefix(1);
     }
-    const auto magnitude = static_cast<curl_off_t>(value & 0x7fffffffffffffffull);
+    const auto magnitude = static_cast<int64_t>(value & 0x7fffffffffffffffull);
     return negative ? -magnitude : magnitude;
 }
 
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (written != 0)
                 std::abort();
         } else if (record.front() == 'P') {
-            const curl_off_t downloadTotal = Decimal(rest);
-            const curl_off_t downloadNow = Decimal(rest);
-            const curl_off_t uploadTotal = Decimal(rest);
-            const curl_off_t uploadNow = Decimal(rest);
+            const int64_t downloadTotal = Decimal(rest);
+            const int64_t downloadNow = Decimal(rest);
+            const int64_t uploadTotal = Decimal(rest);
+            const int64_t uploadNow = Decimal(rest);
             if (WebRequest::OnProgress(request, downloadTotal, downloadNow, uploadTotal, uploadNow) != 0)
                 std::abort();
         }

@@ -1,5 +1,7 @@
 #include "modules/web/http_proxy.h"
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>

@@ -7,8 +7,6 @@
 // has no such per-user setting, so nothing fills the slot there; when no step sets a proxy,
 // libcurl still applies the conventional proxy variables of the environment by itself.
 
-#include <curl/curl.h>
-
 #include "core/containers/core_string.h"
 
 namespace HttpProxy {
@@ -40,9 +38,9 @@ struct Choice {
 // value. A null url counts as not exempt; an empty list or list entry sets no proxy.
 Choice Choose(const char* url);
 
-// Sets CURLOPT_NOPROXY and CURLOPT_PROXY of handle from Choose(url); options not chosen are
-// left untouched.
-void Apply(CURL* handle, const char* url);
+// Sets CURLOPT_NOPROXY and CURLOPT_PROXY of the libcurl easy handle (a CURL*) from
+// Choose(url); options not chosen are left untouched.
+void Apply(void* easyHandle, const char* url);
 
 // The list entry that starts at position: up to the next separator, or the rest of list.
 CoreString EntryFromList(const CoreString& list, size_t position);

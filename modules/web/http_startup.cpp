@@ -1,12 +1,19 @@
 #include "modules/web/http_startup.h"
 
+#include <curl/curl.h>
+
 #include "core/base/mutex.h"
 #include "core/log/report.h"
 
 namespace HttpStartup {
 namespace {
 
-constexpr LibraryCalls DefaultCalls{&curl_global_init, &curl_global_cleanup};
+int32_t GlobalInit(int64_t flags)
+{
+    return static_cast<int32_t>(curl_global_init(static_cast<long>(flags)));
+}
+
+constexpr LibraryCalls DefaultCalls{&GlobalInit, &curl_global_cleanup};
 
 struct StartupState {
     Mutex lock;

@@ -10,15 +10,14 @@
 
 #include <cstdint>
 
-#include <curl/curl.h>
-
 #include "core/containers/core_string.h"
 
 namespace HttpStartup {
 
-// The library's global calls; tests replace them to count and to fail.
+// The library's global calls; tests replace them to count and to fail. initialize takes
+// curl_global_init's flags and answers its result code (0 for success).
 struct LibraryCalls {
-    CURLcode (*initialize)(long flags);
+    int32_t (*initialize)(int64_t flags);
     void (*cleanUp)();
 };
 

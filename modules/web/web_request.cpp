@@ -1,10 +1,13 @@
 #include "modules/web/web_request.h"
 
+#include <curl/curl.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include <strings.h>
 
@@ -22,6 +25,10 @@
 #include "objects/delayed_call_scheduler.h"
 #include "objects/native_object.h"
 #include "runtime/archive_stream.h"
+
+// The header declares these without libcurl's header.
+static_assert(std::is_same_v<curl_off_t, int64_t>, "OnProgress takes libcurl's progress type");
+static_assert(WebRequest::ErrorBufferSize >= CURL_ERROR_SIZE, "the error buffer holds libcurl's longest error");
 
 namespace {
 

@@ -22,8 +22,6 @@
 // Unlock (the buffer lock, which also guards the header text and the archive feed). Lock
 // order: buffer lock, then the base lock.
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +31,8 @@
 #include "modules/web/web_request_headers.h"
 
 class NativeObject;
+// libcurl's header list; only web_request.cpp includes libcurl's header.
+struct curl_slist;
 
 class WebRequest final : public WebRequestBase {
 public:
@@ -59,6 +59,8 @@ public:
     static constexpr long ConnectTimeoutSeconds = 30;
     // libcurl's receive buffer, the size the command-line tool uses.
     static constexpr long ReceiveBufferSize = 102400;
+    // libcurl's error buffer (CURL_ERROR_SIZE, checked where libcurl's header is included).
+    static constexpr size_t ErrorBufferSize = 256;
     // The most an announced length (or an archive's expected size) reserves up front.
     static constexpr uint64_t ReservationCap = uint64_t(256) << 20;
     // Each growth that returns a new address moves every byte received so far, and those
@@ -136,11 +138,12 @@ public:
     uint64_t BytesMovedByGrowth() const { return bytesMoved; }
 
     // ---- libcurl's callbacks (worker thread) -------------------------------------------
+    // The progress figures are libcurl's curl_off_t, a 64-bit signed count.
     static size_t OnWrite(char* data, size_t size, size_t count, void* request);
     static size_t OnReadBody(char* destination, size_t size, size_t count, void* request);
     static size_t OnHeader(char* line, size_t size, size_t count, void* request);
-    static int OnProgress(void* request, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t uploadTotal,
-                          curl_off_t uploadNow);
+    static int OnProgress(void* request, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
+                          int64_t uploadNow);
 
     // The value of a "Content-Length:" line (name without case, then blanks, 1 to 19
     // digits, then only blanks and the line end); false for anything else.
@@ -190,7 +193,7 @@ private:
     Mutex joinLock;  // one joiner at a time
     char* url = nullptr;
     std::atomic<int32_t> result{0};
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    char errorBuffer[ErrorBufferSize] = {};
     // The text of the status error this request stored, cleared by a later good status.
     CoreString statusError;
     std::atomic<uint64_t> bytesWritten{0};

@@ -1,5 +1,7 @@
 #include "modules/web/http_startup.h"
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -14,7 +16,7 @@ std::atomic<int> initializeCalls{0};
 std::atomic<int> cleanUpCalls{0};
 CURLcode initializeResult = CURLE_OK;
 
-CURLcode CountInitialize(long flags)
+int32_t CountInitialize(int64_t flags)
 {
     EXPECT_EQ(flags, CURL_GLOBAL_ALL);
     ++initializeCalls;

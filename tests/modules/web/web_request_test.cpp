@@ -5,6 +5,7 @@
 
 #include "modules/web/web_request.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
