@@ -5,6 +5,7 @@
 
 #include "core/memory/labelled_new.h"
 #include "core/services/process_service_slots.h"
+#include "core/services/slot_install_registry.h"
 #include "files/handlers/handler_stack.h"
 #include "files/handlers/memory_file_system.h"
 #include "files/handlers/native_file_system_handler.h"
@@ -14,6 +15,27 @@ namespace {
 FileSystem* instance = nullptr;
 
 bool CreateDirectoryRecursiveSlot(const char* path) { return FileSystem::CreateDirectoryRecursive(path); }
+
+// The files library owns FileSystemSlots: filled while the file-system manager lives.
+void UninstallFileSystemSlots();
+void FindEmptyFileSystemSlots(EmptySlotList& list)
+{
+    list.Expect(GetFileSystemSlots().CreateDirectoryRecursive, "CreateDirectoryRecursive");
+}
+const SlotRecordOwner fileSystemSlotsOwner{"FileSystemSlots", "files", &UninstallFileSystemSlots,
+                                           &FindEmptyFileSystemSlots};
+
+void InstallFileSystemSlots()
+{
+    if (RecordSlotInstall(fileSystemSlotsOwner))
+        GetFileSystemSlots().CreateDirectoryRecursive = &CreateDirectoryRecursiveSlot;
+}
+
+void UninstallFileSystemSlots()
+{
+    GetFileSystemSlots().CreateDirectoryRecursive = nullptr;
+    RecordSlotUninstall(fileSystemSlotsOwner);
+}
 
 CoreString ProcessCurrentDirectory()
 {
@@ -50,12 +72,12 @@ void FileSystem::Create()
     if (instance != nullptr)
         return;
     instance = NewLabelled<FileSystem>(Label54);
-    GetFileSystemSlots().CreateDirectoryRecursive = &CreateDirectoryRecursiveSlot;
+    InstallFileSystemSlots();
 }
 
 void FileSystem::Destroy()
 {
-    GetFileSystemSlots().CreateDirectoryRecursive = nullptr;
+    UninstallFileSystemSlots();
     DeleteLabelled(instance, Label54);
     instance = nullptr;
 }

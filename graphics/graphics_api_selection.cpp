@@ -258,7 +258,7 @@ GraphicsDevice* CreateGraphicsDevice(uint32_t flags)
     CreateDeviceResourceIdMap();
     CreateTextureIdMap();
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-    FrameHookTable::Get().SetHook(FrameHookSlot::GraphicsDeviceFrame, &GraphicsFrameHook);
+    FrameHookTable::Get().FillHook(FrameHookSlot::GraphicsDeviceFrame, &GraphicsFrameHook, GraphicsDeviceHookFiller);
     return device;
 }
 

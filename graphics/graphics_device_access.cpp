@@ -8,7 +8,8 @@
 #include "graphics/graphics_backends.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
-#include "runtime/runtime_service_slots.h"
+#include "graphics/graphics_engine_slots.h"
+#include "runtime/frame_hook_table.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void SetRealGraphicsDevice(GraphicsDevice* device)
 {
     realDevice.store(device, std::memory_order_release);
     threadDevice = device;
-    GetRuntimeServiceSlots().HasGraphicsDevice = &HasGraphicsDevice;
+    InstallGraphicsRuntimeServices();
 }
 
 GraphicsDevice* GetThreadGraphicsDevice() { return threadDevice; }
@@ -74,6 +75,8 @@ void DestroyRealGraphicsDevice()
         realDevice.store(nullptr, std::memory_order_release);
         DeleteDeviceObject(device);
     }
+    // The device's frame hook leaves with it.
+    FrameHookTable::Get().ClearHooksOf(GraphicsDeviceHookFiller);
     GetGraphicsCaps().ClearTexts();
     DestroyDeviceResourceIdMap();
     DestroyTextureIdMap();

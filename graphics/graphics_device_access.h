@@ -40,6 +40,10 @@ void DestroyWorkerWrapperDevice();
 // Hands the real device to its back end's clean-up, destroys and frees it, then releases the
 // capability texts and destroys both id maps, with or without a device.
 void DestroyRealGraphicsDevice();
+
+// The real device's name as the filler of its frame hook (GraphicsDeviceFrame): filled when the
+// device is created, cleared when it is destroyed.
+inline constexpr const char* GraphicsDeviceHookFiller = "the graphics device";
 // FinishCommands on the calling thread's device; nothing when the thread has none.
 void FinishThreadGraphicsDevice();
 

@@ -1,10 +1,12 @@
 #include "graphics/graphics_engine_slots.h"
 
+#include "core/services/slot_install_registry.h"
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_thread_scope.h"
 #include "graphics/screen_manager.h"
+#include "graphics/texture/texture.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_service_slots.h"
@@ -90,32 +92,74 @@ void PresentFrame()
         device->PresentFrame();
 }
 
-}  // namespace
+// ---- The records the graphics library owns ----
 
-void DestroyGraphicsDevices()
+void FindEmptyGraphicsRuntimeServices(EmptySlotList& list)
 {
-    DestroyWorkerWrapperDevice();
-    DestroyRealGraphicsDevice();
-    ResetGraphicsApiSelection();
+    const RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
+    list.Expect(runtime.HasGraphicsDevice, "HasGraphicsDevice");
+    list.Expect(runtime.SetAnisotropicMode, "SetAnisotropicMode");
+    list.Expect(runtime.SetGlobalMipLimit, "SetGlobalMipLimit");
+    list.Expect(runtime.FinishThreadGraphicsDevice, "FinishThreadGraphicsDevice");
+    list.Expect(runtime.InvalidateGraphicsState, "InvalidateGraphicsState");
+    list.Expect(runtime.RunInGraphicsThreadScope, "RunInGraphicsThreadScope");
+    list.Expect(runtime.ThreadGraphicsDeviceType, "ThreadGraphicsDeviceType");
+    list.Expect(runtime.ThreadPluginDeviceValue, "ThreadPluginDeviceValue");
+    list.Expect(runtime.RunInMainDevicePluginEvent, "RunInMainDevicePluginEvent");
 }
 
-void InstallGraphicsEngineSlots()
+void FindEmptyGraphicsFrameServices(EmptySlotList& list)
 {
-    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
-    sequence.CreateGraphicsDevice = &CreateDevice;
-    sequence.NotifyGraphicsShutdown = &NotifyShutdown;
-    sequence.CreateScreenManager = [] { ScreenManager::Create(); };
-    sequence.DestroyScreenManager = &ScreenManager::Destroy;
+    const FrameServiceSlots& frame = GetFrameServiceSlots();
+    list.Expect(frame.GetPresentState, "GetPresentState");
+    list.Expect(frame.IsReadyToRender, "IsReadyToRender");
+    list.Expect(frame.TryRecover, "TryRecover");
+    list.Expect(frame.BeginFrame, "BeginFrame");
+    list.Expect(frame.PresentFrame, "PresentFrame");
+    list.Expect(frame.GetDisplayCount, "GetDisplayCount");
+    list.Expect(frame.IsDisplayActive, "IsDisplayActive");
+    list.Expect(frame.SetCurrentDisplay, "SetCurrentDisplay");
+    list.Expect(frame.IsStereo, "IsStereo");
+    list.Expect(frame.DefersPresent, "DefersPresent");
+    list.Expect(frame.IsMainWindowVisible, "IsMainWindowVisible");
+    list.Expect(frame.GetRefreshRate, "GetRefreshRate");
+}
 
+const SlotRecordOwner graphicsRuntimeServicesOwner{"RuntimeServiceSlots", "graphics", &UninstallGraphicsRuntimeServices,
+                                                   &FindEmptyGraphicsRuntimeServices};
+const SlotRecordOwner graphicsFrameServicesOwner{"FrameServiceSlots", "graphics", &UninstallGraphicsFrameServices,
+                                                 &FindEmptyGraphicsFrameServices};
+
+}  // namespace
+
+void InstallGraphicsRuntimeServices()
+{
+    if (!RecordSlotInstall(graphicsRuntimeServicesOwner))
+        return;
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
     runtime.HasGraphicsDevice = &HasGraphicsDevice;
+    runtime.SetAnisotropicMode = [](AnisotropicMode mode) {
+        Texture::SetAnisotropicFilteringMode(static_cast<int32_t>(mode));
+    };
+    runtime.SetGlobalMipLimit = &Texture::SetGlobalMipLimit;
     runtime.FinishThreadGraphicsDevice = &FinishThreadGraphicsDevice;
     runtime.InvalidateGraphicsState = &InvalidateState;
     runtime.RunInGraphicsThreadScope = &RunInThreadScope;
     runtime.ThreadGraphicsDeviceType = &ThreadDeviceType;
     runtime.ThreadPluginDeviceValue = &ThreadPluginDeviceValue;
     runtime.RunInMainDevicePluginEvent = &RunInMainDevicePluginEvent;
+}
 
+void UninstallGraphicsRuntimeServices()
+{
+    GetRuntimeServiceSlots() = RuntimeServiceSlots{};
+    RecordSlotUninstall(graphicsRuntimeServicesOwner);
+}
+
+void InstallGraphicsFrameServices()
+{
+    if (!RecordSlotInstall(graphicsFrameServicesOwner))
+        return;
     FrameServiceSlots& frame = GetFrameServiceSlots();
     frame.GetPresentState = &PresentState;
     frame.IsReadyToRender = &IsReady;
@@ -143,6 +187,31 @@ void InstallGraphicsEngineSlots()
         const ScreenManager* screen = ScreenManager::Get();
         return screen != nullptr ? screen->GetCurrentDisplayMode().refreshRate : 0;
     };
+}
+
+void UninstallGraphicsFrameServices()
+{
+    GetFrameServiceSlots() = FrameServiceSlots{};
+    RecordSlotUninstall(graphicsFrameServicesOwner);
+}
+
+void DestroyGraphicsDevices()
+{
+    DestroyWorkerWrapperDevice();
+    DestroyRealGraphicsDevice();
+    ResetGraphicsApiSelection();
+}
+
+void InstallGraphicsEngineSlots()
+{
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    sequence.CreateGraphicsDevice = &CreateDevice;
+    sequence.NotifyGraphicsShutdown = &NotifyShutdown;
+    sequence.CreateScreenManager = [] { ScreenManager::Create(); };
+    sequence.DestroyScreenManager = &ScreenManager::Destroy;
+
+    InstallGraphicsRuntimeServices();
+    InstallGraphicsFrameServices();
 
     ApplicationShellSlots& shell = GetApplicationShellSlots();
     shell.PlatformShutdown = &DestroyGraphicsDevices;

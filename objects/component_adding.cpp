@@ -53,17 +53,17 @@ void* ScriptClassOfPending(const PendingComponent& pending)
 
 bool CheckScriptValidity(void* scriptClass, CoreString* error)
 {
-    const ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
-    void* asset = bridge.FindScriptAssetOfClass != nullptr ? bridge.FindScriptAssetOfClass(scriptClass) : nullptr;
+    const ScriptBehaviourObjectSlots& behaviours = GetScriptBehaviourObjectSlots();
+    void* asset = behaviours.FindScriptAssetOfClass != nullptr ? behaviours.FindScriptAssetOfClass(scriptClass) : nullptr;
     if (asset == nullptr) {
         SetError(error, "The script behaviour cannot be added: its script asset is missing");
         return false;
     }
     bool classMissing = false;
-    const int32_t code = bridge.ValidateScriptAsset != nullptr ? bridge.ValidateScriptAsset(asset, classMissing) : 0;
+    const int32_t code = behaviours.ValidateScriptAsset != nullptr ? behaviours.ValidateScriptAsset(asset, classMissing) : 0;
     if (code == 0)
         return true;
-    const char* script = bridge.ScriptAssetName != nullptr ? bridge.ScriptAssetName(asset) : ScriptClassNameOrDefault(scriptClass);
+    const char* script = behaviours.ScriptAssetName != nullptr ? behaviours.ScriptAssetName(asset) : ScriptClassNameOrDefault(scriptClass);
     const char* reason = nullptr;
     if (code == -3)
         reason = "the script needs to be compiled again";
@@ -85,7 +85,7 @@ bool CheckScriptValidity(void* scriptClass, CoreString* error)
 
 bool CheckDisallowMultiple(const Entity& entity, void* scriptClass, CoreString* error)
 {
-    const auto disallowMultiple = GetScriptBridgeObjectSlots().DisallowMultipleClass;
+    const auto disallowMultiple = GetScriptBehaviourObjectSlots().DisallowMultipleClass;
     void* marked = disallowMultiple != nullptr ? disallowMultiple(scriptClass) : nullptr;
     if (marked == nullptr)
         return true;
@@ -133,11 +133,12 @@ bool IsEngineNamespace(const char* space)
 bool CollectScriptRequirements(void* scriptClass, Entity* entity, PendingList& toCreate, PendingList& planned,
                                CoreString* error)
 {
+    const ScriptBehaviourObjectSlots& behaviours = GetScriptBehaviourObjectSlots();
     const ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
-    if (bridge.RequiredTypes == nullptr)
+    if (behaviours.RequiredTypes == nullptr)
         return true;
     DynamicArray<void*> types(LabelTempThread);
-    bridge.RequiredTypes(scriptClass, types);
+    behaviours.RequiredTypes(scriptClass, types);
     for (void* type : types) {
         if (type == nullptr)
             continue;
@@ -155,7 +156,7 @@ bool CollectScriptRequirements(void* scriptClass, Entity* entity, PendingList& t
                 chosenId = record->persistentId;
         }
         if (chosenId == -1) {
-            if (bridge.FindScriptAssetOfClass == nullptr || bridge.FindScriptAssetOfClass(type) == nullptr)
+            if (behaviours.FindScriptAssetOfClass == nullptr || behaviours.FindScriptAssetOfClass(type) == nullptr)
                 continue;
             chosenId = ScriptBehaviourClassId;
             chosenClass = type;
@@ -251,7 +252,7 @@ Component* CreateAndAttachComponent(int32_t classId, Entity* entity, void* scrip
     entity->AddComponentInternal(component);
     if (!isTransform && IsScriptBehaviourClassIndex(component->GetClassIndex())) {
         const int32_t instanceId = component->GetInstanceId();
-        const auto attach = GetScriptBridgeObjectSlots().AttachScript;
+        const auto attach = GetScriptBehaviourObjectSlots().AttachScript;
         if (attach != nullptr)
             attach(component, scriptAsset, scriptClass);
         if (!StillNames(instanceId, component))
@@ -302,7 +303,7 @@ Component* AddComponent(Entity* entity, int32_t classId, void* scriptClass, Core
     if (error != nullptr)
         error->clear();
     Component* created = nullptr;
-    const auto assetOf = GetScriptBridgeObjectSlots().FindScriptAssetOfClass;
+    const auto assetOf = GetScriptBehaviourObjectSlots().FindScriptAssetOfClass;
     for (const PendingComponent& pending : toCreate) {
         void* asset = pending.scriptClass != nullptr && assetOf != nullptr ? assetOf(pending.scriptClass) : nullptr;
         // A failed creation ends the call; the components created before it stay.
@@ -324,7 +325,7 @@ Component* AddComponentByName(Entity* entity, const char* name, CoreString* erro
     if (record != nullptr && record->HasClassIndex() &&
         TypeRegistry::IsDerivedFrom(static_cast<uint32_t>(record->classIndex), Component::typeRecord))
         return AddComponent(entity, record->persistentId, nullptr, error);
-    const auto byName = GetScriptBridgeObjectSlots().FindScriptClassByName;
+    const auto byName = GetScriptBehaviourObjectSlots().FindScriptClassByName;
     if (void* scriptClass = byName != nullptr ? byName(name) : nullptr)
         return AddComponent(entity, ScriptBehaviourClassId, scriptClass, error);
     if (record == nullptr)

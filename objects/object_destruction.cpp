@@ -146,9 +146,9 @@ bool EntityRefusesDestruction(const Entity& entity)
 
 void DestroyComponentChecked(Component* component, bool force)
 {
-    const ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
-    if (IsScriptBehaviourClassIndex(component->GetClassIndex()) && bridge.IsBehaviourBeingDestroyed != nullptr &&
-        bridge.IsBehaviourBeingDestroyed(component)) {
+    const ScriptBehaviourObjectSlots& behaviours = GetScriptBehaviourObjectSlots();
+    if (IsScriptBehaviourClassIndex(component->GetClassIndex()) && behaviours.IsBehaviourBeingDestroyed != nullptr &&
+        behaviours.IsBehaviourBeingDestroyed(component)) {
         Refuse(BeingDestroyedText, 0);
         return;
     }
@@ -241,9 +241,10 @@ bool CanRemoveComponent(const Component* component, int32_t replacementClassId, 
         }
         if (IsScriptBehaviourClassIndex(other->GetClassIndex())) {
             void* otherScriptClass = ScriptClassOfComponent(*other);
-            if (bridge.RequiredTypes != nullptr && otherScriptClass != nullptr) {
+            const auto requiredTypes = GetScriptBehaviourObjectSlots().RequiredTypes;
+            if (requiredTypes != nullptr && otherScriptClass != nullptr) {
                 DynamicArray<void*> types(LabelTempThread);
-                bridge.RequiredTypes(otherScriptClass, types);
+                requiredTypes(otherScriptClass, types);
                 for (void* type : types) {
                     if (!ScriptClassMatches(ownScriptClass, type) || ScriptClassMatches(replacementScriptClass, type) ||
                         OtherComponentMatches(*entity, component, other, type))

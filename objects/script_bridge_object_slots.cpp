@@ -5,3 +5,9 @@ ScriptBridgeObjectSlots& GetScriptBridgeObjectSlots()
     static ScriptBridgeObjectSlots slots;
     return slots;
 }
+
+ScriptBehaviourObjectSlots& GetScriptBehaviourObjectSlots()
+{
+    static ScriptBehaviourObjectSlots slots;
+    return slots;
+}

@@ -1,8 +1,10 @@
 #pragma once
 // The script bridge services that the object model calls upward, beside the handle slots
 // the core already declares (ScriptBridgeSlots in core/services/service_slots.h:
-// NewPinnedHandle, FreeHandle). The scripting library fills the record at start-up; tests
-// fill it with fakes. Without a script runtime no object has a wrapper.
+// NewPinnedHandle, FreeHandle). The scripting library fills the records at start-up: the
+// script bridge ScriptBridgeObjectSlots, its script behaviour services
+// ScriptBehaviourObjectSlots; tests fill them with fakes. Without a script runtime no object
+// has a wrapper.
 
 #include <cstdint>
 
@@ -32,7 +34,29 @@ struct ScriptBridgeObjectSlots {
     void* (*GetScriptThreadSlot)() = nullptr;
     void (*SetScriptThreadSlot)(void* value) = nullptr;
 
-    // ---- Adding and removing script behaviours ------------------------------------------
+    // ---- Script classes ----------------------------------------------------------------------
+    // The namespace of a script class ("" for none).
+    const char* (*ClassNamespace)(void* scriptClass) = nullptr;
+    // The script class the bridge keeps for a native class, or null.
+    void* (*ScriptClassOfNativeClass)(const TypeRecord* record) = nullptr;
+
+    // ---- Unreferenced-object collection ------------------------------------------------------
+    // Empty LivenessWalkBegin: no script runtime is loaded, and the collection takes its
+    // branches without one. The batch callback receives arrays of script objects.
+    using LivenessBatch = void (*)(void* const* scriptObjects, uint32_t count, void* userData);
+    void* (*LivenessWalkBegin)(uint32_t expectedCount, LivenessBatch batch, void* userData) = nullptr;
+    void (*LivenessWalkFromRoots)(void* walk) = nullptr;
+    void (*LivenessWalkEnd)(void* walk) = nullptr;
+    // The instance id of the native object a script object stands for (0 for none).
+    int32_t (*NativeIdOfScriptObject)(void* scriptObject) = nullptr;
+};
+
+ScriptBridgeObjectSlots& GetScriptBridgeObjectSlots();
+
+// The script behaviours' services that the object model calls upward: adding, destroying and
+// collecting script behaviours. The scripting library's behaviour services fill the record
+// (beside the bridge, which fills ScriptBridgeObjectSlots); tests fill it with fakes.
+struct ScriptBehaviourObjectSlots {
     // Script classes and script assets are opaque to the object model. Without a runtime
     // the script behaviour class (114) is not registered, so these are never reached.
     // The script asset whose class is the script class, or null.
@@ -49,10 +73,6 @@ struct ScriptBridgeObjectSlots {
     // The class carrying the disallow-multiple mark for the script class (itself or a
     // base), or null.
     void* (*DisallowMultipleClass)(void* scriptClass) = nullptr;
-    // The namespace of a script class ("" for none).
-    const char* (*ClassNamespace)(void* scriptClass) = nullptr;
-    // The script class the bridge keeps for a native class, or null.
-    void* (*ScriptClassOfNativeClass)(const TypeRecord* record) = nullptr;
     // Attaches the script to a new behaviour, by asset when there is one, else by class;
     // the behaviour may be destroyed by it.
     void (*AttachScript)(Component* behaviour, void* scriptAsset, void* scriptClass) = nullptr;
@@ -60,20 +80,13 @@ struct ScriptBridgeObjectSlots {
     bool (*IsBehaviourBeingDestroyed)(const Component* behaviour) = nullptr;
 
     // ---- Unreferenced-object collection ------------------------------------------------------
-    // Empty LivenessWalkBegin: no script runtime is loaded, and the collection takes its
-    // branches without one. The batch callback receives arrays of script objects.
-    using LivenessBatch = void (*)(void* const* scriptObjects, uint32_t count, void* userData);
-    void* (*LivenessWalkBegin)(uint32_t expectedCount, LivenessBatch batch, void* userData) = nullptr;
-    void (*LivenessWalkFromRoots)(void* walk) = nullptr;
     // Walks from the behaviour's script object and from each of its further script objects,
-    // after marking the object of its script reference through markById.
+    // after marking the object of its script reference through markById (a walk that
+    // ScriptBridgeObjectSlots::LivenessWalkBegin made).
     void (*LivenessWalkFromBehaviour)(void* walk, Component* behaviour, void (*markById)(int32_t, void*),
                                       void* markData) = nullptr;
-    void (*LivenessWalkEnd)(void* walk) = nullptr;
-    // The instance id of the native object a script object stands for (0 for none).
-    int32_t (*NativeIdOfScriptObject)(void* scriptObject) = nullptr;
     // Called on each script behaviour about to be unloaded while still alive.
     void (*BeforeUnload)(Component* behaviour) = nullptr;
 };
 
-ScriptBridgeObjectSlots& GetScriptBridgeObjectSlots();
+ScriptBehaviourObjectSlots& GetScriptBehaviourObjectSlots();

@@ -208,12 +208,12 @@ void UnreferencedObjectCollector::Visit(uint32_t index, MarkingContext& context)
         classVisitors[classId](*object, persistent, context);
         return;
     }
-    const ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
+    const ScriptBehaviourObjectSlots& behaviours = GetScriptBehaviourObjectSlots();
     if (classId == ScriptBehaviourClassId && context.livenessWalk != nullptr) {
         if (persistent)
             MarkEntityOf(*object, context);
-        if (bridge.LivenessWalkFromBehaviour != nullptr)
-            bridge.LivenessWalkFromBehaviour(context.livenessWalk, static_cast<Component*>(object), &MarkByIdCallback,
+        if (behaviours.LivenessWalkFromBehaviour != nullptr)
+            behaviours.LivenessWalkFromBehaviour(context.livenessWalk, static_cast<Component*>(object), &MarkByIdCallback,
                                              &context);
         return;
     }
@@ -254,7 +254,7 @@ uint32_t UnreferencedObjectCollector::Unload()
         if (record.ClassId() == ScriptBehaviourClassId)
             behaviours.PushBack(record.instanceId);
     }
-    const auto beforeUnload = GetScriptBridgeObjectSlots().BeforeUnload;
+    const auto beforeUnload = GetScriptBehaviourObjectSlots().BeforeUnload;
     if (beforeUnload != nullptr) {
         for (const int32_t instanceId : behaviours) {
             if (NativeObject* behaviour = Resolve(instanceId))

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/slot_install_registry.h"
 #include "core/startup/command_line.h"
 #include "core/startup/global_run_flag.h"
 #include "files/file_system.h"
@@ -257,6 +258,7 @@ int main(int argc, char** argv)
     std::string scenePath;
     const uint32_t roots = CountRootsOfActiveScene(scenePath);
     Say("first scene " + scenePath + " loaded (" + std::to_string(roots) + " roots)");
+    ReportEmptyExpectedSlots();
 
     SetGlobalFlag(true);
     SetGraphicsActive(true);

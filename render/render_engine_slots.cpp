@@ -1,5 +1,6 @@
 #include "render/render_engine_slots.h"
 
+#include "core/services/slot_install_registry.h"
 #include "render/builtin_shader_settings.h"
 #include "render/render_class_transfers.h"
 #include "render/render_classes.h"
@@ -22,15 +23,27 @@ void ClearScene()
         scene->Clear();
 }
 
+void FindEmptyRenderFrameSlots(EmptySlotList& list)
+{
+    list.Expect(GetRenderFrameSlots().GrabScreenCapture, "GrabScreenCapture");
+}
+
+// The render library owns RenderFrameSlots: filled while the library runs (StartRender to
+// StopRender).
+const SlotRecordOwner renderFrameSlotsOwner{"RenderFrameSlots", "render", &UninstallRenderEngineSlots,
+                                            &FindEmptyRenderFrameSlots};
+
 }  // namespace
 
 void InstallRenderEngineSlots()
 {
+    if (!RecordSlotInstall(renderFrameSlotsOwner))
+        return;
     EngineSequenceSlots& slots = GetEngineSequenceSlots();
     slots.WarmUpShaderVariants = &WarmUp;
     slots.ClearRendererScene = &ClearScene;
     slots.WaitForScreenCaptureWriter = &ScreenCapture::WaitForWriter;
-    GetFrameServiceSlots().GrabScreenCapture = &ScreenCapture::GrabPending;
+    GetRenderFrameSlots().GrabScreenCapture = &ScreenCapture::GrabPending;
 }
 
 void UninstallRenderEngineSlots()
@@ -39,9 +52,10 @@ void UninstallRenderEngineSlots()
     slots.WarmUpShaderVariants = nullptr;
     slots.ClearRendererScene = nullptr;
     slots.WaitForScreenCaptureWriter = nullptr;
-    GetFrameServiceSlots().GrabScreenCapture = nullptr;
+    GetRenderFrameSlots() = RenderFrameSlots{};
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();
+    RecordSlotUninstall(renderFrameSlotsOwner);
 }
 
 void InstallRenderLibrary()
@@ -51,4 +65,6 @@ void InstallRenderLibrary()
     libraries.RegisterRenderClassTransfers = &RegisterRenderClassTransfers;
     libraries.StartRender = &StartRender;
     libraries.StopRender = &StopRender;
+    // Its record is filled later, when RuntimeStartup starts the library.
+    DeclareSlotOwner(renderFrameSlotsOwner);
 }

@@ -65,8 +65,8 @@ void RenderTile()
     table.Call(FrameHookSlot::CanvasHook101);
     table.Call(FrameHookSlot::CanvasHook103);
     table.Call(FrameHookSlot::CanvasHook102);
-    if (services.DrawDisplay != nullptr)
-        services.DrawDisplay(0);
+    if (const auto drawDisplay = GetRenderFrameSlots().DrawDisplay)
+        drawDisplay(0);
     const uint8_t flag = services.GetDisplayFlag != nullptr ? services.GetDisplayFlag() : 0;
     if (services.SetDisplayFlag != nullptr)
         services.SetDisplayFlag(0);

@@ -10,6 +10,7 @@
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 #include "core/services/preferences.h"
+#include "core/services/slot_install_registry.h"
 #include "core/startup/global_callbacks.h"
 #include "core/startup/priority_init_table.h"
 #include "core/text/format_string.h"
@@ -536,6 +537,9 @@ void FinalTeardown()
     ProbeEngineStep("ObjectSystem::Teardown");
     ObjectSystem::Teardown();
     CommonStringSet::Destroy();
+    // Last of the engine's state: every slot record still filled is emptied by its owner, the
+    // last installed first, so the next start-up finds them as a fresh process does.
+    UninstallSlotRecords();
     // The memory manager's own teardown is left to process exit: the static destructors that
     // run after this would free blocks into allocators that no longer track them.
     MemoryManager::Get().FrameMaintenance(true);

@@ -116,7 +116,7 @@ AsyncOperation* BackgroundJobWorker::TakeJob()
 void* BackgroundJobWorker::ThreadProcedure(void* userData)
 {
     auto& worker = *static_cast<BackgroundJobWorker*>(userData);
-    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    const RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     void* scriptThread = nullptr;
     if (worker.scriptDomain != nullptr && slots.AttachThreadToScriptDomain != nullptr)
         scriptThread = slots.AttachThreadToScriptDomain(worker.scriptDomain);
@@ -161,7 +161,8 @@ bool BackgroundJobWorker::RunStep(uint32_t flags, int32_t budgetMs)
         if (anyQueued) {
             // The handle of a thread that ended is released before it runs again.
             thread.WaitForExit(false);
-            scriptDomain = slots.CaptureScriptDomain != nullptr ? slots.CaptureScriptDomain() : nullptr;
+            const auto captureDomain = GetRuntimeScriptSlots().CaptureScriptDomain;
+            scriptDomain = captureDomain != nullptr ? captureDomain() : nullptr;
             thread.quitRequested.store(0);
             thread.tempAllocatorSize = TempAllocatorSize;
             thread.Run(&ThreadProcedure, this, StackSize * StackScale, 0);

@@ -42,6 +42,11 @@ const FrameServiceSlots& Services()
     return GetFrameServiceSlots();
 }
 
+const RenderFrameSlots& RenderServices()
+{
+    return GetRenderFrameSlots();
+}
+
 template <class... Args>
 void Run(void (*slot)(Args...), Args... args)
 {
@@ -87,13 +92,13 @@ void EmptyHook() {}
 
 void TextureUploadsHook()
 {
-    if (Services().ProcessTextureUploads == nullptr)
+    if (RenderServices().ProcessTextureUploads == nullptr)
         return;
     const QualitySettings* quality = QualitySettings::Get();
     const QualityLevel* level = quality != nullptr ? quality->CurrentLevel() : nullptr;
     const QualityLevel defaults;
     const QualityLevel& limits = level != nullptr ? *level : defaults;
-    Services().ProcessTextureUploads(limits.uploadSliceLimit, limits.uploadBufferLimit);
+    RenderServices().ProcessTextureUploads(limits.uploadSliceLimit, limits.uploadBufferLimit);
 }
 
 // Only the worker that start-up made: asking the accessor would make and start one.
@@ -135,12 +140,12 @@ void BackgroundJobsHook()
 void RendererSceneUpkeepHook()
 {
     if (IsGraphicsActive())
-        Run(Services().RendererSceneUpkeep);
+        Run(RenderServices().RendererSceneUpkeep);
 }
 
 void RenderTexturePoolAgingHook()
 {
-    Run(Services().AgeRenderTexturePool, FrameLoop::PooledTextureMaximumAge);
+    Run(RenderServices().AgeRenderTexturePool, FrameLoop::PooledTextureMaximumAge);
     CallSecondary(FrameHookSlot::TextCacheAging);
 }
 
@@ -185,7 +190,7 @@ void CaptureInputResetHook()
 void CoreScriptFrameCallHook()
 {
     if (GetFrameActiveFlag() && GetGlobalManager(BuildConfigurationSlot) != nullptr)
-        Run(Services().InvokeCoreScriptFrameMethod, CoreScriptFrameArgument);
+        Run(GetRuntimeScriptSlots().InvokeCoreScriptFrameMethod, CoreScriptFrameArgument);
 }
 
 void UpdateBehavioursHook() { RunList(BehaviourUpdateList::GetUpdateList()); }
@@ -218,7 +223,7 @@ void MaterialJobsHook()
         step(MaterialJobStepFlags);
 }
 
-void PrepareSceneHook() { Run(Services().RenderPipelineEndOfFrame); }
+void PrepareSceneHook() { Run(RenderServices().RenderPipelineEndOfFrame); }
 
 void SkinnedMeshesHook()
 {
@@ -243,7 +248,7 @@ void RenderFrameHook()
 void BatchModeRenderableUpdateHook()
 {
     if (IsGraphicsActive() && CommandLine::IsBatchMode())
-        Run(Services().UpdateRenderablesWithoutRendering);
+        Run(RenderServices().UpdateRenderablesWithoutRendering);
 }
 
 void DelayedCallsMask32Hook()
@@ -257,7 +262,7 @@ void DelayedCallsMask32Hook()
 void ScreenCaptureHook()
 {
     if (IsGraphicsActive())
-        Run(Services().GrabScreenCapture);
+        Run(RenderServices().GrabScreenCapture);
 }
 
 void FinishPresentHook()
@@ -269,7 +274,7 @@ void FinishPresentHook()
     FrameLoop::FinishPresent(state);
 }
 
-void RendererSceneEndFrameHook() { Run(Services().RendererSceneEndFrame); }
+void RendererSceneEndFrameHook() { Run(RenderServices().RendererSceneEndFrame); }
 
 void DeferPresentHook()
 {
@@ -285,8 +290,8 @@ void ClearInputFrameStateHook()
         input->ClearFrameState();
 }
 
-void EndOfFrameContainerStepHook() { Run(Services().ContainerEndOfFrame); }
-void ShaderUpkeepHook() { Run(Services().ShaderProgramUpkeep); }
+void EndOfFrameContainerStepHook() { Run(RenderServices().ContainerEndOfFrame); }
+void ShaderUpkeepHook() { Run(RenderServices().ShaderProgramUpkeep); }
 
 void ResetInputWhenRequestedHook()
 {
@@ -374,9 +379,9 @@ void DrawView(int32_t displayIndex)
     const uint8_t savedFlag = services.GetDisplayFlag != nullptr ? services.GetDisplayFlag() : 0;
     Run(services.SetDisplayFlag, uint8_t{0});
     CallDisplayPassHook(displayIndex);
-    Run(services.DrawSplashScreen);
+    Run(RenderServices().DrawSplashScreen);
     if (displayIndex == 0)
-        Run(services.DrawSoftwareCursor);
+        Run(RenderServices().DrawSoftwareCursor);
     Run(services.SetDisplayFlag, savedFlag);
 }
 
@@ -385,6 +390,12 @@ void DrawView(int32_t displayIndex)
 FrameServiceSlots& GetFrameServiceSlots()
 {
     static FrameServiceSlots slots;
+    return slots;
+}
+
+RenderFrameSlots& GetRenderFrameSlots()
+{
+    static RenderFrameSlots slots;
     return slots;
 }
 
@@ -437,7 +448,7 @@ void FrameLoop::FrameStart()
     const float rate = ChooseFrameRateLimit();
     if (time != nullptr && rate >= 0.0f)
         time->LimitFrameRate(rate);
-    Run(Services().ApplyPendingRenderableChanges);
+    Run(RenderServices().ApplyPendingRenderableChanges);
     if (time != nullptr)
         time->Update();
 }
@@ -461,7 +472,7 @@ void FrameLoop::RenderFrame(bool present)
     if (!BeginRendering())
         return;
     const FrameServiceSlots& services = Services();
-    Run(services.PrepareRenderFrame);
+    Run(RenderServices().PrepareRenderFrame);
     Run(services.SetBackBufferActive);
     if (!Ask(services.IsBeginFrameDone, false))
         Run(services.BeginFrame);
@@ -472,7 +483,7 @@ void FrameLoop::RenderFrame(bool present)
             continue;
         Run(services.SetCurrentDisplay, display);
         Run(services.SetDisplay, display);
-        Run(services.DrawDisplay, display);
+        Run(RenderServices().DrawDisplay, display);
         CallDisplayPrepareHook(display);
         if (Ask(services.IsStereo, false)) {
             DrawView(display);

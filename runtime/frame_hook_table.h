@@ -5,9 +5,11 @@
 // and 105 are the per-display hooks, which take the display index; every other hook takes
 // nothing. A hook's result, if any, is ignored. An empty slot is skipped.
 //
-// The core fills the table with its default hooks during start-up and modules fill their
-// own slots from their initialise callbacks, clearing them again at shut-down when they need
-// to; the table is never cleared as a whole. Main thread only.
+// The core fills the table with its default hooks during start-up (SetHook, which overwrites
+// whatever a slot holds). Modules and devices fill their own slots under their name (FillHook)
+// and clear them again at their shut-down (ClearHooksOf); a fill of a slot that another filler
+// holds is refused with one report naming the slot and both fillers. The table is never
+// cleared as a whole. Main thread only.
 
 #include <cstdint>
 
@@ -142,11 +144,24 @@ public:
 
     static FrameHookTable& Get();
 
-    // Fills (or, with null, empties) a slot of 1 to 108 other than the per-display slots.
-    // False, with nothing changed, for any other slot value.
+    // Fills (or, with null, empties) a slot of 1 to 108 other than the per-display slots,
+    // whoever held it; the slot then has no filler. False, with nothing changed, for any other
+    // slot value.
     bool SetHook(FrameHookSlot slot, FrameHook hook);
     // Fills or empties DisplayPrepare or DisplayPass. False for any other slot.
     bool SetDisplayHook(FrameHookSlot slot, DisplayFrameHook hook);
+
+    // A filler's fill of its slot, under its name (a text that lives as long as the process).
+    // Refused, with one report naming the slot, its filler and this one, while another filler
+    // holds the slot; a slot that is empty or holds a default hook is taken. False when
+    // refused or the slot value is not one the matching Set call takes.
+    bool FillHook(FrameHookSlot slot, FrameHook hook, const char* filler);
+    bool FillDisplayHook(FrameHookSlot slot, DisplayFrameHook hook, const char* filler);
+    // Empties every slot the filler holds, and only those.
+    void ClearHooksOf(const char* filler);
+    // The filler holding a slot; null when the slot is empty, holds a default hook or is out
+    // of range.
+    const char* GetFiller(FrameHookSlot slot) const;
 
     // The hook in a slot; null when it is empty, a per-display slot or out of range.
     FrameHook GetHook(FrameHookSlot slot) const;
@@ -161,8 +176,13 @@ public:
 
 private:
     // Index slot - 1; the per-display entries stay null here and live in displayHooks.
+    // The filler's name is checked against another filler's holding this slot.
+    bool RefusesFill(FrameHookSlot slot, const char* filler) const;
+
     FrameHook hooks[SlotCount] = {};
     DisplayFrameHook displayHooks[2] = {};
+    // Index slot - 1: the filler of a slot filled through FillHook or FillDisplayHook.
+    const char* fillers[SlotCount] = {};
 };
 
 // The last slot is the table's size; FrameLoop checks that its order names each main slot once.

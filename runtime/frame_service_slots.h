@@ -1,10 +1,12 @@
 #pragma once
 // The services of the libraries above the runtime that the default frame hooks call: the
-// current graphics device's frame and present operations, the screen manager, the render
-// side's per-frame steps, and the platform's optional frame gate. The graphics and render
-// libraries fill the record when they start; an empty slot skips its step (an empty device
-// slot answers as a device with nothing to do: present state 2, ready, no begin-frame done).
-// Tests fill it with the recording device or with fakes. Main thread.
+// current graphics device's frame and present operations, the screen manager and the
+// platform's optional frame gate (FrameServiceSlots, owned by the graphics library), and the
+// render side's per-frame steps (RenderFrameSlots, owned by the render library); the per-frame
+// core script method is the scripting library's (RuntimeScriptSlots). Each library fills its
+// record when it starts; an empty slot skips its step (an empty device slot answers as a
+// device with nothing to do: present state 2, ready, no begin-frame done). Tests fill the
+// records with the recording device or with fakes. Main thread.
 
 #include <cstdint>
 
@@ -53,7 +55,22 @@ struct FrameServiceSlots {
     // Whether the pointer is inside the main window, from the platform's cursor position.
     void (*UpdateCursorInWindow)() = nullptr;
 
-    // ---- Render side ------------------------------------------------------------------------
+    // ---- Platform and multiplayer -----------------------------------------------------------
+    void (*PlatformFrameStep)() = nullptr;
+    // The multiplayer managers' per-frame operations (global slots 13 and 14).
+    void (*NetworkManagerFrame)() = nullptr;
+    void (*HostListClientFrame)() = nullptr;
+
+    // Null unless the platform (or a test) installs one.
+    const FrameGate* frameGate = nullptr;
+};
+
+FrameServiceSlots& GetFrameServiceSlots();
+
+// The render side's per-frame steps that the default frame hooks call. The render library
+// owns the record and fills the steps it has (the screen capture); the others stay empty until
+// the render parts that own them land.
+struct RenderFrameSlots {
     // The renderable registry's pending changes, applied by the renderer scene, then the
     // registry; answers false when there were none.
     void (*ApplyPendingRenderableChanges)() = nullptr;
@@ -77,17 +94,6 @@ struct FrameServiceSlots {
     void (*ProcessTextureUploads)(int32_t sliceLimit, int32_t bufferLimit) = nullptr;
     void (*ShaderProgramUpkeep)() = nullptr;
     void (*ContainerEndOfFrame)() = nullptr;
-
-    // ---- Platform and scripts ---------------------------------------------------------------
-    void (*PlatformFrameStep)() = nullptr;
-    // The per-frame core script method with its integer argument; exceptions are dropped.
-    void (*InvokeCoreScriptFrameMethod)(int32_t argument) = nullptr;
-    // The multiplayer managers' per-frame operations (global slots 13 and 14).
-    void (*NetworkManagerFrame)() = nullptr;
-    void (*HostListClientFrame)() = nullptr;
-
-    // Null unless the platform (or a test) installs one.
-    const FrameGate* frameGate = nullptr;
 };
 
-FrameServiceSlots& GetFrameServiceSlots();
+RenderFrameSlots& GetRenderFrameSlots();

@@ -5,6 +5,7 @@
 
 #include "core/log/log.h"
 #include "core/services/service_slots.h"
+#include "core/services/slot_install_registry.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_class_registration.h"
 #include "runtime/runtime_service_slots.h"
@@ -136,13 +137,33 @@ const char* ProductName()
     return settings != nullptr ? settings->productName.c_str() : nullptr;
 }
 
+void FindEmptyProjectSettingsSlots(EmptySlotList& list)
+{
+    const ProjectSettingsSlots& slots = GetProjectSettingsSlots();
+    list.Expect(slots.Exists, "Exists");
+    list.Expect(slots.WantsLogFile, "WantsLogFile");
+    list.Expect(slots.FirstText, "FirstText");
+    list.Expect(slots.SecondText, "SecondText");
+}
+
+const SlotRecordOwner projectSettingsSlotsOwner{"ProjectSettingsSlots", "runtime", &UninstallProjectSettingsSlots,
+                                                &FindEmptyProjectSettingsSlots};
+
 }  // namespace
 
 void InstallProjectSettingsSlots()
 {
+    if (!RecordSlotInstall(projectSettingsSlotsOwner))
+        return;
     ProjectSettingsSlots& slots = GetProjectSettingsSlots();
     slots.Exists = &SettingsExist;
     slots.WantsLogFile = &WantsLogFile;
     slots.FirstText = &CompanyName;
     slots.SecondText = &ProductName;
+}
+
+void UninstallProjectSettingsSlots()
+{
+    GetProjectSettingsSlots() = ProjectSettingsSlots{};
+    RecordSlotUninstall(projectSettingsSlotsOwner);
 }

@@ -290,8 +290,10 @@ private:
 // The settings in global manager slot 0, or null before they are loaded.
 ProjectSettings* GetProjectSettings();
 // Fills the core's ProjectSettingsSlots from GetProjectSettings (logToFile, companyName,
-// productName); with no settings loaded the core sees them as absent.
+// productName); with no settings loaded the core sees them as absent. The runtime owns the
+// record: the class's Initialise installs it, the engine's shut-down uninstalls it.
 void InstallProjectSettingsSlots();
+void UninstallProjectSettingsSlots();
 
 // ===== Field lists =====
 

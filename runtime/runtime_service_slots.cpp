@@ -6,6 +6,12 @@ RuntimeServiceSlots& GetRuntimeServiceSlots()
     return slots;
 }
 
+RuntimeScriptSlots& GetRuntimeScriptSlots()
+{
+    static RuntimeScriptSlots slots;
+    return slots;
+}
+
 bool RuntimeHasGraphicsDevice()
 {
     const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();

@@ -2,11 +2,13 @@
 // Services of the layers above the application runtime that the runtime calls: for the
 // project and quality settings the graphics device, the texture system, the level-of-detail
 // manager, the screen manager, the VR manager and the platform cursor; for loading and scene
-// changes the texture upload queue, the material job manager, the render-side clean-up and
-// the script bridge. Those layers fill the record when they start (the VR slot only while
-// the VR module runs); an empty slot skips its step, so a headless run has no graphics
-// device, uploads nothing asynchronously and runs no script. Tests fill it with recording
-// fakes. Main thread, except where a slot says otherwise.
+// changes the texture upload queue, the material job manager and the render-side clean-up.
+// The graphics library owns RuntimeServiceSlots and fills its graphics slots; the slots of
+// subsystems not built yet stay empty. The script runtime's services are a record of their
+// own (RuntimeScriptSlots), which the scripting library owns. An empty slot skips its step, so
+// a headless run has no graphics device, uploads nothing asynchronously and runs no script.
+// Tests fill the records with recording fakes. Main thread, except where a slot says
+// otherwise.
 
 #include <cstdint>
 
@@ -67,7 +69,27 @@ struct RuntimeServiceSlots {
     void (*AgeRenderTexturePool)(int32_t maximumAge) = nullptr;
     void (*RefreshRenderRegistries)() = nullptr;
 
-    // ---- Script bridge ---------------------------------------------------------------------
+    // ---- Native plugins ---------------------------------------------------------------------
+    // Runs call(context) inside a GraphicsThreadScope: the calling thread's device is acquired
+    // first and released after when the caller is not the graphics owner thread. Empty: the call
+    // runs without a device step.
+    void (*RunInGraphicsThreadScope)(void (*call)(void* context), void* context) = nullptr;
+    // The calling thread's device: its type (-1 without a device) and its value for plugins
+    // (GetPluginDeviceValue; null without a device).
+    int32_t (*ThreadGraphicsDeviceType)() = nullptr;
+    void* (*ThreadPluginDeviceValue)() = nullptr;
+    // Runs call(context) between BeginPluginEvent and EndPluginEvent of the main device.
+    void (*RunInMainDevicePluginEvent)(void (*call)(void* context), void* context) = nullptr;
+};
+
+RuntimeServiceSlots& GetRuntimeServiceSlots();
+
+// The script runtime's services that the application runtime calls: the domain of the
+// background-job worker's thread, the collection after a scene change, the scene listeners,
+// the start-up methods' lookups and the per-frame core script method. The scripting library
+// fills the record while the script runtime runs; empty, no script runs. Main thread, except
+// where a slot says otherwise.
+struct RuntimeScriptSlots {
     // The script runtime's current domain (null without a runtime); attaching the calling
     // thread to a domain gives a thread record that detaching takes back (both called on the
     // background-job worker thread).
@@ -91,20 +113,11 @@ struct RuntimeServiceSlots {
     void* (*ScriptBaseClassOf)(void* scriptClass) = nullptr;
     void (*InvokeStaticScriptMethod)(void* method) = nullptr;
 
-    // ---- Native plugins ---------------------------------------------------------------------
-    // Runs call(context) inside a GraphicsThreadScope: the calling thread's device is acquired
-    // first and released after when the caller is not the graphics owner thread. Empty: the call
-    // runs without a device step.
-    void (*RunInGraphicsThreadScope)(void (*call)(void* context), void* context) = nullptr;
-    // The calling thread's device: its type (-1 without a device) and its value for plugins
-    // (GetPluginDeviceValue; null without a device).
-    int32_t (*ThreadGraphicsDeviceType)() = nullptr;
-    void* (*ThreadPluginDeviceValue)() = nullptr;
-    // Runs call(context) between BeginPluginEvent and EndPluginEvent of the main device.
-    void (*RunInMainDevicePluginEvent)(void (*call)(void* context), void* context) = nullptr;
+    // The per-frame core script method with its integer argument; exceptions are dropped.
+    void (*InvokeCoreScriptFrameMethod)(int32_t argument) = nullptr;
 };
 
-RuntimeServiceSlots& GetRuntimeServiceSlots();
+RuntimeScriptSlots& GetRuntimeScriptSlots();
 
 // The record's answers with the empty-slot rules applied.
 bool RuntimeHasGraphicsDevice();

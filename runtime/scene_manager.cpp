@@ -4,6 +4,7 @@
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/services/slot_install_registry.h"
 #include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
@@ -93,16 +94,48 @@ SceneManager::~SceneManager()
     activeScene = nullptr;
 }
 
-void SceneManager::Create()
+// The runtime owns SceneRootSlots: filled while the scene manager lives.
+namespace {
+
+void UninstallSceneRootSlots();
+
+void FindEmptySceneRootSlots(EmptySlotList& list)
 {
-    if (instance != nullptr)
+    const SceneRootSlots& slots = GetSceneRootSlots();
+    list.Expect(slots.getActiveScene, "getActiveScene");
+    list.Expect(slots.getLastIntegratingScene, "getLastIntegratingScene");
+    list.Expect(slots.addRootTransform, "addRootTransform");
+    list.Expect(slots.removeRootTransform, "removeRootTransform");
+}
+
+const SlotRecordOwner sceneRootSlotsOwner{"SceneRootSlots", "runtime", &UninstallSceneRootSlots,
+                                          &FindEmptySceneRootSlots};
+
+void InstallSceneRootSlots()
+{
+    if (!RecordSlotInstall(sceneRootSlotsOwner))
         return;
-    instance = NewLabelled<SceneManager>(Scene::SceneLabel);
     SceneRootSlots& slots = GetSceneRootSlots();
     slots.getActiveScene = &ActiveSceneForRoots;
     slots.getLastIntegratingScene = &LastIntegratingScene;
     slots.addRootTransform = &AddRoot;
     slots.removeRootTransform = &RemoveRoot;
+}
+
+void UninstallSceneRootSlots()
+{
+    GetSceneRootSlots() = SceneRootSlots{};
+    RecordSlotUninstall(sceneRootSlotsOwner);
+}
+
+}  // namespace
+
+void SceneManager::Create()
+{
+    if (instance != nullptr)
+        return;
+    instance = NewLabelled<SceneManager>(Scene::SceneLabel);
+    InstallSceneRootSlots();
 }
 
 void SceneManager::Destroy()
@@ -114,7 +147,7 @@ void SceneManager::Destroy()
     for (Scene* scene : manager->loadedScenes)
         scene->UnlinkAllRoots();
     manager->survivingScene.UnlinkAllRoots();
-    GetSceneRootSlots() = SceneRootSlots{};
+    UninstallSceneRootSlots();
     instance = nullptr;
     DeleteLabelled(manager, Scene::SceneLabel);
 }
@@ -545,18 +578,18 @@ void SceneManager::MarkSceneObjects(MarkingContext* context)
 
 void SceneManager::OnSceneLoadedForScripts(int32_t handle, LoadQueue*, int32_t mode)
 {
-    if (auto fn = GetRuntimeServiceSlots().OnSceneLoadedForScripts)
+    if (auto fn = GetRuntimeScriptSlots().OnSceneLoadedForScripts)
         fn(handle, mode);
 }
 
 void SceneManager::OnSceneUnloadedForScripts(int32_t handle)
 {
-    if (auto fn = GetRuntimeServiceSlots().OnSceneUnloadedForScripts)
+    if (auto fn = GetRuntimeScriptSlots().OnSceneUnloadedForScripts)
         fn(handle);
 }
 
 void SceneManager::OnActiveSceneChangedForScripts(Scene* previous, Scene* next)
 {
-    if (auto fn = GetRuntimeServiceSlots().OnActiveSceneChangedForScripts)
+    if (auto fn = GetRuntimeScriptSlots().OnActiveSceneChangedForScripts)
         fn(previous != nullptr ? previous->GetHandle() : 0, next != nullptr ? next->GetHandle() : 0);
 }

@@ -94,8 +94,8 @@ void CleanupAfterSceneUnload()
     if (slots.InvalidateGraphicsState != nullptr)
         slots.InvalidateGraphicsState();
     ReportOnce::Clear();
-    if (slots.CollectScriptGarbage != nullptr)
-        slots.CollectScriptGarbage();
+    if (const auto collect = GetRuntimeScriptSlots().CollectScriptGarbage)
+        collect();
     if (slots.RefreshRenderRegistries != nullptr)
         slots.RefreshRenderRegistries();
     if (NativeObject* physics = GetGlobalManager(PhysicsManagerSlot))

@@ -77,7 +77,7 @@ bool IndexInRange(int32_t index, size_t size, const char* what)
 
 void* StartupMethodManager::ResolveMethod(int32_t methodIndex) const
 {
-    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    const RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     if (!IndexInRange(methodIndex, methods.size(), "method"))
         return nullptr;
     const StartupMethodRecord& method = methods[static_cast<size_t>(methodIndex)];
@@ -105,7 +105,7 @@ void StartupMethodManager::InvokeMethods(const IndexList& list) const
 {
     // A method may replace this manager or its lists: run from a copy of the indices.
     const IndexList copy(list);
-    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    const RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     for (const int32_t methodIndex : copy) {
         void* method = ResolveMethod(methodIndex);
         if (method != nullptr && slots.InvokeStaticScriptMethod != nullptr)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/log/report.h"
+#include "core/services/slot_install_registry.h"
 #include "core/startup/command_line.h"
 #include "core/startup/global_run_flag.h"
 #include "core/text/format_string.h"
@@ -269,13 +270,33 @@ auto QueryTimeManager()
     return manager != nullptr ? (manager->*Query)() : Result{};
 }
 
+void FindEmptyTimeSourceSlots(EmptySlotList& list)
+{
+    const TimeSourceSlots& slots = GetTimeSourceSlots();
+    list.Expect(slots.FixedStepTime, "FixedStepTime");
+    list.Expect(slots.FrameTime, "FrameTime");
+    list.Expect(slots.ActiveTime, "ActiveTime");
+    list.Expect(slots.FrameCount, "FrameCount");
+}
+
+const SlotRecordOwner timeSourceSlotsOwner{"TimeSourceSlots", "runtime", &UninstallTimeSource,
+                                           &FindEmptyTimeSourceSlots};
+
 }  // namespace
 
 void InstallTimeSource()
 {
+    if (!RecordSlotInstall(timeSourceSlotsOwner))
+        return;
     TimeSourceSlots& slots = GetTimeSourceSlots();
     slots.FixedStepTime = &QueryTimeManager<&TimeManager::GetFixedTime>;
     slots.FrameTime = &QueryTimeManager<&TimeManager::GetFrameTime>;
     slots.ActiveTime = &QueryTimeManager<&TimeManager::GetActiveTime>;
     slots.FrameCount = &QueryTimeManager<&TimeManager::GetFrameCount>;
+}
+
+void UninstallTimeSource()
+{
+    GetTimeSourceSlots() = TimeSourceSlots{};
+    RecordSlotUninstall(timeSourceSlotsOwner);
 }

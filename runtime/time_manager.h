@@ -135,5 +135,7 @@ private:
 };
 
 // Fills the object model's time source (objects/time_source_slots.h) with readers of the
-// time manager in slot 7; with no manager there, they read 0. Once at start-up.
+// time manager in slot 7; with no manager there, they read 0. The runtime owns the record:
+// RuntimeStartup installs it, the engine's shut-down uninstalls it.
 void InstallTimeSource();
+void UninstallTimeSource();

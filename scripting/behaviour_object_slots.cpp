@@ -1,6 +1,7 @@
 #include "scripting/behaviour_object_slots.h"
 
 #include "core/containers/dynamic_array.h"
+#include "core/services/slot_install_registry.h"
 #include "core/threads/thread_identity.h"
 #include "files/assets/archive_script_slots.h"
 #include "objects/component.h"
@@ -237,14 +238,70 @@ void* GetOrCreateWrapperLocked(NativeObject& object)
     return ScriptObject::GetOrCreateWrapper(&object);
 }
 
+// The script class a script asset describes.
+void* ScriptAssetClass(NativeObject* asset)
+{
+    if (asset == nullptr || !asset->IsDerivedFrom(ScriptAsset::typeRecord))
+        return nullptr;
+    return static_cast<ScriptAsset*>(asset)->Class();
+}
+
+// ---- The records the behaviour services own ----
+
+void FindEmptyScriptBehaviourObjectSlots(EmptySlotList& list)
+{
+    const ScriptBehaviourObjectSlots& objects = GetScriptBehaviourObjectSlots();
+    list.Expect(objects.FindScriptAssetOfClass, "FindScriptAssetOfClass");
+    list.Expect(objects.FindScriptClassByName, "FindScriptClassByName");
+    list.Expect(objects.ValidateScriptAsset, "ValidateScriptAsset");
+    list.Expect(objects.ScriptAssetName, "ScriptAssetName");
+    list.Expect(objects.RequiredTypes, "RequiredTypes");
+    list.Expect(objects.DisallowMultipleClass, "DisallowMultipleClass");
+    list.Expect(objects.AttachScript, "AttachScript");
+    list.Expect(objects.IsBehaviourBeingDestroyed, "IsBehaviourBeingDestroyed");
+    list.Expect(objects.LivenessWalkFromBehaviour, "LivenessWalkFromBehaviour");
+    list.Expect(objects.BeforeUnload, "BeforeUnload");
+}
+
+void FindEmptyObjectStoreScriptSlots(EmptySlotList& list)
+{
+    const ObjectStoreScriptSlots& store = GetObjectStoreScriptSlots();
+    list.Expect(store.ScriptAssetClass, "ScriptAssetClass");
+    list.Expect(store.SetScript, "SetScript");
+}
+
+void FindEmptyArchiveScriptSlots(EmptySlotList& list)
+{
+    list.Expect(GetArchiveScriptSlots().GetOrCreateWrapperLocked, "GetOrCreateWrapperLocked");
+}
+
+void FindEmptyObjectCloningSlots(EmptySlotList& list)
+{
+    list.Expect(GetObjectCloningSlots().SetUpScriptBehaviourClone, "SetUpScriptBehaviourClone");
+}
+
+// Installed together by InstallBehaviourObjectSlots, in this order; each one's Uninstall
+// empties all four.
+const SlotRecordOwner behaviourOwners[] = {
+    {"ScriptBehaviourObjectSlots", "scripting", &UninstallBehaviourObjectSlots, &FindEmptyScriptBehaviourObjectSlots},
+    {"ObjectStoreScriptSlots", "scripting", &UninstallBehaviourObjectSlots, &FindEmptyObjectStoreScriptSlots},
+    {"ArchiveScriptSlots", "scripting", &UninstallBehaviourObjectSlots, &FindEmptyArchiveScriptSlots},
+    {"ObjectCloningSlots", "scripting", &UninstallBehaviourObjectSlots, &FindEmptyObjectCloningSlots},
+};
+
 }  // namespace
 
 void InstallBehaviourObjectSlots()
 {
+    bool recorded = true;
+    for (const SlotRecordOwner& owner : behaviourOwners)
+        recorded = RecordSlotInstall(owner) && recorded;
+    if (!recorded)
+        return;
     ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset);
     ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset);
     ScriptClassCache::Register(&BindWrapperNativePointerOffset, &KeepWrapperNativePointerOffset);
-    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    ScriptBehaviourObjectSlots& objects = GetScriptBehaviourObjectSlots();
     objects.FindScriptAssetOfClass = &FindScriptAssetOfClass;
     objects.FindScriptClassByName = &FindScriptClassByName;
     objects.ValidateScriptAsset = &ValidateScriptAsset;
@@ -255,16 +312,17 @@ void InstallBehaviourObjectSlots()
     objects.IsBehaviourBeingDestroyed = &IsBehaviourBeingDestroyed;
     objects.LivenessWalkFromBehaviour = &LivenessWalkFromBehaviour;
     objects.BeforeUnload = &BeforeUnload;
+    GetObjectStoreScriptSlots().ScriptAssetClass = &ScriptAssetClass;
     GetObjectStoreScriptSlots().SetScript = &SetScript;
     GetArchiveScriptSlots().GetOrCreateWrapperLocked = &GetOrCreateWrapperLocked;
     GetObjectCloningSlots().SetUpScriptBehaviourClone = &SetUpScriptBehaviourClone;
 }
 
-void ClearBehaviourObjectSlots()
+void UninstallBehaviourObjectSlots()
 {
     ScriptClassCache::BuildList().Unregister(&BindWrapperNativePointerOffset);
     ScriptClassCache::DropList().Unregister(&KeepWrapperNativePointerOffset);
-    ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    ScriptBehaviourObjectSlots& objects = GetScriptBehaviourObjectSlots();
     objects.FindScriptAssetOfClass = nullptr;
     objects.FindScriptClassByName = nullptr;
     objects.ValidateScriptAsset = nullptr;
@@ -275,7 +333,9 @@ void ClearBehaviourObjectSlots()
     objects.IsBehaviourBeingDestroyed = nullptr;
     objects.LivenessWalkFromBehaviour = nullptr;
     objects.BeforeUnload = nullptr;
-    GetObjectStoreScriptSlots().SetScript = nullptr;
+    GetObjectStoreScriptSlots() = ObjectStoreScriptSlots{};
     GetArchiveScriptSlots().GetOrCreateWrapperLocked = nullptr;
     GetObjectCloningSlots().SetUpScriptBehaviourClone = nullptr;
+    for (const SlotRecordOwner& owner : behaviourOwners)
+        RecordSlotUninstall(owner);
 }

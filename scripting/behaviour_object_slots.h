@@ -1,9 +1,10 @@
 #pragma once
-// The script behaviour services that the lower libraries call upward: the object model's
-// adding, destruction and collection of behaviours (ScriptBridgeObjectSlots), the object
-// store's binding of a loaded behaviour (ObjectStoreScriptSlots::SetScript), the archive's
-// wrapper on demand (ArchiveScriptSlots) and cloning (ObjectCloningSlots). Installed and
-// cleared with the other bridge slots (InstallScriptBridgeSlots).
+// The script behaviour services that the lower libraries call upward. The scripting library's
+// behaviour services own four records and fill all of them: ScriptBehaviourObjectSlots (the
+// object model's adding, destruction and collection of behaviours), ObjectStoreScriptSlots (the
+// script class of a script asset and the binding of a loaded behaviour), ArchiveScriptSlots
+// (the archive's wrapper on demand) and ObjectCloningSlots (cloning). Installed and uninstalled
+// with the bridge's own records (InstallScriptBridgeSlots).
 //
 // Script classes reach the object model as opaque pointers; here they are runtime classes.
 // Two attributes of the core script assembly mark classes: RequiresComponent (the component
@@ -12,4 +13,4 @@
 // the class that carries it found on the class or a base).
 
 void InstallBehaviourObjectSlots();
-void ClearBehaviourObjectSlots();
+void UninstallBehaviourObjectSlots();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/services/service_slots.h"
+#include "core/services/slot_install_registry.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 #include "objects/script_bridge_object_slots.h"
@@ -11,10 +12,8 @@
 #include "objects/transform/anchored_transform_script_slots.h"
 #include "runtime/engine_sequence.h"
 #include "serialize/field_tree_builder.h"
-#include "serialize/object_store_script_slots.h"
 #include "scripting/behaviour_object_slots.h"
 #include "scripting/core_script_classes.h"
-#include "scripting/script_asset.h"
 #include "scripting/script_class_query.h"
 #include "scripting/script_api.h"
 #include "scripting/script_core.h"
@@ -175,26 +174,17 @@ const char* ClassName(void* scriptClass)
     return ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass));
 }
 
-// ---- Script assets and the class-query object ----
+// ---- The class-query object ----
 
-void* ScriptAssetClass(NativeObject* asset)
+void InstallScriptClassQuerySlots()
 {
-    if (asset == nullptr || !asset->IsDerivedFrom(ScriptAsset::typeRecord))
-        return nullptr;
-    return static_cast<ScriptAsset*>(asset)->Class();
-}
-
-void InstallScriptAssetSlots()
-{
-    GetObjectStoreScriptSlots().ScriptAssetClass = &ScriptAssetClass;
     EngineSequenceSlots& sequence = GetEngineSequenceSlots();
     sequence.CreateScriptClassQuery = &ScriptClassQuery::Create;
     sequence.DestroyScriptClassQuery = &ScriptClassQuery::Destroy;
 }
 
-void ClearScriptAssetSlots()
+void ClearScriptClassQuerySlots()
 {
-    GetObjectStoreScriptSlots().ScriptAssetClass = nullptr;
     EngineSequenceSlots& sequence = GetEngineSequenceSlots();
     sequence.CreateScriptClassQuery = nullptr;
     sequence.DestroyScriptClassQuery = nullptr;
@@ -246,11 +236,70 @@ void ClearLoadOrderSlots()
     sequence.DestroyLoadOrderTable = nullptr;
 }
 
+// ---- The records the bridge owns ----
+
+void FindEmptyScriptBridgeSlots(EmptySlotList& list)
+{
+    const ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    list.Expect(bridge.NewPinnedHandle, "NewPinnedHandle");
+    list.Expect(bridge.FreeHandle, "FreeHandle");
+    list.Expect(bridge.HandleTarget, "HandleTarget");
+    list.Expect(bridge.InvokeTextIntTextDelegate, "InvokeTextIntTextDelegate");
+    list.Expect(bridge.LogException, "LogException");
+    list.Expect(bridge.NewString, "NewString");
+    list.Expect(bridge.StringChars, "StringChars");
+}
+
+void FindEmptyScriptBridgeObjectSlots(EmptySlotList& list)
+{
+    const ScriptBridgeObjectSlots& objects = GetScriptBridgeObjectSlots();
+    list.Expect(objects.DetachWrapper, "DetachWrapper");
+    list.Expect(objects.ThrowArgumentNull, "ThrowArgumentNull");
+    list.Expect(objects.ThrowViaCore, "ThrowViaCore");
+    list.Expect(objects.BucketOverride, "BucketOverride");
+    list.Expect(objects.ExecutionOrderOf, "ExecutionOrderOf");
+    list.Expect(objects.GetScriptThreadSlot, "GetScriptThreadSlot");
+    list.Expect(objects.SetScriptThreadSlot, "SetScriptThreadSlot");
+    list.Expect(objects.ClassNamespace, "ClassNamespace");
+    list.Expect(objects.ScriptClassOfNativeClass, "ScriptClassOfNativeClass");
+    list.Expect(objects.LivenessWalkBegin, "LivenessWalkBegin");
+    list.Expect(objects.LivenessWalkFromRoots, "LivenessWalkFromRoots");
+    list.Expect(objects.LivenessWalkEnd, "LivenessWalkEnd");
+    list.Expect(objects.NativeIdOfScriptObject, "NativeIdOfScriptObject");
+}
+
+void FindEmptyScriptClassSlots(EmptySlotList& list)
+{
+    const ScriptClassSlots& classes = GetScriptClassSlots();
+    list.Expect(classes.ClassOfWrapper, "ClassOfWrapper");
+    list.Expect(classes.IsSubclassOf, "IsSubclassOf");
+    list.Expect(classes.ClassName, "ClassName");
+}
+
+void FindEmptyAnchoredTransformScriptSlots(EmptySlotList& list)
+{
+    list.Expect(GetAnchoredTransformScriptSlots().InvokeNotify, "InvokeNotify");
+}
+
+// Installed together by InstallScriptBridgeSlots, in this order; each one's Uninstall empties
+// all four.
+const SlotRecordOwner bridgeOwners[] = {
+    {"ScriptBridgeSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyScriptBridgeSlots},
+    {"ScriptBridgeObjectSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyScriptBridgeObjectSlots},
+    {"ScriptClassSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyScriptClassSlots},
+    {"AnchoredTransformScriptSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyAnchoredTransformScriptSlots},
+};
+
 }  // namespace
 
 void InstallScriptBridgeSlots()
 {
-    InstallScriptAssetSlots();
+    bool recorded = true;
+    for (const SlotRecordOwner& owner : bridgeOwners)
+        recorded = RecordSlotInstall(owner) && recorded;
+    if (!recorded)
+        return;
+    InstallScriptClassQuerySlots();
     InstallLoadOrderSlots();
     ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
     bridge.NewPinnedHandle = &NewPinnedHandle;
@@ -289,9 +338,9 @@ void InstallScriptBridgeSlots()
     objects.SetScriptThreadSlot = &ScriptThreadSlot::Set;
 }
 
-void ClearScriptBridgeSlots()
+void UninstallScriptBridgeSlots()
 {
-    ClearScriptAssetSlots();
+    ClearScriptClassQuerySlots();
     ClearLoadOrderSlots();
     ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
     bridge.NewPinnedHandle = nullptr;
@@ -323,8 +372,10 @@ void ClearScriptBridgeSlots()
     GetFieldTreeScriptSlots().ScriptInstanceRange = nullptr;
 
     // The script behaviours' services.
-    ClearBehaviourObjectSlots();
+    UninstallBehaviourObjectSlots();
 
     objects.GetScriptThreadSlot = nullptr;
     objects.SetScriptThreadSlot = nullptr;
+    for (const SlotRecordOwner& owner : bridgeOwners)
+        RecordSlotUninstall(owner);
 }

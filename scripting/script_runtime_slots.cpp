@@ -1,8 +1,8 @@
 #include "scripting/script_runtime_slots.h"
 
+#include "core/services/slot_install_registry.h"
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
-#include "runtime/frame_service_slots.h"
 #include "runtime/runtime_service_slots.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
@@ -150,11 +150,33 @@ void InvokeStaticScriptMethod(void* method)
     invocation.Invoke(&exception);
 }
 
+void FindEmptyRuntimeScriptSlots(EmptySlotList& list)
+{
+    const RuntimeScriptSlots& runtime = GetRuntimeScriptSlots();
+    list.Expect(runtime.CaptureScriptDomain, "CaptureScriptDomain");
+    list.Expect(runtime.AttachThreadToScriptDomain, "AttachThreadToScriptDomain");
+    list.Expect(runtime.DetachThreadFromScript, "DetachThreadFromScript");
+    list.Expect(runtime.CollectScriptGarbage, "CollectScriptGarbage");
+    list.Expect(runtime.OnSceneLoadedForScripts, "OnSceneLoadedForScripts");
+    list.Expect(runtime.OnSceneUnloadedForScripts, "OnSceneUnloadedForScripts");
+    list.Expect(runtime.OnActiveSceneChangedForScripts, "OnActiveSceneChangedForScripts");
+    list.Expect(runtime.FindScriptClassInAssembly, "FindScriptClassInAssembly");
+    list.Expect(runtime.FindScriptMethodInClass, "FindScriptMethodInClass");
+    list.Expect(runtime.ScriptBaseClassOf, "ScriptBaseClassOf");
+    list.Expect(runtime.InvokeStaticScriptMethod, "InvokeStaticScriptMethod");
+    list.Expect(runtime.InvokeCoreScriptFrameMethod, "InvokeCoreScriptFrameMethod");
+}
+
 }  // namespace
+
+const SlotRecordOwner runtimeScriptSlotsOwner{"RuntimeScriptSlots", "scripting", &UninstallScriptRuntimeSlots,
+                                              &FindEmptyRuntimeScriptSlots};
 
 void InstallScriptRuntimeSlots()
 {
-    RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
+    if (!RecordSlotInstall(runtimeScriptSlotsOwner))
+        return;
+    RuntimeScriptSlots& runtime = GetRuntimeScriptSlots();
     runtime.CaptureScriptDomain = &CaptureScriptDomain;
     runtime.AttachThreadToScriptDomain = &AttachThreadToScriptDomain;
     runtime.DetachThreadFromScript = &DetachThreadFromScript;
@@ -166,7 +188,7 @@ void InstallScriptRuntimeSlots()
     runtime.FindScriptMethodInClass = &FindScriptMethodInClass;
     runtime.ScriptBaseClassOf = &ScriptBaseClassOf;
     runtime.InvokeStaticScriptMethod = &InvokeStaticScriptMethod;
-    GetFrameServiceSlots().InvokeCoreScriptFrameMethod = &InvokeCoreScriptFrameMethod;
+    runtime.InvokeCoreScriptFrameMethod = &InvokeCoreScriptFrameMethod;
     // The class-cache lists are never emptied: the method cache registers once per process.
     if (!frameMethodCacheRegistered) {
         frameMethodCacheRegistered = true;
@@ -174,21 +196,10 @@ void InstallScriptRuntimeSlots()
     }
 }
 
-void ClearScriptRuntimeSlots()
+void UninstallScriptRuntimeSlots()
 {
     ScriptCoroutine::ApplyQueuedFinalisers();
-    RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
-    runtime.CaptureScriptDomain = nullptr;
-    runtime.AttachThreadToScriptDomain = nullptr;
-    runtime.DetachThreadFromScript = nullptr;
-    runtime.CollectScriptGarbage = nullptr;
-    runtime.OnSceneLoadedForScripts = nullptr;
-    runtime.OnSceneUnloadedForScripts = nullptr;
-    runtime.OnActiveSceneChangedForScripts = nullptr;
-    runtime.FindScriptClassInAssembly = nullptr;
-    runtime.FindScriptMethodInClass = nullptr;
-    runtime.ScriptBaseClassOf = nullptr;
-    runtime.InvokeStaticScriptMethod = nullptr;
-    GetFrameServiceSlots().InvokeCoreScriptFrameMethod = nullptr;
+    GetRuntimeScriptSlots() = RuntimeScriptSlots{};
     DropFrameMethod();
+    RecordSlotUninstall(runtimeScriptSlotsOwner);
 }

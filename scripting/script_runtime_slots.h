@@ -2,14 +2,12 @@
 // Fills the application runtime's script slots once the script runtime runs, and empties them
 // before it goes away; until then each keeps its landed empty meaning (no scripts run).
 //
-// Filled here:
-// - RuntimeServiceSlots: the current domain, attaching and detaching the background-job
-//   worker's thread, the garbage collection after a scene change, the three scene listeners
-//   (the scene event methods of the core class record), and the start-up methods' lookups and
-//   their invocation;
-// - FrameServiceSlots::InvokeCoreScriptFrameMethod: the per-frame core script method
-//   (ScriptSupportFrameMethod), run while the build configuration's per-frame script flag is
-//   set, its exceptions dropped.
+// The scripting library owns RuntimeScriptSlots and fills all of it: the current domain,
+// attaching and detaching the background-job worker's thread, the garbage collection after a
+// scene change, the three scene listeners (the scene event methods of the core class record),
+// the start-up methods' lookups and their invocation, and the per-frame core script method
+// (ScriptSupportFrameMethod), run while the build configuration's per-frame script flag is
+// set, its exceptions dropped.
 //
 // ScriptRuntimeStart and ScriptRuntimeShutdown call these; main thread.
 
@@ -25,4 +23,4 @@ inline constexpr int32_t BuildConfigurationFlag = 13;
 }  // namespace ScriptSupportFrameMethod
 
 void InstallScriptRuntimeSlots();
-void ClearScriptRuntimeSlots();
+void UninstallScriptRuntimeSlots();

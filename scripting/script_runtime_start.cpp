@@ -179,8 +179,8 @@ void ScriptRuntimeShutdown()
     if (started) {
         // The slots reach the runtime: they go before it does.
         ClearScriptFieldConverters();
-        ClearScriptRuntimeSlots();
-        ClearScriptBridgeSlots();
+        UninstallScriptRuntimeSlots();
+        UninstallScriptBridgeSlots();
         const ScriptRuntimeApi& api = Api();
         api.BeforeCleanup1();
         api.BeforeCleanup2();

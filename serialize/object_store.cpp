@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "core/services/slot_install_registry.h"
 #include "files/file_read_thread.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
@@ -12,9 +13,32 @@ ObjectStore* ObjectStore::instance = nullptr;
 
 namespace {
 
-// The object model's view of the store: every slot forwards to the process store.
-void FillObjectStoreSlots()
+// The serialization library owns ObjectStoreSlots, the object model's view of the store: every
+// slot forwards to the process store, filled while it lives.
+void UninstallObjectStoreSlots();
+
+void FindEmptyObjectStoreSlots(EmptySlotList& list)
 {
+    const ObjectStoreSlots& slots = GetObjectStoreSlots();
+    list.Expect(slots.LoadByInstanceId, "LoadByInstanceId");
+    list.Expect(slots.ForgetInstanceId, "ForgetInstanceId");
+    list.Expect(slots.CanLoad, "CanLoad");
+    list.Expect(slots.GetUnreadObject, "GetUnreadObject");
+    list.Expect(slots.GetObjectInPreparation, "GetObjectInPreparation");
+    list.Expect(slots.ToFileReference, "ToFileReference");
+    list.Expect(slots.ResolveFileReference, "ResolveFileReference");
+    list.Expect(slots.TypeRecordsOfIds, "TypeRecordsOfIds");
+    list.Expect(slots.TypeRecordsAndReferencesOfIds, "TypeRecordsAndReferencesOfIds");
+    list.Expect(slots.CloseFile, "CloseFile");
+}
+
+const SlotRecordOwner objectStoreSlotsOwner{"ObjectStoreSlots", "serialize", &UninstallObjectStoreSlots,
+                                            &FindEmptyObjectStoreSlots};
+
+void InstallObjectStoreSlots()
+{
+    if (!RecordSlotInstall(objectStoreSlotsOwner))
+        return;
     ObjectStoreSlots& slots = GetObjectStoreSlots();
     slots.LoadByInstanceId = [](int32_t instanceId, StoreLoadMode) {
         return ObjectStore::Get()->LoadByInstanceId(instanceId);
@@ -44,6 +68,12 @@ void FillObjectStoreSlots()
     slots.CloseFile = [](std::string_view path, bool freeDeletedList) { ObjectStore::Get()->CloseFile(path, freeDeletedList); };
 }
 
+void UninstallObjectStoreSlots()
+{
+    GetObjectStoreSlots() = ObjectStoreSlots{};
+    RecordSlotUninstall(objectStoreSlotsOwner);
+}
+
 }  // namespace
 
 ObjectStore* ObjectStore::Create()
@@ -53,14 +83,14 @@ ObjectStore* ObjectStore::Create()
     void* storage = MemAlloc(sizeof(ObjectStore), 16, LabelMemoryManager, 0);
     instance = new (storage) ObjectStore();
     StoredTypeConversions::RegisterAll();
-    FillObjectStoreSlots();
+    InstallObjectStoreSlots();
     return instance;
 }
 
 void ObjectStore::Destroy()
 {
     if (instance != nullptr) {
-        GetObjectStoreSlots() = ObjectStoreSlots{};
+        UninstallObjectStoreSlots();
         ObjectStore* store = instance;
         instance = nullptr;
         store->~ObjectStore();

@@ -1,6 +1,7 @@
 #include "serialize/unreferenced_object_visit.h"
 
 #include "core/memory/labelled_new.h"
+#include "core/services/slot_install_registry.h"
 #include "objects/native_object.h"
 #include "objects/object_reference_visit_slots.h"
 #include "serialize/remap_transfer.h"
@@ -41,12 +42,31 @@ void VisitObject(void* visitor, NativeObject& object) { object.TransferRemap(sta
 
 void EndVisit(void* visitor) { DeleteLabelled(static_cast<ReferenceVisitor*>(visitor), LabelNewDelete); }
 
+void FindEmptyReferenceVisitSlots(EmptySlotList& list)
+{
+    const ObjectReferenceVisitSlots& slots = GetObjectReferenceVisitSlots();
+    list.Expect(slots.Begin, "Begin");
+    list.Expect(slots.Visit, "Visit");
+    list.Expect(slots.End, "End");
+}
+
+const SlotRecordOwner referenceVisitSlotsOwner{"ObjectReferenceVisitSlots", "serialize",
+                                               &UninstallUnreferencedObjectVisit, &FindEmptyReferenceVisitSlots};
+
 }  // namespace
 
 void InstallUnreferencedObjectVisit()
 {
+    if (!RecordSlotInstall(referenceVisitSlotsOwner))
+        return;
     ObjectReferenceVisitSlots& slots = GetObjectReferenceVisitSlots();
     slots.Begin = &BeginVisit;
     slots.Visit = &VisitObject;
     slots.End = &EndVisit;
+}
+
+void UninstallUnreferencedObjectVisit()
+{
+    GetObjectReferenceVisitSlots() = ObjectReferenceVisitSlots{};
+    RecordSlotUninstall(referenceVisitSlotsOwner);
 }

@@ -9,4 +9,7 @@
 
 constexpr uint32_t UnreferencedVisitTransferOptions = 0x2002000;
 
+// The serialization library's fill of ObjectReferenceVisitSlots: RuntimeStartup installs it,
+// the engine's shut-down uninstalls it.
 void InstallUnreferencedObjectVisit();
+void UninstallUnreferencedObjectVisit();

@@ -8,6 +8,7 @@
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/services/slot_install_registry.h"
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
 #include "files/archive/archive_file_system.h"
@@ -162,12 +163,26 @@ AssetArchiveManager::AssetArchiveManager()
     pendingOperations.set_deleted_key(reinterpret_cast<ArchivePendingOperation*>(~uintptr_t(0)));
 }
 
-void AssetArchiveManager::Create()
+// ---- The object model's view of the manager ----------------------------------------------------
+// The files library owns AssetArchiveManagerSlots: filled while the manager lives.
+
+namespace {
+
+void FindEmptyAssetArchiveManagerSlots(EmptySlotList& list)
 {
-    if (instance != nullptr)
+    list.Expect(GetAssetArchiveManagerSlots().CollectHeldObjects, "CollectHeldObjects");
+}
+
+const SlotRecordOwner assetArchiveManagerSlotsOwner{"AssetArchiveManagerSlots", "files",
+                                                    &UninstallAssetArchiveManagerSlots,
+                                                    &FindEmptyAssetArchiveManagerSlots};
+
+}  // namespace
+
+void InstallAssetArchiveManagerSlots()
+{
+    if (!RecordSlotInstall(assetArchiveManagerSlotsOwner))
         return;
-    void* storage = MemAlloc(sizeof(AssetArchiveManager), 16, LabelCoreRecords, 0);
-    instance = new (storage) AssetArchiveManager();
     // The collection of unused objects keeps both sets: what the archives hold and what the
     // pending load operations have loaded.
     GetAssetArchiveManagerSlots().CollectHeldObjects = [](DynamicArray<int32_t>& out) {
@@ -178,11 +193,26 @@ void AssetArchiveManager::Create()
     };
 }
 
+void UninstallAssetArchiveManagerSlots()
+{
+    GetAssetArchiveManagerSlots() = AssetArchiveManagerSlots{};
+    RecordSlotUninstall(assetArchiveManagerSlotsOwner);
+}
+
+void AssetArchiveManager::Create()
+{
+    if (instance != nullptr)
+        return;
+    void* storage = MemAlloc(sizeof(AssetArchiveManager), 16, LabelCoreRecords, 0);
+    instance = new (storage) AssetArchiveManager();
+    InstallAssetArchiveManagerSlots();
+}
+
 void AssetArchiveManager::Destroy()
 {
     if (instance == nullptr)
         return;
-    GetAssetArchiveManagerSlots() = AssetArchiveManagerSlots{};
+    UninstallAssetArchiveManagerSlots();
     AssetArchiveManager* manager = instance;
     instance = nullptr;
     DeleteLabelled(manager, LabelCoreRecords);

@@ -143,3 +143,8 @@ private:
     std::atomic<uint32_t> pendingCount{0};
     RWLock lock;
 };
+
+// The files library's fill of AssetArchiveManagerSlots (the object model's view of the
+// manager): Create installs it, Destroy uninstalls it.
+void InstallAssetArchiveManagerSlots();
+void UninstallAssetArchiveManagerSlots();

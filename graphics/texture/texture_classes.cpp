@@ -1,20 +1,17 @@
 #include "graphics/texture/texture_classes.h"
 
+#include "graphics/graphics_engine_slots.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
-#include "runtime/runtime_service_slots.h"
 
 void RegisterGraphicsClasses()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     Mesh::RegisterClass();
-    RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
-    slots.SetAnisotropicMode = [](AnisotropicMode mode) {
-        Texture::SetAnisotropicFilteringMode(static_cast<int32_t>(mode));
-    };
-    slots.SetGlobalMipLimit = &Texture::SetGlobalMipLimit;
+    // The quality settings reach the texture system through the library's runtime services.
+    InstallGraphicsRuntimeServices();
 }
 
 void RegisterGraphicsClassTransfers()

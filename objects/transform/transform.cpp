@@ -1,6 +1,7 @@
 #include "objects/transform/transform.h"
 
 #include "core/log/report.h"
+#include "core/services/slot_install_registry.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/native_class_registration.h"
@@ -9,6 +10,19 @@
 #include "objects/transform/transform_object_slots.h"
 
 namespace {
+
+// The object model's Transform owns TransformObjectSlots: filled while its class is initialised.
+void FindEmptyTransformObjectSlots(EmptySlotList& list)
+{
+    const TransformObjectSlots& slots = GetTransformObjectSlots();
+    list.Expect(slots.sendChangedMessage, "sendChangedMessage");
+    list.Expect(slots.bindNode, "bindNode");
+    list.Expect(slots.getParent, "getParent");
+    list.Expect(slots.getNodeIndex, "getNodeIndex");
+}
+
+const SlotRecordOwner transformObjectSlotsOwner{"TransformObjectSlots", "objects", &UninstallTransformObjectSlots,
+                                                &FindEmptyTransformObjectSlots};
 
 void InitialiseTransformClass()
 {
@@ -20,7 +34,7 @@ void InitialiseTransformClass()
 void CleanupTransformClass()
 {
     TransformChangeNotifier::Destroy();
-    GetTransformObjectSlots() = TransformObjectSlots();
+    UninstallTransformObjectSlots();
 }
 
 }  // namespace
@@ -33,6 +47,8 @@ void Transform::RegisterClass()
 
 void InstallTransformObjectSlots()
 {
+    if (!RecordSlotInstall(transformObjectSlotsOwner))
+        return;
     TransformObjectSlots& slots = GetTransformObjectSlots();
     slots.sendChangedMessage = [](Transform* transform, uint32_t argument) {
         Entity* entity = transform->GetEntity();
@@ -45,6 +61,12 @@ void InstallTransformObjectSlots()
     slots.bindNode = [](Transform* transform, const TransformNodeRef& node) { transform->node = node; };
     slots.getParent = [](Transform* transform) { return transform->parent; };
     slots.getNodeIndex = [](Transform* transform) { return transform->node.index; };
+}
+
+void UninstallTransformObjectSlots()
+{
+    GetTransformObjectSlots() = TransformObjectSlots();
+    RecordSlotUninstall(transformObjectSlotsOwner);
 }
 
 Transform::Transform(MemoryLabel label, CreateMode mode) : Component(label, mode), children(label)

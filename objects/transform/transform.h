@@ -247,8 +247,10 @@ private:
     Scene* scene = nullptr;
 };
 
-// Fills TransformObjectSlots with the Transform side (the class's Initialise does it).
+// Fills TransformObjectSlots with the Transform side (the class's Initialise does it); its
+// Cleanup empties them.
 void InstallTransformObjectSlots();
+void UninstallTransformObjectSlots();
 
 // ===== Field list =====
 

@@ -210,6 +210,24 @@ TEST_F(GraphicsApiSelectionTest, CreationRegistersTheDeviceItsMapsAndFrameHook)
     EXPECT_EQ(GetTextureIdMap(), nullptr);
 }
 
+TEST_F(GraphicsApiSelectionTest, TheDeviceFrameHookLeavesWithTheDeviceAndIsNotTakenWhileItStays)
+{
+    CommandLineIs({"-api-type-18"});
+    ProjectListIs({2});
+    AllowedTypes() = {18};
+    ASSERT_NE(CreateGraphicsDevice(0), nullptr);
+    FrameHookTable& table = FrameHookTable::Get();
+    EXPECT_STREQ(table.GetFiller(FrameHookSlot::GraphicsDeviceFrame), GraphicsDeviceHookFiller);
+    {
+        ReportCapture reports;
+        EXPECT_FALSE(table.FillHook(FrameHookSlot::GraphicsDeviceFrame, [] {}, "a module"));
+        EXPECT_EQ(reports.CountContaining({"slot 61", GraphicsDeviceHookFiller, "a module"}), 1u);
+    }
+    DestroyRealGraphicsDevice();
+    EXPECT_EQ(table.GetHook(FrameHookSlot::GraphicsDeviceFrame), nullptr);
+    EXPECT_EQ(table.GetFiller(FrameHookSlot::GraphicsDeviceFrame), nullptr);
+}
+
 TEST_F(GraphicsApiSelectionTest, TheSecondaryFlagOnlyMakesTheDevice)
 {
     CommandLineIs({});

@@ -55,19 +55,20 @@ protected:
         };
         classes.ClassName = [](void* scriptClass) { return AsClass(scriptClass)->name; };
         ScriptBridgeObjectSlots& bridge = GetScriptBridgeObjectSlots();
-        bridge.FindScriptAssetOfClass = [](void* scriptClass) -> void* {
+        ScriptBehaviourObjectSlots& behaviours = GetScriptBehaviourObjectSlots();
+        behaviours.FindScriptAssetOfClass = [](void* scriptClass) -> void* {
             return AsClass(scriptClass)->hasAsset ? scriptClass : nullptr;
         };
-        bridge.ValidateScriptAsset = [](void* asset, bool& classMissing) {
+        behaviours.ValidateScriptAsset = [](void* asset, bool& classMissing) {
             classMissing = AsClass(asset)->classMissing;
             return AsClass(asset)->validity;
         };
-        bridge.ScriptAssetName = [](void* asset) { return AsClass(asset)->name; };
-        bridge.RequiredTypes = [](void* scriptClass, DynamicArray<void*>& out) {
+        behaviours.ScriptAssetName = [](void* asset) { return AsClass(asset)->name; };
+        behaviours.RequiredTypes = [](void* scriptClass, DynamicArray<void*>& out) {
             for (FakeScriptClass* type : AsClass(scriptClass)->required)
                 out.PushBack(type);
         };
-        bridge.DisallowMultipleClass = [](void* scriptClass) -> void* {
+        behaviours.DisallowMultipleClass = [](void* scriptClass) -> void* {
             for (FakeScriptClass* c = AsClass(scriptClass); c != nullptr; c = c->base) {
                 if (c->marksDisallowMultiple)
                     return c;
@@ -78,7 +79,7 @@ protected:
         bridge.ScriptClassOfNativeClass = [](const TypeRecord* record) -> void* {
             return record == &RigidbodyClass::typeRecord ? &rigidbodyType : nullptr;
         };
-        bridge.AttachScript = [](Component* behaviour, void*, void* scriptClass) {
+        behaviours.AttachScript = [](Component* behaviour, void*, void* scriptClass) {
             behaviour->SetScriptWrapper(&wrappers.emplace_back(FakeWrapper{AsClass(scriptClass)}));
         };
     }
@@ -86,6 +87,7 @@ protected:
     {
         DestroyAllObjects();
         GetScriptBridgeObjectSlots() = ScriptBridgeObjectSlots{};
+        GetScriptBehaviourObjectSlots() = ScriptBehaviourObjectSlots{};
         GetScriptClassSlots() = ScriptClassSlots{};
         GetScriptBridgeSlots().NewPinnedHandle = nullptr;
         GetScriptBridgeSlots().FreeHandle = nullptr;

@@ -3,7 +3,7 @@
 #   player_run_test.sh PLAYER SAMPLE_FOLDER CASE
 # Cases: plays (the sample with -frames 3: status 0 and the player's lines in order, the script
 # assemblies loaded between phase 2 and the first scene, the root entity's script printing its
-# awake, start and one line per frame), beside (no folder: the sample beside
+# awake, start and one line per frame, no service slot left empty), beside (no folder: the sample beside
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
 # managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
@@ -75,6 +75,7 @@ case "$case" in
       "player: first scene Assets/first.scene loaded (1 roots)" "Spinner: start" "Spinner: update 1" \
       "Spinner: update 2" "Spinner: update 3" "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
+    ! grep -q "Service slot left empty" "$work/out" "$work/err" || fail "a library left a slot empty"
     [ "$(grep -c "^Spinner: " "$work/out")" -eq 5 ] || fail "the script printed other than five lines"
     ;;
   no-script-core)
@@ -85,6 +86,7 @@ case "$case" in
       "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "script assemblies loaded" "$work/out" || fail "assemblies loaded without a script core"
     ! grep -q "^Spinner: " "$work/out" || fail "a script ran without a script core"
+    ! grep -q "Service slot left empty" "$work/out" "$work/err" || fail "a library left a slot empty"
     ;;
   no-managers)
     mkdir "$work/empty"

@@ -39,6 +39,7 @@ protected:
         for (int32_t slot = 1; slot <= FrameHookTable::SlotCount; ++slot)
             table.SetHook(static_cast<FrameHookSlot>(slot), nullptr);
         GetFrameServiceSlots() = FrameServiceSlots{};
+        GetRenderFrameSlots() = RenderFrameSlots{};
         GetEngineSequenceSlots() = EngineSequenceSlots{};
         GetApplicationShellSlots() = ApplicationShellSlots{};
         GetRuntimeServiceSlots() = RuntimeServiceSlots{};

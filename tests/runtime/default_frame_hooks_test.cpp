@@ -74,7 +74,8 @@ struct FakeDevice {
             displayFlag = flag;
             Mark(flag == 0 ? "flag cleared" : "flag restored");
         };
-        slots.GrabScreenCapture = [] { Mark("capture"); };
+        GetRenderFrameSlots() = RenderFrameSlots{};
+        GetRenderFrameSlots().GrabScreenCapture = [] { Mark("capture"); };
         slots.GetVSyncCount = [] { return vSyncCount; };
         slots.GetRefreshRate = [] { return refreshRate; };
     }
@@ -115,6 +116,7 @@ protected:
             table.SetDisplayHook(static_cast<FrameHookSlot>(slot), nullptr);
         }
         GetFrameServiceSlots() = FrameServiceSlots{};
+        GetRenderFrameSlots() = RenderFrameSlots{};
         SetGraphicsActive(false);
         SetFrameEnded(false);
         SetPresentPending(false);
@@ -271,7 +273,7 @@ TEST_F(DefaultFrameHooksTest, FrameStartChoosesTheRateLimit)
 
 TEST_F(DefaultFrameHooksTest, FrameGateWhoseQueriesRefuseSkipsTheFrameStart)
 {
-    GetFrameServiceSlots().ApplyPendingRenderableChanges = [] { Mark("renderables"); };
+    GetRenderFrameSlots().ApplyPendingRenderableChanges = [] { Mark("renderables"); };
     static const FrameGate refusing{[] { return false; }, [] { return false; }};
     static const FrameGate secondAllows{[] { return false; }, [] { return true; }};
     GetFrameServiceSlots().frameGate = &refusing;

@@ -25,8 +25,9 @@ TEST(ProcessServicesTest, InstallFillsTheCoreSlots)
     PlatformJoystickNames(platform);
     EXPECT_EQ(JoystickNameRegistry::FindOrAdd("plugin device"), static_cast<int32_t>(platform.size()));
     JoystickNameRegistryHolder().Destroy();
-    GetPreferenceStoreSlots() = {};
-    GetJoystickPlatformSlots() = {};
+    UninstallProcessServices();
+    EXPECT_EQ(GetPreferenceStoreSlots().Write, nullptr);
+    EXPECT_EQ(GetJoystickPlatformSlots().RealTimeSeconds, nullptr);
 }
 
 TEST(ProcessServicesTest, RealTimeSecondsNeverGoBack)

@@ -253,7 +253,7 @@ TEST_F(SceneLoadOperationTest, TheCleanUpRunsItsStepsInOrderAndReportsOnceMessag
     RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
     slots.AgeRenderTexturePool = [](int32_t age) { cleanupSteps.push_back("age " + std::to_string(age)); };
     slots.InvalidateGraphicsState = [] { cleanupSteps.push_back("invalidate"); };
-    slots.CollectScriptGarbage = [] { cleanupSteps.push_back("collect"); };
+    GetRuntimeScriptSlots().CollectScriptGarbage = [] { cleanupSteps.push_back("collect"); };
     slots.RefreshRenderRegistries = [] { cleanupSteps.push_back("refresh"); };
     auto beginning = +[] { cleanupSteps.push_back("list 8"); };
     GlobalCallbacks::Get().Register<GlobalList::SceneCleanupBegins>(beginning);
@@ -268,6 +268,8 @@ TEST_F(SceneLoadOperationTest, TheCleanUpRunsItsStepsInOrderAndReportsOnceMessag
     EXPECT_EQ(physics->loads, std::vector<int32_t>{0});
     ReportOnce("said once per scene", ReportMode::Warning, 0);
     EXPECT_EQ(reports.CountContaining({"said once per scene"}), 2u);
+    slots = RuntimeServiceSlots{};
+    GetRuntimeScriptSlots() = RuntimeScriptSlots{};
 }
 
 namespace {

@@ -47,7 +47,7 @@ struct FakeScriptBridge {
     static void Invoke(void* method) { StoreEventLog::Add(0, "method " + *static_cast<std::string*>(method)); }
     static void Install()
     {
-        RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+        RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
         slots.FindScriptClassInAssembly = &FindClass;
         slots.FindScriptMethodInClass = &FindMethod;
         slots.ScriptBaseClassOf = &BaseOf;
@@ -81,6 +81,7 @@ protected:
     {
         SetGlobalManager(StartupMethodManager::GlobalManagerSlot, nullptr);
         FakeScriptBridge::classes.clear();
+        GetRuntimeScriptSlots() = RuntimeScriptSlots{};
         SceneTest::TearDown();
     }
     static StartupClassRecord Class(int32_t assembly, int32_t nameSpace, const char* name)

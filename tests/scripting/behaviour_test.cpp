@@ -71,7 +71,7 @@ protected:
         GetRenderBehaviourSlots() = RenderBehaviourSlots{};
         GetObjectStoreSlots().GetObjectInPreparation = nullptr;
         ScriptWorldTest::TearDown();
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
     }
 
     // A user class whose methods of these names log their name; those in `throwing` raise

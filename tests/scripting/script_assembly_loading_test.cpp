@@ -403,7 +403,7 @@ TEST_F(ScriptAssemblyLoadingTest, AfterALoadTheSceneFrameAndStartUpSlotsReachThe
     };
     fake.AddMethod(support, "FrameUpdate", frame);
 
-    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    const RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     // Before the core assembly is loaded the listeners have no methods to call.
     slots.OnSceneLoadedForScripts(-2, 2);
     EXPECT_TRUE(calls.empty());
@@ -423,7 +423,7 @@ TEST_F(ScriptAssemblyLoadingTest, AfterALoadTheSceneFrameAndStartUpSlotsReachThe
     SetGlobalManager(BuildConfiguration::Slot, configuration);
     calls.clear();
     LoadLog::Clear();
-    const FrameServiceSlots& frames = GetFrameServiceSlots();
+    const RuntimeScriptSlots& frames = GetRuntimeScriptSlots();
     frames.InvokeCoreScriptFrameMethod(1);
     configuration->Flag(ScriptSupportFrameMethod::BuildConfigurationFlag) = 0;
     frames.InvokeCoreScriptFrameMethod(1);

@@ -245,7 +245,7 @@ TEST_F(ScriptAssetTest, TheObjectStoreSlotAnswersTheAssetsClass)
     InstallScriptBridgeSlots();
     ASSERT_NE(GetObjectStoreScriptSlots().ScriptAssetClass, nullptr);
     EXPECT_EQ(GetObjectStoreScriptSlots().ScriptAssetClass(asset), player);
-    ClearScriptBridgeSlots();
+    UninstallScriptBridgeSlots();
     EXPECT_EQ(GetObjectStoreScriptSlots().ScriptAssetClass, nullptr);
 }
 

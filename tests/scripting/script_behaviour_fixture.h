@@ -48,7 +48,7 @@ protected:
         // The core class record names this test's fake classes: the next test builds its own.
         CoreScriptClasses::Drop();
         GetTimeSourceSlots() = TimeSourceSlots{};
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
     }
 
     // A user script class derived from the script behaviour base.

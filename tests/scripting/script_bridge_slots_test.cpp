@@ -55,7 +55,7 @@ TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
     GetScriptBridgeObjectSlots().DetachWrapper(wrapper);
     EXPECT_EQ(fake.FieldWord(wrapper, pointer), nullptr);
 
-    ClearScriptBridgeSlots();
+    UninstallScriptBridgeSlots();
     EXPECT_EQ(GetScriptBridgeSlots().NewPinnedHandle, nullptr);
     EXPECT_EQ(GetScriptClassSlots().ClassName, nullptr);
     EXPECT_EQ(GetScriptBridgeObjectSlots().DetachWrapper, nullptr);
@@ -100,7 +100,7 @@ TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException
     // Without an invoke method of that shape nothing runs, and the error says so.
     EXPECT_EQ(bridge.InvokeTextIntTextDelegate(fake.NewObject(fake.CoreClass("Object")), "e", 9, "f"), nullptr);
     EXPECT_EQ(reports.Count(), 1u);
-    ClearScriptBridgeSlots();
+    UninstallScriptBridgeSlots();
 }
 
 // ---- slots over the core script classes ----
@@ -117,7 +117,7 @@ protected:
     void TearDown() override
     {
         CoreClassesFixture::TearDown();
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
     }
 };
 

@@ -97,6 +97,6 @@ TEST_F(ScriptClassQueryTest, TheEngineSequenceCreatesAndDestroysItThroughItsSlot
     EXPECT_NE(ScriptClassQuery::Get(), nullptr);
     slots.DestroyScriptClassQuery();
     EXPECT_EQ(ScriptClassQuery::Get(), nullptr);
-    ClearScriptBridgeSlots();
+    UninstallScriptBridgeSlots();
     EXPECT_EQ(GetEngineSequenceSlots().CreateScriptClassQuery, nullptr);
 }

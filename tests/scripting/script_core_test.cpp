@@ -257,7 +257,7 @@ TEST_F(ScriptCoreTest, ANativeClassWithoutItsOwnEngineClassTakesItsNearestBasesE
     InstallScriptBridgeSlots();
     EXPECT_EQ(GetScriptBridgeObjectSlots().ScriptClassOfNativeClass(&ScriptCore::typeRecord), manager);
     EXPECT_EQ(GetScriptBridgeObjectSlots().ScriptClassOfNativeClass(&NativeObject::typeRecord), nullptr);
-    ClearScriptBridgeSlots();
+    UninstallScriptBridgeSlots();
 }
 
 TEST_F(ScriptCoreTest, ThePairsAreSortedByClassAndOfEqualClassesTheFirstStays)

@@ -50,7 +50,7 @@ protected:
     {
         SetGlobalFlag(false);
         ScriptWorldTest::TearDown();  // destroys the objects, which free their handles
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
     }
 
     template <typename T>

@@ -249,7 +249,7 @@ TEST_F(ScriptRuntimeStartTest, TheAbortHandlerWritesItsLine)
 TEST_F(ScriptRuntimeStartTest, TheStartFillsTheRuntimeSlotsAndTheShutDownEmptiesThem)
 {
     ASSERT_TRUE(Start({folder.c_str()}));
-    RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     ASSERT_NE(slots.CaptureScriptDomain, nullptr);
     void* domain = slots.CaptureScriptDomain();
     EXPECT_NE(domain, nullptr);
@@ -297,7 +297,7 @@ TEST_F(ScriptRuntimeStartTest, StartUpMethodSlotsFindTheClassesOwnMethodsAndLogW
     };
     ScriptMethodPtr inBase = fake.AddMethod(base, "OnStart", throwing);
 
-    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    const RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     // Only the class's own methods: the manager walks the bases itself.
     EXPECT_EQ(slots.FindScriptMethodInClass(derived, "OnStart"), nullptr);
     EXPECT_EQ(slots.ScriptBaseClassOf(derived), base);

@@ -185,7 +185,7 @@ TEST_F(ScriptThreadTest, TheThreadSlotIsPerThreadAndIsWhatTheLoadQueueSees)
     EXPECT_EQ(ScriptThreadSlot::Get(), &mainValue);
     ScriptThreadSlot::Set(nullptr);
 
-    ClearScriptBridgeSlots();
+    UninstallScriptBridgeSlots();
     EXPECT_EQ(bridge.GetScriptThreadSlot, nullptr);
     EXPECT_EQ(bridge.SetScriptThreadSlot, nullptr);
 }
@@ -193,7 +193,7 @@ TEST_F(ScriptThreadTest, TheThreadSlotIsPerThreadAndIsWhatTheLoadQueueSees)
 TEST_F(ScriptThreadTest, TheBackgroundWorkerSlotsAttachThroughTheTable)
 {
     InstallScriptRuntimeSlots();
-    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    const RuntimeScriptSlots& slots = GetRuntimeScriptSlots();
     StepThread worker;
     const uint32_t id = worker.Id();
     // A script that attached the worker's thread itself, then the worker's own attach: one
@@ -209,5 +209,5 @@ TEST_F(ScriptThreadTest, TheBackgroundWorkerSlotsAttachThroughTheTable)
     EXPECT_EQ(ScriptThread::EntryAt(0).attachCount, 1);
     EXPECT_TRUE(worker.Detach());
     EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::DetachThread), 1u);
-    ClearScriptRuntimeSlots();
+    UninstallScriptRuntimeSlots();
 }

@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         ObjectSystemTest::TearDown();  // destroys the objects, which free their handles
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
     }
 
     ReportCapture reports;

@@ -91,7 +91,7 @@ protected:
         ClearScriptFieldConverters();
         CoreScriptClasses::Drop();
         startup.Stop();  // destroys the markers and the script core
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
         MonoScriptRuntimeUninstall();
     }
 

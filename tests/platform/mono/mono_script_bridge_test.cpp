@@ -141,7 +141,7 @@ protected:
     {
         CoreScriptClasses::Drop();
         startup.Stop();  // destroys the probes and the script core, which release their handles
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
         if (FileSystem::IsCreated())
             FileSystem::Destroy();
         MonoScriptRuntimeUninstall();

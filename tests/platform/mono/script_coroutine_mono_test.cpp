@@ -662,7 +662,7 @@ protected:
         if (entity != nullptr)
             DestroyObjectChecked(entity, true);
         ScriptCoroutineMonoTest::TearDown();
-        ClearScriptBridgeSlots();
+        UninstallScriptBridgeSlots();
     }
     ScriptObjectPtr Boxed(int32_t value)
     {
