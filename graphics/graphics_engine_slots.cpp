@@ -21,6 +21,9 @@ GraphicsDevice* Device()
 
 bool CreateDevice()
 {
+    // A start-up after an earlier shut-down finds the frame services emptied: the device's
+    // creation fills them again, as a device fills the runtime services.
+    InstallGraphicsFrameServices();
     SelectGraphicsApiFromCommandLine();
     return CreateGraphicsDevice(0) != nullptr;
 }

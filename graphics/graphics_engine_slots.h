@@ -8,7 +8,8 @@
 // RuntimeServiceSlots (the device, the texture settings, the plugins' device access; installed
 // by whichever comes first of the shell's install, the graphics classes' registration and a
 // device's creation) and FrameServiceSlots (the device's frame and present operations and the
-// screen manager). Their Uninstalls empty the whole record; the engine's shut-down runs them.
+// screen manager; installed by the shell's install and by start-up phase 2's device step).
+// Their Uninstalls empty the whole record; the engine's shut-down runs them.
 
 void InstallGraphicsEngineSlots();
 // The platform shut-down routine's graphics part: the worker wrapper device, then the real

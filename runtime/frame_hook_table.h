@@ -175,10 +175,10 @@ public:
     }
 
 private:
-    // Index slot - 1; the per-display entries stay null here and live in displayHooks.
-    // The filler's name is checked against another filler's holding this slot.
+    // True, with the report, when a filler other than this one holds the slot.
     bool RefusesFill(FrameHookSlot slot, const char* filler) const;
 
+    // Index slot - 1; the per-display entries stay null here and live in displayHooks.
     FrameHook hooks[SlotCount] = {};
     DisplayFrameHook displayHooks[2] = {};
     // Index slot - 1: the filler of a slot filled through FillHook or FillDisplayHook.

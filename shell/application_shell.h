@@ -7,7 +7,8 @@
 // script calls among them), the render library, the class registration and class transfers of
 // the libraries above the runtime (scripting, then render: the lower library first), the native
 // stack-trace walker, the graphics library's steps, and the shell's error box and start-up
-// prompt, which write to standard error. Main thread, once per process.
+// prompt, which write to standard error. Main thread, before each start-up: the engine's
+// shut-down empties the slot records the libraries filled (core/services/slot_install_registry.h).
 //
 // The script runtime is the player's choice: StartShellScripts starts it over a data folder.
 

@@ -3,8 +3,8 @@
 // were installed.
 //
 // Each record has one owner, the library that fills it, with one Install and one Uninstall,
-// described once by a SlotRecordOwner. The Install fills the record and then announces itself
-// (RecordSlotInstall); the Uninstall empties it and withdraws (RecordSlotUninstall). The
+// described once by a SlotRecordOwner. The Install announces itself (RecordSlotInstall) and
+// then fills the record; the Uninstall empties it and withdraws (RecordSlotUninstall). The
 // engine's shut-down ends with UninstallSlotRecords, which runs every Uninstall still standing
 // in reverse order of install: no record outlives the run that filled it, and a second start-up
 // in the same process installs again.

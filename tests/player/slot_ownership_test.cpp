@@ -11,22 +11,20 @@
 #include "core/services/slot_install_registry.h"
 #include "core/startup/command_line.h"
 #include "graphics/graphics_api_selection.h"
-#include "graphics/graphics_engine_slots.h"
 #include "objects/object_reference_visit_slots.h"
 #include "objects/time_source_slots.h"
-#include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/frame_loop.h"
 #include "runtime/frame_service_slots.h"
 #include "runtime/runtime_service_slots.h"
+#include "shell/application_shell.h"
 
 TEST(SlotOwnershipTest, StartUpLeavesNoOwnedSlotEmptyAndTheTeardownEmptiesEveryRecord)
 {
     static const std::string nullOption = std::string("-") + GraphicsCommandLineOption::NullDevice;
     static const char* arguments[] = {"player_tests", nullOption.c_str()};
     CommandLine::Parse(2, arguments);
-    InstallRenderLibrary();
-    InstallGraphicsEngineSlots();
+    InstallShell();
     RuntimeStartup();
     ASSERT_TRUE(EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER));
     ASSERT_TRUE(EnginePhase2(0));
