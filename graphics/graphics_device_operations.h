@@ -135,7 +135,7 @@
     X(114, Null, void, AttachNativeTexture, (uint32_t textureId, uintptr_t nativeTexture, int32_t kind), (textureId, nativeTexture, kind)) \
     X(115, Null, void, DetachNativeTexture, (uint32_t textureId), (textureId)) \
     X(116, Open, void, UploadMovieTexture, (uint32_t textureId, int32_t dimension, const void* data, uint32_t byteCount, int32_t width, int32_t height, int32_t format), (textureId, dimension, data, byteCount, width, height, format)) \
-    X(117, Open, void, UploadTextureRegion, (uint32_t textureId, const void* data, uint32_t dataSize, uint32_t sizeWord, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t flags), (textureId, data, dataSize, sizeWord, x, y, width, height, format, flags)) \
+    X(117, Open, void, UploadTextureRegion, (uint32_t textureId, const void* data, uint32_t dataSize, uint32_t sizeWord, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t word0, uint32_t word1), (textureId, data, dataSize, sizeWord, x, y, width, height, word0, word1)) \
     X(118, Open, void, ReservedOperation118, (), ()) \
     X(119, Open, void, UploadTextureData, (uint32_t textureId, const void* data, uint32_t dataSize, int32_t width, int32_t height, int32_t format, uint32_t formatWord, uint32_t flags), (textureId, data, dataSize, width, height, format, formatWord, flags)) \
     X(120, Open, void, DeleteTexture, (uint32_t textureId), (textureId)) \
