@@ -24,7 +24,9 @@ void RWLock::LockRead()
 void RWLock::UnlockRead()
 {
     uint32_t old = state.load(std::memory_order_relaxed);
-    while (!state.compare_exchange_weak(old, old - OneReader, std::memory_order_release, std::memory_order_relaxed)) {
+    // Acquire as well: the last reader out hands the writer, through the semaphore, what every
+    // earlier reader released, and a plain release would carry only its own.
+    while (!state.compare_exchange_weak(old, old - OneReader, std::memory_order_acq_rel, std::memory_order_relaxed)) {
     }
     // The last reader out lets a waiting writer in.
     if (Readers(old) == 1 && Writers(old) != 0)

@@ -301,8 +301,13 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpWit
         // succeeds while the group still runs at this version, so the completion that
         // releases the semaphore cannot have happened before it.
         Semaphore& semaphore = JobRecords::ThreadWakeSemaphore();
+        // A recycled node may be the stale top another thread's pop reads the link of.
         JobNode* wake = JobRecords::AllocateNode();
-        *wake = JobNode{nullptr, WakeWaiterFunction, &semaphore, 0, nullptr};
+        WriteNodeLink(wake, nullptr);
+        wake->function = WakeWaiterFunction;
+        wake->userData = &semaphore;
+        wake->indexWord = 0;
+        wake->group = nullptr;
         if (group->stateWord.PushIfTag(wake, wake, fenceVersion - 1))
             WaitForEventAlertable(semaphore);
         else

@@ -136,12 +136,12 @@ bool JobQueue::ExecuteOneJobOnMainQueue()
 
 JobGroup* JobQueue::AllocateGroup(int32_t count, Dependency dependency)
 {
-    // Recycled records may still be the stale top that another thread's pop reads the link of
-    // (its exchange then fails): their links are written atomically.
+    // Recycled records may still be the stale top that another thread's pop reads the link and
+    // payload of (its exchange then fails): both are written atomically.
     JobGroupHolder* holder = JobRecords::AllocateHolder();
     WriteNodeLink(holder, nullptr);
-    holder->payload[1] = nullptr;
-    holder->payload[2] = nullptr;
+    __atomic_store_n(&holder->payload[1], nullptr, __ATOMIC_RELAXED);
+    __atomic_store_n(&holder->payload[2], nullptr, __ATOMIC_RELAXED);
     JobGroup* group = GroupOfHolder(holder);
 
     JobNode* first = nullptr;
