@@ -8,6 +8,7 @@
 // below them would come out as infinity by the tables alone; it gives the quiet NaN 0x7E00
 // with its sign instead, so that a NaN pixel or vertex value stays a NaN.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -51,3 +52,41 @@ inline void HalfToFloat(uint16_t half, float& out)
         out = std::bit_cast<float>(sign | ((magnitude << 13) + (112u << 23)));
     }
 }
+
+// The rounding conversions of the pixel converters. FromFloat rounds to the nearest half with
+// ties away from zero (FloatToHalf above truncates, which the pixel writes and the vertex
+// conversions keep): one read of a 512-entry exponent table, an add and a shift for results
+// with half exponents 1 to 29, a slow path for zeros, subnormal results, exponent 30, overflow,
+// infinity and NaN. Both tables are constant data, so every thread may convert at any time,
+// start-up included.
+namespace Half {
+
+// The single-precision bit pattern of every half; exact, NaN payloads kept.
+extern const std::array<uint32_t, 65536> ToFloatTable;
+// Indexed by a float's sign and 8-bit exponent field; 0 sends FromFloat to its slow path.
+extern const std::array<uint16_t, 512> ExponentTable;
+
+uint32_t ToFloatBits(uint16_t half);
+
+// Raises the floating-point overflow condition, as a squared huge value would.
+void RaiseOverflow();
+
+uint16_t FromFloatSlow(uint32_t bits);
+
+inline uint16_t FromFloat(float value)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    if ((bits & 0x7FFFFFFFu) == 0)
+        return 0;
+    const uint32_t fast = ExponentTable[bits >> 23];
+    if (fast != 0)
+        return static_cast<uint16_t>(fast + (((bits & 0x7FFFFFu) + 0x1000u) >> 13));
+    return FromFloatSlow(bits);
+}
+
+inline float ToFloat(uint16_t half)
+{
+    return std::bit_cast<float>(ToFloatTable[half]);
+}
+
+}  // namespace Half

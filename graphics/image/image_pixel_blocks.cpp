@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "graphics/image/image_pixels.h"
 #include "graphics/image/image_pixels_internal.h"
@@ -261,8 +262,7 @@ bool CheckBlock(const char* function, const void* data, int32_t width, int32_t h
         ReportPixelError(message);
         return false;
     }
-    // Block-compressed data needs the software decoders, which are not part of this library.
-    if (!IsBlockReadable(format)) {
+    if (!IsBlockReadable(format) && !TextureFormat::HasSoftwareDecoder(format)) {
         ReportUnsupportedFormat(function, format);
         return false;
     }
@@ -280,6 +280,41 @@ void ReadRows(const void* data, int32_t width, TextureFormatCode format, int32_t
         row(format, first + line * rowBytes, blockWidth, out + int64_t(line) * blockWidth);
 }
 
+// A rectangle of a decodable compressed level: the covering blocks decoded, then the
+// rectangle copied out of them, converted to the caller's colour type.
+template <class Colour>
+bool ReadCompressedBlock(const void* data, int32_t width, int32_t height, TextureFormatCode format, int32_t x,
+                         int32_t y, int32_t blockWidth, int32_t blockHeight, Colour* out)
+{
+    Image::DecodedRegion region =
+        Image::DecodeCompressedRegion(data, width, height, format, x, y, blockWidth, blockHeight);
+    if (region.pixels == nullptr)
+        return false;
+    for (int32_t row = 0; row < blockHeight; ++row) {
+        for (int32_t column = 0; column < blockWidth; ++column) {
+            const int64_t index = int64_t(y - region.y0 + row) * region.width + (x - region.x0 + column);
+            Colour& target = out[int64_t(row) * blockWidth + column];
+            if (region.isFloat) {
+                float floats[4];
+                std::memcpy(floats, region.pixels + 16 * index, 16);
+                if constexpr (sizeof(Colour) == 16)
+                    target = ColorRGBAf(floats[0], floats[1], floats[2], floats[3]);
+                else
+                    target = ColorRGBA32(ToByte(floats[0]), ToByte(floats[1]), ToByte(floats[2]), ToByte(floats[3]));
+            } else {
+                const uint8_t* pixel = region.pixels + 4 * index;
+                if constexpr (sizeof(Colour) == 16)
+                    target = ColorRGBAf(float(pixel[0]) / 255.0f, float(pixel[1]) / 255.0f, float(pixel[2]) / 255.0f,
+                                        float(pixel[3]) / 255.0f);
+                else
+                    target = ColorRGBA32(pixel[0], pixel[1], pixel[2], pixel[3]);
+            }
+        }
+    }
+    Image::FreeDecodedRegion(region);
+    return true;
+}
+
 }  // namespace
 
 namespace Image {
@@ -289,6 +324,8 @@ bool GetPixels(const void* data, int32_t width, int32_t height, TextureFormatCod
 {
     if (!CheckBlock("GetPixels", data, width, height, format, x, y, blockWidth, blockHeight, out))
         return false;
+    if (TextureFormat::HasSoftwareDecoder(format))
+        return ReadCompressedBlock(data, width, height, format, x, y, blockWidth, blockHeight, out);
     ReadRows(data, width, format, x, y, blockWidth, blockHeight, out, &RowFloat);
     return true;
 }
@@ -298,6 +335,8 @@ bool GetPixels32(const void* data, int32_t width, int32_t height, TextureFormatC
 {
     if (!CheckBlock("GetPixels32", data, width, height, format, x, y, blockWidth, blockHeight, out))
         return false;
+    if (TextureFormat::HasSoftwareDecoder(format))
+        return ReadCompressedBlock(data, width, height, format, x, y, blockWidth, blockHeight, out);
     ReadRows(data, width, format, x, y, blockWidth, blockHeight, out, &Row32);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 #include "graphics/image/image_pixels_internal.h"
@@ -54,6 +55,27 @@ inline float ClampCoordinate(float value)
 }
 
 const ColorRGBAf UnsupportedColour(1.0f, 1.0f, 1.0f, 1.0f);
+
+// One pixel of a decodable compressed level, from the block that covers it.
+ColorRGBAf ReadCompressedPixel(const void* data, int32_t width, int32_t height, TextureFormatCode format, int64_t x,
+                               int64_t y)
+{
+    Image::DecodedRegion region =
+        Image::DecodeCompressedRegion(data, width, height, format, int32_t(x), int32_t(y), 1, 1);
+    if (region.pixels == nullptr)
+        return UnsupportedColour;
+    const int64_t index = (y % 4) * region.width + (x % 4);
+    ColorRGBAf colour;
+    if (region.isFloat) {
+        std::memcpy(&colour, region.pixels + 16 * index, 16);
+    } else {
+        const uint8_t* pixel = region.pixels + 4 * index;
+        colour = ColorRGBAf(float(pixel[0]) / 255.0f, float(pixel[1]) / 255.0f, float(pixel[2]) / 255.0f,
+                            float(pixel[3]) / 255.0f);
+    }
+    Image::FreeDecodedRegion(region);
+    return colour;
+}
 
 }  // namespace
 
@@ -243,7 +265,9 @@ ColorRGBAf GetPixel(const void* data, int32_t width, int32_t height, TextureForm
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return ColorRGBAf();
-    // Block-compressed data needs the software decoders, which are not part of this library.
+    if (TextureFormat::HasSoftwareDecoder(format))
+        return ReadCompressedPixel(data, width, height, format, AddressCoordinate(x, width, clamp),
+                                   AddressCoordinate(y, height, clamp));
     if (TextureFormat::IsCompressed(format) || !IsReadable(format)) {
         ReportUnsupportedFormat("GetPixel", format);
         return UnsupportedColour;
@@ -259,7 +283,8 @@ ColorRGBAf GetPixelBilinear(const void* data, int32_t width, int32_t height, Tex
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return ColorRGBAf();
-    if (TextureFormat::IsCompressed(format) || !IsReadable(format)) {
+    const bool decodable = TextureFormat::HasSoftwareDecoder(format);
+    if (!decodable && (TextureFormat::IsCompressed(format) || !IsReadable(format))) {
         ReportUnsupportedFormat("GetPixelBilinear", format);
         return UnsupportedColour;
     }
@@ -269,6 +294,22 @@ ColorRGBAf GetPixelBilinear(const void* data, int32_t width, int32_t height, Tex
     const float floorY = std::floor(y);
     const float fx = x - floorX;
     const float fy = y - floorY;
+    const auto blend = [fx, fy](float c00, float c10, float c01, float c11) {
+        return ((1.0f - fx) * c00 + fx * c10) * (1.0f - fy) + ((1.0f - fx) * c01 + fx * c11) * fy;
+    };
+    if (decodable) {
+        const int64_t ix = int64_t(floorX), iy = int64_t(floorY);
+        ColorRGBAf s[4];
+        if (ix >= 0 && ix + 1 < width && iy >= 0 && iy + 1 < height) {
+            GetPixels(data, width, height, format, int32_t(ix), int32_t(iy), 2, 2, s);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                s[i] = ReadCompressedPixel(data, width, height, format, AddressCoordinate(ix + i % 2, width, clamp),
+                                           AddressCoordinate(iy + i / 2, height, clamp));
+        }
+        return ColorRGBAf(blend(s[0].r, s[1].r, s[2].r, s[3].r), blend(s[0].g, s[1].g, s[2].g, s[3].g),
+                          blend(s[0].b, s[1].b, s[2].b, s[3].b), blend(s[0].a, s[1].a, s[2].a, s[3].a));
+    }
     const int64_t x0 = AddressCoordinate(int64_t(floorX), width, clamp);
     const int64_t x1 = AddressCoordinate(int64_t(floorX) + 1, width, clamp);
     const int64_t y0 = AddressCoordinate(int64_t(floorY), height, clamp);
@@ -278,9 +319,6 @@ ColorRGBAf GetPixelBilinear(const void* data, int32_t width, int32_t height, Tex
     ReadPixel(PixelAt(data, x1, y0, width, format), format, s10);
     ReadPixel(PixelAt(data, x0, y1, width, format), format, s01);
     ReadPixel(PixelAt(data, x1, y1, width, format), format, s11);
-    const auto blend = [fx, fy](float c00, float c10, float c01, float c11) {
-        return ((1.0f - fx) * c00 + fx * c10) * (1.0f - fy) + ((1.0f - fx) * c01 + fx * c11) * fy;
-    };
     return ColorRGBAf(blend(s00.r, s10.r, s01.r, s11.r), blend(s00.g, s10.g, s01.g, s11.g),
                       blend(s00.b, s10.b, s01.b, s11.b), blend(s00.a, s10.a, s01.a, s11.a));
 }

@@ -11,7 +11,8 @@
 // Failure: an unsupported format is reported as an error and leaves the destination as it
 // was; the block functions answer false. Null data does nothing and answers false, and
 // GetPixel and GetPixelBilinear of an image without pixels answer a zero colour, without a
-// report. Block-compressed data is not decoded: every compressed format is reported as
+// report. Block-compressed data with a software decoder (10 to 12, 24 to 27) is read by
+// decoding the 4 x 4 blocks that cover the request; other compressed formats are reported as
 // unsupported, with the colour (1, 1, 1, 1).
 //
 // No state; any thread, on memory the caller owns.
@@ -64,6 +65,24 @@ bool GetPixels(const void* data, int32_t width, int32_t height, TextureFormatCod
                int32_t blockWidth, int32_t blockHeight, ColorRGBAf* out);
 bool GetPixels32(const void* data, int32_t width, int32_t height, TextureFormatCode format, int32_t x, int32_t y,
                  int32_t blockWidth, int32_t blockHeight, ColorRGBA32* out);
+
+// The decoded blocks covering a rectangle of a compressed level: 4-aligned, in format 20
+// (float RGBA) for BC6H and 8-bit RGBA otherwise. pixels is null when the format has no
+// decoder or the rectangle does not lie inside the level (reported); free it with
+// FreeDecodedRegion.
+struct DecodedRegion {
+    uint8_t* pixels = nullptr;
+    int32_t blockSide = 4;
+    // Region size in pixels; (x0, y0) of the image is its pixel (0, 0).
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    bool isFloat = false;
+};
+DecodedRegion DecodeCompressedRegion(const void* data, int32_t width, int32_t height, TextureFormatCode format,
+                                     int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight);
+void FreeDecodedRegion(DecodedRegion& region);
 
 }  // namespace Image
 

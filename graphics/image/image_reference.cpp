@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 
 namespace {
@@ -118,6 +117,8 @@ void ConvertPixelRun(const void* source, TextureFormatCode sourceFormat, void* d
             std::memmove(destination, source, size_t(count) * TextureFormat::BytesPerPixel(sourceFormat));
         return;
     }
-    Report("ConvertPixelRun: conversion between two formats is not supported", 0, "", 0, ReportMode::Error, 0, 0,
-           0);
+    ImageReference from, to;
+    from.Init(count, 1, 0, sourceFormat, const_cast<void*>(source));
+    to.Init(count, 1, 0, destinationFormat, destination);
+    ImageReference::Convert(from, to, 0);
 }

@@ -57,10 +57,39 @@ struct ImageReference {
     // A view of the rectangle clipped to the image; a negative x or y moves the origin to 0
     // without shortening the size. An empty image gives an empty view of its format.
     ImageReference SubImage(int32_t x, int32_t y, int32_t width, int32_t height) const;
+
+    // ---- Whole-image operations (each does nothing when an image involved has null data) ----
+
+    // Mode 0 copies or converts the overlap; 1 and 2 scale the whole source onto the whole
+    // destination with nearest or bilinear sampling.
+    static void Convert(const ImageReference& source, const ImageReference& destination, int32_t mode);
+    // Modes 0 to 2 as Convert; 3 resamples with the resampling library's filters.
+    static void BlitWithMode(const ImageReference& destination, const ImageReference& source, int32_t mode);
+    // The source into the destination with its pixel (0, 0) at (x, y), clipped on all sides.
+    static void BlitAt(const ImageReference& destination, int32_t x, int32_t y, const ImageReference& source);
+    // Resamples through a format the library takes; equal sizes only convert.
+    static void BlitResampled(const ImageReference& source, const ImageReference& destination, bool sRGB);
+
+    // This image reshaped to other's shape (Reallocate) and other converted into it.
+    void CopyFrom(const ImageReference& other, bool exact);
+    // A new owned buffer of the given shape filled from other (BlitWithMode, modes 0 to 3),
+    // then this image's old buffer freed and the new one adopted. other may be this image.
+    void ReformatFrom(const ImageReference& other, int32_t newWidth, int32_t newHeight, TextureFormatCode newFormat,
+                      int32_t mode);
+    // ReformatFrom this image itself when the shape changes.
+    void Reformat(int32_t newWidth, int32_t newHeight, TextureFormatCode newFormat, int32_t mode);
+    // An owned image of the shape; with data, a view of it converted in (mode 0).
+    void ConstructFromData(int32_t newWidth, int32_t newHeight, int32_t sourceRowBytes, TextureFormatCode newFormat,
+                           const void* source);
+
+    // Sets the colour channels (mask bit 0) and/or alpha (bit 1) of every pixel; colour is
+    // bytes red, green, blue, alpha. Half and float formats are refused with an error.
+    void FillChannels(const uint8_t colour[4], uint32_t channelMask) const;
+    // Row 0 with row height - 1, and so on, in place.
+    void FlipVertically() const;
 };
 
 // Copies a run of count pixels between formats. Equal formats copy the bytes (the runs may
-// overlap); a run between two different formats is refused with an error until the
-// conversion engine exists.
+// overlap); different formats convert through one-row views with mode 0.
 void ConvertPixelRun(const void* source, TextureFormatCode sourceFormat, void* destination,
                      TextureFormatCode destinationFormat, int32_t count);

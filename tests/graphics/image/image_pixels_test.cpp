@@ -322,13 +322,13 @@ TEST_F(AddressedImage, SetPixelWritesTheAddressedPixelOfAView)
     EXPECT_EQ(Image::GetPixel(pixels, 0, 4, 4, true, 0, 0), ColorRGBAf());
 }
 
-TEST_F(ImagePixels, CompressedAndUnreadableFormatsAnswerTheUnsupportedColour)
+TEST_F(ImagePixels, UndecodableAndUnreadableFormatsAnswerTheUnsupportedColour)
 {
     ReportCapture reports;
     uint8_t data[256] = {};
     ColorRGBAf floats[4];
     ColorRGBA32 bytes[4];
-    for (TextureFormatCode format : {10, 12, 24, 30, 9, 21}) {
+    for (TextureFormatCode format : {30, 34, 9, 21}) {
         reports.Clear();
         EXPECT_EQ(Image::GetPixel(data, 8, 8, format, false, 5, 6), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)) << format;
         EXPECT_EQ(Image::GetPixelBilinear(data, 8, 8, format, false, 0.5f, 0.5f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f))

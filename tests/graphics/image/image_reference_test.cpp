@@ -178,7 +178,7 @@ TEST(ImageReference, ReallocateNeverLeavesAnEmptyImageOrKeepsPixelsOfAnInvalidSh
     EXPECT_EQ(image.data, nullptr);
 }
 
-TEST(ImageReference, PixelRunsCopyWithinOneFormatAndRefuseConversions)
+TEST(ImageReference, PixelRunsCopyWithinOneFormatAndConvertBetweenFormats)
 {
     uint8_t bytes[16];
     for (int index = 0; index < 16; ++index)
@@ -188,12 +188,18 @@ TEST(ImageReference, PixelRunsCopyWithinOneFormatAndRefuseConversions)
     const uint8_t moved[16] = {0, 1, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(std::memcmp(bytes, moved, 16), 0);
 
-    ReportCapture reports;
     uint8_t destination[8] = {};
     ConvertPixelRun(bytes, 4, destination, 5, 2);
+    const uint8_t reordered[8] = {1, 0, 1, 0, 5, 2, 3, 4};
+    EXPECT_EQ(std::memcmp(destination, reordered, 8), 0);
+
+    // A pair without a converter is refused and leaves the destination as it was.
+    ReportCapture reports;
+    uint8_t untouchedRun[8] = {};
+    ConvertPixelRun(bytes, 4, untouchedRun, 21, 2);
     EXPECT_EQ(reports.Count(), 1u);
     const uint8_t untouched[8] = {};
-    EXPECT_EQ(std::memcmp(destination, untouched, 8), 0);
+    EXPECT_EQ(std::memcmp(untouchedRun, untouched, 8), 0);
 }
 
 }  // namespace
