@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/startup/module_static_initialisers.h"
+#include "modules/physics3d/physics3d_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "scripting/json/script_json.h"
 
@@ -19,6 +20,7 @@ struct BuiltModule {
 // the libraries below it would add some four empty process start-ups to every start of the
 // player, so it joins this list once it loads libcurl on its first request.
 constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
 };

@@ -1,0 +1,120 @@
+#include "modules/physics3d/box_shape_collider.h"
+
+#include <cmath>
+
+#include "modules/physics3d/physics_constants.h"
+#include "objects/native_class_registration.h"
+
+void BoxShapeCollider::RegisterClass()
+{
+    RegisterNativeClass<BoxShapeCollider, Collider>("BoxCollider", {.flags = 256});
+}
+
+BoxShapeCollider::BoxShapeCollider(MemoryLabel label, CreateMode mode) : PrimitiveCollider(label, mode)
+{
+    negativeScaleReport.message = NegativeScaleMessage;
+    negativeScaleReport.warning = true;
+    rendererBoundsReport.message = RendererBoundsMessage;
+    rendererBoundsReport.warning = true;
+}
+
+void BoxShapeCollider::Reset()
+{
+    center = Vector3f{0.0f, 0.0f, 0.0f};
+    size = Vector3f{1.0f, 1.0f, 1.0f};
+}
+
+void BoxShapeCollider::UnlinkReports()
+{
+    negativeScaleReport.link.Unlink();
+    rendererBoundsReport.link.Unlink();
+}
+
+Vector3f BoxShapeCollider::GetScaledHalfExtents(const Vector3f& multiplier)
+{
+    negativeScaleReport.link.Unlink();
+    const Vector3f scale = GetLossyScale();
+    const float p[3] = {scale.x * multiplier.x * size.x * 0.5f, scale.y * multiplier.y * size.y * 0.5f,
+                        scale.z * multiplier.z * size.z * 0.5f};
+    float h[3];
+    bool negative = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        h[axis] = std::fabs(p[axis]);
+        // NaN fails the comparison too and becomes the minimum.
+        if (!(h[axis] > Physics3DConstants::BoxThreshold))
+            h[axis] = Physics3DConstants::BoxMinHalfExtent;
+        negative = negative || !(p[axis] == std::fabs(p[axis]));
+    }
+    if (shape != nullptr && negative) {
+        negativeScaleReport.object = this;
+        if (PhysicsManager* manager = PhysicsManager::Get())
+            manager->QueueDeferredReport(negativeScaleReport);
+    }
+    return Vector3f{h[0], h[1], h[2]};
+}
+
+PhysicsSdk::Geometry BoxShapeCollider::MakeGeometry()
+{
+    const Vector3f h = GetScaledHalfExtents(Vector3f{1.0f, 1.0f, 1.0f});
+    PhysicsSdk::Geometry geometry;
+    geometry.kind = PhysicsSdk::GeometryKind::Box;
+    geometry.halfExtents = PhysicsSdk::Vec3{h.x, h.y, h.z};
+    return geometry;
+}
+
+void BoxShapeCollider::Create(const RigidBody3D* excludedBody)
+{
+    if (shape != nullptr)
+        ReleaseShape();
+    AttachShape(MakeGeometry(), excludedBody);
+}
+
+void BoxShapeCollider::OnScaleChanged()
+{
+    if (shape != nullptr)
+        PhysicsSdk::SetGeometry(shape, MakeGeometry());
+}
+
+void BoxShapeCollider::SetSize(const Vector3f& value)
+{
+    if (value == size)
+        return;
+    size = value;
+    if (shape == nullptr)
+        return;
+    PhysicsSdk::SetGeometry(shape, MakeGeometry());
+    UpdateBodyMass();
+}
+
+void BoxShapeCollider::ReleaseShape()
+{
+    UnlinkReports();
+    Collider::ReleaseShape();
+}
+
+void BoxShapeCollider::WillDestroy()
+{
+    UnlinkReports();
+    Collider::WillDestroy();
+}
+
+void BoxShapeCollider::OnLoaded(LoadMode mode)
+{
+    if (shape != nullptr) {
+        const Vector3f stored = size;
+        size = Vector3f{NAN, NAN, NAN};
+        SetSize(stored);
+        OnTransformChanged(TransformBits::Position | TransformBits::Rotation | TransformBits::Forced);
+    }
+    Collider::OnLoaded(mode);
+}
+
+// Renderer bounds come with the renderers; until then the box takes its defaults.
+void BoxShapeCollider::FitToRendererBounds()
+{
+    SetSize(Vector3f{1.0f, 1.0f, 1.0f});
+    SetCenter(Vector3f{0.0f, 0.0f, 0.0f});
+    if (shape != nullptr)
+        OnTransformChanged(TransformBits::Position | TransformBits::Rotation | TransformBits::Forced);
+    rendererBoundsReport.link.Unlink();
+}

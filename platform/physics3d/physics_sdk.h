@@ -1,0 +1,301 @@
+#pragma once
+// The 3D physics SDK as the physics module sees it: a foundation, one physics object, scenes,
+// actors, shapes and materials, over Bullet (single precision). The module reaches Bullet only
+// through this header; nothing here names a Bullet type.
+//
+// What it owns: the foundation owns the physics object, the physics object its materials,
+// each scene its actors, each actor its shapes. Releasing an owner releases what it holds.
+// Every Bullet allocation goes through MemAlloc / MemFree under LabelPhysics3D with alignment
+// 16; the hooks are set before the first Bullet object and stay for the process.
+//
+// Threads: everything is called on the main thread between steps, except that a scene's step
+// runs inside one task handed to the scene's task dispatcher; the simulation filter and the
+// allocator then run on whichever thread runs that task. No lock is taken.
+//
+// Where Bullet differs from the SDK the callers were written for (the approximations):
+// - Bullet has one solver iteration count per scene; the per-actor counts are stored and
+//   read back but do not change the solver.
+// - Bullet has one friction value per contact: the dynamic friction is used, and the combine
+//   modes of the two materials are applied in the contact-added callback (the larger mode
+//   wins, as the numbering orders them: average, minimum, multiply, maximum).
+// - Contact offsets become collision margins (boxes only: a sphere's or a capsule's margin is
+//   its radius); rest offsets are always 0.
+// - The bounce threshold is stored and read back; Bullet has none.
+// - The simulation filter runs per pair of collision objects: a dynamic actor's simulation
+//   shapes share one compound object, so its pair with another object is kept when any pair
+//   of their shapes passes, with the union of the passing pairs' flags.
+// - Sleeping uses Bullet's linear and angular thresholds, both the square root of twice the
+//   SDK's energy threshold; the maximum angular velocity is enforced after each step.
+// - Damping is Bullet's (clamped to 0 to 1 per second).
+
+#include <cstdint>
+
+namespace PhysicsSdk {
+
+// ---- Value records ---------------------------------------------------------------------------
+
+struct Vec3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+struct Quat {
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+// Rotation first, then position, as the callers store poses.
+struct Pose {
+    Quat q;
+    Vec3 p;
+};
+
+enum class GeometryKind : int32_t {
+    Sphere = 0,
+    Capsule = 2,  // along the shape's local x axis
+    Box = 3,
+};
+
+struct Geometry {
+    GeometryKind kind = GeometryKind::Sphere;
+    float radius = 0.0f;      // sphere, capsule
+    float halfHeight = 0.0f;  // capsule: half the cylinder's length
+    Vec3 halfExtents;         // box
+};
+
+// Shape flags.
+constexpr uint32_t ShapeSimulation = 1;
+constexpr uint32_t ShapeSceneQuery = 2;
+constexpr uint32_t ShapeTrigger = 4;
+constexpr uint32_t ShapeVisualisation = 8;
+
+// Four words per shape. Word 1 holds a collider pointer, so it is pointer-sized; the other
+// words keep their 32 bits.
+struct FilterData {
+    uint32_t word0 = 0;
+    uintptr_t word1 = 0;
+    uint32_t word2 = 0;
+    uint32_t word3 = 0;
+};
+
+// The shape attribute the simulation filter sees for a trigger.
+constexpr uint32_t FilterAttributeTrigger = 0x20;
+// The simulation filter's decisions.
+constexpr uint32_t FilterKeep = 0;
+constexpr uint32_t FilterSuppress = 2;
+
+enum class ForceMode : int32_t { Force = 0, Impulse = 1, VelocityChange = 2, Acceleration = 3 };
+enum class CombineMode : int32_t { Average = 0, Minimum = 1, Multiply = 2, Maximum = 3 };
+
+// Error classes the foundation reports.
+constexpr int32_t ErrorDebugInfo = 1;
+constexpr int32_t ErrorDebugWarning = 2;
+constexpr int32_t ErrorPerfWarning = 128;
+constexpr int32_t ErrorInvalidOperation = 8;
+
+// ---- Callbacks the program supplies ------------------------------------------------------------
+
+class ErrorReceiver {
+public:
+    virtual ~ErrorReceiver() = default;
+    virtual void ReportError(int32_t code, const char* message, const char* file, int32_t line) = 0;
+};
+
+// A unit of a step. Run it once, then Release it.
+class Task {
+public:
+    virtual ~Task() = default;
+    virtual void Run() = 0;
+    virtual void Release() = 0;
+};
+
+class TaskDispatcher {
+public:
+    virtual ~TaskDispatcher() = default;
+    virtual void Submit(Task& task) = 0;
+    virtual int32_t WorkerCount() const = 0;
+};
+
+// Decides one pair of shapes; writes the pair flags when it keeps the pair.
+using SimulationFilter = uint32_t (*)(uint32_t attributes0, const FilterData& filter0, uint32_t attributes1,
+                                      const FilterData& filter1, uint32_t& pairFlags);
+
+// ---- Objects -------------------------------------------------------------------------------------
+
+struct Foundation;
+struct Physics;
+struct Scene;
+struct Actor;
+struct Shape;
+struct Material;
+
+// Where a creation is made to fail, for tests of the callers' failure paths.
+enum class CreationStage : int32_t { None = 0, Foundation = 1, Physics = 2, Extensions = 3 };
+void FailCreationAt(CreationStage stage);
+
+// Sets the allocation hooks (once per process) and makes the foundation; null on failure.
+Foundation* CreateFoundation(ErrorReceiver* errors);
+void ReleaseFoundation(Foundation* foundation);
+// Errors with these classes are not reported: a mask bit set lets the class through.
+void SetErrorLevelMask(Foundation* foundation, uint32_t mask);
+// Hands an error to the receiver when the mask lets it through (Bullet itself raises none;
+// the layer reports invalid operations this way).
+void RaiseError(Foundation* foundation, int32_t code, const char* message, const char* file, int32_t line);
+
+Physics* CreatePhysics(Foundation* foundation);
+void ReleasePhysics(Physics* physics);
+// The extensions' start and stop (nothing to do over Bullet but the failure seam).
+bool InitialiseExtensions(Physics* physics);
+void CloseExtensions(Physics* physics);
+
+// ---- Materials ---------------------------------------------------------------------------------
+
+Material* CreateMaterial(Physics* physics, float staticFriction, float dynamicFriction, float restitution);
+void ReleaseMaterial(Material* material);
+// The materials in creation order; the first is the default material.
+Material* GetFirstMaterial(Physics* physics);
+int32_t GetMaterialCount(Physics* physics);
+void SetDynamicFriction(Material* material, float value);
+void SetStaticFriction(Material* material, float value);
+void SetRestitution(Material* material, float value);
+void SetFrictionCombine(Material* material, CombineMode mode);
+void SetRestitutionCombine(Material* material, CombineMode mode);
+float GetDynamicFriction(const Material* material);
+float GetStaticFriction(const Material* material);
+float GetRestitution(const Material* material);
+CombineMode GetFrictionCombine(const Material* material);
+CombineMode GetRestitutionCombine(const Material* material);
+
+// ---- Scenes ----------------------------------------------------------------------------------
+
+constexpr uint32_t SceneFlagActiveActors = 0x04;
+constexpr uint32_t SceneFlagSwitchA = 0x10;
+constexpr uint32_t SceneFlagSwitchB = 0x200;
+
+struct SceneDescription {
+    Vec3 gravity;
+    uint32_t flags = 0;
+    TaskDispatcher* dispatcher = nullptr;
+    SimulationFilter filter = nullptr;
+};
+
+Scene* CreateScene(Physics* physics, const SceneDescription& description);
+// Releases the scene and every actor still in it.
+void ReleaseScene(Scene* scene);
+uint32_t GetSceneFlags(const Scene* scene);
+void SetGravity(Scene* scene, const Vec3& gravity);
+Vec3 GetGravity(const Scene* scene);
+void SetBounceThreshold(Scene* scene, float velocity);
+float GetBounceThreshold(const Scene* scene);
+// The event receiver stays opaque here: events come with the callers that dispatch them.
+void SetEventReceiver(Scene* scene, void* receiver);
+void* GetEventReceiver(const Scene* scene);
+int32_t GetDynamicActorCount(const Scene* scene);
+int32_t GetStaticActorCount(const Scene* scene);
+// Lists the dynamic actors in the scene into out (at most capacity); answers how many exist.
+int32_t GetDynamicActors(const Scene* scene, Actor** out, int32_t capacity);
+// Starts a step of dt seconds: one task on the scene's dispatcher (or run at once without
+// one); completion runs and releases `completion` after the step.
+void Simulate(Scene* scene, float dt, Task* completion);
+// Completes the step begun by Simulate: trigger shapes follow their actors, angular
+// velocities are capped. The caller waits for the completion task first; without a step
+// begun this does nothing.
+void FetchResults(Scene* scene);
+// The flags the simulation filter gave a kept pair of shapes, 0 when the pair is not kept.
+uint32_t GetPairFlags(const Scene* scene, const Shape* shape0, const Shape* shape1);
+
+// ---- Actors ------------------------------------------------------------------------------------
+
+Actor* CreateDynamicActor(Physics* physics, const Pose& pose);
+Actor* CreateStaticActor(Physics* physics, const Pose& pose);
+// Removes it from its scene first; its shapes go with it.
+void ReleaseActor(Actor* actor);
+bool IsDynamic(const Actor* actor);
+void AddActor(Scene* scene, Actor* actor);
+void RemoveActor(Actor* actor, bool wakeTouching);
+Scene* GetScene(const Actor* actor);
+void SetActorUserData(Actor* actor, void* user);
+void* GetActorUserData(const Actor* actor);
+
+Pose GetGlobalPose(const Actor* actor);
+void SetGlobalPose(Actor* actor, const Pose& pose, bool wake);
+// Dynamic actors only (the rest do nothing and answer zeros or false).
+void SetKinematic(Actor* actor, bool kinematic);
+bool IsKinematic(const Actor* actor);
+void SetKinematicTarget(Actor* actor, const Pose& target);
+bool GetKinematicTarget(const Actor* actor, Pose& target);
+void SetContinuousCollision(Actor* actor, bool on);
+bool GetContinuousCollision(const Actor* actor);
+void SetGravityDisabled(Actor* actor, bool disabled);
+bool IsGravityDisabled(const Actor* actor);
+void SetMass(Actor* actor, float mass);
+float GetMass(const Actor* actor);
+void SetMassSpaceInertia(Actor* actor, const Vec3& inertia);
+Vec3 GetMassSpaceInertia(const Actor* actor);
+// The centre-of-mass frame relative to the actor.
+void SetCenterOfMassPose(Actor* actor, const Pose& pose);
+Pose GetCenterOfMassPose(const Actor* actor);
+// Mass from the simulation shapes by volume at uniform density: mass, centre of mass (the
+// given one, or computed when null) and principal inertia and its rotation.
+void SetMassAndUpdateInertia(Actor* actor, float mass, const Vec3* centerOfMass);
+// The same with a density: the mass follows from the shapes' volume.
+void UpdateMassAndInertiaFromDensity(Actor* actor, float density);
+void SetLinearVelocity(Actor* actor, const Vec3& velocity, bool wake);
+Vec3 GetLinearVelocity(const Actor* actor);
+void SetAngularVelocity(Actor* actor, const Vec3& velocity, bool wake);
+Vec3 GetAngularVelocity(const Actor* actor);
+void SetLinearDamping(Actor* actor, float damping);
+float GetLinearDamping(const Actor* actor);
+void SetAngularDamping(Actor* actor, float damping);
+float GetAngularDamping(const Actor* actor);
+void SetMaxAngularVelocity(Actor* actor, float velocity);
+float GetMaxAngularVelocity(const Actor* actor);
+void SetSolverIterations(Actor* actor, int32_t positionCount, int32_t velocityCount);
+void GetSolverIterations(const Actor* actor, int32_t& positionCount, int32_t& velocityCount);
+void SetSleepThreshold(Actor* actor, float threshold);
+float GetSleepThreshold(const Actor* actor);
+// The energy below which contacts are not reported; stored and read back.
+void SetContactReportThreshold(Actor* actor, float threshold);
+float GetContactReportThreshold(const Actor* actor);
+bool IsSleeping(const Actor* actor);
+void PutToSleep(Actor* actor);
+void WakeUp(Actor* actor);
+void AddForce(Actor* actor, const Vec3& force, ForceMode mode, bool wake);
+void AddTorque(Actor* actor, const Vec3& torque, ForceMode mode, bool wake);
+// A world force at a world point.
+void AddForceAtPosition(Actor* actor, const Vec3& force, const Vec3& point, ForceMode mode, bool wake);
+// A force in the actor's local frame at a local point.
+void AddLocalForceAtLocalPosition(Actor* actor, const Vec3& force, const Vec3& point, ForceMode mode, bool wake);
+Vec3 GetVelocityAtPosition(const Actor* actor, const Vec3& point);
+
+int32_t GetShapeCount(const Actor* actor);
+// Lists shapes from index `first` into out (at most capacity); answers how many were written.
+int32_t GetShapes(const Actor* actor, Shape** out, int32_t capacity, int32_t first = 0);
+
+// ---- Shapes ------------------------------------------------------------------------------------
+
+Shape* CreateShape(Actor* actor, const Geometry& geometry, Material* material, uint32_t flags);
+// Detaches the shape from its actor and frees it.
+void DetachShape(Shape* shape, bool wake);
+Actor* GetActor(const Shape* shape);
+void SetShapeUserData(Shape* shape, void* user);
+void* GetShapeUserData(const Shape* shape);
+Geometry GetGeometry(const Shape* shape);
+GeometryKind GetGeometryKind(const Shape* shape);
+void SetGeometry(Shape* shape, const Geometry& geometry);
+void SetFlags(Shape* shape, uint32_t flags);
+uint32_t GetFlags(const Shape* shape);
+void SetSimulationFilterData(Shape* shape, const FilterData& data);
+FilterData GetSimulationFilterData(const Shape* shape);
+void SetQueryFilterData(Shape* shape, const FilterData& data);
+FilterData GetQueryFilterData(const Shape* shape);
+void SetLocalPose(Shape* shape, const Pose& pose);
+Pose GetLocalPose(const Shape* shape);
+void SetMaterial(Shape* shape, Material* material);
+Material* GetMaterial(const Shape* shape);
+void SetContactOffset(Shape* shape, float offset);
+float GetContactOffset(const Shape* shape);
+void SetRestOffset(Shape* shape, float offset);
+// How many times the shape's simulation filter data was written (the callers' re-filter
+// requests; tests read it).
+uint32_t GetFilterWriteCount(const Shape* shape);
+// World bounds of the geometry at a pose, grown by (inflation - 1) of its size.
+void ComputeBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& minimum, Vec3& maximum);
+
+}  // namespace PhysicsSdk

@@ -1,0 +1,142 @@
+#pragma once
+// Internal to the 3D physics SDK layer: the records behind its handles and the Bullet
+// conversions. Promises nothing to callers outside platform/physics3d/.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <utility>
+
+#include "core/memory/memory_label.h"
+#include "core/memory/stl_allocator.h"
+#include "platform/physics3d/physics_sdk.h"
+
+// The double-precision build's flags (BT_USE_DOUBLE_PRECISION) would make every vector here
+// the wrong size without a word from the compiler at the call sites.
+static_assert(sizeof(btScalar) == 4, "the 3D physics layer needs Bullet's single-precision build");
+
+namespace PhysicsSdk {
+
+// What a collision object's user index says it is.
+constexpr int ObjectIsActorBody = 1;
+constexpr int ObjectIsSeparateShape = 2;
+
+struct Foundation {
+    ErrorReceiver* errors = nullptr;
+    uint32_t errorMask = 0xFFFFFFFFu;
+    Physics* physics = nullptr;
+};
+
+struct Material {
+    Physics* owner = nullptr;
+    float staticFriction = 0.0f;
+    float dynamicFriction = 0.0f;
+    float restitution = 0.0f;
+    CombineMode frictionCombine = CombineMode::Average;
+    CombineMode restitutionCombine = CombineMode::Average;
+};
+
+struct Physics {
+    Foundation* foundation = nullptr;
+    btAlignedObjectArray<Material*> materials;
+};
+
+struct Shape {
+    Actor* actor = nullptr;
+    btCollisionShape* collision = nullptr;
+    Geometry geometry;
+    Material* material = nullptr;
+    uint32_t flags = 0;
+    FilterData simulationFilter;
+    FilterData queryFilter;
+    Pose localPose;
+    float contactOffset = 0.02f;
+    void* user = nullptr;
+    uint32_t filterWrites = 0;
+    // Shapes without simulation (triggers, query-only shapes) are objects of their own that
+    // follow their actor; simulation shapes are children of the actor's compound.
+    btCollisionObject* separate = nullptr;
+    int compoundIndex = -1;
+};
+
+struct Actor {
+    Physics* physics = nullptr;
+    Scene* scene = nullptr;
+    bool dynamic = false;
+    void* user = nullptr;
+    btRigidBody* body = nullptr;
+    btCompoundShape* compound = nullptr;
+    btAlignedObjectArray<Shape*> shapes;
+    Pose centerOfMass;  // relative to the actor
+    Vec3 inertia{1.0f, 1.0f, 1.0f};
+    float mass = 1.0f;
+    bool kinematic = false;
+    bool hasTarget = false;
+    Pose target;
+    bool continuous = false;
+    bool gravityDisabled = false;
+    float maxAngularVelocity = 7.0f;
+    float sleepThreshold = 0.005f;
+    float contactReportThreshold = 3.4e38f;
+    int32_t positionIterations = 4;
+    int32_t velocityIterations = 1;
+};
+
+using PairKey = std::pair<const Shape*, const Shape*>;
+using PairTable = std::map<PairKey, uint32_t, std::less<PairKey>,
+                           StlAllocator<std::pair<const PairKey, uint32_t>, LabelPhysics3D>>;
+
+class OverlapFilter final : public btOverlapFilterCallback {
+public:
+    explicit OverlapFilter(Scene* owner) : scene(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+
+private:
+    Scene* scene;
+};
+
+struct Scene {
+    Physics* physics = nullptr;
+    SceneDescription description;
+    float bounceThreshold = 2.0f;
+    void* receiver = nullptr;
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* world = nullptr;
+    OverlapFilter* filter = nullptr;
+    btAlignedObjectArray<Actor*> actors;
+    PairTable pairs;
+    bool stepBegun = false;
+};
+
+// ---- Conversions ---------------------------------------------------------------------------
+
+inline btVector3 ToBullet(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion ToBullet(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline btTransform ToBullet(const Pose& pose) { return btTransform(ToBullet(pose.q), ToBullet(pose.p)); }
+inline Vec3 FromBullet(const btVector3& v) { return Vec3{v.x(), v.y(), v.z()}; }
+inline Quat FromBullet(const btQuaternion& q) { return Quat{q.x(), q.y(), q.z(), q.w()}; }
+inline Pose FromBullet(const btTransform& t) { return Pose{FromBullet(t.getRotation()), FromBullet(t.getOrigin())}; }
+
+// ---- Shared between the layer's files --------------------------------------------------------
+
+// A new Bullet shape for the geometry (the caller owns it).
+btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffset);
+// The actor's pose as Bullet's body frame (the centre-of-mass frame).
+btTransform ActorToBody(const Actor& actor, const btTransform& actorPose);
+// Re-lists the simulation shapes as compound children and moves the others to objects of
+// their own, then re-pairs the actor in its scene.
+void RebuildCompound(Actor& actor);
+// Places the separate shape objects at the actor's pose.
+void PlaceSeparateShapes(Actor& actor);
+// Puts the actor's objects into or out of its scene's world.
+void AddToWorld(Actor& actor);
+void RemoveFromWorld(Actor& actor);
+// Drops the pair-table entries of a shape.
+void ForgetPairs(Scene& scene, const Shape* shape);
+// Applies the actor's mass, inertia and kinematic state to its body.
+void ApplyMassProperties(Actor& actor);
+
+}  // namespace PhysicsSdk
