@@ -91,6 +91,14 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffs
 
 void RebuildCompound(Actor& actor)
 {
+    // The objects leave the world with the membership they entered it with.
+    Scene* scene = actor.scene;
+    if (scene != nullptr) {
+        for (int i = 0; i < actor.shapes.size(); ++i)
+            ForgetPairs(*scene, actor.shapes[i]);
+        RemoveFromWorld(actor);
+        actor.scene = nullptr;
+    }
     btCompoundShape& compound = *actor.compound;
     while (compound.getNumChildShapes() > 0)
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
@@ -107,7 +115,11 @@ void RebuildCompound(Actor& actor)
         }
     }
     compound.recalculateLocalAabb();
-    Repair(actor);
+    if (scene != nullptr) {
+        actor.scene = scene;
+        PlaceSeparateShapes(actor);
+        AddToWorld(actor);
+    }
 }
 
 void PlaceSeparateShapes(Actor& actor)
@@ -118,7 +130,7 @@ void PlaceSeparateShapes(Actor& actor)
         if (shape.separate == nullptr)
             continue;
         shape.separate->setWorldTransform(pose * ToBullet(shape.localPose));
-        if (actor.scene != nullptr)
+        if (actor.scene != nullptr && shape.separate->getBroadphaseHandle() != nullptr)
             actor.scene->world->updateSingleAabb(shape.separate);
     }
 }

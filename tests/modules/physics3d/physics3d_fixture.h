@@ -14,6 +14,7 @@
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
+#include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
 #include "runtime/time_manager.h"
 #include "tests/support/engine_test_libraries.h"

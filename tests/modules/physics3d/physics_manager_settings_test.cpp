@@ -168,7 +168,7 @@ TEST_F(PhysicsManagerSettingsTest, AFailedStartUpLeavesEveryHandleNullAndLaterOp
         EXPECT_EQ(Get<BoxShapeCollider>(box)->GetShape(), nullptr);
         manager->Simulate();
         EXPECT_EQ(manager->GetStepCount(), 0u);
-        NativeObject::Destroy(box);
+        DestroyEntityHierarchy(box);
         PhysicsSdk::FailCreationAt(PhysicsSdk::CreationStage::None);
     }
     Physics3D::ShutDown();

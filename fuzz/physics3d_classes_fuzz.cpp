@@ -1,0 +1,128 @@
+// Fuzz target of the 3D physics classes read from object files: the physics manager, the
+// physics material, the rigid body and the box, sphere and capsule colliders.
+//
+// Input: one selector byte, then the object's data (cut to whole 4-byte units). Selector bits
+// 0-2 pick the class (0 manager, 1 material, 2 body, 3 box, 4 sphere, 5 capsule; 6 and 7 the
+// manager), bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// tree, 3 the same with the data in the other byte order). Every object read is awoken with
+// Bullet up — components on an active entity, beside a body when they are colliders — and the
+// scene is stepped once; the manager's matrix must then have exactly 32 rows.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/common_string_set.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "fuzz/object_read_fuzz.h"
+#include "modules/physics3d/physics3d_module.h"
+#include "modules/physics3d/physics_manager.h"
+#include "modules/physics3d/physics_material.h"
+#include "modules/physics3d/rigid_body_3d.h"
+#include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/capsule_shape_collider.h"
+#include "modules/physics3d/sphere_shape_collider.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/entity.h"
+#include "objects/global_manager_table.h"
+#include "objects/message_table.h"
+#include "objects/object_destruction.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "runtime/runtime_classes.h"
+#include "runtime/time_manager.h"
+#include "serialize/class_transfer_registration.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 16;
+constexpr int ClassCount = 6;
+
+const TypeRecord* const Classes[ClassCount] = {&PhysicsManager::typeRecord,      &PhysicsMaterial::typeRecord,
+                                               &RigidBody3D::typeRecord,         &BoxShapeCollider::typeRecord,
+                                               &SphereShapeCollider::typeRecord, &CapsuleShapeCollider::typeRecord};
+
+struct Started {
+    FieldTree* trees[ClassCount] = {};
+    PhysicsManager* manager = nullptr;
+};
+
+// Once per process, as at start-up: the object system, the core, runtime and physics classes,
+// the message matrix, the class callbacks (which start Bullet), the transfers, a time manager
+// and the physics manager in their slots, and the stored tree of each class.
+Started& StartOnce()
+{
+    static Started* started = [] {
+        FuzzLog::Capture();
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterRuntimeClasses();
+        Physics3D::RegisterClasses();
+        TypeRegistry::Finalise();
+        MessageTable::Get().Initialise(NativeObject::typeRecord);
+        GlobalManagerTable::InitialiseSlotTypes();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        RegisterRuntimeClassTransfers();
+        Physics3D::RegisterTransfers();
+        MessageTable::Get().BuildMatrix();
+        static Started value;
+        auto* time = static_cast<TimeManager*>(
+            ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        time->ResetToDefaults();
+        SetGlobalManager(TimeManager::GlobalManagerSlot, time);
+        value.manager = static_cast<PhysicsManager*>(
+            ProduceObject(&PhysicsManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        SetGlobalManager(PhysicsManager::Slot, value.manager);
+        for (int index = 0; index < ClassCount; ++index) {
+            NativeObject* object = ProduceObject(Classes[index], 0, LabelCoreRecords, CreateMode::Normal);
+            object->Reset();
+            value.trees[index] = new FieldTree(LabelTempThread);
+            FieldTree::BuildForObject(*object, *value.trees[index], 0);
+            NativeObject::Destroy(object);
+        }
+        return &value;
+    }();
+    return *started;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > MaximumInputSize)
+        return 0;
+    Started& started = StartOnce();
+    const uint8_t selector = data[0];
+    const int classIndex = (selector & 7) < ClassCount ? (selector & 7) : 0;
+    const int context = (selector >> 3) & 3;
+    const FuzzReadContext kind = context >= 2   ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    const size_t dataSize = (size - 1) & ~size_t(3);
+
+    NativeObject* object = ProduceObject(Classes[classIndex], 0, LabelCoreRecords, CreateMode::Normal);
+    if (object == nullptr)
+        __builtin_trap();
+    object->Reset();
+    ReadObjectFromFuzzInput(*object, kind, started.trees[classIndex], context == 3, data + 1, dataSize);
+
+    Entity* entity = nullptr;
+    if (object->IsDerivedFrom(Component::typeRecord)) {
+        entity = Entity::CreateWithComponents("Fuzzed", {"Transform"});
+        if (object->IsDerivedFrom(Collider::typeRecord))
+            Entity::AddComponentsByName(entity, {"Rigidbody"});
+        entity->AddComponentInternal(static_cast<Component*>(object));
+    } else {
+        object->OnLoaded(LoadMode::AfterRead);
+    }
+    if (object->IsDerivedFrom(PhysicsManager::typeRecord) &&
+        static_cast<PhysicsManager*>(object)->GetLayerMatrix().Size() != 32)
+        __builtin_trap();
+    started.manager->Simulate();
+    if (entity != nullptr)
+        DestroyEntityHierarchy(entity);
+    else
+        NativeObject::Destroy(object);
+    return 0;
+}

@@ -1,0 +1,226 @@
+// Box, sphere and capsule geometry from sizes and scale, the collider base's placement and
+// filter words, and the stored box of older data.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/capsule_shape_collider.h"
+#include "modules/physics3d/physics_constants.h"
+#include "modules/physics3d/physics_filter_shader.h"
+#include "modules/physics3d/rigid_body_3d.h"
+#include "modules/physics3d/sphere_shape_collider.h"
+#include "tests/modules/physics3d/physics3d_fixture.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+class PrimitiveColliderTest : public Physics3DFixture {
+protected:
+    template <class T>
+    T* MakeCollider(const char* className, const Vector3f& scale, bool withBody = false)
+    {
+        Entity* entity = MakeEntity("Collider", {0.0f, 0.0f, 0.0f}, {});
+        entity->GetTransform()->SetLocalScale(scale);
+        if (withBody)
+            Entity::AddComponentsByName(entity, {"Rigidbody"});
+        Entity::AddComponentsByName(entity, {className});
+        return Get<T>(entity);
+    }
+};
+
+constexpr float E = Physics3DConstants::MinExtent;
+
+// Data of the box's first version: the half size under `extents`.
+struct VersionOneBox {
+    Vector3f extents{0.5f, 0.5f, 0.5f};
+    bool storeExtents = true;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Bool("m_Enabled", enabled);
+        visitor.Align();
+        if (storeExtents)
+            visitor.Floats("extents", FieldList::Vector3Type, {&extents.x, &extents.y, &extents.z},
+                           FieldList::Vector3Names);
+    }
+    uint8_t enabled = 1;
+};
+
+}  // namespace
+
+TEST_F(PrimitiveColliderTest, BoxHalfExtentsFollowTheScaleAndNegativeScaleWarnsOnce)
+{
+    BoxShapeCollider* box = MakeCollider<BoxShapeCollider>("BoxCollider", {2.0f, 2.0f, 2.0f});
+    box->SetSize(Vector3f{1.0f, 2.0f, 3.0f});
+    PhysicsSdk::Geometry geometry = PhysicsSdk::GetGeometry(box->GetShape());
+    EXPECT_EQ(geometry.kind, PhysicsSdk::GeometryKind::Box);
+    EXPECT_FLOAT_EQ(geometry.halfExtents.x, 1.0f);
+    EXPECT_FLOAT_EQ(geometry.halfExtents.y, 2.0f);
+    EXPECT_FLOAT_EQ(geometry.halfExtents.z, 3.0f);
+    EXPECT_EQ(manager->CountDeferredReports(), 0);
+
+    BoxShapeCollider* mirrored = MakeCollider<BoxShapeCollider>("BoxCollider", {-1.0f, 1.0f, 1.0f});
+    mirrored->SetSize(Vector3f{1.0f, 2.0f, 3.0f});
+    geometry = PhysicsSdk::GetGeometry(mirrored->GetShape());
+    EXPECT_FLOAT_EQ(geometry.halfExtents.x, 0.5f);
+    EXPECT_FLOAT_EQ(geometry.halfExtents.y, 1.0f);
+    EXPECT_FLOAT_EQ(geometry.halfExtents.z, 1.5f);
+    EXPECT_EQ(manager->CountDeferredReports(), 1);
+
+    ReportCapture reports;
+    manager->Simulate();
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, 0x200u);
+    EXPECT_EQ(manager->CountDeferredReports(), 0);
+}
+
+TEST_F(PrimitiveColliderTest, ZeroOrNaNScaleGivesTheMinimumSizesNeverAZeroShape)
+{
+    for (const Vector3f scale : {Vector3f{0.0f, 0.0f, 0.0f}, Vector3f{NAN, 1.0f, 1.0f}}) {
+        BoxShapeCollider* box = MakeCollider<BoxShapeCollider>("BoxCollider", scale);
+        const PhysicsSdk::Geometry boxGeometry = PhysicsSdk::GetGeometry(box->GetShape());
+        EXPECT_GT(boxGeometry.halfExtents.x, 0.0f);
+        EXPECT_GT(boxGeometry.halfExtents.z, 0.0f);
+        SphereShapeCollider* sphere = MakeCollider<SphereShapeCollider>("SphereCollider", scale);
+        EXPECT_GE(PhysicsSdk::GetGeometry(sphere->GetShape()).radius, E);
+        CapsuleShapeCollider* capsule = MakeCollider<CapsuleShapeCollider>("CapsuleCollider", scale);
+        const PhysicsSdk::Geometry capsuleGeometry = PhysicsSdk::GetGeometry(capsule->GetShape());
+        EXPECT_GE(capsuleGeometry.radius, E);
+        EXPECT_GT(capsuleGeometry.halfHeight, 0.0f);
+    }
+}
+
+TEST_F(PrimitiveColliderTest, SphereRadiusTakesTheLargestAbsoluteScale)
+{
+    const std::pair<Vector3f, float> cases[] = {{{1.0f, 3.0f, 2.0f}, 1.5f}, {{-2.0f, 1.0f, 1.0f}, 1.0f},
+                                                {{1.0f, 1.0f, 1.0f}, 0.5f}};
+    for (const auto& [scale, radius] : cases) {
+        SphereShapeCollider* sphere = MakeCollider<SphereShapeCollider>("SphereCollider", scale);
+        EXPECT_FLOAT_EQ(PhysicsSdk::GetGeometry(sphere->GetShape()).radius, radius) << scale.x;
+    }
+}
+
+TEST_F(PrimitiveColliderTest, CapsuleDimensionsAndDirection)
+{
+    struct Case {
+        const char* name;
+        Vector3f scale;
+        float height;
+        int32_t direction;
+        float radius;
+        float halfHeight;
+    };
+    const Case cases[] = {
+        {"unit", {1.0f, 1.0f, 1.0f}, 2.0f, 1, 0.5f, 0.5f},
+        {"short", {1.0f, 1.0f, 1.0f}, 0.8f, 1, 0.5f, E * 0.5f},
+        {"wide", {3.0f, 1.0f, 1.0f}, 2.0f, 1, 1.5f, E * 0.5f},
+        {"direction out of range acts as x", {1.0f, 4.0f, 1.0f}, 2.0f, 7, 2.0f, E * 0.5f},
+    };
+    for (const Case& c : cases) {
+        CapsuleShapeCollider* capsule = MakeCollider<CapsuleShapeCollider>("CapsuleCollider", c.scale);
+        capsule->SetDirection(c.direction);
+        capsule->SetHeight(c.height);
+        capsule->OnScaleChanged();
+        const PhysicsSdk::Geometry geometry = PhysicsSdk::GetGeometry(capsule->GetShape());
+        EXPECT_EQ(geometry.kind, PhysicsSdk::GeometryKind::Capsule) << c.name;
+        EXPECT_FLOAT_EQ(geometry.radius, c.radius) << c.name;
+        EXPECT_FLOAT_EQ(geometry.halfHeight, c.halfHeight) << c.name;
+        EXPECT_EQ(capsule->GetDirection(), c.direction) << c.name;
+    }
+
+    CapsuleShapeCollider* upright = MakeCollider<CapsuleShapeCollider>("CapsuleCollider", {1.0f, 1.0f, 1.0f}, true);
+    const PhysicsSdk::Quat turn = PhysicsSdk::GetLocalPose(upright->GetShape()).q;
+    EXPECT_NEAR(turn.z, std::sqrt(0.5f), 1e-6f);  // a quarter turn about z for direction 1
+    EXPECT_NEAR(turn.w, std::sqrt(0.5f), 1e-6f);
+    upright->SetDirection(0);
+    EXPECT_NEAR(PhysicsSdk::GetLocalPose(upright->GetShape()).q.w, 1.0f, 1e-6f);
+}
+
+TEST_F(PrimitiveColliderTest, CapsuleRadiusKeepsTheHalfHeightAndFitsToBounds)
+{
+    CapsuleShapeCollider* capsule = MakeCollider<CapsuleShapeCollider>("CapsuleCollider", {1.0f, 1.0f, 1.0f});
+    capsule->SetHeight(4.0f);
+    const float halfHeight = PhysicsSdk::GetGeometry(capsule->GetShape()).halfHeight;
+    capsule->SetRadius(1.0f);
+    EXPECT_EQ(PhysicsSdk::GetGeometry(capsule->GetShape()).halfHeight, halfHeight);
+    EXPECT_EQ(PhysicsSdk::GetGeometry(capsule->GetShape()).radius, 1.0f);
+
+    capsule->FitToBounds(Vector3f{0.0f, 1.0f, 0.0f}, Vector3f{1.0f, 2.0f, 0.5f});
+    EXPECT_EQ(capsule->GetRadius(), 1.0f);
+    EXPECT_EQ(capsule->GetHeight(), 4.0f);
+    EXPECT_EQ(capsule->GetCenter(), (Vector3f{0.0f, 1.0f, 0.0f}));
+}
+
+TEST_F(PrimitiveColliderTest, ColliderFindsTheNearestBodyAndWritesItsFilterWords)
+{
+    Entity* parent = MakeEntity("Parent", {0.0f, 0.0f, 0.0f}, {"Rigidbody"});
+    RigidBody3D* parentBody = Get<RigidBody3D>(parent);
+    parentBody->SetCollisionDetectionMode(2);
+    Entity* child = MakeEntity("Child", {1.0f, 0.0f, 0.0f}, {});
+    Transform::SetParent(child->GetTransform(), parent->GetTransform(), 0);
+    Entity::AddComponentsByName(child, {"BoxCollider"});
+    BoxShapeCollider* childBox = Get<BoxShapeCollider>(child);
+    ASSERT_EQ(childBox->GetAttachedRigidBody(), parentBody);
+    const PhysicsSdk::FilterData words = PhysicsSdk::GetSimulationFilterData(childBox->GetShape());
+    EXPECT_EQ(words.word2, 2u | 4u | 8u);
+    EXPECT_EQ(words.word1, reinterpret_cast<uintptr_t>(childBox));
+    EXPECT_NEAR(PhysicsSdk::GetLocalPose(childBox->GetShape()).p.x, 1.0f, 1e-6f);
+
+    Entity* own = MakeEntity("Own", {0.0f, 0.0f, 0.0f}, {"Rigidbody"});
+    Transform::SetParent(own->GetTransform(), parent->GetTransform(), 0);
+    Entity::AddComponentsByName(own, {"SphereCollider"});
+    EXPECT_EQ(Get<SphereShapeCollider>(own)->GetAttachedRigidBody(), Get<RigidBody3D>(own));
+
+    Entity* alone = MakeEntity("Alone", {0.0f, 0.0f, 0.0f}, {"BoxCollider"});
+    const PhysicsSdk::FilterData staticWords = PhysicsSdk::GetSimulationFilterData(Get<BoxShapeCollider>(alone)->GetShape());
+    EXPECT_EQ(staticWords.word2, 1u);
+}
+
+TEST_F(PrimitiveColliderTest, IgnoreListsStaySortedAndFreeOfDuplicatesAndFilterPairs)
+{
+    BoxShapeCollider* a = MakeCollider<BoxShapeCollider>("BoxCollider", {1.0f, 1.0f, 1.0f});
+    BoxShapeCollider* b = MakeCollider<BoxShapeCollider>("BoxCollider", {1.0f, 1.0f, 1.0f});
+    BoxShapeCollider* c = MakeCollider<BoxShapeCollider>("BoxCollider", {1.0f, 1.0f, 1.0f});
+    a->IgnoreCollision(a, true);
+    EXPECT_EQ(a->IgnoreListSize(), 0u);
+    for (Collider* other : {static_cast<Collider*>(c), static_cast<Collider*>(b), static_cast<Collider*>(c)})
+        manager->IgnoreCollision(a, other, true);
+    ASSERT_EQ(a->IgnoreListSize(), 2u);
+    EXPECT_LT(a->IgnoreListData()[0], a->IgnoreListData()[1]);
+    EXPECT_TRUE(c->IsIgnoring(a));
+    manager->IgnoreCollision(a, b, false);
+    manager->IgnoreCollision(a, b, false);
+    EXPECT_EQ(a->IgnoreListSize(), 1u);
+    EXPECT_FALSE(b->IsIgnoring(a));
+
+    manager->IgnoreCollision(a, b, true);
+    EXPECT_TRUE(b->IsIgnoring(a));
+    uint32_t flags = 0;
+    EXPECT_EQ(PhysicsFilterShader(0, PhysicsSdk::GetSimulationFilterData(a->GetShape()), 0,
+                                  PhysicsSdk::GetSimulationFilterData(b->GetShape()), flags),
+              PhysicsSdk::FilterSuppress);
+    const Collider* gone = b;
+    DestroyEntityHierarchy(b->GetEntity());
+    EXPECT_FALSE(a->IsIgnoring(gone));
+    EXPECT_EQ(a->IgnoreListSize(), 1u);
+}
+
+TEST_F(PrimitiveColliderTest, AVersionOneBoxDoublesOnlyTheExtentsItFinds)
+{
+    for (const bool storeExtents : {true, false}) {
+        VersionOneBox older;
+        older.storeExtents = storeExtents;
+        StoredForm stored;
+        StoreListedRecord(stored, older, "BoxCollider", 1);
+        BoxShapeCollider* box = MakeCollider<BoxShapeCollider>("BoxCollider", {1.0f, 1.0f, 1.0f});
+        box->SetSize(Vector3f{3.0f, 4.0f, 5.0f});
+        BoundByName reader(stored);
+        box->TransferByName(reader.transfer);
+        EXPECT_EQ(box->GetSize(), storeExtents ? (Vector3f{1.0f, 1.0f, 1.0f}) : (Vector3f{3.0f, 4.0f, 5.0f}));
+    }
+}
