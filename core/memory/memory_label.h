@@ -89,9 +89,6 @@ enum class MemoryLabel : int32_t {
     // Module interface objects (animation's second interface, cloth, 3D physics, vehicle
     // wheel colliders) and the single path of a path list.
     Label35 = 35,
-    // Label 35 in its 3D physics role: every allocation of the 3D physics SDK layer and the
-    // 3D physics module's own objects.
-    LabelPhysics3D = Label35,
     // The 2D physics module's interface object and every allocation of the 2D engine
     // (Physics2DAlloc): its small-block chunks, scratch overflow, broad-phase arrays and
     // chain vertex arrays.

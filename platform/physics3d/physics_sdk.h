@@ -30,6 +30,12 @@
 
 #include <cstdint>
 
+#include "core/memory/memory_label.h"
+
+// Label 35 in its 3D physics role: every allocation of the SDK layer and the 3D physics
+// module's own objects.
+constexpr MemoryLabel LabelPhysics3D = Label35;
+
 namespace PhysicsSdk {
 
 // ---- Value records ---------------------------------------------------------------------------

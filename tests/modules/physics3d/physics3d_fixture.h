@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/log/report_once.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
 #include "objects/entity.h"
@@ -31,6 +32,9 @@ class Physics3DFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The step's deferred reports are issued once per key, and keys repeat from one
+        // start-up to the next (run-time ids start afresh).
+        ReportOnce::Clear();
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), Physics3DTestLibrary()};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
@@ -46,6 +50,7 @@ protected:
     {
         startup.Stop();
         PhysicsSdk::FailCreationAt(PhysicsSdk::CreationStage::None);
+        ReportOnce::Clear();
     }
 
     static PhysicsManager* MakeManager()
