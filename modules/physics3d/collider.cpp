@@ -165,7 +165,7 @@ void Collider::AttachShape(const PhysicsSdk::Geometry& geometry, const RigidBody
         if (Transform* bodyTransform = body->GetEntity()->GetTransform())
             if (ComputeLocalPose(*bodyTransform, position, rotation))
                 SetShapeLocalPose(position, rotation);
-        body->UpdateMassDistribution();
+        body->RequestMassUpdate();
         return;
     }
     PhysicsSdk::Actor* actor = PhysicsSdk::CreateStaticActor(Physics3D::GetSdk(), Pose{});
@@ -490,7 +490,7 @@ void Collider::SetCollisionsDisabledBit(bool disabled)
 void Collider::UpdateBodyMass()
 {
     if (RigidBody3D* body = GetAttachedRigidBody())
-        body->UpdateMassDistribution();
+        body->RequestMassUpdate();
 }
 
 void Collider::GetBounds(Vector3f& center, Vector3f& extents) const

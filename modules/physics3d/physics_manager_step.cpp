@@ -86,6 +86,8 @@ void PhysicsManager::Simulate()
     // An empty scene costs nothing: no SDK step and no event dispatch.
     if (PhysicsSdk::GetDynamicActorCount(scene) == 0)
         return;
+    for (PhysicsList<RigidBody3D>& bucket : depthBuckets)
+        bucket.ForEach([](RigidBody3D& body) { body.FlushMassUpdate(); });
 
     SimulationCompletionTask& completion = GetSimulationCompletionTask();
     completion.Prepare();

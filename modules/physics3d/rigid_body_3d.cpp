@@ -208,6 +208,7 @@ void RigidBody3D::CreateOrUpdateActor(bool wantInScene)
     PhysicsSdk::SetActorUserData(created, this);
 
     if (PhysicsSdk::Actor* old = actor) {
+        FlushMassUpdate();
         const Pose centerOfMass = PhysicsSdk::GetCenterOfMassPose(old);
         const Vec3 inertia = PhysicsSdk::GetMassSpaceInertia(old);
         const Vector3f linear = FromSdk(PhysicsSdk::GetLinearVelocity(old));
@@ -287,8 +288,15 @@ void RigidBody3D::ReleaseActor(bool moveColliders)
     managerLink.Unlink();
 }
 
+void RigidBody3D::FlushMassUpdate() const
+{
+    if (massUpdatePending != 0)
+        const_cast<RigidBody3D*>(this)->UpdateMassDistribution();
+}
+
 void RigidBody3D::UpdateMassDistribution()
 {
+    massUpdatePending = 0;
     if (actor == nullptr)
         return;
     if (isKinematic != 0) {
@@ -488,7 +496,11 @@ void RigidBody3D::SetMass(float value)
         PhysicsSdk::SetMass(actor, mass);
 }
 
-float RigidBody3D::GetMass() const { return actor != nullptr ? PhysicsSdk::GetMass(actor) : mass; }
+float RigidBody3D::GetMass() const
+{
+    FlushMassUpdate();
+    return actor != nullptr ? PhysicsSdk::GetMass(actor) : mass;
+}
 
 void RigidBody3D::SetDrag(float value)
 {
@@ -591,6 +603,7 @@ void RigidBody3D::SetInterpolation(uint8_t value)
 
 Vector3f RigidBody3D::GetCenterOfMass() const
 {
+    FlushMassUpdate();
     return actor != nullptr ? FromSdk(PhysicsSdk::GetCenterOfMassPose(actor).p) : Vector3f{0.0f, 0.0f, 0.0f};
 }
 
@@ -621,6 +634,7 @@ Vector3f RigidBody3D::GetWorldCenterOfMass() const
 
 Vector3f RigidBody3D::GetInertiaTensor() const
 {
+    FlushMassUpdate();
     return actor != nullptr ? FromSdk(PhysicsSdk::GetMassSpaceInertia(actor)) : Vector3f{1.0f, 1.0f, 1.0f};
 }
 
@@ -639,6 +653,7 @@ void RigidBody3D::SetInertiaTensor(const Vector3f& inertia)
 
 Quaternionf RigidBody3D::GetInertiaTensorRotation() const
 {
+    FlushMassUpdate();
     return actor != nullptr ? FromSdk(PhysicsSdk::GetCenterOfMassPose(actor).q) : Quaternionf::Identity();
 }
 
@@ -879,6 +894,7 @@ PhysicsSdk::ForceMode RigidBody3D::TorqueModeOf(ForceKind mode)
 
 bool RigidBody3D::CanAddForce(const Vector3f& vector) const
 {
+    FlushMassUpdate();
     return IsInScene() && !(vector.x == 0.0f && vector.y == 0.0f && vector.z == 0.0f) &&
            !PhysicsSdk::IsKinematic(actor);
 }

@@ -69,6 +69,11 @@ public:
     void CreateOrUpdateActor(bool inScene);
     void ReleaseActor(bool moveColliders);
     void UpdateMassDistribution();
+    // Colliders ask for the mass distribution after each shape change; it is computed once,
+    // before the next step or the next read of the mass, so that attaching many colliders
+    // stays linear.
+    void RequestMassUpdate() { massUpdatePending = 1; }
+    void FlushMassUpdate() const;
     void ApplyConstraints();
     void SyncActorToTransform();
     void OnTransformChanged(uint32_t bits);
@@ -214,4 +219,5 @@ private:
     uint8_t storedFreezeRotation = 0xFF;
     int32_t poseFromTransformFlags = 0;
     InterpolationRecord* interpolationRecord = nullptr;
+    uint8_t massUpdatePending = 0;
 };

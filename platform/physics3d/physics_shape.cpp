@@ -146,8 +146,25 @@ Shape* CreateShape(Actor* actor, const Geometry& geometry, Material* material, u
     shape->flags = flags;
     shape->collision = MakeCollisionShape(geometry, shape->contactOffset);
     shape->collision->setUserPointer(shape);
+    // Appended without rebuilding the compound, so that many shapes on one actor stay linear.
+    Scene* scene = actor->scene;
+    if (scene != nullptr) {
+        RemoveFromWorld(*actor);
+        actor->scene = nullptr;
+    }
     actor->shapes.push_back(shape);
-    RebuildCompound(*actor);
+    if ((flags & ShapeSimulation) != 0) {
+        shape->compoundIndex = actor->compound->getNumChildShapes();
+        actor->compound->addChildShape(ToBullet(actor->centerOfMass).inverse() * ToBullet(shape->localPose),
+                                       shape->collision);
+    } else {
+        MakeSeparate(*shape);
+    }
+    if (scene != nullptr) {
+        actor->scene = scene;
+        PlaceSeparateShapes(*actor);
+        AddToWorld(*actor);
+    }
     return shape;
 }
 
@@ -156,11 +173,27 @@ void DetachShape(Shape* shape, bool wake)
     if (shape == nullptr)
         return;
     Actor& actor = *shape->actor;
-    if (actor.scene != nullptr)
-        ForgetPairs(*actor.scene, shape);
+    Scene* scene = actor.scene;
+    if (scene != nullptr) {
+        ForgetPairs(*scene, shape);
+        RemoveFromWorld(actor);
+        actor.scene = nullptr;
+    }
+    if (shape->compoundIndex >= 0) {
+        // Bullet moves the last child into the freed place.
+        const int last = actor.compound->getNumChildShapes() - 1;
+        actor.compound->removeChildShapeByIndex(shape->compoundIndex);
+        for (int i = 0; i < actor.shapes.size(); ++i)
+            if (actor.shapes[i]->compoundIndex == last)
+                actor.shapes[i]->compoundIndex = shape->compoundIndex;
+    }
     DestroySeparate(*shape);
     actor.shapes.remove(shape);
-    RebuildCompound(actor);
+    if (scene != nullptr) {
+        actor.scene = scene;
+        PlaceSeparateShapes(actor);
+        AddToWorld(actor);
+    }
     delete shape->collision;
     DeleteLabelled(shape, LabelPhysics3D);
     if (wake)
@@ -179,7 +212,15 @@ void SetGeometry(Shape* shape, const Geometry& geometry)
     shape->geometry = geometry;
     shape->collision = MakeCollisionShape(geometry, shape->contactOffset);
     shape->collision->setUserPointer(shape);
-    RebuildCompound(*shape->actor);
+    Actor& actor = *shape->actor;
+    if (shape->compoundIndex >= 0) {
+        actor.compound->getChildList()[shape->compoundIndex].m_childShape = shape->collision;
+        actor.compound->recalculateLocalAabb();
+    } else if (shape->separate != nullptr) {
+        shape->separate->setCollisionShape(shape->collision);
+    }
+    // The pairs' collision algorithms were made for the old shape: they are made again.
+    Repair(actor);
     delete old;
 }
 
