@@ -511,3 +511,18 @@ void Collider::GetBounds(Vector3f& center, Vector3f& extents) const
     center = (FromSdk(low) + FromSdk(high)) * 0.5f;
     extents = (FromSdk(high) - FromSdk(low)) * 0.5f;
 }
+
+void Collider::NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const
+{
+    Vector3f center, extents;
+    GetBounds(center, extents);
+    if (shape == nullptr) {
+        closest = center;
+    } else {
+        const Vector3f low = center - extents;
+        const Vector3f high = center + extents;
+        closest = Vector3f{std::clamp(p.x, low.x, high.x), std::clamp(p.y, low.y, high.y),
+                           std::clamp(p.z, low.z, high.z)};
+    }
+    squaredDistance = SqrMagnitude(closest - p);
+}

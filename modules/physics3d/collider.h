@@ -93,6 +93,9 @@ public:
     PhysicsSdk::Shape* GetShape() const { return shape; }
     // World bounds: centre and half extents.
     virtual void GetBounds(Vector3f& center, Vector3f& extents) const;
+    // The closest point of the bounds to p and its squared distance; without a shape, the
+    // transform's world position.
+    void NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const;
 
     // ---- Stored fields ------------------------------------------------------------------------
     template <class Visitor>

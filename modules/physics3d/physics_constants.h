@@ -48,6 +48,8 @@ constexpr float MinInertia = 1e-7f;
 constexpr float RotationUnitTolerance = 1e-3f;
 constexpr float DefaultMaxAngularVelocity = 7.0f;   // rad/s
 constexpr float TriggerBodyInertia = 1.0f;          // each component of the inertia of trigger-only bodies
+constexpr float BlastEpsilon = 1e-5f;               // m
+constexpr float BodyBoundsInflation = 1.01f;
 
 // Colliders.
 constexpr float MinExtent = 1e-5f;          // e: the smallest radius, height or length

@@ -957,3 +957,70 @@ Vector3f RigidBody3D::GetLocalPointVelocity(const Vector3f& point) const
 {
     return GetPointVelocity(GetPosition() + point);
 }
+
+namespace {
+
+Vector3f ClosestInBox(const Vector3f& p, const PhysicsSdk::Vec3& low, const PhysicsSdk::Vec3& high)
+{
+    return Vector3f{std::clamp(p.x, low.x, high.x), std::clamp(p.y, low.y, high.y), std::clamp(p.z, low.z, high.z)};
+}
+
+}  // namespace
+
+void RigidBody3D::NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const
+{
+    const int32_t count = actor != nullptr ? PhysicsSdk::GetShapeCount(actor) : 0;
+    if (count == 0) {
+        closest = GetWorldCenterOfMass();
+        squaredDistance = SqrMagnitude(closest - p);
+        return;
+    }
+    const Pose actorPose = PhysicsSdk::GetGlobalPose(actor);
+    const Quaternionf actorRotation = FromSdk(actorPose.q);
+    squaredDistance = -1.0f;
+    for (int32_t first = 0; first < count; first += 8) {
+        PhysicsSdk::Shape* batch[8];
+        const int32_t written = PhysicsSdk::GetShapes(actor, batch, 8, first);
+        for (int32_t i = 0; i < written; ++i) {
+            const Pose local = PhysicsSdk::GetLocalPose(batch[i]);
+            const Pose world{ToSdk(actorRotation * FromSdk(local.q)),
+                             ToSdk(FromSdk(actorPose.p) + Quaternionf::RotateVector(actorRotation, FromSdk(local.p)))};
+            PhysicsSdk::Vec3 low, high;
+            PhysicsSdk::ComputeBounds(PhysicsSdk::GetGeometry(batch[i]), world,
+                                      Physics3DConstants::BodyBoundsInflation, low, high);
+            const Vector3f point = ClosestInBox(p, low, high);
+            const float distance = SqrMagnitude(point - p);
+            if (squaredDistance < 0.0f || distance < squaredDistance) {
+                squaredDistance = distance;
+                closest = point;
+            }
+        }
+    }
+}
+
+void RigidBody3D::AddBlastForce(float force, const Vector3f& center, float radius, float upwardsModifier,
+                                ForceKind mode)
+{
+    if (!IsInScene())
+        return;
+    const float epsilon = Physics3DConstants::BlastEpsilon;
+    const Vector3f lowered{center.x, center.y - upwardsModifier, center.z};
+    Vector3f closest;
+    float squaredDistance = 0.0f;
+    NearestPointOnBounds(center, closest, squaredDistance);
+    if (upwardsModifier != 0.0f) {
+        float ignored = 0.0f;
+        NearestPointOnBounds(lowered, closest, ignored);
+    }
+    const float falloff =
+        radius > epsilon ? 1.0f - std::clamp(std::sqrt(squaredDistance) / radius, 0.0f, 1.0f) : 1.0f;
+    Vector3f direction = closest - lowered;
+    if (Magnitude(direction) > epsilon) {
+        direction = Normalize(direction);
+    } else {
+        direction = GetWorldCenterOfMass() - lowered;
+        if (!(Magnitude(direction) > epsilon))
+            direction = Vector3f{0.0f, 1.0f, 0.0f};
+    }
+    AddForceAtPosition(direction * (falloff * force), closest, mode);
+}

@@ -151,6 +151,12 @@ public:
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceKind mode);
     void AddTorque(const Vector3f& torque, ForceKind mode);
     void AddRelativeTorque(const Vector3f& torque, ForceKind mode);
+    // The closest point of the shapes' world bounds to p (the world centre of mass without
+    // shapes) and its squared distance.
+    void NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const;
+    // A force that falls off with the distance from centre up to radius, pushing away from the
+    // centre lowered by upwardsModifier.
+    void AddBlastForce(float force, const Vector3f& center, float radius, float upwardsModifier, ForceKind mode);
     Vector3f GetPointVelocity(const Vector3f& point) const;
     Vector3f GetLocalPointVelocity(const Vector3f& point) const;
 

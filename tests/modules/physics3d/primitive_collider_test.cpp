@@ -224,3 +224,25 @@ TEST_F(PrimitiveColliderTest, AVersionOneBoxDoublesOnlyTheExtentsItFinds)
         EXPECT_EQ(box->GetSize(), storeExtents ? (Vector3f{1.0f, 1.0f, 1.0f}) : (Vector3f{3.0f, 4.0f, 5.0f}));
     }
 }
+
+TEST_F(PrimitiveColliderTest, BoundsAndTheirNearestPointFollowTheShape)
+{
+    BoxShapeCollider* box = MakeCollider<BoxShapeCollider>("BoxCollider", {2.0f, 1.0f, 1.0f});
+    box->GetEntity()->GetTransform()->SetPosition(Vector3f{1.0f, 0.0f, 0.0f});
+    Vector3f center, extents;
+    box->GetBounds(center, extents);
+    EXPECT_NEAR(center.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(extents.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(extents.y, 0.5f, 1e-5f);
+    Vector3f closest;
+    float squared = 0.0f;
+    box->NearestPointOnBounds(Vector3f{5.0f, 0.0f, 0.0f}, closest, squared);
+    EXPECT_NEAR(closest.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(squared, 9.0f, 1e-4f);
+
+    CapsuleShapeCollider* capsule = MakeCollider<CapsuleShapeCollider>("CapsuleCollider", {1.0f, 1.0f, 1.0f});
+    capsule->SetHeight(3.0f);
+    capsule->GetBounds(center, extents);
+    EXPECT_NEAR(extents.y, 1.5f, 1e-5f);  // half the cylinder, 1, plus the radius
+    EXPECT_NEAR(extents.x, 0.5f, 1e-5f);
+}

@@ -220,3 +220,26 @@ TEST_F(RigidBody3DTest, TheStoredFormIs24BytesAfterTheComponentPart)
     body->CheckConsistency();
     EXPECT_EQ(body->GetStoredMass(), Physics3DConstants::MinMass);
 }
+
+TEST_F(RigidBody3DTest, ABlastPushesAwayFromItsCentreAndFallsOffWithDistance)
+{
+    Entity* entity = nullptr;
+    RigidBody3D* body = MakeBody(entity);  // a unit box at (0, 10, 0)
+    Vector3f closest;
+    float squared = 0.0f;
+    body->NearestPointOnBounds(Vector3f{3.0f, 10.0f, 0.0f}, closest, squared);
+    EXPECT_NEAR(closest.x, 0.505f, 1e-3f);
+    EXPECT_NEAR(squared, 2.495f * 2.495f, 1e-2f);
+
+    body->AddBlastForce(100.0f, Vector3f{3.0f, 10.0f, 0.0f}, 5.0f, 0.0f, ForceKind::Impulse);
+    EXPECT_LT(body->GetVelocity().x, 0.0f);
+    const float nearSpeed = -body->GetVelocity().x;
+
+    body->SetVelocity(Vector3f{0.0f, 0.0f, 0.0f});
+    body->AddBlastForce(100.0f, Vector3f{4.0f, 10.0f, 0.0f}, 5.0f, 0.0f, ForceKind::Impulse);
+    EXPECT_LT(-body->GetVelocity().x, nearSpeed);
+
+    body->SetVelocity(Vector3f{0.0f, 0.0f, 0.0f});
+    body->AddBlastForce(100.0f, Vector3f{30.0f, 10.0f, 0.0f}, 5.0f, 0.0f, ForceKind::Impulse);
+    EXPECT_EQ(body->GetVelocity(), (Vector3f{0.0f, 0.0f, 0.0f}));
+}
