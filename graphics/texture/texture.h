@@ -123,6 +123,10 @@ public:
     static int32_t GetGPUSize(int32_t size, bool mipmapped, TextureFormatCode format);
     // Level 2 when mipmapped, 1 or 2 otherwise.
     static bool IsNPOTSupported(bool mipmapped);
+    // Levels to go down until the source, in power-of-two terms, is no larger than the target
+    // on either axis.
+    static int32_t MipSkipForTarget(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
+                                    int32_t targetHeight);
     static uint32_t LevelSizeInBytes(int32_t width, int32_t height, TextureFormatCode format)
     {
         return TextureFormat::LevelSizeInBytes(width, height, format);

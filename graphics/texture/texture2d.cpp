@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/texture/texture_block_codecs.h"
 #include "graphics/texture/texture_image_data.h"
 #include "objects/native_class_registration.h"
 
@@ -244,7 +246,7 @@ void Texture2D::OnLoaded(LoadMode mode)
     SetPixelData(nullptr);
 }
 
-void Texture2D::UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploadFlags)
+bool Texture2D::UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploadFlags)
 {
     GraphicsDevice* device = GetThreadOrRealGraphicsDevice();
     TextureUploadDesc desc;
@@ -262,7 +264,7 @@ void Texture2D::UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploa
     desc.mipSkipLimit = GetGlobalMipLimit();
     desc.device = device;
     if (!UploadTexture2DData(desc))
-        return;
+        return false;
     RegisterTextureId(id, this);
     const bool npot = !IsPowerOfTwo(block.GetWidth()) || !IsPowerOfTwo(block.GetHeight());
     settings.ApplyCurrentDevice(id, GetDimension(), block.GetMipCount() > 1, GetDeviceSRGB(), GetSamplerHint(),
@@ -270,6 +272,7 @@ void Texture2D::UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploa
     uploaded = 1;
     block.Retain();
     device->NoteUploadedPixels(&block);
+    return true;
 }
 
 void Texture2D::UploadTexture()
@@ -284,35 +287,36 @@ void Texture2D::UploadTexture()
     // Without a device nothing is uploaded: the texture stays as it is until one exists.
     if (GetThreadOrRealGraphicsDevice() == nullptr)
         return;
-    if (formatRevision == 1)
-        formatRevision = 2;
-    const int32_t alignment = TextureFormat::BlockAlignment(pixelData->GetFormat());
-    const bool fits = pixelData->GetWidth() % alignment == 0 && pixelData->GetHeight() % alignment == 0 &&
-                      (isPowerOfTwo != 0 || IsNPOTAllowed());
-    if (!fits) {
-        ReportAt(FormatString("Texture '%s' of %d x %d in format %d does not fit the device, which needs %d x %d; "
-                              "it is not uploaded",
+    TextureImageData* upload = nullptr;
+    TextureImageData* unscaled = nullptr;
+    PrepareUploadImages(upload, unscaled);
+    if (upload == nullptr) {
+        ReportAt(FormatString("Texture '%s' of %d x %d in format %d could not be prepared for the device size "
+                              "%d x %d",
                               GetName(), pixelData->GetWidth(), pixelData->GetHeight(), pixelData->GetFormat(),
                               glWidth, glHeight)
                      .c_str(),
                  ReportMode::Error, GetInstanceId());
+        if (unscaled != nullptr)
+            unscaled->Release();
         return;
     }
-    texelWidth = 1.0f / float(pixelData->GetWidth());
-    texelHeight = 1.0f / float(pixelData->GetHeight());
     if (usageMode == UsageStoredSize) {
-        glWidth = pixelData->GetWidth();
-        glHeight = pixelData->GetHeight();
+        glWidth = upload->GetWidth();
+        glHeight = upload->GetHeight();
         texelWidth = 1.0f / float(glWidth);
         texelHeight = 1.0f / float(glHeight);
     }
-    // The block is held for the whole upload: applying settings may not release it early.
-    TextureImageData* block = pixelData;
-    block->Retain();
-    UploadBlock(*block, textureId,
+    UploadBlock(*upload, textureId,
                 readable != 0 ? TextureUploadFlag::TexturePath | TextureUploadFlag::Readable
                               : TextureUploadFlag::TexturePath);
-    block->Release();
+    const bool companion = uploaded != 0 && usageMode != UsageStoredSize && unscaled != nullptr &&
+                           (pixelData->GetWidth() != glWidth || pixelData->GetHeight() != glHeight);
+    if (companion)
+        unscaledUploaded = UploadBlock(*unscaled, unscaledTextureId, TextureUploadFlag::TexturePath) ? 1 : 0;
+    upload->Release();
+    if (unscaled != nullptr)
+        unscaled->Release();
     if (uploaded == 0)
         return;
     if (GraphicsDevice* device = GetThreadOrRealGraphicsDevice())
@@ -327,21 +331,46 @@ namespace {
 constexpr uint8_t FallbackPixel[4] = {255, 255, 255, 255};
 constexpr TextureFormatCode FallbackPixelFormat = 5;
 
+// The upload of plain (not crunched) data with the mip limit and the maximum size applied.
+void UploadPlainTexture2DData(const TextureUploadDesc& desc);
+
 }  // namespace
 
 bool UploadTexture2DData(const TextureUploadDesc& desc)
 {
     if (desc.device == nullptr)
         return false;
+    TextureUploadDesc plain = desc;
+    uint8_t* decompressed = nullptr;
     if (TextureFormat::IsCrunched(desc.format)) {
-        // Crunched data need the decompressor, which is not part of the engine yet.
-        ReportAt(FormatString("Crunched texture data of %d x %d in format %d with %d mip levels cannot be "
-                              "decompressed",
-                              desc.width, desc.height, desc.format, desc.mipCount)
-                     .c_str(),
-                 ReportMode::Error);
-        return false;
+        if (desc.data == nullptr)
+            return false;
+        uint32_t size = desc.dataSize;
+        TextureFormatCode format = desc.format;
+        decompressed = UnpackCrunchedToDXT(desc.data, size, format, desc.mipCount, desc.width, desc.height, 1,
+                                           LabelTempThread);
+        if (decompressed == nullptr) {
+            ReportAt(FormatString("Crunched texture data of %d x %d in format %d with %d mip levels could not be "
+                                  "decompressed; nothing is uploaded",
+                                  desc.width, desc.height, desc.format, desc.mipCount)
+                         .c_str(),
+                     ReportMode::Error);
+            return false;
+        }
+        plain.data = decompressed;
+        plain.dataSize = size;
+        plain.format = format;
+        plain.uploadFlags &= ~TextureUploadFlag::TexturePath;
     }
+    UploadPlainTexture2DData(plain);
+    MemFree(decompressed, LabelTempThread);
+    return true;
+}
+
+namespace {
+
+void UploadPlainTexture2DData(const TextureUploadDesc& desc)
+{
     const int32_t limit = std::min(desc.mipSkipLimit, desc.mipCount - 1);
     uint64_t offset = 0;
     int32_t width = desc.width;
@@ -351,11 +380,12 @@ bool UploadTexture2DData(const TextureUploadDesc& desc)
         desc.device->UploadTexture(desc.textureId, static_cast<int32_t>(TextureDimension::Tex2D), FallbackPixel,
                                    sizeof(FallbackPixel), 1, 1, FallbackPixelFormat, 1, desc.uploadFlags,
                                    desc.usageMode, desc.sRGB);
-        return true;
+        return;
     }
     offset = std::min<uint64_t>(offset, desc.dataSize);
     desc.device->UploadTexture(desc.textureId, static_cast<int32_t>(TextureDimension::Tex2D), desc.data + offset,
                                desc.dataSize - uint32_t(offset), width, height, desc.format, desc.mipCount - skipped,
                                desc.uploadFlags, desc.usageMode, desc.sRGB);
-    return true;
 }
+
+}  // namespace

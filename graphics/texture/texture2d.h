@@ -16,7 +16,9 @@
 //
 // Sizes on the device: glWidth and glHeight (Texture::GetGPUSize). Textures that do not fit
 // the device as they are (not block-aligned, or not a power of two where the device needs
-// one) are reported by UploadTexture and stay unuploaded; the rescaled upload comes later.
+// one) upload a copy rescaled to the device size, decoded to format 4 when compressed, and
+// beside it an unscaled companion under the second id: the image at its top-left with its
+// edges repeated (compressed blocks with zeros). Usage mode 6 uploads only the companion.
 //
 // Threads: creation, transfers, upload, unload and reload on the main thread.
 
@@ -60,7 +62,8 @@ constexpr uint32_t Readable = 0x10;
 
 // Uploads the descriptor's pixels with the global mip limit and the device's maximum size
 // applied; a texture that stays too large goes up as one pixel of format 5. False when
-// nothing was uploaded (no device, crunched data that cannot be decompressed yet).
+// nothing was uploaded (no device, crunched data that do not decompress). Crunched data go up
+// as their DXT blocks, with the texture-path flag cleared.
 bool UploadTexture2DData(const TextureUploadDesc& desc);
 
 class Texture2D : public Texture {
@@ -201,11 +204,23 @@ public:
 
     StoredPixelBlock stored;
 
+    // A block of the device size (glWidth x glHeight, the full chain when mipmapped, the
+    // pixel block's image count) in format, filled with 0xCD; null without a pixel block.
+    TextureImageData* CreateGpuSizeImageData(TextureFormatCode format) const;
+    // The source level closest to level `level` of destination, unscaled, into its top-left;
+    // the rest repeats the edges (or is zero for compressed blocks).
+    static void CopyImageForUpload(const TextureImageData& source, TextureImageData& destination, int32_t image,
+                                   int32_t level);
+    // The upload block and the unscaled block, each with a reference the caller releases; both
+    // are the pixel block itself when it fits the device.
+    void PrepareUploadImages(TextureImageData*& upload, TextureImageData*& unscaled);
+
 private:
     void StagePixelBlockForWrite();
     // The checks of a stored pixel block; false (after one report) when it must not be built.
     bool ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCount, bool countFits);
-    void UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploadFlags);
+    // False when nothing went to the device.
+    bool UploadBlock(TextureImageData& block, uint32_t id, uint32_t uploadFlags);
 
     friend struct Texture2DImageDataForm;
     friend struct Texture2DStreamDataForm;

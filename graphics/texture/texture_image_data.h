@@ -64,6 +64,16 @@ public:
     uint64_t LevelOffset(int32_t image, int32_t mip) const;
     uint32_t LevelSize(int32_t mip) const;
 
+    // A new block of plain DXT blocks from a crunched one (same sizes, count 1), or null after
+    // an error report.
+    static TextureImageData* DecompressCrunched(const TextureImageData& source);
+    // Copies image `image` of source into destination: crunched data decompressed, the level
+    // closest in size picked with pickNearestLevel, compressed levels decoded, then blitted
+    // with mode (BlitWithMode); mode 0 also repeats the copy's last column and row into the
+    // rest of the destination.
+    static void ExtractImage(const TextureImageData& source, const ImageReference& destination, int32_t mode,
+                             bool pickNearestLevel, int32_t image);
+
     TextureImageData(const TextureImageData& other);
     TextureImageData(MemoryLabel blockLabel, MemoryLabel dataLabel, int32_t width, int32_t height,
                      TextureFormatCode format, uint32_t imageSize, int32_t imageCount, int32_t mipCount);

@@ -111,15 +111,6 @@ TEST_F(Texture2DUploadTest, BlocksThatAreMissingEmptyOrTooLargeForTheDevice)
         EXPECT_EQ(reports.Count(), 0u);
     }
     EXPECT_EQ(device->calls.size(), from) << "a block of width 0 uploads nothing";
-
-    // A texture that would need a rescaled copy: one report naming both sizes and the format.
-    MakeDevice(TextureProfile::Restricted);
-    Texture2D* npot = MakeFilled(100, 60, 4);
-    ReportCapture reports;
-    npot->UploadTexture();
-    EXPECT_EQ(reports.CountContaining({"100 x 60", "format 4", "128 x 64"}), 1u);
-    EXPECT_FALSE(npot->IsUploaded());
-    EXPECT_EQ(CallsOf(SlotUploadTexture, from).size(), 0u);
 }
 
 TEST_F(Texture2DUploadTest, OnLoadedUploadsUnlessItsModeSuppressesIt)
