@@ -29,6 +29,8 @@ constexpr int32_t GroupTempThread = 6;
 // a role, and the lowest label whose free tolerates a mismatch.
 constexpr MemoryLabel GroupZeroProbe = MemoryLabelFromNumber(20);
 constexpr MemoryLabel LowestTolerantProbe = MemoryLabelFromNumber(4);
+// A block size above the bucket allocator's largest class (128 bytes).
+constexpr size_t AboveBuckets = 300;
 
 // An allocator that never serves anything: the out-of-memory and failure paths.
 class RefusingAllocator final : public AllocatorBase {
@@ -140,11 +142,15 @@ TEST_F(MemoryManagerTest, ZeroBytesGiveDistinctValidBlocks)
 TEST_F(MemoryManagerTest, OperatorNewOfZeroBytesTakesFourBytesUnderLabelEight)
 {
     void* block = OperatorNew(0);
+    void* fourBytes = OperatorNew(4);
     ASSERT_NE(block, nullptr);
+    ASSERT_NE(fourBytes, nullptr);
     EXPECT_EQ(manager.FindOwner(block), manager.AllocatorForLabel(LabelNewDelete));
-    EXPECT_EQ(manager.FindOwner(block)->GetPtrSize(block), 4u);
+    // The allocator may round a request up; zero bytes are served exactly as four are.
+    EXPECT_GE(manager.FindOwner(block)->GetPtrSize(block), 4u);
+    EXPECT_EQ(manager.FindOwner(block)->GetPtrSize(block), manager.FindOwner(fourBytes)->GetPtrSize(fourBytes));
+    OperatorDelete(fourBytes);
     OperatorDelete(block);
-    EXPECT_EQ(manager.FindOwner(block), nullptr);
 }
 
 TEST_F(MemoryManagerTest, AlignmentIsAtLeastSixteenAndLargerPowersOfTwoAreKept)
@@ -203,13 +209,15 @@ TEST_F(MemoryManagerTest, OverflowingReallocationLeavesTheBlockAsItWas)
 
 TEST_F(MemoryManagerTest, ReallocationUnderAnotherLabelMovesTheBlockIntoThatLabelsAllocator)
 {
-    char* block = static_cast<char*>(MemAlloc(100, 16, GroupZeroProbe, 0));
+    // Above the bucket allocator's largest class, so that the block comes from the group's own
+    // heaps in every build.
+    char* block = static_cast<char*>(MemAlloc(AboveBuckets, 16, GroupZeroProbe, 0));
     ASSERT_EQ(manager.FindOwner(block), Group(GroupZero));
     for (int index = 0; index < 100; ++index)
         block[index] = static_cast<char>(index);
     const size_t groupZeroCount = Group(GroupZero)->GetAllocationCount();
 
-    char* moved = static_cast<char*>(MemRealloc(block, 200, 16, Label37, 0));
+    char* moved = static_cast<char*>(MemRealloc(block, 2 * AboveBuckets, 16, Label37, 0));
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(manager.FindOwner(moved), Group(GroupThree));
     for (int index = 0; index < 100; ++index)
@@ -237,7 +245,7 @@ TEST_F(MemoryManagerTest, ReallocationWithinTheSameLabelKeepsContents)
 TEST_F(MemoryManagerTest, FreeingUnderTheWrongLabelFindsTheOwner)
 {
     for (const MemoryLabel freeLabel : {Label0, LabelTempFallback, LowestTolerantProbe, Label75}) {
-        void* block = MemAlloc(48, 16, Label16, 0);  // group 2
+        void* block = MemAlloc(AboveBuckets, 16, Label16, 0);  // group 2's own heaps
         const size_t before = Group(GroupTwo)->GetAllocationCount();
         MemFree(block, freeLabel);
         EXPECT_EQ(Group(GroupTwo)->GetAllocationCount(), before - 1) << "freed as " << MemoryLabelNumber(freeLabel);
@@ -279,12 +287,15 @@ TEST(MemoryManagerLifecycleTest, ABlockTakenBeforeSetUpIsFreedByTheBootstrapAllo
 
         StartMainThreadMemory();
         ASSERT_TRUE(manager.IsInitialized());
+        // The set-up's own records may come from it too, before the manager serves.
+        const size_t heldAfterSetUp = bootstrap->GetAllocationCount();
+        ASSERT_GE(heldAfterSetUp, 4u);
         const MemoryLabel freeLabels[] = {LowestTolerantProbe, GroupZeroProbe, Label37, Label66};
         for (int index = 0; index < 4; ++index) {
             EXPECT_EQ(manager.FindOwner(early[index]), bootstrap);
             MemFree(early[index], freeLabels[index]);
         }
-        EXPECT_EQ(bootstrap->GetAllocationCount(), 0u);
+        EXPECT_EQ(bootstrap->GetAllocationCount(), heldAfterSetUp - 4);
     });
 }
 
@@ -331,7 +342,8 @@ TEST_F(MemoryManagerTest, RuntimeLabelsGoThroughTheirSlotsAndTheFreeList)
     EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(129)), Group(GroupThree));
     EXPECT_EQ(manager.AllocatorForLabel(RuntimeLabel(130)), &refusing);
 
-    void* block = MemAlloc(32, 16, first, 0);
+    // Bucket blocks are shared by every group, so only a larger block names its group.
+    void* block = MemAlloc(AboveBuckets, 16, first, 0);
     EXPECT_EQ(manager.FindOwner(block), Group(GroupThree));
     MemFree(block, first);
 
@@ -512,7 +524,7 @@ TEST_F(MemoryManagerTest, TotalsCoverTheListedAllocators)
 {
     const uint64_t usedBefore = manager.TotalUsed();
     void* block = MemAlloc(100000, 16, Label22, 0);
-    EXPECT_EQ(manager.TotalUsed(), usedBefore + 100000);
+    EXPECT_GE(manager.TotalUsed(), usedBefore + 100000);  // the heap's pools may round up
     EXPECT_GE(manager.TotalReserved(), manager.TotalUsed());
     EXPECT_EQ(manager.TotalUnusedReserved(), manager.TotalReserved() - manager.TotalUsed());
     MemFree(block, Label22);

@@ -129,7 +129,7 @@ TEST_P(TempStackAllocatorTest, RequestsThatDoNotFitGoToTheFallbackLabelAndAreFre
     EXPECT_EQ(stack.GetAllocationCount(), 1u);
     EXPECT_EQ(FallbackAllocator()->GetAllocationCount(), fallbackCount + 1);
     EXPECT_TRUE(stack.Contains(outside));  // answered by the fallback label's allocator
-    EXPECT_EQ(stack.GetPtrSize(outside), 200u);
+    EXPECT_GE(stack.GetPtrSize(outside), 200u);  // the fallback's pools may round up
     stack.Deallocate(outside);
     EXPECT_EQ(FallbackAllocator()->GetAllocationCount(), fallbackCount);
     stack.Deallocate(inside);

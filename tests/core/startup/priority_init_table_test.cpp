@@ -34,6 +34,9 @@ protected:
         for (const Registered& entry : registered)
             PriorityInitTable::Unregister(entry.initFn, entry.cleanupFn, entry.userData);
         registered.clear();
+        // The walks also ran the process's own entries (the report-once registry among them):
+        // their clean-ups leave them pending again, as in a process that has not started.
+        PriorityInitTable::RunCleanups();
         runs.clear();
     }
 };

@@ -15,14 +15,6 @@ struct Items {
     static void Item(void* data, uint32_t) { static_cast<Items*>(data)->calls.fetch_add(1); }
 };
 
-std::atomic<int> errorsReported{0};
-uint8_t CountErrors(LogType type, const char*, va_list)
-{
-    if (type == LogType::Error)
-        errorsReported.fetch_add(1);
-    return 0;
-}
-
 }  // namespace
 
 TEST_F(JobTest, ACombinedFenceArrayIsDoneOnceEveryParallelForIs)
@@ -68,15 +60,14 @@ TEST_F(JobTest, ResettingAFenceArrayWaitsForItsFencesAndFreesIt)
 
 TEST_F(JobTest, AFullFenceArrayReportsAndWaitsForTheExtraParallelFor)
 {
-    errorsReported = 0;
-    Log::AddListener(&CountErrors);
+    LoggedErrorCounter errors;
     JobQueue::CreateMain("Test.Jobs", 1);
     JobFenceArrayHolder holder;
     JobFenceArray::Reset(holder, 1);
     Items kept, extra;
     JobFenceArray::AddForEach(holder, &Items::Item, &kept, 3, JobFence{}, nullptr, 0);
     JobFenceArray::AddForEach(holder, &Items::Item, &extra, 4, JobFence{}, nullptr, 0);
-    EXPECT_EQ(errorsReported.load(), 1);
+    EXPECT_EQ(errors.Errors(), 1);
     EXPECT_EQ(extra.calls.load(), 4);
     EXPECT_EQ(holder.array->count, 1);
     JobFenceArray::Reset(holder, 0);

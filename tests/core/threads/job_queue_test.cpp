@@ -533,27 +533,14 @@ TEST_F(JobTest, DestroyMainJobQueueLeavesNoMainQueue)
     EXPECT_FALSE(RunMainThreadJobsHook());
 }
 
-namespace {
-
-std::atomic<int> errorsReported{0};
-uint8_t CountErrors(LogType type, const char*, va_list)
-{
-    if (type == LogType::Error)
-        errorsReported.fetch_add(1);
-    return 0;
-}
-
-}  // namespace
-
 TEST_F(JobTest, AnUnknownModeIsReportedAndScheduledQueued)
 {
-    errorsReported = 0;
-    Log::AddListener(&CountErrors);
+    LoggedErrorCounter errors;
     JobQueue queue(0, 0, TestWorkerName);
     CountedJob job;
     JobFence fence;
     queue.ScheduleJobWithoutDependency(fence, &CountedJob::Run, &job, 8);
-    EXPECT_EQ(errorsReported.load(), 1);
+    EXPECT_EQ(errors.Errors(), 1);
     EXPECT_EQ(job.calls.load(), 0);
     EXPECT_FALSE(RunMainThreadJobsHook());
     fence.Sync();

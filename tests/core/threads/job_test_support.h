@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/semaphore.h"
+#include "core/log/log.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/thread_identity.h"
 #include "tests/core/threads/thread_test_support.h"
@@ -50,4 +51,30 @@ struct CountedJob {
         job.thread.store(GetCurrentThreadIdentity());
         job.calls.fetch_add(1);
     }
+};
+
+// Counts the errors logged while it lives. The listener list is process-wide, so it is emptied
+// again at the end even when an assertion ends the test early; a listener left behind would
+// count every later error twice.
+class LoggedErrorCounter {
+public:
+    LoggedErrorCounter()
+    {
+        count_ = 0;
+        Log::AddListener(&Count);
+    }
+    ~LoggedErrorCounter() { Log::RemoveAllListeners(); }
+    LoggedErrorCounter(const LoggedErrorCounter&) = delete;
+    LoggedErrorCounter& operator=(const LoggedErrorCounter&) = delete;
+
+    int Errors() const { return count_.load(); }
+
+private:
+    static uint8_t Count(LogType type, const char*, va_list)
+    {
+        if (type == LogType::Error)
+            count_.fetch_add(1);
+        return 0;
+    }
+    static inline std::atomic<int> count_{0};
 };

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/memory_manager.h"
+#include "core/memory/size_class_allocator.h"
 #include "core/threads/exchange_first_word.h"
 
 namespace {
 
+// Small blocks of a bucket-first label come from the shared bucket allocator where it serves
+// (builds without the sanitizers), so both count.
 size_t AllocationsUnder(MemoryLabel label)
 {
-    return MemoryManager::Get().AllocatorForLabel(label)->GetAllocationCount();
+    const MemoryManager& manager = MemoryManager::Get();
+    return manager.AllocatorForLabel(label)->GetAllocationCount() + manager.BucketAllocator()->GetAllocationCount();
 }
 
 }  // namespace
