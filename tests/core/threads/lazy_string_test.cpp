@@ -9,11 +9,12 @@
 namespace {
 
 // Small blocks of a bucket-first label come from the shared bucket allocator where it serves
-// (builds without the sanitizers), so both count.
+// (a set-up manager in a build without the sanitizers), so both count.
 size_t AllocationsUnder(MemoryLabel label)
 {
     const MemoryManager& manager = MemoryManager::Get();
-    return manager.AllocatorForLabel(label)->GetAllocationCount() + manager.BucketAllocator()->GetAllocationCount();
+    const SizeClassAllocator* bucket = manager.BucketAllocator();
+    return manager.AllocatorForLabel(label)->GetAllocationCount() + (bucket != nullptr ? bucket->GetAllocationCount() : 0);
 }
 
 }  // namespace
