@@ -12,7 +12,7 @@
 #include "render/render_node.h"
 
 class GraphicsDevice;
-class GraphicsBuffer;
+struct GraphicsBuffer;
 class PropertySheet;
 class ShaderProgramParameters;
 struct DeviceDrawRange;

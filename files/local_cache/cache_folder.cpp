@@ -57,7 +57,7 @@ CoreString CacheFolder::EntryName(std::string_view address, const Hash128& hash)
             c = '_';
     }
     if (entryName.empty() || entryName == "." || entryName == "..")
-        entryName = "_";
+        entryName.assign(1, '_');  // not = "_": GCC 12 at -O3 reports a false overlapping copy for that
     if (!hash.IsZero()) {
         entryName += '@';
         entryName += hash.ToHexString().c_str();

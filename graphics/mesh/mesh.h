@@ -26,7 +26,7 @@
 #include "objects/message_catalogue.h"
 #include "objects/named_object.h"
 
-class GraphicsBuffer;
+struct GraphicsBuffer;
 class HandleAllocator;
 struct MessageDescriptor;
 
