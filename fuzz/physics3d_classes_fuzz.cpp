@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/containers/common_string_set.h"
+#include "core/log/report_once.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "fuzz/object_read_fuzz.h"
 #include "modules/physics3d/physics3d_module.h"
@@ -124,5 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DestroyEntityHierarchy(entity);
     else
         NativeObject::Destroy(object);
+    // Every input makes objects with new ids, so the once-only keys of the step's deferred
+    // reports would only grow; the engine empties them at scene changes.
+    ReportOnce::Clear();
     return 0;
 }
