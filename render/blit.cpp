@@ -8,7 +8,7 @@
 #include "graphics/material.h"
 #include "graphics/render_texture.h"
 #include "graphics/shader.h"
-#include "render/device_matrix_scope.h"
+#include "render/camera/device_matrix_scope.h"
 
 namespace {
 

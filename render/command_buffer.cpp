@@ -23,12 +23,12 @@
 #include "objects/object_ref.h"
 #include "render/batched_node_draw.h"
 #include "render/blit.h"
-#include "render/camera.h"
-#include "render/device_matrix_scope.h"
+#include "render/camera/camera.h"
+#include "render/camera/device_matrix_scope.h"
 #include "render/instancing_batch.h"
 #include "render/render_node.h"
-#include "render/renderable_registry.h"
-#include "render/renderer.h"
+#include "render/camera/renderable_registry.h"
+#include "render/renderers/renderer.h"
 
 static_assert(ShaderPassStageCount == ShaderStageCount, "a pass has one program table per instancing stage");
 

@@ -11,7 +11,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "math/curves/line_geometry.h"
-#include "render/camera.h"
+#include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
 
 namespace {

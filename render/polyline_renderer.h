@@ -26,7 +26,7 @@
 #include "math/curves/line_positions.h"
 #include "math/matrix4x4.h"
 #include "graphics/dynamic_geometry_buffer.h"
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 
 class Camera;
 

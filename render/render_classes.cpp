@@ -2,11 +2,11 @@
 
 #include "graphics/texture/texture_classes.h"
 #include "render/builtin_shader_settings.h"
-#include "render/camera.h"
+#include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 #include "render/render_engine_slots.h"
-#include "render/renderer_scene.h"
+#include "render/pipeline/renderer_scene.h"
 
 void RegisterRenderClasses()
 {

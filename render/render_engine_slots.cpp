@@ -2,9 +2,9 @@
 
 #include "core/services/slot_install_registry.h"
 #include "render/builtin_shader_settings.h"
-#include "render/render_class_transfers.h"
+#include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
-#include "render/renderer_scene.h"
+#include "render/pipeline/renderer_scene.h"
 #include "render/screen_capture.h"
 #include "runtime/frame_service_slots.h"
 #include "runtime/engine_sequence.h"

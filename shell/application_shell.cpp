@@ -4,7 +4,7 @@
 
 #include "graphics/graphics_engine_slots.h"
 #include "platform/mono/mono_script_runtime.h"
-#include "render/render_class_transfers.h"
+#include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "render/render_engine_slots.h"
 #include "runtime/application_lifecycle.h"

@@ -12,7 +12,7 @@
 #include "core/text/format_string.h"
 #include "files/file_system.h"
 #include "objects/global_manager_table.h"
-#include "render/render_class_transfers.h"
+#include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "runtime/global_manager_loading.h"
 #include "runtime/preload_data.h"

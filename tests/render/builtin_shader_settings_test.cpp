@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "objects/global_manager_table.h"
-#include "render/renderer.h"
-#include "render/renderer_scene.h"
+#include "render/renderers/renderer.h"
+#include "render/pipeline/renderer_scene.h"
 #include "runtime/engine_sequence.h"
 #include "serialize/object_copy.h"
 #include "tests/render/render_test_support.h"

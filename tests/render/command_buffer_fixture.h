@@ -19,8 +19,8 @@
 #include "graphics/shader_program_parameters.h"
 #include "graphics/mesh/mesh.h"
 #include "render/command_buffer.h"
-#include "render/renderable_registry.h"
-#include "render/renderer.h"
+#include "render/camera/renderable_registry.h"
+#include "render/renderers/renderer.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
 

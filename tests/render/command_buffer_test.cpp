@@ -13,7 +13,7 @@
 #include "graphics/graphics_device_operations.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "render/blit.h"
-#include "render/camera.h"
+#include "render/camera/camera.h"
 #include "render/render_node.h"
 #include "tests/render/command_buffer_fixture.h"
 

@@ -20,10 +20,10 @@
 #include "objects/native_object_internal.h"
 #include "objects/object_queries.h"
 #include "objects/transform/transform.h"
-#include "render/camera.h"
+#include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
 #include "render/render_node.h"
-#include "render/renderer_scene.h"
+#include "render/pipeline/renderer_scene.h"
 #include "tests/support/engine_test_libraries.h"
 
 class RenderTest : public ::testing::Test {

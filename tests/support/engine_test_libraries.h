@@ -6,7 +6,7 @@
 
 #include "files/file_classes.h"
 #include "files/local_cache/file_cache.h"
-#include "render/render_class_transfers.h"
+#include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "runtime/runtime_classes.h"
 #include "serialize/class_transfer_registration.h"

@@ -6,7 +6,7 @@
 
 #include "objects/entity.h"
 #include "render/polyline_renderer.h"
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 #include "tests/serialize/transfers/stored_forms_fixture.h"
 
 namespace {

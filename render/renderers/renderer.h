@@ -17,7 +17,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "objects/component.h"
-#include "render/renderer_node.h"
+#include "render/renderers/renderer_node.h"
 
 class BlockBumpBuffer;
 class PropertySheet;

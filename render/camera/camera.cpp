@@ -1,4 +1,4 @@
-#include "render/camera.h"
+#include "render/camera/camera.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "render/renderer_node.h"
+#include "render/renderers/renderer_node.h"
 
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 
 void RendererNode::GetWorldAABB(AABB& out)
 {

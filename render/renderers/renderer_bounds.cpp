@@ -1,9 +1,9 @@
-#include "render/renderer_bounds.h"
+#include "render/renderers/renderer_bounds.h"
 
 #include "math/aabb_transform.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
@@ -7,7 +7,7 @@
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "render/render_node.h"
-#include "render/renderer_scene.h"
+#include "render/pipeline/renderer_scene.h"
 
 void Renderer::RegisterClass()
 {

@@ -1,7 +1,7 @@
-#include "render/renderable_registry.h"
+#include "render/camera/renderable_registry.h"
 
 #include "objects/object_ref.h"
-#include "render/camera.h"
+#include "render/camera/camera.h"
 
 Camera* RenderableRegistry::GetCurrentCamera() const
 {

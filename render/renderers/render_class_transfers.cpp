@@ -1,10 +1,10 @@
-#include "render/render_class_transfers.h"
+#include "render/renderers/render_class_transfers.h"
 
 #include "graphics/texture/texture_classes.h"
 #include "objects/entity.h"
 #include "render/builtin_shader_settings.h"
 #include "render/polyline_renderer.h"
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 

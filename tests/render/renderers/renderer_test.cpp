@@ -1,13 +1,13 @@
 // The renderer base: scene membership, the bounds-dirty bytes of the render node, the
 // bounds queries of an entity's renderer, and the property block release.
 
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include "graphics/shaders/property_sheet.h"
 #include "math/aabb_transform.h"
-#include "render/renderer_bounds.h"
+#include "render/renderers/renderer_bounds.h"
 #include "tests/render/render_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "render/renderer_scene.h"
+#include "render/pipeline/renderer_scene.h"
 
 #include "core/memory/labelled_new.h"
-#include "render/renderer.h"
+#include "render/renderers/renderer.h"
 
 namespace {
 RendererScene* scene = nullptr;
