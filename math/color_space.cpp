@@ -33,6 +33,10 @@ float GammaToLinear(float c)
 
 float LinearToGamma(float c)
 {
+    // Nothing is darker than black: a negative channel (an over-driven subtraction) encodes
+    // as 0 rather than as a negative gamma value.
+    if (c <= 0.0f)
+        return 0.0f;
     if (c <= 0.0031308f)
         return c * 12.92f;
     if (c < 1.0f)

@@ -30,7 +30,8 @@ void SetActive(int32_t space);
 // growing smoothly).
 float GammaToLinear(float c);
 
-// The sRGB encoding curve, the inverse of GammaToLinear: c <= 0.0031308 gives c * 12.92,
+// The sRGB encoding curve, the inverse of GammaToLinear: 0 and below give 0, c <= 0.0031308
+// gives c * 12.92,
 // c < 1 gives 1.055 * c^(1 / 2.4) - 0.055, exactly 1 at 1, and c^(1 / 2.2) above 1.
 float LinearToGamma(float c);
 

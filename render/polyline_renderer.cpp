@@ -67,7 +67,7 @@ PolylineRenderer::PolylineRenderer(MemoryLabel label, CreateMode mode)
       parameters(CreateLineBlock<LineParameters>(label)),
       positions(CreateLineBlock<LinePositions>(label))
 {
-    SetVisibleFlag(false);
+    SetDrawable(false);
     options &= ~ClearedOptionBits;
 }
 
@@ -89,7 +89,7 @@ void PolylineRenderer::Reset()
         points[1] = DefaultPoints[1];
     }
     EditParameters().Reset();
-    SetVisibleFlag(true);
+    SetDrawable(true);
     MarkDirty();
 }
 
@@ -98,7 +98,7 @@ void PolylineRenderer::Validate() { EditParameters().Validate(); }
 void PolylineRenderer::OnLoaded(LoadMode mode)
 {
     Renderer::OnLoaded(mode);
-    SetVisibleFlag(GetPositionCount() >= 2);
+    SetDrawable(GetPositionCount() >= 2);
     if (!HasAnyLoadBit(mode, LoadMode::Bit1))
         MarkDirty();
 }
@@ -178,7 +178,7 @@ void PolylineRenderer::SetPositionCount(int32_t count)
         count = 0;
     }
     EditPoints().ResizeZeroFilled(static_cast<uint32_t>(count), GetMemoryLabel());
-    SetVisibleFlag(count >= 2);
+    SetDrawable(count >= 2);
     PointsChanged();
 }
 

@@ -62,7 +62,7 @@ public:
     ~PolylineRenderer() override;
 
     // ---- Component behaviour ---------------------------------------------------------------
-    // World space, the two default points, default parameters, visible.
+    // World space, the two default points, default parameters, drawable.
     void Reset() override;
     // The consistency check: the parameters unshared, then validated.
     void Validate();

@@ -3,6 +3,7 @@
 #include "graphics/texture/texture_classes.h"
 #include "render/builtin_shader_settings.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_registry.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/render_engine_slots.h"
@@ -21,6 +22,7 @@ void RegisterRenderClasses()
 
 void StartRender()
 {
+    GetCameraRegistry()->Clear();
     RendererScene::Create();
     InstallRenderEngineSlots();
 }
@@ -29,4 +31,5 @@ void StopRender()
 {
     UninstallRenderEngineSlots();
     RendererScene::Destroy();
+    GetCameraRegistry()->Clear();
 }

@@ -1,6 +1,7 @@
 #include "render/render_engine_slots.h"
 
 #include "core/services/slot_install_registry.h"
+#include "render/camera/camera_registry.h"
 #include "render/builtin_shader_settings.h"
 #include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
@@ -23,9 +24,23 @@ void ClearScene()
         scene->Clear();
 }
 
+void RenderOffscreenCameras() { GetCameraRegistry()->RenderOffscreenCameras(); }
+
+void RenderDisplayCameras(int32_t displayIndex) { GetCameraRegistry()->RenderDisplayCameras(displayIndex); }
+
+void UpdateSceneVisibility()
+{
+    if (RendererScene* scene = RendererScene::Get())
+        scene->UpdateVisibilityStates();
+}
+
 void FindEmptyRenderFrameSlots(EmptySlotList& list)
 {
-    list.Expect(GetRenderFrameSlots().GrabScreenCapture, "GrabScreenCapture");
+    const RenderFrameSlots& slots = GetRenderFrameSlots();
+    list.Expect(slots.GrabScreenCapture, "GrabScreenCapture");
+    list.Expect(slots.PrepareRenderFrame, "PrepareRenderFrame");
+    list.Expect(slots.DrawDisplay, "DrawDisplay");
+    list.Expect(slots.RendererSceneUpkeep, "RendererSceneUpkeep");
 }
 
 // The render library owns RenderFrameSlots: filled while the library runs (StartRender to
@@ -43,7 +58,11 @@ void InstallRenderEngineSlots()
     slots.WarmUpShaderVariants = &WarmUp;
     slots.ClearRendererScene = &ClearScene;
     slots.WaitForScreenCaptureWriter = &ScreenCapture::WaitForWriter;
-    GetRenderFrameSlots().GrabScreenCapture = &ScreenCapture::GrabPending;
+    RenderFrameSlots& frame = GetRenderFrameSlots();
+    frame.GrabScreenCapture = &ScreenCapture::GrabPending;
+    frame.PrepareRenderFrame = &RenderOffscreenCameras;
+    frame.DrawDisplay = &RenderDisplayCameras;
+    frame.RendererSceneUpkeep = &UpdateSceneVisibility;
 }
 
 void UninstallRenderEngineSlots()

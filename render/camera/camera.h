@@ -1,24 +1,104 @@
 #pragma once
-// Camera (persistent id 20, base Component): what the line renderers need of a camera: an
-// integer identifier, unique per camera in the process, that tells two builds apart, and
-// the cached world-to-clip matrix (projection times world-to-camera), refreshed whenever
-// either matrix is set; its target texture and built-in render targets, kept as instance ids
-// so that a destroyed texture reads as none. The rest of the camera comes with the render
-// pipeline. Main thread.
+// Camera (persistent id 20, base EnabledComponent): where the scene is seen from, into which
+// target and with which viewport. It keeps its view and projection parameters, caches the
+// matrices derived from them (each recomputed lazily from its dirty and implicit bytes, see
+// camera_matrices.cpp), converts between world, screen and viewport points
+// (camera_viewport.cpp), and joins the camera registry while it is active and enabled.
+//
+// Every camera has an integer identifier, unique in the process, that tells two builds apart
+// (the line renderers compare it), and 16 built-in render-target slots kept as instance ids so
+// that a destroyed texture reads as none; slot 2 is the target texture.
+//
+// Stored form (version 2), after the EnabledComponent fields: clear flags (u32), background
+// colour, normalized viewport rect, near, far, field of view, orthographic (bool; also read
+// under its older name), alignment, orthographic size, depth, culling mask, rendering path,
+// target texture, target display, target eye, HDR, occlusion culling, alignment, stereo
+// convergence, stereo separation, single-render stereo. The replacement shader is neither
+// stored nor remapped. Main thread.
 
 #include <cstdint>
+#include <string>
 
+#include "graphics/graphics_device_types.h"
+#include "math/color.h"
+#include "math/layer_mask.h"
 #include "math/matrix4x4.h"
-#include "objects/component.h"
+#include "math/plane.h"
+#include "math/ray.h"
+#include "math/rect.h"
+#include "math/vector3.h"
+#include "objects/enabled_component.h"
+#include "objects/object_ref.h"
 
 class RenderTexture;
+struct RenderSurface;
 
-class Camera : public Component {
+// The fixed values of the camera's parameters and checks.
+namespace CameraDefaults {
+inline constexpr float FieldOfView = 60.0f;
+inline constexpr float NearClip = 0.3f;
+inline constexpr float FarClip = 1000.0f;
+inline constexpr float OrthographicSize = 5.0f;
+inline constexpr float StereoSeparation = 0.022f;
+inline constexpr float StereoConvergence = 10.0f;
+inline constexpr ColorRGBAf BackgroundColor{0.192157f, 0.301961f, 0.474510f, 0.0f};
+// The extent of the normalized viewport: (0, 0, Unit, Unit) covers the whole target.
+inline constexpr float Unit = 1.0f;
+inline constexpr float MinimumNearClip = 0.01f;
+inline constexpr float MinimumDepthRange = 0.01f;
+inline constexpr float ViewportEpsilon = 0.00001f;
+// The smallest usable orthographic size and field of view.
+inline constexpr float MinimumSize = 0.00001f;
+inline constexpr uint32_t ClearWithSky = 1;
+inline constexpr int32_t ProjectRenderingPath = -1;
+inline constexpr int32_t LastRenderingPath = 3;
+inline constexpr int32_t BothEyes = 3;
+inline constexpr int32_t CommandBufferEventCount = 23;
+}  // namespace CameraDefaults
+
+// Bits of the depth texture mode.
+namespace DepthTextureMode {
+inline constexpr uint32_t Depth = 1;
+inline constexpr uint32_t DepthNormals = 2;
+inline constexpr uint32_t MotionVectors = 4;
+}  // namespace DepthTextureMode
+
+// What Camera::GetTargetSetup fills on the caller's stack.
+struct CameraTargetSetup {
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// The saved matrix state of Camera::SaveMatrices and RestoreMatrices.
+struct CameraMatrixState {
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f nonObliqueProjection;
+    uint8_t viewImplicit = 1;
+    uint8_t projectionImplicit = 1;
+    uint8_t nonObliqueImplicit = 1;
+};
+
+// The projection parameters saved and restored around a render into a cube map.
+struct CameraProjectionParams {
+    int32_t renderingPath = CameraDefaults::ProjectRenderingPath;
+    float fieldOfView = CameraDefaults::FieldOfView;
+    float aspect = CameraDefaults::Unit;
+    uint8_t aspectFollowsViewport = 1;
+    uint8_t fieldOfViewFromDevice = 1;
+};
+
+class Camera : public EnabledComponent {
 public:
     static constexpr int32_t PersistentId = 20;
+    static constexpr int32_t ClassVersion = 2;
     static constexpr int32_t BuiltinTargetCount = 16;
     // The built-in slot that stands for the camera's target texture.
     static constexpr int32_t TargetTextureSlot = 2;
+    static constexpr const char* OrthographicFieldName = "orthographic";
+    static constexpr const char* FormerOrthographicFieldName = "isOrthographic";
+
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
@@ -26,31 +106,259 @@ public:
     Camera(MemoryLabel label, CreateMode mode);
 
     int32_t GetCameraId() const { return cameraId; }
-    const Matrix4x4f& GetWorldToCameraMatrix() const { return worldToCamera; }
-    const Matrix4x4f& GetProjectionMatrix() const { return projection; }
-    const Matrix4x4f& GetWorldToClipMatrix() const { return worldToClip; }
-    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
-    void SetProjectionMatrix(const Matrix4x4f& matrix);
 
+    // ---- Life cycle ----------------------------------------------------------------------
+    void Reset() override;
+    void OnLoaded(LoadMode mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void CheckConsistency();
+    // The stored parameters of other, from the view matrix to the single-render stereo byte,
+    // and its transform's placement and its entity's layer; not the per-render state.
+    void CopyFrom(Camera& other);
+    bool HasValidParameters() const;
+    bool IsOwnerActive() const;
+    // Whether a transform change must refresh the view (the transform-changed handler).
+    void OnTransformChanged();
+
+    // ---- Parameters ----------------------------------------------------------------------
+    float GetFieldOfView() const { return fieldOfView; }
+    void SetFieldOfView(float value);
+    void ResetFieldOfView();
+    float GetNearClipPlane() const { return nearClip; }
+    void SetNearClipPlane(float value);
+    float GetFarClipPlane() const { return farClip; }
+    void SetFarClipPlane(float value);
+    float GetOrthographicSize() const { return orthographicSize; }
+    void SetOrthographicSize(float value);
+    bool GetOrthographic() const { return orthographic != 0; }
+    void SetOrthographic(bool value);
+    float GetAspect() const { return aspect; }
+    void SetAspect(float value);
+    // Aspect := pixel width / height (the unit for height 0), and it follows the viewport.
+    void ResetAspect();
+    void RefreshAspect();
+    bool AspectFollowsViewport() const { return aspectFollowsViewport != 0; }
+    float GetDepth() const { return depth; }
+    void SetDepth(float value);
+    int32_t GetTargetDisplay() const { return targetDisplay; }
+    void SetTargetDisplay(int32_t display);
+    int32_t GetTargetEye() const { return targetEye; }
+    void SetTargetEye(int32_t mask);
+    uint32_t GetClearFlags() const { return clearFlags; }
+    void SetClearFlags(uint32_t flags) { clearFlags = flags; }
+    const ColorRGBAf& GetBackgroundColor() const { return backgroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { backgroundColor = color; }
+    uint32_t GetCullingMask() const { return cullingMask.bits; }
+    void SetCullingMask(uint32_t mask) { cullingMask.bits = mask; }
+    uint32_t GetEventMask() const { return eventMask; }
+    void SetEventMask(uint32_t mask) { eventMask = mask; }
+    uint32_t GetDepthTextureMode() const { return depthTextureMode; }
+    void SetDepthTextureMode(uint32_t bits);
+    int32_t GetRenderingPath() const { return renderingPath; }
+    void SetRenderingPath(int32_t path) { renderingPath = path; }
+    bool GetHDR() const { return hdr != 0; }
+    void SetHDR(bool value) { hdr = value ? 1 : 0; }
+    bool GetOcclusionCulling() const { return occlusionCulling != 0; }
+    void SetOcclusionCulling(bool value) { occlusionCulling = value ? 1 : 0; }
+    float GetStereoSeparation() const { return stereoSeparation; }
+    void SetStereoSeparation(float value) { stereoSeparation = value; }
+    float GetStereoConvergence() const { return stereoConvergence; }
+    void SetStereoConvergence(float value) { stereoConvergence = value; }
+    bool GetSingleRenderStereo() const { return singleRenderStereo != 0; }
+    void SetSingleRenderStereo(bool value) { singleRenderStereo = value ? 1 : 0; }
+    int32_t GetCameraKind() const { return cameraKind; }
+    void SetCameraKind(int32_t kind) { cameraKind = kind; }
+    int32_t GetOpaqueSortMode() const { return opaqueSortMode; }
+    void SetOpaqueSortMode(int32_t mode) { opaqueSortMode = mode; }
+    int32_t GetTransparencySortMode() const { return transparencySortMode; }
+    void SetTransparencySortMode(int32_t mode) { transparencySortMode = mode; }
+    bool GetSphericalLayerCulling() const { return sphericalLayerCulling != 0; }
+    void SetSphericalLayerCulling(bool value) { sphericalLayerCulling = value ? 1 : 0; }
+    const float* GetLayerCullDistances() const { return layerCullDistances; }
+    void SetLayerCullDistances(const float distances[32]);
+    int32_t GetReplacementShaderId() const { return replacementShader.instanceId; }
+    const std::string& GetReplacementTag() const { return replacementTag; }
+    void SetReplacementShader(int32_t shaderInstanceId, const char* tag);
+    void ResetReplacementShader();
+    bool IsRendering() const { return rendering != 0; }
+    // A camera that may render to the screen's eyes (no target texture, kind 8 or inside a
+    // stereo render) while the screen is stereo or a VR device is active for its eye mask.
+    bool IsStereoEnabled() const;
+    CameraProjectionParams GetProjectionParams() const;
+    void SetProjectionParams(const CameraProjectionParams& params);
+    const Vector3f& GetVelocity() const { return velocity; }
+
+    // ---- Matrices (camera_matrices.cpp) --------------------------------------------------
+    const Matrix4x4f& GetWorldToCameraMatrix();
+    void CalculateWorldToCameraMatrix(Matrix4x4f& out) const;
+    Matrix4x4f GetCameraToWorldMatrix();
+    Vector3f GetPosition() const;
+    const Matrix4x4f& GetProjectionMatrix();
+    void CalculateProjectionMatrix(float zNear, float zFar, float fov, float aspectValue, Matrix4x4f& out) const;
+    // The non-oblique projection with its depth range moved to zNear .. the far clip.
+    void GetNonObliqueProjection(float zNear, Matrix4x4f& out);
+    const Matrix4x4f& GetWorldToClipMatrix();
+    const Matrix4x4f& GetCullingMatrix();
+    float GetEffectiveNearClip();
+    float GetEffectiveFarClip();
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix() { cullingMatrixImplicit = 1; }
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    const Matrix4x4f& GetNonJitteredProjectionMatrix();
+    void StorePreviousViewProjection();
+    const Matrix4x4f& GetPreviousViewProjection() const { return previousViewProjection; }
+    void GetTargetSetup(CameraTargetSetup& out);
+    void SaveMatrices(CameraMatrixState& out);
+    void RestoreMatrices(const CameraMatrixState& state);
+    // The six planes of worldToClip, with near and far rebuilt from the camera axis unless the
+    // view is custom and force is false; outFarBase receives the far plane's distance before
+    // farDistance is added.
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float farDistance,
+                                float& outFarBase, bool force);
+    bool IsViewImplicit() const { return viewImplicit != 0; }
+    bool IsProjectionImplicit() const { return projectionImplicit != 0; }
+    bool IsViewDirty() const { return viewDirty != 0; }
+    bool IsProjectionDirty() const { return projectionDirty != 0; }
+    bool IsWorldToClipDirty() const { return worldToClipDirty != 0; }
+
+    // ---- Viewport and conversions (camera_viewport.cpp) ----------------------------------
+    const Rectf& GetNormalizedViewportRect() const { return normalizedViewportRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    void GetTargetRect(Rectf& out, bool useEyeSize) const;
+    void GetPixelRect(Rectf& out) const;
+    void GetScreenRect(Rectf& out) const { GetPixelRect(out); }
+    // The pixel rect snapped to whole pixels (RoundRectToPixels).
+    RectInt GetRoundedPixelRect() const;
+    void SetPixelRect(const Rectf& rect);
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* ok = nullptr);
+    Vector3f ScreenToWorldPoint(const Vector3f& point);
+    Vector3f WorldToViewportPoint(const Vector3f& point);
+    Vector3f ViewportToWorldPoint(const Vector3f& point);
+    Ray ScreenPointToRay(const Vector3f& point);
+    Ray ViewportPointToRay(const Vector3f& point);
+    Vector3f ViewportToViewSpace(const Vector3f& point);
+    // The four corners (bottom-left, top-left, top-right, bottom-right) of the viewport rect
+    // at the view-space distance, for the main projection (eye 2).
+    void CalculateFrustumCorners(const Rectf& viewport, float distance, Vector3f out[4]);
+    float GetFarPlaneWidth();
+
+    // ---- Targets -------------------------------------------------------------------------
     // Slot 2 gives the target texture, any other slot of 0..15 the built-in target of that
     // slot; null for an empty slot, a slot outside 0..15 or a texture no longer alive.
     RenderTexture* GetBuiltinTarget(int32_t index) const;
-    // Slot 2 sets the target texture. Slots outside 0..15 are ignored.
+    // Slot 2 sets the target texture (moving the camera between the registry's lists while it
+    // is registered). Slots outside 0..15 are ignored.
     void SetBuiltinTarget(int32_t index, RenderTexture* texture);
     RenderTexture* GetTargetTexture() const { return GetBuiltinTarget(TargetTextureSlot); }
     void SetTargetTexture(RenderTexture* texture) { SetBuiltinTarget(TargetTextureSlot, texture); }
-    // The camera's size in pixels: its target texture's, else the set pixel size.
+    // The camera's size in pixels: its rounded pixel rect's.
     int32_t GetPixelWidth() const;
     int32_t GetPixelHeight() const;
-    void SetPixelSize(int32_t width, int32_t height);
+
+    // ---- Stored fields -------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        EnabledComponent::Fields(visitor);
+        visitor.Version(ClassVersion);
+        visitor.UInt32("clearFlags", clearFlags);
+        visitor.Record("backgroundColor", backgroundColor);
+        visitor.Record("normalizedViewportRect", normalizedViewportRect);
+        visitor.Float("nearClip", nearClip);
+        visitor.Float("farClip", farClip);
+        visitor.Float("fieldOfView", fieldOfView);
+        visitor.Bool(OrthographicFieldName, orthographic);
+        visitor.Align();
+        visitor.Float("orthographicSize", orthographicSize);
+        visitor.Float("depth", depth);
+        visitor.Record("cullingMask", cullingMask);
+        visitor.Int32("renderingPath", renderingPath);
+        visitor.Ref("targetTexture", "PPtr<RenderTexture>", targetTexture);
+        visitor.Int32("targetDisplay", targetDisplay);
+        visitor.Int32("targetEye", targetEye);
+        visitor.Bool("HDR", hdr);
+        visitor.Bool("occlusionCulling", occlusionCulling);
+        visitor.Align();
+        visitor.Float("stereoConvergence", stereoConvergence);
+        visitor.Float("stereoSeparation", stereoSeparation);
+        visitor.Bool("singleRenderStereo", singleRenderStereo);
+        visitor.Align();
+    }
 
 private:
+    static void InitializeClass();
+    void MarkProjectionDirty();
+    void ReenterRegistry();
+
     int32_t cameraId;
+
+    // ---- From here to singleRenderStereo: what CopyFrom copies ----------------------------
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
     Matrix4x4f worldToClip;
-    int32_t targetTextureId = 0;
+    Matrix4x4f nonObliqueProjection;
+    float fieldOfView = CameraDefaults::FieldOfView;
+    Matrix4x4f eyeViews[2];
+    Matrix4x4f eyeProjections[2];
+    Matrix4x4f cullingMatrix;
+    ObjectRef targetTexture;
+    int32_t targetDisplay = 0;
+    int32_t targetEye = CameraDefaults::BothEyes;
+    ObjectRef replacementShader;
+    std::string replacementTag;
+    uint32_t clearFlags = CameraDefaults::ClearWithSky;
+    ColorRGBAf backgroundColor = CameraDefaults::BackgroundColor;
+    Rectf normalizedViewportRect{0.0f, 0.0f, CameraDefaults::Unit, CameraDefaults::Unit};
+    LayerMask cullingMask{0xFFFFFFFFu};
+    uint32_t eventMask = 0xFFFFFFFFu;
+    float depth = 0.0f;
+    Vector3f velocity{0.0f, 0.0f, 0.0f};
+    Vector3f lastPosition{0.0f, 0.0f, 0.0f};
+    float orthographicSize = CameraDefaults::OrthographicSize;
+    float nearClip = CameraDefaults::NearClip;
+    float farClip = CameraDefaults::FarClip;
+    int32_t renderingPath = CameraDefaults::ProjectRenderingPath;
+    float layerCullDistances[32] = {};
+    float aspect = CameraDefaults::Unit;
+    int32_t opaqueSortMode = 0;
+    int32_t transparencySortMode = 0;
+    uint32_t depthTextureMode = 0;
+    uint8_t viewDirty = 1;
+    uint8_t projectionDirty = 1;
+    uint8_t worldToClipDirty = 1;
+    uint8_t nonObliqueDirty = 1;
+    uint8_t viewImplicit = 1;
+    uint8_t projectionImplicit = 1;
+    uint8_t nonObliqueImplicit = 1;
+    uint8_t eyeViewsFromDevice = 1;
+    uint8_t eyeProjectionsFromDevice = 1;
+    uint8_t cullingMatrixImplicit = 1;
+    uint8_t aspectFollowsViewport = 1;
+    uint8_t fieldOfViewFromDevice = 1;
+    uint8_t orthographic = 0;
+    uint8_t occlusionCulling = 1;
+    uint8_t sphericalLayerCulling = 0;
+    uint8_t hdr = 0;
+    uint8_t hdrInEffect = 0;
+    float stereoSeparation = CameraDefaults::StereoSeparation;
+    float stereoConvergence = CameraDefaults::StereoConvergence;
+    int32_t reservedWord = 0;
+    int32_t cameraKind = 1;
+    uint8_t singleRenderStereo = 0;
+    // ---- Per-render state, never copied ----------------------------------------------------
+    uint8_t rendering = 0;
+    uint8_t stereoRendering = 0;
+    uint8_t culling = 0;
+    uint8_t nonJitteredProjectionSet = 0;
+    uint8_t jitteredProjectionForTransparents = 1;
     int32_t builtinTargetIds[BuiltinTargetCount] = {};
-    int32_t pixelWidth = 0;
-    int32_t pixelHeight = 0;
+    Matrix4x4f previousViewProjection;
+    Matrix4x4f nonJitteredProjection;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // DeviceMatrixScope: saves a device's world, view and projection matrices and puts them back
-// when the scope ends (or at Restore, after which the end does nothing). The device must outlive
-// the scope. Rendering thread.
+// (projection, view, then world) when the scope ends or at Restore, after which the end does
+// nothing. DeviceViewProjectionScope does the same for the view and projection only, leaving the
+// world matrix to the pass. The device must outlive the scope. Rendering thread.
 
 #include "graphics/graphics_device.h"
 
@@ -29,6 +30,31 @@ public:
 private:
     GraphicsDevice* device;
     Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+};
+
+class DeviceViewProjectionScope {
+public:
+    explicit DeviceViewProjectionScope(GraphicsDevice& device)
+        : device(&device), view(device.GetViewMatrix()), projection(device.GetProjectionMatrix())
+    {
+    }
+    ~DeviceViewProjectionScope() { Restore(); }
+    DeviceViewProjectionScope(const DeviceViewProjectionScope&) = delete;
+    DeviceViewProjectionScope& operator=(const DeviceViewProjectionScope&) = delete;
+
+    void Restore()
+    {
+        if (device == nullptr)
+            return;
+        device->SetProjectionMatrix(projection);
+        device->SetViewMatrix(view);
+        device = nullptr;
+    }
+
+private:
+    GraphicsDevice* device;
     Matrix4x4f view;
     Matrix4x4f projection;
 };

@@ -1,48 +1,127 @@
 #pragma once
-// RendererScene: the registry of renderers that may be drawn (enabled, visible, with an
-// active entity), each with a dirty byte, and the list of renderers whose bounds are kept
-// up to date. A plain registry: the culling structures come with the render pipeline.
+// RendererScene: every renderer that can be drawn, the culling input of every camera. It
+// keeps three parallel arrays of the same size N, one entry (the renderer's node, layer, baked
+// index, LOD fields and flag bits), its world bounds and a visibility byte per renderer, so
+// that culling streams each apart.
 //
-// One process-wide scene, created at start-up of the render library (Create) and destroyed
-// at quit; without it renderers keep no membership. Main thread.
+// Entries 0 to S-1 are bound to the baked visibility data (entry k holds the renderer of
+// baked index k, or an empty placeholder); entries S to N-1 are dynamic and always have a
+// node. S is the static renderer count of the bound block, 0 when nothing is bound.
+//
+// While code walks the entries (the iteration guard is non-zero) the scene refuses additions
+// and defers removals to the next flush (at the end of each camera render and of the frame's
+// visibility upkeep), which removes from the highest index down so that a swap never moves
+// an entry still waiting. Bounds are refreshed only for entries queued dirty.
+//
+// Visibility byte: bit 0 seen this frame, bit 1 seen the frame before, bit 2 the
+// became-visible notification sent this frame. A renderer hears became-visible in the first
+// frame any camera sees it (once, however many cameras do) and became-invisible at the
+// visibility upkeep of the second frame after the last one it was seen in.
+//
+// Beside the arrays the scene keeps the renderers whose bounds follow them every frame (the
+// bounds-update list). One process-wide scene, created at the start of the render library
+// (Create) and destroyed at its stop. Main thread; culling jobs only read the arrays while a
+// camera culls.
 
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "math/aabb.h"
 
 class Renderer;
+class RendererNode;
+
+struct RendererSceneEntry {
+    // Bit 0: the entity wants the per-camera visibility message; bit 1: queued for a bounds
+    // refresh; bit 2: its removal waits for the flush.
+    static constexpr uint8_t WantsVisibilityMessage = 1;
+    static constexpr uint8_t BoundsQueued = 2;
+    static constexpr uint8_t RemovalPending = 4;
+
+    RendererNode* node = nullptr;  // null marks an empty static slot
+    int32_t layer = 0;
+    int32_t bakedIndex = -1;
+    uint16_t lodManagerIndex = 0;
+    uint16_t lodGroupIndex = 0;
+    uint32_t lodMask = 0;
+    uint8_t flags = 0;
+};
+
+namespace SceneVisibility {
+inline constexpr uint8_t SeenNow = 1;
+inline constexpr uint8_t SeenBefore = 2;
+inline constexpr uint8_t Notified = 4;
+}  // namespace SceneVisibility
 
 class RendererScene {
 public:
-    struct Entry {
-        Renderer* renderer;
-        uint8_t dirty;
-    };
-
     static void Create();
     static void Destroy();
     static RendererScene* Get();
 
-    // The new entry's index; the last entry moves into a removed one's place (its renderer
-    // is told its new index).
-    int32_t Add(Renderer* renderer);
-    void Remove(int32_t index);
-    // Every entry released from index 0 up (its renderer keeps no membership) and the count
-    // set to 0; the bounds list is left alone.
+    // The new entry's index, or -1 with an error while the scene is iterated.
+    int32_t AddRenderer(Renderer& renderer);
+    // The entry's node; null with an error for an index outside [0, N). While iterated the
+    // removal waits for the flush; a static entry keeps its slot, empty; a dynamic one takes
+    // the last entry in its place (whose renderer is told, and re-queued when dirty).
+    RendererNode* RemoveEntry(int32_t index);
+    void MarkEntryDirty(int32_t index);
+    void UpdateDirtyBounds();
+    // +1 or -1 on the iteration guard; the step.
+    int32_t SetIterating(bool iterating);
+    int32_t GetIterationDepth() const { return iterationDepth; }
+    void FlushPendingRemovals();
+    // One culled camera's visible entries (static indices count from 0, dynamic ones from S):
+    // marks them seen and sends became-visible to the newly seen.
+    void MarkVisibleAndNotify(const int32_t* staticVisible, int32_t staticCount, const int32_t* dynamicVisible,
+                              int32_t dynamicCount);
+    // Became-invisible for renderers seen the frame before but not in the last one, then each
+    // byte moves on a frame, then the flush.
+    void UpdateVisibilityStates();
+    void BeginCameraRender();
+    void EndCameraRender() { FlushPendingRemovals(); }
+    void InvalidateBakedVisibility();
+    void BindBakedVisibility();
+    void ReleaseBakedVisibility();
+    // The end-of-frame update of every entry's node.
+    void RunEndOfFrameNodeUpdates();
+    // Every entry dropped (its renderer keeps no membership) and the binding released.
     void Clear();
-    void MarkDirty(int32_t index) { entries[static_cast<uint32_t>(index)].dirty = 1; }
-    uint32_t Count() const { return entries.Size(); }
-    const Entry& At(uint32_t index) const { return entries[index]; }
 
-    // The renderers whose bounds are updated; adding twice or removing an absent one does
-    // nothing.
+    uint32_t Count() const { return entries.Size(); }
+    const RendererSceneEntry* GetEntries() const { return entries.Data(); }
+    RendererSceneEntry& EntryAt(uint32_t index) { return entries[index]; }
+    const AABB* GetBounds() const { return bounds.Data(); }
+    const uint8_t* GetVisibility() const { return visibility.Data(); }
+    int32_t GetStaticEntryCount() const;
+    const RendererSceneEntry* GetDynamicEntries() const { return entries.Data() + GetStaticEntryCount(); }
+    const AABB* GetDynamicBounds() const { return bounds.Data() + GetStaticEntryCount(); }
+    int32_t GetDynamicEntryCount() const { return int32_t(entries.Size()) - GetStaticEntryCount(); }
+    bool IsBound() const { return blockHandle != nullptr; }
+    bool RebindRequested() const { return rebindRequested; }
+
+    // The renderers whose bounds follow them every frame; adding twice or removing an absent
+    // one does nothing.
     void AddToBoundsUpdates(Renderer* renderer);
     void RemoveFromBoundsUpdates(Renderer* renderer);
     bool InBoundsUpdates(const Renderer* renderer) const;
 
+    ~RendererScene();
+
 private:
     RendererScene();
+    bool Append(const RendererSceneEntry& entry, const AABB& box);
+    void SwapEntries(uint32_t a, uint32_t b);
+    void Shrink();
 
-    DynamicArray<Entry> entries;
+    DynamicArray<int32_t> pendingRemovals;
+    DynamicArray<RendererSceneEntry> entries;
+    DynamicArray<AABB> bounds;
+    DynamicArray<uint8_t> visibility;
+    DynamicArray<int32_t> dirtyIndices;
+    void* queryContext = nullptr;
+    const uint8_t* blockHandle = nullptr;
+    int32_t iterationDepth = 0;
+    bool rebindRequested = false;
     DynamicArray<Renderer*> boundsUpdates;
 };

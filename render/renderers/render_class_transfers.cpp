@@ -3,6 +3,7 @@
 #include "graphics/texture/texture_classes.h"
 #include "objects/entity.h"
 #include "render/builtin_shader_settings.h"
+#include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "serialize/class_transfer_routines.h"
@@ -12,6 +13,7 @@ void RegisterRenderClassTransfers()
 {
     RegisterGraphicsClassTransfers();
     ClassTransferTable::Register(Renderer::typeRecord, ClassTransferRoutines<Renderer>::routines);
+    ClassTransferTable::Register(Camera::typeRecord, ClassTransferRoutines<Camera>::routines);
     ClassTransferTable::Register(PolylineRenderer::typeRecord, ClassTransferRoutines<PolylineRenderer>::routines);
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);

@@ -1,9 +1,14 @@
 #include "render/renderers/renderer.h"
 
+#include "core/log/report.h"
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
 #include "graphics/shaders/property_sheet.h"
+#include "core/text/format_string.h"
 #include "objects/entity.h"
+#include "objects/message_catalogue.h"
+#include "objects/message_descriptor.h"
+#include "objects/tag_layer_manager.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "render/render_node.h"
@@ -22,11 +27,92 @@ Renderer::Renderer(MemoryLabel label, CreateMode mode, int32_t rendererKind)
 Renderer::~Renderer()
 {
     ReleasePropertyBlock();
-    if (sceneIndex >= 0 && RendererScene::Get() != nullptr)
-        RendererScene::Get()->Remove(sceneIndex);
+    // Nothing is told any more: the entity may already be gone.
+    RemoveFromScene(false);
     if (RendererScene::Get() != nullptr)
         RendererScene::Get()->RemoveFromBoundsUpdates(this);
 }
+
+int32_t Renderer::GetLayer() const
+{
+    const Entity* entity = GetEntity();
+    return entity != nullptr ? entity->GetLayer() : 0;
+}
+
+void Renderer::OnBecameVisible()
+{
+    options |= VisibleBit;
+    SendEvent(0);
+    MessageData empty;
+    SendMessage(BecameVisibleMessage, &empty);
+}
+
+void Renderer::OnBecameInvisible()
+{
+    options &= ~VisibleBit;
+    MessageData empty;
+    SendMessage(BecameInvisibleMessage, &empty);
+    SendEvent(1);
+}
+
+void Renderer::RemoveFromScene(bool notify)
+{
+    RendererScene* scene = RendererScene::Get();
+    if (sceneIndex < 0 || scene == nullptr)
+        return;
+    const bool wasVisible = IsVisible();
+    scene->RemoveEntry(sceneIndex);
+    sceneIndex = -1;
+    if (wasVisible && notify)
+        OnBecameInvisible();
+}
+
+uint32_t Renderer::PackSortKey(int16_t layerValue, int16_t order)
+{
+    const uint32_t high = uint16_t(int32_t(layerValue) + 0x8000);
+    const uint32_t low = uint16_t(int32_t(order) + 0x8000);
+    return (high << 16) | low;
+}
+
+void Renderer::SetSortingLayerId(int32_t id)
+{
+    if (id == sortingLayerId)
+        return;
+    const TagLayerManager* layers = TagLayerManager::Get();
+    if (layers == nullptr || !layers->IsValidSortingLayerId(uint32_t(id))) {
+        ReportAt(FormatString("Sorting layer id %d names no sorting layer", id).c_str(), ReportMode::Error);
+        return;
+    }
+    sortingLayerId = id;
+    sortingLayerValue = int16_t(layers->SortingLayerValueFromId(uint32_t(id)));
+    node.sortKey = PackSortKey(sortingLayerValue, sortingOrder);
+}
+
+void Renderer::SetSortingOrder(int16_t order)
+{
+    if (order == sortingOrder)
+        return;
+    sortingOrder = order;
+    node.sortKey = PackSortKey(sortingLayerValue, sortingOrder);
+}
+
+bool Renderer::SetLightmapIndex(int32_t value, int32_t which)
+{
+    uint16_t stored = NoLightmap;
+    if (value > LargestLightmapIndex)
+        ReportAt(FormatString("Lightmap index %d is above the largest, %d; the renderer keeps no lightmap", value,
+                              LargestLightmapIndex)
+                     .c_str(),
+                 ReportMode::Error, GetInstanceId());
+    else if (value >= 0)
+        stored = uint16_t(value);
+    uint16_t& slot = node.lightmapIndices[which & 1];
+    const bool changed = slot != stored;
+    slot = stored;
+    return changed;
+}
+
+int32_t Renderer::GetLightmapIndex(int32_t which) const { return node.GetLightmapIndex(which); }
 
 void Renderer::ReleasePropertyBlock()
 {
@@ -47,7 +133,7 @@ void Renderer::SetPropertyBlock(PropertySheet* sheet)
 bool Renderer::BelongsInScene()
 {
     Entity* entity = GetEntity();
-    return enabled != 0 && visible != 0 && entity != nullptr && entity->IsActive();
+    return enabled != 0 && drawable != 0 && entity != nullptr && entity->IsActive();
 }
 
 void Renderer::UpdateSceneMembership()
@@ -57,10 +143,10 @@ void Renderer::UpdateSceneMembership()
         return;
     const bool wanted = BelongsInScene();
     if (wanted && sceneIndex < 0) {
-        sceneIndex = scene->Add(this);
+        sceneIndex = scene->AddRenderer(*this);
     } else if (!wanted && sceneIndex >= 0) {
-        scene->Remove(sceneIndex);
-        sceneIndex = -1;
+        RemoveFromScene(true);
+        SendEvent(1);
     }
 }
 
@@ -70,9 +156,9 @@ void Renderer::SetEnabled(bool value)
     UpdateSceneMembership();
 }
 
-void Renderer::SetVisibleFlag(bool flag)
+void Renderer::SetDrawable(bool flag)
 {
-    visible = flag ? 1 : 0;
+    drawable = flag ? 1 : 0;
     UpdateSceneMembership();
 }
 
@@ -91,7 +177,7 @@ void Renderer::MarkDirty()
 {
     node.boundsDirty = 1;
     if (sceneIndex >= 0 && RendererScene::Get() != nullptr)
-        RendererScene::Get()->MarkDirty(sceneIndex);
+        RendererScene::Get()->MarkEntryDirty(sceneIndex);
 }
 
 void Renderer::UpdateSceneNodeIfActive()
@@ -105,7 +191,7 @@ void Renderer::UpdateSceneNodeIfActive()
     node.boundsDirty = 0;
     UpdateSceneMembership();
     if (sceneIndex >= 0)
-        RendererScene::Get()->MarkDirty(sceneIndex);
+        RendererScene::Get()->MarkEntryDirty(sceneIndex);
 }
 
 Transform* Renderer::GetRenderTransform() const

@@ -6,8 +6,15 @@
 // its bounds.
 //
 // Scene membership: the renderer is in the RendererScene exactly while it is enabled,
-// visible and its entity active (SetVisibleFlag, UpdateSceneNodeIfActive, OnLoaded keep it
-// so); with no scene created it keeps none. Main thread.
+// drawable and its entity active (SetDrawable, UpdateSceneNodeIfActive, OnLoaded keep it so);
+// with no scene created it keeps none. The scene tells it when cameras start and stop seeing
+// it (OnBecameVisible, OnBecameInvisible: bit 12 of the option word, the became-visible and
+// became-invisible messages and object events 0 and 1); a renderer that leaves the scene while
+// seen hears became-invisible after its entry is gone.
+//
+// The sort key packs the sorting layer's value and the sorting order, each offset by 0x8000,
+// into one word that orders renderers by layer value, then order, as signed numbers.
+// Main thread.
 //
 // Stored form, after the Component fields (Renderer::Fields): `enabled` (one byte, then
 // alignment), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each, ending on a
@@ -38,6 +45,12 @@ public:
     static constexpr int32_t PersistentId = 25;
     // Option bits the base sets on construction.
     static constexpr uint32_t DefaultOptionBits = (1u << 10) | (1u << 14) | (1u << 16);
+    // Set while some camera saw the renderer in its last culling.
+    static constexpr uint32_t VisibleBit = 1u << 12;
+    static constexpr uint32_t DefaultSortKey = 0x80008000u;
+    // Lightmap indices: 0xFFFF (and 0xFFFE) mean none.
+    static constexpr uint16_t NoLightmap = 0xFFFF;
+    static constexpr int32_t LargestLightmapIndex = 0xFFFF;
     static constexpr const char* EnabledFieldName = "enabled";
     static constexpr const char* FirstSubmeshFieldName = "staticBatchFirstSubmesh";
     static constexpr const char* SubmeshCountFieldName = "staticBatchSubmeshCount";
@@ -52,14 +65,22 @@ public:
     ~Renderer() override;
 
     bool GetEnabled() const { return enabled != 0; }
-    bool GetVisible() const { return visible != 0; }
+    bool GetDrawable() const { return drawable != 0; }
     int32_t GetSceneIndex() const { return sceneIndex; }
+    // Called by the renderer scene when it moves the renderer's entry.
+    void SetSceneIndex(int32_t index) { sceneIndex = index; }
+    // The entity's layer (0 without one).
+    int32_t GetLayer() const;
+    bool IsVisible() const { return (options & VisibleBit) != 0; }
+    void OnBecameVisible();
+    void OnBecameInvisible();
     RendererNode& GetNode() { return node; }
     const RendererNode& GetNode() const { return node; }
 
     void SetEnabled(bool value);
-    // Stores the visible byte and updates the scene membership.
-    void SetVisibleFlag(bool flag);
+    // Stores the drawable byte (the renderer has something to draw) and updates the scene
+    // membership.
+    void SetDrawable(bool flag);
     // Joins or leaves the list of renderers whose bounds are updated.
     void SetVisibleListMembership(bool flag);
     // Sets the bounds-dirty byte and marks the scene entry dirty.
@@ -74,6 +95,18 @@ public:
     // Reserves one node at the end of the queue and prepares it (PrepareRenderNode); the
     // index, or -1 with the reserved node given back.
     int32_t AppendRenderNode(RenderNodeQueue& queue);
+    // Sorting: an id the tag and layer manager does not list is reported and changes nothing.
+    void SetSortingLayerId(int32_t id);
+    void SetSortingOrder(int16_t order);
+    int32_t GetSortingLayerId() const { return sortingLayerId; }
+    int16_t GetSortingOrder() const { return sortingOrder; }
+    uint32_t GetSortKey() const { return node.sortKey; }
+    static uint32_t PackSortKey(int16_t layerValue, int16_t order);
+    // which 0: the lightmap, 1: the realtime lightmap. -1 stores none; a value above 65535
+    // stores none with an error. Whether the stored index changed.
+    bool SetLightmapIndex(int32_t value, int32_t which);
+    // The stored index, -1 for none.
+    int32_t GetLightmapIndex(int32_t which) const;
     void ReleasePropertyBlock();
     // Holds one reference of the sheet (null for none) in place of the one held before.
     void SetPropertyBlock(PropertySheet* sheet);
@@ -103,7 +136,7 @@ public:
     }
 
     uint8_t enabled = 1;
-    uint8_t visible = 1;
+    uint8_t drawable = 1;
     uint32_t options = DefaultOptionBits;
     DynamicArray<int32_t> materials;
     uint16_t staticBatchFirstSubmesh = 0;
@@ -115,7 +148,12 @@ private:
 
     bool BelongsInScene();
     void UpdateSceneMembership();
+    // Leaves the scene; notify: became-invisible when it was seen.
+    void RemoveFromScene(bool notify);
 
     int32_t sceneIndex = -1;
+    int32_t sortingLayerId = 0;
+    int16_t sortingOrder = 0;
+    int16_t sortingLayerValue = 0;
     RendererNode node;
 };

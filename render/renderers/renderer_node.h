@@ -31,12 +31,25 @@ public:
     // (count non-zero) slots from count on draw the batch's last submesh.
     uint32_t GetSubmeshIndex(uint32_t slot) const;
 
+    // The previous world matrix becomes the current one (the end-of-frame update).
+    void StorePreviousMatrix() { previousWorldMatrix = worldMatrix; }
+    // The lightmap index (0 or 1) or -1 for none.
+    int32_t GetLightmapIndex(int32_t which) const
+    {
+        const uint16_t value = lightmapIndices[which & 1];
+        return value == 0xFFFF ? -1 : value;
+    }
+
     Renderer* owner;
     int32_t rendererKind;
     uint8_t transformDirty = 1;  // the render transform changed since the last bounds update
     uint8_t boundsDirty = 1;     // the renderer's geometry changed since then
     uint32_t worldScaleFlags = 0;
     Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
     AABB localAABB;
     AABB worldAABB;
+    // ((sorting layer value + 0x8000) << 16) | (sorting order + 0x8000).
+    uint32_t sortKey = 0x80008000u;
+    uint16_t lightmapIndices[2] = {0xFFFF, 0xFFFF};
 };

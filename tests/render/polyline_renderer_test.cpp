@@ -26,7 +26,7 @@ const std::vector<Vector3f> Line = {{0, 0, -5}, {2, 0, -5}, {2, 2, -5}};
 TEST_F(PolylineRendererTest, ConstructionLeavesItInvisibleWithoutItsOptionBits)
 {
     PolylineRenderer* renderer = Produce<PolylineRenderer>();
-    EXPECT_FALSE(renderer->GetVisible());
+    EXPECT_FALSE(renderer->GetDrawable());
     EXPECT_EQ(renderer->options & Renderer::DefaultOptionBits, 0u);
     EXPECT_EQ(renderer->geometryChunk.allocationId, -1);
     EXPECT_EQ(renderer->GetNode().rendererKind, PolylineRenderer::RendererKind);
@@ -34,7 +34,7 @@ TEST_F(PolylineRendererTest, ConstructionLeavesItInvisibleWithoutItsOptionBits)
     EXPECT_EQ(PolylineRenderer::typeRecord.size, static_cast<int32_t>(sizeof(PolylineRenderer)));
 
     renderer->Reset();
-    EXPECT_TRUE(renderer->GetVisible());
+    EXPECT_TRUE(renderer->GetDrawable());
     EXPECT_TRUE(renderer->GetUseWorldSpace());
     EXPECT_EQ(renderer->GetPositionCount(), 2);
 }
@@ -42,14 +42,14 @@ TEST_F(PolylineRendererTest, ConstructionLeavesItInvisibleWithoutItsOptionBits)
 TEST_F(PolylineRendererTest, OnePointIsInvisibleUntilTheCountIsTwo)
 {
     PolylineRenderer* renderer = MakePolyline({{1, 2, 3}});
-    EXPECT_FALSE(renderer->GetVisible());
+    EXPECT_FALSE(renderer->GetDrawable());
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
     RenderNodeQueue queue;
     EXPECT_EQ(renderer->AppendRenderNode(queue), -1);
     EXPECT_EQ(queue.NodeCount(), 0u);
 
     renderer->SetPositionCount(2);
-    EXPECT_TRUE(renderer->GetVisible());
+    EXPECT_TRUE(renderer->GetDrawable());
     EXPECT_GE(renderer->GetSceneIndex(), 0);
     EXPECT_GE(renderer->AppendRenderNode(queue), 0);
     // The added point is zero.
@@ -58,7 +58,7 @@ TEST_F(PolylineRendererTest, OnePointIsInvisibleUntilTheCountIsTwo)
     // Loading a one-point line hides it again.
     renderer->positions->points.Resize(1);
     renderer->OnLoaded(LoadMode::InPlace);
-    EXPECT_FALSE(renderer->GetVisible());
+    EXPECT_FALSE(renderer->GetDrawable());
 }
 
 TEST_F(PolylineRendererTest, PointErrorsAreReportedAndChangeNothing)
@@ -97,7 +97,7 @@ TEST_F(PolylineRendererTest, PointErrorsAreReportedAndChangeNothing)
     renderer->SetPositionCount(-3);
     EXPECT_EQ(capture.Count(), 1u);
     EXPECT_EQ(renderer->GetPositionCount(), 0);
-    EXPECT_FALSE(renderer->GetVisible());
+    EXPECT_FALSE(renderer->GetDrawable());
 }
 
 TEST_F(PolylineRendererTest, DrawsTheBuiltRibbonInWorldSpace)

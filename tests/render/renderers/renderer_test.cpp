@@ -1,5 +1,6 @@
 // The renderer base: scene membership, the bounds-dirty bytes of the render node, the
-// bounds queries of an entity's renderer, and the property block release.
+// bounds queries of an entity's renderer, the property block release, the sort key and the
+// lightmap indices.
 
 #include "render/renderers/renderer.h"
 
@@ -9,6 +10,7 @@
 #include "math/aabb_transform.h"
 #include "render/renderers/renderer_bounds.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -22,20 +24,20 @@ void ExpectBox(const AABB& box, const Vector3f& center, const Vector3f& extents)
     }
 }
 
-TEST_F(RendererTest, SceneMembershipFollowsEnabledVisibleAndActive)
+TEST_F(RendererTest, SceneMembershipFollowsEnabledDrawableAndActive)
 {
     PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
     RendererScene& scene = *RendererScene::Get();
     ASSERT_GE(renderer->GetSceneIndex(), 0);
-    EXPECT_EQ(scene.At(uint32_t(renderer->GetSceneIndex())).renderer, renderer);
+    EXPECT_EQ(scene.GetEntries()[renderer->GetSceneIndex()].node, &renderer->GetNode());
     EXPECT_TRUE(scene.InBoundsUpdates(renderer));
 
     renderer->SetEnabled(false);
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
     renderer->SetEnabled(true);
-    renderer->SetVisibleFlag(false);
+    renderer->SetDrawable(false);
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
-    renderer->SetVisibleFlag(true);
+    renderer->SetDrawable(true);
     renderer->GetEntity()->SetActive(false);
     renderer->UpdateSceneNodeIfActive();
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
@@ -134,6 +136,72 @@ TEST_F(RendererTest, PropertyBlockIsReleasedWithTheRenderer)
     EXPECT_EQ(sheet->GetRefCount(), 1);
     // The last release frees the sheet (a leak would be caught by the sanitizer).
     DestroyObjectById(second->GetInstanceId());
+}
+
+TEST_F(RendererTest, TheSortKeyOrdersByLayerValueThenOrderAsSignedNumbers)
+{
+    struct Case {
+        int16_t value;
+        int16_t order;
+        uint32_t key;
+    };
+    const Case cases[] = {
+        {-32768, -32768, 0x00000000u},
+        {32767, 32767, 0xFFFFFFFFu},
+        {0, -1, 0x80007FFFu},
+        {0, 0, 0x80008000u},
+        {-1, 32767, 0x7FFFFFFFu},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Renderer::PackSortKey(test.value, test.order), test.key) << test.value << " " << test.order;
+
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    EXPECT_EQ(renderer->GetSortKey(), Renderer::DefaultSortKey);
+    renderer->SetSortingOrder(-1);
+    EXPECT_EQ(renderer->GetSortKey(), 0x80007FFFu);
+    ReportCapture reports;
+    renderer->SetSortingLayerId(123456);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(renderer->GetSortingLayerId(), 0);
+    EXPECT_EQ(renderer->GetSortKey(), 0x80007FFFu);
+}
+
+TEST_F(RendererTest, LightmapIndicesAboveTheLimitAreStoredAsNoneWithAnError)
+{
+    struct Case {
+        int32_t value;
+        int32_t stored;  // -1: none
+        size_t reports;
+    };
+    const Case cases[] = {
+        {-1, -1, 0}, {0, 0, 0}, {65535, -1, 0}, {65536, -1, 1}, {70000, -1, 1}, {12, 12, 0},
+    };
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    for (const Case& test : cases) {
+        ReportCapture reports;
+        const int32_t before = renderer->GetLightmapIndex(0);
+        const bool changed = renderer->SetLightmapIndex(test.value, 0);
+        EXPECT_EQ(renderer->GetLightmapIndex(0), test.stored) << test.value;
+        EXPECT_EQ(changed, before != test.stored) << test.value;
+        EXPECT_EQ(reports.Count(), test.reports) << test.value;
+        if (test.reports != 0) {
+            EXPECT_EQ(reports.CountContaining({"65535"}), 1u) << test.value;
+        }
+    }
+    EXPECT_EQ(renderer->GetLightmapIndex(1), -1);
+}
+
+TEST_F(RendererTest, NoLongerDrawableLeavesTheSceneAtOnceAndDrawableWhileInactiveWaits)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    ASSERT_GE(renderer->GetSceneIndex(), 0);
+    renderer->SetDrawable(false);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    EXPECT_EQ(RendererScene::Get()->Count(), 0u);
+    renderer->GetEntity()->SetActive(false);
+    renderer->SetDrawable(true);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    EXPECT_EQ(RendererScene::Get()->Count(), 0u);
 }
 
 }  // namespace

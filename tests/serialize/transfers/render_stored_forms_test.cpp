@@ -1,10 +1,11 @@
 // The stored forms of the render classes, captured through their transfer entry points:
-// Renderer (through a subclass without routines of its own) and PolylineRenderer (with its
-// line parameters, width curve and gradient).
+// Renderer (through a subclass without routines of its own), PolylineRenderer (with its
+// line parameters, width curve and gradient) and Camera.
 
 #include <gtest/gtest.h>
 
 #include "objects/entity.h"
+#include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "tests/serialize/transfers/stored_forms_fixture.h"
@@ -34,7 +35,23 @@ NativeObject* BuildPolylineRenderer(StoredFormsTest& test)
     return renderer;
 }
 
+NativeObject* BuildCamera(StoredFormsTest& test)
+{
+    Entity* owner = test.Make<Entity>();
+    Camera* camera = test.Make<Camera>();
+    owner->AddComponentInternal(camera);
+    camera->Reset();
+    camera->SetClearFlags(2);
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+    camera->SetFieldOfView(40.0f);
+    camera->SetCullingMask(0x0000FF0Fu);
+    camera->SetTargetEye(2);
+    camera->SetHDR(true);
+    return camera;
+}
+
 const ObjectUnit Units[] = {
+    {"Camera", &BuildCamera, {}, true, true, true},
     {"Renderer", &BuildRenderer, {}, true, true, true},
     {"PolylineRenderer", &BuildPolylineRenderer, {}, true, true, true},
 };

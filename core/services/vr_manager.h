@@ -1,0 +1,22 @@
+#pragma once
+// VrManager: what the renderer asks of the VR module, reached through GetVrManager (null
+// while no VR module is installed). Only the operations the cameras and their registry use:
+// whether a device is active and stereo rendering goes ahead this frame, the eye texture size
+// the cameras take as their target size in eye mode, and the cameras it follows (those with
+// a non-zero target eye mask). Main thread.
+
+#include <cstdint>
+
+class Camera;
+
+class VrManager {
+public:
+    virtual ~VrManager() = default;
+    virtual bool IsDeviceActive() const = 0;
+    // Whether stereo cameras render this frame; a false answer skips them.
+    virtual bool ShouldRenderStereo() = 0;
+    virtual int32_t GetEyeTextureWidth() const = 0;
+    virtual int32_t GetEyeTextureHeight() const = 0;
+    virtual void RegisterCamera(Camera& camera) = 0;
+    virtual void UnregisterCamera(Camera& camera) = 0;
+};

@@ -1,0 +1,121 @@
+// Fuzz target of the camera's and the renderers' readers: the native and the byte-swapped
+// stream reads and the read by name against the class's own field tree, of a camera and of a
+// polyline renderer (the renderer base's fields first), followed by what the engine asks of a
+// loaded camera (its matrices, pixel rect and a screen ray) and of a loaded renderer (its
+// bounds).
+//
+// Input: one byte of options, then the object's data, read over exactly its range from a
+// buffer of exactly its size. Options bit 0: 0 camera, 1 polyline renderer; bits 1-2, modulo
+// 3: 0 native stream read, 1 byte-swapped stream read, 2 read by name; with bit 0x80 the read
+// by name takes the data as stored in the other byte order.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/common_string_set.h"
+#include "core/log/log.h"
+#include "fuzz/object_read_fuzz.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/null_graphics_device.h"
+#include "graphics/screen_manager.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/message_table.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "render/camera/camera.h"
+#include "render/polyline_renderer.h"
+#include "render/render_classes.h"
+#include "render/renderers/render_class_transfers.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/field_tree.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 20;
+
+bool QuietPrint(int32_t, const char*, va_list) { return false; }
+void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+
+struct Started {
+    FieldTree camera{LabelTempThread};
+    FieldTree polyline{LabelTempThread};
+};
+
+NativeObject* Produce(const TypeRecord& record)
+{
+    NativeObject* object = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
+    if (object == nullptr)
+        __builtin_trap();
+    object->Reset();
+    return object;
+}
+
+// Once per process: quiet logs, the object system with the core and render classes and their
+// transfers, a null device, the headless screen, and both stored trees.
+Started& StartOnce()
+{
+    static Started* started = [] {
+        Log::SetPrintHook(&QuietPrint);
+        Log::SetReportHook(&IgnoreReport);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterRenderClasses();
+        TypeRegistry::Finalise();
+        MessageTable::Get().Initialise(NativeObject::typeRecord);
+        TypeRegistry::RunInitialise();
+        TypeRegistry::RunPostInitialise();
+        MessageTable::Get().BuildMatrix();
+        StartRender();
+        RegisterClassTransfers();
+        RegisterRenderClassTransfers();
+        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        ScreenManager::Create();
+        static Started trees;
+        for (auto [record, tree] : {std::pair{&Camera::typeRecord, &trees.camera},
+                                    std::pair{&PolylineRenderer::typeRecord, &trees.polyline}}) {
+            NativeObject* object = Produce(*record);
+            FieldTree::BuildForObject(*object, *tree, 0);
+            NativeObject::Destroy(object);
+        }
+        return &trees;
+    }();
+    return *started;
+}
+
+void UseCamera(Camera& camera)
+{
+    camera.CheckConsistency();
+    camera.GetWorldToClipMatrix();
+    Rectf pixels;
+    camera.GetPixelRect(pixels);
+    camera.ScreenPointToRay(Vector3f(pixels.x, pixels.y, 0.0f));
+    camera.GetEffectiveFarClip();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > MaximumInputSize)
+        return 0;
+    Started& trees = StartOnce();
+    const uint8_t options = data[0];
+    const bool polyline = (options & 1) != 0;
+    const uint8_t context = uint8_t(((options >> 1) & 3) % 3);
+    const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    NativeObject* object = Produce(polyline ? PolylineRenderer::typeRecord : Camera::typeRecord);
+    ReadObjectFromFuzzInput(*object, kind, polyline ? &trees.polyline : &trees.camera, (options & 0x80) != 0,
+                            data + 1, size - 1);
+    if (polyline) {
+        AABB bounds;
+        static_cast<PolylineRenderer*>(object)->GetNode().GetWorldAABB(bounds);
+    } else {
+        UseCamera(*static_cast<Camera*>(object));
+    }
+    NativeObject::Destroy(object);
+    return 0;
+}
