@@ -24,6 +24,13 @@ constexpr Vector3f EmptyBoundsVector{0.0f, 0.0f, 0.0f};
 
 Renderer* RendererOf(RendererNode* node) { return node != nullptr ? node->owner : nullptr; }
 
+// The renderer of an entry that is neither empty nor waiting for its removal (whose renderer
+// may already be gone).
+Renderer* LiveRendererOf(const RendererSceneEntry& entry)
+{
+    return (entry.flags & RendererSceneEntry::RemovalPending) == 0 ? RendererOf(entry.node) : nullptr;
+}
+
 }  // namespace
 
 BakedVisibilitySource* GetBakedVisibilitySource() { return bakedSource; }
@@ -115,7 +122,7 @@ RendererNode* RendererScene::RemoveEntry(int32_t index)
     }
     if (index < GetStaticEntryCount()) {
         visibility[uint32_t(index)] = 0;
-        entry.flags &= uint8_t(~RendererSceneEntry::BoundsQueued);
+        entry.flags &= uint8_t(~(RendererSceneEntry::BoundsQueued | RendererSceneEntry::RemovalPending));
         entry.node = nullptr;
         return node;
     }
@@ -150,7 +157,7 @@ void RendererScene::UpdateDirtyBounds()
         if (index < 0 || uint32_t(index) >= entries.Size())
             continue;
         RendererSceneEntry& entry = entries[uint32_t(index)];
-        if ((entry.flags & RendererSceneEntry::BoundsQueued) == 0 || entry.node == nullptr)
+        if ((entry.flags & RendererSceneEntry::BoundsQueued) == 0 || LiveRendererOf(entry) == nullptr)
             continue;
         entry.node->GetWorldAABB(bounds[uint32_t(index)]);
         entry.flags &= uint8_t(~RendererSceneEntry::BoundsQueued);
@@ -194,7 +201,7 @@ void RendererScene::MarkVisibleAndNotify(const int32_t* staticVisible, int32_t s
     for (int32_t i = 0; i < count; ++i) {
         if (visibility[uint32_t(i)] != SceneVisibility::SeenNow)
             continue;
-        if (Renderer* renderer = RendererOf(entries[uint32_t(i)].node)) {
+        if (Renderer* renderer = LiveRendererOf(entries[uint32_t(i)])) {
             renderer->OnBecameVisible();
             visibility[uint32_t(i)] |= SceneVisibility::Notified;
         }
@@ -209,7 +216,7 @@ void RendererScene::UpdateVisibilityStates()
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t state = visibility[i];
         if (state == SceneVisibility::SeenBefore)
-            if (Renderer* renderer = RendererOf(entries[i].node))
+            if (Renderer* renderer = LiveRendererOf(entries[i]))
                 renderer->OnBecameInvisible();
         visibility[i] = uint8_t((state & SceneVisibility::SeenNow) << 1);
     }
@@ -229,7 +236,7 @@ void RendererScene::BeginCameraRender()
 void RendererScene::RunEndOfFrameNodeUpdates()
 {
     for (RendererSceneEntry& entry : entries)
-        if (entry.node != nullptr)
+        if (LiveRendererOf(entry) != nullptr)
             entry.node->StorePreviousMatrix();
 }
 

@@ -145,6 +145,21 @@ TEST_F(RendererSceneTest, ARemovedVisibleRendererHearsBecameInvisibleAfterItsEnt
     EXPECT_EQ(Scene().Count(), 0u);
 }
 
+TEST_F(RendererSceneTest, AnEntryWaitingForItsRemovalHearsNothing)
+{
+    std::vector<PolylineRenderer*> renderers = MakeRenderers(2);
+    Scene().SetIterating(true);
+    renderers[0]->SetEnabled(false);
+    const int32_t seen[] = {0, 1};
+    Scene().MarkVisibleAndNotify(nullptr, 0, seen, 2);
+    Scene().SetIterating(false);
+    EXPECT_FALSE(renderers[0]->IsVisible());
+    EXPECT_TRUE(renderers[1]->IsVisible());
+    Scene().FlushPendingRemovals();
+    EXPECT_EQ(Scene().Count(), 1u);
+    ExpectIndicesMatchEntries();
+}
+
 TEST_F(RendererSceneTest, WithoutBakedDataEveryEntryIsDynamic)
 {
     MakeRenderers(3);
