@@ -1,8 +1,13 @@
-# One library per top folder: every .cpp below the folder is a source, headers sit beside
+# One library per top folder: every .cpp below the folder is a source (FLAT: the folder's own
+# only, when a subfolder is a library of its own), headers sit beside
 # them and are included by their path from the project root ("core/memory/...").
 function(engine_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   if(NOT sources)
     # A folder whose first sources have not arrived yet still links for its dependants.
     add_library(${name} INTERFACE)
@@ -15,11 +20,16 @@ function(engine_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# An executable of every .cpp below the current folder, linked with the given libraries;
-# sets ${name}_BUILT in the caller when there were sources.
+# An executable of every .cpp below the current folder (FLAT: of the folder itself only, when
+# its subfolders are executables of their own), linked with the given libraries; sets
+# ${name}_BUILT in the caller when there were sources.
 function(engine_folder_executable name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   if(NOT sources)
     set(${name}_BUILT FALSE PARENT_SCOPE)
     return()
@@ -51,8 +61,12 @@ endif()
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
 function(engine_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  engine_folder_executable(${name} DEPENDS ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  set(flat)
+  if(ARG_FLAT)
+    set(flat FLAT)
+  endif()
+  engine_folder_executable(${name} ${flat} DEPENDS ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   if(NOT ${name}_BUILT)
     return()
   endif()

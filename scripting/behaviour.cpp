@@ -5,6 +5,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/services/module_interface_slots.h"
+#include "core/services/physics2d_interface.h"
 #include "core/services/physics3d_module_interface.h"
 #include "core/startup/global_run_flag.h"
 #include "core/text/format_string.h"
@@ -1037,7 +1038,7 @@ bool Behaviour::PushMessageArgument(ScriptInvocation& invocation, MessageData& d
     }
     if (type == GetNonObjectTypeRecord(Collision2DPayloadId)) {
         Physics2DInterface* physics = Get2DPhysicsInterface();
-        void* converted = physics != nullptr ? physics->ConvertEventToScriptObject(data.AsPointer<const void>()) : nullptr;
+        void* converted = physics != nullptr ? physics->CollisionScriptObject(data.AsPointer<const void>()) : nullptr;
         invocation.PushObject(static_cast<ScriptObjectPtr>(converted));
         return true;
     }

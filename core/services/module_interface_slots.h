@@ -183,14 +183,8 @@ void SetParticlesInterface(ParticlesInterface* interface);
 Physics3DModuleInterface* GetPhysics3DInterface();
 void SetPhysics3DInterface(Physics3DModuleInterface* interface);
 
-// The 2D physics module (LabelPhysics2D).
-class Physics2DInterface {
-public:
-    virtual ~Physics2DInterface() = default;
-    // The managed object for a script method's argument standing for a 2D physics event of a
-    // message (the contact record the message carries), or null.
-    virtual void* ConvertEventToScriptObject(const void* event) = 0;
-};
+// The 2D physics module (LabelPhysics2D), through the interface that
+// core/services/physics2d_interface.h declares.
 Physics2DInterface* Get2DPhysicsInterface();
 void Set2DPhysicsInterface(Physics2DInterface* interface);
 

@@ -1,0 +1,71 @@
+#include "modules/physics2d/physics2d_module.h"
+
+#include <new>
+
+#include "core/memory/memory_manager.h"
+#include "core/services/module_interface_slots.h"
+#include "core/startup/module_callbacks.h"
+#include "modules/physics2d/collider2d.h"
+#include "modules/physics2d/physics2d_settings.h"
+#include "modules/physics2d/physics2d_world.h"
+#include "modules/physics2d/physics_material2d.h"
+#include "modules/physics2d/primitive_colliders2d.h"
+#include "modules/physics2d/rigid_body2d.h"
+#include "objects/entity.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+
+namespace Physics2D {
+
+void ModuleInit()
+{
+    RegisterClasses();
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->Register<ModuleList::ModuleInitialise>(&CreateModuleWorld);
+    callbacks->Register<ModuleList::ModuleShutdown>(&DestroyModuleWorld);
+}
+
+void RegisterClasses()
+{
+    Physics2DSettings::RegisterClass();  // 19
+    RigidBody2D::RegisterClass();        // 50
+    PhysicsMaterial2D::RegisterClass();  // 62
+    Collider2D::RegisterClass();         // 53
+    CircleCollider2D::RegisterClass();   // 58
+    CapsuleCollider2D::RegisterClass();  // 70
+    BoxCollider2D::RegisterClass();      // 61
+    EdgeCollider2D::RegisterClass();     // 68
+}
+
+void RegisterClassTransfers()
+{
+    ClassTransferTable::Register(Physics2DSettings::typeRecord, ClassTransferRoutines<Physics2DSettings>::routines);
+    ClassTransferTable::Register(RigidBody2D::typeRecord, ClassTransferRoutines<RigidBody2D>::routines);
+    ClassTransferTable::Register(PhysicsMaterial2D::typeRecord, ClassTransferRoutines<PhysicsMaterial2D>::routines);
+    ClassTransferTable::Register(Collider2D::typeRecord, ClassTransferRoutines<Collider2D>::routines);
+    ClassTransferTable::Register(CircleCollider2D::typeRecord, ClassTransferRoutines<CircleCollider2D>::routines);
+    ClassTransferTable::Register(CapsuleCollider2D::typeRecord, ClassTransferRoutines<CapsuleCollider2D>::routines);
+    ClassTransferTable::Register(BoxCollider2D::typeRecord, ClassTransferRoutines<BoxCollider2D>::routines);
+    ClassTransferTable::Register(EdgeCollider2D::typeRecord, ClassTransferRoutines<EdgeCollider2D>::routines);
+}
+
+void CreateModuleWorld()
+{
+    RegisterClassTransfers();
+    void* storage = MemAlloc(sizeof(Physics2DWorld), 16, LabelPhysics2D, 0);
+    Set2DPhysicsInterface(storage != nullptr ? new (storage) Physics2DWorld() : nullptr);
+}
+
+void DestroyModuleWorld()
+{
+    Physics2DInterface* world = Get2DPhysicsInterface();
+    if (world == nullptr)
+        return;
+    Set2DPhysicsInterface(nullptr);
+    world->~Physics2DInterface();
+    MemFree(world, LabelPhysics2D);
+}
+
+}  // namespace Physics2D
