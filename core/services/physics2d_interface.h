@@ -15,6 +15,7 @@ class Component;
 class Entity;
 struct QueryHit2D;
 struct Vector2f;
+struct Vector3f;
 
 class Physics2DInterface {
 public:
@@ -27,6 +28,10 @@ public:
     // The managed object for a script method's argument standing for a 2D collision record
     // that a message carries, or null.
     virtual void* CollisionScriptObject(const void* record) = 0;
+    // The nearest 2D collider that a 3D ray meets at its depth (camera mouse events): true
+    // with the hit when there is one.
+    virtual bool IntersectRay3D(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                                QueryHit2D& hit) = 0;
     // The entity of a hit: the hit collider's attached rigid body's entity, else the
     // collider's.
     virtual Entity* GetHitEntity(const QueryHit2D& hit) = 0;

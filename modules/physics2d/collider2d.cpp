@@ -10,6 +10,7 @@
 #include "modules/physics2d/engine/world2d.h"
 #include "modules/physics2d/physics2d_angles.h"
 #include "modules/physics2d/physics2d_limits.h"
+#include "modules/physics2d/physics2d_query.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/physics_material2d.h"
@@ -48,9 +49,9 @@ void TransformChangedHandler(NativeObject* receiver, int32_t, MessageData* data)
 
 void LayerChangedHandler(NativeObject* receiver, int32_t, MessageData*) { static_cast<Collider2D*>(receiver)->RefilterShapes(); }
 
-void ComponentAddedHandler(NativeObject* receiver, int32_t, MessageData*)
+void ComponentsChangedHandler(NativeObject* receiver, int32_t, MessageData*)
 {
-    static_cast<Collider2D*>(receiver)->OnLoaded(LoadMode::FieldsAnimated);
+    static_cast<Collider2D*>(receiver)->RefreshEffector();
 }
 
 }  // namespace
@@ -65,8 +66,8 @@ void Collider2D::InitialiseClass()
     MessageTable& table = MessageTable::Get();
     table.RegisterHandler(typeRecord, TransformChangedMessage, &TransformChangedHandler, nullptr);
     table.RegisterHandler(typeRecord, LayerOrTagChangedMessage, &LayerChangedHandler, nullptr);
-    table.RegisterHandler(typeRecord, ComponentAddedMessage, &ComponentAddedHandler, nullptr);
-    table.RegisterHandler(typeRecord, ComponentRemovedMessage, &ComponentAddedHandler, nullptr);
+    table.RegisterHandler(typeRecord, ComponentAddedMessage, &ComponentsChangedHandler, nullptr);
+    table.RegisterHandler(typeRecord, ComponentRemovedMessage, &ComponentsChangedHandler, nullptr);
 }
 
 Collider2D::Collider2D(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode), parts(Label68) {}
@@ -421,6 +422,20 @@ bool Collider2D::OverlapPoint(const Vector2f& point) const
             return true;
     }
     return false;
+}
+
+uint32_t Collider2D::Raycast(const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
+                             float maxDepth, QueryHit2D* hits, uint32_t capacity)
+{
+    if (capacity == 0 || GetEntity() == nullptr)
+        return 0;
+    const Vector3f start = GetEntity()->GetTransform()->TransformPoint(Vector3f(offset.x, offset.y, 0.0f));
+    QueryFilter2D filter;
+    filter.layerMask = layerMask;
+    filter.minDepth = minDepth;
+    filter.maxDepth = maxDepth;
+    filter.ignoreCollider = this;
+    return Physics2DQuery::CastRay(Vector2f(start.x, start.y), direction, distance, filter, true, hits, capacity);
 }
 
 bool Collider2D::IsTouching(const Collider2D* other) const

@@ -31,6 +31,7 @@ class RigidBody2D;
 class Shape2D;
 struct BodyPart2D;
 struct PartSpec2D;
+struct QueryHit2D;
 
 enum class ShapeStatus2D : int32_t { Built = 0, NoShape = 1, PiecesDropped = 2 };
 
@@ -83,12 +84,18 @@ public:
     void GetFrictionAndBounciness(float& friction, float& bounciness);
     float GetFriction();
     float GetBounciness();
-    // The effector component on the same entity (not serialized; refreshed on load).
+    // The effector component on the same entity (not serialized; refreshed on load and when
+    // the entity's components change).
     Component* GetEffector() const { return effector; }
+    void RefreshEffector();
 
     // ---- Queries ---------------------------------------------------------------------------
     AABB GetBounds();
     bool OverlapPoint(const Vector2f& point) const;
+    // A ray from the collider's offset in world space that ignores this collider and reports
+    // colliders holding its start; answers the hits copied.
+    uint32_t Raycast(const Vector2f& direction, float distance, uint32_t layerMask, float minDepth, float maxDepth,
+                     QueryHit2D* hits, uint32_t capacity);
     bool IsTouching(const Collider2D* other) const;
     bool IsTouchingLayers(uint32_t mask) const;
 
@@ -139,7 +146,6 @@ protected:
 private:
     void ApplyDensity();
     Vector3f CreationScaleFor(Body2D* body) const;
-    void RefreshEffector();
 
     ShapeStatus2D shapeStatus = ShapeStatus2D::Built;
     DynamicArray<BodyPart2D*> parts;

@@ -133,11 +133,14 @@ void Physics2DWorld::WriteBackPoses(float)
 
 void Physics2DWorld::InterpolateBodies()
 {
+    const TimeManager* time = TimeManager::Get();
+    InterpolateBodiesAt(time != nullptr ? time->GetFrameTime() - time->GetFixedTime() : 0.0, FixedDelta());
+}
+
+void Physics2DWorld::InterpolateBodiesAt(double elapsed, float fixedDelta)
+{
     if (interpolated.IsEmptyHead())
         return;
-    const TimeManager* time = TimeManager::Get();
-    const double elapsed = time != nullptr ? time->GetFrameTime() - time->GetFixedTime() : 0.0;
-    const float fixedDelta = FixedDelta();
     float t = fixedDelta > 0.0f ? static_cast<float>(elapsed / fixedDelta) : 1.0f;
     t = !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
 

@@ -237,6 +237,8 @@ void Physics2DSettings::Reset()
 
 void Physics2DSettings::CheckConsistency()
 {
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y))
+        gravity = Vector2f(0.0f, DefaultGravityY2D);
     SetVelocitySolverIterations(velocitySolverIterations);
     SetPositionSolverIterations(positionSolverIterations);
     for (int32_t index = 0; index < TuningCount; ++index)

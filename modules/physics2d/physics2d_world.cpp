@@ -7,6 +7,7 @@
 #include "modules/physics2d/collider2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/world2d.h"
+#include "modules/physics2d/physics2d_query.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/query_hit2d.h"
 #include "modules/physics2d/rigid_body2d.h"
@@ -246,6 +247,12 @@ void* Physics2DWorld::CollisionScriptObject(const void*)
 {
     // The collision record's script object comes with the 2D script bindings.
     return nullptr;
+}
+
+bool Physics2DWorld::IntersectRay3D(const Vector3f& origin, const Vector3f& direction, float distance,
+                                    uint32_t layerMask, QueryHit2D& hit)
+{
+    return Physics2DQuery::IntersectRay3D(origin, direction, distance, layerMask, hit);
 }
 
 Entity* Physics2DWorld::GetHitEntity(const QueryHit2D& hit)

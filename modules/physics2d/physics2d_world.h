@@ -46,7 +46,11 @@ public:
     // ---- Physics2DInterface ----------------------------------------------------------------
     void FixedStep() override;
     void InterpolateBodies() override;
+    // The pose pass for a frame time that lies elapsed seconds past the last fixed step.
+    void InterpolateBodiesAt(double elapsed, float fixedDelta);
     void* CollisionScriptObject(const void* record) override;
+    bool IntersectRay3D(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                        QueryHit2D& hit) override;
     Entity* GetHitEntity(const QueryHit2D& hit) override;
     int32_t ResolveTriggerColliders(const int32_t* instanceIds, Component** outColliders, int32_t count) override;
     void GetRigidBodyVelocity(Vector2f& out, Component& rigidBody) override;

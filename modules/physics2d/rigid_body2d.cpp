@@ -179,6 +179,25 @@ void RigidBody2D::CreateBody()
     body->ResetMassData();
     SetInterpolation(GetInterpolation());
     module->AddRigidBody(*this);
+    AdoptHierarchyColliders();
+}
+
+void RigidBody2D::AdoptHierarchyColliders()
+{
+    // Colliders that awoke before this body (a scene's load order) sit on the ground or on an
+    // ancestor's body; those this body now owns move onto it.
+    Entity* entity = GetEntity();
+    if (entity == nullptr || body == nullptr)
+        return;
+    DynamicArray<Component*> colliders(LabelTempThread);
+    entity->CollectComponentsInHierarchy(false, Collider2D::typeRecord, colliders);
+    for (Component* component : colliders) {
+        auto* collider = static_cast<Collider2D*>(component);
+        if (collider->GetParts().Empty() || collider->GetAttachedBody() == body)
+            continue;
+        if (FindForEntity(collider->GetEntity(), nullptr) == this)
+            collider->RecreateShapes(true, nullptr);
+    }
 }
 
 void RigidBody2D::DestroyBody(int32_t mode)

@@ -90,6 +90,9 @@ public:
     uint32_t CollectAttachedColliders(DynamicArray<Collider2D*>& out) const;
     void RefreshAttachedColliders();
     void RecreateHierarchyColliders();
+    // Moves onto this body the parts of hierarchy colliders that it owns but that sit on
+    // another body.
+    void AdoptHierarchyColliders();
     void UpdateConstraintJoints();
     void OnMassChanged(bool keepAxisLocks) override;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -95,7 +96,7 @@ TEST_F(Colliders2DTest, ABodylessColliderLivesOnTheGroundAndFollowsItsRigidBodyT
     Entity* child = Make("child", {11, 0, 0}, {"BoxCollider2D"});
     Collider2D* box = Get<Collider2D>(child);
     ASSERT_EQ(box->GetAttachedBody(), Physics2DWorld::GetGroundBody());
-    Transform::SetParent(child->GetTransform(), parent->GetTransform(), 0);
+    Transform::SetParent(child->GetTransform(), parent->GetTransform(), Transform::KeepWorldPose);
     EXPECT_EQ(box->GetAttachedBody(), Get<RigidBody2D>(parent)->GetBody()) << "re-parenting moves the parts at once";
 
     // Moving the body's entity does not rebuild its colliders; scaling does.
@@ -103,8 +104,16 @@ TEST_F(Colliders2DTest, ABodylessColliderLivesOnTheGroundAndFollowsItsRigidBodyT
     parent->GetTransform()->SetPosition(Vector3f(20, 5, 0));
     EXPECT_EQ(box->GetParts()[0], part);
     EXPECT_EQ(Get<RigidBody2D>(parent)->GetPosition(), Vector2f(20, 5));
+    const auto widest = [&] {
+        const auto& polygon = static_cast<const PolygonShape2D&>(*box->GetParts()[0]->shape);
+        float x = 0.0f;
+        for (int32_t i = 0; i < polygon.count; ++i)
+            x = std::max(x, polygon.vertices[i].x);
+        return x;
+    };
+    EXPECT_NEAR(widest(), 1.5f, 1e-4f) << "the child sits one unit right of its body";
     parent->GetTransform()->SetLocalScale(Vector3f(2, 2, 1));
-    EXPECT_NE(box->GetParts()[0], part);
+    EXPECT_NEAR(widest(), 3.0f, 1e-4f) << "scaling the body's entity rebuilds its colliders";
 
     DestroyObjectChecked(Get<RigidBody2D>(parent), false);
     EXPECT_EQ(box->GetAttachedBody(), Physics2DWorld::GetGroundBody()) << "back on the ground without the body";

@@ -1,0 +1,172 @@
+// Fuzz target of the 2D physics classes' readers: the settings, the rigid body, the material
+// and the box, circle, capsule and edge colliders, each read by the native or the
+// byte-swapped stream read or by name against the class's own field tree, then awoken as a
+// load awakes it and the world stepped once.
+//
+// Input: one byte of options, then the object's data, read over exactly its range from a
+// buffer of exactly its size. Options & 7, modulo 7, picks the class (settings, rigid body,
+// material, box, circle, capsule, edge); (options >> 3) & 3, modulo 3, the context (native,
+// swapped, by name); bit 0x80 takes by-name data as stored in the other byte order.
+// Components are read into a component of an active entity without their owner reference, as
+// copies between objects are.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/containers/common_string_set.h"
+#include "core/containers/dynamic_array.h"
+#include "core/log/log.h"
+#include "files/cache/byte_array_cache_providers.h"
+#include "modules/physics2d/physics2d_module.h"
+#include "modules/physics2d/physics2d_settings.h"
+#include "modules/physics2d/physics2d_world.h"
+#include "modules/physics2d/physics_material2d.h"
+#include "modules/physics2d/primitive_colliders2d.h"
+#include "modules/physics2d/rigid_body2d.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/entity.h"
+#include "objects/global_manager_table.h"
+#include "objects/message_table.h"
+#include "objects/object_destruction.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/field_tree.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/transfer_by_name.h"
+#include "serialize/transfer_flags.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 20;
+constexpr uint32_t CopyFlags = FieldList::CopyingBetweenObjects;
+
+bool QuietPrint(int32_t, const char*, va_list) { return false; }
+void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+
+struct ClassEntry {
+    const TypeRecord* record;
+    const char* componentName;  // null for the settings and the material
+};
+
+const ClassEntry Classes[] = {
+    {&Physics2DSettings::typeRecord, nullptr}, {&RigidBody2D::typeRecord, "RigidBody2D"},
+    {&PhysicsMaterial2D::typeRecord, nullptr}, {&BoxCollider2D::typeRecord, "BoxCollider2D"},
+    {&CircleCollider2D::typeRecord, "CircleCollider2D"}, {&CapsuleCollider2D::typeRecord, "CapsuleCollider2D"},
+    {&EdgeCollider2D::typeRecord, "EdgeCollider2D"},
+};
+constexpr uint32_t ClassCount = sizeof(Classes) / sizeof(Classes[0]);
+
+// Once per process: the object model with the core classes and the module, its world and its
+// holder, the class transfers and the message matrix, and settings in their slot.
+void StartOnce()
+{
+    static const bool started = [] {
+        Log::SetPrintHook(&QuietPrint);
+        Log::SetReportHook(&IgnoreReport);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        Physics2D::RegisterClasses();
+        TypeRegistry::Finalise();
+        MessageTable::Get().Initialise(NativeObject::typeRecord);
+        GlobalManagerTable::InitialiseSlotTypes();
+        Physics2D::CreateModuleWorld();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        TypeRegistry::RunPostInitialise();
+        MessageTable::Get().BuildMatrix();
+        auto* settings = static_cast<Physics2DSettings*>(
+            ProduceObject(&Physics2DSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        settings->Reset();
+        SetGlobalManager(Physics2DSettings::GlobalManagerSlot, settings);
+        return true;
+    }();
+    (void)started;
+}
+
+// The class's stored tree, built once from a fresh object of it.
+FieldTree& TreeOf(uint32_t index, NativeObject& object)
+{
+    static FieldTree* trees[ClassCount] = {};
+    if (trees[index] == nullptr) {
+        trees[index] = new FieldTree(LabelTempThread);
+        FieldTree::BuildForObject(object, *trees[index], CopyFlags);
+    }
+    return *trees[index];
+}
+
+void Read(NativeObject& object, uint32_t index, uint8_t options, const uint8_t* data, size_t size)
+{
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    if (!stored.Resize(uint32_t(size)))
+        return;
+    if (size != 0)
+        std::memcpy(stored.Data(), data, size);
+    ByteArrayReadProvider provider(stored);
+    const uint32_t context = ((options >> 3) & 3u) % 3u;
+    if (context == 2) {
+        FieldTree& tree = TreeOf(index, object);
+        const uint32_t flags = CopyFlags | ((options & 0x80) != 0 ? FlagBits(TransferFlags::SwapStoredData) : 0);
+        TransferByName transfer(flags, 0, LabelCoreRecords);
+        transfer.Init(tree, &provider, 0, uint32_t(size));
+        object.TransferByName(transfer);
+        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
+            __builtin_trap();
+        transfer.End();
+        return;
+    }
+    StreamReadTransfer transfer(CopyFlags, 0, LabelCoreRecords);
+    transfer.reader.Init(&provider, 0, uint32_t(size));
+    if (context == 1)
+        object.TransferReadSwapped(transfer);
+    else
+        object.TransferRead(transfer);
+    if (transfer.reader.End() > size)
+        __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > MaximumInputSize)
+        return 0;
+    StartOnce();
+    const uint8_t options = data[0];
+    const uint32_t index = (options & 7u) % ClassCount;
+    const ClassEntry& entry = Classes[index];
+    if (entry.componentName == nullptr) {
+        NativeObject* object = ProduceObject(entry.record, 0, LabelCoreRecords, CreateMode::Normal);
+        if (object == nullptr)
+            __builtin_trap();
+        object->Reset();
+        Read(*object, index, options, data + 1, size - 1);
+        object->AfterRead();
+        object->OnLoaded(LoadMode::AfterRead);
+        Physics2DWorld::Get()->FixedStep();
+        NativeObject::Destroy(object);
+        // The engine's tuning and gravity are process-wide: the slot's settings take them back.
+        Physics2DSettings* settings = Physics2DSettings::Get();
+        settings->WriteEngineTuning();
+        settings->ApplyGravity();
+        return 0;
+    }
+    // A ground to land on, and the read component on an entity of its own.
+    Entity* ground = Entity::CreateWithComponents("ground", {"Transform", "BoxCollider2D"});
+    Entity* entity = Entity::CreateWithComponents("read", {"Transform", entry.componentName});
+    Component* component = entity->QueryComponentByTypeRange(*entry.record);
+    if (ground == nullptr || component == nullptr)
+        __builtin_trap();
+    Read(*component, index, options, data + 1, size - 1);
+    component->AfterRead();
+    component->OnLoaded(LoadMode::AfterRead);
+    component->OnLoaded(LoadMode::InPlace);
+    Physics2DWorld::Get()->FixedStep();
+    DestroyObjectChecked(entity, false);
+    DestroyObjectChecked(ground, false);
+    Physics2DWorld::Get()->FixedStep();
+    return 0;
+}
