@@ -438,6 +438,21 @@ uint32_t Collider2D::Raycast(const Vector2f& direction, float distance, uint32_t
     return Physics2DQuery::CastRay(Vector2f(start.x, start.y), direction, distance, filter, true, hits, capacity);
 }
 
+uint32_t Collider2D::Cast(const Vector2f& direction, float distance, bool ignoreOwnBody, QueryHit2D* hits,
+                          uint32_t capacity)
+{
+    if (capacity == 0 || hits == nullptr || parts.Empty() || GetEntity() == nullptr)
+        return 0;
+    const Physics2DSettings* settings = Physics2DSettings::Get();
+    const uint32_t mask = settings != nullptr ? settings->GetLayerCollisionMaskUnchecked(GetEntity()->GetLayer()) : 0xFFFFFFFFu;
+    DynamicArray<QueryHit2D> found(LabelTempThread);
+    Physics2DQuery::CastCollider(*this, direction, distance, mask, ignoreOwnBody, found);
+    const uint32_t count = found.Size() < capacity ? found.Size() : capacity;
+    for (uint32_t index = 0; index < count; ++index)
+        hits[index] = found[index];
+    return count;
+}
+
 bool Collider2D::IsTouching(const Collider2D* other) const
 {
     const Physics2DWorld* world = Physics2DWorld::Get();

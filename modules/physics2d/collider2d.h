@@ -96,6 +96,9 @@ public:
     // colliders holding its start; answers the hits copied.
     uint32_t Raycast(const Vector2f& direction, float distance, uint32_t layerMask, float minDepth, float maxDepth,
                      QueryHit2D* hits, uint32_t capacity);
+    // This collider's shapes swept along the direction against the layers its own layer
+    // collides with; answers the hits copied (0 without parts or capacity).
+    uint32_t Cast(const Vector2f& direction, float distance, bool ignoreOwnBody, QueryHit2D* hits, uint32_t capacity);
     bool IsTouching(const Collider2D* other) const;
     bool IsTouchingLayers(uint32_t mask) const;
 

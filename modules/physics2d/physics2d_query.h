@@ -61,3 +61,26 @@ Collider2D* FindColliderAtPoint(const Vector2f& point, const QueryFilter2D& filt
 Collider2D* FindColliderInCircle(const Vector2f& centre, float radius, const QueryFilter2D& filter);
 
 }  // namespace Physics2DQuery
+
+class Shape2D;
+class Body2D;
+
+namespace Physics2DQuery {
+
+// A shape swept without turning from origin along the direction over the distance (angles in
+// degrees), against the colliders' parts: one hit per collider, the earliest, sorted by
+// fraction. A start inside a collider counts (at fraction 0) only when the settings detect
+// starts inside. Radii and sizes at or below a small epsilon give no hits.
+uint32_t CastCircle(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
+                    const QueryFilter2D& filter, DynamicArray<QueryHit2D>& out);
+uint32_t CastBox(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                 const QueryFilter2D& filter, DynamicArray<QueryHit2D>& out);
+uint32_t CastCapsule(const Vector2f& origin, const Vector2f& size, int32_t capsuleDirection, float angle,
+                     const Vector2f& direction, float distance, const QueryFilter2D& filter,
+                     DynamicArray<QueryHit2D>& out);
+// The collider's own shapes from its body's pose, against the layers in the mask, leaving the
+// collider out (and, with ignoreOwnBody, every part on its body).
+uint32_t CastCollider(Collider2D& collider, const Vector2f& direction, float distance, uint32_t layerMask,
+                      bool ignoreOwnBody, DynamicArray<QueryHit2D>& out);
+
+}  // namespace Physics2DQuery

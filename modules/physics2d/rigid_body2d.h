@@ -157,6 +157,9 @@ public:
     bool IsTouching(const Collider2D* collider) const;
     bool IsTouchingLayers(uint32_t mask) const;
     bool OverlapPoint(const Vector2f& point) const;
+    // Every attached collider cast along the direction against the layers its layer collides
+    // with, leaving this body's parts out; the nearest min(found, capacity) hits.
+    uint32_t Cast(const Vector2f& direction, float distance, QueryHit2D* hits, uint32_t capacity) const;
 
     // The one-step moves, and their end after the step.
     void BeginLinearMove(const Vector2f& target);

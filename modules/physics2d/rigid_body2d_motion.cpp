@@ -1,11 +1,14 @@
 // The motion operations of RigidBody2D: positions, velocities, one-step moves, forces, mass
 // overrides, sleeping, point conversions and the per-body contact queries.
 
+#include <algorithm>
 #include <cmath>
 
 #include "modules/physics2d/collider2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/physics2d_angles.h"
+#include "modules/physics2d/physics2d_query.h"
+#include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/rigid_body2d.h"
 #include "objects/entity.h"
@@ -352,4 +355,24 @@ bool RigidBody2D::OverlapPoint(const Vector2f& point) const
             return true;
     }
     return false;
+}
+
+uint32_t RigidBody2D::Cast(const Vector2f& direction, float distance, QueryHit2D* hits, uint32_t capacity) const
+{
+    if (capacity == 0 || hits == nullptr)
+        return 0;
+    const Physics2DSettings* settings = Physics2DSettings::Get();
+    DynamicArray<Collider2D*> colliders(LabelTempThread);
+    CollectAttachedColliders(colliders);
+    DynamicArray<QueryHit2D> found(LabelTempThread);
+    for (Collider2D* collider : colliders) {
+        const int32_t layer = collider->GetEntity() != nullptr ? collider->GetEntity()->GetLayer() : 0;
+        const uint32_t mask = settings != nullptr ? settings->GetLayerCollisionMaskUnchecked(layer) : 0xFFFFFFFFu;
+        Physics2DQuery::CastCollider(*collider, direction, distance, mask, true, found);
+    }
+    std::sort(found.begin(), found.end(), [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
+    const uint32_t count = found.Size() < capacity ? found.Size() : capacity;
+    for (uint32_t index = 0; index < count; ++index)
+        hits[index] = found[index];
+    return count;
 }
