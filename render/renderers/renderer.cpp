@@ -180,6 +180,36 @@ void Renderer::MarkDirty()
         RendererScene::Get()->MarkEntryDirty(sceneIndex);
 }
 
+void Renderer::SetMaterialCount(uint32_t count)
+{
+    if (count == materials.Size())
+        return;
+    if (!materials.ResizeZeroFilled(count, GetMemoryLabel()))
+        return;
+    if (staticBatchSubmeshCount > count)
+        staticBatchSubmeshCount = uint16_t(count);
+    MarkDirty();
+}
+
+void Renderer::SetStaticBatchRange(uint16_t first, uint16_t count)
+{
+    staticBatchFirstSubmesh = first;
+    staticBatchSubmeshCount = count;
+}
+
+void Renderer::ClearStaticBatchRange()
+{
+    staticBatchFirstSubmesh = 0;
+    staticBatchSubmeshCount = 0;
+    MarkDirty();
+}
+
+void Renderer::CheckConsistency()
+{
+    if (staticBatchSubmeshCount > materials.Size())
+        staticBatchSubmeshCount = uint16_t(materials.Size());
+}
+
 void Renderer::UpdateSceneNodeIfActive()
 {
     if (!BelongsInScene()) {

@@ -85,6 +85,17 @@ public:
     void SetVisibleListMembership(bool flag);
     // Sets the bounds-dirty byte and marks the scene entry dirty.
     void MarkDirty();
+    // Materials: a new count (new slots 0) clamps the static-batch count to it and marks the
+    // bounds dirty; the current count changes nothing. SetMaterialRefAt stores without checks.
+    void SetMaterialCount(uint32_t count);
+    void ResetMaterialCount() { SetMaterialCount(1); }
+    void SetMaterialRefAt(int32_t instanceId, uint32_t index) { materials[index] = instanceId; }
+    // The static batch's range: set stores both values only; clear zeroes them and marks the
+    // bounds dirty.
+    void SetStaticBatchRange(uint16_t first, uint16_t count);
+    void ClearStaticBatchRange();
+    // The static-batch submesh count clamped to the material count.
+    void CheckConsistency();
     // In the scene: bounds updated and the entry refreshed; otherwise the entry removed.
     void UpdateSceneNodeIfActive();
     // The transform that places the renderer: its entity's (null while detached).

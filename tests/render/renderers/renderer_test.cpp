@@ -204,4 +204,35 @@ TEST_F(RendererTest, NoLongerDrawableLeavesTheSceneAtOnceAndDrawableWhileInactiv
     EXPECT_EQ(RendererScene::Get()->Count(), 0u);
 }
 
+TEST_F(RendererTest, MaterialCountsClampTheStaticBatchAndOnlyAChangeMarksTheEntry)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    RendererScene& scene = *RendererScene::Get();
+    renderer->SetMaterialCount(5);
+    renderer->SetStaticBatchRange(2, 5);
+    scene.UpdateDirtyBounds();
+    const int32_t index = renderer->GetSceneIndex();
+    ASSERT_GE(index, 0);
+    renderer->SetMaterialCount(5);
+    EXPECT_EQ(scene.GetEntries()[index].flags & RendererSceneEntry::BoundsQueued, 0);
+    EXPECT_EQ(renderer->GetNode().boundsDirty, 0);
+
+    renderer->SetMaterialRefAt(77, 4);
+    renderer->SetMaterialCount(3);
+    EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 3u);
+    EXPECT_EQ(renderer->staticBatchSubmeshCount, 3);
+    EXPECT_EQ(renderer->staticBatchFirstSubmesh, 2);
+    EXPECT_NE(scene.GetEntries()[index].flags & RendererSceneEntry::BoundsQueued, 0);
+    renderer->SetMaterialCount(6);
+    EXPECT_EQ(renderer->GetNode().GetMaterialRefAt(4), 0);
+
+    renderer->SetStaticBatchRange(0, 9);
+    renderer->CheckConsistency();
+    EXPECT_EQ(renderer->staticBatchSubmeshCount, 6);
+    renderer->ClearStaticBatchRange();
+    EXPECT_EQ(renderer->staticBatchSubmeshCount, 0);
+    renderer->ResetMaterialCount();
+    EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 1u);
+}
+
 }  // namespace
