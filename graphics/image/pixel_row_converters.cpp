@@ -1,11 +1,13 @@
 // Every converter is one instantiation of a row loop over a fixed pair of layouts: bytes go
 // through an ARGB quad, floats through an RGBA float quad, so a direct converter gives exactly
 // the bytes of the two-step route through the hub. The 4-byte swaps and 565 to ARGB32 work
-// four or eight pixels at a time with SSE2 and finish the row with the scalar rule.
+// four or eight pixels at a time with SSE2 (the swaps with one SSSE3 shuffle where the
+// processor has it, asked once) and finish the row with the scalar rule.
 
 #include "graphics/image/pixel_row_converters.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <array>
 #include <cstring>
@@ -144,15 +146,18 @@ void ConvertBytes(const PixelRowJob& job)
 
 // ARGB32 <-> RGBA32 are byte rotations of the little-endian word.
 struct RotateRight8 {
+    static constexpr int8_t Order[4] = {1, 2, 3, 0};
     static uint32_t Word(uint32_t w) { return w >> 8 | w << 24; }
     static __m128i Vector(__m128i v) { return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24)); }
 };
 struct RotateLeft8 {
+    static constexpr int8_t Order[4] = {3, 0, 1, 2};
     static uint32_t Word(uint32_t w) { return w << 8 | w >> 24; }
     static __m128i Vector(__m128i v) { return _mm_or_si128(_mm_slli_epi32(v, 8), _mm_srli_epi32(v, 24)); }
 };
 // ARGB32 <-> BGRA32: the four bytes reversed.
 struct ReverseBytes {
+    static constexpr int8_t Order[4] = {3, 2, 1, 0};
     static uint32_t Word(uint32_t w) { return __builtin_bswap32(w); }
     static __m128i Vector(__m128i v)
     {
@@ -162,6 +167,7 @@ struct ReverseBytes {
 };
 // ARGB32 <-> ABGR32: the first byte kept, the other three reversed.
 struct ReverseColourBytes {
+    static constexpr int8_t Order[4] = {0, 3, 2, 1};
     static uint32_t Word(uint32_t w) { return (w & 0x00FF00FFu) | (w >> 16 & 0xFF00u) | (w & 0xFF00u) << 16; }
     static __m128i Vector(__m128i v)
     {
@@ -172,12 +178,51 @@ struct ReverseColourBytes {
     }
 };
 
+// The same reorders as one SSSE3 byte shuffle of four pixels, where the processor has it.
+// RGBA32 <-> BGRA32: red and blue exchanged. Not a converter of the channel rules' list, but
+// the bytes of the route through ARGB32 in one pass instead of two.
+struct SwapRedBlue {
+    static constexpr int8_t Order[4] = {2, 1, 0, 3};
+    static uint32_t Word(uint32_t w) { return (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16; }
+    static __m128i Vector(__m128i v)
+    {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i kept = _mm_and_si128(v, _mm_set1_epi32(int32_t(0xFF00FF00u)));
+        return _mm_or_si128(kept, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                               _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+    }
+};
+
+template <class Op>
+__attribute__((target("ssse3"))) uint32_t ReorderWordsShuffled(const uint8_t* source, uint8_t* destination,
+                                                               uint32_t count)
+{
+    const __m128i order = _mm_setr_epi8(Op::Order[0], Op::Order[1], Op::Order[2], Op::Order[3], Op::Order[0] + 4,
+                                        Op::Order[1] + 4, Op::Order[2] + 4, Op::Order[3] + 4, Op::Order[0] + 8,
+                                        Op::Order[1] + 8, Op::Order[2] + 8, Op::Order[3] + 8, Op::Order[0] + 12,
+                                        Op::Order[1] + 12, Op::Order[2] + 12, Op::Order[3] + 12);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), _mm_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+bool HasSsse3()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    return has;
+}
+
 template <class Op>
 void ReorderWords(const PixelRowJob& job)
 {
     const auto* source = static_cast<const uint8_t*>(job.source);
     auto* destination = static_cast<uint8_t*>(job.destination);
     uint32_t i = 0;
+    if (HasSsse3())
+        i = ReorderWordsShuffled<Op>(source, destination, job.count);
     for (; i + 4 <= job.count; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), Op::Vector(v));
@@ -382,6 +427,8 @@ constexpr ByteTable BuildByteTable()
     table.Set(5, 1000, &ReorderWords<ReverseColourBytes>);
     table.Set(1000, 5, &ReorderWords<ReverseColourBytes>);
     table.Set(7, 5, &RGB565ToARGB32);
+    table.Set(4, 14, &ReorderWords<SwapRedBlue>);
+    table.Set(14, 4, &ReorderWords<SwapRedBlue>);
     table.Set(3, 7, &ConvertBytes<3, 7>);
     table.Set(3, 2, &ConvertBytes<3, 2>);
     table.Set(3, GreyFormat, &ConvertBytes<3, GreyFormat>);

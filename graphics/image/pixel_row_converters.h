@@ -5,7 +5,8 @@
 // Two families take part. The byte family: 5 (ARGB32, its hub), 1000 (ABGR32), 14 (BGRA32),
 // 4 (RGBA32), 3 (RGB24), 8 (BGR24), 7 (565), 2 (ARGB4444), 13 (RGBA4444), 1 (A8) and the
 // conversion-only grey byte G8 (GreyFormat, never a texture format). Every member converts to
-// and from ARGB32 directly; a few other pairs have direct converters too, and the rest go
+// and from ARGB32 directly; a few other pairs have direct converters too (RGBA32 <-> BGRA32
+// among them, for speed: the same bytes as the route through ARGB32), and the rest go
 // through ARGB32 in two steps. The float family: 20 (float RGBA, its hub), 6 (float ARGB),
 // 23, 19, 18 (float RGB, RG, R) and 17, 16, 15 (half RGBA, RG, R), with a direct converter
 // for every ordered pair of distinct members. The hub tables link the float family to ARGB32.

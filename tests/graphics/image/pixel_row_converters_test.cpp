@@ -156,7 +156,7 @@ TEST(PixelRowConverters, VectorConvertersMatchThePerPixelRule)
 {
     std::mt19937 random(11);
     const std::pair<TextureFormatCode, TextureFormatCode> pairs[] = {{5, 4}, {4, 5}, {5, 14}, {14, 5}, {5, 1000},
-                                                                     {1000, 5}, {7, 5}};
+                                                                     {1000, 5}, {7, 5}, {4, 14}, {14, 4}};
     for (const auto& [from, to] : pairs) {
         for (uint32_t count : {1u, 3u, 4u, 7u, 8u, 9u, 33u}) {
             std::vector<uint8_t> source(count * ByteFamilyPixelBytes(from));
