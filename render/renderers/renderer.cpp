@@ -122,12 +122,26 @@ void Renderer::ReleasePropertyBlock()
         sheet->Release();
 }
 
-void Renderer::SetPropertyBlock(PropertySheet* sheet)
+PropertySheet* Renderer::GetPropertyBlockForWrite()
 {
-    if (sheet != nullptr)
-        sheet->AddRef();
-    ReleasePropertyBlock();
-    propertyBlock = sheet;
+    if (propertyBlock == nullptr) {
+        propertyBlock = PropertySheet::Construct(Label20);
+    } else if (propertyBlock->GetRefCount() != 1) {
+        PropertySheet* copy = PropertySheet::CopyConstruct(Label20, *propertyBlock);
+        if (copy == nullptr)
+            return nullptr;
+        propertyBlock->Release();
+        propertyBlock = copy;
+    }
+    return propertyBlock;
+}
+
+void Renderer::SetPropertyBlock(const PropertySheet& sheet)
+{
+    if (propertyBlock != nullptr && propertyBlock->GetFullHash() == sheet.GetFullHash())
+        return;
+    if (PropertySheet* block = GetPropertyBlockForWrite())
+        block->CopyFrom(sheet);
 }
 
 bool Renderer::BelongsInScene()

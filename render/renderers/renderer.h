@@ -1,9 +1,9 @@
 #pragma once
 // Renderer (persistent id 25, abstract, base Component): the base of every component that
-// draws. It keeps the enabled and visible bytes, an option word, the material array (a
+// draws. It keeps the enabled and drawable bytes, an option word, the material array (a
 // DynamicArray of instance ids, possibly borrowed), the static batch's first submesh and
-// submesh count, a property block reference, and the render-node part (RendererNode) with
-// its bounds.
+// submesh count, its own property block (reference counted, copied before a write while
+// render nodes share it), and the render-node part (RendererNode) with its bounds.
 //
 // Scene membership: the renderer is in the RendererScene exactly while it is enabled,
 // drawable and its entity active (SetDrawable, UpdateSceneNodeIfActive, OnLoaded keep it so);
@@ -119,8 +119,12 @@ public:
     // The stored index, -1 for none.
     int32_t GetLightmapIndex(int32_t which) const;
     void ReleasePropertyBlock();
-    // Holds one reference of the sheet (null for none) in place of the one held before.
-    void SetPropertyBlock(PropertySheet* sheet);
+    // The renderer's own block for writing: a copy when others share it, a new one (Label20)
+    // when there is none; null when memory runs out.
+    PropertySheet* GetPropertyBlockForWrite();
+    // The sheet's values copied into the renderer's block; nothing when the block's hash
+    // already equals the sheet's.
+    void SetPropertyBlock(const PropertySheet& sheet);
 
     // The base part of the load callback: scene membership unless bit 0 of mode is set,
     // then bounds-update membership.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "math/aabb_transform.h"
 #include "render/renderers/renderer_bounds.h"
 #include "tests/render/render_test_support.h"
@@ -123,19 +124,39 @@ TEST_F(RendererTest, BoundsQueriesWithoutARendererOrExtent)
     }
 }
 
-TEST_F(RendererTest, PropertyBlockIsReleasedWithTheRenderer)
+TEST_F(RendererTest, PropertyBlocksAreCopiedOnlyWhenTheirHashDiffersAndReleasedWithTheRenderer)
 {
     PropertySheet* sheet = PropertySheet::Construct(LabelCoreRecords);
-    PolylineRenderer* first = Produce<PolylineRenderer>();
-    PolylineRenderer* second = Produce<PolylineRenderer>();
-    first->SetPropertyBlock(sheet);
-    second->SetPropertyBlock(sheet);
-    sheet->Release();  // the creator's reference
-    EXPECT_EQ(sheet->GetRefCount(), 2);
-    DestroyObjectById(first->GetInstanceId());
+    PolylineRenderer* renderer = Produce<PolylineRenderer>();
+    // No block yet: one is made even for an empty sheet.
+    renderer->SetPropertyBlock(*sheet);
+    PropertySheet* block = renderer->propertyBlock;
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(block, sheet);
     EXPECT_EQ(sheet->GetRefCount(), 1);
-    // The last release frees the sheet (a leak would be caught by the sanitizer).
-    DestroyObjectById(second->GetInstanceId());
+
+    const float value[4] = {1, 2, 3, 4};
+    sheet->SetVector(ShaderPropertyNameToID("blockTint"), value);
+    sheet->ComputeHash();
+    renderer->SetPropertyBlock(*sheet);
+    EXPECT_EQ(renderer->propertyBlock, block);
+    EXPECT_EQ(block->GetFullHash(), sheet->GetFullHash());
+    // An equal hash copies nothing: a change made to the block since stays.
+    const float other[4] = {9, 9, 9, 9};
+    block->SetVector(ShaderPropertyNameToID("blockGloss"), other);
+    const uint32_t changedBlockSize = block->EntryCount();
+    renderer->SetPropertyBlock(*sheet);
+    EXPECT_EQ(block->EntryCount(), changedBlockSize);
+
+    // A block shared with another holder is copied before it is written.
+    block->AddRef();
+    PropertySheet* written = renderer->GetPropertyBlockForWrite();
+    EXPECT_NE(written, block);
+    EXPECT_EQ(block->GetRefCount(), 1);
+    block->Release();
+    sheet->Release();
+    // The renderer's own block goes with it (a leak would be caught by the sanitizer).
+    DestroyObjectById(renderer->GetInstanceId());
 }
 
 TEST_F(RendererTest, TheSortKeyOrdersByLayerValueThenOrderAsSignedNumbers)
