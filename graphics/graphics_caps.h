@@ -17,6 +17,16 @@ constexpr int32_t GraphicsCapsTextureFormatCount = 62;
 // The most program types the record lists.
 constexpr int32_t GraphicsCapsMaxProgramTypes = 10;
 
+// The bytes of blendSupport: a separate alpha blend per target, the subtract operations (codes 1
+// and 2), min and max (3 and 4), the logical operations (5 to 20), the advanced operations (21 to
+// 35), and blending that differs per target.
+constexpr int32_t BlendSupportSeparateAlpha = 0;
+constexpr int32_t BlendSupportSubtract = 1;
+constexpr int32_t BlendSupportMinMax = 2;
+constexpr int32_t BlendSupportLogical = 3;
+constexpr int32_t BlendSupportAdvanced = 4;
+constexpr int32_t BlendSupportPerTarget = 5;
+
 struct GraphicsCaps {
     // The five texts that describe the device; deviceName is named in requirement messages.
     CoreString deviceName;
@@ -26,6 +36,11 @@ struct GraphicsCaps {
     CoreString extensionsText;
 
     int32_t shaderLevel = 20;
+    // Programs built for another tier below AnyTier are skipped on this device.
+    int32_t tier = 2;
+    // The most texture and read-write bindings one program may use.
+    int32_t maxTextureParameters = 8;
+    int32_t maxUAVParameters = 0;
     int32_t maxRenderTargets = 1;
     int32_t maxTextureSize = 0;
     // The first flag goes to CalculateDeviceProjectionMatrix; the second chooses the reversed
@@ -54,11 +69,33 @@ struct GraphicsCaps {
     // dynamic batches generate them in their vertices.
     uint32_t requiredChannels = 0;
 
+    // Blend features a pass's render state is checked against; BlendSupportSeparateAlpha says
+    // whether each target's alpha may blend with another operation than its colour.
+    uint8_t blendSupport[6] = {};
+    // Renderer kind 1 fails its requirements without it.
+    uint8_t requiredProgramFlag = 0;
     // Required for rendering path 2, with shaderLevel 30 or more.
     uint8_t pathTwoFlag = 0;
+    // Grab passes run when above 0.
+    int32_t grabSupport = 0;
+    uint8_t supportsLinearColorSpace = 0;
+    uint8_t supportsComputePrograms = 0;
     // Derived by FinishSetup.
     uint8_t supportsRenderingPath2 = 0;
     uint8_t supportsRenderingPath3 = 0;
+    // Renderer kind 1 needs bit 2 of A, bit 8 of B and bit 8 of C.
+    uint32_t capabilityBitsA = 0;
+    uint32_t capabilityBitsB = 0;
+    uint32_t capabilityBitsC = 0;
+    // Program model versions of renderer kind 1: major in the high byte, minor in the low byte.
+    uint16_t firstProgramVersion = 0;
+    uint16_t secondProgramVersion = 0;
+    // Renderer kind 2: below 3 selects the lower program platform.
+    int32_t featureLevel = 0;
+    // Renderer kinds 8, 11 and 17: the device family level (1 to 4).
+    int32_t deviceLevel = 0;
+    int32_t apiVersionMajor = 0;
+    int32_t apiVersionMinor = 0;
     // The word GraphicsDevice::SetCapsValue stores.
     int32_t deviceWord = 0;
 
@@ -83,6 +120,12 @@ struct GraphicsCaps {
     // (none, as on Linux) or at least 450; path 3: path 2 and more than 3 render targets.
     // Then raises GlobalCallbacks list 14.
     void FinishSetup();
+    // FinishSetup with the platform's version number given (0: none).
+    void FinishSetupWithVersion(int32_t platformVersion);
+    // Empty when the main device (renderer kind rendererKind for the second form) meets the
+    // minimum requirements, else the reason, naming the device. Reads the active colour space.
+    CoreString CheckMinimumRequirements() const;
+    CoreString CheckMinimumRequirementsFor(int32_t rendererKind) const;
     // Empties the five texts.
     void ClearTexts();
 };

@@ -2,6 +2,7 @@
 
 #include "core/services/slot_install_registry.h"
 #include "graphics/graphics_api_selection.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_thread_scope.h"
@@ -218,6 +219,10 @@ void InstallGraphicsEngineSlots()
 
     ApplicationShellSlots& shell = GetApplicationShellSlots();
     shell.PlatformShutdown = &DestroyGraphicsDevices;
+    shell.CheckGraphicsRequirements = [](CoreString& message) {
+        message = GetGraphicsCaps().CheckMinimumRequirements();
+        return message.empty();
+    };
     shell.RequestResolution = [](int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) {
         ScreenManager* screen = ScreenManager::Get();
         return screen != nullptr && screen->RequestResolution(width, height, fullScreen, refreshRate);

@@ -4,6 +4,12 @@
 #include "graphics/graphics_device.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
+#include "graphics/shaders/compiled_program_blob.h"
+
+bool Shader::GetCompiledProgram(uint32_t index, const uint8_t** outStart, uint32_t* outSize) const
+{
+    return CompiledProgramTable::Locate(programBlob.Data(), programBlob.Size(), index, outStart, outSize);
+}
 
 const ShaderPassBoundState* ShaderParameters::Bind(GraphicsDevice& device, ShaderPass* pass, ShaderParameterState& state,
                                                    const PropertySheet* materialSheet,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "graphics/parameter_value_buffer.h"
 
@@ -38,6 +39,18 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
+    // The name reports and device programs carry, and the instance id reports name as context.
+    const CoreString& GetName() const { return name; }
+    void SetName(const char* text) { name = text; }
+    int32_t GetInstanceId() const { return instanceId; }
+    void SetInstanceId(int32_t id) { instanceId = id; }
+    // The decompressed program data of the current platform: a table of compiled program blobs.
+    DynamicArray<uint8_t>& GetProgramData() { return programBlob; }
+    const DynamicArray<uint8_t>& GetProgramData() const { return programBlob; }
+    // The bytes of compiled program index; false without program data, for an index at or past
+    // the table's count, or for an entry that does not lie within the data.
+    bool GetCompiledProgram(uint32_t index, const uint8_t** outStart, uint32_t* outSize) const;
+
     // The passes of the active sub-shader, in drawing order; the shader does not own them.
     uint32_t GetPassCount() const { return passes.Size(); }
     ShaderPass* GetPass(uint32_t index) const { return passes[index]; }
@@ -45,6 +58,9 @@ public:
 
 private:
     DynamicArray<ShaderPass*> passes;
+    CoreString name;
+    int32_t instanceId = 0;
+    DynamicArray<uint8_t> programBlob{Label68};
 };
 
 // The state a material keeps for binding its passes: the value buffer reused by every bind.

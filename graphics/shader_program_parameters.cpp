@@ -52,19 +52,44 @@ void FinalizeList(ShaderValueList& list)
 
 }  // namespace
 
+void PropertyIdSet::InsertLocked(ShaderPropertyId id)
+{
+    if (IsBuiltinShaderPropertyId(id))
+        return;
+    ShaderPropertyId* position = std::lower_bound(ids.begin(), ids.end(), id);
+    if (position != ids.end() && *position == id)
+        return;
+    const uint32_t at = uint32_t(position - ids.begin());
+    if (!ids.Resize(ids.Size() + 1))
+        return;
+    for (uint32_t index = ids.Size() - 1; index > at; --index)
+        ids[index] = ids[index - 1];
+    ids[at] = id;
+}
+
 void PropertyIdSet::Add(ShaderPropertyId id)
 {
-    if (IsBuiltinShaderPropertyId(id) || Contains(id))
-        return;
-    ids.PushBack(id);
+    WriteSpinLockScope scope(lock);
+    InsertLocked(id);
+}
+
+void PropertyIdSet::Merge(const ShaderPropertyId* added, uint32_t count)
+{
+    WriteSpinLockScope scope(lock);
+    for (uint32_t index = 0; index < count; ++index)
+        InsertLocked(added[index]);
 }
 
 bool PropertyIdSet::Contains(ShaderPropertyId id) const
 {
-    for (ShaderPropertyId held : ids)
-        if (held == id)
-            return true;
-    return false;
+    ReadSpinLockScope scope(lock);
+    return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+uint32_t PropertyIdSet::Size() const
+{
+    ReadSpinLockScope scope(lock);
+    return ids.Size();
 }
 
 ShaderProgramParameters::ShaderProgramParameters()

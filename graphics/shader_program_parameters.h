@@ -15,21 +15,28 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/read_write_spin_lock.h"
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "graphics/builtin_property_tables.h"
 #include "graphics/shaders/shader_property_id.h"
 
-// A set of property ids a program reads (built-in ids are never added).
+// A sorted set of the property ids a pass's programs read (built-in ids are never added). Programs
+// of one pass may be created on several rendering threads at once, so every access takes the
+// set's lock.
 class PropertyIdSet {
 public:
     PropertyIdSet() : ids(Label68) {}
     void Add(ShaderPropertyId id);
+    void Merge(const ShaderPropertyId* added, uint32_t count);
     bool Contains(ShaderPropertyId id) const;
-    uint32_t Size() const { return ids.Size(); }
+    uint32_t Size() const;
 
 private:
+    void InsertLocked(ShaderPropertyId id);
+
     DynamicArray<ShaderPropertyId> ids;
+    mutable ReadWriteSpinLock lock;
 };
 
 // A value parameter: rows 1 for plain values, columns the component count; flag bit 0 marks a
@@ -81,6 +88,8 @@ struct ShaderConstantBuffer {
     ShaderPropertyId propertyId = NoShaderPropertyId;
     int32_t size = 0;
     int32_t mode = ConstantBufferModeFill;
+    // The binding point the program reads the buffer at; -1 when its blob names none.
+    int32_t bindPoint = -1;
     // Holds per-instance arrays: its array parameters size the instanced draws.
     uint8_t instancing = 0;
     ShaderValueList list;
@@ -114,6 +123,7 @@ public:
     bool AddReadWriteResource(std::string_view name, int32_t word0, int32_t word1, PropertyIdSet* idSet);
     // A new constant buffer; answers its index, or -1 when memory runs out.
     int32_t AddConstantBuffer(std::string_view name, int32_t size, int32_t mode, bool instancing = false);
+    void SetConstantBufferBindPoint(uint32_t index, int32_t bindPoint) { constantBuffers[index]->bindPoint = bindPoint; }
 
     // Sorts every value list by rows, then columns, then the matrix flag; counts the groups and
     // computes the total value-buffer size.

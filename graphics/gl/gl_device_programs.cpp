@@ -6,17 +6,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "graphics/gl/gl_graphics_device.h"
+#include "graphics/gpu_program.h"
 #include "graphics/graphics_device.h"
 #include "graphics/parameter_value_buffer.h"
 #include "graphics/shader_program_parameters.h"
+#include "graphics/shaders/shader_value_lookup.h"
 
 // A program object of the shared back end.
-struct GLProgram {
-    int32_t programType = 0;
+struct GLProgram : GpuProgram {
     GLuint name = 0;
 };
 
@@ -102,12 +104,13 @@ GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t bl
     const char* fragmentEnd = static_cast<const char*>(std::memchr(fragment, '\0', size_t(text + blobSize - fragment)));
     const GLint fragmentLength = static_cast<GLint>((fragmentEnd != nullptr ? fragmentEnd : text + blobSize) - fragment);
     const GLuint name = BuildProgram(text, vertexLength, fragment, fragmentLength, "GPU program blob");
-    if (name == 0)
-        return nullptr;
+    // Texts that do not build still give an object, an invalid one, so the variant is marked
+    // failed instead of being built again at every bind.
     GLProgram* program = NewLabelled<GLProgram>(LabelNewDelete);
     program->programType = programType;
     program->name = name;
-    return reinterpret_cast<GpuProgram*>(program);
+    program->valid = name != 0 ? 1 : 0;
+    return program;
 }
 
 GLDevicePrograms::GLDevicePrograms()
@@ -115,67 +118,173 @@ GLDevicePrograms::GLDevicePrograms()
 {
 }
 
-GLDevicePrograms::~GLDevicePrograms() { glDeleteProgram(builtinProgram); }
+GLDevicePrograms::~GLDevicePrograms()
+{
+    glDeleteProgram(builtinProgram);
+    for (GLuint buffer : uniformBuffers)
+        if (buffer != 0)
+            glDeleteBuffers(1, &buffer);
+}
 
 void GLDevicePrograms::Destroy(GpuProgram* program)
 {
-    auto* gl = reinterpret_cast<GLProgram*>(program);
+    auto* gl = static_cast<GLProgram*>(program);
     if (gl == nullptr)
         return;
     if (applied == gl)
         applied = nullptr;
-    glDeleteProgram(gl->name);
+    if (gl->name != 0)
+        glDeleteProgram(gl->name);
     DeleteLabelled(gl, LabelNewDelete);
+}
+
+void GLDevicePrograms::SetName(GpuProgram* program, const char* name)
+{
+    const auto* gl = static_cast<GLProgram*>(program);
+    if (gl != nullptr && gl->name != 0 && name != nullptr)
+        glObjectLabel(GL_PROGRAM, gl->name, -1, name);
 }
 
 void GLDevicePrograms::Apply(const void* program, const void* parameters)
 {
-    applied = reinterpret_cast<GLProgram*>(const_cast<void*>(program));
+    applied = static_cast<GLProgram*>(static_cast<GpuProgram*>(const_cast<void*>(program)));
+    if (applied != nullptr && !applied->IsValid())
+        applied = nullptr;
     appliedParameters = static_cast<const ShaderProgramParameters*>(parameters);
 }
 
-void GLDevicePrograms::ApplyParameterBuffer(const void* valueBuffer, uint32_t byteCount, GraphicsDevice& device)
-{
-    if (applied == nullptr || appliedParameters == nullptr || valueBuffer == nullptr)
-        return;
-    const auto* bytes = static_cast<const uint8_t*>(valueBuffer);
-    const ShaderValueList& list = appliedParameters->GetGlobals();
+namespace {
+
+// A read position in a value buffer that never passes its end.
+struct ValueReader {
+    const uint8_t* bytes;
+    uint32_t byteCount;
     uint32_t at = 0;
-    const auto readWord = [&](uint32_t& out) {
+
+    bool Word(uint32_t& out)
+    {
         if (byteCount < 4 || at > byteCount - 4)
             return false;
         std::memcpy(&out, bytes + at, 4);
         at += 4;
         return true;
-    };
+    }
+};
+
+constexpr uint32_t GroupBytes[3] = {4, 16, 64};
+
+int32_t GroupOf(const ShaderValueList& list, uint32_t position)
+{
+    return position < list.groupCounts[0] ? 0 : position < list.groupCounts[0] + list.groupCounts[1] ? 1 : 2;
+}
+
+// Walks one value list, handing each record with its elements to visit(record, group, count,
+// data); false when the list does not hold together.
+template <class Visit>
+bool WalkValueList(ValueReader& reader, const ShaderValueList& list, Visit&& visit)
+{
     uint32_t header = 0;
-    while (readWord(header) && header != ValueListEnd) {
+    while (reader.Word(header)) {
+        if (header == ValueListEnd)
+            return true;
         const uint32_t position = header & 0xFFFFu;
         const uint32_t count = header >> 16;
         if (position >= list.values.Size())
-            return;
-        const int32_t group = position < list.groupCounts[0] ? 0 : position < list.groupCounts[0] + list.groupCounts[1] ? 1 : 2;
-        static constexpr uint32_t GroupBytes[3] = {4, 16, 64};
+            return false;
+        const int32_t group = GroupOf(list, position);
         const uint64_t size = uint64_t(count) * GroupBytes[group];
-        if (size > byteCount - at)
-            return;
-        const ShaderValueParameter& record = list.values[position];
-        float values[16 * 4];
-        const uint32_t used = std::min<uint32_t>(count, 4);
-        std::memcpy(values, bytes + at, size_t(used) * GroupBytes[group]);
-        if (group == 0)
-            glProgramUniform1fv(applied->name, record.index, GLsizei(used), values);
-        else if (group == 1)
-            glProgramUniform4fv(applied->name, record.index, GLsizei(used), values);
-        else
-            glProgramUniformMatrix4fv(applied->name, record.index, GLsizei(used), GL_FALSE, values);
-        at += static_cast<uint32_t>(size);
+        if (size > reader.byteCount - reader.at)
+            return false;
+        visit(list.values[position], group, count, reader.bytes + reader.at);
+        reader.at += static_cast<uint32_t>(size);
     }
-    // The texture section follows the constant buffers' lists, which this device does not
-    // fill yet: only a program without constant buffers binds its textures here.
-    if (header != ValueListEnd || appliedParameters->ConstantBufferCount() != 0)
+    return false;
+}
+
+// The texture units std140 blocks and samplers may name here.
+constexpr uint32_t MaxBindingPoints = 32;
+
+}  // namespace
+
+void GLDevicePrograms::ApplyParameterBuffer(const void* valueBuffer, uint32_t byteCount, GraphicsDevice& device)
+{
+    if (applied == nullptr || appliedParameters == nullptr || valueBuffer == nullptr)
         return;
-    ApplyTextureSection(bytes + at, bytes + byteCount, device, 0);
+    ValueReader reader{static_cast<const uint8_t*>(valueBuffer), byteCount};
+    const GLuint program = applied->name;
+    const bool globalsRead = WalkValueList(reader, appliedParameters->GetGlobals(),
+                                           [&](const ShaderValueParameter& record, int32_t group, uint32_t count,
+                                               const uint8_t* data) {
+                                               float values[16 * 4];
+                                               const uint32_t used = std::min<uint32_t>(count, 4);
+                                               std::memcpy(values, data, size_t(used) * GroupBytes[group]);
+                                               if (group == 0)
+                                                   glProgramUniform1fv(program, record.index, GLsizei(used), values);
+                                               else if (group == 1)
+                                                   glProgramUniform4fv(program, record.index, GLsizei(used), values);
+                                               else
+                                                   glProgramUniformMatrix4fv(program, record.index, GLsizei(used),
+                                                                             GL_FALSE, values);
+                                           });
+    if (!globalsRead)
+        return;
+
+    // Constant buffers are std140 uniform blocks: each value sits at its index (a byte offset),
+    // array elements 16 bytes apart (64 for matrices).
+    for (uint32_t index = 0; index < appliedParameters->ConstantBufferCount(); ++index) {
+        const ShaderConstantBuffer& buffer = appliedParameters->GetConstantBuffer(index);
+        if (buffer.mode == ConstantBufferModeSkip) {
+            uint32_t end = 0;
+            if (!reader.Word(end) || end != ValueListEnd)
+                return;
+            continue;
+        }
+        std::vector<uint8_t> staging(size_t(std::max(buffer.size, 0)), 0);
+        const bool read = WalkValueList(reader, buffer.list, [&](const ShaderValueParameter& record, int32_t group,
+                                                                 uint32_t count, const uint8_t* data) {
+            const uint64_t stride = group == 2 ? 64 : 16;
+            for (uint32_t element = 0; element < count; ++element) {
+                const uint64_t offset = uint64_t(uint32_t(record.index)) + element * stride;
+                const uint64_t bytes = group == 0 ? 4 : group == 1 ? uint64_t(record.columns) * 4 : 64;
+                if (record.index < 0 || offset + bytes > staging.size())
+                    return;
+                std::memcpy(staging.data() + offset, data + element * GroupBytes[group], size_t(bytes));
+            }
+        });
+        if (!read)
+            return;
+        if (buffer.bindPoint < 0 || uint32_t(buffer.bindPoint) >= MaxBindingPoints || staging.empty())
+            continue;
+        GLuint& name = uniformBuffers[buffer.bindPoint];
+        if (name == 0)
+            glCreateBuffers(1, &name);
+        glNamedBufferData(name, GLsizeiptr(staging.size()), staging.data(), GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(buffer.bindPoint), name);
+    }
+
+    // Textures go to the unit their parameter names; one without a texture takes the default
+    // texture of its dimension.
+    uint32_t count = 0;
+    if (!reader.Word(count))
+        return;
+    const auto& textures = appliedParameters->GetTextures();
+    if (count != textures.Size() || uint64_t(count) * sizeof(DeviceTextureBinding) > byteCount - reader.at)
+        return;
+    DeviceTextureBinding units[MaxBindingPoints] = {};
+    uint32_t unitCount = 0;
+    for (uint32_t texture = 0; texture < count; ++texture) {
+        const int32_t unit = textures[texture].index;
+        if (unit < 0 || uint32_t(unit) >= MaxBindingPoints)
+            continue;
+        DeviceTextureBinding binding;
+        std::memcpy(&binding, reader.bytes + reader.at + texture * sizeof(DeviceTextureBinding), sizeof(binding));
+        if (binding.textureId == 0)
+            binding.textureId = DefaultTextures::GetId(textures[texture].dimension);
+        units[unit] = binding;
+        unitCount = std::max(unitCount, uint32_t(unit) + 1);
+    }
+    if (unitCount != 0)
+        device.BindTextures(0, 0, int32_t(unitCount), units);
 }
 
 void GLDevicePrograms::UseForDraw(const Matrix4x4f& worldViewProjection)

@@ -30,17 +30,22 @@ public:
 
     // Deletes a program made by MakeOpenGLProgram; the applied program goes back to the built-in.
     void Destroy(GpuProgram* program);
+    // Labels a program made by MakeOpenGLProgram for the driver's debug output.
+    static void SetName(GpuProgram* program, const char* name);
     // program: null goes back to the built-in program; parameters: its parameter table.
     void Apply(const void* program, const void* parameters);
-    // Sets the applied program's global values from a value buffer of byteCount bytes (each
-    // record's index is its uniform location), then binds its texture section through the
-    // device's BindTextures.
+    // Sets the applied program's values from a value buffer of byteCount bytes: the global values
+    // at their uniform locations, each constant buffer as a std140 uniform block at its binding
+    // point, then its textures at the units their parameters name, through the device's
+    // BindTextures.
     void ApplyParameterBuffer(const void* valueBuffer, uint32_t byteCount, GraphicsDevice& device);
     // Makes the applied program current for a draw; the built-in one takes worldViewProjection.
     void UseForDraw(const Matrix4x4f& worldViewProjection);
 
 private:
     uint32_t builtinProgram = 0;
+    // The uniform buffer behind each block binding point, made on first use.
+    uint32_t uniformBuffers[32] = {};
     GLProgram* applied = nullptr;
     const ShaderProgramParameters* appliedParameters = nullptr;
 };

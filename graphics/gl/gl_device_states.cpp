@@ -4,15 +4,43 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/gl/gl_graphics_device.h"
 #include "math/color.h"
 
-DeviceStateHandle GLDeviceStates::Add(int32_t kind, const BlendStateDescriptor* blend,
-                                      const DepthStateDescriptor* depth)
+namespace {
+
+GLenum BlendFactor(uint8_t code)
 {
-    State state{states.Size() + 1, kind, blend != nullptr ? *blend : BlendStateDescriptor{},
-                depth != nullptr ? *depth : DepthStateDescriptor{}};
+    static const GLenum factors[] = {GL_ZERO,       GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR,
+                                     GL_SRC_ALPHA,  GL_ONE_MINUS_SRC_ALPHA,  GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+                                     GL_DST_ALPHA,  GL_ONE_MINUS_DST_ALPHA,  GL_SRC_ALPHA_SATURATE};
+    return code < sizeof(factors) / sizeof(factors[0]) ? factors[code] : GL_ONE;
+}
+
+// The operations this device blends with; the logical and advanced ones are not offered.
+GLenum BlendOperation(uint8_t code)
+{
+    static const GLenum operations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    return code < sizeof(operations) / sizeof(operations[0]) ? operations[code] : GL_FUNC_ADD;
+}
+
+GLenum StencilOperation(uint8_t code)
+{
+    static const GLenum operations[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
+                                        GL_DECR_WRAP};
+    return operations[code & 7];
+}
+
+// Compare codes 1 to 8 are GL's eight functions in order; 0 passes always.
+GLenum CompareFunction(uint8_t code) { return code == 0 ? GL_ALWAYS : GL_NEVER + std::min<GLenum>(code - 1u, 7u); }
+
+}  // namespace
+
+DeviceStateHandle GLDeviceStates::Add(State state)
+{
+    state.handle = states.Size() + 1;
     return states.PushBack(state) ? state.handle : 0;
 }
 
@@ -25,24 +53,55 @@ const GLDeviceStates::State* GLDeviceStates::Find(DeviceStateHandle handle, int3
 
 DeviceStateHandle GLDeviceStates::CreateBlend(const BlendStateDescriptor* descriptor)
 {
-    return Add(0, descriptor, nullptr);
+    State state{0, 0, descriptor != nullptr ? *descriptor : BlendStateDescriptor{}, {}, {}, {}};
+    return Add(state);
 }
 
 DeviceStateHandle GLDeviceStates::CreateDepth(const DepthStateDescriptor* descriptor)
 {
-    return Add(1, nullptr, descriptor);
+    State state{0, 1, {}, descriptor != nullptr ? *descriptor : DepthStateDescriptor{}, {}, {}};
+    return Add(state);
 }
 
-DeviceStateHandle GLDeviceStates::CreateStencil() { return Add(2, nullptr, nullptr); }
+DeviceStateHandle GLDeviceStates::CreateStencil(const StencilStateDescriptor* descriptor)
+{
+    State state{0, 2, {}, {}, descriptor != nullptr ? *descriptor : StencilStateDescriptor{}, {}};
+    return Add(state);
+}
 
-DeviceStateHandle GLDeviceStates::CreateRaster() { return Add(3, nullptr, nullptr); }
+DeviceStateHandle GLDeviceStates::CreateRaster(const RasterStateDescriptor* descriptor)
+{
+    State state{0, 3, {}, {}, {}, {}};
+    if (descriptor != nullptr)
+        state.raster = *descriptor;
+    else
+        state.raster.words[0] = 2;
+    return Add(state);
+}
 
 void GLDeviceStates::SetBlend(DeviceStateHandle handle) const
 {
-    if (const State* state = Find(handle, 0)) {
-        const uint8_t mask = state->blend.targets[0].writeMask;
-        glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    const State* state = Find(handle, 0);
+    if (state == nullptr)
+        return;
+    const BlendStateDescriptor::Target& target = state->blend.targets[0];
+    const uint8_t mask = target.writeMask;
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    const uint8_t* bytes = target.blendBytes;
+    const bool passThrough = bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0 && bytes[4] == 0 &&
+                             bytes[5] == 0;
+    if (passThrough) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(BlendFactor(bytes[0]), BlendFactor(bytes[1]), BlendFactor(bytes[2]),
+                            BlendFactor(bytes[3]));
+        glBlendEquationSeparate(BlendOperation(bytes[4]), BlendOperation(bytes[5]));
     }
+    if ((state->blend.flags & 2u) != 0)
+        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    else
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
 }
 
 void GLDeviceStates::SetDepth(DeviceStateHandle handle) const
@@ -54,9 +113,66 @@ void GLDeviceStates::SetDepth(DeviceStateHandle handle) const
             glDisable(GL_DEPTH_TEST);
         } else {
             glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_NEVER + std::min<GLenum>(state->depth.compareFunction - 1u, 7u));
+            glDepthFunc(CompareFunction(state->depth.compareFunction));
         }
     }
+}
+
+void GLDeviceStates::SetRaster(DeviceStateHandle handle) const
+{
+    const State* state = Find(handle, 3);
+    if (state == nullptr)
+        return;
+    // Cull 0 draws both faces, 1 culls front faces, 2 back faces.
+    const uint32_t cull = state->raster.words[0];
+    if (cull == 0) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
+    }
+    float slope = 0;
+    std::memcpy(&slope, &state->raster.words[2], 4);
+    const float bias = float(int32_t(state->raster.words[1]));
+    if (bias == 0.0f && slope == 0.0f) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    } else {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slope, bias);
+    }
+}
+
+void GLDeviceStates::ApplyStencil() const
+{
+    const State* state = Find(appliedStencil, 2);
+    if (state == nullptr || state->stencil.bytes[0] == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    const uint8_t* bytes = state->stencil.bytes;
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(bytes[2]);
+    const GLenum faces[2] = {GL_FRONT, GL_BACK};
+    for (int32_t face = 0; face < 2; ++face) {
+        const uint8_t* group = bytes + 4 + 4 * face;
+        glStencilFuncSeparate(faces[face], CompareFunction(group[0]), stencilReference, bytes[1]);
+        // Operations: the test fails, the depth test fails, both pass.
+        glStencilOpSeparate(faces[face], StencilOperation(group[1]), StencilOperation(group[2]),
+                            StencilOperation(group[3]));
+    }
+}
+
+void GLDeviceStates::SetStencil(DeviceStateHandle handle, int32_t reference)
+{
+    appliedStencil = handle;
+    stencilReference = reference;
+    ApplyStencil();
+}
+
+void GLDeviceStates::SetStencilReference(int32_t reference)
+{
+    stencilReference = reference;
+    ApplyStencil();
 }
 
 void GLDeviceStates::Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil)

@@ -1,8 +1,10 @@
 #pragma once
 // Internal to the OpenGL back end: the device's fixed-function state. State objects are kept by
 // handle (1, 2, ...; 0 is none) with their kind, so a handle of one kind never applies as
-// another; blend states apply their first target's colour write mask and depth states their
-// write flag and compare function (0 draws always). The viewport and scissor are kept so that
+// another. Blend states apply their first target's factors, operations and write mask (blending
+// off while they leave the colour as it is), depth states their write flag and compare function
+// (0 draws always), raster states culling and depth bias, stencil states the test and its
+// operations per face with the reference set apart. The viewport and scissor are kept so that
 // they read back as set. The device's context is current whenever the helper is called.
 
 #include <cstdint>
@@ -17,11 +19,13 @@ class GLDeviceStates {
 public:
     DeviceStateHandle CreateBlend(const BlendStateDescriptor* descriptor);
     DeviceStateHandle CreateDepth(const DepthStateDescriptor* descriptor);
-    DeviceStateHandle CreateStencil();
-    DeviceStateHandle CreateRaster();
+    DeviceStateHandle CreateStencil(const StencilStateDescriptor* descriptor);
+    DeviceStateHandle CreateRaster(const RasterStateDescriptor* descriptor);
     void SetBlend(DeviceStateHandle handle) const;
     void SetDepth(DeviceStateHandle handle) const;
-    void SetStencilReference(int32_t reference) { stencilReference = reference; }
+    void SetRaster(DeviceStateHandle handle) const;
+    void SetStencil(DeviceStateHandle handle, int32_t reference);
+    void SetStencilReference(int32_t reference);
 
     // Clears what the flags name (colour only with a colour); depth writes are switched on first.
     static void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil);
@@ -39,8 +43,11 @@ private:
         int32_t kind;  // 0 blend, 1 depth, 2 stencil, 3 raster
         BlendStateDescriptor blend;
         DepthStateDescriptor depth;
+        StencilStateDescriptor stencil;
+        RasterStateDescriptor raster;
     };
-    DeviceStateHandle Add(int32_t kind, const BlendStateDescriptor* blend, const DepthStateDescriptor* depth);
+    DeviceStateHandle Add(State state);
+    void ApplyStencil() const;
     const State* Find(DeviceStateHandle handle, int32_t kind) const;
 
     DynamicArray<State> states{LabelGraphicsDevice};
@@ -48,4 +55,5 @@ private:
     RectInt scissor;
     bool scissorOn = false;
     int32_t stencilReference = 0;
+    DeviceStateHandle appliedStencil = 0;
 };

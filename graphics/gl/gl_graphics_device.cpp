@@ -113,6 +113,18 @@ public:
         caps.needsSwappedVertexColors = 0;
         caps.supportsNativeQuads = 0;
         caps.shaderLevel = 50;
+        glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &value);
+        caps.maxTextureParameters = value;
+        glGetIntegerv(GL_MAJOR_VERSION, &value);
+        caps.apiVersionMajor = value;
+        glGetIntegerv(GL_MINOR_VERSION, &value);
+        caps.apiVersionMinor = value;
+        caps.deviceLevel = 4;
+        caps.supportsLinearColorSpace = 1;
+        caps.grabSupport = 1;
+        caps.blendSupport[BlendSupportSeparateAlpha] = 1;
+        caps.blendSupport[BlendSupportSubtract] = 1;
+        caps.blendSupport[BlendSupportMinMax] = 1;
         caps.programTypes[0] = OpenGLProgramType;
         caps.programTypeCount = 1;
         const auto text = [](GLenum name) {
@@ -152,12 +164,18 @@ public:
     {
         return states.CreateDepth(descriptor);
     }
-    DeviceStateHandle CreateStencilState(const StencilStateDescriptor*) override { return states.CreateStencil(); }
-    DeviceStateHandle CreateRasterState(const RasterStateDescriptor*) override { return states.CreateRaster(); }
+    DeviceStateHandle CreateStencilState(const StencilStateDescriptor* descriptor) override
+    {
+        return states.CreateStencil(descriptor);
+    }
+    DeviceStateHandle CreateRasterState(const RasterStateDescriptor* descriptor) override
+    {
+        return states.CreateRaster(descriptor);
+    }
     void SetBlendState(DeviceStateHandle handle) override { states.SetBlend(handle); }
     void SetDepthState(DeviceStateHandle handle) override { states.SetDepth(handle); }
-    void SetRasterState(DeviceStateHandle) override {}
-    void SetStencilState(DeviceStateHandle, int32_t reference) override { states.SetStencilReference(reference); }
+    void SetRasterState(DeviceStateHandle handle) override { states.SetRaster(handle); }
+    void SetStencilState(DeviceStateHandle handle, int32_t reference) override { states.SetStencil(handle, reference); }
     void SetStencilReference(int32_t reference) override { states.SetStencilReference(reference); }
     void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool, bool invertProjection) override
     {
@@ -264,6 +282,11 @@ public:
 
     // ---- Programs -----------------------------------------------------------------------
     void DestroyGpuProgram(GpuProgram* program) override { programs.Destroy(program); }
+    void SetGpuProgramName(GpuProgram* program, const char* name) override { programs.SetName(program, name); }
+    // Nothing carries over from one pass to the next here: each bind sets all it uses.
+    void BeforePassBind() override {}
+    // Uniform blocks get their buffer when first filled, at the size the program's table gives.
+    void RegisterConstantBuffer(uint32_t, uint32_t, uint32_t) override {}
     // first: the program (null goes back to the built-in one); second: its parameter table.
     void ApplyShaderParameters(const void* first, const void* second, const void*) override
     {

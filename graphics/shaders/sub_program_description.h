@@ -156,11 +156,21 @@ struct ChannelBinding {
     }
 };
 
+class ShaderErrorList;
+
 struct ChannelBindingSet {
     static constexpr const char* TypeName = "ChannelBindingSet";
     static constexpr uint32_t MinimumStreamSize = 8;
     std::vector<ChannelBinding> bindings;
     uint32_t sourceMask = 0;
+
+    // A binding to a target already bound replaces that binding's source; target -1 binds
+    // nothing; either way the source's bit joins sourceMask. With validate, a pair that no
+    // channel may feed is added to errors (when given) instead.
+    void Add(const ChannelBinding& binding, bool validate, ShaderErrorList* errors);
+    // Whether the source may feed the target: -1 and 12 to 27 take any source; else source 0
+    // feeds 0, 1 feeds 2, 2 feeds 1, and 3 to 7 feed 3 to 11.
+    static bool IsValidPair(int32_t source, int32_t target);
 
     bool operator==(const ChannelBindingSet&) const = default;
     template <class Visitor>
@@ -211,6 +221,16 @@ struct SubProgramDescription {
     // before a write.
     DynamicArray<uint8_t> code{Label68};
     ShaderKeywordSet keywordSet;
+
+    // The adders of a parsed blob: each record with nameIndex -1. Vector and matrix parameters go
+    // to the last constant buffer when there is one, else to the description's own lists.
+    void AddVectorParam(const CoreString& name, int32_t index, int32_t arraySize, int32_t type, int32_t dimension);
+    void AddMatrixParam(const CoreString& name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
+    void AddTextureParam(const CoreString& name, int32_t index, int32_t samplerIndex, int32_t dimension);
+    void AddConstantBufferBinding(const CoreString& name, int32_t index);
+    void AddBufferParam(const CoreString& name, int32_t index);
+    void AddResourceParam(const CoreString& name, int32_t index, int32_t secondIndex);
+    void AddConstantBuffer(const CoreString& name, int32_t size);
 
     SubProgramDescription() = default;
     SubProgramDescription(const SubProgramDescription& other);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/gpu_program.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -184,7 +186,8 @@ TEST_F(OpenGLDeviceTest, AProgramQuadWithASheetColourMatchesItsGoldenImage)
     device->ApplyShaderParameters(nullptr, nullptr, nullptr);
     device->DestroyGpuProgram(program);
 
-    // Blobs are outside data: each bad one gives one report and no object.
+    // Blobs are outside data: each bad one gives one report; a blob without two stage texts gives
+    // no object, texts that do not build give an invalid one, which program sets mark failed.
     static const char NoSecondStage[] = "#version 450 core\nvoid main() {}";
     static const char DoesNotCompile[] = "#version 450 core\nvoid main() { nonsense; }\n\0#version 450 core\nvoid main() {}";
     static const char DoesNotLink[] =
@@ -194,12 +197,18 @@ TEST_F(OpenGLDeviceTest, AProgramQuadWithASheetColourMatchesItsGoldenImage)
         const char* blob;
         uint32_t size;
         const char* name;
+        bool object;
     };
-    for (const Case c : {Case{nullptr, 0, "empty"}, Case{NoSecondStage, sizeof(NoSecondStage) - 1, "cut short"},
-                         Case{DoesNotCompile, sizeof(DoesNotCompile), "does not compile"},
-                         Case{DoesNotLink, sizeof(DoesNotLink), "does not link"}}) {
+    for (const Case c : {Case{nullptr, 0, "empty", false}, Case{NoSecondStage, sizeof(NoSecondStage) - 1, "cut short", false},
+                         Case{DoesNotCompile, sizeof(DoesNotCompile), "does not compile", true},
+                         Case{DoesNotLink, sizeof(DoesNotLink), "does not link", true}}) {
         ReportCapture capture;
-        EXPECT_EQ(device->CreateGpuProgram(OpenGLProgramType, c.blob, c.size), nullptr) << c.name;
+        GpuProgram* made = device->CreateGpuProgram(OpenGLProgramType, c.blob, c.size);
+        EXPECT_EQ(made != nullptr, c.object) << c.name;
+        if (made != nullptr) {
+            EXPECT_FALSE(made->IsValid()) << c.name;
+            device->DestroyGpuProgram(made);
+        }
         EXPECT_EQ(capture.Count(), 1u) << c.name;
     }
 }

@@ -1,0 +1,199 @@
+// Four quads bound through runtime passes on the OpenGL device: a pass whose programs come from
+// compiled blobs of GLSL (a plain variant and one that multiplies by a tint from a uniform block),
+// chosen by the global keyword, with a sheet texture or the default white one, blended one /
+// one-minus-source-alpha with culling off over a cleared colour. The frame equals its golden image.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "graphics/gl/gl_graphics_device.h"
+#include "graphics/graphics_device_types.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/pass_render_state.h"
+#include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_name_table.h"
+#include "graphics/shaders/shader_pass_description.h"
+#include "graphics/shaders/shader_pass_runtime.h"
+#include "graphics/shaders/shader_program.h"
+#include "graphics/shaders/shader_program_set.h"
+#include "graphics/shaders/shader_system.h"
+#include "graphics/shaders/shader_value_lookup.h"
+#include "tests/graphics/opengl_frame_test.h"
+#include "tests/support/report_capture.h"
+#include "tools/compiled_program_writer.h"
+
+namespace {
+
+const char* const VertexText =
+    "#version 450 core\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "layout(location = 3) in vec3 inTexCoord;\n"
+    "out vec2 uv;\n"
+    "void main() { uv = inTexCoord.xy; gl_Position = vec4(inPosition, 1.0); }\n";
+const char* const PlainFragment =
+    "#version 450 core\n"
+    "layout(binding = 0) uniform sampler2D mainTexture;\n"
+    "layout(location = 1) uniform vec4 color;\n"
+    "in vec2 uv;\n"
+    "out vec4 fragment;\n"
+    "void main() { fragment = texture(mainTexture, uv) * color; }\n";
+const char* const TintFragment =
+    "#version 450 core\n"
+    "layout(binding = 0) uniform sampler2D mainTexture;\n"
+    "layout(location = 1) uniform vec4 color;\n"
+    "layout(std140, binding = 2) uniform TintValues { vec4 padding; vec4 tint; };\n"
+    "in vec2 uv;\n"
+    "out vec4 fragment;\n"
+    "void main() { fragment = texture(mainTexture, uv) * color * tint; }\n";
+
+std::vector<uint8_t> Blob(const char* fragment, bool tinted)
+{
+    CompiledProgramSpec spec;
+    spec.programType = OpenGLProgramType;
+    spec.code = GlslStageCode(VertexText, fragment);
+    spec.channels = {{0, 12}, {3, 15}};
+    spec.constantBuffers = {{"$Globals", 16, {{"_Color", 0, 1, 4, 0, 0, 1}}}};
+    spec.resources = {{"_MainTex", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
+    if (tinted) {
+        spec.keywords = {"TINT"};
+        spec.constantBuffers.push_back({"TintValues", 32, {{"_Tint", 0, 1, 4, 0, 0, 16}}});
+        spec.resources.push_back({"TintValues", CompiledProgramResourceKind::ConstantBufferBinding, 2, 0});
+    }
+    return WriteCompiledProgram(spec);
+}
+
+class GLShaderPassFrameTest : public OpenGLFrameTest {
+protected:
+    void SetUp() override
+    {
+        OpenGLFrameTest::SetUp();
+        if (device == nullptr)
+            return;
+        hadTables = ShaderNameTable::Exists();
+        if (!hadTables)
+            InitShaderSystem();
+        savedWhite = DefaultTextures::GetId(2);
+    }
+    void ReleaseDeviceObjects() override
+    {
+        if (pass != nullptr)
+            pass->Release();
+        pass = nullptr;
+        device->ApplyShaderParameters(nullptr, nullptr, nullptr);
+        device->DeleteTexture(CheckerId);
+        device->DeleteTexture(WhiteId);
+        DefaultTextures::SetId(2, savedWhite);
+        if (!hadTables)
+            CleanupShaderSystem();
+    }
+
+    static constexpr uint32_t CheckerId = 0x7FFF1000u;
+    static constexpr uint32_t WhiteId = 0x7FFF1001u;
+    ShaderPassRuntime* pass = nullptr;
+    uint32_t savedWhite = 0;
+    bool hadTables = false;
+};
+
+TEST_F(GLShaderPassFrameTest, FourQuadsBoundThroughRuntimePassesMatchTheirGoldenFrame)
+{
+    Shader shader;
+    shader.SetName("FrameShader");
+    const std::vector<uint8_t> data = WriteProgramData({Blob(PlainFragment, false), Blob(TintFragment, true)});
+    shader.GetProgramData().Resize(uint32_t(data.size()));
+    std::memcpy(shader.GetProgramData().Data(), data.data(), data.size());
+
+    ShaderPassDescription description;
+    description.programMask = (1u << VertexStageSlot) | (1u << FragmentStageSlot);
+    for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
+        for (uint32_t blob = 0; blob < 2; ++blob) {
+            SubProgramDescription variant;
+            variant.blobIndex = blob;
+            variant.programType = OpenGLProgramType;
+            description.programs[slot].subPrograms.push_back(variant);
+        }
+    }
+    BlendTargetDescription& blend = description.state.blendTargets[0];
+    blend.srcColorFactor = ShaderStateValue{float(BlendFactorCode::One), NoShaderPropertyId};
+    blend.dstColorFactor = ShaderStateValue{float(BlendFactorCode::OneMinusSourceAlpha), NoShaderPropertyId};
+    blend.srcAlphaFactor = blend.srcColorFactor;
+    blend.dstAlphaFactor = blend.dstColorFactor;
+    description.state.cullMode = ShaderStateValue{0.0f, NoShaderPropertyId};
+    description.state.depthCompare = ShaderStateValue{0.0f, NoShaderPropertyId};
+
+    ReportCapture reports;
+    pass = ShaderPassRuntime::CreateFromDescription(description, &shader);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_TRUE(pass->IsSupported("FrameShader"));
+    ASSERT_EQ(pass->stageSets[VertexStageSlot]->GetProgramCount(), 2u);
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+
+    // A 2 x 2 checker of red and yellow, and the default white.
+    const uint8_t checker[16] = {255, 0, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 0, 0, 255};
+    device->UploadTexture(CheckerId, 2, checker, sizeof(checker), 2, 2, 4, 1, 1, 0, 0);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    device->UploadTexture(WhiteId, 2, white, sizeof(white), 1, 1, 4, 1, 1, 0, 0);
+    DefaultTextures::SetId(2, WhiteId);
+
+    GlobalShaderProperties globals;
+    const uint32_t tint = uint32_t(ShaderNameTable::Lookup("TINT"));
+    struct Quad {
+        float left, top;
+        bool tinted;
+        bool textured;
+        float color[4];
+    };
+    const Quad quads[] = {
+        {-1.0f, 1.0f, false, true, {1, 1, 1, 1}},
+        {0.0f, 1.0f, true, true, {1, 1, 1, 1}},
+        {-1.0f, 0.0f, false, false, {0.2f, 0.6f, 1.0f, 1.0f}},
+        {0.0f, 0.0f, false, false, {0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    device->BeginFrameRendering();
+    const ColorRGBAf background{0.1f, 0.2f, 0.7f, 1.0f};
+    device->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
+    for (const Quad& quad : quads) {
+        PropertySheet material;
+        material.SetVector(ShaderPropertyNameToID("_Color"), quad.color);
+        const float tintColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+        material.SetVector(ShaderPropertyNameToID("_Tint"), tintColor);
+        if (quad.textured)
+            material.SetTextureRaw(ShaderPropertyNameToID("_MainTex"), CheckerId, 2);
+        if (quad.tinted)
+            globals.keywords.Enable(tint);
+        else
+            globals.keywords.Disable(tint);
+        ShaderPassPrograms programs;
+        ASSERT_TRUE(ShaderParameters::BindPass(*device, *pass, 0, &material, &globals, &shader, &programs, nullptr));
+        EXPECT_EQ(programs.programs[VertexStageSlot]->GetKeywords().IsEnabled(tint), quad.tinted);
+        EXPECT_TRUE(programs.programs[VertexStageSlot]->HasValidDeviceProgram());
+        const float right = quad.left + 0.9f;
+        const float bottom = quad.top - 0.9f;
+        device->ImmediateBegin(GeometryTopology::Quads, 0);
+        device->ImmediateTexCoordAll(0, 0, 0);
+        device->ImmediateVertex(quad.left, bottom, 0);
+        device->ImmediateTexCoordAll(1, 0, 0);
+        device->ImmediateVertex(right, bottom, 0);
+        device->ImmediateTexCoordAll(1, 1, 0);
+        device->ImmediateVertex(right, quad.top, 0);
+        device->ImmediateTexCoordAll(0, 1, 0);
+        device->ImmediateVertex(quad.left, quad.top, 0);
+        device->ImmediateEnd();
+    }
+    device->PresentFrame();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+
+    const GoldenFrame frame = Read();
+    // The half-transparent quad: half white over half the background.
+    const auto pixel = [&](int32_t x, int32_t y) { return &frame.pixels[(size_t(y) * FrameSize + x) * 4]; };
+    const uint8_t* blended = pixel(96, 96);
+    EXPECT_NEAR(blended[0], 128 + 13, 2);
+    EXPECT_NEAR(blended[2], 128 + 89, 2);
+    // The tinted quad shows no blue.
+    EXPECT_EQ(pixel(96, 32)[2], 0);
+    const std::string mismatch = CompareWithGolden("shader_pass_quads", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+}  // namespace

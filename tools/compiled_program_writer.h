@@ -1,0 +1,149 @@
+#pragma once
+// Compiled program blobs and program data tables laid out byte by byte, as the content pipeline
+// writes them, for the sample writer, the tests, the fuzz seeds and the benchmarks. The OpenGL
+// platform's blobs carry the vertex GLSL, a zero byte and the fragment GLSL as their code, and
+// their reflection says where each value goes (uniform locations, std140 block bindings,
+// sampler units). The engine never writes blobs, so no engine library includes this header.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/shaders/compiled_program_blob.h"
+
+struct CompiledParameterSpec {
+    std::string name;
+    uint32_t type = 0;
+    uint32_t rows = 1;
+    uint32_t columns = 4;
+    uint32_t isMatrix = 0;
+    uint32_t arraySize = 0;
+    uint32_t index = 0;
+};
+
+struct CompiledConstantBufferSpec {
+    std::string name;
+    uint32_t size = 0;
+    std::vector<CompiledParameterSpec> parameters;
+};
+
+struct CompiledResourceSpec {
+    std::string name;
+    uint32_t kind = CompiledProgramResourceKind::Texture;
+    uint32_t index = 0;
+    uint32_t extra = 0;
+};
+
+// A texture resource's extra word; sampler -1 stores the no-sampler code.
+inline uint32_t CompiledTextureExtra(int32_t sampler, uint32_t dimension)
+{
+    const uint32_t samplerBits = sampler < 0 ? CompiledProgramNoSampler : uint32_t(sampler);
+    return samplerBits << 8 | (dimension & 0xFF);
+}
+
+struct CompiledProgramSpec {
+    uint32_t programType = 2;
+    uint32_t freeWords[4] = {};
+    std::vector<std::string> keywords;
+    std::vector<uint8_t> code;
+    uint32_t channelMaskBits = 0;
+    std::vector<std::pair<int32_t, int32_t>> channels;  // {source, target}
+    // Buffer 0 holds the loose values; its name and size are not used by the engine.
+    std::vector<CompiledConstantBufferSpec> constantBuffers;
+    std::vector<CompiledResourceSpec> resources;
+};
+
+// The code of an OpenGL blob: vertex text, a zero byte, fragment text.
+inline std::vector<uint8_t> GlslStageCode(const std::string& vertex, const std::string& fragment)
+{
+    std::vector<uint8_t> code(vertex.begin(), vertex.end());
+    code.push_back(0);
+    code.insert(code.end(), fragment.begin(), fragment.end());
+    return code;
+}
+
+class CompiledProgramBytes {
+public:
+    void Word(uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(value >> shift));
+    }
+    void Pad()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+    void Bytes(const void* data, size_t size)
+    {
+        const auto* start = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), start, start + size);
+        Pad();
+    }
+    void String(const std::string& text)
+    {
+        Word(uint32_t(text.size()));
+        Bytes(text.data(), text.size());
+    }
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<uint8_t> WriteCompiledProgram(const CompiledProgramSpec& spec)
+{
+    CompiledProgramBytes out;
+    out.Word(CompiledProgramMagic);
+    out.Word(spec.programType);
+    for (uint32_t word : spec.freeWords)
+        out.Word(word);
+    out.Word(uint32_t(spec.keywords.size()));
+    for (const std::string& keyword : spec.keywords)
+        out.String(keyword);
+    out.Word(uint32_t(spec.code.size()));
+    out.Bytes(spec.code.data(), spec.code.size());
+    out.Word(spec.channelMaskBits);
+    out.Word(uint32_t(spec.channels.size()));
+    for (const auto& [source, target] : spec.channels) {
+        out.Word(uint32_t(source));
+        out.Word(uint32_t(target));
+    }
+    out.Word(uint32_t(spec.constantBuffers.size()));
+    for (const CompiledConstantBufferSpec& buffer : spec.constantBuffers) {
+        out.String(buffer.name);
+        out.Word(buffer.size);
+        out.Word(uint32_t(buffer.parameters.size()));
+        for (const CompiledParameterSpec& parameter : buffer.parameters) {
+            out.String(parameter.name);
+            out.Word(parameter.type);
+            out.Word(parameter.rows);
+            out.Word(parameter.columns);
+            out.Word(parameter.isMatrix);
+            out.Word(parameter.arraySize);
+            out.Word(parameter.index);
+        }
+    }
+    out.Word(uint32_t(spec.resources.size()));
+    for (const CompiledResourceSpec& resource : spec.resources) {
+        out.String(resource.name);
+        out.Word(resource.kind);
+        out.Word(resource.index);
+        out.Word(resource.extra);
+    }
+    return out.bytes;
+}
+
+// The program data of one platform: the {offset, size} table, then each blob on a 4-byte
+// boundary.
+inline std::vector<uint8_t> WriteProgramData(const std::vector<std::vector<uint8_t>>& blobs)
+{
+    CompiledProgramBytes out;
+    out.Word(uint32_t(blobs.size()));
+    uint32_t offset = 4 + 8 * uint32_t(blobs.size());
+    for (const std::vector<uint8_t>& blob : blobs) {
+        out.Word(offset);
+        out.Word(uint32_t(blob.size()));
+        offset += (uint32_t(blob.size()) + 3) & ~3u;
+    }
+    for (const std::vector<uint8_t>& blob : blobs)
+        out.Bytes(blob.data(), blob.size());
+    return out.bytes;
+}
