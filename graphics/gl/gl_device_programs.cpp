@@ -264,11 +264,17 @@ void GLDevicePrograms::ApplyParameterBuffer(const void* valueBuffer, uint32_t by
 
     // Textures go to the unit their parameter names; one without a texture takes the default
     // texture of its dimension.
+    const uint32_t sectionAt = reader.at;
     uint32_t count = 0;
     if (!reader.Word(count))
         return;
     const auto& textures = appliedParameters->GetTextures();
-    if (count != textures.Size() || uint64_t(count) * sizeof(DeviceTextureBinding) > byteCount - reader.at)
+    if (count != textures.Size()) {
+        // A section of only the bound textures (a sheet's own values) binds them in order.
+        ApplyTextureSection(reader.bytes + sectionAt, reader.bytes + byteCount, device, 0);
+        return;
+    }
+    if (uint64_t(count) * sizeof(DeviceTextureBinding) > byteCount - reader.at)
         return;
     DeviceTextureBinding units[MaxBindingPoints] = {};
     uint32_t unitCount = 0;

@@ -179,9 +179,10 @@ ShaderProgram* ShaderProgram::CreateFromDescription(const SubProgramDescription&
     for (const ChannelBinding& binding : description.channels.bindings) {
         if (binding.source < 0 || binding.source >= GpuProgramChannelTargetCount)
             continue;
-        const int32_t input = binding.target - FirstChannelInput;
+        // In 64 bits: a stored target near INT32_MIN must not wrap into the input range.
+        const int64_t input = int64_t(binding.target) - FirstChannelInput;
         if (input >= 0 && input < ChannelInputCount)
-            program->channelTargets[binding.source] = input;
+            program->channelTargets[binding.source] = int32_t(input);
     }
     program->channelMask = description.channels.sourceMask != 0 ? description.channels.sourceMask : 1;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <thread>
 
@@ -49,7 +50,7 @@ TEST_F(ShaderProgramTest, TiersBelowAnyTierMustMatchTheDevice)
 TEST_F(ShaderProgramTest, ChannelTargetsAndTheMask)
 {
     SubProgramDescription description = Description({});
-    description.channels.bindings = {{3, 14}, {4, 5}, {-1, 14}, {0, 27}, {1, 28}, {9, 13}};
+    description.channels.bindings = {{3, 14}, {4, 5}, {-1, 14}, {0, 27}, {1, 28}, {9, 13}, {2, INT32_MIN}};
     description.channels.sourceMask = 0;
     const auto program = Create(description);
     ASSERT_NE(program, nullptr);
