@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/log/report_once.h"
 #include "graphics/shader.h"
 #include "graphics/shader_program_parameters.h"
 #include "tests/graphics/shaders/shader_program_test_support.h"
@@ -154,6 +155,8 @@ TEST_F(ShaderProgramTest, OneTextureOverTheLimitIsRefusedAndReportedAsAWarning)
     SubProgramDescription description = Description({});
     description.AddTextureParam("_A", 0, 0, 2);
     description.AddTextureParam("_B", 1, 1, 2);
+    // An earlier test of the process may have reported the same text once already.
+    ReportOnce::Clear();
     ReportCapture reports;
     EXPECT_NE(Create(description, &shader), nullptr);
     description.AddTextureParam("_C", 2, 2, 2);
