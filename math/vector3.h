@@ -22,6 +22,15 @@ struct Vector3f {
     Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
     Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
 
+    // True when a component differs (x, then y, then z, each widened to double): a NaN
+    // component always differs, +0 equals -0.
+    static constexpr bool NotEqual(const Vector3f& a, const Vector3f& b)
+    {
+        return !(static_cast<double>(a.x) == static_cast<double>(b.x)) ||
+               !(static_cast<double>(a.y) == static_cast<double>(b.y)) ||
+               !(static_cast<double>(a.z) == static_cast<double>(b.z));
+    }
+
     // Stored form: a maths value node of one float field per component, x, y, z; the stream
     // form is the three floats.
     static constexpr const char* TypeName = FieldList::Vector3Type;

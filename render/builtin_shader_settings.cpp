@@ -1,10 +1,13 @@
 #include "render/builtin_shader_settings.h"
 
 #include "objects/native_class_registration.h"
+#include "render/halo_list.h"
 
 void BuiltinShaderSettings::RegisterClass()
 {
-    RegisterNativeClass<BuiltinShaderSettings, GlobalManager>(GlobalManagerTable::SlotClassNames[Slot]);
+    // The halo list lives as long as the class: lights and halo components keep their halos in it.
+    RegisterNativeClass<BuiltinShaderSettings, GlobalManager>(
+        GlobalManagerTable::SlotClassNames[Slot], {.initialise = &HaloList::Create, .cleanup = &HaloList::Destroy});
 }
 
 BuiltinShaderSettings::BuiltinShaderSettings(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode) {}

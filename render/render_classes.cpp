@@ -4,10 +4,12 @@
 #include "render/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
+#include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/render_engine_slots.h"
 #include "render/pipeline/renderer_scene.h"
+#include "render/render_settings.h"
 
 void RegisterRenderClasses()
 {
@@ -18,6 +20,8 @@ void RegisterRenderClasses()
     Camera::RegisterClass();
     PolylineRenderer::RegisterClass();
     BuiltinShaderSettings::RegisterClass();
+    RenderSettings::RegisterClass();
+    Light::RegisterClass();
 }
 
 void StartRender()

@@ -4,6 +4,7 @@
 #include "objects/entity.h"
 #include "render/builtin_shader_settings.h"
 #include "render/camera/camera.h"
+#include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "serialize/class_transfer_routines.h"
@@ -17,4 +18,5 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(PolylineRenderer::typeRecord, ClassTransferRoutines<PolylineRenderer>::routines);
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
+    ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);
 }

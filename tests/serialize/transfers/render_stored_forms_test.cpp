@@ -1,11 +1,13 @@
 // The stored forms of the render classes, captured through their transfer entry points:
 // Renderer (through a subclass without routines of its own), PolylineRenderer (with its
-// line parameters, width curve and gradient) and Camera.
+// line parameters, width curve and gradient), Camera and Light (its shared block's fields
+// and its own).
 
 #include <gtest/gtest.h>
 
 #include "objects/entity.h"
 #include "render/camera/camera.h"
+#include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "tests/serialize/transfers/stored_forms_fixture.h"
@@ -50,10 +52,21 @@ NativeObject* BuildCamera(StoredFormsTest& test)
     return camera;
 }
 
+NativeObject* BuildLight(StoredFormsTest& test)
+{
+    Entity* owner = test.Make<Entity>();
+    Light* light = test.Make<Light>();
+    owner->AddComponentInternal(light);
+    light->Reset();
+    light->UnshareData()->cookie.instanceId = 0;
+    return light;
+}
+
 const ObjectUnit Units[] = {
     {"Camera", &BuildCamera, {}, true, true, true},
     {"Renderer", &BuildRenderer, {}, true, true, true},
     {"PolylineRenderer", &BuildPolylineRenderer, {}, true, true, true},
+    {"Light", &BuildLight, {}, true, true, true},
 };
 
 class RenderStoredForms : public ObjectStoredFormsTest {};
