@@ -100,6 +100,13 @@ public:
     // ---- Queries -----------------------------------------------------------------------
     virtual void CullSphereRange(const SphereCullingJob& job, CullingRange& range) = 0;
     virtual int32_t CollectLightObjects(const LightCullingJob& job, const CullingRange& range, int32_t jobIndex) = 0;
+    // After each slice of a camera's light culling (render/lighting/light_culling.h), with its
+    // job data and slice index, on the slice's worker: the runtime may edit the slice's lists.
+    virtual void AfterLightCullingSlice(void* lightCullJob, int32_t slice)
+    {
+        (void)lightCullJob;
+        (void)slice;
+    }
     virtual void MergeJobResults(VisibilityResultRecord& result, const uint8_t* block,
                                  VisibilityContext* const* contexts, int32_t contextCount) = 0;
     // True when the camera's result must be dropped (the query did not finish with 0).

@@ -13,7 +13,9 @@
 
 #include "core/log/report.h"
 
+class ActiveLightList;
 class Camera;
+struct CameraLightParams;
 class LoadQueue;
 class MarkingContext;
 class RendererNode;
@@ -67,6 +69,9 @@ struct ModuleCallbacks;
     X(46, LogMessageDispatched, (const char* message, const char* stackTrace, LogType type, bool isMainThread)) \
     /* the active scene changed */ \
     X(47, ActiveSceneChanged, (Scene* previous, Scene* next)) \
+    /* per camera, after its visible lights of one local type (0 spot, 2 point): listeners append \
+       records and raise the counter by the number they append */ \
+    X(48, AddCameraLights, (const CameraLightParams* params, Camera* camera, ActiveLightList* lights, int32_t* counter, int32_t type)) \
     /* a graphics device event for the native plugins */ \
     X(50, PluginDeviceEvent, (int32_t eventType))
 
