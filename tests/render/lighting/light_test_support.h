@@ -31,6 +31,7 @@ public:
     TextureDimension GetDimension() const override { return dimension; }
     void UnloadFromGfxDevice(bool) override {}
     void ReloadToGfxDevice() override {}
+    void SetStoredId(uint32_t id) { textureId = id; }
 
     int32_t width = 64;
     int32_t height = 64;
