@@ -342,12 +342,15 @@ protected:
 
 TEST_F(PolylineWidthBindingTest, RegistersKindTwentyNineAndAnimatesTheMultiplier)
 {
-    // The anchored transform (class 224) registers its own z binding beside this one.
-    ASSERT_EQ(registry.registrations.size(), 2u);
-    const bool polylineFirst = registry.registrations[0].classId == PolylineRenderer::PersistentId;
-    const auto& registration = registry.registrations[polylineFirst ? 0 : 1];
-    EXPECT_EQ(registry.registrations[polylineFirst ? 1 : 0].classId, 224);
-    EXPECT_EQ(registration.classId, PolylineRenderer::PersistentId);
+    // The anchored transform (class 224) and the light (108) register their own bindings
+    // beside this one.
+    ASSERT_EQ(registry.registrations.size(), 3u);
+    const FakeBindingRegistry::Registration* found = nullptr;
+    for (const auto& candidate : registry.registrations)
+        if (candidate.classId == PolylineRenderer::PersistentId)
+            found = &candidate;
+    ASSERT_NE(found, nullptr);
+    const auto& registration = *found;
     EXPECT_EQ(registration.kind, 29);
     PropertyBinding& binding = *registration.binding;
 
