@@ -51,7 +51,7 @@ constexpr const char* VectorNames[BuiltinVectorCount] = {
     "eg_JitterOffset", "eg_SceneTime", "eg_FrameParams",
     "eg_ExposureParams", "eg_ClipPlane0", "eg_ClipPlane1",
     "eg_ClipPlane2", "eg_ClipPlane3", "eg_ClipPlane4",
-    "eg_ClipPlane5", "eg_DepthRange", "eg_LightCount",
+    "eg_ClipPlane5", "eg_DepthRange",
 };
 constexpr const char* MatrixNames[BuiltinMatrixCount] = {
     "eg_MatrixMVP", "eg_MatrixMV", "eg_MatrixTransposeMV",
@@ -60,7 +60,7 @@ constexpr const char* MatrixNames[BuiltinMatrixCount] = {
     "eg_MatrixInverseP", "eg_MatrixVP", "eg_MatrixInverseVP",
     "eg_CameraProjection", "eg_CameraInverseProjection", "eg_WorldToCamera",
     "eg_CameraToWorld", "eg_WorldToShadow0", "eg_WorldToShadow1",
-    "eg_WorldToShadow2", "eg_LightMatrix0",
+    "eg_WorldToShadow2",
 };
 constexpr const char* TextureNames[BuiltinTextureCount] = {
     "eg_ShadowMap", "eg_ShadowMapTexture", "eg_LightTexture0",

@@ -17,8 +17,8 @@
 #include "math/matrix4x4.h"
 
 constexpr int32_t BuiltinSpecialCount = 6;
-constexpr int32_t BuiltinVectorCount = 111;
-constexpr int32_t BuiltinMatrixCount = 20;
+constexpr int32_t BuiltinVectorCount = 110;
+constexpr int32_t BuiltinMatrixCount = 19;
 constexpr int32_t BuiltinTextureCount = 22;
 // What a name lookup by index answers past the last index.
 constexpr const char* BuiltinNameFallback = "<not a built-in>";
@@ -77,7 +77,7 @@ struct BuiltinTextureSlot {
     int32_t words[5] = {0, 0, 1, 0, -1};
 };
 
-// The device's built-in values: 111 vectors of 16 bytes, 20 matrices, 22 texture slots.
+// The device's built-in values: 110 vectors of 16 bytes, 19 matrices, 22 texture slots.
 struct BuiltinValueBlock {
     float vectors[BuiltinVectorCount][4];
     Matrix4x4f matrices[BuiltinMatrixCount];

@@ -100,12 +100,13 @@ namespace {
 
 enum FixedInstancingId { WorldMatrices, InverseWorldMatrices, Fade, Offset, FixedIdCount };
 
+// Looked up on each call: the name table is emptied when the engine shuts down, and an id
+// kept from before would name nothing after the next start-up.
 ShaderPropertyId FixedId(FixedInstancingId which)
 {
-    static const ShaderPropertyId ids[FixedIdCount] = {
-        ShaderPropertyNameToID("instanceWorldMatrices"), ShaderPropertyNameToID("instanceInverseWorldMatrices"),
-        ShaderPropertyNameToID("instanceFade"), ShaderPropertyNameToID("instanceOffset")};
-    return ids[which];
+    static constexpr const char* Names[FixedIdCount] = {"instanceWorldMatrices", "instanceInverseWorldMatrices",
+                                                        "instanceFade", "instanceOffset"};
+    return ShaderPropertyNameToID(Names[which]);
 }
 
 }  // namespace

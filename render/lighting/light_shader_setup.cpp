@@ -56,9 +56,10 @@ void BindTextureOnly(const LightSharedData& data, const TextureBindInfo& cookieI
 
 void SetLightMatrix(const LightSharedData& data, GraphicsDevice& device)
 {
+    (void)device;
     Matrix4x4f matrix;
     if (BuildLightMatrix(data, matrix))
-        device.GetBuiltinValues().matrices[LightBuiltins::LightMatrix] = matrix;
+        GetLightPassValues().lightMatrix = matrix;
 }
 
 Vector3f TransformDirection(const Matrix4x4f& m, const Vector3f& d)
@@ -71,6 +72,12 @@ Vector3f TransformDirection(const Matrix4x4f& m, const Vector3f& d)
 }  // namespace
 
 // ======== Matrix, keywords, texture ========
+
+LightPassValues& GetLightPassValues()
+{
+    thread_local LightPassValues values;
+    return values;
+}
 
 bool BuildLightMatrix(const LightSharedData& data, Matrix4x4f& out)
 {
@@ -241,7 +248,7 @@ void SetupVertexLitLights(int32_t count, const LightShaderRecord* entries, uint3
         SetVector(device, LightBuiltins::LightAttenuation0 + i, 0.0f, 0.0f, 0.0f, 0.0f);
         SetVector(device, LightBuiltins::SpotDirection0 + i, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    SetVector(device, LightBuiltins::LightCount, static_cast<float>(count), 0.0f, 0.0f, 0.0f);
+    GetLightPassValues().lightCount = static_cast<float>(count);
     keywords &= ~LightKeywords::TypeMask;
     if (anySpot)
         keywords |= LightKeywords::Spot;

@@ -17,7 +17,9 @@
 class GraphicsDevice;
 struct ObjectLightData;
 
-// Where the forward passes find the light values among the device's built-in values.
+// Where the forward passes find the light values among the device's built-in values. The
+// tables have no entry for the light matrix or the vertex-lit light count yet: the passes take
+// the matrix from BuildLightMatrix and the count from LightPassValues.
 namespace LightBuiltins {
 constexpr int32_t LightAttenuation0 = 8;  // eight vectors
 constexpr int32_t LightColor0 = 16;  // eight vectors; the first four are the vertex light colours
@@ -29,8 +31,6 @@ constexpr int32_t VertexLightPositionX = 92;
 constexpr int32_t VertexLightPositionY = 93;
 constexpr int32_t VertexLightPositionZ = 94;
 constexpr int32_t VertexLightAttenuation = 95;
-constexpr int32_t LightCount = 110;  // x: the vertex-lit light count
-constexpr int32_t LightMatrix = 19;  // matrix
 constexpr int32_t LightTexture = 2;  // texture slot
 }  // namespace LightBuiltins
 
@@ -44,6 +44,14 @@ constexpr uint32_t PointCookie = 1u << 4;
 constexpr uint32_t TypeMask = 0x1Fu;
 constexpr uint32_t VertexLights = 0x80000u;
 }  // namespace LightKeywords
+
+// The light values the device's tables have no entry for: the last light matrix written and
+// the vertex-lit light count, per thread (each render job's thread owns its device).
+struct LightPassValues {
+    Matrix4x4f lightMatrix;
+    float lightCount = 0.0f;
+};
+LightPassValues& GetLightPassValues();
 
 // What the caller knows of the eye being drawn (the device does not report it).
 struct LightScissorTarget {

@@ -78,7 +78,7 @@ TEST_F(LightShaderSetupTest, KeywordBitsByTypeAndCookie)
 TEST_F(LightShaderSetupTest, ADirectionalLightWithoutCookieLeavesTheMatrixAndTexture)
 {
     Light* sun = MakeLight(LightType::Directional, Vector3f(3, 4, 5));
-    Matrix4x4f& matrix = device->GetBuiltinValues().matrices[LightBuiltins::LightMatrix];
+    Matrix4x4f& matrix = GetLightPassValues().lightMatrix;
     matrix.Get(0, 3) = 42.0f;
     uint32_t keywords = 0;
     SetupForwardAddLight(*sun->GetSharedData(), 1.0f, keywords, TextureBindInfo(), spotTexture, attenuationTexture,
@@ -119,7 +119,7 @@ TEST_F(LightShaderSetupTest, APointLightWithoutCookieBindsTheAttenuationTexture)
     EXPECT_EQ(Vector(LightBuiltins::LightPosition)[0], 1.0f);
     EXPECT_EQ(Vector(LightBuiltins::LightPosition)[3], 1.0f);
     // The matrix scales by 1 / range around the light.
-    const float* m = device->GetBuiltinValues().matrices[LightBuiltins::LightMatrix].data;
+    const float* m = GetLightPassValues().lightMatrix.data;
     EXPECT_NEAR(m[0] * 5.0f + m[12], 1.0f, 1e-5f);
 
     Light* spot = MakeLight(LightType::Spot);
@@ -177,7 +177,7 @@ TEST_F(LightShaderSetupTest, TheVertexLitPass)
     MakeRecords(lights);
     uint32_t keywords = 0;
     SetupVertexLitLightsFromActive(9, records.lights.Data(), keywords, *device);
-    EXPECT_EQ(Vector(LightBuiltins::LightCount)[0], 8.0f);
+    EXPECT_EQ(GetLightPassValues().lightCount, 8.0f);
     EXPECT_EQ(keywords & LightKeywords::TypeMask, LightKeywords::Spot);
     const float* spotAttenuation = Vector(LightBuiltins::LightAttenuation0);
     EXPECT_NEAR(spotAttenuation[0], std::cos(30.0f * 3.14159265f / 180.0f), 1e-5f);
@@ -189,7 +189,7 @@ TEST_F(LightShaderSetupTest, TheVertexLitPass)
     entry.recordSpotAngle = 0.0001f;
     SetupVertexLitLights(1, &entry, keywords, *device);
     EXPECT_EQ(Vector(LightBuiltins::LightAttenuation0)[1], 1.0f);
-    EXPECT_EQ(Vector(LightBuiltins::LightCount)[0], 1.0f);
+    EXPECT_EQ(GetLightPassValues().lightCount, 1.0f);
     EXPECT_EQ(Vector(LightBuiltins::LightColor0 + 1)[0], 0.0f);
 
     // No lights: nothing set, no type bit.
