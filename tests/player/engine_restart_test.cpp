@@ -52,7 +52,10 @@ std::string DescribeFrame()
     std::sort(objects.begin(), objects.end(),
               [](const auto& left, const auto& right) { return left.first < right.first; });
     for (const auto& [instanceId, object] : objects) {
-        text += std::to_string(instanceId) + " " + object->GetTypeRecord()->name + " '" + object->GetName() + "'";
+        // Objects made at run time (the per-scene managers the scene adds) take fresh negative
+        // ids in every life: they are listed by class alone.
+        const std::string id = instanceId < 0 ? std::string("made") : std::to_string(instanceId);
+        text += id + " " + object->GetTypeRecord()->name + " '" + object->GetName() + "'";
         if (auto* entity = dynamic_cast<Entity*>(object)) {
             if (Transform* transform = entity->GetTransform()) {
                 const Vector3f position = transform->GetPosition();

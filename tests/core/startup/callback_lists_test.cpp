@@ -27,7 +27,7 @@ constexpr NumberedList GlobalNumbers[] = {
     {GlobalList::ApplicationPaused, 24},    {GlobalList::QuitAccepted, 26},
     {GlobalList::ReleaseRendererScene, 31}, {GlobalList::FirstSceneStarting, 32},
     {GlobalList::PolylineRenderEvent, 42},  {GlobalList::LogMessageDispatched, 46},
-    {GlobalList::ActiveSceneChanged, 47},   {GlobalList::PluginDeviceEvent, 50},
+    {GlobalList::ActiveSceneChanged, 47},   {GlobalList::AddCameraLights, 48},   {GlobalList::PluginDeviceEvent, 50},
 };
 
 TEST(CallbackListsTest, EveryListKeepsItsNumber)
