@@ -5,6 +5,7 @@
 
 #include "graphics/graphics_device.h"
 #include "math/scalar_helpers.h"
+#include "render/effects/viewport_operations.h"
 #include "render/lighting/light.h"
 #include "render/lighting/object_light_assignment.h"
 
@@ -282,16 +283,6 @@ void SetupVertexLitLightsFromComponents(const Light* const* lights, int32_t coun
 }
 
 // ======== Scissor ========
-
-RectInt RoundRectToPixels(const Rectf& rect)
-{
-    RectInt out;
-    out.x = static_cast<int32_t>(std::lround(rect.x));
-    out.y = static_cast<int32_t>(std::lround(rect.y));
-    out.width = static_cast<int32_t>(std::lround(rect.x + rect.width)) - out.x;
-    out.height = static_cast<int32_t>(std::lround(rect.y + rect.height)) - out.y;
-    return out;
-}
 
 int32_t ComputeLightScissorRects(const Rectf* rects, bool stereo, const RectInt& viewport, bool fullRect,
                                  const LightScissorTarget& target, RectInt out[2])

@@ -83,8 +83,6 @@ void SetupVertexLitLightsFromActive(int32_t count, const ActiveLight* activeLigh
 void SetupVertexLitLightsFromComponents(const Light* const* lights, int32_t count, uint32_t& keywords,
                                         GraphicsDevice& device);
 
-// x and y rounded to the nearest pixel; width and height from the rounded right and top edges.
-RectInt RoundRectToPixels(const Rectf& rect);
 // The scissor rectangles ApplyLightScissor sets: one, or two when the device renders both
 // eyes in one pass; answers how many.
 int32_t ComputeLightScissorRects(const Rectf* rects, bool stereo, const RectInt& viewport, bool fullRect,
