@@ -1,5 +1,7 @@
 #include "scripting/core_binding_registration.h"
 
+#include "scripting/bindings/async_operation_object.h"
+#include "scripting/bindings/binding_groups.h"
 #include "scripting/native_backed_bindings.h"
 #include "scripting/script_api.h"
 #include "scripting/script_coroutine.h"
@@ -13,6 +15,17 @@ constexpr CoreBindingRegistration Registrations[] = {
     &ScriptCoroutine::RegisterNativeCalls,
     // The records of the curve, gradient and edge insets classes.
     &NativeBackedBindings::RegisterNativeCalls,
+    &ComponentBindings::Register,
+    &EntityBindings::Register,
+    &EntityStaticBindings::Register,
+    &LayerNameBindings::Register,
+    &PreferencesBindings::Register,
+    &InputBindings::Register,
+    &SceneHandleBindings::Register,
+    &SceneBindings::Register,
+    &SceneManagerBindings::Register,
+    &ScriptBehaviourBindings::Register,
+    &AsyncOperationObject::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;
@@ -28,9 +41,9 @@ uint32_t RegisterNativeCallTable(std::span<const NativeCallBinding> calls)
 {
     uint32_t count = 0;
     for (const NativeCallBinding& call : calls) {
-        if (call.name == nullptr)
+        if (call.Name() == nullptr)
             break;
-        ScriptApi::RegisterInternalCall(call.name, call.function);
+        ScriptApi::RegisterInternalCall(call.Name(), call.Function());
         ++count;
     }
     return count;

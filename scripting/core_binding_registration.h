@@ -17,8 +17,26 @@
 using CoreBindingRegistration = void (*)();
 
 // One native call: the name the runtime resolves (namespace.class::method) and the address it
-// binds to that name.
-struct NativeCallBinding {
+// binds to that name. Only BindNativeCall makes one, so every address in a table is a boundary
+// entry: a bare function cannot be put in a table.
+class NativeCallBinding {
+public:
+    const char* Name() const { return name; }
+    const void* Function() const { return function; }
+
+    // The end mark of a table: registration stops at it, and a table holding only it
+    // registers nothing.
+    static constexpr NativeCallBinding EndMark() { return NativeCallBinding(nullptr, nullptr); }
+
+private:
+    template <auto Function>
+    friend NativeCallBinding BindNativeCall(const char* name);
+
+    constexpr NativeCallBinding(const char* callName, const void* callFunction)
+        : name(callName), function(callFunction)
+    {
+    }
+
     const char* name;
     const void* function;
 };
@@ -27,7 +45,7 @@ struct NativeCallBinding {
 template <auto Function>
 NativeCallBinding BindNativeCall(const char* name)
 {
-    return NativeCallBinding{name, ScriptNativeCallAddress<Function>()};
+    return NativeCallBinding(name, ScriptNativeCallAddress<Function>());
 }
 
 // The table, in registration order. It holds the binding files that exist; it may be empty.

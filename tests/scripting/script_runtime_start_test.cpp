@@ -47,12 +47,13 @@ size_t LinesContaining(const std::string& text)
 int nativeBindingRuns = 0;
 
 void NativeCallForTests() {}
+void FirstCallForTests() {}
+int32_t SecondCallForTests() { return 2; }
 
 void RegisterTestBinding()
 {
     ++nativeBindingRuns;
-    static const NativeCallBinding calls[] = {
-        {"Engine.Tests::Native", reinterpret_cast<const void*>(&NativeCallForTests)}};
+    static const NativeCallBinding calls[] = {BindNativeCall<&NativeCallForTests>("Engine.Tests::Native")};
     RegisterNativeCallTable(calls);
 }
 
@@ -101,7 +102,7 @@ TEST_F(ScriptRuntimeStartTest, StartCallsTheRuntimeInOrderAndEndsWithTheNativeCa
     EXPECT_EQ(nativeBindingRuns, 1);
     EXPECT_NE(fake.FindInternalCall(ScriptCoroutine::FinaliserCallName), nullptr);
     EXPECT_NE(fake.FindInternalCall(NativeBackedBindings::CurveCreateName), nullptr);
-    EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Native"), reinterpret_cast<const void*>(&NativeCallForTests));
+    EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Native"), ScriptNativeCallAddress<&NativeCallForTests>());
 
     // Paths keep '/'; the first folder is the runtime's; the search path joins them with ':'.
     EXPECT_EQ(fake.AssemblyFolder(), "/usr/lib/runtime");
@@ -221,16 +222,15 @@ TEST_F(ScriptRuntimeStartTest, ThePathCheckAcceptsOnlyFilesDirectlyInAListedFold
 
 TEST_F(ScriptRuntimeStartTest, NativeCallTablesRegisterUpToTheirNullName)
 {
-    static const int marks[3] = {};
-    static const NativeCallBinding calls[] = {{"Engine.Tests::First", &marks[0]},
-                                              {"Engine.Tests::Second", &marks[1]},
-                                              {nullptr, nullptr},
-                                              {"Engine.Tests::After", &marks[2]}};
+    static const NativeCallBinding calls[] = {BindNativeCall<&FirstCallForTests>("Engine.Tests::First"),
+                                              BindNativeCall<&SecondCallForTests>("Engine.Tests::Second"),
+                                              NativeCallBinding::EndMark(),
+                                              BindNativeCall<&FirstCallForTests>("Engine.Tests::After")};
     fake.ClearCalls();
     EXPECT_EQ(RegisterNativeCallTable(calls), 2u);
     EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::RegisterInternalCall), 2u);
-    EXPECT_EQ(fake.FindInternalCall("Engine.Tests::First"), &marks[0]);
-    EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Second"), &marks[1]);
+    EXPECT_EQ(fake.FindInternalCall("Engine.Tests::First"), ScriptNativeCallAddress<&FirstCallForTests>());
+    EXPECT_EQ(fake.FindInternalCall("Engine.Tests::Second"), ScriptNativeCallAddress<&SecondCallForTests>());
     EXPECT_EQ(fake.FindInternalCall("Engine.Tests::After"), nullptr);
     EXPECT_EQ(RegisterNativeCallTable({}), 0u);
 }
