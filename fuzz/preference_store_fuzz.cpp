@@ -7,6 +7,10 @@
 // it back: the value must come back whole, whatever the file held around it. Writing the same
 // pair again must leave the rewritten file byte for byte as it was, since reading a written
 // store gives back exactly the pairs that were written.
+//
+// Then the same file through Preferences: the stored text read as a float (any text, the
+// "%.9g" form or not), a float written under the key reads back bit for bit, deleting the key
+// leaves it absent, and deleting everything leaves an empty store.
 
 #include <sys/stat.h>
 
@@ -14,9 +18,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/containers/core_string.h"
+#include "core/services/preferences.h"
+#include "core/services/process_service_slots.h"
 #include "files/file_system.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "fuzz/fuzz_run_folder.h"
@@ -37,6 +44,17 @@ const std::string& StoreFile()
         FileSystem::Create();
         const std::string storeFolder = folder + "/" + PreferenceStore::FolderName;
         mkdir(storeFolder.c_str(), 0700);
+        // Preferences reach the fuzzed store whichever store name they choose.
+        PreferenceStoreSlots& slots = GetPreferenceStoreSlots();
+        slots.Write = [](const char*, const char* key, const char* value) {
+            return PreferenceStore::Write(StoreName, key, value);
+        };
+        slots.Read = [](CoreString& out, const char*, const char* key, const char* defaultValue) {
+            PreferenceStore::Read(out, StoreName, key, defaultValue);
+        };
+        slots.SelectStore = [] { return int32_t(0); };
+        slots.Delete = [](const char*, const char* key) { return PreferenceStore::Delete(StoreName, key); };
+        slots.DeleteAll = [](const char*) { return PreferenceStore::DeleteAll(StoreName); };
         return storeFolder + "/" + StoreName + PreferenceStore::FileSuffix;
     }();
     return path;
@@ -78,6 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     const std::string written = FuzzRunFolder::ReadFile(path);
     if (!PreferenceStore::Write(StoreName, key.c_str(), value.c_str()) || FuzzRunFolder::ReadFile(path) != written)
+        __builtin_trap();
+
+    (void)Preferences::GetFloat(key.c_str(), 0.5f);
+    float number = 0.0f;
+    std::memcpy(&number, data, std::min<size_t>(size, sizeof(number)));
+    if (number == number) {  // NaN texts need not keep their payload bits
+        const float read = Preferences::SetFloat(key.c_str(), number) ? Preferences::GetFloat(key.c_str(), 0.5f) : 0.5f;
+        if (std::memcmp(&read, &number, sizeof(number)) != 0)
+            __builtin_trap();
+    }
+    Preferences::DeleteKey(key.c_str());
+    if (Preferences::HasKey(key.c_str()))
+        __builtin_trap();
+    Preferences::DeleteAll();
+    if (!FuzzRunFolder::ReadFile(path).empty())
         __builtin_trap();
     return 0;
 }

@@ -168,10 +168,15 @@ CoreString PreferenceStore::StorePath(const char* storeName)
     return PathJoin(PathJoin(folder, FolderName), ConcatCStrings(storeName, FileSuffix));
 }
 
-bool PreferenceStore::Write(const char* storeName, const char* key, const char* value)
+namespace {
+
+// Loads the store, lets change edit its pairs and replaces the file with the result when change
+// answers true (false: nothing to write). Reports and answers false when a step fails.
+template <class Change>
+bool Rewrite(const char* storeName, Change change)
 {
-    const CoreString path = StorePath(storeName);
-    if (path.empty() || key == nullptr || value == nullptr || !FileSystem::IsCreated())
+    const CoreString path = PreferenceStore::StorePath(storeName);
+    if (path.empty() || !FileSystem::IsCreated())
         return false;
     MutexLock lock(StoreLock());
     // A folder that cannot be made is logged by the file system.
@@ -183,10 +188,8 @@ bool PreferenceStore::Write(const char* storeName, const char* key, const char* 
                  ReportMode::Error);
         return false;
     }
-    if (Pair* existing = Find(pairs, key))
-        existing->second = value;
-    else
-        pairs.emplace_back(CoreString(key), CoreString(value));
+    if (!change(pairs))
+        return true;
     if (!Replace(path, Serialize(pairs))) {
         ReportAt(FormatString("Could not write the preference store '%s': %s", path.c_str(), std::strerror(errno))
                      .c_str(),
@@ -194,6 +197,42 @@ bool PreferenceStore::Write(const char* storeName, const char* key, const char* 
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool PreferenceStore::Write(const char* storeName, const char* key, const char* value)
+{
+    if (key == nullptr || value == nullptr)
+        return false;
+    return Rewrite(storeName, [&](Pairs& pairs) {
+        if (Pair* existing = Find(pairs, key))
+            existing->second = value;
+        else
+            pairs.emplace_back(CoreString(key), CoreString(value));
+        return true;
+    });
+}
+
+bool PreferenceStore::Delete(const char* storeName, const char* key)
+{
+    if (key == nullptr)
+        return false;
+    return Rewrite(storeName, [&](Pairs& pairs) {
+        const size_t before = pairs.size();
+        std::erase_if(pairs, [&](const Pair& pair) { return pair.first == key; });
+        return pairs.size() != before;
+    });
+}
+
+bool PreferenceStore::DeleteAll(const char* storeName)
+{
+    return Rewrite(storeName, [](Pairs& pairs) {
+        if (pairs.empty())
+            return false;
+        pairs.clear();
+        return true;
+    });
 }
 
 void PreferenceStore::Read(CoreString& out, const char* storeName, const char* key, const char* defaultValue)

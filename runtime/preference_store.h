@@ -28,6 +28,12 @@ CoreString StorePath(const char* storeName);
 
 // Writes value under key; false when the store could not be read or replaced.
 bool Write(const char* storeName, const char* key, const char* value);
+// Removes key; true when the store no longer holds it (a key that was absent included). The
+// store is replaced as a write replaces it.
+bool Delete(const char* storeName, const char* key);
+// Empties the store, replacing its file as a write does; true when it is empty afterwards (a
+// store without a file included).
+bool DeleteAll(const char* storeName);
 // out = the value under key, or defaultValue when the key or the store is missing.
 void Read(CoreString& out, const char* storeName, const char* key, const char* defaultValue);
 // Which of the two store names of Preferences applies: the second (1) in batch mode, so

@@ -17,6 +17,8 @@ void FindEmptyPreferenceStoreSlots(EmptySlotList& list)
     list.Expect(store.Write, "Write");
     list.Expect(store.Read, "Read");
     list.Expect(store.SelectStore, "SelectStore");
+    list.Expect(store.Delete, "Delete");
+    list.Expect(store.DeleteAll, "DeleteAll");
 }
 
 void FindEmptyJoystickPlatformSlots(EmptySlotList& list)
@@ -52,6 +54,8 @@ void InstallProcessServices()
         store.Write = &PreferenceStore::Write;
         store.Read = &PreferenceStore::Read;
         store.SelectStore = &PreferenceStore::SelectStore;
+        store.Delete = &PreferenceStore::Delete;
+        store.DeleteAll = &PreferenceStore::DeleteAll;
     }
     if (RecordSlotInstall(joystickPlatformSlotsOwner)) {
         JoystickPlatformSlots& joysticks = GetJoystickPlatformSlots();

@@ -1,6 +1,9 @@
 #include "core/services/preferences.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "core/services/process_service_slots.h"
@@ -50,6 +53,14 @@ CoreString Preferences::GetText(const char* key)
     return value;
 }
 
+CoreString Preferences::GetText(const char* key, const char* defaultValue)
+{
+    CoreString value;
+    if (!ReadPresent(key, value))
+        value = defaultValue != nullptr ? defaultValue : "";
+    return value;
+}
+
 bool Preferences::GetBool(const char* key, bool defaultValue)
 {
     const CoreString value = GetText(key);
@@ -77,6 +88,41 @@ int32_t Preferences::GetInt(const char* key, int32_t defaultValue)
     const char* end = text.data() + text.size();
     const std::from_chars_result parsed = std::from_chars(text.data(), end, value);
     return parsed.ec == std::errc() && parsed.ptr == end ? value : defaultValue;
+}
+
+bool Preferences::SetFloat(const char* key, float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+    return SetText(key, text);
+}
+
+float Preferences::GetFloat(const char* key, float defaultValue)
+{
+    CoreString text;
+    if (!ReadPresent(key, text) || text.empty())
+        return defaultValue;
+    // strtof reads the locale-independent forms "%.9g" writes ("nan" and "inf" included); a
+    // text with anything after the number, or leading blanks, is not a whole float.
+    if (std::isspace(static_cast<unsigned char>(text[0])))
+        return defaultValue;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    return end == text.c_str() + text.size() ? value : defaultValue;
+}
+
+void Preferences::DeleteKey(const char* key)
+{
+    const PreferenceStoreSlots& store = GetPreferenceStoreSlots();
+    if (store.Delete != nullptr && key != nullptr)
+        store.Delete(ChosenStoreName(), key);
+}
+
+void Preferences::DeleteAll()
+{
+    const PreferenceStoreSlots& store = GetPreferenceStoreSlots();
+    if (store.DeleteAll != nullptr)
+        store.DeleteAll(ChosenStoreName());
 }
 
 bool Preferences::HasKey(const char* key)

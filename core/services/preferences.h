@@ -21,6 +21,8 @@ bool SetText(const char* key, const char* value);
 bool SetBool(const char* key, bool flag);
 // The stored text; the empty text when the key is absent.
 CoreString GetText(const char* key);
+// The stored text; defaultValue (null reads as the empty text) when the key is absent.
+CoreString GetText(const char* key, const char* defaultValue);
 // Exactly TrueWord gives true, exactly FalseWord false, anything else defaultValue.
 bool GetBool(const char* key, bool defaultValue);
 
@@ -29,6 +31,14 @@ bool SetInt(const char* key, int32_t value);
 // The stored integer; defaultValue when the key is absent or its text is not a whole
 // decimal number within 32 bits (a text the platform or another version left there).
 int32_t GetInt(const char* key, int32_t defaultValue);
+// Writes value as "%.9g" text under key, which reads back bit for bit.
+bool SetFloat(const char* key, float value);
+// The stored float; defaultValue when the key is absent or its text is not a whole float.
+float GetFloat(const char* key, float defaultValue);
+// Removes key (nothing when it is absent).
+void DeleteKey(const char* key);
+// Removes every key of the store that applies now.
+void DeleteAll();
 // Whether the store holds key (with any value, the empty text included).
 bool HasKey(const char* key);
 

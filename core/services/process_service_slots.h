@@ -27,6 +27,10 @@ struct PreferenceStoreSlots {
     void (*Read)(CoreString& out, const char* storeName, const char* key, const char* defaultValue) = nullptr;
     // Which of the two fixed store names applies now: 0 the first, 1 the second.
     int32_t (*SelectStore)() = nullptr;
+    // Removes key from the named store; true when the store no longer holds it.
+    bool (*Delete)(const char* storeName, const char* key) = nullptr;
+    // Removes every key of the named store; true when the store is empty afterwards.
+    bool (*DeleteAll)(const char* storeName) = nullptr;
 };
 PreferenceStoreSlots& GetPreferenceStoreSlots();
 

@@ -106,6 +106,31 @@ TEST_F(PreferenceStoreTest, AWriteReplacesTheWholeFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(files, 1);
 }
 
+TEST_F(PreferenceStoreTest, DeletionsReplaceTheFileAsAWriteDoes)
+{
+    ASSERT_TRUE(PreferenceStore::Write("main", "kept", "1"));
+    ASSERT_TRUE(PreferenceStore::Write("main", "gone", "2"));
+    const std::string oldName = root + "/old-store";
+    ASSERT_EQ(link(StoreFile("main").c_str(), oldName.c_str()), 0);
+    EXPECT_TRUE(PreferenceStore::Delete("main", "gone"));
+    EXPECT_TRUE(PreferenceStore::Delete("main", "never there"));
+    EXPECT_EQ(FileText(oldName), "kept=1\ngone=2\n");
+    EXPECT_EQ(FileText(StoreFile("main")), "kept=1\n");
+
+    EXPECT_TRUE(PreferenceStore::DeleteAll("main"));
+    EXPECT_EQ(FileText(StoreFile("main")), "");
+    EXPECT_EQ(Read("main", "kept"), "default");
+    // A store without a file is empty already, and stays without one.
+    EXPECT_TRUE(PreferenceStore::DeleteAll("unwritten"));
+    EXPECT_FALSE(std::filesystem::exists(StoreFile("unwritten")));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/engine")) {
+        EXPECT_EQ(entry.path().extension(), ".prefs") << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
 TEST_F(PreferenceStoreTest, LinesThatAreNoPairsAreSkipped)
 {
     std::filesystem::create_directories(root + "/engine");
