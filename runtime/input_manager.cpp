@@ -309,3 +309,8 @@ void InputManager::RecomputeNameHashes()
     for (InputAxis& axis : axes)
         axis.RecomputeNameHash();
 }
+
+void InputManager::AppendJoystickNames(CoreStringVector& out) const
+{
+    out.insert(out.end(), joystickNames.begin(), joystickNames.end());
+}

@@ -34,6 +34,7 @@
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_bit_array.h"
+#include "core/text/string_utilities.h"
 #include "math/vector2.h"
 #include "objects/manager_object.h"
 #include "runtime/input_axis.h"
@@ -98,6 +99,8 @@ public:
     bool GetButtonUp(const char* axisName) const;
     bool IsAnyKeyHeld() const;
     bool IsAnyKeyPressed() const;
+    // Appends the manager's own joystick names (after the platform's, for scripts).
+    void AppendJoystickNames(CoreStringVector& out) const;
     // The lowest pressed code within 0 to 329, else within 350 to 569.
     bool FindPressedKey(KeyCode* out) const;
     // Per-key state: held counts a key held or pressed this frame. False outside the sets.
@@ -161,6 +164,8 @@ public:
     uint8_t isQuitting = 0;
     uint8_t quitPending = 0;
     uint8_t platformFlagB = 1;
+    // Joystick names the engine knows beyond the platform's (virtual devices); not stored.
+    CoreStringVector joystickNames;
 
 private:
     static constexpr int32_t LastVersionWithoutVersion2Axes = 1;

@@ -75,6 +75,12 @@ uint32_t Scene::CountRoots() const
     return count;
 }
 
+void Scene::GetRoots(DynamicArray<Transform*>& out) const
+{
+    for (const ListNode* node = roots.Next(); node != &roots; node = node->Next())
+        out.PushBack(OwnerOfNode(const_cast<ListNode*>(node)));
+}
+
 Transform* Scene::FirstRoot() const { return roots.IsEmptyHead() ? nullptr : OwnerOfNode(roots.Next()); }
 
 void Scene::UnlinkAllRoots()

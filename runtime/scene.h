@@ -13,6 +13,7 @@
 
 #include "core/base/list_node.h"
 #include "core/containers/core_string.h"
+#include "core/containers/dynamic_array.h"
 #include "core/hash/hash128.h"
 #include "core/memory/memory_label.h"
 #include "objects/object_ref.h"
@@ -65,6 +66,8 @@ public:
     // this one in every case.
     void LinkRoot(Transform* transform);
     uint32_t CountRoots() const;
+    // Appends the root transforms in list order.
+    void GetRoots(DynamicArray<Transform*>& out) const;
     Transform* FirstRoot() const;
     // The root list's head, whose elements are TransformSceneLink nodes.
     ListNode& RootList() { return roots; }

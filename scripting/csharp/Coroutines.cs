@@ -16,6 +16,17 @@ namespace Engine.Core
     public class AsyncOperation : YieldInstruction
     {
         internal IntPtr nativePointer;
+
+        // Runs on the runtime's finaliser thread: the object holds one reference on the
+        // operation, which the engine counts atomically.
+        ~AsyncOperation()
+        {
+            if (nativePointer != IntPtr.Zero)
+                ReleaseOperation(nativePointer);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void ReleaseOperation(IntPtr operation);
     }
 
     // A running coroutine; the engine keeps its coroutine record in the object's third word.

@@ -21,18 +21,8 @@ namespace Engine.Core
         }
     }
 
-    // Script objects that live as components of an entity.
-    public class Component : EngineObject
-    {
-    }
-
     // A component whose script class the engine calls every frame (execution order, messages).
     public class Behaviour : Component
-    {
-    }
-
-    // The base of script behaviours written by users: a class derived from it is a behaviour script.
-    public class ScriptBehaviour : Behaviour
     {
     }
 

@@ -150,13 +150,6 @@ namespace Engine.Core
 
 namespace Engine.Core.Scenes
 {
-    // A scene, as the engine names it to scripts.
-    public struct Scene
-    {
-        internal int handle;
-        public int Handle { get { return handle; } }
-    }
-
     // The engine's scene events, raised to script listeners.
     public static class SceneEvents
     {

@@ -34,6 +34,8 @@ protected:
 
     // The cases' own native classes, registered with the engine's classes.
     virtual void RegisterTestClasses() {}
+    // Runs with the runtime table installed, just before the runtime starts.
+    virtual void BeforeRuntimeStart() {}
 
     void SetUp() override
     {
@@ -53,6 +55,7 @@ protected:
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
 
         ASSERT_TRUE(MonoScriptRuntimeInstall());
+        BeforeRuntimeStart();
         const char* folders[] = {"/usr/lib", scripts.c_str()};
         const char* runtimeOptions[] = {"-O=-aot"};
         ASSERT_TRUE(ScriptRuntimeStart(folders, "/etc", 1, runtimeOptions));

@@ -1,0 +1,53 @@
+// The script loops of the binding benchmarks: an entity's active-in-hierarchy state read through
+// the engine's native call and through a bare one registered by the benchmark, and component
+// queries for the transform. Each loop answers -1 when a generation-0 collection ran during it.
+using System;
+using System.Runtime.CompilerServices;
+using Engine.Core;
+
+namespace EngineBench.Bindings
+{
+    public static class Loops
+    {
+        static Entity target;
+
+        public static void SetTarget(Entity entity) { target = entity; }
+
+        // Registered by the benchmark without the boundary: it reads the same native flag.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool IsActiveBare(Entity entity);
+
+        public static int ReadActive(int count)
+        {
+            Entity entity = target;
+            int before = GC.CollectionCount(0);
+            int active = 0;
+            for (int i = 0; i < count; ++i)
+                if (entity.activeInHierarchy)
+                    ++active;
+            return GC.CollectionCount(0) == before ? active : -1;
+        }
+
+        public static int ReadActiveBare(int count)
+        {
+            Entity entity = target;
+            int before = GC.CollectionCount(0);
+            int active = 0;
+            for (int i = 0; i < count; ++i)
+                if (IsActiveBare(entity))
+                    ++active;
+            return GC.CollectionCount(0) == before ? active : -1;
+        }
+
+        public static int QueryTransform(int count)
+        {
+            Entity entity = target;
+            Type type = typeof(Transform);
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                if (!ReferenceEquals(entity.GetComponent(type), null))
+                    ++found;
+            return found;
+        }
+    }
+}

@@ -1,0 +1,176 @@
+// Native calls of the core binding files on Mono, each beside its baseline in the same binary:
+// - 10M reads of an entity's active-in-hierarchy state from C# through the engine's native
+//   call (its boundary and receiver check), beside the same loop over a bare native call the
+//   benchmark registers that reads the same flag. Target: at most 1.15 times the bare loop, with
+//   no generation-0 collection during the loop.
+// - 1M component queries for the transform from C#, beside ScriptComponentQuery::GetFirst called
+//   in a C++ loop on the same entity, whose transform's wrapper is cached. Target: at most 1.3
+//   times the C++ loop.
+// Mono starts once, for the whole binary.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/containers/common_string_set.h"
+#include "core/startup/module_callbacks.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/entity.h"
+#include "objects/global_manager_table.h"
+#include "objects/message_table.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "platform/mono/mono_script_runtime.h"
+#include "platform/script_runtime/script_runtime_api.h"
+#include "runtime/runtime_classes.h"
+#include "scripting/core_binding_registration.h"
+#include "scripting/core_script_classes.h"
+#include "scripting/script_api.h"
+#include "scripting/script_bridge_slots.h"
+#include "scripting/script_component_query.h"
+#include "scripting/script_core.h"
+#include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
+#include "scripting/scripting_classes.h"
+#include "tests/platform/mono/mono_test_runtime.h"
+
+namespace {
+
+constexpr int32_t ReadCount = 10000000;
+constexpr int32_t QueryCount = 1000000;
+
+// The baseline's native call: the same flag without boundary or receiver check.
+int32_t IsActiveBare(ScriptObjectPtr wrapper)
+{
+    return static_cast<Entity*>(ScriptWrapper::NativeObjectOf(wrapper))->IsActive();
+}
+
+struct BindingScene {
+    ScriptClassPtr loops = nullptr;
+    Entity* entity = nullptr;
+    ScriptObjectPtr transformType = nullptr;
+    bool ready = false;
+
+    BindingScene()
+    {
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterRuntimeClasses();
+        RegisterScriptingClasses();
+        TypeRegistry::Finalise();
+        MessageTable::Get().Initialise(NativeObject::typeRecord);
+        GlobalManagerTable::InitialiseSlotTypes();
+        ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
+        TypeRegistry::RunInitialise();
+        TypeRegistry::RunPostInitialise();
+        MessageTable::Get().BuildMatrix();
+
+        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-binding-bench"))
+            return;
+        const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+        ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
+        ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchBindings.dll");
+        if (core == nullptr || user == nullptr || MakeScriptCoreOverCoreImage(core) == nullptr)
+            return;
+        ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
+        SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
+        InstallScriptBridgeSlots();
+        for (CoreBindingRegistration registration : CoreBindingRegistrationTable())
+            registration();
+        ScriptApi::RegisterInternalCall("EngineBench.Bindings.Loops::IsActiveBare",
+                                        reinterpret_cast<const void*>(&IsActiveBare));
+
+        loops = api.FindClass(user, "EngineBench.Bindings", "Loops");
+        entity = Entity::CreateWithComponents("Bench", {"Transform"});
+        ScriptClassPtr transformClass = ScriptCore::Get()->ScriptClassOfNative(Transform::typeRecord);
+        if (loops == nullptr || entity == nullptr || transformClass == nullptr)
+            return;
+        transformType = ScriptClass::TypeObject(transformClass);
+        ScriptInvocation set(ScriptClass::FindMethodAny(loops, "SetTarget"));
+        set.PushObject(ScriptObject::GetOrCreateWrapper(entity));
+        ScriptObjectPtr exception = nullptr;
+        set.Invoke(&exception);
+        // The transform's wrapper is made once, as the script's first query would make it.
+        ready = exception == nullptr && ScriptComponentQuery::GetFirst(entity, transformType) != nullptr;
+    }
+
+    // The loop's answer; -2 when it raised.
+    int32_t RunLoop(const char* name, int32_t count)
+    {
+        ScriptInvocation invocation(ScriptClass::FindMethodAny(loops, name));
+        invocation.PushInt(count);
+        ScriptObjectPtr exception = nullptr;
+        ScriptObjectPtr boxed = invocation.Invoke(&exception);
+        if (exception != nullptr || boxed == nullptr)
+            return -2;
+        int32_t value = 0;
+        std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), boxed), sizeof(value));
+        return value;
+    }
+};
+
+BindingScene& TheScene()
+{
+    static BindingScene scene;
+    return scene;
+}
+
+void RunReads(benchmark::State& state, const char* loop)
+{
+    BindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError("the script runtime or the scene did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const int32_t active = scene.RunLoop(loop, ReadCount);
+        if (active != ReadCount) {
+            state.SkipWithError(active == -1 ? "a collection ran during the loop" : "the loop failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * ReadCount);
+}
+
+void BM_ActiveInHierarchyReads10M(benchmark::State& state) { RunReads(state, "ReadActive"); }
+BENCHMARK(BM_ActiveInHierarchyReads10M)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_BareNativeCallReads10M(benchmark::State& state) { RunReads(state, "ReadActiveBare"); }
+BENCHMARK(BM_Baseline_BareNativeCallReads10M)->Unit(benchmark::kMillisecond);
+
+void BM_GetComponentOfTheTransform1M(benchmark::State& state)
+{
+    BindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError("the script runtime or the scene did not start");
+        return;
+    }
+    for (auto _ : state) {
+        if (scene.RunLoop("QueryTransform", QueryCount) != QueryCount) {
+            state.SkipWithError("the loop failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * QueryCount);
+}
+BENCHMARK(BM_GetComponentOfTheTransform1M)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_GetFirstInCpp1M(benchmark::State& state)
+{
+    BindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError("the script runtime or the scene did not start");
+        return;
+    }
+    for (auto _ : state) {
+        int32_t found = 0;
+        for (int32_t i = 0; i < QueryCount; ++i)
+            found += ScriptComponentQuery::GetFirst(scene.entity, scene.transformType) != nullptr ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * QueryCount);
+}
+BENCHMARK(BM_Baseline_GetFirstInCpp1M)->Unit(benchmark::kMillisecond);
+
+}  // namespace

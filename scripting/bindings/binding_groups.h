@@ -1,0 +1,37 @@
+#pragma once
+// The core binding groups: one file each, named after the script-facing class or area it
+// serves, each with the registration function that the core binding table
+// (scripting/core_binding_registration.cpp) calls once when the script runtime starts. The
+// names each group registers are those of the core assembly's declarations
+// ("Namespace.Class::Member"); scripting/csharp holds them, one file per class.
+
+namespace LayerNameBindings {
+void Register();
+}
+namespace PreferencesBindings {
+void Register();
+}
+namespace InputBindings {
+void Register();
+}
+namespace ComponentBindings {
+void Register();
+}
+namespace EntityBindings {
+void Register();
+}
+namespace EntityStaticBindings {
+void Register();
+}
+namespace SceneHandleBindings {
+void Register();
+}
+namespace SceneBindings {
+void Register();
+}
+namespace SceneManagerBindings {
+void Register();
+}
+namespace ScriptBehaviourBindings {
+void Register();
+}

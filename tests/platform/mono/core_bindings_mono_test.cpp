@@ -1,0 +1,197 @@
+// The core binding files on the installed Mono, driven from C# as scripts call them: every
+// declared native call registered exactly once, and what only a real runtime shows (strings,
+// arrays, wrappers, exceptions, the fast component query's slot, coroutine objects).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/startup/module_static_initialisers.h"
+#include "objects/delayed_call_scheduler.h"
+#include "objects/entity.h"
+#include "objects/global_manager_table.h"
+#include "objects/tag_layer_manager.h"
+#include "scripting/json/script_json.h"
+#include "objects/native_object.h"
+#include "platform/script_runtime/script_native_call.h"
+#include "runtime/background_job_worker.h"
+#include "runtime/scene_manager.h"
+#include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
+#include "scripting/script_exception.h"
+#include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
+#include "tests/platform/mono/mono_script_world_fixture.h"
+
+namespace {
+
+// Every name the runtime start registers, in order, on the way to the real registration.
+std::vector<std::string> registeredNames;
+void (*realRegister)(const char*, const void*) = nullptr;
+
+void RecordingRegister(const char* name, const void* function)
+{
+    registeredNames.emplace_back(name);
+    realRegister(name, function);
+}
+
+class CoreBindingsMonoTest : public MonoScriptWorldTest {
+protected:
+    CoreBindingsMonoTest() : MonoScriptWorldTest("EngineTestBindings.dll", "EngineTests.Bindings") {}
+
+    // The installed table again, with its registration recorded.
+    void BeforeRuntimeStart() override
+    {
+        ScriptRuntimeApi api = GetScriptRuntimeApi();
+        const ScriptObjectLayout layout = GetScriptObjectLayout();
+        realRegister = api.RegisterInternalCall;
+        api.RegisterInternalCall = &RecordingRegister;
+        registeredNames.clear();
+        UninstallScriptRuntimeApi();
+        ASSERT_TRUE(InstallScriptRuntimeApi(api, layout));
+    }
+
+    void SetUp() override
+    {
+        // The JSON module in its place, as the shell puts it there: its static initialiser
+        // registers the JSON script calls, which the core assembly declares.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics);
+        MonoScriptWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        tags = static_cast<TagLayerManager*>(
+            ProduceObject(&TagLayerManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        ASSERT_NE(tags, nullptr);
+        SetGlobalManager(TagLayerManager::GlobalManagerSlot, tags);
+        // Coroutines wait through the delayed-call scheduler.
+        if (GetGlobalManager(DelayedCallScheduler::GlobalManagerSlot) == nullptr) {
+            scheduler = static_cast<DelayedCallScheduler*>(
+                ProduceObject(&DelayedCallScheduler::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+            SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, scheduler);
+        }
+        if (SceneManager::Get() == nullptr) {
+            SceneManager::Create();
+            madeSceneManager = true;
+        }
+    }
+    void TearDown() override
+    {
+        for (const ReportCapture::Entry& entry : reports.Reports())
+            std::printf("report: %s\n", entry.text.c_str());
+        SetGlobalManager(TagLayerManager::GlobalManagerSlot, nullptr);
+        NativeObject::Destroy(tags);
+        if (scheduler != nullptr) {
+            SetGlobalManager(DelayedCallScheduler::GlobalManagerSlot, nullptr);
+            NativeObject::Destroy(scheduler);
+        }
+        if (madeSceneManager) {
+            DestroyBackgroundJobWorker();
+            SceneManager::Destroy();
+        }
+        MonoScriptWorldTest::TearDown();
+    }
+
+    ScriptObjectPtr Run(const char* method)
+    {
+        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("BindingCases"), method));
+        ScriptObjectPtr exception = nullptr;
+        ScriptObjectPtr result = invocation.Invoke(&exception);
+        if (exception != nullptr) {
+            ScriptExceptionInfo info;
+            ScriptException::ExtractInfo(static_cast<ScriptExceptionPtr>(exception), info);
+            ADD_FAILURE() << method << " threw: " << info.message;
+        }
+        return result;
+    }
+    std::string RunText(const char* method)
+    {
+        ScriptObjectPtr result = Run(method);
+        return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
+    }
+    int32_t RunInt(const char* method)
+    {
+        ScriptObjectPtr boxed = Run(method);
+        int32_t value = -2;
+        if (boxed != nullptr)
+            std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), boxed), sizeof(value));
+        return value;
+    }
+
+    ReportCapture reports;
+    bool madeSceneManager = false;
+    TagLayerManager* tags = nullptr;
+    DelayedCallScheduler* scheduler = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CoreBindingsMonoTest, EveryDeclaredNativeCallIsRegisteredExactlyOnce)
+{
+    std::map<std::string, int> registered;
+    for (const std::string& name : registeredNames)
+        ++registered[name];
+    std::set<std::string> declared;
+    std::istringstream lines(RunText("InternalCalls"));
+    for (std::string line; std::getline(lines, line);)
+        declared.insert(line);
+    ASSERT_FALSE(declared.empty());
+    for (const std::string& name : declared)
+        EXPECT_EQ(registered[name], 1) << name << " is declared";
+    for (const auto& [name, count] : registered) {
+        EXPECT_EQ(count, 1) << name;
+        EXPECT_EQ(declared.count(name), 1u) << name << " is registered but no method declares it";
+    }
+}
+
+TEST_F(CoreBindingsMonoTest, StringAndArrayResultsAreNeverNull)
+{
+    EXPECT_EQ(RunText("Strings"), "[] array [] 0");
+}
+
+TEST_F(CoreBindingsMonoTest, RaisesArriveAsTheirManagedExceptions)
+{
+    EXPECT_EQ(RunText("Exceptions"),
+              "ArgumentException: Invalid key code 570 (0 to 569)|"
+              "ArgumentException: There is no input key named \"nokey\"|"
+              "IndexOutOfRangeException: Scene index 0 is out of range (0 loaded scenes)|"
+              "ArgumentNullException: sceneName|"
+              "EngineException: The tag \"Nothing here\" is not defined");
+    EXPECT_EQ(ScriptNativeCallDepth(), 0u);
+}
+
+TEST_F(CoreBindingsMonoTest, AMessageLongerThanTheBufferArrivesCut)
+{
+    EXPECT_EQ(RunInt("LongMessageLength"), int32_t(ScriptRaise::MessageCapacity - 1));
+}
+
+TEST_F(CoreBindingsMonoTest, EntitiesAndTheirComponentsAsScriptsSeeThem)
+{
+    EXPECT_EQ(RunText("Entities"), "True True True True 1 True Unmarked");
+}
+
+TEST_F(CoreBindingsMonoTest, AWrapperWhoseObjectWasDestroyedRaisesFromEveryEntry)
+{
+    ScriptObjectPtr wrapper = Run("Keep");
+    ASSERT_NE(wrapper, nullptr);
+    NativeObject* entity = ScriptWrapper::NativeObjectOf(wrapper);
+    ASSERT_NE(entity, nullptr);
+    NativeObject::Destroy(entity);
+    EXPECT_EQ(RunText("AfterDestruction"),
+              "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+              "NullReferenceException");
+}
+
+TEST_F(CoreBindingsMonoTest, ACoroutineStartedByAScriptIsTheCoreCoroutineClass)
+{
+    EXPECT_EQ(RunText("Coroutines"), "Engine.Core.Coroutine");
+}
+
+TEST_F(CoreBindingsMonoTest, ScenesMadeByScripts)
+{
+    EXPECT_EQ(RunText("Scenes"), "True Made 0 False True");
+}

@@ -1,0 +1,144 @@
+// The user assembly of the core binding cases on Mono: what scripts see of the native calls
+// (strings, arrays, wrappers, exceptions, the fast component query), and the list of every
+// native call the core assembly declares.
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Reflection;
+using System.Runtime.CompilerServices;
+using System.Text;
+using Engine.Core;
+using Engine.Core.Scenes;
+
+namespace EngineTests.Bindings
+{
+    public class Runner : ScriptBehaviour
+    {
+        public IEnumerator Routine()
+        {
+            yield return null;
+        }
+    }
+
+    public static class BindingCases
+    {
+        static Entity kept;
+
+        // "Namespace.Class::Member" of every method of the core assembly that is a native call,
+        // one a line, in the runtime's name form (nested classes joined by '/').
+        public static string InternalCalls()
+        {
+            StringBuilder text = new StringBuilder();
+            BindingFlags all = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance |
+                               BindingFlags.Static | BindingFlags.DeclaredOnly;
+            foreach (Type type in typeof(EngineObject).Assembly.GetTypes()) {
+                foreach (MethodInfo method in type.GetMethods(all)) {
+                    if ((method.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) == 0)
+                        continue;
+                    text.Append(type.FullName.Replace('+', '/')).Append("::").Append(method.Name).Append('\n');
+                }
+                foreach (ConstructorInfo constructor in type.GetConstructors(all)) {
+                    if ((constructor.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) != 0)
+                        text.Append(type.FullName.Replace('+', '/')).Append("::").Append(constructor.Name).Append('\n');
+                }
+            }
+            return text.ToString();
+        }
+
+        static string Describe(Exception exception)
+        {
+            return exception.GetType().Name + ": " + exception.Message;
+        }
+
+        // Strings and arrays as results: never null where the engine promises a value.
+        public static string Strings()
+        {
+            string unnamed = Layers.LayerToName(6);
+            string[] joysticks = Input.GetJoystickNames();
+            return (unnamed == null ? "null" : "[" + unnamed + "]") + " " +
+                   (joysticks == null ? "null" : "array") + " [" + Input.GetInputText() + "] " +
+                   Layers.NameToLayer("General");
+        }
+
+        // The exceptions native calls raise, as C# catches them.
+        public static string Exceptions()
+        {
+            List<string> seen = new List<string>();
+            try { Input.GetKeyByCode(570); } catch (Exception e) { seen.Add(Describe(e)); }
+            try { Input.GetKeyByName("nokey"); } catch (Exception e) { seen.Add(Describe(e)); }
+            try { SceneManager.At(0); } catch (Exception e) { seen.Add(Describe(e)); }
+            try { SceneManager.Create(null); } catch (ArgumentNullException e) { seen.Add(e.GetType().Name + ": " + e.ParamName); }
+            try { new Entity("E").CompareTag("Nothing here"); } catch (Exception e) { seen.Add(Describe(e)); }
+            return string.Join("|", seen.ToArray());
+        }
+
+        // A message far longer than the raise's buffer arrives cut.
+        public static int LongMessageLength()
+        {
+            try {
+                Input.GetKeyByName(new string('k', 6000));
+            } catch (ArgumentException e) {
+                return Encoding.UTF8.GetByteCount(e.Message);
+            }
+            return -1;
+        }
+
+        // Construction, one wrapper per object, the fast query's slot and the tag.
+        public static string Entities()
+        {
+            Entity made = new Entity();
+            Entity named = new Entity("Probe");
+            Transform transform = named.transform;
+            Component fast = transform.GetComponent(typeof(Transform));
+            List<Transform> found = new List<Transform>();
+            transform.GetComponents<Transform>(found);
+            return made.activeInHierarchy + " " + (transform.entity == named) + " " +
+                   ReferenceEquals(fast, transform) + " " + ReferenceEquals(named.GetComponent(typeof(Transform)), transform) +
+                   " " + found.Count + " " + (transform.GetComponent(typeof(Runner)) == null) + " " + named.tag;
+        }
+
+        // An entity the native side destroys next.
+        public static Entity Keep()
+        {
+            kept = new Entity("Doomed");
+            return kept;
+        }
+
+        // Every call on the kept wrapper after its object went.
+        public static string AfterDestruction()
+        {
+            List<string> seen = new List<string>();
+            Action[] calls = {
+                () => kept.SetActive(true),
+                () => kept.GetComponent(typeof(Transform)),
+                () => kept.SetLayer(2),
+                () => { string t = kept.tag; },
+                () => { Scene s = kept.scene; },
+            };
+            foreach (Action call in calls) {
+                try { call(); seen.Add("none"); } catch (Exception e) { seen.Add(e.GetType().Name); }
+            }
+            return string.Join(" ", seen.ToArray());
+        }
+
+        // A behaviour added by type gets its script asset first; its coroutine is the core's.
+        public static string Coroutines()
+        {
+            Entity host = new Entity("Host");
+            Runner runner = host.AddComponent<Runner>();
+            if (runner == null)
+                return "no runner";
+            Coroutine started = runner.StartCoroutine(runner.Routine());
+            return started == null ? "null" : started.GetType().FullName;
+        }
+
+        // Scenes made by scripts.
+        public static string Scenes()
+        {
+            Scene made = SceneManager.Create("Made");
+            Scene none = new Scene(0);
+            return made.isValid + " " + made.name + " " + made.rootCount + " " + none.isValid + " " +
+                   SceneManager.ByName("Made").Equals(made);
+        }
+    }
+}
