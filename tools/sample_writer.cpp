@@ -59,6 +59,8 @@ constexpr int64_t PreloadLocalId = 1;
 // The scene's script: the user assembly's behaviour class, its asset and the behaviour.
 constexpr const char* SampleScriptNamespace = "Sample";
 constexpr const char* SampleScriptClass = "Spinner";
+// The built-in tag 2 ("Target"), by which the sample's script finds the root entity.
+constexpr int32_t SampleRootTag = 2;
 constexpr int64_t ScriptAssetLocalId = 5;
 constexpr int64_t BehaviourLocalId = 6;
 
@@ -315,6 +317,8 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     Transform::SetParent(child->GetTransform(), root->GetTransform(), 0);
     root->SetName("root");
     child->SetName("child");
+    // The sample's script finds the root by this tag.
+    root->SetTag(static_cast<uint16_t>(SampleRootTag));
 
     AddScriptedBehaviour(scene, *root, ScriptAssetLocalId, BehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,

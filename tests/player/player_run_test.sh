@@ -3,7 +3,9 @@
 #   player_run_test.sh PLAYER SAMPLE_FOLDER CASE
 # Cases: plays (the sample with -frames 3: status 0 and the player's lines in order, the script
 # assemblies loaded between phase 2 and the first scene, the root entity's script printing its
-# awake, start and one line per frame, no service slot left empty), beside (no folder: the sample beside
+# awake, start (with the active scene, the entity found by its tag and the run counter it keeps
+# in the preferences, one higher on a second run) and one line per frame, no service slot left
+# empty), beside (no folder: the sample beside
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
 # managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
@@ -61,8 +63,15 @@ wait_until_taken() {
 
 case "$case" in
   plays | beside)
+    # The run counter lives in the preferences of a configuration folder of the test's own.
+    export XDG_CONFIG_HOME="$work/config"
+    mkdir -p "$XDG_CONFIG_HOME"
     if [ "$case" = plays ]; then
       "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
+      [ "$status" -eq 0 ] || fail "first run: exit status $status"
+      in_order "Spinner: run 1"
+      "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
+      in_order "Spinner: run 2"
     else
       "$player" -frames 3 >"$work/out" 2>"$work/err"; status=$?
     fi
@@ -72,11 +81,13 @@ case "$case" in
       "Loading the script assemblies" "Loading the script assembly $(cd "$sample" && pwd)/Scripts/EngineCore.dll" \
       "Loading the script assembly $(cd "$sample" && pwd)/Scripts/SampleGame.dll" "Script assemblies loaded in " \
       "player: script assemblies loaded (result 0)" "Spinner: awake" \
-      "player: first scene Assets/first.scene loaded (1 roots)" "Spinner: start" "Spinner: update 1" \
-      "Spinner: update 2" "Spinner: update 3" "player: 3 frames run" "player: quit accepted" "player: shut down"
+      "player: first scene Assets/first.scene loaded (1 roots)" "Spinner: start" \
+      "Spinner: active scene first with 1 roots" "Spinner: found by tag Target" "Spinner: run " \
+      "Spinner: update 1, space held False" "Spinner: update 2, space held False" \
+      "Spinner: update 3, space held False" "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
     ! grep -q "Service slot left empty" "$work/out" "$work/err" || fail "a library left a slot empty"
-    [ "$(grep -c "^Spinner: " "$work/out")" -eq 5 ] || fail "the script printed other than five lines"
+    [ "$(grep -c "^Spinner: " "$work/out")" -eq 8 ] || fail "the script printed other than eight lines"
     ;;
   no-script-core)
     "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
