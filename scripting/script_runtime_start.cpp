@@ -15,6 +15,7 @@
 #include "platform/script_runtime/script_runtime_api.h"
 #include "runtime/application_lifecycle.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_converter_registration.h"
 #include "scripting/script_runtime_slots.h"
@@ -181,6 +182,10 @@ void ScriptRuntimeShutdown()
         ClearScriptFieldConverters();
         UninstallScriptRuntimeSlots();
         UninstallScriptBridgeSlots();
+        // The core class record names the runtime's classes and methods: it goes with them, so
+        // that a later start never calls a method of a runtime that is gone (the record is no
+        // class cache once the cache lists were reset, and would outlive the next load).
+        CoreScriptClasses::Drop();
         const ScriptRuntimeApi& api = Api();
         api.BeforeCleanup1();
         api.BeforeCleanup2();

@@ -16,6 +16,7 @@
 #include "platform/script_fake/script_fake_runtime.h"
 #include "runtime/runtime_service_slots.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/native_backed_bindings.h"
 #include "scripting/script_coroutine.h"
 #include "tests/support/report_capture.h"
@@ -218,6 +219,17 @@ TEST_F(ScriptRuntimeStartTest, ThePathCheckAcceptsOnlyFilesDirectlyInAListedFold
     // The runtime asks through the installed hook, never around it.
     ScriptRuntimeShutdown();
     EXPECT_EQ(ScriptPathCheck((folder + "/User.dll").c_str()), 0);
+}
+
+// The record names the runtime's methods: one left over would be called on the next start's
+// first load, after the runtime that owned them was gone.
+TEST_F(ScriptRuntimeStartTest, AShutDownDropsTheCoreClassRecord)
+{
+    ASSERT_TRUE(Start({"/usr/lib/runtime", folder.c_str()}));
+    CoreScriptClasses::Build();
+    ASSERT_NE(CoreScriptClasses::Current(), nullptr);
+    ScriptRuntimeShutdown();
+    EXPECT_EQ(CoreScriptClasses::Current(), nullptr);
 }
 
 TEST_F(ScriptRuntimeStartTest, NativeCallTablesRegisterUpToTheirNullName)

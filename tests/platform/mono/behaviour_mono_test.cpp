@@ -229,14 +229,14 @@ TEST_F(MonoBehaviourTest, ACloneGetsItsSourcesScriptAndItsOwnInstance)
 
 TEST_F(MonoBehaviourTest, AnObjectWithoutWrapperGetsOneForAScriptClassFilter)
 {
-    // The transform has no script class of its own: its wrapper is of its nearest base's.
+    // The transform's wrapper is of the core assembly's transform class.
     NativeObject& transform = *NewEntity("host")->GetTransform();
     ASSERT_EQ(transform.GetScriptWrapper(), nullptr);
     void* scriptClass = ScriptClassOfObjectCreatingWrapper(transform);
     ASSERT_NE(scriptClass, nullptr);
     ASSERT_NE(transform.GetScriptWrapper(), nullptr);
     EXPECT_EQ(ScriptObject::Class(static_cast<ScriptObjectPtr>(transform.GetScriptWrapper())), scriptClass);
-    EXPECT_STREQ(ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass)), "Component");
+    EXPECT_STREQ(ScriptClass::Name(static_cast<ScriptClassPtr>(scriptClass)), "Transform");
     EXPECT_EQ(ScriptClassOfObjectCreatingWrapper(transform), scriptClass);
 }
 
