@@ -1,0 +1,170 @@
+#pragma once
+// The mixing graph: units joined by connections, pulled once per block from the output end.
+//
+// A unit sums its inputs (each scaled by its connection's mix level) and, unless it is
+// bypassed, inactive or has no process callback, runs its process callback from that sum into
+// its own buffer. A channel group is a head unit (its fader: the group's volume) followed by
+// the units added at its output end; its child groups and channels feed the head. A channel is
+// a fader of its own in front of the one unit it plays, feeding its group's head.
+//
+// Threads: the graph belongs to its system. Every change (main thread) and every block mix
+// (the output's thread) take the system's graph lock, so a block sees the graph whole before
+// or after a change. Callbacks of units run under that lock and must not call back into the
+// layer.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio/audio_memory.h"
+#include "platform/audio/audio_types.h"
+
+namespace AudioEngine {
+
+class Channel;
+class ChannelGroup;
+class System;
+class Unit;
+
+class Connection {
+public:
+    Unit* Input() const { return input; }
+    Unit* Output() const { return output; }
+    int32_t SetMix(float level);
+    int32_t GetMix(float* level) const;
+
+private:
+    friend class Unit;
+    friend class System;
+    friend class ChannelGroup;
+    friend class Channel;
+    Unit* input = nullptr;
+    Unit* output = nullptr;
+    float mix = 1.0f;
+};
+
+class Unit {
+public:
+    // Adds input as an input of this unit; connection may be null when it is not wanted.
+    // A unit cannot feed itself.
+    int32_t AddInput(Unit* input, Connection** connection);
+    int32_t DisconnectFrom(Unit* input);
+    // Removes every connection on the chosen sides.
+    int32_t DisconnectAll(bool inputs, bool outputs);
+    int32_t GetNumInputs(int32_t* count) const;
+    int32_t GetNumOutputs(int32_t* count) const;
+    int32_t GetInput(int32_t index, Unit** unit, Connection** connection) const;
+    int32_t GetOutput(int32_t index, Unit** unit, Connection** connection) const;
+    // name: at least 32 bytes, or null.
+    int32_t GetInfo(char* name, uint32_t* version, int32_t* channels) const;
+    int32_t SetBypass(bool bypass);
+    int32_t GetBypass(bool* bypass) const;
+    int32_t SetActive(bool active);
+    int32_t GetActive(bool* active) const;
+    int32_t SetUserData(void* data);
+    int32_t GetUserData(void** data) const;
+    int32_t Reset();
+    int32_t SetParameter(int32_t index, float value);
+    int32_t GetParameter(int32_t index, float* value, char* text);
+    // Disconnects, leaves its group, runs the description's release and frees the unit.
+    int32_t Release();
+
+    System* GetSystem() const { return system; }
+
+private:
+    friend class System;
+    friend class ChannelGroup;
+    friend class Channel;
+    friend class Connection;
+    enum class Role : uint8_t { Described, Mixer, Fader, Output };
+
+    // Under the graph lock, on the mixing thread: this block's output, computed once.
+    const float* Pull(uint64_t block, uint32_t frames);
+    bool EnsureBuffers(uint32_t samples);
+    void Unlink(std::vector<Connection*, LayerAllocator<Connection*>>& list, Connection* connection);
+
+    System* system = nullptr;
+    Role role = Role::Described;
+    UnitDescription description;
+    UnitState state;
+    void* userData = nullptr;
+    bool bypass = false;
+    bool active = true;
+    bool visiting = false;
+    float volume = 1.0f;            // faders
+    ChannelGroup* group = nullptr;  // the group whose chain holds the unit
+    Channel* channel = nullptr;     // the channel that plays it
+    std::vector<Connection*, LayerAllocator<Connection*>> inputs;
+    std::vector<Connection*, LayerAllocator<Connection*>> outputs;
+    uint64_t mixedBlock = UINT64_MAX;
+    float* sum = nullptr;
+    float* out = nullptr;
+    uint32_t bufferSamples = 0;
+};
+
+class ChannelGroup {
+public:
+    // Makes child a child of this group: its output end feeds this group's head. A group has
+    // one parent; the master group has none.
+    int32_t AddGroup(ChannelGroup* child);
+    int32_t SetVolume(float volume);
+    int32_t GetVolume(float* volume) const;
+    // Kept for the sounds played in the group: units run at the mixing rate whatever it is.
+    int32_t SetPitch(float pitch);
+    int32_t GetPitch(float* pitch) const;
+    // Appends unit at the group's output end; connection may be null.
+    int32_t AddUnit(Unit* unit, Connection** connection);
+    int32_t GetHead(Unit** head) const;
+    int32_t GetNumGroups(int32_t* count) const;
+    int32_t GetGroup(int32_t index, ChannelGroup** group) const;
+    int32_t GetParent(ChannelGroup** parent) const;
+    // name: at least size bytes.
+    int32_t GetName(char* name, int32_t size) const;
+    // Detaches from the parent (the children move to the master group), stops its channels
+    // and frees the group. The master group is the system's and refuses.
+    int32_t Release();
+
+private:
+    friend class System;
+    friend class Channel;
+    friend class Unit;
+    Unit* OutputEnd() const { return chain.empty() ? head : chain.back(); }
+    void Reconnect(ChannelGroup* newParent);
+
+    System* system = nullptr;
+    char name[32] = {};
+    Unit* head = nullptr;
+    std::vector<Unit*, LayerAllocator<Unit*>> chain;  // after the head, toward the output
+    ChannelGroup* parent = nullptr;
+    std::vector<ChannelGroup*, LayerAllocator<ChannelGroup*>> children;
+    float pitch = 1.0f;
+    bool isMaster = false;
+};
+
+class Channel {
+public:
+    int32_t SetVolume(float volume);
+    int32_t GetVolume(float* volume) const;
+    int32_t SetPaused(bool paused);
+    int32_t GetPaused(bool* paused) const;
+    // The unit is heard from this mixing-clock frame on; 0 at once.
+    int32_t SetStartTick(uint64_t tick);
+    int32_t SetChannelGroup(ChannelGroup* group);
+    int32_t GetChannelGroup(ChannelGroup** group) const;
+    int32_t IsPlaying(bool* playing) const;
+    // Disconnects the unit (which stays the caller's) and frees the channel slot.
+    int32_t Stop();
+
+private:
+    friend class System;
+    friend class Unit;
+    friend class ChannelGroup;
+    System* system = nullptr;
+    Unit* fader = nullptr;
+    Unit* unit = nullptr;
+    ChannelGroup* group = nullptr;
+    uint64_t startTick = 0;
+    bool paused = false;
+    bool playing = false;
+};
+
+}  // namespace AudioEngine

@@ -1,0 +1,149 @@
+#pragma once
+// The audio engine layer: our own mixing graph behind the operations the audio module calls.
+// A System owns its outputs, channel groups, units and channels. It is configured while not
+// initialised (output type, driver, speaker mode, block size, software format, real channel
+// count), then Init starts the output: the device output (SDL2) and the no-sound output mix on
+// threads of their own, the memory and scripted outputs on the caller's thread in MixFrames.
+// The mixing clock counts the frames mixed since Init, as a 64-bit number.
+//
+// Threads: configuration, graph changes and Update run on the owner's (main) thread. A block
+// mix takes the graph lock (audio_graph.h); the clock and the block length are atomics, so any
+// thread may read them. The system callback runs on the thread that calls Update.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/audio_graph.h"
+#include "platform/audio/audio_memory.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/audio_types.h"
+
+namespace AudioEngine {
+
+constexpr uint32_t LayerVersion = 0x00010000;
+
+// The library-wide diagnostic level, which exists before any system. Bits 0 to 3 are levels;
+// any other bit is refused with PluginOrDiagnostic.
+int32_t GetDiagnosticLevel(uint32_t* level);
+int32_t SetDiagnosticLevel(uint32_t level);
+
+class System final : private OutputMixer {
+public:
+    static int32_t Create(System** system);
+    // Made by Create and freed by Release only.
+    System() = default;
+    ~System();
+    // Closes when initialised, releases every group, unit and channel, and frees the system.
+    int32_t Release();
+
+    // ---- Before Init -----------------------------------------------------------------------
+    int32_t SetFileCallbacks(FileOpenCallback open, FileCloseCallback close, FileReadCallback read,
+                             FileSeekCallback seek, FileAsyncReadCallback asyncRead,
+                             FileAsyncCancelCallback asyncCancel, int32_t blockAlign);
+    int32_t GetVersion(uint32_t* version) const;
+    // unit: 8 = bytes (the only unit the layer streams in).
+    int32_t SetStreamBufferSize(uint32_t size, uint32_t unit);
+    int32_t SetCallback(SystemCallback callback);
+    int32_t Set3DRolloffCallback(DistanceCallback callback);
+    int32_t SetOutput(OutputType type);
+    int32_t GetOutput(OutputType* type) const;
+    int32_t GetNumDrivers(int32_t* count);
+    // name: size bytes (at most DriverNameSize are written); either out may be null.
+    int32_t GetDriverInfo(int32_t index, char* name, int32_t size, AudioGuid* guid);
+    int32_t GetDriverCaps(int32_t index, uint32_t* caps, int32_t* sampleRate, int32_t* speakerMode);
+    int32_t GetDriver(int32_t* index) const;
+    // Also while initialised: the output restarts on the new driver (DriverFailed: it could not,
+    // and the output is stopped until a driver starts).
+    int32_t SetDriver(int32_t index);
+    int32_t SetSpeakerMode(int32_t mode);
+    int32_t GetSpeakerMode(int32_t* mode) const;
+    int32_t SetDSPBufferSize(uint32_t length, int32_t count);
+    int32_t GetDSPBufferSize(uint32_t* length, int32_t* count) const;
+    // Before Init the rate is the driver's; outChannels 0 follows the speaker mode.
+    int32_t SetSoftwareFormat(int32_t sampleRate, int32_t format, int32_t outChannels, int32_t maxInputChannels,
+                              int32_t resampler);
+    int32_t GetSoftwareFormat(int32_t* sampleRate, int32_t* format, int32_t* outChannels, int32_t* maxInputChannels,
+                              int32_t* resampler, int32_t* bits);
+    int32_t SetSoftwareChannels(int32_t count);
+    int32_t GetSoftwareChannels(int32_t* count) const;
+
+    // ---- Running ---------------------------------------------------------------------------
+    // maxChannels: the virtual channels; flags and extra are unused (0 and null).
+    int32_t Init(int32_t maxChannels, uint32_t flags, void* extra);
+    // Stops the output and every channel; the groups and units survive for another Init.
+    int32_t Close();
+    // Main thread, once a frame: raises the system callback for a changed driver list;
+    // UpdateRefused while the running device is lost.
+    int32_t Update();
+    int32_t GetDSPClock(uint64_t* clock) const;
+    int32_t GetMasterChannelGroup(ChannelGroup** group);
+    int32_t CreateChannelGroup(const char* name, ChannelGroup** group);
+    int32_t CreateUnit(const UnitDescription* description, Unit** unit);
+    int32_t CreateUnitByType(UnitType type, Unit** unit);
+    // Plays unit on a free real channel in group (the master group when null).
+    int32_t PlayUnit(Unit* unit, ChannelGroup* group, bool paused, Channel** channel);
+    int32_t Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    int32_t Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
+    int32_t Set3DListenerAttributes(int32_t listener, const float* position, const float* velocity,
+                                    const float* forward, const float* up);
+    // Memory and scripted outputs: mixes frames on the calling thread in blocks of the DSP
+    // buffer length into out (frames x output channels floats; null discards).
+    int32_t MixFrames(uint32_t frames, float* out);
+
+    // The graph lock (audio_graph.h); the graph's own calls take it.
+    std::mutex& GraphLock() { return graphLock; }
+    int32_t OutputChannels() const { return outputChannels; }
+    bool IsInitialised() const { return initialised; }
+
+private:
+    friend class Unit;
+    friend class ChannelGroup;
+    friend class Channel;
+
+    void MixBlock(float* out, uint32_t frames) override;
+    void MixBlockLocked(float* out, uint32_t frames);
+    Output* CurrentOutput();
+    int32_t ResolveOutput();
+    int32_t StartOutput();
+    Unit* NewUnit();
+    void ForgetUnit(Unit* unit);
+    void ForgetGroup(ChannelGroup* group);
+    void StopChannelLocked(Channel* channel);
+
+    std::mutex graphLock;
+    Output* output = nullptr;
+    OutputType outputType = OutputType::AutoDetect;
+    bool initialised = false;
+    bool outputRunning = false;
+    int32_t driver = 0;
+    int32_t speakerMode = SpeakerMode::Stereo;
+    int32_t sampleRate = 0;  // 0: the driver's until set
+    int32_t outputChannels = 0;  // 0: as the speaker mode
+    int32_t maxInputChannels = 8;
+    int32_t resampler = 1;
+    uint32_t blockLength = 1024;
+    int32_t blockCount = 4;
+    int32_t softwareChannels = 64;
+    int32_t virtualChannels = 0;
+    uint32_t streamBufferSize = 16384;
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    float listener[4][3] = {};
+    SystemCallback callback = nullptr;
+    DistanceCallback distanceCallback = nullptr;
+    FileOpenCallback fileOpen = nullptr;
+    FileCloseCallback fileClose = nullptr;
+    FileReadCallback fileRead = nullptr;
+    FileSeekCallback fileSeek = nullptr;
+    std::atomic<uint64_t> clock{0};
+    uint64_t blockNumber = 0;
+    ChannelGroup* master = nullptr;
+    Unit* outputUnit = nullptr;
+    std::vector<Unit*, LayerAllocator<Unit*>> units;
+    std::vector<ChannelGroup*, LayerAllocator<ChannelGroup*>> groups;
+    std::vector<Channel*, LayerAllocator<Channel*>> channels;  // softwareChannels slots once initialised
+    std::vector<float, LayerAllocator<float>> scratch;
+};
+
+}  // namespace AudioEngine
