@@ -14,6 +14,8 @@ ModuleCallbacks* ModuleCallbacks::Get()
     return moduleCallbacksHolder.object;
 }
 
+void ModuleCallbacks::ForgetAfterShutDown() { moduleCallbacksHolder.Destroy(); }
+
 void ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks* moduleCallbacks)
 {
     if (moduleCallbacks == nullptr || moduleCallbacks->staticInitDone)

@@ -5,8 +5,11 @@
 // registered; list 1 (native-binding registration) when the script runtime registers
 // its native calls; list 2 (module shut-down) at engine shut-down after the class
 // clean-ups; list 3 right after the module static initialisers, with the ModuleCallbacks
-// object as argument (core/startup/callback_lists.h). The object is created on the first Get
-// and never destroyed; its lists are filled once and never emptied. Main thread only.
+// object as argument (core/startup/callback_lists.h). The object is created on the first Get;
+// the module static initialisers fill its lists once per engine start, and the engine's
+// shut-down destroys it (ForgetAfterShutDown), so that a second start in the same process runs
+// them again: the type registry they register their classes into was emptied too. Main thread
+// only.
 
 #include <cstdint>
 #include <type_traits>
@@ -26,6 +29,9 @@ struct ModuleCallbacks {
     // work: the module static initialisers in their fixed order, the pending start-up
     // entries of the PriorityInitTable, then list 3. Later calls return at once.
     static void RunStaticInitialisersOnce(ModuleCallbacks* moduleCallbacks);
+    // The last step of the engine's shut-down: the lists and the done flag go, and the next
+    // Get makes them afresh.
+    static void ForgetAfterShutDown();
 
     template <ModuleList list, class Function>
     void Register(Function function)
