@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/memory/labelled_new.h"
+#include "core/startup/module_callbacks.h"
 #include "objects/component_requirements.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
@@ -27,6 +28,9 @@ void ObjectSystem::Teardown()
     DeleteLabelled(InstanceIdMap::instance, Label50);
     InstanceIdMap::instance = nullptr;
     TypeRegistry::Destroy();
+    // The module static initialisers registered their classes into the registry just
+    // destroyed: the next start-up runs them again, with their callbacks made afresh.
+    ModuleCallbacks::ForgetAfterShutDown();
 }
 
 bool ObjectSystem::IsStarted() { return InstanceIdMap::instance != nullptr; }

@@ -12,7 +12,6 @@
 #include "core/services/preferences.h"
 #include "core/services/slot_install_registry.h"
 #include "core/startup/global_callbacks.h"
-#include "core/startup/module_callbacks.h"
 #include "core/startup/priority_init_table.h"
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
@@ -538,9 +537,6 @@ void FinalTeardown()
     ProbeEngineStep("ObjectSystem::Teardown");
     ObjectSystem::Teardown();
     CommonStringSet::Destroy();
-    // The module classes went with the type registry: the next start-up runs the module static
-    // initialisers again, which register them and their callbacks afresh.
-    ModuleCallbacks::ForgetAfterShutDown();
     // Last of the engine's state: every slot record still filled is emptied by its owner, the
     // last installed first, so the next start-up finds them as a fresh process does.
     UninstallSlotRecords();

@@ -6,10 +6,10 @@
 // its native calls; list 2 (module shut-down) at engine shut-down after the class
 // clean-ups; list 3 right after the module static initialisers, with the ModuleCallbacks
 // object as argument (core/startup/callback_lists.h). The object is created on the first Get;
-// the module static initialisers fill its lists once per engine start, and the engine's
-// shut-down destroys it (ForgetAfterShutDown), so that a second start in the same process runs
-// them again: the type registry they register their classes into was emptied too. Main thread
-// only.
+// the module static initialisers fill its lists once per engine start, and the object
+// system's teardown destroys it (ForgetAfterShutDown) with the type registry the initialisers
+// registered their classes into, so that a second start in the same process runs them again.
+// Main thread only.
 
 #include <cstdint>
 #include <type_traits>
@@ -29,8 +29,8 @@ struct ModuleCallbacks {
     // work: the module static initialisers in their fixed order, the pending start-up
     // entries of the PriorityInitTable, then list 3. Later calls return at once.
     static void RunStaticInitialisersOnce(ModuleCallbacks* moduleCallbacks);
-    // The last step of the engine's shut-down: the lists and the done flag go, and the next
-    // Get makes them afresh.
+    // At the object system's teardown, after the module shut-down list ran: the lists and the
+    // done flag go, and the next Get makes them afresh.
     static void ForgetAfterShutDown();
 
     template <ModuleList list, class Function>
