@@ -9,6 +9,7 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
+#include "core/services/module_interface_slots.h"
 #include "core/services/preferences.h"
 #include "core/services/slot_install_registry.h"
 #include "core/startup/global_callbacks.h"
@@ -112,6 +113,8 @@ void TellPauseListener(bool inactive)
     const PauseListener* listener = Shell().pauseListener;
     if (listener != nullptr && listener->SetInactive != nullptr)
         listener->SetInactive(inactive);
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->SetApplicationPaused(inactive);
 }
 
 bool AskActivity()

@@ -53,6 +53,7 @@ AnimationAuxInterface* GetAnimationAuxInterface();
 void SetAnimationAuxInterface(AnimationAuxInterface* interface);
 
 // The audio module's interface object; its operations grow with the Parts that call them.
+// Without a manager each answers its default: nothing done, false, 0, audio disabled.
 class AudioModuleInterface {
 public:
     virtual ~AudioModuleInterface() = default;
@@ -60,6 +61,22 @@ public:
     virtual void PrepareForSceneChange() = 0;
     // The yes/no answer that the script bindings pass on.
     virtual bool QueryScriptFlag() { return false; }
+
+    // ---- Pause, frames and the audio manager -------------------------------------------------
+    // The pause scripts ask for, and the pause of an inactive or unfocused application.
+    virtual void SetPaused(bool paused) { (void)paused; }
+    virtual void SetApplicationPaused(bool paused) { (void)paused; }
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void UpdateVideoTextures() {}
+    // The audio manager's load step with the load mode.
+    virtual void ManagerAfterLoad(int32_t mode) { (void)mode; }
+    // Picks the output driver of a 16-byte id given as four 32-bit words; null or all zero:
+    // the default driver. False when it could not.
+    virtual bool SelectOutputDriver(const uint32_t* guidWords) { (void)guidWords; return false; }
+    // The number of output drivers (the caller treats it as a yes or no).
+    virtual int32_t HasOutputDriver() { return 0; }
+    virtual bool IsAudioDisabled() { return true; }
 
     // ---- Script behaviours' audio filters ----------------------------------------------------
     // A behaviour whose script reads the audio stream gets a filter, named by a 32-bit key

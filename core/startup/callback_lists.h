@@ -55,6 +55,8 @@ struct ModuleCallbacks;
     /* object teardown begins; between its passes */ \
     X(15, ObjectTeardownBegins, ()) \
     X(16, BetweenTeardownPasses, ()) \
+    /* the audio output's configuration or device changed */ \
+    X(22, AudioConfigurationChanged, (bool deviceChanged)) \
     /* pause and focus changes */ \
     X(24, ApplicationPaused, (bool paused)) \
     /* quitting was accepted */ \

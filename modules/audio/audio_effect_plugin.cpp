@@ -1,0 +1,147 @@
+#include "modules/audio/audio_effect_plugin.h"
+
+#include <cstring>
+
+#include "core/memory/labelled_new.h"
+#include "modules/audio/audio_dsp_host_clock.h"
+#include "modules/audio/audio_labels.h"
+
+using namespace AudioEngine;
+
+struct AudioEffectPluginHandle::Description {
+    AudioEffectPluginDefinition definition;
+    UnitDescription unit;
+    int32_t references = 0;  // plain: handles and units are made and released on the main thread
+};
+
+namespace {
+
+constexpr int32_t PluginFailed = Result::PluginOrDiagnostic;
+
+// What the layer's unit keeps: the plugin's view and the description it was made from.
+struct BridgeState {
+    AudioEffectPluginState plugin;
+    AudioEffectPluginHandle::Description* description;
+};
+
+void Drop(AudioEffectPluginHandle::Description* description)
+{
+    if (--description->references == 0)
+        DeleteLabelled(description, AudioLabels::Module);
+}
+
+void Refresh(AudioEffectPluginState& state)
+{
+    const AudioDspHostClock& clock = *state.hostClock;
+    state.flags = (state.flags & ~uint32_t(3)) | (clock.flags.load(std::memory_order_relaxed) & 3);
+    state.currentTick = clock.tick.load(std::memory_order_relaxed);
+    state.sampleRate = clock.sampleRate.load(std::memory_order_relaxed);
+    state.bufferLength = clock.bufferLength.load(std::memory_order_relaxed);
+}
+
+BridgeState* StateOf(UnitState* unit) { return static_cast<BridgeState*>(unit->instance); }
+
+int32_t Outcome(int32_t pluginResult) { return pluginResult == 0 ? Result::Ok : PluginFailed; }
+
+int32_t OnCreate(UnitState* unit)
+{
+    void* data = nullptr;
+    if (unit->unit->GetUserData(&data) != Result::Ok || data == nullptr)
+        return Result::InvalidHandle;
+    auto* state = static_cast<BridgeState*>(data);
+    unit->instance = state;
+    state->plugin.unit = unit->unit;
+    Refresh(state->plugin);
+    const AudioEffectCallback create = state->description->definition.create;
+    return create != nullptr ? Outcome(create(&state->plugin)) : Result::Ok;
+}
+
+int32_t OnRelease(UnitState* unit)
+{
+    BridgeState* state = StateOf(unit);
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    unit->unit->SetUserData(nullptr);
+    const AudioEffectCallback release = state->description->definition.release;
+    const int32_t result = release != nullptr ? Outcome(release(&state->plugin)) : Result::Ok;
+    Drop(state->description);
+    DeleteLabelled(state, AudioLabels::Module);
+    unit->instance = nullptr;
+    return result;
+}
+
+int32_t OnReset(UnitState* unit)
+{
+    BridgeState* state = StateOf(unit);
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    const AudioEffectCallback reset = state->description->definition.reset;
+    return reset != nullptr ? Outcome(reset(&state->plugin)) : Result::Ok;
+}
+
+int32_t OnProcess(UnitState* unit, const float* input, float* output, uint32_t length, int32_t inChannels,
+                  int32_t outChannels)
+{
+    BridgeState* state = StateOf(unit);
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    Refresh(state->plugin);
+    const AudioEffectProcessCallback process = state->description->definition.process;
+    const int32_t result =
+        process != nullptr ? Outcome(process(&state->plugin, input, output, length, inChannels, outChannels))
+                           : Result::Ok;
+    state->plugin.previousTick = state->plugin.currentTick;
+    return result;
+}
+
+}  // namespace
+
+AudioEffectPluginHandle* AudioEffectPluginHandle::Create(const AudioEffectPluginDefinition& definition)
+{
+    auto* description = NewLabelled<Description>(AudioLabels::Module);
+    description->definition = definition;
+    description->definition.name[sizeof(definition.name) - 1] = 0;
+    // Only the clock unit's callbacks are bridged so far; its definition has no parameters.
+    description->definition.parameterCount = 0;
+    description->definition.parameters = nullptr;
+    std::memcpy(description->unit.name, description->definition.name, sizeof(description->unit.name));
+    description->unit.create = &OnCreate;
+    description->unit.release = &OnRelease;
+    description->unit.reset = &OnReset;
+    description->unit.process = &OnProcess;
+    description->references = 1;
+    auto* handle = NewLabelled<AudioEffectPluginHandle>(AudioLabels::Module);
+    handle->description = description;
+    return handle;
+}
+
+void AudioEffectPluginHandle::Release()
+{
+    if (description != nullptr)
+        Drop(description);
+    description = nullptr;
+    DeleteLabelled(this, AudioLabels::Module);
+}
+
+Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, AudioDspHostClock* hostClock)
+{
+    if (system == nullptr || description == nullptr)
+        return nullptr;
+    auto* state = NewLabelled<BridgeState>(AudioLabels::Module);
+    std::memset(&state->plugin, 0, sizeof(state->plugin));
+    state->plugin.structureSize = sizeof(AudioEffectPluginState);
+    state->plugin.userData = userData;
+    state->plugin.hostClock = hostClock;
+    state->plugin.hostInterfaceVersion = AudioEffectPluginState::HostInterfaceVersion;
+    state->description = description;
+    ++description->references;
+    UnitDescription unitDescription = description->unit;
+    unitDescription.userData = state;
+    Unit* unit = nullptr;
+    if (system->CreateUnit(&unitDescription, &unit) != Result::Ok || unit == nullptr) {
+        Drop(description);
+        DeleteLabelled(state, AudioLabels::Module);
+        return nullptr;
+    }
+    return unit;
+}

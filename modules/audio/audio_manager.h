@@ -1,0 +1,263 @@
+#pragma once
+// AudioManager (persistent id 11, base GlobalManager, global manager slot 3): owns the audio
+// engine layer's system, starts it from the stored settings with fallbacks (stereo for a
+// refused speaker mode, the driver's rate for a refused rate, the no-sound output when no
+// driver exists or the first start fails; audio disabled when the second fails too), builds
+// the four channel groups under the master group (master <- effects <- main, master <- bypass
+// <- bypass volume), adds the host clock unit to the master group, keeps the pause span on the
+// mixing clock, starts queued sources, and reacts to driver changes.
+//
+// Main thread only, except the layer's callbacks (memory, files, system events, the host
+// clock unit), which run on the layer's threads and touch only AudioDspHostClock and the
+// memory manager.
+
+#include <cstdint>
+
+#include "core/containers/core_string.h"
+#include "objects/manager_object.h"
+#include "platform/audio/audio_system.h"
+
+class AudioEffectPluginHandle;
+class Entity;
+struct AudioEffectPluginState;
+
+// A link of one of the manager's object lists: a ring through the list's head. Nodes are
+// linked at the front and walked from the earliest linked to the latest.
+struct AudioListNode {
+    AudioListNode* next = nullptr;
+    AudioListNode* previous = nullptr;
+    void* owner = nullptr;
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+};
+struct AudioList {
+    AudioListNode head;
+    AudioList() { head.next = head.previous = &head; }
+    AudioList(const AudioList&) = delete;
+    AudioList& operator=(const AudioList&) = delete;
+    bool IsEmpty() const { return head.next == &head; }
+    // Unlinks node from wherever it is and links it at the front.
+    void PushFront(AudioListNode& node);
+    // Every node unlinked.
+    void Clear();
+    // From the earliest linked node to the latest; the visit may unlink the node it is given.
+    template <class Visit>
+    void ForEach(Visit visit)
+    {
+        for (AudioListNode* node = head.previous; node != &head;) {
+            AudioListNode* next = node->previous;
+            visit(node->owner);
+            node = next;
+        }
+    }
+};
+
+// What the manager asks of a source it keeps in its lists; the audio source implements it.
+class AudioManagedSource {
+public:
+    AudioListNode activeNode;
+    AudioListNode pendingNode;
+    double startTime = 0.0;  // seconds: 0 at once, above 0 a mixing-clock time, below 0 a delay
+
+    // The main channel starts at this mixing-clock tick (its scheduled start is pending).
+    virtual void ScheduleStart(uint64_t tick) = 0;
+    // Queued play has begun: the source updates its channels and its pause state.
+    virtual void BeginPlay() = 0;
+    virtual void UpdatePause() = 0;
+    virtual void FixedUpdate() = 0;
+    virtual void FrameUpdate() = 0;
+
+protected:
+    AudioManagedSource() = default;
+    ~AudioManagedSource() = default;
+};
+
+// The five numbers of a running configuration, in this order.
+struct AudioConfiguration {
+    int32_t speakerMode = 0;
+    int32_t dspBufferSize = 0;
+    int32_t sampleRate = 0;
+    int32_t realVoiceCount = 0;
+    int32_t virtualVoiceCount = 0;
+};
+
+// The settings a running system was started with.
+struct AudioActiveConfiguration {
+    int32_t speakerMode = 0;
+    int32_t sampleRate = 0;
+    int32_t dspBufferSize = 0;
+    int32_t virtualVoiceCount = 0;
+    int32_t realVoiceCount = 0;
+    uint8_t deactivateVirtualEffects = 0;
+    friend bool operator==(const AudioActiveConfiguration&, const AudioActiveConfiguration&) = default;
+};
+
+// The configuration-changed event's script side: filled by the audio script bindings while
+// their class cache exists; null otherwise, and the event skips it.
+using AudioScriptConfigurationChanged = void (*)(bool deviceChanged);
+void SetAudioScriptConfigurationChanged(AudioScriptConfigurationChanged call);
+
+class AudioManager : public GlobalManager {
+public:
+    static constexpr int32_t PersistentId = 11;
+    static constexpr int32_t GlobalManagerSlot = 3;
+    static constexpr float UnitLevel = 1.0f;     // default volume and multipliers, maximum volume
+    static constexpr float RolloffLimit = 10.0f; // upper bound of the rolloff scale and doppler factor
+    // The four groups' names, and the clock unit's ten bytes.
+    static constexpr const char* EffectsGroupName = "Effects";
+    static constexpr const char* MainGroupName = "Main";
+    static constexpr const char* BypassGroupName = "Bypass";
+    static constexpr const char* BypassVolumeGroupName = "BypassVolume";
+    static constexpr char HostClockUnitName[10] = "HostClock";
+    static constexpr uint32_t StreamFileBufferSize = 64000;
+    static constexpr uint32_t StreamFileBufferUnit = 8;  // bytes
+    static constexpr uint32_t BuiltDiagnosticLevel = 0;
+    static constexpr int32_t MaximumEventDepth = 2;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    static void RegisterTransfers();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    AudioManager(MemoryLabel label, CreateMode mode);
+    ~AudioManager() override;
+
+    // The manager in global manager slot 3, or null.
+    static AudioManager* Get();
+
+    // ---- Object callbacks ------------------------------------------------------------------
+    void WillDestroy() override { Shutdown(); }
+    void OnLoaded(LoadMode mode) override;
+    void CheckConsistency();
+    void Reset() override;
+
+    // ---- The system ------------------------------------------------------------------------
+    bool StartSystem();
+    bool InitSystem();
+    bool CheckResult(int32_t result, const char* step);
+    void ReleaseSystemResources();
+    void Reload();
+    void Shutdown();
+    AudioEngine::System* GetSystem() const { return system; }
+    AudioConfiguration GetConfiguration();
+    bool SetConfiguration(const AudioConfiguration& configuration);
+    const AudioActiveConfiguration& GetActiveConfiguration() const { return active; }
+
+    // ---- Frames ----------------------------------------------------------------------------
+    void Update();
+    void FixedUpdate();
+    void ProcessPendingSources();
+    // The start tick of a queued source: origin + rate x time for time > 0, now + rate x -time
+    // for time < 0, in 64-bit unsigned arithmetic.
+    static uint64_t StartTickOf(double time, uint64_t origin, uint64_t now, uint32_t rate);
+
+    // ---- Pause and the mixing clock --------------------------------------------------------
+    void SetPaused(bool paused);
+    void SetApplicationPaused(bool paused);
+    void UpdatePauseState();
+    bool IsPausedFor(bool ignoreListenerPause) const;
+    double GetDSPTime();
+    uint64_t GetDSPClock();
+    uint64_t GetClockOrigin() const { return clockOrigin; }
+
+    // ---- Groups and listener ---------------------------------------------------------------
+    void SetListenerVolume(float volume);
+    void SetListenerAttributes(const float* position, const float* velocity, const float* up, const float* forward);
+    AudioEngine::ChannelGroup* GetMasterGroup() const { return masterGroup; }
+    AudioEngine::ChannelGroup* GetEffectsGroup() const { return effectsGroup; }
+    AudioEngine::ChannelGroup* GetMainGroup() const { return mainGroup; }
+    AudioEngine::ChannelGroup* GetBypassGroup() const { return bypassGroup; }
+    AudioEngine::ChannelGroup* GetBypassVolumeGroup() const { return bypassVolumeGroup; }
+    AudioEngine::Unit* GetHostClockUnit() const { return hostClockUnit; }
+    // 1 (fixed step) when the entity or an ancestor carries a 3D rigid body, else 2.
+    static int32_t GetUpdateMode(const Entity* entity);
+
+    // ---- Sources ---------------------------------------------------------------------------
+    void QueuePlay(AudioManagedSource& source, double time);
+    void AddActiveSource(AudioManagedSource& source);
+    void RemoveSource(AudioManagedSource& source);
+
+    // ---- Drivers and events ----------------------------------------------------------------
+    bool SelectOutputDriver(const AudioEngine::AudioGuid* guid);
+    int32_t GetOutputDriverCount();
+    static int32_t SystemCallback(AudioEngine::System* system, int32_t kind, void* data1, void* data2);
+    void DispatchConfigurationChanged();
+    bool IsReloadRequested() const { return reloadRequested != 0; }
+
+    // The clock unit's process callback: adds the frames to the host clock's tick and copies
+    // the input through.
+    static int32_t HostClockProcess(AudioEffectPluginState* state, const float* input, float* output, uint32_t length,
+                                    int32_t inChannels, int32_t outChannels);
+
+    const CoreString& GetLastErrorText() const { return lastErrorText; }
+    int32_t GetLastErrorCode() const { return lastErrorCode; }
+
+    // ---- Stored fields ---------------------------------------------------------------------
+    float volume = UnitLevel;
+    float rolloffScale = UnitLevel;
+    float dopplerFactor = UnitLevel;
+    int32_t speakerMode = 2;
+    int32_t sampleRate = 0;
+    int32_t dspBufferSize = 0;
+    int32_t virtualVoiceCount = 512;
+    int32_t realVoiceCount = 32;
+    CoreString spatializerPluginName;
+    uint8_t disableAudio = 0;
+    uint8_t deactivateVirtualEffects = 1;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        constexpr uint32_t NumberFlags = 4;
+        constexpr uint32_t BoolFlags = 1;
+        visitor.Float("volume", volume, NumberFlags);
+        visitor.Float("rolloffScale", rolloffScale, NumberFlags);
+        visitor.Float("dopplerFactor", dopplerFactor, NumberFlags);
+        visitor.Int32("speakerMode", speakerMode, NumberFlags);
+        visitor.Int32("sampleRate", sampleRate, NumberFlags);
+        visitor.Int32("dspBufferSize", dspBufferSize, NumberFlags);
+        visitor.Int32("virtualVoiceCount", virtualVoiceCount, NumberFlags);
+        visitor.Int32("realVoiceCount", realVoiceCount, NumberFlags);
+        visitor.String("spatializerPlugin", spatializerPluginName);
+        visitor.Align();
+        visitor.Bool("disableAudio", disableAudio, BoolFlags);
+        visitor.Bool("deactivateVirtualEffects", deactivateVirtualEffects, BoolFlags);
+        visitor.Align();
+    }
+
+private:
+    bool BuildGroups();
+    void ApplyListenerVolume();
+
+    float appliedListenerVolume = UnitLevel;
+    uint8_t paused = 0;
+    uint8_t applicationPaused = 0;
+    AudioList activeSources;
+    AudioList pendingSources;
+    AudioEngine::System* system = nullptr;
+    AudioEngine::ChannelGroup* masterGroup = nullptr;
+    AudioEngine::ChannelGroup* effectsGroup = nullptr;
+    AudioEngine::ChannelGroup* mainGroup = nullptr;
+    AudioEngine::ChannelGroup* bypassGroup = nullptr;
+    AudioEngine::ChannelGroup* bypassVolumeGroup = nullptr;
+    uint32_t driverCaps = 0;
+    int32_t driverSpeakerMode = 2;
+    AudioActiveConfiguration active;
+    CoreString lastErrorText;
+    int32_t lastErrorCode = 0;
+    uint64_t clockOrigin = 0;
+    uint64_t pauseStart = 0;
+    int32_t defaultDspBufferLength = 0;
+    uint8_t configurationChanged = 0;
+    uint8_t deviceChanged = 0;
+    uint8_t reloadRequested = 0;
+    int32_t eventDepth = 0;
+    AudioEngine::Unit* hostClockUnit = nullptr;
+    AudioEngine::AudioGuid outputDriverGuid;
+    bool shutDown = false;
+    // The one manager, set by the constructor and cleared by Shutdown; the layer's callbacks
+    // find it here.
+    static inline AudioManager* instance = nullptr;
+};
+
+AudioManager* GetAudioManager();

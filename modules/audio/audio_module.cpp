@@ -1,0 +1,77 @@
+#include "modules/audio/audio_module.h"
+
+#include "core/memory/labelled_new.h"
+#include "core/startup/module_callbacks.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "modules/audio/audio_labels.h"
+#include "modules/audio/audio_manager.h"
+#include "modules/audio/audio_module_interface.h"
+#include "runtime/frame_flags.h"
+#include "runtime/frame_hook_table.h"
+
+namespace AudioModule {
+
+void StaticInitialise()
+{
+    RegisterClasses();
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterBindings);
+    callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
+    callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
+}
+
+// The module's other classes join here, in their order after the manager, as they come.
+void RegisterClasses() { AudioManager::RegisterClass(); }
+
+// The audio script bindings register here once they exist.
+void RegisterBindings() {}
+
+void Initialise()
+{
+    void* storage = MemAlloc(sizeof(AudioModuleOperations), 16, AudioLabels::Module, 0);
+    SetAudioModuleInterface(new (storage) AudioModuleOperations());
+    // Every start-up fills the transfer table anew (the shut-down empties it).
+    AudioManager::RegisterTransfers();
+    FrameHookTable& hooks = FrameHookTable::Get();
+    hooks.FillHook(FrameHookSlot::AudioFixedUpdate, &FixedUpdateHook, HookFiller);
+    hooks.FillHook(FrameHookSlot::AudioUpdate, &UpdateHook, HookFiller);
+    hooks.FillHook(FrameHookSlot::AudioVideoTextures, &VideoTexturesHook, HookFiller);
+}
+
+void Shutdown()
+{
+    FrameHookTable::Get().ClearHooksOf(HookFiller);
+    AudioModuleInterface* audio = GetAudioModuleInterface();
+    SetAudioModuleInterface(nullptr);
+    DeleteLabelled(audio, AudioLabels::Module);
+}
+
+void FixedUpdateHook()
+{
+    if (!GetFrameActiveFlag())
+        return;
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->FixedUpdate();
+}
+
+void UpdateHook()
+{
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->Update();
+}
+
+void VideoTexturesHook()
+{
+    if (!IsGraphicsActive())
+        return;
+    GraphicsDevice* device = GetMainGraphicsDevice();
+    if (device == nullptr || !device->IsDeviceReady())
+        return;
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->UpdateVideoTextures();
+}
+
+}  // namespace AudioModule
