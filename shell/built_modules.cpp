@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/startup/module_static_initialisers.h"
+#include "modules/audio/audio_module.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "scripting/json/script_json.h"
@@ -21,6 +22,7 @@ struct BuiltModule {
 // player, so it joins this list once it loads libcurl on its first request.
 constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
+    {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
 };

@@ -280,6 +280,7 @@ bool Unit::EnsureBuffers(uint32_t samples)
     sum = static_cast<float*>(LayerAlloc(samples * sizeof(float), MemoryType::Normal));
     out = static_cast<float*>(LayerAlloc(samples * sizeof(float), MemoryType::Normal));
     bufferSamples = sum != nullptr && out != nullptr ? samples : 0;
+    sumSilent = 0;
     return bufferSamples != 0;
 }
 
@@ -292,7 +293,6 @@ const float* Unit::Pull(uint64_t block, uint32_t frames)
     if (!EnsureBuffers(samples))
         return nullptr;
     mixedBlock = block;
-    std::fill(sum, sum + samples, 0.0f);
 
     uint32_t silentFrames = 0;
     if (channel != nullptr && role == Role::Fader) {
@@ -304,31 +304,33 @@ const float* Unit::Pull(uint64_t block, uint32_t frames)
         if (channel->startTick > now)
             silentFrames = static_cast<uint32_t>(channel->startTick - now);
     }
+    // Faders and pass-through units sum straight into their output, a fader's volume folded
+    // into each input's level; a unit that processes sums into its input buffer first.
+    const bool processes = role == Role::Described && description.process != nullptr && active && !bypass;
+    float* __restrict target = processes ? sum : out;
+    const float gain = role == Role::Fader ? volume : 1.0f;
+    bool written = false;
     for (Connection* connection : inputs) {
-        const float* in = connection->input->Pull(block, frames);
+        const float* __restrict in = connection->input->Pull(block, frames);
         if (in == nullptr)
             continue;
-        const float mix = connection->mix;
-        for (uint32_t index = 0; index < samples; ++index)
-            sum[index] += in[index] * mix;
+        const float level = connection->mix * gain;
+        if (written) {
+            for (uint32_t index = 0; index < samples; ++index)
+                target[index] += in[index] * level;
+        } else {
+            for (uint32_t index = 0; index < samples; ++index)
+                target[index] = in[index] * level;
+            written = true;
+        }
     }
-
-    switch (role) {
-    case Role::Fader:
-        for (uint32_t index = 0; index < samples; ++index)
-            out[index] = sum[index] * volume;
-        break;
-    case Role::Described:
-        if (description.process != nullptr && active && !bypass &&
-            description.process(&state, sum, out, frames, channels, channels) == Result::Ok)
-            break;
+    if (!written && !(processes && sumSilent >= samples))
+        std::fill(target, target + samples, 0.0f);
+    // A generator's input stays silent block after block: it is cleared once.
+    if (processes)
+        sumSilent = written ? 0 : std::max(sumSilent, samples);
+    if (processes && description.process(&state, sum, out, frames, channels, channels) != Result::Ok)
         std::memcpy(out, sum, samples * sizeof(float));
-        break;
-    case Role::Mixer:
-    case Role::Output:
-        std::memcpy(out, sum, samples * sizeof(float));
-        break;
-    }
     if (silentFrames != 0)
         std::fill(out, out + silentFrames * static_cast<uint32_t>(channels), 0.0f);
     return out;

@@ -99,6 +99,7 @@ private:
     float* sum = nullptr;
     float* out = nullptr;
     uint32_t bufferSamples = 0;
+    uint32_t sumSilent = 0;  // leading samples of sum known to be zero
 };
 
 class ChannelGroup {

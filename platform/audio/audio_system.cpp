@@ -205,18 +205,9 @@ int32_t System::ResolveOutput()
 {
     if (output != nullptr)
         return Result::Ok;
-    if (outputType == OutputType::AutoDetect) {
-        // The device when it offers a driver; otherwise the system runs silently.
-        Output* device = CreateDeviceOutput();
-        int32_t count = 0;
-        if (device != nullptr && device->GetNumDrivers(&count) == Result::Ok && count > 0) {
-            output = device;
-            outputType = OutputType::Device;
-            return Result::Ok;
-        }
-        LayerDelete(device);
-        outputType = OutputType::NoSound;
-    }
+    // The platform's device; without one it lists no driver and the owner picks no sound.
+    if (outputType == OutputType::AutoDetect)
+        outputType = OutputType::Device;
     output = CreateOutput(outputType);
     return output != nullptr ? Result::Ok : Result::OutOfMemory;
 }

@@ -32,7 +32,7 @@ constexpr int32_t Count = 96;                // codes 0 to 95 are known
 
 // Where the mixed sound goes.
 enum class OutputType : int32_t {
-    AutoDetect = 0,  // the device output when it has a driver, otherwise no sound
+    AutoDetect = 0,  // the platform's device output
     Device = 1,      // SDL2's audio subsystem
     NoSound = 2,     // a thread that runs the graph in real time and writes nothing
     Memory = 3,      // mixed on the calling thread by MixFrames; deterministic

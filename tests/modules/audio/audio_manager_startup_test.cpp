@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -214,6 +215,33 @@ TEST_F(AudioManagerStartupTest, ReleasingLeavesOnlyTheMasterGroupAndClosesTheSys
     // And the next start builds it all again.
     ASSERT_TRUE(audio.StartSystem());
     EXPECT_NE(audio.GetMainGroup(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioManagerStartupTest, WithoutASoundDeviceTheManagerRunsOnTheNoSoundOutput)
+{
+    // SDL's dummy back end stands for a machine without a sound device.
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::AutoDetect);
+    AudioManager& audio = Make();
+    ReportCapture reports;
+    audio.OnLoaded(LoadMode::AfterRead);
+    ASSERT_NE(audio.GetSystem(), nullptr);
+    AudioEngine::OutputType output = AudioEngine::OutputType::AutoDetect;
+    audio.GetSystem()->GetOutput(&output);
+    EXPECT_EQ(output, AudioEngine::OutputType::NoSound);
+    EXPECT_EQ(reports.Count(), 0u) << "nothing fails";
+    NativeObject::Destroy(manager);
+    manager = nullptr;
+    if (before != nullptr)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

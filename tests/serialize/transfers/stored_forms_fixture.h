@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of the stored-form captures: the engine pieces started in the order of the real
-// start-up (the core, runtime and render classes registered and numbered, the message table,
-// the global manager slots, the class Initialise callbacks, the renderer scene, then the
-// class transfers of the three libraries), a fake object store that turns instance ids into
+// start-up (the core, runtime and render classes and the modules' stored classes registered
+// and numbered, the message table, the global manager slots, the class Initialise callbacks,
+// the renderer scene, then the class transfers of those libraries), a fake object store that turns instance ids into
 // file references and back, and the one runner every stored class goes through; beside it
 // the smaller start-up of the value records (ValueStoredFormsTest).
 //
@@ -24,6 +24,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "files/cache/byte_array_cache_providers.h"
+#include "modules/audio/audio_manager.h"
 #include "objects/component.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/enabled_component.h"
@@ -118,6 +119,7 @@ protected:
         RegisterRenderClasses();
         StoredEnabledComponent::RegisterClass();
         StoredRenderer::RegisterClass();
+        AudioManager::RegisterClass();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -128,6 +130,7 @@ protected:
         RegisterClassTransfers();
         RegisterRuntimeClassTransfers();
         RegisterRenderClassTransfers();
+        AudioManager::RegisterTransfers();
 
         ObjectStoreSlots& store = GetObjectStoreSlots();
         store.ToFileReference = [](const NativeObject* object, FileReference& out) {
