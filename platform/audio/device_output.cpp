@@ -16,6 +16,9 @@ class DeviceOutput : public Output {
 public:
     DeviceOutput()
     {
+        // The engine handles its own signals: SDL's events subsystem would otherwise take
+        // SIGINT and SIGTERM for itself.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0)
             return;
         subsystemStarted = true;

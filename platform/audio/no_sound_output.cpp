@@ -1,3 +1,6 @@
+#include <pthread.h>
+#include <signal.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -61,6 +64,10 @@ public:
 private:
     void Run(OutputFormat format, OutputMixer& mixer)
     {
+        // Signals are the main thread's: this thread never takes one meant for the program.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::vector<float, LayerAllocator<float>> block(static_cast<size_t>(format.blockLength) *
                                                         static_cast<size_t>(format.channels));
         const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "files/file_system.h"
+#include "modules/audio/audio_manager.h"
+#include "modules/audio/audio_module.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
 #include "scripting/script_asset.h"
@@ -27,9 +29,13 @@ protected:
     {
         FileSystem::Create();
         EngineTestStartupOptions options;
-        // The script core of the global managers file is a class of the scripting library.
+        // The script core of the global managers file is a class of the scripting library, its
+        // audio manager one of the audio module.
+        EngineTestLibrary audio;
+        audio.registerClasses = &AudioModule::RegisterClasses;
+        audio.registerTransfers = &AudioManager::RegisterTransfers;
         options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary(),
-                             RenderTestLibrary()};
+                             RenderTestLibrary(), audio};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
     }
     void TearDown() override
