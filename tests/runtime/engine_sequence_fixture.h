@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
+#include "core/startup/priority_init_table.h"
 #include "core/threads/background_object_worker.h"
 #include "core/threads/job_queue.h"
 #include "files/file_system.h"
@@ -127,6 +128,9 @@ protected:
         ObjectStore::Destroy();
         UnregisterClassTransfers();
         TransferRename::DestroyGlobal();
+        // The start-up walks ran the process's start-up table (the plugin registry's entry among
+        // them): its clean-ups leave every entry pending for the next engine start.
+        PriorityInitTable::RunCleanups();
         EventDispatcher::Destroy();
         PluginInterfaceRegistry::Shutdown();
         ClearGlobalManagerSlotTypes();
