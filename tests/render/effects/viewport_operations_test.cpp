@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "graphics/graphics_device_access.h"
@@ -27,6 +28,9 @@ TEST(RoundRectToPixels, NearEdgesFloorAndFarEdgesTruncate)
         // Near edge just below a boundary, far edge just above one: one wider than 3.
         {Rectf(0.49f, 0, 3.02f, 1), RectInt{0, 0, 4, 1}},
         {Rectf(0.51f, 0, 3.02f, 1), RectInt{1, 0, 3, 1}},
+        // Stored data may hold any float: NaN edges give 0, huge ones saturate.
+        {Rectf(std::numeric_limits<float>::quiet_NaN(), 0, 1, 1), RectInt{0, 0, 0, 1}},
+        {Rectf(-1e30f, 0, 1e30f, 1e10f), RectInt{INT32_MIN, 0, INT32_MAX, INT32_MAX}},
     };
     for (const Case& test : cases) {
         const RectInt pixels = RoundRectToPixels(test.rect);
