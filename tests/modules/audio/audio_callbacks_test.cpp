@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/memory/memory_manager.h"
 #include "files/file_system.h"
@@ -42,9 +45,14 @@ class AudioSystemFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string folder = ::testing::TempDir();
-        if (!folder.empty() && folder.back() == '/')
-            folder.pop_back();
+        // A folder of this process's own: the cases run in parallel processes, and one's
+        // tear-down would remove the file another is opening.
+        std::string pattern = ::testing::TempDir();
+        if (pattern.empty() || pattern.back() != '/')
+            pattern += '/';
+        pattern += "audio_system_file_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
         path = folder + "/audio_system_file_test.bin";
         std::ofstream file(path, std::ios::binary);
         file << "0123456789";
@@ -56,7 +64,9 @@ protected:
     {
         FileSystem::Destroy();
         std::remove(path.c_str());
+        rmdir(folder.c_str());
     }
+    std::string folder;
     std::string path;
     const std::string relative = "audio_system_file_test.bin";
 };
