@@ -210,9 +210,13 @@ int main(int argc, char** argv)
     InstallShell();
     struct sigaction action {};
     action.sa_handler = &OnSignal;
+    // Both signals wait while either handler runs, so the signal counted second is the one that
+    // came second: a nested handler would be counted first and the outer one would exit under
+    // the first signal's number.
     sigemptyset(&action.sa_mask);
-    // A second signal may come while the first one's handler still runs.
-    action.sa_flags = SA_NODEFER;
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
