@@ -193,27 +193,27 @@ Vector3f Collider2D::CreationScaleFor(Body2D* body) const
     return rigidBody->GetEntity()->GetTransform()->GetLocalScale();
 }
 
-void Collider2D::CreateParts(const Matrix4x4f& relative, PartSpec2D& spec, Body2D* body, const Shape2D* const* shapes,
+void Collider2D::AttachShapesToBody(const Matrix4x4f& relative, PartDefinition2D& definition, Body2D* body, const Shape2D* const* shapes,
                              uint32_t shapeCount)
 {
     Entity* entity = GetEntity();
     if (body == nullptr || entity == nullptr || !entity->IsActive() || !IsEnabled())
         return;
-    GetFrictionAndBounciness(spec.friction, spec.restitution);
+    GetFrictionAndBounciness(definition.friction, definition.restitution);
     const RigidBody2D* rigidBody = static_cast<const RigidBody2D*>(body->owner);
     const bool ownDensity = rigidBody != nullptr && rigidBody->GetAutoMass() && rigidBody->GetBodyType() == BodyType2D::Dynamic;
-    spec.density = ownDensity ? density : 1.0f;
-    spec.owner = this;
-    spec.sensor = isTrigger != 0;
+    definition.density = ownDensity ? density : 1.0f;
+    definition.owner = this;
+    definition.sensor = isTrigger != 0;
     if (shapes != nullptr) {
         parts.Reserve(shapeCount);
         for (uint32_t index = 0; index < shapeCount; ++index) {
-            PartSpec2D copy = spec;
+            PartDefinition2D copy = definition;
             copy.shape = shapes[index];
             if (BodyPart2D* part = body->AttachPart(copy, false))
                 parts.PushBack(part);
         }
-    } else if (BodyPart2D* part = body->AttachPart(spec, true)) {
+    } else if (BodyPart2D* part = body->AttachPart(definition, true)) {
         parts.PushBack(part);
     }
     body->ResetMassData();

@@ -30,7 +30,7 @@ class Body2D;
 class RigidBody2D;
 class Shape2D;
 struct BodyPart2D;
-struct PartSpec2D;
+struct PartDefinition2D;
 struct QueryHit2D;
 
 enum class ShapeStatus2D : int32_t { Built = 0, NoShape = 1, PiecesDropped = 2 };
@@ -133,8 +133,8 @@ protected:
 
     // Builds the kind's shapes on the body FindBodyAndRelativeMatrix chooses.
     virtual void CreateShapes(const RigidBody2D* excluded) = 0;
-    // The shared part creation: one part from the spec's shape, or one per entry of shapes.
-    void CreateParts(const Matrix4x4f& relative, PartSpec2D& spec, Body2D* body, const Shape2D* const* shapes,
+    // The shared part creation: one part from the definition's shape, or one per entry of shapes.
+    void AttachShapesToBody(const Matrix4x4f& relative, PartDefinition2D& definition, Body2D* body, const Shape2D* const* shapes,
                      uint32_t shapeCount);
     void SetShapeStatus(ShapeStatus2D status) { shapeStatus = status; }
     // The relative matrix applied to a local point (z 0), in body space.

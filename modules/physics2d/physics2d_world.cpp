@@ -81,7 +81,7 @@ void Physics2DWorldHolder::CreateEngineWorld(const Vector2f& gravity)
     engineWorld = new (storage) World2D(gravity);
     engineWorld->InstallObserver(&contacts);
     engineWorld->InstallFilter(&filter);
-    BodySpec2D ground;
+    BodyDefinition2D ground;
     ground.type = BodyKind2D::Static;
     ground.awake = false;
     groundBody = engineWorld->AddBody(ground);

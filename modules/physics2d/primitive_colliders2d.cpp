@@ -84,9 +84,9 @@ void BoxCollider2D::CreateShapes(const RigidBody2D* excluded)
     PolygonShape2D polygon;
     polygon.SetFromPoints(corners, 4);
     polygon.radius = SkinRadius();
-    PartSpec2D spec;
-    spec.shape = &polygon;
-    CreateParts(relative, spec, body, nullptr, 0);
+    PartDefinition2D definition;
+    definition.shape = &polygon;
+    AttachShapesToBody(relative, definition, body, nullptr, 0);
 }
 
 void BoxCollider2D::FitToOutline(const DynamicArray<Vector2f>* paths, uint32_t pathCount)
@@ -147,9 +147,9 @@ void CircleCollider2D::CreateShapes(const RigidBody2D* excluded)
     CircleShape2D circle;
     circle.position = ToBody(relative, offset);
     circle.radius = ClampRadius(radius * largest);
-    PartSpec2D spec;
-    spec.shape = &circle;
-    CreateParts(relative, spec, body, nullptr, 0);
+    PartDefinition2D definition;
+    definition.shape = &circle;
+    AttachShapesToBody(relative, definition, body, nullptr, 0);
 }
 
 // ---- Edge --------------------------------------------------------------------------------------
@@ -232,8 +232,8 @@ void EdgeCollider2D::CreateShapes(const RigidBody2D* excluded)
         return;
     }
     const Shape2D* shapes[1] = {&chain};
-    PartSpec2D spec;
-    CreateParts(relative, spec, body, shapes, 1);
+    PartDefinition2D definition;
+    AttachShapesToBody(relative, definition, body, shapes, 1);
 }
 
 // ---- Capsule -----------------------------------------------------------------------------------
@@ -319,7 +319,7 @@ void CapsuleCollider2D::CreateShapes(const RigidBody2D* excluded)
     }
     CapsuleShape2D capsule;
     capsule.SetPoints(capRadius, first, second);
-    PartSpec2D spec;
-    spec.shape = &capsule;
-    CreateParts(relative, spec, body, nullptr, 0);
+    PartDefinition2D definition;
+    definition.shape = &capsule;
+    AttachShapesToBody(relative, definition, body, nullptr, 0);
 }

@@ -153,27 +153,27 @@ void RigidBody2D::CreateBody()
     Physics2DWorld* module = Physics2DWorld::Get();
     if (world == nullptr || module == nullptr)
         return;
-    BodySpec2D spec;
-    spec.type = EngineKind(GetBodyType());
-    spec.continuous = GetCollisionDetection() == CollisionDetection2D::Continuous;
-    spec.linearDrag = linearDrag;
-    spec.angularDrag = angularDrag;
-    spec.rotationLocked = (constraints & FreezeRotation2D) != 0;
-    spec.owner = this;
-    spec.gravityFactor = gravityScale;
-    spec.active = simulated != 0;
-    spec.mayRest = IsStatic() || GetSleepMode() != SleepMode2D::NeverSleep;
-    spec.awake = !IsStatic() && GetSleepMode() != SleepMode2D::StartAsleep;
+    BodyDefinition2D definition;
+    definition.type = EngineKind(GetBodyType());
+    definition.continuous = GetCollisionDetection() == CollisionDetection2D::Continuous;
+    definition.linearDrag = linearDrag;
+    definition.angularDrag = angularDrag;
+    definition.rotationLocked = (constraints & FreezeRotation2D) != 0;
+    definition.owner = this;
+    definition.gravityFactor = gravityScale;
+    definition.active = simulated != 0;
+    definition.mayRest = IsStatic() || GetSleepMode() != SleepMode2D::NeverSleep;
+    definition.awake = !IsStatic() && GetSleepMode() != SleepMode2D::StartAsleep;
     Entity* entity = GetEntity();
     if (entity != nullptr && entity->IsActive()) {
         Transform* transform = entity->GetTransform();
         pose.writtenPosition = transform->GetPosition();
         pose.writtenRotation = transform->GetRotation();
-        spec.position = Vector2f(pose.writtenPosition.x, pose.writtenPosition.y);
-        spec.angle = AngleFromRotation2D(pose.writtenRotation);
+        definition.position = Vector2f(pose.writtenPosition.x, pose.writtenPosition.y);
+        definition.angle = AngleFromRotation2D(pose.writtenRotation);
     }
     automaticMass = autoMass != 0;
-    body = world->AddBody(spec);
+    body = world->AddBody(definition);
     if (body == nullptr)
         return;
     body->ResetMassData();
@@ -358,13 +358,13 @@ void RigidBody2D::CreateConstraintJoint(JointConstraint2D*& joint, const Vector2
     Body2D* ground = Physics2DWorld::GetGroundBody();
     if (world == nullptr || ground == nullptr)
         return;
-    SuspensionSpec2D spec;
-    spec.bodiesCollide = true;
-    spec.FromAnchorAndAxis(ground, body, body->WorldCenter(), axis);
-    spec.driveOn = false;
-    spec.frequency = 0.0f;
-    spec.springDamping = 0.7f;
-    joint = world->AddJoint(spec);
+    SuspensionSpec2D definition;
+    definition.bodiesCollide = true;
+    definition.FromAnchorAndAxis(ground, body, body->WorldCenter(), axis);
+    definition.driveOn = false;
+    definition.frequency = 0.0f;
+    definition.springDamping = 0.7f;
+    joint = world->AddJoint(definition);
 }
 
 void RigidBody2D::UpdateConstraintJoints()

@@ -32,11 +32,11 @@ void AddBoxBodies(World2D& world)
 {
     PolygonShape2D box;
     box.SetBox(0.5f, 0.5f);
-    PartSpec2D part;
+    PartDefinition2D part;
     part.shape = &box;
     part.density = 1.0f;
     for (int32_t i = 0; i < BodyCount; ++i) {
-        BodySpec2D setup;
+        BodyDefinition2D setup;
         setup.type = BodyKind2D::Dynamic;
         setup.position = {static_cast<float>(i % 40) * 2.0f, static_cast<float>(i / 40) * 2.0f};
         world.AddBody(setup)->AttachPart(part, true);

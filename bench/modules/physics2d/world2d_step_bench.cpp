@@ -39,16 +39,16 @@ int32_t BuildPyramid(World2D& world)
 {
     PolygonShape2D groundShape;
     groundShape.SetBox(40.0f, 0.5f);
-    PartSpec2D groundPart;
+    PartDefinition2D groundPart;
     groundPart.shape = &groundShape;
     groundPart.friction = 0.6f;
-    BodySpec2D groundSetup;
+    BodyDefinition2D groundSetup;
     groundSetup.position = {0.0f, -0.5f};
     world.AddBody(groundSetup)->AttachPart(groundPart, false);
 
     PolygonShape2D box;
     box.SetBox(0.5f, 0.5f);
-    PartSpec2D part;
+    PartDefinition2D part;
     part.shape = &box;
     part.density = 1.0f;
     part.friction = 0.6f;
@@ -56,7 +56,7 @@ int32_t BuildPyramid(World2D& world)
     for (int32_t row = 0; row < PyramidRows; ++row) {
         const int32_t inRow = PyramidRows - row;
         for (int32_t i = 0; i < inRow; ++i) {
-            BodySpec2D setup;
+            BodyDefinition2D setup;
             setup.type = BodyKind2D::Dynamic;
             setup.mayRest = false;
             setup.position = {(static_cast<float>(i) - 0.5f * static_cast<float>(inRow - 1)) * 1.05f,

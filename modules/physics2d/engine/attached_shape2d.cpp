@@ -34,7 +34,7 @@ int32_t ProxyArraySize(int32_t childCount)
 
 }  // namespace
 
-bool BodyPart2D::Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& setup)
+bool BodyPart2D::Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartDefinition2D& setup)
 {
     owner = setup.owner;
     friction = setup.friction;

@@ -28,7 +28,7 @@ struct PartProxy2D {
 };
 
 // Filled by the 2D components; the shape is copied.
-struct PartSpec2D {
+struct PartDefinition2D {
     const Shape2D* shape = nullptr;
     void* owner = nullptr;
     float friction = 0.0f;
@@ -53,9 +53,9 @@ struct BodyPart2D {
     bool sensor = false;
     void* owner = nullptr;
 
-    // Copies the PartSpec2D fields, clones its shape and takes the proxy array. False (nothing
+    // Copies the PartDefinition2D fields, clones its shape and takes the proxy array. False (nothing
     // kept) when memory for the clone or the array could not be had.
-    bool Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartSpec2D& setup);
+    bool Init(SmallBlockAllocator& allocator, Body2D* owningBody, const PartDefinition2D& setup);
     // Frees the proxy array and the shape by its kind's size. A shape of an unknown kind is
     // dropped without being destroyed or freed.
     void Release(SmallBlockAllocator& allocator);

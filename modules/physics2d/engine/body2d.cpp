@@ -11,7 +11,7 @@
 static_assert(sizeof(Body2D) <= SmallBlockAllocator::MaxBlockSize, "a body fits the largest block class");
 static_assert(sizeof(BodyPart2D) <= SmallBlockAllocator::MaxBlockSize, "a part fits the largest block class");
 
-Body2D::Body2D(const BodySpec2D& setup, World2D* owningWorld)
+Body2D::Body2D(const BodyDefinition2D& setup, World2D* owningWorld)
     : type(setup.type),
       transform(setup.position, setup.angle),
       linearVelocity(setup.linearVelocity),
@@ -182,7 +182,7 @@ void Body2D::SetRotationLocked(bool flag)
     ResetMassData();
 }
 
-BodyPart2D* Body2D::AttachPart(const PartSpec2D& setup, bool resetMass)
+BodyPart2D* Body2D::AttachPart(const PartDefinition2D& setup, bool resetMass)
 {
     if (WorldLocked() || setup.shape == nullptr)
         return nullptr;

@@ -69,7 +69,7 @@ void UnlinkFrom2D(Link& link, Link*& head)
 }
 
 // Filled by the 2D components.
-struct BodySpec2D {
+struct BodyDefinition2D {
     BodyKind2D type = BodyKind2D::Static;
     Vector2f position;
     float angle = 0.0f;
@@ -88,7 +88,7 @@ struct BodySpec2D {
 
 class Body2D {
 public:
-    Body2D(const BodySpec2D& setup, World2D* owningWorld);
+    Body2D(const BodyDefinition2D& setup, World2D* owningWorld);
     Body2D(const Body2D&) = delete;
     Body2D& operator=(const Body2D&) = delete;
 
@@ -107,7 +107,7 @@ public:
     void SetRotationLocked(bool flag);
 
     // Null while the world is locked or when no memory could be had.
-    BodyPart2D* AttachPart(const PartSpec2D& setup, bool resetMass);
+    BodyPart2D* AttachPart(const PartDefinition2D& setup, bool resetMass);
     // Nothing while locked or for a part that is not on this body.
     void DetachPart(BodyPart2D* part, bool resetMass);
     void ResetMassData();

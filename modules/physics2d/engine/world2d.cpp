@@ -30,7 +30,7 @@ World2D::~World2D()
     }
 }
 
-Body2D* World2D::AddBody(const BodySpec2D& setup)
+Body2D* World2D::AddBody(const BodyDefinition2D& setup)
 {
     if (IsLocked())
         return nullptr;

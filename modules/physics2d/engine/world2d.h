@@ -113,7 +113,7 @@ public:
     void InstallObserver(ContactObserver2D* observer) { collisionManager.observer = observer; }
 
     // Null while locked or when no memory could be had.
-    Body2D* AddBody(const BodySpec2D& setup);
+    Body2D* AddBody(const BodyDefinition2D& setup);
     // Nothing while locked or for a body of another world. Destroys the body's contacts
     // (touching ones report their end) and frees its parts, their shapes and proxy arrays.
     void RemoveBody(Body2D* body);

@@ -25,7 +25,7 @@ class Body2DTest : public ::testing::Test {
 public:
     Body2D* AddBody(BodyKind2D kind, BodyOwner2D* owner, Vector2f position = {})
     {
-        BodySpec2D setup;
+        BodyDefinition2D setup;
         setup.type = kind;
         setup.owner = owner;
         setup.position = position;
@@ -35,7 +35,7 @@ public:
     {
         PolygonShape2D box;
         box.SetBox(1.0f, 0.5f);
-        PartSpec2D setup;
+        PartDefinition2D setup;
         setup.shape = &box;
         setup.density = density;
         setup.sensor = sensor;
@@ -181,7 +181,7 @@ TEST_F(Body2DTest, AttachWithoutResetLeavesMassAndCentreUntilTheNextReset)
     Body2D* body = AddBody(BodyKind2D::Dynamic, &owner);
     PolygonShape2D box;
     box.SetBox(1.0f, 1.0f, {2.0f, 0.0f}, 0.0f);
-    PartSpec2D setup;
+    PartDefinition2D setup;
     setup.shape = &box;
     setup.density = 1.0f;
     body->AttachPart(setup, false);
@@ -251,7 +251,7 @@ TEST_F(Body2DTest, PartsOwnOneProxyPerChildWhileTheBodyIsActive)
     ChainShape2D chain;
     const Vector2f points[5] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
     chain.SetPoints(points, 5);
-    PartSpec2D setup;
+    PartDefinition2D setup;
     setup.shape = &chain;
     BodyPart2D* part = body->AttachPart(setup, true);
     ASSERT_NE(part, nullptr);
@@ -269,7 +269,7 @@ TEST_F(Body2DTest, PartsOwnOneProxyPerChildWhileTheBodyIsActive)
     body->SetEnabled(true);
     EXPECT_EQ(part->proxyCount, 4);
 
-    BodySpec2D asleep;
+    BodyDefinition2D asleep;
     asleep.type = BodyKind2D::Dynamic;
     asleep.active = false;
     Body2D* inactive = world->AddBody(asleep);
@@ -345,7 +345,7 @@ TEST_F(Body2DTest, LockedWorldRefusesPartsTransformsAndActivity)
     EXPECT_TRUE(body->IsActive());
     body->ChangeKind(BodyKind2D::Static);
     EXPECT_EQ(body->type, BodyKind2D::Dynamic);
-    BodySpec2D setup;
+    BodyDefinition2D setup;
     EXPECT_EQ(world->AddBody(setup), nullptr);
     world->RemoveBody(body);
     EXPECT_EQ(world->bodyCount, 1);
@@ -358,7 +358,7 @@ TEST_F(Body2DTest, AttachWithoutMemoryUndoesWhatItTook)
     ChainShape2D chain;
     const Vector2f points[3] = {{0, 0}, {1, 0}, {2, 0}};
     chain.SetPoints(points, 3);
-    PartSpec2D setup;
+    PartDefinition2D setup;
     setup.shape = &chain;
     // Each step may be the one that fails: the part block, the shape block, the vertex copy,
     // the proxy array, a tree node. Whatever fails, nothing is attached and nothing leaks;
@@ -385,7 +385,7 @@ TEST_F(Body2DTest, AttachWithoutMemoryUndoesWhatItTook)
     WorldHandle fresh = MakeWorld();
     {
         AllocFailureGate gate(0);
-        BodySpec2D bodySetup;
+        BodyDefinition2D bodySetup;
         EXPECT_EQ(fresh->AddBody(bodySetup), nullptr);
     }
     EXPECT_EQ(fresh->bodyCount, 0);

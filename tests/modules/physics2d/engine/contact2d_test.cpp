@@ -29,7 +29,7 @@ protected:
         capsule.SetPoints(0.25f, {-0.5f, 0.0f}, {0.5f, 0.0f});
         const Shape2D* shapes[ShapeKindCount2D] = {&circle, &edge, &polygon, &chain, &capsule};
         for (int i = 0; i < ShapeKindCount2D; ++i) {
-            PartSpec2D setup;
+            PartDefinition2D setup;
             setup.shape = shapes[i];
             setup.friction = 0.1f * static_cast<float>(i + 1);
             setup.restitution = 0.05f * static_cast<float>(i + 1);
@@ -151,10 +151,10 @@ TEST(ChainPolygonContact2D, RouteFollowsTheRadii)
             chain.radius = 2.0f * Physics2DTuning::contactOffset;
         PolygonShape2D box;
         box.SetBox(0.5f, 0.5f);
-        PartSpec2D chainSetup;
+        PartDefinition2D chainSetup;
         chainSetup.shape = &chain;
         BodyPart2D* chainPart = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(chainSetup, false);
-        PartSpec2D boxSetup;
+        PartDefinition2D boxSetup;
         boxSetup.shape = &box;
         const Transform2D xfBox({1.05f, 0.3f}, 0.6f);
         BodyPart2D* boxPart = world->AddBody(BodyAt(BodyKind2D::Static, xfBox.position, 0.6f))->AttachPart(boxSetup, false);

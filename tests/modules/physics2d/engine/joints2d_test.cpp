@@ -15,7 +15,7 @@ class JointScene : public ::testing::Test {
 protected:
     JointScene() { ground = world->AddBody(BodyAt(BodyKind2D::Static, {})); }
 
-    Body2D* Ball(Vector2f position, float radius = 0.25f, BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {}))
+    Body2D* Ball(Vector2f position, float radius = 0.25f, BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {}))
     {
         setup.type = BodyKind2D::Dynamic;
         setup.position = position;
@@ -222,9 +222,9 @@ TEST_F(Pendulum, HangingAtRestCarriesItsWeight)
 TEST_F(JointScene, RigidLengthHoldsASpinningDumbbell)
 {
     world->gravity = {};
-    BodySpec2D left = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D left = BodyAt(BodyKind2D::Dynamic, {});
     left.linearVelocity = {0.0f, 3.0f};
-    BodySpec2D right = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D right = BodyAt(BodyKind2D::Dynamic, {});
     right.linearVelocity = {0.0f, -3.0f};
     Body2D* a = Ball({-1.0f, 0.0f}, 0.2f, left);
     Body2D* b = Ball({1.0f, 0.0f}, 0.2f, right);
@@ -241,7 +241,7 @@ TEST_F(JointScene, LengthWithCoincidingAnchorsAppliesNothing)
 {
     world->gravity = {};
     Body2D* a = Ball({0.0f, 0.0f});
-    BodySpec2D moving = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D moving = BodyAt(BodyKind2D::Dynamic, {});
     moving.linearVelocity = {1.0f, 0.0f};
     Body2D* b = Ball({0.0f, 0.0f}, 0.25f, moving);
     LengthSpec2D setup = Between<LengthSpec2D>(a, b);
@@ -291,7 +291,7 @@ TEST_F(JointScene, TetherOnlyPullsAndHoldsItsLength)
 {
     world->gravity = {};
     // Closing in: the tether does nothing.
-    BodySpec2D closing = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D closing = BodyAt(BodyKind2D::Dynamic, {});
     closing.linearVelocity = {-2.0f, 0.0f};
     Body2D* near = Ball({1.0f, 0.0f}, 0.1f, closing);
     TetherSpec2D setup = Between<TetherSpec2D>(ground, near);
@@ -299,7 +299,7 @@ TEST_F(JointScene, TetherOnlyPullsAndHoldsItsLength)
     setup.tetherLength = 2.0f;
     world->AddJoint(setup);
     // Slack but leaving faster than the gap allows: it stops at the length within the step.
-    BodySpec2D leaving = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D leaving = BodyAt(BodyKind2D::Dynamic, {});
     leaving.linearVelocity = {0.0f, 60.0f};
     Body2D* far = Ball({5.0f, 0.0f}, 0.1f, leaving);
     Body2D* post = world->AddBody(BodyAt(BodyKind2D::Static, {5.0f, -1.5f}));
@@ -353,7 +353,7 @@ TEST_F(JointScene, DragPullsWithinItsLimitAndWakesItsBody)
 TEST_F(JointScene, BrakeWithoutTorqueLeavesSpinFreeAndResistsSliding)
 {
     world->gravity = {};
-    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {});
     setup.linearVelocity = {2.0f, 0.0f};
     setup.angularVelocity = 3.0f;
     Body2D* ball = Ball({0.0f, 0.0f}, 0.25f, setup);
@@ -372,7 +372,7 @@ TEST_F(JointScene, BrakeWithoutTorqueLeavesSpinFreeAndResistsSliding)
 TEST_F(JointScene, NegativeLimitsActAsZero)
 {
     world->gravity = {};
-    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {});
     setup.linearVelocity = {2.0f, 0.0f};
     setup.angularVelocity = 3.0f;
     Body2D* braked = Ball({0.0f, 0.0f}, 0.25f, setup);
@@ -504,7 +504,7 @@ TEST_F(JointScene, PivotRangeImpulseClearsOnlyWhenTheEndChanges)
 TEST_F(JointScene, PivotBetweenFixedRotationsIgnoresRangeAndDrive)
 {
     world->gravity = {};
-    BodySpec2D fixed = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D fixed = BodyAt(BodyKind2D::Dynamic, {});
     fixed.rotationLocked = true;
     Body2D* a = Ball({0.0f, 0.0f}, 0.25f, fixed);
     Body2D* b = Ball({1.0f, 0.0f}, 0.25f, fixed);
@@ -622,7 +622,7 @@ TEST_F(JointScene, OutputsOnAKnownPose)
 {
     world->gravity = {};
     Body2D* a = world->AddBody(BodyAt(BodyKind2D::Static, {1.0f, 0.0f}, 0.25f));
-    BodySpec2D moving = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D moving = BodyAt(BodyKind2D::Dynamic, {});
     moving.linearVelocity = {0.5f, 2.0f};
     moving.angularVelocity = 0.75f;
     Body2D* b = Ball({2.0f, 1.0f}, 0.25f, moving);

@@ -47,7 +47,7 @@ TEST_F(SolverScene, RestitutionStartsAboveTheBounceThreshold)
         PartOptions options;
         options.restitution = c.restitution;
         const float skin = Physics2DTuning::contactOffset;
-        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + skin - 0.5f * Physics2DLinearSlop});
+        BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + skin - 0.5f * Physics2DLinearSlop});
         setup.linearVelocity = {0.0f, -c.closingSpeed};
         Body2D* ball = AddCircle(*world, setup, 0.5f, options);
         world->Step(SceneDt, 8, 3);
@@ -115,7 +115,7 @@ TEST_F(SolverScene, FrictionNeverExceedsItsShareOfThePush)
     AddGround();
     PartOptions options;
     options.friction = 0.3f;
-    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + 2.0f * Physics2DTuning::contactOffset});
+    BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + 2.0f * Physics2DTuning::contactOffset});
     setup.linearVelocity = {4.0f, 0.0f};
     AddBox(*world, setup, 0.5f, 0.5f, options);
     // Ground friction is 0.6: the mix is √(0.3·0.6).
@@ -184,7 +184,7 @@ TEST(SolverIsland2D, VelocityIsIntegratedBeforePosition)
 TEST(SolverIsland2D, LinearDragDividesEachStep)
 {
     WorldHandle world = MakeWorld({0.0f, -G});
-    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {});
     setup.gravityFactor = 0.0f;
     setup.linearDrag = 2.0f;
     setup.linearVelocity = {3.0f, 0.0f};
@@ -198,7 +198,7 @@ TEST(SolverIsland2D, StepLimitsScaleTheMotionAndTheVelocity)
 {
     TuningGuard tuning;
     WorldHandle world = MakeWorld({0.0f, 0.0f});
-    BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+    BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {});
     setup.linearVelocity = {300.0f, 400.0f};  // 500 per second: 8.3 per step
     setup.angularVelocity = 600.0f;
     Body2D* body = AddCircle(*world, setup, 0.5f);
@@ -224,7 +224,7 @@ TEST(SolverIsland2D, RestSpeedsAreInclusive)
     for (const bool above : {false, true}) {
         SCOPED_TRACE(above ? "just above the rest speed" : "exactly at it");
         WorldHandle world = MakeWorld({0.0f, 0.0f});
-        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {});
+        BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {});
         const float speed = Physics2DTuning::linearRestSpeed;
         setup.linearVelocity = {above ? std::nextafter(speed, 1.0f) : speed, 0.0f};
         setup.angularVelocity = Physics2DTuning::angularRestSpeed;
@@ -240,7 +240,7 @@ TEST(SolverIsland2D, OneRestlessBodyKeepsItsIslandAwake)
     Body2D* ground = AddBox(*world, BodyAt(BodyKind2D::Static, {0.0f, -0.5f}), 20.0f, 0.5f);
     const float skin = 2.0f * Physics2DTuning::contactOffset;
     Body2D* lower = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {0.0f, 0.5f + skin}), 0.5f, 0.5f);
-    BodySpec2D restless = BodyAt(BodyKind2D::Dynamic, {0.0f, 1.5f + 2.0f * skin});
+    BodyDefinition2D restless = BodyAt(BodyKind2D::Dynamic, {0.0f, 1.5f + 2.0f * skin});
     restless.mayRest = false;
     Body2D* upper = AddBox(*world, restless, 0.5f, 0.5f);
     Body2D* alone = AddBox(*world, BodyAt(BodyKind2D::Dynamic, {5.0f, 0.5f + skin}), 0.5f, 0.5f);

@@ -62,7 +62,7 @@ TEST(World2D, StartsEmptyWithTheDefaultFilter)
 TEST(World2D, BodiesLinkNewestFirstAndUnlinkAnywhere)
 {
     WorldHandle world = MakeWorld();
-    BodySpec2D setup;
+    BodyDefinition2D setup;
     Body2D* a = world->AddBody(setup);
     Body2D* b = world->AddBody(setup);
     Body2D* c = world->AddBody(setup);
@@ -94,12 +94,12 @@ void Populate(World2D& world, std::vector<Body2D*>& bodies)
     capsule.SetVertical(0.25f, 1.0f);
     const Shape2D* shapes[5] = {&circle, &edge, &box, &chain, &capsule};
     for (int32_t i = 0; i < 5; ++i) {
-        BodySpec2D setup;
+        BodyDefinition2D setup;
         setup.type = i % 2 == 0 ? BodyKind2D::Dynamic : BodyKind2D::Static;
         setup.position = {3.0f * i, 0.0f};
         Body2D* body = world.AddBody(setup);
         for (const Shape2D* shape : shapes) {
-            PartSpec2D part;
+            PartDefinition2D part;
             part.shape = shape;
             part.density = 1.0f;
             ASSERT_NE(body->AttachPart(part, true), nullptr);

@@ -17,9 +17,9 @@ struct PartOptions {
     bool sensor = false;
 };
 
-inline BodySpec2D BodyAt(BodyKind2D kind, Vector2f position, float angle = 0.0f)
+inline BodyDefinition2D BodyAt(BodyKind2D kind, Vector2f position, float angle = 0.0f)
 {
-    BodySpec2D setup;
+    BodyDefinition2D setup;
     setup.type = kind;
     setup.position = position;
     setup.angle = angle;
@@ -28,7 +28,7 @@ inline BodySpec2D BodyAt(BodyKind2D kind, Vector2f position, float angle = 0.0f)
 
 inline BodyPart2D* AttachShape(Body2D* body, const Shape2D& shape, const PartOptions& options = {})
 {
-    PartSpec2D part;
+    PartDefinition2D part;
     part.shape = &shape;
     part.density = options.density;
     part.friction = options.friction;
@@ -37,7 +37,7 @@ inline BodyPart2D* AttachShape(Body2D* body, const Shape2D& shape, const PartOpt
     return body->AttachPart(part, true);
 }
 
-inline Body2D* AddBox(World2D& world, const BodySpec2D& setup, float hx, float hy, const PartOptions& options = {})
+inline Body2D* AddBox(World2D& world, const BodyDefinition2D& setup, float hx, float hy, const PartOptions& options = {})
 {
     Body2D* body = world.AddBody(setup);
     PolygonShape2D box;
@@ -46,7 +46,7 @@ inline Body2D* AddBox(World2D& world, const BodySpec2D& setup, float hx, float h
     return body;
 }
 
-inline Body2D* AddCircle(World2D& world, const BodySpec2D& setup, float radius, const PartOptions& options = {})
+inline Body2D* AddCircle(World2D& world, const BodyDefinition2D& setup, float radius, const PartOptions& options = {})
 {
     Body2D* body = world.AddBody(setup);
     CircleShape2D circle;

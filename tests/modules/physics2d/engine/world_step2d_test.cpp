@@ -57,7 +57,7 @@ TEST_F(GroundScene, ChangesFromNotificationsAreRefusedAndTheStepFinishes)
         EXPECT_EQ(w->AddBody(BodyAt(BodyKind2D::Dynamic, {})), nullptr);
         PolygonShape2D shape;
         shape.SetBox(0.1f, 0.1f);
-        PartSpec2D setup;
+        PartDefinition2D setup;
         setup.shape = &shape;
         EXPECT_EQ(box->AttachPart(setup, true), nullptr);
         w->RemoveBody(box);
@@ -261,7 +261,7 @@ protected:
     {
         const Vector2f points[4] = {{-3.0f, 0.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {3.0f, 0.0f}};
         chain.SetPoints(points, 4);
-        PartSpec2D setup;
+        PartDefinition2D setup;
         setup.shape = &chain;
         chainPart = world->AddBody(BodyAt(BodyKind2D::Static, {}))->AttachPart(setup, false);
         boxBody = AddBox(*world, BodyAt(BodyKind2D::Static, {0.0f, 2.0f}), 0.5f, 0.5f);
@@ -368,7 +368,7 @@ TEST(ImpactPhase2D, OnlyContinuousBodiesStopAtAThinWall)
         SCOPED_TRACE(continuous ? "continuous" : "discrete");
         WorldHandle world = MakeWorld({0.0f, 0.0f});
         AddBox(*world, BodyAt(BodyKind2D::Static, {1.0f, 0.0f}), 0.01f, 2.0f);
-        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f});
+        BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {0.0f, 0.0f});
         setup.continuous = continuous;
         setup.linearVelocity = {90.0f, 0.0f};  // 1.5 per step, well below the step limit
         Body2D* ball = AddCircle(*world, setup, 0.05f);
@@ -395,7 +395,7 @@ TEST(ImpactPhase2D, EndsForManyFastBodiesInAPen)
     AddBox(*world, BodyAt(BodyKind2D::Static, {2.0f, 0.0f}), 0.01f, 2.0f);
     std::vector<Body2D*> balls;
     for (int i = 0; i < 40; ++i) {
-        BodySpec2D setup = BodyAt(BodyKind2D::Dynamic, {-1.5f + 0.075f * static_cast<float>(i), 0.1f * static_cast<float>(i % 5)});
+        BodyDefinition2D setup = BodyAt(BodyKind2D::Dynamic, {-1.5f + 0.075f * static_cast<float>(i), 0.1f * static_cast<float>(i % 5)});
         setup.continuous = true;
         setup.linearVelocity = {100.0f * std::cos(static_cast<float>(i)), 100.0f * std::sin(static_cast<float>(i))};
         PartOptions bouncy;
@@ -521,9 +521,9 @@ TEST(PhysicalScenes2D, HeadOnCirclesKeepMomentum)
         WorldHandle world = MakeWorld({0.0f, 0.0f});
         PartOptions options;
         options.restitution = restitution;
-        BodySpec2D left = BodyAt(BodyKind2D::Dynamic, {-0.6f, 0.0f});
+        BodyDefinition2D left = BodyAt(BodyKind2D::Dynamic, {-0.6f, 0.0f});
         left.linearVelocity = {6.0f, 0.0f};
-        BodySpec2D right = BodyAt(BodyKind2D::Dynamic, {0.6f, 0.0f});
+        BodyDefinition2D right = BodyAt(BodyKind2D::Dynamic, {0.6f, 0.0f});
         right.linearVelocity = {-2.0f, 0.0f};
         Body2D* a = AddCircle(*world, left, 0.5f, options);
         Body2D* b = AddCircle(*world, right, 0.5f, options);
