@@ -101,9 +101,14 @@ function(engine_tests name)
 endfunction()
 
 # Benchmarks: one executable per library, linked with Google Benchmark's main.
+# FLAT leaves the sources of subfolders to binaries of their own.
 function(engine_bench name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  engine_folder_executable(${name} DEPENDS ${ARG_DEPENDS} benchmark::benchmark_main)
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  if(ARG_FLAT)
+    engine_folder_executable(${name} FLAT DEPENDS ${ARG_DEPENDS} benchmark::benchmark_main)
+  else()
+    engine_folder_executable(${name} DEPENDS ${ARG_DEPENDS} benchmark::benchmark_main)
+  endif()
   if(${name}_BUILT)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/benchmarks")
   endif()

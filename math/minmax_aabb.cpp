@@ -21,3 +21,56 @@ bool MinMaxAABB::Intersection(const MinMaxAABB& other, MinMaxAABB& out) const
     out = overlap;
     return true;
 }
+
+namespace {
+
+void GrowMinimum(Vector3f& minimum, const Vector3f& p)
+{
+    if (minimum.x > p.x)
+        minimum.x = p.x;
+    if (minimum.y > p.y)
+        minimum.y = p.y;
+    if (minimum.z > p.z)
+        minimum.z = p.z;
+}
+
+void GrowMaximum(Vector3f& maximum, const Vector3f& p)
+{
+    if (p.x > maximum.x)
+        maximum.x = p.x;
+    if (p.y > maximum.y)
+        maximum.y = p.y;
+    if (p.z > maximum.z)
+        maximum.z = p.z;
+}
+
+// The double sum of two floats is exact or one rounding away, so narrowing it gives the float
+// sum without a second rounding; halving is exact but for subnormals, kept in double as well.
+float HalfOf(double sum) { return static_cast<float>(static_cast<double>(static_cast<float>(sum)) * 0.5); }
+
+}  // namespace
+
+void MinMaxAABB::Encapsulate(const Vector3f& p)
+{
+    GrowMinimum(min, p);
+    GrowMaximum(max, p);
+}
+
+void MinMaxAABB::EncapsulateAABB(const AABB& box)
+{
+    const auto corner = [&](double sign) {
+        return Vector3f(static_cast<float>(double(box.center.x) + sign * double(box.extents.x)),
+                        static_cast<float>(double(box.center.y) + sign * double(box.extents.y)),
+                        static_cast<float>(double(box.center.z) + sign * double(box.extents.z)));
+    };
+    GrowMinimum(min, corner(-1.0));
+    GrowMaximum(max, corner(1.0));
+}
+
+AABB MinMaxAABB::ToAABB() const
+{
+    return AABB(Vector3f(HalfOf(double(min.x) + double(max.x)), HalfOf(double(min.y) + double(max.y)),
+                         HalfOf(double(min.z) + double(max.z))),
+                Vector3f(HalfOf(double(max.x) - double(min.x)), HalfOf(double(max.y) - double(min.y)),
+                         HalfOf(double(max.z) - double(min.z))));
+}

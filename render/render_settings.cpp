@@ -1,5 +1,6 @@
 #include "render/render_settings.h"
 
+#include "math/color_space.h"
 #include "objects/native_class_registration.h"
 #include "render/flare_list.h"
 #include "render/lighting/light_list.h"
@@ -44,4 +45,10 @@ void RenderSettings::SetFlareFadeSpeed(float value)
 {
     flareFadeSpeed = value;
     LightList::ForEach([](Light& light) { light.UpdateFlare(); });
+}
+
+ColorRGBAf RenderSettings::GetScaledAmbientSkyColor() const
+{
+    const ColorRGBAf color = GammaToActiveColorSpace(ambientSkyColor);
+    return ColorRGBAf(color.r * AmbientScale, color.g * AmbientScale, color.b * AmbientScale, color.a * AmbientScale);
 }

@@ -2,11 +2,13 @@
 // RenderSettings (persistent id 104, base PerSceneManager): the active scene's render
 // settings in global manager slot 25. This holds the values the lights read (halo strength,
 // flare strength, flare fade speed) with their setters, which refresh the halo or flare of
-// every light in LightList. The class's Initialise callback creates LightList and its Cleanup
-// destroys it (and the flare slots). Main thread.
+// every light in LightList, and the ambient sky colour that the vertex-lit pass takes as its
+// ambient. The class's Initialise callback creates LightList and its Cleanup destroys it (and
+// the flare slots). Main thread.
 
 #include <cstdint>
 
+#include "math/color.h"
 #include "objects/global_manager_table.h"
 #include "objects/manager_object.h"
 
@@ -17,6 +19,10 @@ public:
     static constexpr float DefaultHaloStrength = 0.5f;
     static constexpr float DefaultFlareStrength = 1.0f;
     static constexpr float DefaultFlareFadeSpeed = 3.0f;
+    // A dim blue-grey, in gamma space as stored.
+    static constexpr ColorRGBAf DefaultAmbientSkyColor{0.212f, 0.227f, 0.259f, 1.0f};
+    // What the scaled ambient colour multiplies the stored one by.
+    static constexpr float AmbientScale = 0.5f;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -38,6 +44,14 @@ public:
     void SetFlareStrength(float value);
     void SetFlareFadeSpeed(float value);
 
+    // The top colour of the three-colour ambient and the single colour of the flat one, as
+    // stored (gamma space).
+    ColorRGBAf GetAmbientSkyColor() const { return ambientSkyColor; }
+    // The sky colour with r, g and b converted to linear in a linear colour space, then all
+    // four channels times AmbientScale.
+    ColorRGBAf GetScaledAmbientSkyColor() const;
+
+    ColorRGBAf ambientSkyColor = DefaultAmbientSkyColor;
     float haloStrength = DefaultHaloStrength;
     float flareStrength = DefaultFlareStrength;
     float flareFadeSpeed = DefaultFlareFadeSpeed;

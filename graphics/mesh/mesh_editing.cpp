@@ -529,13 +529,13 @@ void Mesh::ComputeBounds()
     MinMaxAABB box = EmptyMinMaxAABB();
     if (points != nullptr) {
         for (uint32_t vertex = 0; vertex < count; ++vertex)
-            EncapsulatePoint(box, point(vertex));
+            box.Encapsulate(point(vertex));
         // Every shape at full weight; a record naming no vertex of this mesh is skipped.
         for (const BlendShapeVertex& shape : blendShapes.deltaVertices)
             if (shape.vertexIndex < count)
-                EncapsulatePoint(box, point(shape.vertexIndex) + shape.positionDelta);
+                box.Encapsulate(point(shape.vertexIndex) + shape.positionDelta);
     }
-    meshBounds = count != 0 && points != nullptr ? ToAABB(box) : AABB{};
+    meshBounds = count != 0 && points != nullptr ? box.ToAABB() : AABB{};
     for (uint32_t subMesh = 0; subMesh < GetSubMeshCount(); ++subMesh)
         RecalculateSubMeshBounds(subMesh);
 }
@@ -557,11 +557,11 @@ void Mesh::RecalculateSubMeshBounds(uint32_t index)
             std::memcpy(&vertex, indices + at, 2);
             if (vertex >= count)
                 continue;
-            EncapsulatePoint(box, *positions.At<Vector3f>(vertex));
+            box.Encapsulate(*positions.At<Vector3f>(vertex));
             any = true;
         }
     }
-    subMesh.localAABB = any ? ToAABB(box) : AABB{};
+    subMesh.localAABB = any ? box.ToAABB() : AABB{};
 }
 
 void Mesh::RecalculateBounds()

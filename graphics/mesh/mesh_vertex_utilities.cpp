@@ -151,14 +151,6 @@ MinMaxAABB EmptyMinMaxAABB()
     return MinMaxAABB(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
 }
 
-void EncapsulatePoint(MinMaxAABB& box, const Vector3f& point)
-{
-    box.min = Vector3f(std::min(box.min.x, point.x), std::min(box.min.y, point.y), std::min(box.min.z, point.z));
-    box.max = Vector3f(std::max(box.max.x, point.x), std::max(box.max.y, point.y), std::max(box.max.z, point.z));
-}
-
-AABB ToAABB(const MinMaxAABB& box) { return AABB((box.min + box.max) * 0.5f, (box.max - box.min) * 0.5f); }
-
 void ComputeBoneBounds(const Matrix4x4f* boneMatrices, uint32_t boneCount, StridedView positions,
                        const BoneWeights4* skin, uint32_t vertexCount,
                        const DynamicArray<BlendShapeVertex>& blendShapes,
@@ -202,10 +194,10 @@ void ComputeBoneBounds(const Matrix4x4f* boneMatrices, uint32_t boneCount, Strid
                 continue;
             const Matrix4x4f& matrix = boneMatrices[bone];
             if (shaped) {
-                EncapsulatePoint(boxes[bone], TransformPoint(matrix, minimum[vertex]));
-                EncapsulatePoint(boxes[bone], TransformPoint(matrix, maximum[vertex]));
+                boxes[bone].Encapsulate(TransformPoint(matrix, minimum[vertex]));
+                boxes[bone].Encapsulate(TransformPoint(matrix, maximum[vertex]));
             } else {
-                EncapsulatePoint(boxes[bone], TransformPoint(matrix, *positions.At<Vector3f>(vertex)));
+                boxes[bone].Encapsulate(TransformPoint(matrix, *positions.At<Vector3f>(vertex)));
             }
         }
     }

@@ -75,6 +75,3 @@ void ComputeBoneBounds(const Matrix4x4f* boneMatrices, uint32_t boneCount, Strid
 
 // An empty box: its minimum above and its maximum below every value.
 MinMaxAABB EmptyMinMaxAABB();
-void EncapsulatePoint(MinMaxAABB& box, const Vector3f& point);
-// The box in centre and extents form.
-AABB ToAABB(const MinMaxAABB& box);

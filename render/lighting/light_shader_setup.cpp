@@ -8,6 +8,7 @@
 #include "render/effects/viewport_operations.h"
 #include "render/lighting/light.h"
 #include "render/lighting/object_light_assignment.h"
+#include "render/render_settings.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ Vector4f Scaled(const Vector4f& v, float s) { return Vector4f(v.x * s, v.y * s, 
 
 void BindTexture(GraphicsDevice& device, const TextureBindInfo& info)
 {
+    // The slot as the value lookups read it: id, dimension, and the sampler word third.
     BuiltinTextureSlot& slot = device.GetBuiltinValues().textures[LightBuiltins::LightTexture];
     slot.words[0] = static_cast<int32_t>(info.textureId);
-    slot.words[3] = info.dimension;
+    slot.words[1] = info.dimension;
+    slot.words[3] = info.samplerHint;
 }
 
 // The texture of BindLightTexture, without the colour.
@@ -280,6 +283,10 @@ void SetupVertexLitLightsFromComponents(const Light* const* lights, int32_t coun
         if (lights[i] != nullptr && lights[i]->GetSharedData() != nullptr)
             entries[used++] = lights[i]->GetSharedData()->shaderRecord;
     SetupVertexLitLights(used, entries, keywords, device);
+    if (const RenderSettings* settings = RenderSettings::Get()) {
+        const ColorRGBAf ambient = settings->GetScaledAmbientSkyColor();
+        SetVector(device, LightBuiltins::AmbientLight, ambient.r, ambient.g, ambient.b, ambient.a);
+    }
 }
 
 // ======== Scissor ========

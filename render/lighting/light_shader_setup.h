@@ -25,6 +25,7 @@ constexpr int32_t LightAttenuation0 = 8;  // eight vectors
 constexpr int32_t LightColor0 = 16;  // eight vectors; the first four are the vertex light colours
 constexpr int32_t LightPosition0 = 24;  // eight vectors
 constexpr int32_t SpotDirection0 = 32;  // eight vectors
+constexpr int32_t AmbientLight = 43;
 constexpr int32_t LightPosition = 70;  // the forward light's position (w 0: a direction)
 constexpr int32_t LightColor = 71;  // the forward light's colour
 constexpr int32_t VertexLightPositionX = 92;
@@ -79,7 +80,8 @@ void SetupForwardAddLight(const LightSharedData& data, float fade, uint32_t& key
 void SetupVertexLitLights(int32_t count, const LightShaderRecord* entries, uint32_t& keywords, GraphicsDevice& device);
 void SetupVertexLitLightsFromActive(int32_t count, const ActiveLight* activeLights, uint32_t& keywords,
                                     GraphicsDevice& device);
-// Null lights are skipped; at most eight records, unchanged.
+// Null lights are skipped; at most eight records, unchanged. The device's ambient value takes
+// the render settings' scaled ambient sky colour (left as it is without render settings).
 void SetupVertexLitLightsFromComponents(const Light* const* lights, int32_t count, uint32_t& keywords,
                                         GraphicsDevice& device);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
 namespace {
 
 const MinMaxAABB Unit(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
@@ -53,4 +56,62 @@ TEST(MinMaxAABB, IntersectionIsTheOverlapAndLeavesTheOutputAloneWhenApart)
     ASSERT_TRUE(inPlace.Intersection(other, inPlace));
     EXPECT_EQ(inPlace.min, overlap.min);
     EXPECT_EQ(inPlace.max, overlap.max);
+}
+
+TEST(MinMaxAABB, EncapsulateGrowsEachAxisAndANaNCoordinateLeavesItsAxis)
+{
+    // An empty box takes the first point as its whole box.
+    MinMaxAABB box(Maths::InfinityVector, -Maths::InfinityVector);
+    box.Encapsulate(Vector3f(1.0f, -2.0f, 3.0f));
+    EXPECT_EQ(box.min, Vector3f(1.0f, -2.0f, 3.0f));
+    EXPECT_EQ(box.max, Vector3f(1.0f, -2.0f, 3.0f));
+
+    struct Case {
+        Vector3f point;
+        Vector3f min;
+        Vector3f max;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},       // inside: unchanged
+        {{-1.0f, 2.0f, 0.5f}, {-1.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 1.0f}},     // below on x, above on y
+        {{nan, 5.0f, -3.0f}, {0.0f, 0.0f, -3.0f}, {1.0f, 5.0f, 1.0f}},      // NaN x: that axis stays
+        {{-0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},      // -0 is not below 0
+    };
+    for (const Case& c : cases) {
+        MinMaxAABB grown = Unit;
+        grown.Encapsulate(c.point);
+        EXPECT_EQ(grown.min, c.min) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_EQ(grown.max, c.max) << c.point.x << " " << c.point.y << " " << c.point.z;
+    }
+    MinMaxAABB zero = Unit;
+    zero.Encapsulate(Vector3f(-0.0f, 0.5f, 0.5f));
+    EXPECT_FALSE(std::signbit(zero.min.x));
+}
+
+TEST(MinMaxAABB, EncapsulateAABBGrowsByBothCornersOfTheOtherBox)
+{
+    MinMaxAABB box = Unit;
+    box.EncapsulateAABB(AABB(Vector3f(2.0f, 0.5f, 0.5f), Vector3f(0.5f, 0.25f, 2.0f)));
+    EXPECT_EQ(box.min, Vector3f(0.0f, 0.0f, -1.5f));
+    EXPECT_EQ(box.max, Vector3f(2.5f, 1.0f, 2.5f));
+
+    MinMaxAABB empty(Maths::InfinityVector, -Maths::InfinityVector);
+    empty.EncapsulateAABB(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(empty.min, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(empty.max, Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+TEST(MinMaxAABB, ToAABBIsTheCentreAndHalfSizes)
+{
+    const AABB box = MinMaxAABB(Vector3f(-1.0f, 2.0f, 0.25f), Vector3f(3.0f, 2.0f, 1.0f)).ToAABB();
+    EXPECT_EQ(box.center, Vector3f(1.0f, 2.0f, 0.625f));
+    EXPECT_EQ(box.extents, Vector3f(2.0f, 0.0f, 0.375f));
+
+    // A box across the whole float range: the span overflows to infinity as a float sum does,
+    // and the centre of a symmetric span is 0.
+    const AABB wide = MinMaxAABB(Vector3f(-FLT_MAX, -FLT_MAX, 1.0f), Vector3f(FLT_MAX, FLT_MAX, 1.0f)).ToAABB();
+    EXPECT_EQ(wide.center, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(std::isinf(wide.extents.x));
+    EXPECT_EQ(wide.extents.z, 0.0f);
 }

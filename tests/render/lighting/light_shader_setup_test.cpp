@@ -197,6 +197,47 @@ TEST_F(LightShaderSetupTest, TheVertexLitPass)
     EXPECT_EQ(keywords & LightKeywords::TypeMask, 0u);
 }
 
+TEST_F(LightShaderSetupTest, TheVertexLitPassFromComponentsTakesTheScaledAmbientColour)
+{
+    Light* first = MakeLight(LightType::Point, Vector3f(1, 2, 3));
+    Light* second = MakeLight(LightType::Directional);
+    first->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    const Light* lights[] = {first, nullptr, second};
+    settings->ambientSkyColor = ColorRGBAf(0.5f, 0.2f, 1.0f, 0.8f);
+
+    struct Case {
+        int32_t space;
+        float r, g, b;  // before halving
+    };
+    const Case cases[] = {
+        {ColorSpace::Gamma, 0.5f, 0.2f, 1.0f},
+        {ColorSpace::Linear, GammaToLinear(0.5f), GammaToLinear(0.2f), 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.space);
+        ColorSpace::SetActive(c.space);
+        uint32_t keywords = 0;
+        SetupVertexLitLightsFromComponents(lights, 3, keywords, *device);
+        EXPECT_EQ(GetLightPassValues().lightCount, 2.0f);  // the null entry is skipped
+        // Records go in unchanged: no fade, the alpha the record holds.
+        const Vector4f& stored = first->GetSharedData()->shaderRecord.colorIntensity;
+        EXPECT_EQ(Vector(LightBuiltins::LightColor0)[0], stored.x);
+        EXPECT_EQ(Vector(LightBuiltins::LightColor0)[3], stored.w);
+        const float* ambient = Vector(LightBuiltins::AmbientLight);
+        EXPECT_FLOAT_EQ(ambient[0], c.r * 0.5f);
+        EXPECT_FLOAT_EQ(ambient[1], c.g * 0.5f);
+        EXPECT_FLOAT_EQ(ambient[2], c.b * 0.5f);
+        EXPECT_FLOAT_EQ(ambient[3], 0.4f);  // alpha is never converted
+    }
+
+    // Without render settings the device keeps the ambient it had.
+    SetGlobalManager(RenderSettings::Slot, nullptr);
+    device->GetBuiltinValues().vectors[LightBuiltins::AmbientLight][0] = 7.0f;
+    uint32_t keywords = 0;
+    SetupVertexLitLightsFromComponents(lights, 3, keywords, *device);
+    EXPECT_EQ(Vector(LightBuiltins::AmbientLight)[0], 7.0f);
+}
+
 TEST_F(LightShaderSetupTest, TheAttenuationCurve)
 {
     for (const float x : {0.0f, 0.25f, 0.5f, 0.79f})
