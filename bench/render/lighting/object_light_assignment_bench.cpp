@@ -4,7 +4,9 @@
 // writes the same record by hand, copies the same 6 pointers and folds 2 lights into the
 // harmonics with SphericalHarmonicsL2::AddDirectionalLight. Target: at most 1.3 times the
 // baseline, and no allocation per object once the buffer has grown (the buffer's bytes are
-// counted: they stay the same from the first pass on).
+// counted: they stay the same from the first pass on). dropOuter 1 filters the pairs first, into
+// the temporary copy the assignment makes for that (every light is on screen, so the record is
+// the same).
 
 #include <benchmark/benchmark.h>
 
@@ -46,13 +48,15 @@ struct AssignmentScene {
 
 void BM_AssignObjectLights(benchmark::State& state)
 {
+    const bool dropOuterLights = state.range(0) != 0;
     AssignmentScene scene;
     ObjectLightBuffer buffer(LabelTempThread);
     uint32_t firstPassBytes = 0;
     for (auto _ : state) {
         buffer.Clear();
         for (int32_t object = 0; object < ObjectCount; ++object)
-            AssignObjectLights(buffer, scene.sorted, LightCount, scene.records, scene.target, false, scene.settings);
+            AssignObjectLights(buffer, scene.sorted, LightCount, scene.records, scene.target, dropOuterLights,
+                               scene.settings);
         if (firstPassBytes == 0)
             firstPassBytes = buffer.Size();
         benchmark::DoNotOptimize(buffer.At(0));
@@ -66,7 +70,7 @@ void BM_AssignObjectLights(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * ObjectCount);
     scene.records.Clear();
 }
-BENCHMARK(BM_AssignObjectLights)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssignObjectLights)->ArgName("dropOuter")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same record written by hand: the fields, the ambient harmonics, the 6 pointers the
 // assignment keeps, and the 2 lights folded in along their directions.

@@ -99,10 +99,10 @@ const char* const FragmentBody =
 std::vector<uint8_t> LitProgramBlob()
 {
     const std::string header = "#version 450 core\n" + std::string(Uniforms);
-    CompiledProgramSpec spec;
-    spec.programType = OpenGLProgramType;
-    spec.code = GlslStageCode(header + VertexBody, header + FragmentBody);
-    spec.channels = {{0, 12}};
+    CompiledProgramSpec program;
+    program.programType = OpenGLProgramType;
+    program.code = GlslStageCode(header + VertexBody, header + FragmentBody);
+    program.channels = {{0, 12}};
     CompiledConstantBufferSpec globals{"$Globals", 0, {}};
     const auto vector = [&](const char* name, uint32_t location) {
         globals.parameters.push_back({name, 0, 1, 4, 0, 0, location});
@@ -119,9 +119,9 @@ std::vector<uint8_t> LitProgramBlob()
     vector("eg_LightColor1", 12);
     vector("eg_LightColor2", 13);
     vector("eg_LightColor3", 14);
-    spec.constantBuffers = {globals};
-    spec.resources = {{"_LightTexture", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
-    return WriteCompiledProgram(spec);
+    program.constantBuffers = {globals};
+    program.resources = {{"_LightTexture", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
+    return WriteCompiledProgram(program);
 }
 
 // A rotation of angle degrees about a unit axis.
@@ -205,7 +205,7 @@ protected:
 
     // The pass binds with the setup's keywords, its light matrix and the texture in the device's
     // light texture slot, each as a property of the material.
-    void Bind(uint32_t keywords)
+    void Bind(const Shader& shader, uint32_t keywords)
     {
         PropertySheet material;
         material.SetFloat(ShaderPropertyNameToID("_LightKeywords"), float(keywords));
@@ -234,7 +234,6 @@ protected:
     static constexpr uint32_t CookieId = 0x7FFF2001u;
     GraphicsDevice* gl = nullptr;
     const GraphicsCaps savedCaps = GetGraphicsCaps();
-    Shader shader;
     ShaderPassRuntime* pass = nullptr;
     bool hadTables = false;
     bool hadPropertyIds = false;
@@ -242,6 +241,7 @@ protected:
 
 TEST_F(GLLitQuadsFrameTest, QuadsLitThroughTheForwardSetupMatchTheirGoldenFrame)
 {
+    Shader shader;
     shader.SetName("LitQuads");
     const std::vector<uint8_t> data = WriteProgramData({LitProgramBlob()});
     shader.GetProgramData().Resize(uint32_t(data.size()));
@@ -328,14 +328,14 @@ TEST_F(GLLitQuadsFrameTest, QuadsLitThroughTheForwardSetupMatchTheirGoldenFrame)
     uint32_t keywords = 0;
     SetupForwardBaseLights(buffer.RecordAt(uint32_t(sunLit)), keywords, noSpotTexture, attenuation, *gl);
     EXPECT_EQ(keywords, LightKeywords::Directional);
-    Bind(keywords);
+    Bind(shader, keywords);
     DrawQuad(-1.0f, 1.0f);
 
     keywords = 0;
     TextureBindInfo noCookie;
     SetupForwardAddLight(*point->GetSharedData(), 1.0f, keywords, noCookie, noSpotTexture, attenuation, *gl);
     EXPECT_EQ(keywords, LightKeywords::Point);
-    Bind(keywords);
+    Bind(shader, keywords);
     DrawQuad(0.0f, 1.0f);
 
     keywords = 0;
@@ -343,13 +343,13 @@ TEST_F(GLLitQuadsFrameTest, QuadsLitThroughTheForwardSetupMatchTheirGoldenFrame)
     TextureBindInfo::Set(cookieInfo, cookie, true);
     SetupForwardAddLight(*spot->GetSharedData(), 1.0f, keywords, cookieInfo, noSpotTexture, attenuation, *gl);
     EXPECT_EQ(keywords, LightKeywords::Spot);
-    Bind(keywords);
+    Bind(shader, keywords);
     DrawQuad(-1.0f, 0.0f);
 
     keywords = 0;
     SetupForwardBaseLights(buffer.RecordAt(uint32_t(vertexLit)), keywords, noSpotTexture, attenuation, *gl);
     EXPECT_EQ(keywords, LightKeywords::VertexLights);
-    Bind(keywords);
+    Bind(shader, keywords);
     DrawQuad(0.0f, 0.0f);
     gl->PresentFrame();
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
