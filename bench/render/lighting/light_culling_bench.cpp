@@ -79,7 +79,7 @@ void BM_LightCullingLoopBaseline(benchmark::State& state)
     const int32_t count = int32_t(state.range(0));
     CullingScene scene(count);
     std::vector<Rectf> rects(size_t(count) * 2);
-    std::vector<uint8_t> eyeBits(size_t(count));
+    std::vector<uint8_t> eyeBits(static_cast<size_t>(count));
     int64_t visible = 0;
     for (auto _ : state) {
         visible = 0;
