@@ -111,8 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadObjectFromFuzzInput(*object, kind, polyline ? &trees.polyline : &trees.camera, (options & 0x80) != 0,
                             data + 1, size - 1);
     if (polyline) {
+        PolylineRenderer& renderer = *static_cast<PolylineRenderer*>(object);
+        renderer.CheckConsistency();
         AABB bounds;
-        static_cast<PolylineRenderer*>(object)->GetNode().GetWorldAABB(bounds);
+        renderer.GetNode().GetWorldAABB(bounds);
+        for (uint32_t slot = 0; slot < renderer.GetMaterialCount(); ++slot)
+            renderer.GetNode().GetSubmeshIndex(slot);
     } else {
         UseCamera(*static_cast<Camera*>(object));
     }

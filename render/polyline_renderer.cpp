@@ -68,7 +68,7 @@ PolylineRenderer::PolylineRenderer(MemoryLabel label, CreateMode mode)
       positions(CreateLineBlock<LinePositions>(label))
 {
     SetDrawable(false);
-    options &= ~ClearedOptionBits;
+    GetNode().flags &= ~ClearedOptionBits;
 }
 
 PolylineRenderer::~PolylineRenderer()

@@ -108,6 +108,7 @@ public:
     // A read writes both blocks: a build job in flight keeps the copy it referenced.
     void BeforeRead()
     {
+        Renderer::BeforeRead();
         positions = LinePositions::Unshare(positions);
         parameters = LineParameters::Unshare(parameters);
     }

@@ -19,9 +19,10 @@ void Renderer::RegisterClass()
     RegisterAbstractClass<Renderer, Component>("Renderer");
 }
 
-Renderer::Renderer(MemoryLabel label, CreateMode mode, int32_t rendererKind)
+Renderer::Renderer(MemoryLabel label, CreateMode mode, uint32_t rendererKind)
     : Component(label, mode), materials(label), node(*this, rendererKind)
 {
+    node.flags |= DefaultProbeFlags;
 }
 
 Renderer::~Renderer()
@@ -41,7 +42,7 @@ int32_t Renderer::GetLayer() const
 
 void Renderer::OnBecameVisible()
 {
-    options |= VisibleBit;
+    node.SetVisibleBit();
     SendEvent(0);
     MessageData empty;
     SendMessage(BecameVisibleMessage, &empty);
@@ -49,7 +50,7 @@ void Renderer::OnBecameVisible()
 
 void Renderer::OnBecameInvisible()
 {
-    options &= ~VisibleBit;
+    node.ClearVisibleBit();
     MessageData empty;
     SendMessage(BecameInvisibleMessage, &empty);
     SendEvent(1);
@@ -200,28 +201,57 @@ void Renderer::SetMaterialCount(uint32_t count)
         return;
     if (!materials.ResizeZeroFilled(count, GetMemoryLabel()))
         return;
-    if (staticBatchSubmeshCount > count)
-        staticBatchSubmeshCount = uint16_t(count);
+    if (node.staticBatch.submeshCount > count)
+        node.staticBatch.submeshCount = uint16_t(count);
     MarkDirty();
 }
 
 void Renderer::SetStaticBatchRange(uint16_t first, uint16_t count)
 {
-    staticBatchFirstSubmesh = first;
-    staticBatchSubmeshCount = count;
+    node.staticBatch.firstSubmesh = first;
+    node.staticBatch.submeshCount = count;
 }
 
 void Renderer::ClearStaticBatchRange()
 {
-    staticBatchFirstSubmesh = 0;
-    staticBatchSubmeshCount = 0;
+    node.staticBatch = StaticBatchInfo{};
     MarkDirty();
 }
 
 void Renderer::CheckConsistency()
 {
-    if (staticBatchSubmeshCount > materials.Size())
-        staticBatchSubmeshCount = uint16_t(materials.Size());
+    if (node.staticBatch.submeshCount > materials.Size())
+        node.staticBatch.submeshCount = uint16_t(materials.Size());
+}
+
+void Renderer::SetLightmapScaleOffset(const Vector4f& value, int32_t which)
+{
+    Vector4f& stored = node.lightmapScaleOffsets[which & 1];
+    // Written so that a NaN on either side counts as a change.
+    if (!(stored.x == value.x && stored.y == value.y && stored.z == value.z && stored.w == value.w))
+        stored = value;
+}
+
+void Renderer::TakeStoredOptions()
+{
+    using namespace RendererFlags;
+    storedOptions.castShadows = uint8_t(Field(node.flags, ShadowCastingShift));
+    storedOptions.receiveShadows = uint8_t(Field(node.flags, ReceiveShadowsShift, 1));
+    storedOptions.motionVectors = uint8_t(Field(node.flags, MotionVectorShift));
+    storedOptions.lightProbeUsage = uint8_t(Field(node.flags, LightProbeShift));
+    storedOptions.reflectionProbeUsage = uint8_t(Field(node.flags, ReflectionProbeShift));
+}
+
+void Renderer::AfterFieldsRead()
+{
+    using namespace RendererFlags;
+    uint32_t flags = node.flags;
+    flags = WithField(flags, ShadowCastingShift, storedOptions.castShadows);
+    flags = WithField(flags, ReceiveShadowsShift, storedOptions.receiveShadows, 1);
+    flags = WithField(flags, MotionVectorShift, storedOptions.motionVectors);
+    flags = WithField(flags, LightProbeShift, storedOptions.lightProbeUsage);
+    flags = WithField(flags, ReflectionProbeShift, storedOptions.reflectionProbeUsage);
+    node.flags = flags;
 }
 
 void Renderer::UpdateSceneNodeIfActive()
@@ -252,9 +282,9 @@ uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuild
     renderNode.rendererNode = &node;
     node.GetWorldAABB(renderNode.worldAABB);
     renderNode.worldMatrix = node.worldMatrix;
-    renderNode.rendererKind = node.rendererKind;
-    renderNode.staticBatchSubmeshCount = staticBatchSubmeshCount;
-    renderNode.firstSubmesh = staticBatchFirstSubmesh;
+    renderNode.rendererKind = int32_t(node.GetKind());
+    renderNode.staticBatchSubmeshCount = node.staticBatch.submeshCount;
+    renderNode.firstSubmesh = node.staticBatch.firstSubmesh;
     renderNode.perDrawSheet = propertyBlock;
     return index;
 }
@@ -277,5 +307,13 @@ void Renderer::OnLoaded(LoadMode mode)
 {
     if (!HasAnyLoadBit(mode, LoadMode::Bit1))
         UpdateSceneMembership();
+    // After a read, a copy or an activation the stored layer id may name a layer whose value
+    // moved since it was stored.
+    if (HasAnyLoadBit(mode, LoadMode(int32_t(LoadMode::Bit1) | int32_t(LoadMode::MadeByCode) |
+                                     int32_t(LoadMode::Activated)))) {
+        if (const TagLayerManager* layers = TagLayerManager::Get())
+            sortingLayerValue = int16_t(layers->SortingLayerValueFromId(uint32_t(sortingLayerId)));
+    }
+    node.sortKey = PackSortKey(sortingLayerValue, sortingOrder);
     SetVisibleListMembership(true);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Renderer (persistent id 25, abstract, base Component): the base of every component that
-// draws. It keeps the enabled and drawable bytes, an option word, the material array (a
-// DynamicArray of instance ids, possibly borrowed), the static batch's first submesh and
-// submesh count, its own property block (reference counted, copied before a write while
-// render nodes share it), and the render-node part (RendererNode) with its bounds.
+// draws. It keeps the enabled and drawable bytes, the material references (one per submesh),
+// the static batch's root, its own property block (reference counted, copied before a write
+// while render nodes share it), the sorting layer and order, and the render-node part
+// (RendererNode) with its data block: bounds, static-batch range, sort key, lightmap data and
+// the flags word (RendererFlags: kind, shadow casting and receiving, motion vectors,
+// visibility, reflection and light probes).
 //
 // Scene membership: the renderer is in the RendererScene exactly while it is enabled,
 // drawable and its entity active (SetDrawable, UpdateSceneNodeIfActive, OnLoaded keep it so);
 // with no scene created it keeps none. The scene tells it when cameras start and stop seeing
-// it (OnBecameVisible, OnBecameInvisible: bit 12 of the option word, the became-visible and
+// it (OnBecameVisible, OnBecameInvisible: the visible flag, the became-visible and
 // became-invisible messages and object events 0 and 1); a renderer that leaves the scene while
 // seen hears became-invisible after its entry is gone.
 //
@@ -16,14 +18,21 @@
 // into one word that orders renderers by layer value, then order, as signed numbers.
 // Main thread.
 //
-// Stored form, after the Component fields (Renderer::Fields): `enabled` (one byte, then
-// alignment), `staticBatchFirstSubmesh` and `staticBatchSubmeshCount` (u16 each, ending on a
-// multiple of 4). By name, an absent field keeps its value.
+// Stored form, after the Component fields (Renderer::Fields): `enabled`, then one byte for
+// each of the five options (`castShadows`, `receiveShadows`, `motionVectors`,
+// `lightProbeUsage`, `reflectionProbeUsage`; a read keeps only the bits of its option),
+// alignment, the two lightmap indices (u16) and scale-offsets (Vector4f), `materials` (u32
+// count and the references), `staticBatchInfo` (two u16), the references `staticBatchRoot`,
+// `probeAnchor` and `lightProbeVolumeOverride`, alignment, `sortingLayerID` (i32) and
+// `sortingOrder` (i16), alignment. The kind, the deforming, visible and external-probe flags,
+// the sorting layer value and the sort key are not stored. By name, an absent field keeps its
+// value.
 
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
 #include "objects/component.h"
+#include "objects/object_ref.h"
 #include "render/renderers/renderer_node.h"
 
 class BlockBumpBuffer;
@@ -43,24 +52,41 @@ struct RenderNodeBuildContext {
 class Renderer : public Component {
 public:
     static constexpr int32_t PersistentId = 25;
-    // Option bits the base sets on construction.
-    static constexpr uint32_t DefaultOptionBits = (1u << 10) | (1u << 14) | (1u << 16);
-    // Set while some camera saw the renderer in its last culling.
-    static constexpr uint32_t VisibleBit = 1u << 12;
+    // Flags the base sets on construction beside those of every node: reflection probes
+    // blended and light probes interpolated.
+    static constexpr uint32_t DefaultProbeFlags = (1u << RendererFlags::ReflectionProbeShift) |
+                                                  (1u << RendererFlags::LightProbeShift);
     static constexpr uint32_t DefaultSortKey = 0x80008000u;
     // Lightmap indices: 0xFFFF (and 0xFFFE) mean none.
     static constexpr uint16_t NoLightmap = 0xFFFF;
     static constexpr int32_t LargestLightmapIndex = 0xFFFF;
     static constexpr const char* EnabledFieldName = "enabled";
-    static constexpr const char* FirstSubmeshFieldName = "staticBatchFirstSubmesh";
-    static constexpr const char* SubmeshCountFieldName = "staticBatchSubmeshCount";
+    static constexpr const char* CastShadowsFieldName = "castShadows";
+    static constexpr const char* ReceiveShadowsFieldName = "receiveShadows";
+    static constexpr const char* MotionVectorsFieldName = "motionVectors";
+    static constexpr const char* LightProbeUsageFieldName = "lightProbeUsage";
+    static constexpr const char* ReflectionProbeUsageFieldName = "reflectionProbeUsage";
+    static constexpr const char* LightmapIndexFieldName = "lightmapIndex";
+    static constexpr const char* RealtimeLightmapIndexFieldName = "realtimeLightmapIndex";
+    static constexpr const char* LightmapScaleOffsetFieldName = "lightmapScaleOffset";
+    static constexpr const char* RealtimeLightmapScaleOffsetFieldName = "realtimeLightmapScaleOffset";
+    static constexpr const char* MaterialsFieldName = "materials";
+    static constexpr const char* StaticBatchInfoFieldName = "staticBatchInfo";
+    static constexpr const char* StaticBatchRootFieldName = "staticBatchRoot";
+    static constexpr const char* ProbeAnchorFieldName = "probeAnchor";
+    static constexpr const char* ProbeVolumeOverrideFieldName = "lightProbeVolumeOverride";
+    static constexpr const char* SortingLayerIdFieldName = "sortingLayerID";
+    static constexpr const char* SortingOrderFieldName = "sortingOrder";
+    // Meta flags of the stored fields: the lightmap fields are hidden from the inspector
+    // (0x800000) and every field marked 1 takes no part in animation.
+    static constexpr uint32_t LightmapFieldMetaFlags = 0x800001;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 
-    // Enabled and visible, scene index -1, the default option bits, the node of the kind.
-    Renderer(MemoryLabel label, CreateMode mode, int32_t rendererKind);
+    // Enabled and drawable, scene index -1, the node of the kind with the default flags.
+    Renderer(MemoryLabel label, CreateMode mode, uint32_t rendererKind);
     // Releases the property block; the material array frees its buffer unless borrowed.
     ~Renderer() override;
 
@@ -71,7 +97,7 @@ public:
     void SetSceneIndex(int32_t index) { sceneIndex = index; }
     // The entity's layer (0 without one).
     int32_t GetLayer() const;
-    bool IsVisible() const { return (options & VisibleBit) != 0; }
+    bool IsVisible() const { return (node.flags & RendererFlags::VisibleBit) != 0; }
     void OnBecameVisible();
     void OnBecameInvisible();
     RendererNode& GetNode() { return node; }
@@ -89,13 +115,33 @@ public:
     // bounds dirty; the current count changes nothing. SetMaterialRefAt stores without checks.
     void SetMaterialCount(uint32_t count);
     void ResetMaterialCount() { SetMaterialCount(1); }
-    void SetMaterialRefAt(int32_t instanceId, uint32_t index) { materials[index] = instanceId; }
+    void SetMaterialRefAt(int32_t instanceId, uint32_t index) { materials[index].instanceId = instanceId; }
+    uint32_t GetMaterialCount() const { return materials.Size(); }
     // The static batch's range: set stores both values only; clear zeroes them and marks the
     // bounds dirty.
     void SetStaticBatchRange(uint16_t first, uint16_t count);
     void ClearStaticBatchRange();
+    uint16_t GetStaticBatchFirstSubmesh() const { return node.staticBatch.firstSubmesh; }
+    uint16_t GetStaticBatchSubmeshCount() const { return node.staticBatch.submeshCount; }
+    // The options in the flags word: plain reads and writes of their bits.
+    uint32_t GetShadowCastingMode() const { return RendererFlags::Field(node.flags, RendererFlags::ShadowCastingShift); }
+    void SetShadowCastingMode(uint32_t mode) { SetFlagField(RendererFlags::ShadowCastingShift, mode, 2); }
+    bool GetReceiveShadows() const { return RendererFlags::Field(node.flags, RendererFlags::ReceiveShadowsShift, 1) != 0; }
+    void SetReceiveShadows(bool receive) { SetFlagField(RendererFlags::ReceiveShadowsShift, receive ? 1 : 0, 1); }
+    uint32_t GetMotionVectorMode() const { return RendererFlags::Field(node.flags, RendererFlags::MotionVectorShift); }
+    void SetMotionVectorMode(uint32_t mode) { SetFlagField(RendererFlags::MotionVectorShift, mode, 2); }
+    uint32_t GetLightProbeMode() const { return RendererFlags::Field(node.flags, RendererFlags::LightProbeShift); }
+    void SetLightProbeMode(uint32_t mode) { SetFlagField(RendererFlags::LightProbeShift, mode, 2); }
+    uint32_t GetReflectionProbeMode() const
+    {
+        return RendererFlags::Field(node.flags, RendererFlags::ReflectionProbeShift);
+    }
+    void SetReflectionProbeMode(uint32_t mode) { SetFlagField(RendererFlags::ReflectionProbeShift, mode, 2); }
     // The static-batch submesh count clamped to the material count.
     void CheckConsistency();
+    // Stores v when any component differs from the stored one (NaN always does).
+    void SetLightmapScaleOffset(const Vector4f& value, int32_t which);
+    const Vector4f& GetLightmapScaleOffset(int32_t which) const { return node.lightmapScaleOffsets[which & 1]; }
     // In the scene: bounds updated and the entry refreshed; otherwise the entry removed.
     void UpdateSceneNodeIfActive();
     // The transform that places the renderer: its entity's (null while detached).
@@ -144,23 +190,61 @@ public:
     void Fields(Visitor& visitor)
     {
         Component::Fields(visitor);
-        visitor.Bool(EnabledFieldName, enabled);
+        visitor.Bool(EnabledFieldName, enabled, 1);
+        visitor.UInt8(CastShadowsFieldName, storedOptions.castShadows);
+        visitor.UInt8(ReceiveShadowsFieldName, storedOptions.receiveShadows, 0x100);
+        visitor.UInt8(MotionVectorsFieldName, storedOptions.motionVectors);
+        visitor.UInt8(LightProbeUsageFieldName, storedOptions.lightProbeUsage);
+        visitor.UInt8(ReflectionProbeUsageFieldName, storedOptions.reflectionProbeUsage);
         visitor.Align();
-        visitor.UInt16(FirstSubmeshFieldName, staticBatchFirstSubmesh);
-        visitor.UInt16(SubmeshCountFieldName, staticBatchSubmeshCount);
+        visitor.UInt16(LightmapIndexFieldName, node.lightmapIndices[0], LightmapFieldMetaFlags);
+        visitor.UInt16(RealtimeLightmapIndexFieldName, node.lightmapIndices[1], LightmapFieldMetaFlags);
+        visitor.Record(LightmapScaleOffsetFieldName, node.lightmapScaleOffsets[0], LightmapFieldMetaFlags);
+        visitor.Record(RealtimeLightmapScaleOffsetFieldName, node.lightmapScaleOffsets[1], LightmapFieldMetaFlags);
+        visitor.RefArray(MaterialsFieldName, materials, "the materials of a renderer", GetMemoryLabel());
+        visitor.Record(StaticBatchInfoFieldName, node.staticBatch, 1);
+        visitor.Ref(StaticBatchRootFieldName, "PPtr<Transform>", staticBatchRoot, 1);
+        visitor.Ref(ProbeAnchorFieldName, "PPtr<Transform>", node.probeAnchor);
+        visitor.Ref(ProbeVolumeOverrideFieldName, "PPtr<GameObject>", node.lightProbeVolumeOverride);
+        visitor.Align();
+        visitor.Int32(SortingLayerIdFieldName, sortingLayerId, 1);
+        visitor.Int16(SortingOrderFieldName, sortingOrder, 1);
+        visitor.Align();
     }
+    // The option bytes are the flag fields as they stand, so that a field a read does not
+    // find keeps its bits; a read merges each byte back into its own bits only.
+    void BeforeRead() { TakeStoredOptions(); }
+    template <class Query>
+    void BeforeWrite(Query&)
+    {
+        TakeStoredOptions();
+    }
+    void AfterFieldsRead();
 
     uint8_t enabled = 1;
     uint8_t drawable = 1;
-    uint32_t options = DefaultOptionBits;
-    DynamicArray<int32_t> materials;
-    uint16_t staticBatchFirstSubmesh = 0;
-    uint16_t staticBatchSubmeshCount = 0;  // 0: not statically batched
+    DynamicArray<ObjectRef> materials;
+    // The transform that places a statically batched renderer's geometry.
+    ObjectRef staticBatchRoot;
     PropertySheet* propertyBlock = nullptr;
 
 private:
     friend class RendererScene;
 
+    // The stored form of the option bits, one byte each.
+    struct StoredOptions {
+        uint8_t castShadows = 0;
+        uint8_t receiveShadows = 0;
+        uint8_t motionVectors = 0;
+        uint8_t lightProbeUsage = 0;
+        uint8_t reflectionProbeUsage = 0;
+    };
+
+    void SetFlagField(uint32_t shift, uint32_t value, uint32_t width)
+    {
+        node.flags = RendererFlags::WithField(node.flags, shift, value, width);
+    }
+    void TakeStoredOptions();
     bool BelongsInScene();
     void UpdateSceneMembership();
     // Leaves the scene; notify: became-invisible when it was seen.
@@ -171,4 +255,5 @@ private:
     int16_t sortingOrder = 0;
     int16_t sortingLayerValue = 0;
     RendererNode node;
+    StoredOptions storedOptions;
 };

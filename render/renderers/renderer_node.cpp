@@ -2,6 +2,11 @@
 
 #include "render/renderers/renderer.h"
 
+RendererNode::RendererNode(Renderer& renderer, uint32_t kind) : owner(&renderer)
+{
+    flags = (flags & RendererFlags::KeptOnConstruction) | (kind & RendererFlags::KindMask);
+}
+
 void RendererNode::GetWorldAABB(AABB& out)
 {
     if (transformDirty != 0 || boundsDirty != 0) {
@@ -14,11 +19,11 @@ void RendererNode::GetWorldAABB(AABB& out)
 
 uint32_t RendererNode::GetMaterialCount() const { return owner->materials.Size(); }
 
-int32_t RendererNode::GetMaterialRefAt(uint32_t index) const { return owner->materials[index]; }
+int32_t RendererNode::GetMaterialRefAt(uint32_t index) const { return owner->materials[index].instanceId; }
 
 uint32_t RendererNode::GetSubmeshIndex(uint32_t slot) const
 {
-    const uint32_t first = owner->staticBatchFirstSubmesh;
-    const uint32_t count = owner->staticBatchSubmeshCount;
+    const uint32_t first = staticBatch.firstSubmesh;
+    const uint32_t count = staticBatch.submeshCount;
     return first + (count != 0 && slot >= count ? count - 1 : slot);
 }

@@ -207,8 +207,7 @@ TEST_F(CommandBufferTest, AnUnknownTypeStopsEveryPassWithOneReport)
 TEST_F(CommandBufferTest, DrawRendererDrawsTheReservedNodeOrLeavesItInert)
 {
     FixtureRenderer* drawing = MakeRenderer();
-    drawing->staticBatchFirstSubmesh = 4;
-    drawing->staticBatchSubmeshCount = 2;
+    drawing->SetStaticBatchRange(4, 2);
     FixtureRenderer* declining = MakeRenderer();
     declining->buildsNode = false;
 

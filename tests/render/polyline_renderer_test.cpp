@@ -27,9 +27,10 @@ TEST_F(PolylineRendererTest, ConstructionLeavesItInvisibleWithoutItsOptionBits)
 {
     PolylineRenderer* renderer = Produce<PolylineRenderer>();
     EXPECT_FALSE(renderer->GetDrawable());
-    EXPECT_EQ(renderer->options & Renderer::DefaultOptionBits, 0u);
+    // Shadows stay, motion vectors and both probe modes are cleared.
+    EXPECT_EQ(renderer->GetNode().flags & ~RendererFlags::KindMask, 0x140u);
     EXPECT_EQ(renderer->geometryChunk.allocationId, -1);
-    EXPECT_EQ(renderer->GetNode().rendererKind, PolylineRenderer::RendererKind);
+    EXPECT_EQ(renderer->GetNode().GetKind(), uint32_t(PolylineRenderer::RendererKind));
     EXPECT_EQ(renderer->GetPositionCount(), 0);
     EXPECT_EQ(PolylineRenderer::typeRecord.size, static_cast<int32_t>(sizeof(PolylineRenderer)));
 
@@ -291,27 +292,26 @@ TEST_F(PolylineRendererTest, ALineBeyondTheBatchOffsetIsSkippedWithAnError)
 TEST_F(PolylineRendererTest, SubmeshIndexOfAStaticBatch)
 {
     PolylineRenderer* renderer = Produce<PolylineRenderer>();
-    renderer->staticBatchFirstSubmesh = 4;
-    renderer->staticBatchSubmeshCount = 2;
+    renderer->SetStaticBatchRange(4, 2);
     const uint32_t slots[4] = {0, 1, 2, 5};
     const uint32_t batched[4] = {4, 5, 5, 5};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(renderer->GetNode().GetSubmeshIndex(slots[i]), batched[i]) << slots[i];
-    renderer->staticBatchSubmeshCount = 0;
+    renderer->SetStaticBatchRange(4, 0);
     for (const uint32_t slot : slots)
         EXPECT_EQ(renderer->GetNode().GetSubmeshIndex(slot), 4 + slot);
 }
 
 TEST_F(PolylineRendererTest, ABorrowedMaterialArrayIsNotFreed)
 {
-    int32_t borrowed[3] = {11, 12, 13};
+    ObjectRef borrowed[3] = {{11}, {12}, {13}};
     PolylineRenderer* renderer = Produce<PolylineRenderer>();
-    renderer->materials = DynamicArray<int32_t>(borrowed, 3, LabelCoreRecords);
+    renderer->materials = DynamicArray<ObjectRef>(borrowed, 3, LabelCoreRecords);
     EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 3u);
     EXPECT_EQ(renderer->GetNode().GetMaterialRefAt(2), 13);
     // Freeing the stack array would be caught by the address sanitizer.
     DestroyObjectById(renderer->GetInstanceId());
-    EXPECT_EQ(borrowed[2], 13);
+    EXPECT_EQ(borrowed[2].instanceId, 13);
 }
 
 // ---- Width binding ---------------------------------------------------------------------

@@ -241,17 +241,17 @@ TEST_F(RendererTest, MaterialCountsClampTheStaticBatchAndOnlyAChangeMarksTheEntr
     renderer->SetMaterialRefAt(77, 4);
     renderer->SetMaterialCount(3);
     EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 3u);
-    EXPECT_EQ(renderer->staticBatchSubmeshCount, 3);
-    EXPECT_EQ(renderer->staticBatchFirstSubmesh, 2);
+    EXPECT_EQ(renderer->GetStaticBatchSubmeshCount(), 3);
+    EXPECT_EQ(renderer->GetStaticBatchFirstSubmesh(), 2);
     EXPECT_NE(scene.GetEntries()[index].flags & RendererSceneEntry::BoundsQueued, 0);
     renderer->SetMaterialCount(6);
     EXPECT_EQ(renderer->GetNode().GetMaterialRefAt(4), 0);
 
     renderer->SetStaticBatchRange(0, 9);
     renderer->CheckConsistency();
-    EXPECT_EQ(renderer->staticBatchSubmeshCount, 6);
+    EXPECT_EQ(renderer->GetStaticBatchSubmeshCount(), 6);
     renderer->ClearStaticBatchRange();
-    EXPECT_EQ(renderer->staticBatchSubmeshCount, 0);
+    EXPECT_EQ(renderer->GetStaticBatchSubmeshCount(), 0);
     renderer->ResetMaterialCount();
     EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 1u);
 }

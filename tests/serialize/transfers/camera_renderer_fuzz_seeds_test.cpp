@@ -46,6 +46,9 @@ TEST_F(CameraRendererSeedsTest, SeedsReadTheirObjectsBack)
     camera->SetNormalizedViewportRect(Rectf(0.1f, 0.1f, 0.8f, 0.8f));
     const std::vector<uint8_t> cameraBytes = Written(*camera);
     PolylineRenderer* polyline = MakePolyline({{0, 0, 0}, {1, 2, 3}, {4, 5, 6}});
+    polyline->SetMaterialCount(2);
+    polyline->SetMaterialRefAt(polyline->GetInstanceId(), 1);
+    polyline->SetStaticBatchRange(1, 2);
     const std::vector<uint8_t> polylineBytes = Written(*polyline);
 
     Camera* readCamera = Produce<Camera>();
@@ -62,6 +65,9 @@ TEST_F(CameraRendererSeedsTest, SeedsReadTheirObjectsBack)
         EXPECT_EQ(reader.End(), polylineBytes.size());
     }
     EXPECT_EQ(readPolyline->GetPositionCount(), 3);
+    ASSERT_EQ(readPolyline->GetMaterialCount(), 2u);
+    EXPECT_EQ(readPolyline->GetNode().GetMaterialRefAt(1), polyline->GetInstanceId());
+    EXPECT_EQ(readPolyline->GetStaticBatchSubmeshCount(), 2);
 
     WriteSeed("camera_native", 0x00, cameraBytes);
     WriteSeed("camera_swapped", 0x02, cameraBytes);
@@ -70,6 +76,7 @@ TEST_F(CameraRendererSeedsTest, SeedsReadTheirObjectsBack)
     WriteSeed("polyline_native", 0x01, polylineBytes);
     WriteSeed("polyline_swapped", 0x03, polylineBytes);
     WriteSeed("polyline_by_name", 0x05, polylineBytes);
+    WriteSeed("polyline_truncated", 0x01, std::vector<uint8_t>(polylineBytes.begin(), polylineBytes.begin() + 70));
     WriteSeed("camera_truncated", 0x00, std::vector<uint8_t>(cameraBytes.begin(), cameraBytes.begin() + 30));
 }
 

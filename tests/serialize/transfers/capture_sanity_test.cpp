@@ -56,8 +56,20 @@ const KnownValue KnownValues[] = {
     {"Transform.stream.bin", 80, 4, false, 1004, "parent after the children"},
     {"Transform.stream_swapped.bin", 12, 4, true, 0x3F000000, "localRotation.x, other byte order"},
     {"Renderer.stream.bin", 12, 1, false, 0, "enabled (1, moved to 0)"},
-    {"Renderer.stream.bin", 16, 2, false, 3, "staticBatchFirstSubmesh after alignment"},
-    {"Renderer.stream.bin", 18, 2, false, 4, "staticBatchSubmeshCount"},
+    {"Renderer.stream.bin", 13, 1, false, 0, "castShadows (1, moved to 0)"},
+    {"Renderer.stream.bin", 20, 2, false, 7, "lightmapIndex after the five option bytes and alignment"},
+    {"Renderer.stream.bin", 24, 4, false, 0x40D80000, "lightmapScaleOffset.x 6.75"},
+    {"Renderer.stream.bin", 56, 4, false, 2, "material count after both scale-offsets"},
+    {"Renderer.stream.bin", 60, 4, false, 1004, "first material"},
+    {"Renderer.stream.bin", 72, 4, false, 0, "empty second material slot"},
+    {"Renderer.stream.bin", 84, 2, false, 18, "staticBatchInfo.firstSubMesh after the materials"},
+    {"Renderer.stream.bin", 86, 2, false, 19, "staticBatchInfo.subMeshCount"},
+    {"Renderer.stream.bin", 88, 4, false, 1000, "staticBatchRoot"},
+    {"Renderer.stream.bin", 100, 4, false, 1004, "probeAnchor"},
+    {"Renderer.stream.bin", 112, 4, false, 1000, "lightProbeVolumeOverride"},
+    {"Renderer.stream.bin", 124, 4, false, 20, "sortingLayerID"},
+    {"Renderer.stream.bin", 128, 2, false, 21, "sortingOrder, then alignment"},
+    {"Renderer.stream_swapped.bin", 56, 4, true, 2, "material count, other byte order"},
     {"TimeManager.stream.bin", 0, 4, false, 0x3FE28F5C, "fixedDeltaTime 0.02 + 1.75"},
     {"PreloadData.stream.bin", 0, 4, false, 7, "name length of \"preload\""},
     {"PreloadData.stream.bin", 12, 4, false, 3, "asset count after the aligned name"},
@@ -105,7 +117,8 @@ TEST(CaptureSanityTest, StreamSizesFollowTheFieldWidths)
         {"EnabledComponent.stream.bin", 16},  // reference, byte, padding
         {"Entity.stream.bin", 56},          // count, 2 references, layer, name (4 + 13 + 3), tag, flag, padding
         {"Transform.stream.bin", 92},       // reference, 10 floats, count, 3 references
-        {"Renderer.stream.bin", 20},        // reference, byte, padding, two u16
+        {"Renderer.stream.bin", 132},       // reference, 6 bytes, padding, 2 u16, 8 floats, 2 materials,
+                                            // 2 u16, 3 references, i32, i16, padding
         {"TimeManager.stream.bin", 16},     // four floats
         {"PreloadData.stream.bin", 52},     // name (4 + 7 + 1), count, 3 references
         {"PreloadDataWithNames.stream.bin", 96},  // the same, count, names (4 + 23 + 1), (4 + 6 + 2)

@@ -201,8 +201,10 @@ TEST_F(OlderStoredFormsTest, LineParametersOfVersion1TurnTheirWidthsAndColoursIn
     form.Ref("entity", "ObjectRef<Entity>", owner->GetInstanceId(), 65);
     form.Bool("enabled", 1);
     form.Align();
-    form.UInt16("staticBatchFirstSubmesh", 1);
-    form.UInt16("staticBatchSubmeshCount", 2);
+    form.Begin("staticBatchInfo", "StaticBatchInfo");
+    form.UInt16("firstSubMesh", 1);
+    form.UInt16("subMeshCount", 2);
+    form.End();
     form.Sequence("positions", CommonString::Vector, 2, [](StoredFormWriter& writer, uint32_t index) {
         writer.Begin(CommonString::Data, "Vector3f");
         writer.Float("x", 1.0f + float(index));

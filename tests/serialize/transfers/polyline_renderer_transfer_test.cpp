@@ -39,8 +39,7 @@ protected:
         source->SetUseWorldSpace(false);
         source->SetEnabled(false);
         source->SetWidthMultiplier(3.5f);
-        source->staticBatchFirstSubmesh = 4;
-        source->staticBatchSubmeshCount = 2;
+        source->SetStaticBatchRange(4, 2);
         return source;
     }
 
@@ -49,8 +48,8 @@ protected:
         EXPECT_FALSE(read.GetUseWorldSpace());
         EXPECT_FALSE(read.GetEnabled());
         EXPECT_EQ(read.GetParameters().widthMultiplier, 3.5f);
-        EXPECT_EQ(read.staticBatchFirstSubmesh, 4);
-        EXPECT_EQ(read.staticBatchSubmeshCount, 2);
+        EXPECT_EQ(read.GetStaticBatchFirstSubmesh(), 4);
+        EXPECT_EQ(read.GetStaticBatchSubmeshCount(), 2);
         ASSERT_EQ(read.GetPositionCount(), 3);
         EXPECT_EQ(read.GetPosition(0), Vector3f(1, 2, 3));
         EXPECT_EQ(read.GetPosition(2), Vector3f(7, 8, 9));
@@ -70,7 +69,7 @@ TEST_F(PolylineRendererTransferTest, StreamRoundTripKeepsPointsParametersAndFlag
     PolylineRenderer* written = MakePolyline(Line);
     written->SetUseWorldSpace(false);
     written->EditParameters().numCapVertices = 5;
-    written->staticBatchFirstSubmesh = 7;
+    written->SetStaticBatchRange(7, 0);
     const std::vector<uint8_t> bytes = Written(*written, CopyFlags);
     PolylineRenderer* read = Produce<PolylineRenderer>();
     BoundReader reader(bytes, CopyFlags, LabelCoreRecords);
@@ -80,7 +79,7 @@ TEST_F(PolylineRendererTransferTest, StreamRoundTripKeepsPointsParametersAndFlag
     EXPECT_EQ(read->GetPosition(2), Line[2]);
     EXPECT_FALSE(read->GetUseWorldSpace());
     EXPECT_EQ(read->GetParameters().numCapVertices, 5);
-    EXPECT_EQ(read->staticBatchFirstSubmesh, 7);
+    EXPECT_EQ(read->GetStaticBatchFirstSubmesh(), 7);
 }
 
 TEST_F(PolylineRendererTransferTest, AStreamWriteReadsBackIntoAnotherPolyline)
@@ -102,7 +101,7 @@ TEST_F(PolylineRendererTransferTest, FieldTreeListsTheFieldsAfterTheRendererBase
     FieldTree::BuildForObject(*renderer, tree, 0);
     const FieldTreeIterator root = tree.Root();
     EXPECT_EQ(FieldTree::FindByPath(root, "enabled").Node().byteSize, 1);
-    EXPECT_EQ(FieldTree::FindByPath(root, "staticBatchSubmeshCount").Node().byteSize, 2);
+    EXPECT_EQ(FieldTree::FindByPath(root, "staticBatchInfo.subMeshCount").Node().byteSize, 2);
     const FieldTreeIterator point = FieldTree::FindByPath(root, "positions.array.data");
     ASSERT_FALSE(point.IsEnd());
     EXPECT_STREQ(point.TypeName(), "Vector3f");
@@ -121,11 +120,13 @@ TEST_F(PolylineRendererTransferTest, AStoredCountBeyondTheDataFailsTheRead)
 {
     PolylineRenderer* written = MakePolyline(Line);
     std::vector<uint8_t> bytes = Written(*written, CopyFlags);
-    // The point count follows the renderer fields (8 bytes): make it huge.
-    bytes[8] = 0xFF;
-    bytes[9] = 0xFF;
-    bytes[10] = 0xFF;
-    bytes[11] = 0x0F;
+    // The point count follows the renderer fields (96 bytes without the owner and with no
+    // materials): make it huge.
+    ASSERT_EQ(written->GetMaterialCount(), 0u);
+    bytes[96] = 0xFF;
+    bytes[97] = 0xFF;
+    bytes[98] = 0xFF;
+    bytes[99] = 0x0F;
     PolylineRenderer* read = MakePolyline({{1, 1, 1}, {2, 2, 2}});
     ReportCapture capture;
     BoundReader reader(bytes, CopyFlags, LabelCoreRecords);

@@ -1,5 +1,6 @@
 // The stored forms of the render classes, captured through their transfer entry points:
-// Renderer (through a subclass without routines of its own), PolylineRenderer (with its
+// Renderer (through a subclass without routines of its own, with materials and every
+// reference), PolylineRenderer (with its
 // line parameters, width curve and gradient), Camera and Light (its shared block's fields
 // and its own).
 
@@ -19,6 +20,13 @@ NativeObject* BuildRenderer(StoredFormsTest& test)
     Entity* owner = test.Make<Entity>();
     StoredRenderer* renderer = test.Make<StoredRenderer>();
     owner->AddComponentInternal(renderer);
+    // Two materials, the second slot empty, and each of the three single references.
+    Entity* material = test.Make<Entity>();
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterialRefAt(material->GetInstanceId(), 0);
+    renderer->staticBatchRoot.instanceId = owner->GetInstanceId();
+    renderer->GetNode().probeAnchor.instanceId = material->GetInstanceId();
+    renderer->GetNode().lightProbeVolumeOverride.instanceId = owner->GetInstanceId();
     return renderer;
 }
 
