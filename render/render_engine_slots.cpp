@@ -41,6 +41,7 @@ void FindEmptyRenderFrameSlots(EmptySlotList& list)
     list.Expect(slots.PrepareRenderFrame, "PrepareRenderFrame");
     list.Expect(slots.DrawDisplay, "DrawDisplay");
     list.Expect(slots.RendererSceneUpkeep, "RendererSceneUpkeep");
+    list.Expect(slots.RenderPipelineEndOfFrame, "RenderPipelineEndOfFrame");
 }
 
 // The render library owns RenderFrameSlots: filled while the library runs (StartRender to
@@ -63,6 +64,7 @@ void InstallRenderEngineSlots()
     frame.PrepareRenderFrame = &RenderOffscreenCameras;
     frame.DrawDisplay = &RenderDisplayCameras;
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
+    frame.RenderPipelineEndOfFrame = &PrepareSceneForRendering;
 }
 
 void UninstallRenderEngineSlots()

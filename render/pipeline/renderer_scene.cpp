@@ -61,6 +61,8 @@ void RendererScene::Destroy()
 
 RendererScene* RendererScene::Get() { return scene; }
 
+void PrepareSceneForRendering() { Renderer::ProcessPendingUpdates(true); }
+
 // ======== Entries ========
 
 bool RendererScene::Append(const RendererSceneEntry& entry, const AABB& box)

@@ -31,6 +31,10 @@
 class Renderer;
 class RendererNode;
 
+// The frame's step before any camera renders: the renderers that changed join, refresh or
+// leave the scene (Renderer::ProcessPendingUpdates, the deferred ones included).
+void PrepareSceneForRendering();
+
 struct RendererSceneEntry {
     // Bit 0: the entity wants the per-camera visibility message; bit 1: queued for a bounds
     // refresh; bit 2: its removal waits for the flush.
@@ -92,6 +96,7 @@ public:
     const RendererSceneEntry* GetEntries() const { return entries.Data(); }
     RendererSceneEntry& EntryAt(uint32_t index) { return entries[index]; }
     const AABB* GetBounds() const { return bounds.Data(); }
+    AABB& BoundsAt(uint32_t index) { return bounds[index]; }
     const uint8_t* GetVisibility() const { return visibility.Data(); }
     int32_t GetStaticEntryCount() const;
     const RendererSceneEntry* GetDynamicEntries() const { return entries.Data() + GetStaticEntryCount(); }

@@ -1,6 +1,7 @@
 #include "render/renderers/renderer.h"
 
 #include "core/log/report.h"
+#include "core/startup/global_callbacks.h"
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
 #include "graphics/shaders/property_sheet.h"
@@ -14,15 +15,80 @@
 #include "render/render_node.h"
 #include "render/pipeline/renderer_scene.h"
 
+namespace {
+
+// The renderers waiting for their scene update, and those that asked again during a pass.
+PendingRendererList& ActiveList()
+{
+    static PendingRendererList list;
+    return list;
+}
+
+PendingRendererList& DeferredList()
+{
+    static PendingRendererList list;
+    return list;
+}
+
+Transform* defaultRenderTransform = nullptr;
+
+constexpr const char* DefaultRenderTransformName = "Default render transform";
+// The hidden entity is handled as a foreign component is (kept out of the teardown, the
+// collection and the component passes) and refuses destruction until the teardown begins.
+constexpr uint32_t HiddenEntityHandling = 61;
+constexpr uint32_t KeptHiddenEntityHandling = HiddenEntityHandling | NativeObject::HandlingDestructionRefused;
+// The entity flag of a component that asks for the per-camera visibility message.
+constexpr uint32_t VisibilityMessageEntityFlag = 1u << 4;
+
+}  // namespace
+
 void Renderer::RegisterClass()
 {
-    RegisterAbstractClass<Renderer, Component>("Renderer");
+    RegisterAbstractClass<Renderer, Component>("Renderer", {.initialise = &InitializeClass,
+                                                            .postInitialise = &CreateDefaultRenderTransform,
+                                                            .cleanup = &ReleaseDefaultTransform});
 }
+
+void Renderer::InitializeClass()
+{
+    GlobalCallbacks::Get().Register<GlobalList::ObjectTeardownBegins>(&RestoreHiddenEntityFlags);
+}
+
+void Renderer::CreateDefaultRenderTransform()
+{
+    Entity* entity = Entity::CreateWithComponentsAndFlags(DefaultRenderTransformName, false, KeptHiddenEntityHandling, {});
+    if (entity == nullptr)
+        return;
+    auto* transform = static_cast<Transform*>(ProduceObject(&Transform::typeRecord, 0, Label50, CreateMode::Normal));
+    if (transform == nullptr)
+        return;
+    transform->Reset();
+    transform->OnLoaded(LoadMode::MadeByCode);
+    entity->AddComponentInternal(transform);
+    // Again, so that the transform shares the entity's handling.
+    entity->SetHandlingFlags(KeptHiddenEntityHandling);
+    defaultRenderTransform = transform;
+}
+
+void Renderer::RestoreHiddenEntityFlags()
+{
+    if (defaultRenderTransform != nullptr && defaultRenderTransform->GetEntity() != nullptr)
+        defaultRenderTransform->GetEntity()->SetHandlingFlags(HiddenEntityHandling);
+}
+
+void Renderer::ReleaseDefaultTransform()
+{
+    defaultRenderTransform = nullptr;
+    GlobalCallbacks::Get().Unregister<GlobalList::ObjectTeardownBegins>(&RestoreHiddenEntityFlags);
+}
+
+Transform* Renderer::GetDefaultRenderTransform() { return defaultRenderTransform; }
 
 Renderer::Renderer(MemoryLabel label, CreateMode mode, uint32_t rendererKind)
     : Component(label, mode), materials(label), node(*this, rendererKind)
 {
     node.flags |= DefaultProbeFlags;
+    pendingLink.owner = this;
 }
 
 Renderer::~Renderer()
@@ -30,6 +96,7 @@ Renderer::~Renderer()
     ReleasePropertyBlock();
     // Nothing is told any more: the entity may already be gone.
     RemoveFromScene(false);
+    pendingLink.Unlink();
     if (RendererScene::Get() != nullptr)
         RendererScene::Get()->RemoveFromBoundsUpdates(this);
 }
@@ -151,30 +218,90 @@ bool Renderer::BelongsInScene()
     return enabled != 0 && drawable != 0 && entity != nullptr && entity->IsActive();
 }
 
-void Renderer::UpdateSceneMembership()
+void Renderer::AddToScene()
 {
-    RendererScene* scene = RendererScene::Get();
-    if (scene == nullptr)
-        return;
-    const bool wanted = BelongsInScene();
-    if (wanted && sceneIndex < 0) {
-        sceneIndex = scene->AddRenderer(*this);
-    } else if (!wanted && sceneIndex >= 0) {
-        RemoveFromScene(true);
-        SendEvent(1);
-    }
+    if (sceneIndex < 0 && RendererScene::Get() != nullptr)
+        sceneIndex = RendererScene::Get()->AddRenderer(*this);
 }
 
 void Renderer::SetEnabled(bool value)
 {
     enabled = value ? 1 : 0;
-    UpdateSceneMembership();
+    SetDrawable(drawable != 0);
 }
 
 void Renderer::SetDrawable(bool flag)
 {
     drawable = flag ? 1 : 0;
-    UpdateSceneMembership();
+    const bool wanted = BelongsInScene();
+    if (wanted == (sceneIndex >= 0))
+        return;
+    if (!wanted) {
+        RemoveFromScene(true);
+        pendingLink.Unlink();
+        SendEvent(1);
+        return;
+    }
+    if (!pendingLink.IsLinked())
+        ActiveList().PushFront(pendingLink);
+}
+
+void Renderer::SetPendingUpdate(bool pending)
+{
+    if (!pending)
+        pendingLink.Unlink();
+    else if (!pendingLink.IsLinked())
+        ActiveList().PushFront(pendingLink);
+}
+
+void Renderer::ProcessPendingUpdates(bool includeDeferred)
+{
+    PendingRendererList& active = ActiveList();
+    if (includeDeferred)
+        active.AppendAll(DeferredList());
+    // The pass takes the list as it stands, so that a renderer linking itself again during
+    // its own update lands in the emptied active list and is not visited twice.
+    PendingRendererList pass;
+    pass.AppendAll(active);
+    while (PendingRendererLink* link = pass.PopFront())
+        link->owner->UpdateRenderer();
+    DeferredList().AppendAll(active);
+}
+
+void Renderer::Deactivate(DeactivateMode)
+{
+    RemoveFromScene(true);
+    pendingLink.Unlink();
+}
+
+void Renderer::RefreshSceneEntry()
+{
+    RendererScene* scene = RendererScene::Get();
+    if (sceneIndex < 0 || scene == nullptr)
+        return;
+    RendererSceneEntry& entry = scene->EntryAt(uint32_t(sceneIndex));
+    node.GetWorldAABB(scene->BoundsAt(uint32_t(sceneIndex)));
+    const Entity* entity = GetEntity();
+    const bool wantsMessage = entity != nullptr && (entity->GetComponentFlags() & VisibilityMessageEntityFlag) != 0;
+    entry.flags &= uint8_t(~(RendererSceneEntry::BoundsQueued | RendererSceneEntry::WantsVisibilityMessage));
+    if (wantsMessage)
+        entry.flags |= RendererSceneEntry::WantsVisibilityMessage;
+    entry.layer = GetLayer();
+    // No level-of-detail group lists renderers yet.
+    entry.lodManagerIndex = 0;
+    entry.lodGroupIndex = 0;
+    entry.lodMask = 0;
+}
+
+void Renderer::OnEntityFlagsChanged(uint32_t flags)
+{
+    RendererScene* scene = RendererScene::Get();
+    if (sceneIndex < 0 || scene == nullptr)
+        return;
+    RendererSceneEntry& entry = scene->EntryAt(uint32_t(sceneIndex));
+    entry.flags &= uint8_t(~RendererSceneEntry::WantsVisibilityMessage);
+    if ((flags & VisibilityMessageEntityFlag) != 0)
+        entry.flags |= RendererSceneEntry::WantsVisibilityMessage;
 }
 
 void Renderer::SetVisibleListMembership(bool flag)
@@ -186,6 +313,12 @@ void Renderer::SetVisibleListMembership(bool flag)
         scene->AddToBoundsUpdates(this);
     else
         scene->RemoveFromBoundsUpdates(this);
+}
+
+void Renderer::MarkTransformDirty()
+{
+    node.transformDirty = 1;
+    MarkDirty();
 }
 
 void Renderer::MarkDirty()
@@ -257,19 +390,21 @@ void Renderer::AfterFieldsRead()
 void Renderer::UpdateSceneNodeIfActive()
 {
     if (!BelongsInScene()) {
-        UpdateSceneMembership();
+        RemoveFromScene(true);
         return;
     }
-    UpdateBounds();
-    node.transformDirty = 0;
-    node.boundsDirty = 0;
-    UpdateSceneMembership();
-    if (sceneIndex >= 0)
-        RendererScene::Get()->MarkEntryDirty(sceneIndex);
+    AddToScene();
+    RefreshSceneEntry();
 }
 
 Transform* Renderer::GetRenderTransform() const
 {
+    if (node.staticBatch.submeshCount != 0) {
+        NativeObject* root = staticBatchRoot.Dereference();
+        if (root != nullptr && root->IsDerivedFrom(Transform::typeRecord))
+            return static_cast<Transform*>(root);
+        return defaultRenderTransform;
+    }
     const Entity* entity = GetEntity();
     return entity != nullptr ? entity->GetTransform() : nullptr;
 }
@@ -306,7 +441,7 @@ int32_t Renderer::AppendRenderNode(RenderNodeQueue& queue)
 void Renderer::OnLoaded(LoadMode mode)
 {
     if (!HasAnyLoadBit(mode, LoadMode::Bit1))
-        UpdateSceneMembership();
+        SetDrawable(drawable != 0);
     // After a read, a copy or an activation the stored layer id may name a layer whose value
     // moved since it was stored.
     if (HasAnyLoadBit(mode, LoadMode(int32_t(LoadMode::Bit1) | int32_t(LoadMode::MadeByCode) |
@@ -314,6 +449,8 @@ void Renderer::OnLoaded(LoadMode mode)
         if (const TagLayerManager* layers = TagLayerManager::Get())
             sortingLayerValue = int16_t(layers->SortingLayerValueFromId(uint32_t(sortingLayerId)));
     }
+    Entity* entity = GetEntity();
+    SetPendingUpdate(entity != nullptr && entity->IsActive());
     node.sortKey = PackSortKey(sortingLayerValue, sortingOrder);
     SetVisibleListMembership(true);
 }

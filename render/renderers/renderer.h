@@ -7,9 +7,12 @@
 // the flags word (RendererFlags: kind, shadow casting and receiving, motion vectors,
 // visibility, reflection and light probes).
 //
-// Scene membership: the renderer is in the RendererScene exactly while it is enabled,
-// drawable and its entity active (SetDrawable, UpdateSceneNodeIfActive, OnLoaded keep it so);
-// with no scene created it keeps none. The scene tells it when cameras start and stop seeing
+// Scene membership: the renderer is in the RendererScene only while it is enabled, drawable
+// and its entity active. Leaving is immediate (SetDrawable, SetEnabled, Deactivate); joining
+// and refreshing the entry are batched: the renderer links itself into the class's active
+// pending list, and ProcessPendingUpdates calls UpdateRenderer once for each linked renderer,
+// however often it asked. A renderer that links itself again from its own update waits in the
+// deferred list for the next pass that includes it. With no scene created it keeps none. The scene tells it when cameras start and stop seeing
 // it (OnBecameVisible, OnBecameInvisible: the visible flag, the became-visible and
 // became-invisible messages and object events 0 and 1); a renderer that leaves the scene while
 // seen hears became-invisible after its entry is gone.
@@ -33,6 +36,7 @@
 #include "core/containers/dynamic_array.h"
 #include "objects/component.h"
 #include "objects/object_ref.h"
+#include "render/renderers/pending_renderer_list.h"
 #include "render/renderers/renderer_node.h"
 
 class BlockBumpBuffer;
@@ -87,7 +91,8 @@ public:
 
     // Enabled and drawable, scene index -1, the node of the kind with the default flags.
     Renderer(MemoryLabel label, CreateMode mode, uint32_t rendererKind);
-    // Releases the property block; the material array frees its buffer unless borrowed.
+    // Leaves the scene and the pending lists; releases the property block; the material array
+    // frees its buffer unless borrowed.
     ~Renderer() override;
 
     bool GetEnabled() const { return enabled != 0; }
@@ -104,9 +109,27 @@ public:
     const RendererNode& GetNode() const { return node; }
 
     void SetEnabled(bool value);
-    // Stores the drawable byte (the renderer has something to draw) and updates the scene
-    // membership.
+    // Stores the drawable byte (the renderer has something to draw). A renderer that should
+    // no longer be in the scene leaves it at once (became-invisible when it was seen), leaves
+    // the pending lists and sends object event 1; one that should join is linked for its
+    // update.
     void SetDrawable(bool flag);
+    // Links into the active pending list (true) or unlinks from either list (false); nothing
+    // when already so.
+    void SetPendingUpdate(bool pending);
+    bool IsPendingUpdate() const { return pendingLink.IsLinked(); }
+    // The class-wide pass over the active pending list, the deferred renderers first moved
+    // behind it when includeDeferred: each renderer unlinked, then its UpdateRenderer. Those
+    // that link again during the pass wait in the deferred list.
+    static void ProcessPendingUpdates(bool includeDeferred);
+    // Leaves the scene, then the pending lists.
+    void Deactivate(DeactivateMode mode) override;
+    // Both dirty bytes set and the scene entry queued for a bounds refresh.
+    void MarkTransformDirty();
+    // The entry's bounds, visibility-message bit and layer from the renderer, its bounds
+    // refresh no longer queued; nothing out of the scene.
+    void RefreshSceneEntry();
+    void OnEntityFlagsChanged(uint32_t flags) override;
     // Joins or leaves the list of renderers whose bounds are updated.
     void SetVisibleListMembership(bool flag);
     // Sets the bounds-dirty byte and marks the scene entry dirty.
@@ -142,10 +165,15 @@ public:
     // Stores v when any component differs from the stored one (NaN always does).
     void SetLightmapScaleOffset(const Vector4f& value, int32_t which);
     const Vector4f& GetLightmapScaleOffset(int32_t which) const { return node.lightmapScaleOffsets[which & 1]; }
-    // In the scene: bounds updated and the entry refreshed; otherwise the entry removed.
+    // Enabled, drawable and active: in the scene with the entry refreshed; otherwise out.
     void UpdateSceneNodeIfActive();
-    // The transform that places the renderer: its entity's (null while detached).
+    // The transform that places the renderer: its entity's; in a static batch (a non-zero
+    // submesh count) the batch's root, or the default render transform when the root is not
+    // in memory. Null while detached.
     Transform* GetRenderTransform() const;
+    // The transform of a hidden entity, at the identity placement, made when the classes
+    // are initialised and kept until their clean-up; null outside that time.
+    static Transform* GetDefaultRenderTransform();
     // Fills the reserved node context.index with the standard node of the frame from the
     // render-node part (its bounds refreshed first when dirty); its index.
     uint32_t BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context);
@@ -177,6 +205,9 @@ public:
     void OnLoaded(LoadMode mode) override;
 
     // ---- Virtual operations of renderers ---------------------------------------------------
+    // Called for each renderer taken from the active pending list; a class that overrides it
+    // calls the base.
+    virtual void UpdateRenderer() { UpdateSceneNodeIfActive(); }
     // Recomputes the node's bounds from the render transform and the geometry.
     virtual void UpdateBounds() {}
     // Fills the frame's node of the renderer at context.index; the index, or -1 when it draws
@@ -245,8 +276,13 @@ private:
         node.flags = RendererFlags::WithField(node.flags, shift, value, width);
     }
     void TakeStoredOptions();
+    static void InitializeClass();
+    static void CreateDefaultRenderTransform();
+    static void RestoreHiddenEntityFlags();
+    static void ReleaseDefaultTransform();
+
     bool BelongsInScene();
-    void UpdateSceneMembership();
+    void AddToScene();
     // Leaves the scene; notify: became-invisible when it was seen.
     void RemoveFromScene(bool notify);
 
@@ -256,4 +292,5 @@ private:
     int16_t sortingLayerValue = 0;
     RendererNode node;
     StoredOptions storedOptions;
+    PendingRendererLink pendingLink;
 };

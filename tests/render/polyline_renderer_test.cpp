@@ -51,6 +51,7 @@ TEST_F(PolylineRendererTest, OnePointIsInvisibleUntilTheCountIsTwo)
 
     renderer->SetPositionCount(2);
     EXPECT_TRUE(renderer->GetDrawable());
+    Renderer::ProcessPendingUpdates(true);
     EXPECT_GE(renderer->GetSceneIndex(), 0);
     EXPECT_GE(renderer->AppendRenderNode(queue), 0);
     // The added point is zero.

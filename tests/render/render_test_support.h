@@ -57,7 +57,7 @@ protected:
     }
 
     // An active entity with a reset transform at position and a reset polyline renderer
-    // holding the points.
+    // holding the points, in the scene when it has two points or more.
     static PolylineRenderer* MakePolyline(const std::vector<Vector3f>& points, const Vector3f& position = {})
     {
         Entity* entity = Produce<Entity>();
@@ -72,6 +72,8 @@ protected:
         renderer->SetPositionCount(static_cast<int32_t>(points.size()));
         if (!points.empty())
             renderer->SetPositions(points.data(), static_cast<int32_t>(points.size()));
+        // The frame's step that lets changed renderers join the scene.
+        Renderer::ProcessPendingUpdates(true);
         return renderer;
     }
 

@@ -66,11 +66,18 @@ TEST_F(RendererSceneTest, AnAdditionWhileIteratedIsRefusedWithOneError)
     Scene().SetIterating(true);
     ReportCapture reports;
     renderer->SetEnabled(true);
+    Renderer::ProcessPendingUpdates(true);
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
     EXPECT_EQ(reports.Count(), 1u);
     EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
     EXPECT_EQ(Scene().SetIterating(false), -1);
     EXPECT_EQ(Scene().Count(), 0u);
+    // Out until it is linked again.
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    renderer->SetPendingUpdate(true);
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_GE(renderer->GetSceneIndex(), 0);
 }
 
 TEST_F(RendererSceneTest, RemovalsDuringIterationAllLandAtTheFlushInEitherOrder)

@@ -1,21 +1,68 @@
-// The renderer base: scene membership, the bounds-dirty bytes of the render node, the
-// bounds queries of an entity's renderer, the property block release, the sort key and the
-// lightmap indices.
+// The renderer base: scene membership and the pending lists, the construction flags, the
+// bounds-dirty bytes of the render node, the bounds queries of an entity's renderer, the
+// render transform, the property block release, the sort key and the lightmap indices.
 
 #include "render/renderers/renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "math/aabb_transform.h"
+#include "core/startup/global_callbacks.h"
+#include "objects/native_class_registration.h"
 #include "render/renderers/renderer_bounds.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-using RendererTest = RenderTest;
+// A renderer that counts its scene updates and, when asked, links itself again from one.
+class CountingRenderer final : public Renderer {
+public:
+    static constexpr int32_t PersistentId = 9026;
+    static constexpr uint32_t Kind = 5;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<CountingRenderer, Renderer>("CountingRenderer"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    CountingRenderer(MemoryLabel label, CreateMode mode) : Renderer(label, mode, Kind) {}
+
+    void UpdateRenderer() override
+    {
+        ++updates;
+        updateOrder.push_back(this);
+        Renderer::UpdateRenderer();
+        if (relinks)
+            SetPendingUpdate(true);
+    }
+
+    static inline std::vector<const CountingRenderer*> updateOrder;
+    int updates = 0;
+    bool relinks = false;
+};
+
+class RendererTest : public RenderTest {
+protected:
+    void RegisterTestClasses() override { CountingRenderer::RegisterClass(); }
+
+    // A renderer on an active entity with a transform at position, linked for its update.
+    static CountingRenderer* MakeCounting(const Vector3f& position = {})
+    {
+        Entity* entity = Produce<Entity>();
+        entity->SetActive(true);
+        Transform* transform = Produce<Transform>();
+        transform->Reset();
+        entity->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        CountingRenderer* renderer = Produce<CountingRenderer>();
+        renderer->Reset();
+        entity->AddComponentInternal(renderer);
+        renderer->SetDrawable(true);
+        return renderer;
+    }
+};
 
 void ExpectBox(const AABB& box, const Vector3f& center, const Vector3f& extents)
 {
@@ -254,6 +301,138 @@ TEST_F(RendererTest, MaterialCountsClampTheStaticBatchAndOnlyAChangeMarksTheEntr
     EXPECT_EQ(renderer->GetStaticBatchSubmeshCount(), 0);
     renderer->ResetMaterialCount();
     EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererTest, ConstructionLeavesTheKindAndTheDefaultOptionsExactly)
+{
+    CountingRenderer* renderer = Produce<CountingRenderer>();
+    // Bits 6, 8, 10, 14 and 16: shadows cast and received, motion vectors when moved, both
+    // probe modes blended or interpolated.
+    EXPECT_EQ(renderer->GetNode().flags, CountingRenderer::Kind | 0x14540u);
+    EXPECT_EQ(renderer->GetShadowCastingMode(), 1u);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+    EXPECT_EQ(renderer->GetMotionVectorMode(), 1u);
+    EXPECT_EQ(renderer->GetReflectionProbeMode(), 1u);
+    EXPECT_EQ(renderer->GetLightProbeMode(), 1u);
+    EXPECT_FALSE(renderer->IsVisible());
+    const RendererNode& node = renderer->GetNode();
+    EXPECT_EQ(node.sortKey, Renderer::DefaultSortKey);
+    EXPECT_EQ(node.probeIndex, -1);
+    for (int which = 0; which < 2; ++which) {
+        EXPECT_EQ(node.lightmapIndices[which], RendererNodeData::NoLightmap);
+        EXPECT_EQ(node.lightmapScaleOffsets[which], Vector4f(1, 1, 0, 0));
+    }
+    EXPECT_EQ(node.sharedGeometry, nullptr);
+    EXPECT_EQ(node.transformDirty, 1);
+    EXPECT_EQ(node.boundsDirty, 1);
+}
+
+TEST_F(RendererTest, RenderersJoinTheSceneThroughThePendingListsOncePerPass)
+{
+    CountingRenderer* renderer = MakeCounting();
+    EXPECT_EQ(renderer->GetSceneIndex(), -1) << "joining waits for the pass";
+    EXPECT_TRUE(renderer->IsPendingUpdate());
+    // Linked twice, updated once.
+    renderer->SetPendingUpdate(true);
+    Renderer::ProcessPendingUpdates(false);
+    EXPECT_EQ(renderer->updates, 1);
+    EXPECT_GE(renderer->GetSceneIndex(), 0);
+    EXPECT_FALSE(renderer->IsPendingUpdate());
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_EQ(renderer->updates, 1) << "nothing linked, nothing updated";
+
+    // One that links itself again from its update waits for a pass that includes the deferred.
+    renderer->relinks = true;
+    renderer->SetPendingUpdate(true);
+    Renderer::ProcessPendingUpdates(false);
+    EXPECT_EQ(renderer->updates, 2);
+    EXPECT_TRUE(renderer->IsPendingUpdate());
+    Renderer::ProcessPendingUpdates(false);
+    EXPECT_EQ(renderer->updates, 2) << "deferred renderers wait";
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_EQ(renderer->updates, 3);
+
+    // Unlinked before a pass: not updated; destroyed while linked: the list forgets it.
+    renderer->SetPendingUpdate(false);
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_EQ(renderer->updates, 3);
+    CountingRenderer* doomed = MakeCounting();
+    DestroyObjectById(doomed->GetInstanceId());
+    Renderer::ProcessPendingUpdates(true);
+}
+
+TEST_F(RendererTest, APassVisitsTheNewestFirstAndTheDeferredAfterTheActive)
+{
+    CountingRenderer* deferred = MakeCounting();
+    deferred->relinks = true;
+    Renderer::ProcessPendingUpdates(false);  // now waits in the deferred list
+    deferred->relinks = false;
+    CountingRenderer* older = MakeCounting();
+    CountingRenderer* newer = MakeCounting();
+    CountingRenderer::updateOrder.clear();
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_EQ(CountingRenderer::updateOrder, (std::vector<const CountingRenderer*>{newer, older, deferred}));
+    CountingRenderer::updateOrder.clear();
+}
+
+TEST_F(RendererTest, DisablingInTheSceneLeavesAtOnceAndUnlinks)
+{
+    CountingRenderer* renderer = MakeCounting();
+    Renderer::ProcessPendingUpdates(true);
+    ASSERT_GE(renderer->GetSceneIndex(), 0);
+    renderer->SetPendingUpdate(true);
+    renderer->SetEnabled(false);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    EXPECT_FALSE(renderer->IsPendingUpdate());
+    renderer->SetEnabled(true);
+    EXPECT_TRUE(renderer->IsPendingUpdate());
+    // Deactivation takes it out and unlinks it as well.
+    Renderer::ProcessPendingUpdates(true);
+    ASSERT_GE(renderer->GetSceneIndex(), 0);
+    renderer->SetPendingUpdate(true);
+    renderer->Deactivate(DeactivateMode::EntityDeactivated);
+    EXPECT_EQ(renderer->GetSceneIndex(), -1);
+    EXPECT_FALSE(renderer->IsPendingUpdate());
+}
+
+TEST_F(RendererTest, TheRenderTransformOfAStaticBatchIsItsRootOrTheDefault)
+{
+    CountingRenderer* renderer = MakeCounting(Vector3f(5, 0, 0));
+    Transform* own = renderer->GetEntity()->GetTransform();
+    EXPECT_EQ(renderer->GetRenderTransform(), own);
+
+    Transform* fallback = Renderer::GetDefaultRenderTransform();
+    ASSERT_NE(fallback, nullptr);
+    const Matrix4x4f placement = fallback->GetLocalToWorldMatrix();
+    for (int element = 0; element < 16; ++element)
+        EXPECT_EQ(placement.data[element], Matrix4x4f().data[element]) << "identity placement, element " << element;
+    renderer->SetMaterialCount(2);
+    renderer->SetStaticBatchRange(0, 2);
+    EXPECT_EQ(renderer->GetRenderTransform(), fallback) << "root 0";
+    Transform* root = Produce<Transform>();
+    root->Reset();
+    renderer->staticBatchRoot.instanceId = root->GetInstanceId();
+    EXPECT_EQ(renderer->GetRenderTransform(), root);
+    renderer->staticBatchRoot.instanceId = renderer->GetInstanceId();
+    EXPECT_EQ(renderer->GetRenderTransform(), fallback) << "a root that is no transform";
+}
+
+TEST_F(RendererTest, TheDefaultRenderTransformsEntityRefusesDestructionUntilTheTeardown)
+{
+    Transform* fallback = Renderer::GetDefaultRenderTransform();
+    ASSERT_NE(fallback, nullptr);
+    Entity* hidden = fallback->GetEntity();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->GetHandlingFlags(), 125u);
+    EXPECT_EQ(fallback->GetHandlingFlags(), 125u);
+    EXPECT_FALSE(hidden->IsActive());
+    GlobalCallbacks::Get().Invoke<GlobalList::ObjectTeardownBegins>();
+    EXPECT_EQ(hidden->GetHandlingFlags(), 61u);
+    EXPECT_EQ(hidden->GetHandlingFlags() & NativeObject::HandlingDestructionRefused, 0u);
 }
 
 }  // namespace
