@@ -82,7 +82,7 @@ public:
     static constexpr const char* SortingLayerIdFieldName = "sortingLayerID";
     static constexpr const char* SortingOrderFieldName = "sortingOrder";
     // Meta flags of the stored fields: the lightmap fields are hidden from the inspector
-    // (0x800000) and every field marked 1 takes no part in animation.
+    // (0x800000) and no field marked 1 is animated.
     static constexpr uint32_t LightmapFieldMetaFlags = 0x800001;
 
     static inline TypeRecord typeRecord{};
