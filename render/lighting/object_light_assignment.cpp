@@ -1,12 +1,14 @@
 #include "render/lighting/object_light_assignment.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "render/lighting/light.h"
 
 namespace {
+
+constexpr int32_t InlineKeptLights = 32;
 
 float Importance(const SortedLight* sorted, int32_t k) { return sorted[k].importance; }
 
@@ -54,10 +56,11 @@ void FadeLastLights(int32_t lastPixel, ObjectLightBuffer& buffer, const SortedLi
     }
 }
 
-// 1 / sqrt(x), refined by one Newton step.
+// 1 / sqrt(x): the processor's estimate (12 bits), refined by one Newton step to nearly full
+// float precision, without the latency of a square root and a division.
 float ReciprocalSqrt(float x)
 {
-    const float estimate = 1.0f / std::sqrt(x);
+    const float estimate = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
     return estimate * (1.5f - 0.5f * x * estimate * estimate);
 }
 
@@ -126,13 +129,20 @@ int64_t AssignObjectLights(ObjectLightBuffer& buffer, const SortedLight* sortedL
     const bool vertexLitList = (flags & ObjectLightFlags::VertexLitList) != 0;
     const bool lightmapped = (flags & ObjectLightFlags::Lightmapped) != 0;
 
+    // The on-screen pairs of an object's usual few lights are kept on the stack, so that an
+    // object costs no allocation; only a longer list takes a temporary array.
+    SortedLight keptInline[InlineKeptLights];
     DynamicArray<SortedLight> kept(LabelTempThread);
     const SortedLight* sorted = sortedLights;
     if (!vertexLitList && dropOuterLights && count > 0) {
-        if (!kept.Resize(static_cast<uint32_t>(count)))
-            return -1;
-        count = KeepOnScreenLights(sortedLights, kept.Data(), count, activeLights);
-        sorted = kept.Data();
+        SortedLight* into = keptInline;
+        if (count > InlineKeptLights) {
+            if (!kept.Resize(static_cast<uint32_t>(count)))
+                return -1;
+            into = kept.Data();
+        }
+        count = KeepOnScreenLights(sortedLights, into, count, activeLights);
+        sorted = into;
     }
 
     // Room for every light and the one the pixel fade may repeat; trimmed at the end.

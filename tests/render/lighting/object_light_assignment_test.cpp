@@ -185,6 +185,19 @@ TEST_F(ObjectLightAssignmentTest, OffScreenRecordsAreDroppedWhenAsked)
     EXPECT_EQ(data.Lights()[1], At(2));
     buffer.Clear();
     EXPECT_EQ(Assign(Pairs(3), 0, 4, false).pixelLightCount, 3);
+
+    // A long list is filtered the same way (beyond what is kept on the stack): every other
+    // record is off screen, and the pixel lights are the first on-screen ones.
+    MakeRecords(Points(40));
+    for (uint32_t i = 0; i < 40; i += 2)
+        records[i].offScreen = 1;
+    buffer.Clear();
+    const ObjectLightData& many = Assign(Pairs(40), 0, 3, /*dropOuter=*/true);
+    ASSERT_EQ(many.pixelLightCount, 3);
+    EXPECT_EQ(many.Lights()[0], At(1));
+    EXPECT_EQ(many.Lights()[2], At(5));
+    ASSERT_EQ(many.vertexLightCount, 4);
+    EXPECT_EQ(many.Lights()[3 + 3], At(13));
 }
 
 TEST_F(ObjectLightAssignmentTest, TheColourAtLargeBoundsIsScaledDown)
