@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
+#include "platform/tess/convex_merge.h"
 
 // What GLU carries for each vertex: its coordinates (alive until the polygon ends) and its
 // index in the output vertices.
@@ -37,8 +38,8 @@ PolygonTessellator* PolygonTessellator::Create()
         return nullptr;
     }
     tessellator->library = library;
-    gluTessProperty(library, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    // Under the non-zero rule the normal's sign does not change the result.
+    // Under either rule the normal's sign does not change which regions are inside; with
+    // +z the triangles come out counter-clockwise.
     gluTessNormal(library, 0.0, 0.0, 1.0);
     gluTessCallback(library, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&OnBegin));
     // With an edge-flag callback GLU emits separate triangles only, never fans or strips.
@@ -82,11 +83,12 @@ void PolygonTessellator::ClearResult()
     elements.Resize(0);
 }
 
-bool PolygonTessellator::TessellateNonZeroTriangles()
+bool PolygonTessellator::Tessellate(WindingRule rule, int32_t size)
 {
     ClearResult();
     failed = false;
-    if (library == nullptr)
+    polygonSize = 3;
+    if (library == nullptr || size < 3 || size > MaxPolygonSize)
         return false;
     const uint32_t pointCount = contourPoints.Size() / 2;
     // The records stay where they are until the polygon ends: the array is sized once.
@@ -102,6 +104,7 @@ bool PolygonTessellator::TessellateNonZeroTriangles()
     }
 
     GLUtesselator* tess = static_cast<GLUtesselator*>(library);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, rule == WindingRule::Odd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
     gluTessBeginPolygon(tess, this);
     for (uint32_t c = 0; c + 1 < contourStarts.Size(); ++c) {
         gluTessBeginContour(tess);
@@ -115,6 +118,16 @@ bool PolygonTessellator::TessellateNonZeroTriangles()
         ClearResult();
         return false;
     }
+    if (size == 3)
+        return true;
+    DynamicArray<int32_t> merged(LabelNewDelete);
+    if (!MergeConvexPolygons(vertices.Data(), uint32_t(vertices.Size() / 2), elements.Data(), uint32_t(elements.Size() / 3),
+                             size, merged)) {
+        ClearResult();
+        return false;
+    }
+    elements = static_cast<DynamicArray<int32_t>&&>(merged);
+    polygonSize = size;
     return true;
 }
 

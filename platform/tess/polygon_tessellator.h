@@ -2,11 +2,17 @@
 // PolygonTessellator: the engine's polygon tessellation layer, a thin adapter over the GLU
 // tessellator (no GL context needed).
 //
-// Contours added with AddContour are tessellated together under the non-zero winding rule
-// into separate triangles of 2D vertices: the result is the union of all contours, so
-// oppositely oriented contours (holes) are cut out and overlapping ones merge. Output
-// vertices are the input points in the order added, then the points the tessellator made at
-// crossings; a position may repeat (callers weld). The adapter owns the vertices and
+// Contours added with AddContour are tessellated together under a winding rule into
+// polygons of 2D vertices. Under the non-zero rule the result is the union of all contours,
+// so oppositely oriented contours (holes) are cut out and overlapping ones merge; under the
+// odd rule a point is inside when it lies inside an odd number of contours, so a contour
+// inside another is a hole whatever its orientation and a self-crossing contour splits into
+// its lobes. GLU gives triangles; for a larger polygon size, triangles sharing an edge are
+// merged greedily while the result stays convex and within the size, so every element is a
+// convex polygon in counter-clockwise order.
+//
+// Output vertices are the input points in the order added, then the points the tessellator
+// made at crossings; a position may repeat (callers weld). The adapter owns the vertices and
 // elements until it is destroyed or tessellates again. One thread at a time.
 
 #include <cstdint>
@@ -24,16 +30,25 @@ public:
     // nothing.
     void AddContour(const void* points, int32_t strideBytes, int32_t count);
 
-    // Tessellates every contour added so far. False when the library reports an error; the
-    // result is then empty. No triangles (empty or degenerate input) is not an error.
-    bool TessellateNonZeroTriangles();
+    enum class WindingRule { NonZero, Odd };
+    // The index of an unused slot of an element smaller than the polygon size.
+    static constexpr int32_t UndefinedIndex = -1;
+
+    // Tessellates every contour added so far into elements of polygonSize index slots (3
+    // gives triangles; at most MaxPolygonSize). False when the library reports an error or
+    // the size is out of range; the result is then empty. No polygons (empty or degenerate
+    // input) is not an error.
+    static constexpr int32_t MaxPolygonSize = 32;
+    bool Tessellate(WindingRule rule, int32_t polygonSize);
+    bool TessellateNonZeroTriangles() { return Tessellate(WindingRule::NonZero, 3); }
 
     // 2 floats per vertex.
     const float* Vertices() const { return vertices.Data(); }
     int32_t VertexCount() const { return int32_t(vertices.Size() / 2); }
-    // 3 vertex indices per triangle.
+    // PolygonSize() vertex indices per element, unused slots UndefinedIndex.
     const int32_t* Elements() const { return elements.Data(); }
-    int32_t ElementCount() const { return int32_t(elements.Size() / 3); }
+    int32_t ElementCount() const { return int32_t(elements.Size() / uint32_t(polygonSize)); }
+    int32_t PolygonSize() const { return polygonSize; }
 
     // Through Create and Destroy only: a tessellator without its library object does nothing.
     PolygonTessellator();
@@ -60,5 +75,6 @@ private:
     DynamicArray<VertexRecord*> combined;  // made at crossings; freed with the result
     DynamicArray<float> vertices;
     DynamicArray<int32_t> elements;
+    int32_t polygonSize = 3;
     bool failed = false;
 };
