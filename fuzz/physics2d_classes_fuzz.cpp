@@ -1,11 +1,11 @@
 // Fuzz target of the 2D physics classes' readers: the settings, the rigid body, the material
-// and the box, circle, capsule and edge colliders, each read by the native or the
+// and the box, circle, capsule, edge and polygon colliders, each read by the native or the
 // byte-swapped stream read or by name against the class's own field tree, then awoken as a
 // load awakes it and the world stepped once.
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a
-// buffer of exactly its size. Options & 7, modulo 7, picks the class (settings, rigid body,
-// material, box, circle, capsule, edge); (options >> 3) & 3, modulo 3, the context (native,
+// buffer of exactly its size. Options & 7 picks the class (settings, rigid body, material,
+// box, circle, capsule, edge, polygon); (options >> 3) & 3, modulo 3, the context (native,
 // swapped, by name); bit 0x80 takes by-name data as stored in the other byte order.
 // Components are read into a component of an active entity without their owner reference, as
 // copies between objects are.
@@ -23,6 +23,7 @@
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/physics_material2d.h"
+#include "modules/physics2d/polygon_collider2d.h"
 #include "modules/physics2d/primitive_colliders2d.h"
 #include "modules/physics2d/rigid_body2d.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -55,7 +56,7 @@ const ClassEntry Classes[] = {
     {&Physics2DSettings::typeRecord, nullptr}, {&RigidBody2D::typeRecord, "RigidBody2D"},
     {&PhysicsMaterial2D::typeRecord, nullptr}, {&BoxCollider2D::typeRecord, "BoxCollider2D"},
     {&CircleCollider2D::typeRecord, "CircleCollider2D"}, {&CapsuleCollider2D::typeRecord, "CapsuleCollider2D"},
-    {&EdgeCollider2D::typeRecord, "EdgeCollider2D"},
+    {&EdgeCollider2D::typeRecord, "EdgeCollider2D"}, {&PolygonCollider2D::typeRecord, "PolygonCollider2D"},
 };
 constexpr uint32_t ClassCount = sizeof(Classes) / sizeof(Classes[0]);
 

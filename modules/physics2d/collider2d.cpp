@@ -10,6 +10,7 @@
 #include "modules/physics2d/engine/world2d.h"
 #include "modules/physics2d/physics2d_angles.h"
 #include "modules/physics2d/physics2d_limits.h"
+#include "modules/physics2d/physics2d_messages.h"
 #include "modules/physics2d/physics2d_query.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -54,6 +55,13 @@ void ComponentsChangedHandler(NativeObject* receiver, int32_t, MessageData*)
     static_cast<Collider2D*>(receiver)->RefreshEffector();
 }
 
+void OutlineChangedHandler(NativeObject* receiver, int32_t, MessageData* data)
+{
+    const OutlinePaths2D* outline = data != nullptr ? data->AsPointer<const OutlinePaths2D>() : nullptr;
+    if (outline != nullptr)
+        static_cast<Collider2D*>(receiver)->FitToOutline(outline->paths, outline->count);
+}
+
 }  // namespace
 
 void Collider2D::RegisterClass()
@@ -68,6 +76,7 @@ void Collider2D::InitialiseClass()
     table.RegisterHandler(typeRecord, LayerOrTagChangedMessage, &LayerChangedHandler, nullptr);
     table.RegisterHandler(typeRecord, ComponentAddedMessage, &ComponentsChangedHandler, nullptr);
     table.RegisterHandler(typeRecord, ComponentRemovedMessage, &ComponentsChangedHandler, nullptr);
+    table.RegisterHandler(typeRecord, OutlineChangedMessage, &OutlineChangedHandler, nullptr);
 }
 
 Collider2D::Collider2D(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode), parts(Label68) {}

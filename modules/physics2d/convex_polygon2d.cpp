@@ -27,12 +27,13 @@ bool ValidateConvexPolygon2D(const Vector2f* points, int32_t count)
         if (accepted[i].x > accepted[start].x || (accepted[i].x == accepted[start].x && accepted[i].y < accepted[start].y))
             start = i;
     }
+    Vector2f hull[PolygonMaxVertices];
     int32_t hullCount = 0;
     int32_t current = start;
     for (;;) {
         if (hullCount == unique)
             return false;
-        ++hullCount;
+        hull[hullCount++] = accepted[current];
         int32_t candidate = 0;
         for (int32_t j = 1; j < unique; ++j) {
             if (candidate == current) {
@@ -49,5 +50,20 @@ bool ValidateConvexPolygon2D(const Vector2f* points, int32_t count)
         if (current == start)
             break;
     }
-    return hullCount >= 3;
+    if (hullCount < 3)
+        return false;
+    // Edges the engine could not take a normal of, and slivers without area.
+    Vector2f mean;
+    for (int32_t i = 0; i < hullCount; ++i)
+        mean += hull[i];
+    mean = mean * (1.0f / static_cast<float>(hullCount));
+    float area = 0.0f;
+    for (int32_t i = 0; i < hullCount; ++i) {
+        const Vector2f& a = hull[i];
+        const Vector2f& b = hull[i + 1 < hullCount ? i + 1 : 0];
+        if (!(DistanceSquared2D(a, b) > PolygonWeldThresholdSquared))
+            return false;
+        area += 0.5f * Cross2D(a - mean, b - mean);
+    }
+    return std::isfinite(area) && std::fabs(area) > ConvexPolygonMinimumArea2D;
 }

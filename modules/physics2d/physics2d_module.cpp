@@ -8,7 +8,9 @@
 #include "modules/physics2d/collider2d.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
+#include "modules/physics2d/physics2d_messages.h"
 #include "modules/physics2d/physics_material2d.h"
+#include "modules/physics2d/polygon_collider2d.h"
 #include "modules/physics2d/primitive_colliders2d.h"
 #include "modules/physics2d/rigid_body2d.h"
 #include "objects/entity.h"
@@ -29,12 +31,15 @@ void ModuleInit()
 
 void RegisterClasses()
 {
+    // The colliders' and rigid body's handlers name the module's own messages.
+    RegisterMessages();
     Physics2DSettings::RegisterClass();  // 19
     RigidBody2D::RegisterClass();        // 50
     PhysicsMaterial2D::RegisterClass();  // 62
     Collider2D::RegisterClass();         // 53
     CircleCollider2D::RegisterClass();   // 58
     CapsuleCollider2D::RegisterClass();  // 70
+    PolygonCollider2D::RegisterClass();  // 60
     BoxCollider2D::RegisterClass();      // 61
     EdgeCollider2D::RegisterClass();     // 68
 }
@@ -47,6 +52,7 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(Collider2D::typeRecord, ClassTransferRoutines<Collider2D>::routines);
     ClassTransferTable::Register(CircleCollider2D::typeRecord, ClassTransferRoutines<CircleCollider2D>::routines);
     ClassTransferTable::Register(CapsuleCollider2D::typeRecord, ClassTransferRoutines<CapsuleCollider2D>::routines);
+    ClassTransferTable::Register(PolygonCollider2D::typeRecord, ClassTransferRoutines<PolygonCollider2D>::routines);
     ClassTransferTable::Register(BoxCollider2D::typeRecord, ClassTransferRoutines<BoxCollider2D>::routines);
     ClassTransferTable::Register(EdgeCollider2D::typeRecord, ClassTransferRoutines<EdgeCollider2D>::routines);
 }

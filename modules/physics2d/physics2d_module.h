@@ -8,7 +8,7 @@ namespace Physics2D {
 
 void ModuleInit();
 // The classes in their fixed order: the settings, the rigid body, the material, the collider
-// base and its kinds.
+// base and its kinds (circle, capsule, polygon, box, edge).
 void RegisterClasses();
 void RegisterClassTransfers();
 void CreateModuleWorld();

@@ -28,6 +28,7 @@
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
 #include "objects/native_object.h"
+#include "objects/sprite_query_slots.h"
 #include "objects/transform/transform.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/engine_test_startup.h"
@@ -118,6 +119,22 @@ public:
     }
 };
 
+// The sprite renderer's class id on a bare component, for the fits to a sprite.
+class SpriteRendererStandIn2D : public Component {
+public:
+    static constexpr int32_t PersistentId = SpriteRendererClassId;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<SpriteRendererStandIn2D, Component>("SpriteRendererStandIn2D"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    SpriteRendererStandIn2D(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+
+inline void RegisterTestClasses2D()
+{
+    ContactRecorder2D::RegisterClass();
+    SpriteRendererStandIn2D::RegisterClass();
+}
+
 inline EngineTestLibrary Physics2DTestLibrary()
 {
     EngineTestLibrary library;
@@ -133,7 +150,7 @@ protected:
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), Physics2DTestLibrary()};
         options.beforeClassInitialise = &Physics2D::CreateModuleWorld;
-        options.registerClasses = &ContactRecorder2D::RegisterClass;
+        options.registerClasses = &RegisterTestClasses2D;
         options.registerHandlers = &ContactRecorder2D::RegisterHandlers;
         ContactRecorder2D::Log().clear();
         ContactRecorder2D::action = nullptr;

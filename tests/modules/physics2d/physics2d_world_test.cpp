@@ -7,6 +7,7 @@
 #include "core/services/module_interface_slots.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
+#include "modules/physics2d/polygon_collider2d.h"
 #include "tests/modules/physics2d/physics2d_components_test_support.h"
 
 namespace {
@@ -26,6 +27,7 @@ TEST_F(Physics2DWorldTest, TheModuleRegistersItsClassesPublishesItsWorldAndFills
                               Expected{&Collider2D::typeRecord, true, false},
                               Expected{&CircleCollider2D::typeRecord, false, true},
                               Expected{&CapsuleCollider2D::typeRecord, false, true},
+                              Expected{&PolygonCollider2D::typeRecord, false, true},
                               Expected{&BoxCollider2D::typeRecord, false, true},
                               Expected{&EdgeCollider2D::typeRecord, false, true}}) {
         EXPECT_TRUE(e.record->HasClassIndex()) << e.record->name;
