@@ -4,6 +4,7 @@
 
 #include "core/log/report.h"
 #include "core/startup/global_run_flag.h"
+#include "modules/physics2d/effector2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/contact2d.h"
 #include "modules/physics2d/engine/shape2d.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-// The effector base, class 248, which arrives with the effectors.
-constexpr int32_t EffectorClassId = 248;
-
 bool IsFinite(const Vector2f& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // Wakes a non-static body; a static one is put to rest instead.
@@ -37,10 +35,7 @@ void Wake(Body2D* body)
 
 bool IsEffector(const NativeObject* object)
 {
-    if (object == nullptr)
-        return false;
-    const TypeRecord* record = TypeRegistry::FindByPersistentID(EffectorClassId);
-    return record != nullptr && object->IsDerivedFrom(*record);
+    return object != nullptr && Effector2D::typeRecord.HasClassIndex() && object->IsDerivedFrom(Effector2D::typeRecord);
 }
 
 void TransformChangedHandler(NativeObject* receiver, int32_t, MessageData* data)
@@ -140,7 +135,7 @@ void Collider2D::RefreshEffector()
     for (uint32_t index = 0; index < entity->GetComponentCount(); ++index) {
         Component* component = entity->GetComponentAtIndex(index);
         if (IsEffector(component)) {
-            effector = component;
+            effector = static_cast<Effector2D*>(component);
             return;
         }
     }

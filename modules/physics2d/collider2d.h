@@ -27,6 +27,7 @@
 #include "objects/object_ref.h"
 
 class Body2D;
+class Effector2D;
 class RigidBody2D;
 class Shape2D;
 struct BodyPart2D;
@@ -86,7 +87,7 @@ public:
     float GetBounciness();
     // The effector component on the same entity (not serialized; refreshed on load and when
     // the entity's components change).
-    Component* GetEffector() const { return effector; }
+    Effector2D* GetEffector() const { return effector; }
     void RefreshEffector();
 
     // ---- Queries ---------------------------------------------------------------------------
@@ -154,6 +155,6 @@ private:
     DynamicArray<BodyPart2D*> parts;
     Matrix4x4f relativeMatrix;
     Vector3f creationScale;
-    Component* effector = nullptr;
+    Effector2D* effector = nullptr;
     bool deactivated = false;
 };

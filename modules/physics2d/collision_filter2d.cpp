@@ -1,6 +1,7 @@
 #include "modules/physics2d/collision_filter2d.h"
 
 #include "modules/physics2d/collider2d.h"
+#include "modules/physics2d/effector2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -24,6 +25,12 @@ int32_t LayerOf(const Collider2D& collider)
     return entity != nullptr ? entity->GetLayer() & 31 : 0;
 }
 
+bool UsesColliderMask(const Collider2D& collider)
+{
+    const Effector2D* effector = collider.GetEffector();
+    return collider.GetUsedByEffector() && effector != nullptr && effector->GetUseColliderMask();
+}
+
 }  // namespace
 
 bool CollisionFilter2D::ShouldCollide(const BodyPart2D& partA, const BodyPart2D& partB)
@@ -38,7 +45,11 @@ bool CollisionFilter2D::ShouldCollide(const BodyPart2D& partA, const BodyPart2D&
         if (!KinematicWithFullContacts(bodyA) && !KinematicWithFullContacts(bodyB) && !partA.sensor && !partB.sensor)
             return false;
     }
-    if (const Physics2DSettings* settings = Physics2DSettings::Get()) {
+    // An effector's collider mask takes the place of the layer matrix for its colliders.
+    if (UsesColliderMask(*a) || UsesColliderMask(*b)) {
+        if (!Effector2D::CollidersAccept(*a, *b))
+            return false;
+    } else if (const Physics2DSettings* settings = Physics2DSettings::Get()) {
         if (settings->GetIgnoreLayerCollision(LayerOf(*a), LayerOf(*b)))
             return false;
     }

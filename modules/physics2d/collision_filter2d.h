@@ -3,7 +3,8 @@
 // engine makes a contact between two parts, whether their colliders may collide at all:
 // both enabled and active, the body-type rule (two bodies that are not dynamic meet only
 // through a trigger or a kinematic body with full contacts), the layer matrix of the
-// settings and the ignored collider pairs, cheapest test first. It lives in the module's
+// settings (or, for a collider used by an effector that uses its collider mask, that mask)
+// and the ignored collider pairs, cheapest test first. It lives in the module's
 // namespace because the engine's part filter record already carries the bare name.
 
 #include "modules/physics2d/engine/world2d.h"

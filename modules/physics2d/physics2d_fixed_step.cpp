@@ -1,9 +1,13 @@
-// The body-to-transform direction: the fixed step (hook 41) and the pose pass (hook 45).
+// The fixed step (hook 41): the engine step, the body-to-transform write-back, the effector
+// and joint-break passes and the contact events; and the pose pass (hook 45).
 
 #include <cmath>
 
 #include "modules/physics2d/engine/body2d.h"
+#include "modules/physics2d/effector2d.h"
+#include "modules/physics2d/engine/physics2d_types.h"
 #include "modules/physics2d/engine/world2d.h"
+#include "modules/physics2d/joint_component2d.h"
 #include "modules/physics2d/physics2d_angles.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -12,6 +16,8 @@
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/native_object.h"
+#include "objects/object_destruction.h"
+#include "objects/object_ref.h"
 #include "objects/transform/transform.h"
 #include "runtime/time_manager.h"
 
@@ -75,6 +81,8 @@ void Physics2DWorld::FixedStep()
                 settings != nullptr ? settings->GetPositionSolverIterations() : 3);
 
     WriteBackPoses(dt);
+    StepEffectors(dt);
+    BreakOverloadedJoints(dt);
 
     const uint32_t guard = SetCallbackGuardFlags(GetCallbackGuardFlags() | CallbackGuardPhysicsCallbacks);
     if (ContactTracker2D* contacts = GetContacts())
@@ -129,6 +137,40 @@ void Physics2DWorld::WriteBackPoses(float)
     }
     interpolationDirty = false;
     SetColliderTransformMessages(true);
+}
+
+void Physics2DWorld::StepEffectors(float dt)
+{
+    ForEachOwner2D<Effector2D>(effectors, [dt](Effector2D* effector) {
+        if (effector->ContactRecordCount() != 0)
+            effector->ApplyStep(dt);
+    });
+}
+
+void Physics2DWorld::BreakOverloadedJoints(float dt)
+{
+    ForEachOwner2D<JointComponent2D>(breakableJoints, [dt](JointComponent2D* joint) {
+        const float breakForce = joint->GetBreakForce();
+        const float breakTorque = joint->GetBreakTorque();
+        bool breaks = std::isfinite(breakForce) && Length2D(joint->GetReactionForce(dt)) > breakForce;
+        // The torque is compared signed: a load turning the other way never breaks the joint.
+        if (!breaks && std::isfinite(breakTorque))
+            breaks = joint->GetReactionTorque(dt) > breakTorque;
+        if (!breaks)
+            return;
+        const int32_t instanceId = joint->GetInstanceId();
+        const uint32_t guard = SetCallbackGuardFlags(GetCallbackGuardFlags() | CallbackGuardPhysicsCallbacks);
+        if (Entity* entity = joint->GetEntity()) {
+            MessageData data = MessageData::Pointer(&JointComponent2D::typeRecord, joint);
+            entity->SendMessage(JointBroken2DMessage, &data);
+        }
+        SetCallbackGuardFlags(guard);
+        // A handler may have destroyed the joint or taken it off its entity.
+        NativeObject* still = ObjectRef{instanceId}.Dereference();
+        if (instanceId != 0 && still != nullptr && still->IsDerivedFrom(Component::typeRecord) &&
+            static_cast<Component*>(still)->GetEntity() != nullptr)
+            DestroyObjectChecked(still, false);
+    });
 }
 
 void Physics2DWorld::InterpolateBodies()

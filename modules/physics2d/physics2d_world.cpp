@@ -5,6 +5,8 @@
 #include "core/memory/memory_manager.h"
 #include "core/services/module_interface_slots.h"
 #include "modules/physics2d/collider2d.h"
+#include "modules/physics2d/effector2d.h"
+#include "modules/physics2d/joint_component2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/world2d.h"
 #include "modules/physics2d/physics2d_query.h"
@@ -122,6 +124,8 @@ Physics2DWorld::Physics2DWorld() : colliderClasses(Label35)
 {
     for (ListNode& bucket : depthBuckets)
         bucket.InitEmptyHead();
+    effectors.InitEmptyHead();
+    breakableJoints.InitEmptyHead();
     interpolated.InitEmptyHead();
     TypeRegistry::FindDerivedRecords(Collider2D::typeRecord, colliderClasses, 1);
 }
@@ -132,9 +136,16 @@ Physics2DWorld::~Physics2DWorld()
         while (!bucket.IsEmptyHead())
             ListNode::Unlink(*bucket.Next());
     }
-    while (!interpolated.IsEmptyHead())
-        ListNode::Unlink(*interpolated.Next());
+    for (ListNode* list : {&effectors, &breakableJoints, &interpolated}) {
+        while (!list->IsEmptyHead())
+            ListNode::Unlink(*list->Next());
+    }
 }
+
+void Physics2DWorld::AddEffector(Effector2D& effector) { ListNode::Append(effectors, effector.worldLink.node); }
+void Physics2DWorld::RemoveEffector(Effector2D& effector) { ListNode::Unlink(effector.worldLink.node); }
+void Physics2DWorld::AddBreakableJoint(JointComponent2D& joint) { ListNode::Append(breakableJoints, joint.breakableLink.node); }
+void Physics2DWorld::RemoveBreakableJoint(JointComponent2D& joint) { ListNode::Unlink(joint.breakableLink.node); }
 
 Physics2DWorld* Physics2DWorld::Get() { return holder != nullptr ? holder->world : nullptr; }
 World2D* Physics2DWorld::GetEngineWorld() { return holder != nullptr ? holder->engineWorld : nullptr; }

@@ -1,8 +1,9 @@
 #pragma once
 // Physics2DWorld: the 2D module's one world object (LabelPhysics2D), published as the 2D
 // physics interface. It keeps the rigid bodies in 64 lists by hierarchy depth (parents
-// before children), the pose records of the interpolating bodies, the ignored collider
-// pairs and the collider classes whose transform messages the write-back switches off.
+// before children), the pose records of the interpolating bodies, the active effectors and
+// the joints that can break, the ignored collider pairs and the collider classes whose
+// transform messages the write-back switches off.
 //
 // Physics2DWorldHolder (Label35, one per process): the engine world with its static ground
 // body, the contact tracker (the world's contact observer) and the collision filter (its
@@ -24,6 +25,8 @@
 
 class Body2D;
 class Collider2D;
+class Effector2D;
+class JointComponent2D;
 class RigidBody2D;
 class World2D;
 struct TypeRecord;
@@ -63,6 +66,15 @@ public:
     ListNode& Bucket(int32_t index) { return depthBuckets[index]; }
     ListNode& Interpolated() { return interpolated; }
 
+    // ---- Effectors and breakable joints -----------------------------------------------------
+    // Each appends at the tail of its list (unlinking first) or unlinks.
+    void AddEffector(Effector2D& effector);
+    void RemoveEffector(Effector2D& effector);
+    void AddBreakableJoint(JointComponent2D& joint);
+    void RemoveBreakableJoint(JointComponent2D& joint);
+    ListNode& Effectors() { return effectors; }
+    ListNode& BreakableJoints() { return breakableJoints; }
+
     // ---- Layers and pairs ------------------------------------------------------------------
     // The settings' change, then every part of a rigid body on either layer is re-filtered.
     void IgnoreLayerCollision(int32_t layerA, int32_t layerB, bool ignore);
@@ -85,9 +97,13 @@ public:
 
 private:
     void WriteBackPoses(float dt);
+    void StepEffectors(float dt);
+    void BreakOverloadedJoints(float dt);
 
     IgnoredColliderPairs ignoredPairs;
     ListNode depthBuckets[DepthBucketCount2D];
+    ListNode effectors;
+    ListNode breakableJoints;
     ListNode interpolated;
     DynamicArray<const TypeRecord*> colliderClasses;
     bool colliderMessagesOn = true;

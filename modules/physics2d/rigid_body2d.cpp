@@ -11,6 +11,7 @@
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/world2d.h"
 #include "modules/physics2d/physics2d_angles.h"
+#include "modules/physics2d/physics2d_messages.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
@@ -53,6 +54,12 @@ void PropertyChangedHandler(NativeObject* receiver, int32_t, MessageData*)
     static_cast<RigidBody2D*>(receiver)->OnEntityPropertyChanged();
 }
 
+void RootMotionHandler(NativeObject* receiver, int32_t, MessageData* data)
+{
+    if (RootMotion2D* motion = data != nullptr ? data->AsPointer<RootMotion2D>() : nullptr)
+        static_cast<RigidBody2D*>(receiver)->OnRootMotion(*motion);
+}
+
 }  // namespace
 
 void RigidBody2D::RegisterClass()
@@ -66,6 +73,7 @@ void RigidBody2D::InitialiseClass()
     MessageTable& table = MessageTable::Get();
     table.RegisterHandler(typeRecord, TransformChangedMessage, &TransformChangedHandler, nullptr);
     table.RegisterHandler(typeRecord, LayerOrTagChangedMessage, &PropertyChangedHandler, nullptr);
+    table.RegisterHandler(typeRecord, RootMotionMessage, &RootMotionHandler, nullptr);
 }
 
 RigidBody2D::RigidBody2D(MemoryLabel label, CreateMode mode) : Component(label, mode)

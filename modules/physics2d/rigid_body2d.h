@@ -28,6 +28,7 @@
 #include "objects/object_ref.h"
 
 class Body2D;
+struct RootMotion2D;
 class Collider2D;
 class JointConstraint2D;
 class RigidBody2D;
@@ -177,6 +178,11 @@ public:
     // ---- Message handlers ----------------------------------------------------------------------
     void OnTransformChanged(uint32_t bits);
     void OnEntityPropertyChanged();
+    // The animation's root motion: a kinematic body moves by it at once; a dynamic body takes
+    // its velocity in the plane of the transform's rotation, keeping weight w of its own
+    // vertical velocity (with gravity countered by 1 - w), and turns to its rotation. The
+    // motion is then consumed. Nothing without a body, for a static one or once consumed.
+    void OnRootMotion(RootMotion2D& motion);
 
     // ---- Stored fields -------------------------------------------------------------------------
     static constexpr const char* FormerFixedRotationFieldName = "fixedRotation";

@@ -1,5 +1,5 @@
 // The motion operations of RigidBody2D: positions, velocities, one-step moves, forces, mass
-// overrides, sleeping, point conversions and the per-body contact queries.
+// overrides, sleeping, point conversions, the per-body contact queries and root motion.
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "modules/physics2d/collider2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/physics2d_angles.h"
+#include "modules/physics2d/physics2d_messages.h"
 #include "modules/physics2d/physics2d_query.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -375,4 +376,37 @@ uint32_t RigidBody2D::Cast(const Vector2f& direction, float distance, QueryHit2D
     for (uint32_t index = 0; index < count; ++index)
         hits[index] = found[index];
     return count;
+}
+
+// ---- Root motion ---------------------------------------------------------------------------
+
+void RigidBody2D::OnRootMotion(RootMotion2D& motion)
+{
+    if (body == nullptr || IsStatic() || motion.consumed != 0)
+        return;
+    const float angle = AngleFromRotation2D(motion.rotation);
+    if (GetBodyType() == BodyType2D::Kinematic) {
+        body->SetTransform(body->transform.position + Vector2f(motion.positionDelta.x, motion.positionDelta.y), angle);
+    } else {
+        const TimeManager* time = TimeManager::Get();
+        const float delta = time != nullptr ? time->GetActiveDelta() : 0.0f;
+        const float inverseDelta = delta > 0.0f ? 1.0f / delta : 0.0f;
+        const Quaternionf q = GetEntity()->GetTransform()->GetRotation();
+        const Quaternionf toLocal = Conjugate(q);
+        const Vector3f own = Quaternionf::RotateVector(toLocal, Vector3f(body->linearVelocity.x, body->linearVelocity.y, 0.0f));
+        Vector3f blended = Quaternionf::RotateVector(toLocal, motion.positionDelta * inverseDelta);
+        const float w = motion.weight;
+        blended.y = (1.0f - w) * blended.y + w * own.y;
+        WakeBody();
+        if (gravityScale > 0.0f && body->type == BodyKind2D::Dynamic && body->IsAwake()) {
+            const Physics2DSettings* settings = Physics2DSettings::Get();
+            const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, DefaultGravityY2D);
+            body->force += gravity * (-(1.0f - w) * GetMass() * gravityScale);
+        }
+        const Vector3f velocity = Quaternionf::RotateVector(q, blended);
+        body->linearVelocity = Vector2f(velocity.x, velocity.y);
+        MoveRotation(angle * RadiansToDegrees2D);
+    }
+    WakeBody();
+    motion.consumed = 1;
 }

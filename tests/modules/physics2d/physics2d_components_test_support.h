@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/startup/global_run_flag.h"
 #include "modules/physics2d/collider2d.h"
 #include "modules/physics2d/contact_tracker2d.h"
+#include "modules/physics2d/effector2d.h"
+#include "modules/physics2d/joint_component2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/physics2d_tuning.h"
 #include "modules/physics2d/engine/world2d.h"
@@ -28,6 +31,7 @@
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
 #include "objects/native_object.h"
+#include "objects/object_destruction.h"
 #include "objects/sprite_query_slots.h"
 #include "objects/transform/transform.h"
 #include "tests/support/engine_test_libraries.h"
@@ -129,10 +133,80 @@ public:
     SpriteRendererStandIn2D(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
 };
 
+// Kinds of the effector and joint bases (classes 322 and 323) that the tests steer: an
+// effector with a settable record count and mask that logs its steps, and a joint with a
+// settable reaction that logs the break messages reaching it.
+class TestEffector2D final : public Effector2D {
+public:
+    static constexpr int32_t PersistentId = 322;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<TestEffector2D, Effector2D>("TestEffector2D"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TestEffector2D(MemoryLabel label, CreateMode mode) : Effector2D(label, mode) {}
+
+    uint32_t ContactRecordCount() const override { return records; }
+    void ApplyStep(float fixedStep) override { steps.push_back(fixedStep); }
+    bool RejectsAllContacts() const override { return rejectAll; }
+    void SetMask(bool use, uint32_t mask)
+    {
+        useColliderMask = use ? 1 : 0;
+        colliderMask = mask;
+    }
+
+    uint32_t records = 0;
+    bool rejectAll = false;
+    std::vector<float> steps;
+};
+
+class TestJoint2D final : public JointComponent2D {
+public:
+    static constexpr int32_t PersistentId = 323;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<TestJoint2D, JointComponent2D>("TestJoint2D"); }
+    static void RegisterHandlers() { MessageTable::Get().RegisterHandler(typeRecord, JointBroken2DMessage, &OnBroken, nullptr); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TestJoint2D(MemoryLabel label, CreateMode mode) : JointComponent2D(label, mode) {}
+
+    Vector2f GetReactionForce(float timeStep) const override
+    {
+        askedStep = timeStep;
+        return force;
+    }
+    float GetReactionTorque(float) const override { return torque; }
+
+    struct Break {
+        const TestJoint2D* receiver;
+        const void* data;
+        uint32_t guard;
+    };
+    static inline std::vector<Break> breaks;
+    static inline bool destroyInHandler = false;
+    static void OnBroken(NativeObject* receiver, int32_t, MessageData* data)
+    {
+        breaks.push_back({static_cast<TestJoint2D*>(receiver), data->AsPointer<void>(), GetCallbackGuardFlags()});
+        if (destroyInHandler)
+            DestroyObjectChecked(receiver, false);
+    }
+
+    Vector2f force;
+    float torque = 0.0f;
+    mutable float askedStep = 0.0f;
+};
+
 inline void RegisterTestClasses2D()
 {
     ContactRecorder2D::RegisterClass();
     SpriteRendererStandIn2D::RegisterClass();
+    RegisterAbstractClass<Effector2D, EnabledComponent>("Effector2D");
+    TestEffector2D::RegisterClass();
+    RegisterAbstractClass<JointComponent2D, EnabledComponent>("JointComponent2D");
+    TestJoint2D::RegisterClass();
+}
+
+inline void RegisterTestHandlers2D()
+{
+    ContactRecorder2D::RegisterHandlers();
+    TestJoint2D::RegisterHandlers();
 }
 
 inline EngineTestLibrary Physics2DTestLibrary()
@@ -151,7 +225,7 @@ protected:
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), Physics2DTestLibrary()};
         options.beforeClassInitialise = &Physics2D::CreateModuleWorld;
         options.registerClasses = &RegisterTestClasses2D;
-        options.registerHandlers = &ContactRecorder2D::RegisterHandlers;
+        options.registerHandlers = &RegisterTestHandlers2D;
         ContactRecorder2D::Log().clear();
         ContactRecorder2D::action = nullptr;
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
