@@ -111,7 +111,7 @@ MessageDescriptor AnimatorStateUpdateMessage{"OnAnimatorStateUpdate", "AnimatorS
 MessageDescriptor AnchoredTransformNotifyMessage{"OnAnchoredTransformNotify", nullptr, Unnumbered, NoPayload, Default};
 MessageDescriptor VideoFrameReadyMessage{"OnVideoFrameReady", nullptr, Unnumbered, NoPayload, 0};
 MessageDescriptor AudioFilterChangedMessage{"OnAudioFilterChanged", nullptr, Unnumbered, NoPayload, 0};
-MessageDescriptor NavigationPathChangedMessage{"OnNavigationPathChanged", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor BodyVelocityMessage{"OnBodyVelocity", nullptr, Unnumbered, NoPayload, 0};
 MessageDescriptor WheelContactMessage{"OnWheelContact", nullptr, Unnumbered, NoPayload, 0};
 MessageDescriptor ClothStepMessage{"OnClothStep", nullptr, Unnumbered, NoPayload, 0};
 MessageDescriptor LightProbesChangedMessage{"OnLightProbesChanged", nullptr, Unnumbered, NoPayload, 0};
@@ -186,7 +186,7 @@ MessageDescriptor* const catalogue[MessageCatalogueCount] = {
     &AnchoredTransformNotifyMessage,
     &VideoFrameReadyMessage,
     &AudioFilterChangedMessage,
-    &NavigationPathChangedMessage,
+    &BodyVelocityMessage,
     &WheelContactMessage,
     &ClothStepMessage,
     &LightProbesChangedMessage,

@@ -71,7 +71,7 @@ extern MessageDescriptor CameraPostRenderMessage;  // 33
 // Character movement and animation.
 extern MessageDescriptor CharacterContactMessage;  // 34 the contact record
 extern MessageDescriptor AnimatorMoveMessage;      // 35
-extern MessageDescriptor AnimatorBodyMoveMessage;  // 36 the animator record
+extern MessageDescriptor AnimatorBodyMoveMessage;  // 36 RootMotionMessageData*, the root motion
 extern MessageDescriptor AnimatorLayerIKMessage;   // 37 integer: the layer index
 extern MessageDescriptor ColliderRefreshMessage;   // 38
 // Multiplayer connection and host-list events (broadcast to every active entity).
@@ -100,7 +100,7 @@ extern MessageDescriptor AnimatorStateUpdateMessage;  // 57 the state record
 extern MessageDescriptor AnchoredTransformNotifyMessage;  // 58
 extern MessageDescriptor VideoFrameReadyMessage;          // 59
 extern MessageDescriptor AudioFilterChangedMessage;       // 60
-extern MessageDescriptor NavigationPathChangedMessage;    // 61
+extern MessageDescriptor BodyVelocityMessage;             // 61 a Vector3f*: the rigid body's linear velocity
 extern MessageDescriptor WheelContactMessage;             // 62
 extern MessageDescriptor ClothStepMessage;                // 63
 extern MessageDescriptor LightProbesChangedMessage;       // 64

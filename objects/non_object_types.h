@@ -12,6 +12,7 @@ constexpr int32_t Integer = 100000;
 constexpr int32_t Boolean = 100001;
 constexpr int32_t Float = 100002;
 // 100003 to 100011: the record types of physics and animation events.
+constexpr int32_t AnimatorRecord = 100009;  // the root motion, RootMotionMessageData
 constexpr int32_t First = 100000;
 constexpr int32_t Count = 12;
 }  // namespace NonObjectTypeId

@@ -109,11 +109,18 @@ void BoxShapeCollider::OnLoaded(LoadMode mode)
     Collider::OnLoaded(mode);
 }
 
-// Renderer bounds come with the renderers; until then the box takes its defaults.
+// A box fitted to the renderer takes its bounds whole. The render-node query that would queue
+// the second warning has no renderer kind that answers yes, so the record only leaves the list.
 void BoxShapeCollider::FitToRendererBounds()
 {
-    SetSize(Vector3f{1.0f, 1.0f, 1.0f});
-    SetCenter(Vector3f{0.0f, 0.0f, 0.0f});
+    Vector3f boundsCenter, boundsExtents;
+    if (GetRendererBounds(boundsCenter, boundsExtents)) {
+        SetSize(boundsExtents * 2.0f);
+        SetCenter(boundsCenter);
+    } else {
+        SetSize(Vector3f{1.0f, 1.0f, 1.0f});
+        SetCenter(Vector3f{0.0f, 0.0f, 0.0f});
+    }
     if (shape != nullptr)
         OnTransformChanged(TransformBits::Position | TransformBits::Rotation | TransformBits::Forced);
     rendererBoundsReport.link.Unlink();

@@ -151,9 +151,14 @@ void CapsuleShapeCollider::FitToBounds(const Vector3f& boundsCenter, const Vecto
     SetDirection(1);
 }
 
-// Renderer bounds come with the renderers; until then the capsule takes its defaults.
+// Without renderer bounds the capsule takes its defaults.
 void CapsuleShapeCollider::FitToRendererBounds()
 {
+    Vector3f boundsCenter, boundsExtents;
+    if (GetRendererBounds(boundsCenter, boundsExtents)) {
+        FitToBounds(boundsCenter, boundsExtents);
+        return;
+    }
     SetRadius(Physics3DConstants::DefaultRadius);
     SetHeight(1.0f);
     SetCenter(Vector3f{0.0f, 0.0f, 0.0f});

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/log/report.h"
+#include "math/ray.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/physics_material.h"
+#include "modules/physics3d/ray_hit_record.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
@@ -501,15 +504,42 @@ void Collider::GetBounds(Vector3f& center, Vector3f& extents) const
         extents = Vector3f{0.0f, 0.0f, 0.0f};
         return;
     }
+    PhysicsSdk::Vec3 low, high;
+    PhysicsSdk::ComputeBounds(PhysicsSdk::GetGeometry(shape), GetShapeWorldPose(), 1.0f, low, high);
+    center = (FromSdk(low) + FromSdk(high)) * 0.5f;
+    extents = (FromSdk(high) - FromSdk(low)) * 0.5f;
+}
+
+PhysicsSdk::Pose Collider::GetShapeWorldPose() const
+{
     const Pose actorPose = PhysicsSdk::GetGlobalPose(PhysicsSdk::GetActor(shape));
     const Pose local = PhysicsSdk::GetLocalPose(shape);
     const Quaternionf actorRotation = FromSdk(actorPose.q);
-    const Pose world{ToSdk(actorRotation * FromSdk(local.q)),
-                     ToSdk(FromSdk(actorPose.p) + Quaternionf::RotateVector(actorRotation, FromSdk(local.p)))};
-    PhysicsSdk::Vec3 low, high;
-    PhysicsSdk::ComputeBounds(PhysicsSdk::GetGeometry(shape), world, 1.0f, low, high);
-    center = (FromSdk(low) + FromSdk(high)) * 0.5f;
-    extents = (FromSdk(high) - FromSdk(low)) * 0.5f;
+    return Pose{ToSdk(actorRotation * FromSdk(local.q)),
+                ToSdk(FromSdk(actorPose.p) + Quaternionf::RotateVector(actorRotation, FromSdk(local.p)))};
+}
+
+bool Collider::Raycast(const Ray& ray, RayHitRecord& hit, float maxDistance) const
+{
+    if (shape == nullptr)
+        return false;
+    if (maxDistance == std::numeric_limits<float>::infinity())
+        maxDistance = PhysicsSdk::LargestHitDistance;
+    PhysicsSdk::RaycastHit found;
+    if (!PhysicsSdk::RaycastGeometry(PhysicsSdk::GetGeometry(shape), GetShapeWorldPose(), ToSdk(ray.origin),
+                                     ToSdk(ray.direction), maxDistance, found) ||
+        !(found.distance > 0.0f))
+        return false;
+    found.shape = shape;
+    hit.collider = static_cast<Collider*>(PhysicsSdk::GetShapeUserData(found.shape));
+    hit.point = FromSdk(found.position);
+    hit.normal = FromSdk(found.normal);
+    hit.distance = found.distance;
+    // Primitive shapes are not triangle meshes.
+    hit.triangleIndex = -1;
+    hit.u = found.u;
+    hit.v = found.v;
+    return true;
 }
 
 void Collider::NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const

@@ -28,6 +28,8 @@
 
 class RigidBody3D;
 class Transform;
+struct Ray;
+struct RayHitRecord;
 
 // Transform-changed bits the colliders read.
 namespace TransformBits {
@@ -96,6 +98,10 @@ public:
     // The closest point of the bounds to p and its squared distance; without a shape, the
     // transform's world position.
     void NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const;
+    // The ray (unit direction) against this collider's shape alone, within maxDistance (an
+    // infinite one follows the longest ray the SDK takes); false without a shape, on a miss
+    // and when the ray starts inside the shape.
+    bool Raycast(const Ray& ray, RayHitRecord& hit, float maxDistance) const;
 
     // ---- Stored fields ------------------------------------------------------------------------
     template <class Visitor>
@@ -122,6 +128,8 @@ protected:
     void SetStaticPoseAtCenter(const Vector3f& worldCenter, const Quaternionf& rotation);
     Transform* GetOwnTransform() const;
     Vector3f GetLossyScale() const;
+    // The shape's pose in the world: its actor's pose times its local pose.
+    PhysicsSdk::Pose GetShapeWorldPose() const;
 
     PhysicsSdk::Shape* shape = nullptr;
 

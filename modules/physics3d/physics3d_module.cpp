@@ -30,6 +30,8 @@ struct Handles {
     PhysicsSdk::Foundation* foundation = nullptr;
     PhysicsSdk::Physics* physics = nullptr;
     PhysicsSdk::Scene* scene = nullptr;
+    PhysicsSdk::Cooking* cooking = nullptr;
+    PhysicsSdk::ControllerManager* controllers = nullptr;
     PhysicsSdk::Material* defaultMaterial = nullptr;
     bool extensions = false;
 };
@@ -44,6 +46,8 @@ void RegisterFormerNames()
 // Undoes a start-up that stopped half-way, so that every handle is null again.
 void ReleaseStartedObjects()
 {
+    PhysicsSdk::ReleaseCooking(handles.cooking);
+    handles.cooking = nullptr;
     if (handles.extensions)
         PhysicsSdk::CloseExtensions(handles.physics);
     handles.extensions = false;
@@ -52,6 +56,19 @@ void ReleaseStartedObjects()
     handles.defaultMaterial = nullptr;
     PhysicsSdk::ReleaseFoundation(handles.foundation);
     handles.foundation = nullptr;
+}
+
+PhysicsSdk::CookingParameters StartUpCookingParameters()
+{
+    constexpr float length = Physics3DConstants::ToleranceLength;
+    PhysicsSdk::CookingParameters parameters;
+    parameters.meshTolerance = length * Physics3DConstants::CookingMeshToleranceFactor;
+    parameters.areaTolerance = length * Physics3DConstants::CookingAreaToleranceFactor * length;
+    parameters.toleranceLength = length;
+    parameters.toleranceMass = Physics3DConstants::ToleranceMass;
+    parameters.toleranceSpeed = Physics3DConstants::ToleranceSpeed;
+    parameters.inflation = Physics3DConstants::CookingInflation;
+    return parameters;
 }
 
 void ReleaseAllSdkMaterials()
@@ -67,6 +84,8 @@ void ReleaseAllSdkMaterials()
 PhysicsSdk::Foundation* GetFoundation() { return handles.foundation; }
 PhysicsSdk::Physics* GetSdk() { return handles.physics; }
 PhysicsSdk::Scene* GetScene() { return handles.scene; }
+PhysicsSdk::Cooking* GetCooking() { return handles.cooking; }
+PhysicsSdk::ControllerManager* GetControllerManager() { return handles.controllers; }
 PhysicsSdk::TaskDispatcher* GetTaskDispatcher() { return &GetPhysicsTaskDispatcher(); }
 PhysicsSdk::Material* GetDefaultSdkMaterial() { return PhysicsSdk::GetFirstMaterial(handles.physics); }
 bool IsDebuggerConnected() { return false; }
@@ -97,7 +116,9 @@ void StartUp()
         ReleaseStartedObjects();
         return;
     }
+    handles.cooking = PhysicsSdk::CreateCooking(handles.foundation, StartUpCookingParameters());
     CreateScene(false, true);
+    handles.controllers = PhysicsSdk::CreateControllerManager(handles.scene);
     FrameHookTable& hooks = FrameHookTable::Get();
     hooks.FillHook(FrameHookSlot::Physics3DStep, &StepHook, HookFiller);
     hooks.FillHook(FrameHookSlot::Physics3DPostStep, &PostStepHook, HookFiller);
@@ -111,6 +132,8 @@ void ShutDown()
     GlobalCallbacks::Get().Unregister<GlobalList::SceneObjectsDestroyed>(&OnSceneEvent);
     if (handles.physics == nullptr)
         return;
+    PhysicsSdk::ReleaseControllerManager(handles.controllers);
+    handles.controllers = nullptr;
     ReleaseAllSdkMaterials();
     if (handles.scene != nullptr)
         PhysicsSdk::SetEventReceiver(handles.scene, nullptr);
@@ -136,6 +159,11 @@ void CreateScene(bool switchA, bool switchB)
     handles.scene = PhysicsSdk::CreateScene(handles.physics, description);
     if (handles.scene == nullptr)
         return;
+    // The controllers of the old scene went with it; a new scene gets a manager of its own.
+    if (handles.controllers != nullptr) {
+        PhysicsSdk::ReleaseControllerManager(handles.controllers);
+        handles.controllers = PhysicsSdk::CreateControllerManager(handles.scene);
+    }
     PhysicsSdk::SetGravity(handles.scene, description.gravity);
     PhysicsSdk::Material* material = PhysicsSdk::GetFirstMaterial(handles.physics);
     if (material == nullptr) {

@@ -2,9 +2,10 @@
 // Physics3D: the 3D physics module's handles to the SDK layer (platform/physics3d/) and its
 // start, stop, scene and frame hooks.
 //
-// What it owns: one foundation, one physics object and one scene per process, from StartUp
-// (the physics manager class's Initialise callback) to ShutDown (its Cleanup callback), and
-// the SDK default material, which outlives scenes. The handles stay null when a creation
+// What it owns: one foundation, one physics object, one cooking object and one scene with its
+// character-controller manager per process, from StartUp (the physics manager class's
+// Initialise callback) to ShutDown (its Cleanup callback), and the SDK default material, which
+// outlives scenes. The handles stay null when a creation
 // failed, and every operation of the module that needs the SDK tests them first.
 //
 // Threads: main thread, except the step's one task, which runs on a worker of the main job
@@ -22,6 +23,9 @@ namespace Physics3D {
 PhysicsSdk::Foundation* GetFoundation();
 PhysicsSdk::Physics* GetSdk();
 PhysicsSdk::Scene* GetScene();
+// The cooking object, for the mesh shapes; the scene's character-controller manager.
+PhysicsSdk::Cooking* GetCooking();
+PhysicsSdk::ControllerManager* GetControllerManager();
 PhysicsSdk::TaskDispatcher* GetTaskDispatcher();
 // The first material the SDK lists; null without the SDK.
 PhysicsSdk::Material* GetDefaultSdkMaterial();

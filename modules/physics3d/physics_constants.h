@@ -23,6 +23,10 @@ constexpr uint32_t AllLayers = 0xFFFFFFFFu;
 constexpr float ToleranceLength = 1.0f;
 constexpr float ToleranceMass = 1000.0f;
 constexpr float ToleranceSpeed = 10.0f;
+// The start-up cooking parameters: scaled by the tolerance length as the parameter block says.
+constexpr float CookingMeshToleranceFactor = 0.05f;
+constexpr float CookingAreaToleranceFactor = 0.0007f;
+constexpr float CookingInflation = 0.025f;
 
 // The SDK default material before the manager's default material reaches it.
 constexpr float InitialDefaultFriction = ToleranceLength;
@@ -56,6 +60,9 @@ constexpr float MinExtent = 1e-5f;          // e: the smallest radius, height or
 constexpr float BoxMinHalfExtent = 1e-5f;   // eb
 constexpr float BoxThreshold = 1e-5f;       // tb
 constexpr float DefaultRadius = 0.5f;       // r0
+
+// The message-interest bit of entities that want the body's velocity after each step.
+constexpr uint32_t InterestVelocity = 0x20;
 
 // Filter word 0: the contact-report flags of bodies and colliders that listen to contacts.
 constexpr uint32_t ContactReportAll = 540;

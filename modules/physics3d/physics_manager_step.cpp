@@ -24,12 +24,15 @@ namespace {
 
 // The step's task runs on a worker; the main thread helps with queued jobs and, when none is
 // pending, blocks on the step's own job. Without a main queue the task already ran inline.
+// The job is waited for to its end, which also empties the dispatcher's fence: a fence kept
+// past the step would name a job record that a destroyed queue has freed.
 void WaitForStep(const SimulationCompletionTask& completion)
 {
     while (!completion.IsDone()) {
         if (!JobQueue::ExecuteOneJobOnMainQueue())
             GetPhysicsTaskDispatcher().WaitForLastJob();
     }
+    GetPhysicsTaskDispatcher().WaitForLastJob();
 }
 
 Quaternionf ExtrapolatedRotation(const Vector3f& angular, float elapsed)
@@ -120,6 +123,11 @@ void PhysicsManager::WriteBackBodies()
                 return;
             const PhysicsSdk::Pose pose = PhysicsSdk::GetGlobalPose(actor);
             transform->SetPositionAndRotation(ToVector(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+            if ((entity->GetComponentFlags() & Physics3DConstants::InterestVelocity) != 0) {
+                Vector3f velocity = ToVector(PhysicsSdk::GetLinearVelocity(actor));
+                MessageData data = MessageData::Pointer(nullptr, &velocity);
+                entity->SendMessage(BodyVelocityMessage, &data);
+            }
         });
     }
 }

@@ -1,6 +1,8 @@
 #include "modules/physics3d/primitive_collider.h"
 
+#include "objects/entity.h"
 #include "objects/transform/transform.h"
+#include "render/renderers/renderer_bounds.h"
 
 void PrimitiveCollider::SetCenter(const Vector3f& value)
 {
@@ -45,4 +47,15 @@ Vector3f PrimitiveCollider::ScaleTimes(const Vector3f& multiplier) const
 {
     const Vector3f scale = GetLossyScale();
     return Vector3f{scale.x * multiplier.x, scale.y * multiplier.y, scale.z * multiplier.z};
+}
+
+bool PrimitiveCollider::GetRendererBounds(Vector3f& boundsCenter, Vector3f& boundsExtents) const
+{
+    Entity* entity = GetEntity();
+    AABB bounds;
+    if (entity == nullptr || !GetRendererBoundsForObject(*entity, bounds))
+        return false;
+    boundsCenter = bounds.center;
+    boundsExtents = bounds.extents;
+    return true;
 }

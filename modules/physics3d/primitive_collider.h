@@ -22,6 +22,9 @@ public:
 protected:
     // The rotation of the shape relative to the transform (the capsule's direction).
     virtual Quaternionf GetDirectionRotation() const { return Quaternionf::Identity(); }
+    // The bounds of the entity's renderer in its render transform's frame; false without an
+    // entity, a renderer or bounds with extent.
+    bool GetRendererBounds(Vector3f& boundsCenter, Vector3f& boundsExtents) const;
     // The lossy scale times the multiplier, each product in single precision.
     Vector3f ScaleTimes(const Vector3f& multiplier) const;
 

@@ -5,6 +5,7 @@
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/memory/memory_manager.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_constants.h"
@@ -14,7 +15,9 @@
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
 #include "objects/non_object_types.h"
+#include "objects/root_motion_message_data.h"
 #include "objects/transform/transform.h"
+#include "runtime/time_manager.h"
 
 namespace {
 
@@ -44,6 +47,12 @@ void HandleTransformChanged(NativeObject* receiver, int32_t, MessageData* data)
     static_cast<RigidBody3D*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data->AsInteger()));
 }
 
+void HandleRootMotion(NativeObject* receiver, int32_t, MessageData* data)
+{
+    if (data != nullptr && data->value != 0)
+        static_cast<RigidBody3D*>(receiver)->ApplyRootMotion(*reinterpret_cast<RootMotionMessageData*>(data->value));
+}
+
 // The colliders whose shapes are on the actor.
 template <class Visit>
 void ForEachActorCollider(PhysicsSdk::Actor* actor, Visit&& visit)
@@ -71,8 +80,38 @@ void RigidBody3D::RegisterClass()
 
 void RigidBody3D::RegisterMessageHandlers()
 {
-    MessageTable::Get().RegisterHandler(typeRecord, TransformChangedMessage, &HandleTransformChanged,
-                                        GetNonObjectTypeRecord(NonObjectTypeId::Integer));
+    MessageTable& table = MessageTable::Get();
+    table.RegisterHandler(typeRecord, TransformChangedMessage, &HandleTransformChanged,
+                          GetNonObjectTypeRecord(NonObjectTypeId::Integer));
+    table.RegisterHandler(typeRecord, AnimatorBodyMoveMessage, &HandleRootMotion,
+                          GetNonObjectTypeRecord(NonObjectTypeId::AnimatorRecord));
+}
+
+// A kinematic body follows the motion; a dynamic one gets the velocity that covers it this
+// step, keeping as much of its own vertical velocity (and of gravity) as the weight says.
+void RigidBody3D::ApplyRootMotion(RootMotionMessageData& record)
+{
+    if (actor == nullptr || record.handled != 0)
+        return;
+    if (isKinematic != 0) {
+        SetPosition(GetPosition() + record.deltaPosition);
+        SetRotation(record.rotation);
+    } else {
+        const float weight = record.gravityWeight;
+        const Quaternionf rotation = GetRotation();
+        const Quaternionf inverse = Conjugate(rotation);
+        const Vector3f localVelocity = Quaternionf::RotateVector(inverse, GetVelocity());
+        const TimeManager* time = TimeManager::Get();
+        const float reciprocalDelta = time != nullptr ? time->GetActiveSet().inverseDelta : 0.0f;
+        Vector3f desired = Quaternionf::RotateVector(inverse, record.deltaPosition * reciprocalDelta);
+        desired.y = (1.0f - weight) * desired.y + weight * localVelocity.y;
+        if (GetUseGravity())
+            if (const PhysicsManager* manager = PhysicsManager::Get())
+                AddForce(manager->GetGravity() * -(1.0f - weight), ForceKind::Force);
+        SetVelocity(Quaternionf::RotateVector(rotation, desired));
+        MoveRotation(record.rotation);
+    }
+    record.handled = 1;
 }
 
 RigidBody3D::RigidBody3D(MemoryLabel label, CreateMode mode)
@@ -84,6 +123,15 @@ RigidBody3D::RigidBody3D(MemoryLabel label, CreateMode mode)
 RigidBody3D::~RigidBody3D()
 {
     ReleaseActor(false);
+    meshColliders.Clear();
+    AdoptWheelResults(nullptr);
+}
+
+void RigidBody3D::AdoptWheelResults(void* block)
+{
+    if (wheelResults != nullptr && wheelResults != block)
+        MemFree(wheelResults, LabelPhysics3D);
+    wheelResults = block;
 }
 
 Transform* RigidBody3D::GetOwnTransform() const
@@ -181,6 +229,7 @@ void RigidBody3D::Deactivate(DeactivateMode mode)
 void RigidBody3D::WillDestroy()
 {
     ReleaseActor(false);
+    meshColliders.Clear();
     Component::WillDestroy();
 }
 
@@ -543,7 +592,25 @@ void RigidBody3D::SetKinematic(bool value)
     isKinematic = value ? 1 : 0;
     if (actor == nullptr || PhysicsSdk::IsKinematic(actor) == value)
         return;
+    // Triangle-mesh shapes are allowed on kinematic actors only: they are made again on the
+    // side of the switch where the actor takes them.
+    DynamicArray<Collider*> linked(LabelTempThread);
+    linked.Reserve(32);
+    meshColliders.ForEach([&](Collider& collider) { linked.PushBack(&collider); });
+    auto recreate = [&] {
+        if (inScene == 0)
+            return;
+        for (Collider* collider : linked) {
+            Entity* entity = collider->GetEntity();
+            if (entity != nullptr && entity->IsActive() && collider->GetEnabled())
+                collider->RecreateShape();
+        }
+    };
+    if (!value)
+        recreate();
     PhysicsSdk::SetKinematic(actor, value);
+    if (value)
+        recreate();
     UpdateInterpolation();
     UpdateMassDistribution();
     isKinematic = PhysicsSdk::IsKinematic(actor) ? 1 : 0;

@@ -24,6 +24,7 @@
 class Collider;
 struct InterpolationRecord;
 class Transform;
+struct RootMotionMessageData;
 
 // Force modes of components and scripts.
 enum class ForceKind : int32_t { Force = 0, Impulse = 1, VelocityChange = 2, Acceleration = 5 };
@@ -77,6 +78,9 @@ public:
     void ApplyConstraints();
     void SyncActorToTransform();
     void OnTransformChanged(uint32_t bits);
+    // The animation controller's root motion: nothing without an actor or when another
+    // handler applied it; marks the record handled.
+    void ApplyRootMotion(RootMotionMessageData& record);
     void OnMessageInterestChanged(uint32_t flags);
     void UpdateInterpolation();
     PhysicsSdk::Actor* GetActor() const { return actor; }
@@ -169,6 +173,21 @@ public:
 
     PhysicsListLink<RigidBody3D>& ManagerLink() { return managerLink; }
 
+    // ---- What mesh and wheel colliders keep on the body ---------------------------------------
+    // Triangle-mesh colliders link themselves here when they attach: such shapes must be made
+    // again whenever the body turns kinematic or dynamic. Destroying the body unlinks them.
+    void LinkMeshCollider(PhysicsListLink<Collider>& link) { meshColliders.Append(link); }
+    int32_t GetMeshColliderCount() const { return meshColliders.Count(); }
+    // The vehicle that the body's wheel colliders build (not owned), its index in the vehicle
+    // tables (-1 for none) and its per-wheel query results: a block of MemAlloc memory under
+    // LabelPhysics3D that the body owns and frees with itself or when another replaces it.
+    PhysicsSdk::Vehicle* GetVehicle() const { return vehicle; }
+    void SetVehicle(PhysicsSdk::Vehicle* value) { vehicle = value; }
+    int32_t GetVehicleIndex() const { return vehicleIndex; }
+    void SetVehicleIndex(int32_t index) { vehicleIndex = index; }
+    void* GetWheelResults() const { return wheelResults; }
+    void AdoptWheelResults(void* block);
+
     // ---- Stored fields ------------------------------------------------------------------------
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -207,7 +226,11 @@ private:
     Vector3f ZeroFrozen(const Vector3f& v, int32_t firstBit) const;
 
     PhysicsListLink<RigidBody3D> managerLink;
+    PhysicsList<Collider> meshColliders;
     PhysicsSdk::Actor* actor = nullptr;
+    PhysicsSdk::Vehicle* vehicle = nullptr;
+    void* wheelResults = nullptr;
+    int32_t vehicleIndex = -1;
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag;

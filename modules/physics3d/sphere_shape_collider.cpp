@@ -1,5 +1,6 @@
 #include "modules/physics3d/sphere_shape_collider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "modules/physics3d/physics_constants.h"
@@ -85,8 +86,14 @@ void SphereShapeCollider::OnLoaded(LoadMode mode)
 
 void SphereShapeCollider::FitToRendererBounds()
 {
-    SetRadius(Physics3DConstants::DefaultRadius);
-    SetCenter(Vector3f{0.0f, 0.0f, 0.0f});
+    Vector3f boundsCenter, boundsExtents;
+    if (GetRendererBounds(boundsCenter, boundsExtents)) {
+        SetRadius(std::max({boundsExtents.x, boundsExtents.y, boundsExtents.z}));
+        SetCenter(boundsCenter);
+    } else {
+        SetRadius(Physics3DConstants::DefaultRadius);
+        SetCenter(Vector3f{0.0f, 0.0f, 0.0f});
+    }
     if (shape != nullptr)
         OnTransformChanged(TransformBits::Position | TransformBits::Rotation | TransformBits::Forced);
 }

@@ -102,24 +102,33 @@ void ReleaseActor(Actor* actor)
 
 bool IsDynamic(const Actor* actor) { return actor->dynamic; }
 
+// A separate shape made since the actor entered the world is not in it yet; objects leave and
+// enter only once.
 void AddToWorld(Actor& actor)
 {
+    RefreshBounds(actor);
     btDiscreteDynamicsWorld* world = actor.scene->world;
-    world->addRigidBody(actor.body);
+    if (actor.body->getBroadphaseHandle() == nullptr)
+        world->addRigidBody(actor.body);
     if (actor.gravityDisabled)
         actor.body->setGravity(btVector3(0, 0, 0));
-    for (int i = 0; i < actor.shapes.size(); ++i)
-        if (actor.shapes[i]->separate != nullptr)
-            world->addCollisionObject(actor.shapes[i]->separate);
+    for (int i = 0; i < actor.shapes.size(); ++i) {
+        btCollisionObject* separate = actor.shapes[i]->separate;
+        if (separate != nullptr && separate->getBroadphaseHandle() == nullptr)
+            world->addCollisionObject(separate);
+    }
 }
 
 void RemoveFromWorld(Actor& actor)
 {
     btDiscreteDynamicsWorld* world = actor.scene->world;
-    for (int i = 0; i < actor.shapes.size(); ++i)
-        if (actor.shapes[i]->separate != nullptr)
-            world->removeCollisionObject(actor.shapes[i]->separate);
-    world->removeRigidBody(actor.body);
+    for (int i = 0; i < actor.shapes.size(); ++i) {
+        btCollisionObject* separate = actor.shapes[i]->separate;
+        if (separate != nullptr && separate->getBroadphaseHandle() != nullptr)
+            world->removeCollisionObject(separate);
+    }
+    if (actor.body->getBroadphaseHandle() != nullptr)
+        world->removeRigidBody(actor.body);
 }
 
 void AddActor(Scene* scene, Actor* actor)
@@ -139,9 +148,9 @@ void RemoveActor(Actor* actor, bool)
     if (actor == nullptr || actor->scene == nullptr)
         return;
     Scene& scene = *actor->scene;
+    CancelPendingChanges(*actor);
     RemoveFromWorld(*actor);
-    for (int i = 0; i < actor->shapes.size(); ++i)
-        ForgetPairs(scene, actor->shapes[i]);
+    ForgetActorPairs(scene, *actor);
     scene.actors.remove(actor);
     actor->scene = nullptr;
 }
@@ -162,6 +171,7 @@ void SetGlobalPose(Actor* actor, const Pose& pose, bool wake)
     actor->body->setInterpolationWorldTransform(body);
     PlaceSeparateShapes(*actor);
     if (actor->scene != nullptr) {
+        RefreshBounds(*actor);
         actor->scene->world->updateSingleAabb(actor->body);
         if (wake && actor->dynamic && !actor->kinematic)
             actor->body->activate(true);
@@ -207,14 +217,24 @@ bool GetKinematicTarget(const Actor* actor, Pose& target)
     return true;
 }
 
+// The swept sphere follows the compound's size, so it is set again whenever the bounds are.
+void ApplyContinuousCollision(Actor& actor)
+{
+    btVector3 low, high;
+    actor.compound->getAabb(btTransform::getIdentity(), low, high);
+    const bool on = actor.continuous && actor.compound->getNumChildShapes() > 0;
+    const btScalar size = on ? (high - low).length() * 0.25f : 0.0f;
+    actor.body->setCcdMotionThreshold(size * 0.5f);
+    actor.body->setCcdSweptSphereRadius(size);
+}
+
 void SetContinuousCollision(Actor* actor, bool on)
 {
     actor->continuous = on;
-    btVector3 low, high;
-    actor->compound->getAabb(btTransform::getIdentity(), low, high);
-    const btScalar size = actor->compound->getNumChildShapes() > 0 ? (high - low).length() * 0.25f : 0.0f;
-    actor->body->setCcdMotionThreshold(on ? size * 0.5f : 0.0f);
-    actor->body->setCcdSweptSphereRadius(on ? size : 0.0f);
+    if (actor->boundsStale)
+        RequestRefresh(*actor, false);
+    else
+        ApplyContinuousCollision(*actor);
 }
 
 bool GetContinuousCollision(const Actor* actor) { return actor->continuous; }
@@ -264,7 +284,8 @@ void SetCenterOfMassPose(Actor* actor, const Pose& pose)
         if (shape.compoundIndex >= 0)
             actor->compound->updateChildTransform(shape.compoundIndex, shift * ToBullet(shape.localPose), false);
     }
-    actor->compound->recalculateLocalAabb();
+    actor->boundsStale = true;
+    RequestRefresh(*actor, false);
     const btTransform body = ActorToBody(*actor, actorPose);
     actor->body->setCenterOfMassTransform(body);
     actor->body->setInterpolationWorldTransform(body);

@@ -127,7 +127,13 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadph
                                           pairFlags) != FilterKeep)
                 continue;
             kept = true;
-            scene->pairs[a < b ? PairKey(a, b) : PairKey(b, a)] = pairFlags;
+            const auto [entry, added] = scene->pairs.try_emplace(a < b ? PairKey(a, b) : PairKey(b, a), pairFlags);
+            if (added) {
+                ++a->actor->pairEntries;
+                ++b->actor->pairEntries;
+            } else {
+                entry->second = pairFlags;
+            }
         }
     }
     return kept;
@@ -210,6 +216,7 @@ int32_t GetDynamicActors(const Scene* scene, Actor** out, int32_t capacity)
 
 void Simulate(Scene* scene, float dt, Task* completion)
 {
+    FlushPendingChanges(*scene);
     // A kinematic body moves to its target over the step: Bullet takes the velocity from the
     // distance between the last interpolation frame and the new world frame.
     for (int i = 0; i < scene->actors.size(); ++i) {
@@ -246,17 +253,40 @@ void FetchResults(Scene* scene)
     }
 }
 
-uint32_t GetPairFlags(const Scene* scene, const Shape* shape0, const Shape* shape1)
+uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1)
 {
+    FlushPendingChanges(*scene);
     const PairKey key = shape0 < shape1 ? PairKey(shape0, shape1) : PairKey(shape1, shape0);
     const auto found = scene->pairs.find(key);
     return found != scene->pairs.end() ? found->second : 0;
 }
 
+namespace {
+
+PairTable::iterator ErasePair(Scene& scene, PairTable::iterator entry)
+{
+    --entry->first.first->actor->pairEntries;
+    --entry->first.second->actor->pairEntries;
+    return scene.pairs.erase(entry);
+}
+
+}  // namespace
+
 void ForgetPairs(Scene& scene, const Shape* shape)
 {
+    if (shape->actor->pairEntries == 0)
+        return;
     for (auto it = scene.pairs.begin(); it != scene.pairs.end();)
-        it = it->first.first == shape || it->first.second == shape ? scene.pairs.erase(it) : std::next(it);
+        it = it->first.first == shape || it->first.second == shape ? ErasePair(scene, it) : std::next(it);
+}
+
+void ForgetActorPairs(Scene& scene, const Actor& actor)
+{
+    if (actor.pairEntries == 0)
+        return;
+    for (auto it = scene.pairs.begin(); it != scene.pairs.end();)
+        it = it->first.first->actor == &actor || it->first.second->actor == &actor ? ErasePair(scene, it)
+                                                                                   : std::next(it);
 }
 
 void ComputeBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& minimum, Vec3& maximum)

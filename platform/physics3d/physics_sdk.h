@@ -130,6 +130,10 @@ struct Scene;
 struct Actor;
 struct Shape;
 struct Material;
+struct Cooking;
+struct ControllerManager;
+// A vehicle of wheels over one actor; its operations come with the wheel colliders.
+struct Vehicle;
 
 // Where a creation is made to fail, for tests of the callers' failure paths.
 enum class CreationStage : int32_t { None = 0, Foundation = 1, Physics = 2, Extensions = 3 };
@@ -149,6 +153,29 @@ void ReleasePhysics(Physics* physics);
 // The extensions' start and stop (nothing to do over Bullet but the failure seam).
 bool InitialiseExtensions(Physics* physics);
 void CloseExtensions(Physics* physics);
+
+// ---- Cooking ---------------------------------------------------------------------------------
+// The cooking object turns meshes into the cooked form the mesh shapes read; it carries the
+// parameters of the next cooking, eleven 32-bit words in the callers' order.
+struct CookingParameters {
+    uint32_t targetPlatform = 0;  // 2 cooks for the other platform's layout
+    float meshTolerance = 0.0f;   // length: the value a cook-and-create request replaces
+    float areaTolerance = 0.0f;   // length squared
+    uint8_t meshOptions[4] = {};  // the first two bytes stay 0
+    float toleranceLength = 0.0f;
+    float toleranceMass = 0.0f;
+    float toleranceSpeed = 0.0f;
+    uint32_t preprocessing = 0;
+    uint32_t welding = 0;
+    float weldTolerance = 0.0f;
+    float inflation = 0.0f;
+};
+static_assert(sizeof(CookingParameters) == 44, "eleven 32-bit words");
+
+Cooking* CreateCooking(Foundation* foundation, const CookingParameters& parameters);
+void ReleaseCooking(Cooking* cooking);
+CookingParameters GetCookingParameters(const Cooking* cooking);
+void SetCookingParameters(Cooking* cooking, const CookingParameters& parameters);
 
 // ---- Materials ---------------------------------------------------------------------------------
 
@@ -204,7 +231,14 @@ void Simulate(Scene* scene, float dt, Task* completion);
 // begun this does nothing.
 void FetchResults(Scene* scene);
 // The flags the simulation filter gave a kept pair of shapes, 0 when the pair is not kept.
-uint32_t GetPairFlags(const Scene* scene, const Shape* shape0, const Shape* shape1);
+// Shape changes since the last step are applied first.
+uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1);
+
+// The character controllers of one scene live in its controller manager; releasing the
+// manager releases them.
+ControllerManager* CreateControllerManager(Scene* scene);
+void ReleaseControllerManager(ControllerManager* manager);
+Scene* GetControllerScene(const ControllerManager* manager);
 
 // ---- Actors ------------------------------------------------------------------------------------
 
@@ -303,5 +337,28 @@ void SetRestOffset(Shape* shape, float offset);
 uint32_t GetFilterWriteCount(const Shape* shape);
 // World bounds of the geometry at a pose, grown by (inflation - 1) of its size.
 void ComputeBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& minimum, Vec3& maximum);
+
+// ---- Geometry queries ------------------------------------------------------------------------
+
+// The distance an empty hit record starts with, and the longest ray a query follows.
+constexpr float LargestHitDistance = 3.4028234e38f;
+
+// What a ray query found. Barycentric u and v belong to triangle hits (0 otherwise); the face
+// index is -1 except on triangle meshes.
+struct RaycastHit {
+    Shape* shape = nullptr;
+    Vec3 position;
+    Vec3 normal;
+    float distance = LargestHitDistance;
+    float u = 0.0f;
+    float v = 0.0f;
+    int32_t faceIndex = -1;
+};
+
+// The first point where a ray from origin along the unit direction meets the geometry at the
+// pose, within maxDistance; false when it misses. A ray that starts inside the geometry hits
+// at distance 0, its normal the reverse of the direction.
+bool RaycastGeometry(const Geometry& geometry, const Pose& pose, const Vec3& origin, const Vec3& direction,
+                     float maxDistance, RaycastHit& hit);
 
 }  // namespace PhysicsSdk

@@ -4,7 +4,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <map>
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/memory/memory_label.h"
@@ -36,6 +38,15 @@ struct Material {
     CombineMode restitutionCombine = CombineMode::Average;
 };
 
+struct Cooking {
+    Foundation* foundation = nullptr;
+    CookingParameters parameters;
+};
+
+struct ControllerManager {
+    Scene* scene = nullptr;
+};
+
 struct Physics {
     Foundation* foundation = nullptr;
     btAlignedObjectArray<Material*> materials;
@@ -57,6 +68,7 @@ struct Shape {
     // follow their actor; simulation shapes are children of the actor's compound.
     btCollisionObject* separate = nullptr;
     int compoundIndex = -1;
+    int actorIndex = -1;  // in its actor's shape list
 };
 
 struct Actor {
@@ -80,11 +92,28 @@ struct Actor {
     float contactReportThreshold = 3.4e38f;
     int32_t positionIterations = 4;
     int32_t velocityIterations = 1;
+    // Changes wait here until the scene next needs its pairs (a step or a pair query), so that
+    // a thousand shape edits cost one re-pairing and one bounds pass instead of a thousand.
+    bool boundsStale = false;
+    bool repairPending = false;
+    bool listedPending = false;
+    // Entries of the scene's pair table naming one of its shapes: none to forget, no pass.
+    int32_t pairEntries = 0;
 };
 
 using PairKey = std::pair<const Shape*, const Shape*>;
-using PairTable = std::map<PairKey, uint32_t, std::less<PairKey>,
-                           StlAllocator<std::pair<const PairKey, uint32_t>, LabelPhysics3D>>;
+struct PairKeyHash {
+    size_t operator()(const PairKey& key) const noexcept
+    {
+        const auto a = reinterpret_cast<uintptr_t>(key.first);
+        const auto b = reinterpret_cast<uintptr_t>(key.second);
+        return std::hash<uintptr_t>{}(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+};
+// The filter adds to it inside the step, for every pair Bullet makes: a hash table keeps that
+// cheap.
+using PairTable = std::unordered_map<PairKey, uint32_t, PairKeyHash, std::equal_to<PairKey>,
+                                     StlAllocator<std::pair<const PairKey, uint32_t>, LabelPhysics3D>>;
 
 class OverlapFilter final : public btOverlapFilterCallback {
 public:
@@ -107,6 +136,8 @@ struct Scene {
     btDiscreteDynamicsWorld* world = nullptr;
     OverlapFilter* filter = nullptr;
     btAlignedObjectArray<Actor*> actors;
+    // Actors with stale bounds or pairs, each once.
+    btAlignedObjectArray<Actor*> pendingActors;
     PairTable pairs;
     bool stepBegun = false;
 };
@@ -127,15 +158,28 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffs
 // The actor's pose as Bullet's body frame (the centre-of-mass frame).
 btTransform ActorToBody(const Actor& actor, const btTransform& actorPose);
 // Re-lists the simulation shapes as compound children and moves the others to objects of
-// their own, then re-pairs the actor in its scene.
+// their own; the actor re-pairs before its scene next needs pairs.
 void RebuildCompound(Actor& actor);
+// The compound's bounds are out of date; and with `repair`, the actor's pairs must be made
+// again (Bullet makes a pair, and asks the filter, only when an object enters the world or its
+// bounds first overlap another's). Both happen at the scene's next FlushPendingChanges.
+void RequestRefresh(Actor& actor, bool repair);
+// Sets Bullet's continuous-collision thresholds from the compound's bounds.
+void ApplyContinuousCollision(Actor& actor);
+// Brings the compound's bounds (and what follows from them) up to date when they are stale.
+void RefreshBounds(Actor& actor);
+// Does the refreshes requested since the last flush.
+void FlushPendingChanges(Scene& scene);
+// Takes the actor off its scene's pending list.
+void CancelPendingChanges(Actor& actor);
 // Places the separate shape objects at the actor's pose.
 void PlaceSeparateShapes(Actor& actor);
 // Puts the actor's objects into or out of its scene's world.
 void AddToWorld(Actor& actor);
 void RemoveFromWorld(Actor& actor);
-// Drops the pair-table entries of a shape.
+// Drops the pair-table entries of a shape, or of every shape of an actor, in one pass.
 void ForgetPairs(Scene& scene, const Shape* shape);
+void ForgetActorPairs(Scene& scene, const Actor& actor);
 // Applies the actor's mass, inertia and kinematic state to its body.
 void ApplyMassProperties(Actor& actor);
 

@@ -39,7 +39,7 @@ void DestroySeparate(Shape& shape)
 {
     if (shape.separate == nullptr)
         return;
-    if (shape.actor->scene != nullptr)
+    if (shape.actor->scene != nullptr && shape.separate->getBroadphaseHandle() != nullptr)
         shape.actor->scene->world->removeCollisionObject(shape.separate);
     delete shape.separate;
     shape.separate = nullptr;
@@ -60,17 +60,17 @@ void MakeSeparate(Shape& shape)
     shape.separate = object;
 }
 
-// Bullet makes pairs once, when two objects' bounds first overlap; taking the actor out of
-// the world and back makes it pair (and pass the simulation filter) again.
-void Repair(Actor& actor)
+// Bullet's collision algorithms of a pair hold on to the shapes they were made for: before a
+// shape is freed or replaced, the pairs of the object that carries it drop their algorithms
+// (made again at the next step).
+void DropPairAlgorithms(Actor& actor, Shape& shape)
 {
     if (actor.scene == nullptr)
         return;
-    for (int i = 0; i < actor.shapes.size(); ++i)
-        ForgetPairs(*actor.scene, actor.shapes[i]);
-    RemoveFromWorld(actor);
-    PlaceSeparateShapes(actor);
-    AddToWorld(actor);
+    btCollisionObject* object = shape.separate != nullptr ? shape.separate : actor.body;
+    btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+    if (proxy != nullptr)
+        actor.scene->world->getPairCache()->cleanProxyFromPairs(proxy, actor.scene->dispatcher);
 }
 
 }  // namespace
@@ -91,14 +91,6 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffs
 
 void RebuildCompound(Actor& actor)
 {
-    // The objects leave the world with the membership they entered it with.
-    Scene* scene = actor.scene;
-    if (scene != nullptr) {
-        for (int i = 0; i < actor.shapes.size(); ++i)
-            ForgetPairs(*scene, actor.shapes[i]);
-        RemoveFromWorld(actor);
-        actor.scene = nullptr;
-    }
     btCompoundShape& compound = *actor.compound;
     while (compound.getNumChildShapes() > 0)
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
@@ -114,12 +106,59 @@ void RebuildCompound(Actor& actor)
             MakeSeparate(shape);
         }
     }
-    compound.recalculateLocalAabb();
-    if (scene != nullptr) {
-        actor.scene = scene;
-        PlaceSeparateShapes(actor);
-        AddToWorld(actor);
+    if (actor.scene != nullptr && actor.body->getBroadphaseHandle() != nullptr)
+        actor.scene->world->getPairCache()->cleanProxyFromPairs(actor.body->getBroadphaseHandle(),
+                                                                 actor.scene->dispatcher);
+    actor.boundsStale = true;
+    RequestRefresh(actor, true);
+}
+
+void RequestRefresh(Actor& actor, bool repair)
+{
+    if (actor.scene == nullptr)
+        return;
+    actor.repairPending = actor.repairPending || repair;
+    if (!actor.listedPending) {
+        actor.listedPending = true;
+        actor.scene->pendingActors.push_back(&actor);
     }
+}
+
+void RefreshBounds(Actor& actor)
+{
+    if (!actor.boundsStale)
+        return;
+    actor.boundsStale = false;
+    actor.compound->recalculateLocalAabb();
+    ApplyContinuousCollision(actor);
+}
+
+void CancelPendingChanges(Actor& actor)
+{
+    actor.repairPending = false;
+    if (!actor.listedPending)
+        return;
+    actor.listedPending = false;
+    actor.scene->pendingActors.remove(&actor);
+}
+
+void FlushPendingChanges(Scene& scene)
+{
+    for (int i = 0; i < scene.pendingActors.size(); ++i) {
+        Actor& actor = *scene.pendingActors[i];
+        actor.listedPending = false;
+        RefreshBounds(actor);
+        if (actor.repairPending) {
+            actor.repairPending = false;
+            ForgetActorPairs(scene, actor);
+            RemoveFromWorld(actor);
+            PlaceSeparateShapes(actor);
+            AddToWorld(actor);
+        } else if (actor.body->getBroadphaseHandle() != nullptr) {
+            scene.world->updateSingleAabb(actor.body);
+        }
+    }
+    scene.pendingActors.clear();
 }
 
 void PlaceSeparateShapes(Actor& actor)
@@ -146,25 +185,20 @@ Shape* CreateShape(Actor* actor, const Geometry& geometry, Material* material, u
     shape->flags = flags;
     shape->collision = MakeCollisionShape(geometry, shape->contactOffset);
     shape->collision->setUserPointer(shape);
-    // Appended without rebuilding the compound, so that many shapes on one actor stay linear.
-    Scene* scene = actor->scene;
-    if (scene != nullptr) {
-        RemoveFromWorld(*actor);
-        actor->scene = nullptr;
-    }
+    // Appended without rebuilding the compound (which grows its bounds as it goes), so that
+    // many shapes on one actor stay linear.
+    shape->actorIndex = actor->shapes.size();
     actor->shapes.push_back(shape);
     if ((flags & ShapeSimulation) != 0) {
         shape->compoundIndex = actor->compound->getNumChildShapes();
         actor->compound->addChildShape(ToBullet(actor->centerOfMass).inverse() * ToBullet(shape->localPose),
                                        shape->collision);
+        // The bounds are right, but what follows from them (continuous collision) is not.
+        actor->boundsStale = true;
     } else {
         MakeSeparate(*shape);
     }
-    if (scene != nullptr) {
-        actor->scene = scene;
-        PlaceSeparateShapes(*actor);
-        AddToWorld(*actor);
-    }
+    RequestRefresh(*actor, true);
     return shape;
 }
 
@@ -173,27 +207,25 @@ void DetachShape(Shape* shape, bool wake)
     if (shape == nullptr)
         return;
     Actor& actor = *shape->actor;
-    Scene* scene = actor.scene;
-    if (scene != nullptr) {
-        ForgetPairs(*scene, shape);
-        RemoveFromWorld(actor);
-        actor.scene = nullptr;
+    if (actor.scene != nullptr) {
+        ForgetPairs(*actor.scene, shape);
+        DropPairAlgorithms(actor, *shape);
     }
     if (shape->compoundIndex >= 0) {
         // Bullet moves the last child into the freed place.
         const int last = actor.compound->getNumChildShapes() - 1;
+        Shape* moved = static_cast<Shape*>(actor.compound->getChildShape(last)->getUserPointer());
         actor.compound->removeChildShapeByIndex(shape->compoundIndex);
-        for (int i = 0; i < actor.shapes.size(); ++i)
-            if (actor.shapes[i]->compoundIndex == last)
-                actor.shapes[i]->compoundIndex = shape->compoundIndex;
+        moved->compoundIndex = shape->compoundIndex;
+        actor.boundsStale = true;
     }
     DestroySeparate(*shape);
-    actor.shapes.remove(shape);
-    if (scene != nullptr) {
-        actor.scene = scene;
-        PlaceSeparateShapes(actor);
-        AddToWorld(actor);
-    }
+    // The last shape takes the freed place in the list as well.
+    Shape* last = actor.shapes[actor.shapes.size() - 1];
+    actor.shapes[shape->actorIndex] = last;
+    last->actorIndex = shape->actorIndex;
+    actor.shapes.pop_back();
+    RequestRefresh(actor, true);
     delete shape->collision;
     DeleteLabelled(shape, LabelPhysics3D);
     if (wake)
@@ -206,21 +238,39 @@ void* GetShapeUserData(const Shape* shape) { return shape->user; }
 Geometry GetGeometry(const Shape* shape) { return shape->geometry; }
 GeometryKind GetGeometryKind(const Shape* shape) { return shape->geometry.kind; }
 
+namespace {
+
+bool SameGeometry(const Geometry& a, const Geometry& b)
+{
+    return a.kind == b.kind && a.radius == b.radius && a.halfHeight == b.halfHeight &&
+           a.halfExtents.x == b.halfExtents.x && a.halfExtents.y == b.halfExtents.y &&
+           a.halfExtents.z == b.halfExtents.z;
+}
+
+}  // namespace
+
 void SetGeometry(Shape* shape, const Geometry& geometry)
 {
+    // Loading re-applies every size: an unchanged one costs no new Bullet shape or pairing.
+    if (SameGeometry(shape->geometry, geometry))
+        return;
+    Actor& actor = *shape->actor;
+    DropPairAlgorithms(actor, *shape);
     btCollisionShape* old = shape->collision;
     shape->geometry = geometry;
     shape->collision = MakeCollisionShape(geometry, shape->contactOffset);
     shape->collision->setUserPointer(shape);
-    Actor& actor = *shape->actor;
     if (shape->compoundIndex >= 0) {
-        actor.compound->getChildList()[shape->compoundIndex].m_childShape = shape->collision;
-        actor.compound->recalculateLocalAabb();
+        btCompoundShapeChild& child = actor.compound->getChildList()[shape->compoundIndex];
+        child.m_childShape = shape->collision;
+        child.m_childShapeType = shape->collision->getShapeType();
+        child.m_childMargin = shape->collision->getMargin();
+        actor.boundsStale = true;
     } else if (shape->separate != nullptr) {
         shape->separate->setCollisionShape(shape->collision);
     }
-    // The pairs' collision algorithms were made for the old shape: they are made again.
-    Repair(actor);
+    // The pairs were filtered and sized for the old shape.
+    RequestRefresh(actor, true);
     delete old;
 }
 
@@ -238,7 +288,7 @@ void SetSimulationFilterData(Shape* shape, const FilterData& data)
 {
     shape->simulationFilter = data;
     ++shape->filterWrites;
-    Repair(*shape->actor);
+    RequestRefresh(*shape->actor, true);
 }
 
 FilterData GetSimulationFilterData(const Shape* shape) { return shape->simulationFilter; }
@@ -251,9 +301,9 @@ void SetLocalPose(Shape* shape, const Pose& pose)
     Actor& actor = *shape->actor;
     if (shape->compoundIndex >= 0) {
         const btTransform shift = ToBullet(actor.centerOfMass).inverse();
-        actor.compound->updateChildTransform(shape->compoundIndex, shift * ToBullet(pose), true);
-        if (actor.scene != nullptr)
-            actor.scene->world->updateSingleAabb(actor.body);
+        actor.compound->updateChildTransform(shape->compoundIndex, shift * ToBullet(pose), false);
+        actor.boundsStale = true;
+        RequestRefresh(actor, false);
     } else {
         PlaceSeparateShapes(actor);
     }

@@ -23,6 +23,12 @@ constexpr int BoxCount = 1000;
 constexpr int SettlingSteps = 120;
 constexpr float Dt = 1.0f / 60.0f;
 constexpr float Half = 6.0f;  // the walled box's inner half width
+// The engine's default material and contact offset, as raw Bullet takes them: Bullet multiplies
+// the two bodies' values where the engine's material averages equal ones to friction 1 and
+// restitution 0.01.
+constexpr float Friction = 1.0f;
+constexpr float Restitution = 0.1f;
+constexpr float Margin = 0.01f;
 
 // Where box i starts: a 10 x 10 grid, ten layers high.
 btVector3 StartOf(int i)
@@ -55,18 +61,21 @@ void RawBulletStep(benchmark::State& state)
     for (const Wall& wall : Walls) {
         auto* compound = new btCompoundShape(false, 0);
         auto* box = new btBoxShape(wall.halfExtents);
+        box->setMargin(Margin);
         compound->addChildShape(btTransform::getIdentity(), box);
         shapes.push_back(box);
         shapes.push_back(compound);
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, compound);
         info.m_startWorldTransform.setOrigin(wall.center);
+        info.m_friction = Friction;
+        info.m_restitution = Restitution;
         bodies.push_back(new btRigidBody(info));
         world.addRigidBody(bodies.back());
     }
     for (int i = 0; i < BoxCount; ++i) {
         auto* compound = new btCompoundShape(false, 0);
         auto* box = new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
-        box->setMargin(0.01f);
+        box->setMargin(Margin);
         compound->addChildShape(btTransform::getIdentity(), box);
         shapes.push_back(box);
         shapes.push_back(compound);
@@ -74,6 +83,8 @@ void RawBulletStep(benchmark::State& state)
         box->calculateLocalInertia(1.0f, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, compound, inertia);
         info.m_startWorldTransform.setOrigin(StartOf(i));
+        info.m_friction = Friction;
+        info.m_restitution = Restitution;
         auto* body = new btRigidBody(info);
         body->setActivationState(DISABLE_DEACTIVATION);
         body->setDamping(0.0f, 0.05f);

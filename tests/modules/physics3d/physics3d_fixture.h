@@ -37,6 +37,7 @@ protected:
         ReportOnce::Clear();
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), Physics3DTestLibrary()};
+        ExtendStartup(options);
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -52,6 +53,9 @@ protected:
         PhysicsSdk::FailCreationAt(PhysicsSdk::CreationStage::None);
         ReportOnce::Clear();
     }
+
+    // Test classes of a derived fixture join the start-up here.
+    virtual void ExtendStartup(EngineTestStartupOptions&) {}
 
     static PhysicsManager* MakeManager()
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_sdk_callbacks.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "tests/modules/physics3d/physics3d_fixture.h"
@@ -162,6 +163,8 @@ TEST_F(PhysicsManagerSettingsTest, AFailedStartUpLeavesEveryHandleNullAndLaterOp
         EXPECT_EQ(Physics3D::GetFoundation(), nullptr);
         EXPECT_EQ(Physics3D::GetSdk(), nullptr);
         EXPECT_EQ(Physics3D::GetScene(), nullptr);
+        EXPECT_EQ(Physics3D::GetCooking(), nullptr);
+        EXPECT_EQ(Physics3D::GetControllerManager(), nullptr);
         EXPECT_FALSE(Physics3D::IsDebuggerConnected());
         Entity* box = MakeEntity("Box", {0.0f, 1.0f, 0.0f}, {"Rigidbody", "BoxCollider"});
         EXPECT_EQ(Get<RigidBody3D>(box)->GetActor(), nullptr);
@@ -174,4 +177,29 @@ TEST_F(PhysicsManagerSettingsTest, AFailedStartUpLeavesEveryHandleNullAndLaterOp
     Physics3D::ShutDown();
     Physics3D::StartUp();
     EXPECT_NE(Physics3D::GetScene(), nullptr);
+}
+
+TEST_F(PhysicsManagerSettingsTest, StartUpMakesTheCookingObjectAndTheScenesControllerManager)
+{
+    ASSERT_NE(Physics3D::GetCooking(), nullptr);
+    const PhysicsSdk::CookingParameters parameters = PhysicsSdk::GetCookingParameters(Physics3D::GetCooking());
+    const float length = Physics3DConstants::ToleranceLength;
+    EXPECT_EQ(parameters.targetPlatform, 0u);
+    EXPECT_EQ(parameters.meshTolerance, length * Physics3DConstants::CookingMeshToleranceFactor);
+    EXPECT_EQ(parameters.areaTolerance, length * Physics3DConstants::CookingAreaToleranceFactor * length);
+    EXPECT_EQ(parameters.meshOptions[0], 0);
+    EXPECT_EQ(parameters.meshOptions[1], 0);
+    EXPECT_EQ(parameters.toleranceLength, length);
+    EXPECT_EQ(parameters.toleranceMass, Physics3DConstants::ToleranceMass);
+    EXPECT_EQ(parameters.toleranceSpeed, Physics3DConstants::ToleranceSpeed);
+    EXPECT_EQ(parameters.preprocessing | parameters.welding, 0u);
+    EXPECT_EQ(parameters.weldTolerance, 0.0f);
+    EXPECT_EQ(parameters.inflation, Physics3DConstants::CookingInflation);
+
+    ASSERT_NE(Physics3D::GetControllerManager(), nullptr);
+    EXPECT_EQ(PhysicsSdk::GetControllerScene(Physics3D::GetControllerManager()), Physics3D::GetScene());
+    Physics3D::ShutDown();
+    EXPECT_EQ(Physics3D::GetCooking(), nullptr);
+    EXPECT_EQ(Physics3D::GetControllerManager(), nullptr);
+    Physics3D::StartUp();
 }

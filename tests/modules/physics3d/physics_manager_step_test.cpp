@@ -8,6 +8,7 @@
 
 #include "core/startup/global_callbacks.h"
 #include "core/startup/global_run_flag.h"
+#include "core/threads/job_queue.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/physics_material.h"
 #include "modules/physics3d/rigid_body_3d.h"
@@ -251,6 +252,8 @@ TEST_F(PhysicsManagerStepTest, AnEmptySceneIsRecreatedWithTheStoredSwitchesOnThe
     GlobalCallbacks::Get().Invoke<GlobalList::SceneObjectsDestroyed>();
     EXPECT_EQ(PhysicsSdk::GetSceneFlags(Physics3D::GetScene()), 0x04u | 0x10u | 0x200u);
     EXPECT_EQ(manager->CountTriggerPairs(), 0);
+    ASSERT_NE(Physics3D::GetControllerManager(), nullptr);
+    EXPECT_EQ(PhysicsSdk::GetControllerScene(Physics3D::GetControllerManager()), Physics3D::GetScene());
     ASSERT_NE(material->GetSdkMaterial(), nullptr);
     EXPECT_EQ(PhysicsSdk::GetRestitution(material->GetSdkMaterial()), 0.5f);
     EXPECT_EQ(PhysicsSdk::GetMaterialCount(Physics3D::GetSdk()), 2);
@@ -263,4 +266,28 @@ TEST_F(PhysicsManagerStepTest, AnEmptySceneIsRecreatedWithTheStoredSwitchesOnThe
     EXPECT_EQ(Physics3D::GetScene(), kept);
     EXPECT_EQ(PhysicsSdk::GetSceneFlags(kept), 0x04u | 0x10u | 0x200u);
     EXPECT_EQ(manager->CountTriggerPairs(), 0);
+}
+
+TEST_F(PhysicsManagerStepTest, WithAMainJobQueueTheStepRunsAsAJobAndMovesBodiesAsInline)
+{
+    MakeEntity("Ground", {0.0f, -0.5f, 0.0f}, {"BoxCollider"});
+    auto fallFor = [&](int steps) {
+        Entity* box = MakeEntity("Box", {0.0f, 2.0f, 0.0f}, {"Rigidbody", "BoxCollider"});
+        for (int step = 0; step < steps; ++step)
+            manager->Simulate();
+        const Vector3f position = box->GetTransform()->GetPosition();
+        DestroyEntityHierarchy(box);
+        return position;
+    };
+    const Vector3f inlineStep = fallFor(60);
+
+    JobQueue::CreateMain("Test.Physics3D", 2);
+    ASSERT_GE(Physics3D::GetTaskDispatcher()->WorkerCount(), 1);
+    const uint32_t before = manager->GetStepCount();
+    const Vector3f queued = fallFor(60);
+    EXPECT_EQ(manager->GetStepCount(), before + 60);
+    DestroyMainJobQueue();
+
+    EXPECT_EQ(queued, inlineStep);
+    EXPECT_NEAR(queued.y, 0.5f, 0.05f) << "landed on the ground";
 }

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_filter_shader.h"
+#include "modules/physics3d/ray_hit_record.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "modules/physics3d/sphere_shape_collider.h"
+#include "math/ray.h"
 #include "tests/modules/physics3d/physics3d_fixture.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/listed_record_store.h"
@@ -245,4 +248,55 @@ TEST_F(PrimitiveColliderTest, BoundsAndTheirNearestPointFollowTheShape)
     capsule->GetBounds(center, extents);
     EXPECT_NEAR(extents.y, 1.5f, 1e-5f);  // half the cylinder, 1, plus the radius
     EXPECT_NEAR(extents.x, 0.5f, 1e-5f);
+}
+
+TEST_F(PrimitiveColliderTest, ARayMeetsOnlyThisCollidersShapeAtItsWorldPose)
+{
+    BoxShapeCollider* box = MakeCollider<BoxShapeCollider>("BoxCollider", {2.0f, 1.0f, 1.0f});
+    box->GetEntity()->GetTransform()->SetPosition(Vector3f{0.0f, 0.0f, 10.0f});
+    SphereShapeCollider* sphere = MakeCollider<SphereShapeCollider>("SphereCollider", {1.0f, 1.0f, 1.0f});
+    sphere->GetEntity()->GetTransform()->SetPosition(Vector3f{5.0f, 0.0f, 0.0f});
+    // Direction 1 turns the capsule upright: radius 0.5, 1 from its centre to either cap's tip.
+    CapsuleShapeCollider* capsule = MakeCollider<CapsuleShapeCollider>("CapsuleCollider", {1.0f, 1.0f, 1.0f});
+    capsule->SetHeight(2.0f);
+    capsule->SetDirection(1);
+    capsule->GetEntity()->GetTransform()->SetPosition(Vector3f{-5.0f, 0.0f, 0.0f});
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    struct Case {
+        const char* what;
+        const Collider* collider;
+        Ray ray;
+        float maxDistance;
+        bool hits;
+        float distance;
+        Vector3f normal;
+    };
+    const Case cases[] = {
+        {"box face along +z", box, Ray({0, 0, 0}, {0, 0, 1}), infinity, true, 9.5f, {0, 0, -1}},
+        {"box face along -x", box, Ray({5, 0, 10}, {-1, 0, 0}), 100.0f, true, 4.0f, {1, 0, 0}},
+        {"box out of reach", box, Ray({0, 0, 0}, {0, 0, 1}), 9.0f, false, 0, {}},
+        {"box beside the ray", box, Ray({0, 3, 0}, {0, 0, 1}), infinity, false, 0, {}},
+        {"sphere", sphere, Ray({0, 0, 0}, {1, 0, 0}), infinity, true, 4.5f, {-1, 0, 0}},
+        {"sphere behind the ray", sphere, Ray({0, 0, 0}, {-1, 0, 0}), infinity, false, 0, {}},
+        {"from inside the sphere", sphere, Ray({5, 0, 0}, {1, 0, 0}), infinity, false, 0, {}},
+        {"capsule side", capsule, Ray({-5, 0, 5}, {0, 0, -1}), infinity, true, 4.5f, {0, 0, 1}},
+        {"capsule cap", capsule, Ray({-5, 10, 0}, {0, -1, 0}), infinity, true, 9.0f, {0, 1, 0}},
+        {"capsule past the cap", capsule, Ray({-4.6f, 10, 0}, {0, -1, 0}), infinity, true, 9.2f, {0.8f, 0.6f, 0}},
+    };
+    for (const Case& c : cases) {
+        RayHitRecord hit;
+        ASSERT_EQ(c.collider->Raycast(c.ray, hit, c.maxDistance), c.hits) << c.what;
+        if (!c.hits)
+            continue;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
+        EXPECT_NEAR(Magnitude(hit.point - (c.ray.origin + c.ray.direction * c.distance)), 0.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(Magnitude(hit.normal - c.normal), 0.0f, 1e-4f) << c.what;
+        EXPECT_EQ(hit.collider, c.collider) << c.what;
+        EXPECT_EQ(hit.triangleIndex, -1) << c.what;
+    }
+
+    box->SetEnabled(false);
+    RayHitRecord hit;
+    EXPECT_FALSE(box->Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, infinity)) << "no shape";
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/memory/memory_manager.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/rigid_body_3d.h"
@@ -242,4 +243,35 @@ TEST_F(RigidBody3DTest, ABlastPushesAwayFromItsCentreAndFallsOffWithDistance)
     body->SetVelocity(Vector3f{0.0f, 0.0f, 0.0f});
     body->AddBlastForce(100.0f, Vector3f{30.0f, 10.0f, 0.0f}, 5.0f, 0.0f, ForceKind::Impulse);
     EXPECT_EQ(body->GetVelocity(), (Vector3f{0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(RigidBody3DTest, LinkedMeshCollidersAreMadeAgainOnTheKinematicSwitchAndUnlinkedWithTheBody)
+{
+    Entity* entity = nullptr;
+    RigidBody3D* body = MakeBody(entity);
+    auto* linked = Get<BoxShapeCollider>(entity);
+    PhysicsListLink<Collider> link;
+    link.owner = linked;
+    body->LinkMeshCollider(link);
+    EXPECT_EQ(body->GetMeshColliderCount(), 1);
+
+    // Each switch makes the linked collider's shape again, on the actor it now has.
+    for (const bool kinematic : {true, false}) {
+        const PhysicsSdk::Shape* before = linked->GetShape();
+        body->SetKinematic(kinematic);
+        EXPECT_NE(linked->GetShape(), before) << kinematic;
+        EXPECT_EQ(PhysicsSdk::GetActor(linked->GetShape()), body->GetActor()) << kinematic;
+    }
+    // The same state again changes nothing.
+    const PhysicsSdk::Shape* kept = linked->GetShape();
+    body->SetKinematic(false);
+    EXPECT_EQ(linked->GetShape(), kept);
+
+    body->AdoptWheelResults(MemAlloc(64, 16, LabelPhysics3D, 0));
+    body->AdoptWheelResults(MemAlloc(32, 16, LabelPhysics3D, 0));  // the first block is freed
+    EXPECT_NE(body->GetWheelResults(), nullptr);
+    EXPECT_EQ(body->GetVehicleIndex(), -1);
+    EXPECT_EQ(body->GetVehicle(), nullptr);
+    DestroyEntityHierarchy(entity);
+    EXPECT_FALSE(link.IsLinked());
 }
