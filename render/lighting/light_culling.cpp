@@ -216,8 +216,11 @@ bool ScheduleLightCulling(JobFence& fence, const JobFence& dependency, const Cam
         job->slices[s].start = ranges[s].startIndex;
         job->slices[s].count = ranges[s].count;
     }
+    // Without workers, and for one slice whose dependency is already done, the slices run at
+    // once on the calling thread: handing a lone slice to a worker would only add the hand-off
+    // to the caller's wait at the fence.
     JobQueue* queue = JobQueue::Get();
-    if (queue == nullptr) {
+    if (queue == nullptr || (job->sliceCount == 1 && dependency.IsDone())) {
         for (int32_t s = 0; s < job->sliceCount; ++s)
             LightCullJob::Run(job, static_cast<uint32_t>(s));
         LightCullJob::Combine(job);

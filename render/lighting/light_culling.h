@@ -49,7 +49,8 @@ struct LightCullJob {
 
 // Schedules the culling of work.spheres (with work.localLights and work.shadowFlags) and sizes
 // the result arrays of work; without spheres nothing is scheduled and the lists are empty.
-// Without a main job queue the slices run at once on the calling thread. False when the job
+// Without a main job queue, or when there is one slice and the dependency is done, the slices
+// run at once on the calling thread. False when the job
 // data could not be allocated (the lists are then empty).
 bool ScheduleLightCulling(JobFence& fence, const JobFence& dependency, const CameraCullingState& cullingParams,
                           CameraLightWork& work, const CameraCullingState& cullState);

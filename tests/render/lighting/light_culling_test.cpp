@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "core/startup/global_callbacks.h"
 #include "core/threads/job_queue.h"
@@ -57,17 +59,27 @@ struct Preparation {
     CameraCullingState state = FixedCamera();
     CameraLightWork work;
     ActiveLightList lights;
+    // Whether the culling's fence was done as soon as it was scheduled.
+    bool doneAtOnce = false;
 
-    void Run(Camera* camera = nullptr)
+    // beforeSync runs between the scheduling and the sync.
+    template <class BeforeSync>
+    void Run(Camera* camera, const JobFence& dependency, BeforeSync&& beforeSync)
     {
         lights.Clear();
         CollectSceneLights(work.directionalLights, work.localLights, work.spheres, work.shadowFlags, state);
         AddDirectionalLights(work.directionalLights.Data(), static_cast<int32_t>(work.directionalLights.Size()),
                              lights);
         JobFence fence;
-        ASSERT_TRUE(ScheduleLightCulling(fence, JobFence(), state, work, state));
+        ASSERT_TRUE(ScheduleLightCulling(fence, dependency, state, work, state));
+        doneAtOnce = fence.IsDone();
+        beforeSync();
         fence.Sync();
         AddLocalLightsForCamera(camera, state, work, lights);
+    }
+    void Run(Camera* camera = nullptr)
+    {
+        Run(camera, JobFence(), [] {});
     }
 };
 
@@ -248,6 +260,36 @@ TEST_P(LightCullingTest, NoLightsLeaveNoMainLightAndNoShadows)
     EXPECT_EQ(prep.lights.directionalShadows, 0);
 }
 
+// A lone slice runs at once when nothing holds it back, and after its dependency otherwise.
+TEST_P(LightCullingTest, ALoneSliceWaitsOnlyForAPendingDependency)
+{
+    Light* seen = MakePoint(Vector3f(0, 0, -10), 2.0f);
+    MakePoint(OnRightPlane + RightOutward * 4.0f, 2.0f);  // dropped
+    Preparation prep;
+    prep.Run();
+    EXPECT_TRUE(prep.doneAtOnce);
+    ASSERT_EQ(prep.work.visibleList.Size(), 1u);
+    if (GetParam() == 0)
+        return;  // without workers nothing can be pending
+
+    // The dependency holds its worker until the test lets it go.
+    static std::atomic<bool> release;
+    release = false;
+    JobFence dependency;
+    JobQueue::Get()->ScheduleJobWithoutDependency(
+        dependency,
+        [](void*) {
+            while (!release.load())
+                std::this_thread::yield();
+        },
+        nullptr, 0);
+    Preparation held;
+    held.Run(nullptr, dependency, [] { release = true; });
+    EXPECT_FALSE(held.doneAtOnce);
+    ASSERT_EQ(held.work.visibleList.Size(), 1u);
+    EXPECT_NE(RecordOf(held.lights, seen), nullptr);
+}
+
 // Many lights over every slice: the same lists whatever the worker count (each run compares
 // with the inline one).
 TEST_P(LightCullingTest, ManyLightsGiveTheListsOfTheInlineRun)
@@ -286,7 +328,7 @@ TEST_P(LightCullingTest, ManyLightsGiveTheListsOfTheInlineRun)
         EXPECT_LT(visible[i - 1], visible[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, LightCullingTest, ::testing::Values(0, 4, 8),
+INSTANTIATE_TEST_SUITE_P(Workers, LightCullingTest, ::testing::Values(0, 1, 4, 8),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return info.param == 0 ? std::string("Inline") : std::to_string(info.param) + "Workers";
                          });
