@@ -196,9 +196,11 @@ void ScaleByteImage(const ImageReference& source, const ImageReference& destinat
     uint8_t* block = nullptr;
     if (convertIn || convertOut)
         block = static_cast<uint8_t*>(OperatorNewArray(rowSize * size_t(inputRows + (convertOut ? 1 : 0))));
+    // Without any conversion there is no block, and the row pointers stay null: the kernel
+    // then reads and writes the images' own rows.
     uint8_t* rowA = block;
-    uint8_t* rowB = filterMode == 2 ? block + rowSize : block;
-    uint8_t* output = block + rowSize * size_t(inputRows);
+    uint8_t* rowB = block != nullptr && filterMode == 2 ? block + rowSize : block;
+    uint8_t* output = block != nullptr ? block + rowSize * size_t(inputRows) : nullptr;
     int64_t heldA = -1, heldB = -1;
 
     PixelRowJob convert;
