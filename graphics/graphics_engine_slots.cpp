@@ -7,6 +7,8 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_thread_scope.h"
 #include "graphics/screen_manager.h"
+#include "graphics/shaders/builtin_shaders.h"
+#include "graphics/shaders/shader_shared_state.h"
 #include "graphics/texture/texture.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
@@ -213,6 +215,8 @@ void InstallGraphicsEngineSlots()
     sequence.NotifyGraphicsShutdown = &NotifyShutdown;
     sequence.CreateScreenManager = [] { ScreenManager::Create(); };
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
+    sequence.CacheDefaultShader = [] { GetDefaultShader(); };
+    sequence.ReleaseDefaultShader = &DestroySharedShaderRuntime;
 
     InstallGraphicsRuntimeServices();
     InstallGraphicsFrameServices();

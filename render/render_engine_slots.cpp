@@ -1,6 +1,7 @@
 #include "render/render_engine_slots.h"
 
 #include "core/services/slot_install_registry.h"
+#include "graphics/shaders/shader_reevaluation.h"
 #include "render/camera/camera_registry.h"
 #include "render/builtin_shader_settings.h"
 #include "render/renderers/render_class_transfers.h"
@@ -42,6 +43,7 @@ void FindEmptyRenderFrameSlots(EmptySlotList& list)
     list.Expect(slots.DrawDisplay, "DrawDisplay");
     list.Expect(slots.RendererSceneUpkeep, "RendererSceneUpkeep");
     list.Expect(slots.RenderPipelineEndOfFrame, "RenderPipelineEndOfFrame");
+    list.Expect(slots.ShaderProgramUpkeep, "ShaderProgramUpkeep");
 }
 
 // The render library owns RenderFrameSlots: filled while the library runs (StartRender to
@@ -65,6 +67,7 @@ void InstallRenderEngineSlots()
     frame.DrawDisplay = &RenderDisplayCameras;
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
     frame.RenderPipelineEndOfFrame = &PrepareSceneForRendering;
+    frame.ShaderProgramUpkeep = &ShaderReevaluationHook;
 }
 
 void UninstallRenderEngineSlots()

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <lz4.h>
+
 #include "graphics/shaders/compiled_program_blob.h"
+#include "graphics/shaders/shader_program_archive.h"
 
 struct CompiledParameterSpec {
     std::string name;
@@ -146,4 +149,67 @@ inline std::vector<uint8_t> WriteProgramData(const std::vector<std::vector<uint8
     for (const std::vector<uint8_t>& blob : blobs)
         out.Bytes(blob.data(), blob.size());
     return out.bytes;
+}
+
+// One platform's entry of a stored shader's program archive. A decompressedSize of 0 stores the
+// true size; any other value is stored as given (seeds of a lying size).
+struct ShaderArchiveEntrySpec {
+    uint32_t platform = OpenGLShaderPlatformCode;
+    std::vector<uint8_t> programData;
+    uint32_t decompressedSize = 0;
+};
+
+// The archive fields of a stored shader, little-endian: the platform codes, offsets, compressed
+// and decompressed sizes (each a count and words), then the LZ4 blocks as one byte array padded
+// to 4.
+inline std::vector<uint8_t> WriteShaderArchiveFields(const std::vector<ShaderArchiveEntrySpec>& entries)
+{
+    std::vector<uint8_t> blocks;
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> compressed;
+    for (const ShaderArchiveEntrySpec& entry : entries) {
+        std::vector<char> block(size_t(LZ4_compressBound(int(entry.programData.size()))));
+        const int size = LZ4_compress_default(reinterpret_cast<const char*>(entry.programData.data()), block.data(),
+                                              int(entry.programData.size()), int(block.size()));
+        offsets.push_back(uint32_t(blocks.size()));
+        compressed.push_back(uint32_t(size > 0 ? size : 0));
+        blocks.insert(blocks.end(), block.begin(), block.begin() + (size > 0 ? size : 0));
+    }
+    CompiledProgramBytes out;
+    auto words = [&](auto value) {
+        out.Word(uint32_t(entries.size()));
+        for (size_t index = 0; index < entries.size(); ++index)
+            out.Word(value(index));
+    };
+    words([&](size_t index) { return entries[index].platform; });
+    words([&](size_t index) { return offsets[index]; });
+    words([&](size_t index) { return compressed[index]; });
+    words([&](size_t index) {
+        const ShaderArchiveEntrySpec& entry = entries[index];
+        return entry.decompressedSize != 0 ? entry.decompressedSize : uint32_t(entry.programData.size());
+    });
+    out.Word(uint32_t(blocks.size()));
+    out.Bytes(blocks.data(), blocks.size());
+    return out.bytes;
+}
+
+// The stored bytes a shader's write gives after its name and description: five empty archive
+// fields, an empty dependency list and the resolved byte with its padding.
+constexpr size_t StoredShaderEmptyTailSize = 4 * 4 + 4 + 4 + 4;
+
+// A stored shader whose archive holds entries: head is what the engine writes for the shader up
+// to and including its description (its write without StoredShaderEmptyTailSize bytes at the end),
+// followed by the archive, no dependencies and the resolved byte.
+inline std::vector<uint8_t> WriteStoredShader(const std::vector<uint8_t>& head,
+                                              const std::vector<ShaderArchiveEntrySpec>& entries, uint8_t resolved)
+{
+    std::vector<uint8_t> bytes = head;
+    const std::vector<uint8_t> archive = WriteShaderArchiveFields(entries);
+    bytes.insert(bytes.end(), archive.begin(), archive.end());
+    CompiledProgramBytes tail;
+    tail.Word(0);
+    tail.bytes.push_back(resolved);
+    tail.Pad();
+    bytes.insert(bytes.end(), tail.bytes.begin(), tail.bytes.end());
+    return bytes;
 }

@@ -39,7 +39,7 @@ int32_t MainRendererKind()
     return device != nullptr ? int32_t(device->GetDeviceType()) : int32_t(GraphicsDeviceType::Null);
 }
 
-const char* NameOf(const Shader* shader) { return shader != nullptr ? shader->GetName().c_str() : ""; }
+const char* NameOf(const Shader* shader) { return shader != nullptr ? shader->GetName() : ""; }
 int32_t ContextOf(const Shader* shader) { return shader != nullptr ? shader->GetInstanceId() : 0; }
 
 void ReportLine(const char* message, int32_t line, const Shader* shader)
@@ -164,7 +164,7 @@ ShaderProgram* ShaderProgram::CreateFromDescription(const SubProgramDescription&
 {
     if (!IsProgramTypeSupported(description.programType, shader))
         return nullptr;
-    auto program = std::make_unique<ShaderProgram>(shader != nullptr ? shader->GetName() : CoreString(),
+    auto program = std::make_unique<ShaderProgram>(shader != nullptr ? CoreString(shader->GetName()) : CoreString(),
                                                    description.programType, description.code, passPropertyIds,
                                                    description.keywordSet);
     const int32_t kind = CurrentRendererKind();

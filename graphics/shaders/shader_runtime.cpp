@@ -54,7 +54,7 @@ bool UsedQueueText(const ShaderTagMap& tags, int32_t* outQueue, std::string* out
 void ReportQueue(const std::string& text, const Shader* context, int32_t line)
 {
     const std::string message = std::string("Shader '") +
-                                (context != nullptr ? context->GetName().c_str() : NoContextName) +
+                                (context != nullptr ? context->GetName() : NoContextName) +
                                 "' names an unknown render queue: " + text;
     Report(message.c_str(), 0, "", line, ReportMode::Error, context != nullptr ? context->GetInstanceId() : 0, 0, 0);
 }
@@ -184,7 +184,7 @@ std::unique_ptr<SubShaderRuntime> SubShaderRuntime::Create(const SubShaderDescri
             bool found = false;
             const ShaderRuntimeServices& services = GetShaderRuntimeServices();
             const ShaderRuntime* runtime =
-                services.FindRuntime != nullptr ? services.FindRuntime(shaderName.c_str(), &found) : nullptr;
+                services.FindRuntime != nullptr ? services.FindRuntime(shader, shaderName.c_str(), &found) : nullptr;
             std::vector<ShaderPassRuntime*> used;
             if (runtime != nullptr && !runtime->subShaders.empty())
                 runtime->subShaders[0]->FindPassesByName(passName, used);
@@ -360,7 +360,7 @@ std::unique_ptr<ShaderRuntime> ShaderRuntime::Create(const ShaderDescription& de
     if (!runtime->fallbackName.empty()) {
         bool found = false;
         const ShaderRuntime* fallback =
-            services.FindRuntime != nullptr ? services.FindRuntime(runtime->fallbackName.c_str(), &found) : nullptr;
+            services.FindRuntime != nullptr ? services.FindRuntime(shader, runtime->fallbackName.c_str(), &found) : nullptr;
         if (fallback != nullptr) {
             for (const auto& subShader : fallback->subShaders)
                 runtime->subShaders.push_back(subShader->Clone());
@@ -373,7 +373,7 @@ std::unique_ptr<ShaderRuntime> ShaderRuntime::Create(const ShaderDescription& de
     for (const auto& [dependency, shaderName] : runtime->dependencies) {
         bool found = false;
         if (services.FindRuntime != nullptr)
-            services.FindRuntime(shaderName.c_str(), &found);
+            services.FindRuntime(shader, shaderName.c_str(), &found);
         if (!found)
             LogInfo("Shader '%s': dependency '%s' names shader '%s', which is not found", runtime->name.c_str(),
                     dependency.c_str(), shaderName.c_str());

@@ -86,8 +86,9 @@ private:
 // What the runtime needs of the shader layer above: finding another shader's runtime by name
 // (fallbacks and use-passes), and the global maximum level of detail.
 struct ShaderRuntimeServices {
-    // found: the name names a shader; the answer: its runtime (null when it has none).
-    const class ShaderRuntime* (*FindRuntime)(const char* name, bool* found) = nullptr;
+    // found: the name names a shader; the answer: its runtime (null when it has none). context:
+    // the shader being prepared, whose dependency list the name is looked up in.
+    const class ShaderRuntime* (*FindRuntime)(const Shader* context, const char* name, bool* found) = nullptr;
     int32_t (*GetGlobalMaximumLOD)() = nullptr;
 };
 ShaderRuntimeServices& GetShaderRuntimeServices();

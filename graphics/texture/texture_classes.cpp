@@ -2,6 +2,8 @@
 
 #include "graphics/graphics_engine_slots.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/shader_name_registry.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
 
@@ -10,6 +12,8 @@ void RegisterGraphicsClasses()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     Mesh::RegisterClass();
+    Shader::RegisterClass();
+    ShaderNameRegistry::RegisterClass();
     // The quality settings reach the texture system through the library's runtime services.
     InstallGraphicsRuntimeServices();
 }
@@ -18,4 +22,6 @@ void RegisterGraphicsClassTransfers()
 {
     Texture2D::RegisterTransfers();
     Mesh::RegisterTransfers();
+    Shader::RegisterTransfers();
+    ShaderNameRegistry::RegisterTransfers();
 }

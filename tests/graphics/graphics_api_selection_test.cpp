@@ -76,6 +76,9 @@ class GraphicsApiSelectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // OpenGL tests destroy their devices directly, which leaves the process's id maps made:
+        // the checks here start from none.
+        DestroyRealGraphicsDevice();
         EngineTestStartupOptions options;
         options.libraries = {RuntimeTestLibrary()};
         startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));

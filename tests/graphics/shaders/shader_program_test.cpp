@@ -105,9 +105,9 @@ TEST_F(ShaderProgramTest, BuiltinBuffersOfTheWrongSizeAreReportedAtTheirLines)
         {BuiltinConstantBuffer::CameraName, 1088, 0, ConstantBufferModeSkip},
         {BuiltinConstantBuffer::FogName, 16, 0, ConstantBufferModeSkip},
     };
-    Shader shader;
+    StoredShaderScope stored(77);
+    Shader& shader = *stored.shader;
     shader.SetName("Sized");
-    shader.SetInstanceId(77);
     UseDevice(GraphicsDeviceType::Type2);
     for (const Case& test : cases) {
         ReportCapture reports;
@@ -149,9 +149,9 @@ TEST_F(ShaderProgramTest, InstancedBuffersAreMarkedByNameOrPrefix)
 TEST_F(ShaderProgramTest, OneTextureOverTheLimitIsRefusedAndReportedAsAWarning)
 {
     GetGraphicsCaps().maxTextureParameters = 2;
-    Shader shader;
+    StoredShaderScope stored(91);
+    Shader& shader = *stored.shader;
     shader.SetName("ManyTextures");
-    shader.SetInstanceId(91);
     SubProgramDescription description = Description({});
     description.AddTextureParam("_A", 0, 0, 2);
     description.AddTextureParam("_B", 1, 1, 2);
@@ -184,9 +184,9 @@ TEST_F(ShaderProgramTest, BlobsAreReadInPlaceOfTheDescriptionOrReported)
     unreadable[0] = 0xEA;
     const std::vector<uint8_t> data = WriteProgramData({good, unreadable});
 
-    Shader shader;
+    StoredShaderScope stored(5);
+    Shader& shader = *stored.shader;
     shader.SetName("Blobbed");
-    shader.SetInstanceId(5);
     shader.GetProgramData().Resize(uint32_t(data.size()));
     std::memcpy(shader.GetProgramData().Data(), data.data(), data.size());
 

@@ -22,6 +22,8 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
 #include "graphics/shaders/sub_program_description.h"
+#include "graphics/shader.h"
+#include "tests/support/engine_test_startup.h"
 
 namespace ShaderProgramTestMaker {
 // Code bytes starting with this byte make a failed program.
@@ -48,6 +50,30 @@ inline GpuProgram* Make(int32_t programType, const void* code, uint32_t size)
     return made.back().get();
 }
 }  // namespace ShaderProgramTestMaker
+
+// A stored shader under a chosen instance id, in an object system of its own, so that reports
+// can be checked for the shader they name.
+class StoredShaderScope {
+public:
+    explicit StoredShaderScope(int32_t instanceId)
+    {
+        EngineTestStartupOptions options;
+        options.registerClasses = [] { Shader::RegisterClass(); };
+        startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
+        shader =
+            static_cast<Shader*>(ProduceObject(&Shader::typeRecord, instanceId, LabelCoreRecords, CreateMode::Normal));
+    }
+    ~StoredShaderScope()
+    {
+        NativeObject::Destroy(shader);
+        startup.Stop();
+    }
+    StoredShaderScope(const StoredShaderScope&) = delete;
+    StoredShaderScope& operator=(const StoredShaderScope&) = delete;
+
+    EngineTestStartup startup;
+    Shader* shader = nullptr;
+};
 
 class ShaderProgramDeviceTest : public ::testing::Test {
 protected:

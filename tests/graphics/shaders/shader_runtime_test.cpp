@@ -138,7 +138,7 @@ TEST_F(ShaderRuntimeTest, FallbacksAppendClonesAndASelfFallbackIsIgnored)
     fallbackDescription.subShaders = {SubShader({DrawnPass("F")})};
     fallback = ShaderRuntime::Create(fallbackDescription, nullptr);
     ASSERT_NE(fallback, nullptr);
-    GetShaderRuntimeServices().FindRuntime = [](const char* name, bool* found) -> const ShaderRuntime* {
+    GetShaderRuntimeServices().FindRuntime = [](const Shader*, const char* name, bool* found) -> const ShaderRuntime* {
         ++lookups;
         *found = std::string(name) == "Fallback" || std::string(name) == "Runtimeless";
         return std::string(name) == "Fallback" ? fallback.get() : nullptr;
