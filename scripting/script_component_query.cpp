@@ -28,8 +28,8 @@ struct Search {
     bool single = false;
     bool includeInactive = false;
     Component* first = nullptr;
-    // First growth to 10 entries, then doubling (the array's own growth).
-    DynamicArray<NativeObject*> matches{LabelTempThread};
+    // Every match of a search for all; null for a single search, which makes no array.
+    DynamicArray<NativeObject*>* matches = nullptr;
 
     bool Done() const { return single && first != nullptr; }
 };
@@ -69,7 +69,7 @@ void TestEntity(Search& search, const Entity& entity)
         if (search.single)
             search.first = pair.component;
         else
-            search.matches.PushBack(pair.component);
+            search.matches->PushBack(pair.component);
     }
 }
 
@@ -122,6 +122,18 @@ ScriptObjectPtr WrapperOf(Component* component)
     return component != nullptr ? ScriptObject::GetOrCreateWrapper(component) : nullptr;
 }
 
+void RunSearch(Search& search, const ScriptComponentQuery& query)
+{
+    if (query.entity == nullptr)
+        return;
+    if (query.recursive == 0)
+        TestEntity(search, *query.entity);
+    else if (query.scope == ScriptComponentQuery::ChildrenScope)
+        WalkChildren(search, *query.entity);
+    else if (query.scope == ScriptComponentQuery::ParentsScope)
+        WalkParents(search, query.entity);
+}
+
 }  // namespace
 
 ScriptObjectPtr ScriptComponentQuery::Run(const ScriptComponentQuery& query)
@@ -132,30 +144,31 @@ ScriptObjectPtr ScriptComponentQuery::Run(const ScriptComponentQuery& query)
     search.single = query.single != 0;
     search.includeInactive = query.includeInactive != 0;
     const bool classified = Classify(search, query.type);
-    if (classified && query.entity != nullptr) {
-        if (query.recursive == 0)
-            TestEntity(search, *query.entity);
-        else if (query.scope == ChildrenScope)
-            WalkChildren(search, *query.entity);
-        else if (query.scope == ParentsScope)
-            WalkParents(search, query.entity);
-    }
-    if (search.single)
+    // A single search keeps its one match and makes no array: it is the common query.
+    if (search.single) {
+        if (classified)
+            RunSearch(search, query);
         return WrapperOf(search.first);
+    }
+    // First growth to 10 entries, then doubling (the array's own growth).
+    DynamicArray<NativeObject*> matches{LabelTempThread};
+    search.matches = &matches;
+    if (classified)
+        RunSearch(search, query);
 
-    const uint32_t count = search.matches.Size();
+    const uint32_t count = matches.Size();
     ScriptClassPtr elementClass = query.elementClassIsType != 0 ? search.klass : nullptr;
     if (elementClass == nullptr && ScriptCore::Get() != nullptr)
         elementClass = ScriptCore::CoreClasses().ComponentBase();
     if (query.resultList != nullptr) {
-        ScriptList::FromNativeObjects(query.resultList, elementClass, search.matches.Data(), count);
+        ScriptList::FromNativeObjects(query.resultList, elementClass, matches.Data(), count);
         return nullptr;
     }
     if (elementClass == nullptr)
         return nullptr;
     ScriptArrayPtr array = ScriptArray::New(elementClass, sizeof(void*), count);
     if (array != nullptr)
-        ScriptArray::FromNativeObjects(array, search.matches.Data(), count, 0);
+        ScriptArray::FromNativeObjects(array, matches.Data(), count, 0);
     return array;
 }
 

@@ -19,14 +19,14 @@ constexpr const char* CoreClassNames[] = {
 };
 static_assert(sizeof(CoreClassNames) / sizeof(CoreClassNames[0]) == ScriptRaiseKindCount);
 
-thread_local uint32_t openBoundaries = 0;
-
 }  // namespace
+
+constinit thread_local uint32_t ScriptNativeCallBoundaries::open = 0;
 
 struct ScriptRaiseAccess {
     [[noreturn]] static void Throw(ScriptRaise& raise)
     {
-        if (openBoundaries == 0) {
+        if (ScriptNativeCallBoundaries::open == 0) {
             char message[512];
             std::snprintf(message, sizeof(message),
                           "A script exception was raised outside any native call from a script: %.400s",
@@ -113,10 +113,7 @@ void ScriptRaiseInClass(ScriptImagePtr image, const char* nameSpace, const char*
     ScriptRaiseAccess::Throw(raise);
 }
 
-uint32_t ScriptNativeCallDepth() { return openBoundaries; }
-
-ScriptNativeCallScope::ScriptNativeCallScope() { ++openBoundaries; }
-ScriptNativeCallScope::~ScriptNativeCallScope() { --openBoundaries; }
+uint32_t ScriptNativeCallDepth() { return ScriptNativeCallBoundaries::open; }
 
 void ScriptSetPendingFromRaise(const ScriptRaise& raise)
 {

@@ -92,10 +92,17 @@ uint32_t ScriptNativeCallDepth();
 // none (the class is missing), an error names the message and nothing is pending.
 void ScriptSetPendingFromRaise(const ScriptRaise& raise);
 
+// The count behind ScriptNativeCallDepth. Every native call from a script opens a scope, so the
+// scope is inline and the count constant-initialised: its thread-local access is one
+// instruction, without the call through an initialisation wrapper.
+struct ScriptNativeCallBoundaries {
+    static constinit thread_local uint32_t open;
+};
+
 class ScriptNativeCallScope {
 public:
-    ScriptNativeCallScope();
-    ~ScriptNativeCallScope();
+    ScriptNativeCallScope() { ++ScriptNativeCallBoundaries::open; }
+    ~ScriptNativeCallScope() { --ScriptNativeCallBoundaries::open; }
     ScriptNativeCallScope(const ScriptNativeCallScope&) = delete;
     ScriptNativeCallScope& operator=(const ScriptNativeCallScope&) = delete;
 };

@@ -40,9 +40,10 @@ ScriptObjectPtr Query(Entity& entity, ScriptObjectPtr type, uint8_t recursive, u
 
 // ===== Component queries and adding =====
 
+// The first match on the entity itself, inactive or not: the query's own single-entity form.
 ScriptObjectPtr GetComponent(ScriptObjectPtr self, ScriptObjectPtr type)
 {
-    return Query(Self(self), type, 0, 1, 1, ScriptComponentQuery::ChildrenScope, 1, nullptr);
+    return ScriptComponentQuery::GetFirst(&Self(self), type);
 }
 
 ScriptObjectPtr GetComponentInChildren(ScriptObjectPtr self, ScriptObjectPtr type, int32_t includeInactive)

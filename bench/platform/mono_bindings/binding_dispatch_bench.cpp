@@ -19,6 +19,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/message_table.h"
 #include "objects/object_system.h"
+#include "objects/transform/transform.h"
 #include "objects/type_registry.h"
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
@@ -50,6 +51,7 @@ struct BindingScene {
     Entity* entity = nullptr;
     ScriptObjectPtr transformType = nullptr;
     bool ready = false;
+    const char* failure = "the script runtime did not start";
 
     BindingScene()
     {
@@ -71,11 +73,13 @@ struct BindingScene {
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
         ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
         ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchBindings.dll");
+        failure = "the script assemblies did not load";
         if (core == nullptr || user == nullptr || MakeScriptCoreOverCoreImage(core) == nullptr)
             return;
         ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
         SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
         InstallScriptBridgeSlots();
+        ScriptCore::Get()->RebuildNativeClassIndex();
         for (CoreBindingRegistration registration : CoreBindingRegistrationTable())
             registration();
         ScriptApi::RegisterInternalCall("EngineBench.Bindings.Loops::IsActiveBare",
@@ -84,6 +88,7 @@ struct BindingScene {
         loops = api.FindClass(user, "EngineBench.Bindings", "Loops");
         entity = Entity::CreateWithComponents("Bench", {"Transform"});
         ScriptClassPtr transformClass = ScriptCore::Get()->ScriptClassOfNative(Transform::typeRecord);
+        failure = "the loops class, the entity or the transform's script class is missing";
         if (loops == nullptr || entity == nullptr || transformClass == nullptr)
             return;
         transformType = ScriptClass::TypeObject(transformClass);
@@ -92,6 +97,7 @@ struct BindingScene {
         ScriptObjectPtr exception = nullptr;
         set.Invoke(&exception);
         // The transform's wrapper is made once, as the script's first query would make it.
+        failure = "the target could not be set or the first query failed";
         ready = exception == nullptr && ScriptComponentQuery::GetFirst(entity, transformType) != nullptr;
     }
 
@@ -120,7 +126,7 @@ void RunReads(benchmark::State& state, const char* loop)
 {
     BindingScene& scene = TheScene();
     if (!scene.ready) {
-        state.SkipWithError("the script runtime or the scene did not start");
+        state.SkipWithError(scene.failure);
         return;
     }
     for (auto _ : state) {
@@ -143,7 +149,7 @@ void BM_GetComponentOfTheTransform1M(benchmark::State& state)
 {
     BindingScene& scene = TheScene();
     if (!scene.ready) {
-        state.SkipWithError("the script runtime or the scene did not start");
+        state.SkipWithError(scene.failure);
         return;
     }
     for (auto _ : state) {
@@ -160,7 +166,7 @@ void BM_Baseline_GetFirstInCpp1M(benchmark::State& state)
 {
     BindingScene& scene = TheScene();
     if (!scene.ready) {
-        state.SkipWithError("the script runtime or the scene did not start");
+        state.SkipWithError(scene.failure);
         return;
     }
     for (auto _ : state) {
