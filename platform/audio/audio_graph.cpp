@@ -284,6 +284,78 @@ bool Unit::EnsureBuffers(uint32_t samples)
     return bufferSamples != 0;
 }
 
+namespace {
+
+void AddScaled(float* __restrict target, const float* __restrict in, uint32_t samples, float level, bool* written)
+{
+    if (*written) {
+        for (uint32_t index = 0; index < samples; ++index)
+            target[index] += in[index] * level;
+    } else {
+        for (uint32_t index = 0; index < samples; ++index)
+            target[index] = in[index] * level;
+        *written = true;
+    }
+}
+
+}  // namespace
+
+bool Unit::HeardInBlock(uint32_t frames, uint32_t* silentFrames) const
+{
+    *silentFrames = 0;
+    if (channel == nullptr || role != Role::Fader)
+        return true;
+    const uint64_t now = system->clock.load(std::memory_order_relaxed);
+    if (!channel->playing || channel->paused || channel->startTick >= now + frames)
+        return false;
+    if (channel->startTick > now)
+        *silentFrames = static_cast<uint32_t>(channel->startTick - now);
+    return true;
+}
+
+void Unit::MixInto(uint64_t block, uint32_t frames, float* target, float level, bool* written)
+{
+    const uint32_t samples = frames * static_cast<uint32_t>(system->OutputChannels());
+    if (outputs.size() == 1 && Processes()) {
+        std::vector<float, LayerAllocator<float>>& scratch = system->processScratch;
+        if (scratch.size() < samples)
+            scratch.resize(samples);
+        if (!EnsureBuffers(samples))
+            return;
+        Process(block, frames, scratch.data());
+        AddScaled(target, scratch.data(), samples, level, written);
+        return;
+    }
+    const bool streams = outputs.size() == 1 && !Processes() && role != Role::Output;
+    uint32_t silentFrames = 0;
+    if (streams && !HeardInBlock(frames, &silentFrames))
+        return;
+    // A start inside the block silences the frames before it: that needs a buffer of its own.
+    if (streams && silentFrames == 0) {
+        const float gain = role == Role::Fader ? volume : 1.0f;
+        for (Connection* connection : inputs)
+            connection->input->MixInto(block, frames, target, level * connection->mix * gain, written);
+        return;
+    }
+    if (const float* in = Pull(block, frames))
+        AddScaled(target, in, samples, level, written);
+}
+
+void Unit::Process(uint64_t block, uint32_t frames, float* destination)
+{
+    const int32_t channels = system->OutputChannels();
+    const uint32_t samples = frames * static_cast<uint32_t>(channels);
+    bool written = false;
+    for (Connection* connection : inputs)
+        connection->input->MixInto(block, frames, sum, connection->mix, &written);
+    // A generator's input stays silent block after block: it is cleared once.
+    if (!written && sumSilent < samples)
+        std::fill(sum, sum + samples, 0.0f);
+    sumSilent = written ? 0 : std::max(sumSilent, samples);
+    if (description.process(&state, sum, destination, frames, channels, channels) != Result::Ok)
+        std::memcpy(destination, sum, samples * sizeof(float));
+}
+
 const float* Unit::Pull(uint64_t block, uint32_t frames)
 {
     if (mixedBlock == block)
@@ -295,42 +367,22 @@ const float* Unit::Pull(uint64_t block, uint32_t frames)
     mixedBlock = block;
 
     uint32_t silentFrames = 0;
-    if (channel != nullptr && role == Role::Fader) {
-        const uint64_t now = system->clock.load(std::memory_order_relaxed);
-        if (!channel->playing || channel->paused || channel->startTick >= now + frames) {
+    if (!HeardInBlock(frames, &silentFrames)) {
+        std::fill(out, out + samples, 0.0f);
+        return out;
+    }
+    if (Processes()) {
+        Process(block, frames, out);
+    } else {
+        // Faders and pass-through units sum straight into their output, a fader's volume
+        // folded into each input's level.
+        const float gain = role == Role::Fader ? volume : 1.0f;
+        bool written = false;
+        for (Connection* connection : inputs)
+            connection->input->MixInto(block, frames, out, connection->mix * gain, &written);
+        if (!written)
             std::fill(out, out + samples, 0.0f);
-            return out;
-        }
-        if (channel->startTick > now)
-            silentFrames = static_cast<uint32_t>(channel->startTick - now);
     }
-    // Faders and pass-through units sum straight into their output, a fader's volume folded
-    // into each input's level; a unit that processes sums into its input buffer first.
-    const bool processes = role == Role::Described && description.process != nullptr && active && !bypass;
-    float* __restrict target = processes ? sum : out;
-    const float gain = role == Role::Fader ? volume : 1.0f;
-    bool written = false;
-    for (Connection* connection : inputs) {
-        const float* __restrict in = connection->input->Pull(block, frames);
-        if (in == nullptr)
-            continue;
-        const float level = connection->mix * gain;
-        if (written) {
-            for (uint32_t index = 0; index < samples; ++index)
-                target[index] += in[index] * level;
-        } else {
-            for (uint32_t index = 0; index < samples; ++index)
-                target[index] = in[index] * level;
-            written = true;
-        }
-    }
-    if (!written && !(processes && sumSilent >= samples))
-        std::fill(target, target + samples, 0.0f);
-    // A generator's input stays silent block after block: it is cleared once.
-    if (processes)
-        sumSilent = written ? 0 : std::max(sumSilent, samples);
-    if (processes && description.process(&state, sum, out, frames, channels, channels) != Result::Ok)
-        std::memcpy(out, sum, samples * sizeof(float));
     if (silentFrames != 0)
         std::fill(out, out + silentFrames * static_cast<uint32_t>(channels), 0.0f);
     return out;

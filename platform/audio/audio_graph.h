@@ -79,6 +79,18 @@ private:
 
     // Under the graph lock, on the mixing thread: this block's output, computed once.
     const float* Pull(uint64_t block, uint32_t frames);
+    // Adds this block's output times level into target, or stores it there while *written is
+    // false (then sets it). A fader or pass-through unit with one output streams its inputs
+    // straight into the target with its gain folded into their level, so a chain of faders
+    // costs one multiply-add per sample instead of one buffer per unit.
+    void MixInto(uint64_t block, uint32_t frames, float* target, float level, bool* written);
+    // Whether the channel's unit is heard in this block at all; partial is set when its start
+    // falls inside the block.
+    bool HeardInBlock(uint32_t frames, uint32_t* silentFrames) const;
+    bool Processes() const { return role == Role::Described && description.process != nullptr && active && !bypass; }
+    // Sums the inputs into the unit's input buffer and runs the process callback from it into
+    // destination (the input, copied, when the callback fails).
+    void Process(uint64_t block, uint32_t frames, float* destination);
     bool EnsureBuffers(uint32_t samples);
     void Unlink(std::vector<Connection*, LayerAllocator<Connection*>>& list, Connection* connection);
 

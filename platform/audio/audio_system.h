@@ -144,6 +144,9 @@ private:
     std::vector<ChannelGroup*, LayerAllocator<ChannelGroup*>> groups;
     std::vector<Channel*, LayerAllocator<Channel*>> channels;  // softwareChannels slots once initialised
     std::vector<float, LayerAllocator<float>> scratch;
+    // Under the graph lock: where a unit with one output processes its block, added into its
+    // consumer at once. One buffer for all of them stays in the cache block after block.
+    std::vector<float, LayerAllocator<float>> processScratch;
 };
 
 }  // namespace AudioEngine

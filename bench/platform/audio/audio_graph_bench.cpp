@@ -133,11 +133,16 @@ void PlainLoopBaseline(benchmark::State& state)
     std::vector<float> scratch(size_t(Block) * 2);
     std::vector<float> out(size_t(Block) * 2);
     const float volume = 1.0f / Channels;
+    // Called through the pointer, as a unit's callback is: the compiler may not inline it into
+    // the loop and fold the channel count, which no graph of callbacks could do.
+    auto process = UnitDescription{}.process;
+    process = &Generate;
+    benchmark::DoNotOptimize(process);
     for (auto _ : state) {
         for (uint32_t done = 0; done < Rate * Seconds; done += Block) {
             std::fill(out.begin(), out.end(), 0.0f);
             for (int32_t index = 0; index < Channels; ++index) {
-                Generate(&states[size_t(index)], nullptr, scratch.data(), Block, 2, 2);
+                process(&states[size_t(index)], nullptr, scratch.data(), Block, 2, 2);
                 // The channel's volume times its group's, added in: a loop the compiler vectorises.
                 const float level = volume * ((index % 4) % 2 == 1 ? 0.5f : 1.0f);
                 float* __restrict target = out.data();

@@ -161,6 +161,38 @@ TEST_F(AudioSystemTest, UnitsAddedAtAGroupsOutputEndProcessItAndLeaveItJoined)
     EXPECT_FLOAT_EQ(frame[0], GeneratorSample(3) * 2.0f);
 }
 
+TEST_F(AudioSystemTest, AUnitFeedingTwoPathsProcessesOncePerBlockAndBothHearIt)
+{
+    Start(64);
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->GetMasterChannelGroup(&master), Result::Ok);
+    Unit* masterHead = nullptr;
+    master->GetHead(&masterHead);
+    const UnitDescription description = GeneratorDescription();
+    Unit* generator = nullptr;
+    ASSERT_EQ(system->CreateUnit(&description, &generator), Result::Ok);
+    // Two pass-through units (no process callback) between the generator and the master.
+    UnitDescription passing;
+    std::strcpy(passing.name, "Pass");
+    Unit* paths[2] = {};
+    Connection* toMaster = nullptr;
+    for (Unit*& path : paths) {
+        ASSERT_EQ(system->CreateUnit(&passing, &path), Result::Ok);
+        ASSERT_EQ(path->AddInput(generator, nullptr), Result::Ok);
+        ASSERT_EQ(masterHead->AddInput(path, &toMaster), Result::Ok);
+    }
+    ASSERT_EQ(toMaster->SetMix(0.5f), Result::Ok);
+    int32_t outputs = 0;
+    generator->GetNumOutputs(&outputs);
+    EXPECT_EQ(outputs, 2);
+
+    // Processed twice a block, the generator would run ahead and the sum would not be 1.5x.
+    std::vector<float> mixed(2 * 200);
+    ASSERT_EQ(system->MixFrames(200, mixed.data()), Result::Ok);
+    for (uint32_t frame = 0; frame < 200; ++frame)
+        ASSERT_NEAR(mixed[2 * frame + 1], GeneratorSample(frame) * 1.5f, 1e-6) << frame;
+}
+
 TEST_F(AudioSystemTest, TheGraphRefusesLoopsSecondParentsOfTheMasterAndReleasingIt)
 {
     Start();
