@@ -1,0 +1,78 @@
+#pragma once
+// The glyph atlas's packer. The texture is cut into square blocks of blockSize, numbered row by
+// row and filled one at a time, in block coordinates. A rectangle goes at the first free corner
+// candidate (ascending x + y, then x), searched from where the last placement stopped and then
+// once more from the first; it then slides left and up while it stays free, and its right and
+// lower corners join the candidates when they lie inside the block. When no candidate of the
+// block fits, the next block starts empty; after the last block the placement fails.
+//
+// The packer keeps the atlas's recorded size and block size; the font owns the texture and
+// calls Restart after it cleared it.
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "core/memory/stl_allocator.h"
+
+struct AtlasRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct AtlasCorner {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class GlyphAtlasPacker {
+public:
+    GlyphAtlasPacker() { ResetPlacement(); }
+
+    uint32_t TextureWidth() const { return textureWidth; }
+    uint32_t TextureHeight() const { return textureHeight; }
+    uint32_t BlockSize() const { return blockSize; }
+    uint32_t BlockIndex() const { return blockIndex; }
+    const std::vector<AtlasRect, StlAllocator<AtlasRect, Label34>>& UsedRects() const { return usedRects; }
+
+    // Places a width x height rectangle (spacing and padding included) and answers its texture
+    // position; false when no block has room left.
+    bool Place(int32_t width, int32_t height, AtlasCorner& texturePosition);
+    // Inside the current block and clear of every rectangle placed in it.
+    bool IsRectFree(const AtlasRect& rect) const;
+    // The current block empty again, with the one candidate (0, 0).
+    void ResetPlacement();
+    // Doubles the shorter side (the height when they are equal); the block size grows to the
+    // power of two at or above 4 x glyphPixelSize (0 keeps it), never beyond the width.
+    void Grow(uint32_t glyphPixelSize);
+    // After a clear: placement from block 0, the block size at least the power of two at or
+    // above 8 x fontSize, never beyond the width.
+    void Restart(uint32_t fontSize);
+    void SetTextureSize(uint32_t width, uint32_t height);
+    // Where block number block starts in the texture.
+    AtlasCorner BlockOrigin(uint32_t block) const;
+
+private:
+    struct CornerOrder {
+        bool operator()(const AtlasCorner& a, const AtlasCorner& b) const
+        {
+            const int64_t sumA = int64_t(a.x) + a.y;
+            const int64_t sumB = int64_t(b.x) + b.y;
+            return sumA != sumB ? sumA < sumB : a.x < b.x;
+        }
+    };
+    using Candidates = std::set<AtlasCorner, CornerOrder, StlAllocator<AtlasCorner, Label34>>;
+
+    // The first candidate where a width x height rectangle is free, or end.
+    Candidates::iterator Search(int32_t width, int32_t height);
+
+    uint32_t textureWidth = 256;
+    uint32_t textureHeight = 256;
+    uint32_t blockSize = 1;
+    uint32_t blockIndex = 0;
+    std::vector<AtlasRect, StlAllocator<AtlasRect, Label34>> usedRects;
+    Candidates candidates;
+    Candidates::iterator placeIterator;
+};
