@@ -67,12 +67,30 @@ private:
 
     // The first candidate where a width x height rectangle is free, or end.
     Candidates::iterator Search(int32_t width, int32_t height);
+    // Where a free rectangle stops sliding toward x = 0, then toward y = 0, one pixel at a time:
+    // at the nearest edge of a placed rectangle in its way, found in one pass.
+    int32_t LeftmostFreeX(const AtlasRect& rect) const;
+    int32_t TopmostFreeY(const AtlasRect& rect) const;
+    void MarkUsed(const AtlasRect& rect);
+    void MarkPixels(const AtlasRect& rect);
+    // The pixel bits again from the placed rectangles, after the block size changed.
+    void RebuildPixels();
+
+    // One bit per pixel of the current block, rows of whole words: the free test reads the
+    // rows a rectangle covers instead of every rectangle placed. Rectangles without area cover
+    // no pixel; they are tested from their list.
+    uint32_t WordsPerRow() const { return (blockSize + 63) / 64; }
+    bool RowRangeUsed(uint32_t row, uint32_t x, uint32_t width) const;
+    // The column of the row's last used pixel left of x, or -1.
+    int32_t LastUsedBefore(uint32_t row, int32_t x) const;
 
     uint32_t textureWidth = 256;
     uint32_t textureHeight = 256;
     uint32_t blockSize = 1;
     uint32_t blockIndex = 0;
     std::vector<AtlasRect, StlAllocator<AtlasRect, Label34>> usedRects;
+    std::vector<uint64_t, StlAllocator<uint64_t, Label34>> usedPixels;
+    std::vector<AtlasRect, StlAllocator<AtlasRect, Label34>> usedWithoutArea;
     Candidates candidates;
     Candidates::iterator placeIterator;
 };

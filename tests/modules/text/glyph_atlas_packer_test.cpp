@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <set>
+#include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -90,6 +93,86 @@ TEST(GlyphAtlasPacker, GlyphsOfMixedSizesStayInsideTheirBlockApartAndSlidUp)
                 blockedAbove = true;
         }
         EXPECT_TRUE(blockedAbove) << index << " could have slid up";
+    }
+}
+
+// The packing as plainly stated: every free test against every placed rectangle, slides one
+// pixel at a time. The packer's pixel rows and one-pass slides must place exactly as it does.
+class PlainPacker {
+public:
+    explicit PlainPacker(int32_t side, int32_t blocks) : side(side), blocks(blocks) { Reset(); }
+
+    bool Place(int32_t width, int32_t height, AtlasCorner& at)
+    {
+        for (;;) {
+            auto found = std::find_if(resume, corners.end(), [&](const auto& c) { return Free({c.second, c.first - c.second, width, height}); });
+            if (found == corners.end() && resume != corners.begin())
+                found = std::find_if(corners.begin(), corners.end(), [&](const auto& c) { return Free({c.second, c.first - c.second, width, height}); });
+            if (found != corners.end()) {
+                AtlasRect rect{found->second, found->first - found->second, width, height};
+                while (Free({rect.x - 1, rect.y, width, height}))
+                    --rect.x;
+                while (Free({rect.x, rect.y - 1, width, height}))
+                    --rect.y;
+                used.push_back(rect);
+                resume = corners.erase(found);
+                if (rect.x + width < side)
+                    corners.insert({rect.x + width + rect.y, rect.x + width});
+                if (rect.y + height < side)
+                    corners.insert({rect.x + rect.y + height, rect.x});
+                at = {block * side + rect.x, rect.y};
+                return true;
+            }
+            if (block + 1 >= blocks)
+                return false;
+            ++block;
+            Reset();
+        }
+    }
+
+private:
+    bool Free(const AtlasRect& r) const
+    {
+        if (r.x < 0 || r.y < 0 || r.x + r.width > side || r.y + r.height > side)
+            return false;
+        for (const AtlasRect& u : used)
+            if (u.x + u.width > r.x && u.y + u.height > r.y && u.x < r.x + r.width && u.y < r.y + r.height)
+                return false;
+        return true;
+    }
+    void Reset()
+    {
+        used.clear();
+        corners = {{0, 0}};
+        resume = corners.begin();
+    }
+
+    int32_t side, blocks, block = 0;
+    std::vector<AtlasRect> used;
+    std::set<std::pair<int32_t, int32_t>> corners;  // (x + y, x): the packer's order
+    std::set<std::pair<int32_t, int32_t>>::iterator resume;
+};
+
+TEST(GlyphAtlasPacker, PlacesExactlyAsThePlainPackingDoesThinAndEmptyRectanglesIncluded)
+{
+    std::mt19937 random(7);
+    for (const int32_t smallest : {0, 1}) {
+        std::uniform_int_distribution<int32_t> side(smallest, 24);
+        GlyphAtlasPacker packer;
+        packer.SetTextureSize(256, 128);
+        packer.Restart(16);  // two blocks of 128
+        PlainPacker plain(128, 2);
+        for (int32_t count = 0; count < 600; ++count) {
+            const int32_t width = side(random);
+            const int32_t height = side(random);
+            AtlasCorner fast;
+            AtlasCorner slow;
+            const bool placed = packer.Place(width, height, fast);
+            ASSERT_EQ(placed, plain.Place(width, height, slow)) << count;
+            if (!placed)
+                break;
+            ASSERT_EQ((Placed{fast.x, fast.y}), (Placed{slow.x, slow.y})) << count << ": " << width << " x " << height;
+        }
     }
 }
 
