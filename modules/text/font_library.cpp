@@ -1,0 +1,45 @@
+#include "modules/text/font_library.h"
+
+#include FT_MODULE_H
+
+#include "core/memory/memory_manager.h"
+
+namespace {
+
+FT_Library library = nullptr;
+
+// FreeType frees and reallocates without the size it asked for; the manager knows its blocks.
+// A face file can ask for any size: a failure answers null, which the library reports as an
+// error of the face, and the process goes on.
+void* Allocate(FT_Memory, long size) { return MemAlloc(size_t(size), 16, Label34, AllocOptionAllowFailure); }
+void Free(FT_Memory, void* block) { MemFree(block, Label34); }
+void* Reallocate(FT_Memory, long, long newSize, void* block)
+{
+    return MemRealloc(block, size_t(newSize), 16, Label34, AllocOptionAllowFailure);
+}
+
+FT_MemoryRec_ memory{nullptr, &Allocate, &Free, &Reallocate};
+
+}  // namespace
+
+bool FontLibrary::Create()
+{
+    if (library != nullptr)
+        return true;
+    if (FT_New_Library(&memory, &library) != 0) {
+        library = nullptr;
+        return false;
+    }
+    FT_Add_Default_Modules(library);
+    return true;
+}
+
+void FontLibrary::Destroy()
+{
+    if (library == nullptr)
+        return;
+    FT_Done_Library(library);
+    library = nullptr;
+}
+
+FT_Library FontLibrary::Get() { return library; }
