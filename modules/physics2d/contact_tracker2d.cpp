@@ -8,6 +8,7 @@
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/message_catalogue.h"
+#include "objects/message_table.h"
 #include "objects/non_object_types.h"
 
 namespace {
@@ -58,6 +59,19 @@ const MessageDescriptor& MessageFor(const ContactPair2D& record)
     default:
         return trigger ? TriggerStay2DMessage : CollisionStay2DMessage;
     }
+}
+
+// Whether a component of any class receives the message. A step of a scene where nothing
+// listens to the stay messages then queues none of its thousands of staying pairs.
+bool AnyClassListens(const MessageDescriptor& message)
+{
+    const MessageTable& table = MessageTable::Get();
+    const MessageTable::Row row = table.RowOf(message.id);
+    for (int32_t classIndex = 0; classIndex < table.ClassCount(); ++classIndex) {
+        if (row.Listens(static_cast<uint32_t>(classIndex)))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -168,6 +182,20 @@ void ContactTracker2D::OnTouchEnd(Contact2D& contact)
 void ContactTracker2D::DispatchEvents()
 {
     pending.Resize(0);
+    const MessageDescriptor* const messages[] = {&CollisionBegin2DMessage, &CollisionStay2DMessage, &CollisionEnd2DMessage,
+                                                 &TriggerBegin2DMessage,   &TriggerStay2DMessage,   &TriggerEnd2DMessage};
+    bool listened[6];
+    for (int32_t index = 0; index < 6; ++index)
+        listened[index] = AnyClassListens(*messages[index]);
+    const auto queue = [&](const ContactPair2D& pair) {
+        const MessageDescriptor& message = MessageFor(pair);
+        for (int32_t index = 0; index < 6; ++index) {
+            if (messages[index] == &message && listened[index]) {
+                pending.PushBack(pair);
+                return;
+            }
+        }
+    };
     for (auto entry = pairs.begin(); entry != pairs.end(); ++entry) {
         ContactPair2D& pair = entry->second;
         if (pair.state == ContactPairState2D::ShapesRebuilt)
@@ -176,14 +204,14 @@ void ContactTracker2D::DispatchEvents()
         case ContactPairState2D::EnterExit: {
             ContactPair2D enter = pair;
             enter.state = ContactPairState2D::Enter;
-            pending.PushBack(enter);
+            queue(enter);
             pair.state = ContactPairState2D::Exit;
-            pending.PushBack(pair);
+            queue(pair);
             pairs.erase(entry);
             break;
         }
         case ContactPairState2D::Exit:
-            pending.PushBack(pair);
+            queue(pair);
             pairs.erase(entry);
             break;
         case ContactPairState2D::Removed:
@@ -192,10 +220,12 @@ void ContactTracker2D::DispatchEvents()
         case ContactPairState2D::Enter:
         case ContactPairState2D::Stay: {
             pair.reported = 1;
-            const bool awakeA = pair.rigidBodyA != nullptr && pair.rigidBodyA->IsAwake();
-            const bool awakeB = pair.rigidBodyB != nullptr && pair.rigidBodyB->IsAwake();
-            if (pair.state == ContactPairState2D::Enter || awakeA || awakeB)
-                pending.PushBack(pair);
+            const bool stayHeard = listened[pair.isTrigger != 0 ? 4 : 1];
+            if (pair.state == ContactPairState2D::Enter)
+                queue(pair);
+            else if (stayHeard && ((pair.rigidBodyA != nullptr && pair.rigidBodyA->IsAwake()) ||
+                                   (pair.rigidBodyB != nullptr && pair.rigidBodyB->IsAwake())))
+                queue(pair);
             pair.state = ContactPairState2D::Stay;
             break;
         }

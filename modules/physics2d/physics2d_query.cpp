@@ -88,7 +88,7 @@ void Merge(DynamicArray<QueryHit2D>& hits, uint32_t first, const QueryHit2D& hit
 class SegmentVisitor final : public RayVisitor2D {
 public:
     SegmentVisitor(const Filter& filterValue, const Vector2f& startValue, DynamicArray<QueryHit2D>& outValue, uint32_t firstValue)
-        : filter(filterValue), start(startValue), out(outValue), first(firstValue)
+        : filter(filterValue), start(startValue), out(outValue), first(firstValue), startHits(outValue.Size() > firstValue)
     {
     }
     float VisitHit(BodyPart2D& part, const Vector2f& point, const Vector2f& normal, float fraction) override
@@ -104,7 +104,12 @@ public:
         const Vector2f d = point - start;
         hit.distance = fraction <= 0.0f ? 0.0f : std::sqrt(d.x * d.x + d.y * d.y);
         hit.collider = collider;
-        Merge(out, first, hit);
+        // A collider of one single-child part is hit at most once by the ray itself: with no
+        // hits of colliders holding the start there is nothing to merge with.
+        if (!startHits && collider->GetParts().Size() == 1 && part.shape->ChildCount() == 1)
+            out.PushBack(hit);
+        else
+            Merge(out, first, hit);
         return 1.0f;
     }
 
@@ -113,6 +118,7 @@ private:
     Vector2f start;
     DynamicArray<QueryHit2D>& out;
     uint32_t first;
+    bool startHits;
 };
 
 // The query's shape and the test of one part child against it.

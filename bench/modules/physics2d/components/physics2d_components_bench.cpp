@@ -58,9 +58,11 @@ Vector2f PilePosition(int32_t index)
     return Vector2f((static_cast<float>(column) - 0.5f * (PileColumns - 1)) * PileSpacing, 1.0f + row * PileSpacing);
 }
 
-void BM_ComponentsFixedStep(benchmark::State& state)
+void ComponentsPile(benchmark::State& state, bool engineOnly)
 {
     StartPhysics2DBench();
+    // A fresh engine world for each run, as a scene change gives one.
+    Physics2DWorldHolder::ResetIfEmpty();
     std::vector<Entity*> entities;
     for (const Wall& wall : Walls) {
         Entity* entity = MakeBenchEntity2D(wall.x, wall.y, {"BoxCollider2D"});
@@ -78,12 +80,21 @@ void BM_ComponentsFixedStep(benchmark::State& state)
     Physics2DWorld& world = *Physics2DWorld::Get();
     for (int32_t step = 0; step < SettleSteps; ++step)
         world.FixedStep();
-    for (auto _ : state)
-        world.FixedStep();
-    state.counters["bodies"] = PileColumns * PileRows;
+    World2D& engine = *Physics2DWorld::GetEngineWorld();
+    for (auto _ : state) {
+        if (engineOnly)
+            engine.Step(BenchFixedStep2D, 8, 3);
+        else
+            world.FixedStep();
+    }
+    state.counters["bodies"] = Physics2DWorld::GetEngineWorld()->bodyCount;
+    state.counters["contacts"] = Physics2DWorld::GetEngineWorld()->collisionManager.contactCount;
     for (Entity* entity : entities)
         DestroyObjectChecked(entity, false);
 }
+
+void BM_ComponentsFixedStep(benchmark::State& state) { ComponentsPile(state, false); }
+void BM_ComponentsEngineStepOnly(benchmark::State& state) { ComponentsPile(state, true); }
 
 void BM_EngineStepWithPoseCopy(benchmark::State& state)
 {
@@ -127,7 +138,8 @@ void BM_EngineStepWithPoseCopy(benchmark::State& state)
         }
         benchmark::DoNotOptimize(poses.data());
     }
-    state.counters["bodies"] = static_cast<double>(bodies.size());
+    state.counters["bodies"] = world->bodyCount;
+    state.counters["contacts"] = world->collisionManager.contactCount;
     DeleteLabelled(world, LabelPhysics2D);
 }
 
@@ -157,6 +169,7 @@ std::vector<std::pair<Vector2f, Vector2f>> Casts()
 void BM_ComponentsLineCasts(benchmark::State& state)
 {
     StartPhysics2DBench();
+    Physics2DWorldHolder::ResetIfEmpty();
     std::vector<Entity*> entities;
     for (int32_t y = 0; y < GridSide; ++y) {
         for (int32_t x = 0; x < GridSide; ++x) {
@@ -278,6 +291,7 @@ void BM_TessellatorAlone(benchmark::State& state)
 }
 
 BENCHMARK(BM_ComponentsFixedStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComponentsEngineStepOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineStepWithPoseCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentsLineCasts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCastRayKeepingHits)->Unit(benchmark::kMillisecond);

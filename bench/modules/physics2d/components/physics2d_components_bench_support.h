@@ -3,6 +3,8 @@
 // runtime and 2D physics classes, the 2D world and its holder, the message matrix, a time
 // manager with a fixed step of 1/60 and the 2D settings in their slots. Once per process.
 
+#include <initializer_list>
+
 #include "core/containers/common_string_set.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics2d/physics2d_settings.h"
@@ -12,6 +14,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/message_table.h"
 #include "objects/object_system.h"
+#include "objects/transform/transform.h"
 #include "objects/type_registry.h"
 #include "runtime/runtime_classes.h"
 #include "runtime/time_manager.h"
