@@ -6,8 +6,8 @@
 // steps. Baseline: World2D::Step of the same bodies and parts in a world of their own, plus a
 // loop copying each body's pose to an array. Target: at most 1.1 times.
 //
-// Ray casts: 1000 line casts of 50 units through 10,000 static box colliders
-// (Physics2DQuery::CastSegment, every hit kept and sorted). Baseline: World2D::CastRay over
+// Ray casts: 1000 line casts of 50 units through 10,000 static unit box colliders two units
+// apart (Physics2DQuery::CastSegment, every hit kept and sorted). Baseline: World2D::CastRay over
 // the same parts with a visitor that keeps the hits. Target: at most 1.2 times.
 //
 // Polygon decomposition: a 1000-vertex concave outline decomposed into convex engine polygons
@@ -146,6 +146,7 @@ void BM_EngineStepWithPoseCopy(benchmark::State& state)
 // ---- Ray casts ------------------------------------------------------------------------------
 
 constexpr int32_t GridSide = 100;
+constexpr float GridSpacing = 2.0f;
 constexpr int32_t CastCount = 1000;
 constexpr float CastLength = 50.0f;
 
@@ -159,7 +160,7 @@ std::vector<std::pair<Vector2f, Vector2f>> Casts()
         return static_cast<float>(seed >> 8) / 16777216.0f;
     };
     for (int32_t index = 0; index < CastCount; ++index) {
-        const Vector2f start(next() * GridSide, next() * GridSide);
+        const Vector2f start(next() * GridSide * GridSpacing, next() * GridSide * GridSpacing);
         const float angle = next() * 6.2831853f;
         casts.emplace_back(start, start + Vector2f(std::cos(angle), std::sin(angle)) * CastLength);
     }
@@ -171,13 +172,10 @@ void BM_ComponentsLineCasts(benchmark::State& state)
     StartPhysics2DBench();
     Physics2DWorldHolder::ResetIfEmpty();
     std::vector<Entity*> entities;
+    // Unit boxes as the collider makes them, so that each enters the broad phase once.
     for (int32_t y = 0; y < GridSide; ++y) {
-        for (int32_t x = 0; x < GridSide; ++x) {
-            Entity* entity = MakeBenchEntity2D(x + 0.5f, y + 0.5f, {"BoxCollider2D"});
-            static_cast<BoxCollider2D*>(entity->QueryComponentByTypeRange(BoxCollider2D::typeRecord))
-                ->SetSize(Vector2f(0.5f, 0.5f));
-            entities.push_back(entity);
-        }
+        for (int32_t x = 0; x < GridSide; ++x)
+            entities.push_back(MakeBenchEntity2D(GridSpacing * (x + 0.5f), GridSpacing * (y + 0.5f), {"BoxCollider2D"}));
     }
     const auto casts = Casts();
     DynamicArray<QueryHit2D> hits(LabelTempThread);
@@ -185,8 +183,10 @@ void BM_ComponentsLineCasts(benchmark::State& state)
     size_t total = 0;
     for (auto _ : state) {
         total = 0;
-        for (const auto& [start, end] : casts)
+        for (const auto& [start, end] : casts) {
+            hits.Resize(0);
             total += Physics2DQuery::CastSegment(start, end, filter, false, hits);
+        }
         benchmark::DoNotOptimize(total);
     }
     state.counters["hits"] = static_cast<double>(total);
@@ -218,7 +218,8 @@ void BM_EngineCastRayKeepingHits(benchmark::State& state)
     for (int32_t y = 0; y < GridSide; ++y) {
         for (int32_t x = 0; x < GridSide; ++x) {
             PolygonShape2D box;
-            box.SetBox(0.25f, 0.25f, Vector2f(x + 0.5f, y + 0.5f), 0.0f);
+            box.SetBox(0.5f, 0.5f, Vector2f(GridSpacing * (x + 0.5f), GridSpacing * (y + 0.5f)), 0.0f);
+            box.radius = Physics2DSettings::Get()->GetPolygonSkinRadius();
             PartDefinition2D part;
             part.shape = &box;
             ground->AttachPart(part, false);
