@@ -2,6 +2,8 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <atomic>
+
 #include "core/memory/labelled_new.h"
 #include "platform/physics3d/physics_sdk_internal.h"
 
@@ -10,13 +12,16 @@ namespace PhysicsSdk {
 namespace {
 
 CreationStage failingStage = CreationStage::None;
+std::atomic<uint64_t> allocationCount{0};
 
 void* AllocateAligned(size_t size, int alignment)
 {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
     return MemAlloc(size, alignment > 16 ? static_cast<uint32_t>(alignment) : 16u, LabelPhysics3D, 0);
 }
 void* Allocate(size_t size)
 {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
     return MemAlloc(size, 16, LabelPhysics3D, 0);
 }
 void Release(void* block)
@@ -38,6 +43,8 @@ void InstallAllocatorHooks()
 }
 
 }  // namespace
+
+uint64_t GetAllocationCount() { return allocationCount.load(std::memory_order_relaxed); }
 
 void FailCreationAt(CreationStage stage)
 {

@@ -139,6 +139,8 @@ struct Vehicle;
 enum class CreationStage : int32_t { None = 0, Foundation = 1, Physics = 2, Extensions = 3 };
 void FailCreationAt(CreationStage stage);
 
+// How many blocks Bullet has asked the hooks for since they were set (any thread).
+uint64_t GetAllocationCount();
 // Sets the allocation hooks (once per process) and makes the foundation; null on failure.
 Foundation* CreateFoundation(ErrorReceiver* errors);
 void ReleaseFoundation(Foundation* foundation);

@@ -2,7 +2,8 @@
 // SDK step, the write-back by depth bucket to 1000 transforms and the empty dispatch), beside
 // the same bodies, shapes, solver settings and broad phase in a raw btDiscreteDynamicsWorld
 // stepped with stepSimulation (dt, 0, dt) plus a loop copying every pose to an array. Both
-// settle for 120 steps first, with sleeping off. Target: at most 1.15 times the baseline.
+// settle for 120 steps first, with sleeping off. Target: at most 1.15 times the baseline, and no
+// allocation in a steady-state step.
 
 #include <benchmark/benchmark.h>
 
@@ -136,8 +137,13 @@ void EngineStep(benchmark::State& state)
     }
     for (int i = 0; i < SettlingSteps; ++i)
         manager.Simulate();
+    const uint64_t allocationsBefore = PhysicsSdk::GetAllocationCount();
     for (auto _ : state)
         manager.Simulate();
+    // Bullet's own allocations in the steady state (the engine's side is not counted).
+    state.counters["bullet_allocations_per_step"] = benchmark::Counter(
+        static_cast<double>(PhysicsSdk::GetAllocationCount() - allocationsBefore) /
+        static_cast<double>(state.iterations()));
     for (Entity* entity : entities)
         DestroyEntityHierarchy(entity);
 }

@@ -255,17 +255,20 @@ TEST_F(RigidBody3DTest, LinkedMeshCollidersAreMadeAgainOnTheKinematicSwitchAndUn
     body->LinkMeshCollider(link);
     EXPECT_EQ(body->GetMeshColliderCount(), 1);
 
-    // Each switch makes the linked collider's shape again, on the actor it now has.
+    // Each switch makes the linked collider's shape again, on the actor it now has: a mark left
+    // on the old shape (an offset the collider never gives) is gone. The allocator may hand the
+    // new shape the old one's address, so the mark tells, not the pointer.
+    constexpr float Mark = 0.125f;
     for (const bool kinematic : {true, false}) {
-        const PhysicsSdk::Shape* before = linked->GetShape();
+        PhysicsSdk::SetContactOffset(linked->GetShape(), Mark);
         body->SetKinematic(kinematic);
-        EXPECT_NE(linked->GetShape(), before) << kinematic;
+        EXPECT_NE(PhysicsSdk::GetContactOffset(linked->GetShape()), Mark) << kinematic;
         EXPECT_EQ(PhysicsSdk::GetActor(linked->GetShape()), body->GetActor()) << kinematic;
     }
     // The same state again changes nothing.
-    const PhysicsSdk::Shape* kept = linked->GetShape();
+    PhysicsSdk::SetContactOffset(linked->GetShape(), Mark);
     body->SetKinematic(false);
-    EXPECT_EQ(linked->GetShape(), kept);
+    EXPECT_EQ(PhysicsSdk::GetContactOffset(linked->GetShape()), Mark);
 
     body->AdoptWheelResults(MemAlloc(64, 16, LabelPhysics3D, 0));
     body->AdoptWheelResults(MemAlloc(32, 16, LabelPhysics3D, 0));  // the first block is freed
