@@ -2,7 +2,11 @@
 
 #include FT_MODULE_H
 
+#include <cstdio>
+
+#include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/services/preferences.h"
 
 namespace {
 
@@ -43,3 +47,27 @@ void FontLibrary::Destroy()
 }
 
 FT_Library FontLibrary::Get() { return library; }
+
+FT_Int32 FontLibrary::LoadFlagsForMode(int32_t mode)
+{
+    switch (mode) {
+    case 0:
+        return FT_LOAD_NO_HINTING;
+    case 1:
+        return FT_LOAD_DEFAULT;
+    case 2:
+        return FT_LOAD_TARGET_LIGHT;
+    case 3: {
+        static const bool defaultHinting =
+            Preferences::GetText(HintingPreferenceKey, HintingPreferenceDefault) == HintingPreferenceDefault;
+        return defaultHinting ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_LIGHT;
+    }
+    default: {
+        char message[128];
+        std::snprintf(message, sizeof(message), "Font rendering mode %d is unknown: glyphs are loaded without hinting",
+                      mode);
+        ReportAt(message, ReportMode::Error);
+        return FT_LOAD_NO_HINTING;
+    }
+    }
+}

@@ -4,6 +4,8 @@
 // the library's default modules. Create and Destroy pair up with the text module's start and
 // stop; Get is null outside them.
 
+#include <cstdint>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -12,4 +14,14 @@ namespace FontLibrary {
 bool Create();
 void Destroy();
 FT_Library Get();
+
+// The glyph load flags of a font's rendering mode: 0 no hinting, 1 the library's default
+// hinting, 2 its light target, 3 the light target unless the preference below holds its
+// default text (or nothing), which picks the default hinting. Any other mode reports one error
+// and takes no hinting. The light target is the library's own FT_LOAD_TARGET_LIGHT; the word
+// 0x20000 would ask this library for monochrome hinting instead.
+FT_Int32 LoadFlagsForMode(int32_t mode);
+// Read once per process, for mode 3.
+constexpr const char* HintingPreferenceKey = "text/font-hinting";
+constexpr const char* HintingPreferenceDefault = "full";
 }  // namespace FontLibrary
