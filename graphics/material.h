@@ -56,7 +56,11 @@ public:
     MaterialSharedData* EditSharedData();
     // Makes the shared data unique and empties its saved properties.
     void ClearSavedProperties();
+    // The queue the material's draws go to; -1 when the shader's queue applies.
+    int32_t GetCustomRenderQueue() const { return customRenderQueue; }
+    void SetCustomRenderQueue(int32_t queue) { customRenderQueue = queue; }
 
 private:
     MaterialSharedData* shared = nullptr;
+    int32_t customRenderQueue = -1;
 };

@@ -195,13 +195,13 @@ void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const Instan
         const int32_t topology = subMesh.topology;
         const uint32_t maskedChannels = at.meshData->vertexData.ChannelMask() & pass.channelMask;
 
-        if (at.node->staticBatchSubmeshCount != 0) {
+        if (at.node->staticBatch.submeshCount != 0) {
             uint32_t indexTotal = BatchedIndexCount(subMesh);
             uint32_t end = i + 1;
             for (; end < run.itemCount; ++end) {
                 ItemGeometry next;
                 // Only nodes of the batch follow: the run draws with the first node's matrix.
-                if (!ReadItem(nodes, run.items[end], pass.channelMask, next) || next.node->staticBatchSubmeshCount == 0 ||
+                if (!ReadItem(nodes, run.items[end], pass.channelMask, next) || next.node->staticBatch.submeshCount == 0 ||
                     next.node->meshKey != at.node->meshKey ||
                     next.meshData != at.meshData || next.subMesh->topology != topology ||
                     next.buffers.indexBuffer != at.buffers.indexBuffer ||
@@ -232,7 +232,7 @@ void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const Instan
                 if (!ReadItem(nodes, run.items[end], pass.channelMask, next))
                     break;
                 const SubMesh& nextSubMesh = *next.subMesh;
-                if (next.node->staticBatchSubmeshCount != 0 || IsMirrored(*next.node) || next.secondStream != nullptr ||
+                if (next.node->staticBatch.submeshCount != 0 || IsMirrored(*next.node) || next.secondStream != nullptr ||
                     nextSubMesh.topology != topology ||
                     !CanBatchDynamically(expanded, nextSubMesh.vertexCount, next.meshData->keepsCpuVertices != 0) ||
                     vertexTotal + nextSubMesh.vertexCount > DynamicBatchVertexLimit ||

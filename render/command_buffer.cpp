@@ -1021,9 +1021,9 @@ void CommandBuffer::ExecuteDrawRenderer(uint32_t offset, ExecutionState& state)
     const RenderNode& node = state.queue.Node(nodeIndex);
     state.device.SetWorldMatrixWithType(&node.worldMatrix, node.transformType);
     uint32_t submesh = uint32_t(std::max(PairLow(command.submeshAndPass), 0));
-    if (node.staticBatchSubmeshCount != 0)
-        submesh = std::min(submesh, node.staticBatchSubmeshCount - 1);
-    submesh += node.firstSubmesh;
+    if (node.staticBatch.submeshCount != 0)
+        submesh = std::min(submesh, uint32_t(node.staticBatch.submeshCount) - 1);
+    submesh += node.staticBatch.firstSubmesh;
     const RenderNode* nodes = &state.queue.Node(0);
     DrawPasses(state.device, state.globals, *this, command.shader, command.materialData, PairHigh(command.submeshAndPass),
                nullptr, [&](uint32_t, const ShaderPassBoundState& bound) {

@@ -8,6 +8,7 @@
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/render_engine_slots.h"
+#include "render/renderers/default_material_data.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_settings.h"
 
@@ -28,6 +29,7 @@ void StartRender()
 {
     GetCameraRegistry()->Clear();
     RendererScene::Create();
+    CreateDefaultMaterialData();
     InstallRenderEngineSlots();
 }
 
@@ -35,5 +37,6 @@ void StopRender()
 {
     UninstallRenderEngineSlots();
     RendererScene::Destroy();
+    ReleaseDefaultMaterialData();
     GetCameraRegistry()->Clear();
 }

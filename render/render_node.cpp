@@ -48,11 +48,35 @@ void* RenderNodeQueue::AllocateNodeData(uint32_t byteSize)
     return block;
 }
 
+namespace {
+
+void ReleaseNodeReferences(RenderNode& node)
+{
+    ReleaseMaterialEntries(node.materialEntries, node.materialCount);
+    node.materialEntries = nullptr;
+    node.materialCount = 0;
+    if (node.sharedGeometry != nullptr)
+        node.sharedGeometry->Release();
+    node.sharedGeometry = nullptr;
+}
+
+}  // namespace
+
+void RenderNodeQueue::Truncate(uint32_t count)
+{
+    if (count >= nodes.Size())
+        return;
+    for (uint32_t index = count; index < nodes.Size(); ++index)
+        ReleaseNodeReferences(nodes[index]);
+    nodes.Resize(count);
+}
+
 void RenderNodeQueue::Clear()
 {
     for (RenderNode& node : nodes) {
         if (node.cleanup != nullptr)
             node.cleanup(node);
+        ReleaseNodeReferences(node);
     }
     nodes.Resize(0);
     for (void* block : nodeData)

@@ -1,7 +1,10 @@
 #pragma once
 // RenderNode: one renderer's entry in a frame's list of things to draw, made by
 // Renderer::BuildRenderNode and filled further by the renderer class (its custom data, its
-// draw and clean-up functions and a flags word). RenderNodeQueue holds a frame's nodes and
+// draw and clean-up functions and a flags word). It starts with a copy of the renderer's
+// node data block (RendererNodeData: matrices, bounds, static-batch range, sort key, lightmap
+// data, flags), then holds what the frame adds: the material entries, the probe fields and
+// the owner. RenderNodeQueue holds a frame's nodes and
 // their per-node data, which lives until the queue is cleared or destroyed, and the block
 // allocator that per-frame records (mesh draw records, material lists) are bumped from.
 
@@ -11,9 +14,10 @@
 #include "core/memory/block_allocator.h"
 #include "math/aabb.h"
 #include "math/matrix4x4.h"
+#include "render/renderers/renderer_node.h"
 
+class MaterialSharedData;
 class PropertySheet;
-class RendererNode;
 struct MeshRenderData;
 struct RenderNode;
 struct ShaderPassBoundState;
@@ -32,15 +36,37 @@ constexpr int32_t MeshWithExtraStream = 1;
 constexpr int32_t LastNonMeshKind = 8;
 }  // namespace RenderNodeKind
 
-struct RenderNode {
+// One material of a node: its shared data (one reference held) and its custom render queue,
+// -1 when the shader's queue applies.
+struct RenderNodeMaterialEntry {
+    MaterialSharedData* sharedData = nullptr;
+    int32_t customRenderQueue = -1;
+};
+
+// Drops the reference of each of the first count entries' shared data.
+void ReleaseMaterialEntries(RenderNodeMaterialEntry* entries, uint32_t count);
+
+struct RenderNode : RendererNodeData {
     const RendererNode* rendererNode = nullptr;
-    Matrix4x4f worldMatrix;
-    AABB worldAABB;
     int32_t rendererKind = 0;
+    // The value the builder was given.
+    float builderValue = 0.0f;
+    // Two words of the shared geometry data (0 without one), whose reference the node holds.
+    uint32_t sharedGeometryWords[2] = {0, 0};
+    // Probe fields: the probe volume, and the reflection probe the probe anchor forces with
+    // its importance and lookup bounds; -1 for none.
+    int16_t probeVolumeIndex = -1;
+    int16_t forcedReflectionProbeSlot = -1;
+    int16_t forcedProbeImportance = 0;
+    AABB probeLookupBounds;
+    // From the frame allocator; each entry holds a reference that the queue drops.
+    RenderNodeMaterialEntry* materialEntries = nullptr;
+    uint32_t materialCount = 0;
+    // The owning renderer's instance id; 0 for standalone nodes.
+    int32_t ownerId = 0;
     void* customData = nullptr;
     RenderNodeDrawFunction draw = nullptr;
     RenderNodeCleanupFunction cleanup = nullptr;
-    uint32_t flags = 0;
     // Bit 1 non-uniform scale, bit 2 mirrored (the winding the device is told).
     int32_t transformType = 0;
     // The drawn mesh's identity and the lighting the node is drawn with; nodes of one instanced
@@ -51,10 +77,6 @@ struct RenderNode {
     const PropertySheet* perDrawSheet = nullptr;
     // The fade of a level-of-detail cross-fade, as instancing writes it per instance.
     float fadeValue = 0.0f;
-    // Static batch: the number of the batch's submeshes the node draws (0: not batched) and
-    // the first of them.
-    uint32_t staticBatchSubmeshCount = 0;
-    uint32_t firstSubmesh = 0;
     // The mesh draw record of a node that draws a mesh, from the queue's block allocator;
     // its references are dropped by the node's clean-up.
     MeshRenderData* meshDrawRecord = nullptr;
@@ -80,12 +102,9 @@ public:
     // nothing added, when the array cannot grow.
     uint32_t ReserveNodes(uint32_t count);
     // Drops the nodes from count on without their clean-up (for nodes reserved and left
-    // inert); nothing when count is not below the node count.
-    void Truncate(uint32_t count)
-    {
-        if (count < nodes.Size())
-            nodes.Resize(count);
-    }
+    // inert), releasing the references they hold; nothing when count is not below the node
+    // count.
+    void Truncate(uint32_t count);
     // No draw or clean-up callback and no mesh draw record: a node that draws nothing.
     void MakeInert(uint32_t index);
     BlockAllocator& GetBlockAllocator() { return blockAllocator; }
@@ -94,7 +113,8 @@ public:
     // Zeroed per-node data of byteSize bytes (16-byte aligned), from the frame's node-data
     // memory (LabelTempShared).
     void* AllocateNodeData(uint32_t byteSize);
-    // Runs every node's clean-up, then frees the node data and the allocator's blocks; the
+    // Runs every node's clean-up and drops the references each holds (materials, shared
+    // geometry), then frees the node data and the allocator's blocks; the
     // node array keeps its buffer.
     void Clear();
 

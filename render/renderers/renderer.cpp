@@ -412,14 +412,16 @@ Transform* Renderer::GetRenderTransform() const
 uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
     const uint32_t index = context.index;
+    RendererNode& part = context.part != nullptr ? *context.part : node;
+    AABB refreshed;
+    part.GetWorldAABB(refreshed);
     RenderNode& renderNode = queue.Node(index);
+    // A fresh node: no callbacks, nothing held.
     renderNode = RenderNode{};
-    renderNode.rendererNode = &node;
-    node.GetWorldAABB(renderNode.worldAABB);
-    renderNode.worldMatrix = node.worldMatrix;
-    renderNode.rendererKind = int32_t(node.GetKind());
-    renderNode.staticBatchSubmeshCount = node.staticBatch.submeshCount;
-    renderNode.firstSubmesh = node.staticBatch.firstSubmesh;
+    part.CopyToRenderNode(context.value, renderNode);
+    part.PrepareLighting(renderNode);
+    if (context.allocator != nullptr)
+        part.PrepareMaterials(*context.allocator, renderNode);
     renderNode.perDrawSheet = propertyBlock;
     return index;
 }

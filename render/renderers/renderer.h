@@ -44,11 +44,12 @@ class PropertySheet;
 class RenderNodeQueue;
 class Transform;
 
-// Where a renderer builds its frame node: the render-node part, a value the builder passes
-// on, the index of the node to fill (reserved by the caller) and the frame allocator.
+// Where a renderer builds its frame node: the render-node part (the renderer's own when
+// null), a value the builder passes on, the index of the node to fill (reserved by the
+// caller) and the frame allocator the material entries come from.
 struct RenderNodeBuildContext {
     RendererNode* part = nullptr;
-    uint32_t value = 0;
+    float value = 0.0f;
     uint32_t index = 0;
     BlockBumpBuffer* allocator = nullptr;
 };
@@ -175,7 +176,8 @@ public:
     // are initialised and kept until their clean-up; null outside that time.
     static Transform* GetDefaultRenderTransform();
     // Fills the reserved node context.index with the standard node of the frame from the
-    // render-node part (its bounds refreshed first when dirty); its index.
+    // render-node part (its block refreshed first when dirty): the block copy, the probe mode
+    // and the material entries; its index.
     uint32_t BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context);
     // Reserves one node at the end of the queue and prepares it (PrepareRenderNode); the
     // index, or -1 with the reserved node given back.

@@ -10,12 +10,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/memory/memory_label.h"
 #include "math/aabb.h"
 #include "math/matrix4x4.h"
 #include "math/vector4.h"
 #include "objects/object_ref.h"
 
+class BlockBumpBuffer;
 class Renderer;
+struct RenderNode;
 
 // The flags word of a renderer: its kind and the options the render passes read.
 namespace RendererFlags {
@@ -67,10 +70,16 @@ struct StaticBatchInfo {
     }
 };
 
-// Reference-counted geometry a node shares with the frame's render nodes; two of its words
-// travel in each node.
+// Geometry a renderer shares with the frame's render nodes, two of whose words travel in
+// each node; every node holds a reference, and the last release frees it under its label.
 struct SharedNodeGeometry {
+    // One reference, held by the caller; null when memory runs out.
+    static SharedNodeGeometry* Create(MemoryLabel label, uint32_t first, uint32_t second);
+    void AddReference() { referenceCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
     std::atomic<int32_t> referenceCount{1};
+    MemoryLabel label = LabelCoreRecords;
     uint32_t words[2] = {0, 0};
 };
 
@@ -128,6 +137,24 @@ public:
     }
     void SetVisibleBit() { flags |= RendererFlags::VisibleBit; }
     void ClearVisibleBit() { flags &= ~RendererFlags::VisibleBit; }
+
+    // ---- Building a frame's node -------------------------------------------------------------
+    // The block as it stands copied into node (the caller refreshes it first), the probe
+    // fields none, a reference on the shared geometry and two of its words, the builder value
+    // and the owner: the renderer's instance id for kinds below 9, else 0.
+    void CopyToRenderNode(float value, RenderNode& node) const;
+    // The light-probe mode the node draws with: a probe volume asked for that the renderer
+    // does not have falls back to interpolated probes.
+    void PrepareLighting(RenderNode& node) const;
+    // One entry per material slot from the frame allocator: the material's shared data (a
+    // reference held) and custom render queue, or the default material's data and -1 for a
+    // slot without a material. The main thread's form may load a material; false only when
+    // the allocator has no memory.
+    bool PrepareMaterials(BlockBumpBuffer& allocator, RenderNode& node) const;
+    // The same for worker threads: materials are looked up in memory only. A material that
+    // is not in memory or has no shared data yet releases the entries made so far and answers
+    // false: the node is not drawn this frame.
+    bool PrepareMaterialsFromJob(BlockBumpBuffer& allocator, RenderNode& node) const;
 
     Renderer* owner;
     uint8_t transformDirty = 1;  // the render transform changed since the last bounds update

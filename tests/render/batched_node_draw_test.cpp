@@ -97,7 +97,7 @@ protected:
         node.worldMatrix.SetTranslate(Vector3f(x, 0, 0));
         node.rendererKind = RenderNodeKind::LastNonMeshKind + 1;
         node.transformType = transformType;
-        node.staticBatchSubmeshCount = staticBatch;
+        node.staticBatch.submeshCount = uint16_t(staticBatch);
         node.meshKey = reinterpret_cast<uintptr_t>(&mesh);
         node.meshDrawRecord = &records.back();
         node.draw = &RecordDrawnAlone;
