@@ -270,6 +270,8 @@ void RendererScene::ReleaseBakedVisibility()
         runtime->DestroyContext(static_cast<VisibilityInterface::VisibilityContext*>(queryContext), true,
                                 LabelVisibilityRuntime);
     queryContext = nullptr;
+    Visibility::GateStateBits::Free(portalStates);
+    portalStates = nullptr;
     blockHandle = nullptr;
     for (RendererSceneEntry& entry : entries)
         entry.bakedIndex = -1;
@@ -349,6 +351,15 @@ void RendererScene::BindBakedVisibility()
         }
     }
     queryContext = runtime->CreateContext(block, nullptr, LabelVisibilityRuntime);
+    portalStates = runtime->BuildGateStates(block);
+}
+
+void RendererScene::SetPortalOpen(int32_t portal, bool open)
+{
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    if (blockHandle == nullptr || portalStates == nullptr || runtime == nullptr || portal < 0)
+        return;
+    runtime->SetGateState(blockHandle, portalStates, uint32_t(portal), open);
 }
 
 // ======== Whole scene ========

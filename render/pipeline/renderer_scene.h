@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "core/services/visibility_records.h"
 #include "math/aabb.h"
 
 class Renderer;
@@ -85,7 +86,11 @@ public:
     void BeginCameraRender();
     void EndCameraRender() { FlushPendingRemovals(); }
     void InvalidateBakedVisibility();
+    // Binds the baked block: its query context and the open state of its portals.
     void BindBakedVisibility();
+    // Opens or closes one portal of the bound block; nothing while unbound or for a negative
+    // index (a portal the binding no longer knows).
+    void SetPortalOpen(int32_t portal, bool open);
     void ReleaseBakedVisibility();
     // The end-of-frame update of every entry's node.
     void RunEndOfFrameNodeUpdates();
@@ -125,6 +130,7 @@ private:
     DynamicArray<uint8_t> visibility;
     DynamicArray<int32_t> dirtyIndices;
     void* queryContext = nullptr;
+    Visibility::GateStateBits* portalStates = nullptr;
     const uint8_t* blockHandle = nullptr;
     int32_t iterationDepth = 0;
     bool rebindRequested = false;

@@ -1,7 +1,8 @@
 #pragma once
 // A visibility runtime fake for the renderer scene: a block of a fixed static renderer count
 // whose k-th renderer has a given id table index (-1 as a block that remaps its ids answers),
-// and query contexts it counts. Every other operation does nothing.
+// query contexts it counts, portal states of a fixed portal count and the portal changes it
+// records. Every other operation does nothing.
 
 #include <vector>
 
@@ -26,8 +27,14 @@ public:
         return &context;
     }
     void DestroyContext(VisibilityContext*, bool, MemoryLabel) override { --liveContexts; }
-    void SetGateState(const uint8_t*, GateStateBits*, uint32_t, bool) override {}
-    GateStateBits* BuildGateStates(const uint8_t*) override { return nullptr; }
+    void SetGateState(const uint8_t*, GateStateBits* gates, uint32_t gate, bool open) override
+    {
+        portalChanges.push_back({gates, gate, open});
+    }
+    GateStateBits* BuildGateStates(const uint8_t*) override
+    {
+        return portalCount > 0 ? GateStateBits::Create(portalCount) : nullptr;
+    }
     void CullSphereRange(const SphereCullingJob&, CullingRange&) override {}
     int32_t CollectLightObjects(const LightCullingJob&, const CullingRange&, int32_t) override { return 0; }
     void MergeJobResults(VisibilityResultRecord&, const uint8_t*, VisibilityContext* const*, int32_t) override {}
@@ -43,7 +50,15 @@ public:
     int32_t FilterVisibleBoxes(const float*, const void*, IndexList&) override { return 0; }
     void MarkVisibleSpheres(const float*, const void*, int32_t, int32_t, uint8_t*, uint8_t, bool) override {}
 
+    struct PortalChange {
+        GateStateBits* gates;
+        uint32_t portal;
+        bool open;
+    };
+
     std::vector<int32_t> tableIndices;
+    int32_t portalCount = 0;
+    std::vector<PortalChange> portalChanges;
     int32_t liveContexts = 0;
     VisibilityContext context{};
 };

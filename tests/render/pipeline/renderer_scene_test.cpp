@@ -237,3 +237,43 @@ TEST_F(RendererSceneTest, RemovingAnEntryOutOfRangeReportsAndMovesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererSceneTest, PortalsOpenAndCloseOnlyWhileTheBlockIsBound)
+{
+    std::vector<PolylineRenderer*> renderers = MakeRenderers(2);
+    FakeVisibilityRuntime runtime;
+    runtime.portalCount = 3;
+    SetVisibilityInterface(&runtime);
+    Scene().SetPortalOpen(1, false);
+    EXPECT_TRUE(runtime.portalChanges.empty()) << "unbound";
+
+    FakeBakedSource source;
+    const uint8_t block[4] = {};
+    source.block = block;
+    BakedSceneKey key;
+    source.records = {BakedSceneRecord{key, 0, 1}};
+    source.scenes = {LoadedBakedScene{key, {renderers[0]->GetInstanceId()}}};
+    runtime.tableIndices = {0};
+    SetBakedVisibilitySource(&source);
+    Scene().BindBakedVisibility();
+    ASSERT_TRUE(Scene().IsBound());
+    Scene().SetPortalOpen(2, false);
+    Scene().SetPortalOpen(-1, true);
+    Scene().SetPortalOpen(0, true);
+    ASSERT_EQ(runtime.portalChanges.size(), 2u);
+    EXPECT_NE(runtime.portalChanges[0].gates, nullptr);
+    EXPECT_EQ(runtime.portalChanges[0].gates->gateCount, 3);
+    EXPECT_EQ(runtime.portalChanges[0].portal, 2u);
+    EXPECT_FALSE(runtime.portalChanges[0].open);
+    EXPECT_EQ(runtime.portalChanges[1].portal, 0u);
+    EXPECT_TRUE(runtime.portalChanges[1].open);
+
+    // The states go with the binding (a leak would be caught by the sanitizer).
+    Scene().ReleaseBakedVisibility();
+    Scene().SetPortalOpen(1, true);
+    EXPECT_EQ(runtime.portalChanges.size(), 2u);
+}
+
+}  // namespace
