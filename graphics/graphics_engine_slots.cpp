@@ -124,6 +124,7 @@ void FindEmptyGraphicsFrameServices(EmptySlotList& list)
     list.Expect(frame.PresentFrame, "PresentFrame");
     list.Expect(frame.GetDisplayCount, "GetDisplayCount");
     list.Expect(frame.IsDisplayActive, "IsDisplayActive");
+    list.Expect(frame.GetDisplaySize, "GetDisplaySize");
     list.Expect(frame.SetCurrentDisplay, "SetCurrentDisplay");
     list.Expect(frame.IsStereo, "IsStereo");
     list.Expect(frame.DefersPresent, "DefersPresent");
@@ -179,6 +180,10 @@ void InstallGraphicsFrameServices()
     frame.IsDisplayActive = [](int32_t display) {
         const ScreenManager* screen = ScreenManager::Get();
         return screen != nullptr && screen->IsDisplayActive(display);
+    };
+    frame.GetDisplaySize = [](int32_t display, int32_t* width, int32_t* height) {
+        const ScreenManager* screen = ScreenManager::Get();
+        return screen != nullptr && screen->GetDisplaySize(display, *width, *height);
     };
     frame.SetCurrentDisplay = [](int32_t display) {
         if (ScreenManager* screen = ScreenManager::Get())

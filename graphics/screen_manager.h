@@ -31,6 +31,15 @@ public:
     virtual DisplayMode GetCurrentDisplayMode() const = 0;
     virtual int32_t GetDisplayCount() const { return 1; }
     virtual bool IsDisplayActive(int32_t displayIndex) const { return displayIndex == 0; }
+    // The size of a display the platform knows: the screen's for display 0, none other here.
+    virtual bool GetDisplaySize(int32_t displayIndex, int32_t& outWidth, int32_t& outHeight) const
+    {
+        if (displayIndex != 0)
+            return false;
+        outWidth = width;
+        outHeight = height;
+        return true;
+    }
     virtual bool IsMainWindowVisible() const { return true; }
 
     int32_t GetWidth() const { return width; }

@@ -46,6 +46,8 @@ struct FrameServiceSlots {
     // ---- The screen manager ---------------------------------------------------------------
     int32_t (*GetDisplayCount)() = nullptr;
     bool (*IsDisplayActive)(int32_t displayIndex) = nullptr;
+    // The size of a display the platform knows; false (outputs untouched) for any other.
+    bool (*GetDisplaySize)(int32_t displayIndex, int32_t* width, int32_t* height) = nullptr;
     void (*SetCurrentDisplay)(int32_t displayIndex) = nullptr;
     bool (*IsStereo)() = nullptr;
     bool (*DefersPresent)() = nullptr;

@@ -229,6 +229,9 @@ public:
     // ---- Viewport and conversions (camera_viewport.cpp) ----------------------------------
     const Rectf& GetNormalizedViewportRect() const { return normalizedViewportRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
+    // The size of what the camera draws into: the target texture, else the current colour
+    // surface unless it is the back buffer's, else a non-zero target display the platform
+    // knows, else (with useEyeSize) the VR eye texture, else the screen.
     void GetTargetRect(Rectf& out, bool useEyeSize) const;
     void GetPixelRect(Rectf& out) const;
     void GetScreenRect(Rectf& out) const { GetPixelRect(out); }
@@ -257,6 +260,16 @@ public:
     // is registered). Slots outside 0..15 are ignored.
     void SetBuiltinTarget(int32_t index, RenderTexture* texture);
     RenderTexture* GetTargetTexture() const { return GetBuiltinTarget(TargetTextureSlot); }
+    // The surfaces the current render draws into (1 to 8 colour surfaces; null for none,
+    // which the target rect reads as the back buffer). Not owned, never stored or copied.
+    static constexpr int32_t MaximumColorSurfaces = 8;
+    void SetCurrentTargetSurfaces(RenderSurface* const* colors, int32_t colorCount, RenderSurface* depth);
+    RenderSurface* GetCurrentColorSurface(int32_t index) const
+    {
+        return index >= 0 && index < colorSurfaceCount ? colorSurfaces[index] : nullptr;
+    }
+    int32_t GetCurrentColorSurfaceCount() const { return colorSurfaceCount; }
+    RenderSurface* GetCurrentDepthSurface() const { return depthSurface; }
     void SetTargetTexture(RenderTexture* texture) { SetBuiltinTarget(TargetTextureSlot, texture); }
     // The camera's size in pixels: its rounded pixel rect's.
     int32_t GetPixelWidth() const;
@@ -359,6 +372,9 @@ private:
     uint8_t nonJitteredProjectionSet = 0;
     uint8_t jitteredProjectionForTransparents = 1;
     int32_t builtinTargetIds[BuiltinTargetCount] = {};
+    RenderSurface* colorSurfaces[MaximumColorSurfaces] = {};
+    int32_t colorSurfaceCount = 1;
+    RenderSurface* depthSurface = nullptr;
     Matrix4x4f previousViewProjection;
     Matrix4x4f nonJitteredProjection;
 };

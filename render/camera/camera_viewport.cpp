@@ -6,10 +6,12 @@
 
 #include "core/services/module_interface_slots.h"
 #include "core/services/vr_manager.h"
+#include "graphics/graphics_device_types.h"
 #include "graphics/render_texture.h"
 #include "graphics/screen_manager.h"
 #include "render/camera/camera.h"
 #include "render/effects/viewport_operations.h"
+#include "runtime/frame_service_slots.h"
 
 namespace {
 
@@ -92,6 +94,17 @@ void Camera::GetTargetRect(Rectf& out, bool useEyeSize) const
         out = Rectf(0.0f, 0.0f, static_cast<float>(target->width), static_cast<float>(target->height));
         return;
     }
+    if (const RenderSurface* color = colorSurfaces[0]; color != nullptr && color->textureId != 0) {
+        out = Rectf(0.0f, 0.0f, static_cast<float>(uint32_t(color->width)), static_cast<float>(uint32_t(color->height)));
+        return;
+    }
+    int32_t displayWidth = 0;
+    int32_t displayHeight = 0;
+    const auto displaySize = GetFrameServiceSlots().GetDisplaySize;
+    if (targetDisplay != 0 && displaySize != nullptr && displaySize(targetDisplay, &displayWidth, &displayHeight)) {
+        out = Rectf(0.0f, 0.0f, static_cast<float>(displayWidth), static_cast<float>(displayHeight));
+        return;
+    }
     if (const VrManager* vr = GetVrManager(); useEyeSize && vr != nullptr && vr->IsDeviceActive()) {
         out = Rectf(0.0f, 0.0f, static_cast<float>(vr->GetEyeTextureWidth()),
                     static_cast<float>(vr->GetEyeTextureHeight()));
@@ -101,6 +114,14 @@ void Camera::GetTargetRect(Rectf& out, bool useEyeSize) const
     out = screen != nullptr
               ? Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()))
               : Rectf();
+}
+
+void Camera::SetCurrentTargetSurfaces(RenderSurface* const* colors, int32_t colorCount, RenderSurface* depth)
+{
+    colorSurfaceCount = std::clamp(colorCount, 1, MaximumColorSurfaces);
+    for (int32_t index = 0; index < MaximumColorSurfaces; ++index)
+        colorSurfaces[index] = colors != nullptr && index < colorCount ? colors[index] : nullptr;
+    depthSurface = depth;
 }
 
 void Camera::GetPixelRect(Rectf& out) const

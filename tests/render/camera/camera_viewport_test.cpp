@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "graphics/graphics_device_types.h"
 #include "graphics/render_texture.h"
+#include "runtime/frame_service_slots.h"
 #include "tests/render/camera/camera_test_support.h"
 
 namespace {
@@ -69,6 +71,55 @@ TEST_F(CameraTest, AnUnknownTargetDisplayUsesTheScreenSize)
     SetVrManager(&vr);
     camera->GetTargetRect(target, true);
     EXPECT_EQ(target, Rectf(0, 0, 640, 480));
+}
+
+TEST_F(CameraTest, TheTargetRectTakesTheTextureThenTheSurfaceThenAKnownDisplay)
+{
+    // The platform knows display 2 (800 x 600) beside the screen.
+    FrameServiceSlots& frame = GetFrameServiceSlots();
+    const auto savedDisplaySize = frame.GetDisplaySize;
+    frame.GetDisplaySize = [](int32_t display, int32_t* width, int32_t* height) {
+        if (display != 2)
+            return false;
+        *width = 800;
+        *height = 600;
+        return true;
+    };
+    RenderSurface offscreen;
+    offscreen.textureId = 7;
+    offscreen.width = 256;
+    offscreen.height = 128;
+    RenderSurface backBuffer;
+    backBuffer.width = 10;
+    backBuffer.height = 10;
+    RenderTexture* texture = Produce<RenderTexture>();
+    texture->width = 64;
+    texture->height = 32;
+    struct Case {
+        const char* what;
+        bool withTexture;
+        RenderSurface* color;
+        int32_t display;
+        Rectf target;
+    };
+    const Case cases[] = {
+        {"a known display", false, nullptr, 2, Rectf(0, 0, 800, 600)},
+        {"an unknown display", false, nullptr, 5, Rectf(0, 0, ScreenWidth, ScreenHeight)},
+        {"an off-screen surface before the display", false, &offscreen, 2, Rectf(0, 0, 256, 128)},
+        {"the back buffer's surface", false, &backBuffer, 2, Rectf(0, 0, 800, 600)},
+        {"the texture before everything", true, &offscreen, 2, Rectf(0, 0, 64, 32)},
+    };
+    Camera* camera = Produce<Camera>();
+    camera->Reset();
+    for (const Case& test : cases) {
+        camera->SetTargetTexture(test.withTexture ? texture : nullptr);
+        camera->SetCurrentTargetSurfaces(&test.color, 1, nullptr);
+        camera->SetTargetDisplay(test.display);
+        Rectf target;
+        camera->GetTargetRect(target, false);
+        EXPECT_EQ(target, test.target) << test.what;
+    }
+    frame.GetDisplaySize = savedDisplaySize;
 }
 
 TEST_F(CameraTest, WorldToScreenPointOfPointsInFrontInThePlaneAndBehind)
