@@ -45,8 +45,32 @@ void Camera::InitializeClass()
 }
 
 Camera::Camera(MemoryLabel label, CreateMode mode)
-    : EnabledComponent(label, mode), cameraId(nextCameraId.fetch_add(1))
+    : EnabledComponent(label, mode), cameraId(nextCameraId.fetch_add(1)), postRenderCallbacks(label)
 {
+    commandBufferEvents.Construct(CommandBufferEventCount);
+}
+
+bool Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)
+{
+    return callback != nullptr && postRenderCallbacks.PushBack(PostRenderEntry{callback, userData});
+}
+
+void Camera::RemovePostRenderCallback(PostRenderCallback callback, void* userData)
+{
+    uint32_t kept = 0;
+    for (uint32_t index = 0; index < postRenderCallbacks.Size(); ++index) {
+        const PostRenderEntry entry = postRenderCallbacks[index];
+        if (entry.callback != callback || entry.userData != userData)
+            postRenderCallbacks[kept++] = entry;
+    }
+    postRenderCallbacks.Resize(kept);
+}
+
+void Camera::RunPostRenderCallbacks()
+{
+    // A callback may add or remove others: the walk reads the array afresh each step.
+    for (uint32_t index = 0; index < postRenderCallbacks.Size(); ++index)
+        postRenderCallbacks[index].callback(*this, postRenderCallbacks[index].userData);
 }
 
 // ======== Life cycle ========

@@ -28,7 +28,9 @@
 #include "math/rect.h"
 #include "math/vector3.h"
 #include "objects/enabled_component.h"
+#include "core/containers/dynamic_array.h"
 #include "objects/object_ref.h"
+#include "render/command_buffer_event_lists.h"
 
 class RenderTexture;
 struct RenderSurface;
@@ -271,6 +273,19 @@ public:
     int32_t GetCurrentColorSurfaceCount() const { return colorSurfaceCount; }
     RenderSurface* GetCurrentDepthSurface() const { return depthSurface; }
     void SetTargetTexture(RenderTexture* texture) { SetBuiltinTarget(TargetTextureSlot, texture); }
+    // ---- Per-camera lists, never stored or copied ---------------------------------------------
+    static constexpr int32_t CommandBufferEventCount = 23;
+    // The command buffers attached to the camera's numbered events, each list holding one
+    // reference per entry; released when the camera goes.
+    CommandBufferEventLists& GetCommandBufferEvents() { return commandBufferEvents; }
+    const CommandBufferEventLists& GetCommandBufferEvents() const { return commandBufferEvents; }
+    // Functions run after each of the camera's renders, in the order added; removing takes
+    // every entry of the function and user data.
+    using PostRenderCallback = void (*)(Camera& camera, void* userData);
+    bool AddPostRenderCallback(PostRenderCallback callback, void* userData);
+    void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
+    void RunPostRenderCallbacks();
+
     // The camera's size in pixels: its rounded pixel rect's.
     int32_t GetPixelWidth() const;
     int32_t GetPixelHeight() const;
@@ -375,6 +390,12 @@ private:
     RenderSurface* colorSurfaces[MaximumColorSurfaces] = {};
     int32_t colorSurfaceCount = 1;
     RenderSurface* depthSurface = nullptr;
+    struct PostRenderEntry {
+        PostRenderCallback callback;
+        void* userData;
+    };
+    CommandBufferEventLists commandBufferEvents;
+    DynamicArray<PostRenderEntry> postRenderCallbacks;
     Matrix4x4f previousViewProjection;
     Matrix4x4f nonJitteredProjection;
 };

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render/camera/device_matrix_scope.h"
+#include "render/command_buffer.h"
 #include "render/camera/frustum_planes.h"
 #include "tests/render/camera/camera_test_support.h"
 #include "tests/support/report_capture.h"
@@ -289,6 +291,48 @@ TEST_F(CameraTest, DeviceMatrixScopeRestoresProjectionThenViewThenWorld)
         EXPECT_EQ(setters, (std::vector<int32_t>{28, 27, 26}));
     }
     ExpectNear(device->GetWorldMatrix(), world);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraTest, CommandBufferEventsAndPostRenderCallbacksStayWithTheCamera)
+{
+    Camera* camera = Produce<Camera>();
+    camera->Reset();
+    EXPECT_EQ(camera->GetCommandBufferEvents().GetEventCount(), Camera::CommandBufferEventCount);
+    CommandBuffer* buffer = CommandBuffer::Create(LabelCoreRecords);
+    ASSERT_TRUE(camera->GetCommandBufferEvents().Add(4, buffer));
+    EXPECT_EQ(buffer->GetRefCount(), 2);
+
+    struct Log {
+        std::vector<int> calls;
+    } log;
+    const auto first = [](Camera&, void* data) { static_cast<Log*>(data)->calls.push_back(1); };
+    const auto second = [](Camera&, void* data) { static_cast<Log*>(data)->calls.push_back(2); };
+    EXPECT_TRUE(camera->AddPostRenderCallback(first, &log));
+    EXPECT_TRUE(camera->AddPostRenderCallback(second, &log));
+    EXPECT_TRUE(camera->AddPostRenderCallback(first, &log));
+    EXPECT_FALSE(camera->AddPostRenderCallback(nullptr, &log));
+    camera->RunPostRenderCallbacks();
+    EXPECT_EQ(log.calls, (std::vector<int>{1, 2, 1}));
+    camera->RemovePostRenderCallback(first, &log);
+    log.calls.clear();
+    camera->RunPostRenderCallbacks();
+    EXPECT_EQ(log.calls, std::vector<int>{2});
+
+    // A copy takes neither; the camera's end gives the buffer's reference back.
+    Camera* copy = Produce<Camera>();
+    copy->Reset();
+    copy->CopyFrom(*camera);
+    EXPECT_EQ(copy->GetCommandBufferEvents().TotalCount(), 0u);
+    log.calls.clear();
+    copy->RunPostRenderCallbacks();
+    EXPECT_TRUE(log.calls.empty());
+    DestroyObjectById(camera->GetInstanceId());
+    EXPECT_EQ(buffer->GetRefCount(), 1);
+    buffer->Release();
 }
 
 }  // namespace
