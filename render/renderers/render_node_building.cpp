@@ -1,4 +1,4 @@
-// The pieces of a frame's node that come from the renderer's part: the block copy, the probe
+// What a frame's node takes from the renderer's node data: the block copy, the probe
 // mode, and the material entries on the main thread or in a job.
 
 #include <cstdint>
@@ -21,10 +21,10 @@ RenderNodeMaterialEntry* BumpEntries(BlockBumpBuffer& allocator, uint32_t count)
     const uint64_t bytes = uint64_t(count) * sizeof(RenderNodeMaterialEntry) + Alignment - 1;
     if (bytes > UINT32_MAX)
         return nullptr;
-    void* piece = allocator.Bump(uint32_t(bytes));
-    if (piece == nullptr)
+    void* room = allocator.Bump(uint32_t(bytes));
+    if (room == nullptr)
         return nullptr;
-    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(piece) + Alignment - 1) & ~(Alignment - 1);
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(room) + Alignment - 1) & ~(Alignment - 1);
     return reinterpret_cast<RenderNodeMaterialEntry*>(aligned);
 }
 

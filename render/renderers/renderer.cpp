@@ -412,16 +412,16 @@ Transform* Renderer::GetRenderTransform() const
 uint32_t Renderer::BuildRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
     const uint32_t index = context.index;
-    RendererNode& part = context.part != nullptr ? *context.part : node;
+    RendererNode& source = context.part != nullptr ? *context.part : node;
     AABB refreshed;
-    part.GetWorldAABB(refreshed);
+    source.GetWorldAABB(refreshed);
     RenderNode& renderNode = queue.Node(index);
     // A fresh node: no callbacks, nothing held.
     renderNode = RenderNode{};
-    part.CopyToRenderNode(context.value, renderNode);
-    part.PrepareLighting(renderNode);
+    source.CopyToRenderNode(context.value, renderNode);
+    source.PrepareLighting(renderNode);
     if (context.allocator != nullptr)
-        part.PrepareMaterials(*context.allocator, renderNode);
+        source.PrepareMaterials(*context.allocator, renderNode);
     renderNode.perDrawSheet = propertyBlock;
     return index;
 }

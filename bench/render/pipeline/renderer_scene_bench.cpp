@@ -49,10 +49,10 @@ public:
 
     void UpdateBounds() override
     {
-        RendererNode& part = GetNode();
-        if (part.transformDirty != 0)
-            part.worldMatrix = GetRenderTransform()->GetLocalToWorldMatrix();
-        part.worldAABB = TransformAABB(part.localAABB, part.worldMatrix);
+        RendererNode& data = GetNode();
+        if (data.transformDirty != 0)
+            data.worldMatrix = GetRenderTransform()->GetLocalToWorldMatrix();
+        data.worldAABB = TransformAABB(data.localAABB, data.worldMatrix);
     }
 };
 
