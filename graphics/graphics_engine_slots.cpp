@@ -1,5 +1,6 @@
 #include "graphics/graphics_engine_slots.h"
 
+#include "core/log/log.h"
 #include "core/services/slot_install_registry.h"
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_caps.h"
@@ -7,6 +8,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_thread_scope.h"
 #include "graphics/screen_manager.h"
+#include "graphics/shader.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "graphics/shaders/shader_shared_state.h"
 #include "graphics/texture/texture.h"
@@ -96,6 +98,18 @@ void PresentFrame()
 {
     if (GraphicsDevice* device = Device())
         device->PresentFrame();
+}
+
+// Start-up phase 2: the default shader (whose runtime every unsupported shader shares from now
+// on) and the quad shader, each said in the log with whether it prepared a runtime.
+void CacheBuiltinShaders()
+{
+    const Shader* defaultShader = GetDefaultShader();
+    const Shader* quadShader = GetQuadShader();
+    auto state = [](const Shader* shader) {
+        return shader == nullptr ? "missing" : shader->GetRuntime() != nullptr ? "prepared" : "not prepared";
+    };
+    LogInfo("Built-in shaders: default %s, quad %s", state(defaultShader), state(quadShader));
 }
 
 // ---- The records the graphics library owns ----
@@ -220,7 +234,7 @@ void InstallGraphicsEngineSlots()
     sequence.NotifyGraphicsShutdown = &NotifyShutdown;
     sequence.CreateScreenManager = [] { ScreenManager::Create(); };
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
-    sequence.CacheDefaultShader = [] { GetDefaultShader(); };
+    sequence.CacheDefaultShader = &CacheBuiltinShaders;
     sequence.ReleaseDefaultShader = &DestroySharedShaderRuntime;
 
     InstallGraphicsRuntimeServices();

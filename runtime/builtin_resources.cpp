@@ -39,8 +39,9 @@ constexpr const char* SpriteName = "UISprite";
 
 // In the order BuildTable enters them; sorting loses it.
 constexpr BuiltinRow Rows[] = {
-    {ShaderClassId, 17, false, "Internal-Clear.shader"},
-    {ShaderClassId, 68, false, "Internal-Halo.shader"},
+    // The graphics library's default and quad shaders (graphics/shaders/builtin_shaders.h).
+    {ShaderClassId, 17, false, "Internal-ErrorShader.shader"},
+    {ShaderClassId, 68, false, "Internal-Quads.shader"},
     {ShaderClassId, 69, false, "Internal-Flare.shader"},
     {Texture2DClassId, 10001, false, BuiltinResources::EarlyName},
     {MaterialClassId, 10100, false, FontName},

@@ -1,5 +1,7 @@
 // The sample data writer: writes the engine's sample data folder (the global managers file,
-// the second start-up file and the first scene) into the folder given as its argument. The
+// the second start-up file and the first scene) into the folder given as its argument; with
+// -builtin-resources it writes the built-in resources file (the default and quad shaders, with
+// the OpenGL platform's programs) under the application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
 // the folder has no script core, so that it plays without scripts.
@@ -38,7 +40,11 @@
 #include "serialize/object_store.h"
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_flags.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/builtin_shaders.h"
+#include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
+#include "tools/builtin_shader_writer.h"
 #include "tools/object_file_image.h"
 
 namespace {
@@ -89,11 +95,18 @@ struct SampleObject {
     NativeObject* object;
     int64_t localId;
     const StoredScriptFields* scriptFields = nullptr;
+    // Bytes that stand for the object's own write (a shader with its program archive).
+    std::vector<uint8_t> storedBytes;
 };
 
 class SampleFile {
 public:
-    explicit SampleFile(const char* name) : name(name) {}
+    // name: the file's store path; outputPath: where it goes inside the output folder (the
+    // store path when null).
+    explicit SampleFile(const char* name, const char* outputPath = nullptr)
+        : name(name), outputPath(outputPath != nullptr ? outputPath : name)
+    {
+    }
 
     NativeObject* Make(const TypeRecord& record, int64_t localId)
     {
@@ -106,6 +119,24 @@ public:
 
     // The behaviour made last stores these script fields after its own.
     void StoreScriptFields(const StoredScriptFields& fields) { objects.back().scriptFields = &fields; }
+
+    // A shader of the description whose stored form carries the program data under the OpenGL
+    // platform's code: what the engine writes up to the description, then the archive.
+    void MakeStoredShader(int64_t localId, const char* name, ShaderDescription description,
+                          const std::vector<uint8_t>& programData, bool& written)
+    {
+        Shader* shader = static_cast<Shader*>(Make(Shader::typeRecord, localId));
+        shader->SetName(name);
+        shader->EditDescription() = std::move(description);
+        std::vector<uint8_t> bytes = StreamBytes([&](StreamWriteTransfer& transfer) { shader->TransferWrite(transfer); },
+                                                 written);
+        if (bytes.size() < StoredShaderEmptyTailSize) {
+            written = false;
+            return;
+        }
+        bytes.resize(bytes.size() - StoredShaderEmptyTailSize);
+        objects.back().storedBytes = WriteStoredShader(bytes, {{OpenGLShaderPlatformCode, programData}}, 1);
+    }
 
     bool Write(const std::string& folder)
     {
@@ -122,8 +153,10 @@ public:
         for (const SampleObject& entry : objects) {
             NativeObject& object = *entry.object;
             const int16_t scriptIndex = ScriptIndexOf(layout, object);
-            std::vector<uint8_t> bytes = StreamBytes([&](StreamWriteTransfer& transfer) { object.TransferWrite(transfer); },
-                                                     written);
+            std::vector<uint8_t> bytes =
+                !entry.storedBytes.empty()
+                    ? entry.storedBytes
+                    : StreamBytes([&](StreamWriteTransfer& transfer) { object.TransferWrite(transfer); }, written);
             if (entry.scriptFields != nullptr) {
                 StoredScriptFields fields = *entry.scriptFields;
                 const std::vector<uint8_t> scriptBytes = StreamBytes(
@@ -138,7 +171,7 @@ public:
         }
         store->SetWritingFileIndex(-1);
         const std::vector<uint8_t> file = layout.Build();
-        const std::string path = folder + "/" + name;
+        const std::string path = folder + "/" + outputPath;
         if (!written || !FileSystem::WriteAllBytes(file.data(), file.size(), path.c_str())) {
             std::fprintf(stderr, "sample writer: could not write %s\n", path.c_str());
             return false;
@@ -220,6 +253,7 @@ private:
     }
 
     const char* name;
+    const char* outputPath;
     std::vector<SampleObject> objects;
 };
 
@@ -327,16 +361,36 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }
 
+// The built-in resources file, where start-up looks for it inside the application folder: the
+// default and quad shaders at the local ids the built-in table gives their names.
+constexpr const char* BuiltinResourcesOption = "-builtin-resources";
+constexpr const char* BuiltinResourcesFile = "resources/builtin_resources";
+constexpr int64_t DefaultShaderLocalId = 17;
+constexpr int64_t QuadShaderLocalId = 68;
+
+bool WriteBuiltinResources(const std::string& folder)
+{
+    FileSystem::EnsureDirectory((folder + "/resources").c_str(), true);
+    SampleFile file(BuiltinResources::FilePath, BuiltinResourcesFile);
+    bool written = true;
+    file.MakeStoredShader(DefaultShaderLocalId, DefaultShaderName, BuiltinShaderDescription(DefaultShaderName, false),
+                          DefaultShaderProgramData(), written);
+    file.MakeStoredShader(QuadShaderLocalId, QuadShaderName, BuiltinShaderDescription(QuadShaderName, true),
+                          QuadShaderProgramData(), written);
+    return written && file.Write(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const char* option = argc == 3 ? argv[2] : "";
     const bool behaviourFixture = std::strcmp(option, BehaviourFixtureOption) == 0;
+    const bool builtinResources = std::strcmp(option, BuiltinResourcesOption) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
-    if (argc < 2 || argc > 3 || (argc == 3 && withScriptCore && !behaviourFixture)) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s]\n", NoScriptCoreOption,
-                     BehaviourFixtureOption);
+    if (argc < 2 || argc > 3 || (argc == 3 && withScriptCore && !behaviourFixture && !builtinResources)) {
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s]\n", NoScriptCoreOption,
+                     BehaviourFixtureOption, BuiltinResourcesOption);
         return 2;
     }
     InstallShell();
@@ -344,7 +398,9 @@ int main(int argc, char** argv)
     FileSystem::EnsureDirectory(argv[1], true);
     ObjectStore::Create();
     EngineCoreInit();
-    const bool written = behaviourFixture ? WriteBehaviourFixture(argv[1]) : WriteSample(argv[1], withScriptCore);
+    const bool written = behaviourFixture   ? WriteBehaviourFixture(argv[1])
+                         : builtinResources ? WriteBuiltinResources(argv[1])
+                                            : WriteSample(argv[1], withScriptCore);
     EngineShutdown();
     ObjectStore::Destroy();
     FinalTeardown();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built player as ./engine play does and checks its exit status and output.
 #   player_run_test.sh PLAYER SAMPLE_FOLDER CASE
-# Cases: plays (the sample with -frames 3: status 0 and the player's lines in order, the script
+# Cases: plays (the sample with -frames 3: status 0 and the player's lines in order, the built-in
+# default and quad shaders prepared from the resources beside the player, the script
 # assemblies loaded between phase 2 and the first scene, the root entity's script printing its
 # awake, start (with the active scene, the entity found by its tag and the run counter it keeps
 # in the preferences, one higher on a second run) and one line per frame, no service slot left
@@ -77,7 +78,8 @@ case "$case" in
     fi
     [ "$status" -eq 0 ] || fail "exit status $status"
     in_order "player: data folder $(cd "$sample" && pwd)" "player: script runtime started" \
-      "player: start-up phase 1 done" "player: start-up phase 2 done, graphics device " \
+      "player: start-up phase 1 done" "Built-in shaders: default prepared, quad prepared" \
+      "player: start-up phase 2 done, graphics device " \
       "Loading the script assemblies" "Loading the script assembly $(cd "$sample" && pwd)/Scripts/EngineCore.dll" \
       "Loading the script assembly $(cd "$sample" && pwd)/Scripts/SampleGame.dll" "Script assemblies loaded in " \
       "player: script assemblies loaded (result 0)" "Spinner: awake" \

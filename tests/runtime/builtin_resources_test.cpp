@@ -176,7 +176,7 @@ TEST_F(BuiltinResourcesTest, LookupsMatchNameAndExactClass)
         // rows whose class is unregistered.
         {nullptr, "Cube.mesh", -1},
         // A row whose object is missing from the file.
-        {&Shader::typeRecord, "Internal-Clear.shader", -1},
+        {&Shader::typeRecord, "Internal-ErrorShader.shader", -1},
     };
     for (const Case& test : cases) {
         ReportCapture reports;

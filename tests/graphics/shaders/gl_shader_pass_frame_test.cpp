@@ -20,25 +20,15 @@
 #include "graphics/shaders/shader_program_set.h"
 #include "graphics/shaders/shader_system.h"
 #include "graphics/shaders/shader_value_lookup.h"
-#include "tests/graphics/opengl_frame_test.h"
+#include "tests/graphics/shaders/gl_shader_frame_test.h"
 #include "tests/support/report_capture.h"
+#include "tools/builtin_shader_writer.h"
 #include "tools/compiled_program_writer.h"
 
 namespace {
 
-const char* const VertexText =
-    "#version 450 core\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 3) in vec3 inTexCoord;\n"
-    "out vec2 uv;\n"
-    "void main() { uv = inTexCoord.xy; gl_Position = vec4(inPosition, 1.0); }\n";
-const char* const PlainFragment =
-    "#version 450 core\n"
-    "layout(binding = 0) uniform sampler2D mainTexture;\n"
-    "layout(location = 1) uniform vec4 color;\n"
-    "in vec2 uv;\n"
-    "out vec4 fragment;\n"
-    "void main() { fragment = texture(mainTexture, uv) * color; }\n";
+const char* const VertexText = BuiltinShaderText::QuadVertex;
+const char* const PlainFragment = BuiltinShaderText::QuadFragment;
 const char* const TintFragment =
     "#version 450 core\n"
     "layout(binding = 0) uniform sampler2D mainTexture;\n"
@@ -64,16 +54,13 @@ std::vector<uint8_t> Blob(const char* fragment, bool tinted)
     return WriteCompiledProgram(spec);
 }
 
-class GLShaderPassFrameTest : public OpenGLFrameTest {
+class GLShaderPassFrameTest : public GLShaderFrameTest {
 protected:
     void SetUp() override
     {
-        OpenGLFrameTest::SetUp();
+        GLShaderFrameTest::SetUp();
         if (device == nullptr)
             return;
-        hadTables = ShaderNameTable::Exists();
-        if (!hadTables)
-            InitShaderSystem();
         savedWhite = DefaultTextures::GetId(2);
     }
     void ReleaseDeviceObjects() override
@@ -85,15 +72,13 @@ protected:
         device->DeleteTexture(CheckerId);
         device->DeleteTexture(WhiteId);
         DefaultTextures::SetId(2, savedWhite);
-        if (!hadTables)
-            CleanupShaderSystem();
+        ReleaseShaderTables();
     }
 
     static constexpr uint32_t CheckerId = 0x7FFF1000u;
     static constexpr uint32_t WhiteId = 0x7FFF1001u;
     ShaderPassRuntime* pass = nullptr;
     uint32_t savedWhite = 0;
-    bool hadTables = false;
 };
 
 TEST_F(GLShaderPassFrameTest, FourQuadsBoundThroughRuntimePassesMatchTheirGoldenFrame)
@@ -104,23 +89,7 @@ TEST_F(GLShaderPassFrameTest, FourQuadsBoundThroughRuntimePassesMatchTheirGolden
     shader.GetProgramData().Resize(uint32_t(data.size()));
     std::memcpy(shader.GetProgramData().Data(), data.data(), data.size());
 
-    ShaderPassDescription description;
-    description.programMask = (1u << VertexStageSlot) | (1u << FragmentStageSlot);
-    for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
-        for (uint32_t blob = 0; blob < 2; ++blob) {
-            SubProgramDescription variant;
-            variant.blobIndex = blob;
-            variant.programType = OpenGLProgramType;
-            description.programs[slot].subPrograms.push_back(variant);
-        }
-    }
-    BlendTargetDescription& blend = description.state.blendTargets[0];
-    blend.srcColorFactor = ShaderStateValue{float(BlendFactorCode::One), NoShaderPropertyId};
-    blend.dstColorFactor = ShaderStateValue{float(BlendFactorCode::OneMinusSourceAlpha), NoShaderPropertyId};
-    blend.srcAlphaFactor = blend.srcColorFactor;
-    blend.dstAlphaFactor = blend.dstColorFactor;
-    description.state.cullMode = ShaderStateValue{0.0f, NoShaderPropertyId};
-    description.state.depthCompare = ShaderStateValue{0.0f, NoShaderPropertyId};
+    const ShaderPassDescription description = GlslPassDescription(2, true);
 
     ReportCapture reports;
     pass = ShaderPassRuntime::CreateFromDescription(description, &shader);
