@@ -49,8 +49,18 @@ const Wall Walls[] = {
     {{0, 5, -Half - 0.5f}, {Half + 1, 5, 0.5f}},
 };
 
+// Bullet's allocations per step, through the hooks the engine sets.
+void CountAllocations(benchmark::State& state, uint64_t before)
+{
+    state.counters["bullet_allocations_per_step"] = benchmark::Counter(
+        static_cast<double>(PhysicsSdk::GetAllocationCount() - before) / static_cast<double>(state.iterations()));
+}
+
 void RawBulletStep(benchmark::State& state)
 {
+    // Started first so that Bullet allocates through the same hooks (and allocator) as the
+    // engine's step does.
+    StartPhysics3DBench();
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
     btDbvtBroadphase broadphase;
@@ -100,10 +110,12 @@ void RawBulletStep(benchmark::State& state)
     };
     for (int i = 0; i < SettlingSteps; ++i)
         step();
+    const uint64_t allocationsBefore = PhysicsSdk::GetAllocationCount();
     for (auto _ : state) {
         step();
         benchmark::DoNotOptimize(poses.data());
     }
+    CountAllocations(state, allocationsBefore);
     for (btRigidBody* body : bodies) {
         world.removeRigidBody(body);
         delete body;
@@ -141,9 +153,7 @@ void EngineStep(benchmark::State& state)
     for (auto _ : state)
         manager.Simulate();
     // Bullet's own allocations in the steady state (the engine's side is not counted).
-    state.counters["bullet_allocations_per_step"] = benchmark::Counter(
-        static_cast<double>(PhysicsSdk::GetAllocationCount() - allocationsBefore) /
-        static_cast<double>(state.iterations()));
+    CountAllocations(state, allocationsBefore);
     for (Entity* entity : entities)
         DestroyEntityHierarchy(entity);
 }
