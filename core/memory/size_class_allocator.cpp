@@ -10,17 +10,14 @@
 namespace {
 uint32_t HighestBit(uint32_t value) { return 31u - static_cast<uint32_t>(__builtin_clz(value)); }
 
-// A slot's first word is its next link, and for a batch on the shared stack the stack's link:
-// a thread popping a stale top reads it (atomically) while the slot's owner relinks it, so
-// every access to it is atomic too. Relaxed: the stack's exchanges order the batches.
-void* NextSlot(const void* slot)
-{
-    return __atomic_load_n(static_cast<const NodeLinkWord*>(slot), __ATOMIC_RELAXED);
-}
-void SetNextSlot(void* slot, void* next) { __atomic_store_n(static_cast<NodeLinkWord*>(slot), next, __ATOMIC_RELAXED); }
-// A batch on the shared stack: its first slot's first word is the stack's link, its second
-// word the rest of the batch, which is linked through first words and ends in null.
-void*& BatchRest(void* batch) { return static_cast<void**>(batch)[1]; }
+// A free slot's first word links it to the next free slot of its list or batch. Only the
+// slot's current holder (a thread's list, or whoever owns the batch record) touches it: the
+// shared stack never reads a slot, only the batch records.
+void* NextSlot(const void* slot) { return *static_cast<void* const*>(slot); }
+void SetNextSlot(void* slot, void* next) { *static_cast<void**>(slot) = next; }
+
+// Bytes of one block of batch records taken from the system heap.
+constexpr size_t RecordChunkSize = 4096;
 
 // Guards every allocator's registry of thread lists and the lists' owner fields.
 Mutex& RegistryMutex()
@@ -30,9 +27,28 @@ Mutex& RegistryMutex()
 }
 }  // namespace
 
+// A batch of free slots on a class's shared stack, or a spare record. The stack's link is
+// this record's first word, never a slot's: a thread whose pop lost the race still reads the
+// link of the top it saw, possibly long after that top was taken and its slots handed to
+// users, so the link lives where only the stacks' atomic accessors ever write. Records are
+// never freed while the allocator lives.
+struct SizeClassAllocator::BatchRecord {
+    void* link;
+    void* slots;  // linked through first words, ending in null
+    uint32_t count;
+};
+
+// A block of batch records from the system heap; the blocks of a class are chained for the
+// destructor.
+struct SizeClassAllocator::RecordChunk {
+    RecordChunk* next;
+    BatchRecord records[(RecordChunkSize - sizeof(void*)) / sizeof(BatchRecord)];
+};
+
 struct SizeClassAllocator::ClassRecord {
-    // Batches of free slots.
+    // Batch records holding free slots, and the records not in use.
     LockFreeStack batches;
+    LockFreeStack spareRecords;
     std::atomic<int32_t> pageCount{0};
     std::atomic<int32_t> canGrow{1};
     uint32_t slotSize;
@@ -41,6 +57,9 @@ struct SizeClassAllocator::ClassRecord {
     int64_t releasedLive = 0;
     int64_t releasedPeak = 0;
     Mutex mutex;  // guards the addition of pages to this class
+    // Guards the chain of record blocks; taken last, around the system heap call only.
+    Mutex recordMutex;
+    RecordChunk* recordChunks = nullptr;
 
     explicit ClassRecord(uint32_t size) : slotSize(size), slotStride((size + 15) & ~15u) {}
 };
@@ -158,6 +177,10 @@ SizeClassAllocator::~SizeClassAllocator()
         registeredCaches = nullptr;
     }
     for (ClassRecord* record : Classes()) {
+        while (RecordChunk* chunk = record->recordChunks) {
+            record->recordChunks = chunk->next;
+            SystemFree(chunk, RecordChunkSize);
+        }
         record->~ClassRecord();
         MemFree(record, LabelCoreRecords);
     }
@@ -193,8 +216,65 @@ bool SizeClassAllocator::AddLargeBlock()
     return true;
 }
 
+SizeClassAllocator::BatchRecord* SizeClassAllocator::TakeBatchRecord(ClassRecord& record)
+{
+    for (;;) {
+        if (void* spare = record.spareRecords.Pop())
+            return static_cast<BatchRecord*>(spare);
+        if (!AddRecordChunk(record))
+            return nullptr;
+    }
+}
+
+bool SizeClassAllocator::AddRecordChunk(ClassRecord& record)
+{
+    MutexLock lock(record.recordMutex);
+    // Another thread may have added a block meanwhile, or given records back.
+    if (!record.spareRecords.IsEmpty())
+        return true;
+    auto* chunk = static_cast<RecordChunk*>(SystemAlloc(RecordChunkSize));
+    if (chunk == nullptr)
+        return false;
+    chunk->next = record.recordChunks;
+    record.recordChunks = chunk;
+    BatchRecord* const records = chunk->records;
+    constexpr size_t count = sizeof(chunk->records) / sizeof(BatchRecord);
+    for (size_t index = 0; index + 1 < count; ++index)
+        WriteNodeLink(&records[index], &records[index + 1]);
+    record.spareRecords.PushChain(&records[0], &records[count - 1]);
+    return true;
+}
+
+bool SizeClassAllocator::ShareSlots(ClassRecord& record, void* first, uint32_t count)
+{
+    BatchRecord* batch = TakeBatchRecord(record);
+    if (batch == nullptr)
+        return false;
+    batch->slots = first;
+    batch->count = count;
+    record.batches.Push(batch);
+    return true;
+}
+
 bool SizeClassAllocator::AddPage(ClassRecord& record)
 {
+    // The page's batch records come first: without them the page could not be shared.
+    const uint32_t count = SlotsPerPage(record.slotStride);
+    BatchRecord* firstBatch = nullptr;
+    BatchRecord* lastBatch = nullptr;
+    for (uint32_t start = 0; start < count; start += BatchSize) {
+        BatchRecord* batch = TakeBatchRecord(record);
+        if (batch == nullptr) {
+            if (firstBatch != nullptr)
+                record.spareRecords.PushChain(firstBatch, lastBatch);
+            return false;
+        }
+        if (lastBatch != nullptr)
+            WriteNodeLink(lastBatch, batch);
+        else
+            firstBatch = batch;
+        lastBatch = batch;
+    }
     const uint32_t position = pagePosition.fetch_add(PageSize, std::memory_order_acq_rel) + PageSize;
     if (position < largeBlockSize) {
         const LargeBlock& block = largeBlocks[position & 255u];
@@ -206,26 +286,25 @@ bool SizeClassAllocator::AddPage(ClassRecord& record)
         // there rather than from the page's first line, which the page's first slots share
         // with whichever threads use them.
         block.pageBase[(page - block.pageBase) / PageSize] = static_cast<char>((slotSize >> classShift) - 1);
-        // Cut into batches in address order, each linked through first words, the batches
-        // through the stack's links; the chain's end is linked by the push.
-        const uint32_t count = SlotsPerPage(record.slotStride);
+        // Cut into batches in address order, each linked through first words and ending in
+        // null, one record each; the records' chain goes onto the stack in one exchange.
         char* const first = page + PageHeaderSize;
-        char* previousBatch = nullptr;
+        BatchRecord* batch = firstBatch;
         for (uint32_t start = 0; start < count; start += BatchSize) {
             const uint32_t end = start + BatchSize < count ? start + BatchSize : count;
-            char* batch = first + size_t(start) * record.slotStride;
-            for (uint32_t index = start + 1; index < end; ++index) {
+            for (uint32_t index = start; index < end; ++index) {
                 char* slot = first + size_t(index) * record.slotStride;
                 SetNextSlot(slot, index + 1 < end ? slot + record.slotStride : nullptr);
             }
-            BatchRest(batch) = end - start > 1 ? batch + record.slotStride : nullptr;
-            if (previousBatch != nullptr)
-                SetNextSlot(previousBatch, batch);
-            previousBatch = batch;
+            batch->slots = first + size_t(start) * record.slotStride;
+            batch->count = end - start;
+            if (batch != lastBatch)
+                batch = static_cast<BatchRecord*>(ReadNodeLink(batch));
         }
-        record.batches.PushChain(first, previousBatch);
+        record.batches.PushChain(firstBatch, lastBatch);
         return true;
     }
+    record.spareRecords.PushChain(firstBatch, lastBatch);
     MutexLock lock(mutex);
     // Another thread may have added a block meanwhile: then the caller simply tries again.
     if ((pagePosition.load(std::memory_order_acquire) & 255u) == (position & 255u) && !AddLargeBlock()) {
@@ -280,11 +359,8 @@ void SizeClassAllocator::ReleaseThreadCache(ThreadCache& cache)
     for (uint32_t index = 0; index < classCount; ++index) {
         ThreadCache::ClassList& list = cache.classes[index];
         ClassRecord& record = *classes[index];
-        if (list.head != nullptr) {
-            void* rest = NextSlot(list.head);
-            BatchRest(list.head) = rest;
-            record.batches.Push(list.head);
-        }
+        if (list.head != nullptr && !ShareSlots(record, list.head, list.count))
+            JoinSharedBatch(record, list.head);
         list.head = nullptr;
         list.count = 0;
         record.releasedLive += list.live.load(std::memory_order_relaxed);
@@ -313,7 +389,7 @@ void SizeClassAllocator::ThreadCleanup()
 void* SizeClassAllocator::Refill(ThreadCache& cache, uint32_t index)
 {
     ClassRecord& record = *classes[index];
-    void* batch = record.batches.Pop();
+    auto* batch = static_cast<BatchRecord*>(record.batches.Pop());
     while (batch == nullptr) {
         if (record.canGrow.load(std::memory_order_acquire) == 0)
             return nullptr;
@@ -324,30 +400,51 @@ void* SizeClassAllocator::Refill(ThreadCache& cache, uint32_t index)
             if (record.pageCount.load(std::memory_order_acquire) == pages && !AddPage(record))
                 return nullptr;
         }
-        batch = record.batches.Pop();
+        batch = static_cast<BatchRecord*>(record.batches.Pop());
     }
+    void* slot = batch->slots;
     ThreadCache::ClassList& list = cache.classes[index];
-    void* rest = BatchRest(batch);
-    uint32_t count = 0;
-    for (void* slot = rest; slot != nullptr; slot = NextSlot(slot))
-        ++count;
-    list.head = rest;
-    list.count = count;
-    return batch;
+    list.head = NextSlot(slot);
+    list.count = batch->count - 1;
+    record.spareRecords.Push(batch);
+    return slot;
 }
 
 void SizeClassAllocator::GiveBackBatch(ThreadCache& cache, uint32_t index)
 {
     ThreadCache::ClassList& list = cache.classes[index];
-    void* batch = list.head;
-    void* last = batch;
+    BatchRecord* batch = TakeBatchRecord(*classes[index]);
+    // Without a record the slots simply stay on this thread's list.
+    if (batch == nullptr)
+        return;
+    void* first = list.head;
+    void* last = first;
     for (uint32_t taken = 1; taken < BatchSize; ++taken)
         last = NextSlot(last);
     list.head = NextSlot(last);
     list.count -= BatchSize;
     SetNextSlot(last, nullptr);
-    BatchRest(batch) = NextSlot(batch);
+    batch->slots = first;
+    batch->count = BatchSize;
     classes[index]->batches.Push(batch);
+}
+
+void SizeClassAllocator::JoinSharedBatch(ClassRecord& record, void* slots)
+{
+    auto* batch = static_cast<BatchRecord*>(record.batches.Pop());
+    // With no shared batch either, the slots stay unreachable until the allocator goes.
+    if (batch == nullptr)
+        return;
+    void* last = slots;
+    uint32_t count = 1;
+    for (void* next = NextSlot(last); next != nullptr; next = NextSlot(last)) {
+        last = next;
+        ++count;
+    }
+    SetNextSlot(last, batch->slots);
+    batch->slots = slots;
+    batch->count += count;
+    record.batches.Push(batch);
 }
 
 void* SizeClassAllocator::Allocate(size_t size, size_t alignment)

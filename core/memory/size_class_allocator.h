@@ -10,7 +10,10 @@
 // that list serves: allocating pops it, freeing pushes it. The lists move to and from the
 // shared part in batches of BatchSize slots: an empty list takes one batch from the class's
 // lock-free stack of batches (one exchange), a list above twice the batch size gives one
-// batch back, and a new page enters the stack as batches. A block freed on another thread
+// batch back, and a new page enters the stack as batches. A batch on the stack is a record
+// beside the slots (blocks of them come from the system heap and stay until the allocator
+// goes), so a pop that lost its race reads only a record's link and never a slot that its
+// new owner is writing. A block freed on another thread
 // than the one that took it simply joins the freeing thread's list. A thread's lists go back
 // whole when the thread ends or calls ThreadCleanup.
 //
@@ -101,6 +104,9 @@ private:
     struct ClassRecord;
     struct ThreadCache;
     friend struct ThreadCacheSet;
+    // A shared batch of free slots is a record of its own, never one of its slots.
+    struct BatchRecord;
+    struct RecordChunk;
 
     uint32_t ClassIndex(size_t size) const { return size == 0 ? 0 : static_cast<uint32_t>((size - 1) >> classShift); }
     // The class of the slot at a pointer; -1 outside the pages of the large blocks.
@@ -108,6 +114,14 @@ private:
     void FreeSlot(void* pointer, uint32_t index);
     // On the allocating thread, under the class's mutex. False when no page can be had.
     bool AddPage(ClassRecord& record);
+    // A spare batch record of the class, from a new block of them when none is spare; null
+    // when the system heap refuses one.
+    BatchRecord* TakeBatchRecord(ClassRecord& record);
+    bool AddRecordChunk(ClassRecord& record);
+    // Puts a chain of count slots on the class's shared stack; false without a record.
+    bool ShareSlots(ClassRecord& record, void* first, uint32_t count);
+    // Without a record: links the chain in front of a batch already shared.
+    void JoinSharedBatch(ClassRecord& record, void* slots);
     // The calling thread's lists for this allocator; registers them on first use.
     ThreadCache& CallingThreadCache();
     [[gnu::noinline]] ThreadCache& RegisterCallingThread();

@@ -6,9 +6,12 @@
 // The head is a TaggedPointer {top, tag}; every change is one compare-exchange of the whole
 // head that moves the tag on by one (wrapping at 2^32), so a popper that read top T and T's
 // next before another thread popped T and pushed it back fails its exchange and retries.
-// Pop reads the top node's link before its exchange: a node must stay readable memory while
-// other threads may still pop it (recycle nodes through pools; never return one to the
-// system while the stack is in use).
+// Pop reads the top node's link before its exchange, and a popper that lost the race may
+// read it after another thread took the node: a node must stay readable memory while the
+// stack is in use (recycle nodes through pools; never return one to the system), and its link
+// word is written only through the atomic node-link accessors, by whoever holds the node.
+// Memory that its taker hands on to code writing it plainly (an allocator's free blocks) is
+// not a node: a record of its own, that only the algorithm writes, carries it instead.
 //
 // Heads live embedded (Clear before use) or on the heap (Create, LabelJobs; Destroy frees
 // the head only).
