@@ -2,7 +2,9 @@
 // and offsets decide where every traversal reads, so each is compared with the block's size
 // once here, in 64-bit arithmetic, and a block that fails is never handed out.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/memory/memory_manager.h"
 #include "modules/visibility/tile_tree_index.h"
@@ -17,10 +19,21 @@ constexpr uint32_t BspNodeLimit = 65536;
 // Faces x 16 x 16 grid cells of a direction bit set, per object.
 constexpr uint64_t DirectionBitsPerObject = 6 * 256;
 
+// The portal records [first, end) of a tile's portal table that one cell names.
+struct PortalRange {
+    uint64_t first;
+    uint64_t end;
+};
+
 class BlockCheck {
 public:
     BlockCheck(const uint8_t* checkedBlock, uint64_t byteCount) : block(checkedBlock), size(byteCount) {}
-    ~BlockCheck() { MemFree(bspScratch, LabelTempThread); }
+    ~BlockCheck()
+    {
+        MemFree(bspScratch, LabelTempThread);
+        MemFree(checkedTiles, LabelTempThread);
+        MemFree(portalRanges, LabelTempThread);
+    }
 
     bool Run();
 
@@ -34,8 +47,16 @@ private:
     int64_t cellCount = 0;
     uint64_t tileOffsets = 0;
     TreeDescription tileTree;
-    // BSP walk scratch: a visited bit per node index, then an explicit stack of node indices.
+    // BSP walk scratch: a visited bit per node index, then the indices visited in the current
+    // tile in the order they were found (the walk's work list, and what clearing resets).
     uint32_t* bspScratch = nullptr;
+    uint32_t bspVisited = 0;
+    // A bit per word offset of the block: the tile records already checked. Several tile tree
+    // nodes may name one record; its check does not depend on the node.
+    uint32_t* checkedTiles = nullptr;
+    // A tile's cells' portal ranges {first, end}, sorted and merged so that every portal record
+    // is checked once, however many cells name it.
+    PortalRange* portalRanges = nullptr;
 
     bool Inside(uint64_t offset, uint64_t bytes) const { return offset <= size && bytes <= size - offset; }
     // A table of count entries at an absolute offset; offset 0 (absent) passes.
@@ -75,6 +96,10 @@ private:
     bool Tree(uint64_t codesOffset, uint32_t count, uint64_t storedSplits, TreeDescription& tree) const;
     bool Tile(uint64_t tileOffset);
     bool Bsp(uint64_t nodes, uint64_t planes, uint32_t root);
+    // Forgets the nodes the current tile's walks visited.
+    void ClearBspVisits();
+    bool TileOnce(uint64_t tileOffset);
+    bool CellPortals(uint64_t cellTable, uint32_t cells, uint64_t portals);
     bool Runs(uint64_t stream, uint32_t runCount, uint32_t startBits, uint32_t lengthBits, int64_t limit) const;
     bool Portal(uint64_t portal) const;
     bool DistanceRecords(uint64_t tileOffset) const;
@@ -114,8 +139,13 @@ bool BlockCheck::Bsp(uint64_t nodes, uint64_t planes, uint32_t root)
         std::memset(bspScratch, 0, BspNodeLimit / 8);
     }
     uint32_t* visited = bspScratch;
-    uint32_t* stack = bspScratch + BspNodeLimit / 32;
-    uint32_t depth = 0;
+    uint32_t* found = bspScratch + BspNodeLimit / 32;
+    auto visit = [&](uint32_t index) {
+        if ((visited[index / 32] >> (index % 32)) & 1u)
+            return;
+        visited[index / 32] |= 1u << (index % 32);
+        found[bspVisited++] = index;
+    };
     // A root above the 16-bit range is checked alone; its children are 16-bit indices.
     auto checkNode = [&](uint32_t index) {
         if (!Inside(nodes + uint64_t{index} * BspNodeSize, BspNodeSize))
@@ -124,30 +154,33 @@ bool BlockCheck::Bsp(uint64_t nodes, uint64_t planes, uint32_t root)
         const uint32_t word1 = Word(nodes + uint64_t{index} * BspNodeSize + 4);
         if (!Inside(planes + uint64_t{word0 & 0x3FFFFFFFu} * BspPlaneSize, BspPlaneSize))
             return false;
-        const uint32_t children[2] = {word1 & 0xFFFFu, word1 >> 16};
-        const bool leaf[2] = {(word0 & (1u << 30)) != 0, (word0 & (1u << 31)) != 0};
-        for (int side = 0; side < 2; ++side) {
-            const uint32_t child = children[side];
-            if (leaf[side] || (visited[child / 32] >> (child % 32)) & 1u)
-                continue;
-            visited[child / 32] |= 1u << (child % 32);
-            stack[depth++] = child;
-        }
+        if ((word0 & (1u << 30)) == 0)
+            visit(word1 & 0xFFFFu);
+        if ((word0 & (1u << 31)) == 0)
+            visit(word1 >> 16);
         return true;
     };
-    if (root < BspNodeLimit) {
-        if ((visited[root / 32] >> (root % 32)) & 1u)
-            return true;
-        visited[root / 32] |= 1u << (root % 32);
-        stack[depth++] = root;
-    } else if (!checkNode(root)) {
+    // Nodes visited by an earlier walk of this tile were checked then.
+    uint32_t next = bspVisited;
+    if (root < BspNodeLimit)
+        visit(root);
+    else if (!checkNode(root))
         return false;
-    }
-    // Every index is pushed at most once, so the stack never holds more than BspNodeLimit.
-    while (depth > 0)
-        if (!checkNode(stack[--depth]))
+    // Every index is listed at most once per tile, so the list never holds more than
+    // BspNodeLimit.
+    while (next < bspVisited)
+        if (!checkNode(found[next++]))
             return false;
     return true;
+}
+
+void BlockCheck::ClearBspVisits()
+{
+    for (uint32_t i = 0; i < bspVisited; ++i) {
+        const uint32_t index = bspScratch[BspNodeLimit / 32 + i];
+        bspScratch[index / 32] &= ~(1u << (index % 32));
+    }
+    bspVisited = 0;
 }
 
 bool BlockCheck::Runs(uint64_t stream, uint32_t runCount, uint32_t startBits, uint32_t lengthBits,
@@ -159,6 +192,10 @@ bool BlockCheck::Runs(uint64_t stream, uint32_t runCount, uint32_t startBits, ui
     const uint64_t words = (runBits * runCount + 31) / 32;
     if (stream == 0 || stream % 4 != 0 || !Inside(stream, words * 4))
         return false;
+    // Without length bits every run is empty, whatever its start: nothing to read, however
+    // large the count (the walk would otherwise cost the count, not the block's size).
+    if (lengthBits == 0)
+        return true;
     for (uint64_t run = 0; run < runCount; ++run) {
         const uint64_t start = Bits(stream, run * runBits, startBits);
         const uint64_t length = Bits(stream, run * runBits + startBits, lengthBits);
@@ -270,7 +307,7 @@ bool BlockCheck::Tile(uint64_t tile)
         if (!Table(leafCodes, (leaves * codeWidth + 31) / 32, 4))
             return false;
         if (bspScratch != nullptr)
-            std::memset(bspScratch, 0, BspNodeLimit / 8);
+            ClearBspVisits();
         const uint32_t allSet = (codeWidth == 32) ? 0xFFFFFFFFu : (1u << codeWidth) - 1u;
         const uint32_t rootFlag = 1u << (codeWidth - 1);
         for (uint64_t leaf = 0; leaf < leaves; ++leaf) {
@@ -298,26 +335,17 @@ bool BlockCheck::Tile(uint64_t tile)
         !Runs(FieldTable(tile, TileField::CellRuns), cellRuns, cellStart, cellLength, cellCount))
         return false;
 
-    const uint64_t portals = FieldTable(tile, TileField::Portals);
     for (uint32_t cell = 0; cell < cells; ++cell) {
         const uint64_t record = cellTable + uint64_t{cell} * CellRecordSize;
-        const uint64_t firstPortal = Word(record);
-        const uint64_t portalCount = Word(record + 4);
         if (uint64_t{Word(record + 8)} + Word(record + 12) > objectRuns)
             return false;
         const uint32_t visibleRuns = Word(record + 20);
         if (visibleRuns == 0 ? Word(record + 16) >= static_cast<uint64_t>(cellCount)
                              : uint64_t{Word(record + 16)} + visibleRuns > cellRuns)
             return false;
-        if (portalCount == 0)
-            continue;
-        if (portals == 0 || portals % 4 != 0 ||
-            !Inside(portals + firstPortal * PortalRecordSize, portalCount * PortalRecordSize))
-            return false;
-        for (uint64_t p = 0; p < portalCount; ++p)
-            if (!Portal(portals + (firstPortal + p) * PortalRecordSize))
-                return false;
     }
+    if (!CellPortals(cellTable, cells, FieldTable(tile, TileField::Portals)))
+        return false;
 
     const uint32_t flags = Word(BlockField::Flags);
     if ((flags & BlockFlagDistanceTables) != 0 && !DistanceRecords(tile))
@@ -327,6 +355,62 @@ bool BlockCheck::Tile(uint64_t tile)
         if (!Table(FieldTable(tile, TileField::DirectionBits), (bits + 31) / 32, 4))
             return false;
     }
+    return true;
+}
+
+bool BlockCheck::CellPortals(uint64_t cellTable, uint32_t cells, uint64_t portals)
+{
+    if (cells == 0)
+        return true;
+    if (portalRanges == nullptr) {
+        portalRanges = static_cast<PortalRange*>(
+            MemAlloc(MaxTileCells * sizeof(PortalRange), 16, LabelTempThread, AllocOptionAllowFailure));
+        if (portalRanges == nullptr)
+            return false;
+    }
+    uint32_t rangeCount = 0;
+    for (uint32_t cell = 0; cell < cells; ++cell) {
+        const uint64_t record = cellTable + uint64_t{cell} * CellRecordSize;
+        const uint64_t firstPortal = Word(record);
+        const uint64_t portalCount = Word(record + 4);
+        if (portalCount == 0)
+            continue;
+        if (portals == 0 || portals % 4 != 0 ||
+            !Inside(portals + firstPortal * PortalRecordSize, portalCount * PortalRecordSize))
+            return false;
+        portalRanges[rangeCount++] = {firstPortal, firstPortal + portalCount};
+    }
+    std::sort(portalRanges, portalRanges + rangeCount,
+              [](const PortalRange& a, const PortalRange& b) { return a.first < b.first; });
+    uint64_t checkedEnd = 0;
+    for (uint32_t r = 0; r < rangeCount; ++r) {
+        for (uint64_t p = std::max(portalRanges[r].first, checkedEnd); p < portalRanges[r].end; ++p)
+            if (!Portal(portals + p * PortalRecordSize))
+                return false;
+        checkedEnd = std::max(checkedEnd, portalRanges[r].end);
+    }
+    return true;
+}
+
+bool BlockCheck::TileOnce(uint64_t tile)
+{
+    if (tile % 4 != 0 || tile >= size)
+        return Tile(tile);
+    if (checkedTiles == nullptr) {
+        const uint64_t words = (size / 4 + 31) / 32;
+        checkedTiles = static_cast<uint32_t*>(MemAlloc(words * 4, 16, LabelTempThread, AllocOptionAllowFailure));
+        if (checkedTiles == nullptr)
+            return false;
+        std::memset(checkedTiles, 0, words * 4);
+    }
+    const uint64_t word = tile / 4;
+    uint32_t& bits = checkedTiles[word / 32];
+    const uint32_t bit = 1u << (word % 32);
+    if ((bits & bit) != 0)
+        return true;
+    if (!Tile(tile))
+        return false;
+    bits |= bit;
     return true;
 }
 
@@ -408,7 +492,7 @@ bool BlockCheck::Run()
         const uint32_t tile = Word(tileOffsets + uint64_t{node} * 4);
         if (tile == 0)
             continue;
-        if (!Tile(tile))
+        if (!TileOnce(tile))
             return false;
         if (node < tileIdCount && !PathCode(node))
             return false;

@@ -221,6 +221,74 @@ TEST(VisibilityBlockTest, TheLoadCheckRefusesTablesAndIndicesThatLeaveTheBlock)
     }
 }
 
+// Records that several places name are checked once, and runs without length bits need no
+// walk, however many there are: the check's cost follows the block's size. Sharing must not
+// let a fault through.
+TEST(VisibilityBlockTest, TheLoadCheckRefusesAFaultInASharedRecordAndTakesEmptyRunsWithoutAWalk)
+{
+    const Built oneTile = BuildBlock(TwoRooms(TwoRoomsLayout::OneTile));
+    const Built twoTiles = BuildBlock(TwoRooms(TwoRoomsLayout::TwoTiles));
+    const Built window = BuildBlock(TwoRooms(TwoRoomsLayout::OneTileWithWindow));
+    const uint32_t tile = oneTile.tileOffsets[0];
+    const uint32_t widths = GetWord(oneTile.bytes, tile + TileField::RunWidths);
+    const uint32_t nan = 0x7FC00000u;
+
+    // Both leaves of the two-tile tree name the first tile's record.
+    const uint32_t tileTable = GetWord(twoTiles.bytes, BlockField::TileOffsets);
+    std::vector<std::pair<uint64_t, uint32_t>> oneRecordTwice;
+    for (uint32_t node = 0; node < GetWord(twoTiles.bytes, BlockField::TileTreeSize) >> 5; ++node)
+        if (GetWord(twoTiles.bytes, tileTable + node * 4) != 0)
+            oneRecordTwice.push_back({tileTable + node * 4, twoTiles.tileOffsets[0]});
+    ASSERT_EQ(oneRecordTwice.size(), 2u);
+    auto withFault = [](std::vector<std::pair<uint64_t, uint32_t>> patches, uint64_t offset, uint32_t value) {
+        patches.push_back({offset, value});
+        return patches;
+    };
+
+    // Room A's cell has the window and the door, room B's cell its door: B's range is widened
+    // to start at A's second portal, over a stretch A's range has already covered.
+    const uint32_t windowTile = window.tileOffsets[0];
+    const uint32_t portals = windowTile + GetWord(window.bytes, windowTile + TileField::Portals);
+    const uint32_t cells = windowTile + GetWord(window.bytes, windowTile + TileField::Cells);
+    const auto& cellPortals = window.portalOffsets[0];
+    ASSERT_EQ(cellPortals.size(), 2u);
+    ASSERT_EQ(cellPortals[0].size(), 2u);
+    ASSERT_EQ(cellPortals[1].size(), 1u);
+    const uint32_t secondOfA = (cellPortals[0][1] - portals) / PortalRecordSize;
+    const uint32_t doorOfB = (cellPortals[1][0] - portals) / PortalRecordSize;
+    ASSERT_GT(doorOfB, secondOfA);
+    const std::vector<std::pair<uint64_t, uint32_t>> overlapping = {
+        {cells + CellRecordSize, secondOfA}, {cells + CellRecordSize + 4, doorOfB - secondOfA + 1}};
+
+    struct Case {
+        const char* name;
+        const Built* built;
+        std::vector<std::pair<uint64_t, uint32_t>> patches;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"four billion object runs without start or length bits", &oneTile,
+         {{tile + TileField::RunWidths, widths & ~0x3FFu}, {tile + TileField::ObjectRunCount, 0xFFFFFFFFu}}, true},
+        {"four billion object runs of start bits only, past the stream's end", &oneTile,
+         {{tile + TileField::RunWidths, (widths & ~0x3FFu) | 1u}, {tile + TileField::ObjectRunCount, 0xFFFFFFFFu}},
+         false},
+        {"one tile record named by two tree leaves", &twoTiles, oneRecordTwice, true},
+        {"one tile record named by two tree leaves, with a non-finite box", &twoTiles,
+         withFault(oneRecordTwice, twoTiles.tileOffsets[0] + TileField::BoxMinimum, nan), false},
+        {"portal ranges of two cells overlapping", &window, overlapping, true},
+        {"portal ranges of two cells overlapping, the second's last portal on axis 3", &window,
+         withFault(overlapping, cellPortals[1][0], GetWord(window.bytes, cellPortals[1][0]) | (3u << 30)), false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.built->bytes;
+        for (const auto& [offset, value] : c.patches)
+            PutWord(bytes, offset, value);
+        EXPECT_EQ(CheckVisibilityBlock(bytes.data(), bytes.size()), c.loads) << c.name;
+        LoadedBlock loaded(bytes);
+        EXPECT_EQ(loaded.block != nullptr, c.loads) << c.name;
+    }
+}
+
 TEST(VisibilityBlockTest, EveryFixtureReadsBackWhatItWasBuiltFrom)
 {
     Scene bspScene = TwoRooms(TwoRoomsLayout::OneTile);
