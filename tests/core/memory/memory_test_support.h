@@ -3,11 +3,13 @@
 // and a capture of the reports the memory manager and its allocators raise.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/memory/allocator_base.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_report.h"
 #include "core/memory/system_heap.h"
@@ -106,6 +108,70 @@ private:
             Asked().push_back(size);
         return size < Threshold();
     }
+};
+
+// A run-time label whose allocator refuses every request of at least smallestRefused bytes
+// and serves the rest from the system heap, for its lifetime. Unlike SystemAllocRefusal it
+// refuses in every build: the shared allocators serve small blocks from memory they reserved
+// long before, where a system heap filter never sees the request.
+class RefusingLabel final : public AllocatorBase {
+public:
+    explicit RefusingLabel(size_t smallestRefused)
+        : AllocatorBase("RefusingLabel"), threshold(smallestRefused),
+          label(MemoryManager::Get().RegisterRuntimeAllocator(this))
+    {
+    }
+    ~RefusingLabel() override
+    {
+        MemoryManager::Get().UnregisterRuntimeAllocator(label);
+        for (const auto& [block, size] : blocks)
+            SystemFree(block, size);
+    }
+
+    MemoryLabel Label() const { return label; }
+
+    void* Allocate(size_t size, size_t) override
+    {
+        if (size >= threshold)
+            return nullptr;
+        void* block = SystemAlloc(size);
+        if (block != nullptr) {
+            std::lock_guard<std::mutex> lock(mutex);
+            blocks[block] = size;
+            RecordAllocation(size, 0);
+        }
+        return block;
+    }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void* pointer) override { TryDeallocate(pointer); }
+    bool TryDeallocate(void* pointer) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = blocks.find(pointer);
+        if (found == blocks.end())
+            return false;
+        RecordDeallocation(found->second, 0);
+        SystemFree(found->first, found->second);
+        blocks.erase(found);
+        return true;
+    }
+    bool Contains(const void* pointer) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return blocks.count(const_cast<void*>(pointer)) != 0;
+    }
+    size_t GetPtrSize(const void* pointer) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = blocks.find(const_cast<void*>(pointer));
+        return found != blocks.end() ? found->second : 0;
+    }
+
+private:
+    const size_t threshold;
+    const MemoryLabel label;
+    mutable std::mutex mutex;
+    std::map<void*, size_t> blocks;
 };
 
 // Runs the call on a thread of its own (never the main thread) and waits for it.

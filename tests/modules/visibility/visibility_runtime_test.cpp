@@ -392,6 +392,8 @@ TEST(VisibilityRuntimeTest, BlocksAndNullArguments)
 
 TEST(VisibilityRuntimeTest, ContextsTakeEveryBlockUnderTheirLabelAndGiveItBack)
 {
+    // Run-time labels reach their allocators once the manager is built.
+    StartMainThreadMemory();
     VisibilityRuntime runtime;
     const Built built = BuildBlock(DoorScene(TwoRoomsLayout::TwoTiles));
     uint8_t* block = runtime.LoadBlock(built.bytes.data(), built.bytes.size());
@@ -410,22 +412,37 @@ TEST(VisibilityRuntimeTest, ContextsTakeEveryBlockUnderTheirLabelAndGiveItBack)
     {
         // The output buffer is the one block this large: refused, its slot stays empty.
         ReportCapture quiet;
-        SystemAllocRefusal refusal(sizeof(OcclusionBuffer));
-        VisibilityContext* partial = runtime.CreateContext(block, nullptr, ContextLabel);
+        RefusingLabel refusing(sizeof(OcclusionBuffer));
+        VisibilityContext* partial = runtime.CreateContext(block, nullptr, refusing.Label());
         ASSERT_NE(partial, nullptr);
         EXPECT_EQ(partial->outputBuffer, nullptr);
         EXPECT_NE(partial->objectList, nullptr);
         EXPECT_NE(partial->cellList, nullptr);
-        runtime.DestroyContext(partial, true, ContextLabel);
+        runtime.DestroyContext(partial, true, refusing.Label());
+        EXPECT_EQ(refusing.GetAllocationCount(), 0u);
     }
     {
         ReportCapture quiet;
+        RefusingLabel refusing(1);
+        EXPECT_EQ(runtime.CreateContext(block, nullptr, refusing.Label()), nullptr);
+    }
+    if (AllocatorPassThroughDefault) {
+        // Without a work area a camera query does nothing and answers true. The work area's
+        // label is fixed, so only the system heap can refuse it, and it is asked for the work
+        // area only where the allocators pass every block through to it.
+        ReportCapture quiet;
         SystemAllocRefusal refusal(1);
-        EXPECT_EQ(runtime.CreateContext(block, nullptr, ContextLabel), nullptr);
-        // Without a work area a camera query does nothing and answers true.
         VisibilityContext bare;
         const CameraCullingInput input = InputFor(LookingCamera(Eye, AlongX), block, nullptr);
         EXPECT_TRUE(runtime.QueryCamera(&bare, input, 0, 0, 1));
+    }
+    {
+        // The context record refused after the smaller blocks were taken: they all go back.
+        ReportCapture quiet;
+        RefusingLabel refusing(sizeof(VisibilityContext));
+        EXPECT_EQ(runtime.CreateContext(block, nullptr, refusing.Label()), nullptr);
+        EXPECT_GT(refusing.GetPeakAllocatedMemorySize(), 0u);
+        EXPECT_EQ(refusing.GetAllocationCount(), 0u);
     }
     EXPECT_EQ(InUse(ContextLabel), before);
 
