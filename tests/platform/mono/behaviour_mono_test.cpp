@@ -254,8 +254,11 @@ std::string EntriesOf(const std::string& journal, const std::string& className)
         if (end == std::string::npos)
             end = journal.size();
         const std::string entry = journal.substr(start, end - start);
-        if (entry.rfind(className + ".", 0) == 0)
-            kept += (kept.empty() ? "" : " ") + entry.substr(className.size() + 1);
+        if (entry.rfind(className + ".", 0) == 0) {
+            if (!kept.empty())
+                kept += ' ';
+            kept.append(entry, className.size() + 1);
+        }
         start = end + 1;
     }
     return kept;

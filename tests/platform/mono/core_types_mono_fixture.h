@@ -83,7 +83,15 @@ protected:
         ASSERT_EQ(reports.Count(), 0u);
     }
 
+    // A frame of no size of its own: the dead frame of the test body below it is cleared
+    // before the collection, so no stale word of it keeps an object.
     void TearDown() override
+    {
+        ZeroDeadStack();
+        FreeRecordsAndStop();
+    }
+
+    [[gnu::noinline]] void FreeRecordsAndStop()
     {
         // The records that objects still hold go with their objects, before the engine does.
         CollectUntilFreed();

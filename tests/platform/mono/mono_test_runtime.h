@@ -3,6 +3,7 @@
 // assemblies loaded from their files through the table. Mono starts once per process.
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -17,6 +18,25 @@
 #include "scripting/core_script_classes.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_core.h"
+
+// The runtime scans native stacks conservatively. A frame that has returned leaves its words
+// below the stack pointer, and a later frame that covers them without writing every slot (an
+// optimised build leaves such gaps) shows them to a collection as references, so what the test
+// dropped may live on. Called from a small frame before a collection that must free what
+// earlier frames made, this clears them.
+[[gnu::noinline]] inline void ZeroDeadStack()
+{
+    char area[64 * 1024];
+    explicit_bzero(area, sizeof(area));
+}
+
+// Runs the call in a frame of its own, which ZeroDeadStack can clear once it returned: a lambda
+// written in a test body is otherwise inlined into the body's frame, which stays live.
+template <class Call>
+[[gnu::noinline]] void InFrameOfItsOwn(Call&& call)
+{
+    call();
+}
 
 // Installs the adapter and runs the set-up steps with the compiled script folder as the
 // search path; false when the runtime or its root domain does not come up.

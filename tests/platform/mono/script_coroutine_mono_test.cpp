@@ -498,20 +498,24 @@ TEST_F(ScriptCoroutineMonoTest, DestroyingTheOwnerDropsItsCallsAndFreesItsRecord
 TEST_F(ScriptCoroutineMonoTest, ACoroutineObjectKeepsItsFinishedRecordUntilItIsCollected)
 {
     ScriptGCHandle handle = InvalidScriptGCHandle;
-    [&] {
+    // Everything that touches the object runs in a frame of its own, cleared before the
+    // collection: a stale word of it on this stack would keep the object alive.
+    InFrameOfItsOwn([&] {
         ScriptObjectPtr object = ScriptCoroutine::StartFromEnumerator(owner->Owner(), Ticker("a", 1));
         ASSERT_NE(object, nullptr);
         handle = api->NewHandle(object, 0);
-    }();
-    EXPECT_EQ(Trace(), "a0");
-    EXPECT_EQ(Frames(2), "aEnd|");
-    ScriptCoroutine* record = ScriptCoroutine::RecordOfObject(api->HandleTarget(handle));
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->finished, 1);
-    EXPECT_EQ(record->next, nullptr);
-    EXPECT_EQ(Leaked(), 1);
+        EXPECT_EQ(Trace(), "a0");
+        EXPECT_EQ(Frames(2), "aEnd|");
+        ScriptCoroutine* record = ScriptCoroutine::RecordOfObject(api->HandleTarget(handle));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->finished, 1);
+        EXPECT_EQ(record->next, nullptr);
+        EXPECT_EQ(Leaked(), 1);
+    });
+    ASSERT_NE(handle, InvalidScriptGCHandle);
 
     api->FreeHandle(handle);
+    ZeroDeadStack();
     ScriptInvocation collect(ScriptClass::FindMethodAny(api->FindClass(user, "EngineTests.Coroutines", "Collector"),
                                                         "CollectAndWait"));
     collect.Invoke(nullptr);
