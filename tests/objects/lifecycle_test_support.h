@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/asset_archive_manager_slots.h"
@@ -276,10 +277,12 @@ protected:
     {
         Transform::SetParent(child->GetTransform(), parent->GetTransform(), 0);
     }
-    static Recorder* MakeRecorder(const char* label)
+    // The label is moved in: copying text into the string, GCC 12 at -O3 reports an overlap
+    // that cannot happen (-Wrestrict).
+    static Recorder* MakeRecorder(std::string label)
     {
         Recorder* recorder = MakeComponent<Recorder>();
-        recorder->label = label;
+        recorder->label = std::move(label);
         return recorder;
     }
     static bool IsLive(int32_t instanceId) { return InstanceIdMap::Get()->Find(instanceId) != nullptr; }
