@@ -5,16 +5,14 @@
 
 namespace {
 
-// The payload records: plain structures of this module, never objects.
+// The payload record: a plain structure of this module, never an object.
 TypeRecord OutlinePathsPayload{.name = "OutlinePaths2D"};
-TypeRecord RootMotionPayload{.name = "RootMotion2D"};
 
 bool registered = false;
 
 }  // namespace
 
 MessageDescriptor OutlineChangedMessage{"OnOutlineChanged", nullptr, UnnumberedMessageId, &OutlinePathsPayload, 0};
-MessageDescriptor RootMotionMessage{"OnRootMotion", nullptr, UnnumberedMessageId, &RootMotionPayload, 0};
 
 namespace Physics2D {
 
@@ -25,7 +23,6 @@ void RegisterMessages()
     registered = true;
     MessageDescriptorList& list = GetMessageDescriptorList();
     list.Append(OutlineChangedMessage);
-    list.Append(RootMotionMessage);
 }
 
 }  // namespace Physics2D

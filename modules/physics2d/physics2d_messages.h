@@ -6,8 +6,8 @@
 //
 // OutlineChangedMessage ("OnOutlineChanged"): data points to an OutlinePaths2D; colliders fit
 // their shape to the paths (Collider2D::FitToOutline).
-// RootMotionMessage ("OnRootMotion"): data points to a RootMotion2D; a rigid body takes the
-// animation's motion and marks it consumed (RigidBody2D::OnRootMotion).
+// The animation controller's root motion reaches the 2D bodies as it reaches the 3D ones,
+// through the catalogue's AnimatorBodyMoveMessage and its RootMotionMessageData.
 
 #include <cstdint>
 
@@ -22,17 +22,9 @@ struct OutlinePaths2D {
     uint32_t count = 0;
 };
 
-struct RootMotion2D {
-    Vector3f positionDelta;
-    Quaternionf rotation;
-    float weight = 1.0f;
-    uint8_t consumed = 0;
-};
-
 extern MessageDescriptor OutlineChangedMessage;
-extern MessageDescriptor RootMotionMessage;
 
 namespace Physics2D {
-// Appends the two descriptors to the message list; later calls do nothing.
+// Appends the module's descriptors to the message list; later calls do nothing.
 void RegisterMessages();
 }  // namespace Physics2D

@@ -16,6 +16,8 @@
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
+#include "objects/non_object_types.h"
+#include "objects/root_motion_message_data.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 
@@ -56,8 +58,8 @@ void PropertyChangedHandler(NativeObject* receiver, int32_t, MessageData*)
 
 void RootMotionHandler(NativeObject* receiver, int32_t, MessageData* data)
 {
-    if (RootMotion2D* motion = data != nullptr ? data->AsPointer<RootMotion2D>() : nullptr)
-        static_cast<RigidBody2D*>(receiver)->OnRootMotion(*motion);
+    if (data != nullptr && data->value != 0)
+        static_cast<RigidBody2D*>(receiver)->OnRootMotion(*reinterpret_cast<RootMotionMessageData*>(data->value));
 }
 
 }  // namespace
@@ -73,7 +75,8 @@ void RigidBody2D::InitialiseClass()
     MessageTable& table = MessageTable::Get();
     table.RegisterHandler(typeRecord, TransformChangedMessage, &TransformChangedHandler, nullptr);
     table.RegisterHandler(typeRecord, LayerOrTagChangedMessage, &PropertyChangedHandler, nullptr);
-    table.RegisterHandler(typeRecord, RootMotionMessage, &RootMotionHandler, nullptr);
+    table.RegisterHandler(typeRecord, AnimatorBodyMoveMessage, &RootMotionHandler,
+                          GetNonObjectTypeRecord(NonObjectTypeId::AnimatorRecord));
 }
 
 RigidBody2D::RigidBody2D(MemoryLabel label, CreateMode mode) : Component(label, mode)

@@ -28,7 +28,7 @@
 #include "objects/object_ref.h"
 
 class Body2D;
-struct RootMotion2D;
+struct RootMotionMessageData;
 class Collider2D;
 class JointConstraint2D;
 class RigidBody2D;
@@ -182,7 +182,7 @@ public:
     // its velocity in the plane of the transform's rotation, keeping weight w of its own
     // vertical velocity (with gravity countered by 1 - w), and turns to its rotation. The
     // motion is then consumed. Nothing without a body, for a static one or once consumed.
-    void OnRootMotion(RootMotion2D& motion);
+    void OnRootMotion(RootMotionMessageData& motion);
 
     // ---- Stored fields -------------------------------------------------------------------------
     static constexpr const char* FormerFixedRotationFieldName = "fixedRotation";

@@ -8,6 +8,7 @@
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/physics2d_angles.h"
 #include "modules/physics2d/physics2d_messages.h"
+#include "objects/root_motion_message_data.h"
 #include "modules/physics2d/physics2d_query.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -380,13 +381,13 @@ uint32_t RigidBody2D::Cast(const Vector2f& direction, float distance, QueryHit2D
 
 // ---- Root motion ---------------------------------------------------------------------------
 
-void RigidBody2D::OnRootMotion(RootMotion2D& motion)
+void RigidBody2D::OnRootMotion(RootMotionMessageData& motion)
 {
-    if (body == nullptr || IsStatic() || motion.consumed != 0)
+    if (body == nullptr || IsStatic() || motion.handled != 0)
         return;
     const float angle = AngleFromRotation2D(motion.rotation);
     if (GetBodyType() == BodyType2D::Kinematic) {
-        body->SetTransform(body->transform.position + Vector2f(motion.positionDelta.x, motion.positionDelta.y), angle);
+        body->SetTransform(body->transform.position + Vector2f(motion.deltaPosition.x, motion.deltaPosition.y), angle);
     } else {
         const TimeManager* time = TimeManager::Get();
         const float delta = time != nullptr ? time->GetActiveDelta() : 0.0f;
@@ -394,8 +395,8 @@ void RigidBody2D::OnRootMotion(RootMotion2D& motion)
         const Quaternionf q = GetEntity()->GetTransform()->GetRotation();
         const Quaternionf toLocal = Conjugate(q);
         const Vector3f own = Quaternionf::RotateVector(toLocal, Vector3f(body->linearVelocity.x, body->linearVelocity.y, 0.0f));
-        Vector3f blended = Quaternionf::RotateVector(toLocal, motion.positionDelta * inverseDelta);
-        const float w = motion.weight;
+        Vector3f blended = Quaternionf::RotateVector(toLocal, motion.deltaPosition * inverseDelta);
+        const float w = motion.gravityWeight;
         blended.y = (1.0f - w) * blended.y + w * own.y;
         WakeBody();
         if (gravityScale > 0.0f && body->type == BodyKind2D::Dynamic && body->IsAwake()) {
@@ -408,5 +409,5 @@ void RigidBody2D::OnRootMotion(RootMotion2D& motion)
         MoveRotation(angle * RadiansToDegrees2D);
     }
     WakeBody();
-    motion.consumed = 1;
+    motion.handled = 1;
 }

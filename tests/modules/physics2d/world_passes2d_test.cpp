@@ -11,6 +11,9 @@
 #include "modules/physics2d/effector2d.h"
 #include "modules/physics2d/joint_component2d.h"
 #include "modules/physics2d/physics2d_messages.h"
+#include "objects/message_catalogue.h"
+#include "objects/non_object_types.h"
+#include "objects/root_motion_message_data.h"
 #include "objects/object_destruction.h"
 #include "objects/object_ref.h"
 #include "runtime/time_manager.h"
@@ -192,17 +195,17 @@ TEST_F(WorldPasses2DTest, RootMotionMovesKinematicBodiesAndBlendsDynamicOnes)
 {
     const float quarter = 0.5f * Physics2DPi;
     const Quaternionf turned(0.0f, 0.0f, std::sin(0.5f * quarter), std::cos(0.5f * quarter));
-    auto send = [](Entity* entity, RootMotion2D& motion) {
-        MessageData data = MessageData::Pointer(RootMotionMessage.parameterType, &motion);
-        entity->SendMessage(RootMotionMessage, &data);
+    auto send = [](Entity* entity, RootMotionMessageData& motion) {
+        MessageData data = MessageData::Pointer(GetNonObjectTypeRecord(NonObjectTypeId::AnimatorRecord), &motion);
+        entity->SendMessage(AnimatorBodyMoveMessage, &data);
     };
 
     Entity* kinematic = Make("kinematic", {1, 1, 0}, {"RigidBody2D"});
     RigidBody2D* moved = Get<RigidBody2D>(kinematic);
     moved->SetBodyType(BodyType2D::Kinematic);
-    RootMotion2D motion{Vector3f(1, 2, 0), turned, 1.0f, 0};
+    RootMotionMessageData motion{Vector3f(1, 2, 0), turned, 1.0f, 0};
     send(kinematic, motion);
-    EXPECT_EQ(motion.consumed, 1);
+    EXPECT_EQ(motion.handled, 1);
     EXPECT_NEAR(moved->GetBody()->transform.position.x, 2.0f, 1e-5f);
     EXPECT_NEAR(moved->GetBody()->transform.position.y, 3.0f, 1e-5f);
     EXPECT_NEAR(moved->GetBody()->sweep.a, quarter, 1e-5f);
@@ -212,18 +215,18 @@ TEST_F(WorldPasses2DTest, RootMotionMovesKinematicBodiesAndBlendsDynamicOnes)
 
     Entity* still = Make("static", {0, 0, 0}, {"RigidBody2D"});
     Get<RigidBody2D>(still)->SetBodyType(BodyType2D::Static);
-    RootMotion2D ignored{Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 1.0f, 0};
+    RootMotionMessageData ignored{Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 1.0f, 0};
     send(still, ignored);
-    EXPECT_EQ(ignored.consumed, 0);
+    EXPECT_EQ(ignored.handled, 0);
 
     Entity* dynamic = Make("dynamic", {0, 0, 0}, {"RigidBody2D"});
     RigidBody2D* blended = Get<RigidBody2D>(dynamic);
     blended->SetVelocity(Vector2f(3, -4));
     const float delta = TimeManager::Get() != nullptr ? TimeManager::Get()->GetActiveDelta() : 0.0f;
     const float inverse = delta > 0.0f ? 1.0f / delta : 0.0f;
-    RootMotion2D walk{Vector3f(0.5f, 0.5f, 0), turned, 0.25f, 0};
+    RootMotionMessageData walk{Vector3f(0.5f, 0.5f, 0), turned, 0.25f, 0};
     send(dynamic, walk);
-    EXPECT_EQ(walk.consumed, 1);
+    EXPECT_EQ(walk.handled, 1);
     const Vector2f velocity = blended->GetBody()->linearVelocity;
     EXPECT_NEAR(velocity.x, 0.5f * inverse, 1e-4f);
     EXPECT_NEAR(velocity.y, 0.75f * 0.5f * inverse + 0.25f * -4.0f, 1e-4f);
