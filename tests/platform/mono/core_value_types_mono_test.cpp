@@ -154,15 +154,17 @@ TEST_F(CoreValueTypesMonoTest, GradientAndInsetsMadeInScriptHoldTheirKeysInTheEn
 TEST_F(CoreValueTypesMonoTest, CollectedObjectsFreeTheirRecordsAndBadCallsRaiseIntoTheScript)
 {
     constexpr int32_t Count = 200;
-    // Made in a frame of their own, so that no reference lingers in this one.
-    [&] {
+    // Made in a frame of their own, cleared before the collection, so that no reference
+    // lingers in this one.
+    InFrameOfItsOwn([&] {
         ScriptInvocation make(Method("NativeBackedCalls", "MakeGarbage"));
         make.PushInt(Count);
         ScriptObjectPtr exception = nullptr;
         make.Invoke(&exception);
         ASSERT_EQ(exception, nullptr);
-    }();
+    });
     EXPECT_GT(NativeBackedBindings::LiveRecordCount(), baseline);
+    ZeroDeadStack();
     CollectUntilFreed();
     // A stale word on this thread's stack, which the runtime scans conservatively, may keep the
     // last object made until a later collection (the fixture's, which requires all freed).
