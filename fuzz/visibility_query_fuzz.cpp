@@ -9,6 +9,7 @@
 // g = gate g mod 32 open). A block that loads is queried with work areas from
 // the heap, whose free arena is poisoned under AddressSanitizer.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ namespace {
 using namespace Visibility;
 
 constexpr size_t HeaderSize = 32;
+constexpr int32_t MaxHarnessLightObjects = 1 << 16;
 
 float HeaderFloat(const uint8_t* data, size_t index)
 {
@@ -95,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const float direction[3] = {forward.z, -1.0f, forward.x};
             const float receivers[6] = {eye.x - 1, eye.y - 3, eye.z - 1, eye.x + 1, eye.y - 2, eye.z + 1};
             sink += runtime.QueryLightVolume(light, context, input, direction, receivers, 1);
-            std::vector<int32_t> output(size_t(BlockObjectCount(block) > 0 ? BlockObjectCount(block) : 0) + 4);
+            // A caller's output holds its own objects, not the count a block claims: a small
+            // block may claim a billion objects that have no data of their own.
+            const int32_t claimed = BlockObjectCount(block) > 0 ? BlockObjectCount(block) : 0;
+            std::vector<int32_t> output(size_t(std::min(claimed, MaxHarnessLightObjects)) + 4);
             const int32_t jobs = 1 + data[27] % 4;
             LightCullingJob lightJob{&input, static_cast<LightVolumeQuery*>(light), 0, nullptr, output.data()};
             for (int32_t job = 0; job < jobs; ++job)
