@@ -172,17 +172,16 @@ bool WriteParameterValues(const ShaderProgramParameters& parameters, const Prope
     out.Word(0);
     uint32_t written = 0;
     for (const ShaderTextureParameter& texture : parameters.GetTextures()) {
-        const PropertyLookupResult found = lookup.FindTexture(texture.propertyId);
+        const PropertyTextureLookupResult found = lookup.FindTexture(texture.propertyId, texture.dimension);
         if (found.status == PropertyLookupStatus::Default && outMissingTexture != nullptr)
             *outMissingTexture = true;
-        PropertyTextureEntry entry;
-        std::memcpy(&entry, found.values, sizeof(entry));
-        const DeviceTextureBinding binding = TextureBinding::Compute(entry);
-        if (uint8_t* at = out.Append(sizeof(binding)))
-            std::memcpy(at, &binding, sizeof(binding));
+        if (uint8_t* at = out.Append(sizeof(found.binding)))
+            std::memcpy(at, &found.binding, sizeof(found.binding));
         ++written;
-        if (sources != nullptr && found.status != PropertyLookupStatus::NotFound) {
-            const int32_t sourceIndex = found.status == PropertyLookupStatus::Default ? -1 : found.sourceIndex;
+        if (sources != nullptr) {
+            const int32_t sourceIndex = found.status == PropertyLookupStatus::Sheet     ? found.sourceIndex
+                                        : found.status == PropertyLookupStatus::Builtin ? BuiltinValueSource
+                                                                                        : -1;
             sources->kinds[PropertyKind::Texture].PushBack(
                 ParameterSourceRecord{sourceIndex, texture.propertyId, out.Size() - 12 - baseOffset, 0, 1, 0, 0});
             ++sources->totals[PropertyKind::Texture];

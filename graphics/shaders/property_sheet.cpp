@@ -9,6 +9,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
 #include "graphics/builtin_property_tables.h"
+#include "graphics/shaders/shader_value_lookup.h"
 #include "math/color_space.h"
 
 namespace {
@@ -423,12 +424,19 @@ PropertyLookupResult PropertyLookup::FindMatrix(ShaderPropertyId id) const
     return result;
 }
 
-PropertyLookupResult PropertyLookup::FindTexture(ShaderPropertyId id) const
+PropertyTextureLookupResult PropertyLookup::FindTexture(ShaderPropertyId id, int32_t dimension) const
 {
-    static const PropertyTextureEntry Empty;
-    PropertyLookupResult result = FindIn(PropertyKind::Texture, id);
-    if (result.status == PropertyLookupStatus::NotFound)
-        result = PropertyLookupResult{&Empty, 1, PropertyLookupStatus::Default, -1};
+    ValueSource source;
+    int32_t sheet = -1;
+    const LookedUpTexture found = LookupTextureInSheets(sheetList, sheetCount, builtins, id, dimension, &source, &sheet);
+    PropertyTextureLookupResult result;
+    result.binding = DeviceTextureBinding{found.textureId, found.bindingWord, static_cast<uint32_t>(found.dimension)};
+    if (sheet >= 0) {
+        result.status = PropertyLookupStatus::Sheet;
+        result.sourceIndex = sheet;
+    } else if (source.source == ValueSourceCode::Builtin) {
+        result.status = PropertyLookupStatus::Builtin;
+    }
     return result;
 }
 

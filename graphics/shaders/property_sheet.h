@@ -325,6 +325,12 @@ struct PropertyLookupResult {
     int32_t sourceIndex = -1;  // the sheet's index in the lookup's list, for status 1
 };
 
+struct PropertyTextureLookupResult {
+    DeviceTextureBinding binding;
+    int32_t status = PropertyLookupStatus::Default;
+    int32_t sourceIndex = -1;  // the sheet's index in the lookup's list, for status 1
+};
+
 class PropertyLookup {
 public:
     static constexpr int32_t MaxSheets = 4;
@@ -337,8 +343,10 @@ public:
     PropertyLookupResult FindFloat(ShaderPropertyId id) const;
     PropertyLookupResult FindVector(ShaderPropertyId id) const;
     PropertyLookupResult FindMatrix(ShaderPropertyId id) const;
-    // A texture entry (1) or, without one, the empty default (4).
-    PropertyLookupResult FindTexture(ShaderPropertyId id) const;
+    // The binding of a texture request of a dimension (1 accepts any): a device built-in slot (2),
+    // a sheet's texture (1), a sheet entry's default built-in (2) or the default texture of the
+    // dimension (4), in the order of LookupTextureValue.
+    PropertyTextureLookupResult FindTexture(ShaderPropertyId id, int32_t dimension) const;
     // A buffer value; status 0 when no sheet holds the id.
     PropertyLookupResult FindBuffer(ShaderPropertyId id) const;
 

@@ -114,11 +114,21 @@ LookedUpTexture LookupTextureValue(const ValueLookupSources& sources, ShaderProp
         Set(outSource, -1, ValueSourceCode::NoProperty);
         return DefaultTexture(dimension);
     }
-    LookedUpTexture found;
-    if (BuiltinTexture(sources, id, dimension, found, outSource))
-        return found;
     const PropertySheet* sheets[2] = {sources.material, sources.global};
-    for (int32_t which = 0; which < 2; ++which) {
+    return LookupTextureInSheets(sheets, 2, sources.builtins, id, dimension, outSource, nullptr);
+}
+
+LookedUpTexture LookupTextureInSheets(const PropertySheet* const* sheets, int32_t sheetCount,
+                                      const BuiltinValueBlock* builtins, ShaderPropertyId id, int32_t dimension,
+                                      ValueSource* outSource, int32_t* outSheet)
+{
+    if (outSheet != nullptr)
+        *outSheet = -1;
+    const ValueLookupSources builtinOnly{nullptr, nullptr, builtins};
+    LookedUpTexture found;
+    if (BuiltinTexture(builtinOnly, id, dimension, found, outSource))
+        return found;
+    for (int32_t which = 0; which < sheetCount; ++which) {
         const PropertySheet* sheet = sheets[which];
         if (sheet == nullptr)
             continue;
@@ -130,9 +140,11 @@ LookedUpTexture LookupTextureValue(const ValueLookupSources& sources, ShaderProp
             const uint32_t descriptor = sheet->DescriptorAt(position);
             Set(outSource, int32_t(descriptor & PropertySheet::OffsetMask),
                 which == 0 ? ValueSourceCode::MaterialSheet : ValueSourceCode::GlobalSheet);
+            if (outSheet != nullptr)
+                *outSheet = which;
             return LookedUpTexture{entry.textureId, entry.dimension, entry.bindingWord};
         }
-        if (BuiltinTexture(sources, entry.defaultBuiltin, dimension, found, outSource))
+        if (BuiltinTexture(builtinOnly, entry.defaultBuiltin, dimension, found, outSource))
             return found;
     }
     Set(outSource, -1, ValueSourceCode::NotFound);

@@ -62,6 +62,12 @@ LookedUpValues LookupMatrixValue(const ValueLookupSources& sources, ShaderProper
 // dimension 1 (AnyTextureDimension) accepts a texture of any dimension.
 LookedUpTexture LookupTextureValue(const ValueLookupSources& sources, ShaderPropertyId id, int32_t dimension,
                                    ValueSource* outSource);
+// The same search over a list of sheets in order (null entries skipped): outSheet receives the
+// list index of the sheet whose own texture served, -1 when a built-in or the default did. A sheet
+// after the first counts as global in outSource.
+LookedUpTexture LookupTextureInSheets(const PropertySheet* const* sheets, int32_t sheetCount,
+                                      const BuiltinValueBlock* builtins, ShaderPropertyId id, int32_t dimension,
+                                      ValueSource* outSource, int32_t* outSheet);
 // The buffer handle, 0 when none; an entry whose handle is 0 counts as absent.
 uint32_t LookupBufferValue(const ValueLookupSources& sources, ShaderPropertyId id, ValueSource* outSource);
 

@@ -13,6 +13,7 @@
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/shader_program_parameters.h"
+#include "graphics/shaders/shader_value_lookup.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -313,6 +314,84 @@ TEST_F(ShaderParametersTest, SheetKindsArraysAndLayoutHash)
     EXPECT_TRUE(sheet.SetArray(PropertyKind::Float, ShaderPropertyNameToID("_Big"), nullptr, 1100));
     EXPECT_EQ(capture.Count(), 2u);
     EXPECT_FALSE(sheet.SetArray(PropertyKind::Float, ShaderPropertyNameToID("_Big"), nullptr, 0));
+}
+
+// Texture parameters follow the value lookups' order: a built-in slot of the right dimension
+// before any sheet, a sheet entry of the wrong dimension falls to its default built-in, a later
+// sheet serves what the first lacks, and nothing at all gives the dimension's default texture.
+TEST_F(ShaderParametersTest, TheLookupWriterBindsBuiltinTexturesAndChecksDimensions)
+{
+    const ShaderPropertyId light = ShaderPropertyNameToID("eg_LightTexture0");
+    const ShaderPropertyId cookie = ShaderPropertyNameToID("eg_CookieTexture");
+    ASSERT_TRUE(IsBuiltinShaderPropertyId(light));
+    ASSERT_TRUE(IsBuiltinShaderPropertyId(cookie));
+    ShaderProgramParameters parameters;
+    parameters.AddTexture("eg_LightTexture0", 0, 0, 2, nullptr);
+    parameters.AddTexture("_Volume", 1, 1, 3, nullptr);
+    parameters.AddTexture("_Main", 2, 2, 2, nullptr);
+    parameters.AddTexture("_Missing", 3, 3, 2, nullptr);
+    parameters.Finalize();
+
+    BuiltinValueBlock builtins;
+    builtins.Init();
+    BuiltinTextureSlot& lightSlot = builtins.textures[ShaderPropertyIndex(light)];
+    lightSlot.words[0] = 31;
+    lightSlot.words[1] = 2;
+    lightSlot.words[3] = 4;
+    BuiltinTextureSlot& cookieSlot = builtins.textures[ShaderPropertyIndex(cookie)];
+    cookieSlot.words[0] = 41;
+    cookieSlot.words[1] = 3;
+    PropertySheet material;
+    PropertySheet global;
+    material.SetTextureRaw(light, 21, 2);
+    PropertyTextureEntry volume;
+    volume.textureId = 7;
+    volume.dimension = 2;
+    volume.defaultBuiltin = cookie;
+    material.SetTextureEntry(ShaderPropertyNameToID("_Volume"), volume);
+    global.SetTextureRaw(ShaderPropertyNameToID("_Main"), 51, 2);
+    const uint32_t savedDefault = DefaultTextures::GetId(2);
+    DefaultTextures::SetId(2, 55);
+
+    const PropertySheet* sheets[] = {&material, &global};
+    const PropertyLookup lookup(sheets, 2, &builtins);
+    DynamicArray<uint8_t> buffer(Label68);
+    ParameterSourceList sources;
+    bool missing = false;
+    ASSERT_TRUE(WriteParameterValues(parameters, lookup, buffer, 0, &sources, &missing));
+    DefaultTextures::SetId(2, savedDefault);
+    EXPECT_TRUE(missing);
+
+    struct Expected {
+        const char* name;
+        uint32_t textureId;
+        uint32_t samplerWord;
+        uint32_t dimension;
+        int32_t sourceIndex;
+    };
+    const Expected expected[] = {
+        {"eg_LightTexture0", 31, 4, 2, BuiltinValueSource},
+        {"_Volume", 41, 0, 3, BuiltinValueSource},
+        {"_Main", 51, 0, 2, 1},
+        {"_Missing", 55, 0, 2, -1},
+    };
+    const std::vector<uint32_t> words = Words(buffer);
+    ASSERT_GE(words.size(), 2u + 4 * 3);
+    EXPECT_EQ(words[1], 4u);  // four textures bound
+    ASSERT_EQ(sources.kinds[PropertyKind::Texture].Size(), 4u);
+    const auto& textures = parameters.GetTextures();
+    for (uint32_t at = 0; at < textures.Size(); ++at) {
+        const Expected* want = nullptr;
+        for (const Expected& row : expected)
+            if (ShaderPropertyNameToID(row.name) == textures[at].propertyId)
+                want = &row;
+        ASSERT_NE(want, nullptr);
+        SCOPED_TRACE(want->name);
+        EXPECT_EQ(words[2 + 3 * at], want->textureId);
+        EXPECT_EQ(words[3 + 3 * at], want->samplerWord);
+        EXPECT_EQ(words[4 + 3 * at], want->dimension);
+        EXPECT_EQ(sources.kinds[PropertyKind::Texture][at].sourceIndex, want->sourceIndex);
+    }
 }
 
 }  // namespace
