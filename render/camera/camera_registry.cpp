@@ -38,6 +38,10 @@ bool IsDisplayActive(int32_t display)
 
 }  // namespace
 
+CameraRegistry::CameraRegistry() { renderObjectListeners.InitEmptyHead(); }
+
+CameraRegistry::~CameraRegistry() { UnlinkRenderObjectListeners(); }
+
 Camera* CameraRegistry::GetCurrentCamera() const { return ResolveCamera(currentCameraId); }
 
 void CameraRegistry::SetCurrentCamera(Camera* camera) { currentCameraId = NativeObject::InstanceIdOrZero(camera); }
@@ -180,6 +184,50 @@ void CameraRegistry::RefreshAspects()
     ForEachCamera(onscreen, [](Camera& camera) { camera.RefreshAspect(); });
 }
 
+void CameraRegistry::AddProjector(Projector& projector, int32_t queue)
+{
+    const auto position = std::upper_bound(projectors.begin(), projectors.end(), queue,
+                                           [](int32_t value, const ProjectorEntry& entry) { return value < entry.queue; });
+    projectors.insert(position, ProjectorEntry{queue, &projector});
+}
+
+void CameraRegistry::RemoveProjector(Projector& projector)
+{
+    projectors.erase(std::remove_if(projectors.begin(), projectors.end(),
+                                    [&](const ProjectorEntry& entry) { return entry.projector == &projector; }),
+                     projectors.end());
+}
+
+void CameraRegistry::AddRenderObjectListener(RenderObjectListener& listener)
+{
+    ListNode::Append(renderObjectListeners, listener);
+}
+
+void CameraRegistry::RunRenderObjectCallbacks()
+{
+    if (renderObjectListeners.IsEmptyHead())
+        return;
+    // The walk runs over a list of its own, each listener going back to the registry's list
+    // just before its call: a listener linked during a call lands behind the walk, and one
+    // unlinked during it simply leaves whichever list holds it.
+    ListNode walk;
+    walk.InitEmptyHead();
+    while (!renderObjectListeners.IsEmptyHead())
+        ListNode::Append(walk, *renderObjectListeners.Next());
+    while (!walk.IsEmptyHead()) {
+        RenderObjectListener& listener = static_cast<RenderObjectListener&>(*walk.Next());
+        ListNode::Append(renderObjectListeners, listener);
+        if (listener.run != nullptr)
+            listener.run(listener.owner);
+    }
+}
+
+void CameraRegistry::UnlinkRenderObjectListeners()
+{
+    while (!renderObjectListeners.IsEmptyHead())
+        ListNode::Unlink(*renderObjectListeners.Next());
+}
+
 void CameraRegistry::SetRenderSteps(CameraCallback render, CameraCallback stereo, void* userData)
 {
     renderStep = render;
@@ -194,6 +242,8 @@ void CameraRegistry::Clear()
     offscreen.clear();
     pendingAdditions.clear();
     pendingRemovals.clear();
+    projectors.clear();
+    UnlinkRenderObjectListeners();
     rendering = 0;
     renderStep = nullptr;
     stereoStep = nullptr;

@@ -12,6 +12,9 @@
 // map only (never loaded: a load during a render is refused), and an id that no longer
 // resolves is skipped.
 //
+// Beside the cameras it keeps the projectors in ascending render queue (equal queues in the
+// order they were added) and the render-object listeners.
+//
 // Until the camera's culling and render steps exist, each loop runs the renderer scene's
 // steps around every camera and the per-camera callback. Main thread; one process-wide
 // registry, emptied at the render library's start and stop.
@@ -19,13 +22,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/camera/render_object_listener.h"
+
 class Camera;
+class Projector;
+
+struct ProjectorEntry {
+    int32_t queue = 0;
+    Projector* projector = nullptr;
+};
 
 class CameraRegistry {
 public:
     // Called after each camera a display loop rendered (and for a stereo camera that rendered
     // nothing), with the camera.
     using CameraCallback = void (*)(Camera& camera, void* userData);
+
+    CameraRegistry();
+    ~CameraRegistry();
+    CameraRegistry(const CameraRegistry&) = delete;
+    CameraRegistry& operator=(const CameraRegistry&) = delete;
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
@@ -48,14 +64,28 @@ public:
     // Every on-screen camera whose aspect follows its viewport recomputes it.
     void RefreshAspects();
 
+    // The projector goes after every entry of a lower or equal queue; removal erases each of
+    // its entries.
+    void AddProjector(Projector& projector, int32_t queue);
+    void RemoveProjector(Projector& projector);
+    const std::vector<ProjectorEntry>& GetProjectors() const { return projectors; }
+
+    // Links the listener at the end of the list (taking it out of any list first).
+    void AddRenderObjectListener(RenderObjectListener& listener);
+    // Calls every listener once, in list order. A listener may unlink itself or another one
+    // from its call; one linked during the walk is called from the next walk on.
+    void RunRenderObjectCallbacks();
+
     const std::vector<int32_t>& GetOnscreenCameras() const { return onscreen; }
     const std::vector<int32_t>& GetOffscreenCameras() const { return offscreen; }
-    // Forgets every camera and pending change and the current camera.
+    // Forgets every camera, pending change, projector and the current camera, and unlinks
+    // every render-object listener.
     void Clear();
 
 private:
     static void Erase(std::vector<int32_t>& list, int32_t id);
     void Insert(std::vector<int32_t>& list, Camera& camera);
+    void UnlinkRenderObjectListeners();
     // The camera of each entry of the list as it stood when the walk began.
     template <class Visit>
     void ForEachCamera(const std::vector<int32_t>& list, Visit&& visit) const;
@@ -65,6 +95,8 @@ private:
     std::vector<int32_t> offscreen;
     std::vector<int32_t> pendingAdditions;
     std::vector<int32_t> pendingRemovals;
+    std::vector<ProjectorEntry> projectors;
+    ListNode renderObjectListeners;
     uint8_t rendering = 0;
     CameraCallback renderStep = nullptr;
     CameraCallback stereoStep = nullptr;

@@ -380,25 +380,28 @@ void RendererScene::Clear()
 
 void RendererScene::AddToBoundsUpdates(Renderer* renderer)
 {
-    if (!InBoundsUpdates(renderer))
-        boundsUpdates.PushBack(renderer);
+    if (InBoundsUpdates(renderer))
+        return;
+    renderer->SetBoundsUpdateIndex(int32_t(boundsUpdates.Size()));
+    boundsUpdates.PushBack(renderer);
 }
 
 void RendererScene::RemoveFromBoundsUpdates(Renderer* renderer)
 {
-    for (uint32_t index = 0; index < boundsUpdates.Size(); ++index) {
-        if (boundsUpdates[index] == renderer) {
-            boundsUpdates[index] = boundsUpdates[boundsUpdates.Size() - 1];
-            boundsUpdates.Resize(boundsUpdates.Size() - 1);
-            return;
-        }
-    }
+    if (!InBoundsUpdates(renderer))
+        return;
+    const uint32_t index = uint32_t(renderer->GetBoundsUpdateIndex());
+    Renderer* last = boundsUpdates[boundsUpdates.Size() - 1];
+    boundsUpdates[index] = last;
+    last->SetBoundsUpdateIndex(int32_t(index));
+    boundsUpdates.Resize(boundsUpdates.Size() - 1);
+    renderer->SetBoundsUpdateIndex(-1);
 }
 
 bool RendererScene::InBoundsUpdates(const Renderer* renderer) const
 {
-    for (const Renderer* entry : boundsUpdates)
-        if (entry == renderer)
-            return true;
-    return false;
+    // The slot is checked against the list too: a renderer that outlived an earlier scene
+    // still carries that scene's slot.
+    const int32_t index = renderer->GetBoundsUpdateIndex();
+    return index >= 0 && uint32_t(index) < boundsUpdates.Size() && boundsUpdates[uint32_t(index)] == renderer;
 }

@@ -111,10 +111,12 @@ public:
     bool RebindRequested() const { return rebindRequested; }
 
     // The renderers whose bounds follow them every frame; adding twice or removing an absent
-    // one does nothing.
+    // one does nothing. Each renderer carries its slot, so both take constant time; the last
+    // renderer takes a removed one's slot.
     void AddToBoundsUpdates(Renderer* renderer);
     void RemoveFromBoundsUpdates(Renderer* renderer);
     bool InBoundsUpdates(const Renderer* renderer) const;
+    uint32_t BoundsUpdateCount() const { return boundsUpdates.Size(); }
 
     ~RendererScene();
 

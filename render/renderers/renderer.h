@@ -101,6 +101,10 @@ public:
     int32_t GetSceneIndex() const { return sceneIndex; }
     // Called by the renderer scene when it moves the renderer's entry.
     void SetSceneIndex(int32_t index) { sceneIndex = index; }
+    // The renderer's slot in the scene's bounds-update list (-1 outside it), kept by the scene
+    // so that joining and leaving that list cost the same at any size.
+    int32_t GetBoundsUpdateIndex() const { return boundsUpdateIndex; }
+    void SetBoundsUpdateIndex(int32_t index) { boundsUpdateIndex = index; }
     // The entity's layer (0 without one).
     int32_t GetLayer() const;
     bool IsVisible() const { return (node.flags & RendererFlags::VisibleBit) != 0; }
@@ -289,6 +293,7 @@ private:
     void RemoveFromScene(bool notify);
 
     int32_t sceneIndex = -1;
+    int32_t boundsUpdateIndex = -1;
     int32_t sortingLayerId = 0;
     int16_t sortingOrder = 0;
     int16_t sortingLayerValue = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/startup/global_run_flag.h"
@@ -174,6 +175,98 @@ TEST_F(CameraRegistryTest, ProjectorsOfTheGeometryQueueOrNoMaterialOrderAs2501)
     EXPECT_EQ(ProjectorRenderQueue(-1), 2501);
     EXPECT_EQ(ProjectorRenderQueue(3000), 3000);
     EXPECT_EQ(ProjectorRenderQueue(1999), 1999);
+}
+
+TEST_F(CameraRegistryTest, ProjectorsRunInAscendingQueueAndEqualQueuesInInsertionOrder)
+{
+    // The registry never looks inside a projector; distinct addresses stand for them.
+    char storage[5] = {};
+    const auto projector = [&](int index) -> Projector& { return *reinterpret_cast<Projector*>(&storage[index]); };
+    CameraRegistry& registry = *GetCameraRegistry();
+    registry.AddProjector(projector(0), 3000);
+    registry.AddProjector(projector(1), 2501);
+    registry.AddProjector(projector(2), 3000);
+    registry.AddProjector(projector(3), 1000);
+    registry.AddProjector(projector(1), 4000);
+    registry.AddProjector(projector(4), ProjectorRenderQueue(2000));
+    const auto order = [&] {
+        std::vector<std::pair<int32_t, int>> entries;
+        for (const ProjectorEntry& entry : registry.GetProjectors())
+            entries.emplace_back(entry.queue, int(reinterpret_cast<char*>(entry.projector) - storage));
+        return entries;
+    };
+    using Order = std::vector<std::pair<int32_t, int>>;
+    EXPECT_EQ(order(), (Order{{1000, 3}, {2501, 1}, {2501, 4}, {3000, 0}, {3000, 2}, {4000, 1}}));
+
+    registry.RemoveProjector(projector(1));
+    EXPECT_EQ(order(), (Order{{1000, 3}, {2501, 4}, {3000, 0}, {3000, 2}}));
+    registry.RemoveProjector(projector(1));
+    EXPECT_EQ(order().size(), 4u);
+    registry.Clear();
+    EXPECT_TRUE(registry.GetProjectors().empty());
+}
+
+TEST_F(CameraRegistryTest, RenderObjectListenersSurviveChangesMadeFromTheirOwnCalls)
+{
+    struct Listener {
+        RenderObjectListener link;
+        char name = 0;
+        std::vector<char>* calls = nullptr;
+        std::function<void()> action;
+        static void Run(void* owner)
+        {
+            Listener& self = *static_cast<Listener*>(owner);
+            self.calls->push_back(self.name);
+            if (self.action)
+                self.action();
+        }
+    };
+    struct Case {
+        const char* name;
+        // What b's call does to the listeners a, b, c and the unlinked d.
+        std::function<void(CameraRegistry&, Listener*)> change;
+        std::vector<char> firstWalk;
+        std::vector<char> secondWalk;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, {'a', 'b', 'c'}, {'a', 'b', 'c'}},
+        {"b unlinks itself", [](CameraRegistry&, Listener* l) { ListNode::Unlink(l[1].link); }, {'a', 'b', 'c'}, {'a', 'c'}},
+        {"b unlinks c, still waiting", [](CameraRegistry&, Listener* l) { ListNode::Unlink(l[2].link); }, {'a', 'b'}, {'a', 'b'}},
+        {"b unlinks a, already called", [](CameraRegistry&, Listener* l) { ListNode::Unlink(l[0].link); }, {'a', 'b', 'c'}, {'b', 'c'}},
+        // Each listener goes back just before its call, so d lands between b and c.
+        {"b links d", [](CameraRegistry& r, Listener* l) { r.AddRenderObjectListener(l[3].link); }, {'a', 'b', 'c'}, {'a', 'b', 'd', 'c'}},
+        {"b links waiting c again", [](CameraRegistry& r, Listener* l) { r.AddRenderObjectListener(l[2].link); }, {'a', 'b'}, {'a', 'b', 'c'}},
+    };
+    CameraRegistry& registry = *GetCameraRegistry();
+    for (const Case& test : cases) {
+        std::vector<char> calls;
+        Listener listeners[4];
+        for (int index = 0; index < 4; ++index) {
+            listeners[index].name = char('a' + index);
+            listeners[index].calls = &calls;
+            listeners[index].link.run = &Listener::Run;
+            listeners[index].link.owner = &listeners[index];
+        }
+        for (int index = 0; index < 3; ++index)
+            registry.AddRenderObjectListener(listeners[index].link);
+        if (test.change)
+            listeners[1].action = [&] { test.change(registry, listeners); };
+
+        registry.RunRenderObjectCallbacks();
+        EXPECT_EQ(calls, test.firstWalk) << test.name;
+        listeners[1].action = nullptr;
+        calls.clear();
+        registry.RunRenderObjectCallbacks();
+        EXPECT_EQ(calls, test.secondWalk) << test.name;
+
+        // Clearing the registry leaves every listener unlinked, so each may go.
+        registry.Clear();
+        for (const Listener& listener : listeners)
+            EXPECT_FALSE(listener.link.IsInList()) << test.name << " " << listener.name;
+        calls.clear();
+        registry.RunRenderObjectCallbacks();
+        EXPECT_TRUE(calls.empty()) << test.name;
+    }
 }
 
 TEST_F(CameraRegistryTest, MotionVectorsAreWantedByAnActiveCameraOnly)

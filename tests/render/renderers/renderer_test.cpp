@@ -99,7 +99,42 @@ TEST_F(RendererTest, SceneMembershipFollowsEnabledDrawableAndActive)
     DestroyObjectById(renderer->GetInstanceId());
     EXPECT_EQ(other->GetSceneIndex(), first);
     EXPECT_EQ(scene.Count(), 1u);
-    EXPECT_FALSE(scene.InBoundsUpdates(renderer));
+    EXPECT_EQ(scene.BoundsUpdateCount(), 1u);
+    EXPECT_TRUE(scene.InBoundsUpdates(other));
+}
+
+TEST_F(RendererTest, TheBoundsUpdateListKeepsEverySlotThroughRemovalsAnywhere)
+{
+    RendererScene& scene = *RendererScene::Get();
+    std::vector<PolylineRenderer*> renderers;
+    for (int count = 0; count < 5; ++count)
+        renderers.push_back(MakePolyline({{0, 0, 0}, {1, 0, 0}}));
+    ASSERT_EQ(scene.BoundsUpdateCount(), 5u);
+
+    // Removals from the middle, the end, the front, again (absent), then the rest; each
+    // remaining renderer must still be found through the slot it carries.
+    const struct {
+        int removed;
+        uint32_t left;
+    } steps[] = {{2, 4}, {4, 3}, {0, 2}, {0, 2}, {3, 1}, {1, 0}};
+    std::vector<bool> listed(renderers.size(), true);
+    for (const auto& step : steps) {
+        scene.RemoveFromBoundsUpdates(renderers[size_t(step.removed)]);
+        listed[size_t(step.removed)] = false;
+        EXPECT_EQ(scene.BoundsUpdateCount(), step.left) << "after removing " << step.removed;
+        for (size_t index = 0; index < renderers.size(); ++index) {
+            EXPECT_EQ(scene.InBoundsUpdates(renderers[index]), listed[index])
+                << "renderer " << index << " after removing " << step.removed;
+            EXPECT_EQ(renderers[index]->GetBoundsUpdateIndex() >= 0, listed[index]) << "renderer " << index;
+        }
+    }
+
+    scene.AddToBoundsUpdates(renderers[3]);
+    scene.AddToBoundsUpdates(renderers[3]);
+    scene.AddToBoundsUpdates(renderers[1]);
+    EXPECT_EQ(scene.BoundsUpdateCount(), 2u);
+    EXPECT_TRUE(scene.InBoundsUpdates(renderers[3]));
+    EXPECT_TRUE(scene.InBoundsUpdates(renderers[1]));
 }
 
 TEST_F(RendererTest, WorldBoxRunsTheBoundsUpdateOnlyWhenDirty)
