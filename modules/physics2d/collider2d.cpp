@@ -221,6 +221,7 @@ void Collider2D::AttachShapesToBody(const Matrix4x4f& relative, PartDefinition2D
         parts.PushBack(part);
     }
     body->ResetMassData();
+    RefreshPartWords();
     relativeMatrix = relative;
     creationScale = CreationScaleFor(body);
 }
@@ -270,10 +271,21 @@ RigidBody2D* Collider2D::GetAttachedRigidbody(bool searchHierarchy)
 
 Body2D* Collider2D::GetAttachedBody() const { return parts.Empty() ? nullptr : parts[0]->body; }
 
+void Collider2D::RefreshPartWords()
+{
+    const Entity* entity = GetEntity();
+    const uint32_t layer = entity != nullptr ? static_cast<uint32_t>(entity->GetLayer()) & PartLayerBits : 0u;
+    for (BodyPart2D* part : parts) {
+        const bool lone = parts.Size() == 1 && part->shape->ChildCount() == 1;
+        part->ownerWord = layer | (lone ? PartIsLoneChild : 0u);
+    }
+}
+
 void Collider2D::RefilterShapes()
 {
     if (parts.Empty())
         return;
+    RefreshPartWords();
     for (BodyPart2D* part : parts)
         part->ApplyFilterChange();
     Wake(parts[0]->body);

@@ -68,6 +68,10 @@ public:
     const DynamicArray<BodyPart2D*>& GetParts() const { return parts; }
     ShapeStatus2D GetShapeStatus() const { return shapeStatus; }
     void RefilterShapes();
+    // What the queries' filter reads of each part's owner word: the entity's layer (low five
+    // bits) and whether the part is the collider's only one with a single child.
+    static constexpr uint32_t PartLayerBits = 31u;
+    static constexpr uint32_t PartIsLoneChild = 1u << 8;
     void WakeTouchingBodies();
 
     // ---- Fields ----------------------------------------------------------------------------
@@ -138,6 +142,8 @@ protected:
     void AttachShapesToBody(const Matrix4x4f& relative, PartDefinition2D& definition, Body2D* body, const Shape2D* const* shapes,
                      uint32_t shapeCount);
     void SetShapeStatus(ShapeStatus2D status) { shapeStatus = status; }
+    // Rewritten whenever the parts or the entity's layer change.
+    void RefreshPartWords();
     // The relative matrix applied to a local point (z 0), in body space.
     static Vector2f ToBody(const Matrix4x4f& relative, const Vector2f& local);
 

@@ -31,6 +31,8 @@ struct Filter {
     float maxDepth;
     const Collider2D* ignore;
     bool triggers;
+    // Every finite depth passes, so the hit's transform need not be read.
+    bool anyDepth;
 
     explicit Filter(const QueryFilter2D& given) : layerMask(given.layerMask), ignore(given.ignoreCollider)
     {
@@ -38,6 +40,7 @@ struct Filter {
         maxDepth = std::isinf(given.maxDepth) ? (given.maxDepth < 0.0f ? -DepthLimit : DepthLimit) : given.maxDepth;
         if (minDepth > maxDepth)
             std::swap(minDepth, maxDepth);
+        anyDepth = minDepth <= -DepthLimit && maxDepth >= DepthLimit;
         const Physics2DSettings* settings = Physics2DSettings::Get();
         triggers = settings == nullptr || settings->GetQueriesIncludeTriggers();
     }
@@ -50,8 +53,13 @@ struct Filter {
         auto* collider = static_cast<Collider2D*>(part.owner);
         if (collider == nullptr || collider == ignore)
             return nullptr;
+        // The layer comes from the part: the collider and its entity are cold on a long cast.
+        if ((layerMask & (1u << (part.ownerWord & Collider2D::PartLayerBits))) == 0)
+            return nullptr;
+        if (anyDepth)
+            return collider;
         Entity* entity = collider->GetEntity();
-        if (entity == nullptr || (layerMask & (1u << (entity->GetLayer() & 31))) == 0)
+        if (entity == nullptr)
             return nullptr;
         const float z = entity->GetTransform()->GetPosition().z;
         return z >= minDepth && z <= maxDepth ? collider : nullptr;
@@ -106,7 +114,7 @@ public:
         hit.collider = collider;
         // A collider of one single-child part is hit at most once by the ray itself: with no
         // hits of colliders holding the start there is nothing to merge with.
-        if (!startHits && collider->GetParts().Size() == 1 && part.shape->ChildCount() == 1)
+        if (!startHits && (part.ownerWord & Collider2D::PartIsLoneChild) != 0)
             out.PushBack(hit);
         else
             Merge(out, first, hit);

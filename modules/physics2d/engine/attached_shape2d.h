@@ -52,6 +52,9 @@ struct BodyPart2D {
     CollisionFilter2D filter;
     bool sensor = false;
     void* owner = nullptr;
+    // The owner's own word, kept beside the part so that the owner's per-hit reads of a query
+    // stay in the memory the engine has just touched. The engine neither sets nor reads it.
+    uint32_t ownerWord = 0;
 
     // Copies the PartDefinition2D fields, clones its shape and takes the proxy array. False (nothing
     // kept) when memory for the clone or the array could not be had.

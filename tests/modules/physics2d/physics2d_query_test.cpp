@@ -124,6 +124,44 @@ TEST_F(Physics2DQueryTest, ALineCastDownFindsTheDroppedBoxFirstAndTheGroundSecon
     EXPECT_EQ(World().GetHitEntity(hits[0]), box);
 }
 
+TEST_F(Physics2DQueryTest, LineCastsFollowLayerChangesAndKeepOneHitPerManyChildCollider)
+{
+    settings->SetQueriesDetectStartInside(false);
+    Collider2D* box = BoxAt(2, 0, 4.0f);
+    // A zigzag edge the cast crosses three times: one record, at the first crossing.
+    Entity* zigzag = Make("zigzag", {0, 0, 0}, {"EdgeCollider2D"});
+    const Vector2f points[] = {{5, -1}, {6, 1}, {7, -1}, {8, 1}};
+    ASSERT_TRUE(static_cast<EdgeCollider2D*>(Get<Collider2D>(zigzag))->SetPoints(points, 4));
+    DynamicArray<QueryHit2D> hits(LabelTempThread);
+    ASSERT_EQ(Physics2DQuery::CastSegment(Vector2f(0, 0), Vector2f(10, 0), QueryFilter2D{}, false, hits), 2u);
+    EXPECT_EQ(hits[0].collider, box);
+    EXPECT_EQ(hits[1].collider, Get<Collider2D>(zigzag));
+    EXPECT_NEAR(hits[1].point.x, 5.5f, 0.05f);
+
+    // The layer moves after the shapes were built; an unbounded depth range takes any depth.
+    box->GetEntity()->SetLayer(9);
+    struct Case {
+        uint32_t layerMask;
+        float minDepth, maxDepth;
+        uint32_t expected;
+    };
+    const Case cases[] = {{1u << 9, -INFINITY, INFINITY, 1u},
+                          {1u << 0, -INFINITY, INFINITY, 1u},
+                          {~(1u << 9), INFINITY, -INFINITY, 1u},
+                          {1u << 9, 5.0f, 10.0f, 0u},
+                          {1u << 9, 3.0f, 5.0f, 1u},
+                          {0xFFFFFFFFu, -1.0f, 1.0f, 1u}};
+    for (const Case& c : cases) {
+        QueryFilter2D filter;
+        filter.layerMask = c.layerMask;
+        filter.minDepth = c.minDepth;
+        filter.maxDepth = c.maxDepth;
+        hits.Resize(0);
+        EXPECT_EQ(Physics2DQuery::CastSegment(Vector2f(0, 0), Vector2f(10, 0), filter, false, hits), c.expected)
+            << "mask " << c.layerMask << " depths " << c.minDepth << ".." << c.maxDepth;
+    }
+}
+
 TEST_F(Physics2DQueryTest, ThreeDRaysMeetCollidersAtTheirDepths)
 {
     BoxAt(0, 0, 10.0f);

@@ -167,32 +167,11 @@ std::vector<std::pair<Vector2f, Vector2f>> Casts()
     return casts;
 }
 
-void BM_ComponentsLineCasts(benchmark::State& state)
-{
-    StartPhysics2DBench();
-    Physics2DWorldHolder::ResetIfEmpty();
-    std::vector<Entity*> entities;
-    // Unit boxes as the collider makes them, so that each enters the broad phase once.
-    for (int32_t y = 0; y < GridSide; ++y) {
-        for (int32_t x = 0; x < GridSide; ++x)
-            entities.push_back(MakeBenchEntity2D(GridSpacing * (x + 0.5f), GridSpacing * (y + 0.5f), {"BoxCollider2D"}));
-    }
-    const auto casts = Casts();
-    DynamicArray<QueryHit2D> hits(LabelTempThread);
-    QueryFilter2D filter;
-    size_t total = 0;
-    for (auto _ : state) {
-        total = 0;
-        for (const auto& [start, end] : casts) {
-            hits.Resize(0);
-            total += Physics2DQuery::CastSegment(start, end, filter, false, hits);
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.counters["hits"] = static_cast<double>(total);
-    for (Entity* entity : entities)
-        DestroyObjectChecked(entity, false);
-}
+class KeepHits;
+void ComponentsCasts(benchmark::State& state, bool engineOnly);
+
+void BM_ComponentsLineCasts(benchmark::State& state) { ComponentsCasts(state, false); }
+void BM_ComponentsEngineCastOnly(benchmark::State& state) { ComponentsCasts(state, true); }
 
 class KeepHits : public RayVisitor2D {
 public:
@@ -209,6 +188,41 @@ public:
     };
     std::vector<Hit> hits;
 };
+
+void ComponentsCasts(benchmark::State& state, bool engineOnly)
+{
+    StartPhysics2DBench();
+    Physics2DWorldHolder::ResetIfEmpty();
+    std::vector<Entity*> entities;
+    // Unit boxes as the collider makes them, so that each enters the broad phase once.
+    for (int32_t y = 0; y < GridSide; ++y) {
+        for (int32_t x = 0; x < GridSide; ++x)
+            entities.push_back(MakeBenchEntity2D(GridSpacing * (x + 0.5f), GridSpacing * (y + 0.5f), {"BoxCollider2D"}));
+    }
+    const auto casts = Casts();
+    DynamicArray<QueryHit2D> hits(LabelTempThread);
+    QueryFilter2D filter;
+    const World2D& engine = *Physics2DWorld::GetEngineWorld();
+    KeepHits visitor;
+    size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const auto& [start, end] : casts) {
+            if (engineOnly) {
+                visitor.hits.clear();
+                engine.CastRay(visitor, start, end);
+                total += visitor.hits.size();
+                continue;
+            }
+            hits.Resize(0);
+            total += Physics2DQuery::CastSegment(start, end, filter, false, hits);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["hits"] = static_cast<double>(total);
+    for (Entity* entity : entities)
+        DestroyObjectChecked(entity, false);
+}
 
 void BM_EngineCastRayKeepingHits(benchmark::State& state)
 {
@@ -295,6 +309,7 @@ BENCHMARK(BM_ComponentsFixedStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentsEngineStepOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineStepWithPoseCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentsLineCasts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComponentsEngineCastOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCastRayKeepingHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolygonDecomposition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TessellatorAlone)->Unit(benchmark::kMicrosecond);
