@@ -88,6 +88,17 @@ ColliderPairKey2D ContactTracker2D::KeyOf(const Contact2D& contact)
                                  NativeObject::InstanceIdOrZero(ColliderOf(contact.partB)));
 }
 
+ColliderPairKey2D ContactTracker2D::SteppingKeyOf(Contact2D& contact)
+{
+    if (contact.observerWord == 0) {
+        const ColliderPairKey2D key = KeyOf(contact);
+        contact.observerWord = (static_cast<uint64_t>(static_cast<uint32_t>(key.first)) << 32) | static_cast<uint32_t>(key.second);
+        return key;
+    }
+    return ColliderPairKey2D{static_cast<int32_t>(static_cast<uint32_t>(contact.observerWord >> 32)),
+                             static_cast<int32_t>(static_cast<uint32_t>(contact.observerWord))};
+}
+
 void ContactTracker2D::Fill(ContactPair2D& pair, Contact2D& contact, bool rebuilt)
 {
     Collider2D* a = ColliderOf(contact.partA);
@@ -136,7 +147,7 @@ void ContactTracker2D::BeforeSolve(Contact2D& contact, const Manifold2D&)
 {
     if (ColliderOf(contact.partA) == nullptr || ColliderOf(contact.partB) == nullptr)
         return;
-    auto found = pairs.find(KeyOf(contact));
+    auto found = pairs.find(SteppingKeyOf(contact));
     if (found == pairs.end())
         return;
     if ((contact.flags & ContactFlagStaysDisabled) != 0)

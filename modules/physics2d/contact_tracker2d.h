@@ -80,6 +80,9 @@ public:
 
 private:
     static ColliderPairKey2D KeyOf(const Contact2D& contact);
+    // KeyOf kept in the contact after the first call, for the calls inside a step: no collider
+    // is destroyed (its id cleared) while the world steps, and the colliders are cold there.
+    static ColliderPairKey2D SteppingKeyOf(Contact2D& contact);
     void Fill(ContactPair2D& pair, Contact2D& contact, bool rebuilt);
     void MarkPendingRemoved(int32_t componentId);
     void Deliver(ContactPair2D& record, uint32_t pendingIndex);

@@ -83,6 +83,10 @@ public:
     float friction;
     float restitution;
     float tangentSpeed = 0.0f;
+    // The observer's own word for the contact (0 until it sets one), so that it can find its
+    // record of the contact without reading the parts' owners each step. The engine neither
+    // sets nor reads it.
+    uint64_t observerWord = 0;
 
     // The classes' constructor (the class is abstract): mixes friction and restitution and
     // takes the shapes' radii.
