@@ -8,7 +8,8 @@
 //
 // Ray casts: 1000 line casts of 50 units through 10,000 static unit box colliders two units
 // apart (Physics2DQuery::CastSegment, every hit kept and sorted). Baseline: World2D::CastRay over
-// the same parts with a visitor that keeps the hits. Target: at most 1.2 times.
+// the same parts with a visitor that keeps the hits. Target: at most 1.2 times. The engine's
+// own cast over the components' world, beside them, tells the query layer's share apart.
 //
 // Polygon decomposition: a 1000-vertex concave outline decomposed into convex engine polygons
 // (ConvexPieces2D::Decompose: tessellation under the odd rule, the merge into pieces of at
