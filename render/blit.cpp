@@ -8,6 +8,7 @@
 #include "graphics/material.h"
 #include "graphics/render_texture.h"
 #include "graphics/shader.h"
+#include "graphics/shaders/shader_draw_passes.h"
 #include "render/camera/device_matrix_scope.h"
 
 namespace {
@@ -71,7 +72,7 @@ void Graphics::BlitPasses(GlobalShaderProperties& globals, RenderTexture* source
     GraphicsDevice* device = GetThreadGraphicsDevice();
     if (device == nullptr || materialData == nullptr || shader == nullptr)
         return;
-    const uint32_t passCount = shader->GetPassCount();
+    const uint32_t passCount = GetShaderDrawPassCount(*shader);
     if (pass != BlitAllPasses && (pass < 0 || uint32_t(pass) >= passCount)) {
         ReportAt(FormatString("%s: blit pass %d does not exist (the shader has %u)", context != nullptr ? context : "",
                               pass, passCount)
@@ -94,8 +95,9 @@ void Graphics::BlitPasses(GlobalShaderProperties& globals, RenderTexture* source
     }
     const ShaderKeywordScope keywords(materialData->keywords, globals);
     for (uint32_t index = first; index < end; ++index) {
-        if (ShaderParameters::Bind(*device, shader->GetPass(index), materialData->parameterState, &materialData->sheet,
-                                   &globals, shader, int32_t(index), 0, nullptr) == nullptr)
+        ShaderPassBoundState bound;
+        if (ShaderParameters::BindDrawPass(*device, *shader, index, materialData->parameterState, &materialData->sheet,
+                                           &globals, nullptr, bound) == nullptr)
             continue;
         DrawScreenQuad(*device, scale, offset);
     }

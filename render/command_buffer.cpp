@@ -20,6 +20,7 @@
 #include "graphics/render_texture.h"
 #include "graphics/render_texture_pool.h"
 #include "graphics/shader.h"
+#include "graphics/shaders/shader_draw_passes.h"
 #include "objects/object_ref.h"
 #include "render/batched_node_draw.h"
 #include "render/blit.h"
@@ -814,7 +815,7 @@ void DrawPasses(GraphicsDevice& device, GlobalShaderProperties& globals, const C
 {
     if (shader == nullptr || data == nullptr)
         return;
-    const uint32_t passCount = shader->GetPassCount();
+    const uint32_t passCount = GetShaderDrawPassCount(*shader);
     if (shaderPass != AllPasses && (shaderPass < 0 || uint32_t(shaderPass) >= passCount)) {
         ReportOnce(FormatString("Command buffer '%s': shader pass %d does not exist (the shader has %u)",
                                 buffer.GetName(), shaderPass, passCount)
@@ -826,9 +827,9 @@ void DrawPasses(GraphicsDevice& device, GlobalShaderProperties& globals, const C
     const uint32_t first = shaderPass == AllPasses ? 0 : uint32_t(shaderPass);
     const uint32_t end = shaderPass == AllPasses ? passCount : first + 1;
     for (uint32_t pass = first; pass < end; ++pass) {
-        const ShaderPassBoundState* bound =
-            ShaderParameters::Bind(device, shader->GetPass(pass), data->parameterState, &data->sheet, &globals,
-                                   shader, int32_t(pass), 0, instancing);
+        ShaderPassBoundState runtimeBound;
+        const ShaderPassBoundState* bound = ShaderParameters::BindDrawPass(
+            device, *shader, pass, data->parameterState, &data->sheet, &globals, instancing, runtimeBound);
         if (bound != nullptr)
             draw(pass, *bound);
     }
