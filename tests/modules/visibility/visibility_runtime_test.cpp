@@ -14,6 +14,8 @@
 
 #include "core/log/log.h"
 #include "core/memory/allocator_base.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/size_class_allocator.h"
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
@@ -564,7 +566,12 @@ TEST(VisibilityRuntimeTest, TheModulePublishesTheRuntimeBetweenInitialiseAndShut
     ASSERT_NE(published, nullptr);
     EXPECT_NE(dynamic_cast<VisibilityRuntime*>(published), nullptr);
     EXPECT_EQ(MemoryManager::Get().FindOwner(published), MemoryManager::Get().AllocatorForLabel(LabelVisibilityRuntime));
-    EXPECT_GE(InUse(LabelVisibilityRuntime), before + sizeof(VisibilityRuntime));
+    // A small block that the shared bucket allocator serves (optimised builds, once the memory
+    // manager exists) is in no label's byte count; only a block of the label's own heap is.
+    const SizeClassAllocator* bucket = MemoryManager::Get().BucketAllocator();
+    if (bucket == nullptr || !bucket->Contains(published)) {
+        EXPECT_GE(InUse(LabelVisibilityRuntime), before + sizeof(VisibilityRuntime));
+    }
     callbacks->Invoke<ModuleList::ModuleShutdown>();
     EXPECT_EQ(GetVisibilityInterface(), nullptr);
     EXPECT_EQ(InUse(LabelVisibilityRuntime), before);
