@@ -458,6 +458,10 @@ bool BlockCheck::Run()
         return false;
 
     const uint64_t objects = static_cast<uint64_t>(objectCount);
+    // Every object has its box in the block, so the count is bounded by the block's size: a
+    // count without boxes would make each context reserve memory for objects that do not exist.
+    if (objects != 0 && FieldTable(0, BlockField::ObjectBoxes) == 0)
+        return false;
     if (!Table(FieldTable(0, BlockField::ObjectBoxes), objects, ObjectBoxSize) ||
         !Table(FieldTable(0, BlockField::ObjectRanges), objects, ObjectRangeSize) ||
         !Table(FieldTable(0, BlockField::ObjectUserIds), objects, 4) ||
