@@ -19,7 +19,6 @@ namespace {
 // Looked up after every assembly load (the class-cache build list), forgotten before every
 // reload (the drop list).
 ScriptMethodHandle frameMethod;
-bool frameMethodCacheRegistered = false;
 
 void BuildFrameMethod()
 {
@@ -189,17 +188,20 @@ void InstallScriptRuntimeSlots()
     runtime.ScriptBaseClassOf = &ScriptBaseClassOf;
     runtime.InvokeStaticScriptMethod = &InvokeStaticScriptMethod;
     runtime.InvokeCoreScriptFrameMethod = &InvokeCoreScriptFrameMethod;
-    // The class-cache lists are never emptied: the method cache registers once per process.
-    if (!frameMethodCacheRegistered) {
-        frameMethodCacheRegistered = true;
-        ScriptClassCache::Register(&BuildFrameMethod, &DropFrameMethod);
-    }
+    // Joined on every install and left on uninstall, as the behaviour slots' cache does: a
+    // once-per-process flag stayed set after a caller restored the cache lists, and the frame
+    // method was then never found again.
+    ScriptClassCache::BuildList().Unregister(&BuildFrameMethod);
+    ScriptClassCache::DropList().Unregister(&DropFrameMethod);
+    ScriptClassCache::Register(&BuildFrameMethod, &DropFrameMethod);
 }
 
 void UninstallScriptRuntimeSlots()
 {
     ScriptCoroutine::ApplyQueuedFinalisers();
     GetRuntimeScriptSlots() = RuntimeScriptSlots{};
+    ScriptClassCache::BuildList().Unregister(&BuildFrameMethod);
+    ScriptClassCache::DropList().Unregister(&DropFrameMethod);
     DropFrameMethod();
     RecordSlotUninstall(runtimeScriptSlotsOwner);
 }
