@@ -19,6 +19,7 @@
 // (global manager slot 5) its assemblies load after phase 2, before the first scene. Without
 // a script core, or when the runtime cannot start, the player plays without scripts.
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/services/slot_install_registry.h"
@@ -53,15 +55,15 @@ constexpr const char* UsageText =
     "usage: player [DATA_FOLDER] [-frames N] [engine options]   (N: a whole number of at least 1)\n";
 
 // Set by SIGINT and SIGTERM; the frame loop turns it into a quit request, start-up into its
-// end. Lock-free, so the handler may touch it.
+// end. Atomic: the signal thread sets it.
 std::atomic<bool> quitRequested{false};
 // Every SIGINT and SIGTERM so far, a refused quit among them.
 std::atomic<int32_t> signalsReceived{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
 
 // A second signal ends the player: it cannot wait for a quit that may never come (a script
-// that refuses it, a hang). Only async-signal-safe calls here.
-void OnSignal(int number)
+// that refuses it, a hang).
+void TakeStopSignal(int number)
 {
     if (signalsReceived.fetch_add(1) == 0) {
         quitRequested.store(true);
@@ -208,17 +210,22 @@ int main(int argc, char** argv)
     }
 
     InstallShell();
-    struct sigaction action {};
-    action.sa_handler = &OnSignal;
-    // Both signals wait while either handler runs, so the signal counted second is the one that
-    // came second: a nested handler would be counted first and the outer one would exit under
-    // the first signal's number.
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // One thread of its own takes both signals, one at a time in the order they came. With
+    // handlers, the kernel may run the second signal's handler on another thread while the
+    // first one's has not yet counted, and the player would exit under the first signal's
+    // number. Blocked here, before any other thread exists, so every later thread inherits it.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread([stopSignals] {
+        for (;;) {
+            int number = 0;
+            if (sigwait(&stopSignals, &number) == 0)
+                TakeStopSignal(number);
+        }
+    }).detach();
 
     RuntimeStartup();
     if (folder.empty())
