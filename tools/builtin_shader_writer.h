@@ -43,7 +43,7 @@ inline const char* const QuadFragment =
 // The program data of the default shader: one blob reading positions only.
 inline std::vector<uint8_t> DefaultShaderProgramData()
 {
-    CompiledProgramSpec program;
+    CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
     program.code = GlslStageCode(BuiltinShaderText::DefaultVertex, BuiltinShaderText::DefaultFragment);
     program.channels = {{0, 12}};
@@ -54,7 +54,7 @@ inline std::vector<uint8_t> DefaultShaderProgramData()
 // unit 0 and the colour at location 1.
 inline std::vector<uint8_t> QuadShaderProgramData()
 {
-    CompiledProgramSpec program;
+    CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
     program.code = GlslStageCode(BuiltinShaderText::QuadVertex, BuiltinShaderText::QuadFragment);
     program.channels = {{0, 12}, {3, 15}};

@@ -44,7 +44,7 @@ inline uint32_t CompiledTextureExtra(int32_t sampler, uint32_t dimension)
     return samplerBits << 8 | (dimension & 0xFF);
 }
 
-struct CompiledProgramSpec {
+struct CompiledProgramRecipe {
     uint32_t programType = 2;
     uint32_t freeWords[4] = {};
     std::vector<std::string> keywords;
@@ -91,26 +91,26 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-inline std::vector<uint8_t> WriteCompiledProgram(const CompiledProgramSpec& spec)
+inline std::vector<uint8_t> WriteCompiledProgram(const CompiledProgramRecipe& recipe)
 {
     CompiledProgramBytes out;
     out.Word(CompiledProgramMagic);
-    out.Word(spec.programType);
-    for (uint32_t word : spec.freeWords)
+    out.Word(recipe.programType);
+    for (uint32_t word : recipe.freeWords)
         out.Word(word);
-    out.Word(uint32_t(spec.keywords.size()));
-    for (const std::string& keyword : spec.keywords)
+    out.Word(uint32_t(recipe.keywords.size()));
+    for (const std::string& keyword : recipe.keywords)
         out.String(keyword);
-    out.Word(uint32_t(spec.code.size()));
-    out.Bytes(spec.code.data(), spec.code.size());
-    out.Word(spec.channelMaskBits);
-    out.Word(uint32_t(spec.channels.size()));
-    for (const auto& [source, target] : spec.channels) {
+    out.Word(uint32_t(recipe.code.size()));
+    out.Bytes(recipe.code.data(), recipe.code.size());
+    out.Word(recipe.channelMaskBits);
+    out.Word(uint32_t(recipe.channels.size()));
+    for (const auto& [source, target] : recipe.channels) {
         out.Word(uint32_t(source));
         out.Word(uint32_t(target));
     }
-    out.Word(uint32_t(spec.constantBuffers.size()));
-    for (const CompiledConstantBufferSpec& buffer : spec.constantBuffers) {
+    out.Word(uint32_t(recipe.constantBuffers.size()));
+    for (const CompiledConstantBufferSpec& buffer : recipe.constantBuffers) {
         out.String(buffer.name);
         out.Word(buffer.size);
         out.Word(uint32_t(buffer.parameters.size()));
@@ -124,8 +124,8 @@ inline std::vector<uint8_t> WriteCompiledProgram(const CompiledProgramSpec& spec
             out.Word(parameter.index);
         }
     }
-    out.Word(uint32_t(spec.resources.size()));
-    for (const CompiledResourceSpec& resource : spec.resources) {
+    out.Word(uint32_t(recipe.resources.size()));
+    for (const CompiledResourceSpec& resource : recipe.resources) {
         out.String(resource.name);
         out.Word(resource.kind);
         out.Word(resource.index);

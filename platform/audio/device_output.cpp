@@ -50,10 +50,10 @@ public:
             return Result::InvalidParameter;
         CopyName(record->name, name, DriverNameSize);
         record->guid = GuidOfName(name);
-        SDL_AudioSpec spec{};
-        if (SDL_GetAudioDeviceSpec(index, 0, &spec) == 0) {
-            record->sampleRate = spec.freq > 0 ? spec.freq : 48000;
-            record->speakerMode = SpeakerModeOfChannels(spec.channels);
+        SDL_AudioSpec format{};
+        if (SDL_GetAudioDeviceSpec(index, 0, &format) == 0) {
+            record->sampleRate = format.freq > 0 ? format.freq : 48000;
+            record->speakerMode = SpeakerModeOfChannels(format.channels);
         }
         record->caps = record->speakerMode > 2 ? DriverCaps::OutputMultichannel : 0;
         return Result::Ok;

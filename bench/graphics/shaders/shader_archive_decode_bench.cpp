@@ -24,7 +24,7 @@ struct Fixture {
     Fixture()
     {
         // Blobs of GLSL text, as compressible as real program data.
-        CompiledProgramSpec program;
+        CompiledProgramRecipe program;
         program.code = GlslStageCode("#version 450 core\nvoid main() { gl_Position = vec4(0.0); }\n",
                                      "#version 450 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
         const std::vector<uint8_t> blob = WriteCompiledProgram(program);

@@ -34,19 +34,19 @@ protected:
     bool hadTables = false;
 };
 
-CompiledProgramSpec FullSpec()
+CompiledProgramRecipe FullSpec()
 {
-    CompiledProgramSpec spec;
-    spec.programType = 2;
-    spec.keywords = {"BLOB_KEY_A", "BLOB_KEY_B"};
-    spec.code = {1, 2, 3, 4, 5};
-    spec.channelMaskBits = 1u << 6;
-    spec.channels = {{0, 0}, {3, 14}};
-    spec.constantBuffers = {
+    CompiledProgramRecipe recipe;
+    recipe.programType = 2;
+    recipe.keywords = {"BLOB_KEY_A", "BLOB_KEY_B"};
+    recipe.code = {1, 2, 3, 4, 5};
+    recipe.channelMaskBits = 1u << 6;
+    recipe.channels = {{0, 0}, {3, 14}};
+    recipe.constantBuffers = {
         {"$Globals", 32, {{"_Tint", 0, 1, 4, 0, 0, 0}, {"_Matrix", 0, 4, 4, 1, 0, 16}}},
         {"Lights", 17, {{"_LightColor", 0, 1, 3, 0, 2, 0}}},
     };
-    spec.resources = {
+    recipe.resources = {
         {"_MainTex", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(-1, 2)},
         {"_Second", CompiledProgramResourceKind::Texture, 1, 0x00000305},
         {"Lights", CompiledProgramResourceKind::ConstantBufferBinding, 4, 0},
@@ -54,7 +54,7 @@ CompiledProgramSpec FullSpec()
         {"_Target", CompiledProgramResourceKind::ReadWriteResource, 1, 7},
         {"_Unknown", 9, 1, 1},
     };
-    return spec;
+    return recipe;
 }
 
 TEST_F(CompiledProgramBlobTest, EverySectionLandsInTheDescription)
@@ -110,9 +110,9 @@ TEST_F(CompiledProgramBlobTest, ChannelPairsShareTargetsAndTargetMinusOneOnlySet
         {{{0, 0}, {1, 2}}, 2, 0, 0b11},
     };
     for (const Case& test : cases) {
-        CompiledProgramSpec spec;
-        spec.channels = test.pairs;
-        const auto description = Parse(WriteCompiledProgram(spec));
+        CompiledProgramRecipe recipe;
+        recipe.channels = test.pairs;
+        const auto description = Parse(WriteCompiledProgram(recipe));
         ASSERT_NE(description, nullptr);
         EXPECT_EQ(description->channels.bindings.size(), test.bindings);
         if (test.bindings != 0) {
@@ -133,7 +133,7 @@ TEST_F(CompiledProgramBlobTest, CutShortOrWrongBlobsAreRefused)
     EXPECT_NE(Parse(full), nullptr);
 
     // The header alone: seven words with keywordCount 0 and no code length.
-    std::vector<uint8_t> header = WriteCompiledProgram(CompiledProgramSpec{});
+    std::vector<uint8_t> header = WriteCompiledProgram(CompiledProgramRecipe{});
     header.resize(28);
     EXPECT_EQ(Parse(header), nullptr);
 
@@ -145,15 +145,15 @@ TEST_F(CompiledProgramBlobTest, CutShortOrWrongBlobsAreRefused)
 TEST_F(CompiledProgramBlobTest, LengthsThatWouldWrapWhenRoundedAreRefused)
 {
     // A keyword length of 0xFFFFFFFE rounds to 0x100000000: it must not pass as 0.
-    CompiledProgramSpec spec;
-    spec.keywords = {"K"};
-    std::vector<uint8_t> blob = WriteCompiledProgram(spec);
+    CompiledProgramRecipe recipe;
+    recipe.keywords = {"K"};
+    std::vector<uint8_t> blob = WriteCompiledProgram(recipe);
     const uint32_t huge = 0xFFFFFFFEu;
     std::memcpy(&blob[28], &huge, 4);
     EXPECT_EQ(Parse(blob), nullptr);
 
     // The same for the code length word.
-    std::vector<uint8_t> code = WriteCompiledProgram(CompiledProgramSpec{});
+    std::vector<uint8_t> code = WriteCompiledProgram(CompiledProgramRecipe{});
     const uint32_t wraps = 0xFFFFFFFDu;
     std::memcpy(&code[28], &wraps, 4);
     EXPECT_EQ(Parse(code), nullptr);
@@ -197,7 +197,7 @@ TEST_F(CompiledProgramBlobTest, PeekNeedsTheMagicAndTheTypeWord)
 
 TEST_F(CompiledProgramBlobTest, TheTableRefusesIndicesAndEntriesOutsideTheData)
 {
-    const std::vector<uint8_t> first = WriteCompiledProgram(CompiledProgramSpec{});
+    const std::vector<uint8_t> first = WriteCompiledProgram(CompiledProgramRecipe{});
     const std::vector<uint8_t> second = WriteCompiledProgram(FullSpec());
     std::vector<uint8_t> data = WriteProgramData({first, second});
     const uint8_t* start = nullptr;

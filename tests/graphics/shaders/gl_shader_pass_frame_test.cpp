@@ -40,18 +40,18 @@ const char* const TintFragment =
 
 std::vector<uint8_t> Blob(const char* fragment, bool tinted)
 {
-    CompiledProgramSpec spec;
-    spec.programType = OpenGLProgramType;
-    spec.code = GlslStageCode(VertexText, fragment);
-    spec.channels = {{0, 12}, {3, 15}};
-    spec.constantBuffers = {{"$Globals", 16, {{"_Color", 0, 1, 4, 0, 0, 1}}}};
-    spec.resources = {{"_MainTex", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
+    CompiledProgramRecipe recipe;
+    recipe.programType = OpenGLProgramType;
+    recipe.code = GlslStageCode(VertexText, fragment);
+    recipe.channels = {{0, 12}, {3, 15}};
+    recipe.constantBuffers = {{"$Globals", 16, {{"_Color", 0, 1, 4, 0, 0, 1}}}};
+    recipe.resources = {{"_MainTex", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
     if (tinted) {
-        spec.keywords = {"TINT"};
-        spec.constantBuffers.push_back({"TintValues", 32, {{"_Tint", 0, 1, 4, 0, 0, 16}}});
-        spec.resources.push_back({"TintValues", CompiledProgramResourceKind::ConstantBufferBinding, 2, 0});
+        recipe.keywords = {"TINT"};
+        recipe.constantBuffers.push_back({"TintValues", 32, {{"_Tint", 0, 1, 4, 0, 0, 16}}});
+        recipe.resources.push_back({"TintValues", CompiledProgramResourceKind::ConstantBufferBinding, 2, 0});
     }
-    return WriteCompiledProgram(spec);
+    return WriteCompiledProgram(recipe);
 }
 
 class GLShaderPassFrameTest : public GLShaderFrameTest {

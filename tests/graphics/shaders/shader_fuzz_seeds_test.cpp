@@ -28,7 +28,7 @@ TEST_F(ShaderFuzzSeeds, EverySeedReadsAsItsPathExpects)
     UseNullDevice();
     Shader* source = MakeShader("seed", Drawn());
     const std::vector<uint8_t> head = Head(*source);
-    CompiledProgramSpec program;
+    CompiledProgramRecipe program;
     program.keywords = {"K"};
     program.code = GlslStageCode("void main() {}", "void main() {}");
     const std::vector<uint8_t> blob = WriteCompiledProgram(program);

@@ -174,11 +174,11 @@ TEST_F(ShaderProgramTest, OneTextureOverTheLimitIsRefusedAndReportedAsAWarning)
 
 TEST_F(ShaderProgramTest, BlobsAreReadInPlaceOfTheDescriptionOrReported)
 {
-    CompiledProgramSpec spec;
-    spec.keywords = {"FROM_BLOB"};
-    spec.code = {9, 9, 9};
-    spec.constantBuffers = {{"", 0, {{"_Color", 0, 1, 4, 0, 0, 0}}}};
-    const std::vector<uint8_t> good = WriteCompiledProgram(spec);
+    CompiledProgramRecipe recipe;
+    recipe.keywords = {"FROM_BLOB"};
+    recipe.code = {9, 9, 9};
+    recipe.constantBuffers = {{"", 0, {{"_Color", 0, 1, 4, 0, 0, 0}}}};
+    const std::vector<uint8_t> good = WriteCompiledProgram(recipe);
     std::vector<uint8_t> unreadable = good;
     unreadable.resize(20);
     unreadable[0] = 0xEA;
@@ -225,8 +225,8 @@ TEST_F(ShaderProgramTest, BlobsAreReadInPlaceOfTheDescriptionOrReported)
 
     // A blob of another platform's program type is refused.
     UseDevice(GraphicsDeviceType::OpenGLCore);
-    spec.programType = 9;
-    const std::vector<uint8_t> foreign = WriteProgramData({WriteCompiledProgram(spec)});
+    recipe.programType = 9;
+    const std::vector<uint8_t> foreign = WriteProgramData({WriteCompiledProgram(recipe)});
     shader.GetProgramData().Resize(uint32_t(foreign.size()));
     std::memcpy(shader.GetProgramData().Data(), foreign.data(), foreign.size());
     description.blobIndex = 0;

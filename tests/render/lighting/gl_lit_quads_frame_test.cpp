@@ -99,7 +99,7 @@ const char* const FragmentBody =
 std::vector<uint8_t> LitProgramBlob()
 {
     const std::string header = "#version 450 core\n" + std::string(Uniforms);
-    CompiledProgramSpec program;
+    CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
     program.code = GlslStageCode(header + VertexBody, header + FragmentBody);
     program.channels = {{0, 12}};
