@@ -448,6 +448,11 @@ bool BlockCheck::Run()
     cellCount = ReadInt(block, BlockField::CellCount);
     if (objectCount < 0 || gateCount < 0 || cellCount < 0)
         return false;
+    // Every cell of the block is a record in one tile's cell table, so the count is bounded by
+    // the block's size: a larger count would make each context reserve a cell list and the
+    // queries bitsets for cells that do not exist.
+    if (static_cast<uint64_t>(cellCount) * CellRecordSize > size)
+        return false;
 
     if (!Tree(FieldTable(0, BlockField::TileTreeCodes), nodeCount, nodeCount, tileTree))
         return false;

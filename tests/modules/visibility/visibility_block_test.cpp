@@ -222,6 +222,20 @@ TEST(VisibilityBlockTest, TheLoadCheckRefusesTablesAndIndicesThatLeaveTheBlock)
     }
 }
 
+// Without a tile range table nothing else ties the block's cell count to its tiles, and every
+// context reserves a cell list of that count: a count the block has no room for is refused.
+TEST(VisibilityBlockTest, TheLoadCheckRefusesACellCountTheBlockHasNoRecordsFor)
+{
+    std::vector<uint8_t> bytes = BuildBlock(TwoRooms(TwoRoomsLayout::OneTile)).bytes;
+    PutWord(bytes, BlockField::TileRangeTable, 0);
+    ASSERT_TRUE(CheckVisibilityBlock(bytes.data(), bytes.size()));
+    const uint32_t roomFor = static_cast<uint32_t>(bytes.size() / CellRecordSize);
+    for (const uint32_t count : {roomFor + 1, 0x7FFFFFFFu}) {
+        PutWord(bytes, BlockField::CellCount, count);
+        EXPECT_FALSE(CheckVisibilityBlock(bytes.data(), bytes.size())) << count;
+    }
+}
+
 // Records that several places name are checked once, and runs without length bits need no
 // walk, however many there are: the check's cost follows the block's size. Sharing must not
 // let a fault through.
