@@ -69,6 +69,7 @@ public:
     void OnLoaded(LoadMode mode) override;
     void OnTransformChanged();
     void UpdateBounds() override;
+    bool DrawsInWorldSpace() const override { return useWorldSpace != 0; }
     int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context) override;
 
     // ---- Points (script operations) ---------------------------------------------------------

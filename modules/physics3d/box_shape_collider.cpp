@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "modules/physics3d/physics_constants.h"
+#include "objects/entity.h"
 #include "objects/native_class_registration.h"
+#include "render/renderers/renderer.h"
 
 void BoxShapeCollider::RegisterClass()
 {
@@ -109,8 +111,8 @@ void BoxShapeCollider::OnLoaded(LoadMode mode)
     Collider::OnLoaded(mode);
 }
 
-// A box fitted to the renderer takes its bounds whole. The render-node query that would queue
-// the second warning has no renderer kind that answers yes, so the record only leaves the list.
+// A box fitted to the renderer takes its bounds whole. A renderer that draws in world space
+// leaves the box behind as soon as the transform moves, which the second warning tells.
 void BoxShapeCollider::FitToRendererBounds()
 {
     Vector3f boundsCenter, boundsExtents;
@@ -124,4 +126,12 @@ void BoxShapeCollider::FitToRendererBounds()
     if (shape != nullptr)
         OnTransformChanged(TransformBits::Position | TransformBits::Rotation | TransformBits::Forced);
     rendererBoundsReport.link.Unlink();
+    if (shape == nullptr || GetEntity() == nullptr)
+        return;
+    const auto* renderer = static_cast<const Renderer*>(GetEntity()->QueryComponentByTypeRange(Renderer::typeRecord));
+    if (renderer == nullptr || !renderer->DrawsInWorldSpace())
+        return;
+    rendererBoundsReport.object = this;
+    if (PhysicsManager* manager = PhysicsManager::Get())
+        manager->QueueDeferredReport(rendererBoundsReport);
 }

@@ -20,7 +20,8 @@ public:
     static constexpr const char* NegativeScaleMessage =
         "A box collider does not support negative scale or size; the absolute values are used";
     static constexpr const char* RendererBoundsMessage =
-        "The box collider was fitted to renderer bounds that its render node does not use";
+        "The box collider was fitted to the bounds of a renderer that draws in world space; it will "
+        "not follow what the renderer draws";
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();

@@ -7,6 +7,7 @@
 
 #include "core/log/report.h"
 #include "math/ray.h"
+#include "modules/physics3d/hit_texture_coord.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_manager.h"
@@ -540,6 +541,15 @@ bool Collider::Raycast(const Ray& ray, RayHitRecord& hit, float maxDistance) con
     hit.u = found.u;
     hit.v = found.v;
     return true;
+}
+
+Vector2f Collider::ComputeHitTextureCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point,
+                                          int32_t triangle, int32_t channel)
+{
+    Vector2f mapped;
+    if (collider != nullptr && collider->MapHitToTextureCoord(barycentric, point, triangle, channel, mapped))
+        return mapped;
+    return DefaultHitTextureCoord;
 }
 
 void Collider::NearestPointOnBounds(const Vector3f& p, Vector3f& closest, float& squaredDistance) const

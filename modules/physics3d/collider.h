@@ -21,6 +21,7 @@
 #include "core/memory/stl_allocator.h"
 #include "core/transfer/field_list.h"
 #include "math/quaternion.h"
+#include "math/vector2.h"
 #include "math/vector3.h"
 #include "objects/component.h"
 #include "objects/object_ref.h"
@@ -70,6 +71,13 @@ public:
     virtual bool GetTrigger() const { return isTrigger != 0; }
     virtual RigidBody3D* GetAttachedRigidBody() const;
     virtual void SetEnabled(bool value);
+    // The texture coordinate a surface with a mapping gives at a hit; false for shapes
+    // without one (the primitives), which get the default.
+    virtual bool MapHitToTextureCoord(const Vector2f& /*barycentric*/, const Vector3f& /*point*/, int32_t /*triangle*/,
+                                      int32_t /*channel*/, Vector2f& /*out*/) const
+    {
+        return false;
+    }
 
     void OnLoaded(LoadMode mode) override;
     void WillDestroy() override;
@@ -102,6 +110,10 @@ public:
     // infinite one follows the longest ray the SDK takes); false without a shape, on a miss
     // and when the ray starts inside the shape.
     bool Raycast(const Ray& ray, RayHitRecord& hit, float maxDistance) const;
+    // The texture coordinate at a query hit on the collider (null allowed): what the
+    // collider's surface maps there, else DefaultHitTextureCoord.
+    static Vector2f ComputeHitTextureCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point,
+                                           int32_t triangle, int32_t channel);
 
     // ---- Stored fields ------------------------------------------------------------------------
     template <class Visitor>

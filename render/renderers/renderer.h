@@ -216,6 +216,9 @@ public:
     virtual void UpdateRenderer() { UpdateSceneNodeIfActive(); }
     // Recomputes the node's bounds from the render transform and the geometry.
     virtual void UpdateBounds() {}
+    // Whether the node draws geometry placed in the world rather than under the render
+    // transform: bounds taken in the transform's frame then describe it only where it stands now.
+    virtual bool DrawsInWorldSpace() const { return false; }
     // Fills the frame's node of the renderer at context.index; the index, or -1 when it draws
     // nothing (the node is then left as the caller reserved it).
     virtual int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)

@@ -1,39 +1,23 @@
 // Primitive colliders fitted to the bounds of their entity's renderer, in the frame of the
-// renderer's transform, and to their defaults without a renderer.
+// renderer's transform, and to their defaults without a renderer; a box fitted to a renderer
+// that draws in world space warns.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "graphics/graphics_device_access.h"
-#include "graphics/recording_graphics_device.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/sphere_shape_collider.h"
 #include "render/polyline_renderer.h"
-#include "tests/modules/physics3d/physics3d_fixture.h"
+#include "tests/modules/physics3d/physics3d_render_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
-class RendererFittingTest : public Physics3DFixture {
+class RendererFittingTest : public Physics3DRenderFixture {
 protected:
-    void ExtendStartup(EngineTestStartupOptions& options) override
-    {
-        options.libraries.push_back(RenderTestLibrary());
-    }
-    void SetUp() override
-    {
-        Physics3DFixture::SetUp();
-        device = CreateRecordingGraphicsDevice();
-        SetThreadGraphicsDevice(device);
-    }
-    void TearDown() override
-    {
-        Physics3DFixture::TearDown();
-        DestroyGraphicsDevice(device);
-    }
-
     // An entity at the position whose polyline spans the points (world points, so the bounds
     // in the transform's frame are the points less the position).
     static Entity* MakeDrawn(const std::vector<Vector3f>& points, const Vector3f& position)
@@ -45,8 +29,6 @@ protected:
         renderer->SetPositions(points.data(), static_cast<int32_t>(points.size()));
         return entity;
     }
-
-    GraphicsDevice* device = nullptr;
 };
 
 void ExpectVector(const Vector3f& actual, const Vector3f& expected, const char* what)
@@ -95,4 +77,37 @@ TEST_F(RendererFittingTest, WithoutARendererTheDefaultsReturn)
     sphere->FitToRendererBounds();
     EXPECT_EQ(sphere->GetRadius(), Physics3DConstants::DefaultRadius);
     ExpectVector(sphere->GetCenter(), {0, 0, 0}, "sphere centre");
+}
+
+TEST_F(RendererFittingTest, ABoxFittedToAWorldSpaceLineWarnsOnceAtTheNextStep)
+{
+    const std::vector<Vector3f> points{{0, 0, 0}, {2, 2, 0}};
+    struct Case {
+        const char* name;
+        bool worldSpace;
+        bool enabled;  // a disabled collider has no shape
+        int32_t expectedReports;
+    };
+    for (const Case& c : {Case{"world space", true, true, 1}, Case{"local space", false, true, 0},
+                          Case{"world space, no shape", true, false, 0}}) {
+        Entity* entity = MakeDrawn(points, {0, 0, 0});
+        Get<PolylineRenderer>(entity)->SetUseWorldSpace(c.worldSpace);
+        Entity::AddComponentsByName(entity, {"BoxCollider"});
+        auto* box = Get<BoxShapeCollider>(entity);
+        box->SetEnabled(c.enabled);
+        box->FitToRendererBounds();
+        box->FitToRendererBounds();  // fitted again: still one record
+        EXPECT_EQ(manager->CountDeferredReports(), c.expectedReports) << c.name;
+
+        ReportCapture reports;
+        manager->Simulate();
+        ASSERT_EQ(reports.Count(), size_t(c.expectedReports)) << c.name;
+        if (c.expectedReports != 0) {
+            EXPECT_EQ(reports.Reports()[0].mode, 0x200u) << c.name;
+            EXPECT_EQ(reports.CountContaining({"world space"}), 1u) << c.name;
+            EXPECT_EQ(reports.Reports()[0].context, box->GetInstanceId()) << c.name;
+        }
+        EXPECT_EQ(manager->CountDeferredReports(), 0) << c.name;
+        DestroyEntityHierarchy(entity);
+    }
 }
