@@ -28,7 +28,7 @@ struct GlobalManagerTable {
         "DelayedCallScheduler", "PhysicsManager",      "BuildConfiguration",   "QualitySettings",
         "ResourceIndex",        "NetworkManager",      "HostListClient",       "NavigationSettings",
         "Physics2DSettings",    "ExtraGlobalManager",  "VRPeripheralManager",  "StartupMethods",
-        "AnalyticsManager",     "AnalyticsSettings",   "PerformanceReporting", "CrashReporting",
+        "AnalyticsStoreManager", "AnalyticsEventsManager", "AnalyticsManager", "ExceptionReporterManager",
         "SceneRuntimeManager",  "RenderSettings",      "LightingSettings",     "NavigationData",
     };
 

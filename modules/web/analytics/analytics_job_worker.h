@@ -1,0 +1,53 @@
+#pragma once
+// AnalyticsJobWorker: the one worker thread of an analytics store. Slow work (adding items
+// to batches, saving, building and posting requests, scanning the disk) is posted here and
+// runs one task at a time, oldest first, on a JobQueue of one thread.
+//
+// Threads: Post from any thread; Start and Stop from the owner's thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "core/memory/stl_allocator.h"
+#include "modules/web/analytics/analytics_memory.h"
+
+class JobQueue;
+
+class AnalyticsJobWorker {
+public:
+    using TaskFunction = void (*)(void* target, void* argument);
+    static constexpr const char* ThreadName = "AnalyticsWorker";
+    static constexpr uint32_t TempAllocatorSize = 0x8000;
+
+    AnalyticsJobWorker() = default;
+    ~AnalyticsJobWorker();
+    AnalyticsJobWorker(const AnalyticsJobWorker&) = delete;
+    AnalyticsJobWorker& operator=(const AnalyticsJobWorker&) = delete;
+
+    void Start();
+    // Runs every task posted so far, then stops the thread.
+    void Stop();
+    bool Started() const { return queue != nullptr; }
+    // False (the task is dropped) when the worker is not started.
+    bool Post(TaskFunction function, void* target, void* argument);
+    // Blocks until every task posted so far has run (tests and benchmarks).
+    void WaitIdle();
+
+private:
+    struct Task {
+        TaskFunction function;
+        void* target;
+        void* argument;
+    };
+    static void RunOne(void* worker);
+    // Runs the oldest task; false when none was waiting.
+    bool RunNext();
+
+    JobQueue* queue = nullptr;
+    std::mutex lock;  // guards tasks and pending
+    std::condition_variable idle;
+    std::deque<Task, StlAllocator<Task, AnalyticsMemoryLabel>> tasks;
+    uint32_t pending = 0;  // posted and not yet finished
+};

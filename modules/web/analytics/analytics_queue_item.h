@@ -1,0 +1,29 @@
+#pragma once
+// AnalyticsQueueItem: one event on its way to the server, shared by whoever hands it to the
+// store, the store's queue and the batch that holds it. Reference counted; the last
+// Release frees it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/containers/core_string.h"
+
+class AnalyticsEventQueue;
+
+// Bits of AnalyticsQueueItem::flags; the other bits travel with the item to disk.
+constexpr uint32_t AnalyticsItemSendNow = 1;
+constexpr uint32_t AnalyticsItemSaveNow = 2;
+
+struct AnalyticsQueueItem {
+    // A new item holding one reference.
+    static AnalyticsQueueItem* Create();
+    void AddRef() { references.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    CoreString text;   // the event's JSON text, one object
+    CoreString name;   // the batching key part of kind-3 items
+    uint32_t flags = 0;
+    AnalyticsEventQueue* owner = nullptr;
+    int32_t kind = 0;
+    std::atomic<int32_t> references{1};
+};
