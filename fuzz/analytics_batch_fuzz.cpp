@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Write(slot.FilePath(folderName.c_str(), AnalyticsStoreNames::KeyFile), key);
 
     char buffer[64];
-    const size_t piece = 1 + (events.size() % sizeof(buffer));
-    if (AnalyticsBatch::Load(slot, folderName.c_str(), buffer, piece) != AnalyticsBatchLoad::Loaded)
+    const size_t chunk = 1 + (events.size() % sizeof(buffer));
+    if (AnalyticsBatch::Load(slot, folderName.c_str(), buffer, chunk) != AnalyticsBatchLoad::Loaded)
         return 0;
 
     AnalyticsBatch copy;

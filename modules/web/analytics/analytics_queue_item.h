@@ -21,7 +21,7 @@ struct AnalyticsQueueItem {
     void Release();
 
     CoreString text;   // the event's JSON text, one object
-    CoreString name;   // the batching key part of kind-3 items
+    CoreString name;   // what kind-3 items are keyed by
     uint32_t flags = 0;
     AnalyticsEventQueue* owner = nullptr;
     int32_t kind = 0;

@@ -4,6 +4,7 @@
 
 #include "core/memory/labelled_new.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/web/analytics/analytics_classes.h"
 #include "modules/web/analytics/analytics_event_store.h"
 #include "modules/web/analytics/analytics_store_names.h"
 #include "objects/global_manager_table.h"
@@ -99,12 +100,11 @@ namespace AnalyticsStoreModule {
 
 void StaticInit()
 {
-    AnalyticsStoreManager::RegisterClass();
+    AnalyticsClasses::Register();
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
-    // Every engine start-up fills the class transfer table anew (its shut-down empties it).
-    callbacks->Register<ModuleList::ModuleInitialise>(&AnalyticsStoreManager::RegisterTransfers);
+    callbacks->Register<ModuleList::ModuleInitialise>(&AnalyticsClasses::RegisterTransfers);
 }
 
 }  // namespace AnalyticsStoreModule

@@ -58,6 +58,6 @@ private:
 };
 
 namespace AnalyticsStoreModule {
-// The module's static initialiser: the store manager's class, and its transfers at each start-up.
+// The module's static initialiser: the analytics classes, and their transfers at each start-up.
 void StaticInit();
 }  // namespace AnalyticsStoreModule

@@ -1,5 +1,5 @@
 // Batch folders on disk in a temporary folder: names, the round trip of items, flags, header
-// and key, the line rules of the events file, and what a load reports for missing, empty and
+// and key, the line rules of the events file read in chunks, and what a load reports for missing, empty and
 // unreadable events files.
 
 #include "modules/web/analytics/analytics_batch.h"
@@ -109,13 +109,13 @@ TEST_F(AnalyticsBatchTest, KeyRoundTripsAndTwoBatchesOfOneSecondGetDifferentName
     EXPECT_NE(other.id % 100000, batch.id % 100000);
 }
 
-TEST_F(AnalyticsBatchTest, EventsLinesFollowTheLineRulesAcrossPieceBoundaries)
+TEST_F(AnalyticsBatchTest, EventsLinesFollowTheLineRulesAcrossChunkBoundaries)
 {
     const std::string name = "170000000000001_00000000";
     AnalyticsTestFolder::WriteFile(BatchPath(name) + "/" + AnalyticsStoreNames::EventsFile,
                                    "{\"a\":1}\n#3 {\"b\":2}\n#x {c}\n#4294967296 {d}\n#4 \n#7\r\n{cr}\r\nno line feed");
-    for (const size_t piece : {size_t(1), size_t(3), size_t(2048)}) {
-        ASSERT_EQ(Load(name, piece), AnalyticsBatchLoad::Loaded);
+    for (const size_t chunk : {size_t(1), size_t(3), size_t(2048)}) {
+        ASSERT_EQ(Load(name, chunk), AnalyticsBatchLoad::Loaded);
         EXPECT_EQ(Lines(slot), (std::vector<Line>{{0, "{\"a\":1}"},
                                                   {3, "{\"b\":2}"},
                                                   {0, "#x {c}"},
@@ -123,7 +123,7 @@ TEST_F(AnalyticsBatchTest, EventsLinesFollowTheLineRulesAcrossPieceBoundaries)
                                                   {4, ""},
                                                   {0, "#7\r"},
                                                   {0, "{cr}\r"}}))
-            << "piece " << piece;
+            << "chunk " << chunk;
         EXPECT_TRUE(slot.header.empty());
     }
 }

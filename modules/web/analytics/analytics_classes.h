@@ -1,0 +1,11 @@
+#pragma once
+// The analytics classes of the web library: the store manager (301) and the analytics
+// manager (310), and their class transfers.
+
+namespace AnalyticsClasses {
+
+void Register();
+// Every engine start-up fills the class transfer table anew (its shut-down empties it).
+void RegisterTransfers();
+
+}  // namespace AnalyticsClasses
