@@ -68,9 +68,9 @@ TEST_F(ObjectFileTest, VersionEightKeepsItsByteOrderAndMetadataAtTheEndAndCounts
     EXPECT_EQ(bytes[bytes.size() - metadataSize], 1);  // the endianness byte leads the block
     EXPECT_EQ(image.Metadata().size(), metadataSize - 1);
     // The same file inside a larger one: positions count from the range start.
-    std::vector<uint8_t> embedded(100, 0xAB);
-    embedded.insert(embedded.end(), bytes.begin(), bytes.end());
-    embedded.insert(embedded.end(), 50, 0xCD);
+    std::vector<uint8_t> embedded(100 + bytes.size() + 50, 0xCD);
+    std::fill_n(embedded.begin(), 100, uint8_t{0xAB});
+    std::copy(bytes.begin(), bytes.end(), embedded.begin() + 100);
     ASSERT_EQ(OpenImage(embedded, 0, 100, int64_t(bytes.size())), ObjectFileOpened);
     TwoFieldRecord& pair = MakePair();
     FieldTree* tree = nullptr;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -30,6 +32,16 @@ std::vector<uint8_t> Dxt1(uint16_t c0, uint16_t c1, uint8_t indexByte)
     return {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8), indexByte, indexByte, indexByte, indexByte};
 }
 
+// An 8-byte alpha block followed by a colour block. Written out rather than with
+// vector::insert, whose inlined copy GCC 12 at -O3 wrongly reports as out of bounds.
+std::vector<uint8_t> Joined(const std::vector<uint8_t>& alpha, const std::vector<uint8_t>& colour)
+{
+    std::vector<uint8_t> block(alpha.size() + colour.size());
+    std::copy(alpha.begin(), alpha.end(), block.begin());
+    std::copy(colour.begin(), colour.end(), block.begin() + std::ptrdiff_t(alpha.size()));
+    return block;
+}
+
 // The red byte of a DXT1 colour's end point 0.
 int Dxt1Red(uint16_t colour)
 {
@@ -52,18 +64,15 @@ TEST(BlockDecoders, PaletteValueTableAndMalformedBlockRules)
     ExpectAll(DecodeOne(10, Dxt1(0xF800, 0x001F, 0xFF)), {85, 0, 170, 255}, "DXT1 index 3");
     ExpectAll(DecodeOne(10, Dxt1(0x1234, 0x1234, 0xFF)), {0, 0, 0, 0}, "DXT1 three-colour index 3");
 
-    std::vector<uint8_t> dxt5 = {255, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const std::vector<uint8_t> colour = Dxt1(0xF800, 0x001F, 0x00);
-    dxt5.insert(dxt5.end(), colour.begin(), colour.end());
+    const std::vector<uint8_t> dxt5 = Joined({255, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, colour);
     ExpectAll(DecodeOne(12, dxt5), {255, 0, 0, 255}, "DXT5 alpha 255/255 index 7");
     // Index 2 everywhere: 3-bit fields 010 repeated: 0x92 0x24 0x49 per three bytes.
-    std::vector<uint8_t> alpha2 = {200, 100, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49};
-    alpha2.insert(alpha2.end(), colour.begin(), colour.end());
+    const std::vector<uint8_t> alpha2 = Joined({200, 100, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49}, colour);
     ExpectAll(DecodeOne(12, alpha2), {255, 0, 0, 186}, "DXT5 alpha 200/100 index 2");
 
     // DXT3: 4-bit alpha x 17, first pixel in the low nibble.
-    std::vector<uint8_t> dxt3(8, 0x5A);
-    dxt3.insert(dxt3.end(), colour.begin(), colour.end());
+    const std::vector<uint8_t> dxt3 = Joined(std::vector<uint8_t>(8, 0x5A), colour);
     const Pixels decoded3 = DecodeOne(11, dxt3);
     EXPECT_EQ(decoded3[3], 0xA * 17);
     EXPECT_EQ(decoded3[7], 0x5 * 17);

@@ -360,9 +360,11 @@ TEST_F(MeshTransferTest, CookedCollisionDataGoesToThePhysicsServiceAndIsNeverWri
     Mesh* source = MakeFilled();
     std::vector<uint8_t> bytes = Write(*source);
     // The stream ends in the two empty cooked arrays: give them bytes.
-    bytes.resize(bytes.size() - 8);
     const uint8_t cooked[] = {3, 0, 0, 0, 0xA1, 0xA2, 0xA3, 0, 2, 0, 0, 0, 0xB1, 0xB2, 0, 0};
-    bytes.insert(bytes.end(), std::begin(cooked), std::end(cooked));
+    ASSERT_GE(bytes.size(), 8u);
+    const size_t cookedAt = bytes.size() - 8;
+    bytes.resize(cookedAt + sizeof(cooked));
+    std::memcpy(bytes.data() + cookedAt, cooked, sizeof(cooked));
 
     Mesh* without = MakeMesh();
     Read(*without, bytes, false);
