@@ -2,8 +2,8 @@
 // of records {kind byte, name length byte, name, index i32, array size i32, columns byte, buffer
 // byte}; each adds a parameter (kind 0 a value, 1 a matrix, 2 a texture, 3 a buffer, 4 a constant
 // buffer, 5 a read-write resource). The table is finalized and its value buffer written from a
-// sheet that holds every value; the buffer must stay within the reserved size and read back as
-// its layout says, ending with the buffer section's end word.
+// sheet that holds every value it has room for; the buffer must stay within the reserved size
+// and read back as its layout says, ending with the buffer section's end word.
 
 #include <cstdint>
 #include <cstdlib>
@@ -112,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (textures != parameters.GetTextures().Size())
             std::abort();
         at += size_t(textures) * sizeof(DeviceTextureBinding);
+        // A buffer the lookup cannot find has no entry; a sheet past its 1 MiB of values refuses
+        // the properties set after that, so not every buffer the input names is found.
         for (uint32_t buffer = 0; buffer < parameters.GetBuffers().Size(); ++buffer) {
+            if (lookup.FindBuffer(parameters.GetBuffers()[buffer].propertyId).status == PropertyLookupStatus::NotFound)
+                continue;
             if (ReadWord(values, at) != buffer)
                 std::abort();
             at += sizeof(uintptr_t);
