@@ -467,6 +467,10 @@ bool BlockCheck::Run()
     // count without boxes would make each context reserve memory for objects that do not exist.
     if (objects != 0 && FieldTable(0, BlockField::ObjectBoxes) == 0)
         return false;
+    // Likewise every gate has its user id: without the table a count would size the gate-state
+    // bits, and every walk over the gates, by gates that do not exist.
+    if (gateCount != 0 && FieldTable(0, BlockField::GateUserIds) == 0)
+        return false;
     if (!Table(FieldTable(0, BlockField::ObjectBoxes), objects, ObjectBoxSize) ||
         !Table(FieldTable(0, BlockField::ObjectRanges), objects, ObjectRangeSize) ||
         !Table(FieldTable(0, BlockField::ObjectUserIds), objects, 4) ||

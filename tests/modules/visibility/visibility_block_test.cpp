@@ -174,6 +174,7 @@ TEST(VisibilityBlockTest, TheLoadCheckRefusesTablesAndIndicesThatLeaveTheBlock)
     const Mutation mutations[] = {
         {"object boxes past the end", &oneTile, BlockField::ObjectBoxes, size - 24},
         {"objects without their boxes", &oneTile, BlockField::ObjectBoxes, 0},
+        {"gates without their user ids", &oneTile, BlockField::GateUserIds, 0},
         {"object user ids at an odd offset", &oneTile, BlockField::ObjectUserIds, 166},
         {"range records past the end", &oneTile, BlockField::ObjectRanges, size - 64},
         {"gate user ids past the end", &oneTile, BlockField::GateUserIds, size},
