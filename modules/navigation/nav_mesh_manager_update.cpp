@@ -1,0 +1,124 @@
+// The navigation frame update: hook NavigationUpdate steps the crowd and writes the agents
+// back into their transforms; hook NavigationLateUpdate has nothing to hand over while no
+// obstacle component exists.
+
+#include <algorithm>
+
+#include "core/memory/memory_manager.h"
+#include "core/threads/job_queue.h"
+#include "modules/navigation/crowd.h"
+#include "modules/navigation/nav_agent.h"
+#include "modules/navigation/nav_mesh_manager.h"
+#include "objects/message_catalogue.h"
+#include "objects/message_table.h"
+#include "objects/transform/transform.h"
+#include "runtime/time_manager.h"
+
+namespace {
+
+// Static, as the jobs read them while the main thread waits.
+NavAgentJobRange agentJobRanges[NavMeshManager::MaxAgentJobs];
+
+// Mutes the agent class's transform-changed handler while it lives, so that the agents do
+// not take the crowd's own moves for moves of someone else.
+class MutedAgentHandler {
+public:
+    MutedAgentHandler() : classIndex(NavAgent::typeRecord.classIndex)
+    {
+        if (classIndex >= 0)
+            MessageTable::Get().SetHandlerBit(static_cast<uint32_t>(classIndex), TransformChangedMessage.id, false);
+    }
+    ~MutedAgentHandler()
+    {
+        if (classIndex >= 0)
+            MessageTable::Get().SetHandlerBit(static_cast<uint32_t>(classIndex), TransformChangedMessage.id, true);
+    }
+    MutedAgentHandler(const MutedAgentHandler&) = delete;
+    MutedAgentHandler& operator=(const MutedAgentHandler&) = delete;
+
+private:
+    int32_t classIndex;
+};
+
+}  // namespace
+
+void NavMeshManager::UpdateHook()
+{
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->Update();
+}
+
+void NavMeshManager::LateUpdateHook() {}
+
+void NavMeshManager::Update()
+{
+    if (query == nullptr)
+        return;
+    UpdateAgents();
+}
+
+int32_t NavMeshManager::AgentJobCount(int32_t agentCount)
+{
+    return std::min(agentCount / AgentsPerJob + 1, MaxAgentJobs);
+}
+
+const NavAgentJobRange* NavMeshManager::GetAgentJobRanges() { return agentJobRanges; }
+
+void NavMeshManager::SplitAgentJobs(int32_t jobCount, float deltaTime, Transform** transforms, uint32_t* changeMasks)
+{
+    int32_t first = 0;
+    int32_t remaining = static_cast<int32_t>(agents.Size());
+    for (int32_t k = 0; k < jobCount; ++k) {
+        const int32_t count = remaining / (jobCount - k);
+        NavAgentJobRange& range = agentJobRanges[k];
+        range.agents = agents.Data() + first;
+        range.transforms = transforms + first;
+        range.changeMasks = changeMasks + first;
+        range.count = count;
+        range.deltaTime = deltaTime;
+        first += count;
+        remaining -= count;
+    }
+}
+
+void NavMeshManager::AgentJob(void* ranges, uint32_t index)
+{
+    const NavAgentJobRange& range = static_cast<const NavAgentJobRange*>(ranges)[index];
+    for (int32_t i = 0; i < range.count; ++i)
+        range.changeMasks[i] = range.agents[i]->UpdateTransformFromCrowd(range.deltaTime, range.transforms[i]);
+}
+
+void NavMeshManager::UpdateAgents()
+{
+    const TimeManager* time = TimeManager::Get();
+    UpdateAgents(time != nullptr ? time->GetActiveDelta() : 0.0f);
+}
+
+void NavMeshManager::UpdateAgents(float deltaTime)
+{
+    const uint32_t count = agents.Size();
+    if (deltaTime == 0.0f || count == 0 || crowd == nullptr)
+        return;
+    crowd->Update(deltaTime);
+
+    DynamicArray<Transform*> transforms(LabelTempThread);
+    DynamicArray<uint32_t> changeMasks(LabelTempThread);
+    if (!transforms.Resize(count) || !changeMasks.Resize(count))
+        return;
+    const int32_t jobCount = AgentJobCount(static_cast<int32_t>(count));
+    SplitAgentJobs(jobCount, deltaTime, transforms.Data(), changeMasks.Data());
+    JobQueue* queue = JobQueue::Get();
+    if (queue != nullptr && JobQueue::GetWorkerCount() > 0) {
+        JobFence fence;
+        queue->ScheduleJobForEach(fence, &AgentJob, agentJobRanges, jobCount, nullptr, 1);
+        fence.Sync();
+    } else {
+        for (int32_t k = 0; k < jobCount; ++k)
+            AgentJob(agentJobRanges, static_cast<uint32_t>(k));
+    }
+
+    const MutedAgentHandler muted;
+    for (uint32_t i = 0; i < count; ++i)
+        if (changeMasks[i] != 0 && transforms[i] != nullptr)
+            Transform::SendTransformChanged(transforms[i], changeMasks[i]);
+}
