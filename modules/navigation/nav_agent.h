@@ -10,7 +10,7 @@
 // Settings clamp silently (CheckConsistency) and reach the crowd at once when the agent is
 // in it. The foot point is the transform's local point (0, -baseOffset, 0) in world space.
 //
-// Stored form, unversioned, in every transfer context, after the EnabledComponent part:
+// Stored form, unversioned, in every transfer context, after the EnabledComponent fields:
 // radius, speed, acceleration, avoidancePriority (int32), angularSpeed, stoppingDistance,
 // autoTraverseOffMeshLinks, autoBraking, autoRepath (one byte each), alignment to 4, height,
 // baseOffset, areaMask (uint32), obstacleAvoidanceType (int32). The handles, the cached yaw,

@@ -76,7 +76,7 @@ public:
     {
         visitor.Version(ClassVersion);
         visitor.RecordArray(AreasField, storedAreas, "the navigation areas");
-        // A read that ran out of data part-way leaves zeros behind: the areas stay as they were.
+        // A read that ran out of data midway leaves zeros behind: the areas stay as they were.
         if (visitor.StreamFailed())
             FillStoredAreas();
     }

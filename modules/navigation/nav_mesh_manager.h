@@ -186,7 +186,7 @@ private:
     int32_t AddDataInstance(NavMeshData& data);
     void AddDataLinks(NavMeshData& data, int32_t surfaceId, NavDataInstance& instance);
     // Removes every tile and link that stands under surfaceId: the clean-up of a data
-    // instance that failed part-way, whose tiles no instance records.
+    // instance that failed midway, whose tiles no instance records.
     void RemoveSurfaceTiles(int32_t surfaceId, NavDataInstance& partial);
     void NotifyNavMeshRemoved();
     void ReportInitFailure(const char* reason);

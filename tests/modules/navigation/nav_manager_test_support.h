@@ -22,10 +22,36 @@
 #include "modules/navigation/scene_nav_settings.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
+#include "objects/message_catalogue.h"
+#include "objects/message_table.h"
+#include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "runtime/frame_hook_table.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
+
+// A component that counts the transform-changed messages its entity receives.
+class TransformWatcher : public Component {
+public:
+    static constexpr int32_t PersistentId = 331;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<TransformWatcher, Component>("TransformWatcher"); }
+    static void RegisterHandlers()
+    {
+        MessageTable::Get().RegisterHandler(typeRecord, TransformChangedMessage, &Handle, nullptr);
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TransformWatcher(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+
+    static void Handle(NativeObject* receiver, int32_t, MessageData* data)
+    {
+        auto& self = *static_cast<TransformWatcher*>(receiver);
+        ++self.count;
+        self.lastMask = static_cast<uint32_t>(data->AsInteger());
+    }
+    int32_t count = 0;
+    uint32_t lastMask = 0;
+};
 
 inline EngineTestLibrary NavigationTestLibrary()
 {
@@ -41,6 +67,8 @@ protected:
     {
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), NavigationTestLibrary()};
+        options.registerClasses = &TransformWatcher::RegisterClass;
+        options.registerHandlers = &TransformWatcher::RegisterHandlers;
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         manager = GetNavMeshManager();
         ASSERT_NE(manager, nullptr);
@@ -95,6 +123,8 @@ protected:
         Entity::AddComponentsByName(entity, {"NavAgent"});
         return static_cast<NavAgent*>(entity->QueryComponentByTypeRange(NavAgent::typeRecord));
     }
+
+    static Crowd& CrowdOf(const NavMeshManager& m) { return *m.GetCrowd(); }
 
     EngineTestStartup startup;
     NavMeshManager* manager = nullptr;
