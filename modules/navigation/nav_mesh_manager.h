@@ -152,6 +152,9 @@ public:
     // Nothing for a delta of 0 or without agents; else the crowd's update, the write-back
     // jobs and then the notifications, in registry order.
     void UpdateAgents(float deltaTime);
+    // The write-back alone, over the crowd as it stands: the ranges, their jobs (on the main
+    // thread, in order, without workers) and the notifications.
+    void WriteBackAgents(float deltaTime);
     // Fills the first jobCount static ranges over the registered agents, in registry order;
     // range k takes floor(remaining agents / remaining ranges), so the later ranges hold the
     // remainder.

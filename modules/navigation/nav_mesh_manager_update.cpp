@@ -100,7 +100,14 @@ void NavMeshManager::UpdateAgents(float deltaTime)
     if (deltaTime == 0.0f || count == 0 || crowd == nullptr)
         return;
     crowd->Update(deltaTime);
+    WriteBackAgents(deltaTime);
+}
 
+void NavMeshManager::WriteBackAgents(float deltaTime)
+{
+    const uint32_t count = agents.Size();
+    if (count == 0)
+        return;
     DynamicArray<Transform*> transforms(LabelTempThread);
     DynamicArray<uint32_t> changeMasks(LabelTempThread);
     if (!transforms.Resize(count) || !changeMasks.Resize(count))

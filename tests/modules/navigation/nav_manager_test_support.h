@@ -21,6 +21,7 @@
 #include "modules/navigation/navigation_module.h"
 #include "modules/navigation/scene_nav_settings.h"
 #include "objects/entity.h"
+#include "objects/object_destruction.h"
 #include "objects/global_manager_table.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
