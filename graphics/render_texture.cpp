@@ -4,6 +4,7 @@
 #include "core/log/report.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/texture/texture_service_slots.h"
 #include "objects/native_class_registration.h"
 #include "objects/object_ref.h"
 
@@ -28,6 +29,14 @@ void RenderTexture::RegisterClass()
 RenderTexture::RenderTexture(MemoryLabel label, CreateMode mode) : NamedObject(label, mode)
 {
     LiveTextures().PushBack(this);
+}
+
+void RenderTexture::WillDestroy()
+{
+    Release();
+    if (const auto destroyed = GetTextureServiceSlots().RenderTextureDestroyed)
+        destroyed(this);
+    NamedObject::WillDestroy();
 }
 
 RenderTexture::~RenderTexture()
@@ -76,6 +85,12 @@ void RenderTexture::Release()
     GraphicsDevice* device = BindingDevice();
     if (device == nullptr)
         return;
+    // Whoever draws into a surface hears of it while the pointer still names it.
+    if (const auto released = GetTextureServiceSlots().RenderSurfaceReleased) {
+        for (RenderSurface* surface : {colorSurface, depthSurface})
+            if (surface != nullptr)
+                released(surface, this);
+    }
     device->DestroyRenderSurface(&colorSurface);
     device->DestroyRenderSurface(&depthSurface);
 }

@@ -26,6 +26,9 @@ public:
     RenderTexture(MemoryLabel label, CreateMode mode);
     // Destroys the surfaces and leaves the list of live render textures.
     ~RenderTexture() override;
+    // Lets go of the surfaces and tells whoever draws into the texture, while its id still
+    // names it.
+    void WillDestroy() override;
 
     // The object of the id when it is a render texture (of a registered class), else null.
     static RenderTexture* FromInstanceId(int32_t instanceId);

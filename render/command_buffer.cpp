@@ -622,7 +622,7 @@ void CommandBuffer::Prepare(GlobalShaderProperties& /*globals*/, RenderNodeQueue
         return;
     Camera* camera = GetRenderableRegistry().GetCurrentCamera();
     for (int32_t slot = 0; slot < Camera::BuiltinTargetCount; ++slot)
-        builtinTargets[slot] = camera != nullptr ? camera->GetBuiltinTarget(slot) : nullptr;
+        builtinTargets[slot] = camera != nullptr ? camera->GetPassTarget(slot) : nullptr;
 
     uint32_t nextNode = queue.ReserveNodes(nodeCommandCount);
     if (nextNode == UINT32_MAX)

@@ -2,6 +2,7 @@
 
 #include "core/services/slot_install_registry.h"
 #include "graphics/shaders/shader_reevaluation.h"
+#include "graphics/texture/texture_service_slots.h"
 #include "render/camera/camera_registry.h"
 #include "render/builtin_shader_settings.h"
 #include "render/renderers/render_class_transfers.h"
@@ -28,6 +29,13 @@ void ClearScene()
 void RenderOffscreenCameras() { GetCameraRegistry()->RenderOffscreenCameras(); }
 
 void RenderDisplayCameras(int32_t displayIndex) { GetCameraRegistry()->RenderDisplayCameras(displayIndex); }
+
+void OnRenderSurfaceReleased(const RenderSurface* surface, const RenderTexture* texture)
+{
+    GetCameraRegistry()->OnSurfaceReleased(surface, texture);
+}
+
+void OnRenderTextureDestroyed(const RenderTexture* texture) { GetCameraRegistry()->OnRenderTextureDestroyed(texture); }
 
 void UpdateSceneVisibility()
 {
@@ -68,6 +76,9 @@ void InstallRenderEngineSlots()
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
     frame.RenderPipelineEndOfFrame = &PrepareSceneForRendering;
     frame.ShaderProgramUpkeep = &ShaderReevaluationHook;
+    TextureServiceSlots& textures = GetTextureServiceSlots();
+    textures.RenderSurfaceReleased = &OnRenderSurfaceReleased;
+    textures.RenderTextureDestroyed = &OnRenderTextureDestroyed;
 }
 
 void UninstallRenderEngineSlots()
@@ -77,6 +88,9 @@ void UninstallRenderEngineSlots()
     slots.ClearRendererScene = nullptr;
     slots.WaitForScreenCaptureWriter = nullptr;
     GetRenderFrameSlots() = RenderFrameSlots{};
+    TextureServiceSlots& textures = GetTextureServiceSlots();
+    textures.RenderSurfaceReleased = nullptr;
+    textures.RenderTextureDestroyed = nullptr;
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();
     RecordSlotUninstall(renderFrameSlotsOwner);

@@ -7,7 +7,6 @@
 #include "core/log/report.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/vr_manager.h"
-#include "graphics/render_texture.h"
 #include "graphics/screen_manager.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
@@ -373,32 +372,6 @@ void Camera::SetProjectionParams(const CameraProjectionParams& params)
     aspectFollowsViewport = params.aspectFollowsViewport;
     fieldOfViewFromDevice = params.fieldOfViewFromDevice;
     MarkProjectionDirty();
-}
-
-// ======== Targets ========
-
-RenderTexture* Camera::GetBuiltinTarget(int32_t index) const
-{
-    if (index < 0 || index >= BuiltinTargetCount)
-        return nullptr;
-    return RenderTexture::FromInstanceId(index == TargetTextureSlot ? targetTexture.instanceId
-                                                                    : builtinTargetIds[index]);
-}
-
-void Camera::SetBuiltinTarget(int32_t index, RenderTexture* texture)
-{
-    if (index < 0 || index >= BuiltinTargetCount)
-        return;
-    const int32_t id = NativeObject::InstanceIdOrZero(texture);
-    if (index != TargetTextureSlot) {
-        builtinTargetIds[index] = id;
-        return;
-    }
-    const bool wasOffscreen = GetTargetTexture() != nullptr;
-    targetTexture.instanceId = id;
-    // A camera whose target moves between the screen and a texture changes lists.
-    if (wasOffscreen != (texture != nullptr) && IsAddedToManager())
-        ReenterRegistry();
 }
 
 int32_t Camera::GetPixelWidth() const

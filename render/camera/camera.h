@@ -6,8 +6,14 @@
 // (camera_viewport.cpp), and joins the camera registry while it is active and enabled.
 //
 // Every camera has an integer identifier, unique in the process, that tells two builds apart
-// (the line renderers compare it), and 16 built-in render-target slots kept as instance ids so
-// that a destroyed texture reads as none; slot 2 is the target texture.
+// (the line renderers compare it), and a pass state whose 16 target slots hold the temporary
+// textures of its current render.
+//
+// Targets: the camera draws into the back buffer, its target texture, or up to eight colour
+// surfaces and one depth surface given explicitly (SetTargetBuffers). A change of target moves
+// a registered camera between the registry's on-screen and off-screen lists; a render texture
+// that lets go of a surface the camera holds, or is destroyed while it is the target, takes
+// the camera back to what is left (the registry relays both from the render texture).
 //
 // Stored form (version 2), after the EnabledComponent fields: clear flags (u32), background
 // colour, normalized viewport rect, near, far, field of view, orthographic (bool; also read
@@ -31,6 +37,7 @@
 #include "core/containers/dynamic_array.h"
 #include "objects/object_ref.h"
 #include "render/command_buffer_event_lists.h"
+#include "render/pipeline/camera_pass_state.h"
 
 class RenderTexture;
 struct RenderSurface;
@@ -95,9 +102,9 @@ class Camera : public EnabledComponent {
 public:
     static constexpr int32_t PersistentId = 20;
     static constexpr int32_t ClassVersion = 2;
-    static constexpr int32_t BuiltinTargetCount = 16;
-    // The built-in slot that stands for the camera's target texture.
-    static constexpr int32_t TargetTextureSlot = 2;
+    static constexpr int32_t BuiltinTargetCount = CameraPassState::TargetCount;
+    // The built-in target that stands for the render target of the camera's current render.
+    static constexpr int32_t CurrentTargetSlot = 2;
     static constexpr const char* OrthographicFieldName = "orthographic";
     static constexpr const char* FormerOrthographicFieldName = "isOrthographic";
 
@@ -254,25 +261,47 @@ public:
     void CalculateFrustumCorners(const Rectf& viewport, float distance, Vector3f out[4]);
     float GetFarPlaneWidth();
 
-    // ---- Targets -------------------------------------------------------------------------
-    // Slot 2 gives the target texture, any other slot of 0..15 the built-in target of that
-    // slot; null for an empty slot, a slot outside 0..15 or a texture no longer alive.
-    RenderTexture* GetBuiltinTarget(int32_t index) const;
-    // Slot 2 sets the target texture (moving the camera between the registry's lists while it
-    // is registered). Slots outside 0..15 are ignored.
-    void SetBuiltinTarget(int32_t index, RenderTexture* texture);
-    RenderTexture* GetTargetTexture() const { return GetBuiltinTarget(TargetTextureSlot); }
-    // The surfaces the current render draws into (1 to 8 colour surfaces; null for none,
-    // which the target rect reads as the back buffer). Not owned, never stored or copied.
+    // ---- Targets (camera_targets.cpp) -------------------------------------------------------
     static constexpr int32_t MaximumColorSurfaces = 8;
-    void SetCurrentTargetSurfaces(RenderSurface* const* colors, int32_t colorCount, RenderSurface* depth);
+    // The target texture when it is alive, else null (the camera draws to the screen).
+    RenderTexture* GetTargetTexture() const;
+    // The texture's colour and depth surfaces (the back buffer's for null) become the target;
+    // not an explicit buffer set. The same texture again changes nothing.
+    void SetTargetTexture(RenderTexture* texture);
+    // The target becomes the texture (or the screen, for null) drawn through count (1..8)
+    // colour surfaces, the render textures behind them (null entries for the back buffer; the
+    // whole array may be null) and one depth surface. An unchanged target changes nothing; a
+    // registered camera re-enters the registry, and stays current if it was.
+    void SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurface* const* colors, RenderSurface* depth,
+                          RenderTexture* const* colorTextures);
+    // Whether the target came from explicit buffers rather than a target texture.
+    bool AreTargetBuffersSet() const { return targetBuffersSet != 0; }
+    void SetTargetBuffersSet(bool value) { targetBuffersSet = value ? 1 : 0; }
+    // The surfaces the camera draws into (null for none, which the target rect reads as the
+    // back buffer). Not owned, never stored or copied.
     RenderSurface* GetCurrentColorSurface(int32_t index) const
     {
         return index >= 0 && index < colorSurfaceCount ? colorSurfaces[index] : nullptr;
     }
     int32_t GetCurrentColorSurfaceCount() const { return colorSurfaceCount; }
     RenderSurface* GetCurrentDepthSurface() const { return depthSurface; }
-    void SetTargetTexture(RenderTexture* texture) { SetBuiltinTarget(TargetTextureSlot, texture); }
+    // The render texture behind colour surface index, when alive.
+    RenderTexture* GetColorTexture(int32_t index) const;
+    // A render texture lets go of one of its surfaces: when it is the target texture or the
+    // surface is one the camera draws into, the first colour and the depth surface become
+    // none; an explicit buffer of the screen's camera going away is reported.
+    void OnSurfaceReleased(const RenderSurface* surface, const RenderTexture* texture);
+    // The target texture is being destroyed: the camera goes back to the back buffer, with an
+    // error naming it.
+    void OnRenderTextureDestroyed(const RenderTexture* texture);
+    // The render target the current render draws into (null: the screen), kept by the render.
+    RenderTexture* GetCurrentRenderTarget() const;
+    void SetCurrentRenderTarget(RenderTexture* texture);
+    // Built-in target index for command buffers: 2 the current render target, any other of
+    // 0..15 the pass state's slot; null for an empty slot or an index outside 0..15.
+    RenderTexture* GetPassTarget(int32_t index) const;
+    CameraPassState& GetPassState() { return passState; }
+    const CameraPassState& GetPassState() const { return passState; }
     // ---- Per-camera lists, never stored or copied ---------------------------------------------
     static constexpr int32_t CommandBufferEventCount = 23;
     // The command buffers attached to the camera's numbered events, each list holding one
@@ -386,10 +415,15 @@ private:
     uint8_t culling = 0;
     uint8_t nonJitteredProjectionSet = 0;
     uint8_t jitteredProjectionForTransparents = 1;
-    int32_t builtinTargetIds[BuiltinTargetCount] = {};
+    uint8_t targetBuffersSet = 0;
+    CameraPassState passState;
     RenderSurface* colorSurfaces[MaximumColorSurfaces] = {};
     int32_t colorSurfaceCount = 1;
     RenderSurface* depthSurface = nullptr;
+    // The render textures behind the colour surfaces and the current render target, as
+    // instance ids: a destroyed texture reads as none.
+    int32_t colorTextureIds[MaximumColorSurfaces] = {};
+    int32_t currentRenderTargetId = 0;
     struct PostRenderEntry {
         PostRenderCallback callback;
         void* userData;

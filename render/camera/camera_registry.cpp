@@ -184,6 +184,19 @@ void CameraRegistry::RefreshAspects()
     ForEachCamera(onscreen, [](Camera& camera) { camera.RefreshAspect(); });
 }
 
+void CameraRegistry::OnSurfaceReleased(const RenderSurface* surface, const RenderTexture* texture)
+{
+    const auto visit = [&](Camera& camera) { camera.OnSurfaceReleased(surface, texture); };
+    ForEachCamera(offscreen, visit);
+    ForEachCamera(onscreen, visit);
+}
+
+void CameraRegistry::OnRenderTextureDestroyed(const RenderTexture* texture)
+{
+    // The walk runs over a copy: the camera that drew into the texture moves to the screen's list.
+    ForEachCamera(offscreen, [&](Camera& camera) { camera.OnRenderTextureDestroyed(texture); });
+}
+
 void CameraRegistry::AddProjector(Projector& projector, int32_t queue)
 {
     const auto position = std::upper_bound(projectors.begin(), projectors.end(), queue,

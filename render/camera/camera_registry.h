@@ -26,6 +26,8 @@
 
 class Camera;
 class Projector;
+class RenderTexture;
+struct RenderSurface;
 
 struct ProjectorEntry {
     int32_t queue = 0;
@@ -63,6 +65,13 @@ public:
     void StorePreviousViewProjections();
     // Every on-screen camera whose aspect follows its viewport recomputes it.
     void RefreshAspects();
+
+    // A render texture let go of a surface: every off-screen, then every on-screen camera
+    // hears it (Camera::OnSurfaceReleased).
+    void OnSurfaceReleased(const RenderSurface* surface, const RenderTexture* texture);
+    // A render texture is being destroyed: every off-screen camera hears it, and the one that
+    // drew into it goes back to the screen.
+    void OnRenderTextureDestroyed(const RenderTexture* texture);
 
     // The projector goes after every entry of a lower or equal queue; removal erases each of
     // its entries.

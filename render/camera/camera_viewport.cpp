@@ -116,14 +116,6 @@ void Camera::GetTargetRect(Rectf& out, bool useEyeSize) const
               : Rectf();
 }
 
-void Camera::SetCurrentTargetSurfaces(RenderSurface* const* colors, int32_t colorCount, RenderSurface* depth)
-{
-    colorSurfaceCount = std::clamp(colorCount, 1, MaximumColorSurfaces);
-    for (int32_t index = 0; index < MaximumColorSurfaces; ++index)
-        colorSurfaces[index] = colors != nullptr && index < colorCount ? colors[index] : nullptr;
-    depthSurface = depth;
-}
-
 void Camera::GetPixelRect(Rectf& out) const
 {
     Rectf target;

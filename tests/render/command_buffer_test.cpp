@@ -400,8 +400,10 @@ TEST_F(CommandBufferTest, BuiltinTargetsComeFromTheCurrentCamera)
     Camera* camera = MakeCamera();
     RenderTexture* target = MakeTexture();
     RenderTexture* slot5 = MakeTexture();
-    camera->SetTargetTexture(target);
-    camera->SetBuiltinTarget(5, slot5);
+    // Kind 2 is the target the camera's render draws into, not its target texture.
+    camera->SetTargetTexture(MakeTexture());
+    camera->SetCurrentRenderTarget(target);
+    camera->GetPassState().SetTarget(5, slot5);
     GetRenderableRegistry().SetCurrentCamera(camera);
 
     RenderNodeQueue queue;
@@ -420,10 +422,10 @@ TEST_F(CommandBufferTest, BuiltinTargetsComeFromTheCurrentCamera)
     }
     EXPECT_EQ(reports.CountContaining({"built-in render target 7"}), 1u);
     // The camera keeps ids: slots outside 0..15 and destroyed textures read as none.
-    EXPECT_EQ(camera->GetBuiltinTarget(16), nullptr);
-    EXPECT_EQ(camera->GetBuiltinTarget(-1), nullptr);
+    EXPECT_EQ(camera->GetPassTarget(16), nullptr);
+    EXPECT_EQ(camera->GetPassTarget(-1), nullptr);
     DestroyObjectById(slot5->GetInstanceId());
-    EXPECT_EQ(camera->GetBuiltinTarget(5), nullptr);
+    EXPECT_EQ(camera->GetPassTarget(5), nullptr);
 
     // Without a camera every slot is empty; the camera's own target (kind 2) is the back buffer.
     GetRenderableRegistry().SetCurrentCamera(nullptr);

@@ -112,8 +112,8 @@ TEST_F(CameraTest, TheTargetRectTakesTheTextureThenTheSurfaceThenAKnownDisplay)
     Camera* camera = Produce<Camera>();
     camera->Reset();
     for (const Case& test : cases) {
-        camera->SetTargetTexture(test.withTexture ? texture : nullptr);
-        camera->SetCurrentTargetSurfaces(&test.color, 1, nullptr);
+        RenderTexture* owner = test.withTexture ? texture : nullptr;
+        camera->SetTargetBuffers(owner, 1, &test.color, nullptr, &owner);
         camera->SetTargetDisplay(test.display);
         Rectf target;
         camera->GetTargetRect(target, false);
