@@ -1,8 +1,11 @@
 #include "graphics/material.h"
 
 #include <new>
+#include <string>
 
+#include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/startup/global_run_flag.h"
 #include "objects/native_class_registration.h"
 #include "objects/object_ref.h"
 
@@ -14,6 +17,16 @@ MaterialSharedData* MaterialSharedData::Create(Shader* shader)
     auto* data = new (storage) MaterialSharedData();
     data->shader = shader;
     return data;
+}
+
+MaterialSharedData* MaterialSharedData::CreateCopy(const MaterialSharedData& source)
+{
+    MaterialSharedData* copy = Create(source.shader);
+    if (copy == nullptr)
+        return nullptr;
+    copy->sheet.CopyFrom(source.sheet);
+    copy->keywords = source.keywords;
+    return copy;
 }
 
 void MaterialSharedData::Release()
@@ -83,11 +96,9 @@ MaterialSharedData* Material::EditSharedData()
     }
     if (shared->GetRefCount() == 1)
         return shared;
-    MaterialSharedData* copy = MaterialSharedData::Create(shared->shader);
+    MaterialSharedData* copy = MaterialSharedData::CreateCopy(*shared);
     if (copy == nullptr)
         return shared;
-    copy->sheet.CopyFrom(shared->sheet);
-    copy->keywords = shared->keywords;
     shared->Release();
     shared = copy;
     return shared;
@@ -97,4 +108,27 @@ void Material::ClearSavedProperties()
 {
     if (MaterialSharedData* data = EditSharedData())
         data->sheet.Clear();
+}
+
+Material* Material::CreateInstanceFor(Material* material, const NativeObject* owner, bool quiet)
+{
+    const int32_t ownerInstanceId = NativeObject::InstanceIdOrZero(owner);
+    if (material != nullptr && material->ownerId == ownerInstanceId)
+        return material;
+    if (!quiet && !GetGlobalFlag())
+        ReportAt("A material is instanced for this object while the engine is not running; the instance stays "
+                 "with the object in place of the shared material",
+                 ReportMode::Error, ownerInstanceId);
+    auto* instance = static_cast<Material*>(ProduceObject(&typeRecord, 0, Label50, CreateMode::Normal));
+    if (instance == nullptr)
+        return nullptr;
+    std::string name = material != nullptr ? material->GetName() : DefaultMaterialName;
+    name += InstanceNameSuffix;
+    instance->SetName(name.c_str());
+    instance->ownerId = ownerInstanceId;
+    const MaterialSharedData* source = material != nullptr ? material->shared : nullptr;
+    instance->shared = source != nullptr ? MaterialSharedData::CreateCopy(*source) : MaterialSharedData::Create(nullptr);
+    if (material != nullptr)
+        instance->customRenderQueue = material->customRenderQueue;
+    return instance;
 }

@@ -17,6 +17,8 @@ class MaterialSharedData {
 public:
     // A new shared data under label 21 holding one reference; null when memory runs out.
     static MaterialSharedData* Create(Shader* shader);
+    // The same holding a copy of the source's shader, sheet and keywords.
+    static MaterialSharedData* CreateCopy(const MaterialSharedData& source);
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     int32_t GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
@@ -60,7 +62,20 @@ public:
     int32_t GetCustomRenderQueue() const { return customRenderQueue; }
     void SetCustomRenderQueue(int32_t queue) { customRenderQueue = queue; }
 
+    // The object this material is an instance for (its instance id; 0 for none). Not stored.
+    int32_t GetOwnerId() const { return ownerId; }
+    // The owner's own copy of the material: the material itself when it already is the
+    // owner's instance, else a new material named after it with its shader, values and queue
+    // (for no material, a copy of the default one: no shader, no values). Made outside a
+    // running engine, and not quiet, it is reported against the owner. Null only when no
+    // material can be made.
+    static Material* CreateInstanceFor(Material* material, const NativeObject* owner, bool quiet);
+    // What an instance's name adds to its material's.
+    static constexpr const char* InstanceNameSuffix = " (Instance)";
+    static constexpr const char* DefaultMaterialName = "Default";
+
 private:
     MaterialSharedData* shared = nullptr;
     int32_t customRenderQueue = -1;
+    int32_t ownerId = 0;
 };

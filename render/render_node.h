@@ -80,6 +80,15 @@ struct RenderNode : RendererNodeData {
     // The mesh draw record of a node that draws a mesh, from the queue's block allocator;
     // its references are dropped by the node's clean-up.
     MeshRenderData* meshDrawRecord = nullptr;
+
+    // No probes for this node: both probe modes of its flags off, no probe volume and no
+    // forced reflection probe.
+    void ResetProbeFields()
+    {
+        flags &= ~RendererFlags::ProbeModeMask;
+        probeVolumeIndex = -1;
+        forcedReflectionProbeSlot = -1;
+    }
 };
 
 // One item of a run of nodes drawn together: the node's index in the frame's node array and

@@ -65,8 +65,18 @@ struct ModuleCallbacks;
     X(31, ReleaseRendererScene, ()) \
     /* the first scene is about to start */ \
     X(32, FirstSceneStarting, ()) \
-    /* the visible polyline renderers of one camera */ \
+    /* one list per renderer kind, 36 + kind for kinds 0 to 9: nodes of that kind for one camera \
+       (its visible ones, or one node drawing itself); kind 6, the polyline renderer's, is 42 */ \
+    X(36, RendererKind0Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(37, RendererKind1Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(38, RendererKind2Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(39, RendererKind3Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(40, RendererKind4Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(41, RendererKind5Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
     X(42, PolylineRenderEvent, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(43, RendererKind7Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(44, RendererKind8Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
+    X(45, RendererKind9Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \
     /* a log message was dispatched; raised on the reporting thread */ \
     X(46, LogMessageDispatched, (const char* message, const char* stackTrace, LogType type, bool isMainThread)) \
     /* the active scene changed */ \

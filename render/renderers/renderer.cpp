@@ -1,9 +1,12 @@
 #include "render/renderers/renderer.h"
 
+#include <algorithm>
+
 #include "core/log/report.h"
 #include "core/startup/global_callbacks.h"
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
+#include "graphics/material.h"
 #include "graphics/shaders/property_sheet.h"
 #include "core/text/format_string.h"
 #include "objects/entity.h"
@@ -154,6 +157,18 @@ void Renderer::SetSortingLayerId(int32_t id)
     sortingLayerId = id;
     sortingLayerValue = int16_t(layers->SortingLayerValueFromId(uint32_t(id)));
     node.sortKey = PackSortKey(sortingLayerValue, sortingOrder);
+}
+
+void Renderer::SetSortingLayerName(const char* name)
+{
+    const TagLayerManager* layers = TagLayerManager::Get();
+    SetSortingLayerId(layers != nullptr ? int32_t(layers->SortingLayerIdFromName(name)) : 0);
+}
+
+LabelledString Renderer::GetSortingLayerName() const
+{
+    const TagLayerManager* layers = TagLayerManager::Get();
+    return layers != nullptr ? layers->SortingLayerNameFromId(uint32_t(sortingLayerId)) : LabelledString(Label66);
 }
 
 void Renderer::SetSortingOrder(int16_t order)
@@ -337,6 +352,21 @@ void Renderer::SetMaterialCount(uint32_t count)
     if (node.staticBatch.submeshCount > count)
         node.staticBatch.submeshCount = uint16_t(count);
     MarkDirty();
+}
+
+Material* Renderer::GetInstancedMaterial(int32_t index, bool quiet)
+{
+    Material* shared = index >= 0 && uint32_t(index) < materials.Size()
+                           ? Material::FromInstanceId(materials[uint32_t(index)].instanceId)
+                           : nullptr;
+    Material* instance = Material::CreateInstanceFor(shared, this, quiet);
+    // A material that could not be made leaves the slot as it was.
+    if (instance == nullptr || instance == shared || index < 0)
+        return instance;
+    SetMaterialCount(std::max(materials.Size(), uint32_t(index) + 1));
+    if (uint32_t(index) < materials.Size())
+        materials[uint32_t(index)].instanceId = instance->GetInstanceId();
+    return instance;
 }
 
 void Renderer::SetStaticBatchRange(uint16_t first, uint16_t count)

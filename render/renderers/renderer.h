@@ -34,12 +34,14 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "core/containers/labelled_string.h"
 #include "objects/component.h"
 #include "objects/object_ref.h"
 #include "render/renderers/pending_renderer_list.h"
 #include "render/renderers/renderer_node.h"
 
 class BlockBumpBuffer;
+class Material;
 class PropertySheet;
 class RenderNodeQueue;
 class Transform;
@@ -145,6 +147,10 @@ public:
     void ResetMaterialCount() { SetMaterialCount(1); }
     void SetMaterialRefAt(int32_t instanceId, uint32_t index) { materials[index].instanceId = instanceId; }
     uint32_t GetMaterialCount() const { return materials.Size(); }
+    // The renderer's own instance of the material at index (Material::CreateInstanceFor; an
+    // index past the list instances the default material), stored in place of the shared one,
+    // the list growing to reach index. Null only when no material can be made.
+    Material* GetInstancedMaterial(int32_t index, bool quiet);
     // The static batch's range: set stores both values only; clear zeroes them and marks the
     // bounds dirty.
     void SetStaticBatchRange(uint16_t first, uint16_t count);
@@ -189,6 +195,10 @@ public:
     // Sorting: an id the tag and layer manager does not list is reported and changes nothing.
     void SetSortingLayerId(int32_t id);
     void SetSortingOrder(int16_t order);
+    // The id of the first sorting layer of the name (0, the default layer, for an empty or
+    // unlisted name), and the name of the renderer's layer.
+    void SetSortingLayerName(const char* name);
+    LabelledString GetSortingLayerName() const;
     int32_t GetSortingLayerId() const { return sortingLayerId; }
     int16_t GetSortingOrder() const { return sortingOrder; }
     uint32_t GetSortKey() const { return node.sortKey; }

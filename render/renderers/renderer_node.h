@@ -31,6 +31,8 @@ inline constexpr uint32_t VisibleBit = 1u << 12;   // some camera saw it in its 
 inline constexpr uint32_t ExternalProbeDataBit = 1u << 13;
 inline constexpr uint32_t ReflectionProbeShift = 14;  // 2 bits
 inline constexpr uint32_t LightProbeShift = 16;       // 2 bits: none, interpolated, proxy volume
+// Both probe modes, reflection and light.
+inline constexpr uint32_t ProbeModeMask = 0xFu << ReflectionProbeShift;
 // What every node starts with beside its kind: shadows cast and received, motion vectors
 // when moved.
 inline constexpr uint32_t NodeDefaults = 0x540;
@@ -137,6 +139,9 @@ public:
     }
     void SetVisibleBit() { flags |= RendererFlags::VisibleBit; }
     void ClearVisibleBit() { flags &= ~RendererFlags::VisibleBit; }
+    // Calls the listeners of the kind's callback list (renderer_kind_callbacks.h) with this
+    // node alone, the registry's current camera and its view matrix (identity without one).
+    void InvokeKindCallbacks();
 
     // ---- Building a frame's node -------------------------------------------------------------
     // The block as it stands copied into node (the caller refreshes it first), the probe

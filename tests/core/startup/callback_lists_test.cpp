@@ -27,7 +27,12 @@ constexpr NumberedList GlobalNumbers[] = {
     {GlobalList::AudioConfigurationChanged, 22},
     {GlobalList::ApplicationPaused, 24},    {GlobalList::QuitAccepted, 26},
     {GlobalList::ReleaseRendererScene, 31}, {GlobalList::FirstSceneStarting, 32},
-    {GlobalList::PolylineRenderEvent, 42},  {GlobalList::LogMessageDispatched, 46},
+    {GlobalList::RendererKind0Event, 36},   {GlobalList::RendererKind1Event, 37},
+    {GlobalList::RendererKind2Event, 38},   {GlobalList::RendererKind3Event, 39},
+    {GlobalList::RendererKind4Event, 40},   {GlobalList::RendererKind5Event, 41},
+    {GlobalList::PolylineRenderEvent, 42},  {GlobalList::RendererKind7Event, 43},
+    {GlobalList::RendererKind8Event, 44},   {GlobalList::RendererKind9Event, 45},
+    {GlobalList::LogMessageDispatched, 46},
     {GlobalList::ActiveSceneChanged, 47},   {GlobalList::AddCameraLights, 48},   {GlobalList::PluginDeviceEvent, 50},
 };
 

@@ -1,17 +1,22 @@
 // Building a frame's node from a renderer: the block copy with the owner and the shared
-// geometry, the light-probe fallback, and the material entries on the main thread and in a
-// job, with every shared-data reference given back when the queue is cleared.
+// geometry, the light-probe fallback, the probe fields reset, and the material entries on the
+// main thread and in a job, with every shared-data reference given back when the queue is
+// cleared; a node raising its kind's callback list.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/memory/block_bump_buffer.h"
+#include "core/startup/global_callbacks.h"
 #include "graphics/material.h"
 #include "objects/native_class_registration.h"
 #include "render/render_node.h"
 #include "render/renderers/default_material_data.h"
+#include "render/camera/renderable_registry.h"
 #include "render/renderers/renderer.h"
+#include "render/renderers/renderer_kind_callbacks.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -190,6 +195,68 @@ TEST_F(RenderNodeBuildingTest, AProbeVolumeThatIsNotThereFallsBackToInterpolated
         EXPECT_EQ(RendererFlags::Field(node.flags, RendererFlags::LightProbeShift), mode == 2 ? 1u : mode) << mode;
         EXPECT_EQ(renderer->GetLightProbeMode(), mode) << "the renderer keeps its own mode";
     }
+}
+
+TEST_F(RenderNodeBuildingTest, ResettingTheProbeFieldsClearsOnlyTheProbeModes)
+{
+    RenderNode node;
+    node.flags = 0xFFFFFFFFu;
+    node.probeVolumeIndex = 4;
+    node.forcedReflectionProbeSlot = 2;
+    node.forcedProbeImportance = 7;
+    node.ResetProbeFields();
+    EXPECT_EQ(node.flags, 0xFFFC3FFFu);
+    EXPECT_EQ(node.probeVolumeIndex, -1);
+    EXPECT_EQ(node.forcedReflectionProbeSlot, -1);
+    EXPECT_EQ(node.forcedProbeImportance, 7);
+}
+
+struct KindCall {
+    RendererNode* node;
+    int32_t count;
+    Camera* camera;
+    Matrix4x4f worldToCamera;
+};
+std::vector<KindCall> kindCalls;
+void RecordKindCall(RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)
+{
+    kindCalls.push_back({nodes[0], count, camera, *worldToCamera});
+}
+
+TEST_F(RenderNodeBuildingTest, ANodeRaisesItsKindsListWithTheCurrentCamera)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    kindCalls.clear();
+    MeshKindRenderer* mesh = Produce<MeshKindRenderer>();
+    StandaloneKindRenderer* standalone = Produce<StandaloneKindRenderer>();
+    // No listener: nothing is called, and the kind says so.
+    EXPECT_FALSE(RendererKindHasListeners(3));
+    mesh->GetNode().InvokeKindCallbacks();
+
+    callbacks.Register<GlobalList::RendererKind3Event>(&RecordKindCall);
+    callbacks.Register<GlobalList::RendererKind9Event>(&RecordKindCall);
+    EXPECT_TRUE(RendererKindHasListeners(3));
+    EXPECT_FALSE(RendererKindHasListeners(10)) << "kinds from 10 on have no list";
+    Matrix4x4f view;
+    view.Get(0, 3) = 5.0f;
+    Camera* camera = MakeCamera(view);
+    GetRenderableRegistry().SetCurrentCamera(camera);
+    mesh->GetNode().InvokeKindCallbacks();
+    GetRenderableRegistry().SetCurrentCamera(nullptr);
+    standalone->GetNode().InvokeKindCallbacks();
+    callbacks.Unregister<GlobalList::RendererKind3Event>(&RecordKindCall);
+    callbacks.Unregister<GlobalList::RendererKind9Event>(&RecordKindCall);
+
+    ASSERT_EQ(kindCalls.size(), 2u);
+    EXPECT_EQ(kindCalls[0].node, &mesh->GetNode());
+    EXPECT_EQ(kindCalls[0].count, 1);
+    EXPECT_EQ(kindCalls[0].camera, camera);
+    EXPECT_EQ(kindCalls[0].worldToCamera.Get(0, 3), 5.0f);
+    // Without a current camera the matrix is the identity.
+    EXPECT_EQ(kindCalls[1].node, &standalone->GetNode());
+    EXPECT_EQ(kindCalls[1].camera, nullptr);
+    EXPECT_EQ(kindCalls[1].worldToCamera.Get(0, 3), 0.0f);
+    EXPECT_EQ(kindCalls[1].worldToCamera.Get(2, 2), 1.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The renderer base: scene membership and the pending lists, the construction flags, the
 // bounds-dirty bytes of the render node, the bounds queries of an entity's renderer, the
-// render transform, the property block release, the sort key and the lightmap indices.
+// render transform, the property block release, the sort key and sorting layer names, the
+// lightmap indices and the renderer's own material instances.
 
 #include "render/renderers/renderer.h"
 
@@ -8,13 +9,19 @@
 
 #include <vector>
 
+#include "graphics/material.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "math/aabb_transform.h"
 #include "core/startup/global_callbacks.h"
+#include "core/startup/global_run_flag.h"
+#include "objects/global_manager_table.h"
+#include "objects/tag_layer_manager.h"
 #include "objects/native_class_registration.h"
 #include "render/renderers/renderer_bounds.h"
 #include "tests/render/render_test_support.h"
+#include "tests/serialize/transfers/stored_form_walk.h"
+#include "tests/serialize/transfers/transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -45,7 +52,11 @@ public:
 
 class RendererTest : public RenderTest {
 protected:
-    void RegisterTestClasses() override { CountingRenderer::RegisterClass(); }
+    void RegisterTestClasses() override
+    {
+        CountingRenderer::RegisterClass();
+        Material::RegisterClass();
+    }
 
     // A renderer on an active entity with a transform at position, linked for its update.
     static CountingRenderer* MakeCounting(const Vector3f& position = {})
@@ -267,6 +278,110 @@ TEST_F(RendererTest, TheSortKeyOrdersByLayerValueThenOrderAsSignedNumbers)
     EXPECT_EQ(reports.Count(), 1u);
     EXPECT_EQ(renderer->GetSortingLayerId(), 0);
     EXPECT_EQ(renderer->GetSortKey(), 0x80007FFFu);
+}
+
+TEST_F(RendererTest, SortingLayerNamesResolveThroughTheTagAndLayerManager)
+{
+    auto* layers = static_cast<TagLayerManager*>(
+        ProduceObject(&TagLayerManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(layers, nullptr);
+    NativeObject* savedManager = GetGlobalManager(TagLayerManager::GlobalManagerSlot);
+    SetGlobalManager(TagLayerManager::GlobalManagerSlot, layers);
+    // Back (11) below the default layer, Front (13) above it.
+    StoredFormWriter form("TagLayerManager", 2, LabelTempThread);
+    const std::pair<const char*, uint32_t> stored[] = {{"Back", 11}, {"Base", 0}, {"Front", 13}};
+    form.Sequence(TagLayerManager::SortingLayersField, CommonString::Vector, 3, [&](StoredFormWriter& writer, uint32_t index) {
+        writer.Begin(CommonString::Data, TagLayerManager::SortingLayerRecordType);
+        writer.Text(TagLayerManager::SortingLayerNameField, stored[index].first);
+        writer.UInt(TagLayerManager::SortingLayerIdField, stored[index].second);
+        writer.Align();
+        writer.End();
+    });
+    form.Finish();
+    ASSERT_TRUE(TransferTestSupport::ReadWrittenForm(*layers, form));
+
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    const struct {
+        const char* name;
+        int32_t id;
+        uint32_t key;
+        const char* readBack;
+    } cases[] = {
+        {"Front", 13, 0x80018000u, "Front"},
+        {"Back", 11, 0x7FFF8000u, "Back"},
+        {"Nowhere", 0, 0x80008000u, TagLayerManager::DefaultSortingLayerName},
+        {"Front", 13, 0x80018000u, "Front"},
+        {"", 0, 0x80008000u, TagLayerManager::DefaultSortingLayerName},
+    };
+    ReportCapture reports;
+    for (const auto& test : cases) {
+        renderer->SetSortingLayerName(test.name);
+        EXPECT_EQ(renderer->GetSortingLayerId(), test.id) << test.name;
+        EXPECT_EQ(renderer->GetSortKey(), test.key) << test.name;
+        EXPECT_STREQ(renderer->GetSortingLayerName().Data(), test.readBack) << test.name;
+    }
+    EXPECT_EQ(reports.Count(), 0u) << "an unlisted name is the default layer, not an error";
+
+    SetGlobalManager(TagLayerManager::GlobalManagerSlot, savedManager);
+    NativeObject::Destroy(layers);
+}
+
+TEST_F(RendererTest, InstancedMaterialsAreTheRenderersOwnCopies)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    Material* shared = Produce<Material>();
+    shared->SetName("Paint");
+    shared->SetShader(nullptr);
+    shared->SetCustomRenderQueue(3000);
+    const float tint[4] = {1, 0, 0, 1};
+    shared->EditSharedData()->sheet.SetVector(ShaderPropertyNameToID("instanceTint"), tint);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialRefAt(shared->GetInstanceId(), 0);
+    const bool running = GetGlobalFlag();
+    SetGlobalFlag(true);
+
+    Material* instance = renderer->GetInstancedMaterial(0, false);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, shared);
+    EXPECT_EQ(renderer->materials[0].instanceId, instance->GetInstanceId());
+    EXPECT_STREQ(instance->GetName(), "Paint (Instance)");
+    EXPECT_EQ(instance->GetOwnerId(), renderer->GetInstanceId());
+    EXPECT_EQ(instance->GetCustomRenderQueue(), 3000);
+    EXPECT_GE(instance->GetPropertyIndex(ShaderPropertyNameToID("instanceTint")), 0);
+    // A block of its own: a change to the instance leaves the shared material as it was.
+    MaterialSharedData* sharedData = shared->AcquireSharedData();
+    MaterialSharedData* instanceData = instance->AcquireSharedData();
+    EXPECT_NE(instanceData, sharedData);
+    instanceData->Release();
+    sharedData->Release();
+    instance->ClearSavedProperties();
+    EXPECT_GE(shared->GetPropertyIndex(ShaderPropertyNameToID("instanceTint")), 0);
+    // Asked again: the same instance, nothing reported.
+    ReportCapture reports;
+    EXPECT_EQ(renderer->GetInstancedMaterial(0, false), instance);
+    EXPECT_EQ(renderer->GetMaterialCount(), 1u);
+
+    // Past the list: the list grows, the slot gets a copy of the default material.
+    Material* fallback = renderer->GetInstancedMaterial(2, true);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(renderer->GetMaterialCount(), 3u);
+    EXPECT_EQ(renderer->materials[1].instanceId, 0);
+    EXPECT_EQ(renderer->materials[2].instanceId, fallback->GetInstanceId());
+    EXPECT_STREQ(fallback->GetName(), "Default (Instance)");
+    EXPECT_EQ(fallback->GetShader(), nullptr);
+    EXPECT_EQ(reports.Count(), 0u);
+
+    // Outside a running engine an instance is reported against its renderer, unless quiet.
+    SetGlobalFlag(false);
+    renderer->SetMaterialRefAt(shared->GetInstanceId(), 1);
+    renderer->GetInstancedMaterial(1, true);
+    EXPECT_EQ(reports.Count(), 0u);
+    renderer->SetMaterialRefAt(shared->GetInstanceId(), 1);
+    renderer->GetInstancedMaterial(1, false);
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
+    EXPECT_EQ(reports.Reports()[0].context, renderer->GetInstanceId());
+    SetGlobalFlag(running);
 }
 
 TEST_F(RendererTest, LightmapIndicesAboveTheLimitAreStoredAsNoneWithAnError)
