@@ -159,6 +159,10 @@ uint64_t AnalyticsBatch::ParseId(const char* name)
 
 void AnalyticsBatch::AppendEventsText(const Items& items, CoreString& out)
 {
+    size_t total = out.size();
+    for (const AnalyticsQueueItem* item : items)
+        total += item->text.size() + (item->flags != 0 ? 13 : 1);
+    out.reserve(total);
     for (const AnalyticsQueueItem* item : items) {
         if (item->flags != 0) {
             char prefix[16];
@@ -234,9 +238,10 @@ bool AnalyticsBatch::Save(AnalyticsBatch& batch)
         if (headerWritten)
             batch.headerDirty = false;
     }
-    CoreString events;
-    AppendEventsText(batch.items, events);
-    const bool eventsWritten = WriteWhole(batch.FilePath(batch.name.c_str(), EventsFile), events.data(), events.size());
+    batch.eventsText.clear();
+    AppendEventsText(batch.items, batch.eventsText);
+    const bool eventsWritten = WriteWhole(batch.FilePath(batch.name.c_str(), EventsFile), batch.eventsText.data(),
+                                          batch.eventsText.size());
     if (eventsWritten)
         batch.dirty = false;
     return eventsWritten && headerWritten;
@@ -246,9 +251,9 @@ bool AnalyticsBatch::RewriteEvents(AnalyticsBatch& batch)
 {
     if (!batch.dirty)
         return true;
-    CoreString events;
-    AppendEventsText(batch.items, events);
-    if (!WriteWhole(batch.FilePath(batch.name.c_str(), EventsFile), events.data(), events.size()))
+    batch.eventsText.clear();
+    AppendEventsText(batch.items, batch.eventsText);
+    if (!WriteWhole(batch.FilePath(batch.name.c_str(), EventsFile), batch.eventsText.data(), batch.eventsText.size()))
         return false;
     batch.dirty = false;
     return true;

@@ -115,4 +115,7 @@ struct AnalyticsBatch {
     uint32_t created = 0;
     uint16_t sequence = 0;
     uint8_t status[AnalyticsDeleteStatus::Count] = {};
+    // The events file's text while it is written; kept between saves so that its memory is
+    // reused.
+    CoreString eventsText;
 };

@@ -54,9 +54,11 @@ bool AnalyticsEventQueue::Start(const CoreString& newIdentity, uint32_t itemsPer
         return false;
     if (value == Running)
         return true;
+    lock.Lock();
     identity = newIdentity;
-    maxItemsPerBatch = itemsPerBatch;
-    flushSeconds = seconds;
+    lock.Unlock();
+    maxItemsPerBatch.store(itemsPerBatch, std::memory_order_release);
+    flushSeconds.store(seconds, std::memory_order_release);
     ClearTimer();
     SetState(Running);
     return true;
@@ -182,7 +184,7 @@ void AnalyticsEventQueue::Append(AnalyticsQueueItem* item)
     if (batch->id == 0)
         batch->AssignNewId();
     batch->dirty = true;
-    bool full = batch->items.size() >= maxItemsPerBatch;
+    bool full = batch->items.size() >= maxItemsPerBatch.load(std::memory_order_acquire);
 
     if (IsLive()) {
         if ((item->flags & AnalyticsItemSendNow) != 0) {
@@ -236,7 +238,7 @@ void AnalyticsEventQueue::CheckTimer()
         lastWatched = seen;
         watchedSince = now;
     }
-    if (now < watchedSince || now - watchedSince < flushSeconds)
+    if (now < watchedSince || now - watchedSince < flushSeconds.load(std::memory_order_acquire))
         return;
     ClearTimer();
     if (seen.slot >= static_cast<uint32_t>(SlotCount))

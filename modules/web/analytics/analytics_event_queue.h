@@ -82,10 +82,11 @@ private:
     void ClearTimer() { timerPending.store(0, std::memory_order_release); }
 
     std::atomic<int32_t> state{Closed};
-    uint32_t maxItemsPerBatch = 0;
-    uint32_t flushSeconds = 0;
-    CoreString identity;
-    Mutex lock;  // guards taking a free slot
+    // Start may change these while the worker appends the items of a paused queue.
+    std::atomic<uint32_t> maxItemsPerBatch{0};
+    std::atomic<uint32_t> flushSeconds{0};
+    CoreString identity;  // under lock
+    Mutex lock;           // guards taking a free slot and the identity
     AnalyticsJobWorker* worker = nullptr;
     AnalyticsUploader* uploader = nullptr;
     AnalyticsBatch batches[SlotCount];

@@ -86,6 +86,12 @@ bool AnalyticsEventStore::Open(const CoreString& openIdentity, uint32_t flags)
     CoreString base = baseFolderOverridden ? BaseFolderOverride() : GetPersistentDataFolder();
     if (base.empty())
         base = GetCacheFolder();
+    if (base.empty()) {
+        // Joined to nothing, the store's folder would land at the top of the file system.
+        ReportAt("Analytics store not opened: there is neither a persistent data folder nor a cache folder",
+                 ReportMode::Error);
+        return false;
+    }
     rootFolder = Join(Join(Join(base, CoreString(AnalyticsStoreNames::RootFolder)), identity), kindName);
     if ((flags & AnalyticsOpenDeleteRoot) != 0)
         FileSystem::DeleteRecursive(rootFolder.c_str());

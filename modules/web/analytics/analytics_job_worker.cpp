@@ -28,13 +28,20 @@ bool AnalyticsJobWorker::Post(TaskFunction function, void* target, void* argumen
 {
     if (queue == nullptr)
         return false;
+    bool schedule = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         tasks.push_back({function, target, argument});
         ++pending;
+        schedule = !draining;
+        draining = true;
     }
-    JobFence fence;
-    queue->ScheduleJobWithoutDependency(fence, &AnalyticsJobWorker::RunOne, this, 0);
+    // One job drains every task posted until the list runs dry, so a burst of posts costs
+    // one wake-up of the worker rather than one each.
+    if (schedule) {
+        JobFence fence;
+        queue->ScheduleJobWithoutDependency(fence, &AnalyticsJobWorker::Drain, this, 0);
+    }
     return true;
 }
 
@@ -44,25 +51,34 @@ void AnalyticsJobWorker::WaitIdle()
     idle.wait(guard, [this] { return pending == 0; });
 }
 
-void AnalyticsJobWorker::RunOne(void* worker) { static_cast<AnalyticsJobWorker*>(worker)->RunNext(); }
+void AnalyticsJobWorker::Drain(void* worker)
+{
+    auto& self = *static_cast<AnalyticsJobWorker*>(worker);
+    while (self.RunNext()) {
+    }
+}
 
-// Each job runs the oldest task rather than its own, so tasks keep their posting order
-// whatever order the queue picks its jobs in.
+// Takes every waiting task at once (one lock for a whole burst) and runs them oldest first.
 bool AnalyticsJobWorker::RunNext()
 {
-    Task task;
+    Tasks batch;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (tasks.empty())
+        if (tasks.empty()) {
+            draining = false;
             return false;
-        task = tasks.front();
-        tasks.pop_front();
+        }
+        batch.swap(tasks);
     }
-    task.function(task.target, task.argument);
+    for (const Task& task : batch)
+        task.function(task.target, task.argument);
+    bool nowIdle = false;
     {
         std::lock_guard<std::mutex> guard(lock);
-        --pending;
+        pending -= static_cast<uint32_t>(batch.size());
+        nowIdle = pending == 0;
     }
-    idle.notify_all();
+    if (nowIdle)
+        idle.notify_all();
     return true;
 }

@@ -7,8 +7,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "core/memory/stl_allocator.h"
 #include "modules/web/analytics/analytics_memory.h"
@@ -41,13 +41,15 @@ private:
         void* target;
         void* argument;
     };
-    static void RunOne(void* worker);
-    // Runs the oldest task; false when none was waiting.
+    static void Drain(void* worker);
+    // Runs the tasks waiting now; false (and the drain ends) when none was.
     bool RunNext();
 
     JobQueue* queue = nullptr;
     std::mutex lock;  // guards tasks and pending
     std::condition_variable idle;
-    std::deque<Task, StlAllocator<Task, AnalyticsMemoryLabel>> tasks;
-    uint32_t pending = 0;  // posted and not yet finished
+    using Tasks = std::vector<Task, StlAllocator<Task, AnalyticsMemoryLabel>>;
+    Tasks tasks;
+    uint32_t pending = 0;   // posted and not yet finished
+    bool draining = false;  // a drain job is scheduled or running
 };

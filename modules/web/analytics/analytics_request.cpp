@@ -33,8 +33,12 @@ void AnalyticsRequest::Send()
     running.store(request, std::memory_order_release);
 }
 
+// Once taken, the request belongs to the thread that finishes it, which may release it at any
+// moment: the flag is looked at before the request is.
 bool AnalyticsRequest::TakeFinished()
 {
+    if (finishTaken.load(std::memory_order_acquire))
+        return false;
     WebRequest* request = running.load(std::memory_order_acquire);
     if (request == nullptr || !request->IsDone())
         return false;

@@ -87,8 +87,8 @@ bool AnalyticsUploader::Start(const AnalyticsUploadSettings* uploadSettings, con
     fixedHeaders.Set(CoreString(AnalyticsUploadHeaders::Accept), CoreString(AnalyticsUploadHeaders::AcceptAny));
     fixedHeaders.Set(CoreString(AnalyticsUploadHeaders::ContentType), CoreString(AnalyticsUploadHeaders::Json));
     SetState(Running);
-    if (batch == nullptr && !sendingReport)
-        Post(&ScanTask);
+    // The scan itself stops at once when a batch is being sent.
+    Post(&ScanTask);
     return true;
 }
 
@@ -370,6 +370,8 @@ void AnalyticsUploader::Scan()
 
 AnalyticsBatch* AnalyticsUploader::FindNextStored()
 {
+    if (!FileSystem::IsCreated())
+        return nullptr;
     const uint64_t now = AnalyticsClock::WallSeconds();
     DynamicArray<EnumeratedEntry> entries(Label68);
     FileSystem::Get().Enumerate(PathToAbsolute(folder.c_str()).c_str(), entries, false, 0);

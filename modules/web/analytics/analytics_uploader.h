@@ -53,8 +53,7 @@ public:
 
     // ---- Owner's thread ----------------------------------------------------------------
     bool Attach(const CoreString& batchFolder, char* buffer, size_t bufferSize, AnalyticsJobWorker* worker);
-    // Adds the fixed headers and the extra ones, runs, and posts a disk scan unless a batch
-    // is being sent.
+    // Adds the fixed headers and the extra ones, runs, and posts a disk scan.
     bool Start(const AnalyticsUploadSettings* settings, const WebRequestHeaders& extraHeaders);
     void SetState(int32_t value) { state.store(value, std::memory_order_release); }
     int32_t State() const { return state.load(std::memory_order_acquire); }
@@ -74,7 +73,6 @@ public:
 
     // ---- Observers (tests) ----------------------------------------------------------------
     uint32_t Delay() const { return delay.load(std::memory_order_acquire); }
-    uint32_t Attempt() const { return attempt; }
     bool Idle() const { return idle.load(std::memory_order_acquire); }
     uint32_t SkippedCount(const char* name) const;
 

@@ -14,6 +14,7 @@
 #include "modules/web/analytics/analytics_queue_item.h"
 #include "modules/web/analytics/analytics_store_names.h"
 #include "tests/modules/web/analytics/analytics_test_folder.h"
+#include "tests/modules/web/analytics/refusing_file_system.h"
 
 namespace {
 
@@ -177,6 +178,41 @@ TEST_F(AnalyticsBatchTest, DeleteFolderRemovesTheBatchAndMarkerIsSeen)
     EXPECT_TRUE(AnalyticsBatch::HasMarker(batch, name.c_str()));
     EXPECT_TRUE(AnalyticsBatch::DeleteFolder(batch, name.c_str()));
     EXPECT_FALSE(std::filesystem::exists(BatchPath(name)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnalyticsBatchDeleteTest, AnEventsFileThatResistsDeletionIsEmptiedAndReported)
+{
+    AnalyticsTestFolder folder;  // also makes the file-system manager when the process has none
+    RefusingFileSystem files(AnalyticsStoreNames::EventsFile);
+    AnalyticsBatch batch;
+    batch.folder = "refuse:/batches";
+    ASSERT_TRUE(FileSystem::CreateDirectoryRecursive(batch.folder.c_str()));
+    batch.header = "h";
+    batch.headerDirty = true;
+    AnalyticsQueueItem* item = AnalyticsQueueItem::Create();
+    item->text = "{\"sent\":1}";
+    batch.AddItem(item);
+    item->Release();
+    ASSERT_TRUE(AnalyticsBatch::Save(batch));
+    const std::string name = batch.name.c_str();
+
+    EXPECT_FALSE(AnalyticsBatch::DeleteFolder(batch, name.c_str()));
+    using namespace AnalyticsDeleteStatus;
+    EXPECT_EQ(batch.status[Folder] & (Exists | IsDirectory), Exists | IsDirectory);
+    EXPECT_EQ(batch.status[Events] & Exists, Exists);
+    EXPECT_EQ(batch.status[EventsDeleted], 0);
+    EXPECT_EQ(batch.status[HeaderDeleted], 1);
+    CoreString events;
+    ASSERT_TRUE(FileSystem::ReadAllBytes(events, batch.FilePath(name.c_str(), AnalyticsStoreNames::EventsFile).c_str()));
+    EXPECT_EQ(events, "\n");
+
+    files.refusing = false;
+    EXPECT_TRUE(AnalyticsBatch::DeleteFolder(batch, name.c_str()));
+    EXPECT_FALSE(FileSystem::Exists(batch.FolderPath(name.c_str()).c_str()));
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 #include "core/services/preferences.h"
 #include "core/services/process_service_slots.h"
 #include "modules/web/analytics/analytics_classes.h"
+#include "modules/web/analytics/analytics_event_store.h"
+#include "modules/web/analytics/analytics_store_manager.h"
+#include "modules/web/analytics/analytics_store_names.h"
+#include "objects/global_manager_table.h"
+#include "runtime/frame_hook_table.h"
+#include "tests/modules/web/analytics/analytics_test_folder.h"
 #include "objects/native_object.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/listed_record_store.h"
@@ -260,6 +266,41 @@ TEST_F(AnalyticsManagerTest, TheUserIdIsReplacedWhenInvalidAndServedOncePerProce
         EXPECT_EQ(FakePreferences::reads, reads);
         EXPECT_EQ(FakePreferences::writes, writes);
     }
+}
+
+TEST_F(AnalyticsManagerTest, TheStoreManagerMakesStoresByKindAndStepsTheOpenOnesFromItsFrameHook)
+{
+    AnalyticsTestFolder folder;
+    AnalyticsEventStore::SetBaseFolder(folder.Path().c_str());
+    auto* stores = static_cast<AnalyticsStoreManager*>(
+        ProduceObject(&AnalyticsStoreManager::typeRecord, 0, Label50, CreateMode::Normal));
+    SetGlobalManager(AnalyticsStoreManager::GlobalManagerSlot, stores);
+    EXPECT_STREQ(FrameHookTable::Get().GetFiller(FrameHookSlot::Analytics), AnalyticsStoreManager::HookFiller);
+
+    for (const int32_t kind : {0, 3, -1, 4})
+        EXPECT_EQ(stores->GetOrCreateStore(kind), nullptr) << kind;
+    AnalyticsEventStore* events = stores->GetOrCreateStore(1);
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(stores->GetOrCreateStore(1), events);
+    AnalyticsEventStore* config = stores->GetOrCreateStore(2);
+    ASSERT_NE(config, nullptr);
+    EXPECT_NE(config, events);
+
+    ASSERT_TRUE(events->Open(CoreString("project"), 0));
+    ASSERT_TRUE(config->Open(CoreString("project"), 0));
+    EXPECT_TRUE(stores->IsActive(events));
+    EXPECT_TRUE(stores->IsActive(config));
+    AnalyticsStoreManager::OnFrame();
+    // Kind 2 is never stepped: its first step answers done and it leaves the list.
+    EXPECT_TRUE(stores->IsActive(events));
+    EXPECT_FALSE(stores->IsActive(config));
+    events->Close();
+    EXPECT_FALSE(stores->IsActive(events));
+
+    SetGlobalManager(AnalyticsStoreManager::GlobalManagerSlot, nullptr);
+    NativeObject::Destroy(stores);
+    EXPECT_EQ(FrameHookTable::Get().GetFiller(FrameHookSlot::Analytics), nullptr);
+    AnalyticsEventStore::SetBaseFolder(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/hash/spooky_hash.h"
 #include "modules/web/analytics/analytics_request_body.h"
 #include "tests/modules/web/analytics/analytics_store_fixture.h"
+#include "tests/modules/web/analytics/refusing_file_system.h"
 
 namespace {
 
@@ -284,6 +285,41 @@ TEST_F(AnalyticsUploaderTest, EventsOfOneRunAreSentInTheNextExactlyOnceButNotThe
     // Only the open batch is left.
     EXPECT_EQ(BatchNames().size(), 1u);
     next.Close();
+}
+
+TEST_F(AnalyticsUploaderTest, AFolderThatResistsDeletionIsMarkedReportedOnceAndRetriedByLaterScans)
+{
+    store.Close();
+    RefusingFileSystem files(AnalyticsStoreNames::EventsFile);
+    AnalyticsEventStore::SetBaseFolder("refuse:/base");
+    ASSERT_TRUE(store.Open(CoreString("project"), 0));
+    const std::string name = StoreBatch({"{\"a\":1}"}, IdAt(1700000000, 1));
+    Start();
+    Settle();
+    std::vector<ReceivedRequest> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string& report = requests[1].body;
+    EXPECT_EQ(report.rfind("{\"common\":{\"h\":1},\"events\":[{\"type\":\"batch_delete_failed\"", 0), 0u) << report;
+    EXPECT_NE(report.find("\"batch\":\"" + name + "\""), std::string::npos);
+    EXPECT_NE(report.find("{\"file\":\"events\",\"deleted\":false"), std::string::npos) << report;
+    EXPECT_NE(report.find("{\"file\":\"header\",\"deleted\":true"), std::string::npos) << report;
+    EXPECT_EQ(Header(requests[1], "Event-Count"), "1");
+    // Counted when reported, and again by the scan that follows the report.
+    EXPECT_EQ(store.Uploader().SkippedCount(name.c_str()), 2u);
+    const std::string folderPath = std::string(store.BatchFolder().c_str()) + "/" + name;
+
+    // Later scans only retry the deletion: nothing is sent again.
+    ASSERT_TRUE(store.Flush());
+    Settle();
+    EXPECT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(store.Uploader().SkippedCount(name.c_str()), 3u);
+    files.refusing = false;
+    ASSERT_TRUE(store.Flush());
+    Settle();
+    EXPECT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(store.Uploader().SkippedCount(name.c_str()), 0u);
+    EXPECT_FALSE(FileSystem::Exists(folderPath.c_str()));
+    store.Close();
 }
 
 }  // namespace
