@@ -65,6 +65,9 @@ struct GraphicsCaps {
     uint8_t supportsMultisample = 0;
     // Quads draw as they are; without it dynamic geometry rewrites them as triangles.
     uint8_t supportsNativeQuads = 0;
+    // Textures edited at run time (the font atlas) are written into their CPU-side pixel block,
+    // which is then applied whole, instead of uploading each changed region to the device.
+    uint8_t editsTexturesOnCpu = 0;
     // The vertex channels (bit i channel i) the device must be fed even when a mesh lacks them;
     // dynamic batches generate them in their vertices.
     uint32_t requiredChannels = 0;

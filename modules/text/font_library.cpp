@@ -24,6 +24,9 @@ void* Reallocate(FT_Memory, long, long newSize, void* block)
 
 FT_MemoryRec_ memory{nullptr, &Allocate, &Free, &Reallocate};
 
+FT_Bitmap conversion;
+bool conversionInitialised = false;
+
 }  // namespace
 
 bool FontLibrary::Create()
@@ -42,11 +45,23 @@ void FontLibrary::Destroy()
 {
     if (library == nullptr)
         return;
+    if (conversionInitialised)
+        FT_Bitmap_Done(library, &conversion);
+    conversionInitialised = false;
     FT_Done_Library(library);
     library = nullptr;
 }
 
 FT_Library FontLibrary::Get() { return library; }
+
+FT_Bitmap& FontLibrary::ConversionBitmap()
+{
+    if (!conversionInitialised) {
+        FT_Bitmap_Init(&conversion);
+        conversionInitialised = true;
+    }
+    return conversion;
+}
 
 FT_Int32 FontLibrary::LoadFlagsForMode(int32_t mode)
 {

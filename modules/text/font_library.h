@@ -8,12 +8,16 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 namespace FontLibrary {
 // False, with no library, when the library cannot be made.
 bool Create();
 void Destroy();
 FT_Library Get();
+// The one 8-bit bitmap that glyphs of other pixel modes are converted into; its pixels stay
+// valid until the next conversion. Released by Destroy.
+FT_Bitmap& ConversionBitmap();
 
 // The glyph load flags of a font's rendering mode: 0 no hinting, 1 the library's default
 // hinting, 2 its light target, 3 the light target unless the preference below holds its

@@ -223,6 +223,14 @@ void GlyphAtlasPacker::Restart(uint32_t fontSize)
     ResetPlacement();
 }
 
+void GlyphAtlasPacker::RestoreSize(uint32_t width, uint32_t height, uint32_t block)
+{
+    textureWidth = std::max<uint32_t>(width, 1);
+    textureHeight = std::max<uint32_t>(height, 1);
+    blockSize = std::min(std::max<uint32_t>(block, 1), textureWidth);
+    RebuildPixels();
+}
+
 void GlyphAtlasPacker::SetTextureSize(uint32_t width, uint32_t height)
 {
     textureWidth = std::max<uint32_t>(width, 1);

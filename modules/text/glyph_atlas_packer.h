@@ -51,6 +51,9 @@ public:
     // above 8 x fontSize, never beyond the width.
     void Restart(uint32_t fontSize);
     void SetTextureSize(uint32_t width, uint32_t height);
+    // Back to the sizes of an earlier state after a growth that the texture did not follow;
+    // the placements of the current block stay.
+    void RestoreSize(uint32_t width, uint32_t height, uint32_t block);
     // Where block number block starts in the texture.
     AtlasCorner BlockOrigin(uint32_t block) const;
 

@@ -1,0 +1,132 @@
+#pragma once
+// The fixture of the font tests: the engine started with the serialize, runtime and graphics
+// libraries and the text module (the Font class, its library, its interface), a recording
+// device as the real device, and a fixture font folder holding copies of DejaVu faces that the
+// system font folder query is pointed at. Fonts made here are static until a test makes them
+// dynamic; MakeDynamicFont gives one with its own atlas texture.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "graphics/graphics_caps.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/material.h"
+#include "graphics/recording_graphics_device.h"
+#include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture_classes.h"
+#include "modules/text/font.h"
+#include "modules/text/font_module.h"
+#include "modules/text/system_font_registry.h"
+#include "platform/fonts/system_font_folders.h"
+#include "tests/support/engine_test_libraries.h"
+#include "tests/support/engine_test_startup.h"
+
+namespace FontTestFiles {
+namespace fs = std::filesystem;
+inline const fs::path DejaVu = "/usr/share/fonts/truetype/dejavu";
+}  // namespace FontTestFiles
+
+inline EngineTestLibrary FontGraphicsTestLibrary()
+{
+    EngineTestLibrary library;
+    library.registerClasses = [] {
+        RegisterGraphicsClasses();
+        Material::RegisterClass();
+    };
+    library.registerTransfers = &RegisterGraphicsClassTransfers;
+    return library;
+}
+
+inline EngineTestLibrary TextTestLibrary()
+{
+    EngineTestLibrary library;
+    library.registerClasses = &Font::RegisterClass;
+    library.shutdown = &FontModule::Cleanup;
+    return library;
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    // The faces copied into the fixture folder, from DejaVu's folder.
+    virtual std::vector<std::string> FixtureFaces() const { return {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}; }
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        folder = fs::temp_directory_path() / ("font-test-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const std::string& face : FixtureFaces())
+            fs::copy_file(FontTestFiles::DejaVu / face, folder / face);
+        SystemFontFolders::SetTreesForTests({CoreString(folder.c_str())});
+        SystemFontRegistry::Destroy();
+
+        device = CreateRecordingGraphicsDevice();
+        device->answers.maxTextureSize = 16384;
+        device->ReportCapabilities();
+        SetRealGraphicsDevice(device);
+
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), FontGraphicsTestLibrary(),
+                             TextTestLibrary()};
+        options.beforeClassInitialise = &FontModule::Init;
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+    }
+    void TearDown() override
+    {
+        startup.Stop();
+        SetRealGraphicsDevice(nullptr);
+        SetThreadGraphicsDevice(nullptr);
+        DestroyGraphicsDevice(device);
+        GetGraphicsCaps() = savedCaps;
+        SystemFontRegistry::Destroy();
+        SystemFontFolders::SetTreesForTests({});
+        std::filesystem::remove_all(folder);
+    }
+
+    static Font* MakeFont(int32_t size = 16)
+    {
+        Font* font = static_cast<Font*>(ProduceObject(&Font::typeRecord, 0, Label50, CreateMode::Normal));
+        font->Reset();
+        font->SetFontSize(size);
+        return font;
+    }
+    // A dynamic font of the names with an atlas texture of its own, loaded as after a read.
+    static Font* MakeDynamicFont(std::initializer_list<const char*> names, int32_t size = 16,
+                                 uint32_t atlasWidth = 256, uint32_t atlasHeight = 256)
+    {
+        Font* font = MakeFont(size);
+        Texture2D* texture =
+            static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
+        font->SetTextureReference(texture->GetInstanceId());
+        DynamicFont& data = font->Data();
+        data.caseMode = FontCaseMode::Dynamic;
+        for (const char* name : names)
+            data.fontNames.emplace_back(name);
+        data.SetAtlasSize(atlasWidth, atlasHeight);
+        font->OnLoaded(LoadMode::AfterRead);
+        return font;
+    }
+    static std::u16string Text(const char* text)
+    {
+        std::u16string out;
+        for (const char* c = text; *c != 0; ++c)
+            out.push_back(char16_t(uint8_t(*c)));
+        return out;
+    }
+    static bool Request(Font& font, const std::u16string& text, int32_t size = 0, uint32_t style = 0, float scale = 1.0f)
+    {
+        return font.Data().RequestCharacters(text.data(), int32_t(text.size()), size, scale, style, nullptr);
+    }
+
+    std::filesystem::path folder;
+    RecordingGraphicsDevice* device = nullptr;
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    EngineTestStartup startup;
+};
