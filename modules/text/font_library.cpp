@@ -63,6 +63,22 @@ FT_Bitmap& FontLibrary::ConversionBitmap()
     return conversion;
 }
 
+const FT_Bitmap* FontLibrary::GreyBitmap(const FT_Bitmap& source)
+{
+    if (source.pixel_mode == FT_PIXEL_MODE_GRAY)
+        return &source;
+    FT_Bitmap& converted = ConversionBitmap();
+    if (library == nullptr || FT_Bitmap_Convert(library, &source, &converted, 4) != 0)
+        return nullptr;
+    if (converted.num_grays > 1 && converted.num_grays != 256) {
+        const uint32_t levels = uint32_t(converted.num_grays) - 1;
+        const size_t bytes = size_t(converted.rows) * size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
+        for (size_t i = 0; i < bytes; ++i)
+            converted.buffer[i] = uint8_t(uint32_t(converted.buffer[i]) * 255u / levels);
+    }
+    return &converted;
+}
+
 FT_Int32 FontLibrary::LoadFlagsForMode(int32_t mode)
 {
     switch (mode) {

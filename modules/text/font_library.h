@@ -18,6 +18,9 @@ FT_Library Get();
 // The one 8-bit bitmap that glyphs of other pixel modes are converted into; its pixels stay
 // valid until the next conversion. Released by Destroy.
 FT_Bitmap& ConversionBitmap();
+// The bitmap itself when it is 8-bit grey, else its conversion (rows aligned to 4) with its grey
+// levels stretched to 0..255; null when the conversion fails.
+const FT_Bitmap* GreyBitmap(const FT_Bitmap& source);
 
 // The glyph load flags of a font's rendering mode: 0 no hinting, 1 the library's default
 // hinting, 2 its light target, 3 the light target unless the preference below holds its

@@ -64,19 +64,9 @@ const uint8_t* DynamicFont::RenderGlyph(int32_t& width, int32_t& rows, int32_t& 
     if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
         FT_Render_Glyph(slot, FT_Render_Mode((loadFlags >> 16) & 15)) != 0)
         return nullptr;
-    const FT_Bitmap* bitmap = &slot->bitmap;
-    if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY) {
-        FT_Bitmap& converted = FontLibrary::ConversionBitmap();
-        if (FT_Bitmap_Convert(FontLibrary::Get(), bitmap, &converted, 4) != 0)
-            return nullptr;
-        if (converted.num_grays > 1 && converted.num_grays != 256) {
-            const uint32_t levels = uint32_t(converted.num_grays) - 1;
-            const size_t bytes = size_t(converted.rows) * size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
-            for (size_t i = 0; i < bytes; ++i)
-                converted.buffer[i] = uint8_t(uint32_t(converted.buffer[i]) * 255u / levels);
-        }
-        bitmap = &converted;
-    }
+    const FT_Bitmap* bitmap = FontLibrary::GreyBitmap(slot->bitmap);
+    if (bitmap == nullptr)
+        return nullptr;
     // Rows that run upwards are not what the atlas copies.
     if (bitmap->pitch < 0)
         return nullptr;
