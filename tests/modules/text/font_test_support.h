@@ -67,10 +67,9 @@ protected:
         SystemFontFolders::SetTreesForTests({CoreString(folder.c_str())});
         SystemFontRegistry::Destroy();
 
-        device = CreateRecordingGraphicsDevice();
-        device->answers.maxTextureSize = 16384;
-        device->ReportCapabilities();
-        SetRealGraphicsDevice(device);
+        realDevice = CreateDevice();
+        if (realDevice != nullptr)
+            SetRealGraphicsDevice(realDevice);
 
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), FontGraphicsTestLibrary(),
@@ -83,11 +82,22 @@ protected:
         startup.Stop();
         SetRealGraphicsDevice(nullptr);
         SetThreadGraphicsDevice(nullptr);
-        DestroyGraphicsDevice(device);
+        if (realDevice != nullptr)
+            DestroyGraphicsDevice(realDevice);
+        // Creating the device filled the process's capability record; it goes back as it was.
         GetGraphicsCaps() = savedCaps;
         SystemFontRegistry::Destroy();
         SystemFontFolders::SetTreesForTests({});
         std::filesystem::remove_all(folder);
+    }
+
+    // The real device of the test: a recording device by default (kept in device).
+    virtual GraphicsDevice* CreateDevice()
+    {
+        device = CreateRecordingGraphicsDevice();
+        device->answers.maxTextureSize = 16384;
+        device->ReportCapabilities();
+        return device;
     }
 
     static Font* MakeFont(int32_t size = 16)
@@ -127,6 +137,7 @@ protected:
 
     std::filesystem::path folder;
     RecordingGraphicsDevice* device = nullptr;
+    GraphicsDevice* realDevice = nullptr;
     const GraphicsCaps savedCaps = GetGraphicsCaps();
     EngineTestStartup startup;
 };
