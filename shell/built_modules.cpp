@@ -8,6 +8,7 @@
 #include "modules/navigation/navigation_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/physics3d_module.h"
+#include "modules/text/font_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "scripting/json/script_json.h"
 
@@ -27,6 +28,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},
     {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},
+    {ModuleStaticInitialiser::FontsAndText, &FontModule::StaticInit},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
 };
