@@ -1,5 +1,5 @@
 #pragma once
-// Font (persistent id 128, base NamedObject): the asset every text-drawing part draws with: its
+// Font (persistent id 128, base NamedObject): the asset that everything drawing text draws with: its
 // line spacing and size, its default material and texture, and its DynamicFont, which holds the
 // glyphs and, for a dynamic font, the faces and the atlas.
 //
