@@ -8,7 +8,6 @@
 // older form); bit 0x4 picks the older version of the form (4, or 1); bit 0x80 takes by-name
 // data as stored in the other byte order.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,18 +18,9 @@
 #include <unistd.h>
 
 #include "core/containers/common_string_block.h"
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
 #include "files/cache/byte_array_cache_providers.h"
-#include "graphics/material.h"
-#include "graphics/texture/texture_classes.h"
+#include "fuzz/font_classes_startup.h"
 #include "modules/text/font.h"
-#include "modules/text/font_module.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "platform/fonts/system_font_folders.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
@@ -42,9 +32,6 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 // The stored form of fonts of version 3 and before, as far as the reader still reads it.
 struct LegacyFontForm {
@@ -96,23 +83,10 @@ FieldTree* legacyTrees[2] = {};
 void StartOnce()
 {
     static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
         const std::filesystem::path empty =
             std::filesystem::temp_directory_path() / ("font-asset-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(empty);
-        SystemFontFolders::SetTreesForTests({CoreString(empty.c_str())});
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        Material::RegisterClass();
-        Font::RegisterClass();
-        TypeRegistry::Finalise();
-        FontModule::Init();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
+        FontClassesStartup::StartOnce(empty.c_str());
         StoredTypeConversions::RegisterAll();
 
         Font* font = static_cast<Font*>(ProduceObject(&Font::typeRecord, 0, Label50, CreateMode::Normal));

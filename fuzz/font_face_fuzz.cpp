@@ -3,7 +3,6 @@
 // and 48, regular and bold italic. The system font folders hold nothing, so every face comes
 // from the input. Every glyph recorded must lie inside the atlas.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,49 +11,24 @@
 
 #include <unistd.h>
 
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
-#include "graphics/material.h"
+#include "fuzz/font_classes_startup.h"
 #include "graphics/texture/texture2d.h"
-#include "graphics/texture/texture_classes.h"
 #include "modules/text/font.h"
-#include "modules/text/font_module.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "platform/fonts/system_font_folders.h"
-#include "serialize/class_transfer_registration.h"
 
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
+// The system font folders hold nothing: every face comes from the input.
 void StartOnce()
 {
-    static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        const std::filesystem::path empty =
+    static const std::string empty = [] {
+        const std::filesystem::path folder =
             std::filesystem::temp_directory_path() / ("font-face-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(empty);
-        SystemFontFolders::SetTreesForTests({CoreString(empty.c_str())});
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        Material::RegisterClass();
-        Font::RegisterClass();
-        TypeRegistry::Finalise();
-        FontModule::Init();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
-        return true;
+        std::filesystem::create_directories(folder);
+        return std::string(folder.c_str());
     }();
-    (void)started;
+    FontClassesStartup::StartOnce(empty.c_str());
 }
 
 void CheckGlyphsInsideTheAtlas(const DynamicFont& font)

@@ -11,16 +11,16 @@
 
 namespace {
 
-int32_t CurrentFrame()
-{
-    const TimeManager* time = TimeManager::Get();
-    return time != nullptr ? time->GetFrameCount() : 0;
-}
-
 // Cells of a legacy grid: a stored grid beyond this is refused rather than allocated.
 constexpr int64_t LargestLegacyGrid = 65536;
 
 }  // namespace
+
+int32_t DynamicFont::CurrentFrame()
+{
+    const TimeManager* time = TimeManager::Get();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
 
 DynamicFont::DynamicFont(Font& font, MemoryLabel label)
     : characters(label), fontData(label), fallbackFonts(label), owner(font)

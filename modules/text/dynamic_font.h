@@ -89,6 +89,8 @@ public:
     bool HasCharacter(uint32_t character, int32_t size, uint32_t style);
     float GetCharacterAdvance(uint32_t character, int32_t size, uint32_t style, float scale, uint32_t* flags) const;
     static bool IsCharacterAllowed(uint32_t code) { return code >= 32; }
+    // The frame count of the time manager (0 without one): when a glyph was last used.
+    static int32_t CurrentFrame();
     // The key a query looks the character up with, after case conversion and the static
     // font's size and style rules.
     GlyphKey LookupKey(uint32_t character, int32_t size, uint32_t style, float scale, uint32_t* flags) const;

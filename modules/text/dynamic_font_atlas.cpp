@@ -17,7 +17,6 @@
 #include "modules/text/font.h"
 #include "modules/text/rich_text_style_stack.h"
 #include "objects/instance_id_map.h"
-#include "runtime/time_manager.h"
 
 namespace {
 
@@ -33,12 +32,6 @@ constexpr int32_t MostRefreshRounds = 4;
 uint32_t requestDepth = 0;
 bool refreshPending = false;
 void (*textRefreshHook)() = nullptr;
-
-int32_t CurrentFrame()
-{
-    const TimeManager* time = TimeManager::Get();
-    return time != nullptr ? time->GetFrameCount() : 0;
-}
 
 int32_t RoundToInt(float value) { return int32_t(std::floor(value + 0.5f)); }
 

@@ -7,25 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
-#include "graphics/graphics_backends.h"
+#include "fuzz/font_classes_startup.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/material.h"
+#include "graphics/null_graphics_device.h"
 #include "graphics/texture/texture2d.h"
-#include "graphics/texture/texture_classes.h"
 #include "modules/text/font.h"
 #include "modules/text/font_library.h"
-#include "modules/text/font_module.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "platform/fonts/system_font_folders.h"
-#include "serialize/class_transfer_registration.h"
 
 namespace {
 
@@ -33,28 +23,15 @@ constexpr const char* FacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 constexpr int32_t FontSize = 32;
 constexpr size_t CodePointCount = 2000;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-
 void StartOnce()
 {
-    static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        SystemFontFolders::SetTreesForTests({"/usr/share/fonts/truetype/dejavu"});
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        Material::RegisterClass();
-        Font::RegisterClass();
-        TypeRegistry::Finalise();
-        FontModule::Init();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
-        SetRealGraphicsDevice(CreateGraphicsDeviceOfType(GraphicsDeviceType::Null, 0));
-        return true;
+    FontClassesStartup::StartOnce("/usr/share/fonts/truetype/dejavu");
+    static GraphicsDevice* const device = [] {
+        GraphicsDevice* made = CreateNullGraphicsDevice();
+        SetRealGraphicsDevice(made);
+        return made;
     }();
-    (void)started;
+    (void)device;
 }
 
 // The first 2000 code points of the face's character map from the space on.

@@ -13,6 +13,8 @@
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/serialize/transfers/transfer_test_support.h"
 #include "tests/support/report_capture.h"
+#include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "tools/object_file_image.h"
 
 namespace {
@@ -346,4 +348,30 @@ TEST_F(FontAssetTest, AVersionOneGlyphTakesItsQuadWidthAsAdvance)
     ASSERT_TRUE(TransferTestSupport::ReadWrittenForm(*font, form));
     ASSERT_EQ(font->Data().characters.Size(), 1u);
     EXPECT_EQ(font->Data().characters[0].advance, 6.5f);
+}
+
+TEST_F(FontAssetTest, AFontMadeFromNamesGetsItsOwnTextureAndMaterialAndFindsItsFaces)
+{
+    Font* font = Font::CreateDynamicFontFromNames({"DejaVu Sans", "Other"}, 900);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName(), "DejaVu Sans");
+    EXPECT_EQ(font->GetFontSize(), 500);
+    EXPECT_TRUE(font->Data().IsDynamic());
+    ASSERT_EQ(font->Data().fontNames.size(), 2u);
+    Texture2D* texture = static_cast<Texture2D*>(ObjectRef::Dereference(font->GetTexture()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "DejaVu Sans");
+    EXPECT_EQ(texture->GetDataWidth(), 256);
+    Material* material = Material::FromInstanceId(font->GetMaterial());
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "DejaVu Sans");
+    MaterialSharedData* shared = material->AcquireSharedData();
+    ASSERT_NE(shared, nullptr);
+    const int32_t position = shared->sheet.Find(PropertyKind::Texture, ShaderPropertyNameToID("_MainTex"));
+    ASSERT_GE(position, 0);
+    EXPECT_EQ(shared->sheet.GetTextureAt(position).textureId, texture->GetTextureId());
+    shared->Release();
+    EXPECT_GT(font->Data().ascent, 0.0f);
+    EXPECT_NE(font->Data().FindFaceForCharacter(0, 'A'), nullptr);
+    EXPECT_TRUE(Request(*font, Text("Ab")));
 }
