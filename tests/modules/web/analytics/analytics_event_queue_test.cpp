@@ -123,6 +123,21 @@ TEST_F(AnalyticsEventQueueTest, FlushTimerSubmitsAfterItsSecondsWhileRunningOnly
     EXPECT_EQ(BatchNames().size(), 1u);
 }
 
+TEST_F(AnalyticsEventQueueTest, PauseWithFlushAndFlushSubmitTheCurrentBatch)
+{
+    ASSERT_TRUE(store.StartQueue(CoreString("h"), 100, 3600));
+    Add("{\"a\":1}");
+    ASSERT_TRUE(store.PauseQueue(true));
+    store.WaitForWorker();
+    EXPECT_EQ(BatchNames().size(), 1u);
+    // Paused, items are still taken; a flush submits them.
+    ASSERT_TRUE(Add("{\"b\":1}"));
+    ASSERT_TRUE(store.Flush());
+    store.WaitForWorker();
+    EXPECT_EQ(BatchNames().size(), 2u);
+    EXPECT_FALSE(store.PauseQueue(true));  // paused already
+}
+
 TEST_F(AnalyticsEventQueueTest, StoreOperationsFollowTheStatesAndKindTwoIsNeverStepped)
 {
     // Not started: nothing is accepted.
