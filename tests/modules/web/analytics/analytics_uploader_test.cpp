@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/hash/spooky_hash.h"
+#include "modules/web/analytics/analytics_event.h"
 #include "modules/web/analytics/analytics_request_body.h"
 #include "tests/modules/web/analytics/analytics_store_fixture.h"
 #include "tests/modules/web/analytics/refusing_file_system.h"
@@ -236,15 +237,29 @@ TEST_F(AnalyticsUploaderTest, QueuedBatchesAreUploadedAsTheyAreSubmitted)
     Start();
     Settle();
     ASSERT_TRUE(store.StartQueue(CoreString("{\"q\":1}"), 3, 3600));
-    for (int32_t index = 0; index < 6; ++index)
+    for (int32_t index = 0; index < 5; ++index)
         Add("{\"n\":" + std::to_string(index) + "}");
+    // An item as the session makes it, from an event record.
+    AnalyticsCustomEvent record("level_done");
+    record.timestamp = 1700000000123;
+    record.params.AddInt32("score", 7);
+    AnalyticsQueueItem* item = AnalyticsQueueItem::Create();
+    record.ToJsonText(item->text, 0, 0);
+    ASSERT_TRUE(store.AddEvent(item));
+    item->Release();
     Settle();
     size_t events = 0;
+    std::string bodies;
     for (const ReceivedRequest& request : Requests()) {
         EXPECT_EQ(request.body.rfind("{\"common\":{\"q\":1},", 0), 0u) << request.body;
-        events += EventsIn(request.body);
+        events += static_cast<size_t>(std::stoi(Header(request, "Event-Count")));
+        bodies += request.body;
     }
     EXPECT_EQ(events, 6u);
+    EXPECT_NE(bodies.find(",{\"type\":\"custom\",\"ts\":1700000000123,\"name\":\"level_done\","
+                          "\"custom_params\":{\"score\":7}}]}"),
+              std::string::npos)
+        << bodies;
     EXPECT_TRUE(BatchNames().empty());
 }
 
