@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,24 @@ TEST_F(AnalyticsUploaderTest, AllInvalidEventsSendNothingAndDeleteTheFolder)
     Settle();
     EXPECT_TRUE(Requests().empty());
     EXPECT_TRUE(BatchNames().empty());
+}
+
+TEST_F(AnalyticsUploaderTest, AFolderWhoseEventsCannotBeReadIsKeptWhileOneWithoutEventsGoes)
+{
+    const std::string batches = store.BatchFolder().c_str();
+    const std::string unreadable = std::to_string(IdAt(1700000000, 1)) + "_00000000";
+    std::filesystem::create_directories(batches + "/" + unreadable + "/" + AnalyticsStoreNames::EventsFile);
+    const std::string empty = std::to_string(IdAt(1700000000, 2)) + "_00000000";
+    AnalyticsTestFolder::WriteFile(batches + "/" + empty + "/" + AnalyticsStoreNames::HeaderFile, "{}");
+    StoreBatch({"{\"a\":1}"}, IdAt(1700000000, 3));
+    Start();
+    Settle();
+    EXPECT_EQ(Requests().size(), 1u);
+    EXPECT_EQ(BatchNames(), std::vector<std::string>{unreadable});
+    // Tried again by the next scan, and kept again.
+    ASSERT_TRUE(store.Flush());
+    Settle();
+    EXPECT_EQ(BatchNames(), std::vector<std::string>{unreadable});
 }
 
 TEST_F(AnalyticsUploaderTest, TheEleventhRequestOfABurstWaitsThePause)
