@@ -26,6 +26,8 @@ public:
     ~PendingRendererList();
 
     bool IsEmpty() const { return head.next == &head; }
+    // The first renderer's link, still linked; null when empty.
+    const PendingRendererLink* Front() const { return IsEmpty() ? nullptr : head.next; }
     // The link must be unlinked.
     void PushFront(PendingRendererLink& link);
     // The first renderer's link, unlinked; null when empty.

@@ -269,6 +269,29 @@ void Renderer::SetPendingUpdate(bool pending)
         ActiveList().PushFront(pendingLink);
 }
 
+namespace {
+
+// The pass jumps between renderers scattered over memory, and each update follows its renderer
+// to the entity. Asking for those lines ahead overlaps the misses: the link two renderers on,
+// the renderer after the next one (its head and node), and the next renderer's entity, whose
+// renderer head was asked for one step earlier. The head link has no owner and ends the
+// look-ahead.
+void PrefetchAhead(const PendingRendererLink& next)
+{
+    if (next.owner == nullptr)
+        return;
+    __builtin_prefetch(next.owner->GetEntity());
+    const PendingRendererLink* after = next.next;
+    if (after == nullptr || after->owner == nullptr)
+        return;
+    __builtin_prefetch(after->owner);
+    __builtin_prefetch(&after->owner->GetNode());
+    __builtin_prefetch(&after->owner->GetNode().transformDirty);
+    __builtin_prefetch(after->next);
+}
+
+}  // namespace
+
 void Renderer::ProcessPendingUpdates(bool includeDeferred)
 {
     PendingRendererList& active = ActiveList();
@@ -278,8 +301,11 @@ void Renderer::ProcessPendingUpdates(bool includeDeferred)
     // its own update lands in the emptied active list and is not visited twice.
     PendingRendererList pass;
     pass.AppendAll(active);
-    while (PendingRendererLink* link = pass.PopFront())
+    while (PendingRendererLink* link = pass.PopFront()) {
+        if (const PendingRendererLink* next = pass.Front())
+            PrefetchAhead(*next);
         link->owner->UpdateRenderer();
+    }
     DeferredList().AppendAll(active);
 }
 
