@@ -6,6 +6,7 @@
 #include "core/memory/memory_manager.h"
 #include "graphics/material.h"
 #include "graphics/shader.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/texture2d.h"
 #include "modules/text/font_module.h"
@@ -54,7 +55,21 @@ void Font::OnLoaded(LoadMode mode) { data->OnLoaded(mode); }
 
 int32_t Font::GetTexture() const
 {
-    return ObjectRef::Dereference(texture.instanceId) != nullptr ? texture.instanceId : 0;
+    if (ObjectRef::Dereference(texture.instanceId) != nullptr)
+        return texture.instanceId;
+    Material* material = Material::FromInstanceId(defaultMaterial.instanceId);
+    MaterialSharedData* shared = material != nullptr ? material->AcquireSharedData() : nullptr;
+    if (shared == nullptr)
+        return 0;
+    // The material holds the device id of its texture; the texture map gives back the object.
+    int32_t found = 0;
+    const int32_t position = shared->sheet.Find(PropertyKind::Texture, ShaderPropertyNameToID(MainTexturePropertyName));
+    if (position >= 0) {
+        if (const Texture* held = Texture::FindById(shared->sheet.GetTextureAt(position).textureId))
+            found = held->GetInstanceId();
+    }
+    shared->Release();
+    return found;
 }
 
 Font* Font::CreateDynamicFontFromNames(const FontNameList& names, int32_t size)
@@ -96,6 +111,6 @@ Font* Font::CreateDynamicFontFromNames(const FontNameList& names, int32_t size)
             material->SetShader(static_cast<Shader*>(shader));
     }
     if (MaterialSharedData* shared = material->EditSharedData())
-        shared->sheet.SetTexture(ShaderPropertyNameToID("_MainTex"), atlas);
+        shared->sheet.SetTexture(ShaderPropertyNameToID(MainTexturePropertyName), atlas);
     return font;
 }

@@ -33,6 +33,8 @@ public:
     // The built-in font searched when a font's own search finds no face.
     static constexpr const char* BuiltinFontName = "DefaultFont";
     static constexpr const char* BuiltinFontShaderName = "Font.shader";
+    // The material property that holds the texture a font draws with.
+    static constexpr const char* MainTexturePropertyName = "_MainTex";
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -51,7 +53,7 @@ public:
 
     int32_t GetMaterial() const { return defaultMaterial.instanceId; }
     float GetAscent() const { return data->ascent; }
-    // The texture reference when it resolves; else 0.
+    // The texture reference when it resolves; else the default material's main texture, or 0.
     int32_t GetTexture() const;
     float GetLineSpacing() const { return lineSpacing; }
     void SetLineSpacing(float value) { lineSpacing = value; }

@@ -374,4 +374,12 @@ TEST_F(FontAssetTest, AFontMadeFromNamesGetsItsOwnTextureAndMaterialAndFindsItsF
     EXPECT_GT(font->Data().ascent, 0.0f);
     EXPECT_NE(font->Data().FindFaceForCharacter(0, 'A'), nullptr);
     EXPECT_TRUE(Request(*font, Text("Ab")));
+
+    // Without a texture of its own a font draws with its material's main texture.
+    Font* borrowing = MakeFont();
+    borrowing->SetMaterialReference(material->GetInstanceId());
+    EXPECT_EQ(borrowing->GetTexture(), texture->GetInstanceId());
+    Material* bare = static_cast<Material*>(ProduceObject(&Material::typeRecord, 0, Label50, CreateMode::Normal));
+    borrowing->SetMaterialReference(bare->GetInstanceId());
+    EXPECT_EQ(borrowing->GetTexture(), 0);
 }
