@@ -127,7 +127,7 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadph
                                           pairFlags) != FilterKeep)
                 continue;
             kept = true;
-            const auto [entry, added] = scene->pairs.try_emplace(a < b ? PairKey(a, b) : PairKey(b, a), pairFlags);
+            const auto [entry, added] = scene->pairs.insert({a < b ? PairKey(a, b) : PairKey(b, a), pairFlags});
             if (added) {
                 ++a->actor->pairEntries;
                 ++b->actor->pairEntries;
@@ -263,11 +263,12 @@ uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1)
 
 namespace {
 
-PairTable::iterator ErasePair(Scene& scene, PairTable::iterator entry)
+// Erasing marks the bucket deleted, so the iterator still advances from it.
+void ErasePair(Scene& scene, PairTable::iterator entry)
 {
     --entry->first.first->actor->pairEntries;
     --entry->first.second->actor->pairEntries;
-    return scene.pairs.erase(entry);
+    scene.pairs.erase(entry);
 }
 
 }  // namespace
@@ -276,17 +277,20 @@ void ForgetPairs(Scene& scene, const Shape* shape)
 {
     if (shape->actor->pairEntries == 0)
         return;
-    for (auto it = scene.pairs.begin(); it != scene.pairs.end();)
-        it = it->first.first == shape || it->first.second == shape ? ErasePair(scene, it) : std::next(it);
+    for (auto it = scene.pairs.begin(); it != scene.pairs.end(); ++it) {
+        if (it->first.first == shape || it->first.second == shape)
+            ErasePair(scene, it);
+    }
 }
 
 void ForgetActorPairs(Scene& scene, const Actor& actor)
 {
     if (actor.pairEntries == 0)
         return;
-    for (auto it = scene.pairs.begin(); it != scene.pairs.end();)
-        it = it->first.first->actor == &actor || it->first.second->actor == &actor ? ErasePair(scene, it)
-                                                                                   : std::next(it);
+    for (auto it = scene.pairs.begin(); it != scene.pairs.end(); ++it) {
+        if (it->first.first->actor == &actor || it->first.second->actor == &actor)
+            ErasePair(scene, it);
+    }
 }
 
 void ComputeBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& minimum, Vec3& maximum)

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
+#include "core/containers/dense_hash_map.h"
 #include "core/memory/memory_label.h"
 #include "core/memory/stl_allocator.h"
 #include "platform/physics3d/physics_sdk.h"
@@ -105,15 +105,21 @@ using PairKey = std::pair<const Shape*, const Shape*>;
 struct PairKeyHash {
     size_t operator()(const PairKey& key) const noexcept
     {
-        const auto a = reinterpret_cast<uintptr_t>(key.first);
-        const auto b = reinterpret_cast<uintptr_t>(key.second);
-        return std::hash<uintptr_t>{}(a * 0x9E3779B97F4A7C15ull ^ b);
+        // The table masks the low bits, which aligned addresses leave zero: mix them in.
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key.first)) * 0x9E3779B97F4A7C15ull ^
+                     uint64_t(reinterpret_cast<uintptr_t>(key.second));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return static_cast<size_t>(h);
     }
 };
-// The filter adds to it inside the step, for every pair Bullet makes: a hash table keeps that
-// cheap.
-using PairTable = std::unordered_map<PairKey, uint32_t, PairKeyHash, std::equal_to<PairKey>,
-                                     StlAllocator<std::pair<const PairKey, uint32_t>, LabelPhysics3D>>;
+// The filter looks a pair up inside the step for every overlap Bullet reports, which is most
+// of its cost: the entries live in the bucket table itself, one memory access per look-up.
+using PairTable = DenseHashMap<PairKey, uint32_t, PairKeyHash, LabelPhysics3D>;
+// Keys no pair of real shapes has.
+inline const PairKey EmptyPairKey{nullptr, nullptr};
+inline const PairKey DeletedPairKey{nullptr, reinterpret_cast<const Shape*>(uintptr_t(1))};
 
 class OverlapFilter final : public btOverlapFilterCallback {
 public:
@@ -125,6 +131,12 @@ private:
 };
 
 struct Scene {
+    Scene()
+    {
+        pairs.set_empty_key(EmptyPairKey);
+        pairs.set_deleted_key(DeletedPairKey);
+    }
+
     Physics* physics = nullptr;
     SceneDescription description;
     float bounceThreshold = 2.0f;
