@@ -43,6 +43,9 @@ struct BodyPart2D {
     MassProperties2D massProperties;
     float density = 0.0f;
     BodyPart2D* next = nullptr;
+    // The body's list is linked both ways: a body of thousands of parts (a level's ground)
+    // detaches each in constant time.
+    BodyPart2D* prev = nullptr;
     Body2D* body = nullptr;
     Shape2D* shape = nullptr;
     float friction = 0.0f;

@@ -203,6 +203,9 @@ BodyPart2D* Body2D::AttachPart(const PartDefinition2D& setup, bool resetMass)
         return nullptr;
     }
     part->next = partList;
+    part->prev = nullptr;
+    if (partList != nullptr)
+        partList->prev = part;
     partList = part;
     ++partCount;
     part->body = this;
@@ -216,12 +219,12 @@ void Body2D::DetachPart(BodyPart2D* part, bool resetMass)
 {
     if (WorldLocked() || part == nullptr || part->body != this)
         return;
-    BodyPart2D** link = &partList;
-    while (*link != nullptr && *link != part)
-        link = &(*link)->next;
-    if (*link == nullptr)
-        return;
-    *link = part->next;
+    if (part->prev != nullptr)
+        part->prev->next = part->next;
+    else
+        partList = part->next;
+    if (part->next != nullptr)
+        part->next->prev = part->prev;
 
     DestroyContacts(part);
     SmallBlockAllocator& allocator = world->blockAllocator;
@@ -230,6 +233,7 @@ void Body2D::DetachPart(BodyPart2D* part, bool resetMass)
     part->Release(allocator);
     part->body = nullptr;
     part->next = nullptr;
+    part->prev = nullptr;
     part->~BodyPart2D();
     allocator.Free(part, static_cast<int32_t>(sizeof(BodyPart2D)));
     --partCount;

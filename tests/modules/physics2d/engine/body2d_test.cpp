@@ -331,6 +331,37 @@ TEST_F(Body2DTest, DetachPartIgnoresPartsOfOtherBodies)
     EXPECT_FLOAT_EQ(a->mass, 1.0f);
 }
 
+// Detaching from the middle, the head and the tail keeps the rest linked both ways.
+TEST_F(Body2DTest, DetachingAnyPartKeepsTheOthersListedInOrder)
+{
+    Body2D* body = AddBody(BodyKind2D::Dynamic, nullptr);
+    BodyPart2D* parts[4];
+    for (BodyPart2D*& part : parts)
+        part = AttachBox(body, 1.0f);
+    const auto listed = [body] {
+        std::vector<BodyPart2D*> forward;
+        for (BodyPart2D* part = body->partList; part != nullptr; part = part->next) {
+            EXPECT_EQ(part->prev, forward.empty() ? nullptr : forward.back());
+            forward.push_back(part);
+        }
+        return forward;
+    };
+    // The newest part leads the list.
+    EXPECT_EQ(listed(), (std::vector<BodyPart2D*>{parts[3], parts[2], parts[1], parts[0]}));
+    body->DetachPart(parts[2], true);
+    EXPECT_EQ(listed(), (std::vector<BodyPart2D*>{parts[3], parts[1], parts[0]}));
+    body->DetachPart(parts[3], true);
+    EXPECT_EQ(listed(), (std::vector<BodyPart2D*>{parts[1], parts[0]}));
+    body->DetachPart(parts[0], true);
+    EXPECT_EQ(listed(), (std::vector<BodyPart2D*>{parts[1]}));
+    EXPECT_EQ(body->partCount, 1);
+    Body2D* single = AddBody(BodyKind2D::Dynamic, nullptr);
+    AttachBox(single, 1.0f);
+    EXPECT_FLOAT_EQ(body->mass, single->mass);
+    BodyPart2D* added = AttachBox(body, 1.0f);
+    EXPECT_EQ(listed(), (std::vector<BodyPart2D*>{added, parts[1]}));
+}
+
 TEST_F(Body2DTest, LockedWorldRefusesPartsTransformsAndActivity)
 {
     Body2D* body = AddBody(BodyKind2D::Dynamic, nullptr);
