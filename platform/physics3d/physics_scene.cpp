@@ -113,11 +113,11 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadph
 
     bool kept = false;
     for (int i = 0; i < firstCount; ++i) {
-        const Shape* a = firstShapes[i];
+        Shape* a = firstShapes[i];
         if (first.single == nullptr && a->compoundIndex < 0)
             continue;
         for (int j = 0; j < secondCount; ++j) {
-            const Shape* b = secondShapes[j];
+            Shape* b = secondShapes[j];
             if (second.single == nullptr && b->compoundIndex < 0)
                 continue;
             uint32_t pairFlags = 0;
@@ -131,6 +131,8 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadph
             if (added) {
                 ++a->actor->pairEntries;
                 ++b->actor->pairEntries;
+                a->partners.push_back(b);
+                b->partners.push_back(a);
             } else {
                 entry->second = pairFlags;
             }
@@ -261,36 +263,31 @@ uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1)
     return found != scene->pairs.end() ? found->second : 0;
 }
 
-namespace {
-
-// Erasing marks the bucket deleted, so the iterator still advances from it.
-void ErasePair(Scene& scene, PairTable::iterator entry)
+void ForgetPairs(Scene& scene, Shape* shape)
 {
-    --entry->first.first->actor->pairEntries;
-    --entry->first.second->actor->pairEntries;
-    scene.pairs.erase(entry);
-}
-
-}  // namespace
-
-void ForgetPairs(Scene& scene, const Shape* shape)
-{
-    if (shape->actor->pairEntries == 0)
-        return;
-    for (auto it = scene.pairs.begin(); it != scene.pairs.end(); ++it) {
-        if (it->first.first == shape || it->first.second == shape)
-            ErasePair(scene, it);
+    for (Shape* partner : shape->partners) {
+        const auto entry = scene.pairs.find(shape < partner ? PairKey(shape, partner) : PairKey(partner, shape));
+        if (entry != scene.pairs.end()) {
+            --shape->actor->pairEntries;
+            --partner->actor->pairEntries;
+            scene.pairs.erase(entry);
+        }
+        auto& back = partner->partners;
+        const auto self = std::find(back.begin(), back.end(), shape);
+        if (self != back.end()) {
+            *self = back.back();
+            back.pop_back();
+        }
     }
+    shape->partners.clear();
 }
 
 void ForgetActorPairs(Scene& scene, const Actor& actor)
 {
     if (actor.pairEntries == 0)
         return;
-    for (auto it = scene.pairs.begin(); it != scene.pairs.end(); ++it) {
-        if (it->first.first->actor == &actor || it->first.second->actor == &actor)
-            ErasePair(scene, it);
-    }
+    for (int i = 0; i < actor.shapes.size(); ++i)
+        ForgetPairs(scene, actor.shapes[i]);
 }
 
 void ComputeBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& minimum, Vec3& maximum)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "core/containers/dense_hash_map.h"
 #include "core/memory/memory_label.h"
@@ -69,6 +70,9 @@ struct Shape {
     btCollisionObject* separate = nullptr;
     int compoundIndex = -1;
     int actorIndex = -1;  // in its actor's shape list
+    // The other shape of each of its entries in the scene's pair table, so that forgetting a
+    // shape's pairs visits its own entries, not the whole table.
+    std::vector<Shape*, StlAllocator<Shape*, LabelPhysics3D>> partners;
 };
 
 struct Actor {
@@ -189,8 +193,9 @@ void PlaceSeparateShapes(Actor& actor);
 // Puts the actor's objects into or out of its scene's world.
 void AddToWorld(Actor& actor);
 void RemoveFromWorld(Actor& actor);
-// Drops the pair-table entries of a shape, or of every shape of an actor, in one pass.
-void ForgetPairs(Scene& scene, const Shape* shape);
+// Drops the pair-table entries of a shape, or of every shape of an actor, through the
+// shapes' partner lists.
+void ForgetPairs(Scene& scene, Shape* shape);
 void ForgetActorPairs(Scene& scene, const Actor& actor);
 // Applies the actor's mass, inertia and kinematic state to its body.
 void ApplyMassProperties(Actor& actor);
