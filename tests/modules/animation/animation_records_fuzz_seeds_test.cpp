@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -59,8 +60,9 @@ struct Seed {
 void AddForms(std::vector<Seed>& seeds, const std::string& name, uint8_t reader, const Stored& stored)
 {
     auto seed = [&](const std::string& suffix, uint8_t selector, const std::vector<uint8_t>& bytes) {
-        Seed made{name + suffix, {selector}};
-        made.bytes.insert(made.bytes.end(), bytes.begin(), bytes.end());
+        Seed made{name + suffix, std::vector<uint8_t>(1 + bytes.size())};
+        made.bytes[0] = selector;
+        std::copy(bytes.begin(), bytes.end(), made.bytes.begin() + 1);
         seeds.push_back(made);
     };
     seed("_native", reader, stored.native);
