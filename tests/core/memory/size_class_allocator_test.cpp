@@ -295,6 +295,13 @@ TEST(SizeClassAllocatorLifetimeTest, AThreadUsingManyAllocatorsKeepsEachOnesCoun
 TEST(SizeClassAllocatorLifetimeTest, DestructionReturnsTheLargeBlock)
 {
     StartMainThreadMemory();
+    // A first allocator lets the engine heaps that hold the class records and tables grow to
+    // what one allocator needs; they keep that room, which is not this allocator's to return.
+    auto makeAndDestroy = [] {
+        SizeClassAllocator allocator(16, 8, LargeBlockSize, 1, "bucket", false);
+        allocator.Allocate(64, 16);  // left alive
+    };
+    makeAndDestroy();
     const uint64_t before = SystemMemoryCounter();
     {
         SizeClassAllocator allocator(16, 8, LargeBlockSize, 1, "bucket", false);
