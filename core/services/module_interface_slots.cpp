@@ -25,7 +25,7 @@ constinit ModuleSlot<ClothInterface> clothInterface;
 constinit ModuleSlot<FrameSyncNode> frameSyncNode;
 constinit ModuleSlot<LightingDataManager> lightingDataManagerSlot;
 constinit ModuleSlot<ImmediateGuiInterface> immediateGuiInterface;
-constinit ModuleSlot<NetworkTransportHost> networkTransportHost;
+constinit ModuleSlot<NetTransport> networkTransportHost;
 constinit ModuleSlot<ParticlesInterface> particlesInterface;
 constinit ModuleSlot<Physics3DModuleInterface> physics3DInterface;
 constinit ModuleSlot<Physics2DInterface> physics2DInterface;
@@ -68,8 +68,8 @@ void SetLightingDataManagerSlot(LightingDataManager* manager) { lightingDataMana
 ImmediateGuiInterface* GetImmediateGuiInterface() { return immediateGuiInterface.Get(); }
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface) { immediateGuiInterface.Set(interface); }
 
-NetworkTransportHost* GetNetworkTransportHost() { return networkTransportHost.Get(); }
-void SetNetworkTransportHost(NetworkTransportHost* host) { networkTransportHost.Set(host); }
+NetTransport* GetNetworkTransportHost() { return networkTransportHost.Get(); }
+void SetNetworkTransportHost(NetTransport* host) { networkTransportHost.Set(host); }
 
 ParticlesInterface* GetParticlesInterface() { return particlesInterface.Get(); }
 void SetParticlesInterface(ParticlesInterface* interface) { particlesInterface.Set(interface); }

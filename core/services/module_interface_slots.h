@@ -29,7 +29,7 @@ class ClothInterface;
 class FrameSyncNode;
 class LightingDataManager;
 class ImmediateGuiInterface;
-class NetworkTransportHost;
+class NetTransport;
 class ParticlesInterface;
 class Physics3DModuleInterface;
 class Physics2DInterface;
@@ -188,9 +188,9 @@ public:
 ImmediateGuiInterface* GetImmediateGuiInterface();
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface);
 
-// The network transport host (Label80), set by the transport's start and stop.
-NetworkTransportHost* GetNetworkTransportHost();
-void SetNetworkTransportHost(NetworkTransportHost* host);
+// The global network transport (Label80), set by its Init and Shutdown.
+NetTransport* GetNetworkTransportHost();
+void SetNetworkTransportHost(NetTransport* host);
 
 // The particle module (Label18).
 ParticlesInterface* GetParticlesInterface();

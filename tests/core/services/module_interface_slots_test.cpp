@@ -38,7 +38,7 @@ const SlotAccess slots[] = {
     Access<FrameSyncNode, GetFrameSyncNode, SetFrameSyncNode>("FrameSyncNode"),
     Access<LightingDataManager, GetLightingDataManagerSlot, SetLightingDataManagerSlot>("LightingDataManagerSlot"),
     Access<ImmediateGuiInterface, GetImmediateGuiInterface, SetImmediateGuiInterface>("ImmediateGuiInterface"),
-    Access<NetworkTransportHost, GetNetworkTransportHost, SetNetworkTransportHost>("NetworkTransportHost"),
+    Access<NetTransport, GetNetworkTransportHost, SetNetworkTransportHost>("NetTransport"),
     Access<ParticlesInterface, GetParticlesInterface, SetParticlesInterface>("ParticlesInterface"),
     Access<Physics3DModuleInterface, GetPhysics3DInterface, SetPhysics3DInterface>("Physics3DModuleInterface"),
     Access<Physics2DInterface, Get2DPhysicsInterface, Set2DPhysicsInterface>("Physics2DInterface"),

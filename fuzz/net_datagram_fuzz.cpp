@@ -1,0 +1,99 @@
+// Fuzz target of the network transport's receive dispatch: datagrams handed to a host engine
+// of four slots, without a socket, the way its reader hands them.
+//
+// Input: byte 0 bit 0 marks the datagram as truncated (longer than the host's largest); byte 1
+// gives the states of slots 1 to 3, two bits each (free, connecting, connected, accepted);
+// byte 2 bit 0 makes every slot know its peer's token, bytes 3 and 4; byte 5 is how many
+// times the datagram arrives, less one (up to 256: past every receive list's bound). The rest
+// is the datagram. Each copy sits in a buffer of exactly its size, so a read past its end is
+// seen. No slot state may change, no receive list may pass its bound, and every reference a
+// list took must be given back.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "fuzz/fuzz_log_capture.h"
+#include "modules/network/transport/net_connection_slot.h"
+#include "modules/network/transport/net_host_engine.h"
+#include "modules/network/transport/net_pool.h"
+
+namespace {
+
+constexpr uint32_t SlotCount = 4;
+constexpr uint16_t MaxPacket = 1500;
+constexpr size_t HeaderBytes = 6;
+
+constexpr NetSlotState SlotStates[4] = {NetSlotState::Free, NetSlotState::Connecting, NetSlotState::Connected,
+                                        NetSlotState::Accepted};
+
+// A packet buffer of exactly the datagram's size; it never returns to a pool.
+struct ExactBuffer {
+    explicit ExactBuffer(const uint8_t* bytes, size_t length, NetPool& pool)
+        : storage(sizeof(NetPacketBuffer) + length)
+    {
+        NetPacketBuffer* buffer = new (storage.data()) NetPacketBuffer{};
+        buffer->references.store(1);
+        buffer->capacity = static_cast<uint32_t>(length);
+        buffer->usedLength = static_cast<uint16_t>(length);
+        buffer->pool = &pool;
+        if (length > 0)
+            std::memcpy(buffer->Data(), bytes, length);
+    }
+    NetPacketBuffer& Buffer() { return *reinterpret_cast<NetPacketBuffer*>(storage.data()); }
+    std::vector<uint8_t> storage;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzLog::Capture();
+    if (size < HeaderBytes)
+        return 0;
+    const bool truncated = (data[0] & 1) != 0;
+    const uint8_t* datagram = data + HeaderBytes;
+    const size_t length = size - HeaderBytes < MaxPacket ? size - HeaderBytes : MaxPacket;
+    const uint32_t copies = uint32_t{data[5]} + 1;
+
+    NetPool pool(sizeof(NetPacketBuffer) + MaxPacket, 1024);
+    NetConnectionSlot slots[SlotCount];
+    NetEngineConnection connections[SlotCount];
+    for (uint32_t i = 1; i < SlotCount; ++i) {
+        slots[i].id = static_cast<uint16_t>(i);
+        slots[i].SetState(SlotStates[(data[1] >> (2 * (i - 1))) & 3]);
+        connections[i].peerTokenKnown = (data[2] & 1) != 0;
+        connections[i].peerToken[0] = data[3];
+        connections[i].peerToken[1] = data[4];
+    }
+    int32_t states[SlotCount];
+    for (uint32_t i = 0; i < SlotCount; ++i)
+        states[i] = slots[i].state.load();
+
+    std::vector<ExactBuffer> buffers;
+    buffers.reserve(copies);
+    {
+        NetHostEngine engine(slots, connections, SlotCount, MaxPacket, 10, 5010, pool);
+        for (uint32_t copy = 0; copy < copies; ++copy) {
+            buffers.emplace_back(datagram, length, pool);
+            engine.Dispatch(buffers.back().Buffer(), truncated);
+            if (engine.QueuedConnectRequests() > NetHostEngine::MaxConnectRequests ||
+                engine.QueuedDisconnects() > NetHostEngine::MaxDisconnects ||
+                engine.QueuedPings() > NetHostEngine::MaxPings)
+                std::abort();
+        }
+        engine.ProcessReceiveLists();
+    }
+    for (uint32_t i = 0; i < SlotCount; ++i) {
+        if (slots[i].state.load() != states[i])
+            std::abort();
+    }
+    for (ExactBuffer& buffer : buffers) {
+        if (buffer.Buffer().references.load() != 1)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The connection slot records a host shares between its caller thread and its worker, and the
+// worker's own side of each connection. Slot states are written by both threads with
+// sequentially consistent atomics (full barriers).
+
+#include <atomic>
+#include <cstdint>
+
+#include "modules/network/transport/net_config.h"
+#include "modules/network/transport/net_timer_wheel.h"
+
+class NetQueue;
+
+enum class NetSlotState : int32_t {
+    Free = 1,
+    DisconnectRequested = 2,
+    Disconnected = 3,          // disconnect event pending
+    Connecting = 4,
+    Connected = 8,             // connect event pending
+    ConnectedReported = 12,
+    Accepted = 20,             // accepted a peer's request; waiting for its first packet
+};
+
+struct NetConnectionSlot {
+    uint16_t id = 0;  // the slot index
+    std::atomic<int32_t> state{static_cast<int32_t>(NetSlotState::Free)};
+    std::atomic<uint8_t> error{0};  // reason of the next disconnect event
+    const NetConnectionConfigCopy* config = nullptr;
+    NetQueue* sendQueue = nullptr;
+
+    NetSlotState State() const { return static_cast<NetSlotState>(state.load()); }
+    void SetState(NetSlotState value) { state.store(static_cast<int32_t>(value)); }
+    bool IsConnected() const
+    {
+        const NetSlotState current = State();
+        return current == NetSlotState::Connected || current == NetSlotState::ConnectedReported;
+    }
+};
+
+// The worker's side of a connection.
+struct NetEngineConnection {
+    uint8_t peerToken[2] = {0, 0};  // the peer's connection token, as its bytes came
+    bool peerTokenKnown = false;
+    uint16_t headerSize = 0;        // bytes of this connection's data packet header
+    uint32_t sendInterval = 0;      // ms
+    NetTimerEntry timer;
+};

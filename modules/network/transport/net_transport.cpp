@@ -1,0 +1,306 @@
+#include "modules/network/transport/net_transport.h"
+
+#include "core/log/report.h"
+#include "core/text/format_string.h"
+#include "modules/network/transport/net_host.h"
+#include "modules/network/transport/net_host_engine.h"
+#include "modules/network/transport/udp_socket.h"
+
+bool NetTransport::HostList::Remove(NetHost* host)
+{
+    const int32_t index = IndexOf(host);
+    if (index < 0)
+        return false;
+    for (uint32_t i = static_cast<uint32_t>(index) + 1; i < count; ++i)
+        items[i - 1] = items[i];
+    --count;
+    return true;
+}
+
+int32_t NetTransport::HostList::IndexOf(const NetHost* host) const
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (items[i] == host)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+
+NetTransport::NetTransport(const NetGlobalConfig& config)
+    : globalConfig(config), incomingPool(sizeof(NetPacketBuffer) + config.maxPacketSize, config.maxReceivePerTick),
+      messageBufferPool(sizeof(NetPacketBuffer) + config.maxPacketSize, config.maxSendPool),
+      packetPool(sizeof(NetPacketBuffer) + config.maxPacketSize, config.maxSendPool), worker(config)
+{
+    // POSIX sockets need no library start-up.
+    started = true;
+    worker.Start();
+    broadcastCount = ListBroadcastAddresses(broadcastAddresses, MaxBroadcastAddresses);
+}
+
+NetTransport::~NetTransport()
+{
+    worker.Stop();
+    pendingAdd.count = 0;
+    pendingRemove.count = 0;
+    activeHosts.count = 0;
+    receiveCursor = nullptr;
+    // Answers the worker still holds name hosts of the table; they are freed with it.
+    NetHost* answered = nullptr;
+    while (worker.TakeResult(answered)) {
+    }
+    for (uint32_t id = 0; id < hostTableSize; ++id) {
+        if (hosts[id] != nullptr)
+            DestroyHost(hosts[id]);
+    }
+    started = false;
+}
+
+void NetTransport::DestroyHost(NetHost* host)
+{
+    if (receiveCursor == host)
+        receiveCursor = nullptr;
+    if (host->hostId >= 0 && static_cast<uint32_t>(host->hostId) < hostTableSize)
+        hosts[host->hostId] = nullptr;
+    NetHost::Destroy(host);
+}
+
+NetHost* NetTransport::Host(int32_t hostId) const
+{
+    if (hostId < 0 || static_cast<uint32_t>(hostId) >= hostTableSize)
+        return nullptr;
+    return hosts[hostId];
+}
+
+// ---- Hosts ----------------------------------------------------------------------------------
+
+bool NetTransport::Post(NetHost* host)
+{
+    if (!worker.PostRequest(host))
+        return false;
+    ++awaitingAnswers;
+    return true;
+}
+
+int32_t NetTransport::NotSupported(int32_t hostId, const char* address, uint16_t port, int32_t extraA, int32_t extraB,
+                                   const void* options)
+{
+    (void)options;
+    ReportAt(FormatString("The operation is not supported (host %d, address %s, port %u, values %d and %d)", hostId,
+                          address != nullptr ? address : "any", port, extraA, extraB)
+                 .c_str(),
+             ReportMode::Error);
+    return 0;
+}
+
+int32_t NetTransport::AddHost(const NetTopology& topology, const char* address, uint16_t port, int32_t extraA,
+                              int32_t extraB)
+{
+    SyncHosts();
+    if (!ValidateTopology(topology, globalConfig))
+        return -1;
+    uint32_t entry = 0;
+    while (entry < hostTableSize && hosts[entry] != nullptr)
+        ++entry;
+    if (entry == MaxHosts) {
+        ReportAt(FormatString("A transport holds at most %u hosts", MaxHosts).c_str(), ReportMode::Error);
+        return -1;
+    }
+    NetHost* host = NetHost::Create(topology, incomingPool, address, port);
+    if (host == nullptr)
+        return -1;
+    if (extraA != 0 || extraB != 0) {
+        NetHost::Destroy(host);
+        NotSupported(-1, address, port, extraA, extraB, nullptr);
+        return -1;
+    }
+    host->SetAddState(NetHostAddState::AddRequested);
+    host->hostId = static_cast<int32_t>(entry);
+    hosts[entry] = host;
+    if (entry == hostTableSize)
+        ++hostTableSize;
+    const bool wasIdle = activeHosts.count == 0;
+    if (!Post(host)) {
+        host->SetAddState(NetHostAddState::PendingAdd);
+        pendingAdd.Append(host);
+    } else if (wasIdle) {
+        worker.Wake();
+    }
+    SyncHosts();
+    return host->hostId;
+}
+
+bool NetTransport::CheckHostId(int32_t hostId, bool webSocketServes)
+{
+    (void)webSocketServes;
+    if (hostId == WebSocketHostId) {
+        ReportAt("Host 0xFFFE names the WebSocket host, and this transport has none", ReportMode::Error);
+        return false;
+    }
+    if (hostId < 0 || static_cast<uint32_t>(hostId) >= hostTableSize) {
+        ReportAt(FormatString("Host %d is beyond the host table of %u entries", hostId, hostTableSize).c_str(),
+                 ReportMode::Error);
+        return false;
+    }
+    NetHost* host = hosts[hostId];
+    if (host == nullptr) {
+        ReportAt(FormatString("Host %d is an empty entry", hostId).c_str(), ReportMode::Error);
+        return false;
+    }
+    if (host->removed) {
+        ReportAt(FormatString("Host %d is being removed", hostId).c_str(), ReportMode::Error);
+        return false;
+    }
+    return true;
+}
+
+bool NetTransport::RemoveHost(int32_t hostId)
+{
+    SyncHosts();
+    if (hostId < 0 || static_cast<uint32_t>(hostId) >= hostTableSize) {
+        ReportAt(FormatString("Host %d is beyond the host table of %u entries", hostId, hostTableSize).c_str(),
+                 ReportMode::Error);
+        return false;
+    }
+    NetHost* host = hosts[hostId];
+    if (host == nullptr) {
+        ReportAt(FormatString("Host %d is an empty entry", hostId).c_str(), ReportMode::Error);
+        return false;
+    }
+    switch (host->AddState()) {
+    case NetHostAddState::PendingAdd:
+        pendingAdd.Remove(host);
+        DestroyHost(host);
+        return true;
+    case NetHostAddState::AddRequested:
+        if (!host->removed) {
+            host->removed = true;
+            pendingRemove.Append(host);
+            return true;
+        }
+        [[fallthrough]];
+    case NetHostAddState::RemoveRequested:
+        host->removed = true;
+        ReportAt(FormatString("Host %d is already being removed", hostId).c_str(), ReportMode::Warning);
+        return false;
+    case NetHostAddState::Active:
+        host->SetAddState(NetHostAddState::RemoveRequested);
+        activeHosts.Remove(host);
+        if (receiveCursor == host)
+            receiveCursor = nullptr;
+        host->removed = true;
+        if (!Post(host)) {
+            host->SetAddState(NetHostAddState::Active);
+            pendingRemove.Append(host);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool NetTransport::SyncHosts()
+{
+    NetHost* answered = nullptr;
+    if (worker.TakeResult(answered)) {
+        --awaitingAnswers;
+        if (answered->AddState() == NetHostAddState::AddRequested) {
+            answered->SetAddState(NetHostAddState::Active);
+            activeHosts.Append(answered);
+        } else if (answered->AddState() == NetHostAddState::RemoveRequested) {
+            DestroyHost(answered);
+        }
+    }
+    // A host posted and not yet answered keeps the worker active: deactivating it then would
+    // leave the request unread.
+    if (activeHosts.count == 0 && pendingAdd.count == 0 && pendingRemove.count == 0 && awaitingAnswers == 0) {
+        worker.Deactivate();
+        return false;
+    }
+    for (uint32_t i = 0; i < pendingAdd.count;) {
+        NetHost* host = pendingAdd.items[i];
+        if (Post(host)) {
+            host->SetAddState(NetHostAddState::AddRequested);
+            pendingAdd.Remove(host);
+        } else {
+            ++i;
+        }
+    }
+    for (uint32_t i = 0; i < pendingRemove.count;) {
+        NetHost* host = pendingRemove.items[i];
+        if (host->AddState() == NetHostAddState::AddRequested) {
+            ++i;
+            continue;
+        }
+        // A host still listed as active leaves the list before the worker is asked.
+        activeHosts.Remove(host);
+        if (receiveCursor == host)
+            receiveCursor = nullptr;
+        host->SetAddState(NetHostAddState::RemoveRequested);
+        if (Post(host)) {
+            pendingRemove.Remove(host);
+        } else {
+            host->SetAddState(NetHostAddState::Active);
+            ++i;
+        }
+    }
+    return true;
+}
+
+// ---- Messages -------------------------------------------------------------------------------
+
+bool NetTransport::Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
+                        NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, true)) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    if (length > MaxSendLength) {
+        ReportAt(FormatString("A message of %d bytes is longer than the largest, %d bytes", length, MaxSendLength).c_str(),
+                 ReportMode::Error);
+        *error = NetError::MessageTooLong;
+        return false;
+    }
+    if (length <= 0) {
+        ReportAt(FormatString("A message of %d bytes cannot be sent", length).c_str(), ReportMode::Error);
+        *error = NetError::BadMessage;
+        return false;
+    }
+    if (!hosts[hostId]->Send(connectionId, channelId, bytes, length, error))
+        return false;
+    ++sentMessages;
+    return true;
+}
+
+NetEventKind NetTransport::ReceiveFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId, void* buffer,
+                                           int32_t bufferSize, int32_t* receivedSize, NetError* error)
+{
+    SyncHosts();
+    if (!CheckHostId(hostId, true)) {
+        *error = NetError::WrongHost;
+        return NetEventKind::Nothing;
+    }
+    return hosts[hostId]->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+}
+
+NetEventKind NetTransport::Receive(int32_t* hostId, int32_t* connectionId, int32_t* channelId, void* buffer,
+                                   int32_t bufferSize, int32_t* receivedSize, NetError* error)
+{
+    if (!SyncHosts())
+        return NetEventKind::Nothing;
+    const int32_t start = receiveCursor != nullptr ? activeHosts.IndexOf(receiveCursor) : 0;
+    const uint32_t first = start < 0 ? 0 : static_cast<uint32_t>(start);
+    for (uint32_t step = 0; step < activeHosts.count; ++step) {
+        const uint32_t index = (first + step) % activeHosts.count;
+        NetHost* host = activeHosts.items[index];
+        const NetEventKind kind = host->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+        if (kind == NetEventKind::Nothing)
+            continue;
+        receiveCursor = index + 1 < activeHosts.count ? activeHosts.items[index + 1] : nullptr;
+        *hostId = host->hostId;
+        return kind;
+    }
+    return NetEventKind::Nothing;
+}

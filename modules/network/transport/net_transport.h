@@ -1,0 +1,119 @@
+#pragma once
+// NetTransport: the object through which engine code uses the network transport. It owns up
+// to 16 UDP hosts, the packet pools they share and the worker (NetWorker) that does all socket
+// input and output. Callers on one thread add and remove hosts, send and poll for events;
+// every call answers with a NetError byte (and receives with a NetEventKind), never throws.
+// One global instance serves the script bindings (Init, Get); other engine code may construct
+// and destroy instances of its own.
+//
+// Threads: every operation here runs on one caller thread at a time. It meets the worker only
+// through the worker's request and result queues, the hosts' event queues, the pools and the
+// slots' atomic state words; no lock is taken.
+
+#include <array>
+#include <cstdint>
+
+#include "modules/network/transport/net_clock.h"
+#include "modules/network/transport/net_config.h"
+#include "modules/network/transport/net_error.h"
+#include "modules/network/transport/net_pool.h"
+#include "modules/network/transport/net_worker.h"
+
+class NetHost;
+
+class NetTransport {
+public:
+    static constexpr uint32_t MaxHosts = 16;
+    static constexpr int32_t WebSocketHostId = 0xFFFE;
+    static constexpr int32_t MaxSendLength = 65527;  // bytes
+    static constexpr uint32_t MaxBroadcastAddresses = 16;
+    static constexpr uint32_t StatisticsCount = 255;
+
+    explicit NetTransport(const NetGlobalConfig& config = NetGlobalConfig{});
+    ~NetTransport();
+    NetTransport(const NetTransport&) = delete;
+    NetTransport& operator=(const NetTransport&) = delete;
+
+    // ---- The global instance ----------------------------------------------------------------
+    // Creates the global instance once (with the given or the default configuration), fills
+    // its frame hook and publishes it.
+    static void Init(const NetGlobalConfig* config = nullptr);
+    // Empties the frame hook and the published slot, then destroys the instance.
+    static void Shutdown();
+    // The global instance; raises the script runtime's null-reference exception without one.
+    static NetTransport& Get();
+    static bool IsStarted();
+    static uint32_t NowMs() { return NetNowMs(); }
+
+    // ---- Hosts ------------------------------------------------------------------------------
+    // The host id, or -1 with a report: topology refused, 16 hosts already, socket not opened,
+    // either extra integer nonzero.
+    int32_t AddHost(const NetTopology& topology, const char* address, uint16_t port, int32_t extraA, int32_t extraB);
+    // True when removed or under way; false with a report for an unknown or empty id, or a
+    // host already being removed.
+    bool RemoveHost(int32_t hostId);
+    // Whether the id names a live host; false after a report otherwise.
+    bool CheckHostId(int32_t hostId, bool webSocketServes);
+    // Reports that the operation is not supported; 0.
+    int32_t NotSupported(int32_t hostId, const char* address, uint16_t port, int32_t extraA, int32_t extraB,
+                         const void* options);
+    // Takes at most one answer of the worker; false when nothing is left to run.
+    bool SyncHosts();
+
+    // ---- Messages ---------------------------------------------------------------------------
+    bool Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
+              NetError* error);
+    // The next event of any host, starting after the host that delivered the last one. The
+    // outs are set for kinds Data, Connect, Disconnect and Discovery.
+    NetEventKind Receive(int32_t* hostId, int32_t* connectionId, int32_t* channelId, void* buffer, int32_t bufferSize,
+                         int32_t* receivedSize, NetError* error);
+    NetEventKind ReceiveFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId, void* buffer,
+                                 int32_t bufferSize, int32_t* receivedSize, NetError* error);
+
+    // ---- State ------------------------------------------------------------------------------
+    NetHost* Host(int32_t hostId) const;
+    NetWorker& Worker() { return worker; }
+    NetPool& IncomingPool() { return incomingPool; }
+    NetPool& MessageBufferPool() { return messageBufferPool; }
+    NetPool& PacketPool() { return packetPool; }
+    const NetGlobalConfig& GlobalConfig() const { return globalConfig; }
+    bool Started() const { return started; }
+    uint32_t ActiveHostCount() const { return activeHosts.count; }
+    int32_t BroadcastAddressCount() const { return broadcastCount; }
+    const uint32_t* BroadcastAddresses() const { return broadcastAddresses; }
+    uint32_t SentMessages() const { return sentMessages; }
+
+    std::array<uint32_t, StatisticsCount> incomingStats{};
+    std::array<uint32_t, StatisticsCount> outgoingStats{};
+
+private:
+    // A host list in order (intrusive in spirit: a host is on at most one of them).
+    struct HostList {
+        NetHost* items[MaxHosts];
+        uint32_t count = 0;
+        void Append(NetHost* host) { items[count++] = host; }
+        bool Remove(NetHost* host);
+        int32_t IndexOf(const NetHost* host) const;
+    };
+
+    void DestroyHost(NetHost* host);
+    // Posts a host's request to the worker; false when the queue could not take it.
+    bool Post(NetHost* host);
+
+    std::array<NetHost*, MaxHosts> hosts{};
+    uint32_t hostTableSize = 0;  // entries in use or emptied, at most MaxHosts
+    bool started = false;
+    NetGlobalConfig globalConfig;
+    NetPool incomingPool;
+    NetPool messageBufferPool;
+    NetPool packetPool;
+    HostList pendingAdd;
+    HostList pendingRemove;
+    HostList activeHosts;
+    NetHost* receiveCursor = nullptr;  // the active host to ask first; null for the first
+    uint32_t awaitingAnswers = 0;      // hosts posted to the worker and not yet answered
+    NetWorker worker;
+    uint32_t broadcastAddresses[MaxBroadcastAddresses] = {};
+    int32_t broadcastCount = MaxBroadcastAddresses;
+    uint32_t sentMessages = 0;
+};
