@@ -131,6 +131,18 @@ int32_t NetTransport::AddHost(const NetTopology& topology, const char* address, 
     return host->hostId;
 }
 
+NetHost* NetTransport::TableEntryOrReport(int32_t hostId) const
+{
+    if (hostId < 0 || static_cast<uint32_t>(hostId) >= hostTableSize) {
+        ReportAt(FormatString("Host %d is beyond the host table of %u entries", hostId, hostTableSize).c_str(),
+                 ReportMode::Error);
+        return nullptr;
+    }
+    if (hosts[hostId] == nullptr)
+        ReportAt(FormatString("Host %d is an empty entry", hostId).c_str(), ReportMode::Error);
+    return hosts[hostId];
+}
+
 bool NetTransport::CheckHostId(int32_t hostId, bool webSocketServes)
 {
     (void)webSocketServes;
@@ -138,16 +150,9 @@ bool NetTransport::CheckHostId(int32_t hostId, bool webSocketServes)
         ReportAt("Host 0xFFFE names the WebSocket host, and this transport has none", ReportMode::Error);
         return false;
     }
-    if (hostId < 0 || static_cast<uint32_t>(hostId) >= hostTableSize) {
-        ReportAt(FormatString("Host %d is beyond the host table of %u entries", hostId, hostTableSize).c_str(),
-                 ReportMode::Error);
+    NetHost* host = TableEntryOrReport(hostId);
+    if (host == nullptr)
         return false;
-    }
-    NetHost* host = hosts[hostId];
-    if (host == nullptr) {
-        ReportAt(FormatString("Host %d is an empty entry", hostId).c_str(), ReportMode::Error);
-        return false;
-    }
     if (host->removed) {
         ReportAt(FormatString("Host %d is being removed", hostId).c_str(), ReportMode::Error);
         return false;
@@ -158,16 +163,9 @@ bool NetTransport::CheckHostId(int32_t hostId, bool webSocketServes)
 bool NetTransport::RemoveHost(int32_t hostId)
 {
     SyncHosts();
-    if (hostId < 0 || static_cast<uint32_t>(hostId) >= hostTableSize) {
-        ReportAt(FormatString("Host %d is beyond the host table of %u entries", hostId, hostTableSize).c_str(),
-                 ReportMode::Error);
+    NetHost* host = TableEntryOrReport(hostId);
+    if (host == nullptr)
         return false;
-    }
-    NetHost* host = hosts[hostId];
-    if (host == nullptr) {
-        ReportAt(FormatString("Host %d is an empty entry", hostId).c_str(), ReportMode::Error);
-        return false;
-    }
     switch (host->AddState()) {
     case NetHostAddState::PendingAdd:
         pendingAdd.Remove(host);

@@ -97,6 +97,9 @@ private:
     };
 
     void DestroyHost(NetHost* host);
+    // The table entry of the id; null after a report when the id is beyond the table or the
+    // entry is empty.
+    NetHost* TableEntryOrReport(int32_t hostId) const;
     // Posts a host's request to the worker; false when the queue could not take it.
     bool Post(NetHost* host);
 
