@@ -437,12 +437,22 @@ void Collider::IgnoreCollision(Collider* other, bool ignore)
     if (other == nullptr || other == this)
         return;
     RewriteFilterData();
+    const size_t before = ignoreList.size();
     const auto position = std::lower_bound(ignoreList.begin(), ignoreList.end(), other);
     const bool present = position != ignoreList.end() && *position == other;
     if (ignore && !present)
         ignoreList.insert(position, other);
     else if (!ignore && present)
         ignoreList.erase(position);
+    CountIgnoreList(before, ignoreList.size());
+}
+
+void Collider::CountIgnoreList(size_t before, size_t after)
+{
+    if (before == 0 && after != 0)
+        ++collidersIgnoring;
+    else if (before != 0 && after == 0)
+        --collidersIgnoring;
 }
 
 bool Collider::IsIgnoring(const Collider* other) const
@@ -458,9 +468,12 @@ void Collider::ClearIgnoreList()
         Collider* peer = const_cast<Collider*>(other);
         peer->RewriteFilterData();
         const auto position = std::lower_bound(peer->ignoreList.begin(), peer->ignoreList.end(), this);
-        if (position != peer->ignoreList.end() && *position == this)
+        if (position != peer->ignoreList.end() && *position == this) {
             peer->ignoreList.erase(position);
+            CountIgnoreList(peer->ignoreList.size() + 1, peer->ignoreList.size());
+        }
     }
+    CountIgnoreList(ignoreList.size(), 0);
     ignoreList.clear();
 }
 

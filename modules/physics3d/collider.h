@@ -94,6 +94,9 @@ public:
     void SetContactOffset(float value);
     void IgnoreCollision(Collider* other, bool ignore);
     bool IsIgnoring(const Collider* other) const;
+    // Whether any collider has an ignore list: the filter asks for every pair Bullet makes, and
+    // reading a collider there is a cache miss.
+    static bool AnyIgnoreLists() { return collidersIgnoring != 0; }
     const Collider* const* IgnoreListData() const { return ignoreList.data(); }
     size_t IgnoreListSize() const { return ignoreList.size(); }
     void ClearIgnoreList();
@@ -155,6 +158,9 @@ private:
     uint8_t isTrigger = 0;
     uint8_t enabled = 1;
     std::vector<const Collider*, StlAllocator<const Collider*, LabelNewDelete>> ignoreList;
+    // Colliders whose ignore list is not empty; changed on the main thread between steps only.
+    static inline int32_t collidersIgnoring = 0;
+    static void CountIgnoreList(size_t before, size_t after);
     float contactOffset = 0.0f;
 };
 

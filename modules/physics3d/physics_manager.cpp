@@ -208,6 +208,8 @@ void PhysicsManager::IgnoreCollision(Collider* a, Collider* b, bool ignore)
 
 bool PhysicsManager::IsPairIgnored(const PhysicsSdk::FilterData& a, const PhysicsSdk::FilterData& b)
 {
+    if (!Collider::AnyIgnoreLists())
+        return false;
     const Collider* first = reinterpret_cast<const Collider*>(a.word1);
     const Collider* second = reinterpret_cast<const Collider*>(b.word1);
     if (first == nullptr || second == nullptr)

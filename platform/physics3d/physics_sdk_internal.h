@@ -103,6 +103,8 @@ struct Actor {
     bool listedPending = false;
     // Entries of the scene's pair table naming one of its shapes: none to forget, no pass.
     int32_t pairEntries = 0;
+    // Its shapes that are objects of their own (triggers, query-only shapes).
+    int32_t separateShapes = 0;
 };
 
 using PairKey = std::pair<const Shape*, const Shape*>;

@@ -43,6 +43,7 @@ void DestroySeparate(Shape& shape)
         shape.actor->scene->world->removeCollisionObject(shape.separate);
     delete shape.separate;
     shape.separate = nullptr;
+    --shape.actor->separateShapes;
 }
 
 void MakeSeparate(Shape& shape)
@@ -58,6 +59,7 @@ void MakeSeparate(Shape& shape)
     object->setUserIndex(ObjectIsSeparateShape);
     object->setUserPointer(&shape);
     shape.separate = object;
+    ++shape.actor->separateShapes;
 }
 
 // Bullet's collision algorithms of a pair hold on to the shapes they were made for: before a
@@ -163,6 +165,9 @@ void FlushPendingChanges(Scene& scene)
 
 void PlaceSeparateShapes(Actor& actor)
 {
+    // Run for every actor after each step: most have no separate shape to visit.
+    if (actor.separateShapes == 0)
+        return;
     const btTransform pose = actor.body->getWorldTransform() * ToBullet(actor.centerOfMass).inverse();
     for (int i = 0; i < actor.shapes.size(); ++i) {
         Shape& shape = *actor.shapes[i];

@@ -211,6 +211,17 @@ TEST_F(PrimitiveColliderTest, IgnoreListsStaySortedAndFreeOfDuplicatesAndFilterP
     DestroyEntityHierarchy(b->GetEntity());
     EXPECT_FALSE(a->IsIgnoring(gone));
     EXPECT_EQ(a->IgnoreListSize(), 1u);
+
+    // The lists left behind still filter, and an emptied one no longer does.
+    const auto filterAC = [&] {
+        return PhysicsFilterShader(0, PhysicsSdk::GetSimulationFilterData(a->GetShape()), 0,
+                                   PhysicsSdk::GetSimulationFilterData(c->GetShape()), flags);
+    };
+    EXPECT_EQ(filterAC(), PhysicsSdk::FilterSuppress);
+    manager->IgnoreCollision(a, c, false);
+    EXPECT_EQ(filterAC(), PhysicsSdk::FilterKeep);
+    manager->IgnoreCollision(c, a, true);
+    EXPECT_EQ(filterAC(), PhysicsSdk::FilterSuppress);
 }
 
 TEST_F(PrimitiveColliderTest, AVersionOneBoxDoublesOnlyTheExtentsItFinds)
