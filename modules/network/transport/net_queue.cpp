@@ -4,41 +4,39 @@
 
 #include "core/memory/memory_manager.h"
 
-NetQueue::Node* NetQueue::AllocateNode()
+NetQueue::Node* NetQueue::AllocateChunk(uint32_t count)
 {
-    void* storage = MemAlloc(sizeof(Node), 16, Label80, AllocOptionAllowFailure);
+    void* storage = MemAlloc(sizeof(Chunk) + sizeof(Node) * count, 16, Label80, AllocOptionAllowFailure);
     if (storage == nullptr)
         return nullptr;
-    return new (storage) Node{{nullptr}, nullptr};
+    Chunk* chunk = new (storage) Chunk{chunks, count};
+    chunks = chunk;
+    Node* nodes = chunk->Nodes();
+    for (uint32_t i = 0; i < count; ++i)
+        new (&nodes[i]) Node{{nullptr}, nullptr};
+    for (uint32_t i = count; i-- > 1;) {
+        nodes[i].next.store(spare, std::memory_order_relaxed);
+        spare = &nodes[i];
+    }
+    return &nodes[0];
 }
 
 NetQueue::NetQueue(uint32_t reserveNodes)
 {
-    Node* dummy = AllocateNode();
+    // The dummy head and the reserve come as one chunk.
+    Node* dummy = AllocateChunk(reserveNodes + 1);
     head.store(dummy, std::memory_order_relaxed);
     tail = dummy;
     first = dummy;
     passedLimit = dummy;
-    for (uint32_t i = 0; i < reserveNodes; ++i) {
-        Node* node = AllocateNode();
-        if (node == nullptr)
-            break;
-        node->next.store(spare, std::memory_order_relaxed);
-        spare = node;
-    }
 }
 
 NetQueue::~NetQueue()
 {
-    for (Node* node = first; node != nullptr;) {
-        Node* next = node->next.load(std::memory_order_relaxed);
-        MemFree(node, Label80);
-        node = next;
-    }
-    for (Node* node = spare; node != nullptr;) {
-        Node* next = node->next.load(std::memory_order_relaxed);
-        MemFree(node, Label80);
-        node = next;
+    for (Chunk* chunk = chunks; chunk != nullptr;) {
+        Chunk* next = chunk->next;
+        MemFree(chunk, Label80);
+        chunk = next;
     }
 }
 
@@ -56,7 +54,7 @@ NetQueue::Node* NetQueue::TakeNode()
         first = node->next.load(std::memory_order_relaxed);
         return node;
     }
-    return AllocateNode();
+    return AllocateChunk(ChunkNodes);
 }
 
 bool NetQueue::Push(void* payload)

@@ -3,7 +3,10 @@
 // caller thread and its worker meet. A linked list behind a dummy head: the consumer only moves
 // its position along, and the producer recycles the nodes the consumer has passed, so a queue
 // in steady use allocates nothing. Nodes come from the spare chain (the reserve made at
-// construction), then from the passed nodes, then from MemAlloc under the networking label.
+// construction), then from the passed nodes, then from MemAlloc under the networking label, a
+// chunk of nodes at a time (the rest of the chunk joins the spare chain), so a producer that
+// runs ahead of its consumer does not pay one allocation per payload. Chunks are freed only
+// with the queue.
 //
 // Exactly one producer thread and one consumer thread at a time. Push publishes a node with a
 // release store that the consumer's acquire load pairs with; the count is only a hint for the
@@ -39,8 +42,17 @@ private:
         void* payload;
     };
 
+    struct Chunk {
+        Chunk* next;
+        uint32_t count;
+        Node* Nodes() { return reinterpret_cast<Node*>(this + 1); }
+    };
+    static constexpr uint32_t ChunkNodes = 64;
+
     Node* TakeNode();
-    static Node* AllocateNode();
+    // A chunk of count nodes: the first is answered, the others join the spare chain. Null
+    // when the allocation fails.
+    Node* AllocateChunk(uint32_t count);
 
     // Consumer side: the current dummy (every node before it has been passed) and the pops.
     // The count is two counters each written by one side only, so neither side's store
@@ -53,4 +65,5 @@ private:
     Node* passedLimit;     // the consumer's position as the producer last read it
     Node* spare = nullptr; // reserve chain, linked through next
     std::atomic<uint32_t> pushed{0};
+    Chunk* chunks = nullptr;  // every allocation, for the destructor
 };
