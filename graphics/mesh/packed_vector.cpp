@@ -41,8 +41,38 @@ uint32_t BitLength(uint32_t value)
     return bits;
 }
 
+template <class T>
+bool PackIntegers(PackedIntVector& vector, const T* values, uint32_t count)
+{
+    uint32_t largest = 0;
+    for (uint32_t index = 0; index < count; ++index)
+        largest = std::max<uint32_t>(largest, values[index]);
+    const uint32_t bits = BitLength(largest);
+    DynamicArray<uint8_t> bytes(vector.bitData.Label());
+    if (!bytes.ResizeZeroFilled(static_cast<uint32_t>(BitDataBytes(count, bits)), vector.bitData.Label()))
+        return false;
+    for (uint32_t index = 0; index < count; ++index)
+        PutPackedBits(bytes.Data(), uint64_t(index) * bits, values[index], bits);
+    vector.itemCount = count;
+    vector.bitSize = static_cast<uint8_t>(bits);
+    vector.bitData = std::move(bytes);
+    return true;
+}
+
+template <class T>
+bool UnpackIntegers(const PackedIntVector& vector, T* out)
+{
+    if (!PackedBitsValid(vector.itemCount, vector.bitSize, vector.bitData.Size()))
+        return false;
+    for (uint32_t index = 0; index < vector.itemCount; ++index)
+        out[index] = static_cast<T>(GetPackedBits(vector.bitData.Data(), uint64_t(index) * vector.bitSize, vector.bitSize));
+    return true;
+}
+
+}  // namespace
+
 // Writes value's low bits at bit position; the bytes are zero where nothing was written yet.
-void PutBits(uint8_t* bytes, uint64_t position, uint32_t value, uint32_t bits)
+void PutPackedBits(uint8_t* bytes, uint64_t position, uint32_t value, uint32_t bits)
 {
     for (uint32_t written = 0; written < bits;) {
         const uint64_t byteIndex = position / 8;
@@ -55,7 +85,7 @@ void PutBits(uint8_t* bytes, uint64_t position, uint32_t value, uint32_t bits)
     }
 }
 
-uint32_t GetBits(const uint8_t* bytes, uint64_t position, uint32_t bits)
+uint32_t GetPackedBits(const uint8_t* bytes, uint64_t position, uint32_t bits)
 {
     uint32_t value = 0;
     for (uint32_t read = 0; read < bits;) {
@@ -70,35 +100,6 @@ uint32_t GetBits(const uint8_t* bytes, uint64_t position, uint32_t bits)
     return value;
 }
 
-template <class T>
-bool PackIntegers(PackedIntVector& vector, const T* values, uint32_t count)
-{
-    uint32_t largest = 0;
-    for (uint32_t index = 0; index < count; ++index)
-        largest = std::max<uint32_t>(largest, values[index]);
-    const uint32_t bits = BitLength(largest);
-    DynamicArray<uint8_t> bytes(vector.bitData.Label());
-    if (!bytes.ResizeZeroFilled(static_cast<uint32_t>(BitDataBytes(count, bits)), vector.bitData.Label()))
-        return false;
-    for (uint32_t index = 0; index < count; ++index)
-        PutBits(bytes.Data(), uint64_t(index) * bits, values[index], bits);
-    vector.itemCount = count;
-    vector.bitSize = static_cast<uint8_t>(bits);
-    vector.bitData = std::move(bytes);
-    return true;
-}
-
-template <class T>
-bool UnpackIntegers(const PackedIntVector& vector, T* out)
-{
-    if (!PackedBitsValid(vector.itemCount, vector.bitSize, vector.bitData.Size()))
-        return false;
-    for (uint32_t index = 0; index < vector.itemCount; ++index)
-        out[index] = static_cast<T>(GetBits(vector.bitData.Data(), uint64_t(index) * vector.bitSize, vector.bitSize));
-    return true;
-}
-
-}  // namespace
 
 PackedFloatVector::PackedFloatVector(const PackedFloatVector& other)
     : itemCount(other.itemCount), range(other.range), start(other.start), bitSize(other.bitSize),
@@ -209,7 +210,7 @@ bool PackFloats(PackedFloatVector& vector, const float* data, uint32_t component
                 // A NaN (or a value over an infinite range) packs as start.
                 unit = unit >= 0.0 ? std::min(unit, 1.0) : 0.0;
                 const uint32_t quantised = static_cast<uint32_t>(std::floor(levels * unit + 0.5));
-                PutBits(bytes.Data(), position, quantised, bits);
+                PutPackedBits(bytes.Data(), position, quantised, bits);
                 position += bits;
             }
         }
@@ -255,7 +256,7 @@ bool UnpackFloats(const PackedFloatVector& vector, float* out, uint32_t componen
     uint64_t position = uint64_t(firstItem) * bits;
     for (uint64_t element = 0; element < elements; ++element) {
         for (uint32_t index = 0; index < componentsPerElement; ++index) {
-            const uint32_t quantised = bits > 0 ? GetBits(vector.bitData.Data(), position, bits) : 0;
+            const uint32_t quantised = bits > 0 ? GetPackedBits(vector.bitData.Data(), position, bits) : 0;
             position += bits;
             // q = 0 is start itself, also over an infinite range (where scale x 0 is NaN).
             const float value = quantised == 0 ? vector.start

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "graphics/mesh/compressed_rotation_curve.h"
+
 void CopyObjectRefKeys(DynamicArray<ObjectRefKey>& destination, const DynamicArray<ObjectRefKey>& source)
 {
     if (&destination == &source)
@@ -32,4 +34,22 @@ ObjectRefCurveRecord& ObjectRefCurveRecord::operator=(const ObjectRefCurveRecord
     script = other.script;
     CopyObjectRefKeys(curve, other.curve);
     return *this;
+}
+
+bool PackedRotationCurveRecord::FromCurve(const QuaternionCurveRecord& source)
+{
+    preWrapMode = source.curve.preWrapMode;
+    postWrapMode = source.curve.postWrapMode;
+    path = source.path;
+    return CompressedRotationCurve::Compress(source.curve, {times, values, slopes});
+}
+
+bool PackedRotationCurveRecord::ToCurve(QuaternionCurveRecord& destination) const
+{
+    const bool unpacked = CompressedRotationCurve::Decompress(times, values, slopes, destination.curve);
+    destination.curve.preWrapMode = preWrapMode;
+    destination.curve.postWrapMode = postWrapMode;
+    destination.curve.InvalidateCache();
+    destination.path = path;
+    return unpacked;
 }

@@ -146,7 +146,9 @@ struct ObjectRefCurveRecord {
     }
 };
 
-// A new packed rotation record has wrap modes 0 (not the curves' 2).
+// A new packed rotation record has wrap modes 0 (not the curves' 2). FromCurve and ToCurve
+// convert through the compressed rotation curve form (graphics/mesh/compressed_rotation_curve.h):
+// keys, wrap modes and path.
 struct PackedRotationCurveRecord {
     PackedIntVector times;
     PackedQuaternionVector values;
@@ -160,6 +162,12 @@ struct PackedRotationCurveRecord {
     static constexpr uint32_t MinimumStreamSize = 4 + PackedIntVector::MinimumStreamSize +
                                                   PackedQuaternionVector::MinimumStreamSize +
                                                   PackedFloatVector::MinimumStreamSize + 4 + 4;
+
+    // False when memory ran out (the record as far as it got).
+    bool FromCurve(const QuaternionCurveRecord& source);
+    // False, with a report and the curve's keys unchanged, for damaged packed data; the wrap
+    // modes and the path are copied either way.
+    bool ToCurve(QuaternionCurveRecord& destination) const;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
