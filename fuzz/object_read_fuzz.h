@@ -19,9 +19,9 @@
 enum class FuzzReadContext { Native, Swapped, ByName };
 
 // tree: the stored tree of a read by name (unused otherwise); swappedByName: its data is in
-// the other byte order.
+// the other byte order; flags: further transfer flags of the read.
 inline void ReadObjectFromFuzzInput(NativeObject& object, FuzzReadContext context, FieldTree* tree,
-                                    bool swappedByName, const uint8_t* data, size_t size)
+                                    bool swappedByName, const uint8_t* data, size_t size, uint32_t flags = 0)
 {
     DynamicArray<uint8_t> stored(LabelTempThread);
     if (!stored.Resize(uint32_t(size)))
@@ -30,8 +30,8 @@ inline void ReadObjectFromFuzzInput(NativeObject& object, FuzzReadContext contex
         std::memcpy(stored.Data(), data, size);
     ByteArrayReadProvider provider(stored);
     if (context == FuzzReadContext::ByName) {
-        const uint32_t flags = swappedByName ? FlagBits(TransferFlags::SwapStoredData) : 0;
-        TransferByName transfer(flags, 0, LabelCoreRecords);
+        const uint32_t byNameFlags = flags | (swappedByName ? FlagBits(TransferFlags::SwapStoredData) : 0);
+        TransferByName transfer(byNameFlags, 0, LabelCoreRecords);
         transfer.Init(*tree, &provider, 0, uint32_t(size));
         object.TransferByName(transfer);
         if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
@@ -39,7 +39,7 @@ inline void ReadObjectFromFuzzInput(NativeObject& object, FuzzReadContext contex
         transfer.End();
         return;
     }
-    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
+    StreamReadTransfer transfer(flags, 0, LabelCoreRecords);
     transfer.reader.Init(&provider, 0, uint32_t(size));
     if (context == FuzzReadContext::Swapped)
         object.TransferReadSwapped(transfer);

@@ -226,8 +226,6 @@ ScriptClassPtr ScriptMethod::Class(ScriptMethodPtr method)
     return Api().MethodClass(method);
 }
 
-uint32_t ScriptMethod::Flags(ScriptMethodPtr method) { return Api().MethodFlags(method); }
-
 uint32_t ScriptMethod::ParameterCount(ScriptMethodPtr method)
 {
     ScriptSignaturePtr signature = Api().MethodSignature(method);

@@ -97,11 +97,6 @@ ScriptMethodHandle FromMethod(ScriptMethodPtr method);
 namespace ScriptMethod {
 const char* Name(ScriptMethodPtr method);
 ScriptClassPtr Class(ScriptMethodPtr method);
-// The attribute flags (ECMA-335: StaticFlag, SpecialNameFlag for constructors and property or
-// event accessors).
-constexpr uint32_t StaticFlag = 0x10;
-constexpr uint32_t SpecialNameFlag = 0x800;
-uint32_t Flags(ScriptMethodPtr method);
 // 0 and null for a method whose signature cannot be loaded.
 uint32_t ParameterCount(ScriptMethodPtr method);
 ScriptTypePtr ReturnType(ScriptMethodPtr method);

@@ -19,12 +19,23 @@ struct AnimationBindingRecord {
     uint8_t isObjectRefCurve = 0;     // non-zero: the curve animates an object reference
 };
 
-// A curve bound to a live object: the index that PropertyBinding::GetValueType put out and
-// the object of the registered class that the value belongs to.
+class PropertyBinding;
+
+// A curve bound to a live object: where the value is (a float, a one-byte boolean or a managed
+// reference slot; null for the kinds that do not use it), how it is reached (the kinds of
+// modules/animation/binding/bound_property.h; a binder's index for values a PropertyBinding
+// serves), the binder of those, and the component (or entity) the value belongs to.
+// bindingIndex is the index that PropertyBinding::GetValueType put out; it sits in what would
+// be padding after kind, so the record is 32 bytes on 64-bit targets and code that fills
+// arrays of it uses sizeof.
 struct BoundProperty {
+    void* valueAddress = nullptr;
+    int32_t kind = 0;
     int32_t bindingIndex = 0;
+    PropertyBinding* binder = nullptr;
     NativeObject* target = nullptr;
 };
+static_assert(sizeof(void*) != 8 || sizeof(BoundProperty) == 32);
 
 // Value type ids a binding answers (the non-object type ids of the type registry).
 constexpr int32_t BindingValueTypeBoolean = 100001;
@@ -51,6 +62,19 @@ public:
     // that GetValueType gave out, with targets of the registered class.
     virtual float GetValue(const BoundProperty& property) = 0;
     virtual void SetValue(const BoundProperty& property, float value) = 0;
+
+    // Write and read the bound value as an object reference (an instance id). Bindings of
+    // float values change nothing and answer 0.
+    virtual void SetObjectRef(const BoundProperty& property, int32_t instanceId)
+    {
+        (void)property;
+        (void)instanceId;
+    }
+    virtual int32_t GetObjectRef(const BoundProperty& property)
+    {
+        (void)property;
+        return 0;
+    }
 };
 
 class AnimationBindingRegistry {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "graphics/mesh/packed_bits.h"
 #include "graphics/mesh/packed_vector.h"
 #include "math/curves/animation_curve_quaternion.h"
 #include "math/quaternion.h"

@@ -7,6 +7,7 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "graphics/mesh/packed_bits.h"
 
 namespace {
 

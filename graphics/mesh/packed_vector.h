@@ -134,10 +134,5 @@ bool UnpackFloats(const PackedFloatVector& vector, float* out, uint32_t componen
 bool UnpackUInt16(const PackedIntVector& vector, uint16_t* out);
 bool UnpackUInt32(const PackedIntVector& vector, uint32_t* out);
 
-// The bit packing of every packed vector: value's low bits written at a bit position of bytes
-// that are zero there, and read back. The caller keeps the positions inside the bytes.
-void PutPackedBits(uint8_t* bytes, uint64_t position, uint32_t value, uint32_t bits);
-uint32_t GetPackedBits(const uint8_t* bytes, uint64_t position, uint32_t bits);
-
 // Whether the vector's bit data holds itemCount values of bitSize bits; reports when not.
 bool PackedBitsValid(uint32_t itemCount, uint32_t bitSize, uint32_t byteCount);

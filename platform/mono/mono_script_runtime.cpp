@@ -44,7 +44,7 @@ namespace {
     X(mono_image_open_from_data_with_name) X(mono_debug_open_image_from_memory) \
     X(mono_assembly_load_from_full) X(mono_image_close) X(mono_assembly_get_image) \
     X(mono_assembly_name_new) X(mono_assembly_name_free) X(mono_assembly_load) X(mono_get_corlib) \
-    X(mono_class_from_name) X(mono_method_get_flags) X(mono_image_get_name) X(mono_get_object_class) X(mono_get_int32_class) \
+    X(mono_class_from_name) X(mono_image_get_name) X(mono_get_object_class) X(mono_get_int32_class) \
     X(mono_get_string_class) X(mono_class_get_name) X(mono_class_get_namespace) X(mono_class_get_parent) \
     X(mono_class_get_nesting_type) X(mono_class_get_image) X(mono_class_get_flags) \
     X(mono_class_is_subclass_of) X(mono_class_is_valuetype) X(mono_class_is_enum) \
@@ -702,7 +702,6 @@ char* SignatureText(ScriptMethodPtr method, int32_t includeNamespace)
 // Mono needs no method passed over by the lookup.
 int32_t MethodKeptByLookup(ScriptMethodPtr) { return 1; }
 int32_t MethodHiddenFromLookup(ScriptMethodPtr) { return 0; }
-uint32_t MethodFlags(ScriptMethodPtr method) { return mono.mono_method_get_flags(M(method), nullptr); }
 ScriptMethodPtr VirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
 {
     return As<ScriptMethodPtr>(mono.mono_object_get_virtual_method(As<MonoObject*>(object), M(method)));

@@ -792,11 +792,6 @@ char* FakeSignatureText(ScriptMethodPtr method, int32_t)
 }
 int32_t FakeMethodKeptByLookup(ScriptMethodPtr method) { return M(method)->declaration.keptByLookup ? 1 : 0; }
 int32_t FakeMethodHiddenFromLookup(ScriptMethodPtr method) { return M(method)->declaration.hiddenFromLookup ? 1 : 0; }
-uint32_t FakeMethodFlags(ScriptMethodPtr method)
-{
-    const ScriptFakeMethodDeclaration& declaration = M(method)->declaration;
-    return declaration.flags | (declaration.isStatic ? ScriptFakeMethodDeclaration::StaticFlag : 0u);
-}
 ScriptMethodPtr FakeVirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
 {
     if (object == nullptr || method == nullptr)

@@ -52,11 +52,7 @@ struct ScriptFakeClassDeclaration {
 using ScriptFakeBody = std::function<ScriptObjectPtr(void* target, void** arguments, ScriptObjectPtr* exception)>;
 
 struct ScriptFakeMethodDeclaration {
-    static constexpr uint32_t StaticFlag = 0x10;
-    static constexpr uint32_t SpecialNameFlag = 0x800;
-
-    bool isStatic = false;  // MethodFlags adds StaticFlag
-    uint32_t flags = 0;     // further ECMA-335 method attribute flags (SpecialNameFlag)
+    bool isStatic = false;
     std::vector<ScriptTypePtr> parameters;
     ScriptTypePtr returnType = nullptr;  // null: void
     bool signatureLoads = true;          // false: MethodSignature answers null

@@ -215,8 +215,6 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     /* the method lookup passes over a method that it does not keep and that is hidden from it */ \
     X(MethodKeptByLookup, int32_t, (ScriptMethodPtr method)) \
     X(MethodHiddenFromLookup, int32_t, (ScriptMethodPtr method)) \
-    /* method attribute flags, ECMA-335 (0x10 static, 0x800 special name, 0x1000 runtime special name) */ \
-    X(MethodFlags, uint32_t, (ScriptMethodPtr method)) \
     /* the method the object's class runs for a virtual or interface method */ \
     X(VirtualMethod, ScriptMethodPtr, (ScriptObjectPtr object, ScriptMethodPtr method)) \
     /* runs a method; a script throw comes back in *exception (never null) and the call returns */ \

@@ -51,8 +51,8 @@ TEST(PropertyBindingTableTest, ARegisteredNameBindsByItsHashAndAnswersItsIndexAn
 
     // The resolved index reaches the entry's own functions with the target.
     float cell = 3.0f;
-    EXPECT_EQ(table.GetValue(BoundProperty{1, AsTarget(cell)}), 6.0f);
-    table.SetValue(BoundProperty{0, AsTarget(cell)}, 9.5f);
+    EXPECT_EQ(table.GetValue(BoundProperty{.bindingIndex = 1, .target = AsTarget(cell)}), 6.0f);
+    table.SetValue(BoundProperty{.bindingIndex = 0, .target = AsTarget(cell)}, 9.5f);
     EXPECT_EQ(cell, 9.5f);
 }
 

@@ -372,7 +372,7 @@ TEST_F(PolylineWidthBindingTest, RegistersKindTwentyNineAndAnimatesTheMultiplier
     // A write unshares a block that a build still holds.
     LineParameters* held = renderer->parameters;
     held->Retain();
-    const BoundProperty property{index, renderer};
+    const BoundProperty property{.bindingIndex = index, .target = renderer};
     binding.SetValue(property, 2.5f);
     EXPECT_NE(renderer->parameters, held);
     EXPECT_EQ(held->widthMultiplier, 1.0f);

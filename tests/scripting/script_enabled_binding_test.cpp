@@ -87,7 +87,7 @@ TEST_F(ScriptEnabledBindingTest, ReadsTheFixedTrueValueAndWritesAgainstBothThres
     ScriptBehaviourEnabledBinding::Register();
     PropertyBinding& binding = *ScriptBehaviourEnabledBinding::Get();
     Switchable behaviour;
-    const BoundProperty property{0, &behaviour};
+    const BoundProperty property{.bindingIndex = 0, .target = &behaviour};
 
     behaviour.SetEnabled(true);
     EXPECT_EQ(binding.GetValue(property), ScriptBehaviourEnabledBinding::TrueValue);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/log/report.h"
 #include "core/log/report_once.h"
@@ -26,22 +27,32 @@ constexpr uint32_t EventCallbackGuard = 1;
 
 const ScriptRuntimeApi& Api() { return GetScriptRuntimeApi(); }
 
-// The method of the name that an event may call, or the empty handle. A name that finds only
-// what an event must never run is reported once per name and class.
+// The prefixes the compiler gives the methods the runtime marks as special names:
+// constructors, property and event accessors, operators.
+constexpr std::string_view SpecialNamePrefixes[] = {".", "get_", "set_", "add_", "remove_", "op_"};
+
+bool IsSpecialName(std::string_view name)
+{
+    for (const std::string_view prefix : SpecialNamePrefixes)
+        if (name.substr(0, prefix.size()) == prefix)
+            return true;
+    return false;
+}
+
+// The method of the name that an event may call (an instance method of the class or its
+// bases), or the empty handle. A name of a constructor or accessor is refused and reported once
+// per name and class; static methods are never found.
 ScriptMethodHandle FindEventMethod(ScriptClassPtr klass, const char* name)
 {
-    const ScriptMethodHandle method = ScriptClass::FindMethod(klass, name, -1, ScriptMethodFilter::InstanceOnly);
-    if (method.IsEmpty())
-        return method;
-    const uint32_t flags = ScriptMethod::Flags(method.method);
-    if ((flags & (ScriptMethod::StaticFlag | ScriptMethod::SpecialNameFlag)) == 0)
-        return method;
-    ReportOnce(FormatString("Animation event '%s' on script class '%s' names a constructor or accessor, which events "
-                            "never call",
-                            name, ScriptClass::Name(klass))
-                   .c_str(),
-               ReportMode::Error, 0);
-    return ScriptMethodHandle{};
+    if (IsSpecialName(name)) {
+        ReportOnce(FormatString("Animation event '%s' on script class '%s' names a constructor or accessor, which "
+                                "events never call",
+                                name, ScriptClass::Name(klass))
+                       .c_str(),
+                   ReportMode::Error, 0);
+        return ScriptMethodHandle{};
+    }
+    return ScriptClass::FindMethod(klass, name, -1, ScriptMethodFilter::InstanceOnly);
 }
 
 // The script class standing for the object (a behaviour's own class), or null.

@@ -9,9 +9,11 @@
 // naming the method and the script.
 //
 // The name comes from stored data, so it picks only instance methods of the behaviour's class
-// (or its bases) with at most one parameter: never constructors, static methods or the
-// accessors the runtime marks as special names. A refused name is reported once per name and
-// class.
+// (or its bases) with at most one parameter: never static methods, and never the constructors,
+// property and event accessors and operators that the runtime marks as special names (the
+// runtime table gives no method flags, so they are known by the names the compiler gives them:
+// ".ctor", "get_", "set_", "add_", "remove_", "op_"). A refused name is reported once per name
+// and class.
 //
 // ScriptAnimationEvent is a value type of the engine's scripts; its fields are found by name
 // in the runtime (offsets from the runtime, references stored through its write barrier):

@@ -352,7 +352,7 @@ TEST_F(AnchoredTransformTest, TheZBindingWritesOnlyNewValuesOnAnchoredTargets)
     element->UpdateRect(false);
     element->SetLocalPositionDeferred(Vector3f(element->GetLocalPosition().x, element->GetLocalPosition().y, 2));
     Transform::SendDeferredChanges(element);
-    const BoundProperty bound{0, element};
+    const BoundProperty bound{.bindingIndex = 0, .target = element};
     EXPECT_EQ(binding->GetValue(bound), 2.0f);
 
     // An unchanged value does nothing: no load pass, so a stale rectangle stays stale.
@@ -372,7 +372,7 @@ TEST_F(AnchoredTransformTest, TheZBindingWritesOnlyNewValuesOnAnchoredTargets)
     // A target that is not an AnchoredTransform reads 0 and is left alone.
     Transform* plain = MakeTransform("Plain");
     plain->SetLocalPosition(Vector3f(1, 2, 3));
-    const BoundProperty plainBound{0, plain};
+    const BoundProperty plainBound{.bindingIndex = 0, .target = plain};
     EXPECT_EQ(binding->GetValue(plainBound), 0.0f);
     binding->SetValue(plainBound, 9.0f);
     ExpectNear(plain->GetLocalPosition(), Vector3f(1, 2, 3), 0.0f);

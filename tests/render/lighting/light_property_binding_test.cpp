@@ -48,7 +48,7 @@ protected:
         int32_t index = -1;
         ASSERT_EQ(registry.registered->GetValueType(light, record, index),
                   std::string(name) == "drawHalo" ? BindingValueTypeBoolean : BindingValueTypeFloat);
-        registry.registered->SetValue(BoundProperty{index, light}, value);
+        registry.registered->SetValue(BoundProperty{.bindingIndex = index, .target = light}, value);
     }
     float Read(Light* light, const char* name)
     {
@@ -56,7 +56,7 @@ protected:
         EXPECT_TRUE(registry.registered->BindByName(CoreString(name), 0, record));
         int32_t index = -1;
         registry.registered->GetValueType(light, record, index);
-        return registry.registered->GetValue(BoundProperty{index, light});
+        return registry.registered->GetValue(BoundProperty{.bindingIndex = index, .target = light});
     }
 
     FakeBindingRegistry registry;

@@ -35,6 +35,7 @@ public:
     ClipUser(MemoryLabel label, CreateMode mode) : NamedObject(label, mode), users(this, Label68) {}
 
     static void Handle(NativeObject*, int32_t, MessageData*) { Log().push_back("message"); }
+    void OnLoaded(LoadMode mode) override { loadModes.push_back(mode); }
     static std::vector<std::string>& Log()
     {
         static std::vector<std::string> log;
@@ -42,6 +43,7 @@ public:
     }
 
     LinkList users;
+    std::vector<LoadMode> loadModes;
 };
 
 inline std::vector<uint8_t> WriteClip(AnimationClip& clip, uint32_t flags = 0)

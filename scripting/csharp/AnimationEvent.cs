@@ -1,0 +1,38 @@
+// The script side of an animation event: the value an event method that takes an
+// AnimationEvent receives, and the value scripts build to add events to clips. The engine
+// finds every field by name and writes it in place, so the names are its contract; the two
+// information records are copied byte for byte from what the animation controller hands
+// through (36 and 8 bytes).
+using System.Runtime.InteropServices;
+
+namespace Engine.Core.Animation
+{
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AnimationStateInformation
+    {
+        public int word0, word1, word2, word3, word4, word5, word6, word7, word8;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AnimationClipInformation
+    {
+        public int word0, word1;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AnimationEvent
+    {
+        public float time;
+        public string functionName;
+        public string stringParameter;
+        public Engine.Core.EngineObject objectReferenceParameter;
+        public float floatParameter;
+        public int intParameter;
+        public int messageOptions;
+        // 1 fired by a legacy state, 2 by the animation controller with a clip, 0 otherwise.
+        public int source;
+        public object state;
+        public AnimationStateInformation stateInformation;
+        public AnimationClipInformation clipInformation;
+    }
+}
