@@ -124,11 +124,11 @@ bool UnpackKeyTimes(const PackedIntVector& vector, KeyframeQuaternion* out)
 
 namespace CompressedRotationCurve {
 
-bool Compress(const AnimationCurveQuaternion& curve, PackedParts parts)
+bool Compress(const AnimationCurveQuaternion& curve, PackedVectors vectors)
 {
     const uint32_t count = curve.keys.Size();
     const KeyframeQuaternion* keys = curve.keys.Data();
-    if (!PackKeyTimes(parts.times, keys, count))
+    if (!PackKeyTimes(vectors.times, keys, count))
         return false;
     TempVector<Quaternionf> values(count);
     TempVector<float> slopes(size_t(count) * 8);
@@ -145,10 +145,10 @@ bool Compress(const AnimationCurveQuaternion& curve, PackedParts parts)
             equalSlopes = equalSlopes && inLanes[lane] == outLanes[lane];
         }
     }
-    if (!PackQuaternions(parts.values, values.data(), count))
+    if (!PackQuaternions(vectors.values, values.data(), count))
         return false;
     const uint32_t slopeCount = equalSlopes ? count * 4 : count * 8;
-    return PackFloats(parts.slopes, slopes.data(), 1, 4, slopeCount, SlopeBits, false);
+    return PackFloats(vectors.slopes, slopes.data(), 1, 4, slopeCount, SlopeBits, false);
 }
 
 bool Decompress(const PackedIntVector& times, const PackedQuaternionVector& values, const PackedFloatVector& slopes,

@@ -33,7 +33,7 @@ inline constexpr double KeyTimeResolution = 100000.0;
 inline constexpr uint32_t SlopeBits = 6;
 
 // The three vectors of one packed curve, as the owning record holds them.
-struct PackedParts {
+struct PackedVectors {
     PackedIntVector& times;
     PackedQuaternionVector& values;
     PackedFloatVector& slopes;
@@ -41,7 +41,7 @@ struct PackedParts {
 
 // Fills the three vectors from the curve's keys (wrap modes and path are the record's). False,
 // with the vectors as far as they got, when memory runs out.
-bool Compress(const AnimationCurveQuaternion& curve, PackedParts parts);
+bool Compress(const AnimationCurveQuaternion& curve, PackedVectors vectors);
 // Replaces the curve's keys by the packed ones and invalidates its caches. False, with a
 // report and the curve unchanged, for damaged vectors.
 bool Decompress(const PackedIntVector& times, const PackedQuaternionVector& values, const PackedFloatVector& slopes,

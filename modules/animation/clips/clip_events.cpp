@@ -98,7 +98,7 @@ void AnimationClip::FireEvents(float from, float to, Component* receiver, const 
     }
     if (from > to) {
         // Backwards the events of the clip's own time fire; a range that wrapped around the
-        // loop fires only its part after the wrap (the states pass unwrapped times).
+        // loop fires only what lies after the wrap (the states pass unwrapped times).
         for (uint32_t step = 0; step < count; ++step) {
             const uint32_t index = count - 1 - step;
             if (index >= events.size())

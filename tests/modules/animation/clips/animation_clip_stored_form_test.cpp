@@ -112,7 +112,7 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
 }
 
 // The stream bytes of the default blob: the pose, four transforms, the velocity, the clip
-// data's parts, six floats, the index table, two empty arrays, eleven flags and the padding.
+// data's records, six floats, the index table, two empty arrays, eleven flags and the padding.
 constexpr size_t DefaultBlobBytes = 908 + 4 * 40 + 12 + (8 + 20 + 4 + 4) + 24 + 624 + 4 + 4 + 11 + 1;
 
 }  // namespace
