@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,14 +79,21 @@ protected:
         return out;
     }
 
-    // A method that keeps its first argument's pointer.
-    void ArgumentMethod(ScriptClassPtr klass, const char* name, std::vector<ScriptClassPtr> parameters)
+    // A method that keeps its first argument: the pointer the runtime passed (a reference, or
+    // the address of a value inside a box), and the 4 bytes it points at for value slots, which
+    // live in the invocation's frame only while the call runs.
+    void ArgumentMethod(ScriptClassPtr klass, const char* name, std::vector<ScriptClassPtr> parameters,
+                        bool valueSlot = false)
     {
         const std::string label = std::string(ScriptClass::Name(klass)) + "." + name;
         AddMethod(klass, name, std::move(parameters), nullptr, false,
-                  [this, label](void*, void** arguments, ScriptObjectPtr*) -> ScriptObjectPtr {
+                  [this, label, valueSlot](void*, void** arguments, ScriptObjectPtr*) -> ScriptObjectPtr {
                       calls.push_back(label);
                       received.push_back(arguments != nullptr ? arguments[0] : nullptr);
+                      uint32_t word = 0;
+                      if (valueSlot && arguments != nullptr)
+                          std::memcpy(&word, arguments[0], sizeof(word));
+                      slotWords.push_back(word);
                       return nullptr;
                   });
     }
@@ -113,6 +121,7 @@ protected:
     ScriptClassPtr stateInformation = nullptr;
     ScriptClassPtr clipInformation = nullptr;
     std::vector<void*> received;
+    std::vector<uint32_t> slotWords;
 };
 
 }  // namespace
@@ -171,28 +180,33 @@ TEST_F(AnimationEventDispatchTest, EachParameterTypeGetsItsArgument)
 {
     ScriptClassPtr klass = ScriptClassNamed("Receiver");
     ScriptClassPtr mood = EngineClass("Mood", nullptr, ScriptFakeClassDeclaration{.isValueType = true, .isEnum = true});
-    ArgumentMethod(klass, "TakesFloat", {fake.CoreClass("Single")});
-    ArgumentMethod(klass, "TakesInt", {fake.CoreClass("Int32")});
+    ArgumentMethod(klass, "TakesFloat", {fake.CoreClass("Single")}, true);
+    ArgumentMethod(klass, "TakesInt", {fake.CoreClass("Int32")}, true);
     ArgumentMethod(klass, "TakesString", {fake.CoreClass("String")});
     ArgumentMethod(klass, "TakesEvent", {eventClass});
     ArgumentMethod(klass, "TakesReceiver", {klass});
-    ArgumentMethod(klass, "TakesEnum", {mood});
+    ArgumentMethod(klass, "TakesEnum", {mood}, true);
     Entity* entity = EntityWith({klass});
     Behaviour* target = Behaviour::Cast(entity->GetComponentAtIndex(1));
     ASSERT_NE(target, nullptr);
 
     const auto fire = [&](const char* name, int32_t objectId = 0) {
         received.clear();
+        slotWords.clear();
         AnimationEvent event = Event(name);
         event.objectReferenceParameter.instanceId = objectId;
         FireAnimationEventOnEntity(event, entity->GetTransform(), nullptr, nullptr, nullptr);
         EXPECT_EQ(received.size(), 1u) << name;
         return received.empty() ? nullptr : received[0];
     };
-    EXPECT_EQ(*static_cast<float*>(fire("TakesFloat")), 2.5f);
-    EXPECT_EQ(*static_cast<int32_t*>(fire("TakesInt")), -7);
+    const auto slot = [&](const char* name) {
+        fire(name);
+        return slotWords.empty() ? 0u : slotWords[0];
+    };
+    EXPECT_EQ(std::bit_cast<float>(slot("TakesFloat")), 2.5f);
+    EXPECT_EQ(int32_t(slot("TakesInt")), -7);
     EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(fire("TakesString"))), "left");
-    EXPECT_EQ(*static_cast<int32_t*>(fire("TakesEnum")), -7);
+    EXPECT_EQ(int32_t(slot("TakesEnum")), -7);
     EXPECT_EQ(fire("TakesReceiver"), nullptr) << "an empty reference passes null";
     EXPECT_EQ(fire("TakesReceiver", target->GetInstanceId()), target->Instance());
     void* value = fire("TakesEvent");
