@@ -25,7 +25,8 @@ constexpr float DegreesToRadians = Pi / 180.0f;
 
 void TransformChangedHandler(NativeObject* receiver, int32_t, MessageData* data)
 {
-    static_cast<NavAgent*>(receiver)->OnTransformChanged(data != nullptr ? static_cast<uint32_t>(data->AsInteger()) : 0);
+    const uint32_t changeMask = data != nullptr ? static_cast<uint32_t>(data->AsInteger()) : 0;
+    static_cast<NavAgent*>(receiver)->OnTransformChanged(changeMask);
 }
 
 // Clamps a length to the smallest the crowd takes; NaN becomes that too.
@@ -130,7 +131,10 @@ Transform* NavAgent::GetTransform() const
     return entity != nullptr ? entity->GetTransform() : nullptr;
 }
 
-Vector3f NavAgent::FootPoint(Transform& transform) const { return transform.TransformPoint(Vector3f(0.0f, -baseOffset, 0.0f)); }
+Vector3f NavAgent::FootPoint(Transform& transform) const
+{
+    return transform.TransformPoint(Vector3f(0.0f, -baseOffset, 0.0f));
+}
 
 Crowd* NavAgent::GetCrowd() const
 {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/threads/job_queue.h"
+
 #include "tests/modules/navigation/nav_manager_test_support.h"
 
 namespace {
@@ -95,6 +97,30 @@ TEST_F(NavFramePlayTest, OnlyTheAgentsEntitysOtherComponentsHearOfTheCrowdsMoves
     EXPECT_NE(agent->GetCachedYaw(), NavAgent::Unset);
     EXPECT_TRUE(MessageTable::Get().HasHandler(uint32_t(NavAgent::typeRecord.classIndex), TransformChangedMessage.id))
         << "delivery is back on";
+}
+
+TEST_F(NavFramePlayTest, WorkersWriteEveryRangeBack)
+{
+    // The main queue with workers for this test only, unless the process has one.
+    const bool ownQueue = JobQueue::Get() == nullptr;
+    if (ownQueue)
+        JobQueue::CreateMain("navigation test", 3);
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < 45; ++i) {
+        agents.push_back(MakeAgent(Vector3f(1.0f + float(i % 9) * 2.0f, 0, 1.0f + float(i / 9) * 2.0f)));
+        ASSERT_TRUE(manager->GetCrowd()->RequestMoveTarget(agents.back()->GetCrowdHandle(), Vector3f(10, 0, 5)));
+    }
+    for (int frame = 0; frame < 5; ++frame)
+        manager->UpdateAgents(1.0f / 30.0f);
+    const Crowd& crowd = *manager->GetCrowd();
+    for (NavAgent* agent : agents) {
+        const Vector3f simulated = crowd.GetAgent(agent->GetCrowdHandle()).position;
+        const Vector3f written = agent->GetEntity()->GetTransform()->GetPosition();
+        EXPECT_NEAR(written.x, simulated.x, 1e-5f);
+        EXPECT_NEAR(written.z, simulated.z, 1e-5f);
+    }
+    if (ownQueue)
+        DestroyMainJobQueue();
 }
 
 TEST_F(NavFramePlayTest, TheHookDoesNothingWithoutAMesh)
