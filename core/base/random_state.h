@@ -19,8 +19,8 @@ struct GlobalRandomState {
 GlobalRandomState* GetGlobalRandomState();
 
 // Four generators side by side, word-major and lane-minor for SIMD loads: x of lanes 0 to 3,
-// then y of lanes 0 to 3, then z, then w.
-struct RandomState4 {
+// then y of lanes 0 to 3, then z, then w. Aligned so that each word row is one SSE load.
+struct alignas(16) RandomState4 {
     static constexpr uint32_t LaneCount = 4;
 
     uint32_t words[4 * LaneCount];
@@ -30,6 +30,13 @@ struct RandomState4 {
     // Lane i starts from seed + 367 * i; each lane's next word is the one before times
     // 1812433253 plus 1 (all modulo 2^32).
     void Seed(uint32_t seed);
+    // Lane i starts from seeds[i], its later words following the same recurrence.
+    void Seed(const uint32_t (&seeds)[LaneCount]);
+
+    // One xorshift128 step on every lane; out receives the four new w words.
+    void Next(uint32_t out[LaneCount]);
+    // One step on every lane; out lane i = (new w AND 0x7FFFFF) * 2^-23, in [0, 1).
+    void NextFloat(float out[LaneCount]);
 };
 
 static_assert(sizeof(RandomState4) == 64, "sixteen packed words");
