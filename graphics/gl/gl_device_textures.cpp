@@ -57,6 +57,24 @@ void GLDeviceTextures::MeasureCapabilities(GraphicsCaps& caps)
     maxAnisotropy = glGetError() == GL_NO_ERROR ? maximum : 1.0f;
 }
 
+void GLDeviceTextures::UploadRegion(uint32_t textureId, const void* data, uint32_t dataSize, int32_t mip, int32_t x,
+                                    int32_t y, int32_t width, int32_t height, int32_t format) const
+{
+    const uint32_t name = Find(textureId);
+    const GLTextureFormat gl = GLTextureFormatFor(format);
+    if (name == 0 || data == nullptr || gl.format == 0 || mip < 0 || x < 0 || y < 0 || width < 1 || height < 1)
+        return;
+    GLint levelWidth = 0;
+    GLint levelHeight = 0;
+    glGetTextureLevelParameteriv(name, mip, GL_TEXTURE_WIDTH, &levelWidth);
+    glGetTextureLevelParameteriv(name, mip, GL_TEXTURE_HEIGHT, &levelHeight);
+    if (int64_t(x) + width > levelWidth || int64_t(y) + height > levelHeight ||
+        TextureFormat::MipLevelSizeInBytes64(width, height, format, 0) > dataSize)
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTextureSubImage2D(name, mip, x, y, width, height, gl.format, gl.type, data);
+}
+
 uint32_t GLDeviceTextures::Find(uint32_t textureId) const
 {
     uint32_t name = 0;

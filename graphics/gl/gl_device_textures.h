@@ -30,6 +30,10 @@ public:
     // its data gets no storage.
     void Upload(uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width,
                 int32_t height, int32_t format, int32_t mipCount, int32_t sRGB);
+    // Pixels of format into a rectangle of level mip of a texture the helper holds, rows packed;
+    // nothing is written for a rectangle outside the level, a compressed format or too few bytes.
+    void UploadRegion(uint32_t textureId, const void* data, uint32_t dataSize, int32_t mip, int32_t x, int32_t y,
+                      int32_t width, int32_t height, int32_t format) const;
     void SetParams(uint32_t textureId, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, float mipBias,
                    bool hasMips);
     // Binding i goes to texture unit i; an id without storage binds nothing.

@@ -258,6 +258,13 @@ public:
     {
         textures.Upload(textureId, dimension, data, dataSize, width, height, format, mipCount, sRGB);
     }
+    // The words after the byte count: the mip level, then (after the rectangle) the format and
+    // the colour-space argument, which the texture's storage already holds.
+    void UploadTextureRegion(uint32_t textureId, const void* data, uint32_t dataSize, uint32_t mip, int32_t x,
+                             int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t) override
+    {
+        textures.UploadRegion(textureId, data, dataSize, int32_t(mip), x, y, width, height, int32_t(format));
+    }
     void SetTextureParams(uint32_t textureId, int32_t, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel,
                           float mipBias, bool hasMips, int32_t, int32_t) override
     {

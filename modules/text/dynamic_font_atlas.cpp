@@ -96,8 +96,8 @@ void DynamicFont::UploadGlyph(Texture2D& texture, const uint8_t* pixels, int32_t
     GraphicsDevice* device = GetRealGraphicsDevice();
     if (device == nullptr)
         return;
-    device->UploadTextureRegion(texture.GetTextureId(), pixels, uint32_t(width) * uint32_t(height), uint32_t(AtlasFormat),
-                                x, y, width, height, 0, uint32_t(texture.GetDeviceSRGB()));
+    device->UploadTextureRegion(texture.GetTextureId(), pixels, uint32_t(width) * uint32_t(height), 0, x, y, width,
+                                height, uint32_t(AtlasFormat), uint32_t(texture.GetDeviceSRGB()));
 }
 
 // ===== Placement ==================================================================================
@@ -208,8 +208,8 @@ bool DynamicFont::ResetTexture()
             zeros = static_cast<uint8_t*>(MemAlloc(bytes, 16, LabelTempThread, AllocOptionAllowFailure));
         if (zeros != nullptr) {
             std::memset(zeros, 0, bytes);
-            target->UploadTextureRegion(texture->GetTextureId(), zeros, bytes, uint32_t(AtlasFormat), 0, 0, width,
-                                        height, 0, uint32_t(texture->GetDeviceSRGB()));
+            target->UploadTextureRegion(texture->GetTextureId(), zeros, bytes, 0, 0, 0, width, height,
+                                        uint32_t(AtlasFormat), uint32_t(texture->GetDeviceSRGB()));
             if (zeros != small)
                 MemFree(zeros, LabelTempThread);
         }

@@ -1,9 +1,10 @@
-// A dynamic font over DejaVu Sans, asked for "Hamburgefonstiv 0123" at size 32, edits its atlas
-// on the CPU side of its texture and uploads it to the OpenGL device. The texture's readable
-// pixel copy equals the golden atlas; each glyph's cell equals the font library's own rendering
-// of the glyph byte for byte (turned back for a glyph stored on its side); and the atlas drawn
-// by the device as a quad covering the frame equals the golden atlas too. The test skips only
-// when no OpenGL context can be made.
+// A dynamic font over DejaVu Sans, asked for "Hamburgefonstiv 0123" at size 32. Edited on the
+// CPU side of its texture and then uploaded whole, the texture's readable pixel copy equals the
+// golden atlas and each glyph's cell equals the font library's own rendering of the glyph byte
+// for byte (turned back for a glyph stored on its side). The atlas drawn by the OpenGL device as
+// a quad covering the frame equals the golden atlas too, both when it was uploaded whole and
+// when each glyph went to its rectangle of the device texture. The tests skip only when no
+// OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,44 @@ protected:
         CleanupShaderPropertyIds();
         // What the device reported once is forgotten, so that the next test's device reports it.
         ReportOnce::Clear();
+    }
+
+    // The texture drawn as a quad covering the frame, texel for texel: the frame's top row is the
+    // texture's first row.
+    GoldenFrame DrawTexture(uint32_t textureId)
+    {
+        GoldenFrame frame;
+        GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob));
+        EXPECT_NE(program, nullptr);
+        if (program == nullptr)
+            return frame;
+        ShaderProgramParameters parameters;
+        EXPECT_TRUE(parameters.AddTexture("_MainTex", 0, 0, static_cast<int32_t>(TextureDimension::Tex2D), nullptr));
+        parameters.Finalize();
+        PropertySheet sheet;
+        sheet.SetTexture(ShaderPropertyNameToID("_MainTex"), textureId, static_cast<int32_t>(TextureDimension::Tex2D));
+        DynamicArray<uint8_t> values(Label68);
+        EXPECT_TRUE(WriteSheetParameterValues(parameters, sheet, values));
+        gl->BeginFrameRendering();
+        const ColorRGBAf background{1, 0, 0, 1};
+        gl->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
+        gl->ApplyShaderParameters(program, &parameters, nullptr);
+        gl->ApplyShaderParameterBuffer(values.Data(), values.Size(), nullptr);
+        gl->ImmediateBegin(GeometryTopology::Quads, 0);
+        gl->ImmediateTexCoordAll(0, 1, 0);
+        gl->ImmediateVertex(-1, -1, 0);
+        gl->ImmediateTexCoordAll(1, 1, 0);
+        gl->ImmediateVertex(1, -1, 0);
+        gl->ImmediateTexCoordAll(1, 0, 0);
+        gl->ImmediateVertex(1, 1, 0);
+        gl->ImmediateTexCoordAll(0, 0, 0);
+        gl->ImmediateVertex(-1, 1, 0);
+        gl->ImmediateEnd();
+        gl->PresentFrame();
+        gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
+        gl->DestroyGpuProgram(program);
+        EXPECT_TRUE(ReadGoldenFrame(*gl, AtlasSide, AtlasSide, frame));
+        return frame;
     }
 
     GraphicsDevice* gl = nullptr;
@@ -151,36 +190,19 @@ TEST_F(GLFontAtlasFrameTest, TheAtlasOfAShortTextMatchesTheLibrarysGlyphsAndItsG
     const GoldenFrame image = AtlasImage(*pixels);
     EXPECT_EQ(CompareWithGolden("font_atlas_hamburgefonstiv", image), "");
 
-    // The device's copy, drawn texel for texel: the frame's top row is the atlas's first row.
-    GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob));
-    ASSERT_NE(program, nullptr);
-    ShaderProgramParameters parameters;
-    ASSERT_TRUE(parameters.AddTexture("_MainTex", 0, 0, static_cast<int32_t>(TextureDimension::Tex2D), nullptr));
-    parameters.Finalize();
-    PropertySheet sheet;
-    sheet.SetTexture(ShaderPropertyNameToID("_MainTex"), atlas->GetTextureId(),
-                     static_cast<int32_t>(TextureDimension::Tex2D));
-    DynamicArray<uint8_t> values(Label68);
-    ASSERT_TRUE(WriteSheetParameterValues(parameters, sheet, values));
-    gl->BeginFrameRendering();
-    const ColorRGBAf background{1, 0, 0, 1};
-    gl->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
-    gl->ApplyShaderParameters(program, &parameters, nullptr);
-    gl->ApplyShaderParameterBuffer(values.Data(), values.Size(), nullptr);
-    gl->ImmediateBegin(GeometryTopology::Quads, 0);
-    gl->ImmediateTexCoordAll(0, 1, 0);
-    gl->ImmediateVertex(-1, -1, 0);
-    gl->ImmediateTexCoordAll(1, 1, 0);
-    gl->ImmediateVertex(1, -1, 0);
-    gl->ImmediateTexCoordAll(1, 0, 0);
-    gl->ImmediateVertex(1, 1, 0);
-    gl->ImmediateTexCoordAll(0, 0, 0);
-    gl->ImmediateVertex(-1, 1, 0);
-    gl->ImmediateEnd();
-    gl->PresentFrame();
-    gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
-    gl->DestroyGpuProgram(program);
-    GoldenFrame frame;
-    ASSERT_TRUE(ReadGoldenFrame(*gl, AtlasSide, AtlasSide, frame));
-    EXPECT_EQ(CompareWithGolden("font_atlas_hamburgefonstiv", frame), "");
+    // The device's copy, drawn texel for texel.
+    EXPECT_EQ(CompareWithGolden("font_atlas_hamburgefonstiv", DrawTexture(atlas->GetTextureId())), "");
+}
+
+TEST_F(GLFontAtlasFrameTest, GlyphsUploadedToRectanglesOfTheDeviceTextureDrawTheSameAtlas)
+{
+    if (gl == nullptr)
+        GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+    ReportCapture reports;
+    Font* font = MakeDynamicFont({"DejaVu Sans"}, FontSize);
+    ASSERT_TRUE(Request(*font, u"Hamburgefonstiv 0123"));
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+    Texture2D* atlas = static_cast<Texture2D*>(ObjectRef::Dereference(font->GetTexture()));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(CompareWithGolden("font_atlas_hamburgefonstiv", DrawTexture(atlas->GetTextureId())), "");
 }
