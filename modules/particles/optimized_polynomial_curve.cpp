@@ -3,26 +3,13 @@
 #include <cmath>
 
 #include "modules/particles/cubic_real_roots.h"
+#include "modules/particles/polynomial_factors.h"
 
 namespace {
 // How far from 0 and 1 the end keys may lie and still count as spanning the unit age.
 constexpr double EndKeyTolerance = 1e-5;
-// Double-integral ranges are sampled at these four times and each three steps later.
-constexpr float DoubleIntegralSampleTimes[4] = {0.05f, 0.1f, 0.15f, 0.2f};
-constexpr float DoubleIntegralSampleStep = 0.2f;
-constexpr int32_t DoubleIntegralSampleGroups = 5;
 
-constexpr float IntegrationFactors[4] = {1.0f / 4.0f, 1.0f / 3.0f, 1.0f / 2.0f, 1.0f};
-constexpr float DoubleIntegrationFactors[4] = {1.0f / 20.0f, 1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 2.0f};
-
-__m128 Horner(const float* c, __m128 u)
-{
-    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(c[0]), u), _mm_set1_ps(c[1]));
-    v = _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c[2]));
-    return _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c[3]));
-}
-
-float Horner(const float* c, float u) { return ((c[0] * u + c[1]) * u + c[2]) * u + c[3]; }
+using PolynomialFactors::Horner;
 
 void Scale(float* segment, const float* factors)
 {
@@ -82,16 +69,16 @@ bool OptimizedPolynomialCurve::BuildFromCurve(const AnimationCurve& curve, float
 void OptimizedPolynomialCurve::Integrate()
 {
     for (float* segment : segments)
-        Scale(segment, IntegrationFactors);
+        Scale(segment, PolynomialFactors::Integration);
 }
 
 void OptimizedPolynomialCurve::DoubleIntegrate()
 {
     float integrated[4] = {segments[0][0], segments[0][1], segments[0][2], segments[0][3]};
-    Scale(integrated, IntegrationFactors);
+    Scale(integrated, PolynomialFactors::Integration);
     splitIntegral = Horner(integrated, splitTime) * splitTime;
     for (float* segment : segments)
-        Scale(segment, DoubleIntegrationFactors);
+        Scale(segment, PolynomialFactors::DoubleIntegration);
 }
 
 __m128 ParticleCurve::EvalPolySSE(const OptimizedPolynomialCurve& curve, __m128 times)
@@ -144,10 +131,10 @@ __m128 OptimizedPolynomialCurve::FindIntegralRange() const
 __m128 OptimizedPolynomialCurve::FindDoubleIntegralRange() const
 {
     __m128 range = _mm_setzero_ps();
-    __m128 times = _mm_loadu_ps(DoubleIntegralSampleTimes);
-    for (int32_t group = 0; group < DoubleIntegralSampleGroups; ++group) {
+    __m128 times = _mm_loadu_ps(PolynomialFactors::RangeSampleTimes);
+    for (int32_t group = 0; group < PolynomialFactors::RangeSampleGroups; ++group) {
         ExtendRange4(range, EvaluateDoubleIntegral4(times));
-        times = _mm_add_ps(times, _mm_set1_ps(DoubleIntegralSampleStep));
+        times = _mm_add_ps(times, _mm_set1_ps(PolynomialFactors::RangeSampleStep));
     }
     return range;
 }
