@@ -1,6 +1,7 @@
 // Evaluating a three-key curve over one million particle ages, beside its baseline in the
 // same run:
-// - the two-segment polynomial cache, four ages per call (what a particle kernel runs);
+// - MinMaxCurve::Eval4 of the curve in curve mode, optimised into its two-segment caches,
+//   four ages per call (what a particle kernel runs);
 // - baseline: the keyed curve's own evaluation of each age, with its segment cache.
 // Target: at most 0.25x the baseline.
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "math/curves/animation_curve.h"
-#include "modules/particles/optimized_polynomial_curve.h"
+#include "modules/particles/min_max_curve.h"
 
 namespace {
 
@@ -37,21 +38,26 @@ std::vector<float> Ages()
     return ages;
 }
 
-void BM_OptimizedCurveEval4(benchmark::State& state)
+void BM_MinMaxCurveEval4(benchmark::State& state)
 {
-    OptimizedPolynomialCurve cache;
-    cache.BuildFromCurve(ThreeKeyCurve(), 1.0f);
+    MinMaxCurve curve;
+    curve.mode = MinMaxCurve::Curve;
+    curve.maxCurve = ThreeKeyCurve();
+    curve.SetScalar(1.0f);
+    if (!curve.isOptimized)
+        state.SkipWithError("the three-key curve was not optimised");
+    const __m128 randoms = _mm_set1_ps(0.5f);
     const std::vector<float> ages = Ages();
     std::vector<float> out(AgeCount);
     for (auto _ : state) {
         for (uint32_t i = 0; i < AgeCount; i += 4)
-            _mm_storeu_ps(out.data() + i, ParticleCurve::EvalPolySSE(cache, _mm_loadu_ps(ages.data() + i)));
+            _mm_storeu_ps(out.data() + i, curve.Eval4(_mm_loadu_ps(ages.data() + i), randoms));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * AgeCount);
 }
-BENCHMARK(BM_OptimizedCurveEval4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinMaxCurveEval4)->Unit(benchmark::kMillisecond);
 
 void BM_AnimationCurveEvaluateBaseline(benchmark::State& state)
 {

@@ -1,0 +1,61 @@
+#pragma once
+// MinMaxCurve: a numeric particle setting. By mode: a constant (0), a curve over the
+// normalised age (1), a random value between two curves (2) or two constants (3, the first
+// key values), always times `scalar`; a mode outside 0..3 counts as a curve. Two polynomial
+// caches (max, and min for modes 2 and 3 or max again) let four particles evaluate at once
+// without key searches; `isOptimized` says both were built for the current settings.
+//
+// Invariant: after every change of scalar, mode or a curve, isOptimized equals
+// RebuildOptimized(); writers never set it another way.
+//
+// Evaluation only reads the record but for the curves' own evaluation caches, so one record
+// is evaluated by one job at a time; writes happen on the main thread with no job pending.
+
+#include <cstdint>
+#include <xmmintrin.h>
+
+#include "math/curves/animation_curve.h"
+#include "modules/particles/optimized_polynomial_curve.h"
+#include "modules/particles/polynomial_curve.h"
+
+struct alignas(16) MinMaxCurve {
+    enum Mode : int16_t { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 };
+
+    // Scalar 1, mode 0, max curve flat at 1 and min curve flat at 0 with their caches built,
+    // isOptimized false until the first rebuild.
+    MinMaxCurve();
+
+    OptimizedPolynomialCurve maxPolynomial;
+    OptimizedPolynomialCurve minPolynomial;
+    float scalar = 1.0f;
+    int16_t mode = Constant;
+    bool isOptimized = false;
+    AnimationCurve maxCurve;
+    AnimationCurve minCurve;
+
+    // Whether the mode reads minCurve as a curve or constant of its own.
+    bool UsesMinCurve() const { return mode == TwoCurves || mode == TwoConstants; }
+
+    // Builds maxPolynomial, then (only if that worked) minPolynomial from the curve the mode
+    // selects, both with scale scalar; answers whether both were built.
+    bool RebuildOptimized();
+    // scalar := value (no clamping), then isOptimized := RebuildOptimized().
+    void SetScalar(float value);
+
+    // The four values for four ages and four random values in [0, 1).
+    __m128 Eval4(__m128 ages, __m128 randoms);
+    // Through the caches: lerp(min(t), max(t), r).
+    __m128 EvaluateOptimized4(__m128 ages, __m128 randoms) const;
+    // Through the keyed curves (modes 1 and 2).
+    __m128 EvalKeys4(__m128 ages, __m128 randoms);
+
+    // The general forms of maxCurve and of the mode's second curve, scale scalar.
+    bool IsPolynomialCapable() const;
+    bool BuildPolynomials(PolynomialCurve& maxForm, PolynomialCurve& minForm) const;
+
+    // Ranges (lane 0 minimum, lane 1 maximum): of the keyed values (times scalar, bounds not
+    // reordered), and of the integral and double integral over ages [0, 1].
+    __m128 FindValueRange() const;
+    __m128 FindIntegralRange() const;
+    __m128 FindDoubleIntegralRange() const;
+};
