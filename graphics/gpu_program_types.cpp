@@ -54,7 +54,8 @@ void SetGpuProgramMakeFunction(GpuProgramMaker maker, GpuProgramMakeFunction fun
         makeFunctions[index] = function;
 }
 
-GpuProgram* CreateGpuProgramObject(int32_t programType, const void* blob, uint32_t blobSize)
+GpuProgram* CreateGpuProgramObject(int32_t programType, const void* blob, uint32_t blobSize,
+                                   GpuProgramCreation* result)
 {
     if (programType < GpuProgramTypeFirst || programType > GpuProgramTypeLast) {
         char message[96];
@@ -69,7 +70,7 @@ GpuProgram* CreateGpuProgramObject(int32_t programType, const void* blob, uint32
     const GpuProgramMakeFunction function = makeFunctions[static_cast<int32_t>(maker)];
     if (maker == GpuProgramMaker::None || function == nullptr)
         return nullptr;
-    return function(programType, blob, blobSize);
+    return function(programType, blob, blobSize, result);
 }
 
 int32_t IsGpuProgramTypeUsable(int32_t programType)

@@ -46,12 +46,15 @@ constexpr int32_t GpuProgramMakerCount = 11;
 GpuProgramMaker GpuProgramMakerFor(int32_t programType, GraphicsDeviceType deviceType, const GraphicsCaps& caps);
 
 // Makes the object of a program type from its blob; null when it cannot.
-using GpuProgramMakeFunction = GpuProgram* (*)(int32_t programType, const void* blob, uint32_t blobSize);
+// result, when given, is the creation record the maker may check the program against and fill.
+using GpuProgramMakeFunction = GpuProgram* (*)(int32_t programType, const void* blob, uint32_t blobSize,
+                                               GpuProgramCreation* result);
 // Registers (or, with null, removes) the function of a maker.
 void SetGpuProgramMakeFunction(GpuProgramMaker maker, GpuProgramMakeFunction function);
 
 // The object of the program type for the main device's type; null when the table names no maker,
 // its maker is not registered or the maker fails. An unknown type is warned about (mode 0x200).
-GpuProgram* CreateGpuProgramObject(int32_t programType, const void* blob, uint32_t blobSize);
+GpuProgram* CreateGpuProgramObject(int32_t programType, const void* blob, uint32_t blobSize,
+                                   GpuProgramCreation* result = nullptr);
 // 0 when the type can be used on the calling thread's device, 1 when it cannot (no device: 1).
 int32_t IsGpuProgramTypeUsable(int32_t programType);

@@ -575,7 +575,8 @@ void GraphicsDevice::ResetImmediateVertex()
 
 // ---- Programs -------------------------------------------------------------------------------
 
-GpuProgram* GraphicsDevice::CreateGpuProgram(int32_t programType, const void* source, uint32_t sourceSize)
+GpuProgram* GraphicsDevice::CreateGpuProgram(int32_t programType, const void* source, uint32_t sourceSize,
+                                             GpuProgramCreation* result)
 {
-    return CreateGpuProgramObject(programType, source, sourceSize);
+    return CreateGpuProgramObject(programType, source, sourceSize, result);
 }

@@ -279,6 +279,11 @@ public:
     BuiltinValueBlock& GetBuiltinValues() { return builtinValues; }
     const BuiltinValueBlock& GetBuiltinValues() const { return builtinValues; }
     BuiltinParameterBindings& GetBuiltinBindings() { return builtinBindings; }
+    // Set by a device that records commands for another thread to play: binding then gathers the
+    // values of a pass's programs while the sheets are still as the caller left them, and hands
+    // programs and values over together (SetPassProgramsWithValues).
+    bool RecordsCommands() const { return recordsCommands != 0; }
+    void SetRecordsCommands(bool records) { recordsCommands = records ? 1 : 0; }
 
 protected:
     friend class GeometryJobTable;
@@ -315,6 +320,7 @@ private:
     uint64_t defaultStreamBytes[2] = {};
     DeviceJobFences jobFences;
     uint8_t secondFlagByte = 0;
+    uint8_t recordsCommands = 0;
     GraphicsDeviceType deviceType = GraphicsDeviceType::Null;
     DeviceRenderTargets targets;
     ImmediateState* immediateState = nullptr;

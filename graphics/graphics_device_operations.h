@@ -74,7 +74,7 @@
     X(53, Open, void, UploadTexture, (uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usageMode, int32_t sRGB), (textureId, dimension, data, dataSize, width, height, format, mipCount, flags, usageMode, sRGB)) \
     X(54, Open, void, ApplyPropertySheetValues, (const void* values), (values)) \
     X(55, Open, void, ApplyPropertySheet, (const PropertySheet* sheet), (sheet)) \
-    X(56, Base, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize), (programType, source, sourceSize)) \
+    X(56, Base, GpuProgram*, CreateGpuProgram, (int32_t programType, const void* source, uint32_t sourceSize, GpuProgramCreation* result), (programType, source, sourceSize, result)) \
     X(57, Open, void, ApplyShaderParameters, (const void* first, const void* second, const void* third), (first, second, third)) \
     X(58, Null, bool, QueryDeviceFeature, (int32_t feature), (feature)) \
     X(59, Open, void, ReleaseJobData, (void* heldObject), (heldObject)) \
@@ -93,7 +93,7 @@
     X(72, Base, void, FinishGeometryWriteJob, (uint32_t handleId), (handleId)) \
     X(73, Base, void, FinishAllWriteJobs, (), ()) \
     X(74, Open, void, FinishCommands, (), ()) \
-    X(75, Open, void, ReservedOperation75, (), ()) \
+    X(75, Open, void, SetPassProgramsWithValues, (const GpuProgram* const* programs, const void* const* parameters, const void* valueBuffer, uint32_t byteCount), (programs, parameters, valueBuffer, byteCount)) \
     X(76, Open, void, ReservedOperation76, (), ()) \
     X(77, Open, void, ReservedOperation77, (), ()) \
     X(78, Open, void, BeforePassBind, (), ()) \
@@ -176,7 +176,7 @@
     X(155, Open, bool, EndBindingCapture, (uintptr_t* outHandle, int32_t value), (outHandle, value)) \
     X(156, Null, bool, ReadPixels, (int32_t x, int32_t y, int32_t width, int32_t height, void* destination), (x, y, width, height, destination)) \
     X(157, Open, bool, CopyToTexture, (void* texture, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t destinationX, int32_t destinationY), (texture, sourceX, sourceY, width, height, destinationX, destinationY)) \
-    X(158, Open, void, GrabScreenRect, (void* texture, RenderSurface* surface, const RectInt& rect), (texture, surface, rect)) \
+    X(158, Open, void, GrabScreenRect, (uint32_t textureId, int32_t textureWidth, int32_t textureHeight, const RectInt& rect), (textureId, textureWidth, textureHeight, rect)) \
     X(159, Open, void, ReservedOperation159, (), ()) \
     X(160, Open, void, ReservedOperation160, (), ()) \
     X(161, Open, void, ReservedOperation161, (), ()) \

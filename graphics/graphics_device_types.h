@@ -146,6 +146,7 @@ struct DeviceDrawRange {
 
 // Objects that back ends make and own; the engine only passes them back.
 struct GpuProgram;
+struct GpuProgramCreation;
 // A compiled compute kernel on the device, made by CreateComputeKernel (operation 195).
 struct ComputeKernel;
 struct VertexDeclaration;

@@ -11,6 +11,7 @@
 #include "graphics/shader.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "graphics/shaders/shader_shared_state.h"
+#include "graphics/shaders/shader_time_values.h"
 #include "graphics/texture/texture.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
@@ -246,6 +247,7 @@ void InstallGraphicsEngineSlots()
         message = GetGraphicsCaps().CheckMinimumRequirements();
         return message.empty();
     };
+    shell.InitShaderTimeValues = [](float timeConstant) { SetShaderTimeValues(timeConstant); };
     shell.RequestResolution = [](int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) {
         ScreenManager* screen = ScreenManager::Get();
         return screen != nullptr && screen->RequestResolution(width, height, fullScreen, refreshRate);

@@ -1,6 +1,7 @@
 #include "graphics/shader_program_parameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 
@@ -227,8 +228,13 @@ int32_t ShaderProgramParameters::AddConstantBuffer(std::string_view name, int32_
     return static_cast<int32_t>(constantBuffers.Size() - 1);
 }
 
+namespace {
+std::atomic<uint64_t> nextLayoutSerial{1};
+}  // namespace
+
 void ShaderProgramParameters::Finalize()
 {
+    layoutSerial = nextLayoutSerial.fetch_add(1, std::memory_order_relaxed);
     FinalizeList(globals);
     uint64_t total = globals.byteSize;
     for (ShaderConstantBuffer* buffer : constantBuffers) {

@@ -138,6 +138,9 @@ public:
     const BuiltinParameterBindings& GetBuiltinBindings() const { return builtinBindings; }
     // The room WriteParameterValues reserves: every list's size, 20 per texture, 12 per buffer, 8.
     uint64_t GetTotalSize() const { return totalSize; }
+    // Unique to this table as its last Finalize left it (0 before the first): what a value plan
+    // made for the table is kept under, since an address may be reused by another table.
+    uint64_t GetLayoutSerial() const { return layoutSerial; }
 
 private:
     bool AddRecord(std::string_view name, const ShaderValueParameter& record, int32_t bufferIndex, PropertyIdSet* idSet);
@@ -145,6 +148,7 @@ private:
 
     ShaderValueList globals;
     uint64_t totalSize = 8;
+    uint64_t layoutSerial = 0;
     DynamicArray<ShaderTextureParameter> textures{Label68};
     DynamicArray<ShaderConstantBuffer*> constantBuffers{Label68};
     BuiltinParameterBindings builtinBindings;

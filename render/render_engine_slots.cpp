@@ -1,8 +1,10 @@
 #include "render/render_engine_slots.h"
 
 #include "core/services/slot_install_registry.h"
+#include "graphics/shaders/grab_textures.h"
 #include "graphics/shaders/shader_reevaluation.h"
 #include "graphics/texture/texture_service_slots.h"
+#include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "render/builtin_shader_settings.h"
 #include "render/renderers/render_class_transfers.h"
@@ -36,6 +38,18 @@ void OnRenderSurfaceReleased(const RenderSurface* surface, const RenderTexture* 
 }
 
 void OnRenderTextureDestroyed(const RenderTexture* texture) { GetCameraRegistry()->OnRenderTextureDestroyed(texture); }
+
+// Grab passes copy from the camera that is rendering.
+bool CurrentCameraGrabView(GrabView& out)
+{
+    const CameraRegistry* registry = GetCameraRegistry();
+    const Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    out.pixelRect = camera->GetRoundedPixelRect();
+    out.wideFormat = camera->GetHDR();
+    return true;
+}
 
 void UpdateSceneVisibility()
 {
@@ -79,6 +93,7 @@ void InstallRenderEngineSlots()
     TextureServiceSlots& textures = GetTextureServiceSlots();
     textures.RenderSurfaceReleased = &OnRenderSurfaceReleased;
     textures.RenderTextureDestroyed = &OnRenderTextureDestroyed;
+    SetGrabViewSource(&CurrentCameraGrabView);
 }
 
 void UninstallRenderEngineSlots()
@@ -91,6 +106,8 @@ void UninstallRenderEngineSlots()
     TextureServiceSlots& textures = GetTextureServiceSlots();
     textures.RenderSurfaceReleased = nullptr;
     textures.RenderTextureDestroyed = nullptr;
+    SetGrabViewSource(nullptr);
+    ReleaseGrabTextures();
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();
     RecordSlotUninstall(renderFrameSlotsOwner);

@@ -1,6 +1,8 @@
-// WriteParameterValues for a 40-parameter program (floats, vectors, matrices and two textures)
-// over two sheets, against the baseline of copying a buffer of the resulting size with memcpy. The
-// figure that counts is the ratio: the writer should take at most five times the baseline's time.
+// The parameter values of a bind of a 40-parameter program (floats, vectors, matrices and two
+// textures) over two sheets, against the baseline of copying a buffer of the resulting size with
+// memcpy. WriteValues searches the sheets for every parameter; PlannedWriteValues is what a bind
+// does, through the thread's plan of the program over the sheets' layouts. The figure that counts
+// is PlannedWriteValues against MemcpyBaseline: at most five times.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "graphics/parameter_value_buffer.h"
+#include "graphics/parameter_value_plan.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shader_program_parameters.h"
 
@@ -65,6 +68,19 @@ void WriteValues(benchmark::State& state)
     state.counters["bytes"] = double(buffer.Size());
 }
 BENCHMARK(WriteValues);
+
+void PlannedWriteValues(benchmark::State& state)
+{
+    Program& program = SharedProgram();
+    DynamicArray<uint8_t> buffer(LabelNewDelete);
+    for (auto _ : state) {
+        buffer.Resize(0);
+        WriteParameterValuesPlanned(program.parameters, &program.material, &program.global, nullptr, buffer);
+        benchmark::DoNotOptimize(buffer.Data());
+    }
+    state.counters["bytes"] = double(buffer.Size());
+}
+BENCHMARK(PlannedWriteValues);
 
 void MemcpyBaseline(benchmark::State& state)
 {

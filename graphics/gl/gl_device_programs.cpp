@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log/report.h"
@@ -88,9 +90,103 @@ GLuint BuildProgram(const char* vertexText, GLint vertexLength, const char* frag
     return program;
 }
 
+// What a linked program has for the engine's values to go to.
+struct LinkedInterface {
+    // Each default-block uniform as {first location, element count}.
+    std::vector<std::pair<GLint, GLint>> uniforms;
+    std::vector<GLint> blockBindings;
+    std::vector<GLint> samplerUnits;
+
+    bool HasLocation(int32_t location) const
+    {
+        for (const auto& [first, count] : uniforms)
+            if (location >= first && location < first + count)
+                return true;
+        return false;
+    }
+    static bool Holds(const std::vector<GLint>& list, int32_t value)
+    {
+        return std::find(list.begin(), list.end(), GLint(value)) != list.end();
+    }
+};
+
+bool IsSamplerType(GLint type)
+{
+    switch (type) {
+    case GL_SAMPLER_1D: case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_2D_ARRAY: case GL_SAMPLER_CUBE_MAP_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_2D: case GL_SAMPLER_2D_MULTISAMPLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LinkedInterface ReadLinkedInterface(GLuint program)
+{
+    LinkedInterface linked;
+    GLint uniformCount = 0;
+    glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniformCount);
+    for (GLint index = 0; index < uniformCount; ++index) {
+        const GLenum properties[4] = {GL_LOCATION, GL_BLOCK_INDEX, GL_TYPE, GL_ARRAY_SIZE};
+        GLint values[4] = {-1, -1, 0, 1};
+        glGetProgramResourceiv(program, GL_UNIFORM, GLuint(index), 4, properties, 4, nullptr, values);
+        if (values[1] != -1 || values[0] < 0)
+            continue;
+        linked.uniforms.emplace_back(values[0], std::max(values[3], 1));
+        if (IsSamplerType(values[2])) {
+            for (GLint element = 0; element < std::max(values[3], 1); ++element) {
+                GLint unit = -1;
+                glGetUniformiv(program, values[0] + element, &unit);
+                linked.samplerUnits.push_back(unit);
+            }
+        }
+    }
+    GLint blockCount = 0;
+    glGetProgramInterfaceiv(program, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &blockCount);
+    for (GLint index = 0; index < blockCount; ++index) {
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = -1;
+        glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, GLuint(index), 1, &property, 1, nullptr, &binding);
+        linked.blockBindings.push_back(binding);
+    }
+    return linked;
+}
+
+// The first reflected place the linked program lacks, described; empty when it has them all.
+std::string FindMissingReflection(GLuint program, const ShaderProgramParameters& reflection)
+{
+    const LinkedInterface linked = ReadLinkedInterface(program);
+    char text[160];
+    for (const ShaderValueParameter& value : reflection.GetGlobals().values) {
+        if (!linked.HasLocation(value.index)) {
+            std::snprintf(text, sizeof(text), "no uniform at location %d for \"%s\"", value.index,
+                          ShaderPropertyIDToName(value.propertyId));
+            return text;
+        }
+    }
+    for (uint32_t index = 0; index < reflection.ConstantBufferCount(); ++index) {
+        const ShaderConstantBuffer& buffer = reflection.GetConstantBuffer(index);
+        if (buffer.bindPoint >= 0 && !LinkedInterface::Holds(linked.blockBindings, buffer.bindPoint)) {
+            std::snprintf(text, sizeof(text), "no uniform block at binding %d for \"%s\"", buffer.bindPoint,
+                          ShaderPropertyIDToName(buffer.propertyId));
+            return text;
+        }
+    }
+    for (const ShaderTextureParameter& texture : reflection.GetTextures()) {
+        if (!LinkedInterface::Holds(linked.samplerUnits, texture.index)) {
+            std::snprintf(text, sizeof(text), "no sampler at unit %d for \"%s\"", texture.index,
+                          ShaderPropertyIDToName(texture.propertyId));
+            return text;
+        }
+    }
+    return std::string();
+}
+
 }  // namespace
 
-GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t blobSize)
+GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t blobSize, GpuProgramCreation* result)
 {
     const auto* text = static_cast<const char*>(blob);
     const char* split = text != nullptr ? static_cast<const char*>(std::memchr(text, '\0', blobSize)) : nullptr;
@@ -103,7 +199,18 @@ GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t bl
     const char* fragment = split + 1;
     const char* fragmentEnd = static_cast<const char*>(std::memchr(fragment, '\0', size_t(text + blobSize - fragment)));
     const GLint fragmentLength = static_cast<GLint>((fragmentEnd != nullptr ? fragmentEnd : text + blobSize) - fragment);
-    const GLuint name = BuildProgram(text, vertexLength, fragment, fragmentLength, "GPU program blob");
+    GLuint name = BuildProgram(text, vertexLength, fragment, fragmentLength, "GPU program blob");
+    if (name != 0 && result != nullptr && result->reflection != nullptr) {
+        const std::string missing = FindMissingReflection(name, *result->reflection);
+        if (!missing.empty()) {
+            char message[256];
+            std::snprintf(message, sizeof(message), "GPU program blob of \"%s\": the linked program has %s",
+                          result->name.c_str(), missing.c_str());
+            ReportAt(message, ReportMode::Error);
+            glDeleteProgram(name);
+            name = 0;
+        }
+    }
     // Texts that do not build still give an object, an invalid one, so the variant is marked
     // failed instead of being built again at every bind.
     GLProgram* program = NewLabelled<GLProgram>(LabelNewDelete);

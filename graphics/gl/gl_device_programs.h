@@ -14,11 +14,15 @@
 class GraphicsDevice;
 class ShaderProgramParameters;
 struct GpuProgram;
+struct GpuProgramCreation;
 struct GLProgram;
 
 // The maker of programs of OpenGLProgramType from a blob of two stage texts; null (reported)
-// for any other type or a blob that does not build.
-GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t blobSize);
+// for any other type or a blob that does not build. With a reflection in result, a linked program
+// that lacks a reflected uniform location, uniform block binding or sampler unit is reported
+// once and comes back invalid: values sent there would go nowhere without a word.
+GpuProgram* MakeOpenGLProgram(int32_t programType, const void* blob, uint32_t blobSize,
+                              GpuProgramCreation* result);
 
 class GLDevicePrograms {
 public:

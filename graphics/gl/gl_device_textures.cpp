@@ -228,3 +228,35 @@ void GLDeviceTextures::DetachNative(uint32_t textureId)
         }
     }
 }
+
+void GLDeviceTextures::CopyFromFramebuffer(uint32_t textureId, int32_t width, int32_t height, const RectInt& rect)
+{
+    if (textureId == 0 || width < 1 || height < 1)
+        return;
+    GLuint name = Find(textureId);
+    if (name != 0) {
+        GLint heldWidth = 0;
+        GLint heldHeight = 0;
+        glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &heldWidth);
+        glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_HEIGHT, &heldHeight);
+        if (heldWidth != width || heldHeight != height) {
+            Forget(textureId);
+            name = 0;
+        }
+    }
+    if (name == 0) {
+        glCreateTextures(GL_TEXTURE_2D, 1, &name);
+        glTextureStorage2D(name, 1, GL_RGBA8, width, height);
+        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        Keep(textureId, name, false);
+        if (Find(textureId) != name)
+            return;
+    }
+    const int32_t copyWidth = std::min(rect.width, width);
+    const int32_t copyHeight = std::min(rect.height, height);
+    if (copyWidth > 0 && copyHeight > 0 && rect.x >= 0 && rect.y >= 0)
+        glCopyTextureSubImage2D(name, 0, 0, 0, rect.x, rect.y, copyWidth, copyHeight);
+}

@@ -11,6 +11,7 @@
 #include "core/memory/memory_label.h"
 
 struct DeviceTextureBinding;
+struct RectInt;
 struct GraphicsCaps;
 
 class GLDeviceTextures {
@@ -39,6 +40,10 @@ public:
     // Binding i goes to texture unit i; an id without storage binds nothing.
     void Bind(int32_t textureCount, const DeviceTextureBinding* bindings) const;
     void Forget(uint32_t textureId);
+    // Copies rect of the bound read framebuffer into the id's texture at (0, 0), giving the id a
+    // width x height RGBA8 texture first when it has none of that size; what passes the texture
+    // is not copied.
+    void CopyFromFramebuffer(uint32_t textureId, int32_t width, int32_t height, const RectInt& rect);
     void SetName(uint32_t textureId, const char* name) const;
     // Refused with one report unless the value names a live 2D texture of this context: it may
     // come from a script.

@@ -210,6 +210,10 @@ public:
     bool IsThreadedDevice() override { return false; }
     bool AdvancesFrameAtRenderEnd() override { return false; }
     void DynamicGeometryFrameEnded(uint32_t) override {}
+    void GrabScreenRect(uint32_t textureId, int32_t textureWidth, int32_t textureHeight, const RectInt& rect) override
+    {
+        textures.CopyFromFramebuffer(textureId, textureWidth, textureHeight, rect);
+    }
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override
     {
         return surfaces.ReadPixels(x, y, width, height, destination);

@@ -1,18 +1,23 @@
 #include "graphics/shaders/shader_pass_runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/hash/hash_functions.h"
 #include "core/log/report.h"
 #include "core/text/string_utilities.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/parameter_value_buffer.h"
+#include "graphics/parameter_value_plan.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/grab_textures.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_name_to_index.h"
 #include "graphics/shaders/shader_pass_description.h"
@@ -64,6 +69,12 @@ GraphicsDevice* CurrentDevice()
     return device != nullptr ? device : GetMainGraphicsDevice();
 }
 
+uint32_t NextPassIdentity()
+{
+    static std::atomic<uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 const PropertySheet* GlobalSheet(const GlobalShaderProperties* globals)
 {
     if (globals != nullptr)
@@ -80,7 +91,7 @@ ShaderPassServices& GetShaderPassServices()
     return services;
 }
 
-ShaderPassRuntime::ShaderPassRuntime(int32_t passKind) : kind(passKind) {}
+ShaderPassRuntime::ShaderPassRuntime(int32_t passKind) : kind(passKind), identity(NextPassIdentity()) {}
 
 ShaderPassRuntime::~ShaderPassRuntime()
 {
@@ -240,6 +251,21 @@ void ShaderPassRuntime::RemoveFailedVariants()
     }
 }
 
+namespace {
+
+// A fragment program of the type that reads its vertex partner's outputs by position cannot
+// draw behind another stage's default.
+bool LacksNeededVertexProgram(const ShaderPassPrograms& programs)
+{
+    const ShaderProgram* fragment = programs.programs[FragmentStageSlot];
+    if (programs.programs[VertexStageSlot] != nullptr || fragment == nullptr)
+        return false;
+    const GpuProgram* device = fragment->GetDeviceProgram();
+    return device != nullptr && device->programType == VertexPairedFragmentProgramType;
+}
+
+}  // namespace
+
 bool ShaderPassRuntime::SelectPrograms(const Shader* shader, const GlobalShaderProperties* globals,
                                        ShaderPassPrograms& out)
 {
@@ -289,7 +315,7 @@ bool ShaderPassRuntime::SelectPrograms(const Shader* shader, const GlobalShaderP
             break;
         }
     }
-    if (unsupported != 0)
+    if (unsupported != 0 || LacksNeededVertexProgram(out))
         failed = true;
     if (!failed)
         return true;
@@ -412,11 +438,91 @@ const PreparedRenderState* ShaderPassRuntime::GetRenderStateFor(int32_t key, con
     return FindPreparedRenderState(preparedStates, key);
 }
 
+namespace {
+
+// Each program with its values, looked up now (through this thread's plans of the programs over
+// the sheets' layouts).
+void SetProgramsAndValues(GraphicsDevice& device, const ShaderPassPrograms& programs, const PropertySheet* material,
+                          const PropertySheet* global)
+{
+    DynamicArray<uint8_t> values(Label68);
+    for (ShaderProgram* program : programs.programs) {
+        if (program == nullptr)
+            continue;
+        device.ApplyShaderParameters(program->GetDeviceProgram(), &program->GetParameters(), nullptr);
+        values.Resize(0);
+        if (WriteParameterValuesPlanned(program->GetParameters(), material, global, &device.GetBuiltinValues(),
+                                        values))
+            device.ApplyShaderParameterBuffer(values.Data(), values.Size(), nullptr);
+    }
+}
+
+}  // namespace
+
+bool PrepareValueBuffer(const ShaderPassPrograms& programs, const PropertyLookup& lookup,
+                        DynamicArray<uint8_t>& buffer)
+{
+    buffer.Resize(0);
+    for (const ShaderProgram* program : programs.programs)
+        if (program != nullptr && !WriteParameterValues(program->GetParameters(), lookup, buffer, 0, nullptr, nullptr))
+            return false;
+    return true;
+}
+
+void SetProgramsWithValueBuffer(GraphicsDevice& device, const ShaderPassPrograms& programs,
+                                const PropertyLookup& lookup)
+{
+    const GpuProgram* devicePrograms[ShaderStageSlotCount] = {};
+    const void* parameters[ShaderStageSlotCount] = {};
+    for (int32_t slot = 0; slot < ShaderStageSlotCount; ++slot) {
+        if (const ShaderProgram* program = programs.programs[slot]) {
+            devicePrograms[slot] = program->GetDeviceProgram();
+            parameters[slot] = &program->GetParameters();
+        }
+    }
+    DynamicArray<uint8_t> values(Label68);
+    if (!PrepareValueBuffer(programs, lookup, values))
+        values.Resize(0);
+    device.SetPassProgramsWithValues(devicePrograms, parameters, values.Data(), values.Size());
+}
+
+uint32_t ShaderPassRuntime::ComputeParameterHash(const ShaderKeywordSet& keywords, const PropertySheet* material,
+                                                 const GlobalShaderProperties* globals)
+{
+    DynamicArray<uint8_t> bytes(Label68);
+    bytes.Resize(sizeof(identity) + sizeof(keywords.words));
+    std::memcpy(bytes.Data(), &identity, sizeof(identity));
+    std::memcpy(bytes.Data() + sizeof(identity), keywords.words, sizeof(keywords.words));
+    const PropertySheet* sheets[2] = {material, GlobalSheet(globals)};
+    // The sheets alone: the device's built-ins change with every draw and are not the caller's.
+    const PropertyLookup lookup(sheets, 2, nullptr);
+    for (ShaderProgramSet* set : stageSets) {
+        if (set == nullptr)
+            continue;
+        const ShaderProgram* program = set->GetProgram(keywords, nullptr, nullptr);
+        if (program != nullptr)
+            WriteParameterValues(program->GetParameters(), lookup, bytes, 0, nullptr, nullptr);
+    }
+    return MurmurHash2A(bytes.Data(), bytes.Size(), ParameterHashSeed);
+}
+
 bool ShaderParameters::BindPass(GraphicsDevice& device, ShaderPassRuntime& pass, int32_t key,
                                 const PropertySheet* materialSheet, const GlobalShaderProperties* globals,
-                                const Shader* shader, ShaderPassPrograms* out, ShaderPassVertexInput* vertexInput)
+                                const Shader* shader, ShaderPassPrograms* out, ShaderPassVertexInput* vertexInput,
+                                GrabTextureCache* grabCache)
 {
     device.BeforePassBind();
+    if (pass.kind == ShaderPassRuntime::KindGrab) {
+        // The one pass kind that writes the globals: its texture is published in their sheet for
+        // the passes after it. The process's globals are never const objects.
+        auto* target = const_cast<GlobalShaderProperties*>(globals);
+        if (target == nullptr)
+            target = GlobalShaderProperties::Get();
+        if (grabCache != nullptr)
+            grabCache->Apply(pass.grabProperty, target);
+        else
+            GrabIntoGlobalTexture(pass.grabProperty, target);
+    }
     if (pass.kind != ShaderPassRuntime::KindNormal) {
         if (out != nullptr)
             *out = ShaderPassPrograms{};
@@ -430,16 +536,10 @@ bool ShaderParameters::BindPass(GraphicsDevice& device, ShaderPassRuntime& pass,
     const PropertySheet* global = GlobalSheet(globals);
     const PropertySheet* sheets[2] = {materialSheet, global};
     const PropertyLookup lookup(sheets, 2, &device.GetBuiltinValues());
-    DynamicArray<uint8_t> values(Label68);
-    for (ShaderProgram* program : programs.programs) {
-        if (program == nullptr)
-            continue;
-        device.ApplyShaderParameters(program->GetDeviceProgram(), &program->GetParameters(), nullptr);
-        values.Resize(0);
-        bool missingTexture = false;
-        if (WriteParameterValues(program->GetParameters(), lookup, values, 0, nullptr, &missingTexture))
-            device.ApplyShaderParameterBuffer(values.Data(), values.Size(), nullptr);
-    }
+    if (device.RecordsCommands())
+        SetProgramsWithValueBuffer(device, programs, lookup);
+    else
+        SetProgramsAndValues(device, programs, materialSheet, global);
 
     const ValueLookupSources sources = Sources(materialSheet, global, &device);
     PreparedRenderState resolved;

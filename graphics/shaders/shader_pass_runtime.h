@@ -25,6 +25,7 @@
 #include "graphics/shaders/shader_tag_map.h"
 
 class GlobalShaderProperties;
+class GrabTextureCache;
 class GraphicsDevice;
 class PropertySheet;
 class Shader;
@@ -55,6 +56,9 @@ constexpr uint32_t PassFlagDeferredWord = 1;
 constexpr uint32_t PassFlagTransientWord = 2;
 constexpr const char* PassTagDeferredWord = "LIGHTING";
 constexpr const char* PassTagTransientWord = "ONCE";
+
+// The seed of the parameter hash.
+constexpr uint32_t ParameterHashSeed = 0x9747B28Cu;
 
 // The most attempts of one program selection.
 constexpr int32_t ProgramSelectionAttempts = 10;
@@ -128,8 +132,14 @@ public:
     // pass has none, as its state would be prepared before drawing.
     const PreparedRenderState* GetRenderStateFor(int32_t key, const PropertySheet* material,
                                                  const PropertySheet* global);
+    // A hash of the pass, the keywords and every value its chosen programs read from the sheets,
+    // so that callers can tell when a binding they keep is still the one the sheets would give.
+    uint32_t ComputeParameterHash(const ShaderKeywordSet& keywords, const PropertySheet* material,
+                                  const GlobalShaderProperties* globals);
 
     int32_t kind;
+    // Unique among the passes of the process; the parameter hash starts with it.
+    uint32_t identity;
     DynamicArray<PreparedRenderState> preparedStates{Label68};
     ShaderStateValue stencilReference;
     ShaderProgramSet* stageSets[ShaderStageSlotCount] = {};
@@ -163,12 +173,25 @@ struct ShaderPassVertexInput {
     const int32_t* channelTargets = nullptr;
 };
 
+class PropertyLookup;
+
+// The values of every program of a pass in one buffer: each program's block (the value-buffer
+// layout of its parameters) in slot order, for a device that plays the bind later. False
+// (reported) when memory runs out.
+bool PrepareValueBuffer(const ShaderPassPrograms& programs, const PropertyLookup& lookup,
+                        DynamicArray<uint8_t>& buffer);
+// Hands the programs, their parameter tables and that buffer to the device in one call; a buffer
+// that could not be made goes as none, so the device plays the programs with their old values.
+void SetProgramsWithValueBuffer(GraphicsDevice& device, const ShaderPassPrograms& programs,
+                                const PropertyLookup& lookup);
+
 namespace ShaderParameters {
 // Binds a pass: its programs and their values from the material sheet, the global sheet and the
-// device's built-ins, then its render state for the key. Grab and use-pass placeholders bind
-// nothing, clear out and answer false. True when a vertex program was bound (vertexInput then
-// says what it reads).
+// device's built-ins, then its render state for the key. A grab pass copies the screen into its
+// texture (through the cache when given, else into the global sheet's texture) and a use-pass
+// placeholder does nothing; both bind no programs, clear out and answer false. True when a
+// vertex program was bound (vertexInput then says what it reads).
 bool BindPass(GraphicsDevice& device, ShaderPassRuntime& pass, int32_t key, const PropertySheet* materialSheet,
               const GlobalShaderProperties* globals, const Shader* shader, ShaderPassPrograms* out,
-              ShaderPassVertexInput* vertexInput);
+              ShaderPassVertexInput* vertexInput, GrabTextureCache* grabCache = nullptr);
 }  // namespace ShaderParameters

@@ -114,6 +114,7 @@ ShaderProgram::ShaderProgram(const CoreString& shaderName, int32_t type, const D
       name(shaderName),
       passPropertyIds(ids)
 {
+    readParameters.store(parameters.get(), std::memory_order_relaxed);
     if (programCode.Size() != 0 && code.Resize(programCode.Size()))
         std::memcpy(code.Data(), programCode.Data(), programCode.Size());
 }
@@ -264,24 +265,26 @@ void ShaderProgram::EnsureDeviceProgram()
 void ShaderProgram::CreateDeviceProgram()
 {
     int32_t type = 0;
-    CoreString nameCopy;
+    GpuProgramCreation result;
     DynamicArray<uint8_t> codeCopy(Label68);
     {
         ReadSpinLockScope scope(lock);
         if (deviceProgram != nullptr)
             return;
         type = programType;
-        nameCopy = name;
+        result.name = name;
+        result.reflection = parameters.get();
         if (code.Size() != 0 && codeCopy.Resize(code.Size()))
             std::memcpy(codeCopy.Data(), code.Data(), code.Size());
     }
     GraphicsDevice* device = CurrentDevice();
     if (device == nullptr)
         return;
-    GpuProgram* created = device->CreateGpuProgram(type, codeCopy.Data(), codeCopy.Size());
+    GpuProgram* created = device->CreateGpuProgram(type, codeCopy.Data(), codeCopy.Size(), &result);
+    result.reflection = nullptr;
     if (created != nullptr) {
         if (created->IsValid())
-            device->SetGpuProgramName(created, nameCopy.c_str());
+            device->SetGpuProgramName(created, result.name.c_str());
         std::memcpy(created->channelTargets, channelTargets, sizeof(channelTargets));
     }
     bool stored = false;
@@ -290,6 +293,19 @@ void ShaderProgram::CreateDeviceProgram()
         if (deviceProgram == nullptr) {
             deviceProgram = created;
             stored = true;
+            name = result.name;
+            if (passPropertyIds != nullptr)
+                for (ShaderPropertyId id : result.propertyIds)
+                    passPropertyIds->Add(id);
+            if (result.parameters != nullptr) {
+                // Other threads may still read the reflected table (a device call in flight, a
+                // bind that looked it up); it stays until the program goes.
+                replacedParameters = std::move(parameters);
+                parameters = std::move(result.parameters);
+                readParameters.store(parameters.get(), std::memory_order_release);
+            }
+            if (result.hasChannelMask)
+                channelMask = result.channelMask;
             if (deviceProgram != nullptr) {
                 code.Resize(0);
                 name = CoreString();

@@ -10,6 +10,7 @@
 // several rendering threads for one program: the device call runs outside the program's lock
 // and exactly one object is published; the others are destroyed.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -64,7 +65,8 @@ public:
     // Creates the device program when there is none yet.
     void EnsureDeviceProgram();
 
-    const ShaderProgramParameters& GetParameters() const { return *parameters; }
+    // The reflected table, or the one the device gave in its place.
+    const ShaderProgramParameters& GetParameters() const { return *readParameters.load(std::memory_order_acquire); }
     uint32_t GetChannelMask() const { return channelMask; }
     const GpuProgram* GetDeviceProgram() const { return deviceProgram; }
     bool HasValidDeviceProgram() const { return deviceProgram != nullptr && deviceProgram->IsValid(); }
@@ -82,6 +84,8 @@ private:
     void CreateDeviceProgram();
 
     std::unique_ptr<ShaderProgramParameters> parameters;
+    std::unique_ptr<ShaderProgramParameters> replacedParameters;
+    std::atomic<const ShaderProgramParameters*> readParameters{nullptr};
     uint32_t channelMask = 0;
     GpuProgram* deviceProgram = nullptr;
     int32_t channelTargets[GpuProgramChannelTargetCount] = {-1, -1, -1, -1, -1, -1, -1, -1};

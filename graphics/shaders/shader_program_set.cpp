@@ -27,14 +27,6 @@ bool Holds(const DynamicArray<ShaderKeywordSet>& sets, const ShaderKeywordSet& s
     return false;
 }
 
-ShaderKeywordSet AllKeywords()
-{
-    ShaderKeywordSet set;
-    for (uint32_t& word : set.words)
-        word = ~0u;
-    return set;
-}
-
 int32_t CountAnd(const ShaderKeywordSet& a, const ShaderKeywordSet& b, bool negateB)
 {
     ShaderKeywordSet both;
@@ -77,8 +69,6 @@ ShaderProgramSet::ShaderProgramSet(uint32_t capacity, int32_t stageIndex) : stag
 {
     programs.Reserve(capacity);
     keywordSets.Reserve(capacity);
-    const ShaderKeywordSet all = AllKeywords();
-    cache.set_empty_key(CacheKey{all, HashKeywordSet(all)});
 }
 
 ShaderProgramSet::~ShaderProgramSet()
@@ -150,24 +140,18 @@ ShaderProgram* ShaderProgramSet::GetProgram(const ShaderKeywordSet& requested, S
     result = ShaderProgramStatus::Ok;
     if (stateValue == -1 && programs.Size() == 0)
         return nullptr;
-    const CacheKey key{requested, HashKeywordSet(requested)};
-    if (!(key.set == AllKeywords())) {
-        ReadSpinLockScope scope(cacheLock);
-        const auto found = cache.find(key);
-        if (found != cache.end())
-            return found->second;
-    }
+    const uint32_t hash = HashKeywordSet(requested);
+    ShaderProgram* cached = nullptr;
+    if (cache.Find(requested, hash, &cached))
+        return cached;
     ShaderProgram* program = FindBestProgram(requested);
     if (program != nullptr) {
         ValidateProgram(program, requested, outSet, &result);
         if (result == ShaderProgramStatus::DeviceProgramFailed)
             return program;
     }
-    // The set of every keyword is the cache's empty key and cannot be stored; it is chosen anew.
-    if (key.set == AllKeywords())
-        return program;
-    WriteSpinLockScope scope(cacheLock);
-    cache.insert({key, program});
+    WriteSpinLockScope scope(cacheInsertLock);
+    cache.Insert(requested, hash, program);
     return program;
 }
 
@@ -181,8 +165,8 @@ void ShaderProgramSet::MarkFailed(const ShaderKeywordSet& set)
 void ShaderProgramSet::RemoveKeywordSets(const std::vector<ShaderKeywordSet>& sets)
 {
     {
-        WriteSpinLockScope scope(cacheLock);
-        cache.clear_no_resize();
+        WriteSpinLockScope scope(cacheInsertLock);
+        cache.Clear();
     }
     for (const ShaderKeywordSet& removed : sets) {
         uint32_t index = 0;
@@ -227,6 +211,5 @@ std::vector<ShaderKeywordSet> ShaderProgramSet::GetFailedKeywordSets() const
 
 size_t ShaderProgramSet::GetCacheSize() const
 {
-    ReadSpinLockScope scope(cacheLock);
-    return cache.size();
+    return cache.Size();
 }

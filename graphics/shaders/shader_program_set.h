@@ -5,8 +5,8 @@
 // scores each variant by the keywords it shares minus 16 times the keywords it adds, skipping
 // variants whose device program failed. A variant's device program is made on first choice.
 //
-// Threads: GetProgram runs on any rendering thread; cache reads share cacheLock and insertions
-// take it alone; the scan shares arraysLock and MarkFailed takes it alone; device programs are
+// Threads: GetProgram runs on any rendering thread; a cache hit writes no shared memory
+// (ProgramVariantCache) and insertions take cacheInsertLock; the scan shares arraysLock and MarkFailed takes it alone; device programs are
 // made outside both. AddProgram runs before the set is shared, RemoveKeywordSets only while no
 // rendering runs. Each removal raises the generation, so a cache of program pointers kept
 // outside the set can tell it is stale.
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/base/read_write_spin_lock.h"
-#include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
+#include "graphics/shaders/program_variant_cache.h"
 #include "graphics/shaders/shader_keyword_set.h"
 
 class PropertyIdSet;
@@ -39,16 +39,6 @@ constexpr int32_t Ok = 0;
 // The chosen program's device program failed: it is marked failed, and the caller chooses again.
 constexpr int32_t DeviceProgramFailed = 2;
 }  // namespace ShaderProgramStatus
-
-// The variant cache's key: the requested set and its hash; keys compare by the set's bytes.
-struct ShaderProgramCacheKey {
-    ShaderKeywordSet set;
-    uint32_t hash = 0;
-    bool operator==(const ShaderProgramCacheKey& other) const { return set == other.set; }
-};
-struct ShaderProgramCacheKeyHash {
-    size_t operator()(const ShaderProgramCacheKey& key) const { return key.hash; }
-};
 
 class ShaderProgramSet {
 public:
@@ -100,17 +90,14 @@ public:
                                  const DynamicArray<ShaderKeywordSet>& failed);
 
 private:
-    using CacheKey = ShaderProgramCacheKey;
-    using Cache = DenseHashMap<CacheKey, ShaderProgram*, ShaderProgramCacheKeyHash, Label65>;
-
     void ValidateProgram(ShaderProgram* program, const ShaderKeywordSet& requested, ShaderKeywordSet* outSet,
                          int32_t* status);
 
     std::atomic<int32_t> refCount{1};
     DynamicArray<ShaderProgram*> programs{Label68};
     DynamicArray<ShaderKeywordSet> keywordSets{Label68};
-    Cache cache;
-    mutable ReadWriteSpinLock cacheLock;
+    ProgramVariantCache cache;
+    ReadWriteSpinLock cacheInsertLock;
     DynamicArray<ShaderKeywordSet> failedKeywordSets{Label68};
     mutable ReadWriteSpinLock arraysLock;
     int32_t stateValue = -1;

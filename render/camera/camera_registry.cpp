@@ -5,6 +5,9 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/vr_manager.h"
 #include "core/startup/global_run_flag.h"
+#include "graphics/shaders/grab_textures.h"
+#include "graphics/shaders/shader_reevaluation.h"
+#include "graphics/shaders/shader_time_values.h"
 #include "objects/instance_id_map.h"
 #include "render/camera/camera.h"
 #include "render/pipeline/renderer_scene.h"
@@ -107,6 +110,18 @@ void CameraRegistry::ApplyPendingChanges()
             AddCamera(*camera);
 }
 
+namespace {
+
+// Shaders whose programs failed while the camera drew are rebuilt before the next camera draws
+// with them; the camera's grab textures go back to the pool.
+void AfterCameraRendered()
+{
+    ShaderReevaluationHook();
+    ReleaseGrabTextures();
+}
+
+}  // namespace
+
 template <class Visit>
 void CameraRegistry::ForEachCamera(const std::vector<int32_t>& list, Visit&& visit) const
 {
@@ -125,10 +140,13 @@ void CameraRegistry::RenderOffscreenCameras()
         if (scene != nullptr)
             scene->BeginCameraRender();
         SetCurrentCamera(&camera);
-        if (IsActiveAndEnabled(camera) && renderStep != nullptr)
+        if (IsActiveAndEnabled(camera) && renderStep != nullptr) {
+            SetShaderTimeValues(ShaderTimeFromEngine);
             renderStep(camera, renderStepData);
+        }
         if (scene != nullptr)
             scene->EndCameraRender();
+        AfterCameraRendered();
     });
     rendering = 0;
     ApplyPendingChanges();
@@ -149,13 +167,17 @@ void CameraRegistry::RenderDisplayCameras(int32_t displayIndex, CameraCallback c
             // The stereo render comes with the VR render path; without a manager that lets
             // stereo go ahead this frame the camera renders nothing.
             VrManager* vr = GetVrManager();
-            if (vr != nullptr && vr->ShouldRenderStereo() && stereoStep != nullptr)
+            if (vr != nullptr && vr->ShouldRenderStereo() && stereoStep != nullptr) {
+                SetShaderTimeValues(ShaderTimeFromEngine);
                 stereoStep(camera, renderStepData);
+            }
         } else if (active && renderStep != nullptr) {
+            SetShaderTimeValues(ShaderTimeFromEngine);
             renderStep(camera, renderStepData);
         }
         if (scene != nullptr)
             scene->EndCameraRender();
+        AfterCameraRendered();
         if (callback != nullptr)
             callback(camera, userData);
     });

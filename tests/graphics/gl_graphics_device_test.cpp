@@ -155,7 +155,7 @@ TEST_F(OpenGLDeviceTest, AProgramQuadWithASheetColourMatchesItsGoldenImage)
         "layout(location = 1) uniform vec4 quadColor;\n"
         "out vec4 fragment;\n"
         "void main() { fragment = quadColor; }\n";
-    GpuProgram* program = device->CreateGpuProgram(OpenGLProgramType, Blob, sizeof(Blob));
+    GpuProgram* program = device->CreateGpuProgram(OpenGLProgramType, Blob, sizeof(Blob), nullptr);
     ASSERT_NE(program, nullptr);
 
     ShaderProgramParameters parameters;
@@ -203,7 +203,7 @@ TEST_F(OpenGLDeviceTest, AProgramQuadWithASheetColourMatchesItsGoldenImage)
                          Case{DoesNotCompile, sizeof(DoesNotCompile), "does not compile", true},
                          Case{DoesNotLink, sizeof(DoesNotLink), "does not link", true}}) {
         ReportCapture capture;
-        GpuProgram* made = device->CreateGpuProgram(OpenGLProgramType, c.blob, c.size);
+        GpuProgram* made = device->CreateGpuProgram(OpenGLProgramType, c.blob, c.size, nullptr);
         EXPECT_EQ(made != nullptr, c.object) << c.name;
         if (made != nullptr) {
             EXPECT_FALSE(made->IsValid()) << c.name;

@@ -23,7 +23,7 @@ std::vector<int32_t> madeBy[GpuProgramMakerCount];
 MadeObject madeObjects[GpuProgramMakerCount];
 
 template <int32_t Maker>
-GpuProgram* Make(int32_t programType, const void*, uint32_t)
+GpuProgram* Make(int32_t programType, const void*, uint32_t, GpuProgramCreation*)
 {
     madeBy[Maker].push_back(programType);
     return reinterpret_cast<GpuProgram*>(&madeObjects[Maker]);
@@ -57,7 +57,7 @@ protected:
         RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice(deviceType);
         SetRealGraphicsDevice(device);
         usable = IsGpuProgramTypeUsable(programType);
-        GpuProgram* object = device->CreateGpuProgram(programType, nullptr, 0);
+        GpuProgram* object = device->CreateGpuProgram(programType, nullptr, 0, nullptr);
         GpuProgramMaker maker = GpuProgramMaker::None;
         for (int32_t index = 1; index < GpuProgramMakerCount; ++index)
             if (object == reinterpret_cast<GpuProgram*>(&madeObjects[index]))

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "core/containers/dense_hash_map.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/shaders/shader_name_table.h"
@@ -19,6 +20,10 @@
 namespace {
 
 constexpr int32_t RequestCount = 16;
+
+struct ShaderProgramCacheKeyHash {
+    size_t operator()(const ShaderProgramCacheKey& key) const { return key.hash; }
+};
 
 struct Fixture {
     ShaderProgramSet* set = nullptr;

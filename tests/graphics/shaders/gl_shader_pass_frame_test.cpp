@@ -2,10 +2,12 @@
 // compiled blobs of GLSL (a plain variant and one that multiplies by a tint from a uniform block),
 // chosen by the global keyword, with a sheet texture or the default white one, blended one /
 // one-minus-source-alpha with culling off over a cleared colour. The frame equals its golden image.
+// And programs whose reflection names a place the linked program lacks come out invalid.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_device_types.h"
@@ -51,6 +53,22 @@ std::vector<uint8_t> Blob(const char* fragment, bool tinted)
         recipe.constantBuffers.push_back({"TintValues", 32, {{"_Tint", 0, 1, 4, 0, 0, 16}}});
         recipe.resources.push_back({"TintValues", CompiledProgramResourceKind::ConstantBufferBinding, 2, 0});
     }
+    return WriteCompiledProgram(recipe);
+}
+
+// The quad blob with its reflection moved: the colour's location, the tint block's binding or the
+// texture's unit.
+std::vector<uint8_t> MovedBlob(uint32_t colorLocation, uint32_t tintBinding, uint32_t textureUnit)
+{
+    CompiledProgramRecipe recipe;
+    recipe.programType = OpenGLProgramType;
+    recipe.code = GlslStageCode(VertexText, TintFragment);
+    recipe.channels = {{0, 12}, {3, 15}};
+    recipe.constantBuffers = {{"$Globals", 16, {{"_Color", 0, 1, 4, 0, 0, colorLocation}}},
+                              {"TintValues", 32, {{"_Tint", 0, 1, 4, 0, 0, 16}}}};
+    recipe.resources = {
+        {"_MainTex", CompiledProgramResourceKind::Texture, textureUnit, CompiledTextureExtra(0, 2)},
+        {"TintValues", CompiledProgramResourceKind::ConstantBufferBinding, tintBinding, 0}};
     return WriteCompiledProgram(recipe);
 }
 
@@ -163,6 +181,53 @@ TEST_F(GLShaderPassFrameTest, FourQuadsBoundThroughRuntimePassesMatchTheirGolden
     EXPECT_EQ(pixel(96, 32)[2], 0);
     const std::string mismatch = CompareWithGolden("shader_pass_quads", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+}  // namespace
+
+namespace {
+
+class GLReflectionCheckTest : public GLShaderFrameTest {
+protected:
+    void ReleaseDeviceObjects() override { ReleaseShaderTables(); }
+};
+
+TEST_F(GLReflectionCheckTest, AReflectedPlaceTheLinkedProgramLacksMakesTheProgramInvalidWithOneReport)
+{
+    struct Case {
+        uint32_t colorLocation, tintBinding, textureUnit;
+        const char* reported;  // null: valid
+    };
+    const Case cases[] = {
+        {1, 2, 0, nullptr},
+        {7, 2, 0, "no uniform at location 7"},
+        {1, 5, 0, "no uniform block at binding 5"},
+        {1, 2, 3, "no sampler at unit 3"},
+    };
+    Shader shader;
+    shader.SetName("Moved");
+    std::vector<std::vector<uint8_t>> blobs;
+    for (const Case& test : cases)
+        blobs.push_back(MovedBlob(test.colorLocation, test.tintBinding, test.textureUnit));
+    const std::vector<uint8_t> data = WriteProgramData(blobs);
+    shader.GetProgramData().Resize(uint32_t(data.size()));
+    std::memcpy(shader.GetProgramData().Data(), data.data(), data.size());
+    for (uint32_t index = 0; index < std::size(cases); ++index) {
+        SubProgramDescription description;
+        description.blobIndex = int32_t(index);
+        description.programType = OpenGLProgramType;
+        ReportCapture reports;
+        const std::unique_ptr<ShaderProgram> program(ShaderProgram::Create(description, nullptr, &shader));
+        ASSERT_NE(program, nullptr) << index;
+        program->EnsureDeviceProgram();
+        const char* reported = cases[index].reported;
+        EXPECT_EQ(program->HasValidDeviceProgram(), reported == nullptr) << index;
+        ASSERT_EQ(reports.Count(), reported == nullptr ? 0u : 1u) << index;
+        if (reported != nullptr) {
+            EXPECT_NE(reports.Reports()[0].text.find(reported), std::string::npos) << reports.Reports()[0].text;
+            EXPECT_NE(reports.Reports()[0].text.find("Moved"), std::string::npos) << reports.Reports()[0].text;
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "graphics/parameter_value_buffer.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_name_to_index.h"
 #include "graphics/shaders/shader_pass_description.h"
 #include "graphics/shaders/shader_program.h"
@@ -141,6 +145,44 @@ TEST_F(ShaderPassRuntimeTest, ABindSetsEachStageThenTheRenderState)
     EXPECT_EQ(device->CountOf(17), 1u) << device->Trace(second);
 }
 
+TEST_F(ShaderPassRuntimeTest, ADeviceThatRecordsCommandsGetsOneValueBufferForThePass)
+{
+    SubProgramDescription tinted = Description({});
+    VectorParameterDescription tint;
+    tint.name = "_Tint";
+    tint.dimension = 4;
+    tinted.vectorParams.push_back(tint);
+    PassHolder pass{ShaderPassRuntime::CreateFromDescription(PassWith({tinted}), nullptr)};
+    GlobalShaderProperties globals;
+    PropertySheet material;
+    material.SetVector(ShaderPropertyNameToID("_Tint"), {0.25f, 0.5f, 0.75f, 1.0f});
+    device->SetRecordsCommands(true);
+    const size_t from = device->calls.size();
+    ShaderPassPrograms programs;
+    EXPECT_TRUE(ShaderParameters::BindPass(*device, *pass.pass, 0, &material, &globals, nullptr, &programs, nullptr));
+    std::vector<int32_t> slots;
+    for (size_t index = from; index < device->calls.size(); ++index)
+        slots.push_back(device->calls[index].slot);
+    const std::vector<int32_t> expected = {78, 75, 14, 16, 15, 17};
+    EXPECT_EQ(slots, expected) << device->Trace(from);
+
+    // Both programs' blocks, in slot order, with the material's value in each.
+    const PropertySheet* sheets[2] = {&material, &globals.sheet};
+    const PropertyLookup lookup(sheets, 2, &device->GetBuiltinValues());
+    DynamicArray<uint8_t> buffer(Label68);
+    ASSERT_TRUE(PrepareValueBuffer(programs, lookup, buffer));
+    DynamicArray<uint8_t> one(Label68);
+    ASSERT_TRUE(WriteParameterValues(programs.programs[VertexStageSlot]->GetParameters(), lookup, one, 0, nullptr,
+                                     nullptr));
+    ASSERT_EQ(buffer.Size(), 2 * one.Size());
+    EXPECT_EQ(std::memcmp(buffer.Data(), one.Data(), one.Size()), 0);
+    const std::string& arguments = device->calls[from + 1].arguments;
+    EXPECT_NE(arguments.find(", " + std::to_string(buffer.Size())), std::string::npos) << arguments;
+    float value[4];
+    std::memcpy(value, one.Data() + 4, sizeof(value));
+    EXPECT_EQ(value[2], 0.75f);
+}
+
 TEST_F(ShaderPassRuntimeTest, AVariantThatFailsOnTheDeviceIsRetriedWithTheNextBest)
 {
     PassHolder pass{ShaderPassRuntime::CreateFromDescription(
@@ -196,6 +238,67 @@ TEST_F(ShaderPassRuntimeTest, ParallelRenderingKeepsFailedVariantsWithAWarning)
     EXPECT_TRUE(pass->HasFailedVariants());
     pass->RemoveFailedVariants();
     EXPECT_EQ(pass->stageSets[VertexStageSlot]->GetProgramCount(), 1u);
+}
+
+TEST_F(ShaderPassRuntimeTest, AFragmentProgramOfThePairedTypeFailsWithoutAVertexProgram)
+{
+    GetGraphicsCaps().programTypes[1] = VertexPairedFragmentProgramType;
+    GetGraphicsCaps().programTypeCount = 2;
+    static int32_t queuedForReset = 0;
+    queuedForReset = 0;
+    GetShaderPassServices().QueueReset = [](const Shader*) { ++queuedForReset; };
+    for (int32_t type : {2, VertexPairedFragmentProgramType}) {
+        SubProgramDescription fragment = Description({});
+        fragment.programType = type;
+        ShaderPassDescription description;
+        description.programMask = 1u << FragmentStageSlot;
+        description.programs[FragmentStageSlot].subPrograms = {fragment};
+        PassHolder pass{ShaderPassRuntime::CreateFromDescription(description, nullptr)};
+        ASSERT_NE(pass.pass, nullptr);
+        GlobalShaderProperties globals;
+        ShaderPassPrograms programs;
+        const bool drawn = pass->SelectPrograms(nullptr, &globals, programs);
+        EXPECT_EQ(drawn, type == 2) << "type " << type;
+        EXPECT_EQ(queuedForReset, type == 2 ? 0 : 1) << "type " << type;
+    }
+}
+
+TEST_F(ShaderPassRuntimeTest, TheParameterHashFollowsWhatTheChosenProgramsRead)
+{
+    // The variant with KA reads _Tint; the one without reads nothing.
+    SubProgramDescription tinted = Description({"KA"});
+    VectorParameterDescription tint;
+    tint.name = "_Tint";
+    tint.dimension = 4;
+    tinted.vectorParams.push_back(tint);
+    PassHolder pass{ShaderPassRuntime::CreateFromDescription(PassWith({Description({}), tinted}), nullptr)};
+    PassHolder twin{ShaderPassRuntime::CreateFromDescription(PassWith({Description({}), tinted}), nullptr)};
+    const ShaderKeywordSet plain;
+    ShaderKeywordSet withTint;
+    withTint.Enable(uint32_t(ShaderNameTable::Lookup("KA")));
+    PropertySheet material;
+    GlobalShaderProperties globals;
+    const ShaderPropertyId tintId = ShaderPropertyNameToID("_Tint");
+    const ShaderPropertyId otherId = ShaderPropertyNameToID("_Other");
+
+    const uint32_t first = pass->ComputeParameterHash(withTint, &material, &globals);
+    EXPECT_EQ(pass->ComputeParameterHash(withTint, &material, &globals), first);
+    EXPECT_NE(twin->ComputeParameterHash(withTint, &material, &globals), first);
+    const uint32_t plainFirst = pass->ComputeParameterHash(plain, &material, &globals);
+    EXPECT_NE(plainFirst, first);
+
+    material.SetVector(otherId, {1, 2, 3, 4});
+    EXPECT_EQ(pass->ComputeParameterHash(withTint, &material, &globals), first);
+    // A global value counts until the material gives its own.
+    globals.sheet.SetVector(tintId, {0.5f, 0, 0, 1});
+    const uint32_t fromGlobal = pass->ComputeParameterHash(withTint, &material, &globals);
+    EXPECT_NE(fromGlobal, first);
+    material.SetVector(tintId, {0.5f, 0, 0, 1});
+    EXPECT_EQ(pass->ComputeParameterHash(withTint, &material, &globals), fromGlobal);
+    material.SetVector(tintId, {0.25f, 0, 0, 1});
+    EXPECT_NE(pass->ComputeParameterHash(withTint, &material, &globals), fromGlobal);
+    // The variant without the keyword reads none of them.
+    EXPECT_EQ(pass->ComputeParameterHash(plain, &material, &globals), plainFirst);
 }
 
 TEST_F(ShaderPassRuntimeTest, PlaceholdersBindNothingAndClearThePrograms)

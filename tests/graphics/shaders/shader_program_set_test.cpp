@@ -113,12 +113,12 @@ TEST_F(ShaderProgramSetTest, LookupsChooseOnceCacheTheAnswerAndSkipFailedVariant
     EXPECT_EQ(set->GetCacheSize(), 2u);
     EXPECT_EQ(set->GetFailedKeywordSets().size(), 3u);
 
-    // Every keyword at once is the cache's empty key: answered, never stored.
+    // Every keyword at once is a set like any other.
     ShaderKeywordSet every;
     for (uint32_t& word : every.words)
         word = ~0u;
     EXPECT_EQ(set->GetProgram(every, nullptr, &status), nullptr);
-    EXPECT_EQ(set->GetCacheSize(), 2u);
+    EXPECT_EQ(set->GetCacheSize(), 3u);
 }
 
 TEST_F(ShaderProgramSetTest, ProgramsThatFailAtCreationAreNotKept)

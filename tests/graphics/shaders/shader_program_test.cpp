@@ -254,6 +254,51 @@ TEST_F(ShaderProgramTest, TheDeviceProgramIsMadeOnceAndKeepsOnlyWhatBindingNeeds
     EXPECT_EQ(device->CountOf(60) - destroysBefore, 1u);
 }
 
+TEST_F(ShaderProgramTest, WhatTheDeviceFillsInTheCreationRecordReplacesTheReflection)
+{
+    Shader shader;
+    shader.SetName("Reflected");
+    SubProgramDescription description = Description({});
+    TextureParameterDescription texture;
+    texture.name = "_MainTex";
+    texture.dimension = 2;
+    description.textureParams.push_back(texture);
+    PropertyIdSet ids;
+    auto program = Create(description, &shader, &ids);
+    ASSERT_NE(program, nullptr);
+    const ShaderProgramParameters* reflected = &program->GetParameters();
+    const ShaderPropertyId extra = ShaderPropertyNameToID("_DeviceExtra");
+    const ShaderProgramParameters* seen = nullptr;
+    ShaderProgramTestMaker::fillResult = [&](GpuProgramCreation& result) {
+        seen = result.reflection;
+        EXPECT_EQ(result.name, "Reflected");
+        result.name = "Reflected (device)";
+        result.parameters = std::make_unique<ShaderProgramParameters>();
+        result.parameters->AddTexture("_DeviceTex", 3, 0, 2, nullptr);
+        result.parameters->Finalize();
+        result.hasChannelMask = true;
+        result.channelMask = 0x7;
+        result.propertyIds.push_back(extra);
+    };
+    program->EnsureDeviceProgram();
+    EXPECT_EQ(seen, reflected);
+    ASSERT_EQ(program->GetParameters().GetTextures().Size(), 1u);
+    EXPECT_EQ(program->GetParameters().GetTextures()[0].index, 3);
+    EXPECT_EQ(program->GetChannelMask(), 0x7u);
+    EXPECT_TRUE(ids.Contains(extra));
+    EXPECT_TRUE(ids.Contains(ShaderPropertyNameToID("_MainTex")));
+    ASSERT_EQ(device->CountOf(172), 1u);
+    EXPECT_NE(device->Trace().find("\"Reflected (device)\""), std::string::npos) << device->Trace();
+
+    // A device that fills nothing keeps the reflection and the mask.
+    ShaderProgramTestMaker::fillResult = nullptr;
+    auto plain = Create(description, &shader, nullptr);
+    const ShaderProgramParameters* plainReflected = &plain->GetParameters();
+    plain->EnsureDeviceProgram();
+    EXPECT_EQ(&plain->GetParameters(), plainReflected);
+    EXPECT_EQ(plain->GetChannelMask(), 1u);
+}
+
 TEST_F(ShaderProgramTest, TwoThreadsMakingTheDeviceProgramLeaveOne)
 {
     auto program = Create(Description({}));

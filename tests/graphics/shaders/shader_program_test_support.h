@@ -33,8 +33,10 @@ inline std::vector<std::unique_ptr<GpuProgram>> made;
 inline std::atomic<int32_t> calls{0};
 // Runs inside the maker, outside the program's lock, before the object is made.
 inline std::function<void()> duringMake;
+// Fills the creation record as a back end that reads its programs would.
+inline std::function<void(GpuProgramCreation&)> fillResult;
 
-inline GpuProgram* Make(int32_t programType, const void* code, uint32_t size)
+inline GpuProgram* Make(int32_t programType, const void* code, uint32_t size, GpuProgramCreation* result)
 {
     ++calls;
     if (duringMake) {
@@ -42,6 +44,8 @@ inline GpuProgram* Make(int32_t programType, const void* code, uint32_t size)
         duringMake = nullptr;
         hook();
     }
+    if (fillResult && result != nullptr)
+        fillResult(*result);
     auto program = std::make_unique<GpuProgram>();
     program->programType = programType;
     program->valid = size != 0 && static_cast<const uint8_t*>(code)[0] == FailByte ? 0 : 1;
@@ -94,6 +98,7 @@ protected:
     {
         DropDevice();
         SetGpuProgramMakeFunction(GpuProgramMaker::SharedBackend, nullptr);
+        ShaderProgramTestMaker::fillResult = nullptr;
         ShaderProgramTestMaker::made.clear();
         GetGraphicsCaps() = savedCaps;
         CleanupShaderPropertyIds();

@@ -142,7 +142,7 @@ TEST_F(GLRescaledTextureFrameTest, RescaledCompanionCompressedAndCrunchedTexture
 
     const uint32_t cells[4] = {gradient->GetTextureId(), gradient->GetUnscaledTextureId(), compressed->GetTextureId(),
                                loaded->GetTextureId()};
-    GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob));
+    GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob), nullptr);
     ASSERT_NE(program, nullptr);
     ShaderProgramParameters parameters;
     ASSERT_TRUE(parameters.AddTexture("_MainTex", 0, 0, static_cast<int32_t>(TextureDimension::Tex2D), nullptr));

@@ -159,7 +159,7 @@ TEST_F(GLTextureFrameTest, SixTexturesReadFromObjectFilesMatchTheirGoldenFrame)
     }
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 
-    GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob));
+    GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob), nullptr);
     ASSERT_NE(program, nullptr);
     ShaderProgramParameters parameters;
     ASSERT_TRUE(parameters.AddTexture("_MainTex", 0, 0, static_cast<int32_t>(TextureDimension::Tex2D), nullptr));

@@ -1,0 +1,175 @@
+#include "graphics/parameter_value_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/builtin_property_tables.h"
+#include "graphics/graphics_device_types.h"
+#include "graphics/parameter_value_buffer.h"
+#include "graphics/shader_program_parameters.h"
+#include "graphics/shaders/property_sheet.h"
+
+namespace {
+
+constexpr uint32_t GroupElementBytes[3] = {4, 16, 64};
+
+// The sheets as a lookup sees them: the given ones, nulls left out.
+struct SheetList {
+    const PropertySheet* sheets[2] = {};
+    int32_t count = 0;
+    SheetList(const PropertySheet* material, const PropertySheet* global)
+    {
+        for (const PropertySheet* sheet : {material, global})
+            if (sheet != nullptr)
+                sheets[count++] = sheet;
+    }
+};
+
+}  // namespace
+
+bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const PropertySheet* material,
+                               const PropertySheet* global, const BuiltinValueBlock* builtins)
+{
+    image.clear();
+    copies.clear();
+    textureAt.clear();
+    if (parameters.GetBuffers().Size() != 0)
+        return false;
+    const SheetList list(material, global);
+    const PropertyLookup lookup(list.sheets, list.count, builtins);
+    uint64_t at = 0;
+    // The value lists as the writer lays them out: per record a header and its declared
+    // elements, then the end word.
+    const auto walk = [&](const ShaderValueList& values) {
+        uint32_t position = 0;
+        for (int32_t group = 0; group < 3; ++group) {
+            for (uint32_t k = 0; k < values.groupCounts[group] && position < values.values.Size(); ++k, ++position) {
+                const ShaderValueParameter& record = values.values[position];
+                const PropertyLookupResult found = group == 0   ? lookup.FindFloat(record.propertyId)
+                                                   : group == 1 ? lookup.FindVector(record.propertyId)
+                                                                : lookup.FindMatrix(record.propertyId);
+                const uint32_t declared = record.arraySize > 0 ? uint32_t(record.arraySize) : 1;
+                const uint32_t available = found.count == 0 ? 1 : found.count;
+                const uint32_t bytes = std::min(available, declared) * GroupElementBytes[group];
+                const auto* source = static_cast<const uint8_t*>(found.values);
+                if (found.status == PropertyLookupStatus::Sheet)
+                    copies.push_back(Copy{uint32_t(at + 4), uint32_t(source - list.sheets[found.sourceIndex]->Values()),
+                                          bytes, uint8_t(found.sourceIndex)});
+                else if (found.status == PropertyLookupStatus::Builtin)
+                    copies.push_back(Copy{uint32_t(at + 4),
+                                          uint32_t(source - reinterpret_cast<const uint8_t*>(builtins)), bytes,
+                                          FromBuiltins});
+                at += 4 + uint64_t(declared) * GroupElementBytes[group];
+            }
+        }
+        at += 4;
+    };
+    walk(parameters.GetGlobals());
+    for (uint32_t index = 0; index < parameters.ConstantBufferCount(); ++index) {
+        const ShaderConstantBuffer& constant = parameters.GetConstantBuffer(index);
+        if (constant.mode == ConstantBufferModeSkip)
+            at += 4;
+        else
+            walk(constant.list);
+    }
+    at += 4;
+    for (uint32_t index = 0; index < parameters.GetTextures().Size(); ++index) {
+        textureAt.push_back(uint32_t(at));
+        at += sizeof(DeviceTextureBinding);
+    }
+    at += 4;
+
+    DynamicArray<uint8_t> written(LabelTempThread);
+    if (!WriteParameterValues(parameters, lookup, written, 0, nullptr, nullptr) || written.Size() != at) {
+        copies.clear();
+        textureAt.clear();
+        return false;
+    }
+    image.assign(written.begin(), written.end());
+    return true;
+}
+
+bool ParameterValuePlan::Write(const ShaderProgramParameters& parameters, const PropertySheet* material,
+                               const PropertySheet* global, const BuiltinValueBlock* builtins,
+                               DynamicArray<uint8_t>& buffer) const
+{
+    const SheetList list(material, global);
+    const uint32_t start = buffer.Size();
+    if (uint64_t(start) + image.size() > UINT32_MAX || !buffer.Resize(start + uint32_t(image.size())))
+        return false;
+    uint8_t* out = buffer.Data() + start;
+    std::memcpy(out, image.data(), image.size());
+    for (const Copy& copy : copies) {
+        const uint8_t* base = nullptr;
+        uint64_t limit = 0;
+        if (copy.from == FromBuiltins) {
+            base = reinterpret_cast<const uint8_t*>(builtins);
+            limit = builtins != nullptr ? sizeof(BuiltinValueBlock) : 0;
+        } else if (copy.from < list.count) {
+            base = list.sheets[copy.from]->Values();
+            limit = list.sheets[copy.from]->ValueByteCount();
+        }
+        if (base == nullptr || uint64_t(copy.source) + copy.bytes > limit) {
+            buffer.Resize(start);
+            return false;
+        }
+        std::memcpy(out + copy.destination, base + copy.source, copy.bytes);
+    }
+    const PropertyLookup lookup(list.sheets, list.count, builtins);
+    const auto& textures = parameters.GetTextures();
+    for (uint32_t index = 0; index < textureAt.size() && index < textures.Size(); ++index) {
+        const PropertyTextureLookupResult found =
+            lookup.FindTexture(textures[index].propertyId, textures[index].dimension);
+        std::memcpy(out + textureAt[index], &found.binding, sizeof(found.binding));
+    }
+    return true;
+}
+
+namespace {
+
+struct PlanKey {
+    uint64_t serial = 0;
+    uint32_t materialLayout = 0;
+    uint32_t globalLayout = 0;
+    const BuiltinValueBlock* builtins = nullptr;
+    uint8_t present = 0;
+    bool operator==(const PlanKey&) const = default;
+};
+
+struct PlanSlot {
+    PlanKey key;
+    ParameterValuePlan plan;
+    bool usable = false;
+};
+
+constexpr uint32_t PlanSlotCount = 64;
+
+}  // namespace
+
+bool WriteParameterValuesPlanned(const ShaderProgramParameters& parameters, const PropertySheet* material,
+                                 const PropertySheet* global, const BuiltinValueBlock* builtins,
+                                 DynamicArray<uint8_t>& buffer)
+{
+    const uint64_t serial = parameters.GetLayoutSerial();
+    if (serial != 0) {
+        thread_local PlanSlot slots[PlanSlotCount];
+        PlanKey key;
+        key.serial = serial;
+        key.materialLayout = material != nullptr ? material->GetLayoutHash() : 0;
+        key.globalLayout = global != nullptr ? global->GetLayoutHash() : 0;
+        key.builtins = builtins;
+        key.present = uint8_t((material != nullptr ? 1 : 0) | (global != nullptr ? 2 : 0));
+        const uint64_t mixed = (serial * 0x9E3779B97F4A7C15ull) ^ (uint64_t(key.materialLayout) << 17) ^
+                               key.globalLayout ^ (uint64_t(key.present) << 40);
+        PlanSlot& slot = slots[(mixed >> 32) % PlanSlotCount];
+        if (!(slot.key == key)) {
+            slot.key = key;
+            slot.usable = slot.plan.Build(parameters, material, global, builtins);
+        }
+        if (slot.usable && slot.plan.Write(parameters, material, global, builtins, buffer))
+            return true;
+    }
+    const SheetList list(material, global);
+    const PropertyLookup lookup(list.sheets, list.count, builtins);
+    return WriteParameterValues(parameters, lookup, buffer, 0, nullptr, nullptr);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Parameter value plans: the value buffer of one program over sheets of known layouts, kept as
+// the bytes that do not depend on the sheets' values (headers, defaults, zeros, end words) and a
+// list of copies from the sheets and the device's built-in block. A bind otherwise searches both
+// sheets for every parameter; while the sheets' layout hashes stay the same, so do the places of
+// their values, and a bind that has its plan copies the values and looks up only its textures
+// (whose binding depends on the texture held, not on where it is held).
+//
+// Each thread keeps its own plans (WriteParameterValuesPlanned), so none is shared or locked. A
+// table is known by its layout serial, never by its address, which another table may reuse.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/dynamic_array.h"
+
+struct BuiltinValueBlock;
+class PropertySheet;
+class ShaderProgramParameters;
+
+class ParameterValuePlan {
+public:
+    // The plan of the table over the sheets (either may be null) as they are laid out now; false
+    // for a table whose layout depends on values (it has buffer parameters) or when the write
+    // fails.
+    bool Build(const ShaderProgramParameters& parameters, const PropertySheet* material, const PropertySheet* global,
+               const BuiltinValueBlock* builtins);
+    // Appends the table's values from sheets of the layouts the plan was built for; false, with
+    // the buffer as it was, when a sheet no longer holds a planned value.
+    bool Write(const ShaderProgramParameters& parameters, const PropertySheet* material, const PropertySheet* global,
+               const BuiltinValueBlock* builtins, DynamicArray<uint8_t>& buffer) const;
+
+private:
+    // From: the index of the sheet among the given (non-null) ones, or FromBuiltins.
+    static constexpr uint8_t FromBuiltins = 2;
+    struct Copy {
+        uint32_t destination;
+        uint32_t source;
+        uint32_t bytes;
+        uint8_t from;
+    };
+    std::vector<uint8_t> image;
+    std::vector<Copy> copies;
+    std::vector<uint32_t> textureAt;
+};
+
+// The bytes WriteParameterValues writes for the table over {material, global} and builtins,
+// through the calling thread's plan for the table and the sheets' layouts (made at the first such
+// write); tables that cannot be planned are written directly.
+bool WriteParameterValuesPlanned(const ShaderProgramParameters& parameters, const PropertySheet* material,
+                                 const PropertySheet* global, const BuiltinValueBlock* builtins,
+                                 DynamicArray<uint8_t>& buffer);
