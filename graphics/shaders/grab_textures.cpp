@@ -90,8 +90,8 @@ void SetGrabViewSource(GrabViewSource source)
 
 ShaderPropertyId GetDefaultGrabProperty()
 {
-    static const StaticShaderPropertyId property(DefaultGrabPropertyName);
-    return property;
+    // Looked up each time: the property ids start again with every start of the engine.
+    return ShaderPropertyNameToID(DefaultGrabPropertyName);
 }
 
 RenderTexture* GetGrabTexture(const GrabView& view, ShaderPropertyId property, bool shared, bool grabNow,

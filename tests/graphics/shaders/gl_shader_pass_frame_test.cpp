@@ -123,52 +123,10 @@ TEST_F(GLShaderPassFrameTest, FourQuadsBoundThroughRuntimePassesMatchTheirGolden
     device->UploadTexture(WhiteId, 2, white, sizeof(white), 1, 1, 4, 1, 1, 0, 0);
     DefaultTextures::SetId(2, WhiteId);
 
-    GlobalShaderProperties globals;
-    const uint32_t tint = uint32_t(ShaderNameTable::Lookup("TINT"));
-    struct Quad {
-        float left, top;
-        bool tinted;
-        bool textured;
-        float color[4];
-    };
-    const Quad quads[] = {
-        {-1.0f, 1.0f, false, true, {1, 1, 1, 1}},
-        {0.0f, 1.0f, true, true, {1, 1, 1, 1}},
-        {-1.0f, 0.0f, false, false, {0.2f, 0.6f, 1.0f, 1.0f}},
-        {0.0f, 0.0f, false, false, {0.5f, 0.5f, 0.5f, 0.5f}},
-    };
-    device->BeginFrameRendering();
-    const ColorRGBAf background{0.1f, 0.2f, 0.7f, 1.0f};
-    device->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
-    for (const Quad& quad : quads) {
-        PropertySheet material;
-        material.SetVector(ShaderPropertyNameToID("_Color"), quad.color);
-        const float tintColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-        material.SetVector(ShaderPropertyNameToID("_Tint"), tintColor);
-        if (quad.textured)
-            material.SetTextureRaw(ShaderPropertyNameToID("_MainTex"), CheckerId, 2);
-        if (quad.tinted)
-            globals.keywords.Enable(tint);
-        else
-            globals.keywords.Disable(tint);
-        ShaderPassPrograms programs;
-        ASSERT_TRUE(ShaderParameters::BindPass(*device, *pass, 0, &material, &globals, &shader, &programs, nullptr));
-        EXPECT_EQ(programs.programs[VertexStageSlot]->GetKeywords().IsEnabled(tint), quad.tinted);
-        EXPECT_TRUE(programs.programs[VertexStageSlot]->HasValidDeviceProgram());
-        const float right = quad.left + 0.9f;
-        const float bottom = quad.top - 0.9f;
-        device->ImmediateBegin(GeometryTopology::Quads, 0);
-        device->ImmediateTexCoordAll(0, 0, 0);
-        device->ImmediateVertex(quad.left, bottom, 0);
-        device->ImmediateTexCoordAll(1, 0, 0);
-        device->ImmediateVertex(right, bottom, 0);
-        device->ImmediateTexCoordAll(1, 1, 0);
-        device->ImmediateVertex(right, quad.top, 0);
-        device->ImmediateTexCoordAll(0, 1, 0);
-        device->ImmediateVertex(quad.left, quad.top, 0);
-        device->ImmediateEnd();
-    }
-    device->PresentFrame();
+    const float tintColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    DrawFourShaderQuads(*device, *pass, &shader, tintColor, [](PropertySheet& material) {
+        material.SetTextureRaw(ShaderPropertyNameToID("_MainTex"), CheckerId, 2);
+    });
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 
     const GoldenFrame frame = Read();

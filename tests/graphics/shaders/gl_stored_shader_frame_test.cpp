@@ -28,6 +28,7 @@
 #include "graphics/shaders/shader_value_lookup.h"
 #include "serialize/object_copy.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/graphics/shaders/gl_shader_frame_test.h"
 #include "tests/graphics/texture/texture_test_support.h"
 #include "tests/support/environment_snapshot.h"
 #include "tests/support/report_capture.h"
@@ -204,51 +205,10 @@ TEST_F(GLStoredShaderFrameTest, AShaderReadThroughTheObjectStoreDrawsItsGoldenFr
     gl->UploadTexture(WhiteId, 2, white, sizeof(white), 1, 1, 4, 1, 1, 0, 0);
     DefaultTextures::SetId(2, WhiteId);
 
-    GlobalShaderProperties globals;
-    const uint32_t tint = uint32_t(ShaderNameTable::Lookup("TINT"));
-    struct Quad {
-        float left, top;
-        bool tinted;
-        bool textured;
-        float color[4];
-    };
-    const Quad quads[] = {
-        {-1.0f, 1.0f, false, true, {1, 1, 1, 1}},
-        {0.0f, 1.0f, true, true, {1, 1, 1, 1}},
-        {-1.0f, 0.0f, false, false, {0.2f, 0.6f, 1.0f, 1.0f}},
-        {0.0f, 0.0f, false, false, {0.5f, 0.5f, 0.5f, 0.5f}},
-    };
-    gl->BeginFrameRendering();
-    const ColorRGBAf background{0.1f, 0.2f, 0.7f, 1.0f};
-    gl->Clear(ClearFlag::Color | ClearFlag::Depth, &background, 1.0f, 0);
-    for (const Quad& quad : quads) {
-        PropertySheet material;
-        material.SetVector(ShaderPropertyNameToID("_Color"), quad.color);
-        const float tintColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
-        material.SetVector(ShaderPropertyNameToID("_Tint"), tintColor);
-        if (quad.textured)
-            material.SetTexture(ShaderPropertyNameToID("_MainTex"), checker);
-        if (quad.tinted)
-            globals.keywords.Enable(tint);
-        else
-            globals.keywords.Disable(tint);
-        ShaderPassPrograms programs;
-        ASSERT_TRUE(ShaderParameters::BindPass(*gl, pass, 0, &material, &globals, shader, &programs, nullptr));
-        EXPECT_EQ(programs.programs[VertexStageSlot]->GetKeywords().IsEnabled(tint), quad.tinted);
-        const float right = quad.left + 0.9f;
-        const float bottom = quad.top - 0.9f;
-        gl->ImmediateBegin(GeometryTopology::Quads, 0);
-        gl->ImmediateTexCoordAll(0, 0, 0);
-        gl->ImmediateVertex(quad.left, bottom, 0);
-        gl->ImmediateTexCoordAll(1, 0, 0);
-        gl->ImmediateVertex(right, bottom, 0);
-        gl->ImmediateTexCoordAll(1, 1, 0);
-        gl->ImmediateVertex(right, quad.top, 0);
-        gl->ImmediateTexCoordAll(0, 1, 0);
-        gl->ImmediateVertex(quad.left, quad.top, 0);
-        gl->ImmediateEnd();
-    }
-    gl->PresentFrame();
+    const float tintColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+    DrawFourShaderQuads(*gl, pass, shader, tintColor, [&](PropertySheet& material) {
+        material.SetTexture(ShaderPropertyNameToID("_MainTex"), checker);
+    });
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 
     GoldenFrame frame;
