@@ -67,7 +67,7 @@ protected:
     GoldenFrame DrawTexture(uint32_t textureId)
     {
         GoldenFrame frame;
-        GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob));
+        GpuProgram* program = gl->CreateGpuProgram(OpenGLProgramType, ProgramBlob, sizeof(ProgramBlob), nullptr);
         EXPECT_NE(program, nullptr);
         if (program == nullptr)
             return frame;
