@@ -115,7 +115,7 @@ const std::vector<uint8_t>& StoredClip()
                 record.curve.AddKey(Keyframe(float(key) * 0.1f, float(key), 0.0f, 0.0f));
             clip.floatCurves.push_back(record);
         }
-        clip.runtimeSize = 96 * 1024;
+        clip.runtimeSize = 72 * 1024;
         WriteClip(clip);
         constexpr uint32_t Floats = 64 * 1024 / 4;
         void* storage = clip.blobAllocator.Allocate(Floats * 4, 4);

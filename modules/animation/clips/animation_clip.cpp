@@ -100,6 +100,7 @@ void AnimationClip::ResetRange()
 {
     rangeStart = ClipConstants::RangeReset;
     rangeStop = -ClipConstants::RangeReset;
+    eventOrder = EventOrder::Unknown;
 }
 
 AnimationClip::Range AnimationClip::GetRange()

@@ -182,6 +182,12 @@ public:
     void Fields(Visitor& visitor);
     template <class Upgrade>
     void UpgradeByName(Upgrade& visitor);
+    // A read replaces the curves and events the cached range and event order came from.
+    void AfterFieldsRead()
+    {
+        NamedObject::AfterFieldsRead();
+        ResetRange();
+    }
 
     BlobArena blobAllocator{4096};
     ClipStateNode stateList;
@@ -204,8 +210,16 @@ public:
     float rangeStop = -ClipConstants::RangeReset;
     AABB bounds;
 
+    // Whether the events are in ascending time order (NaN times last), found out on the first
+    // firing after a change and kept with the range: stored events are taken in their stored
+    // order, and only ordered events let a firing skip to the first event past its start.
+    enum class EventOrder : uint8_t { Unknown, Ascending, Unordered };
+    EventOrder eventOrder = EventOrder::Unknown;
+
 private:
     void ResetRange();
+    // The first event index a forward pass at offset can fire from; 0 unless ordered.
+    uint32_t FirstEventAfter(float from, double offset);
     void AnnounceChange();
     // The stored size clamped for a read, and the default blob made in the reserve.
     template <bool Reading, class Context>

@@ -64,6 +64,8 @@ struct AnimationEvent {
 
 using AnimationEventArray = CurveRecordArray<AnimationEvent>;
 
+// The order of events: by time, a NaN time after every number.
+bool AnimationEventEarlier(const AnimationEvent& a, const AnimationEvent& b);
 // Sorts the range by ascending time (not stable).
 void AnimationEventSortByTime(AnimationEvent* first, AnimationEvent* last);
 // The first event of the sorted range whose time is not less than the probe's.

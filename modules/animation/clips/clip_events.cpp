@@ -23,6 +23,24 @@ void FireCopy(const AnimationEvent& event, Component* receiver, const void* info
 
 }  // namespace
 
+uint32_t AnimationClip::FirstEventAfter(float from, double offset)
+{
+    if (eventOrder == EventOrder::Unknown) {
+        const bool ascending = std::is_sorted(events.begin(), events.end(), &AnimationEventEarlier);
+        eventOrder = ascending ? EventOrder::Ascending : EventOrder::Unordered;
+    }
+    if (eventOrder != EventOrder::Ascending)
+        return 0;
+    // Ordered, the events before the first whose shifted time passes from can neither fire nor
+    // stop the walk; NaN times sit at the end and take no part in the search.
+    const auto numbers = std::partition_point(events.begin(), events.end(),
+                                              [](const AnimationEvent& event) { return !std::isnan(event.time); });
+    const auto first = std::partition_point(events.begin(), numbers, [&](const AnimationEvent& event) {
+        return !(float(double(event.time) + offset) > from);
+    });
+    return uint32_t(first - events.begin());
+}
+
 void AnimationClip::SetEventDispatch(EventDispatch dispatch)
 {
     eventDispatch = dispatch != nullptr ? dispatch : &FireAnimationEventOnEntity;
@@ -86,7 +104,7 @@ void AnimationClip::FireEvents(float from, float to, Component* receiver, const 
         const uint32_t passCount = uint32_t(std::min(walked, double(ClipConstants::MaximumEventPasses)));
         for (uint32_t pass = 0; pass < passCount; ++pass) {
             const double offset = (firstPass + pass) * (loops ? length : 0.0);
-            for (uint32_t index = 0; index < count && index < events.size(); ++index) {
+            for (uint32_t index = FirstEventAfter(from, offset); index < count && index < events.size(); ++index) {
                 const float shifted = float(double(events[index].time) + offset);
                 if (shifted > to)
                     break;

@@ -159,6 +159,10 @@ TEST_F(ClipTest, EventsFireOverTheirRange)
         {"reversed and forward fires nothing", 0.2f, 0.6f, true, false, {0.4f}, {}},
         {"looping passes", 0.9f, 2.3f, false, true, {0.25f}, {0.25f, 0.25f}},
         {"not looping: one pass", 0.9f, 2.3f, false, false, {0.25f, 1.5f}, {1.5f}},
+        {"stored out of order: the walk goes from the first event", 0.1f, 0.9f, false, false, {0.8f, 0.2f, 0.5f},
+         {0.8f, 0.2f, 0.5f}},
+        {"stored out of order: it stops at the first event past the range", 0.1f, 0.9f, false, false,
+         {0.3f, 0.95f, 0.5f}, {0.3f}},
         {"a late range walks only the passes that reach it", 100.1f, 100.6f, false, true, {0.25f, 0.5f, 0.75f},
          {0.25f, 0.5f}},
     };
