@@ -1,0 +1,34 @@
+#pragma once
+// MinMaxGradient: a colour particle setting. By mode: one colour (0), a gradient over the
+// curve position (1), a random blend of two colours (2) or of two gradients (3), and for any
+// other value a random colour picked from maxGradient by the particle's random value.
+//
+// The four-wide evaluators produce packed colours directly, one member per combination of
+// the two gradients' evaluation modes (fixed or blended), so a pass picks its member once.
+// They are pure functions and run in particle jobs.
+
+#include <cstdint>
+#include <xmmintrin.h>
+
+#include "math/color.h"
+#include "math/curves/gradient.h"
+
+struct MinMaxGradient {
+    enum Mode : uint16_t { Color = 0, SingleGradient = 1, TwoColors = 2, TwoGradients = 3, RandomColor = 4 };
+    // Random values become blend weights trunc(WeightScale * r), at most 255.
+    static constexpr float WeightScale = 256.0f;
+
+    Gradient maxGradient;
+    Gradient minGradient;
+    ColorRGBA32 minColor{255, 255, 255, 255};
+    ColorRGBA32 maxColor{255, 255, 255, 255};
+    uint16_t mode = Color;
+
+    // Four colours for four times and four random values in [0, 1); answer out.
+    ColorRGBA32* Evaluate4Blend(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
+    ColorRGBA32* Evaluate4MaxFixed(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
+    ColorRGBA32* Evaluate4MinFixed(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
+    ColorRGBA32* Evaluate4BothFixed(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
+    // One colour, through the member the gradients' mode bytes select.
+    ColorRGBA32* EvaluateOne(ColorRGBA32* out, float time, float random) const;
+};
