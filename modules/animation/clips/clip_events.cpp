@@ -32,7 +32,7 @@ uint32_t AnimationClip::FirstEventAfter(float from, double offset)
     if (eventOrder != EventOrder::Ascending)
         return 0;
     // Ordered, the events before the first whose shifted time passes from can neither fire nor
-    // stop the walk; NaN times sit at the end and take no part in the search.
+    // stop the walk; NaN times sit at the end and are left out of the search.
     const auto numbers = std::partition_point(events.begin(), events.end(),
                                               [](const AnimationEvent& event) { return !std::isnan(event.time); });
     const auto first = std::partition_point(events.begin(), numbers, [&](const AnimationEvent& event) {
