@@ -86,6 +86,10 @@ bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const 
         return false;
     }
     image.assign(written.begin(), written.end());
+    for (uint64_t& end : sourceEnds)
+        end = 0;
+    for (const Copy& copy : copies)
+        sourceEnds[copy.from] = std::max(sourceEnds[copy.from], uint64_t(copy.source) + copy.bytes);
     return true;
 }
 
@@ -99,21 +103,31 @@ bool ParameterValuePlan::Write(const ShaderProgramParameters& parameters, const 
         return false;
     uint8_t* out = buffer.Data() + start;
     std::memcpy(out, image.data(), image.size());
-    for (const Copy& copy : copies) {
-        const uint8_t* base = nullptr;
+    const uint8_t* bases[3] = {};
+    for (int32_t from = 0; from < 3; ++from) {
         uint64_t limit = 0;
-        if (copy.from == FromBuiltins) {
-            base = reinterpret_cast<const uint8_t*>(builtins);
+        if (from == FromBuiltins) {
+            bases[from] = reinterpret_cast<const uint8_t*>(builtins);
             limit = builtins != nullptr ? sizeof(BuiltinValueBlock) : 0;
-        } else if (copy.from < list.count) {
-            base = list.sheets[copy.from]->Values();
-            limit = list.sheets[copy.from]->ValueByteCount();
+        } else if (from < list.count) {
+            bases[from] = list.sheets[from]->Values();
+            limit = list.sheets[from]->ValueByteCount();
         }
-        if (base == nullptr || uint64_t(copy.source) + copy.bytes > limit) {
+        if (sourceEnds[from] > limit) {
             buffer.Resize(start);
             return false;
         }
-        std::memcpy(out + copy.destination, base + copy.source, copy.bytes);
+    }
+    // Fixed sizes for the common elements, so the copies stay inline.
+    for (const Copy& copy : copies) {
+        uint8_t* to = out + copy.destination;
+        const uint8_t* from = bases[copy.from] + copy.source;
+        switch (copy.bytes) {
+        case 4: std::memcpy(to, from, 4); break;
+        case 16: std::memcpy(to, from, 16); break;
+        case 64: std::memcpy(to, from, 64); break;
+        default: std::memcpy(to, from, copy.bytes); break;
+        }
     }
     const PropertyLookup lookup(list.sheets, list.count, builtins);
     const auto& textures = parameters.GetTextures();

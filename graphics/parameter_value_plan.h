@@ -41,6 +41,9 @@ private:
     };
     std::vector<uint8_t> image;
     std::vector<Copy> copies;
+    // Per source (two sheets, the built-ins): the end of the furthest byte any copy reads, so
+    // that one check per source covers every copy.
+    uint64_t sourceEnds[3] = {};
     std::vector<uint32_t> textureAt;
 };
 
