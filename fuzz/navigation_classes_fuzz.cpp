@@ -15,10 +15,9 @@
 #include <cstring>
 
 #include "core/containers/common_string_set.h"
-#include "core/containers/dynamic_array.h"
 #include "core/log/log.h"
 #include "core/startup/global_run_flag.h"
-#include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/object_read_fuzz.h"
 #include "modules/navigation/nav_agent.h"
 #include "modules/navigation/nav_area_settings.h"
 #include "modules/navigation/nav_mesh_data.h"
@@ -34,8 +33,6 @@
 #include "objects/type_registry.h"
 #include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
 #include "serialize/transfer_flags.h"
 
 namespace {
@@ -89,32 +86,10 @@ FieldTree& TreeOf(uint32_t index, NativeObject& object)
 
 void Read(NativeObject& object, uint32_t index, uint8_t options, const uint8_t* data, size_t size)
 {
-    DynamicArray<uint8_t> stored(LabelTempThread);
-    if (!stored.Resize(uint32_t(size)))
-        return;
-    if (size != 0)
-        std::memcpy(stored.Data(), data, size);
-    ByteArrayReadProvider provider(stored);
     const uint32_t context = ((options >> 2) & 3u) % 3u;
-    if (context == 2) {
-        FieldTree& tree = TreeOf(index, object);
-        const uint32_t flags = CopyFlags | ((options & 0x80) != 0 ? FlagBits(TransferFlags::SwapStoredData) : 0);
-        TransferByName transfer(flags, 0, LabelCoreRecords);
-        transfer.Init(tree, &provider, 0, uint32_t(size));
-        object.TransferByName(transfer);
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        transfer.End();
-        return;
-    }
-    StreamReadTransfer transfer(CopyFlags, 0, LabelCoreRecords);
-    transfer.reader.Init(&provider, 0, uint32_t(size));
-    if (context == 1)
-        object.TransferReadSwapped(transfer);
-    else
-        object.TransferRead(transfer);
-    if (transfer.reader.End() > size)
-        __builtin_trap();
+    ReadObjectFromFuzzInput(object, static_cast<FuzzReadContext>(context),
+                            context == 2 ? &TreeOf(index, object) : nullptr, (options & 0x80) != 0, data, size,
+                            CopyFlags);
 }
 
 void UseAreaSettings(NavAreaSettings& areas)
