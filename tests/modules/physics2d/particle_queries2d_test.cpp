@@ -83,7 +83,7 @@ TEST_F(ParticleQueries2DTest, EachLiveParticleGetsOneRecordForItsFirstHit)
     EXPECT_EQ(crateHit.particleIndex, 2u);
     EXPECT_EQ(crateHit.colliderId, Get<Collider2D>(crateShape)->GetInstanceId());
     EXPECT_EQ(crateHit.bodyId, Get<RigidBody2D>(crate)->GetInstanceId());
-    EXPECT_FLOAT_EQ(crateHit.motion.y, -1.0f);  // the xy direction: the end's z plays no part
+    EXPECT_FLOAT_EQ(crateHit.motion.y, -1.0f);  // the xy direction: the end's z is left out
     EXPECT_NEAR(crateHit.normal.y, 1.0f, 1e-3f);
     EXPECT_NEAR(crateHit.contact.y, -4.25f, 0.05f);
     EXPECT_GT(crateHit.contact.y, -4.25f + settings->GetPolygonSkinRadius());
