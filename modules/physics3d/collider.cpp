@@ -314,6 +314,9 @@ void Collider::ReleaseShape()
 {
     if (shape == nullptr)
         return;
+    // Before the shape goes: the trigger pairs naming this collider must never be read again.
+    if (PhysicsManager* manager = PhysicsManager::Get())
+        manager->ForgetColliderPairs(*this);
     PhysicsSdk::Shape* released = shape;
     shape = nullptr;
     PhysicsSdk::Actor* actor = PhysicsSdk::GetActor(released);
@@ -382,6 +385,14 @@ void Collider::WillDestroy()
     ClearIgnoreList();
     ReleaseShape();
     Component::WillDestroy();
+}
+
+void Collider::OnEntityFlagsChanged(uint32_t flags)
+{
+    OnMessageInterestChanged(flags);
+    if ((flags & Physics3DConstants::InterestTriggerStay) != 0)
+        if (PhysicsManager* manager = PhysicsManager::Get())
+            manager->RequeueColliderPairs(*this);
 }
 
 void Collider::OnMessageInterestChanged(uint32_t flags)

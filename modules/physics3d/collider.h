@@ -82,6 +82,7 @@ public:
     void OnLoaded(LoadMode mode) override;
     void WillDestroy() override;
     void Deactivate(DeactivateMode mode) override;
+    void OnEntityFlagsChanged(uint32_t flags) override;
     void OnMessageInterestChanged(uint32_t flags);
 
     // ---- Further operations -------------------------------------------------------------------

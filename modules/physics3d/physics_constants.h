@@ -63,6 +63,8 @@ constexpr float DefaultRadius = 0.5f;       // r0
 
 // The message-interest bit of entities that want the body's velocity after each step.
 constexpr uint32_t InterestVelocity = 0x20;
+// The message-interest bit of entities that want trigger-stay messages.
+constexpr uint32_t InterestTriggerStay = 0x200;
 
 // Filter word 0: the contact-report flags of bodies and colliders that listen to contacts.
 constexpr uint32_t ContactReportAll = 540;

@@ -275,8 +275,16 @@ void PhysicsManager::ApplyDefaultMaterial()
 
 void PhysicsManager::EmptyTriggerPairs()
 {
-    stayTriggerPairCount = 0;
-    otherTriggerPairCount = 0;
+    stayPairs.Clear();
+    otherPairs.Clear();
+}
+
+void PhysicsManager::SetTriggerPairCountsForTests(int32_t stay, int32_t other)
+{
+    for (int32_t i = 0; i < stay; ++i)
+        stayPairs.entries[TriggerPairKey{uintptr_t(i + 1), 0}] = TriggerPairEntry{};
+    for (int32_t i = 0; i < other; ++i)
+        otherPairs.entries[TriggerPairKey{uintptr_t(i + 1), 0}] = TriggerPairEntry{};
 }
 
 // ---- Stored form ------------------------------------------------------------------------------

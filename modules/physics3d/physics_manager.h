@@ -22,12 +22,14 @@
 #include "math/quaternion.h"
 #include "math/vector3.h"
 #include "modules/physics3d/physics_constants.h"
+#include "modules/physics3d/physics_event_records.h"
 #include "modules/physics3d/physics_list.h"
 #include "objects/manager_object.h"
 #include "objects/object_ref.h"
 #include "platform/physics3d/physics_sdk.h"
 
 class Collider;
+struct MessageDescriptor;
 class PhysicsMaterial;
 class RigidBody3D;
 
@@ -52,7 +54,7 @@ struct InterpolationRecord {
     InterpolationRecord() { link.owner = this; }
 };
 
-class PhysicsManager : public GlobalManager {
+class PhysicsManager : public GlobalManager, public PhysicsSdk::SimulationEventReceiver {
 public:
     static constexpr int32_t PersistentId = 55;
     static constexpr int32_t Slot = 9;
@@ -151,13 +153,38 @@ public:
     int32_t CountDeferredReports() const { return deferredReports.Count(); }
     // How many SDK steps ran (tests, benchmarks).
     uint32_t GetStepCount() const { return stepCount; }
-    // Trigger pairs the events keep; emptied by scene re-creation.
-    int32_t CountTriggerPairs() const { return stayTriggerPairCount + otherTriggerPairCount; }
-    void SetTriggerPairCountsForTests(int32_t stay, int32_t other)
+    // Trigger pairs the events keep (entries marked removed included until the purge);
+    // emptied by scene re-creation.
+    int32_t CountTriggerPairs() const
     {
-        stayTriggerPairCount = stay;
-        otherTriggerPairCount = other;
+        return static_cast<int32_t>(stayPairs.entries.size() + otherPairs.entries.size());
     }
+    int32_t CountStayTriggerPairs() const { return static_cast<int32_t>(stayPairs.entries.size()); }
+    // Fills the maps with placeholder pairs that name no collider (tests of their emptying).
+    void SetTriggerPairCountsForTests(int32_t stay, int32_t other);
+
+    // ---- Events (physics_manager_events.cpp) ---------------------------------------------------
+    // The SDK's reports, recorded during the fetch of a step's results.
+    void OnContact(const PhysicsSdk::ContactPairHeader& header, const PhysicsSdk::ContactPair* pairs,
+                   int32_t count) override;
+    void OnTrigger(const PhysicsSdk::TriggerPair* pairs, int32_t count) override;
+    void OnJointBreak(const PhysicsSdk::ConstraintInfo* constraints, int32_t count) override;
+    // The dispatch after the step, in this order; the first three under callback guard bit 1.
+    void DispatchTriggers();
+    void DispatchTriggerStays();
+    void DispatchCollisions();
+    void PurgeRemovedPairs();
+    // Pair maintenance: a body leaves the simulation, a collider loses its shape, an entity
+    // begins to want trigger-stay messages.
+    void ForgetBodyPairs(const RigidBody3D& body);
+    void ForgetColliderPairs(const Collider& collider);
+    void RequeueBodyPairs(const RigidBody3D& body);
+    void RequeueColliderPairs(const Collider& collider);
+    // T, O's body (or O), O when it is a trigger on another entity than its body, and T's body
+    // when on another entity than T.
+    static void SendTriggerMessage(const MessageDescriptor& message, Collider& trigger, Collider& other);
+    // The ids of joints reported broken and not yet dispatched (tests).
+    const DynamicArray<int32_t>& GetBrokenJoints() const { return brokenJoints; }
 
     // ---- Stored fields -------------------------------------------------------------------------
     template <class Visitor>
@@ -216,10 +243,15 @@ private:
     bool transformMessagesEnabled = true;
     ObjectRef defaultMaterial;
     PhysicsMaterial* defaultMaterialObject = nullptr;
-    // The trigger-pair maps and their removal lists come with the contact events; until then
-    // only their sizes are kept, which scene re-creation empties.
-    int32_t stayTriggerPairCount = 0;
-    int32_t otherTriggerPairCount = 0;
+    // The trigger pairs wanting stay messages, and the rest.
+    TriggerPairMap stayPairs;
+    TriggerPairMap otherPairs;
+    DynamicArray<TriggerRecord> triggerRecords{LabelPhysics3D};
+    // Records are kept for reuse: collisionRecordCount of them belong to the step.
+    std::vector<CollisionRecord, StlAllocator<CollisionRecord, LabelPhysics3D>> collisionRecords;
+    uint32_t collisionRecordCount = 0;
+    DynamicArray<PhysicsSdk::ContactPoint> pointScratch{LabelPhysics3D};
+    DynamicArray<int32_t> brokenJoints{LabelPhysics3D};
     int32_t solverIterationCount = Physics3DConstants::DefaultSolverIterations;
     int32_t solverVelocityIterationCount = Physics3DConstants::DefaultSolverVelocityIterations;
     DynamicArray<int32_t> colliderClassIndices{LabelPhysics3D};

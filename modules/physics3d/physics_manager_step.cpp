@@ -102,8 +102,13 @@ void PhysicsManager::Simulate()
     SetTransformMessagesEnabled(false);
     WriteBackBodies();
     SetTransformMessagesEnabled(true);
-    // Trigger, collision and joint-break dispatch come with the contact events; the step's
-    // record arrays are empty until then.
+
+    const uint32_t guard = SetCallbackGuardFlags(GetCallbackGuardFlags() | CallbackGuardPhysicsCallbacks);
+    DispatchTriggers();
+    DispatchTriggerStays();
+    DispatchCollisions();
+    SetCallbackGuardFlags(guard);
+    PurgeRemovedPairs();
 }
 
 void PhysicsManager::WriteBackBodies()

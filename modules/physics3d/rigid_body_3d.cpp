@@ -313,6 +313,8 @@ void RigidBody3D::CreateOrUpdateActor(bool wantInScene)
 void RigidBody3D::ReleaseActor(bool moveColliders)
 {
     if (actor != nullptr) {
+        if (PhysicsManager* manager = PhysicsManager::Get())
+            manager->ForgetBodyPairs(*this);
         DynamicArray<Collider*> colliders(LabelTempThread);
         ForEachActorCollider(actor, [&](Collider& collider) {
             colliders.PushBack(&collider);
@@ -493,6 +495,14 @@ void RigidBody3D::OnTransformChanged(uint32_t bits)
         if (interpolationRecord != nullptr)
             interpolationRecord->reset = 1;
     }
+}
+
+void RigidBody3D::OnEntityFlagsChanged(uint32_t flags)
+{
+    OnMessageInterestChanged(flags);
+    if ((flags & Physics3DConstants::InterestTriggerStay) != 0)
+        if (PhysicsManager* manager = PhysicsManager::Get())
+            manager->RequeueBodyPairs(*this);
 }
 
 void RigidBody3D::OnMessageInterestChanged(uint32_t flags)

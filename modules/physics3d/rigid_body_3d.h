@@ -81,6 +81,7 @@ public:
     // The animation controller's root motion: nothing without an actor or when another
     // handler applied it; marks the record handled.
     void ApplyRootMotion(RootMotionMessageData& record);
+    void OnEntityFlagsChanged(uint32_t flags) override;
     void OnMessageInterestChanged(uint32_t flags);
     void UpdateInterpolation();
     PhysicsSdk::Actor* GetActor() const { return actor; }

@@ -149,6 +149,7 @@ void RemoveActor(Actor* actor, bool)
         return;
     Scene& scene = *actor->scene;
     CancelPendingChanges(*actor);
+    ForgetActorTouches(scene, *actor);
     RemoveFromWorld(*actor);
     ForgetActorPairs(scene, *actor);
     scene.actors.remove(actor);

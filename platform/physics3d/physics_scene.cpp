@@ -187,8 +187,8 @@ void SetGravity(Scene* scene, const Vec3& gravity)
 Vec3 GetGravity(const Scene* scene) { return scene->description.gravity; }
 void SetBounceThreshold(Scene* scene, float velocity) { scene->bounceThreshold = velocity; }
 float GetBounceThreshold(const Scene* scene) { return scene->bounceThreshold; }
-void SetEventReceiver(Scene* scene, void* receiver) { scene->receiver = receiver; }
-void* GetEventReceiver(const Scene* scene) { return scene->receiver; }
+void SetEventReceiver(Scene* scene, SimulationEventReceiver* receiver) { scene->receiver = receiver; }
+SimulationEventReceiver* GetEventReceiver(const Scene* scene) { return scene->receiver; }
 
 int32_t GetDynamicActorCount(const Scene* scene)
 {
@@ -253,6 +253,7 @@ void FetchResults(Scene* scene)
         }
         PlaceSeparateShapes(actor);
     }
+    ReportEvents(*scene);
 }
 
 uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1)

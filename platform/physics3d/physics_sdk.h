@@ -134,6 +134,8 @@ struct Cooking;
 struct ControllerManager;
 // A vehicle of wheels over one actor; its operations come with the wheel colliders.
 struct Vehicle;
+// A joint between two actors (or an actor and the world).
+struct Joint;
 
 // Where a creation is made to fail, for tests of the callers' failure paths.
 enum class CreationStage : int32_t { None = 0, Foundation = 1, Physics = 2, Extensions = 3 };
@@ -197,6 +199,79 @@ float GetRestitution(const Material* material);
 CombineMode GetFrictionCombine(const Material* material);
 CombineMode GetRestitutionCombine(const Material* material);
 
+// ---- Simulation events -----------------------------------------------------------------------
+// After each step FetchResults compares Bullet's contact manifolds with the previous step's
+// touching pairs of shapes and reports what changed, for the pairs whose pair flags ask for
+// it, to the scene's event receiver, on the calling thread. Two shapes touch while a point of
+// their manifold lies within the sum of their contact offsets. A pair whose two actors both
+// sleep or do not move keeps touching without a persists report.
+
+// Pair flags: the events a pair reports, and contact points with them.
+constexpr uint32_t PairNotifyTouchFound = 0x04;
+constexpr uint32_t PairNotifyTouchPersists = 0x08;
+constexpr uint32_t PairNotifyTouchLost = 0x10;
+constexpr uint32_t PairNotifyContactPoints = 0x200;
+// Contact pair header flags: an actor of the pair was removed from the scene.
+constexpr uint32_t HeaderRemovedActor0 = 0x1;
+constexpr uint32_t HeaderRemovedActor1 = 0x2;
+// Contact and trigger pair flags: a shape of the pair was detached (the pointer is then a key
+// only), and the pair's points carry solver impulses.
+constexpr uint32_t PairRemovedShape0 = 0x1;
+constexpr uint32_t PairRemovedShape1 = 0x2;
+constexpr uint32_t PairHasImpulses = 0x20;
+// Trigger pair statuses.
+constexpr uint32_t TriggerTouchFound = 4;
+constexpr uint32_t TriggerTouchLost = 16;
+
+struct ContactPairHeader {
+    Actor* actors[2] = {nullptr, nullptr};
+    uint32_t flags = 0;
+};
+
+struct ContactPair {
+    Shape* shapes[2] = {nullptr, nullptr};
+    uint32_t events = 0;
+    uint32_t flags = 0;
+    int32_t pointCount = 0;
+    int32_t firstPoint = 0;  // in the scene's point list of the current report
+};
+
+// One point of a pair: the normal points from the second shape towards the first; the
+// separation is negative while the shapes overlap.
+struct ContactPoint {
+    Vec3 position;
+    float separation = 0.0f;
+    Vec3 normal;
+    Vec3 impulse;
+};
+
+struct TriggerPair {
+    Shape* triggerShape = nullptr;
+    Shape* otherShape = nullptr;
+    uint32_t status = 0;
+    uint32_t flags = 0;
+};
+
+// A joint that broke in the step; user is the joint's user data.
+struct ConstraintInfo {
+    Joint* joint = nullptr;
+    void* user = nullptr;
+};
+
+class SimulationEventReceiver {
+public:
+    virtual ~SimulationEventReceiver() = default;
+    virtual void OnContact(const ContactPairHeader& header, const ContactPair* pairs, int32_t count) = 0;
+    virtual void OnTrigger(const TriggerPair* pairs, int32_t count) = 0;
+    virtual void OnJointBreak(const ConstraintInfo* constraints, int32_t count) = 0;
+};
+
+// Copies up to capacity points of a pair of the report in progress (inside OnContact only);
+// answers how many were written.
+int32_t ExtractContacts(const Scene* scene, const ContactPair& pair, ContactPoint* out, int32_t capacity);
+// How many pairs of shapes the scene counts as touching (tests).
+int32_t GetTouchingPairCount(const Scene* scene);
+
 // ---- Scenes ----------------------------------------------------------------------------------
 
 constexpr uint32_t SceneFlagActiveActors = 0x04;
@@ -218,9 +293,8 @@ void SetGravity(Scene* scene, const Vec3& gravity);
 Vec3 GetGravity(const Scene* scene);
 void SetBounceThreshold(Scene* scene, float velocity);
 float GetBounceThreshold(const Scene* scene);
-// The event receiver stays opaque here: events come with the callers that dispatch them.
-void SetEventReceiver(Scene* scene, void* receiver);
-void* GetEventReceiver(const Scene* scene);
+void SetEventReceiver(Scene* scene, SimulationEventReceiver* receiver);
+SimulationEventReceiver* GetEventReceiver(const Scene* scene);
 int32_t GetDynamicActorCount(const Scene* scene);
 int32_t GetStaticActorCount(const Scene* scene);
 // Lists the dynamic actors in the scene into out (at most capacity); answers how many exist.

@@ -73,6 +73,8 @@ struct Shape {
     // The other shape of each of its entries in the scene's pair table, so that forgetting a
     // shape's pairs visits its own entries, not the whole table.
     std::vector<Shape*, StlAllocator<Shape*, LabelPhysics3D>> partners;
+    // Entries of the scene's touching table naming this shape: none to forget, no scan.
+    int32_t touches = 0;
 };
 
 struct Actor {
@@ -136,17 +138,49 @@ private:
     Scene* scene;
 };
 
+// A pair of shapes touching after the last step, in the order Bullet's manifold names them.
+struct Touch {
+    Shape* shapes[2] = {nullptr, nullptr};
+    uint32_t stamp = 0;  // the step that last saw it touch
+};
+using TouchTable = DenseHashMap<PairKey, Touch, PairKeyHash, LabelPhysics3D>;
+
+// A pair of shapes with points in the current report, while the report is gathered.
+struct ReportPair {
+    Shape* shapes[2] = {nullptr, nullptr};
+    PairKey key;
+    uint32_t pairFlags = 0;
+    int32_t pointCount = 0;
+    int32_t firstPoint = 0;
+};
+struct ReportScratch {
+    ReportScratch()
+    {
+        index.set_empty_key(EmptyPairKey);
+        index.set_deleted_key(DeletedPairKey);
+    }
+    btAlignedObjectArray<ReportPair> pairs;
+    DenseHashMap<PairKey, int32_t, PairKeyHash, LabelPhysics3D> index;
+    btAlignedObjectArray<ContactPoint> points;  // in manifold order
+    btAlignedObjectArray<int32_t> pointPairs;    // the pair of each point
+    btAlignedObjectArray<bool> moving;           // of each pair: an object of it moves
+    btAlignedObjectArray<PairKey> lost;
+    btAlignedObjectArray<TriggerPair> triggers;
+};
+
 struct Scene {
     Scene()
     {
         pairs.set_empty_key(EmptyPairKey);
         pairs.set_deleted_key(DeletedPairKey);
+        touching.set_empty_key(EmptyPairKey);
+        touching.set_deleted_key(DeletedPairKey);
     }
 
     Physics* physics = nullptr;
     SceneDescription description;
     float bounceThreshold = 2.0f;
-    void* receiver = nullptr;
+    SimulationEventReceiver* receiver = nullptr;
     btDefaultCollisionConfiguration* configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
     btDbvtBroadphase* broadphase = nullptr;
@@ -158,6 +192,13 @@ struct Scene {
     btAlignedObjectArray<Actor*> pendingActors;
     PairTable pairs;
     bool stepBegun = false;
+    // The event reports: the touching pairs and the steps that saw them, trigger pairs that
+    // lost a shape or an actor since the last report, and the points of the report in progress.
+    TouchTable touching;
+    uint32_t stepStamp = 0;
+    btAlignedObjectArray<TriggerPair> removedTriggerTouches;
+    btAlignedObjectArray<ContactPoint> reportPoints;
+    ReportScratch report;
 };
 
 // ---- Conversions ---------------------------------------------------------------------------
@@ -199,6 +240,12 @@ void RemoveFromWorld(Actor& actor);
 // shapes' partner lists.
 void ForgetPairs(Scene& scene, Shape* shape);
 void ForgetActorPairs(Scene& scene, const Actor& actor);
+// Finds the touches that changed in the step and reports them to the scene's receiver.
+void ReportEvents(Scene& scene);
+// Drops the touching entries of a shape that leaves, or of every shape of an actor that
+// leaves its scene; a trigger pair is reported lost with the removed flag at the next report.
+void ForgetTouches(Scene& scene, const Shape& shape);
+void ForgetActorTouches(Scene& scene, const Actor& actor);
 // Applies the actor's mass, inertia and kinematic state to its body.
 void ApplyMassProperties(Actor& actor);
 

@@ -213,6 +213,7 @@ void DetachShape(Shape* shape, bool wake)
         return;
     Actor& actor = *shape->actor;
     if (actor.scene != nullptr) {
+        ForgetTouches(*actor.scene, *shape);
         ForgetPairs(*actor.scene, shape);
         DropPairAlgorithms(actor, *shape);
     }
