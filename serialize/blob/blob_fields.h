@@ -14,6 +14,10 @@
 //       (inline records, Float3Slot and Float4Slot among them), or OffsetPtr<R> (records by
 //       pointer: each element a record in full). The field tree holds a node of the
 //       sequence type around the standard array node and one element child.
+//   BlobFields::SharedCountArray (visitor, name, uint32_t& count, OffsetPtr<E>&, what)
+//       a second array over the count of an earlier array of the same record (a skeleton's
+//       node ids beside its nodes): in streams a u32 count and the elements, as Array; a
+//       stored count that differs from the record's count is reported and fails the read.
 //   BlobFields::FixedArray (visitor, name, E (&)[N], what)
 //       a fixed-capacity array: written with count N; every read keeps min(count, N)
 //       elements in the first slots, the later slots as they were, and consumes the stored
@@ -29,8 +33,10 @@
 // Storage created by a read: words and OffsetPtr elements 4 x count at alignment 4, bytes at
 // alignment 1, records sizeof x count at their own alignment (at least 4; the 16-byte slots
 // at 16), each element set to its record's default. Blob records hold no object references:
-// the remap walks them without changing anything. Other visitors (the archetype, JSON) do
-// nothing.
+// the remap walks them without changing anything. A visitor that lays blobs out as flat
+// images (it declares BlobImageVisitorTag) gets each kind as a call of its own: OffsetRecord
+// (pointer), OffsetArray (count, pointer, countShared) and InlineFixedArray (elements).
+// Other visitors (the archetype, JSON) do nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -136,6 +142,20 @@ struct PassOf<FieldVisitors::RemapVisitor<M>> {
     static constexpr bool swapped = false;
 };
 
+template <class V>
+concept LaysOutImages = requires { typename V::BlobImageVisitorTag; };
+
+// The count and the pointer of one array, which a shared count keeps apart.
+template <class E>
+struct ArrayParts {
+    uint32_t& count;
+    OffsetPtr<E>& data;
+
+    E* Data() const { return data.Get(); }
+    uint32_t Size() const { return data.IsNull() ? 0 : count; }
+    E& operator[](uint32_t index) const { return data.Get()[index]; }
+};
+
 template <class T>
 struct IsOffsetPtr : std::false_type {};
 template <class R>
@@ -182,6 +202,14 @@ constexpr size_t StorageAlignment()
         return 1;
     else
         return alignof(E) < 4 ? 4 : alignof(E);
+}
+
+inline void ReportCountMismatch(const char* what, uint32_t stored, uint32_t expected)
+{
+    ReportAt(FormatString("Reading %s: %u elements are stored where the record holds %u; the read stops", what, stored,
+                          expected)
+                 .c_str(),
+             ReportMode::Error);
 }
 
 inline void ReportRefused(const char* what, uint32_t count)
@@ -275,14 +303,15 @@ void ReadElements(V& visitor, E* elements, uint32_t count)
 // Storage for count elements behind the array, each its default; records by pointer also
 // get their default records. False (count 0, null pointer) when it could not be had.
 template <class E>
-bool AllocateElements(BlobArray<E>& array, uint32_t count, BlobAllocator* allocator)
+bool AllocateElements(ArrayParts<E> array, uint32_t count, BlobAllocator* allocator)
 {
     if (count == 0) {
         array.count = 0;
         array.data.SetNull();
         return true;
     }
-    void* storage = OffsetPtrArray::AllocateZeroed(RefOf(array, allocator), count, sizeof(E), StorageAlignment<E>());
+    void* storage = OffsetPtrArray::AllocateZeroed(BlobArrayRef{&array.count, &array.data, allocator}, count,
+                                                   sizeof(E), StorageAlignment<E>());
     if (storage == nullptr)
         return false;
     E* elements = static_cast<E*>(storage);
@@ -312,7 +341,9 @@ void Record(V& visitor, const char* name, OffsetPtr<R>& pointer)
 {
     using namespace Detail;
     constexpr Pass pass = PassOf<V>::pass;
-    if constexpr (pass == Pass::FieldTree) {
+    if constexpr (LaysOutImages<V>) {
+        visitor.OffsetRecord(pointer);
+    } else if constexpr (pass == Pass::FieldTree) {
         auto& context = visitor.context;
         context.BeginField(name, OffsetPtrType, &pointer, 0);
         R scratch{};
@@ -357,12 +388,15 @@ void Record(V& visitor, const char* name, OffsetPtr<R>& pointer)
 
 // ===== Blob arrays =====
 
+namespace Detail {
+
 template <class V, class E>
-void Array(V& visitor, const char* name, BlobArray<E>& array, const char* what)
+void ArrayOfParts(V& visitor, const char* name, ArrayParts<E> array, bool countShared, const char* what)
 {
-    using namespace Detail;
     constexpr Pass pass = PassOf<V>::pass;
-    if constexpr (pass == Pass::FieldTree) {
+    if constexpr (LaysOutImages<V>) {
+        visitor.OffsetArray(array.count, array.data, countShared);
+    } else if constexpr (pass == Pass::FieldTree) {
         auto& context = visitor.context;
         context.BeginField(name, TransferName::SequenceType, &array, 0);
         context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, &array.count, 0);
@@ -380,6 +414,11 @@ void Array(V& visitor, const char* name, BlobArray<E>& array, const char* what)
         const uint32_t count = ReadCount(visitor);
         if (visitor.StreamFailed() || !ValueTransferDetail::StoredCountFits(context, count, StreamSize<E>(), what))
             return;
+        if (countShared && count != array.count) {
+            ReportCountMismatch(what, count, array.count);
+            context.FailRead();
+            return;
+        }
         if (!AllocateElements(array, count, context.GetBlobAllocator())) {
             ReportRefused(what, count);
             if constexpr (FixedStreamSize<E>())
@@ -416,9 +455,15 @@ void Array(V& visitor, const char* name, BlobArray<E>& array, const char* what)
             context.EndField();
             return;
         }
-        int32_t count = static_cast<int32_t>(array.count);
+        const uint32_t recordCount = array.count;
+        int32_t count = static_cast<int32_t>(recordCount);
         if (context.BeginArray(TransferName::ArrayNode, TransferName::ArrayNode, count)) {
             bool ready = ValueTransferDetail::StoredSignedCountFits(context, count, 1, what);
+            if (ready && countShared && static_cast<uint32_t>(count) != recordCount) {
+                ReportCountMismatch(what, static_cast<uint32_t>(count), recordCount);
+                context.FailRead();
+                ready = false;
+            }
             if (ready && !AllocateElements(array, static_cast<uint32_t>(count), context.GetBlobAllocator())) {
                 ReportRefused(what, static_cast<uint32_t>(count));
                 context.FailRead();
@@ -448,6 +493,20 @@ void Array(V& visitor, const char* name, BlobArray<E>& array, const char* what)
     }
 }
 
+}  // namespace Detail
+
+template <class V, class E>
+void Array(V& visitor, const char* name, BlobArray<E>& array, const char* what)
+{
+    Detail::ArrayOfParts(visitor, name, Detail::ArrayParts<E>{array.count, array.data}, false, what);
+}
+
+template <class V, class E>
+void SharedCountArray(V& visitor, const char* name, uint32_t& count, OffsetPtr<E>& data, const char* what)
+{
+    Detail::ArrayOfParts(visitor, name, Detail::ArrayParts<E>{count, data}, true, what);
+}
+
 // ===== Fixed-capacity arrays =====
 
 template <class V, class E, size_t N>
@@ -457,7 +516,9 @@ void FixedArray(V& visitor, const char* name, E (&elements)[N], const char* what
     static_assert(IsWord<E> || (!IsByte<E> && !IsOffsetPtr<E>::value), "fixed arrays hold words or records");
     constexpr Pass pass = PassOf<V>::pass;
     constexpr uint32_t capacity = static_cast<uint32_t>(N);
-    if constexpr (pass == Pass::FieldTree) {
+    if constexpr (LaysOutImages<V>) {
+        visitor.InlineFixedArray(elements);
+    } else if constexpr (pass == Pass::FieldTree) {
         auto& context = visitor.context;
         context.BeginField(name, FixedArrayType, &elements, 0);
         uint32_t count = capacity;

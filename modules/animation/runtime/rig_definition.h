@@ -1,0 +1,271 @@
+#pragma once
+// The rig definition: the read-only runtime description of one animated hierarchy, one blob
+// of plain records (skeleton, two reference poses, an optional humanoid description with
+// hands, handles and colliders, and the index maps between the humanoid, rig and root-motion
+// skeletons).
+//
+// Stored form, in every transfer context: the fields in list order, each scalar and float lane
+// 4 bytes, TrsTransform 40, fixed tables (the three 24-entry body tables, the 15 hand
+// entries) as a count and that many entries, read clamped to the capacity. Bools are bytes;
+// the stream aligns after the humanoid description and after the rig definition. Version 3;
+// the read by name upgrades versions 1 and 2. Every single-record pointer has a target after
+// any read and after a stream write, so a rig is humanoid exactly when its humanoid skeleton
+// has nodes.
+//
+// Stored data is outside data: ValidateRigDefinition checks every index of a loaded rig once,
+// before any kernel sees it.
+
+#include <cstdint>
+
+#include "modules/animation/runtime/human_tables.h"
+#include "modules/animation/runtime/humanoid_pose.h"
+#include "modules/animation/runtime/skeleton_pose.h"
+#include "serialize/blob/blob_fields.h"
+#include "serialize/blob/offset_ptr.h"
+
+namespace RigField {
+inline constexpr const char* BoneIndex = "boneIndex";
+inline constexpr const char* AttachIndex = "attachIndex";
+inline constexpr const char* Id = "id";
+inline constexpr const char* Type = "type";
+inline constexpr const char* SettingA = "settingA";
+inline constexpr const char* SettingB = "settingB";
+inline constexpr const char* SettingC = "settingC";
+inline constexpr const char* ValueA = "valueA";
+inline constexpr const char* ValueB = "valueB";
+inline constexpr const char* ValueC = "valueC";
+inline constexpr const char* ValueD = "valueD";
+inline constexpr const char* RootTransform = "rootTransform";
+inline constexpr const char* Skeleton = "skeleton";
+inline constexpr const char* SkeletonPose = "skeletonPose";
+inline constexpr const char* FirstHand = "firstHand";
+inline constexpr const char* SecondHand = "secondHand";
+inline constexpr const char* Handles = "handles";
+inline constexpr const char* Colliders = "colliders";
+inline constexpr const char* BoneMass = "boneMass";
+inline constexpr const char* ColliderIndex = "colliderIndex";
+inline constexpr const char* Scale = "scale";
+inline constexpr const char* TuningA = "tuningA";
+inline constexpr const char* TuningB = "tuningB";
+inline constexpr const char* TuningC = "tuningC";
+inline constexpr const char* TuningD = "tuningD";
+inline constexpr const char* TuningE = "tuningE";
+inline constexpr const char* TuningF = "tuningF";
+inline constexpr const char* SideOffset = "sideOffset";
+inline constexpr const char* FlagA = "flagA";
+inline constexpr const char* FlagB = "flagB";
+inline constexpr const char* FlagC = "flagC";
+inline constexpr const char* DefaultPose = "defaultPose";
+inline constexpr const char* AlternatePose = "alternatePose";
+inline constexpr const char* Values = "values";
+inline constexpr const char* Human = "human";
+inline constexpr const char* HumanToRig = "humanToRig";
+inline constexpr const char* RigToHuman = "rigToHuman";
+inline constexpr const char* RootIndex = "rootIndex";
+inline constexpr const char* RigTransform = "rigTransform";
+inline constexpr const char* RootSkeleton = "rootSkeleton";
+inline constexpr const char* RootPose = "rootPose";
+inline constexpr const char* RootToRig = "rootToRig";
+}  // namespace RigField
+
+// The skeleton node of each of the 15 hand bones, -1 where the bone is missing.
+struct HandDescription {
+    int32_t boneIndex[HumanTables::FingerBoneCount];
+
+    HandDescription()
+    {
+        for (int32_t& bone : boneIndex)
+            bone = -1;
+    }
+
+    static constexpr const char* TypeName = "HandDescription";
+    static constexpr uint32_t MinimumStreamSize = 4;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        BlobFields::FixedArray(visitor, RigField::BoneIndex, boneIndex, "the bones of a hand");
+    }
+};
+static_assert(sizeof(HandDescription) == 60);
+
+struct HumanHandle {
+    TrsTransform transform;
+    uint32_t attachIndex = 0xFFFFFFFFu;
+    uint32_t id = 0xFFFFFFFFu;
+
+    static constexpr const char* TypeName = "HumanHandle";
+    static constexpr uint32_t MinimumStreamSize = 48;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Record(HumanoidField::Transform, transform);
+        visitor.UInt32(RigField::AttachIndex, attachIndex);
+        visitor.UInt32(RigField::Id, id);
+    }
+};
+static_assert(sizeof(HumanHandle) == 64);
+
+struct HumanCollider {
+    TrsTransform transform;
+    uint32_t type = 1;
+    uint32_t settingA = 0;
+    uint32_t settingB = 0;
+    uint32_t settingC = 0;
+    float valueA = 0.0f;
+    float valueB = 0.0f;
+    float valueC = 0.0f;
+    float valueD = 0.0f;
+
+    static constexpr const char* TypeName = "HumanCollider";
+    static constexpr uint32_t MinimumStreamSize = 72;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Record(HumanoidField::Transform, transform);
+        visitor.UInt32(RigField::Type, type);
+        visitor.UInt32(RigField::SettingA, settingA);
+        visitor.UInt32(RigField::SettingB, settingB);
+        visitor.UInt32(RigField::SettingC, settingC);
+        visitor.Float(RigField::ValueA, valueA);
+        visitor.Float(RigField::ValueB, valueB);
+        visitor.Float(RigField::ValueC, valueC);
+        visitor.Float(RigField::ValueD, valueD);
+    }
+};
+static_assert(sizeof(HumanCollider) == 80);
+
+struct HumanoidDescription {
+    // The shared defaults of the twist distribution factors (A-D) and of the limb stretch
+    // factors (E, F).
+    static constexpr float DefaultTwist = 0.5f;
+    static constexpr float DefaultStretch = 0.05f;
+
+    TrsTransform rootTransform;
+    OffsetPtr<Skeleton> skeleton;
+    OffsetPtr<SkeletonPose> skeletonPose;
+    OffsetPtr<HandDescription> firstHand;
+    OffsetPtr<HandDescription> secondHand;
+    BlobArray<HumanHandle> handles;
+    BlobArray<HumanCollider> colliders;
+    int32_t boneIndex[HumanTables::BodyBoneCount];
+    float boneMass[HumanTables::BodyBoneCount];
+    int32_t colliderIndex[HumanTables::BodyBoneCount];
+    float scale = 1.0f;
+    float tuningA = DefaultTwist;
+    float tuningB = DefaultTwist;
+    float tuningC = DefaultTwist;
+    float tuningD = DefaultTwist;
+    float tuningE = DefaultStretch;
+    float tuningF = DefaultStretch;
+    float sideOffset = 0.0f;
+    uint8_t flagA = 0;
+    uint8_t flagB = 0;
+    uint8_t flagC = 0;
+
+    // Every bone and collider index -1, the built-in masses scaled to add up to 1.
+    HumanoidDescription();
+
+    static constexpr const char* TypeName = "HumanoidDescription";
+    static constexpr uint32_t MinimumStreamSize = 40 + 4 * 4 + 3 * 4 + 12 * 4 + 3;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Record(RigField::RootTransform, rootTransform);
+        BlobFields::Record(visitor, RigField::Skeleton, skeleton);
+        BlobFields::Record(visitor, RigField::SkeletonPose, skeletonPose);
+        BlobFields::Record(visitor, RigField::FirstHand, firstHand);
+        BlobFields::Record(visitor, RigField::SecondHand, secondHand);
+        BlobFields::Array(visitor, RigField::Handles, handles, "the handles of a humanoid");
+        BlobFields::Array(visitor, RigField::Colliders, colliders, "the colliders of a humanoid");
+        BlobFields::FixedArray(visitor, RigField::BoneIndex, boneIndex, "the bones of a humanoid");
+        BlobFields::FixedArray(visitor, RigField::BoneMass, boneMass, "the bone masses of a humanoid");
+        BlobFields::FixedArray(visitor, RigField::ColliderIndex, colliderIndex, "the bone colliders of a humanoid");
+        visitor.Float(RigField::Scale, scale);
+        visitor.Float(RigField::TuningA, tuningA);
+        visitor.Float(RigField::TuningB, tuningB);
+        visitor.Float(RigField::TuningC, tuningC);
+        visitor.Float(RigField::TuningD, tuningD);
+        visitor.Float(RigField::TuningE, tuningE);
+        visitor.Float(RigField::TuningF, tuningF);
+        visitor.Float(RigField::SideOffset, sideOffset);
+        visitor.Bool(RigField::FlagA, flagA);
+        visitor.Bool(RigField::FlagB, flagB);
+        visitor.Bool(RigField::FlagC, flagC);
+        visitor.Align();
+    }
+
+    // The built-in relative masses of the 24 body bones, before scaling.
+    static const float BuiltInBoneMass[HumanTables::BodyBoneCount];
+};
+static_assert(sizeof(HumanoidDescription) == 416);
+
+struct RigDefinition {
+    static constexpr int32_t Version = 3;
+
+    OffsetPtr<Skeleton> skeleton;
+    OffsetPtr<SkeletonPose> defaultPose;
+    OffsetPtr<SkeletonPose> alternatePose;
+    BlobArray<uint32_t> values;
+    OffsetPtr<HumanoidDescription> human;
+    BlobArray<int32_t> humanToRig;
+    BlobArray<int32_t> rigToHuman;
+    int32_t rootIndex = -1;
+    TrsTransform rigTransform;
+    OffsetPtr<Skeleton> rootSkeleton;
+    OffsetPtr<SkeletonPose> rootPose;
+    BlobArray<int32_t> rootToRig;
+
+    static constexpr const char* TypeName = "RigDefinition";
+    static constexpr uint32_t MinimumStreamSize = 7 * 4 + 40;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        BlobFields::Record(visitor, RigField::Skeleton, skeleton);
+        BlobFields::Record(visitor, RigField::DefaultPose, defaultPose);
+        BlobFields::Record(visitor, RigField::AlternatePose, alternatePose);
+        BlobFields::Array(visitor, RigField::Values, values, "the node name hashes of a rig");
+        BlobFields::Record(visitor, RigField::Human, human);
+        BlobFields::Array(visitor, RigField::HumanToRig, humanToRig, "the humanoid-to-rig map of a rig");
+        BlobFields::Array(visitor, RigField::RigToHuman, rigToHuman, "the rig-to-humanoid map of a rig");
+        visitor.Int32(RigField::RootIndex, rootIndex);
+        visitor.Record(RigField::RigTransform, rigTransform);
+        BlobFields::Record(visitor, RigField::RootSkeleton, rootSkeleton);
+        BlobFields::Record(visitor, RigField::RootPose, rootPose);
+        BlobFields::Array(visitor, RigField::RootToRig, rootToRig, "the root-to-rig map of a rig");
+        visitor.Align();
+    }
+
+    // Older stored forms: up to version 1 the root-motion skeleton was the rig's own, up to
+    // version 2 the rig-to-humanoid map was not stored.
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
+    {
+        BlobAllocator* allocator = visitor.context.GetBlobAllocator();
+        if (allocator == nullptr)
+            return;
+        if (visitor.StoredVersionAtMost(1) && rootIndex != -1)
+            UpgradeRootMotionSkeleton(*allocator);
+        if (visitor.StoredVersionAtMost(2))
+            UpgradeRigToHumanMap(*allocator);
+    }
+
+    void UpgradeRootMotionSkeleton(BlobAllocator& allocator);
+    void UpgradeRigToHumanMap(BlobAllocator& allocator);
+
+    bool IsHumanoid() const
+    {
+        return !human.IsNull() && !human->skeleton.IsNull() && human->skeleton->NodeCount() != 0;
+    }
+};
+static_assert(sizeof(RigDefinition) == 112);
+
+// Checks every index of a rig read from outside: parents before children, node axes, the
+// humanoid's bone, hand and collider indices, the pose sizes, the three maps and the root
+// index, each within its count or -1. A failure is reported once, naming the field and the
+// index, with owner in the text; the answer is false.
+bool ValidateRigDefinition(const RigDefinition& rig, const char* owner);

@@ -1,0 +1,194 @@
+#pragma once
+// Skeletons and their poses as blob records, and the pose maths the rig blob, the value-set
+// kernels and the rig and controller code share.
+//
+// A skeleton lists its nodes parents first: every node's parent index is below its own or -1
+// (a root). Nodes of two skeletons are matched by equal node id. A pose holds one transform
+// per node, local to the parent or global, as each operation says.
+//
+// Stream forms: SkeletonNode 8, JointAxes 76 (pre- and post-rotation 16 each, sign and the
+// two limits 12 each, length, type), Skeleton its node array, the node ids (a second array
+// over the node count) and its axes, SkeletonPose its transform array.
+
+#include <cstdint>
+
+#include "modules/animation/runtime/humanoid_pose.h"
+#include "serialize/blob/blob_fields.h"
+#include "serialize/blob/offset_ptr.h"
+
+namespace SkeletonField {
+inline constexpr const char* ParentIndex = "parentIndex";
+inline constexpr const char* AxesIndex = "axesIndex";
+inline constexpr const char* PreRotation = "preRotation";
+inline constexpr const char* PostRotation = "postRotation";
+inline constexpr const char* Sign = "sign";
+inline constexpr const char* Limit = "limit";
+inline constexpr const char* LimitMin = "limitMin";
+inline constexpr const char* LimitMax = "limitMax";
+inline constexpr const char* Length = "length";
+inline constexpr const char* Type = "type";
+inline constexpr const char* Nodes = "nodes";
+inline constexpr const char* NodeIds = "nodeIds";
+inline constexpr const char* Axes = "axes";
+inline constexpr const char* Transforms = "transforms";
+}  // namespace SkeletonField
+
+struct SkeletonNode {
+    int32_t parentIndex = -1;
+    int32_t axesIndex = -1;
+
+    static constexpr const char* TypeName = "SkeletonNode";
+    static constexpr uint32_t MinimumStreamSize = 8;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32(SkeletonField::ParentIndex, parentIndex);
+        visitor.Int32(SkeletonField::AxesIndex, axesIndex);
+    }
+};
+
+struct AxesLimit {
+    BlobFields::Float3Slot limitMin{1.0f, 1.0f, 1.0f, 1.0f};
+    BlobFields::Float3Slot limitMax{0.0f, 0.0f, 0.0f, 0.0f};
+
+    static constexpr const char* TypeName = "AxesLimit";
+    static constexpr uint32_t MinimumStreamSize = 24;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Record(SkeletonField::LimitMin, limitMin);
+        visitor.Record(SkeletonField::LimitMax, limitMax);
+    }
+};
+
+// The rotation frames of one joint.
+struct JointAxes {
+    BlobFields::Float4Slot preRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    BlobFields::Float4Slot postRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    BlobFields::Float3Slot sign{1.0f, 1.0f, 1.0f, 1.0f};
+    AxesLimit limit;
+    float length = 1.0f;
+    uint32_t type = 3;
+
+    static constexpr const char* TypeName = "JointAxes";
+    static constexpr uint32_t MinimumStreamSize = 76;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Record(SkeletonField::PreRotation, preRotation);
+        visitor.Record(SkeletonField::PostRotation, postRotation);
+        visitor.Record(SkeletonField::Sign, sign);
+        visitor.Record(SkeletonField::Limit, limit);
+        visitor.Float(SkeletonField::Length, length);
+        visitor.UInt32(SkeletonField::Type, type);
+    }
+};
+static_assert(sizeof(JointAxes) == 96);
+
+struct Skeleton {
+    BlobArray<SkeletonNode> nodes;
+    // One id per node: its count is the node count.
+    OffsetPtr<uint32_t> nodeIds;
+    BlobArray<JointAxes> axes;
+
+    static constexpr const char* TypeName = "Skeleton";
+    static constexpr uint32_t MinimumStreamSize = 12;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        BlobFields::Array(visitor, SkeletonField::Nodes, nodes, "the nodes of a skeleton");
+        BlobFields::SharedCountArray(visitor, SkeletonField::NodeIds, nodes.count, nodeIds,
+                                     "the node ids of a skeleton");
+        BlobFields::Array(visitor, SkeletonField::Axes, axes, "the joint axes of a skeleton");
+    }
+
+    uint32_t NodeCount() const { return nodes.Size(); }
+    uint32_t NodeId(uint32_t node) const { return nodeIds.IsNull() ? 0 : nodeIds.Get()[node]; }
+
+    // Every node {-1, -1} with id 0, and axesCount default axes; a zero count gets a null
+    // pointer. Null when the allocator refuses a piece.
+    static Skeleton* Create(uint32_t nodeCount, uint32_t axesCount, BlobAllocator& allocator);
+    // Nodes, ids and axes into a destination whose arrays hold as many entries (the counts of
+    // the smaller side are copied, so a short destination is never overrun).
+    static void Copy(const Skeleton& source, Skeleton& destination);
+};
+static_assert(sizeof(Skeleton) == 20);
+
+struct SkeletonPose {
+    BlobArray<TrsTransform> transforms;
+
+    static constexpr const char* TypeName = "SkeletonPose";
+    static constexpr uint32_t MinimumStreamSize = 4;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        BlobFields::Array(visitor, SkeletonField::Transforms, transforms, "the transforms of a skeleton pose");
+    }
+
+    uint32_t Count() const { return transforms.Size(); }
+    TrsTransform& operator[](uint32_t index) const { return transforms[index]; }
+
+    // One identity transform per node of the skeleton; null when refused.
+    static SkeletonPose* Create(const Skeleton& skeleton, BlobAllocator& allocator);
+    // The first min(source, destination) transforms; counts unchanged.
+    static void Copy(const SkeletonPose& source, SkeletonPose& destination);
+    // For each node of A, the first node of B with the same id gets A's transform.
+    static void CopyById(const Skeleton& skeletonA, const SkeletonPose& poseA, const Skeleton& skeletonB,
+                         SkeletonPose& poseB);
+    // global[0] = local[0], then each node its parent's global composed with its local.
+    static void LocalToGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
+    // The node's global transform from local ones: a root is copied; otherwise its ancestors
+    // are made global first, up to stopNode, whose parent's destination transform is taken as
+    // global already. Source and destination may be one pose.
+    static void NodeLocalToGlobal(const Skeleton& skeleton, const SkeletonPose& source, SkeletonPose& destination,
+                                  int32_t node, int32_t stopNode);
+    // The inverse walk: the node and then each ancestor up to stopNode (inclusive) become local
+    // to their parents' source transforms; a root is copied. A scale lane near zero takes
+    // reciprocal 1.
+    static void NodeGlobalToLocal(const Skeleton& skeleton, const SkeletonPose& source, SkeletonPose& destination,
+                                  int32_t node, int32_t stopNode);
+    // From the node up to stopNode (inclusive) or the root: local = inverse(parent global) *
+    // global. The two poses may be one.
+    static void NodeTransformLoop(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
+                                  int32_t node, int32_t stopNode);
+    // destination[map[i]] = source[i] for i below count; entries outside the destination are
+    // skipped.
+    static void ScatterByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count,
+                               const int32_t* indexMap);
+};
+static_assert(sizeof(SkeletonPose) == 8);
+
+struct alignas(16) PoseMatrix {
+    float m[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+};
+static_assert(sizeof(PoseMatrix) == 64);
+
+struct MatrixPose {
+    BlobArray<PoseMatrix> matrices;
+
+    // One identity matrix per node; null when refused.
+    static MatrixPose* Create(const Skeleton& skeleton, BlobAllocator& allocator);
+};
+
+// out[i] = the first node of B with A's id of node i, or -1. out holds A's node count.
+void MapNodesById(int32_t* out, const Skeleton& skeletonA, const Skeleton& skeletonB);
+// out (target node count) all -1, then out[map[i]] = i for every source node whose entry is
+// a target node; other entries are skipped.
+void InvertIndexMap(int32_t* out, const int32_t* indexMap, const Skeleton& source, const Skeleton& target);
+// The index of the first id equal to id, or -1.
+int32_t FindIdInOffsetArray(const BlobArray<uint32_t>& ids, uint32_t id);
+int32_t FindIdInOffsetArray(const uint32_t* ids, uint32_t count, uint32_t id);
+
+namespace Blob {
+// Gives a block back through its allocator; null is accepted.
+inline void ReleaseIfNotNull(void* block, BlobAllocator& allocator)
+{
+    if (block != nullptr)
+        allocator.Deallocate(block);
+}
+}  // namespace Blob
