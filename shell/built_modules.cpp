@@ -6,6 +6,7 @@
 #include "core/startup/module_static_initialisers.h"
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
+#include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/text/font_module.h"
@@ -24,6 +25,7 @@ struct BuiltModule {
 // the libraries below it would add some four empty process start-ups to every start of the
 // player, so it joins this list once it loads libcurl on its first request.
 constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},
     {ModuleStaticInitialiser::Navigation, &NavigationModule::StaticInit},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},

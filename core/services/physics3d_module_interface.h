@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class Component;
 class Mesh;
 struct Matrix4x4f;
 
@@ -41,5 +42,19 @@ public:
     {
         (void)event;
         return nullptr;
+    }
+
+    // Whether a 3D rigid body component is kinematic, and its linear velocity as three
+    // floats. A module that does not answer gives no velocity: every body counts as
+    // kinematic and moves at zero.
+    virtual bool IsBodyKinematic(Component& rigidBody)
+    {
+        (void)rigidBody;
+        return true;
+    }
+    virtual void GetBodyVelocity(float (&out)[3], Component& rigidBody)
+    {
+        (void)rigidBody;
+        out[0] = out[1] = out[2] = 0.0f;
     }
 };

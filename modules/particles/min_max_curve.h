@@ -8,6 +8,10 @@
 // Invariant: after every change of scalar, mode or a curve, isOptimized equals
 // RebuildOptimized(); writers never set it another way.
 //
+// Stored form: `scalar` (f32), `maxCurve` and `minCurve` (curve nodes), `mode` (i16), then
+// alignment to 4; the caches are derived and never stored. Every read ends by rebuilding
+// isOptimized, so the flag agrees with whatever the data held.
+//
 // Evaluation only reads the record but for the curves' own evaluation caches, so one record
 // is evaluated by one job at a time; writes happen on the main thread with no job pending.
 
@@ -32,6 +36,22 @@ struct alignas(16) MinMaxCurve {
     bool isOptimized = false;
     AnimationCurve maxCurve;
     AnimationCurve minCurve;
+
+    static constexpr const char* TypeName = "MinMaxCurve";
+    static constexpr uint32_t MinimumStreamSize = 4 + 2 * AnimationCurve::MinimumStreamSize + 4;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float("scalar", scalar);
+        visitor.Record("maxCurve", maxCurve);
+        visitor.Record("minCurve", minCurve);
+        visitor.Int16("mode", mode);
+        visitor.Align();
+    }
+    void AfterRead() { isOptimized = RebuildOptimized(); }
+    // Copies the caches, scalar, mode, the flag and both curves.
+    void CopyFrom(const MinMaxCurve& source) { *this = source; }
 
     // Whether the mode reads minCurve as a curve or constant of its own.
     bool UsesMinCurve() const { return mode == TwoCurves || mode == TwoConstants; }

@@ -53,3 +53,12 @@ void PointHistory::CopyParticle(uint32_t i, uint32_t j)
     for (uint32_t k = 0; k < pointsPerParticle; ++k)
         points[i * pointsPerParticle + k] = points[j * pointsPerParticle + k];
 }
+
+void PointHistory::ResetAll()
+{
+    for (uint32_t particle = 0; particle < particles; ++particle) {
+        head[particle] = int32_t(pointsPerParticle) - 1;
+        start[particle] = 0;
+        used[particle] = 0;
+    }
+}

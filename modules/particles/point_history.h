@@ -25,6 +25,8 @@ public:
     void Resize(uint32_t particleCount, int32_t newPointsPerParticle);
     // Particle i's ring becomes a copy of particle j's.
     void CopyParticle(uint32_t i, uint32_t j);
+    // Every ring emptied: head at the last slot, start and used 0.
+    void ResetAll();
 
     Vector4f& Point(uint32_t particle, uint32_t j)
     {

@@ -1,0 +1,104 @@
+#pragma once
+// The module classes of a particle system that so far hold only the module base: their
+// settings, kernels and stored fields join them one behaviour at a time. Each keeps its
+// class name as the name of its stored node.
+
+#include "modules/particles/modules/particle_module.h"
+
+// Start values of new particles; also the maximum particle count.
+struct InitialModule : ParticleModule {
+    static constexpr const char* TypeName = "InitialModule";
+};
+
+// Where and in which direction particles are born.
+struct ParticleShape : ParticleModule {
+    static constexpr const char* TypeName = "ParticleShape";
+};
+
+// How many particles are born; the one module that starts enabled.
+struct EmissionModule : ParticleModule {
+    static constexpr const char* TypeName = "EmissionModule";
+    EmissionModule() { enabled = 1; }
+};
+
+struct ParticleSizeOverLifetime : ParticleModule {
+    static constexpr const char* TypeName = "ParticleSizeOverLifetime";
+};
+
+struct AngularVelocityByAgeModule : ParticleModule {
+    static constexpr const char* TypeName = "AngularVelocityByAgeModule";
+};
+
+struct ColorOverLifetimeModule : ParticleModule {
+    static constexpr const char* TypeName = "ColorOverLifetimeModule";
+};
+
+struct ParticleTextureSheet : ParticleModule {
+    static constexpr const char* TypeName = "ParticleTextureSheet";
+};
+
+struct ParticleVelocityOverLifetime : ParticleModule {
+    static constexpr const char* TypeName = "ParticleVelocityOverLifetime";
+};
+
+struct InheritVelocityModule : ParticleModule {
+    static constexpr const char* TypeName = "InheritVelocityModule";
+};
+
+struct ForceModule : ParticleModule {
+    static constexpr const char* TypeName = "ForceModule";
+};
+
+struct WindZoneModule : ParticleModule {
+    static constexpr const char* TypeName = "WindZoneModule";
+};
+
+struct VelocityLimitModule : ParticleModule {
+    static constexpr const char* TypeName = "VelocityLimitModule";
+};
+
+struct CurlNoiseModule : ParticleModule {
+    static constexpr const char* TypeName = "CurlNoiseModule";
+};
+
+struct ParticleSizeBySpeed : ParticleModule {
+    static constexpr const char* TypeName = "ParticleSizeBySpeed";
+};
+
+struct AngularVelocityBySpeedModule : ParticleModule {
+    static constexpr const char* TypeName = "AngularVelocityBySpeedModule";
+};
+
+struct ColorBySpeedModule : ParticleModule {
+    static constexpr const char* TypeName = "ColorBySpeedModule";
+};
+
+// Collision with planes or the physics world. Only the settings the manager's budget and
+// batching read exist so far; they are not stored yet.
+struct ParticleCollision : ParticleModule {
+    static constexpr const char* TypeName = "ParticleCollision";
+    static constexpr int32_t PlanesType = 0;
+    static constexpr int32_t WorldType = 1;
+
+    int32_t collisionType = PlanesType;
+    int32_t quality = 0;
+    uint8_t sendCollisionEvents = 0;
+
+    bool CollidesWithWorld() const { return IsEnabled() && collisionType == WorldType; }
+};
+
+struct ParticleTrigger : ParticleModule {
+    static constexpr const char* TypeName = "ParticleTrigger";
+};
+
+struct ParticleSubEmitters : ParticleModule {
+    static constexpr const char* TypeName = "ParticleSubEmitters";
+};
+
+struct ParticleLightModule : ParticleModule {
+    static constexpr const char* TypeName = "ParticleLightModule";
+};
+
+struct ParticleTrails : ParticleModule {
+    static constexpr const char* TypeName = "ParticleTrails";
+};

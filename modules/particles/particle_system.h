@@ -1,0 +1,203 @@
+#pragma once
+// ParticleSystem (persistent id 198, base Component): makes an entity emit and simulate
+// particles. It owns its particle store (shared with the renderer's geometry jobs through the
+// store's reference count), its runtime state, the main settings and twenty-one modules, and
+// decides nothing about single particles itself: it configures the store to what the
+// enabled modules need, stores everything as one object, answers its entity's messages and
+// moves between the play states. The ParticleManager drives the frame step.
+//
+// Stored form, version 5, in every transfer context: the component base, the main module's
+// fields, then one node per module named (field and type) after its class, in the node order
+// initial, shape, emission, size by age, angular velocity by age, colour over lifetime,
+// texture sheet, velocity by age, inherit velocity, force, wind zones, velocity limit, curl
+// noise, size by speed, angular velocity by speed, colour by speed, collision, trigger,
+// sub-emitters, lights, trails. Missing nodes (read by name) keep the module's values.
+//
+// Threads: main thread. Operations that touch particles or module state complete the
+// pending update jobs first (ParticleManager::SyncBeforeAccess); between the frame step and
+// that sync the system's own update job alone touches its store, state and modules.
+
+#include <cstdint>
+
+#include "modules/particles/modules/behaviour_modules.h"
+#include "modules/particles/modules/main_module.h"
+#include "modules/particles/particle_data.h"
+#include "modules/particles/particle_render_share.h"
+#include "modules/particles/particle_system_state.h"
+#include "objects/component.h"
+
+class ParticleRenderer;
+
+class ParticleSystem : public Component {
+public:
+    static constexpr int32_t PersistentId = 198;
+    static constexpr int32_t ClassVersion = 5;
+    static constexpr uint32_t ClassFlags = 256;
+    // The stored component version whose initial module held the legacy inherit amount.
+    static constexpr int32_t LastLegacyInheritVersion = 1;
+    // Transform change bits: the notification this system sends after a scaling change, and
+    // the pair that carries playOnLoad through a hierarchy.
+    static constexpr uint32_t ScalingChangedFlag = 8;
+    static constexpr uint32_t ParentChangedFlag = 0x80;
+    static constexpr uint32_t ParentChangeExemptFlag = 0x10;
+    // Render mode of a renderer that draws meshes.
+    static constexpr uint16_t MeshRenderMode = 4;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    static void RegisterTransfers();
+    static void InitialiseClass();
+    static void CleanupClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    ParticleSystem(MemoryLabel label, CreateMode mode);
+    ~ParticleSystem() override;
+    ParticleSystem(const ParticleSystem&) = delete;
+    ParticleSystem& operator=(const ParticleSystem&) = delete;
+
+    // ---- Object callbacks ----------------------------------------------------------------
+    void OnLoaded(LoadMode mode) override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
+
+    // ---- Play states ---------------------------------------------------------------------
+    void Play(bool allowPrewarm = true);
+    void Stop(bool stopEmittingOnly = false);
+    void Pause();
+    void Clear();
+    void ClearParticles();
+    bool ScriptIsAlive() const;
+    bool ScriptIsStopped() const;
+    // Unsets the play state, gives the lights back and leaves the manager: the frame end's
+    // step for a played-out system.
+    void StopPlayedOut();
+
+    // ---- Frame step (ParticleManager) ----------------------------------------------------
+    void Register();
+    void Unregister();
+    bool IsRegistered() const { return managerIndex >= 0; }
+    int32_t GetManagerIndex() const { return managerIndex; }
+    void SetManagerIndex(int32_t index) { managerIndex = index; }
+    // Main thread, before the update job: matrices, body sample and the modules' snapshots.
+    void PreUpdate(float deltaTime);
+    void ComputeMatrices();
+    void SampleBodyVelocity();
+    // The update of one frame step (job thread, or main thread when simulating); flags bit 0
+    // steps by the fixed delta, bit 1 records emission as batches.
+    void Update(float deltaTime, uint32_t flags, int32_t collisionBudget);
+    static void UpdateJob(void* system);
+    // The sub-step of a frame's scaled time: the fixed delta with flags bit 0, else the time
+    // split into equal steps no longer than the maximum particle delta.
+    static float ComputeSubStep(float scaledDelta, uint32_t flags);
+    // Main thread, after the update job.
+    void PostUpdate();
+    void ConfigureStreams();
+
+    static void AdvancePlaybackTime(ParticleSystemState& state, const MainModule& main, float step);
+    static float WrapTimeToDuration(const MainModule& main, float time);
+
+    // ---- Messages --------------------------------------------------------------------------
+    void OnTransformChanged(uint32_t changeFlags);
+    ParticleSystem* FindRootSystem();
+    void SetPlayOnLoadRecursive(bool value);
+
+    // ---- Access ----------------------------------------------------------------------------
+    ParticleData& GetData() { return *data; }
+    ParticleSystemState& GetState() { return *state; }
+    const ParticleSystemState& GetState() const { return *state; }
+    MainModule& GetMain() { return *main; }
+    uint32_t ParticleCount() const { return data->ParticleCount(); }
+    ParticleRenderer* GetRenderer() const;
+    // A reference to the store with the render-read modules, for a geometry job.
+    ParticleRenderShare TakeRenderShare();
+    bool QueriesPhysics() const { return collision->IsEnabled() || trigger->IsEnabled(); }
+
+    // ---- Stored fields ---------------------------------------------------------------------
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Version(ClassVersion);
+        Component::Fields(visitor);
+        main->Fields(visitor);
+        visitor.Record(InitialModule::TypeName, *initial);
+        visitor.Record(ParticleShape::TypeName, shape);
+        visitor.Record(EmissionModule::TypeName, emission);
+        visitor.Record(ParticleSizeOverLifetime::TypeName, *sizeByAge);
+        visitor.Record(AngularVelocityByAgeModule::TypeName, *angularVelocityByAge);
+        visitor.Record(ColorOverLifetimeModule::TypeName, *colorOverLifetime);
+        visitor.Record(ParticleTextureSheet::TypeName, *spriteFrame);
+        visitor.Record(ParticleVelocityOverLifetime::TypeName, *velocityByAge);
+        visitor.Record(InheritVelocityModule::TypeName, *inheritVelocity);
+        visitor.Record(ForceModule::TypeName, *force);
+        visitor.Record(WindZoneModule::TypeName, *windZones);
+        visitor.Record(VelocityLimitModule::TypeName, *velocityLimit);
+        visitor.Record(CurlNoiseModule::TypeName, *curlNoise);
+        visitor.Record(ParticleSizeBySpeed::TypeName, *sizeBySpeed);
+        visitor.Record(AngularVelocityBySpeedModule::TypeName, *angularVelocityBySpeed);
+        visitor.Record(ColorBySpeedModule::TypeName, *colorBySpeed);
+        visitor.Record(ParticleCollision::TypeName, *collision);
+        visitor.Record(ParticleTrigger::TypeName, *trigger);
+        visitor.Record(ParticleSubEmitters::TypeName, *subEmitters);
+        visitor.Record(ParticleLightModule::TypeName, *lights);
+        visitor.Record(ParticleTrails::TypeName, *trail);
+    }
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor)
+    {
+        main->UpgradeByName(visitor);
+    }
+    void BeforeRead() { scalingModeBeforeRead = main->scalingMode; }
+    // After both stream reads and the read by name.
+    void AfterFieldsRead();
+
+    // The modules, in the component's field order.
+    MainModule* main = nullptr;
+    InitialModule* initial = nullptr;
+    ParticleShape shape;
+    EmissionModule emission;
+    ParticleSizeOverLifetime* sizeByAge = nullptr;
+    AngularVelocityByAgeModule* angularVelocityByAge = nullptr;
+    ColorOverLifetimeModule* colorOverLifetime = nullptr;
+    ParticleTextureSheet* spriteFrame = nullptr;
+    ParticleVelocityOverLifetime* velocityByAge = nullptr;
+    InheritVelocityModule* inheritVelocity = nullptr;
+    ForceModule* force = nullptr;
+    WindZoneModule* windZones = nullptr;
+    VelocityLimitModule* velocityLimit = nullptr;
+    CurlNoiseModule* curlNoise = nullptr;
+    ParticleSizeBySpeed* sizeBySpeed = nullptr;
+    AngularVelocityBySpeedModule* angularVelocityBySpeed = nullptr;
+    ColorBySpeedModule* colorBySpeed = nullptr;
+    ParticleCollision* collision = nullptr;
+    ParticleTrails* trail = nullptr;
+    ParticleTrigger* trigger = nullptr;
+    ParticleSubEmitters* subEmitters = nullptr;
+    ParticleLightModule* lights = nullptr;
+
+    // Handed to the next update job.
+    float frameDeltaTime = 1.0f;
+    // The collision budget pass's bookkeeping (ParticleManager::DistributeCollisionBudget).
+    int32_t collisionQualitySeen = 0;
+    int32_t collisionGrantPeriod = 0;
+    int32_t collisionGrantCountdown = 0;
+    int32_t collisionBudget = 0;
+
+private:
+    friend struct ParticleSystemTestAccess;
+
+    void DestroyModules();
+    void StepLoop(float step, uint32_t flags);
+    void RunPass1(uint32_t first, uint32_t end, float dt);
+    void RunPass2(uint32_t first, float dt);
+    void Integrate(uint32_t first, float dt);
+    void EndCycle();
+    float StartDelayValue();
+    // The share the system itself holds on its store.
+    ParticleRenderShare OwnShare() const;
+    void EnsureRenderer();
+
+    ParticleData* data = nullptr;
+    ParticleSystemState* state = nullptr;
+    int32_t managerIndex = -1;
+    int32_t scalingModeBeforeRead = MainModule::LocalScaling;
+};

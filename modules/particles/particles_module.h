@@ -1,0 +1,17 @@
+#pragma once
+// The particle module's static initialiser and its module callbacks: the particle system and
+// particle renderer classes, their transfers and the module interface in its slot.
+
+namespace ParticlesModule {
+
+// Registers the classes and adds the module callbacks below.
+void StaticInit();
+void RegisterClasses();
+void RegisterTransfers();
+// Module initialise: the class transfers, then the module interface in its slot (null when
+// it could not be allocated).
+void OnInitialise();
+// Module shut-down: the interface freed and its slot emptied.
+void OnShutdown();
+
+}  // namespace ParticlesModule
