@@ -45,7 +45,7 @@ struct MainModule {
 
     bool IsWorldSpace() const { return simulationSpace == WorldSpace; }
 
-    // The fields in their stored order, as part of the component's list.
+    // The fields in their stored order, inside the component's list.
     template <class Visitor>
     void Fields(Visitor& visitor)
     {

@@ -1,9 +1,9 @@
 #pragma once
 // ParticleModule: what every module of a particle system shares, its `enabled` byte. A module
-// takes part in simulation and rendering only while it is set.
+// joins simulation and rendering only while it is set.
 //
 // Stored form: `enabled` (one byte of the boolean type), then alignment to 4. A module's own
-// fields follow the base part in its list; the component wraps each module in a node whose
+// fields follow the base fields in its list; the component wraps each module in a node whose
 // field name and type name are the module's TypeName.
 
 #include <cstdint>
