@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_message_ids.h"
 #include "platform/packet/packet_peer.h"
@@ -55,6 +57,16 @@ ENetAddress ToEnet(const PeerAddress& address)
     std::memcpy(&result.host, address.ip, 4);
     result.port = address.port;
     return result;
+}
+
+bool CarriesLayerId(const uint8_t* bytes, size_t length)
+{
+    if (length == 0)
+        return false;
+    uint8_t id = bytes[0];
+    if (id == PacketMessageId::Timestamp && length > PacketMessageId::TimestampBytes)
+        id = bytes[PacketMessageId::TimestampBytes];
+    return PacketMessageId::IsLayerOwn(id);
 }
 
 uint64_t MonotonicMs()
@@ -520,6 +532,15 @@ private:
                 externalAddress = reply.seenAddress;
             Emit(PacketMessageId::ConnectionAccepted, connection);
         } else if (kind == PacketFrames::FrameKind::Data && connection.established) {
+            if (CarriesLayerId(bytes + 1, length - 1)) {
+                // Only the layer speaks of connections, pongs and NAT results: a peer that
+                // sends one is forging it.
+                ReportAt(FormatString("Dropped a packet from %s that carries the layer's own id",
+                                      connection.address.ToText(true).c_str())
+                             .c_str(),
+                         ReportMode::Log);
+                return;
+            }
             PacketRecord record;
             record.sender = connection.address;
             record.senderId = connection.id;

@@ -59,9 +59,10 @@ bool PacketBitStream::ReadBits(uint8_t* bytes, uint32_t bitCount)
 {
     if (BitsLeft() < bitCount)
         return false;
+    if (bitCount == 0)
+        return true;
     if (readOffset % 8 == 0 && bitCount % 8 == 0) {
-        if (bitCount > 0)
-            std::memcpy(bytes, data.data() + readOffset / 8, bitCount / 8);
+        std::memcpy(bytes, data.data() + readOffset / 8, bitCount / 8);
         readOffset += bitCount;
         return true;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_message_ids.h"
@@ -300,6 +301,29 @@ TEST(PacketPeerTest, RelayedCallIsWrappedForTheRelay)
     const uint8_t head[7] = {133, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8};
     EXPECT_EQ(std::memcmp(packet.record.data.data(), head, 7), 0);
     EXPECT_EQ(packet.record.data[7], PacketMessageId::RemoteCall);
+}
+
+// No peer may speak for the layer: data carrying a connection id, a pong or a NAT result,
+// directly or after a timestamp, is dropped before the receiver sees it.
+TEST(PacketPeerTest, PeerDataCarryingTheLayersOwnIdsIsDropped)
+{
+    PeerHandle server = MakeServer(4);
+    PeerHandle client = MakeClient();
+    Establish(*client, *server);
+    const PeerAddress serverAddress = PeerAddress::FromHostOrder(0x7F000001, server->BoundAddress().port);
+    for (const std::vector<uint8_t>& forged : std::vector<std::vector<uint8_t>>{
+             {PacketMessageId::NewIncomingConnection},
+             {PacketMessageId::UnconnectedPong, 0, 0},
+             {PacketMessageId::NatPunchthroughSucceeded, 1},
+             {PacketMessageId::Timestamp, 0, 0, 0, 0, 0, 0, 0, 0, PacketMessageId::ConnectionLost},
+             {130, 1}}) {
+        PacketBitStream stream(forged.data(), forged.size());
+        ASSERT_TRUE(client->Send(stream, 1, PacketReliability::ReliableOrdered, 0, To(serverAddress), false));
+    }
+    client->EndFrame(0);
+    ReceivedPacket packet = PumpUntilPacketOn(server.get(), {client.get()});
+    ASSERT_EQ(packet.receiver, server.get());
+    EXPECT_EQ(packet.record.data, (std::vector<uint8_t>{130, 1}));
 }
 
 TEST(PacketPeerTest, StartFailsOnAPortInUse)

@@ -1,0 +1,227 @@
+#pragma once
+// NetworkManager (persistent id 149, global manager slot 13): the multiplayer core. It owns
+// one PacketPeer and runs it as a server or a client; it keeps the connected players, the
+// per-group send and receive switches, the view-id allocator and the addresses of the
+// facilitator, connection-test and relay services. Connection events go out to every entity.
+//
+// Peers are outside data: only the layer may produce its own ids (it drops a peer's packet
+// that carries one), the welcome is taken only from the server (or the relay it uses), the
+// relay's messages only from the relay, and the pong that completes a connect to several
+// hosts only from a host that was pinged. Multiplayer traffic is not encrypted.
+//
+// Main thread. The packet library has no thread of its own and is serviced in Update.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/containers/dynamic_bit_array.h"
+#include "modules/network/multiplayer/network_player_record.h"
+#include "modules/network/multiplayer/view_id_allocator.h"
+#include "objects/manager_object.h"
+#include "platform/packet/packet_peer.h"
+
+struct MessageDescriptor;
+
+class NetworkManager : public GlobalManager {
+public:
+    static constexpr int32_t PersistentId = 149;
+    static constexpr int32_t GlobalManagerSlot = 13;
+    static constexpr float DefaultSendRate = 15.0f;
+    static constexpr uint16_t FacilitatorPort = 50005;
+    static constexpr uint16_t TesterPort = 10737;
+    static constexpr uint16_t RelayPort = 10746;
+    static constexpr uint32_t ConnectAttempts = 12;
+    static constexpr uint32_t ConnectAttemptIntervalMs = 500;
+    static constexpr int32_t HostReplyTimeoutSeconds = 5;
+    static constexpr int32_t ViewIdBatchSize = 50;
+    // The names of the internal procedures.
+    static constexpr const char* ViewIdRequestProcedure = "__RPCNetworkViewIdRequest";
+    static constexpr const char* ViewIdReplyProcedure = "__RPCNetworkViewIdReply";
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    NetworkManager(MemoryLabel label, CreateMode mode);
+    ~NetworkManager() override;
+
+    // The manager in slot 13, or null.
+    static NetworkManager* Get();
+
+    // ---- Settings of the process -------------------------------------------------------
+    // How peers are made: the packet library's factory unless a test installs its own. The
+    // settings (bind address, time-out) go to every peer made afterwards.
+    using PeerMaker = PacketPeer* (*)(const PacketPeerSettings&);
+    using PeerDestroyer = void (*)(PacketPeer*);
+    static void SetPeerMaker(PeerMaker maker, PeerDestroyer destroyer);
+    static PacketPeerSettings& PeerSettings();
+    // The default hosts of the outside services, used when their address is 0. Empty by
+    // default: an empty host fails to resolve and is reported.
+    struct ServiceHosts {
+        std::string facilitator;
+        std::string tester;
+        std::string relay;
+    };
+    static ServiceHosts& DefaultServiceHosts();
+    // Where the connection events go: every entity, unless a test listens instead.
+    using EventSink = void (*)(const MessageDescriptor& message, bool hasArgument, int32_t argument);
+    static void SetEventSink(EventSink sink);
+    // The real time in seconds that the update compares; the process clock unless replaced.
+    using RealTimeSource = double (*)();
+    static void SetRealTimeSource(RealTimeSource source);
+    static double RealTimeNow();
+
+    // ---- Connection control --------------------------------------------------------------
+    int32_t StartServer(int32_t connections, uint16_t listenPort, bool useNat);
+    int32_t Connect(const char* host, uint16_t port, uint16_t localPort, const std::string& password);
+    int32_t ConnectToServer(const char* host, uint16_t port, const std::string& password);
+    int32_t ConnectToHosts(const std::vector<std::string>& hosts, uint16_t port, uint16_t localPort,
+                           const std::string& password);
+    void Disconnect(uint32_t waitMs, bool resetSecurity);
+    void ResetAfterConnectionLoss(int32_t reason);
+    void DropPlayer(int32_t playerId, bool notify);
+    void EnableSecurity();
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const;
+    void SetMaxConnections(int32_t count);
+    void SetUseNat(bool on);
+    void OnQuit();
+
+    // ---- Service addresses ---------------------------------------------------------------
+    void SetFacilitatorAddress(const char* host, uint16_t port);
+    void SetTesterAddress(const char* host, uint16_t port);
+    void SetRelayAddress(const char* host, uint16_t port);
+    void SetRelayPassword(const std::string& password) { relayPassword = password; }
+    void SetUseRelay(bool on) { useRelay = on ? 1 : 0; }
+    void SetHostListServerAddress(const PeerAddress& address) { hostListServerAddress = address; }
+    void SwitchFacilitator(const PeerAddress& address);
+
+    // ---- Queries -------------------------------------------------------------------------
+    NetworkPeerType PeerType() const { return peerType; }
+    bool IsServer() const { return peerType == NetworkPeerType::Server; }
+    bool IsClient() const { return peerType == NetworkPeerType::Client; }
+    int32_t PlayerCount() const { return static_cast<int32_t>(players.size()); }
+    std::vector<int32_t> PlayerIds() const;
+    const NetworkPlayerRecord* FindPlayer(int32_t playerId) const;
+    const NetworkPlayerRecord* FindPlayerByAddress(const PeerAddress& address) const;
+    PeerAddress AddressOfPlayer(int32_t playerId) const;
+    int32_t PlayerIdOf(const PeerAddress& address) const;
+    uint16_t PortOfPlayer(int32_t playerId) const;
+    std::string AddressTextOfPlayer(int32_t playerId) const;
+    std::string PeerIdTextOfPlayer(int32_t playerId) const;
+    int32_t PingOfPlayer(int32_t playerId) const;
+    int32_t OwnPlayerId() const { return ownPlayerId; }
+    uint16_t OwnBoundPort() const;
+    std::string OwnAddressText() const;
+    std::string OwnPeerIdText() const;
+    bool HasIncomingPassword() const;
+    int32_t MaxConnections() const { return maxConnections; }
+    bool GroupSends(int32_t group) const;
+    uint32_t GroupSendMask() const { return groupSendMask; }
+    bool ReceivingEnabled() const { return receivingEnabled != 0; }
+    int32_t DebugLogLevel() const { return debugLogLevel; }
+    int32_t TestResult() const { return testResult; }
+    uint64_t NetworkTime() const;
+    double NetworkTimeSeconds() const;
+    float SendRate() const { return sendRate; }
+    double LastSendTime() const { return lastSendTime; }
+    const PeerAddress& ServerAddress() const { return serverAddress; }
+    const PeerAddress& RelayAddress() const { return relayAddress; }
+    uint16_t RelayedPort() const { return relayedPort; }
+    const ViewIdAllocator& Allocator() const { return allocator; }
+    int32_t MinimumViewIdsAhead() const { return minimumViewIdsAhead; }
+    PacketPeer& Peer() { return *peer; }
+
+    // ---- Switches ------------------------------------------------------------------------
+    void SetReceivingEnabled(bool on) { receivingEnabled = on ? 1 : 0; }
+    void SetDebugLogLevel(int32_t level) { debugLogLevel = level; }
+    void SetSendRate(float rate) { sendRate = rate; }
+    void SetMinimumViewIdsAhead(int32_t count) { minimumViewIdsAhead = count; }
+    void SetGroupSend(int32_t group, bool on);
+    void SetPlayerGroupSend(int32_t playerId, int32_t group, bool on);
+    void SetPlayerGroupReceive(int32_t playerId, int32_t group, bool on);
+    bool AcceptsGroupFrom(const PeerAddress& address, int32_t group) const;
+    bool SendsGroupTo(const PeerAddress& address, int32_t group) const;
+
+    // ---- View ids ------------------------------------------------------------------------
+    NetworkViewId AllocateViewId();
+    void RegisterProcedure(const std::string& name, RemoteProcedure handler);
+
+    // ---- The packet loop -----------------------------------------------------------------
+    void Update();
+    // Handles the current packet under its message id.
+    void DispatchPacket(uint8_t messageId);
+    // Runs one packet through the dispatcher as the update would (the fuzz target's entry).
+    void DispatchOne(const PacketRecord& packet);
+
+    // ---- Logging -------------------------------------------------------------------------
+    void NetworkLogError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkLogFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    bool StartPeer(uint32_t slots, uint16_t localPort);
+    bool ResolveService(PeerAddress& address, const std::string& defaultHost, const char* serviceName);
+    bool ConnectPeer(const PeerAddress& address, const std::string& password);
+    bool SendWorkStream(const PeerAddress& target);
+    void Broadcast(const MessageDescriptor& message);
+    void Broadcast(const MessageDescriptor& message, int32_t argument);
+    void Fail(int32_t code, const char* what);
+    int32_t AllocateScopeSlot();
+    void AddPlayerForNewConnection(const PeerAddress* relayedAddress);
+    void OnWelcome();
+    void RemovePlayer(const PeerAddress& address);
+    NetworkPlayerRecord* FindPlayerRecord(int32_t playerId);
+    NetworkPlayerRecord* FindPlayerRecordByAddress(const PeerAddress& address);
+
+    void OnConnectionAccepted();
+    void OnNewIncomingConnection();
+    void OnDisconnection(uint8_t id);
+    void OnPong();
+    void OnNatResult(uint8_t id);
+    void OnNatFinished();
+    void OnFromRelayedClient();
+    void OnRelayAnswer();
+    void OnRemoveBufferedCalls();
+    void OnStateUpdate(const PeerAddress& sender);
+    void OnViewIdRequest(const RemoteCallRecord& call);
+    void OnViewIdReply(const RemoteCallRecord& call);
+    void RunRemoteCall(const uint8_t* data, uint32_t length, const PeerAddress& sender);
+    bool IsServiceAddress(const PeerAddress& address, const PeerAddress& service) const;
+    bool WasPinged(const PeerAddress& address) const;
+
+    uint8_t receivingEnabled = 1;
+    float sendRate = DefaultSendRate;
+    double lastSendTime = 0.0;
+    NetworkPeerType peerType = NetworkPeerType::NotConnected;
+    int32_t ownPlayerId = -1;
+    int32_t playerCounter = 0;
+    int32_t minimumViewIdsAhead = 100;
+    PacketPeer* peer = nullptr;
+    const PacketRecord* currentPacket = nullptr;
+    PacketBitStream workStream;
+    PeerAddress serverAddress;
+    std::string serverPassword;
+    PeerId natTargetId;
+    uint16_t natTargetIndex = 0;
+    std::vector<NetworkPlayerRecord> players;
+    int32_t debugLogLevel = 0;
+    ViewIdAllocator allocator;
+    uint32_t groupSendMask = 0;
+    uint8_t natEnabled = 0;
+    PeerAddress facilitatorAddress;
+    uint8_t pendingHostReply = 0;
+    int64_t pendingHostReplySince = 0;
+    std::vector<PeerAddress> pingedHosts;
+    PeerAddress hostListServerAddress;
+    PeerAddress previousFacilitatorAddress;
+    DynamicBitArray scopeSlots{LabelCoreRecords};
+    int32_t testResult = -1;
+    PeerAddress testerAddress;
+    int32_t maxConnections = 0;
+    PeerAddress relayAddress;
+    uint8_t useRelay = 0;
+    std::string relayPassword;
+    uint16_t relayedPort = 0;
+};
