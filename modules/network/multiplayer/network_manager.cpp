@@ -356,7 +356,7 @@ void NetworkManager::SetMaxConnections(int32_t count)
 
 void NetworkManager::SetUseNat(bool on)
 {
-    // The NAT plug-ins are not part of this layer yet: the switch is only remembered.
+    // The NAT plug-ins are not built yet: the switch is only remembered.
     natEnabled = on ? 1 : 0;
 }
 

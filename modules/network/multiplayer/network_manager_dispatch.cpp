@@ -61,7 +61,7 @@ void NetworkManager::DispatchOne(const PacketRecord& packet)
 {
     currentPacket = &packet;
     if (!hostListServerAddress.IsUnassigned() && packet.sender == hostListServerAddress) {
-        // The host-list client takes its server's packets; it is not part of this library yet.
+        // The host-list client takes its server's packets; that client is not built yet.
         NetworkLogFull("Packet from the host-list server %s ignored", packet.sender.ToText(true).c_str());
     } else {
         DispatchPacket(packet.MessageId());
@@ -459,6 +459,6 @@ void NetworkManager::OnStateUpdate(const PeerAddress& sender)
         return;
     }
     (void)timestamp;
-    // Views are not part of this library yet: no view has the id.
+    // Network views are not built yet: no view has the id.
     NetworkLogError("State update for %s, which no view has", viewId.ToText().c_str());
 }
