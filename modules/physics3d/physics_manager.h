@@ -24,6 +24,7 @@
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_event_records.h"
 #include "modules/physics3d/physics_list.h"
+#include "modules/physics3d/physics_query.h"
 #include "objects/manager_object.h"
 #include "objects/object_ref.h"
 #include "platform/physics3d/physics_sdk.h"
@@ -183,6 +184,8 @@ public:
     // T, O's body (or O), O when it is a trigger on another entity than its body, and T's body
     // when on another entity than T.
     static void SendTriggerMessage(const MessageDescriptor& message, Collider& trigger, Collider& other);
+    // The scene queries.
+    PhysicsQuery& GetQuery() { return query; }
     // The ids of joints reported broken and not yet dispatched (tests).
     const DynamicArray<int32_t>& GetBrokenJoints() const { return brokenJoints; }
 
@@ -252,6 +255,7 @@ private:
     uint32_t collisionRecordCount = 0;
     DynamicArray<PhysicsSdk::ContactPoint> pointScratch{LabelPhysics3D};
     DynamicArray<int32_t> brokenJoints{LabelPhysics3D};
+    PhysicsQuery query;
     int32_t solverIterationCount = Physics3DConstants::DefaultSolverIterations;
     int32_t solverVelocityIterationCount = Physics3DConstants::DefaultSolverVelocityIterations;
     DynamicArray<int32_t> colliderClassIndices{LabelPhysics3D};

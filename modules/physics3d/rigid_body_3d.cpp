@@ -1101,3 +1101,38 @@ void RigidBody3D::AddBlastForce(float force, const Vector3f& center, float radiu
     }
     AddForceAtPosition(direction * (falloff * force), closest, mode);
 }
+
+// ---- Sweeps --------------------------------------------------------------------------------------
+
+namespace {
+
+// Layers beyond the matrix sweep against everything but layer 2.
+constexpr uint32_t SweepMaskBeyondMatrix = 0xFFFFFFFBu;
+
+uint32_t SweepLayerMask(const Entity* entity, const PhysicsManager& manager)
+{
+    const int32_t layer = entity != nullptr ? static_cast<int32_t>(entity->GetLayer()) : 0;
+    return layer >= 0 && layer < Physics3DConstants::LayerCount ? manager.GetLayerMask(layer) : SweepMaskBeyondMatrix;
+}
+
+}  // namespace
+
+bool RigidBody3D::SweepTest(const Vector3f& direction, float maxDistance, int32_t triggerMode, RayHitRecord& hit) const
+{
+    PhysicsManager* manager = PhysicsManager::Get();
+    if (manager == nullptr || actor == nullptr)
+        return false;
+    return manager->GetQuery().SweepBodyClosest(actor, direction, maxDistance, hit,
+                                                SweepLayerMask(GetEntity(), *manager), triggerMode);
+}
+
+const PhysicsQuery::HitList& RigidBody3D::SweepTestEveryHit(const Vector3f& direction, float maxDistance,
+                                                            int32_t triggerMode) const
+{
+    static const PhysicsQuery::HitList none;
+    PhysicsManager* manager = PhysicsManager::Get();
+    if (manager == nullptr)
+        return none;
+    return manager->GetQuery().SweepBodyEveryHit(actor, direction, maxDistance, SweepLayerMask(GetEntity(), *manager),
+                                                 triggerMode);
+}

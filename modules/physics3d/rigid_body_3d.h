@@ -13,7 +13,9 @@
 // Main thread, between steps.
 
 #include <cstdint>
+#include <vector>
 
+#include "core/memory/stl_allocator.h"
 #include "core/transfer/field_list.h"
 #include "math/quaternion.h"
 #include "math/vector3.h"
@@ -23,6 +25,7 @@
 
 class Collider;
 struct InterpolationRecord;
+struct RayHitRecord;
 class Transform;
 struct RootMotionMessageData;
 
@@ -162,6 +165,11 @@ public:
     // A force that falls off with the distance from centre up to radius, pushing away from the
     // centre lowered by upwardsModifier.
     void AddBlastForce(float force, const Vector3f& center, float radius, float upwardsModifier, ForceKind mode);
+    // Sweeps the body's shapes along the unit direction, with the collision mask of the entity's
+    // layer; the body's own colliders are never hit. EveryHit answers the manager's hit list.
+    bool SweepTest(const Vector3f& direction, float maxDistance, int32_t triggerMode, RayHitRecord& hit) const;
+    const std::vector<RayHitRecord, StlAllocator<RayHitRecord, LabelPhysics3D>>& SweepTestEveryHit(
+        const Vector3f& direction, float maxDistance, int32_t triggerMode) const;
     Vector3f GetPointVelocity(const Vector3f& point) const;
     Vector3f GetLocalPointVelocity(const Vector3f& point) const;
 

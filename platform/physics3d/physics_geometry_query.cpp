@@ -105,10 +105,15 @@ bool RayCapsule(const btVector3& origin, const btVector3& direction, float radiu
 bool RaycastGeometry(const Geometry& geometry, const Pose& pose, const Vec3& origin, const Vec3& direction,
                      float maxDistance, RaycastHit& hit)
 {
-    const btTransform frame = ToBullet(pose);
+    return RaycastGeometryAt(geometry, ToBullet(pose), ToBullet(origin), ToBullet(direction), maxDistance, hit);
+}
+
+bool RaycastGeometryAt(const Geometry& geometry, const btTransform& frame, const btVector3& origin,
+                       const btVector3& direction, float maxDistance, RaycastHit& hit)
+{
     const btTransform toLocal = frame.inverse();
-    const btVector3 localOrigin = toLocal * ToBullet(origin);
-    const btVector3 localDirection = toLocal.getBasis() * ToBullet(direction);
+    const btVector3 localOrigin = toLocal * origin;
+    const btVector3 localDirection = toLocal.getBasis() * direction;
     LocalHit local;
     bool found = false;
     switch (geometry.kind) {
@@ -123,8 +128,8 @@ bool RaycastGeometry(const Geometry& geometry, const Pose& pose, const Vec3& ori
     if (!found || !(local.t <= maxDistance))
         return false;
     hit.distance = local.t;
-    hit.position = FromBullet(ToBullet(origin) + ToBullet(direction) * local.t);
-    hit.normal = local.t > 0.0f ? FromBullet(frame.getBasis() * local.normal) : FromBullet(-ToBullet(direction));
+    hit.position = FromBullet(origin + direction * local.t);
+    hit.normal = local.t > 0.0f ? FromBullet(frame.getBasis() * local.normal) : FromBullet(-direction);
     hit.u = 0.0f;
     hit.v = 0.0f;
     hit.faceIndex = -1;

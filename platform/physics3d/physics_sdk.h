@@ -437,4 +437,90 @@ struct RaycastHit {
 bool RaycastGeometry(const Geometry& geometry, const Pose& pose, const Vec3& origin, const Vec3& direction,
                      float maxDistance, RaycastHit& hit);
 
+// ---- Scene queries -----------------------------------------------------------------------------
+// Rays, sweeps and overlaps against a scene's shapes that have ShapeSceneQuery. Candidates come
+// from Bullet's broadphase; each shape is then tested alone (rays exactly, overlaps and sweeps by
+// GJK and Bullet's convex casts), so the filter sees every shape, compound children included.
+// A query allocates nothing: its records live on the caller's stack and in the hit callback's
+// touch buffer, and the broadphase walks keep their stacks in the scene. Main thread only.
+
+// Query flags: which actors, which filter stages, and how the search ends.
+constexpr uint16_t QueryStatic = 1;
+constexpr uint16_t QueryDynamic = 2;
+constexpr uint16_t QueryPreFilter = 4;
+constexpr uint16_t QueryPostFilter = 8;
+constexpr uint16_t QueryAnyHit = 16;  // the first accepted hit is the blocking hit, and the search ends
+constexpr uint16_t QueryNoBlock = 32; // blocking hits count as touching hits
+// Hit-data flags: position, normal, distance and face index; bit 7 asks for hits on both faces
+// of meshes (there are none on primitives).
+constexpr uint32_t HitDataDefault = 15;
+constexpr uint32_t HitDataBothFaces = 128;
+
+enum class QueryHitType : int32_t { None = 0, Touch = 1, Block = 2 };
+
+struct QueryFilterData {
+    uint32_t words[4] = {0, 0, 0, 0};
+    uint16_t flags = 0;
+};
+
+// A ray, sweep or overlap hit (overlaps have distance 0). A sweep that starts overlapping a
+// shape hits it at distance 0 with the reverse of its direction as normal.
+struct QueryHit {
+    Shape* shape = nullptr;
+    Actor* actor = nullptr;
+    Vec3 position;
+    Vec3 normal;
+    float distance = LargestHitDistance;
+    float u = 0.0f;
+    float v = 0.0f;
+    int32_t faceIndex = -1;
+};
+
+class QueryFilterCallback {
+public:
+    virtual ~QueryFilterCallback() = default;
+    virtual QueryHitType PreFilter(const QueryFilterData& data, const Shape* shape, const Actor* actor) = 0;
+    virtual QueryHitType PostFilter(const QueryFilterData& data, const QueryHit& hit) = 0;
+};
+
+// Receives touching hits in batches of at most maxTouches (the buffer it supplies), and the
+// closest blocking hit, which ends the search beyond it: touches farther than it are dropped.
+class HitCallback {
+public:
+    HitCallback(QueryHit* touchBuffer, int32_t capacity) : touches(touchBuffer), maxTouches(capacity) {}
+    virtual ~HitCallback() = default;
+    // Answers false to end the query.
+    virtual bool ProcessTouches(const QueryHit* hits, int32_t count)
+    {
+        (void)hits;
+        (void)count;
+        return true;
+    }
+    virtual void Finish() {}
+
+    QueryHit block;
+    bool hasBlock = false;
+    QueryHit* touches = nullptr;
+    int32_t maxTouches = 0;
+    int32_t touchCount = 0;
+};
+
+// Each answers whether anything was hit (a blocking hit or any touch).
+bool Raycast(Scene* scene, const Vec3& origin, const Vec3& unitDirection, float distance, HitCallback& hits,
+             uint32_t hitData, const QueryFilterData& data, QueryFilterCallback* filter);
+bool Sweep(Scene* scene, const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance,
+           HitCallback& hits, uint32_t hitData, const QueryFilterData& data, QueryFilterCallback* filter);
+bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& data,
+             QueryFilterCallback* filter);
+// Sweeps every query shape of the actor (triggers left out) along the direction. The closest
+// form writes the nearest blocking hit and the index of the actor's shape that made it.
+bool SweepActorClosest(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t hitData,
+                       QueryHit& closest, int32_t& shapeIndex, const QueryFilterData& data,
+                       QueryFilterCallback* filter);
+// The multiple form writes up to capacity touching hits of all the shapes and answers how many;
+// overflow says that more were found, and the blocking hit comes back as well.
+int32_t SweepActorMultiple(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t hitData,
+                           QueryHit* touches, int32_t capacity, QueryHit& block, bool& blockingHit, bool& overflow,
+                           const QueryFilterData& data, QueryFilterCallback* filter);
+
 }  // namespace PhysicsSdk

@@ -199,6 +199,9 @@ struct Scene {
     btAlignedObjectArray<TriggerPair> removedTriggerTouches;
     btAlignedObjectArray<ContactPoint> reportPoints;
     ReportScratch report;
+    // The box walks of the scene queries keep their stack here, so that a query allocates
+    // nothing once it has grown.
+    btAlignedObjectArray<const btDbvtNode*> queryStack;
 };
 
 // ---- Conversions ---------------------------------------------------------------------------
@@ -246,6 +249,9 @@ void ReportEvents(Scene& scene);
 // leaves its scene; a trigger pair is reported lost with the removed flag at the next report.
 void ForgetTouches(Scene& scene, const Shape& shape);
 void ForgetActorTouches(Scene& scene, const Actor& actor);
+// RaycastGeometry with the geometry's frame and the ray in Bullet's types.
+bool RaycastGeometryAt(const Geometry& geometry, const btTransform& frame, const btVector3& origin,
+                       const btVector3& direction, float maxDistance, RaycastHit& hit);
 // Applies the actor's mass, inertia and kinematic state to its body.
 void ApplyMassProperties(Actor& actor);
 

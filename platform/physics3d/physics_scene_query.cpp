@@ -1,0 +1,444 @@
+// Scene queries: broadphase candidates, then each query shape tested alone through the
+// query's filter, with blocking and touching hits sorted out as the callers' SDK did.
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics3d/physics_sdk_internal.h"
+
+namespace PhysicsSdk {
+
+namespace {
+
+// The broadphase walks stop here: no world reaches this far in single precision, and the ray's
+// end must stay finite.
+constexpr float LongestWalk = 1e30f;
+// The margin of a query box, inside its extents (GJK wants one to be robust).
+constexpr float QueryBoxMargin = 0.01f;
+
+// A query geometry as a Bullet shape on the stack.
+class QueryShape {
+public:
+    explicit QueryShape(const Geometry& geometry)
+        : sphere(std::max(geometry.radius, 0.0f)),
+          box(ToBullet(geometry.halfExtents)),
+          capsule(std::max(geometry.radius, 0.0f), 2.0f * std::max(geometry.halfHeight, 0.0f))
+    {
+        const Vec3& h = geometry.halfExtents;
+        box.setMargin(std::max(0.0f, std::min({QueryBoxMargin, h.x, h.y, h.z})));
+        switch (geometry.kind) {
+        case GeometryKind::Sphere: shape = &sphere; break;
+        case GeometryKind::Capsule: shape = &capsule; break;
+        case GeometryKind::Box: shape = &box; break;
+        }
+    }
+    const btConvexShape& Get() const { return *shape; }
+
+private:
+    btSphereShape sphere;
+    btBoxShape box;
+    btCapsuleShapeX capsule;
+    const btConvexShape* shape = &sphere;
+};
+
+bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector detector(&a, &b, &simplex, &penetration);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    btPointCollector output;
+    detector.getClosestPoints(input, output, nullptr);
+    return output.m_hasResult && output.m_distance <= 0.0f;
+}
+
+// One query's progress: the filter stages, the blocking hit and the touch batches.
+class QueryRun {
+public:
+    QueryRun(HitCallback& callback, const QueryFilterData& filterData, QueryFilterCallback* queryFilter)
+        : hits(callback), data(filterData), filter(queryFilter)
+    {
+        hits.hasBlock = false;
+        hits.touchCount = 0;
+    }
+
+    bool Stopped() const { return stopped; }
+
+    // The type the pre-filter gives the shape, or None when the query passes over it.
+    QueryHitType Admit(const Shape& shape) const
+    {
+        if ((shape.flags & ShapeSceneQuery) == 0)
+            return QueryHitType::None;
+        const uint16_t kind = shape.actor->dynamic ? QueryDynamic : QueryStatic;
+        if ((data.flags & kind) == 0)
+            return QueryHitType::None;
+        if ((data.flags & QueryPreFilter) != 0 && filter != nullptr)
+            return filter->PreFilter(data, &shape, shape.actor);
+        return QueryHitType::Block;
+    }
+
+    void Offer(QueryHit& hit, QueryHitType type)
+    {
+        if ((data.flags & QueryPostFilter) != 0 && filter != nullptr)
+            type = filter->PostFilter(data, hit);
+        if (type == QueryHitType::None)
+            return;
+        if ((data.flags & QueryAnyHit) != 0) {
+            hits.block = hit;
+            hits.hasBlock = true;
+            stopped = true;
+            return;
+        }
+        if ((data.flags & QueryNoBlock) != 0)
+            type = QueryHitType::Touch;
+        if (type == QueryHitType::Block) {
+            if (!hits.hasBlock || hit.distance < hits.block.distance) {
+                hits.block = hit;
+                hits.hasBlock = true;
+            }
+            return;
+        }
+        if (hits.hasBlock && hit.distance > hits.block.distance)
+            return;
+        anyTouch = true;
+        if (hits.maxTouches <= 0 || hits.touches == nullptr)
+            return;
+        hits.touches[hits.touchCount++] = hit;
+        if (hits.touchCount == hits.maxTouches) {
+            const int32_t count = hits.touchCount;
+            hits.touchCount = 0;
+            if (!hits.ProcessTouches(hits.touches, count))
+                stopped = true;
+        }
+    }
+
+    // Hands over the last batch, without the touches beyond the blocking hit.
+    bool Finish()
+    {
+        if (hits.hasBlock && hits.touchCount > 0) {
+            int32_t kept = 0;
+            for (int32_t i = 0; i < hits.touchCount; ++i)
+                if (!(hits.touches[i].distance > hits.block.distance))
+                    hits.touches[kept++] = hits.touches[i];
+            hits.touchCount = kept;
+        }
+        if (hits.touchCount > 0 && !stopped)
+            hits.ProcessTouches(hits.touches, hits.touchCount);
+        hits.Finish();
+        return hits.hasBlock || anyTouch;
+    }
+
+private:
+    HitCallback& hits;
+    const QueryFilterData& data;
+    QueryFilterCallback* filter;
+    bool stopped = false;
+    bool anyTouch = false;
+};
+
+// Every shape of a broadphase object, with its world frame.
+template <class Visit>
+void ForEachShapeOf(const btCollisionObject& object, Visit&& visit)
+{
+    if (object.getUserIndex() == ObjectIsSeparateShape) {
+        visit(*static_cast<Shape*>(object.getUserPointer()), object.getWorldTransform());
+        return;
+    }
+    if (object.getUserIndex() != ObjectIsActorBody)
+        return;
+    const Actor& actor = *static_cast<const Actor*>(object.getUserPointer());
+    const btCompoundShape& compound = *actor.compound;
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        Shape* shape = static_cast<Shape*>(compound.getChildShape(i)->getUserPointer());
+        if (shape != nullptr)
+            visit(*shape, object.getWorldTransform() * compound.getChildTransform(i));
+    }
+}
+
+template <class Visit>
+class RayWalk final : public btBroadphaseRayCallback {
+public:
+    // The length is given: squaring a long ray's span overflows.
+    RayWalk(const btVector3& direction, float length, Visit& visitor) : visit(visitor)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[axis];
+        m_signs[0] = m_rayDirectionInverse[0] < 0.0f;
+        m_signs[1] = m_rayDirectionInverse[1] < 0.0f;
+        m_signs[2] = m_rayDirectionInverse[2] < 0.0f;
+        m_lambda_max = length;
+    }
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        visit(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+
+private:
+    Visit& visit;
+};
+
+template <class Visit>
+class BoxWalk final : public btDbvt::ICollide {
+public:
+    explicit BoxWalk(Visit& visitor) : visit(visitor) {}
+    void Process(const btDbvtNode* leaf) override
+    {
+        const btDbvtProxy* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+        visit(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+
+private:
+    Visit& visit;
+};
+
+// The objects whose broadphase bounds meet the box, from both of Bullet's trees.
+template <class Visit>
+void WalkBox(Scene& scene, const btVector3& low, const btVector3& high, Visit&& visit)
+{
+    FlushPendingChanges(scene);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(low, high);
+    BoxWalk<Visit> walk(visit);
+    for (btDbvt& tree : scene.broadphase->m_sets)
+        tree.collideTVNoStackAlloc(tree.m_root, volume, scene.queryStack, walk);
+}
+
+btVector3 ClampedEnd(const btVector3& origin, const btVector3& direction, float distance)
+{
+    return origin + direction * std::min(distance, LongestWalk);
+}
+
+bool SweepConvex(Scene& scene, const btConvexShape& cast, const btTransform& from, const btVector3& direction,
+                 float distance, QueryRun& run, const Actor* skippedActor)
+{
+    const float walked = std::min(distance, LongestWalk);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + direction * walked);
+    btVector3 low, high, endLow, endHigh;
+    cast.getAabb(from, low, high);
+    cast.getAabb(to, endLow, endHigh);
+    low.setMin(endLow);
+    high.setMax(endHigh);
+    WalkBox(scene, low, high, [&](const btCollisionObject& object) {
+        ForEachShapeOf(object, [&](Shape& shape, const btTransform& frame) {
+            if (run.Stopped() || shape.actor == skippedActor || !shape.collision->isConvex())
+                return;
+            const QueryHitType type = run.Admit(shape);
+            if (type == QueryHitType::None)
+                return;
+            const btConvexShape& target = *static_cast<const btConvexShape*>(shape.collision);
+            QueryHit hit;
+            hit.shape = &shape;
+            hit.actor = shape.actor;
+            if (ConvexOverlap(cast, from, target, frame)) {
+                hit.distance = 0.0f;
+                hit.position = FromBullet(from.getOrigin());
+                hit.normal = FromBullet(-direction);
+            } else {
+                btVoronoiSimplexSolver simplex;
+                btGjkEpaPenetrationDepthSolver penetration;
+                btContinuousConvexCollision caster(&cast, &target, &simplex, &penetration);
+                btConvexCast::CastResult result;
+                result.m_fraction = 1.0f;
+                if (!caster.calcTimeOfImpact(from, to, frame, frame, result) || result.m_normal.length2() < 1e-8f)
+                    return;
+                btVector3 normal = result.m_normal.normalized();
+                if (normal.dot(direction) > 0.0f)
+                    normal = -normal;
+                hit.distance = result.m_fraction * walked;
+                if (!(hit.distance <= distance))
+                    return;
+                hit.position = FromBullet(result.m_hitPoint);
+                hit.normal = FromBullet(normal);
+            }
+            run.Offer(hit, type);
+        });
+    });
+    return true;
+}
+
+// The world frame of one of an actor's shapes.
+btTransform ShapeFrame(const Actor& actor, const Shape& shape)
+{
+    if (shape.separate != nullptr)
+        return shape.separate->getWorldTransform();
+    if (shape.compoundIndex >= 0)
+        return actor.body->getWorldTransform() * actor.compound->getChildTransform(shape.compoundIndex);
+    return actor.body->getWorldTransform() * ToBullet(actor.centerOfMass).inverse() * ToBullet(shape.localPose);
+}
+
+bool SweepsWithBody(const Shape& shape)
+{
+    return (shape.flags & ShapeSceneQuery) != 0 && (shape.flags & ShapeTrigger) == 0 && shape.collision->isConvex();
+}
+
+// Keeps every touch (up to the caller's capacity) and the nearest block of an actor's sweeps.
+class MultipleSweepHits final : public HitCallback {
+public:
+    MultipleSweepHits(QueryHit* out, int32_t outCapacity, QueryHit* scratch, int32_t scratchCapacity)
+        : HitCallback(scratch, scratchCapacity), results(out), capacity(outCapacity)
+    {
+    }
+    bool ProcessTouches(const QueryHit* hits, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            if (written < capacity)
+                results[written++] = hits[i];
+            else
+                overflow = true;
+        }
+        return true;
+    }
+
+    QueryHit* results;
+    int32_t capacity;
+    int32_t written = 0;
+    bool overflow = false;
+};
+
+}  // namespace
+
+bool Raycast(Scene* scene, const Vec3& origin, const Vec3& unitDirection, float distance, HitCallback& hits,
+             uint32_t, const QueryFilterData& data, QueryFilterCallback* filter)
+{
+    QueryRun run(hits, data, filter);
+    if (scene == nullptr || !(distance >= 0.0f))
+        return run.Finish();
+    FlushPendingChanges(*scene);
+    const btVector3 from = ToBullet(origin);
+    const btVector3 direction = ToBullet(unitDirection);
+    auto visit = [&](const btCollisionObject& object) {
+        ForEachShapeOf(object, [&](Shape& shape, const btTransform& frame) {
+            if (run.Stopped())
+                return;
+            const QueryHitType type = run.Admit(shape);
+            if (type == QueryHitType::None)
+                return;
+            RaycastHit found;
+            if (!RaycastGeometryAt(shape.geometry, frame, from, direction, distance, found))
+                return;
+            QueryHit hit;
+            hit.shape = &shape;
+            hit.actor = shape.actor;
+            hit.position = found.position;
+            hit.normal = found.normal;
+            hit.distance = found.distance;
+            hit.u = found.u;
+            hit.v = found.v;
+            hit.faceIndex = found.faceIndex;
+            run.Offer(hit, type);
+        });
+    };
+    RayWalk<decltype(visit)> walk(direction, std::min(distance, LongestWalk), visit);
+    scene->broadphase->rayTest(from, ClampedEnd(from, direction, distance), walk);
+    return run.Finish();
+}
+
+bool Sweep(Scene* scene, const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance,
+           HitCallback& hits, uint32_t, const QueryFilterData& data, QueryFilterCallback* filter)
+{
+    QueryRun run(hits, data, filter);
+    if (scene == nullptr || !(distance >= 0.0f))
+        return run.Finish();
+    const QueryShape cast(geometry);
+    SweepConvex(*scene, cast.Get(), ToBullet(pose), ToBullet(unitDirection), distance, run, nullptr);
+    return run.Finish();
+}
+
+bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& data,
+             QueryFilterCallback* filter)
+{
+    QueryRun run(hits, data, filter);
+    if (scene == nullptr)
+        return run.Finish();
+    const QueryShape query(geometry);
+    const btTransform frame = ToBullet(pose);
+    btVector3 low, high;
+    query.Get().getAabb(frame, low, high);
+    WalkBox(*scene, low, high, [&](const btCollisionObject& object) {
+        ForEachShapeOf(object, [&](Shape& shape, const btTransform& shapeFrame) {
+            if (run.Stopped() || !shape.collision->isConvex())
+                return;
+            const QueryHitType type = run.Admit(shape);
+            if (type == QueryHitType::None)
+                return;
+            if (!ConvexOverlap(query.Get(), frame, *static_cast<const btConvexShape*>(shape.collision), shapeFrame))
+                return;
+            QueryHit hit;
+            hit.shape = &shape;
+            hit.actor = shape.actor;
+            hit.distance = 0.0f;
+            run.Offer(hit, type);
+        });
+    });
+    return run.Finish();
+}
+
+bool SweepActorClosest(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t,
+                       QueryHit& closest, int32_t& shapeIndex, const QueryFilterData& data,
+                       QueryFilterCallback* filter)
+{
+    if (actor == nullptr || scene == nullptr || !(distance >= 0.0f))
+        return false;
+    FlushPendingChanges(*scene);
+    bool found = false;
+    for (int i = 0; i < actor->shapes.size(); ++i) {
+        const Shape& shape = *actor->shapes[i];
+        if (!SweepsWithBody(shape))
+            continue;
+        HitCallback single(nullptr, 0);
+        QueryRun run(single, data, filter);
+        SweepConvex(*scene, *static_cast<const btConvexShape*>(shape.collision), ShapeFrame(*actor, shape),
+                    ToBullet(unitDirection), distance, run, actor);
+        run.Finish();
+        if (single.hasBlock && (!found || single.block.distance < closest.distance)) {
+            closest = single.block;
+            shapeIndex = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+int32_t SweepActorMultiple(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t,
+                           QueryHit* touches, int32_t capacity, QueryHit& block, bool& blockingHit, bool& overflow,
+                           const QueryFilterData& data, QueryFilterCallback* filter)
+{
+    blockingHit = false;
+    overflow = false;
+    if (actor == nullptr || scene == nullptr || !(distance >= 0.0f))
+        return 0;
+    FlushPendingChanges(*scene);
+    int32_t written = 0;
+    for (int i = 0; i < actor->shapes.size(); ++i) {
+        const Shape& shape = *actor->shapes[i];
+        if (!SweepsWithBody(shape))
+            continue;
+        QueryHit scratch[16];
+        MultipleSweepHits hits(touches + written, std::max(capacity - written, 0), scratch, 16);
+        QueryRun run(hits, data, filter);
+        SweepConvex(*scene, *static_cast<const btConvexShape*>(shape.collision), ShapeFrame(*actor, shape),
+                    ToBullet(unitDirection), distance, run, actor);
+        run.Finish();
+        written += hits.written;
+        overflow = overflow || hits.overflow;
+        if (hits.hasBlock && (!blockingHit || hits.block.distance < block.distance)) {
+            block = hits.block;
+            blockingHit = true;
+        }
+    }
+    return written;
+}
+
+}  // namespace PhysicsSdk
