@@ -26,6 +26,7 @@ namespace {
 
 constexpr size_t EnetChannelCount = 2;
 constexpr uint8_t ReliableChannel = 1;
+constexpr size_t MaxSpareRecords = 64;
 
 struct EnetLibrary {
     EnetLibrary() { ready = enet_initialize() == 0; }
@@ -100,7 +101,12 @@ public:
         if (ownId.IsUnassigned())
             ownId.value = 1;
     }
-    ~EnetPacketPeer() override { DestroyHost(); }
+    ~EnetPacketPeer() override
+    {
+        DestroyHost();
+        for (PacketRecord* record : spare)
+            delete record;
+    }
 
     bool Start(uint32_t maxConnections, int32_t, uint16_t localPort, int32_t) override
     {
@@ -166,6 +172,7 @@ public:
         connection.attemptDeadline = Time() + attemptTime;
         if (password != nullptr)
             connection.password.assign(password, password + passwordLength);
+        CountAttempts();
         enet_host_flush(host);
         return true;
     }
@@ -210,6 +217,7 @@ public:
             ENetPeer* peer = connection->peer;
             connections.erase(peer);
             enet_peer_reset(peer);
+            CountAttempts();
         }
     }
 
@@ -226,8 +234,7 @@ public:
     {
         if (host == nullptr)
             return false;
-        const std::vector<uint8_t> frame = PacketFrames::EncodeData(stream.Data(), stream.BytesUsed());
-        return SendFrame(frame, reliability, target.address, broadcast);
+        return SendData(stream.Data(), stream.BytesUsed(), reliability, target.address, broadcast);
     }
 
     PacketRecord* Receive() override
@@ -238,11 +245,18 @@ public:
             Service();
         if (ready.empty())
             return nullptr;
-        PacketRecord* record = new PacketRecord(std::move(ready.front()));
+        PacketRecord* record = ready.front();
         ready.pop_front();
         return record;
     }
-    void FreePacket(PacketRecord* packet) override { delete packet; }
+    void FreePacket(PacketRecord* packet) override
+    {
+        // Records are kept for reuse, so their buffers stop being allocated once traffic flows.
+        if (packet != nullptr && spare.size() < MaxSpareRecords)
+            spare.push_back(packet);
+        else
+            delete packet;
+    }
 
     void RegisterProcedure(const std::string& name, RemoteProcedure handler) override
     {
@@ -275,7 +289,7 @@ public:
             return false;
         const std::vector<uint8_t> call =
             PacketFrames::EncodeRemoteCall(name, time, arguments.Data(), arguments.BitsUsed());
-        return SendFrame(PacketFrames::EncodeData(call.data(), call.size()), reliability, target.address, broadcast);
+        return SendData(call.data(), call.size(), reliability, target.address, broadcast);
     }
 
     bool CallProcedureRelayed(const std::string& name, const PacketBitStream& arguments, int32_t,
@@ -290,8 +304,7 @@ public:
         const std::vector<uint8_t> call =
             PacketFrames::EncodeRemoteCall(name, time, arguments.Data(), arguments.BitsUsed());
         wrapped.WriteBytes(call.data(), call.size());
-        return SendFrame(PacketFrames::EncodeData(wrapped.Data(), wrapped.BytesUsed()), reliability, target.address,
-                         broadcast);
+        return SendData(wrapped.Data(), wrapped.BytesUsed(), reliability, target.address, broadcast);
     }
 
     bool Ping(const char* hostText, uint16_t port) override
@@ -341,11 +354,11 @@ public:
         if (kind == PacketFrames::DatagramKind::Ping) {
             self->SendDatagram(sender, PacketFrames::EncodeDatagram(PacketFrames::DatagramKind::Pong, time));
         } else {
-            PacketRecord pong;
-            pong.sender = sender;
-            pong.data.push_back(PacketMessageId::UnconnectedPong);
-            PacketFrames::PutUnsigned(pong.data, time, 8);
-            self->ready.push_back(std::move(pong));
+            PacketRecord* pong = self->NewRecord();
+            pong->sender = sender;
+            pong->data.push_back(PacketMessageId::UnconnectedPong);
+            PacketFrames::PutUnsigned(pong->data, time, 8);
+            self->ready.push_back(pong);
         }
         return 1;
     }
@@ -358,6 +371,9 @@ private:
         enet_host_destroy(host);
         host = nullptr;
         connections.clear();
+        attempting = 0;
+        for (PacketRecord* record : ready)
+            delete record;
         ready.clear();
         externalAddress = PeerAddress::Unassigned();
     }
@@ -384,51 +400,82 @@ private:
         return enet_socket_send(host->socket, &address, &buffer, 1) == static_cast<int>(bytes.size());
     }
 
-    static bool SendOn(ENetPeer* peer, const std::vector<uint8_t>& frame, PacketReliability reliability)
+    static uint32_t FlagsOf(PacketReliability reliability)
     {
-        uint32_t flags = 0;
-        uint8_t channel = 0;
         switch (reliability) {
-        case PacketReliability::ReliableOrdered: flags = ENET_PACKET_FLAG_RELIABLE; break;
-        case PacketReliability::Reliable:
-            flags = ENET_PACKET_FLAG_RELIABLE;
-            channel = ReliableChannel;
-            break;
-        case PacketReliability::UnreliableSequenced: flags = 0; break;
-        case PacketReliability::Unreliable: flags = ENET_PACKET_FLAG_UNSEQUENCED; break;
+        case PacketReliability::ReliableOrdered:
+        case PacketReliability::Reliable: return ENET_PACKET_FLAG_RELIABLE;
+        case PacketReliability::UnreliableSequenced: return 0;
+        case PacketReliability::Unreliable: return ENET_PACKET_FLAG_UNSEQUENCED;
         }
-        ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), flags);
+        return ENET_PACKET_FLAG_RELIABLE;
+    }
+    static uint8_t ChannelOf(PacketReliability reliability)
+    {
+        return reliability == PacketReliability::Reliable ? ReliableChannel : 0;
+    }
+
+    static bool SendPacket(ENetPeer* peer, ENetPacket* packet, PacketReliability reliability)
+    {
         if (packet == nullptr)
             return false;
-        if (enet_peer_send(peer, channel, packet) != 0) {
+        if (enet_peer_send(peer, ChannelOf(reliability), packet) != 0) {
             enet_packet_destroy(packet);
             return false;
         }
         return true;
     }
 
-    bool SendFrame(const std::vector<uint8_t>& frame, PacketReliability reliability, const PeerAddress& target,
-                   bool broadcast)
+    static bool SendOn(ENetPeer* peer, const std::vector<uint8_t>& frame, PacketReliability reliability)
+    {
+        return SendPacket(peer, enet_packet_create(frame.data(), frame.size(), FlagsOf(reliability)), reliability);
+    }
+
+    // The caller's bytes behind the data frame kind, written straight into ENet's packet.
+    static ENetPacket* DataPacket(const uint8_t* bytes, size_t length, PacketReliability reliability)
+    {
+        ENetPacket* packet = enet_packet_create(nullptr, length + 1, FlagsOf(reliability));
+        if (packet == nullptr)
+            return nullptr;
+        packet->data[0] = static_cast<uint8_t>(PacketFrames::FrameKind::Data);
+        if (length > 0)
+            std::memcpy(packet->data + 1, bytes, length);
+        return packet;
+    }
+
+    bool SendData(const uint8_t* bytes, size_t length, PacketReliability reliability, const PeerAddress& target,
+                  bool broadcast)
     {
         if (!broadcast) {
             Connection* connection = Find(target);
-            return connection != nullptr && connection->established && SendOn(connection->peer, frame, reliability);
+            return connection != nullptr && connection->established &&
+                   SendPacket(connection->peer, DataPacket(bytes, length, reliability), reliability);
         }
         bool any = false;
         for (auto& [peer, connection] : connections) {
             if (connection.established && !connection.closing && connection.address != target)
-                any = SendOn(peer, frame, reliability) || any;
+                any = SendPacket(peer, DataPacket(bytes, length, reliability), reliability) || any;
         }
         return any;
     }
 
+    PacketRecord* NewRecord()
+    {
+        if (spare.empty())
+            return new PacketRecord();
+        PacketRecord* record = spare.back();
+        spare.pop_back();
+        record->data.clear();
+        return record;
+    }
+
     void Emit(uint8_t id, const Connection& connection)
     {
-        PacketRecord record;
-        record.sender = connection.address;
-        record.senderId = connection.id;
-        record.data.push_back(id);
-        ready.push_back(std::move(record));
+        PacketRecord* record = NewRecord();
+        record->sender = connection.address;
+        record->senderId = connection.id;
+        record->data.push_back(id);
+        ready.push_back(record);
     }
 
     void Refuse(ENetPeer* peer, uint8_t reason)
@@ -445,6 +492,14 @@ private:
         return count;
     }
 
+    // Outgoing connections still waiting for the hello reply.
+    void CountAttempts()
+    {
+        attempting = 0;
+        for (const auto& [peer, connection] : connections)
+            attempting += !connection.incoming && !connection.established && !connection.closing ? 1u : 0u;
+    }
+
     void ExpireAttempts()
     {
         const uint64_t now = Time();
@@ -459,6 +514,7 @@ private:
                 ++it;
             }
         }
+        CountAttempts();
     }
 
     void Service()
@@ -468,7 +524,8 @@ private:
         while (ready.empty() && enet_host_service(host, &event, 0) > 0)
             Handle(event);
         servicingPeer = nullptr;
-        ExpireAttempts();
+        if (attempting > 0)
+            ExpireAttempts();
     }
 
     void Handle(const ENetEvent& event)
@@ -526,6 +583,7 @@ private:
                 return;
             }
             connection.established = true;
+            CountAttempts();
             connection.id = reply.id;
             connection.clockOffset = static_cast<int64_t>(reply.clock - Time());
             if (externalAddress.IsUnassigned())
@@ -541,12 +599,12 @@ private:
                          ReportMode::Log);
                 return;
             }
-            PacketRecord record;
-            record.sender = connection.address;
-            record.senderId = connection.id;
-            record.data.assign(bytes + 1, bytes + length);
-            PacketFrames::RebaseTimes(record.data, connection.clockOffset);
-            ready.push_back(std::move(record));
+            PacketRecord* record = NewRecord();
+            record->sender = connection.address;
+            record->senderId = connection.id;
+            record->data.assign(bytes + 1, bytes + length);
+            PacketFrames::RebaseTimes(record->data, connection.clockOffset);
+            ready.push_back(record);
         }
     }
 
@@ -589,6 +647,7 @@ private:
             return;
         Connection connection = found->second;
         connections.erase(found);
+        CountAttempts();
         if (connection.closing)
             return;
         if (!connection.established) {
@@ -618,7 +677,9 @@ private:
     PeerAddress externalAddress;
     PeerId ownId;
     std::map<ENetPeer*, Connection> connections;
-    std::deque<PacketRecord> ready;
+    uint32_t attempting = 0;
+    std::deque<PacketRecord*> ready;
+    std::vector<PacketRecord*> spare;
     std::map<std::string, RemoteProcedure> procedures;
 };
 

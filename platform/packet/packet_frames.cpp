@@ -45,16 +45,6 @@ std::vector<uint8_t> EncodeHelloReply(const HelloReply& reply)
     return bytes;
 }
 
-std::vector<uint8_t> EncodeData(const uint8_t* bytes, size_t length)
-{
-    std::vector<uint8_t> frame;
-    frame.reserve(length + 1);
-    frame.push_back(static_cast<uint8_t>(FrameKind::Data));
-    if (length > 0)
-        frame.insert(frame.end(), bytes, bytes + length);
-    return frame;
-}
-
 bool ReadFrameKind(const uint8_t* bytes, size_t length, FrameKind& kind)
 {
     if (length == 0 || bytes[0] > static_cast<uint8_t>(FrameKind::HelloReply))

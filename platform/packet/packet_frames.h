@@ -40,7 +40,6 @@ struct HelloReply {
 
 std::vector<uint8_t> EncodeHello(const Hello& hello);
 std::vector<uint8_t> EncodeHelloReply(const HelloReply& reply);
-std::vector<uint8_t> EncodeData(const uint8_t* bytes, size_t length);
 // The frame kind of an ENet packet; false for an empty packet or an unknown kind.
 bool ReadFrameKind(const uint8_t* bytes, size_t length, FrameKind& kind);
 bool DecodeHello(const uint8_t* bytes, size_t length, Hello& hello);

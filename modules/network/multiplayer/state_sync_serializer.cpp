@@ -49,9 +49,9 @@ NetworkViewId StateSyncSerializer::PreviousValue<NetworkViewId>()
 template <typename T>
 void StateSyncSerializer::Append(const T& value)
 {
-    const size_t at = newState->size();
-    newState->resize(at + sizeof(T));
-    std::memcpy(newState->data() + at, &value, sizeof(T));
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    newState->insert(newState->end(), bytes, bytes + sizeof(T));
 }
 
 template <>
