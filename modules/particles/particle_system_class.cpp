@@ -1,5 +1,6 @@
 // The particle system class: registration, its class callbacks and its transfers.
 
+#include "modules/particles/modules/animated_property_list.h"
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
 #include "core/startup/global_callbacks.h"
@@ -39,6 +40,7 @@ void ParticleSystem::InitialiseClass()
 {
     TransferRename::RegisterRenamedField(typeRecord.name, FormerSimulationSpeedName, "simulationSpeed");
     ParticleManager::Create();
+    AnimatedPropertyList::Register();
     MessageTable::Get().RegisterHandler(typeRecord, TransformChangedMessage, &TransformChangedHandler, nullptr);
     FrameHookTable& hooks = FrameHookTable::Get();
     hooks.FillHook(FrameHookSlot::ParticlesUpdate, &ParticleManager::FrameUpdateHook, HookFiller);
@@ -51,4 +53,5 @@ void ParticleSystem::CleanupClass()
     GlobalCallbacks::Get().Unregister<GlobalList::SceneCleanupBegins>(&ParticleManager::UpdateAndEndFrame);
     FrameHookTable::Get().ClearHooksOf(HookFiller);
     ParticleManager::Destroy();
+    AnimatedPropertyList::Release();
 }
