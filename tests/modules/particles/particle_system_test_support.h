@@ -37,6 +37,26 @@ inline EngineTestLibrary ParticlesTestLibrary()
     return library;
 }
 
+// Particles at the positions with the velocities and lifetimes, age 0.
+inline void WriteParticles(ParticleSystem& system, const std::vector<Vector3f>& positions,
+                           const std::vector<Vector3f>& velocities, const std::vector<float>& lifetimes)
+{
+    ParticleData& data = system.GetData();
+    const uint32_t count = uint32_t(positions.size());
+    data.Resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const float p[3] = {positions[i].x, positions[i].y, positions[i].z};
+        const float v[3] = {velocities[i].x, velocities[i].y, velocities[i].z};
+        for (int axis = 0; axis < 3; ++axis) {
+            data.position[axis].Floats()[i] = p[axis];
+            data.velocity[axis].Floats()[i] = v[axis];
+            data.animatedVelocity[axis].Floats()[i] = 0.0f;
+        }
+        data.ageFraction.Floats()[i] = 0.0f;
+        data.inverseStartLifetime.Floats()[i] = 1.0f / lifetimes[i];
+    }
+}
+
 // Fixed seeds for the manager's generator.
 inline uint32_t FixedParticleClock() { return 12345u; }
 
@@ -80,26 +100,6 @@ protected:
         Entity* entity = Entity::CreateWithComponents(name, {"Transform", "ParticleSystem"});
         SetGlobalFlag(playing);
         return static_cast<ParticleSystem*>(entity->QueryComponentByTypeRange(ParticleSystem::typeRecord));
-    }
-
-    // Particles at the positions with the velocities and lifetimes, age 0.
-    static void WriteParticles(ParticleSystem& system, const std::vector<Vector3f>& positions,
-                               const std::vector<Vector3f>& velocities, const std::vector<float>& lifetimes)
-    {
-        ParticleData& data = system.GetData();
-        const uint32_t count = uint32_t(positions.size());
-        data.Resize(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const float p[3] = {positions[i].x, positions[i].y, positions[i].z};
-            const float v[3] = {velocities[i].x, velocities[i].y, velocities[i].z};
-            for (int axis = 0; axis < 3; ++axis) {
-                data.position[axis].Floats()[i] = p[axis];
-                data.velocity[axis].Floats()[i] = v[axis];
-                data.animatedVelocity[axis].Floats()[i] = 0.0f;
-            }
-            data.ageFraction.Floats()[i] = 0.0f;
-            data.inverseStartLifetime.Floats()[i] = 1.0f / lifetimes[i];
-        }
     }
 
     // The stream write of the object, and reads of those bytes back.
