@@ -93,40 +93,98 @@ void Merge(DynamicArray<QueryHit2D>& hits, uint32_t first, const QueryHit2D& hit
     hits.PushBack(hit);
 }
 
-class SegmentVisitor final : public RayVisitor2D {
+Vector2f Normalised(const Vector2f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length > 0.0f ? v * (1.0f / length) : v;
+}
+
+// The segment cast's walk of the broad-phase tree. When starts inside count, the same walk
+// finds the colliders holding the start: every leaf whose box holds it meets the segment, so
+// one walk does the point query and the ray cast. A part holding the start gives its collider
+// a hit at fraction 0, which no ray hit of the collider replaces, as if the point query had
+// run first.
+class SegmentWalk {
 public:
-    SegmentVisitor(const Filter& filterValue, const Vector2f& startValue, DynamicArray<QueryHit2D>& outValue, uint32_t firstValue)
-        : filter(filterValue), start(startValue), out(outValue), first(firstValue), startHits(outValue.Size() > firstValue)
+    SegmentWalk(const Filter& filterValue, const Vector2f& startValue, const Vector2f& endValue, bool detectStartValue,
+                DynamicArray<QueryHit2D>& outValue, uint32_t firstValue, const BroadPhase2D& broadPhaseValue)
+        : filter(filterValue), start(startValue), end(endValue), detectStart(detectStartValue), out(outValue),
+          first(firstValue), broadPhase(broadPhaseValue)
     {
+        startBox.lower = start;
+        startBox.upper = start;
+        startNormal = Normalised(start - end);
     }
-    float VisitHit(BodyPart2D& part, const Vector2f& point, const Vector2f& normal, float fraction) override
+
+    void Run()
     {
-        Collider2D* collider = filter.Accept(part);
-        if (collider == nullptr)
-            return -1.0f;
-        QueryHit2D hit;
-        hit.centroid = point;
-        hit.point = point;
-        hit.normal = normal;
-        hit.fraction = fraction;
-        const Vector2f d = point - start;
-        hit.distance = fraction <= 0.0f ? 0.0f : std::sqrt(d.x * d.x + d.y * d.y);
-        hit.collider = collider;
-        // A collider of one single-child part is hit at most once by the ray itself: with no
-        // hits of colliders holding the start there is nothing to merge with.
-        if (!startHits && (part.ownerWord & Collider2D::PartIsLoneChild) != 0)
-            out.PushBack(hit);
-        else
-            Merge(out, first, hit);
-        return 1.0f;
+        broadPhase.Tree().CastRay([this](const RayQuery2D& query, int32_t id) { return VisitLeaf(query, id); },
+                                  RayQuery2D{start, end, 1.0f});
     }
 
 private:
+    // Answers the tree's clip value: the walk never clips, so every part along the segment is
+    // visited and the sorted list holds every collider's nearest hit.
+    float VisitLeaf(const RayQuery2D& query, int32_t id)
+    {
+        const auto* proxy = static_cast<const PartProxy2D*>(broadPhase.UserData(id));
+        BodyPart2D& part = *proxy->part;
+        if (detectStart && Overlaps(broadPhase.Tree().FatBox(id), startBox) &&
+            part.shape->ContainsPoint(part.body->transform, start)) {
+            if (Collider2D* collider = filter.Accept(part))
+                AddStartHit(part, collider);
+            return query.maxFraction;
+        }
+        RayHit2D rayHit;
+        if (!part.shape->CastRay(rayHit, query, part.body->transform, proxy->childNumber))
+            return query.maxFraction;
+        Collider2D* collider = filter.Accept(part);
+        if (collider == nullptr)
+            return query.maxFraction;
+        const float fraction = rayHit.fraction;
+        QueryHit2D hit;
+        hit.centroid = (1.0f - fraction) * start + fraction * end;
+        hit.point = hit.centroid;
+        hit.normal = rayHit.normal;
+        hit.fraction = fraction;
+        const Vector2f d = hit.point - start;
+        hit.distance = fraction <= 0.0f ? 0.0f : std::sqrt(d.x * d.x + d.y * d.y);
+        hit.collider = collider;
+        // A collider of one single-child part is met once by the walk: nothing to merge with.
+        if ((part.ownerWord & Collider2D::PartIsLoneChild) != 0)
+            out.PushBack(hit);
+        else
+            Merge(out, first, hit);
+        return query.maxFraction;
+    }
+
+    void AddStartHit(const BodyPart2D& part, Collider2D* collider)
+    {
+        QueryHit2D hit;
+        hit.centroid = start;
+        hit.point = start;
+        hit.normal = startNormal;
+        hit.collider = collider;
+        if ((part.ownerWord & Collider2D::PartIsLoneChild) == 0) {
+            for (uint32_t index = first; index < out.Size(); ++index) {
+                if (out[index].collider == collider) {
+                    out[index] = hit;
+                    return;
+                }
+            }
+        }
+        out.PushBack(hit);
+    }
+
     const Filter& filter;
     Vector2f start;
+    Vector2f end;
+    bool detectStart;
     DynamicArray<QueryHit2D>& out;
     uint32_t first;
-    bool startHits;
+    const BroadPhase2D& broadPhase;
+    AABB2D startBox;
+    Vector2f startNormal;
 };
 
 // The query's shape and the test of one part child against it.
@@ -200,12 +258,6 @@ uint32_t RunOverlap(const OverlapShape& shape, const QueryFilter2D& given, Dynam
 
 float AtLeast(float value) { return value > QueryEpsilon ? value : MinimumSize2D; }
 
-Vector2f Normalised(const Vector2f& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y);
-    return length > 0.0f ? v * (1.0f / length) : v;
-}
-
 }  // namespace
 
 namespace Physics2DQuery {
@@ -220,22 +272,22 @@ uint32_t CastSegment(const Vector2f& start, const Vector2f& end, const QueryFilt
     const Vector2f along = end - start;
     const bool nonDegenerate = along.x * along.x + along.y * along.y > QueryEpsilon * QueryEpsilon;
     const Physics2DSettings* settings = Physics2DSettings::Get();
-    if (startInColliders || (settings != nullptr && settings->GetQueriesDetectStartInside())) {
+    const bool detectStart = startInColliders || (settings != nullptr && settings->GetQueriesDetectStartInside());
+    if (nonDegenerate) {
+        const Filter filter(given);
+        SegmentWalk walk(filter, start, end, detectStart, out, first, world->collisionManager.broadPhase);
+        walk.Run();
+    } else if (detectStart) {
+        // No direction: the colliders holding the start, with a zero normal.
         DynamicArray<Collider2D*> inside(LabelTempThread);
         FindCollidersAtPoint(start, given, inside);
         for (Collider2D* collider : inside) {
             QueryHit2D hit;
             hit.centroid = start;
             hit.point = start;
-            hit.normal = nonDegenerate ? Normalised(start - end) : Vector2f();
             hit.collider = collider;
             out.PushBack(hit);
         }
-    }
-    if (nonDegenerate) {
-        const Filter filter(given);
-        SegmentVisitor visitor(filter, start, out, first);
-        world->CastRay(visitor, start, end);
     }
     SortByFraction(out.begin() + first, out.end());
     return out.Size() - first;

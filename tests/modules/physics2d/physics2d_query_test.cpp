@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "modules/physics2d/polygon_collider2d.h"
 #include "tests/modules/physics2d/physics2d_components_test_support.h"
 
 namespace {
@@ -109,6 +110,50 @@ TEST_F(Physics2DQueryTest, AStartInsideAColliderIsAHitAtTheStartFacingBack)
     QueryHit2D own[2];
     EXPECT_EQ(box->Raycast(Vector2f(0, 1), 5.0f, 0xFFFFFFFFu, -INFINITY, INFINITY, own, 2), 2u)
         << "a collider's own cast leaves itself out";
+}
+
+TEST_F(Physics2DQueryTest, AStartInsideOnePieceOutranksTheRayHitsOfTheCollidersOtherPieces)
+{
+    // An L of two convex pieces: the start lies in the foot, and the segment crosses the leg.
+    Entity* entity = Make("L", {0, 0, 0}, {"PolygonCollider2D"});
+    auto* letter = static_cast<PolygonCollider2D*>(Get<Collider2D>(entity));
+    const Vector2f outline[] = {{0, 0}, {6, 0}, {6, 1}, {1, 1}, {1, 6}, {0, 6}};
+    Polygon2D& paths = letter->EditPaths();
+    paths.SetPathCount(1);
+    paths.SetPath(0, outline, 6);
+    letter->OnPathsChanged();
+    ASSERT_GE(letter->GetParts().Size(), 2u);
+    Collider2D* beyond = BoxAt(-3, 3);
+    Entity* sensorEntity = Make("sensor", {5, 0.5f, 0}, {"BoxCollider2D"});
+    Get<Collider2D>(sensorEntity)->SetIsTrigger(true);
+    settings->SetQueriesIncludeTriggers(false);
+
+    struct Case {
+        Vector2f start, end;
+        bool startInColliders;
+        float firstFraction;  // the L's record
+    };
+    // From inside the foot across the leg, and from the corner out through the L's side.
+    const Case cases[] = {{{5, 0.5f}, {-5, 3.5f}, true, 0.0f}, {{0.5f, 0.5f}, {-5, 3.5f}, true, 0.0f}};
+    for (const Case& c : cases) {
+        DynamicArray<QueryHit2D> hits(LabelTempThread);
+        ASSERT_EQ(Physics2DQuery::CastSegment(c.start, c.end, QueryFilter2D{}, c.startInColliders, hits), 2u)
+            << "the sensor holding the start is left out";
+        EXPECT_EQ(hits[0].collider, letter);
+        EXPECT_EQ(hits[0].fraction, c.firstFraction);
+        EXPECT_EQ(hits[0].point, c.start);
+        EXPECT_EQ(hits[1].collider, beyond);
+    }
+    // Without start detection the foot's start gives nothing, and the leg is met on its side.
+    settings->SetQueriesDetectStartInside(false);
+    DynamicArray<QueryHit2D> hits(LabelTempThread);
+    ASSERT_EQ(Physics2DQuery::CastSegment(Vector2f(5, 0.5f), Vector2f(-5, 3.5f), QueryFilter2D{}, false, hits), 2u);
+    EXPECT_EQ(hits[0].collider, letter);
+    EXPECT_GT(hits[0].fraction, 0.3f);
+    settings->SetQueriesIncludeTriggers(true);
+    hits.Resize(0);
+    EXPECT_EQ(Physics2DQuery::CastSegment(Vector2f(5, 0.5f), Vector2f(-5, 3.5f), QueryFilter2D{}, true, hits), 3u)
+        << "a queried trigger holding the start counts";
 }
 
 TEST_F(Physics2DQueryTest, ALineCastDownFindsTheDroppedBoxFirstAndTheGroundSecond)

@@ -195,10 +195,19 @@ void ComponentsCasts(benchmark::State& state, bool engineOnly)
     StartPhysics2DBench();
     Physics2DWorldHolder::ResetIfEmpty();
     std::vector<Entity*> entities;
-    // Unit boxes as the collider makes them, so that each enters the broad phase once.
+    // Unit boxes as the collider makes them. Each entity is activated once its collider is on
+    // it, as a loaded scene's are, so that each part enters the broad phase once and the tree
+    // is the one the baseline's single insertions give. (A collider added to an active entity
+    // builds its parts on enable and again on the load that follows; the re-insertion leaves a
+    // tree of about 1.5 times the node area, which every cast then pays for.)
     for (int32_t y = 0; y < GridSide; ++y) {
-        for (int32_t x = 0; x < GridSide; ++x)
-            entities.push_back(MakeBenchEntity2D(GridSpacing * (x + 0.5f), GridSpacing * (y + 0.5f), {"BoxCollider2D"}));
+        for (int32_t x = 0; x < GridSide; ++x) {
+            Entity* entity = MakeBenchEntity2D(GridSpacing * (x + 0.5f), GridSpacing * (y + 0.5f), {});
+            entity->SetActive(false);
+            Entity::AddComponentsByName(entity, {"BoxCollider2D"});
+            entity->SetActive(true);
+            entities.push_back(entity);
+        }
     }
     const auto casts = Casts();
     DynamicArray<QueryHit2D> hits(LabelTempThread);
