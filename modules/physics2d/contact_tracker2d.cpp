@@ -80,6 +80,34 @@ ContactTracker2D::ContactTracker2D() : pending(Label68)
 {
     pairs.set_empty_key(EmptyColliderPairKey2D);
     pairs.set_deleted_key(DeletedColliderPairKey2D);
+    // No object has id 0, and run-time ids are even: -1 names nothing.
+    pairCounts.set_empty_key(0);
+    pairCounts.set_deleted_key(-1);
+}
+
+void ContactTracker2D::CountPair(const ContactPair2D& pair, int32_t delta)
+{
+    const int32_t ids[4] = {pair.colliderAId, pair.colliderBId, pair.rigidBodyAId,
+                            pair.rigidBodyBId != pair.rigidBodyAId ? pair.rigidBodyBId : 0};
+    for (const int32_t id : ids) {
+        if (id == 0 || id == -1)
+            continue;
+        auto found = pairCounts.find(id);
+        if (found == pairCounts.end()) {
+            if (delta > 0)
+                pairCounts[id] = delta;
+            continue;
+        }
+        found->second += delta;
+        if (found->second <= 0)
+            pairCounts.erase(found);
+    }
+}
+
+int32_t ContactTracker2D::PairsNaming(int32_t componentId) const
+{
+    const auto found = pairCounts.find(componentId);
+    return found != pairCounts.end() ? found->second : 0;
 }
 
 ColliderPairKey2D ContactTracker2D::KeyOf(const Contact2D& contact)
@@ -132,6 +160,7 @@ void ContactTracker2D::OnTouchBegin(Contact2D& contact)
         ContactPair2D& pair = pairs[key];
         pair = ContactPair2D{};
         Fill(pair, contact, false);
+        CountPair(pair, 1);
         return;
     }
     ContactPair2D& pair = found->second;
@@ -140,7 +169,10 @@ void ContactTracker2D::OnTouchBegin(Contact2D& contact)
         ++pair.touchCount;
         return;
     }
+    // A refill may find the colliders on other rigid bodies.
+    CountPair(pair, -1);
     Fill(pair, contact, pair.state == ContactPairState2D::ShapesRebuilt);
+    CountPair(pair, 1);
 }
 
 void ContactTracker2D::BeforeSolve(Contact2D& contact, const Manifold2D&)
@@ -218,14 +250,17 @@ void ContactTracker2D::DispatchEvents()
             queue(enter);
             pair.state = ContactPairState2D::Exit;
             queue(pair);
+            CountPair(pair, -1);
             pairs.erase(entry);
             break;
         }
         case ContactPairState2D::Exit:
             queue(pair);
+            CountPair(pair, -1);
             pairs.erase(entry);
             break;
         case ContactPairState2D::Removed:
+            CountPair(pair, -1);
             pairs.erase(entry);
             break;
         case ContactPairState2D::Enter:
@@ -310,9 +345,13 @@ void ContactTracker2D::MarkPendingRemoved(int32_t componentId)
 void ContactTracker2D::ResetCollider(const Collider2D& collider, ContactPairState2D state)
 {
     const int32_t id = collider.GetInstanceId();
-    for (auto& entry : pairs) {
-        if (entry.first.Holds(id) && entry.second.state != ContactPairState2D::Removed)
-            entry.second.state = state;
+    int32_t left = PairsNaming(id);
+    for (auto entry = pairs.begin(); left > 0 && entry != pairs.end(); ++entry) {
+        if (!entry->first.Holds(id))
+            continue;
+        --left;
+        if (entry->second.state != ContactPairState2D::Removed)
+            entry->second.state = state;
     }
     MarkPendingRemoved(id);
 }
@@ -320,9 +359,13 @@ void ContactTracker2D::ResetCollider(const Collider2D& collider, ContactPairStat
 void ContactTracker2D::RemoveCollider(const Collider2D& collider)
 {
     const int32_t id = collider.GetInstanceId();
-    for (auto entry = pairs.begin(); entry != pairs.end(); ++entry) {
-        if (entry->first.Holds(id))
+    int32_t left = PairsNaming(id);
+    for (auto entry = pairs.begin(); left > 0 && entry != pairs.end(); ++entry) {
+        if (entry->first.Holds(id)) {
+            --left;
+            CountPair(entry->second, -1);
             pairs.erase(entry);
+        }
     }
     MarkPendingRemoved(id);
 }
@@ -330,9 +373,13 @@ void ContactTracker2D::RemoveCollider(const Collider2D& collider)
 void ContactTracker2D::RemoveRigidbody(const RigidBody2D& body)
 {
     const int32_t id = body.GetInstanceId();
-    for (auto entry = pairs.begin(); entry != pairs.end(); ++entry) {
-        if (entry->second.rigidBodyAId == id || entry->second.rigidBodyBId == id)
+    int32_t left = PairsNaming(id);
+    for (auto entry = pairs.begin(); left > 0 && entry != pairs.end(); ++entry) {
+        if (entry->second.rigidBodyAId == id || entry->second.rigidBodyBId == id) {
+            --left;
+            CountPair(entry->second, -1);
             pairs.erase(entry);
+        }
     }
     MarkPendingRemoved(id);
 }
@@ -369,5 +416,6 @@ bool ContactTracker2D::IsTouchingLayers(const Collider2D& collider, uint32_t mas
 void ContactTracker2D::Clear()
 {
     pairs.clear_no_resize();
+    pairCounts.clear_no_resize();
     pending.ClearAndFree();
 }

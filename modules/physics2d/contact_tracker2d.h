@@ -12,6 +12,7 @@
 // Main thread; the engine calls it from inside World2D::Step.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/containers/dense_hash_map.h"
 #include "core/containers/dynamic_array.h"
@@ -85,8 +86,14 @@ private:
     static ColliderPairKey2D SteppingKeyOf(Contact2D& contact);
     void Fill(ContactPair2D& pair, Contact2D& contact, bool rebuilt);
     void MarkPendingRemoved(int32_t componentId);
+    // Adds delta to the pair counts of the pair's colliders and rigid bodies.
+    void CountPair(const ContactPair2D& pair, int32_t delta);
+    int32_t PairsNaming(int32_t componentId) const;
     void Deliver(ContactPair2D& record, uint32_t pendingIndex);
 
     DenseHashMap<ColliderPairKey2D, ContactPair2D, ColliderPairKeyHash2D, Label65> pairs;
+    // How many pairs name each collider and rigid body, so that removing or resetting a
+    // component walks the table only while it still has pairs there.
+    DenseHashMap<int32_t, int32_t, std::hash<int32_t>, Label65> pairCounts;
     DynamicArray<ContactPair2D> pending;
 };

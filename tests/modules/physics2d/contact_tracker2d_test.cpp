@@ -176,3 +176,41 @@ TEST_F(ContactTracker2DTest, DestroyingAColliderInsideTheDispatchIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+using ContactTracker2DBodiesTest = ContactTracker2DTest;
+
+TEST_F(ContactTracker2DBodiesTest, APairFollowsItsColliderToANewBodyAndGoesWithThatBody)
+{
+    ground = Make("ground", {0, -0.5f, 0}, {"BoxCollider2D"});
+    Entity* holder = Make("holder", {0, 0.5f, 0}, {"RigidBody2D"});
+    box = Make("box", {0, 0.5f, 0}, {"BoxCollider2D"});
+    Transform::SetParent(box->GetTransform(), holder->GetTransform(), 0);
+    box->GetTransform()->SetPosition({0, 0.5f, 0});
+    Step(2);
+    ASSERT_NE(Pair(), nullptr);
+    const int32_t holderId = Get<RigidBody2D>(holder)->GetInstanceId();
+    EXPECT_TRUE(Pair()->rigidBodyAId == holderId || Pair()->rigidBodyBId == holderId);
+
+    // The collider moves to a body of its own: the refilled pair names that body.
+    Entity::AddComponentsByName(box, {"RigidBody2D"});
+    RigidBody2D* own = Get<RigidBody2D>(box);
+    Step(2);
+    ASSERT_NE(Pair(), nullptr);
+    EXPECT_TRUE(Pair()->rigidBodyAId == own->GetInstanceId() || Pair()->rigidBodyBId == own->GetInstanceId());
+
+    // Removing that body removes the pair at once (the collider is off, so that the engine's
+    // contact ends too); the holder's removal then finds nothing of it.
+    Get<Collider2D>(box)->SetEnabled(false);
+    Tracker().RemoveRigidbody(*own);
+    EXPECT_EQ(Pair(), nullptr);
+    Tracker().RemoveRigidbody(*Get<RigidBody2D>(holder));
+    Get<Collider2D>(box)->SetEnabled(true);
+    Step();
+    ASSERT_NE(Pair(), nullptr) << "the pair comes back once the collider touches again";
+    Tracker().RemoveCollider(*Get<Collider2D>(ground));
+    EXPECT_EQ(Pair(), nullptr);
+}
+
+}  // namespace
