@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "core/log/report.h"
+#include "modules/network/multiplayer/host_name_lookup.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
+#include "modules/network/multiplayer/ping_request.h"
 #include "objects/global_manager_table.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_sending.h"
@@ -106,6 +108,10 @@ NetworkManager::NetworkManager(MemoryLabel label, CreateMode mode) : GlobalManag
 
 NetworkManager::~NetworkManager()
 {
+    JoinPingThread();
+    for (PingRequest* request : pingQueue)
+        request->Release();
+    pingQueue.clear();
     peerDestroyer(peer);
     peer = nullptr;
     GlobalManagerTable::RemoveManager(this);
@@ -120,6 +126,7 @@ void NetworkManager::OnQuit()
     testerAddress = ZeroAddress(TesterPort);
     testResult = -1;
     maxConnections = 0;
+    JoinPingThread();
     relayAddress = ZeroAddress(RelayPort);
     useRelay = 0;
     relayPassword.clear();
@@ -170,15 +177,8 @@ bool NetworkManager::StartPeer(uint32_t slots, uint16_t localPort)
 
 bool NetworkManager::ResolveService(PeerAddress& address, const std::string& defaultHost, const char* serviceName)
 {
-    if (address.HostOrderIp() != 0)
-        return true;
-    uint32_t ip = 0;
-    if (!LookUpHostIpv4(defaultHost.c_str(), ip)) {
-        NetworkLogError("Failed to resolve the %s address '%s'", serviceName, defaultHost.c_str());
-        return false;
-    }
-    address = PeerAddress::FromHostOrder(ip, address.port);
-    return true;
+    const std::string error = std::string("Failed to resolve the ") + serviceName + " address '" + defaultHost + "'";
+    return HostNameLookup::ResolveHostName(address, defaultHost.c_str(), error.c_str());
 }
 
 bool NetworkManager::ConnectPeer(const PeerAddress& address, const std::string& password)
@@ -585,4 +585,31 @@ void NetworkManager::RemovePlayer(const PeerAddress& address)
         return;
     }
     NetworkLogError("No player record to remove for %s", address.ToText(true).c_str());
+}
+
+// ---- Pings --------------------------------------------------------------------------------
+
+void NetworkManager::StartPingThread(PingRequest* request)
+{
+    JoinPingThread();
+    pingRunning.store(true);
+    pingThread = std::thread([this, request] {
+        PingWorker(request);
+        pingRunning.store(false);
+    });
+}
+
+void NetworkManager::JoinPingThread()
+{
+    if (pingThread.joinable())
+        pingThread.join();
+}
+
+void NetworkManager::QueuePing(PingRequest* request)
+{
+    request->AddReference();
+    if (pingRunning.load())
+        pingQueue.push_back(request);
+    else
+        StartPingThread(request);
 }

@@ -9,10 +9,14 @@
 // relay's messages only from the relay, and the pong that completes a connect to several
 // hosts only from a host that was pinged. Multiplayer traffic is not encrypted.
 //
-// Main thread. The packet library has no thread of its own and is serviced in Update.
+// Main thread. The packet library has no thread of its own and is serviced in Update. The one
+// other thread runs ping requests, one at a time (ping_request.h).
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/containers/dynamic_bit_array.h"
@@ -22,6 +26,8 @@
 #include "platform/packet/packet_peer.h"
 
 struct MessageDescriptor;
+
+class PingRequest;
 
 class NetworkManager : public GlobalManager {
 public:
@@ -148,6 +154,14 @@ public:
     NetworkViewId AllocateViewId();
     void RegisterProcedure(const std::string& name, RemoteProcedure handler);
 
+    // ---- Pings ---------------------------------------------------------------------------
+    // Takes a reference; the request runs on the ping thread when its turn comes.
+    void QueuePing(PingRequest* request);
+    size_t QueuedPings() const { return pingQueue.size(); }
+    bool PingRunning() const { return pingRunning.load(); }
+    // Waits for the ping thread to finish its request.
+    void JoinPingThread();
+
     // ---- The packet loop -----------------------------------------------------------------
     void Update();
     // Handles the current packet under its message id.
@@ -188,6 +202,7 @@ private:
     void OnViewIdRequest(const RemoteCallRecord& call);
     void OnViewIdReply(const RemoteCallRecord& call);
     void RunRemoteCall(const uint8_t* data, uint32_t length, const PeerAddress& sender);
+    void StartPingThread(PingRequest* request);
     bool IsServiceAddress(const PeerAddress& address, const PeerAddress& service) const;
     bool WasPinged(const PeerAddress& address) const;
 
@@ -224,4 +239,8 @@ private:
     uint8_t useRelay = 0;
     std::string relayPassword;
     uint16_t relayedPort = 0;
+    // The ping thread works on one request at a time; the queue belongs to the main thread.
+    std::thread pingThread;
+    std::atomic<bool> pingRunning{false};
+    std::deque<PingRequest*> pingQueue;
 };

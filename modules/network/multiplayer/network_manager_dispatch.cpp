@@ -41,6 +41,11 @@ void NetworkManager::Update()
         NetworkLogError("None of the hosts answered the ping: the connection failed");
         Broadcast(ConnectionFailedMessage, ConnectResult::NoHostAnswered);
     }
+    if (!pingQueue.empty() && !pingRunning.load()) {
+        PingRequest* request = pingQueue.front();
+        pingQueue.pop_front();
+        StartPingThread(request);
+    }
     while (packet != nullptr) {
         DispatchOne(*packet);
         peer->FreePacket(packet);
