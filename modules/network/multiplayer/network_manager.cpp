@@ -1,5 +1,6 @@
 #include "modules/network/multiplayer/network_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "objects/message_catalogue.h"
 #include "objects/message_sending.h"
 #include "objects/native_class_registration.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
 #include "objects/non_object_types.h"
 
 namespace {
@@ -57,6 +60,11 @@ void ReportFormatted(uint32_t mode, const char* format, va_list arguments)
 void NetworkManager::RegisterClass()
 {
     RegisterNativeClass<NetworkManager, GlobalManager>(GlobalManagerTable::SlotClassNames[GlobalManagerSlot], {});
+}
+
+void NetworkManager::RegisterTransfers()
+{
+    ClassTransferTable::Register(typeRecord, ClassTransferRoutines<NetworkManager>::routines);
 }
 
 NetworkManager* NetworkManager::Get()
@@ -130,6 +138,53 @@ void NetworkManager::OnQuit()
     relayAddress = ZeroAddress(RelayPort);
     useRelay = 0;
     relayPassword.clear();
+}
+
+// ---- Stored fields ------------------------------------------------------------------------
+
+bool NetworkManager::AddPrefabKey(const Hash128& key, ObjectRef prefab)
+{
+    auto at = std::lower_bound(prefabKeys.begin(), prefabKeys.end(), key,
+                               [](const NetworkPrefabKey& pair, const Hash128& k) { return NetworkPrefabKey::KeyLess(pair.key, k); });
+    if (at != prefabKeys.end() && at->key == key)
+        return false;
+    prefabKeys.insert(at, NetworkPrefabKey{key, prefab});
+    return true;
+}
+
+void NetworkManager::AfterFieldsRead()
+{
+    // The pairs arrive in stored order: rebuild the ordered map, the first of a key winning.
+    std::vector<NetworkPrefabKey> stored;
+    stored.swap(prefabKeys);
+    for (const NetworkPrefabKey& pair : stored)
+        AddPrefabKey(pair.key, pair.prefab);
+}
+
+void NetworkManager::OnLoaded(LoadMode mode)
+{
+    GlobalManager::OnLoaded(mode);
+    prefabLookup.clear();
+    for (const NetworkPrefabKey& pair : prefabKeys)
+        prefabLookup.emplace_back(pair.prefab.instanceId, pair.key);
+    std::stable_sort(prefabLookup.begin(), prefabLookup.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const Hash128* NetworkManager::FindPrefabKey(int32_t instanceId) const
+{
+    auto at = std::lower_bound(prefabLookup.begin(), prefabLookup.end(), instanceId,
+                               [](const auto& entry, int32_t id) { return entry.first < id; });
+    return at != prefabLookup.end() && at->first == instanceId ? &at->second : nullptr;
+}
+
+void NetworkManager::Reset()
+{
+    GlobalManager::Reset();
+    debugLogLevel = 0;
+    sendRate = DefaultSendRate;
+    prefabKeys.clear();
+    prefabLookup.clear();
 }
 
 // ---- Logging ------------------------------------------------------------------------------

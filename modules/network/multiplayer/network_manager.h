@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/containers/dynamic_bit_array.h"
+#include "modules/network/multiplayer/network_prefab_key.h"
 #include "modules/network/multiplayer/network_player_record.h"
 #include "modules/network/multiplayer/view_id_allocator.h"
 #include "objects/manager_object.h"
@@ -47,6 +48,8 @@ public:
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
+    // Every engine start-up fills the class transfer table anew.
+    static void RegisterTransfers();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 
     NetworkManager(MemoryLabel label, CreateMode mode);
@@ -54,6 +57,25 @@ public:
 
     // The manager in slot 13, or null.
     static NetworkManager* Get();
+
+    // ---- Stored fields: the log level, the send rate and the prefab keys ------------------
+    // Stored form: i32 log level, f32 send rate, u32 count, then count pairs {key, reference}.
+    // A key stored twice keeps its first pair.
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32("m_DebugLevel", debugLogLevel);
+        visitor.Float("m_Sendrate", sendRate);
+        visitor.Sequence("m_AssetToPrefab", prefabKeys, 0, "network prefab keys");
+    }
+    void AfterFieldsRead();
+    void OnLoaded(LoadMode mode) override;
+    void Reset() override;
+    // Keeps the first pair of a key; answers false when the key was already there.
+    bool AddPrefabKey(const Hash128& key, ObjectRef prefab);
+    const std::vector<NetworkPrefabKey>& PrefabKeys() const { return prefabKeys; }
+    // The key of a prefab by its instance id; null when it may not be instantiated.
+    const Hash128* FindPrefabKey(int32_t instanceId) const;
 
     // ---- Settings of the process -------------------------------------------------------
     // How peers are made: the packet library's factory unless a test installs its own. The
@@ -239,6 +261,8 @@ private:
     uint8_t useRelay = 0;
     std::string relayPassword;
     uint16_t relayedPort = 0;
+    std::vector<NetworkPrefabKey> prefabKeys;  // ordered by key
+    std::vector<std::pair<int32_t, Hash128>> prefabLookup;  // ordered by instance id
     // The ping thread works on one request at a time; the queue belongs to the main thread.
     std::thread pingThread;
     std::atomic<bool> pingRunning{false};
