@@ -155,6 +155,91 @@ private:
     void Pointer() { size = BlobImageDetail::RoundUp(size, 4) + (widePointers ? 8 : 4); }
 };
 
+// Whether an element's image is its memory bytes with zeros after them: no pointers or arrays,
+// every field where the measure puts it with nothing between the fields, and a stride of its
+// own size. Such arrays are copied whole into native images.
+class BlobLayoutProbe {
+public:
+    using BlobImageVisitorTag = void;
+
+    explicit BlobLayoutProbe(const void* base) : base(static_cast<const uint8_t*>(base)) {}
+
+    template <class E>
+    static bool Flat()
+    {
+        if constexpr (std::is_same_v<E, uint32_t> || std::is_same_v<E, int32_t> || std::is_same_v<E, float> ||
+                      std::is_same_v<E, uint8_t>) {
+            return true;
+        } else if constexpr (BlobFields::Detail::IsOffsetPtr<E>::value) {
+            return false;
+        } else {
+            static const bool flat = [] {
+                E scratch{};
+                BlobLayoutProbe probe(&scratch);
+                probe.Record(nullptr, scratch);
+                const uint32_t stride = BlobImageDetail::RoundUp(probe.measured, BlobImageDetail::BlockAlignment<E>());
+                return probe.flat && stride == sizeof(E);
+            }();
+            return flat;
+        }
+    }
+
+    void Version(int32_t) {}
+    void Align() {}
+    bool HasOption(uint32_t) const { return false; }
+    bool StoredVersionAtMost(int32_t) const { return false; }
+    bool StoredVersionEquals(int32_t) const { return false; }
+    bool StreamFailed() const { return false; }
+    void Int32(const char*, int32_t& value, uint32_t = 0) { At(&value, 4, 4); }
+    void UInt32(const char*, uint32_t& value, uint32_t = 0) { At(&value, 4, 4); }
+    void Float(const char*, float& value, uint32_t = 0) { At(&value, 4, 4); }
+    void UInt8(const char*, uint8_t& value, uint32_t = 0) { At(&value, 1, 1); }
+    void Bool(const char*, uint8_t& value, uint32_t = 0) { At(&value, 1, 1); }
+    template <class R>
+    void Record(const char*, R& record, uint32_t = 0)
+    {
+        if constexpr (BlobImageDetail::IsSlot<R>)
+            At(&record, 16, 16);
+        else
+            record.Fields(*this);
+    }
+    template <class E, size_t N>
+    void InlineFixedArray(E (&elements)[N])
+    {
+        for (E& element : elements) {
+            if constexpr (std::is_same_v<E, uint8_t>)
+                At(&element, 1, 1);
+            else if constexpr (std::is_arithmetic_v<E>)
+                At(&element, 4, 4);
+            else
+                Record(nullptr, element);
+        }
+    }
+    template <class R>
+    void OffsetRecord(OffsetPtr<R>&)
+    {
+        flat = false;
+    }
+    template <class E>
+    void OffsetArray(uint32_t&, OffsetPtr<E>&, bool)
+    {
+        flat = false;
+    }
+
+private:
+    void At(const void* field, uint32_t size, uint32_t alignment)
+    {
+        const uint32_t aligned = BlobImageDetail::RoundUp(measured, alignment);
+        if (aligned != measured || static_cast<const uint8_t*>(field) - base != aligned)
+            flat = false;
+        measured = aligned + size;
+    }
+
+    const uint8_t* base;
+    uint32_t measured = 0;
+    bool flat = true;
+};
+
 class BlobImageVisitor : public BlobImageVisitorBase<BlobImageVisitor> {
 public:
     explicit BlobImageVisitor(BlobWriter& writer) : writer(writer) {}
@@ -206,11 +291,16 @@ public:
         writer.AlignCursor(4);
         const BlobBlockMark mark = writer.BeginBlock(n > 0, alignment);
         if (n > 0) {
-            const uint32_t stride = BlobImageDetail::RoundUp(ElementSize(data.Get()[0]), alignment);
+            const uint32_t measured = ElementSize(data.Get()[0]);
+            const uint32_t stride = BlobImageDetail::RoundUp(measured, alignment);
             writer.Append(n * stride, data.Get(), alignment);
-            for (uint32_t index = 0; index < n && !writer.Failed(); ++index) {
-                writer.SetCursor(index * stride);
-                Element(data.Get()[index]);
+            if (!writer.SwapBytes() && BlobLayoutProbe::Flat<E>()) {
+                WriteFlatElements(data.Get(), n, measured, stride);
+            } else {
+                for (uint32_t index = 0; index < n && !writer.Failed(); ++index) {
+                    writer.SetCursor(index * stride);
+                    Element(data.Get()[index]);
+                }
             }
             writer.PopFrame();
         }
@@ -218,6 +308,22 @@ public:
     }
 
 private:
+    // The elements' bytes as they lie in memory, each element's tail past its measured size
+    // left zero (the image already holds zeros there).
+    template <class E>
+    void WriteFlatElements(const E* elements, uint32_t count, uint32_t measured, uint32_t stride)
+    {
+        if (measured == stride) {
+            writer.WriteBytes(elements, count * stride);
+            return;
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(elements);
+        for (uint32_t index = 0; index < count; ++index) {
+            writer.SetCursor(index * stride);
+            writer.WriteBytes(bytes + size_t(index) * stride, measured);
+        }
+    }
+
     template <class E>
     uint32_t ElementSize(E& element)
     {

@@ -32,7 +32,6 @@ uint32_t BlobWriter::CursorPosition() const
     return frame.offset + frame.cursor;
 }
 
-uint32_t BlobWriter::FrameCursor() const { return frames.Size() == 0 ? 0 : frames[frames.Size() - 1].cursor; }
 
 void BlobWriter::Fail(const char* why)
 {
@@ -172,31 +171,7 @@ void BlobWriter::EndBlockDedup(const BlobBlockMark& mark, uint32_t step)
     }
 }
 
-void BlobWriter::WriteWord(uint32_t value)
+void BlobWriter::FieldOutsideRecord()
 {
-    const uint32_t word = swapBytes ? Swap32(value) : value;
-    WriteBytesAt(CursorPosition(), &word, 4);
-    if (frames.Size() != 0)
-        frames[frames.Size() - 1].cursor += 4;
-}
-
-void BlobWriter::WriteByte(uint8_t value)
-{
-    WriteBytesAt(CursorPosition(), &value, 1);
-    if (frames.Size() != 0)
-        frames[frames.Size() - 1].cursor += 1;
-}
-
-void BlobWriter::AlignCursor(uint32_t alignment)
-{
-    if (frames.Size() != 0) {
-        BlobWriterFrame& frame = frames[frames.Size() - 1];
-        frame.cursor = static_cast<uint32_t>(RoundUp(frame.cursor, alignment));
-    }
-}
-
-void BlobWriter::SetCursor(uint32_t cursor)
-{
-    if (frames.Size() != 0)
-        frames[frames.Size() - 1].cursor = cursor;
+    Fail("Writing a blob image: a field lies outside its record's measured size; the image is left incomplete");
 }

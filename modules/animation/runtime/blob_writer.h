@@ -68,12 +68,28 @@ public:
     // after it (native) or before it (swapped), each in the target byte order.
     void WriteOffsetValue(uint32_t position, uint32_t lowWord, uint32_t highWord);
 
-    void WriteWord(uint32_t value);
-    void WriteByte(uint8_t value);
+    void WriteWord(uint32_t value)
+    {
+        const uint32_t word = swapBytes ? __builtin_bswap32(value) : value;
+        WriteAtCursor(&word, 4);
+    }
+    void WriteByte(uint8_t value) { WriteAtCursor(&value, 1); }
+    // count bytes as they are (the caller has put them in the target layout).
+    void WriteBytes(const void* bytes, uint32_t count) { WriteAtCursor(bytes, count); }
     // Moves the innermost frame's cursor up to a multiple of alignment, or to a position.
-    void AlignCursor(uint32_t alignment);
-    void SetCursor(uint32_t cursor);
-    uint32_t FrameCursor() const;
+    void AlignCursor(uint32_t alignment)
+    {
+        if (frames.Size() != 0) {
+            uint32_t& cursor = frames[frames.Size() - 1].cursor;
+            cursor = (cursor + alignment - 1) & ~(alignment - 1);
+        }
+    }
+    void SetCursor(uint32_t cursor)
+    {
+        if (frames.Size() != 0)
+            frames[frames.Size() - 1].cursor = cursor;
+    }
+    uint32_t FrameCursor() const { return frames.Size() == 0 ? 0 : frames[frames.Size() - 1].cursor; }
 
     int32_t Platform() const { return platform; }
     bool PendingBlock() const { return pendingBlock; }
@@ -87,6 +103,21 @@ public:
 private:
     bool Grow(uint32_t length);
     void WriteBytesAt(uint32_t position, const void* bytes, uint32_t count);
+    // At the innermost frame's cursor, which then moves past the bytes. A field past its
+    // record's measured size is a fault of the record's list: the writer fails.
+    void WriteAtCursor(const void* bytes, uint32_t count)
+    {
+        if (failed || frames.Size() == 0)
+            return;
+        BlobWriterFrame& frame = frames[frames.Size() - 1];
+        if (uint64_t(frame.cursor) + count > frame.size) {
+            FieldOutsideRecord();
+            return;
+        }
+        __builtin_memcpy(image.Data() + frame.offset + frame.cursor, bytes, count);
+        frame.cursor += count;
+    }
+    void FieldOutsideRecord();
     void Fail(const char* why);
 
     BlobImageBuffer& image;

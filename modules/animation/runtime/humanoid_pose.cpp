@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modules/animation/runtime/quaternion_lanes.h"
+
 using BlobFields::Float3Slot;
 using BlobFields::Float4Slot;
 
 namespace {
-
-// The estimate of 1 / sqrt(0) is infinite: the clamp keeps a zero length finite.
-constexpr float ReciprocalSqrtLimit = 1.0e18f;
 
 void SetIdentity(TrsTransform& transform) { transform = TrsTransform::Identity(); }
 
@@ -27,18 +26,8 @@ void ZeroTranslationDof(HumanoidPose& pose)
 
 Float4Slot NormalizeQuaternion(const Float4Slot& q)
 {
-    const __m128 lanes = _mm_load_ps(&q.x);
-    __m128 squared = _mm_mul_ps(lanes, lanes);
-    squared = _mm_add_ps(squared, _mm_shuffle_ps(squared, squared, _MM_SHUFFLE(2, 3, 0, 1)));
-    squared = _mm_add_ps(squared, _mm_shuffle_ps(squared, squared, _MM_SHUFFLE(1, 0, 3, 2)));
-    __m128 estimate = _mm_min_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(ReciprocalSqrtLimit));
-    // One Newton step: y (3 - x y^2) / 2.
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 three = _mm_set1_ps(3.0f);
-    estimate = _mm_mul_ps(_mm_mul_ps(half, estimate),
-                          _mm_sub_ps(three, _mm_mul_ps(squared, _mm_mul_ps(estimate, estimate))));
     Float4Slot result;
-    _mm_store_ps(&result.x, _mm_mul_ps(lanes, estimate));
+    _mm_store_ps(&result.x, QuaternionLanes::Normalise(_mm_load_ps(&q.x)));
     return result;
 }
 

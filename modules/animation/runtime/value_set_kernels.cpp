@@ -79,18 +79,21 @@ Float4Slot EulerToQuaternion(float x, float y, float z, int32_t order)
         return Float4Slot{0.0f, 0.0f, 0.0f, 1.0f};
     // Lanes: sines of x, y, z half angles and then their cosines (a quarter period on).
     const __m128 periods = _mm_mul_ps(_mm_set_ps(0.0f, z, y, x), _mm_set1_ps(HalfAngleRadiansPerDegree / 6.28318530718f));
-    alignas(16) float sines[4];
-    alignas(16) float cosines[4];
-    _mm_store_ps(sines, SinPeriods(periods));
-    _mm_store_ps(cosines, SinPeriods(_mm_add_ps(periods, _mm_set1_ps(0.25f))));
-    const float sx = sines[0], sy = sines[1], sz = sines[2];
-    const float cx = cosines[0], cy = cosines[1], cz = cosines[2];
-    const float first[4] = {cx * sz, cx * cz, sx * cz, sx * sz};
-    const float second[4] = {sx * cz, sx * sz, cx * sz, cx * cz};
-    float q[4];
-    for (int lane = 0; lane < 4; ++lane)
-        q[lane] = sy * SignRows[order][0][lane] * first[lane] + cy * SignRows[order][1][lane] * second[lane];
-    return Float4Slot{q[0], q[1], q[2], q[3]};
+    const __m128 s = SinPeriods(periods);
+    const __m128 c = SinPeriods(_mm_add_ps(periods, _mm_set1_ps(0.25f)));
+    // first = (cx sz, cx cz, sx cz, sx sz), second = (sx cz, sx sz, cx sz, cx cz).
+    const __m128 zLanes = _mm_shuffle_ps(s, c, _MM_SHUFFLE(2, 2, 2, 2));  // sz sz cz cz
+    const __m128 first = _mm_mul_ps(_mm_shuffle_ps(c, s, _MM_SHUFFLE(0, 0, 0, 0)),
+                                    _mm_shuffle_ps(zLanes, zLanes, _MM_SHUFFLE(0, 2, 2, 0)));
+    const __m128 second = _mm_mul_ps(_mm_shuffle_ps(s, c, _MM_SHUFFLE(0, 0, 0, 0)),
+                                     _mm_shuffle_ps(zLanes, zLanes, _MM_SHUFFLE(2, 0, 0, 2)));
+    const __m128 sy = _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 cy = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 q = _mm_add_ps(_mm_mul_ps(sy, _mm_mul_ps(_mm_loadu_ps(SignRows[order][0]), first)),
+                                _mm_mul_ps(cy, _mm_mul_ps(_mm_loadu_ps(SignRows[order][1]), second)));
+    Float4Slot result;
+    _mm_store_ps(&result.x, q);
+    return result;
 }
 
 void ValueSetKernels::SetFromCurves(const ValueSet& defaults, const float* curves, uint32_t curveCount,

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "modules/animation/runtime/humanoid_pose.h"
+#include "modules/animation/runtime/quaternion_lanes.h"
 #include "serialize/blob/blob_allocation.h"
 
 using BlobFields::Float3Slot;
@@ -35,28 +36,76 @@ __m128 KeepW(__m128 value, __m128 keep)
     return _mm_or_ps(_mm_and_ps(mask, value), _mm_andnot_ps(mask, keep));
 }
 
-float Dot4(__m128 a, __m128 b)
+__m128 Aligned(__m128 q, __m128 reference) { return QuaternionLanes::Aligned(q, reference); }
+
+__m128 Normalised(__m128 q) { return QuaternionLanes::Normalise(q); }
+
+// Four quaternions as lanes of x, y, z and w, so that their dot products and normalisations run
+// side by side instead of each waiting on its own horizontal sums.
+struct QuaternionQuad {
+    __m128 x, y, z, w;
+
+    static QuaternionQuad Load(__m128 a, __m128 b, __m128 c, __m128 d)
+    {
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        return QuaternionQuad{a, b, c, d};
+    }
+    void Store(Float4Slot* out) const
+    {
+        __m128 a = x, b = y, c = z, d = w;
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_store_ps(&out[0].x, a);
+        _mm_store_ps(&out[1].x, b);
+        _mm_store_ps(&out[2].x, c);
+        _mm_store_ps(&out[3].x, d);
+    }
+    __m128 Dot(const QuaternionQuad& o) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, o.x), _mm_mul_ps(y, o.y)),
+                          _mm_add_ps(_mm_mul_ps(z, o.z), _mm_mul_ps(w, o.w)));
+    }
+    // Each quaternion negated where its dot product with the reference's is negative.
+    QuaternionQuad AlignedTo(const QuaternionQuad& reference) const
+    {
+        const __m128 flip = _mm_and_ps(_mm_cmplt_ps(Dot(reference), _mm_setzero_ps()), _mm_set1_ps(-0.0f));
+        return QuaternionQuad{_mm_xor_ps(x, flip), _mm_xor_ps(y, flip), _mm_xor_ps(z, flip), _mm_xor_ps(w, flip)};
+    }
+    // The same clamped estimate and Newton step as QuaternionLanes::Normalise.
+    QuaternionQuad Normalised() const
+    {
+        const __m128 squared = Dot(*this);
+        __m128 estimate = _mm_min_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(QuaternionLanes::ReciprocalSqrtLimit));
+        estimate = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), estimate),
+                              _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(squared, _mm_mul_ps(estimate, estimate))));
+        return QuaternionQuad{_mm_mul_ps(x, estimate), _mm_mul_ps(y, estimate), _mm_mul_ps(z, estimate),
+                              _mm_mul_ps(w, estimate)};
+    }
+    // a + (b - a) t per lane.
+    static QuaternionQuad Lerp(const QuaternionQuad& a, const QuaternionQuad& b, __m128 t)
+    {
+        return QuaternionQuad{_mm_add_ps(a.x, _mm_mul_ps(_mm_sub_ps(b.x, a.x), t)),
+                              _mm_add_ps(a.y, _mm_mul_ps(_mm_sub_ps(b.y, a.y), t)),
+                              _mm_add_ps(a.z, _mm_mul_ps(_mm_sub_ps(b.z, a.z), t)),
+                              _mm_add_ps(a.w, _mm_mul_ps(_mm_sub_ps(b.w, a.w), t))};
+    }
+};
+
+// Lanes set where the four bytes from index on are 0.
+__m128 ZeroBytes(const uint8_t* bytes, uint32_t index)
 {
-    __m128 p = _mm_mul_ps(a, b);
-    p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
-    p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
-    return _mm_cvtss_f32(p);
+    int32_t four = 0;
+    std::memcpy(&four, bytes + index, 4);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+    wide = _mm_unpacklo_epi16(wide, zero);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(wide, zero));
 }
 
-// q negated when its dot product with reference is negative.
-__m128 Aligned(__m128 q, __m128 reference)
+// Whether the four flags from index on are all set.
+bool AllFour(const uint8_t* flags, uint32_t index)
 {
-    return Dot4(q, reference) < 0.0f ? _mm_sub_ps(_mm_setzero_ps(), q) : q;
+    return flags[index] != 0 && flags[index + 1] != 0 && flags[index + 2] != 0 && flags[index + 3] != 0;
 }
-
-Float4Slot ToSlot(__m128 value)
-{
-    Float4Slot slot;
-    Store(slot, value);
-    return slot;
-}
-
-__m128 Normalised(__m128 q) { return Load(NormalizeQuaternion(ToSlot(q))); }
 
 Float4Slot Multiply(const Float4Slot& a, const Float4Slot& b)
 {
@@ -422,24 +471,31 @@ void ValueSets::CopyBySourceMap(const ValueSetLayout& sourceLayout, const ValueS
 
 namespace {
 
+// The element pointers are taken once: flag stores could alias the arrays' offset fields, so
+// the compiler would otherwise reload every pointer per entry.
+
 // positions and scales: value += w * source on x, y, z; sums += w.
 void AccumulateVectors(BlobArray<Float3Slot>& values, BlobArray<float>& sums, BlobArray<uint8_t>& touched,
                        const BlobArray<Float3Slot>& source, const BlobArray<uint8_t>& sourceMask, float weight)
 {
     const uint32_t count = Smaller(Smaller(values.Size(), sums.Size(), touched.Size()), source.Size(), sourceMask.Size());
+    Float3Slot* value = values.Data();
+    float* sum = sums.Data();
+    uint8_t* seen = touched.Data();
+    const Float3Slot* from = source.Data();
+    const uint8_t* flags = sourceMask.Data();
     const __m128 w = _mm_set1_ps(weight);
+    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
     for (uint32_t index = 0; index < count; ++index) {
-        if (sourceMask[index] == 0)
+        if (flags[index] == 0)
             continue;
-        const __m128 keep = Load(values[index]);
-        __m128 current = keep;
-        if (touched[index] == 0) {
-            sums[index] = 0.0f;
-            current = _mm_setzero_ps();
-            touched[index] = 1;
-        }
-        sums[index] += weight;
-        Store(values[index], KeepW(_mm_add_ps(current, _mm_mul_ps(w, Load(source[index]))), keep));
+        const __m128 keep = Load(value[index]);
+        // An untouched entry starts from zero and weight 0; its fourth lane stays.
+        const bool fresh = seen[index] == 0;
+        const __m128 current = fresh ? _mm_and_ps(keep, keepW) : keep;
+        sum[index] = (fresh ? 0.0f : sum[index]) + weight;
+        seen[index] = 1;
+        Store(value[index], KeepW(_mm_add_ps(current, _mm_mul_ps(w, Load(from[index]))), keep));
     }
 }
 
@@ -453,49 +509,93 @@ void ValueSets::AccumulateWeighted(ValueSet& accumulator, ValueSetWeights& sums,
     AccumulateVectors(accumulator.scales, sums.scales, touched.scales, source.scales, sourceMask.scales, weight);
 
     const __m128 w = _mm_set1_ps(weight);
-    const uint32_t rotations = Smaller(Smaller(accumulator.rotations.Size(), sums.rotations.Size(), touched.rotations.Size()),
+    {
+        const uint32_t count = Smaller(Smaller(accumulator.rotations.Size(), sums.rotations.Size(),
+                                               touched.rotations.Size()),
                                        source.rotations.Size(), sourceMask.rotations.Size());
-    for (uint32_t index = 0; index < rotations; ++index) {
-        if (sourceMask.rotations[index] == 0)
-            continue;
-        __m128 current = Load(accumulator.rotations[index]);
-        if (touched.rotations[index] == 0) {
-            sums.rotations[index] = 0.0f;
-            current = _mm_setzero_ps();
-            touched.rotations[index] = 1;
+        Float4Slot* value = accumulator.rotations.Data();
+        float* sum = sums.rotations.Data();
+        uint8_t* seen = touched.rotations.Data();
+        const Float4Slot* from = source.rotations.Data();
+        const uint8_t* flags = sourceMask.rotations.Data();
+        uint32_t index = 0;
+        for (; index + 4 <= count; index += 4) {
+            if (!AllFour(flags, index))
+                break;
+            __m128 current[4];
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const bool fresh = seen[index + lane] == 0;
+                current[lane] = fresh ? _mm_setzero_ps() : Load(value[index + lane]);
+                sum[index + lane] = (fresh ? 0.0f : sum[index + lane]) + weight;
+            }
+            std::memset(seen + index, 1, 4);
+            const QuaternionQuad sums4 = QuaternionQuad::Load(current[0], current[1], current[2], current[3]);
+            const QuaternionQuad terms =
+                QuaternionQuad::Load(_mm_mul_ps(w, Load(from[index])), _mm_mul_ps(w, Load(from[index + 1])),
+                                     _mm_mul_ps(w, Load(from[index + 2])), _mm_mul_ps(w, Load(from[index + 3])))
+                    .AlignedTo(sums4);
+            QuaternionQuad{_mm_add_ps(sums4.x, terms.x), _mm_add_ps(sums4.y, terms.y), _mm_add_ps(sums4.z, terms.z),
+                           _mm_add_ps(sums4.w, terms.w)}
+                .Store(value + index);
         }
-        sums.rotations[index] += weight;
-        const __m128 term = _mm_mul_ps(w, Load(source.rotations[index]));
-        Store(accumulator.rotations[index], _mm_add_ps(current, Aligned(term, current)));
+        for (; index < count; ++index) {
+            if (flags[index] == 0)
+                continue;
+            const bool fresh = seen[index] == 0;
+            const __m128 current = fresh ? _mm_setzero_ps() : Load(value[index]);
+            sum[index] = (fresh ? 0.0f : sum[index]) + weight;
+            seen[index] = 1;
+            Store(value[index], _mm_add_ps(current, Aligned(_mm_mul_ps(w, Load(from[index])), current)));
+        }
     }
-
-    const uint32_t floats = Smaller(Smaller(accumulator.floats.Size(), sums.floats.Size(), touched.floats.Size()),
-                                    source.floats.Size(), sourceMask.floats.Size());
-    for (uint32_t index = 0; index < floats; ++index) {
-        if (sourceMask.floats[index] == 0)
-            continue;
-        if (touched.floats[index] == 0) {
-            sums.floats[index] = 0.0f;
-            accumulator.floats[index] = 0.0f;
-            touched.floats[index] = 1;
+    {
+        const uint32_t count = Smaller(Smaller(accumulator.floats.Size(), sums.floats.Size(), touched.floats.Size()),
+                                       source.floats.Size(), sourceMask.floats.Size());
+        float* value = accumulator.floats.Data();
+        float* sum = sums.floats.Data();
+        uint8_t* seen = touched.floats.Data();
+        const float* from = source.floats.Data();
+        const uint8_t* flags = sourceMask.floats.Data();
+        const __m128 w4 = _mm_set1_ps(weight);
+        uint32_t index = 0;
+        for (; index + 4 <= count && AllFour(flags, index); index += 4) {
+            const __m128 fresh = ZeroBytes(seen, index);
+            const __m128 oldSum = _mm_andnot_ps(fresh, _mm_loadu_ps(sum + index));
+            const __m128 oldValue = _mm_andnot_ps(fresh, _mm_loadu_ps(value + index));
+            _mm_storeu_ps(sum + index, _mm_add_ps(oldSum, w4));
+            _mm_storeu_ps(value + index, _mm_add_ps(oldValue, _mm_mul_ps(w4, _mm_loadu_ps(from + index))));
+            std::memset(seen + index, 1, 4);
         }
-        sums.floats[index] += weight;
-        accumulator.floats[index] += weight * source.floats[index];
+        for (; index < count; ++index) {
+            if (flags[index] == 0)
+                continue;
+            const bool fresh = seen[index] == 0;
+            sum[index] = (fresh ? 0.0f : sum[index]) + weight;
+            value[index] = (fresh ? 0.0f : value[index]) + weight * from[index];
+            seen[index] = 1;
+        }
     }
-
-    const uint32_t integers = Smaller(Smaller(accumulator.integers.Size(), sums.integers.Size(), touched.integers.Size()),
-                                      source.integers.Size(), sourceMask.integers.Size());
-    for (uint32_t index = 0; index < integers; ++index) {
-        if (sourceMask.integers[index] == 0)
-            continue;
-        if (touched.integers[index] == 0) {
-            sums.integers[index] = IntegerInitialWeight;
-            accumulator.integers[index] = 0;
-            touched.integers[index] = 1;
-        }
-        if (weight > sums.integers[index]) {
-            sums.integers[index] = weight;
-            accumulator.integers[index] = source.integers[index];
+    {
+        const uint32_t count = Smaller(Smaller(accumulator.integers.Size(), sums.integers.Size(),
+                                               touched.integers.Size()),
+                                       source.integers.Size(), sourceMask.integers.Size());
+        int32_t* value = accumulator.integers.Data();
+        float* sum = sums.integers.Data();
+        uint8_t* seen = touched.integers.Data();
+        const int32_t* from = source.integers.Data();
+        const uint8_t* flags = sourceMask.integers.Data();
+        for (uint32_t index = 0; index < count; ++index) {
+            if (flags[index] == 0)
+                continue;
+            if (seen[index] == 0) {
+                sum[index] = IntegerInitialWeight;
+                value[index] = 0;
+                seen[index] = 1;
+            }
+            if (weight > sum[index]) {
+                sum[index] = weight;
+                value[index] = from[index];
+            }
         }
     }
 }
@@ -544,26 +644,24 @@ void ValueSets::FinishWeightedSum(ValueSet& accumulator, const ValueSetMask& mas
 
 namespace {
 
-// The value a layer entry blends from: the base while untouched, else what the output holds.
-template <class T>
-const T& Reference(const BlobArray<T>& base, const BlobArray<T>& output, const BlobArray<uint8_t>& untouched,
-                   uint32_t index)
-{
-    return untouched[index] != 0 && index < base.Size() ? base[index] : output[index];
-}
-
 void BlendVectors(const BlobArray<Float3Slot>& base, const BlobArray<Float3Slot>& layer,
                   const BlobArray<uint8_t>& layerMask, float weight, bool additive, BlobArray<Float3Slot>& output,
                   BlobArray<uint8_t>& untouched)
 {
     const uint32_t count = Smaller(Smaller(layer.Size(), layerMask.Size(), output.Size()), untouched.Size());
+    const uint32_t baseCount = base.Size();
+    const Float3Slot* from = base.Data();
+    const Float3Slot* layered = layer.Data();
+    const uint8_t* flags = layerMask.Data();
+    Float3Slot* out = output.Data();
+    uint8_t* fresh = untouched.Data();
     const __m128 w = _mm_set1_ps(weight);
     for (uint32_t index = 0; index < count; ++index) {
-        if (layerMask[index] == 0)
+        if (flags[index] == 0)
             continue;
-        const __m128 keep = Load(output[index]);
-        const __m128 r = Load(Reference(base, output, untouched, index));
-        const __m128 l = Load(layer[index]);
+        const __m128 keep = Load(out[index]);
+        const __m128 r = fresh[index] != 0 && index < baseCount ? Load(from[index]) : keep;
+        const __m128 l = Load(layered[index]);
         __m128 result;
         if (additive)
             result = _mm_add_ps(r, _mm_mul_ps(w, l));
@@ -571,8 +669,8 @@ void BlendVectors(const BlobArray<Float3Slot>& base, const BlobArray<Float3Slot>
             result = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(l, r), w));
         else
             result = l;
-        Store(output[index], KeepW(result, keep));
-        untouched[index] = 0;
+        Store(out[index], KeepW(result, keep));
+        fresh[index] = 0;
     }
 }
 
@@ -585,44 +683,97 @@ void ValueSets::BlendLayer(const ValueSet& base, const ValueSet& layer, const Va
                  untouched.positions);
     BlendVectors(base.scales, layer.scales, layerMask.scales, weight, additive, output.scales, untouched.scales);
 
-    const uint32_t rotations = Smaller(Smaller(layer.rotations.Size(), layerMask.rotations.Size(), output.rotations.Size()),
+    {
+        const uint32_t count = Smaller(Smaller(layer.rotations.Size(), layerMask.rotations.Size(),
+                                               output.rotations.Size()),
                                        untouched.rotations.Size());
-    for (uint32_t index = 0; index < rotations; ++index) {
-        if (layerMask.rotations[index] == 0)
-            continue;
-        const Float4Slot r = Reference(base.rotations, output.rotations, untouched.rotations, index);
-        const Float4Slot& l = layer.rotations[index];
-        if (additive) {
-            output.rotations[index] = Multiply(r, ScaleRotation(l, weight));
-        } else if (weight < 1.0f) {
-            const __m128 reference = Load(r);
-            const __m128 toward = _mm_sub_ps(Aligned(Load(l), reference), reference);
-            Store(output.rotations[index], Normalised(_mm_add_ps(reference, _mm_mul_ps(toward, _mm_set1_ps(weight)))));
-        } else {
-            output.rotations[index] = l;
+        const uint32_t baseCount = base.rotations.Size();
+        const Float4Slot* from = base.rotations.Data();
+        const Float4Slot* layered = layer.rotations.Data();
+        const uint8_t* flags = layerMask.rotations.Data();
+        Float4Slot* out = output.rotations.Data();
+        uint8_t* fresh = untouched.rotations.Data();
+        const __m128 w = _mm_set1_ps(weight);
+        uint32_t index = 0;
+        if (!additive && weight < 1.0f) {
+            for (; index + 4 <= count && index + 4 <= baseCount; index += 4) {
+                if (!AllFour(flags, index))
+                    break;
+                __m128 r[4];
+                for (uint32_t lane = 0; lane < 4; ++lane)
+                    r[lane] = Load(fresh[index + lane] != 0 ? from[index + lane] : out[index + lane]);
+                const QuaternionQuad reference = QuaternionQuad::Load(r[0], r[1], r[2], r[3]);
+                const QuaternionQuad toward =
+                    QuaternionQuad::Load(Load(layered[index]), Load(layered[index + 1]), Load(layered[index + 2]),
+                                         Load(layered[index + 3]))
+                        .AlignedTo(reference);
+                QuaternionQuad::Lerp(reference, toward, w).Normalised().Store(out + index);
+                std::memset(fresh + index, 0, 4);
+            }
         }
-        untouched.rotations[index] = 0;
+        for (; index < count; ++index) {
+            if (flags[index] == 0)
+                continue;
+            const Float4Slot r = fresh[index] != 0 && index < baseCount ? from[index] : out[index];
+            if (additive) {
+                out[index] = Multiply(r, ScaleRotation(layered[index], weight));
+            } else if (weight < 1.0f) {
+                const __m128 reference = Load(r);
+                const __m128 toward = _mm_sub_ps(Aligned(Load(layered[index]), reference), reference);
+                Store(out[index], Normalised(_mm_add_ps(reference, _mm_mul_ps(toward, w))));
+            } else {
+                out[index] = layered[index];
+            }
+            fresh[index] = 0;
+        }
     }
-
-    const uint32_t floats =
-        Smaller(Smaller(layer.floats.Size(), layerMask.floats.Size(), output.floats.Size()), untouched.floats.Size());
-    for (uint32_t index = 0; index < floats; ++index) {
-        if (layerMask.floats[index] == 0)
-            continue;
-        const float r = Reference(base.floats, output.floats, untouched.floats, index);
-        const float l = layer.floats[index];
-        output.floats[index] = additive ? r + weight * l : weight < 1.0f ? r + (l - r) * weight : l;
-        untouched.floats[index] = 0;
+    {
+        const uint32_t count =
+            Smaller(Smaller(layer.floats.Size(), layerMask.floats.Size(), output.floats.Size()), untouched.floats.Size());
+        const uint32_t baseCount = base.floats.Size();
+        const float* from = base.floats.Data();
+        const float* layered = layer.floats.Data();
+        const uint8_t* flags = layerMask.floats.Data();
+        float* out = output.floats.Data();
+        uint8_t* fresh = untouched.floats.Data();
+        uint32_t index = 0;
+        if (!additive && weight < 1.0f) {
+            const __m128 w = _mm_set1_ps(weight);
+            for (; index + 4 <= count && index + 4 <= baseCount && AllFour(flags, index); index += 4) {
+                // The base where the entry is untouched, else the output.
+                const __m128 fromOutput = ZeroBytes(fresh, index);
+                const __m128 r = _mm_or_ps(_mm_and_ps(fromOutput, _mm_loadu_ps(out + index)),
+                                           _mm_andnot_ps(fromOutput, _mm_loadu_ps(from + index)));
+                _mm_storeu_ps(out + index, _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(layered + index), r), w)));
+                std::memset(fresh + index, 0, 4);
+            }
+        }
+        for (; index < count; ++index) {
+            if (flags[index] == 0)
+                continue;
+            const float r = fresh[index] != 0 && index < baseCount ? from[index] : out[index];
+            const float l = layered[index];
+            out[index] = additive ? r + weight * l : weight < 1.0f ? r + (l - r) * weight : l;
+            fresh[index] = 0;
+        }
     }
-
-    const uint32_t integers = Smaller(Smaller(layer.integers.Size(), layerMask.integers.Size(), output.integers.Size()),
-                                      untouched.integers.Size());
-    for (uint32_t index = 0; index < integers; ++index) {
-        if (layerMask.integers[index] == 0)
-            continue;
-        const int32_t r = Reference(base.integers, output.integers, untouched.integers, index);
-        output.integers[index] = weight > LayerIntegerThreshold ? layer.integers[index] : r;
-        untouched.integers[index] = 0;
+    {
+        const uint32_t count = Smaller(Smaller(layer.integers.Size(), layerMask.integers.Size(),
+                                               output.integers.Size()),
+                                       untouched.integers.Size());
+        const uint32_t baseCount = base.integers.Size();
+        const int32_t* from = base.integers.Data();
+        const int32_t* layered = layer.integers.Data();
+        const uint8_t* flags = layerMask.integers.Data();
+        int32_t* out = output.integers.Data();
+        uint8_t* fresh = untouched.integers.Data();
+        for (uint32_t index = 0; index < count; ++index) {
+            if (flags[index] == 0)
+                continue;
+            const int32_t r = fresh[index] != 0 && index < baseCount ? from[index] : out[index];
+            out[index] = weight > LayerIntegerThreshold ? layered[index] : r;
+            fresh[index] = 0;
+        }
     }
 }
 

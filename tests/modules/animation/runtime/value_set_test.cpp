@@ -180,6 +180,90 @@ TEST_F(ValueSetTest, LayersOverrideOrAdd)
     EXPECT_FLOAT_EQ(output->floats[0], 3.0f);
 }
 
+// Runs of four masked entries go through a four-wide path; every entry must match what the
+// entry-by-entry rule gives, whatever its neighbours' flags.
+TEST_F(ValueSetTest, WideRunsAgreeWithTheEntryRule)
+{
+    BumpAllocator allocator(64 * 1024);
+    ValueSetLayout* layout = LayoutOf(allocator, 11);
+    ValueSet* base = ValueSets::Create(*layout, allocator);
+    ValueSet* layer = ValueSets::Create(*layout, allocator);
+    ValueSet* output = ValueSets::Create(*layout, allocator);
+    ValueSetMask* mask = ValueSets::CreateMask(*layout, allocator);
+    ValueSetMask* untouched = ValueSets::CreateMask(*layout, allocator);
+    ValueSetMask* touched = ValueSets::CreateMask(*layout, allocator);
+    ValueSetWeights* sums = ValueSets::CreateWeights(*layout, allocator);
+    ValueSets::SetAll(*mask, 1);
+    mask->rotations[9] = 0;
+    mask->floats[9] = 0;
+    for (uint32_t entry = 0; entry < 11; ++entry) {
+        const float angle = 0.3f * float(entry);
+        base->rotations[entry] = {std::sin(angle), 0.0f, 0.0f, std::cos(angle)};
+        // Every other layer rotation on the far side, so that alignment matters.
+        const float sign = entry % 2 == 0 ? 1.0f : -1.0f;
+        layer->rotations[entry] = {0.0f, sign * std::sin(angle + 0.5f), 0.0f, sign * std::cos(angle + 0.5f)};
+        base->floats[entry] = float(entry);
+        layer->floats[entry] = 10.0f + float(entry);
+        output->rotations[entry] = {0.0f, 0.0f, 0.6f, 0.8f};
+        output->floats[entry] = -1.0f;
+        untouched->rotations[entry] = untouched->floats[entry] = uint8_t(entry % 3 != 0);
+    }
+    const auto expectedRotation = [&](uint32_t entry) {
+        const Float4Slot r = untouched->rotations[entry] != 0 ? base->rotations[entry] : output->rotations[entry];
+        Float4Slot l = layer->rotations[entry];
+        if (r.x * l.x + r.y * l.y + r.z * l.z + r.w * l.w < 0.0f)
+            l = {-l.x, -l.y, -l.z, -l.w};
+        const Float4Slot mixed{r.x + (l.x - r.x) * 0.4f, r.y + (l.y - r.y) * 0.4f, r.z + (l.z - r.z) * 0.4f,
+                               r.w + (l.w - r.w) * 0.4f};
+        return NormalizeQuaternion(mixed);
+    };
+    std::vector<Float4Slot> rotations;
+    std::vector<float> floats;
+    for (uint32_t entry = 0; entry < 11; ++entry) {
+        rotations.push_back(mask->rotations[entry] != 0 ? expectedRotation(entry) : output->rotations[entry]);
+        const float r = untouched->floats[entry] != 0 ? base->floats[entry] : output->floats[entry];
+        floats.push_back(mask->floats[entry] != 0 ? r + (layer->floats[entry] - r) * 0.4f : output->floats[entry]);
+    }
+    ValueSets::BlendLayer(*base, *layer, *mask, 0.4f, false, *output, *untouched);
+    for (uint32_t entry = 0; entry < 11; ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_NEAR(output->rotations[entry].x, rotations[entry].x, 1e-6f);
+        EXPECT_NEAR(output->rotations[entry].y, rotations[entry].y, 1e-6f);
+        EXPECT_NEAR(output->rotations[entry].w, rotations[entry].w, 1e-6f);
+        EXPECT_FLOAT_EQ(output->floats[entry], floats[entry]);
+        EXPECT_EQ(untouched->rotations[entry], entry == 9 ? uint8_t(entry % 3 != 0) : 0);
+    }
+
+    // Accumulating the layer twice, once half touched: sums of aligned terms.
+    for (uint32_t entry = 0; entry < 11; ++entry)
+        touched->rotations[entry] = touched->floats[entry] = uint8_t(entry % 2);
+    ValueSet* sum = ValueSets::Create(*layout, allocator);
+    for (uint32_t entry = 0; entry < 11; ++entry) {
+        sum->rotations[entry] = base->rotations[entry];
+        sum->floats[entry] = 100.0f;
+        sums->rotations[entry] = sums->floats[entry] = 0.5f;
+    }
+    ValueSets::AccumulateWeighted(*sum, *sums, *touched, *layer, *mask, 0.25f);
+    for (uint32_t entry = 0; entry < 11; ++entry) {
+        SCOPED_TRACE(entry);
+        if (entry == 9) {
+            EXPECT_EQ(sum->floats[entry], 100.0f);
+            continue;
+        }
+        const bool fresh = entry % 2 == 0;
+        const Float4Slot start = fresh ? Float4Slot{0, 0, 0, 0} : base->rotations[entry];
+        Float4Slot term{layer->rotations[entry].x * 0.25f, layer->rotations[entry].y * 0.25f,
+                        layer->rotations[entry].z * 0.25f, layer->rotations[entry].w * 0.25f};
+        if (start.x * term.x + start.y * term.y + start.z * term.z + start.w * term.w < 0.0f)
+            term = {-term.x, -term.y, -term.z, -term.w};
+        EXPECT_NEAR(sum->rotations[entry].y, start.y + term.y, 1e-6f);
+        EXPECT_NEAR(sum->rotations[entry].w, start.w + term.w, 1e-6f);
+        EXPECT_FLOAT_EQ(sum->floats[entry], (fresh ? 0.0f : 100.0f) + 0.25f * layer->floats[entry]);
+        EXPECT_FLOAT_EQ(sums->floats[entry], (fresh ? 0.0f : 0.5f) + 0.25f);
+        EXPECT_EQ(touched->rotations[entry], 1);
+    }
+}
+
 TEST_F(ValueSetTest, MapCopiesKeepTypes)
 {
     BumpAllocator allocator(64 * 1024);
