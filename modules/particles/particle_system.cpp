@@ -348,6 +348,7 @@ void ParticleSystem::OnTransformChanged(uint32_t changeFlags)
         ParticleSystem* root = FindRootSystem();
         root->SetPlayOnLoadRecursive(root->main->playOnLoad != 0);
     }
-    if (EntityIsActive(*this) && GetRenderer() != nullptr)
-        ComputeMatrices();
+    // Handing the renderer fresh world bounds joins with the bounds. Recomputing the matrices
+    // here would also move localToWorld before the next pre-update reads it as the previous
+    // position, so a moved emitter would measure no motion.
 }

@@ -67,6 +67,7 @@ protected:
         ParticleManager::SetClock(&FixedParticleClock);
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), ParticlesTestLibrary()};
+        ExtendStartup(options);
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         time = static_cast<TimeManager*>(ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         time->ResetToDefaults();
@@ -81,6 +82,9 @@ protected:
         SetGlobalFlag(wasPlaying);
         ParticleManager::SetClock(nullptr);
     }
+
+    // Test classes of a derived fixture join the start-up here.
+    virtual void ExtendStartup(EngineTestStartupOptions&) {}
 
     static ParticleManager& Manager() { return *ParticleManager::Get(); }
 
