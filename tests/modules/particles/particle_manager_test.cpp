@@ -198,3 +198,76 @@ TEST_F(ParticleManagerTest, StopEmittingOnlyLeavesTheListAtTheFirstFrameEndAfter
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleManagerTest, PlaybackTimeWaitsOutTheStartDelayWrapsOnceAndEndsACycle)
+{
+    // A start delay of 0.5 s over steps of 0.3 s: the clock starts once the delay ran out.
+    time->SetMaximumParticleDelta(1.0f);
+    ParticleSystem* delayed = MakeSystem("delayed");
+    delayed->GetMain().startDelay.SetScalar(0.5f);
+    delayed->Play();
+    std::vector<float> times;
+    for (int step = 0; step < 3; ++step) {
+        delayed->Update(0.3f, 0, 0);
+        times.push_back(delayed->GetState().time);
+    }
+    EXPECT_EQ(times[0], 0.0f);
+    EXPECT_EQ(times[1], 0.0f);
+    EXPECT_NEAR(times[2], 0.3f, 1e-6f);
+
+    // A looping system past its duration twice in one step wraps once.
+    ParticleSystemState state;
+    MainModule main;
+    main.duration = 1.0f;
+    state.time = 0.5f;
+    ParticleSystem::AdvancePlaybackTime(state, main, 2.0f);
+    EXPECT_FLOAT_EQ(state.time, 1.5f);
+    EXPECT_EQ(state.loopCount, 1);
+    main.looping = 0;
+    ParticleSystem::AdvancePlaybackTime(state, main, 2.0f);
+    EXPECT_EQ(state.time, 1.0f);
+    EXPECT_FLOAT_EQ(ParticleSystem::WrapTimeToDuration(main, 2.5f), 2.5f);
+    main.looping = 1;
+    EXPECT_FLOAT_EQ(ParticleSystem::WrapTimeToDuration(main, 2.5f), 0.5f);
+
+    // A non-looping system with no particles is stopped within the update that ends its cycle.
+    ParticleSystem* once = MakeSystem("once");
+    once->GetMain().looping = 0;
+    once->GetMain().duration = 0.5f;
+    once->Play();
+    once->Update(0.3f, 0, 0);
+    EXPECT_TRUE(once->GetState().IsPlaying());
+    once->Update(0.3f, 0, 0);
+    EXPECT_EQ(once->GetState().playState, ParticleSystemState::Stopped);
+    EXPECT_TRUE(once->GetState().emissionStopped);
+    EXPECT_TRUE(once->GetState().needsRestart);
+}
+
+TEST_F(ParticleManagerTest, TheStoreFollowsTheEnabledModules)
+{
+    ParticleSystem* system = PlayingSystem("streams");
+    ParticleData& data = system->GetData();
+    data.EnableRotation3D();
+    data.EnableSize3D();
+    system->GetState().keepSize3D = true;
+    system->angularVelocityBySpeed->enabled = 1;
+    system->trail->enabled = 1;
+    system->lights->enabled = 1;
+    system->ConfigureStreams();
+    EXPECT_TRUE(data.hasAngularVelocity);
+    EXPECT_TRUE(data.hasPointHistory);
+    EXPECT_TRUE(data.hasLightBits);
+    EXPECT_TRUE(data.hasSize3D);
+    EXPECT_FALSE(data.hasRotation3D);
+    system->trail->enabled = 0;
+    ParticleRenderer* renderer = system->GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    renderer->renderMode = ParticleRenderer::Meshes;
+    system->ConfigureStreams();
+    EXPECT_FALSE(data.hasPointHistory);
+    EXPECT_TRUE(data.hasRotationAxis);
+}
+
+}  // namespace
