@@ -4,6 +4,7 @@
 #include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
 #include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics_constants.h"
@@ -225,6 +226,7 @@ void RegisterClasses()
     PhysicsManager::RegisterClass();     // 55
     Collider::RegisterClass();           // 56
     BoxShapeCollider::RegisterClass();   // 65
+    ConstantForce3D::RegisterClass();    // 75
     PhysicsMaterial::RegisterClass();    // 134
     SphereShapeCollider::RegisterClass();   // 135
     CapsuleShapeCollider::RegisterClass();  // 136
@@ -236,6 +238,7 @@ void RegisterTransfers()
     ClassTransferTable::Register(PhysicsManager::typeRecord, ClassTransferRoutines<PhysicsManager>::routines);
     ClassTransferTable::Register(Collider::typeRecord, ClassTransferRoutines<Collider>::routines);
     ClassTransferTable::Register(BoxShapeCollider::typeRecord, ClassTransferRoutines<BoxShapeCollider>::routines);
+    ClassTransferTable::Register(ConstantForce3D::typeRecord, ClassTransferRoutines<ConstantForce3D>::routines);
     ClassTransferTable::Register(PhysicsMaterial::typeRecord, ClassTransferRoutines<PhysicsMaterial>::routines);
     ClassTransferTable::Register(SphereShapeCollider::typeRecord,
                                  ClassTransferRoutines<SphereShapeCollider>::routines);
