@@ -5,6 +5,8 @@
 #include "core/startup/module_callbacks.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/constant_force_3d.h"
+#include "modules/physics3d/fixed_joint_3d.h"
+#include "modules/physics3d/hinge_joint_3d.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics_constants.h"
@@ -225,9 +227,12 @@ void RegisterClasses()
     RigidBody3D::RegisterClass();        // 54
     PhysicsManager::RegisterClass();     // 55
     Collider::RegisterClass();           // 56
+    Joint3D::RegisterClass();            // 57
+    HingeJoint3D::RegisterClass();       // 59
     BoxShapeCollider::RegisterClass();   // 65
     ConstantForce3D::RegisterClass();    // 75
     PhysicsMaterial::RegisterClass();    // 134
+    FixedJoint3D::RegisterClass();       // 138
     SphereShapeCollider::RegisterClass();   // 135
     CapsuleShapeCollider::RegisterClass();  // 136
 }
@@ -239,6 +244,8 @@ void RegisterTransfers()
     ClassTransferTable::Register(Collider::typeRecord, ClassTransferRoutines<Collider>::routines);
     ClassTransferTable::Register(BoxShapeCollider::typeRecord, ClassTransferRoutines<BoxShapeCollider>::routines);
     ClassTransferTable::Register(ConstantForce3D::typeRecord, ClassTransferRoutines<ConstantForce3D>::routines);
+    ClassTransferTable::Register(HingeJoint3D::typeRecord, ClassTransferRoutines<HingeJoint3D>::routines);
+    ClassTransferTable::Register(FixedJoint3D::typeRecord, ClassTransferRoutines<FixedJoint3D>::routines);
     ClassTransferTable::Register(PhysicsMaterial::typeRecord, ClassTransferRoutines<PhysicsMaterial>::routines);
     ClassTransferTable::Register(SphereShapeCollider::typeRecord,
                                  ClassTransferRoutines<SphereShapeCollider>::routines);

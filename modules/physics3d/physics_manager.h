@@ -174,6 +174,7 @@ public:
     void DispatchTriggers();
     void DispatchTriggerStays();
     void DispatchCollisions();
+    void DispatchJointBreaks();
     void PurgeRemovedPairs();
     // Pair maintenance: a body leaves the simulation, a collider loses its shape, an entity
     // begins to want trigger-stay messages.

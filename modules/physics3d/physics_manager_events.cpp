@@ -3,6 +3,7 @@
 
 #include "core/log/report.h"
 #include "modules/physics3d/collider.h"
+#include "modules/physics3d/joint_3d.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/rigid_body_3d.h"
@@ -228,6 +229,46 @@ void PhysicsManager::DispatchCollisions()
         record.points.clear();
     }
     collisionRecordCount = 0;
+}
+
+void PhysicsManager::DispatchJointBreaks()
+{
+    if (brokenJoints.Empty())
+        return;
+    auto resolve = [](int32_t id) -> Joint3D* {
+        NativeObject* object = ObjectRef{id}.Dereference();
+        return object != nullptr && object->IsDerivedFrom(Joint3D::typeRecord) ? static_cast<Joint3D*>(object)
+                                                                               : nullptr;
+    };
+    // Every force is measured before the first message: a handler may move the other joints.
+    DynamicArray<float> forces(LabelTempThread);
+    forces.Resize(brokenJoints.Size());
+    for (uint32_t i = 0; i < brokenJoints.Size(); ++i) {
+        forces[i] = 0.0f;
+        Joint3D* joint = resolve(brokenJoints[i]);
+        Entity* entity = joint != nullptr ? joint->GetEntity() : nullptr;
+        if (entity != nullptr && entity->IsActive()) {
+            Vector3f linear, angular;
+            joint->GetCurrentForce(linear, angular);
+            forces[i] = Magnitude(linear);
+        }
+    }
+    for (uint32_t i = 0; i < brokenJoints.Size(); ++i) {
+        const int32_t id = brokenJoints[i];
+        Joint3D* joint = resolve(id);
+        Entity* entity = joint != nullptr ? joint->GetEntity() : nullptr;
+        if (entity != nullptr && entity->IsActive()) {
+            const uint32_t guard = SetCallbackGuardFlags(GetCallbackGuardFlags() | CallbackGuardPhysicsCallbacks);
+            MessageData data = MessageData::Float(GetNonObjectTypeRecord(NonObjectTypeId::Float), forces[i]);
+            entity->SendMessage(JointBrokenMessage, &data);
+            SetCallbackGuardFlags(guard);
+        }
+        // The handler may have destroyed it or taken it off its entity.
+        joint = resolve(id);
+        if (id != 0 && joint != nullptr && joint->GetEntity() != nullptr)
+            DestroyObjectChecked(joint, true);
+    }
+    brokenJoints.Resize(0);
 }
 
 void PhysicsManager::PurgeRemovedPairs()

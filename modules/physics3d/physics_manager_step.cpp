@@ -108,6 +108,7 @@ void PhysicsManager::Simulate()
     DispatchTriggerStays();
     DispatchCollisions();
     SetCallbackGuardFlags(guard);
+    DispatchJointBreaks();
     PurgeRemovedPairs();
 }
 

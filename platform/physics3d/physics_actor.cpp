@@ -93,6 +93,7 @@ void ReleaseActor(Actor* actor)
         return;
     if (actor->scene != nullptr)
         RemoveActor(actor, false);
+    ForgetActorJoints(*actor);
     while (actor->shapes.size() > 0)
         DetachShape(actor->shapes[actor->shapes.size() - 1], false);
     delete actor->body;
@@ -139,6 +140,7 @@ void AddActor(Scene* scene, Actor* actor)
     scene->actors.push_back(actor);
     PlaceSeparateShapes(*actor);
     AddToWorld(*actor);
+    ActorEnteredScene(*actor);
 }
 
 // Bullet wakes nothing when a body leaves; the touching bodies wake at their next contact
@@ -154,6 +156,7 @@ void RemoveActor(Actor* actor, bool)
     ForgetActorPairs(scene, *actor);
     scene.actors.remove(actor);
     actor->scene = nullptr;
+    ActorLeftScene(*actor);
 }
 
 Scene* GetScene(const Actor* actor) { return actor->scene; }

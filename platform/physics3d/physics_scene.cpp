@@ -226,6 +226,7 @@ void Simulate(Scene* scene, float dt, Task* completion)
         if (actor.dynamic && actor.kinematic && actor.hasTarget)
             actor.body->setWorldTransform(ActorToBody(actor, ToBullet(actor.target)));
     }
+    PrepareJointBreaks(*scene, dt);
     static StepTask task;
     task.scene = scene;
     task.dt = dt;
@@ -254,6 +255,7 @@ void FetchResults(Scene* scene)
         PlaceSeparateShapes(actor);
     }
     ReportEvents(*scene);
+    ReportJointBreaks(*scene);
 }
 
 uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1)

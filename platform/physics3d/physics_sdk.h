@@ -523,4 +523,62 @@ int32_t SweepActorMultiple(Actor* actor, Scene* scene, const Vec3& unitDirection
                            QueryHit* touches, int32_t capacity, QueryHit& block, bool& blockingHit, bool& overflow,
                            const QueryFilterData& data, QueryFilterCallback* filter);
 
+// ---- Joints ----------------------------------------------------------------------------------
+// A joint ties actor slot 0 to actor slot 1 (null: the world) through a Bullet constraint made
+// again whenever its actors change; each slot has a local frame relative to its actor (to the
+// world for a null slot), whose x axis is the joint axis. A joint lives in the scene of its
+// actors while one of them is in a scene. Releasing an actor clears the slots that name it.
+//
+// Breaking: before each step the break force becomes Bullet's breaking impulse (force x dt);
+// a constraint Bullet disabled in the step is reported broken once, after the step. The break
+// torque is stored and read back; Bullet has one threshold for all rows of a constraint.
+
+enum class JointKind : int32_t { Fixed = 0, Revolute = 1 };
+
+// Constraint flags.
+constexpr uint32_t ConstraintBroken = 1;
+constexpr uint32_t ConstraintCollisionEnabled = 8;
+constexpr uint32_t ConstraintVisualisation = 32;
+constexpr uint32_t ConstraintNoPreprocessing = 512;
+// Revolute flags.
+constexpr uint32_t RevoluteLimitEnabled = 1;
+constexpr uint32_t RevoluteDriveEnabled = 2;
+constexpr uint32_t RevoluteDriveFreeSpin = 4;
+
+Joint* CreateJoint(Physics* physics, JointKind kind, Actor* actor0, const Pose& frame0, Actor* actor1,
+                   const Pose& frame1);
+void ReleaseJoint(Joint* joint);
+JointKind GetJointKind(const Joint* joint);
+void SetJointActors(Joint* joint, Actor* actor0, Actor* actor1);
+void GetJointActors(const Joint* joint, Actor*& actor0, Actor*& actor1);
+void SetJointLocalPose(Joint* joint, int32_t slot, const Pose& pose);
+Pose GetJointLocalPose(const Joint* joint, int32_t slot);
+void SetJointBreakForce(Joint* joint, float force, float torque);
+void GetJointBreakForce(const Joint* joint, float& force, float& torque);
+// All flags but ConstraintBroken, which only Bullet sets.
+void SetJointFlags(Joint* joint, uint32_t flags);
+uint32_t GetJointFlags(const Joint* joint);
+void SetJointUserData(Joint* joint, void* user);
+void* GetJointUserData(const Joint* joint);
+// The preprocessing setting is stored and read back; Bullet's solver has none.
+void SetJointPreprocessing(Joint* joint, float value);
+float GetJointPreprocessing(const Joint* joint);
+// The force and torque the constraint applied to actor 0 in the last step.
+void GetJointForce(const Joint* joint, Vec3& linear, Vec3& angular);
+
+// Revolute joints: angles in radians about the frames' x axis.
+struct RevoluteLimit {
+    float lower = 0.0f;
+    float upper = 0.0f;
+    float restitution = 0.0f;
+    float bounceThreshold = 0.0f;
+    float contactDistance = 0.0f;
+};
+void SetRevoluteLimit(Joint* joint, const RevoluteLimit& limit);
+RevoluteLimit GetRevoluteLimit(const Joint* joint);
+void SetRevoluteFlags(Joint* joint, uint32_t flags);
+uint32_t GetRevoluteFlags(const Joint* joint);
+void SetRevoluteDrive(Joint* joint, float velocity, float forceLimit);
+void GetRevoluteDrive(const Joint* joint, float& velocity, float& forceLimit);
+
 }  // namespace PhysicsSdk

@@ -77,6 +77,28 @@ struct Shape {
     int32_t touches = 0;
 };
 
+struct Joint {
+    Physics* physics = nullptr;
+    JointKind kind = JointKind::Fixed;
+    Actor* actors[2] = {nullptr, nullptr};
+    Pose frames[2];
+    float breakForce = 3.4028234e38f;
+    float breakTorque = 3.4028234e38f;
+    uint32_t flags = 0;
+    float preprocessing = 0.0f;
+    void* user = nullptr;
+    RevoluteLimit limit;
+    uint32_t revoluteFlags = 0;
+    float driveVelocity = 0.0f;
+    float driveForceLimit = 3.4028234e38f;
+    // The Bullet constraint while the joint is in a scene's world, and the scene.
+    btTypedConstraint* constraint = nullptr;
+    Scene* scene = nullptr;
+    btJointFeedback feedback;
+    bool breakReported = false;
+    float stepDt = 0.02f;  // of the last step, for the drive's impulse
+};
+
 struct Actor {
     Physics* physics = nullptr;
     Scene* scene = nullptr;
@@ -107,6 +129,8 @@ struct Actor {
     int32_t pairEntries = 0;
     // Its shapes that are objects of their own (triggers, query-only shapes).
     int32_t separateShapes = 0;
+    // Joints with a slot naming this actor.
+    btAlignedObjectArray<Joint*> joints;
 };
 
 using PairKey = std::pair<const Shape*, const Shape*>;
@@ -166,6 +190,7 @@ struct ReportScratch {
     btAlignedObjectArray<bool> moving;           // of each pair: an object of it moves
     btAlignedObjectArray<PairKey> lost;
     btAlignedObjectArray<TriggerPair> triggers;
+    btAlignedObjectArray<ConstraintInfo> brokenJoints;
 };
 
 struct Scene {
@@ -202,6 +227,8 @@ struct Scene {
     // The box walks of the scene queries keep their stack here, so that a query allocates
     // nothing once it has grown.
     btAlignedObjectArray<const btDbvtNode*> queryStack;
+    // Joints whose constraint is in the world.
+    btAlignedObjectArray<Joint*> joints;
 };
 
 // ---- Conversions ---------------------------------------------------------------------------
@@ -243,6 +270,18 @@ void RemoveFromWorld(Actor& actor);
 // shapes' partner lists.
 void ForgetPairs(Scene& scene, Shape* shape);
 void ForgetActorPairs(Scene& scene, const Actor& actor);
+// Makes the joint's constraint again from its actors and frames (none without a scene).
+void RebuildConstraint(Joint& joint);
+// Takes the joint's constraint out of its world and frees it.
+void DropConstraint(Joint& joint);
+// An actor left its scene (its joints drop their constraints) or came in (they make them).
+void ActorLeftScene(Actor& actor);
+void ActorEnteredScene(Actor& actor);
+// The actor is freed: the slots naming it become the world.
+void ForgetActorJoints(Actor& actor);
+// Before a step: the break forces as impulses over dt. After it: the newly broken joints.
+void PrepareJointBreaks(Scene& scene, float dt);
+void ReportJointBreaks(Scene& scene);
 // Finds the touches that changed in the step and reports them to the scene's receiver.
 void ReportEvents(Scene& scene);
 // Drops the touching entries of a shape that leaves, or of every shape of an actor that
