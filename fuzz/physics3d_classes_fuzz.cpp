@@ -1,12 +1,15 @@
 // Fuzz target of the 3D physics classes read from object files: the physics manager, the
-// physics material, the rigid body and the box, sphere and capsule colliders.
+// physics material, the rigid body, the box, sphere and capsule colliders, the constant force
+// and the fixed and hinge joints.
 //
 // Input: one selector byte, then the object's data (cut to whole 4-byte units). Selector bits
-// 0-2 pick the class (0 manager, 1 material, 2 body, 3 box, 4 sphere, 5 capsule; 6 and 7 the
+// 0-2 and 5 pick the class (0 manager, 1 material, 2 body, 3 box, 4 sphere, 5 capsule, 6 and 7
+// the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, the rest the
 // manager), bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
-// Bullet up — components on an active entity, beside a body when they are colliders — and the
-// scene is stepped once; the manager's matrix must then have exactly 32 rows.
+// Bullet up — components on an active entity, beside a body (with a box collider for the
+// constant force and the joints) — and the scene is stepped once; the manager's matrix must
+// then have exactly 32 rows.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +24,11 @@
 #include "modules/physics3d/rigid_body_3d.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_shape_collider.h"
+#include "modules/physics3d/constant_force_3d.h"
+#include "modules/physics3d/fixed_joint_3d.h"
+#include "modules/physics3d/hinge_joint_3d.h"
 #include "modules/physics3d/sphere_shape_collider.h"
+#include "objects/behaviour_update_list.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
@@ -36,11 +43,14 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 6;
+constexpr int ClassCount = 11;
 
-const TypeRecord* const Classes[ClassCount] = {&PhysicsManager::typeRecord,      &PhysicsMaterial::typeRecord,
-                                               &RigidBody3D::typeRecord,         &BoxShapeCollider::typeRecord,
-                                               &SphereShapeCollider::typeRecord, &CapsuleShapeCollider::typeRecord};
+// Indices 6 and 7 keep the manager, as before the later classes came.
+const TypeRecord* const Classes[ClassCount] = {
+    &PhysicsManager::typeRecord,      &PhysicsMaterial::typeRecord,      &RigidBody3D::typeRecord,
+    &BoxShapeCollider::typeRecord,    &SphereShapeCollider::typeRecord,  &CapsuleShapeCollider::typeRecord,
+    &PhysicsManager::typeRecord,      &PhysicsManager::typeRecord,       &ConstantForce3D::typeRecord,
+    &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord};
 
 struct Started {
     FieldTree* trees[ClassCount] = {};
@@ -95,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Started& started = StartOnce();
     const uint8_t selector = data[0];
-    const int classIndex = (selector & 7) < ClassCount ? (selector & 7) : 0;
+    const int picked = (selector & 7) | ((selector >> 2) & 8);
+    const int classIndex = picked < ClassCount ? picked : 0;
     const int context = (selector >> 3) & 3;
     const FuzzReadContext kind = context >= 2   ? FuzzReadContext::ByName
                                  : context == 1 ? FuzzReadContext::Swapped
@@ -113,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         entity = Entity::CreateWithComponents("Fuzzed", {"Transform"});
         if (object->IsDerivedFrom(Collider::typeRecord))
             Entity::AddComponentsByName(entity, {"Rigidbody"});
+        else if (object->IsDerivedFrom(Joint3D::typeRecord) || object->IsDerivedFrom(ConstantForce3D::typeRecord))
+            Entity::AddComponentsByName(entity, {"Rigidbody", "BoxCollider"});
         entity->AddComponentInternal(static_cast<Component*>(object));
     } else {
         object->OnLoaded(LoadMode::AfterRead);
@@ -120,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (object->IsDerivedFrom(PhysicsManager::typeRecord) &&
         static_cast<PhysicsManager*>(object)->GetLayerMatrix().Size() != 32)
         __builtin_trap();
+    if (BehaviourUpdateList* fixedUpdate = BehaviourUpdateList::GetFixedUpdateList())
+        fixedUpdate->Run();
     started.manager->Simulate();
     if (entity != nullptr)
         DestroyEntityHierarchy(entity);
