@@ -11,6 +11,8 @@
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
+#include "objects/type_registry.h"
+#include "render/renderers/renderer.h"
 #include "render/renderers/renderer_bounds.h"
 
 namespace {
@@ -344,7 +346,10 @@ void Joint3D::ReleaseSdkJoint()
 void Joint3D::Reset()
 {
     anchor = Vector3f{0.0f, 0.0f, 0.0f};
-    if (Entity* entity = GetEntity()) {
+    // Renderers are asked only when their class is registered in this run: a record left from
+    // an earlier start-up would name another class's range.
+    Entity* entity = GetEntity();
+    if (entity != nullptr && TypeRegistry::FindByPersistentID(Renderer::PersistentId) == &Renderer::typeRecord) {
         AABB bounds;
         if (GetRendererBoundsForObject(*entity, bounds))
             anchor = Vector3f{0.0f, bounds.center.y + bounds.extents.y, 0.0f};
