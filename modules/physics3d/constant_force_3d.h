@@ -3,7 +3,7 @@
 // the same world force, local force, world torque and local torque on every fixed step, from
 // the fixed-update list, so that they act before the step of the same fixed step.
 //
-// Stored form: the EnabledComponent part, then force, relative force, torque and relative
+// Stored form: the EnabledComponent fields, then force, relative force, torque and relative
 // torque (3 x f32 each).
 //
 // Main thread, in the fixed-step loop.
