@@ -9,6 +9,7 @@
 #include "modules/network/multiplayer/host_name_lookup.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
+#include "modules/network/multiplayer/network_view.h"
 #include "modules/network/multiplayer/ping_request.h"
 #include "objects/global_manager_table.h"
 #include "objects/message_catalogue.h"
@@ -116,6 +117,9 @@ NetworkManager::NetworkManager(MemoryLabel label, CreateMode mode) : GlobalManag
 
 NetworkManager::~NetworkManager()
 {
+    synchronisedViews.clear();
+    unsynchronisedViews.clear();
+    allViews.clear();
     JoinPingThread();
     for (PingRequest* request : pingQueue)
         request->Release();
@@ -358,6 +362,9 @@ void NetworkManager::Disconnect(uint32_t waitMs, bool resetSecurity)
     ownPlayerId = -1;
     lastSendTime = 0.0;
     scopeSlots.Resize(0, false);
+    levelPrefix = 0;
+    for (NetworkView* view : allViews)
+        view->ResetForDisconnect();
 }
 
 void NetworkManager::ResetAfterConnectionLoss(int32_t reason)
@@ -610,12 +617,19 @@ int32_t NetworkManager::AllocateScopeSlot()
 {
     for (uint32_t slot = 0; slot < scopeSlots.BitCount(); ++slot) {
         if (!scopeSlots[slot]) {
+            // A slot used before starts clear in every view, then comes into scope.
             scopeSlots.BitAt(slot) = true;
+            for (NetworkView* view : allViews) {
+                view->SetScopeSlot(slot, false);
+                view->SetScopeSlot(slot, true);
+            }
             return static_cast<int32_t>(slot);
         }
     }
     const uint32_t slot = scopeSlots.BitCount();
     scopeSlots.Resize(slot + 1, true);
+    for (NetworkView* view : allViews)
+        view->SetScopeSlot(slot, true);
     return static_cast<int32_t>(slot);
 }
 

@@ -28,6 +28,7 @@
 
 struct MessageDescriptor;
 
+class NetworkView;
 class PingRequest;
 
 class NetworkManager : public GlobalManager {
@@ -172,6 +173,29 @@ public:
     bool AcceptsGroupFrom(const PeerAddress& address, int32_t group) const;
     bool SendsGroupTo(const PeerAddress& address, int32_t group) const;
 
+    // ---- Views ---------------------------------------------------------------------------
+    // A view joins the end of the synchronised or the unsynchronised list, leaving the other;
+    // one already in the target list stays where it is.
+    void ListView(NetworkView* view, bool synchronised);
+    void UnlistView(NetworkView* view);
+    void AddToAllViews(NetworkView* view);
+    // Takes the view out of every list (its destruction).
+    void ForgetView(NetworkView* view);
+    // The synchronised list first, then the unsynchronised one; null with an error when no
+    // view has the id.
+    NetworkView* FindView(const NetworkViewId& id) const;
+    // A scene id numbered one past the largest scene number of any view.
+    NetworkViewId NextSceneViewId() const;
+    // Keeps a scene id with a non-zero number that no other view has; otherwise logs the old
+    // id and gives the view NextSceneViewId.
+    void MakeViewIdUnique(NetworkView& view, const NetworkViewId& id);
+    const std::vector<NetworkView*>& SynchronisedViews() const { return synchronisedViews; }
+    const std::vector<NetworkView*>& UnsynchronisedViews() const { return unsynchronisedViews; }
+    const std::vector<NetworkView*>& AllViews() const { return allViews; }
+    uint32_t ScopeSlotCount() const { return scopeSlots.BitCount(); }
+    int32_t LevelPrefix() const { return levelPrefix; }
+    void SetLevelPrefix(int32_t prefix) { levelPrefix = prefix; }
+
     // ---- View ids ------------------------------------------------------------------------
     NetworkViewId AllocateViewId();
     void RegisterProcedure(const std::string& name, RemoteProcedure handler);
@@ -261,6 +285,10 @@ private:
     uint8_t useRelay = 0;
     std::string relayPassword;
     uint16_t relayedPort = 0;
+    std::vector<NetworkView*> synchronisedViews;
+    std::vector<NetworkView*> unsynchronisedViews;
+    std::vector<NetworkView*> allViews;
+    int32_t levelPrefix = 0;
     std::vector<NetworkPrefabKey> prefabKeys;  // ordered by key
     std::vector<std::pair<int32_t, Hash128>> prefabLookup;  // ordered by instance id
     // The ping thread works on one request at a time; the queue belongs to the main thread.

@@ -3,6 +3,7 @@
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
 #include "modules/network/multiplayer/network_manager.h"
+#include "modules/network/multiplayer/network_view.h"
 #include "objects/message_catalogue.h"
 #include "platform/packet/packet_message_ids.h"
 
@@ -463,7 +464,28 @@ void NetworkManager::OnStateUpdate(const PeerAddress& sender)
         NetworkLogError("State update without a view id from %s", sender.ToText(true).c_str());
         return;
     }
-    (void)timestamp;
-    // Network views are not built yet: no view has the id.
-    NetworkLogError("State update for %s, which no view has", viewId.ToText().c_str());
+    const int32_t senderPlayer = PlayerIdOf(sender);
+    NetworkView* view = FindView(viewId);
+    if (view == nullptr)
+        return;
+    if (!AcceptsGroupFrom(sender, view->GetGroup())) {
+        NetworkLog("State of view %s in group %d from %s is not received", viewId.ToText().c_str(), view->GetGroup(),
+                   sender.ToText(true).c_str());
+        return;
+    }
+    if (IsClient()) {
+        if (view->GetOwnerAddress().HostOrderIp() != 0 && !view->GetOwnerAddress().IsUnassigned()) {
+            NetworkLogError("Refused state for view %s, which this client owns", viewId.ToText().c_str());
+            return;
+        }
+        const PeerAddress& expected = useRelay != 0 ? relayAddress : serverAddress;
+        if (sender != expected) {
+            NetworkLogError("Refused state for view %s from %s, which is not the server", viewId.ToText().c_str(),
+                            sender.ToText(true).c_str());
+            return;
+        }
+    }
+    // The views' state synchronisation reads it; until it arrives the state is left unread.
+    NetworkLogFull("State for view %s from player %d at %.3f s is not read: no state synchronisation",
+                   viewId.ToText().c_str(), senderPlayer, timestamp);
 }

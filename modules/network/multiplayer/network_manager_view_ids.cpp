@@ -1,7 +1,10 @@
 // The view-id operations of the network manager: batches asked for and handed out.
 
+#include <algorithm>
+
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/network_manager.h"
+#include "modules/network/multiplayer/network_view.h"
 
 using namespace MultiplayerEncoding;
 
@@ -66,4 +69,86 @@ void NetworkManager::OnViewIdReply(const RemoteCallRecord& call)
     }
     allocator.AddReceivedBatch(batch);
     allocator.BatchArrived();
+}
+
+// ---- The view lists ---------------------------------------------------------------------
+
+namespace {
+bool Contains(const std::vector<NetworkView*>& list, const NetworkView* view)
+{
+    return std::find(list.begin(), list.end(), view) != list.end();
+}
+void Remove(std::vector<NetworkView*>& list, const NetworkView* view)
+{
+    list.erase(std::remove(list.begin(), list.end(), view), list.end());
+}
+}  // namespace
+
+void NetworkManager::ListView(NetworkView* view, bool synchronised)
+{
+    std::vector<NetworkView*>& target = synchronised ? synchronisedViews : unsynchronisedViews;
+    if (Contains(target, view))
+        return;
+    Remove(synchronised ? unsynchronisedViews : synchronisedViews, view);
+    target.push_back(view);
+}
+
+void NetworkManager::UnlistView(NetworkView* view)
+{
+    Remove(synchronisedViews, view);
+    Remove(unsynchronisedViews, view);
+}
+
+void NetworkManager::AddToAllViews(NetworkView* view)
+{
+    if (!Contains(allViews, view))
+        allViews.push_back(view);
+}
+
+void NetworkManager::ForgetView(NetworkView* view)
+{
+    UnlistView(view);
+    Remove(allViews, view);
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewId& id) const
+{
+    for (const std::vector<NetworkView*>* list : {&synchronisedViews, &unsynchronisedViews}) {
+        for (NetworkView* view : *list) {
+            if (view->GetViewId() == id)
+                return view;
+        }
+    }
+    NetworkLogError("No network view has the id %s", id.ToText().c_str());
+    return nullptr;
+}
+
+NetworkViewId NetworkManager::NextSceneViewId() const
+{
+    int32_t largest = 0;
+    for (const std::vector<NetworkView*>* list : {&synchronisedViews, &unsynchronisedViews, &allViews}) {
+        for (const NetworkView* view : *list) {
+            const NetworkViewId id = view->GetViewId();
+            if (id.IsSceneId() && id.number > largest)
+                largest = id.number;
+        }
+    }
+    return NetworkViewId{0, largest + 1, 1};
+}
+
+void NetworkManager::MakeViewIdUnique(NetworkView& view, const NetworkViewId& id)
+{
+    bool unique = id.IsSceneId() && id.number != 0;
+    for (const std::vector<NetworkView*>* list : {&synchronisedViews, &unsynchronisedViews}) {
+        for (const NetworkView* other : *list) {
+            if (other != &view && other->GetViewId() == id)
+                unique = false;
+        }
+    }
+    if (unique) {
+        view.SetViewId(id);
+        return;
+    }
+    NetworkLog("View id %s is taken: the view gets a new scene id", id.ToText().c_str());
+    view.SetViewId(NextSceneViewId());
 }

@@ -1,0 +1,92 @@
+#pragma once
+// NetworkView (persistent id 148, base EnabledComponent): an entity's identity on the network.
+// It carries a view id, a group, a state-synchronisation mode, the component whose state it
+// synchronises and the address of the peer that owns it, with per-player scope bits. The
+// network manager keeps every view in its lists: while enabled, the synchronised list (mode
+// not 0) or the unsynchronised one; from its load on, the all-views list.
+//
+// Stored form, after the EnabledComponent fields: stateSynchronization (i32), observed
+// (reference), the view id's number and scene flag (two i32). The level prefix is not stored.
+//
+// Main thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/dynamic_bit_array.h"
+#include "modules/network/multiplayer/network_view_id.h"
+#include "objects/enabled_component.h"
+#include "objects/object_ref.h"
+#include "platform/packet/peer_address.h"
+
+class NetworkView : public EnabledComponent {
+public:
+    static constexpr int32_t PersistentId = 148;
+    static constexpr const char* ObservedReferenceType = "ObjectRef<Component>";
+
+    enum class StateSynchronization : int32_t {
+        Off = 0,
+        ReliableDeltaCompressed = 1,
+        Unreliable = 2,
+    };
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    static void RegisterTransfers();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    NetworkView(MemoryLabel label, CreateMode mode);
+    ~NetworkView() override;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        EnabledComponent::Fields(visitor);
+        visitor.Int32("m_StateSynchronization", stateSynchronization);
+        visitor.Ref("m_Observed", ObservedReferenceType, observed);
+        visitor.Int32("m_ViewIDNumber", viewId.number);
+        visitor.Int32("m_ViewIDSceneFlag", viewId.sceneFlag);
+    }
+
+    NetworkViewId GetViewId() const { return viewId; }
+    // Logs the change, takes the owner address the id's owner has, sizes the scope bits to
+    // the manager's slots (new bits in scope) and stores the id.
+    void SetViewId(const NetworkViewId& id);
+    PeerAddress GetOwnerAddress() const { return ownerAddress; }
+    int32_t GetGroup() const { return group; }
+    // Groups are 0 to 31; another value is reported and ignored.
+    void SetGroup(int32_t value);
+    int32_t GetStateSynchronization() const { return stateSynchronization; }
+    void SetStateSynchronization(int32_t mode);
+    ObjectRef GetObserved() const { return observed; }
+    void SetObserved(ObjectRef reference) { observed = reference; }
+
+    bool SetScope(int32_t playerId, bool inScope);
+    void SetScopeSlot(uint32_t slot, bool inScope);
+    bool IsInScope(uint32_t slot) const { return inScope[slot]; }
+    uint32_t ScopeSlotCount() const { return inScope.BitCount(); }
+    void SetInitialStateSent(uint32_t slot, bool sent);
+    bool InitialStateSent(uint32_t slot) const { return initialStateSent[slot]; }
+    void ResetForDisconnect();
+
+    // Gives the view its scene id, or makes a stored one unique; nothing while the engine's
+    // global flag is set.
+    void AssignViewId();
+
+    void OnLoaded(LoadMode mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void Reset() override;
+
+private:
+    NetworkViewId viewId;
+    ObjectRef observed;
+    PeerAddress ownerAddress = PeerAddress::FromHostOrder(0, 0);
+    int32_t group = 0;
+    int32_t stateSynchronization = static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed);
+    std::vector<uint8_t> lastSentState;
+    std::vector<uint8_t> lastReceivedState;
+    DynamicBitArray initialStateSent{LabelCoreRecords};
+    DynamicBitArray inScope{LabelCoreRecords};
+    uint8_t initialStateReceived = 0;
+};

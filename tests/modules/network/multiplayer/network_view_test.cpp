@@ -1,0 +1,226 @@
+#include "modules/network/multiplayer/network_view.h"
+
+#include <gtest/gtest.h>
+
+#include "modules/network/multiplayer/multiplayer_messages.h"
+#include "modules/network/multiplayer/network_manager.h"
+#include "objects/global_manager_table.h"
+#include "objects/native_object.h"
+#include "tests/modules/network/support/recording_packet_peer.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
+#include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/engine_test_libraries.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+void RegisterClasses()
+{
+    NetworkManager::RegisterClass();
+    NetworkView::RegisterClass();
+}
+
+void RegisterTransfers()
+{
+    NetworkManager::RegisterTransfers();
+    NetworkView::RegisterTransfers();
+}
+
+// A view stored before the view id was: its mode only.
+struct OlderView {
+    int32_t stateSynchronization = 0;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32("m_StateSynchronization", stateSynchronization);
+    }
+};
+
+class NetworkViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestLibrary library;
+        library.registerClasses = &RegisterClasses;
+        library.registerTransfers = &RegisterTransfers;
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), library};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        NetworkManager::SetPeerMaker(&RecordingPacketPeer::Make, &RecordingPacketPeer::Destroy);
+        NetworkManager::SetEventSink([](const MessageDescriptor&, bool, int32_t) {});
+        manager = static_cast<NetworkManager*>(
+            ProduceObject(&NetworkManager::typeRecord, 0, Label50, CreateMode::Normal));
+        SetGlobalManager(NetworkManager::GlobalManagerSlot, manager);
+        peer = static_cast<RecordingPacketPeer*>(&manager->Peer());
+    }
+    void TearDown() override
+    {
+        for (NetworkView* view : views)
+            NativeObject::Destroy(view);
+        NativeObject::Destroy(manager);
+        NetworkManager::SetPeerMaker(nullptr, nullptr);
+        NetworkManager::SetEventSink(nullptr);
+        startup.Stop();
+    }
+    NetworkView* MakeView(NetworkViewId id, bool synchronised = true)
+    {
+        views.push_back(static_cast<NetworkView*>(ProduceObject(&NetworkView::typeRecord, 0, Label50, CreateMode::Normal)));
+        NetworkView* view = views.back();
+        view->SetViewId(id);
+        manager->AddToAllViews(view);
+        manager->ListView(view, synchronised);
+        return view;
+    }
+
+    EngineTestStartup startup;
+    NetworkManager* manager = nullptr;
+    RecordingPacketPeer* peer = nullptr;
+    std::vector<NetworkView*> views;
+};
+
+TEST_F(NetworkViewTest, ListsFindAndSceneIdsStayUnique)
+{
+    ReportCapture reports;
+    NetworkView* a = MakeView({0, 4, 1});
+    NetworkView* b = MakeView({0, 9, 1}, false);
+    NetworkView* c = MakeView({0, 60, 0});
+    EXPECT_EQ(manager->FindView({0, 9, 1}), b);
+    EXPECT_EQ(manager->FindView({0, 60, 0}), c);
+    EXPECT_EQ(manager->FindView({0, 5, 1}), nullptr);
+    EXPECT_EQ(reports.CountContaining({"No network view has the id", "SceneID: 5"}), 1u);
+    EXPECT_EQ(manager->NextSceneViewId(), (NetworkViewId{0, 10, 1}));
+
+    // A duplicate scene id and an allocated id are replaced; a free scene id stays.
+    manager->MakeViewIdUnique(*a, {0, 9, 1});
+    EXPECT_EQ(a->GetViewId(), (NetworkViewId{0, 10, 1}));
+    manager->MakeViewIdUnique(*c, {0, 77, 0});
+    EXPECT_EQ(c->GetViewId(), (NetworkViewId{0, 11, 1}));
+    manager->MakeViewIdUnique(*b, {0, 30, 1});
+    EXPECT_EQ(b->GetViewId(), (NetworkViewId{0, 30, 1}));
+
+    // A view without an id gets the next scene id.
+    NetworkView* fresh = MakeView({});
+    fresh->AssignViewId();
+    EXPECT_EQ(fresh->GetViewId(), (NetworkViewId{0, 31, 1}));
+
+    // Moving between lists: the view leaves one and is appended to the other, once.
+    manager->ListView(a, false);
+    manager->ListView(a, false);
+    EXPECT_EQ(manager->UnsynchronisedViews().back(), a);
+    EXPECT_EQ(std::count(manager->UnsynchronisedViews().begin(), manager->UnsynchronisedViews().end(), a), 1);
+    EXPECT_EQ(std::count(manager->SynchronisedViews().begin(), manager->SynchronisedViews().end(), a), 0);
+    NativeObject::Destroy(fresh);
+    views.pop_back();
+    EXPECT_EQ(manager->AllViews().size(), 3u);
+}
+
+TEST_F(NetworkViewTest, GroupsScopesAndOwners)
+{
+    ReportCapture reports;
+    NetworkView* view = MakeView({0, 1, 1});
+    view->SetGroup(31);
+    view->SetGroup(32);
+    EXPECT_EQ(view->GetGroup(), 31);
+    EXPECT_EQ(reports.CountContaining({"group 32"}), 1u);
+
+    manager->StartServer(4, 25000, false);
+    const std::vector<uint8_t> hello = {MultiplayerMessageId::Hello, 0, 0, 0, 1};
+    peer->Queue(PeerAddress::FromHostOrder(0x7F000001, 30001), hello);
+    peer->Queue(PeerAddress::FromHostOrder(0x7F000001, 30002), hello);
+    manager->Update();
+    EXPECT_TRUE(view->IsInScope(0));
+    EXPECT_TRUE(view->IsInScope(1));
+    EXPECT_TRUE(view->SetScope(2, false));
+    EXPECT_FALSE(view->IsInScope(1));
+    EXPECT_FALSE(view->SetScope(9, true));
+    view->SetInitialStateSent(5, true);
+    EXPECT_TRUE(view->InitialStateSent(5));
+    view->SetInitialStateSent(9, false);
+    EXPECT_FALSE(view->InitialStateSent(9));
+
+    // The server's own batch makes it the owner; a client's batch names that client's address.
+    view->SetViewId({0, 10, 0});
+    EXPECT_EQ(view->GetOwnerAddress(), peer->BoundAddress());
+    view->SetViewId({0, 60, 0});
+    EXPECT_EQ(view->GetOwnerAddress(), PeerAddress::FromHostOrder(0x7F000001, 30001));
+
+    manager->Disconnect(0, true);
+    EXPECT_EQ(view->GetOwnerAddress().HostOrderIp(), 0u);
+    EXPECT_FALSE(view->InitialStateSent(5));
+}
+
+TEST_F(NetworkViewTest, StoredFieldsRoundTripAndAnOlderTreeKeepsTheDefaultId)
+{
+    NetworkView* source = MakeView({3, 21, 1});
+    source->SetStateSynchronization(2);
+    source->SetObserved(ObjectRef{});
+    BoundWriter writer;
+    source->TransferWrite(writer.transfer);
+    const std::vector<uint8_t> image = writer.Complete();
+    ASSERT_GE(image.size(), 12u);
+    NetworkView* read = MakeView({});
+    BoundReader reader(image);
+    read->TransferRead(reader.transfer);
+    EXPECT_EQ(reader.End(), image.size());
+    EXPECT_EQ(read->GetStateSynchronization(), 2);
+    EXPECT_EQ(read->GetViewId(), (NetworkViewId{0, 21, 1})) << "the level prefix is not stored";
+
+    StoredForm stored;
+    StoreObject(stored, *source);
+    NetworkView* byName = MakeView({});
+    {
+        BoundByName reader(stored);
+        byName->TransferByName(reader.transfer);
+    }
+    EXPECT_EQ(byName->GetStateSynchronization(), 2);
+    EXPECT_EQ(byName->GetViewId(), (NetworkViewId{0, 21, 1}));
+
+    OlderView older;
+    StoredForm olderStored;
+    StoreListedRecord(olderStored, older, "NetworkView");
+    NetworkView* fromOlder = MakeView({});
+    {
+        BoundByName reader(olderStored);
+        fromOlder->TransferByName(reader.transfer);
+    }
+    EXPECT_EQ(fromOlder->GetStateSynchronization(), 0);
+    EXPECT_TRUE(fromOlder->GetViewId().IsZero());
+}
+
+TEST_F(NetworkViewTest, StateUpdatesAreCheckedBeforeAViewReadsThem)
+{
+    ReportCapture reports;
+    NetworkView* view = MakeView({0, 5, 0});
+    const PeerAddress server = PeerAddress::FromHostOrder(0x7F000001, 25000);
+    const PeerAddress stranger = PeerAddress::FromHostOrder(0x7F000001, 31337);
+    manager->Connect("127.0.0.1", 25000, 0, "");
+    peer->Queue(server, {14});
+    WelcomeMessage welcome;
+    welcome.newPlayerId = 1;
+    welcome.batchSize = 50;
+    PacketBitStream stream;
+    welcome.Write(stream);
+    peer->Queue(server, std::vector<uint8_t>(stream.Data(), stream.Data() + stream.BytesUsed()));
+    manager->Update();
+    ASSERT_TRUE(manager->IsClient());
+    view->ResetForDisconnect();
+
+    PacketBitStream state;
+    state.WriteUnsigned(MultiplayerMessageId::StateUpdate, 8);
+    NetworkViewId{0, 5, 0}.Write(state);
+    const std::vector<uint8_t> update(state.Data(), state.Data() + state.BytesUsed());
+    peer->Queue(stranger, update);
+    peer->Queue(server, update);
+    PacketBitStream unknown;
+    unknown.WriteUnsigned(MultiplayerMessageId::StateUpdate, 8);
+    NetworkViewId{0, 6, 0}.Write(unknown);
+    peer->Queue(server, std::vector<uint8_t>(unknown.Data(), unknown.Data() + unknown.BytesUsed()));
+    manager->SetDebugLogLevel(2);
+    manager->Update();
+    EXPECT_EQ(reports.CountContaining({"is not received"}), 1u) << "the stranger is no player";
+    EXPECT_EQ(reports.CountContaining({"no state synchronisation"}), 1u);
+    EXPECT_EQ(reports.CountContaining({"No network view has the id", "AllocatedID: 6"}), 1u);
+}
+
+}  // namespace
