@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "modules/network/multiplayer/multiplayer_messages.h"
+#include "modules/network/multiplayer/multiplayer_module.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
+#include "runtime/application_lifecycle.h"
+#include "runtime/frame_service_slots.h"
 #include "tests/modules/network/support/recording_packet_peer.h"
 #include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/listed_record_store.h"
@@ -14,18 +17,6 @@
 #include "tests/support/report_capture.h"
 
 namespace {
-
-void RegisterClasses()
-{
-    NetworkManager::RegisterClass();
-    NetworkView::RegisterClass();
-}
-
-void RegisterTransfers()
-{
-    NetworkManager::RegisterTransfers();
-    NetworkView::RegisterTransfers();
-}
 
 // A view stored before the view id was: its mode only.
 struct OlderView {
@@ -42,8 +33,8 @@ protected:
     void SetUp() override
     {
         EngineTestLibrary library;
-        library.registerClasses = &RegisterClasses;
-        library.registerTransfers = &RegisterTransfers;
+        library.registerClasses = &MultiplayerModule::RegisterClasses;
+        library.registerTransfers = &MultiplayerModule::RegisterTransfers;
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), library};
         startup.Start(EngineTestStage::ClassTransfers, std::move(options));
@@ -221,6 +212,23 @@ TEST_F(NetworkViewTest, StateUpdatesAreCheckedBeforeAViewReadsThem)
     EXPECT_EQ(reports.CountContaining({"is not received"}), 1u) << "the stranger is no player";
     EXPECT_EQ(reports.CountContaining({"no state synchronisation"}), 1u);
     EXPECT_EQ(reports.CountContaining({"No network view has the id", "AllocatedID: 6"}), 1u);
+}
+
+// The module's slots reach the manager in slot 13: the frame service updates it, quitting
+// disconnects it, and removing the slots empties them.
+TEST_F(NetworkViewTest, TheModuleSlotsDriveTheManagerInItsSlot)
+{
+    MultiplayerModule::InstallServiceSlots();
+    manager->StartServer(4, 25000, false);
+    const uint32_t frames = peer->frames;
+    GetFrameServiceSlots().NetworkManagerFrame();
+    EXPECT_EQ(peer->frames, frames + 1);
+    GetApplicationShellSlots().QuitNetworkManagers();
+    EXPECT_EQ(manager->PeerType(), NetworkPeerType::NotConnected);
+    EXPECT_EQ(peer->shutdowns, 1u);
+    MultiplayerModule::RemoveServiceSlots();
+    EXPECT_EQ(GetFrameServiceSlots().NetworkManagerFrame, nullptr);
+    EXPECT_EQ(GetApplicationShellSlots().QuitNetworkManagers, nullptr);
 }
 
 }  // namespace
