@@ -25,8 +25,8 @@ void* AllocateArrayRecords(BlobArrayRef array, uint32_t n);
 void* AllocateIndices(BlobArrayRef array, uint32_t n);
 // 8-byte {u32, f32} pairs, alignment 4, zeroed.
 void* AllocatePairs(BlobArrayRef array, uint32_t n);
-// 8-byte two-float elements, alignment 4. Zeroed here as well: a reader that stops early
-// leaves no uninitialised memory behind.
+// 8-byte two-float elements (AllocateFloatPairs in the animation controller's code), alignment
+// 4. Zeroed here as well: a reader that stops early leaves no uninitialised memory behind.
 void* AllocateVector2(BlobArrayRef array, uint32_t n);
 // 32-bit words, alignment 4, zeroed.
 void* AllocateWords(BlobArrayRef array, uint32_t n);

@@ -26,6 +26,7 @@
 #include <limits>
 #include <type_traits>
 
+// The animation controller's code calls it AnimAllocator.
 class BlobAllocator {
 public:
     // size bytes at alignment (a power of two), or null.
@@ -112,7 +113,8 @@ inline bool StoreOffsetAt(void* field, const void* target)
     return true;
 }
 
-// The count field, the OffsetPtr field and the allocator of one array.
+// The count field, the OffsetPtr field and the allocator of one array (OffsetPtrArrayProxy in
+// the animation controller's code).
 struct BlobArrayRef {
     uint32_t* count;
     void* dataField;

@@ -40,6 +40,7 @@ inline constexpr const char* SecondHandPose = "secondHandPose";
 inline constexpr const char* TranslationDof = "translationDof";
 }  // namespace HumanoidField
 
+// One node's transform (the controller's pose maths calls it Xform).
 struct TrsTransform {
     BlobFields::Float3Slot position;
     BlobFields::Float4Slot rotation{0.0f, 0.0f, 0.0f, 1.0f};

@@ -63,7 +63,7 @@ struct AxesLimit {
     }
 };
 
-// The rotation frames of one joint.
+// The rotation frames of one joint (SkeletonAxes in the controller's pose maths).
 struct JointAxes {
     BlobFields::Float4Slot preRotation{0.0f, 0.0f, 0.0f, 1.0f};
     BlobFields::Float4Slot postRotation{0.0f, 0.0f, 0.0f, 1.0f};

@@ -21,6 +21,7 @@ inline constexpr const char* Integers = "integers";
 inline constexpr const char* Bools = "bools";
 }  // namespace ValueSetField
 
+// The controller's pose maths calls it ValueArray, and its layout ValueArrayConstant.
 struct ValueSet {
     BlobArray<BlobFields::Float3Slot> positions;
     BlobArray<BlobFields::Float4Slot> rotations;
