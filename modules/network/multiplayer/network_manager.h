@@ -157,6 +157,7 @@ public:
     double LastSendTime() const { return lastSendTime; }
     const PeerAddress& ServerAddress() const { return serverAddress; }
     const PeerAddress& RelayAddress() const { return relayAddress; }
+    bool UsesRelay() const { return useRelay != 0; }
     uint16_t RelayedPort() const { return relayedPort; }
     const ViewIdAllocator& Allocator() const { return allocator; }
     int32_t MinimumViewIdsAhead() const { return minimumViewIdsAhead; }

@@ -485,7 +485,5 @@ void NetworkManager::OnStateUpdate(const PeerAddress& sender)
             return;
         }
     }
-    // The views' state synchronisation reads it; until it arrives the state is left unread.
-    NetworkLogFull("State for view %s from player %d at %.3f s is not read: no state synchronisation",
-                   viewId.ToText().c_str(), senderPlayer, timestamp);
+    view->UnpackState(workStream, id, NetworkView::MessageInfo{timestamp, senderPlayer, viewId});
 }

@@ -3,6 +3,8 @@
 #include "core/log/report.h"
 #include "core/startup/global_run_flag.h"
 #include "core/text/format_string.h"
+#include "modules/network/multiplayer/multiplayer_encoding.h"
+#include "modules/network/multiplayer/multiplayer_messages.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
@@ -144,4 +146,47 @@ void NetworkView::RemoveFromManager()
 {
     if (NetworkManager* manager = NetworkManager::Get())
         manager->UnlistView(this);
+}
+
+// ---- State ----------------------------------------------------------------------------------
+
+// The observed kinds' serializers arrive with the views' state synchronisation; until then
+// every observed object is one that no serializer knows.
+bool NetworkView::PackState(PacketBitStream& stream, const std::vector<uint8_t>*, std::vector<uint8_t>& newState,
+                            uint8_t messageId)
+{
+    NetworkManager* manager = NetworkManager::Get();
+    if (manager == nullptr)
+        return false;
+    if (manager->IsClient() && manager->UsesRelay())
+        RelayHeader{MultiplayerMessageId::RelayToServer, manager->ServerAddress()}.Write(stream);
+    MultiplayerEncoding::WriteTimestamp(stream, manager->NetworkTime());
+    MultiplayerEncoding::WriteU8(stream, messageId);
+    if (!viewId.Write(stream))
+        return false;
+    newState.clear();
+    manager->NetworkLogError("View %s observes an object whose state cannot be synchronised", viewId.ToText().c_str());
+    return false;
+}
+
+void NetworkView::UnpackState(PacketBitStream&, uint8_t messageId, const MessageInfo& info)
+{
+    NetworkManager* manager = NetworkManager::Get();
+    if (manager == nullptr)
+        return;
+    if (messageId == MultiplayerMessageId::InitialState) {
+        initialStateReceived = 1;
+        lastReceivedState.clear();
+    } else if (stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed) &&
+               initialStateReceived == 0) {
+        manager->NetworkLogError("State update for view %s before its full state", viewId.ToText().c_str());
+        return;
+    }
+    if (observed.instanceId != 0)
+        manager->NetworkLogError("View %s observes an object whose state cannot be synchronised", viewId.ToText().c_str());
+    else
+        LogInfo("View %s observes nothing: its state is not read", viewId.ToText().c_str());
+    manager->NetworkLogFull("State of view %s from player %d at %.3f s", viewId.ToText().c_str(), info.sender,
+                            info.timestamp);
+    lastReceivedState.clear();
 }

@@ -17,6 +17,7 @@
 #include "modules/network/multiplayer/network_view_id.h"
 #include "objects/enabled_component.h"
 #include "objects/object_ref.h"
+#include "platform/packet/packet_bit_stream.h"
 #include "platform/packet/peer_address.h"
 
 class NetworkView : public EnabledComponent {
@@ -68,6 +69,22 @@ public:
     void SetInitialStateSent(uint32_t slot, bool sent);
     bool InitialStateSent(uint32_t slot) const { return initialStateSent[slot]; }
     void ResetForDisconnect();
+
+    // What a state message carries besides the state.
+    struct MessageInfo {
+        double timestamp = 0.0;  // seconds
+        int32_t sender = -1;
+        NetworkViewId viewId;
+    };
+    // Writes a state message (127 update, 128 full state): the relay wrapper on a client that
+    // uses the relay, the timestamp, the id, the view id, then the observed component's state.
+    // Answers whether anything changed; false for an observed object no serializer knows.
+    bool PackState(PacketBitStream& stream, const std::vector<uint8_t>* previous, std::vector<uint8_t>& newState,
+                   uint8_t messageId);
+    // Reads a state message's state after its view id.
+    void UnpackState(PacketBitStream& stream, uint8_t messageId, const MessageInfo& info);
+    bool InitialStateReceived() const { return initialStateReceived != 0; }
+    const std::vector<uint8_t>& LastReceivedState() const { return lastReceivedState; }
 
     // Gives the view its scene id, or makes a stored one unique; nothing while the engine's
     // global flag is set.

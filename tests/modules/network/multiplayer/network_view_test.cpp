@@ -210,8 +210,31 @@ TEST_F(NetworkViewTest, StateUpdatesAreCheckedBeforeAViewReadsThem)
     manager->SetDebugLogLevel(2);
     manager->Update();
     EXPECT_EQ(reports.CountContaining({"is not received"}), 1u) << "the stranger is no player";
-    EXPECT_EQ(reports.CountContaining({"no state synchronisation"}), 1u);
+    EXPECT_EQ(reports.CountContaining({"before its full state"}), 1u) << "a mode-1 view needs its full state first";
     EXPECT_EQ(reports.CountContaining({"No network view has the id", "AllocatedID: 6"}), 1u);
+}
+
+TEST_F(NetworkViewTest, StatesWithoutAnObservedSerializer)
+{
+    ReportCapture reports;
+    NetworkView* view = MakeView({0, 7, 0});
+    manager->StartServer(4, 25000, false);
+    PacketBitStream stream;
+    std::vector<uint8_t> state = {1, 2};
+    EXPECT_FALSE(view->PackState(stream, nullptr, state, MultiplayerMessageId::InitialState));
+    EXPECT_TRUE(state.empty());
+    ASSERT_EQ(stream.BytesUsed(), 9u + 1 + 2);
+    EXPECT_EQ(stream.Data()[0], 27);
+    EXPECT_EQ(stream.Data()[9], MultiplayerMessageId::InitialState);
+    EXPECT_EQ(reports.CountContaining({"cannot be synchronised"}), 1u);
+
+    PacketBitStream empty;
+    view->UnpackState(empty, MultiplayerMessageId::StateUpdate, {});
+    EXPECT_EQ(reports.CountContaining({"before its full state"}), 1u);
+    view->UnpackState(empty, MultiplayerMessageId::InitialState, {});
+    EXPECT_TRUE(view->InitialStateReceived());
+    view->UnpackState(empty, MultiplayerMessageId::StateUpdate, {});
+    EXPECT_EQ(reports.CountContaining({"before its full state"}), 1u);
 }
 
 // The module's slots reach the manager in slot 13: the frame service updates it, quitting
