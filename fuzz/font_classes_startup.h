@@ -9,7 +9,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/texture/texture_classes.h"
 #include "modules/text/font.h"
 #include "modules/text/font_module.h"
@@ -34,7 +34,6 @@ inline void StartOnce(const char* systemFontTree)
         ObjectSystem::Startup();
         RegisterCoreClasses();
         RegisterGraphicsClasses();
-        Material::RegisterClass();
         Font::RegisterClass();
         TypeRegistry::Finalise();
         FontModule::Init();

@@ -46,6 +46,8 @@
 
 struct GraphicsCaps;
 class TextureImageData;
+class DeviceParameterState;
+class PropertySheet;
 struct VertexSourceDescriptor;
 
 // The per-eye matrix kinds of SetStereoMatrix and GetStereoMatrix.
@@ -94,6 +96,18 @@ public:
 
     // ---- Operations 1..230 ---------------------------------------------------------------
     GRAPHICS_DEVICE_OPERATIONS(GRAPHICS_DEVICE_DECLARE_OPERATION)
+
+    // ---- Parameter state capture ---------------------------------------------------------
+    // Whether the back end can capture the state a pass binding left (DeviceParameterState).
+    virtual bool SupportsParameterStateCache() { return false; }
+    // A new state (count 1) of what the last binding set, for the draw's global sheet; false,
+    // and out null, when nothing can be captured.
+    virtual bool CaptureParameterState(DeviceParameterState** out, const PropertySheet* globalSheet)
+    {
+        (void)globalSheet;
+        *out = nullptr;
+        return false;
+    }
 
     // ---- Dynamic geometry ----------------------------------------------------------------
     // The device's dynamic geometry buffer, made on first use through operation 225 (once,

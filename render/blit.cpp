@@ -5,7 +5,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/render_texture.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_draw_passes.h"

@@ -13,7 +13,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "graphics/shaders/property_sheet.h"
@@ -760,7 +760,7 @@ void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNode
             ResolveTarget(command.sourceKind, command.sourceNameId, ContextBlitSource, source);
         Material* material = Material::FromInstanceId(command.materialId);
         command.blitFlags = BlitFlagBase;
-        if (source != nullptr && material != nullptr && material->GetPropertyIndex(BlitMainTextureId()) >= 0)
+        if (source != nullptr && material != nullptr && material->HasProperty(BlitMainTextureId()))
             command.blitFlags |= BlitFlagMainTexture;
         command.source = source;
         command.destination = RenderTexture::FromInstanceId(command.destinationId);

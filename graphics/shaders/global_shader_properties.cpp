@@ -38,6 +38,7 @@ void GlobalShaderProperties::CopyFrom(const GlobalShaderProperties& source)
     sheet.CopyFrom(source.sheet);
     passStencilEnabled = source.passStencilEnabled;
     parallelRendering = source.parallelRendering;
+    passCacheDisabled = source.passCacheDisabled;
     flags[0] = source.flags[0];
     flags[1] = source.flags[1];
 }

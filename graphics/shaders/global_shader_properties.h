@@ -33,6 +33,8 @@ public:
     PropertySheet sheet;        // the global sheet
     uint8_t passStencilEnabled = 1;
     uint8_t parallelRendering = 0;
+    // Non-zero (from the project settings): materials bind every pass and cache no device state.
+    uint8_t passCacheDisabled = 0;
     // flags[1] is 1 while a command buffer executes.
     uint8_t flags[2] = {};
 };

@@ -1,6 +1,7 @@
 #include "graphics/texture/texture_classes.h"
 
 #include "graphics/graphics_engine_slots.h"
+#include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_registry.h"
@@ -9,6 +10,7 @@
 
 void RegisterGraphicsClasses()
 {
+    Material::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     Mesh::RegisterClass();
@@ -20,6 +22,7 @@ void RegisterGraphicsClasses()
 
 void RegisterGraphicsClassTransfers()
 {
+    Material::RegisterTransfers();
     Texture2D::RegisterTransfers();
     Mesh::RegisterTransfers();
     Shader::RegisterTransfers();

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_id.h"
@@ -58,18 +58,10 @@ int32_t Font::GetTexture() const
     if (ObjectRef::Dereference(texture.instanceId) != nullptr)
         return texture.instanceId;
     Material* material = Material::FromInstanceId(defaultMaterial.instanceId);
-    MaterialSharedData* shared = material != nullptr ? material->AcquireSharedData() : nullptr;
-    if (shared == nullptr)
+    if (material == nullptr)
         return 0;
-    // The material holds the device id of its texture; the texture map gives back the object.
-    int32_t found = 0;
-    const int32_t position = shared->sheet.Find(PropertyKind::Texture, ShaderPropertyNameToID(MainTexturePropertyName));
-    if (position >= 0) {
-        if (const Texture* held = Texture::FindById(shared->sheet.GetTextureAt(position).textureId))
-            found = held->GetInstanceId();
-    }
-    shared->Release();
-    return found;
+    const Texture* held = material->GetTexture(ShaderPropertyNameToID(MainTexturePropertyName));
+    return held != nullptr ? held->GetInstanceId() : 0;
 }
 
 Font* Font::CreateDynamicFontFromNames(const FontNameList& names, int32_t size)
@@ -110,7 +102,10 @@ Font* Font::CreateDynamicFontFromNames(const FontNameList& names, int32_t size)
         if (shader != nullptr && shader->IsDerivedFrom(Shader::typeRecord))
             material->SetShader(static_cast<Shader*>(shader));
     }
-    if (MaterialSharedData* shared = material->EditSharedData())
-        shared->sheet.SetTexture(ShaderPropertyNameToID(MainTexturePropertyName), atlas);
+    // The atlas is a saved value of the material, so that it reaches the sheet of whatever
+    // shader the material draws with.
+    const ShaderPropertyId mainTexture = ShaderPropertyNameToID(MainTexturePropertyName);
+    material->EditSavedProperties().textures.emplace(mainTexture, SavedTexture{});
+    material->SetTexture(mainTexture, atlas);
     return font;
 }

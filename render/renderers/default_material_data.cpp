@@ -1,6 +1,6 @@
 #include "render/renderers/default_material_data.h"
 
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ MaterialSharedData* defaultData = nullptr;
 void CreateDefaultMaterialData()
 {
     if (defaultData == nullptr)
-        defaultData = MaterialSharedData::Create(nullptr);
+        defaultData = MaterialSharedData::Create();
 }
 
 void ReleaseDefaultMaterialData()

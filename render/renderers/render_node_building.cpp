@@ -5,7 +5,7 @@
 
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "objects/instance_id_map.h"
 #include "render/render_node.h"
 #include "render/renderers/default_material_data.h"
@@ -28,11 +28,14 @@ RenderNodeMaterialEntry* BumpEntries(BlockBumpBuffer& allocator, uint32_t count)
     return reinterpret_cast<RenderNodeMaterialEntry*>(aligned);
 }
 
-RenderNodeMaterialEntry EntryOf(Material* material)
+// A job off the main thread takes only a block that is ready to draw: preparing one writes
+// the material.
+RenderNodeMaterialEntry EntryOf(Material* material, bool fromJob)
 {
     if (material == nullptr)
         return {AcquireDefaultMaterialData(), -1};
-    return {material->AcquireSharedData(), material->GetCustomRenderQueue()};
+    MaterialSharedData* data = fromJob ? material->TryAcquireSharedData() : material->AcquireSharedData();
+    return {data, material->GetCustomRenderQueue()};
 }
 
 // The material of an id as found in memory, without loading: null for 0, for an id not in
@@ -126,7 +129,7 @@ bool RendererNode::PrepareMaterials(BlockBumpBuffer& allocator, RenderNode& node
         return false;
     }
     for (uint32_t index = 0; index < count; ++index)
-        entries[index] = EntryOf(Material::FromInstanceId(GetMaterialRefAt(index)));
+        entries[index] = EntryOf(Material::FromInstanceId(GetMaterialRefAt(index)), false);
     node.materialEntries = entries;
     return true;
 }
@@ -144,7 +147,7 @@ bool RendererNode::PrepareMaterialsFromJob(BlockBumpBuffer& allocator, RenderNod
     for (uint32_t index = 0; index < count; ++index) {
         bool missing = false;
         Material* material = FindMaterialInMemory(GetMaterialRefAt(index), missing);
-        RenderNodeMaterialEntry entry = missing ? RenderNodeMaterialEntry{} : EntryOf(material);
+        RenderNodeMaterialEntry entry = missing ? RenderNodeMaterialEntry{} : EntryOf(material, true);
         if (missing || entry.sharedData == nullptr) {
             ReleaseMaterialEntries(entries, index);
             return false;

@@ -6,7 +6,7 @@
 #include "core/startup/global_callbacks.h"
 #include "core/memory/block_bump_buffer.h"
 #include "core/memory/memory_manager.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/shaders/property_sheet.h"
 #include "core/text/format_string.h"
 #include "objects/entity.h"
@@ -385,7 +385,7 @@ Material* Renderer::GetInstancedMaterial(int32_t index, bool quiet)
     Material* shared = index >= 0 && uint32_t(index) < materials.Size()
                            ? Material::FromInstanceId(materials[uint32_t(index)].instanceId)
                            : nullptr;
-    Material* instance = Material::CreateInstanceFor(shared, this, quiet);
+    Material* instance = Material::GetInstanceForOwner(shared, this, quiet);
     // A material that could not be made leaves the slot as it was.
     if (instance == nullptr || instance == shared || index < 0)
         return instance;

@@ -12,7 +12,7 @@
 #include "core/startup/priority_init_table.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_caps.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/render_texture.h"
 #include "graphics/render_texture_pool.h"
 #include "graphics/shader.h"

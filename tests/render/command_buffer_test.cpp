@@ -12,6 +12,8 @@
 #include "core/memory/block_bump_buffer.h"
 #include "graphics/graphics_device_operations.h"
 #include "graphics/mesh/mesh_render_data.h"
+#include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_runtime.h"
 #include "render/blit.h"
 #include "render/camera/camera.h"
 #include "render/render_node.h"
@@ -473,7 +475,19 @@ TEST_F(CommandBufferTest, BlitsDrawOneQuadPerPassIntoTheDestination)
     constexpr int32_t SlotBindTextures = 52;
     RenderTexture* source = MakeTexture();
     RenderTexture* destination = MakeTexture();
-    material->EditSharedData()->sheet.SetTexture(BlitMainTextureId(), 0, 2);
+    // The material's shader declares the main texture (a runtime without sub-shaders, so the
+    // draws still take the shader's plain passes).
+    ShaderRuntime declaring;
+    struct RestoreRuntime {
+        Shader& shader;
+        ShaderRuntime* runtime;
+        ~RestoreRuntime() { shader.SetRuntime(runtime); }
+    } restore{shader, shader.GetRuntime()};
+    declaring.defaultProperties = PropertySheet::Construct(Label20);
+    declaring.defaultProperties->AddTextureProperty(BlitMainTextureId(), nullptr);
+    shader.SetRuntime(&declaring);
+    material->SetShader(&shader);
+    ASSERT_TRUE(material->HasProperty(BlitMainTextureId()));
     const struct {
         const Material* material;
         int32_t pass;

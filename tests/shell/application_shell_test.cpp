@@ -10,7 +10,7 @@
 #include "core/startup/command_line.h"
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/recording_graphics_device.h"
@@ -28,13 +28,6 @@ namespace {
 // The device operation that draws buffers.
 constexpr int32_t SlotDrawBuffers = 69;
 
-// The shell's classes, then the material class, which no library of the player registers yet.
-void RegisterShellClassesAndMaterial()
-{
-    RegisterShellClasses();
-    Material::RegisterClass();
-}
-
 template <class T>
 T* Produce()
 {
@@ -49,7 +42,7 @@ TEST(ApplicationShellTest, ACommandBufferDrawsItsMeshCommand)
     static const char* arguments[] = {"shell_tests", nullOption.c_str()};
     CommandLine::Parse(2, arguments);
     InstallShell();
-    GetEngineSequenceSlots().RegisterRenderClasses = &RegisterShellClassesAndMaterial;
+    GetEngineSequenceSlots().RegisterRenderClasses = &RegisterShellClasses;
     RuntimeStartup();
     ASSERT_TRUE(EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER));
     ASSERT_TRUE(EnginePhase2(0));

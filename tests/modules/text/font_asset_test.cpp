@@ -365,12 +365,7 @@ TEST_F(FontAssetTest, AFontMadeFromNamesGetsItsOwnTextureAndMaterialAndFindsItsF
     Material* material = Material::FromInstanceId(font->GetMaterial());
     ASSERT_NE(material, nullptr);
     EXPECT_STREQ(material->GetName(), "DejaVu Sans");
-    MaterialSharedData* shared = material->AcquireSharedData();
-    ASSERT_NE(shared, nullptr);
-    const int32_t position = shared->sheet.Find(PropertyKind::Texture, ShaderPropertyNameToID("_MainTex"));
-    ASSERT_GE(position, 0);
-    EXPECT_EQ(shared->sheet.GetTextureAt(position).textureId, texture->GetTextureId());
-    shared->Release();
+    EXPECT_EQ(material->GetTexture(ShaderPropertyNameToID("_MainTex")), texture);
     EXPECT_GT(font->Data().ascent, 0.0f);
     EXPECT_NE(font->Data().FindFaceForCharacter(0, 'A'), nullptr);
     EXPECT_TRUE(Request(*font, Text("Ab")));

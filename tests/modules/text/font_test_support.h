@@ -16,7 +16,7 @@
 
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/texture/texture2d.h"
 #include "graphics/texture/texture_classes.h"
@@ -35,10 +35,7 @@ inline const fs::path DejaVu = "/usr/share/fonts/truetype/dejavu";
 inline EngineTestLibrary FontGraphicsTestLibrary()
 {
     EngineTestLibrary library;
-    library.registerClasses = [] {
-        RegisterGraphicsClasses();
-        Material::RegisterClass();
-    };
+    library.registerClasses = &RegisterGraphicsClasses;
     library.registerTransfers = &RegisterGraphicsClassTransfers;
     return library;
 }

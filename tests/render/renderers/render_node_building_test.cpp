@@ -10,7 +10,9 @@
 
 #include "core/memory/block_bump_buffer.h"
 #include "core/startup/global_callbacks.h"
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
+#include "graphics/shaders/shader_property_declaration.h"
+#include "graphics/shaders/shader_runtime.h"
 #include "objects/native_class_registration.h"
 #include "render/render_node.h"
 #include "render/renderers/default_material_data.h"
@@ -44,13 +46,27 @@ protected:
         StandaloneKindRenderer::RegisterClass("StandaloneKindRenderer");
     }
 
-    static Material* MakeMaterial(int32_t customQueue = -1)
+    // A material whose block is prepared: its shader has a runtime (without properties).
+    Material* MakeMaterial(int32_t customQueue = -1)
     {
+        if (shader.GetRuntime() != &runtime) {
+            runtime.defaultProperties = BuildDefaultPropertySheet({});
+            shader.SetRuntime(&runtime);
+        }
         Material* material = Produce<Material>();
-        material->SetShader(nullptr);
+        material->SetShader(&shader);
         material->SetCustomRenderQueue(customQueue);
         return material;
     }
+
+    void TearDown() override
+    {
+        RenderTest::TearDown();
+        shader.SetRuntime(nullptr);
+    }
+
+    Shader shader;
+    ShaderRuntime runtime;
 
     static int32_t CountOf(Material& material)
     {

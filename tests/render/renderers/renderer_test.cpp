@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "graphics/material.h"
+#include "graphics/materials/material.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "math/aabb_transform.h"
@@ -334,7 +334,7 @@ TEST_F(RendererTest, InstancedMaterialsAreTheRenderersOwnCopies)
     shared->SetShader(nullptr);
     shared->SetCustomRenderQueue(3000);
     const float tint[4] = {1, 0, 0, 1};
-    shared->EditSharedData()->sheet.SetVector(ShaderPropertyNameToID("instanceTint"), tint);
+    shared->SetVector(ShaderPropertyNameToID("instanceTint"), tint);
     renderer->SetMaterialCount(1);
     renderer->SetMaterialRefAt(shared->GetInstanceId(), 0);
     const bool running = GetGlobalFlag();
@@ -347,15 +347,16 @@ TEST_F(RendererTest, InstancedMaterialsAreTheRenderersOwnCopies)
     EXPECT_STREQ(instance->GetName(), "Paint (Instance)");
     EXPECT_EQ(instance->GetOwnerId(), renderer->GetInstanceId());
     EXPECT_EQ(instance->GetCustomRenderQueue(), 3000);
-    EXPECT_GE(instance->GetPropertyIndex(ShaderPropertyNameToID("instanceTint")), 0);
+    EXPECT_TRUE(instance->HasProperty(ShaderPropertyNameToID("instanceTint")));
     // A block of its own: a change to the instance leaves the shared material as it was.
     MaterialSharedData* sharedData = shared->AcquireSharedData();
     MaterialSharedData* instanceData = instance->AcquireSharedData();
     EXPECT_NE(instanceData, sharedData);
     instanceData->Release();
     sharedData->Release();
-    instance->ClearSavedProperties();
-    EXPECT_GE(shared->GetPropertyIndex(ShaderPropertyNameToID("instanceTint")), 0);
+    instance->ReleaseSheetContents();
+    EXPECT_FALSE(instance->HasProperty(ShaderPropertyNameToID("instanceTint")));
+    EXPECT_TRUE(shared->HasProperty(ShaderPropertyNameToID("instanceTint")));
     // Asked again: the same instance, nothing reported.
     ReportCapture reports;
     EXPECT_EQ(renderer->GetInstancedMaterial(0, false), instance);

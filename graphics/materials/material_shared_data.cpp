@@ -1,0 +1,71 @@
+#include "graphics/materials/material_shared_data.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/memory/memory_manager.h"
+
+MaterialSharedData* MaterialSharedData::Create()
+{
+    void* storage = MemAlloc(sizeof(MaterialSharedData), alignof(MaterialSharedData), Label21, 0);
+    return storage != nullptr ? new (storage) MaterialSharedData() : nullptr;
+}
+
+MaterialSharedData* MaterialSharedData::CreateCopy(const MaterialSharedData& source)
+{
+    MaterialSharedData* copy = Create();
+    if (copy == nullptr)
+        return nullptr;
+    copy->shader = source.shader;
+    copy->sheet.CopyFrom(source.sheet);
+    copy->keywords = source.keywords;
+    copy->typedPassHash = source.typedPassHash;
+    copy->renderStateHash = source.renderStateHash;
+    copy->flags = source.flags & (MaterialBlockFlag::DefaultsApplied | MaterialBlockFlag::StateDirty);
+    copy->ownerMaterialId = source.ownerMaterialId;
+    copy->overrideTags = source.overrideTags;
+    return copy;
+}
+
+MaterialSharedData::~MaterialSharedData() { passCache.Clear(); }
+
+void MaterialSharedData::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    this->~MaterialSharedData();
+    MemFree(this, Label21);
+}
+
+namespace {
+
+auto LowerBound(std::vector<std::pair<int32_t, int32_t>>& tags, int32_t nameIndex)
+{
+    return std::lower_bound(tags.begin(), tags.end(), nameIndex,
+                            [](const std::pair<int32_t, int32_t>& pair, int32_t name) { return pair.first < name; });
+}
+
+}  // namespace
+
+int32_t MaterialSharedData::FindOverrideTag(int32_t nameIndex) const
+{
+    auto& tags = const_cast<std::vector<std::pair<int32_t, int32_t>>&>(overrideTags);
+    const auto found = LowerBound(tags, nameIndex);
+    return found != tags.end() && found->first == nameIndex ? found->second : -1;
+}
+
+void MaterialSharedData::SetOverrideTag(int32_t nameIndex, int32_t valueIndex)
+{
+    const auto found = LowerBound(overrideTags, nameIndex);
+    const bool present = found != overrideTags.end() && found->first == nameIndex;
+    if (valueIndex >= 0) {
+        if (present)
+            found->second = valueIndex;
+        else
+            overrideTags.insert(found, {nameIndex, valueIndex});
+    } else if (present) {
+        overrideTags.erase(found);
+    }
+}
+
+void MaterialSharedData::ClearPassCache() { passCache.Clear(); }
