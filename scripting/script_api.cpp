@@ -391,6 +391,10 @@ bool ScriptClass::IsDelegate(ScriptClassPtr klass)
 {
     return Api().IsDelegate(klass) != 0;
 }
+bool ScriptClass::IsValueKind(ScriptClassPtr klass)
+{
+    return klass != nullptr && !IsValueType(klass) && !IsInterface(klass) && !IsAbstract(klass);
+}
 int32_t ScriptClass::InstanceSize(ScriptClassPtr klass)
 {
     return Api().ClassInstanceSize(klass);

@@ -144,6 +144,10 @@ bool IsInterface(ScriptClassPtr klass);
 bool IsAbstract(ScriptClassPtr klass);
 bool IsGeneric(ScriptClassPtr klass);
 bool IsDelegate(ScriptClassPtr klass);
+// Whether a new object of the class takes a native handle straight into its first instance
+// fields: a concrete reference class (neither a value type, an interface nor abstract). The
+// caller still checks those fields' layout before it writes.
+bool IsValueKind(ScriptClassPtr klass);
 int32_t InstanceSize(ScriptClassPtr klass);
 int32_t ArrayElementSize(ScriptClassPtr klass);
 int32_t ArrayClassElementSize(ScriptClassPtr arrayClass);

@@ -1,0 +1,79 @@
+#include "modules/animation/playback/playback_graph_owner.h"
+
+#include "core/memory/labelled_new.h"
+#include "modules/animation/playback/playback_labels.h"
+#include "modules/animation/playback/playback_system.h"
+#include "objects/entity.h"
+#include "objects/native_class_registration.h"
+#include "objects/object_ref.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+
+void PlaybackGraphOwner::RegisterClass() { RegisterAbstractClass<PlaybackGraphOwner, EnabledComponent>("PlaybackGraphOwner"); }
+
+void PlaybackGraphOwner::RegisterTransfers()
+{
+    ClassTransferTable::Register(typeRecord, ClassTransferRoutines<PlaybackGraphOwner>::routines);
+}
+
+PlaybackGraphOwner* PlaybackGraphOwner::FromInstanceId(int32_t instanceId)
+{
+    NativeObject* object = ObjectRef::Dereference(instanceId);
+    if (object == nullptr || !typeRecord.HasClassIndex() || !object->IsDerivedFrom(typeRecord))
+        return nullptr;
+    return static_cast<PlaybackGraphOwner*>(object);
+}
+
+void PlaybackGraphOwner::GetStageCallbacks(DynamicArray<StageCallbackRequest>& requests)
+{
+    requests.PushBack(StageCallbackRequest{&PlaybackSystem::ProcessEntries, 2});
+}
+
+void PlaybackGraphOwner::SetTimeMode(int32_t mode)
+{
+    timeMode = mode;
+    if (graph != nullptr)
+        graph->SetTimeMode(static_cast<TimeMode>(mode));
+}
+
+void PlaybackGraphOwner::SetTime(double seconds)
+{
+    if (graph != nullptr)
+        graph->SetTime(seconds);
+}
+
+double PlaybackGraphOwner::GetTime() const { return graph != nullptr ? graph->GetTime() : 0.0; }
+
+int32_t PlaybackGraphOwner::CreateGraph(const Handle& handle, ScriptObjectPtr userObject)
+{
+    DestroyGraph();
+    graph = NewLabelled<PlaybackGraph>(PlaybackLabels::Records);
+    graph->SetTimeMode(static_cast<TimeMode>(GetTimeMode()));
+    ApplyStage();
+    PlaybackSystem::Get()->AddOwnerId(GetInstanceId());
+    graph->AddOutput(handle.record != nullptr ? handle.record->owner : nullptr, this, -1, userObject);
+    graph->Start();
+    return 1;
+}
+
+void PlaybackGraphOwner::DestroyGraph()
+{
+    if (graph == nullptr)
+        return;
+    graph->Destroy();
+    graph = nullptr;
+}
+
+void PlaybackGraphOwner::ApplyStage()
+{
+    if (graph != nullptr)
+        graph->SetStage(PlaybackGraph::DefaultStage);
+}
+
+void PlaybackGraphOwner::OnOwnerDestroyed()
+{
+    PlaybackSystem::Get()->RemoveOwner(this);
+    if (graph != nullptr)
+        graph->Destroy();
+    graph = nullptr;
+}
