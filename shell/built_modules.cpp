@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/startup/module_static_initialisers.h"
+#include "modules/animation/animation_module.h"
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
 #include "modules/particles/particles_module.h"
@@ -25,6 +26,7 @@ struct BuiltModule {
 // the libraries below it would add some four empty process start-ups to every start of the
 // player, so it joins this list once it loads libcurl on its first request.
 constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise},
     {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},
     {ModuleStaticInitialiser::Navigation, &NavigationModule::StaticInit},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},

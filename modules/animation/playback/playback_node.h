@@ -70,8 +70,9 @@ public:
     virtual void ProcessFrame(int32_t port, const GraphFrameData& frame, PlaybackOutput* output, int32_t extra);
     virtual ScriptObjectPtr GetScriptObject() const { return scriptObject; }
     virtual bool AcceptsScriptObject(ScriptClassPtr klass) const;
-    // Called just before the destructor when a destruction request is applied.
-    virtual void Teardown() {}
+    // Called just before the destructor when a destruction request is applied. The base
+    // releases the script side, whose pinned handle would otherwise keep the object for ever.
+    virtual void Teardown() { ReleaseScriptData(); }
     virtual bool AddInputSlot(PlaybackNode* source, int32_t slot);
     virtual bool SetOutput(PlaybackNode* consumer, int32_t port);
     // The time and value the script bindings read and write; the base keeps them in the local

@@ -317,14 +317,16 @@ void PlaybackSystem::AddGraph(PlaybackGraph* graph)
 
 void PlaybackSystem::RemoveGraph(PlaybackGraph* graph)
 {
-    for (uint32_t i = 0; i < graph->GetOutputCount(); ++i) {
-        const PlaybackOutput* output = graph->GetOutput(i);
-        RemoveOwnerId(output != nullptr ? output->GetOutputInstanceId() : 0);
-    }
     const bool inFrameList = SwapRemoveFirst(frameTimeGraphs, graph);
     const bool inFixedList = SwapRemoveFirst(fixedTimeGraphs, graph);
     if (!inFrameList && !inFixedList)
         return;
+    // Only a scheduled graph's outputs are asked: a graph that left the lists (its owner went
+    // and removed it at once) may be queued still, with outputs that are already freed.
+    for (uint32_t i = 0; i < graph->GetOutputCount(); ++i) {
+        const PlaybackOutput* output = graph->GetOutput(i);
+        RemoveOwnerId(output != nullptr ? output->GetOutputInstanceId() : 0);
+    }
     RemoveEntriesOfGraph(graph, graph->GetStage());
     RemoveGraphFromGroups(graph);
 }

@@ -1,0 +1,43 @@
+// Engine.Playback.GraphPlayer: the component that plays a graph (PlaybackGraphOwner). Setting
+// the playback node creates the owner's graph over the handle's node; the mode is the graph's
+// time mode.
+#include "modules/animation/bindings/playback_handle_bindings.h"
+#include "modules/animation/playback/playback_graph_owner.h"
+#include "modules/animation/playback/playback_node.h"
+#include "scripting/bindings/binding_glue.h"
+#include "scripting/core_binding_registration.h"
+
+namespace {
+
+int32_t SetPlaybackNode(ScriptObjectPtr self, const Handle* handle)
+{
+    // The handle test comes before the receiver's.
+    if (!handle->IsValid())
+        ScriptException::ThrowD("The playback handle is not valid");
+    return Binding::ThisOrThrow<PlaybackGraphOwner>(self).CreateGraph(*handle, nullptr);
+}
+
+void GetPlaybackNode(ScriptObjectPtr self, Handle* out)
+{
+    PlaybackGraph* graph = Binding::ThisOrThrow<PlaybackGraphOwner>(self).GetGraph();
+    *out = graph != nullptr && graph->GetOutputCount() > 0 ? Handle::Create(graph->GetSource(0)) : Handle::Null();
+}
+
+void SetTime(ScriptObjectPtr self, double seconds) { Binding::ThisOrThrow<PlaybackGraphOwner>(self).SetTime(seconds); }
+double GetTime(ScriptObjectPtr self) { return Binding::ThisOrThrow<PlaybackGraphOwner>(self).GetTime(); }
+void SetMode(ScriptObjectPtr self, int32_t mode) { Binding::ThisOrThrow<PlaybackGraphOwner>(self).SetTimeMode(mode); }
+int32_t GetMode(ScriptObjectPtr self) { return Binding::ThisOrThrow<PlaybackGraphOwner>(self).GetTimeMode(); }
+
+const NativeCallBinding Calls[] = {
+    BindNativeCall<&SetPlaybackNode>("Engine.Playback.GraphPlayer::SetPlaybackNodeInternal"),
+    BindNativeCall<&GetPlaybackNode>("Engine.Playback.GraphPlayer::GetPlaybackNodeInternal"),
+    BindNativeCall<&SetTime>("Engine.Playback.GraphPlayer::SetTimeInternal"),
+    BindNativeCall<&GetTime>("Engine.Playback.GraphPlayer::GetTimeInternal"),
+    BindNativeCall<&SetMode>("Engine.Playback.GraphPlayer::SetModeInternal"),
+    BindNativeCall<&GetMode>("Engine.Playback.GraphPlayer::GetModeInternal"),
+    NativeCallBinding::EndMark(),
+};
+
+}  // namespace
+
+void GraphPlayerBindings::Register() { RegisterNativeCallTable(Calls); }
