@@ -1,4 +1,4 @@
-// Engine.Playback.GraphPlayer: the component that plays a graph (PlaybackGraphOwner). Setting
+// Engine.Core.Playback.GraphPlayer: the component that plays a graph (PlaybackGraphOwner). Setting
 // the playback node creates the owner's graph over the handle's node; the mode is the graph's
 // time mode.
 #include "modules/animation/bindings/playback_handle_bindings.h"
@@ -29,12 +29,12 @@ void SetMode(ScriptObjectPtr self, int32_t mode) { Binding::ThisOrThrow<Playback
 int32_t GetMode(ScriptObjectPtr self) { return Binding::ThisOrThrow<PlaybackGraphOwner>(self).GetTimeMode(); }
 
 const NativeCallBinding Calls[] = {
-    BindNativeCall<&SetPlaybackNode>("Engine.Playback.GraphPlayer::SetPlaybackNodeInternal"),
-    BindNativeCall<&GetPlaybackNode>("Engine.Playback.GraphPlayer::GetPlaybackNodeInternal"),
-    BindNativeCall<&SetTime>("Engine.Playback.GraphPlayer::SetTimeInternal"),
-    BindNativeCall<&GetTime>("Engine.Playback.GraphPlayer::GetTimeInternal"),
-    BindNativeCall<&SetMode>("Engine.Playback.GraphPlayer::SetModeInternal"),
-    BindNativeCall<&GetMode>("Engine.Playback.GraphPlayer::GetModeInternal"),
+    BindNativeCall<&SetPlaybackNode>("Engine.Core.Playback.GraphPlayer::SetPlaybackNodeInternal"),
+    BindNativeCall<&GetPlaybackNode>("Engine.Core.Playback.GraphPlayer::GetPlaybackNodeInternal"),
+    BindNativeCall<&SetTime>("Engine.Core.Playback.GraphPlayer::SetTimeInternal"),
+    BindNativeCall<&GetTime>("Engine.Core.Playback.GraphPlayer::GetTimeInternal"),
+    BindNativeCall<&SetMode>("Engine.Core.Playback.GraphPlayer::SetModeInternal"),
+    BindNativeCall<&GetMode>("Engine.Core.Playback.GraphPlayer::GetModeInternal"),
     NativeCallBinding::EndMark(),
 };
 

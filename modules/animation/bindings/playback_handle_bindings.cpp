@@ -1,4 +1,4 @@
-// Engine.Playback.PlaybackHandle: validity, restrictions, time, play state and value, inputs and
+// Engine.Core.Playback.PlaybackHandle: validity, restrictions, time, play state and value, inputs and
 // weights, connection, destruction, script objects and node creation.
 #include "modules/animation/bindings/playback_handle_bindings.h"
 
@@ -178,31 +178,31 @@ void CreateGeneric(Handle* out)
 }
 
 const NativeCallBinding Calls[] = {
-    BindNativeCall<&IsValid>("Engine.Playback.PlaybackHandle::IsValidInternal"),
-    BindNativeCall<&CanChangeInputs>("Engine.Playback.PlaybackHandle::CanChangeInputsInternal"),
-    BindNativeCall<&CanSetWeights>("Engine.Playback.PlaybackHandle::CanSetWeightsInternal"),
-    BindNativeCall<&CanDestroy>("Engine.Playback.PlaybackHandle::CanDestroyInternal"),
-    BindNativeCall<&GetPlayState>("Engine.Playback.PlaybackHandle::GetPlayStateInternal"),
-    BindNativeCall<&SetPlayState>("Engine.Playback.PlaybackHandle::SetPlayStateInternal"),
-    BindNativeCall<&GetTime>("Engine.Playback.PlaybackHandle::GetTimeInternal"),
-    BindNativeCall<&SetTime>("Engine.Playback.PlaybackHandle::SetTimeInternal"),
-    BindNativeCall<&GetValue>("Engine.Playback.PlaybackHandle::GetValueInternal"),
-    BindNativeCall<&SetValue>("Engine.Playback.PlaybackHandle::SetValueInternal"),
-    BindNativeCall<&SetInputWeightAt>("Engine.Playback.PlaybackHandle::SetInputWeightAtInternal"),
-    BindNativeCall<&SetInputWeightOf>("Engine.Playback.PlaybackHandle::SetInputWeightOfInternal"),
-    BindNativeCall<&GetObjectAs>("Engine.Playback.PlaybackHandle::GetObjectAsInternal"),
-    BindNativeCall<&GetObject>("Engine.Playback.PlaybackHandle::GetObjectInternal"),
-    BindNativeCall<&Destroy>("Engine.Playback.PlaybackHandle::DestroyInternal"),
-    BindNativeCall<&Connect>("Engine.Playback.PlaybackHandle::ConnectInternal"),
-    BindNativeCall<&Disconnect>("Engine.Playback.PlaybackHandle::DisconnectInternal"),
-    BindNativeCall<&SetDestroyWhenDisconnected>("Engine.Playback.PlaybackHandle::SetDestroyWhenDisconnectedInternal"),
-    BindNativeCall<&Create>("Engine.Playback.PlaybackHandle::CreateInternal"),
-    BindNativeCall<&GetInputCount>("Engine.Playback.PlaybackHandle::GetInputCountInternal"),
-    BindNativeCall<&GetOutputCount>("Engine.Playback.PlaybackHandle::GetOutputCountInternal"),
-    BindNativeCall<&GetInput>("Engine.Playback.PlaybackHandle::GetInputInternal"),
-    BindNativeCall<&GetOutput>("Engine.Playback.PlaybackHandle::GetOutputInternal"),
-    BindNativeCall<&GetInputWeight>("Engine.Playback.PlaybackHandle::GetInputWeightInternal"),
-    BindNativeCall<&CreateGeneric>("Engine.Playback.PlaybackHandle::CreateGenericInternal"),
+    BindNativeCall<&IsValid>("Engine.Core.Playback.PlaybackHandle::IsValidInternal"),
+    BindNativeCall<&CanChangeInputs>("Engine.Core.Playback.PlaybackHandle::CanChangeInputsInternal"),
+    BindNativeCall<&CanSetWeights>("Engine.Core.Playback.PlaybackHandle::CanSetWeightsInternal"),
+    BindNativeCall<&CanDestroy>("Engine.Core.Playback.PlaybackHandle::CanDestroyInternal"),
+    BindNativeCall<&GetPlayState>("Engine.Core.Playback.PlaybackHandle::GetPlayStateInternal"),
+    BindNativeCall<&SetPlayState>("Engine.Core.Playback.PlaybackHandle::SetPlayStateInternal"),
+    BindNativeCall<&GetTime>("Engine.Core.Playback.PlaybackHandle::GetTimeInternal"),
+    BindNativeCall<&SetTime>("Engine.Core.Playback.PlaybackHandle::SetTimeInternal"),
+    BindNativeCall<&GetValue>("Engine.Core.Playback.PlaybackHandle::GetValueInternal"),
+    BindNativeCall<&SetValue>("Engine.Core.Playback.PlaybackHandle::SetValueInternal"),
+    BindNativeCall<&SetInputWeightAt>("Engine.Core.Playback.PlaybackHandle::SetInputWeightAtInternal"),
+    BindNativeCall<&SetInputWeightOf>("Engine.Core.Playback.PlaybackHandle::SetInputWeightOfInternal"),
+    BindNativeCall<&GetObjectAs>("Engine.Core.Playback.PlaybackHandle::GetObjectAsInternal"),
+    BindNativeCall<&GetObject>("Engine.Core.Playback.PlaybackHandle::GetObjectInternal"),
+    BindNativeCall<&Destroy>("Engine.Core.Playback.PlaybackHandle::DestroyInternal"),
+    BindNativeCall<&Connect>("Engine.Core.Playback.PlaybackHandle::ConnectInternal"),
+    BindNativeCall<&Disconnect>("Engine.Core.Playback.PlaybackHandle::DisconnectInternal"),
+    BindNativeCall<&SetDestroyWhenDisconnected>("Engine.Core.Playback.PlaybackHandle::SetDestroyWhenDisconnectedInternal"),
+    BindNativeCall<&Create>("Engine.Core.Playback.PlaybackHandle::CreateInternal"),
+    BindNativeCall<&GetInputCount>("Engine.Core.Playback.PlaybackHandle::GetInputCountInternal"),
+    BindNativeCall<&GetOutputCount>("Engine.Core.Playback.PlaybackHandle::GetOutputCountInternal"),
+    BindNativeCall<&GetInput>("Engine.Core.Playback.PlaybackHandle::GetInputInternal"),
+    BindNativeCall<&GetOutput>("Engine.Core.Playback.PlaybackHandle::GetOutputInternal"),
+    BindNativeCall<&GetInputWeight>("Engine.Core.Playback.PlaybackHandle::GetInputWeightInternal"),
+    BindNativeCall<&CreateGeneric>("Engine.Core.Playback.PlaybackHandle::CreateGenericInternal"),
     NativeCallBinding::EndMark(),
 };
 

@@ -27,6 +27,7 @@ void PlaybackGraph::AddOutput(PlaybackNode* source, PlaybackOutput* output, int3
     outputs.PushBack(output);
     ports.PushBack(port >= 0 ? port : source->GetOutputCount() - 1);
     sources.PushBack(source);
+    ++source->sourceOfOutputs;
     frameData.frameId = 0;
     // One user object per graph: a second output's object replaces the first, whose handle
     // would otherwise pin it for ever.
@@ -115,6 +116,8 @@ bool PlaybackGraph::HasSource(const PlaybackNode* node) const
 
 void PlaybackGraph::RemoveOutputAt(uint32_t index)
 {
+    if (sources[index] != nullptr)
+        --sources[index]->sourceOfOutputs;
     const uint32_t last = outputs.Size() - 1;
     outputs[index] = outputs[last];
     sources[index] = sources[last];
@@ -126,8 +129,17 @@ void PlaybackGraph::RemoveOutputAt(uint32_t index)
     ports.Resize(last);
 }
 
+void PlaybackGraph::ForgetSource(const PlaybackNode* node)
+{
+    for (PlaybackNode*& source : sources)
+        if (source == node)
+            source = nullptr;
+}
+
 void PlaybackGraph::ReleaseLists()
 {
+    // The sources' counts stay: a source may be gone already, and a count too high only costs
+    // its node a scan of the scheduled graphs when it is freed.
     outputs.ClearAndFree();
     sources.ClearAndFree();
     hashes.ClearAndFree();

@@ -59,6 +59,8 @@ public:
     // Drops output `index` from the four lists (its removal from the stage lists is the
     // system's).
     void RemoveOutputAt(uint32_t index);
+    // The node is about to be freed: every output that read it reads nothing from now on.
+    void ForgetSource(const PlaybackNode* node);
     void ReleaseLists();
 
     uint32_t GetOutputCount() const { return outputs.Size(); }

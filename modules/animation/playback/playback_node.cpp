@@ -55,6 +55,8 @@ void PlaybackNode::ProcessFrame(int32_t, const GraphFrameData& frame, PlaybackOu
 
 void PlaybackNode::SetTime(double seconds)
 {
+    // Kept, so that the time a script sets reads back (GetTime) on every node it reached.
+    localTime = seconds;
     const float asFloat = static_cast<float>(seconds);
     if (!ForwardsAfterScriptCall(ScriptNodeMethod::SetTime, &asFloat))
         return;

@@ -114,6 +114,7 @@ public:
     // A number no other node of this process had; the topology hash folds it in place of the
     // node's address, which a new node may reuse.
     uint64_t GetSerial() const { return serial; }
+    bool IsGraphSource() const { return sourceOfOutputs != 0; }
 
     // ---- Script side -----------------------------------------------------------------------
     // A new script object of the class bound to this node's handle, or null when refused.
@@ -127,6 +128,7 @@ public:
 
 private:
     friend class PlaybackSystem;
+    friend class PlaybackGraph;
     friend struct Handle;
 
     void ConstructScripted(ScriptClassPtr klass, ScriptObjectPtr object);
@@ -153,5 +155,8 @@ private:
     uint32_t restrictions = 0;
     uint32_t state = 0;
     uint64_t serial;
+    // How many graph outputs read this node: a node that is one's source is taken out of the
+    // scheduled graphs before it is freed (PlaybackGraph keeps the count).
+    uint32_t sourceOfOutputs = 0;
 };
 static_assert(alignof(PlaybackNode) >= 4, "the graph-output marker must not be a node address");

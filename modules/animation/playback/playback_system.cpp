@@ -394,8 +394,12 @@ void PlaybackSystem::ApplyPendingRemovals()
 
 void PlaybackSystem::ApplyPendingNodeDestructions()
 {
-    DrainInRequestOrder(pendingNodeDestructions, [](void* subject) {
+    DrainInRequestOrder(pendingNodeDestructions, [this](void* subject) {
         PlaybackNode* node = static_cast<PlaybackNode*>(subject);
+        // A scheduled graph whose output reads the node would evaluate freed memory from the
+        // next stage on: it leaves the system, and its outputs read nothing.
+        if (node->IsGraphSource())
+            UnscheduleGraphsReading(node);
         node->Teardown();
         // Every path that frees a node ends its handles, not only the script binding's.
         if (node->handleRecord != nullptr)
@@ -403,6 +407,19 @@ void PlaybackSystem::ApplyPendingNodeDestructions()
         node->handleRecord = nullptr;
         DeleteLabelled(node, PlaybackLabels::Records);
     });
+}
+
+void PlaybackSystem::UnscheduleGraphsReading(PlaybackNode* node)
+{
+    DynamicArray<PlaybackGraph*> readers(LabelTempThread);
+    for (DynamicArray<PlaybackGraph*>* list : {&frameTimeGraphs, &fixedTimeGraphs})
+        for (PlaybackGraph* graph : *list)
+            if (graph->HasSource(node))
+                readers.PushBack(graph);
+    for (PlaybackGraph* graph : readers) {
+        RemoveGraph(graph);
+        graph->ForgetSource(node);
+    }
 }
 
 // ---- Frame ---------------------------------------------------------------------------------

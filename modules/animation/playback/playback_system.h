@@ -111,6 +111,7 @@ private:
     void RemoveEntriesOfGraph(PlaybackGraph* graph, int32_t stage);
     void RemoveGraphFromGroups(PlaybackGraph* graph);
     void RemoveOwnerId(int32_t instanceId);
+    void UnscheduleGraphsReading(PlaybackNode* node);
     void EvaluateEntry(StageEntry& entry);
     static void EvaluateStageEntryJob(void* userData, uint32_t index);
     static void AdvanceFrameTimeJob(void* userData, uint32_t index);

@@ -22,7 +22,7 @@ inline constexpr const char* ScriptNodeMethodNames[ScriptNodeMethod::Count] = {
 };
 // The root of every script node class; methods defined only on it are never called.
 inline constexpr const char* ScriptNodeBaseClassName = "ScriptPlayable";
-inline constexpr const char* ScriptNodeNamespace = "Engine.Playback";
+inline constexpr const char* ScriptNodeNamespace = "Engine.Core.Playback";
 // A one-parameter method that receives a new object's handle when its class does not take it
 // in its first two instance fields.
 inline constexpr const char* ScriptNodeBindHandleMethodName = "SetHandle";

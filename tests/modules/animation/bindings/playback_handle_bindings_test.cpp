@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* Prefix = "Engine.Playback.PlaybackHandle::";
+constexpr const char* Prefix = "Engine.Core.Playback.PlaybackHandle::";
 
 class PlaybackHandleBindingsTest : public PlaybackSystemFixture {
 protected:

@@ -369,6 +369,22 @@ TEST_F(PlaybackSystemTest, ThreadSafeGraphsEvaluateAsJobsOnOneWorker)
     DestroyMainJobQueue();
 }
 
+TEST_F(PlaybackSystemTest, AGraphWhoseSourceIsDestroyedStopsBeingEvaluated)
+{
+    RecordingOutput output;
+    PlaybackNode* source = MakeNode();
+    PlaybackGraph* graph = StartedGraph(source, &output, 2, false);
+    Forget(source);
+    System().RequestNodeDestroy(source);
+    System().RunStage(2);  // frees the node; the graph must not read it again
+    EXPECT_EQ(System().GetFrameTimeGraphs().Size(), 0u);
+    EXPECT_EQ(System().GetMainThreadEntries(2).Size(), 0u);
+    EXPECT_EQ(graph->GetSource(0), nullptr);
+    System().RunStage(2);
+    graph->Destroy();
+    System().RunStage(2);
+}
+
 TEST_F(PlaybackSystemTest, ClearDropsTheMethodTablesAndAppliesPendingWork)
 {
     const uint32_t generation = System().GetMethodTableGeneration();
