@@ -17,6 +17,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/tag_layer_manager.h"
 #include "scripting/json/script_json.h"
+#include "modules/animation/animation_module.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "runtime/background_job_worker.h"
@@ -61,6 +62,8 @@ protected:
         // The JSON module in its place, as the shell puts it there: its static initialiser
         // registers the JSON script calls, which the core assembly declares.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics);
+        // The animation module likewise, for the playback calls the core assembly declares.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
