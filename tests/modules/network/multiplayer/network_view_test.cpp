@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "modules/network/multiplayer/multiplayer_messages.h"
 #include "modules/network/multiplayer/multiplayer_module.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
+#include "serialize/remap_transfer.h"
 #include "runtime/frame_service_slots.h"
 #include "tests/modules/network/support/recording_packet_peer.h"
 #include "tests/serialize/by_name_test_support.h"
@@ -157,6 +160,26 @@ TEST_F(NetworkViewTest, StoredFieldsRoundTripAndAnOlderTreeKeepsTheDefaultId)
     EXPECT_EQ(read->GetStateSynchronization(), 2);
     EXPECT_EQ(read->GetViewId(), (NetworkViewId{0, 21, 1})) << "the level prefix is not stored";
 
+    // The same by hand in both byte orders: the entity reference, the enabled byte, the mode,
+    // the observed reference and the two id words.
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "swapped" : "native");
+        ByteImage stored(bigEndian);
+        stored.U32(0).U64(0).U8(1).Zeros(3).U32(2).U32(0).U64(0).U32(21).U32(1);
+        if (!bigEndian) {
+            EXPECT_EQ(stored.bytes, image);
+        }
+        NetworkView* swapped = MakeView({});
+        BoundReader storedReader(stored.bytes);
+        if (bigEndian)
+            swapped->TransferReadSwapped(storedReader.transfer);
+        else
+            swapped->TransferRead(storedReader.transfer);
+        EXPECT_EQ(storedReader.End(), stored.bytes.size());
+        EXPECT_EQ(swapped->GetStateSynchronization(), 2);
+        EXPECT_EQ(swapped->GetViewId(), (NetworkViewId{0, 21, 1}));
+    }
+
     StoredForm stored;
     StoreObject(stored, *source);
     NetworkView* byName = MakeView({});
@@ -212,6 +235,35 @@ TEST_F(NetworkViewTest, StateUpdatesAreCheckedBeforeAViewReadsThem)
     EXPECT_EQ(reports.CountContaining({"is not received"}), 1u) << "the stranger is no player";
     EXPECT_EQ(reports.CountContaining({"before its full state"}), 1u) << "a mode-1 view needs its full state first";
     EXPECT_EQ(reports.CountContaining({"No network view has the id", "AllocatedID: 6"}), 1u);
+}
+
+// Maps ids through a table; unlisted ids stay.
+class TableRemap : public RemapFunctor {
+public:
+    int32_t Remap(int32_t instanceId, uint32_t) override
+    {
+        const auto found = table.find(instanceId);
+        return found != table.end() ? found->second : instanceId;
+    }
+    std::map<int32_t, int32_t> table;
+};
+
+TEST_F(NetworkViewTest, ARemapChangesOnlyTheReferences)
+{
+    NetworkView* view = MakeView({0, 12, 1});
+    view->SetObserved(ObjectRef{55});
+    view->SetStateSynchronization(2);
+    manager->AddPrefabKey(Hash128{}, ObjectRef{55});
+    RemapTransfer transfer(0, true);
+    TableRemap remap;
+    remap.table = {{55, 66}, {12, 99}, {2, 98}};
+    transfer.SetFunctor(&remap);
+    view->TransferRemap(transfer);
+    manager->TransferRemap(transfer);
+    EXPECT_EQ(view->GetObserved().instanceId, 66);
+    EXPECT_EQ(view->GetViewId(), (NetworkViewId{0, 12, 1}));
+    EXPECT_EQ(view->GetStateSynchronization(), 2);
+    EXPECT_EQ(manager->PrefabKeys()[0].prefab.instanceId, 66);
 }
 
 TEST_F(NetworkViewTest, StatesWithoutAnObservedSerializer)
