@@ -153,6 +153,10 @@ case "$case" in
     # follows it.
     for order in "INT TERM 143" "TERM INT 130"; do
       set -- $order
+      # Emptied here, not by the redirection: the child truncates only once it runs, and until
+      # then the wait below would find the previous order's line and signal a player that has
+      # not started.
+      : >"$work/out"
       "$player" "$sample" >"$work/out" 2>"$work/err" &
       pid=$!
       wait_for_line "player: first scene" || fail "$order: the first scene did not load"
