@@ -12,6 +12,7 @@
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_filter_shader.h"
 #include "modules/physics3d/physics_manager.h"
+#include "modules/physics3d/physics_query_interface.h"
 #include "modules/physics3d/physics_material.h"
 #include "modules/physics3d/physics_sdk_callbacks.h"
 #include "modules/physics3d/rigid_body_3d.h"
@@ -127,10 +128,12 @@ void StartUp()
     hooks.FillHook(FrameHookSlot::Physics3DPostStep, &PostStepHook, HookFiller);
     hooks.FillHook(FrameHookSlot::Physics3DPreStep, &PreStepHook, HookFiller);
     GlobalCallbacks::Get().Register<GlobalList::SceneObjectsDestroyed>(&OnSceneEvent);
+    CreatePhysicsQueryInterface();
 }
 
 void ShutDown()
 {
+    DestroyPhysicsQueryInterface();
     FrameHookTable::Get().ClearHooksOf(HookFiller);
     GlobalCallbacks::Get().Unregister<GlobalList::SceneObjectsDestroyed>(&OnSceneEvent);
     if (handles.physics == nullptr)

@@ -74,6 +74,14 @@ public:
     }
 
     bool Stopped() const { return stopped; }
+    // How far a hit may still lie: nothing beyond the blocking hit counts.
+    float Reach(float distance) const { return hits.hasBlock ? std::min(distance, hits.block.distance) : distance; }
+    // Whether the shape is of a kind the flags ask for (the cheap part of Admit).
+    bool Wanted(const Shape& shape) const
+    {
+        const uint16_t kind = shape.actor->dynamic ? QueryDynamic : QueryStatic;
+        return (shape.flags & ShapeSceneQuery) != 0 && (data.flags & kind) != 0;
+    }
 
     // The type the pre-filter gives the shape, or None when the query passes over it.
     QueryHitType Admit(const Shape& shape) const
@@ -219,6 +227,44 @@ btVector3 ClampedEnd(const btVector3& origin, const btVector3& direction, float 
     return origin + direction * std::min(distance, LongestWalk);
 }
 
+// One convex cast against one shape at its frame: a start inside it hits at distance 0.
+bool SweepConvexAgainst(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
+                        const Shape& shape, const btTransform& frame, QueryHit& hit)
+{
+    if (!shape.collision->isConvex())
+        return false;
+    const float walked = std::min(distance, LongestWalk);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + direction * walked);
+    const btConvexShape& target = *static_cast<const btConvexShape*>(shape.collision);
+    hit.shape = const_cast<Shape*>(&shape);
+    hit.actor = shape.actor;
+    if (ConvexOverlap(cast, from, target, frame)) {
+        hit.distance = 0.0f;
+        hit.position = FromBullet(from.getOrigin());
+        hit.normal = FromBullet(-direction);
+        return true;
+    }
+    if (!(walked > 0.0f))
+        return false;
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btContinuousConvexCollision caster(&cast, &target, &simplex, &penetration);
+    btConvexCast::CastResult result;
+    result.m_fraction = 1.0f;
+    if (!caster.calcTimeOfImpact(from, to, frame, frame, result) || result.m_normal.length2() < 1e-8f)
+        return false;
+    btVector3 normal = result.m_normal.normalized();
+    if (normal.dot(direction) > 0.0f)
+        normal = -normal;
+    hit.distance = result.m_fraction * walked;
+    if (!(hit.distance <= distance))
+        return false;
+    hit.position = FromBullet(result.m_hitPoint);
+    hit.normal = FromBullet(normal);
+    return true;
+}
+
 bool SweepConvex(Scene& scene, const btConvexShape& cast, const btTransform& from, const btVector3& direction,
                  float distance, QueryRun& run, const Actor* skippedActor)
 {
@@ -237,32 +283,9 @@ bool SweepConvex(Scene& scene, const btConvexShape& cast, const btTransform& fro
             const QueryHitType type = run.Admit(shape);
             if (type == QueryHitType::None)
                 return;
-            const btConvexShape& target = *static_cast<const btConvexShape*>(shape.collision);
             QueryHit hit;
-            hit.shape = &shape;
-            hit.actor = shape.actor;
-            if (ConvexOverlap(cast, from, target, frame)) {
-                hit.distance = 0.0f;
-                hit.position = FromBullet(from.getOrigin());
-                hit.normal = FromBullet(-direction);
-            } else {
-                btVoronoiSimplexSolver simplex;
-                btGjkEpaPenetrationDepthSolver penetration;
-                btContinuousConvexCollision caster(&cast, &target, &simplex, &penetration);
-                btConvexCast::CastResult result;
-                result.m_fraction = 1.0f;
-                if (!caster.calcTimeOfImpact(from, to, frame, frame, result) || result.m_normal.length2() < 1e-8f)
-                    return;
-                btVector3 normal = result.m_normal.normalized();
-                if (normal.dot(direction) > 0.0f)
-                    normal = -normal;
-                hit.distance = result.m_fraction * walked;
-                if (!(hit.distance <= distance))
-                    return;
-                hit.position = FromBullet(result.m_hitPoint);
-                hit.normal = FromBullet(normal);
-            }
-            run.Offer(hit, type);
+            if (SweepConvexAgainst(cast, from, direction, distance, shape, frame, hit))
+                run.Offer(hit, type);
         });
     });
     return true;
@@ -320,13 +343,15 @@ bool Raycast(Scene* scene, const Vec3& origin, const Vec3& unitDirection, float 
     const btVector3 direction = ToBullet(unitDirection);
     auto visit = [&](const btCollisionObject& object) {
         ForEachShapeOf(object, [&](Shape& shape, const btTransform& frame) {
-            if (run.Stopped())
+            if (run.Stopped() || !run.Wanted(shape))
+                return;
+            // The exact test first: most candidates miss, and the filter is pure, so asking it
+            // only about hits gives the same answer for less.
+            RaycastHit found;
+            if (!RaycastGeometryAt(shape.geometry, frame, from, direction, run.Reach(distance), found))
                 return;
             const QueryHitType type = run.Admit(shape);
             if (type == QueryHitType::None)
-                return;
-            RaycastHit found;
-            if (!RaycastGeometryAt(shape.geometry, frame, from, direction, distance, found))
                 return;
             QueryHit hit;
             hit.shape = &shape;
@@ -354,6 +379,21 @@ bool Sweep(Scene* scene, const Geometry& geometry, const Pose& pose, const Vec3&
     const QueryShape cast(geometry);
     SweepConvex(*scene, cast.Get(), ToBullet(pose), ToBullet(unitDirection), distance, run, nullptr);
     return run.Finish();
+}
+
+bool SweepAgainstShape(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance,
+                       const Shape* shape, QueryHit& hit)
+{
+    if (shape == nullptr || !(distance >= 0.0f))
+        return false;
+    const QueryShape cast(geometry);
+    return SweepConvexAgainst(cast.Get(), ToBullet(pose), ToBullet(unitDirection), distance, *shape,
+                              ShapeFrame(*shape->actor, *shape), hit);
+}
+
+Pose GetShapeWorldPose(const Shape* shape)
+{
+    return FromBullet(ShapeFrame(*shape->actor, *shape));
 }
 
 bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& data,

@@ -512,6 +512,12 @@ bool Sweep(Scene* scene, const Geometry& geometry, const Pose& pose, const Vec3&
            HitCallback& hits, uint32_t hitData, const QueryFilterData& data, QueryFilterCallback* filter);
 bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& data,
              QueryFilterCallback* filter);
+// A sweep of the geometry against one shape alone (its world pose from its actor), as Sweep
+// tests each candidate; false when it misses within distance.
+bool SweepAgainstShape(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance,
+                       const Shape* shape, QueryHit& hit);
+// The world pose of a shape: its actor's pose times its local pose.
+Pose GetShapeWorldPose(const Shape* shape);
 // Sweeps every query shape of the actor (triggers left out) along the direction. The closest
 // form writes the nearest blocking hit and the index of the actor's shape that made it.
 bool SweepActorClosest(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t hitData,

@@ -1,0 +1,175 @@
+// The published query interface: particle blocks against the world and against given colliders,
+// rays, and the entity of a hit.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/services/module_interface_slots.h"
+#include "core/services/physics3d_query_interface.h"
+#include "modules/physics3d/collider.h"
+#include "modules/physics3d/rigid_body_3d.h"
+#include "tests/modules/physics3d/physics3d_fixture.h"
+
+namespace {
+
+constexpr uint32_t All = 0xFFFFFFFFu;
+
+class PhysicsQueryInterfaceTest : public Physics3DFixture {
+protected:
+    Physics3DQueryInterface& Interface()
+    {
+        Physics3DQueryInterface* published = Get3DPhysicsQueryInterface();
+        EXPECT_NE(published, nullptr);
+        return *published;
+    }
+    Entity* Box(const char* name, const Vector3f& position)
+    {
+        return MakeEntity(name, position, {"BoxCollider"});
+    }
+    // A block of particles falling 2 units down from above each x, index i in lane i.
+    static ParticleQueryBlock Falling(std::initializer_list<float> xs, float fromY = 1.5f, float toY = -0.5f)
+    {
+        ParticleQueryBlock block{};
+        int k = 0;
+        for (const float x : xs) {
+            block.indices[k] = k;
+            block.startX[k] = block.endX[k] = x;
+            block.startY[k] = fromY;
+            block.endY[k] = toY;
+            block.radius[k] = 0.1f;
+            ++k;
+        }
+        for (; k < 4; ++k) {
+            // Fillers: aimed at the first box all the same.
+            block.indices[k] = 100 + k;
+            block.startY[k] = fromY;
+            block.endY[k] = toY;
+            block.radius[k] = 0.1f;
+        }
+        return block;
+    }
+    std::set<int32_t> ColliderIds(const DynamicArray<ParticleCollisionRecord>& hits)
+    {
+        std::set<int32_t> ids;
+        for (const ParticleCollisionRecord& hit : hits)
+            ids.insert(hit.colliderId);
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(PhysicsQueryInterfaceTest, ParticlesHitTheCandidatesTheyMayAndFillersGiveNothing)
+{
+    Box("A", {0.0f, 0.0f, 0.0f});
+    Box("B", {2.0f, 0.0f, 0.0f});
+    Box("C", {4.0f, 0.0f, 0.0f});
+    const ParticleQueryBlock blocks[1] = {Falling({0.0f, 2.0f, 4.0f})};
+
+    DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+    Interface().CollideParticlesWithWorld(blocks, 1, 3, hits, All, true, 8, 0, false);
+    ASSERT_EQ(hits.Size(), 3u) << "the filler lane gives no record";
+    EXPECT_EQ(ColliderIds(hits).size(), 3u);
+    for (const ParticleCollisionRecord& hit : hits) {
+        EXPECT_LT(hit.particleIndex, 3u);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+        EXPECT_NEAR(hit.contact.y, 0.6f, 0.02f) << "resting on the top face at the radius";
+        EXPECT_NEAR(hit.motion.y, -1.0f, 1e-5f);
+        EXPECT_EQ(hit.bodyId, hit.colliderId) << "no body: the collider's own id";
+    }
+
+    // Two candidates at most: one particle finds nothing.
+    DynamicArray<ParticleCollisionRecord> capped(LabelTempThread);
+    Interface().CollideParticlesWithWorld(blocks, 1, 3, capped, All, true, 2, 0, false);
+    EXPECT_EQ(capped.Size(), 2u);
+    EXPECT_EQ(ColliderIds(capped).size(), 2u);
+
+    DynamicArray<ParticleCollisionRecord> none(LabelTempThread);
+    Interface().CollideParticlesWithWorld(blocks, 1, 3, none, 0u, true, 8, 0, false);
+    Interface().CollideParticlesWithWorld(blocks, 1, 3, none, All, true, 0, 0, false);
+    EXPECT_EQ(none.Size(), 0u) << "mask 0, or no candidates allowed";
+}
+
+TEST_F(PhysicsQueryInterfaceTest, TriggersAndBodiesAreLeftOutAsAsked)
+{
+    Entity* trigger = Box("Trigger", {0.0f, 0.0f, 0.0f});
+    Get<Collider>(trigger)->SetTrigger(true);
+    Entity* body = MakeEntity("Body", {2.0f, 0.0f, 0.0f}, {"Rigidbody", "BoxCollider"});
+    Get<RigidBody3D>(body)->SetUseGravity(false);
+    const ParticleQueryBlock blocks[1] = {Falling({0.0f, 2.0f})};
+
+    DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+    Interface().CollideParticlesWithWorld(blocks, 1, 2, hits, All, false, 8, 2, false);
+    EXPECT_EQ(hits.Size(), 0u) << "the trigger never, the body not without includeDynamic";
+    Interface().CollideParticlesWithWorld(blocks, 1, 2, hits, All, true, 8, 2, false);
+    ASSERT_EQ(hits.Size(), 1u);
+    EXPECT_EQ(hits[0].particleIndex, 1u);
+    EXPECT_EQ(hits[0].bodyId, Get<RigidBody3D>(body)->GetInstanceId());
+}
+
+TEST_F(PhysicsQueryInterfaceTest, AParticleAtRestHitsOnlyWhereItStartsInside)
+{
+    Box("A", {0.0f, 0.0f, 0.0f});
+    ParticleQueryBlock block = Falling({0.3f, 3.0f}, 0.0f, 0.0f);
+    block.startY[1] = block.endY[1] = 0.0f;
+    DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+    Interface().CollideParticlesWithWorld(&block, 1, 2, hits, All, true, 8, 0, false);
+    ASSERT_EQ(hits.Size(), 1u);
+    EXPECT_EQ(hits[0].particleIndex, 0u);
+    EXPECT_NEAR(hits[0].normal.x, 1.0f, 1e-4f) << "from the box towards the particle";
+    EXPECT_EQ(hits[0].motion.x, 0.0f);
+
+    // At the box's very centre the normal points up.
+    ParticleQueryBlock centred = Falling({0.0f}, 0.0f, 0.0f);
+    DynamicArray<ParticleCollisionRecord> up(LabelTempThread);
+    Interface().CollideParticlesWithWorld(&centred, 1, 1, up, All, true, 8, 0, false);
+    ASSERT_EQ(up.Size(), 1u);
+    EXPECT_EQ(up[0].normal.y, 1.0f);
+}
+
+TEST_F(PhysicsQueryInterfaceTest, GivenCollidersSetTheResultWordsOfTheLanesThatTouchThem)
+{
+    Entity* target = Box("Target", {0.0f, 0.0f, 0.0f});
+    Entity* inactive = Box("Inactive", {3.0f, 0.0f, 0.0f});
+    TriggerQueryBlock block{};
+    const float xs[4] = {0.0f, 3.0f, 10.0f, 0.2f};
+    for (int k = 0; k < 4; ++k) {
+        block.particleIndex[k] = k;
+        block.previousX[k] = block.positionX[k] = xs[k];
+        block.previousY[k] = 2.0f;
+        block.positionY[k] = 0.0f;
+        block.radius[k] = 0.1f;
+    }
+    Component* colliders[2] = {Get<Collider>(target), Get<Collider>(inactive)};
+    inactive->SetActive(false);
+    Interface().CollideParticlesWithColliders(&block, 1, colliders, 2);
+    EXPECT_EQ(block.result[0], 1);
+    EXPECT_EQ(block.result[1], 0) << "the inactive collider is no candidate";
+    EXPECT_EQ(block.result[2], 0);
+    EXPECT_EQ(block.result[3], 1);
+}
+
+TEST_F(PhysicsQueryInterfaceTest, RaysAppendAndAHitOnAChildColliderNamesTheBodysEntity)
+{
+    Entity* body = MakeEntity("Body", {0.0f, 0.0f, 5.0f}, {"Rigidbody"});
+    Get<RigidBody3D>(body)->SetUseGravity(false);
+    Entity* child = Entity::CreateWithComponents("Child", {"Transform"});
+    Transform::SetParent(child->GetTransform(), body->GetTransform(), 0);
+    child->GetTransform()->SetPosition(Vector3f{0.0f, 0.0f, 5.0f});
+    Entity::AddComponentsByName(child, {"BoxCollider"});
+
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    Physics3DRayHit hit{};
+    ASSERT_TRUE(Interface().RaycastClosest(origin, forward, 100.0f, All, 0, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_EQ(Interface().GetHitEntity(hit), body);
+
+    DynamicArray<Physics3DRayHit> hits(LabelTempThread);
+    hits.PushBack(hit);
+    Interface().RaycastEveryHit(origin, forward, 100.0f, All, 0, hits);
+    EXPECT_EQ(hits.Size(), 2u) << "appended after the hit already there";
+    Physics3DRayHit empty{};
+    EXPECT_EQ(Interface().GetHitEntity(empty), nullptr);
+}
