@@ -76,7 +76,7 @@ public:
     bool Stopped() const { return stopped; }
     // How far a hit may still lie: nothing beyond the blocking hit counts.
     float Reach(float distance) const { return hits.hasBlock ? std::min(distance, hits.block.distance) : distance; }
-    // Whether the shape is of a kind the flags ask for (the cheap part of Admit).
+    // Whether the shape is of a kind the flags ask for (the cheap half of Admit).
     bool Wanted(const Shape& shape) const
     {
         const uint16_t kind = shape.actor->dynamic ? QueryDynamic : QueryStatic;
