@@ -3,7 +3,10 @@
 // physics slot (or outside world space) nothing is sampled.
 
 #include "core/services/module_interface_slots.h"
+#include "core/services/particle_query_blocks.h"
+#include "core/services/physics2d_interface.h"
 #include "core/services/physics3d_module_interface.h"
+#include "math/vector2.h"
 #include "objects/native_class_registration.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 
@@ -17,6 +20,33 @@ public:
     static void RegisterClass() { RegisterNativeClass<FakeRigidBody, Component>("FakeRigidBody"); }
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
     FakeRigidBody(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+
+// And for the 2D one.
+class FakeRigidBody2D final : public Component {
+public:
+    static constexpr int32_t PersistentId = 50;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<FakeRigidBody2D, Component>("FakeRigidBody2D"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    FakeRigidBody2D(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+
+class FakePhysics2D final : public Physics2DInterface {
+public:
+    void FixedStep() override {}
+    void InterpolateBodies() override {}
+    void* CollisionScriptObject(const void*) override { return nullptr; }
+    bool IntersectRay3D(const Vector3f&, const Vector3f&, float, uint32_t, QueryHit2D&) override { return false; }
+    Entity* GetHitEntity(const QueryHit2D&) override { return nullptr; }
+    void CollideParticles(const ParticleQueryBlock*, uint32_t, uint32_t, DynamicArray<ParticleCollisionRecord>&,
+                          uint32_t) override
+    {
+    }
+    int32_t ResolveTriggerColliders(const int32_t*, Component**, int32_t) override { return 0; }
+    void ParticleTriggerTest(TriggerQueryBlock*, uint32_t, Component* const*, int32_t) override {}
+    void GetRigidBodyVelocity(Vector2f& out, Component&) override { out = Vector2f(3.0f, 4.0f); }
+    bool IsRigidBodyKinematic(Component&) override { return false; }
 };
 
 class FakePhysics3D final : public Physics3DModuleInterface {
@@ -39,11 +69,15 @@ class ParticleBodyVelocityTest : public ParticleSystemTest {
 protected:
     void ExtendStartup(EngineTestStartupOptions& options) override
     {
-        options.registerClasses = &FakeRigidBody::RegisterClass;
+        options.registerClasses = [] {
+            FakeRigidBody::RegisterClass();
+            FakeRigidBody2D::RegisterClass();
+        };
     }
     void TearDown() override
     {
         SetPhysics3DInterface(nullptr);
+        Set2DPhysicsInterface(nullptr);
         ParticleSystemTest::TearDown();
     }
 
@@ -78,6 +112,19 @@ TEST_F(ParticleBodyVelocityTest, AWorldSpaceSystemTakesTheBodysVelocityAndMotion
     system->Update(0.1f, 0, 0);
     EXPECT_NEAR(state.emitterVelocity.x, 2.0f, 1e-5f);
     EXPECT_NEAR(state.emitterVelocity.z, -1.0f, 1e-5f);
+}
+
+TEST_F(ParticleBodyVelocityTest, A2DBodyOnAnAncestorGivesItsPlanarVelocity)
+{
+    FakePhysics2D physics2D;
+    Set2DPhysicsInterface(&physics2D);
+    Entity* parent = Entity::CreateWithComponents("parent", {"Transform", "FakeRigidBody2D"});
+    ParticleSystem* system = MakeSystem("child");
+    ASSERT_TRUE(Transform::SetParent(system->GetEntity()->GetTransform(), parent->GetTransform(), 0));
+    system->GetMain().simulationSpace = MainModule::WorldSpace;
+    system->PreUpdate(0.1f);
+    ASSERT_TRUE(system->GetState().hasBodyVelocity);
+    EXPECT_EQ(system->GetState().bodyVelocity, Vector3f(3.0f, 4.0f, 0.0f));
 }
 
 TEST_F(ParticleBodyVelocityTest, NoSlotAKinematicBodyOrLocalSpaceSampleNothing)

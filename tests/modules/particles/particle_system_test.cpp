@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "objects/message_catalogue.h"
+#include "objects/message_table.h"
+#include "objects/native_class_registration.h"
 #include "objects/object_destruction.h"
 #include "serialize/field_tree.h"
 #include "tests/modules/particles/particle_system_test_support.h"
@@ -146,9 +149,36 @@ TEST_F(ParticleSystemTest, ByNameReadKeepsTheModulesItDoesNotFind)
     EXPECT_TRUE(system->emission.IsEnabled());
 }
 
-TEST_F(ParticleSystemTest, AChangedScalingModeSendsOneNotificationAtTheEndOfTheNextUpdate)
+// Records the transform-changed notifications that reach its entity.
+class TransformChangeRecorder final : public Component {
+public:
+    static constexpr int32_t PersistentId = 322;
+    static inline TypeRecord typeRecord{};
+    static inline std::vector<uint32_t> flags;
+    static void RegisterClass() { RegisterNativeClass<TransformChangeRecorder, Component>("TransformChangeRecorder"); }
+    static void RegisterHandlers()
+    {
+        MessageTable::Get().RegisterHandler(
+            typeRecord, TransformChangedMessage,
+            [](NativeObject*, int32_t, MessageData* data) { flags.push_back(uint32_t(data->AsInteger())); }, nullptr);
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TransformChangeRecorder(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+
+class ParticleNotificationTest : public ParticleSystemTest {
+protected:
+    void ExtendStartup(EngineTestStartupOptions& options) override
+    {
+        options.registerClasses = &TransformChangeRecorder::RegisterClass;
+        options.registerHandlers = &TransformChangeRecorder::RegisterHandlers;
+    }
+};
+
+TEST_F(ParticleNotificationTest, AChangedScalingModeSendsOneNotificationAtTheEndOfTheNextUpdate)
 {
     ParticleSystem* system = MakeSystem();
+    Entity::AddComponentsByName(system->GetEntity(), {"TransformChangeRecorder"});
     system->GetMain().scalingMode = MainModule::HierarchyScaling;
     const std::vector<uint8_t> hierarchy = Write(*system);
     ASSERT_TRUE(ReadStream(*system, hierarchy, false));
@@ -158,11 +188,16 @@ TEST_F(ParticleSystemTest, AChangedScalingModeSendsOneNotificationAtTheEndOfTheN
     ASSERT_TRUE(ReadStream(*system, hierarchy, false));
     EXPECT_TRUE(system->GetState().sendTransformChanged);
     system->Play();
-    AdvanceFrame(60);
-    Manager().FrameUpdate();
-    EXPECT_TRUE(system->GetState().sendTransformChanged);
-    Manager().SyncBeforeAccess(true);
+    TransformChangeRecorder::flags.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        AdvanceFrame(60);
+        Manager().FrameUpdate();
+        EXPECT_TRUE(TransformChangeRecorder::flags.empty() || frame > 0) << "not before the update completed";
+        Manager().SyncBeforeAccess(true);
+    }
+    EXPECT_EQ(TransformChangeRecorder::flags, (std::vector<uint32_t>{ParticleSystem::ScalingChangedFlag}));
     EXPECT_FALSE(system->GetState().sendTransformChanged);
+    TransformChangeRecorder::flags.clear();
 }
 
 TEST_F(ParticleSystemTest, PlayStopAndPauseMoveBetweenTheStates)
