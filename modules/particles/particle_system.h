@@ -119,27 +119,39 @@ public:
         visitor.Version(ClassVersion);
         Component::Fields(visitor);
         main->Fields(visitor);
-        visitor.Record(InitialModule::TypeName, *initial);
-        visitor.Record(ParticleShape::TypeName, shape);
-        visitor.Record(EmissionModule::TypeName, emission);
-        visitor.Record(ParticleSizeOverLifetime::TypeName, *sizeByAge);
-        visitor.Record(AngularVelocityByAgeModule::TypeName, *angularVelocityByAge);
-        visitor.Record(ColorOverLifetimeModule::TypeName, *colorOverLifetime);
-        visitor.Record(ParticleTextureSheet::TypeName, *spriteFrame);
-        visitor.Record(ParticleVelocityOverLifetime::TypeName, *velocityByAge);
-        visitor.Record(InheritVelocityModule::TypeName, *inheritVelocity);
-        visitor.Record(ForceModule::TypeName, *force);
-        visitor.Record(WindZoneModule::TypeName, *windZones);
-        visitor.Record(VelocityLimitModule::TypeName, *velocityLimit);
-        visitor.Record(CurlNoiseModule::TypeName, *curlNoise);
-        visitor.Record(ParticleSizeBySpeed::TypeName, *sizeBySpeed);
-        visitor.Record(AngularVelocityBySpeedModule::TypeName, *angularVelocityBySpeed);
-        visitor.Record(ColorBySpeedModule::TypeName, *colorBySpeed);
-        visitor.Record(ParticleCollision::TypeName, *collision);
-        visitor.Record(ParticleTrigger::TypeName, *trigger);
-        visitor.Record(ParticleSubEmitters::TypeName, *subEmitters);
-        visitor.Record(ParticleLightModule::TypeName, *lights);
-        visitor.Record(ParticleTrails::TypeName, *trail);
+        ModuleNode(visitor, *initial);
+        ModuleNode(visitor, shape);
+        ModuleNode(visitor, emission);
+        ModuleNode(visitor, *sizeByAge);
+        ModuleNode(visitor, *angularVelocityByAge);
+        ModuleNode(visitor, *colorOverLifetime);
+        ModuleNode(visitor, *spriteFrame);
+        ModuleNode(visitor, *velocityByAge);
+        ModuleNode(visitor, *inheritVelocity);
+        ModuleNode(visitor, *force);
+        ModuleNode(visitor, *windZones);
+        ModuleNode(visitor, *velocityLimit);
+        ModuleNode(visitor, *curlNoise);
+        ModuleNode(visitor, *sizeBySpeed);
+        ModuleNode(visitor, *angularVelocityBySpeed);
+        ModuleNode(visitor, *colorBySpeed);
+        ModuleNode(visitor, *collision);
+        ModuleNode(visitor, *trigger);
+        ModuleNode(visitor, *subEmitters);
+        ModuleNode(visitor, *lights);
+        ModuleNode(visitor, *trail);
+    }
+    // One module's node. A stream read that ran past its data leaves this module, and every
+    // module after it, at the values it had (the reader has reported the failure).
+    template <class Visitor, class Module>
+    static void ModuleNode(Visitor& visitor, Module& module)
+    {
+        if (visitor.StreamFailed())
+            return;
+        const Module kept = module;
+        visitor.Record(Module::TypeName, module);
+        if (visitor.StreamFailed())
+            module = kept;
     }
     template <class Upgrade>
     void UpgradeByName(Upgrade& visitor)

@@ -131,6 +131,33 @@ TEST_F(ParticleSystemTest, StreamFormRoundTripsInBothByteOrders)
     }
 }
 
+TEST_F(ParticleSystemTest, ATruncatedStreamLeavesTheModulesItCouldNotReadAsTheyWere)
+{
+    ParticleSystem* written = MakeSystem("written");
+    written->force->enabled = 1;
+    written->lights->enabled = 1;
+    std::vector<uint8_t> bytes = Write(*written);
+    // The last two module nodes (lights, trails) are cut off, the lights' in its middle.
+    bytes.resize(bytes.size() - 6);
+    ParticleSystem* read = MakeSystem("read");
+    read->lights->enabled = 0;
+    read->trail->enabled = 1;
+    read->collision->enabled = 1;
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    ASSERT_TRUE(stored.ResizeZeroFilled(uint32_t(bytes.size()), LabelTempThread));
+    std::copy(bytes.begin(), bytes.end(), stored.begin());
+    ByteArrayReadProvider provider(stored);
+    StreamReadTransfer transfer(0, 0, read->GetMemoryLabel());
+    transfer.reader.Init(&provider, 0, uint32_t(bytes.size()));
+    read->TransferRead(transfer);
+    EXPECT_TRUE(transfer.reader.HasError());
+    EXPECT_TRUE(read->force->IsEnabled());
+    EXPECT_FALSE(read->collision->IsEnabled());
+    EXPECT_FALSE(read->lights->IsEnabled());
+    EXPECT_TRUE(read->trail->IsEnabled());
+    transfer.reader.End();
+}
+
 TEST_F(ParticleSystemTest, ByNameReadKeepsTheModulesItDoesNotFind)
 {
     StoredFormWriter form("ParticleSystem", 5, LabelTempThread);
