@@ -9,6 +9,7 @@
 #include "modules/network/multiplayer/multiplayer_messages.h"
 #include "platform/packet/packet_message_ids.h"
 #include "tests/modules/network/multiplayer/network_manager_fixture.h"
+#include "tests/modules/network/support/fake_relay.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -441,6 +442,51 @@ TEST_F(NetworkManagerTest, ServerAndClientMeetOverTheLibrary)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(server->PlayerCount(), 0);
+    EXPECT_EQ(Count("OnPlayerDisconnected", server), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The relay path end to end on the packet library: a server registers with the fake relay and
+// learns its public port; a client reaches it through the relay and leaves again.
+TEST_F(NetworkManagerTest, ServerAndClientMeetThroughTheFakeRelay)
+{
+    FakeRelay relay;
+    NetworkManager* server = MakeOnLibraryPeer();
+    NetworkManager* client = MakeOnLibraryPeer();
+    for (NetworkManager* manager : {server, client}) {
+        manager->SetRelayAddress("127.0.0.1", relay.Port());
+        manager->SetRelayPassword("");
+        manager->SetUseRelay(true);
+    }
+    ASSERT_EQ(server->StartServer(4, 0, false), ConnectResult::Success);
+    const auto pumpUntil = [&](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end && !done()) {
+            relay.Pump();
+            UpdateAs(*server);
+            UpdateAs(*client);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return Count("OnServerInitialized", server) == 1; }));
+    EXPECT_EQ(Last("OnServerInitialized")->argument, -2);
+    EXPECT_EQ(server->RelayedPort(), FakeRelay::PublicPort);
+
+    ASSERT_EQ(client->Connect("127.0.0.1", server->OwnBoundPort(), 0, "server secret"), ConnectResult::Success);
+    ASSERT_TRUE(pumpUntil([&] { return client->IsClient() && server->PlayerCount() == 1; }));
+    EXPECT_EQ(std::string(relay.lastPassword.begin(), relay.lastPassword.end()), "server secret");
+    EXPECT_EQ(client->OwnPlayerId(), 1);
+    const NetworkPlayerRecord* player = server->FindPlayer(1);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->relayed, 1);
+    EXPECT_EQ(player->address.port, client->OwnBoundPort());
+
+    client->Disconnect(200, true);
+    EXPECT_TRUE(pumpUntil([&] { return server->PlayerCount() == 0; }));
     EXPECT_EQ(Count("OnPlayerDisconnected", server), 1u);
 }
 
