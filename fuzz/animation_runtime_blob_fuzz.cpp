@@ -101,16 +101,24 @@ void CheckArenaSize(const BlobArena& arena, const Input& input)
         __builtin_trap();
 }
 
-// Both offset widths and byte orders, with deduplication on.
+// Both offset widths and byte orders. Deduplication compares each block with every earlier
+// position, so it runs on one layout only (wide and swapped, where shared blocks get negative
+// 64-bit offsets) to keep the runs fast.
 template <class R>
 void WriteImages(R& record)
 {
-    const int32_t platforms[2] = {NativeImagePlatform, 19};
-    for (const int32_t platform : platforms) {
-        for (const uint32_t options : {0u, BlobWriter::SwapBytesOption}) {
-            BlobImageBuffer image(Label68);
-            WriteBlobImage(record, image, options, platform, true);
-        }
+    struct Layout {
+        int32_t platform;
+        uint32_t options;
+        bool dedup;
+    };
+    const Layout layouts[] = {{NativeImagePlatform, 0, false},
+                              {NativeImagePlatform, BlobWriter::SwapBytesOption, false},
+                              {19, 0, false},
+                              {19, BlobWriter::SwapBytesOption, true}};
+    for (const Layout& layout : layouts) {
+        BlobImageBuffer image(Label68);
+        WriteBlobImage(record, image, layout.options, layout.platform, layout.dedup);
     }
 }
 
