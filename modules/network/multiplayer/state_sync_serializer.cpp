@@ -193,8 +193,39 @@ void StateSyncSerializer::Serialize(NetworkViewId& value) { SerializeNumber(valu
 
 void StateSyncSerializer::SerializeFloats(float* values, uint32_t count, float tolerance)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        SerializeNumber(values[i], tolerance);
+    if (newState == nullptr || count == 0) {
+        for (uint32_t i = 0; i < count; ++i)
+            SerializeNumber(values[i], tolerance);
+        return;
+    }
+    // The new state grows once for the whole group, and each value lands at its place in it.
+    const size_t at = newState->size();
+    newState->resize(at + size_t{count} * sizeof(float));
+    uint8_t* out = newState->data() + at;
+    for (uint32_t i = 0; i < count; ++i, out += sizeof(float)) {
+        const float old = PreviousValue<float>();
+        float& value = values[i];
+        if (!reading) {
+            if (std::fabs(value - old) <= tolerance) {
+                stream.Write0();
+                std::memcpy(out, &old, sizeof(float));
+            } else {
+                stream.Write1();
+                WriteF32(stream, value);
+                std::memcpy(out, &value, sizeof(float));
+                changed = true;
+            }
+            continue;
+        }
+        bool changeBit = false;
+        float read = old;
+        if (!stream.ReadBit(changeBit) || (changeBit && !ReadF32(stream, read))) {
+            ok = false;
+            read = old;
+        }
+        value = read;
+        std::memcpy(out, &value, sizeof(float));
+    }
 }
 
 void StateSyncSerializer::Serialize(bool& value)
