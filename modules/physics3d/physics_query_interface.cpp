@@ -98,11 +98,8 @@ Box BatchBounds(const Block* blocks, uint32_t blockCount)
     return box;
 }
 
-template <class Block>
-bool AnyBoxOverlap4(const Block& block, const Candidate* candidates, int32_t count, Box (&swept)[4])
+bool AnyBoxOverlap4(const Box (&swept)[4], const Candidate* candidates, int32_t count)
 {
-    for (int k = 0; k < 4; ++k)
-        swept[k] = SweptBox(LaneOf(block, k));
     for (int32_t c = 0; c < count; ++c)
         for (int k = 0; k < 4; ++k)
             if (Overlaps(swept[k], candidates[c].bounds))
@@ -146,6 +143,43 @@ private:
     Candidate* candidates;
     int32_t room;
 };
+
+// The candidates sorted along x, so that a block looks only at the slab of them its swept boxes
+// can reach: a batch spread through the world would otherwise test every block against all.
+class CandidateSlabs {
+public:
+    CandidateSlabs(Candidate* first, int32_t count) : candidates(first), total(count)
+    {
+        std::sort(first, first + count,
+                  [](const Candidate& a, const Candidate& b) { return a.bounds.center.x < b.bounds.center.x; });
+        for (int32_t c = 0; c < count; ++c)
+            widest = std::max(widest, first[c].bounds.extents.x);
+    }
+    // The candidates whose bounds may meet the box along x.
+    void Reaching(const Box& box, const Candidate*& first, int32_t& count) const
+    {
+        const float low = box.center.x - box.extents.x;
+        const float high = box.center.x + box.extents.x;
+        auto byCenter = [](const Candidate& c, float x) { return c.bounds.center.x < x; };
+        const Candidate* all = candidates;
+        const Candidate* begin = std::lower_bound(all, all + total, low - widest, byCenter);
+        const Candidate* end = std::lower_bound(begin, all + total, std::nextafter(high + widest, Infinity), byCenter);
+        first = begin;
+        count = static_cast<int32_t>(end - begin);
+    }
+
+private:
+    Candidate* candidates;
+    int32_t total;
+    float widest = 0.0f;
+};
+
+template <class Block>
+void SweptBoxes(const Block& block, Box (&swept)[4])
+{
+    for (int k = 0; k < 4; ++k)
+        swept[k] = SweptBox(LaneOf(block, k));
+}
 
 Collider* ColliderOf(const PhysicsSdk::Shape* shape)
 {
@@ -262,10 +296,20 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
         return;
     for (int32_t c = 0; c < count; ++c)
         candidates[static_cast<uint32_t>(c)].bounds = BoundsOf(candidates[static_cast<uint32_t>(c)].shape);
+    const CandidateSlabs slabs(candidates.Data(), count);
 
     for (uint32_t b = 0; b < blockCount; ++b) {
         Box swept[4];
-        if (!AnyBoxOverlap4(blocks[b], candidates.Data(), count, swept))
+        SweptBoxes(blocks[b], swept);
+        const Candidate* near[4] = {};
+        int32_t nearCount[4] = {};
+        bool any = false;
+        for (int k = 0; k < 4; ++k) {
+            slabs.Reaching(swept[k], near[k], nearCount[k]);
+            for (int32_t c = 0; c < nearCount[k] && !any; ++c)
+                any = Overlaps(swept[k], near[k][c].bounds);
+        }
+        if (!any)
             continue;
         for (int k = 0; k < 4; ++k) {
             if (blocks[b].indices[k] < 0 || static_cast<uint32_t>(blocks[b].indices[k]) >= particleCount)
@@ -276,7 +320,7 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
             const Vector3f direction = length > MinStepLength ? step / length : Vector3f{0.0f, 0.0f, 0.0f};
             ParticleCollisionRecord record{};
             if (SweepParticleCandidates(lane.start, direction, swept[k], length > MinStepLength ? length : 0.0f,
-                                        lane.radius, candidates.Data(), count, distanceMode, record)) {
+                                        lane.radius, near[k], nearCount[k], distanceMode, record)) {
                 record.particleIndex = static_cast<uint32_t>(blocks[b].indices[k]);
                 hits.PushBack(record);
             }
@@ -310,7 +354,8 @@ void PhysicsQueryInterface::CollideParticlesWithColliders(TriggerQueryBlock* blo
     const int32_t count = static_cast<int32_t>(candidates.Size());
     for (uint32_t b = 0; b < blockCount; ++b) {
         Box swept[4];
-        if (!AnyBoxOverlap4(blocks[b], candidates.Data(), count, swept))
+        SweptBoxes(blocks[b], swept);
+        if (!AnyBoxOverlap4(swept, candidates.Data(), count))
             continue;
         for (int k = 0; k < 4; ++k) {
             const auto lane = LaneOf(blocks[b], k);
