@@ -98,6 +98,8 @@ void NetworkManager::SetRealTimeSource(RealTimeSource source) { realTime = sourc
 
 double NetworkManager::RealTimeNow() { return realTime(); }
 
+void NetworkManager::SetStateSender(StateSender sender) { stateSender = sender; }
+
 // ---- Life ---------------------------------------------------------------------------------
 
 NetworkManager::NetworkManager(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode)

@@ -99,6 +99,11 @@ public:
     // The real time in seconds that the update compares; the process clock unless replaced.
     using RealTimeSource = double (*)();
     static void SetRealTimeSource(RealTimeSource source);
+    // Sends one view's state at the send rate: to every player from a server (target
+    // unassigned), to the server from a client that owns the view. The views' state
+    // synchronisation fills it; empty, no state is sent.
+    using StateSender = void (*)(NetworkManager& manager, NetworkView& view, const PeerAddress& target);
+    static void SetStateSender(StateSender sender);
     static double RealTimeNow();
 
     // ---- Connection control --------------------------------------------------------------
@@ -222,6 +227,8 @@ public:
     void NetworkLogFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
 private:
+    static inline StateSender stateSender = nullptr;
+
     bool StartPeer(uint32_t slots, uint16_t localPort);
     bool ResolveService(PeerAddress& address, const std::string& defaultHost, const char* serviceName);
     bool ConnectPeer(const PeerAddress& address, const std::string& password);

@@ -55,8 +55,16 @@ void NetworkManager::Update()
     if (peer->IsActive()) {
         const double now = RealTimeNow();
         if (sendRate > 0.0f && now > 1.0 / sendRate + lastSendTime && !players.empty()) {
-            // View state goes out with the views' state synchronisation: until it arrives
-            // there is no view to send, and only the interval moves on.
+            // The sender may change the lists: walk a copy.
+            const std::vector<NetworkView*> views = synchronisedViews;
+            for (NetworkView* view : views) {
+                if (stateSender == nullptr || !GroupSends(view->GetGroup()))
+                    continue;
+                if (IsServer())
+                    stateSender(*this, *view, PeerAddress::Unassigned());
+                else if (view->GetOwnerAddress() == peer->BoundAddress())
+                    stateSender(*this, *view, serverAddress);
+            }
             lastSendTime = now;
         }
     }

@@ -55,6 +55,9 @@ protected:
         NativeObject::Destroy(manager);
         NetworkManager::SetPeerMaker(nullptr, nullptr);
         NetworkManager::SetEventSink(nullptr);
+        NetworkManager::SetStateSender(nullptr);
+        NetworkManager::SetRealTimeSource(nullptr);
+        MultiplayerModule::RemoveServiceSlots();
         startup.Stop();
     }
     NetworkView* MakeView(NetworkViewId id, bool synchronised = true)
@@ -235,6 +238,36 @@ TEST_F(NetworkViewTest, StateUpdatesAreCheckedBeforeAViewReadsThem)
     EXPECT_EQ(reports.CountContaining({"is not received"}), 1u) << "the stranger is no player";
     EXPECT_EQ(reports.CountContaining({"before its full state"}), 1u) << "a mode-1 view needs its full state first";
     EXPECT_EQ(reports.CountContaining({"No network view has the id", "AllocatedID: 6"}), 1u);
+}
+
+struct SentState {
+    static inline std::vector<std::pair<NetworkView*, PeerAddress>> sent;
+    static void Keep(NetworkManager&, NetworkView& view, const PeerAddress& target) { sent.emplace_back(&view, target); }
+};
+
+// At the send rate, with players, the views of the groups that send go to the state sender:
+// all of them from a server, only its own from a client.
+TEST_F(NetworkViewTest, TheUpdateSendsStateOfSynchronisedViewsInSendingGroups)
+{
+    SentState::sent.clear();
+    NetworkManager::SetStateSender(&SentState::Keep);
+    static double now = 10.0;
+    NetworkManager::SetRealTimeSource([] { return now; });
+    NetworkView* sending = MakeView({0, 1, 1});
+    NetworkView* muted = MakeView({0, 2, 1});
+    muted->SetGroup(3);
+    MakeView({0, 3, 1}, false);
+    manager->StartServer(4, 25000, false);
+    manager->SetGroupSend(3, false);
+    manager->Update();
+    EXPECT_TRUE(SentState::sent.empty()) << "no players yet";
+    peer->Queue(PeerAddress::FromHostOrder(0x7F000001, 30001), {MultiplayerMessageId::Hello, 0, 0, 0, 1});
+    manager->Update();
+    ASSERT_EQ(SentState::sent.size(), 1u);
+    EXPECT_EQ(SentState::sent[0].first, sending);
+    EXPECT_TRUE(SentState::sent[0].second.IsUnassigned());
+    manager->Update();
+    EXPECT_EQ(SentState::sent.size(), 1u) << "the interval has not passed";
 }
 
 // Maps ids through a table; unlisted ids stay.
