@@ -41,6 +41,8 @@ DynamicGeometryBuffer::DynamicGeometryBuffer()
 DynamicGeometryBuffer::~DynamicGeometryBuffer()
 {
     FreeBlocks();
+    if (spare.memory != nullptr)
+        MemFree(spare.memory, LabelTempShared);
     records.ClearAndFree();
     blocks.ClearAndFree();
     quadIndices.ClearAndFree();
@@ -91,14 +93,41 @@ void* DynamicGeometryBuffer::AllocateBlock(uint64_t bytes)
 {
     if (bytes > UINT32_MAX)
         return nullptr;
+    // The spare serves a request it fits without wasting more than half of itself.
+    if (spare.memory != nullptr && bytes <= spare.bytes && bytes >= spare.bytes / 2) {
+        if (!blocks.PushBack(spare))
+            return nullptr;
+        void* reused = spare.memory;
+        spare = Block{nullptr, 0};
+        return reused;
+    }
     void* block = MemAlloc(static_cast<size_t>(bytes), 16, LabelTempShared, AllocOptionAllowFailure);
     if (block == nullptr)
         return nullptr;
-    if (!blocks.PushBack(block)) {
+    if (!blocks.PushBack(Block{block, bytes})) {
         MemFree(block, LabelTempShared);
         return nullptr;
     }
     return block;
+}
+
+void DynamicGeometryBuffer::RetireChunk(const DynamicGeometryChunk& chunk)
+{
+    MutexLock held(lock);
+    DynamicGeometryChunkRecord* record = RecordOf(chunk, false);
+    if (record == nullptr)
+        return;
+    // Only the latest block can be the chunk's own from this arena: a back end's AllocateVertices
+    // may hand out memory the arena does not own.
+    const uint32_t last = blocks.Size() - 1;
+    if (record->vertexMemory != nullptr && !blocks.Empty() && blocks[last].memory == record->vertexMemory) {
+        if (spare.memory != nullptr)
+            MemFree(spare.memory, LabelTempShared);
+        spare = blocks[last];
+        blocks.Resize(last);
+    }
+    record->vertexMemory = nullptr;
+    record->vertexCount = 0;
 }
 
 void* DynamicGeometryBuffer::AllocateVertices(uint64_t bytes, const DynamicGeometryChunk&) { return AllocateBlock(bytes); }
@@ -268,7 +297,7 @@ uint32_t DynamicGeometryBuffer::BeginFrame()
 
 void DynamicGeometryBuffer::FreeBlocks()
 {
-    for (void* block : blocks)
-        MemFree(block, LabelTempShared);
+    for (const Block& block : blocks)
+        MemFree(block.memory, LabelTempShared);
     blocks.Resize(0);
 }

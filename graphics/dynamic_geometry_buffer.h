@@ -10,6 +10,11 @@
 // derive from it and override DrawRanges (the recording device to copy what it would draw, the
 // OpenGL device to upload the chunk). A device makes its buffer through operation 225 and owns it.
 //
+// Back ends read a chunk's memory only inside DrawRanges. So a producer that holds the only handle
+// of a drawn chunk and will not draw it again may retire it: its vertex block then serves the next
+// chunk of the same size instead of fresh pages (immediate mode fills thousands of equal chunks a
+// frame, and fresh memory for each costs more in page faults than the writes themselves).
+//
 // Quads: where the capability record says quads cannot be drawn natively, BeginChunk hands out
 // a CPU quad-index array in place of index memory and EndChunk rewrites the chunk as triangles.
 //
@@ -77,6 +82,9 @@ public:
     DynamicGeometryBuffer(const DynamicGeometryBuffer&) = delete;
     DynamicGeometryBuffer& operator=(const DynamicGeometryBuffer&) = delete;
 
+    // The producer will not draw the chunk again: a draw of it does nothing from now on, and its
+    // vertex block, when it is the arena's latest, serves a later chunk. Nothing for a stale handle.
+    void RetireChunk(const DynamicGeometryChunk& chunk);
     // A fresh handle of the current frame: no memory, the next allocation id.
     DynamicGeometryChunk NewChunkHandle();
     // Allocation id not -1 and the handle's frame the current one.
@@ -120,9 +128,15 @@ private:
     void ConvertQuadsToTriangles(DynamicGeometryChunkRecord& record, const DynamicGeometryChunk& chunk);
     void FreeBlocks();
 
+    struct Block {
+        void* memory;
+        uint64_t bytes;
+    };
+
     mutable Mutex lock;
     DynamicArray<DynamicGeometryChunkRecord> records;  // of the current frame, by allocation id
-    DynamicArray<void*> blocks;                        // of the current frame
+    DynamicArray<Block> blocks;                        // of the current frame
+    Block spare{nullptr, 0};                           // of a retired chunk, for the next request
     DynamicArray<uint16_t> quadIndices;                // the open emulated-quads chunk's indices
     std::atomic<uint32_t> allocationCounter{0};
     uint32_t frameId = 1;

@@ -215,6 +215,8 @@ void ImmediateState::DrawOpenChunk()
         buffer->EndChunk(chunk, vertexCount, 0);
         if (primitives > 0)
             buffer->DrawChunk(chunk, channelMask, format->GetChannelMask(), declaration, nullptr, 0);
+        // The handle goes with this call, so the chunk is never drawn again.
+        buffer->RetireChunk(chunk);
     }
     chunk = DynamicGeometryChunk{};
     writePointer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/builtin_property_tables.h"
 #include "graphics/graphics_device_types.h"
@@ -31,8 +32,10 @@ bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const 
                                const PropertySheet* global, const BuiltinValueBlock* builtins)
 {
     image.clear();
-    copies.clear();
-    textureAt.clear();
+    moves.clear();
+    otherCopies.clear();
+    textures.clear();
+    std::vector<Copy> copies;
     if (parameters.GetBuffers().Size() != 0)
         return false;
     const SheetList list(material, global);
@@ -73,16 +76,27 @@ bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const 
             walk(constant.list);
     }
     at += 4;
-    for (uint32_t index = 0; index < parameters.GetTextures().Size(); ++index) {
-        textureAt.push_back(uint32_t(at));
+    for (const ShaderTextureParameter& texture : parameters.GetTextures()) {
+        // A built-in slot answers before the sheets and its contents may change at any bind.
+        TexturePlace place{uint32_t(at), 0, LookUp};
+        if (builtins == nullptr || !IsBuiltinShaderPropertyId(texture.propertyId)) {
+            for (int32_t which = 0; which < list.count; ++which) {
+                const int32_t position = list.sheets[which]->Find(PropertyKind::Texture, texture.propertyId);
+                if (position < 0)
+                    continue;
+                place.source = list.sheets[which]->DescriptorAt(position) & PropertySheet::OffsetMask;
+                place.from = uint8_t(which);
+                break;
+            }
+        }
+        textures.push_back(place);
         at += sizeof(DeviceTextureBinding);
     }
     at += 4;
 
     DynamicArray<uint8_t> written(LabelTempThread);
     if (!WriteParameterValues(parameters, lookup, written, 0, nullptr, nullptr) || written.Size() != at) {
-        copies.clear();
-        textureAt.clear();
+        textures.clear();
         return false;
     }
     image.assign(written.begin(), written.end());
@@ -90,6 +104,20 @@ bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const 
         end = 0;
     for (const Copy& copy : copies)
         sourceEnds[copy.from] = std::max(sourceEnds[copy.from], uint64_t(copy.source) + copy.bytes);
+    for (const TexturePlace& place : textures)
+        if (place.from != LookUp)
+            sourceEnds[place.from] =
+                std::max(sourceEnds[place.from], uint64_t(place.source) + sizeof(PropertyTextureEntry));
+    const auto sizeIndex = [](uint32_t bytes) { return bytes == 4 ? 0 : bytes == 16 ? 1 : bytes == 64 ? 2 : -1; };
+    for (int32_t group = 0; group < 3 * MoveSizeCount; ++group) {
+        for (const Copy& copy : copies)
+            if (copy.from * MoveSizeCount + sizeIndex(copy.bytes) == group && sizeIndex(copy.bytes) >= 0)
+                moves.push_back(Move{copy.destination, copy.source});
+        moveEnds[group] = uint32_t(moves.size());
+    }
+    for (const Copy& copy : copies)
+        if (sizeIndex(copy.bytes) < 0)
+            otherCopies.push_back(copy);
     return true;
 }
 
@@ -118,23 +146,36 @@ bool ParameterValuePlan::Write(const ShaderProgramParameters& parameters, const 
             return false;
         }
     }
-    // Fixed sizes for the common elements, so the copies stay inline.
-    for (const Copy& copy : copies) {
-        uint8_t* to = out + copy.destination;
-        const uint8_t* from = bases[copy.from] + copy.source;
-        switch (copy.bytes) {
-        case 4: std::memcpy(to, from, 4); break;
-        case 16: std::memcpy(to, from, 16); break;
-        case 64: std::memcpy(to, from, 64); break;
-        default: std::memcpy(to, from, copy.bytes); break;
-        }
+    const Move* move = moves.data();
+    for (int32_t from = 0; from < 3; ++from) {
+        const uint8_t* base = bases[from];
+        const auto copyGroup = [&](int32_t size, auto bytes) {
+            for (const Move* last = moves.data() + moveEnds[from * MoveSizeCount + size]; move < last; ++move)
+                std::memcpy(out + move->destination, base + move->source, decltype(bytes)::value);
+        };
+        copyGroup(0, std::integral_constant<size_t, 4>());
+        copyGroup(1, std::integral_constant<size_t, 16>());
+        copyGroup(2, std::integral_constant<size_t, 64>());
     }
-    const PropertyLookup lookup(list.sheets, list.count, builtins);
-    const auto& textures = parameters.GetTextures();
-    for (uint32_t index = 0; index < textureAt.size() && index < textures.Size(); ++index) {
-        const PropertyTextureLookupResult found =
-            lookup.FindTexture(textures[index].propertyId, textures[index].dimension);
-        std::memcpy(out + textureAt[index], &found.binding, sizeof(found.binding));
+    for (const Copy& copy : otherCopies)
+        std::memcpy(out + copy.destination, bases[copy.from] + copy.source, copy.bytes);
+
+    const auto& parameterTextures = parameters.GetTextures();
+    for (uint32_t index = 0; index < textures.size() && index < parameterTextures.Size(); ++index) {
+        const TexturePlace& place = textures[index];
+        const int32_t dimension = parameterTextures[index].dimension;
+        DeviceTextureBinding binding;
+        PropertyTextureEntry entry;
+        if (place.from != LookUp)
+            std::memcpy(&entry, bases[place.from] + place.source, sizeof(entry));
+        if (place.from != LookUp && entry.textureId != 0 &&
+            (dimension == AnyTextureDimension || dimension == entry.dimension)) {
+            binding = TextureBinding::Compute(entry);
+        } else {
+            const PropertyLookup lookup(list.sheets, list.count, builtins);
+            binding = lookup.FindTexture(parameterTextures[index].propertyId, dimension).binding;
+        }
+        std::memcpy(out + place.destination, &binding, sizeof(binding));
     }
     return true;
 }

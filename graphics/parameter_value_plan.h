@@ -3,8 +3,9 @@
 // the bytes that do not depend on the sheets' values (headers, defaults, zeros, end words) and a
 // list of copies from the sheets and the device's built-in block. A bind otherwise searches both
 // sheets for every parameter; while the sheets' layout hashes stay the same, so do the places of
-// their values, and a bind that has its plan copies the values and looks up only its textures
-// (whose binding depends on the texture held, not on where it is held).
+// their values. A texture's binding depends on the texture held, not only on where it is held:
+// the plan keeps the place of the first sheet entry the lookup would read and takes that entry
+// when it holds a texture of an accepted dimension; anything else is looked up again.
 //
 // Each thread keeps its own plans (WriteParameterValuesPlanned), so none is shared or locked. A
 // table is known by its layout serial, never by its address, which another table may reuse.
@@ -33,18 +34,33 @@ public:
 private:
     // From: the index of the sheet among the given (non-null) ones, or FromBuiltins.
     static constexpr uint8_t FromBuiltins = 2;
+    static constexpr uint8_t LookUp = 0xFF;
     struct Copy {
         uint32_t destination;
         uint32_t source;
         uint32_t bytes;
         uint8_t from;
     };
+    struct TexturePlace {
+        uint32_t destination;
+        uint32_t source;  // of the sheet's texture entry
+        uint8_t from;     // the sheet, or LookUp
+    };
+    // A copy of 4, 16 or 64 bytes, kept in groups of one source and size so that each group
+    // copies from one base without a branch per copy.
+    struct Move {
+        uint32_t destination;
+        uint32_t source;
+    };
+    static constexpr int32_t MoveSizeCount = 3;
     std::vector<uint8_t> image;
-    std::vector<Copy> copies;
+    std::vector<Move> moves;
+    uint32_t moveEnds[3 * MoveSizeCount] = {};  // the end of group (source x 3 + size)
+    std::vector<Copy> otherCopies;              // of other sizes
     // Per source (two sheets, the built-ins): the end of the furthest byte any copy reads, so
     // that one check per source covers every copy.
     uint64_t sourceEnds[3] = {};
-    std::vector<uint32_t> textureAt;
+    std::vector<TexturePlace> textures;
 };
 
 // The bytes WriteParameterValues writes for the table over {material, global} and builtins,

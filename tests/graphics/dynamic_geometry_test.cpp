@@ -121,6 +121,43 @@ TEST(DynamicGeometryChunks, SubRangesBecomeDrawRanges)
     DestroyGraphicsDevice(device);
 }
 
+TEST(DynamicGeometryChunks, ARetiredChunkDrawsNothingAndLendsItsBlockToTheNextThatFits)
+{
+    RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
+    DynamicGeometryBuffer& buffer = *device->GetDynamicGeometryBuffer();
+    const auto begin = [&](uint32_t vertices) {
+        DynamicGeometryChunk chunk;
+        EXPECT_TRUE(buffer.BeginChunk(88, vertices, 0, GeometryTopology::Points, chunk));
+        buffer.EndChunk(chunk, vertices, 0);
+        return chunk;
+    };
+    const DynamicGeometryChunk first = begin(768);
+    std::memset(first.vertices, 1, 88 * 768);
+    buffer.DrawChunk(first, 1, 1, nullptr, nullptr, 0);
+    buffer.RetireChunk(first);
+    buffer.DrawChunk(first, 1, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(device->draws.size(), 1u) << "a retired chunk draws nothing";
+    EXPECT_EQ(device->draws[0].bytes, std::vector<unsigned char>(88 * 768, 1)) << "drawn before retiring";
+
+    // A request of less than half the spare's size takes fresh memory and leaves the spare.
+    const DynamicGeometryChunk small = begin(100);
+    EXPECT_NE(small.vertices, first.vertices);
+    const DynamicGeometryChunk same = begin(700);
+    EXPECT_EQ(same.vertices, first.vertices);
+    EXPECT_NE(begin(768).vertices, first.vertices) << "the spare serves once";
+
+    // Only the latest block is lent: an older chunk keeps its memory to the frame's end.
+    buffer.RetireChunk(same);
+    EXPECT_NE(begin(768).vertices, same.vertices);
+    // A stale handle changes nothing; the spare outlives the frame.
+    const DynamicGeometryChunk last = begin(768);
+    buffer.RetireChunk(last);
+    buffer.BeginFrame();
+    buffer.RetireChunk(last);
+    EXPECT_EQ(begin(768).vertices, last.vertices);
+    DestroyGraphicsDevice(device);
+}
+
 // ---- Write jobs -------------------------------------------------------------------------------
 
 // A geometry write as a caller lays it out: the header, then its entries; the jobs record what

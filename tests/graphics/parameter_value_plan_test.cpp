@@ -1,6 +1,6 @@
 // Planned value writes give the bytes of the direct writer in every state the plan must follow:
 // values changed in place, a sheet laid out anew, a missing sheet, built-in values, textures
-// swapped or dropped, and a table with buffers (written directly).
+// swapped, refused or emptied (the next sheet's then answers), and a table with buffers (written directly).
 
 #include "graphics/parameter_value_plan.h"
 
@@ -51,6 +51,7 @@ TEST(ParameterValuePlanTest, PlannedWritesFollowEveryChangeOfTheSheets)
     const int32_t buffer = parameters.AddConstantBuffer("PlanBlock", 32, 0);
     parameters.AddValue("_PlanInBlock", 16, 0, 0, 4, buffer, nullptr);
     parameters.AddTexture("_PlanTex", 0, 0, 2, nullptr);
+    parameters.AddTexture("_PlanGlobalTex", 1, 1, AnyTextureDimension, nullptr);
     parameters.Finalize();
 
     BuiltinValueBlock builtins;
@@ -63,6 +64,9 @@ TEST(ParameterValuePlanTest, PlannedWritesFollowEveryChangeOfTheSheets)
     global.SetMatrix(ShaderPropertyNameToID("_PlanMatrix"), {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1});
     global.SetVector(ShaderPropertyNameToID("_PlanInBlock"), {9, 8, 7, 6});
     material.SetTexture(ShaderPropertyNameToID("_PlanTex"), 41, 2);
+    // Behind the material's entry: answers only when the material's entry is refused.
+    global.SetTexture(ShaderPropertyNameToID("_PlanTex"), 77, 2);
+    global.SetTexture(ShaderPropertyNameToID("_PlanGlobalTex"), 78, 0);
 
     struct Step {
         const char* what;
@@ -88,6 +92,17 @@ TEST(ParameterValuePlanTest, PlannedWritesFollowEveryChangeOfTheSheets)
         {"texture of another dimension",
          [](PropertySheet& m, PropertySheet&, BuiltinValueBlock&) {
              m.SetTexture(ShaderPropertyNameToID("_PlanTex"), 43, 3);
+         },
+         true},
+        {"texture emptied",
+         [](PropertySheet& m, PropertySheet& g, BuiltinValueBlock&) {
+             m.SetTexture(ShaderPropertyNameToID("_PlanTex"), 0, 2);
+             g.SetTexture(ShaderPropertyNameToID("_PlanGlobalTex"), 79, 4);
+         },
+         true},
+        {"texture back in place",
+         [](PropertySheet& m, PropertySheet&, BuiltinValueBlock&) {
+             m.SetTexture(ShaderPropertyNameToID("_PlanTex"), 44, 2);
          },
          true},
         {"sheet laid out anew",
