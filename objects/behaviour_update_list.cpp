@@ -9,36 +9,20 @@ BehaviourUpdateList* updateList = nullptr;
 BehaviourUpdateList* fixedUpdateList = nullptr;
 BehaviourUpdateList* lateUpdateList = nullptr;
 
-void MakeEmptyHead(UpdateListLinks& head) { head.next = head.prev = &head; }
-bool IsEmpty(const UpdateListLinks& head) { return head.next == &head; }
+constexpr uint32_t PrefetchDistance = 16;
 
-void Unlink(UpdateListLinks& node)
+// Moves the members down over the null places, keeping their order.
+void CloseGaps(UpdateGroup& group)
 {
-    node.prev->next = node.next;
-    node.next->prev = node.prev;
-    node.next = node.prev = nullptr;
-}
-
-void LinkFirst(UpdateListLinks& head, UpdateListLinks& node)
-{
-    node.next = head.next;
-    node.prev = &head;
-    head.next->prev = &node;
-    head.next = &node;
-}
-
-// Moves every element of from, in order, in front of the elements of to; from ends empty.
-void SpliceToFront(UpdateListLinks& from, UpdateListLinks& to)
-{
-    if (IsEmpty(from))
-        return;
-    UpdateListLinks* first = from.next;
-    UpdateListLinks* last = from.prev;
-    last->next = to.next;
-    to.next->prev = last;
-    to.next = first;
-    first->prev = &to;
-    MakeEmptyHead(from);
+    uint32_t kept = 0;
+    for (const UpdateGroup::Member& member : group.members) {
+        if (member.node == nullptr)
+            continue;
+        member.node->place = kept;
+        group.members[kept++] = member;
+    }
+    group.members.resize(kept);
+    group.cleared = 0;
 }
 
 template <void (EnabledComponent::*Operation)()>
@@ -61,62 +45,57 @@ void DestroyList(BehaviourUpdateList*& list)
 
 }  // namespace
 
-BehaviourUpdateList::~BehaviourUpdateList()
-{
-    for (auto& [order, group] : groups) {
-        group.active->next = group.active->prev = nullptr;
-        group.pending->next = group.pending->prev = nullptr;
-        DeleteLabelled(group.active, LabelNewDelete);
-        DeleteLabelled(group.pending, LabelNewDelete);
-    }
-}
+// Members still listed are not touched: their components may already be gone, freed at
+// teardown without leaving.
+BehaviourUpdateList::~BehaviourUpdateList() = default;
 
 UpdateListNode* BehaviourUpdateList::Add(UpdateListNode* node, int32_t executionOrder)
 {
-    auto found = groups.find(executionOrder);
-    if (found == groups.end()) {
-        UpdateGroup group{NewLabelled<UpdateListLinks>(LabelNewDelete), NewLabelled<UpdateListLinks>(LabelNewDelete)};
-        MakeEmptyHead(*group.active);
-        MakeEmptyHead(*group.pending);
-        found = groups.emplace(executionOrder, group).first;
-    }
-    if (node->IsLinked())
-        Unlink(*node);
-    LinkFirst(*found->second.pending, *node);
+    Remove(node);
+    UpdateGroup& group = groups[executionOrder];
+    // Leaving only clears places; joining closes them once they are most of the array.
+    if (!group.running && group.cleared > 16 && group.cleared * 2 > group.members.size())
+        CloseGaps(group);
+    node->group = &group;
+    node->place = static_cast<uint32_t>(group.members.size());
+    group.members.push_back(UpdateGroup::Member{node->owner, node});
     return node;
 }
 
 void BehaviourUpdateList::Remove(UpdateListNode* node)
 {
-    if (node->IsLinked())
-        Unlink(*node);
-}
-
-void BehaviourUpdateList::MergePending()
-{
-    for (auto& [order, group] : groups)
-        SpliceToFront(*group.pending, *group.active);
+    UpdateGroup* group = node->group;
+    if (group == nullptr)
+        return;
+    group->members[node->place] = UpdateGroup::Member{nullptr, nullptr};
+    ++group->cleared;
+    node->group = nullptr;
 }
 
 template <void (EnabledComponent::*Operation)()>
 void BehaviourUpdateList::RunWith()
 {
-    MergePending();
+    // Every group's end is taken before the first call: a member joining a later group during
+    // the run waits for the next run like any other.
     for (auto& [order, group] : groups) {
-        UpdateListLinks waiting;
-        MakeEmptyHead(waiting);
-        SpliceToFront(*group.active, waiting);
-        // The oldest member still waiting goes back to the front of active before its call,
-        // so that active ends in its old order, minus the members that left meanwhile.
-        while (!IsEmpty(waiting)) {
-            UpdateListLinks* member = waiting.prev;
-            // Unlinked and relinked at once: its own links are overwritten, not cleared.
-            UpdateListLinks* newer = member->prev;
-            newer->next = &waiting;
-            waiting.prev = newer;
-            LinkFirst(*group.active, *member);
-            (static_cast<UpdateListNode*>(member)->owner->*Operation)();
+        if (group.cleared != 0)
+            CloseGaps(group);
+        group.runEnd = static_cast<uint32_t>(group.members.size());
+        group.running = true;
+    }
+    for (auto& [order, group] : groups) {
+        // The array may move as members join, so each place is read afresh. Members of one
+        // group lie apart in memory; fetching a few ahead hides the wait for each one.
+        for (uint32_t place = 0; place < group.runEnd; ++place) {
+            if (place + PrefetchDistance < group.runEnd)
+                __builtin_prefetch(group.members[place + PrefetchDistance].owner);
+            if (EnabledComponent* owner = group.members[place].owner)
+                (owner->*Operation)();
         }
+    }
+    for (auto& [order, group] : groups) {
+        group.running = false;
+        group.runEnd = 0;
     }
 }
 

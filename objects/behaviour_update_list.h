@@ -4,55 +4,63 @@
 // update (63); each calls its own member operation of EnabledComponent.
 //
 // Members are grouped by a signed execution order; groups run in ascending order and,
-// within a group, members run oldest first. Members join and leave through the
-// UpdateListNode embedded in the component (one per list it can join), with constant-time,
-// allocation-free pointer updates; only a group for a new order allocates (one map node and
-// its two heads, plain path, LabelNewDelete), and a group lives as long as its list.
+// within a group, members run oldest first. Each group keeps its members in one dense array in
+// run order, and the UpdateListNode embedded in the component (one per list it can join) knows
+// its group and place, so a member leaves in constant time from the node alone by clearing its
+// place; the run skips cleared places and closes the gaps. A run thus reads one array instead of
+// relinking every member. Joining appends (the array grows now and then); a group for a new
+// order is one map node (LabelNewDelete), and a group lives as long as its list.
 //
-// Joining and leaving during a run: a member that joins waits in its group's `pending`
-// list and first runs in the next run; one that leaves before its turn is not called; one
-// that leaves and joins again also waits for the next run. Main thread only, no locks.
+// Joining and leaving during a run: a member that joins (in any group) is appended past the
+// end its group had when the run began, and
+// first runs in the next run; one that leaves before its turn is not called; one that leaves
+// and joins again also waits for the next run. Main thread only, no locks.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "core/memory/stl_allocator.h"
 
 class EnabledComponent;
-
-// {next, prev} of a circular doubly linked list; both null while in no list.
-struct UpdateListLinks {
-    UpdateListLinks* next = nullptr;
-    UpdateListLinks* prev = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-};
+struct UpdateGroup;
 
 // Embedded in each member component; owner is set by the component's constructor.
-struct UpdateListNode : UpdateListLinks {
+struct UpdateListNode {
     EnabledComponent* owner = nullptr;
+    UpdateGroup* group = nullptr;  // null while in no list
+    uint32_t place = 0;            // in the group's members
 
     explicit UpdateListNode(EnabledComponent* component = nullptr) : owner(component) {}
+    bool IsLinked() const { return group != nullptr; }
 };
 
 struct UpdateGroup {
-    UpdateListLinks* active;   // the members that run
-    UpdateListLinks* pending;  // members that joined since the last run
+    // The run calls the owner straight from the array, without reading the node.
+    struct Member {
+        EnabledComponent* owner;
+        UpdateListNode* node;
+    };
+    // In run order; both null where a member left.
+    std::vector<Member, StlAllocator<Member, LabelNewDelete>> members;
+    uint32_t cleared = 0;  // null places
+    uint32_t runEnd = 0;   // during a run: the places the run calls; later ones joined meanwhile
+    bool running = false;  // during a run: places must not move
 };
 
 class BehaviourUpdateList {
 public:
     virtual ~BehaviourUpdateList();
-    // Merges every group's pending members in front of its active ones, then calls the
-    // list's operation on every active member, groups in ascending order.
+    // Calls the list's operation on every member that was in the list when its group's turn
+    // came and is still in it, groups in ascending order.
     virtual void Run() = 0;
 
-    // Unlinks the node from whatever list holds it, then links it first in the pending list
-    // of the order's group (made when new). Answers the node.
+    // Takes the node out of whatever list holds it, then appends it to the order's group (made
+    // when new). Answers the node.
     UpdateListNode* Add(UpdateListNode* node, int32_t executionOrder);
-    // Unlinks the node when it is in a list (works from the node alone); otherwise nothing.
+    // Takes the node out when it is in a list (works from the node alone); otherwise nothing.
     static void Remove(UpdateListNode* node);
 
     // The EnabledComponent class's Initialise and Cleanup callbacks.
@@ -69,8 +77,6 @@ protected:
     void RunWith();
 
 private:
-    void MergePending();
-
     using GroupMap = std::map<int32_t, UpdateGroup, std::less<int32_t>,
                               StlAllocator<std::pair<const int32_t, UpdateGroup>, LabelNewDelete>>;
     GroupMap groups;

@@ -88,3 +88,44 @@ TEST_F(BehaviourUpdateListTest, AListWithoutMembersRunsWithoutEffect)
     BehaviourUpdateList::GetLateUpdateList()->Run();
     EXPECT_TRUE(Recorder::Log().empty());
 }
+
+TEST_F(BehaviourUpdateListTest, AMemberMovedToALaterGroupWaitsAndLeavingKeepsTheOrder)
+{
+    Recorder* a = MakeRecorder("a");
+    Recorder* b = MakeRecorder("b");
+    Recorder* c = MakeRecorder("c");
+    List().Add(&a->updateNode, 0);
+    List().Add(&c->updateNode, 0);
+    List().Add(&b->updateNode, 100);
+    // c leaves group 0 before its turn for group 100, which has not run yet in this run.
+    a->onUpdate = [&](Recorder&) { List().Add(&c->updateNode, 100); };
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "b:update"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(RunOnce(), (Calls{"a:update", "b:update", "c:update"}));
+
+    // Most of a large group leaves, between runs and during one; the rest keep their order,
+    // and a member joining after them runs last.
+    std::vector<Recorder*> many;
+    for (int32_t index = 0; index < 40; ++index) {
+        many.push_back(MakeRecorder("m" + std::to_string(index)));
+        List().Add(&many.back()->updateNode, 5);
+    }
+    for (int32_t index = 0; index < 30; ++index)
+        BehaviourUpdateList::Remove(&many[size_t(index < 20 ? index : index + 5)]->updateNode);
+    many[20]->onUpdate = [&](Recorder&) { BehaviourUpdateList::Remove(&many[21]->updateNode); };
+    Recorder* joiner = MakeRecorder("joiner");
+    List().Add(&joiner->updateNode, 5);
+    Calls want{"a:update"};
+    for (int32_t index : {20, 22, 23, 24, 35, 36, 37, 38, 39})
+        want.push_back("m" + std::to_string(index) + ":update");
+    want.push_back("joiner:update");
+    want.push_back("b:update");
+    want.push_back("c:update");
+    EXPECT_EQ(RunOnce(), want);
+    many[20]->onUpdate = nullptr;
+    EXPECT_EQ(RunOnce(), want);
+    for (Recorder* member : many)
+        BehaviourUpdateList::Remove(&member->updateNode);
+    for (Recorder* member : {a, b, c, joiner})
+        BehaviourUpdateList::Remove(&member->updateNode);
+}
