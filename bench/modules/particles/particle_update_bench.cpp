@@ -4,7 +4,7 @@
 //   streams present, run as the system's update job on a queue of one worker;
 // - baseline: a plain structure-of-arrays loop over arrays of the same data doing the same
 //   integration: it ages, clamps, moves, turns, and tests and swap-removes the dead.
-// Target: at most 1.2x the baseline. The counters give particles per millisecond.
+// Target: at most 1.2x the baseline. The counters give particles per second (one worker).
 
 #include <benchmark/benchmark.h>
 
@@ -81,8 +81,8 @@ void BM_ParticleSystemUpdate(benchmark::State& state)
     }
     if (data.ParticleCount() != ParticleCount)
         state.SkipWithError("particles died");
-    state.counters["particles_per_ms"] = benchmark::Counter(
-        double(ParticleCount) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.counters["particles"] =
+        benchmark::Counter(double(ParticleCount) * double(state.iterations()), benchmark::Counter::kIsRate);
     NativeObject::Destroy(system);
 }
 BENCHMARK(BM_ParticleSystemUpdate)->Unit(benchmark::kMicrosecond);
@@ -141,8 +141,8 @@ void BM_PlainParticleLoopBaseline(benchmark::State& state)
         particles.Step(FrameDelta);
         benchmark::DoNotOptimize(particles.x.data());
     }
-    state.counters["particles_per_ms"] = benchmark::Counter(
-        double(ParticleCount) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.counters["particles"] =
+        benchmark::Counter(double(ParticleCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainParticleLoopBaseline)->Unit(benchmark::kMicrosecond);
 
