@@ -271,3 +271,28 @@ TEST_F(ParticleManagerTest, TheStoreFollowsTheEnabledModules)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleManagerTest, TheSyncRunsThePostUpdateOnceWhenJobsRanEvenIfTheDeltaNowReadsZero)
+{
+    ParticleSystem* system = PlayingSystem("late");
+    AdvanceFrame(10);
+    Manager().FrameUpdate();
+    system->GetState().sendTransformChanged = true;
+    // The clock stops before the sync: the frame's jobs ran, so their post-update still runs.
+    time->SetTimeScale(0.0f);
+    AdvanceFrame(10);
+    ASSERT_EQ(time->GetActiveDelta(), 0.0f);
+    Manager().SyncBeforeAccess(false);
+    EXPECT_FALSE(system->GetState().sendTransformChanged);
+    EXPECT_FALSE(Manager().IsDirty());
+    // A frame whose step did nothing runs no post-update.
+    Manager().FrameUpdate();
+    system->GetState().sendTransformChanged = true;
+    Manager().SyncBeforeAccess(false);
+    EXPECT_TRUE(system->GetState().sendTransformChanged);
+    time->SetTimeScale(1.0f);
+}
+
+}  // namespace
