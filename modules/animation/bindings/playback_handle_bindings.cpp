@@ -195,7 +195,8 @@ const NativeCallBinding Calls[] = {
     BindNativeCall<&Destroy>("Engine.Core.Playback.PlaybackHandle::DestroyInternal"),
     BindNativeCall<&Connect>("Engine.Core.Playback.PlaybackHandle::ConnectInternal"),
     BindNativeCall<&Disconnect>("Engine.Core.Playback.PlaybackHandle::DisconnectInternal"),
-    BindNativeCall<&SetDestroyWhenDisconnected>("Engine.Core.Playback.PlaybackHandle::SetDestroyWhenDisconnectedInternal"),
+    BindNativeCall<&SetDestroyWhenDisconnected>(
+        "Engine.Core.Playback.PlaybackHandle::SetDestroyWhenDisconnectedInternal"),
     BindNativeCall<&Create>("Engine.Core.Playback.PlaybackHandle::CreateInternal"),
     BindNativeCall<&GetInputCount>("Engine.Core.Playback.PlaybackHandle::GetInputCountInternal"),
     BindNativeCall<&GetOutputCount>("Engine.Core.Playback.PlaybackHandle::GetOutputCountInternal"),

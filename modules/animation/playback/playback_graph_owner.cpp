@@ -9,7 +9,10 @@
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 
-void PlaybackGraphOwner::RegisterClass() { RegisterAbstractClass<PlaybackGraphOwner, EnabledComponent>("PlaybackGraphOwner"); }
+void PlaybackGraphOwner::RegisterClass()
+{
+    RegisterAbstractClass<PlaybackGraphOwner, EnabledComponent>("PlaybackGraphOwner");
+}
 
 void PlaybackGraphOwner::RegisterTransfers()
 {

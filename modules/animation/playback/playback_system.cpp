@@ -7,6 +7,7 @@
 #include "modules/animation/playback/playback_labels.h"
 #include "core/startup/global_callbacks.h"
 #include "core/threads/job_queue.h"
+#include "core/threads/thread_identity.h"
 #include "modules/animation/playback/playback_graph.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "modules/animation/playback/playback_node.h"
@@ -115,6 +116,9 @@ void ForEachAsJobs(JobForEachFunction function, void* userData, uint32_t count)
         function(userData, i);
 }
 
+// Before the start-up records the main thread (a bare test) every thread passes.
+[[maybe_unused]] bool OnMainThread() { return GetMainThreadIdentity() == 0 || CurrentThreadIsMainThread(); }
+
 // ---- Frame hooks and their gates -----------------------------------------------------------
 
 bool DeviceReadyToRender()
@@ -200,6 +204,9 @@ PlaybackSystem::~PlaybackSystem()
     ApplyPendingRemovals();
     ApplyPendingNodeDestructions();
     ReleasePools();
+    for (int32_t stage = StageCount - 1; stage >= 0; --stage)
+        for (StageCallbackGroup& group : stages[stage].callbackGroups)
+            DeleteLabelled(group.entries, Label68);
 }
 
 void PlaybackSystem::InstallHooks()
@@ -242,6 +249,7 @@ void PlaybackSystem::ReleasePools()
 
 void PlaybackSystem::RequestAdd(PlaybackGraph* graph)
 {
+    assert(OnMainThread() && "graphs are started on the main thread: inStage is a plain byte");
     if (inStage != 0)
         PushRequest(pendingAdditions, graph);
     else
@@ -307,7 +315,8 @@ void PlaybackSystem::AddGraph(PlaybackGraph* graph)
                 }
             }
             if (group == nullptr) {
-                groups.PushBack(StageCallbackGroup{request.callback, NewLabelled<DynamicArray<StageEntry>>(Label68, Label68)});
+                auto* entries = NewLabelled<DynamicArray<StageEntry>>(Label68, Label68);
+                groups.PushBack(StageCallbackGroup{request.callback, entries});
                 group = &groups[groups.Size() - 1];
             }
             group->entries->PushBack(StageEntry{graph, output, entry.port, entry.source, 0});
@@ -476,6 +485,7 @@ void PlaybackSystem::EvaluateStageEntryJob(void* userData, uint32_t index)
 
 void PlaybackSystem::RunStage(int32_t stage)
 {
+    assert(OnMainThread() && "playback stages run on the main thread");
     assert(inStage == 0 && "playback stages do not nest");
     ApplyPendingAdditions();
     ApplyPendingRemovals();

@@ -38,7 +38,8 @@ void TraverseInputs(TraverseState& state, const GraphFrameData& frame, PlaybackN
         const bool enter =
             slot.weight > 0.0f || (state.followMarkedNodes && slot.node->GetTraversalMode() == 1);
         if (enter) {
-            const float childWeight = static_cast<float>(static_cast<double>(weight) * static_cast<double>(slot.weight));
+            const float childWeight =
+                static_cast<float>(static_cast<double>(weight) * static_cast<double>(slot.weight));
             TraverseInputs(state, frame, slot.node, node, arguments, childWeight);
         }
     }

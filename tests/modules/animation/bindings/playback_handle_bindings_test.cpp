@@ -20,6 +20,7 @@ protected:
         ASSERT_TRUE(fake.Install());
         PlaybackSystemFixture::SetUp();
         PlaybackHandleBindings::Register();
+        GraphPlayerBindings::Register();
     }
 
     template <class Result, class... Arguments>
@@ -181,6 +182,20 @@ TEST_F(PlaybackHandleBindingsTest, GetObjectAnswersNullForAVersionThatNoLongerMa
               object);
     Call<ScriptObjectPtr>("GetObjectInternal", static_cast<HandleRecord*>(nullptr), 1);
     EXPECT_EQ(RaisedKind(), "ArgumentNullException");
+}
+
+TEST_F(PlaybackHandleBindingsTest, TheGraphPlayerTestsTheHandleBeforeItsReceiver)
+{
+    const Handle valid = Generic();
+    const Handle stale{valid.record, valid.version + 1};
+    using SetNode = int32_t (*)(ScriptObjectPtr, const Handle*);
+    auto set = reinterpret_cast<SetNode>(
+        const_cast<void*>(fake.FindInternalCall("Engine.Core.Playback.GraphPlayer::SetPlaybackNodeInternal")));
+    ASSERT_NE(set, nullptr);
+    set(nullptr, &stale);
+    EXPECT_EQ(RaisedKind(), "InvalidOperationException");
+    set(nullptr, &valid);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
 }
 
 }  // namespace

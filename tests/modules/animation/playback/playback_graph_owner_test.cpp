@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "modules/animation/playback/playback_system.h"
 #include "objects/native_class_registration.h"
 #include "tests/modules/animation/playback/playback_test_support.h"
+#include "serialize/object_copy.h"
+#include "serialize/transfer_flags.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/serialize/transfers/stored_form_walk.h"
 #include "tests/support/engine_test_libraries.h"
+#include "tools/object_file_image.h"
 
 namespace {
 
@@ -115,4 +125,67 @@ TEST_F(PlaybackGraphOwnerTest, DestroyingANodeBoundToAGraphOutputRemovesTheOwner
     NativeObject::Destroy(owner);
 }
 
+std::vector<uint8_t> Written(NativeObject& object)
+{
+    DynamicArray<uint8_t> bytes(LabelTempThread);
+    EXPECT_TRUE(WriteObjectToBuffer(bytes, object, 0));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace
+
+TEST_F(PlaybackGraphOwnerTest, TheStoredFormIsTheEnabledComponentsInEveryContext)
+{
+    TestGraphOwner* source = MakeOwner();
+    source->SetEnabled(false);
+    StoredForm stored;
+    StoreObject(stored, *source);
+    const std::vector<uint8_t> native = Written(*source);
+    // The owner reference (12 bytes), the enabled byte, padding to 4.
+    ASSERT_EQ(native.size(), 16u);
+    EXPECT_EQ(stored.size, 16u);
+    EXPECT_EQ(native[12], 0);
+    const FieldTreeIterator root = stored.tree.Root();
+    EXPECT_FALSE(FieldTree::FindByPath(root, EnabledComponent::EnabledFieldName).IsEnd());
+
+    const std::vector<uint8_t> foreign = StoredFormWalk::Swapped(stored.tree, native);
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "other byte order" : "native");
+        TestGraphOwner* copy = MakeOwner();
+        BoundReader reader(bigEndian ? foreign : native, 0, copy->GetMemoryLabel());
+        if (bigEndian)
+            copy->TransferReadSwapped(reader.transfer);
+        else
+            copy->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), 16u);
+        EXPECT_FALSE(copy->IsEnabled());
+        EXPECT_EQ(Written(*copy), native);
+        NativeObject::Destroy(copy);
+
+        TestGraphOwner* byName = MakeOwner();
+        StoredForm form;
+        StoreObject(form, *source);
+        if (bigEndian)
+            std::copy(foreign.begin(), foreign.end(), form.bytes.begin());
+        BoundByName byNameReader(form, bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0);
+        byName->TransferByName(byNameReader.transfer);
+        EXPECT_FALSE(byName->IsEnabled());
+        NativeObject::Destroy(byName);
+    }
+
+    // The object-file fuzz target's seed of the class: one owner with its stored tree. With
+    // ENGINE_WRITE_FUZZ_SEEDS set to a folder (fuzz/object_file_corpus) it is written there.
+    ObjectFileLayout layout(17, false);
+    ObjectFileType type;
+    type.classId = PlaybackGraphOwner::PersistentId;
+    type.tree = layout.Blob(stored.tree);
+    layout.types = {type};
+    layout.AddObject(1, 0, native);
+    const std::vector<uint8_t> seed = layout.Build();
+    EXPECT_GT(seed.size(), native.size());
+    if (const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS")) {
+        std::ofstream out(std::string(folder) + "/v17_little_playback_graph_owner", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+    }
+    NativeObject::Destroy(source);
+}
