@@ -273,6 +273,17 @@ TEST_F(ParticleSystemTest, PlayStopAndPauseMoveBetweenTheStates)
     EXPECT_FALSE(system->ScriptIsAlive());
 }
 
+TEST_F(ParticleSystemTest, ANewParentSystemHandsItsPlayOnLoadDownTheHierarchy)
+{
+    ParticleSystem* root = MakeSystem("root");
+    ParticleSystem* child = MakeSystem("child");
+    root->GetMain().playOnLoad = 0;
+    ASSERT_EQ(child->GetMain().playOnLoad, 1);
+    ASSERT_TRUE(Transform::SetParent(child->GetEntity()->GetTransform(), root->GetEntity()->GetTransform(), 0));
+    EXPECT_EQ(child->FindRootSystem(), root);
+    EXPECT_EQ(child->GetMain().playOnLoad, 0);
+}
+
 TEST_F(ParticleSystemTest, PlayOnAnInactiveEntityDoesNothing)
 {
     ParticleSystem* system = MakeSystem();
