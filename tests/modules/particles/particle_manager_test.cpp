@@ -3,7 +3,10 @@
 // geometry handle.
 
 #include <cmath>
+#include <optional>
 
+#include "core/services/module_interface_slots.h"
+#include "core/services/particles_interface.h"
 #include "core/threads/job_queue.h"
 #include "runtime/quality_settings.h"
 #include "graphics/graphics_device_access.h"
@@ -293,6 +296,30 @@ TEST_F(ParticleManagerTest, TheSyncRunsThePostUpdateOnceWhenJobsRanEvenIfTheDelt
     Manager().SyncBeforeAccess(false);
     EXPECT_TRUE(system->GetState().sendTransformChanged);
     time->SetTimeScale(1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleManagerTest, TheModuleInterfaceCompletesThePendingJobsForReaders)
+{
+    // The slot is process-wide: it is emptied again however the test ends.
+    struct Installed {
+        Installed() { ParticlesModule::OnInitialise(); }
+        ~Installed() { ParticlesModule::OnShutdown(); }
+    };
+    std::optional<Installed> installed(std::in_place);
+    ParticlesInterface* particles = GetParticlesInterface();
+    ASSERT_NE(particles, nullptr);
+    ParticleSystem* system = PlayingSystem("read");
+    AdvanceFrame(10);
+    Manager().FrameUpdate();
+    particles->SyncForRead();
+    EXPECT_FALSE(Manager().IsDirty());
+    EXPECT_NEAR(X(*system), 0.1f, 1e-6f);
+    installed.reset();
+    EXPECT_EQ(GetParticlesInterface(), nullptr);
 }
 
 }  // namespace
