@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "modules/navigation/nav_alloc.h"
@@ -315,6 +316,8 @@ NavStatus NavMeshQuery::InitSlicedFindPath(NavPolyRef startRef, NavPolyRef endRe
     start->cost = 0.0f;
     start->total = h;
     start->parentAndState = NavNodeOpen;
+    // Its estimate above is to the polygon's inside; a later visit works out the boundary's.
+    start->heuristic = std::numeric_limits<float>::quiet_NaN();
     openList.Push(start);
     state.lastBestNode = start;
     state.lastBestNodeCost = h;
@@ -322,7 +325,7 @@ NavStatus NavMeshQuery::InitSlicedFindPath(NavPolyRef startRef, NavPolyRef endRe
     return state.status;
 }
 
-void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur)
+void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur, float curAreaCost)
 {
     const NavQueryFilter& filter = *state.filter;
     const NavPolyRef neighbour = link.ref;
@@ -333,7 +336,8 @@ void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, Na
         state.status |= NavOutOfNodes;
         return;
     }
-    if (!node->IsOpen() && !node->IsClosed()) {
+    const bool reached = node->IsOpen() || node->IsClosed();
+    if (!reached) {
         Vector3f left, right;
         if (NavStatusFailed(GetPortalPoints(cur->ref, neighbour, &left, &right)))
             return;
@@ -346,15 +350,18 @@ void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, Na
             node->pos = left;
         }
     }
-    float cost = cur->cost + Distance(cur->pos, node->pos) * mesh->GetAreaCost(cur->ref, filter);
+    float cost = cur->cost + Distance(cur->pos, node->pos) * curAreaCost;
     float heuristic = 0.0f;
     if (neighbour == state.endRef) {
         cost += Distance(node->pos, state.endPos) * mesh->GetAreaCost(neighbour, filter);
+    } else if (reached && !std::isnan(node->heuristic)) {
+        heuristic = node->heuristic;
     } else {
         Vector3f closest;
         if (NavStatusFailed(ClosestPointOnPolyBoundary(neighbour, state.endPos, &closest)))
             return;
         heuristic = Distance(closest, state.endPos) * HeuristicScale;
+        node->heuristic = heuristic;
     }
     if (heuristic < state.lastBestNodeCost) {
         state.lastBestNodeCost = heuristic;
@@ -408,8 +415,9 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIterations, int* outDoneIter
             return state.status;
         }
         const NavPolyRef parentRef = parent != nullptr ? parent->ref : 0;
+        const float curAreaCost = mesh->GetAreaCost(cur->ref, *state.filter);
         for (const NavLink* link = mesh->GetFirstLink(cur->ref); link != nullptr; link = mesh->GetLink(link->next))
-            ExpandNeighbour(*link, parentRef, cur);
+            ExpandNeighbour(*link, parentRef, cur, curAreaCost);
     }
     if (openList.Empty())
         state.status = (state.status & NavStatusDetailMask) | NavSuccess;
@@ -1087,6 +1095,8 @@ NavStatus NavMeshQuery::FindDistanceToWall(NavPolyRef startRef, const Vector3f& 
     start->cost = 0.0f;
     start->total = 0.0f;
     start->parentAndState = NavNodeOpen;
+    // Its estimate above is to the polygon's inside; a later visit works out the boundary's.
+    start->heuristic = std::numeric_limits<float>::quiet_NaN();
     openList.Push(start);
 
     float radiusSqr = FLT_MAX;

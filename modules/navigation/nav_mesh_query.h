@@ -134,7 +134,7 @@ private:
     NavMeshQuery() = default;
     void Release();
     void ClearState() { state = NavSlicedPathState{}; }
-    void ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur);
+    void ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur, float curAreaCost);
     Vector3f ClosestPointOnPolyBoundaryInTile(const NavMeshTile& tile, const NavPoly& poly, const Vector3f& pos) const;
     float PolyHeightInTile(const NavMeshTile& tile, const NavPoly& poly, const Vector3f& pos) const;
     Vector3f NearerSnappedEnd(const NavOffMeshLink& link, const Vector3f& pos) const;

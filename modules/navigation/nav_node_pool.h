@@ -19,6 +19,9 @@ struct NavNode {
     Vector3f pos;
     float cost = 0.0f;   // from the start
     float total = 0.0f;  // cost plus heuristic: the heap key
+    // The sliced search's estimate to the goal, kept from the node's first visit (NaN: not yet
+    // known): it depends on the polygon and the goal alone, and is dear to compute.
+    float heuristic = 0.0f;
     uint32_t parentAndState = 0;
     NavPolyRef ref = 0;
 

@@ -79,17 +79,28 @@ float SquaredDistanceToBox(const float point[3], const float minimum[3], const f
 
 float ObjectScreenRect(const QueryView& view, const float minimum[3], const float maximum[3], float ndc[4])
 {
+    // Row of each corner, from the products of each axis's two ends taken once: the same
+    // products summed in Row's order give Row's values bit for bit.
+    const float* rows[3] = {view.clipMatrix, view.clipMatrix + 4, view.clipMatrix + 12};
+    double products[3][3][2];
+    for (int r = 0; r < 3; ++r)
+        for (int a = 0; a < 3; ++a) {
+            products[r][a][0] = double(rows[r][a]) * minimum[a];
+            products[r][a][1] = double(rows[r][a]) * maximum[a];
+        }
+    const auto row = [&](int r, int k) {
+        return static_cast<float>(products[r][0][k & 1] + products[r][1][(k >> 1) & 1] + products[r][2][(k >> 2) & 1] +
+                                  rows[r][3]);
+    };
     bool allInFront = true;
     for (int k = 0; k < 8; ++k) {
-        const float p[3] = {(k & 1) ? maximum[0] : minimum[0], (k & 2) ? maximum[1] : minimum[1],
-                            (k & 4) ? maximum[2] : minimum[2]};
-        const float w = Row(view.clipMatrix + 12, p);
+        const float w = row(2, k);
         if (!(w > 0.0f)) {
             allInFront = false;
             break;
         }
-        const float x = Row(view.clipMatrix, p) / w;
-        const float y = Row(view.clipMatrix + 4, p) / w;
+        const float x = row(0, k) / w;
+        const float y = row(1, k) / w;
         ndc[0] = k == 0 || x < ndc[0] ? x : ndc[0];
         ndc[1] = k == 0 || y < ndc[1] ? y : ndc[1];
         ndc[2] = k == 0 || x > ndc[2] ? x : ndc[2];
