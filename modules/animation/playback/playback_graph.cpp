@@ -95,7 +95,8 @@ void PlaybackGraph::SetTime(double seconds)
 
 void PlaybackGraph::SetStage(int32_t newStage)
 {
-    if (started == 0 && newStage != stage)
+    // Also refused while the system still holds it (destroyed, its removal not yet applied).
+    if (started == 0 && timeListIndex < 0 && newStage != stage)
         stage = newStage;
 }
 

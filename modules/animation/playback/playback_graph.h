@@ -81,6 +81,8 @@ public:
     int32_t DropPendingRemoval() { return pendingRemovals.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
 private:
+    friend class PlaybackSystem;
+
     TimeMode timeMode = TimeMode::Scaled;
     DynamicArray<PlaybackOutput*> outputs{Label68};
     DynamicArray<PlaybackNode*> sources{Label68};
@@ -92,4 +94,8 @@ private:
     uint8_t destroyed = 0;
     ScriptGCHandle userObjectHandle = InvalidScriptGCHandle;
     std::atomic<int32_t> pendingRemovals{0};
+    // The system's: the graph's place in its time list (-1 when in none), and the mark of a
+    // batch of removals.
+    int32_t timeListIndex = -1;
+    uint8_t removing = 0;
 };

@@ -45,15 +45,21 @@ struct RequestBlock {
     void* subject = nullptr;
 };
 
+// Request blocks are recycled: churning graphs and nodes then allocates none once the pool has
+// grown. Freed only at teardown, so a block stays readable while other threads pop the pool.
+LockFreeStack freeRequestBlocks;
+
 void PushRequest(LockFreeStack& stack, void* subject)
 {
-    RequestBlock* block = NewLabelled<RequestBlock>(PlaybackLabels::Records);
+    RequestBlock* block = static_cast<RequestBlock*>(freeRequestBlocks.Pop());
+    if (block == nullptr)
+        block = NewLabelled<RequestBlock>(PlaybackLabels::Records);
     block->subject = subject;
     stack.Push(block);
 }
 
-// Takes the whole stack and hands back its subjects in the order they were pushed, freeing
-// the blocks. Only the main thread pops these stacks, so a block is freed by its one taker.
+// Takes the whole stack and hands back its subjects in the order they were pushed, recycling
+// the blocks. Only the main thread drains these stacks.
 template <class Function>
 void DrainInRequestOrder(LockFreeStack& stack, Function&& apply)
 {
@@ -68,7 +74,7 @@ void DrainInRequestOrder(LockFreeStack& stack, Function&& apply)
     while (oldestFirst != nullptr) {
         RequestBlock* next = static_cast<RequestBlock*>(ReadNodeLink(oldestFirst));
         void* subject = oldestFirst->subject;
-        DeleteLabelled(oldestFirst, PlaybackLabels::Records);
+        freeRequestBlocks.Push(oldestFirst);
         apply(subject);
         oldestFirst = next;
     }
@@ -85,6 +91,19 @@ bool SwapRemoveFirst(DynamicArray<T>& list, const T& value)
         }
     }
     return false;
+}
+
+template <class Predicate>
+void SwapRemoveWhere(DynamicArray<StageEntry>& entries, const Predicate& remove)
+{
+    for (uint32_t i = 0; i < entries.Size();) {
+        if (remove(entries[i])) {
+            entries[i] = entries[entries.Size() - 1];
+            entries.Resize(entries.Size() - 1);
+        } else {
+            ++i;
+        }
+    }
 }
 
 void RemoveEntriesWhere(DynamicArray<StageEntry>& entries, PlaybackGraph* graph, const PlaybackOutput* output)
@@ -229,6 +248,7 @@ void PlaybackSystem::InstallHooks()
     pendingNodeDestructions.Clear();
     handleRecordFreeList.Clear();
     retiredHandleRecords.Clear();
+    freeRequestBlocks.Clear();
     for (int32_t i = 0; i < PrefilledHandleRecords; ++i) {
         HandleRecord* record = NewLabelled<HandleRecord>(PlaybackLabels::Records);
         record->version = HandleRecord::AllocatedVersion + 1;  // as released once
@@ -243,6 +263,8 @@ void PlaybackSystem::ReleasePools()
         DeleteLabelled(static_cast<HandleRecord*>(record), PlaybackLabels::Records);
     while (void* record = retiredHandleRecords.Pop())
         DeleteLabelled(static_cast<HandleRecord*>(record), PlaybackLabels::Records);
+    while (void* block = freeRequestBlocks.Pop())
+        DeleteLabelled(static_cast<RequestBlock*>(block), PlaybackLabels::Records);
 }
 
 // ---- Requests ------------------------------------------------------------------------------
@@ -296,7 +318,9 @@ void PlaybackSystem::RemoveOwnerId(int32_t instanceId) { SwapRemoveFirst(ownerId
 void PlaybackSystem::AddGraph(PlaybackGraph* graph)
 {
     const int32_t stage = graph->GetStage();
-    (stage != 0 ? frameTimeGraphs : fixedTimeGraphs).PushBack(graph);
+    DynamicArray<PlaybackGraph*>& timeList = stage != 0 ? frameTimeGraphs : fixedTimeGraphs;
+    graph->timeListIndex = static_cast<int32_t>(timeList.Size());
+    timeList.PushBack(graph);
     StageLists& lists = stages[stage];
     DynamicArray<StageCallbackRequest> requests(LabelTempThread);
     for (uint32_t i = 0; i < graph->GetOutputCount(); ++i) {
@@ -324,18 +348,30 @@ void PlaybackSystem::AddGraph(PlaybackGraph* graph)
     }
 }
 
-void PlaybackSystem::RemoveGraph(PlaybackGraph* graph)
+bool PlaybackSystem::DetachFromTimeLists(PlaybackGraph* graph)
 {
-    const bool inFrameList = SwapRemoveFirst(frameTimeGraphs, graph);
-    const bool inFixedList = SwapRemoveFirst(fixedTimeGraphs, graph);
-    if (!inFrameList && !inFixedList)
-        return;
+    DynamicArray<PlaybackGraph*>& list = graph->GetStage() != 0 ? frameTimeGraphs : fixedTimeGraphs;
+    const int32_t index = graph->timeListIndex;
+    if (index < 0 || uint32_t(index) >= list.Size() || list[uint32_t(index)] != graph)
+        return false;
+    PlaybackGraph* last = list[list.Size() - 1];
+    list[uint32_t(index)] = last;
+    last->timeListIndex = index;
+    list.Resize(list.Size() - 1);
+    graph->timeListIndex = -1;
     // Only a scheduled graph's outputs are asked: a graph that left the lists (its owner went
     // and removed it at once) may be queued still, with outputs that are already freed.
     for (uint32_t i = 0; i < graph->GetOutputCount(); ++i) {
         const PlaybackOutput* output = graph->GetOutput(i);
         RemoveOwnerId(output != nullptr ? output->GetOutputInstanceId() : 0);
     }
+    return true;
+}
+
+void PlaybackSystem::RemoveGraph(PlaybackGraph* graph)
+{
+    if (!DetachFromTimeLists(graph))
+        return;
     RemoveEntriesOfGraph(graph, graph->GetStage());
     RemoveGraphFromGroups(graph);
 }
@@ -391,14 +427,36 @@ void PlaybackSystem::ApplyPendingAdditions()
 
 void PlaybackSystem::ApplyPendingRemovals()
 {
-    DrainInRequestOrder(pendingRemovals, [this](void* subject) {
+    if (pendingRemovals.IsEmpty())
+        return;
+    // The whole batch leaves the time lists first and the stage lists in one pass after, so a
+    // stage start that removes many graphs walks each entry list once, not once per graph.
+    DynamicArray<PlaybackGraph*> removed(LabelTempThread);
+    DynamicArray<PlaybackGraph*> toFree(LabelTempThread);
+    DrainInRequestOrder(pendingRemovals, [&](void* subject) {
         PlaybackGraph* graph = static_cast<PlaybackGraph*>(subject);
-        RemoveGraph(graph);
-        if (graph->DropPendingRemoval() == 0 && graph->IsDestroyed()) {
-            graph->ReleaseLists();
-            DeleteLabelled(graph, PlaybackLabels::Records);
+        if (DetachFromTimeLists(graph)) {
+            graph->removing = 1;
+            removed.PushBack(graph);
         }
+        if (graph->DropPendingRemoval() == 0 && graph->IsDestroyed())
+            toFree.PushBack(graph);
     });
+    if (!removed.Empty()) {
+        auto marked = [](const StageEntry& entry) { return entry.graph->removing != 0; };
+        for (StageLists& lists : stages) {
+            SwapRemoveWhere(lists.mainThreadEntries, marked);
+            SwapRemoveWhere(lists.parallelEntries, marked);
+            for (StageCallbackGroup& group : lists.callbackGroups)
+                SwapRemoveWhere(*group.entries, marked);
+        }
+        for (PlaybackGraph* graph : removed)
+            graph->removing = 0;
+    }
+    for (PlaybackGraph* graph : toFree) {
+        graph->ReleaseLists();
+        DeleteLabelled(graph, PlaybackLabels::Records);
+    }
 }
 
 void PlaybackSystem::ApplyPendingNodeDestructions()

@@ -111,6 +111,8 @@ private:
     void RemoveEntriesOfGraph(PlaybackGraph* graph, int32_t stage);
     void RemoveGraphFromGroups(PlaybackGraph* graph);
     void RemoveOwnerId(int32_t instanceId);
+    // Out of its time list in constant time; false when it is in none.
+    bool DetachFromTimeLists(PlaybackGraph* graph);
     void UnscheduleGraphsReading(PlaybackNode* node);
     void EvaluateEntry(StageEntry& entry);
     static void EvaluateStageEntryJob(void* userData, uint32_t index);
