@@ -228,6 +228,37 @@ DynamicGeometryBuffer* RecordingGraphicsDevice::MakeDynamicGeometryBuffer()
     return NewLabelled<RecordingGeometryBuffer>(LabelGraphicsDevice, draws);
 }
 
+namespace {
+
+class RecordedParameterState final : public DeviceParameterState {
+public:
+    RecordedParameterState(std::vector<RecordingGraphicsDevice::Call>& log, int32_t captureNumber)
+        : calls(log), number(captureNumber)
+    {
+    }
+    void Apply(const PropertySheet*) override
+    {
+        calls.push_back({RecordingGraphicsDevice::ApplyParameterStateSlot, "ApplyParameterState",
+                         std::to_string(number), {}});
+    }
+
+private:
+    std::vector<RecordingGraphicsDevice::Call>& calls;
+    int32_t number;
+};
+
+}  // namespace
+
+bool RecordingGraphicsDevice::CaptureParameterState(DeviceParameterState** out, const PropertySheet*)
+{
+    *out = nullptr;
+    if (!captureParameterStates)
+        return false;
+    *out = DeviceParameterState::Create<RecordedParameterState>(calls, ++capturedStates);
+    Log(CaptureParameterStateSlot, "CaptureParameterState", capturedStates);
+    return *out != nullptr;
+}
+
 RecordingGraphicsDevice* CreateRecordingGraphicsDevice(GraphicsDeviceType type)
 {
     return NewLabelled<RecordingGraphicsDevice>(LabelGraphicsDevice, type);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/device_parameter_state.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/null_graphics_device_impl.h"
 
@@ -75,6 +76,16 @@ public:
     std::vector<int32_t> Slots() const;
     // How many logged calls went to a slot.
     size_t CountOf(int32_t slot) const;
+
+    // The named operations after the numbered slots log under slots of their own.
+    static constexpr int32_t CaptureParameterStateSlot = -1;
+    static constexpr int32_t ApplyParameterStateSlot = -2;
+    // With captureParameterStates set the device captures the state each binding left: a state
+    // object that logs its number when it is applied again (the captures count from 1).
+    bool SupportsParameterStateCache() override { return captureParameterStates; }
+    bool CaptureParameterState(DeviceParameterState** out, const PropertySheet* globalSheet) override;
+    bool captureParameterStates = false;
+    int32_t capturedStates = 0;
 
     bool holdBuilds = false;
     std::vector<Call> calls;
