@@ -5,6 +5,7 @@
 #include "graphics/mesh/mesh.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_registry.h"
+#include "graphics/shaders/shader_variant_list.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
 
@@ -16,6 +17,7 @@ void RegisterGraphicsClasses()
     Mesh::RegisterClass();
     Shader::RegisterClass();
     ShaderNameRegistry::RegisterClass();
+    ShaderVariantList::RegisterClass();
     // The quality settings reach the texture system through the library's runtime services.
     InstallGraphicsRuntimeServices();
 }
@@ -27,4 +29,5 @@ void RegisterGraphicsClassTransfers()
     Mesh::RegisterTransfers();
     Shader::RegisterTransfers();
     ShaderNameRegistry::RegisterTransfers();
+    ShaderVariantList::RegisterTransfers();
 }
