@@ -160,8 +160,11 @@ int32_t ObjectFile::ReadHeader()
     MemFree(metadata, Label37);
     if (!parsed)
         return ObjectFileInvalid;
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const ObjectEntry& a, const ObjectEntry& b) { return a.localId < b.localId; });
+    // Files list their objects by local id as a rule: one pass tells, where the sort would move
+    // every entry through a buffer of its own.
+    const auto byLocalId = [](const ObjectEntry& a, const ObjectEntry& b) { return a.localId < b.localId; };
+    if (!std::is_sorted(objects.begin(), objects.end(), byLocalId))
+        std::stable_sort(objects.begin(), objects.end(), byLocalId);
     ApplyClassFixUps();
     return ObjectFileOpened;
 }
