@@ -269,7 +269,13 @@ void TransferByName::ReadAt(uint64_t position, void* out, uint32_t n)
         return;
     // A position past what 32 bits address lies past every store: the seek reports it.
     reader.Seek(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
-    reader.ReadLarge(out, n);
+    // Through the reader's range test: the inline copy of ReadLarge knows only the end of the
+    // block it holds, and a block locked after the first one ends where the provider's does,
+    // so a read past the object's bytes would take the next object's.
+    if (n <= reader.blockSize)
+        reader.Read(out, n);
+    else
+        reader.ReadLarge(out, n);
 }
 
 void TransferByName::ReadRaw(uint32_t n, void* buffer)
