@@ -2,6 +2,7 @@
 
 #include "scripting/behaviour.h"
 #include "scripting/behaviour_transfer.h"
+#include "scripting/extended_text_asset.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_core.h"
 #include "scripting/text_asset.h"
@@ -11,6 +12,7 @@
 void RegisterScriptingClasses()
 {
     TextAsset::RegisterClass();    // 49
+    ExtendedTextAsset::RegisterClass();  // 109
     ScriptAsset::RegisterClass();  // 115
     ScriptCore::RegisterClass();   // 116
 
@@ -20,6 +22,7 @@ void RegisterScriptingClasses()
 void RegisterScriptingClassTransfers()
 {
     ClassTransferTable::Register(TextAsset::typeRecord, ClassTransferRoutines<TextAsset>::routines);
+    ClassTransferTable::Register(ExtendedTextAsset::typeRecord, ClassTransferRoutines<ExtendedTextAsset>::routines);
     ClassTransferTable::Register(ScriptAsset::typeRecord, ClassTransferRoutines<ScriptAsset>::routines);
     ClassTransferTable::Register(ScriptCore::typeRecord, ClassTransferRoutines<ScriptCore>::routines);
 
