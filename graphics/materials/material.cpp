@@ -207,7 +207,7 @@ void Material::EnsureDefaults()
         ApplyShaderDefaults();
 }
 
-MaterialSharedData* Material::AcquireSharedData()
+MaterialSharedData* Material::PrepareAndAcquireSharedData()
 {
     if (EnsureBlock() == nullptr)
         return nullptr;

@@ -80,7 +80,16 @@ public:
     void MakeSharedDataUnique();
     // The prepared block with one reference added for the caller (who releases it); null
     // only when no block can be made.
-    MaterialSharedData* AcquireSharedData();
+    MaterialSharedData* AcquireSharedData()
+    {
+        // A block with its defaults in place, a shader and clean state: one atomic increment.
+        MaterialSharedData* block = sharedData;
+        if (block != nullptr && block->flags == MaterialBlockFlag::DefaultsApplied && block->shader != nullptr) {
+            block->AddRef();
+            return block;
+        }
+        return PrepareAndAcquireSharedData();
+    }
     // The block with a reference added when it is prepared and clean; else null, and nothing
     // is rebuilt.
     MaterialSharedData* TryAcquireSharedData();
@@ -177,6 +186,7 @@ public:
     }
 
 private:
+    MaterialSharedData* PrepareAndAcquireSharedData();
     void EnsureDefaults();
     MaterialSharedData* EnsureBlock();
     void OnShaderChanged();

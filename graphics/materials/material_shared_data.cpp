@@ -29,10 +29,8 @@ MaterialSharedData* MaterialSharedData::CreateCopy(const MaterialSharedData& sou
 
 MaterialSharedData::~MaterialSharedData() { passCache.Clear(); }
 
-void MaterialSharedData::Release()
+void MaterialSharedData::Destroy()
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
     this->~MaterialSharedData();
     MemFree(this, Label21);
 }

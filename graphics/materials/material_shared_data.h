@@ -30,7 +30,11 @@ public:
     // A copy of everything but the pass cache, which starts empty.
     static MaterialSharedData* CreateCopy(const MaterialSharedData& source);
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
+    void Release()
+    {
+        if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Destroy();
+    }
     int32_t GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
 
     bool HasFlag(uint32_t flag) const { return (flags & flag) != 0; }
@@ -61,5 +65,7 @@ public:
 private:
     MaterialSharedData() = default;
     ~MaterialSharedData();
+    // The last release: destroys the block and frees it under label 21.
+    void Destroy();
     std::atomic<int32_t> refCount{1};
 };
