@@ -18,7 +18,7 @@
 #include "fuzz/object_read_fuzz.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/message_table.h"
 #include "objects/object_system.h"

@@ -14,7 +14,7 @@
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "objects/build_configuration.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/project_settings.h"

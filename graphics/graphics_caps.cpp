@@ -111,3 +111,15 @@ CoreString GraphicsCaps::CheckMinimumRequirementsFor(int32_t kind) const
     }
     return CoreString();
 }
+
+RenderTextureCaps::RenderTextureCaps()
+{
+    for (int32_t code = 0; code < FormatCount; ++code) {
+        supportsFormat[code] = 1;
+        supportsExtendedUsage[code] = 1;
+        colorSampleMasks[code] = UpToEightSamples;
+        sRGBColorSampleMasks[code] = UpToEightSamples;
+    }
+    for (uint32_t& mask : depthSampleMasks)
+        mask = UpToEightSamples;
+}

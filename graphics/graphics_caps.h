@@ -27,6 +27,51 @@ constexpr int32_t BlendSupportLogical = 3;
 constexpr int32_t BlendSupportAdvanced = 4;
 constexpr int32_t BlendSupportPerTarget = 5;
 
+// What the device can do with render textures. Sample masks hold bit n when n samples work
+// (bit 1 for single-sampled surfaces), per render-texture colour format (plain and sRGB) and per
+// depth format. Until a device measures its own, the record holds the null device's profile:
+// every format and kind up to 16384 pixels a side and 8 samples, multisampled surfaces and
+// depth sampled as they are.
+struct RenderTextureCaps {
+    static constexpr int32_t FormatCount = 23;
+    static constexpr int32_t DepthFormatCount = 3;
+    static constexpr uint32_t UpToEightSamples = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8);
+
+    RenderTextureCaps();
+
+    // The largest side the device renders into; CanCreateRenderSurface compares against it.
+    int32_t maxSize = 16384;
+    uint8_t supportsFormat[FormatCount];
+    uint8_t supportsExtendedUsage[FormatCount];
+    uint32_t colorSampleMasks[FormatCount];
+    uint32_t sRGBColorSampleMasks[FormatCount];
+    uint32_t depthSampleMasks[DepthFormatCount];
+    uint8_t supportsMipmaps = 1;
+    uint8_t forbidsVolumeMips = 0;
+    uint8_t supportsNonPowerOfTwo = 1;
+    uint8_t supportsCube = 1;
+    uint8_t supportsVolume = 1;
+    uint8_t supportsVolumeWithoutExtendedUsage = 1;
+    uint8_t supports2DArray = 1;
+    uint8_t supportsCubeArray = 1;
+    uint8_t supportsMultisample = 1;
+    // Multisampled surfaces can be sampled as they are; without it they get a resolved copy.
+    uint8_t samplesMultisampled = 1;
+    // The depth surface of a colour texture can be sampled under its own texture id.
+    uint8_t samplesDepthBesideColor = 1;
+    // Colour formats 1 and 3 can be sampled as depth textures.
+    uint8_t samplesDepthFormat = 1;
+    uint8_t samplesShadowmapFormat = 1;
+    // Rendering into a texture turns the image upside down unless the projection is flipped.
+    uint8_t needsFlip = 0;
+    // Clears go through the clear quad.
+    uint8_t needsQuadClear = 0;
+    // Native clears of a viewport smaller than the target work.
+    uint8_t clearsPartialViewport = 1;
+    // Depth format of the back buffer.
+    int32_t backBufferDepthFormat = 2;
+};
+
 struct GraphicsCaps {
     // The five texts that describe the device; deviceName is named in requirement messages.
     CoreString deviceName;
@@ -113,6 +158,8 @@ struct GraphicsCaps {
     // sampled with filtering.
     uint8_t supportsHalfFiltering = 0;
     uint8_t supportsFloatFiltering = 0;
+
+    RenderTextureCaps renderTextures;
 
     // True when the record lists the program type.
     bool SupportsProgramType(int32_t programType) const;

@@ -12,7 +12,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/gpu_program_types.h"
 #include "graphics/immediate_state.h"
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture_image_data.h"
 #include "runtime/native_plugins.h"
@@ -485,6 +485,14 @@ bool GraphicsDevice::IsTextureSizeSupported(int32_t width, int32_t height, int32
 }
 
 void GraphicsDevice::NewTextureId(uint32_t* outId) { AllocateTextureId(outId); }
+
+bool GraphicsDevice::CanCreateRenderSurface(int32_t width, int32_t height, int32_t, int32_t)
+{
+    const int32_t maximum = GetGraphicsCaps().renderTextures.maxSize;
+    return width >= 1 && height >= 1 && width <= maximum && height <= maximum;
+}
+
+void GraphicsDevice::SetRenderTargetFlip(bool flip) { renderTargetFlip = flip ? 1 : 0; }
 
 void GraphicsDevice::AllocateTextureId(uint32_t* outId) { *outId = textureIdCounter.fetch_add(1) + 1; }
 

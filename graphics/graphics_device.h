@@ -1,7 +1,7 @@
 #pragma once
 // GraphicsDevice: the engine's one interface to a graphics back end, and the one engine header
 // a back end includes. The engine reaches the device of the calling thread
-// (graphics/graphics_device_access.h) and calls it only through its 230 numbered operations
+// (graphics/graphics_device_access.h) and calls it only through its 235 numbered operations
 // (graphics/graphics_device_operations.h, slot 0 being the destructor).
 //
 // The base holds what every back end shares, each part an object of its own: the built-in
@@ -84,7 +84,7 @@ class ImmediateState;
 
 class GraphicsDevice {
 public:
-    static constexpr int32_t OperationSlotCount = 231;  // slot 0, the destructor, and 1..230
+    static constexpr int32_t OperationSlotCount = 236;  // slot 0, the destructor, and 1..235
     static constexpr int32_t StereoMatrixKindCount = DeviceTransformState::StereoMatrixKindCount;
 
     GraphicsDevice();
@@ -94,7 +94,7 @@ public:
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // ---- Operations 1..230 ---------------------------------------------------------------
+    // ---- Operations 1..235 ---------------------------------------------------------------
     GRAPHICS_DEVICE_OPERATIONS(GRAPHICS_DEVICE_DECLARE_OPERATION)
 
     // ---- Parameter state capture ---------------------------------------------------------
@@ -298,6 +298,15 @@ public:
     // programs and values over together (SetPassProgramsWithValues).
     bool RecordsCommands() const { return recordsCommands != 0; }
     void SetRecordsCommands(bool records) { recordsCommands = records ? 1 : 0; }
+    // The byte operation 235 sets: render-texture targets are drawn with a flipped projection.
+    bool GetRenderTargetFlip() const { return renderTargetFlip != 0; }
+    // Bytes of every render texture's surfaces (64-bit: many large targets can pass 4 GB).
+    uint64_t GetRenderTextureMemory() const { return renderTextureMemory; }
+    void AddRenderTextureMemory(uint64_t bytes) { renderTextureMemory += bytes; }
+    void SubtractRenderTextureMemory(uint64_t bytes)
+    {
+        renderTextureMemory = bytes < renderTextureMemory ? renderTextureMemory - bytes : 0;
+    }
 
 protected:
     friend class GeometryJobTable;
@@ -335,6 +344,8 @@ private:
     DeviceJobFences jobFences;
     uint8_t secondFlagByte = 0;
     uint8_t recordsCommands = 0;
+    uint8_t renderTargetFlip = 0;
+    uint64_t renderTextureMemory = 0;
     GraphicsDeviceType deviceType = GraphicsDeviceType::Null;
     DeviceRenderTargets targets;
     ImmediateState* immediateState = nullptr;

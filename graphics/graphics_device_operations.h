@@ -1,5 +1,5 @@
 #pragma once
-// The operation table of GraphicsDevice: slots 1 to 230 in slot order (slot 0 is the
+// The operation table of GraphicsDevice: slots 1 to 235 in slot order (slot 0 is the
 // destructor), listed once. Each entry is
 //   X(slot, kind, result, name, (parameters), (argument names))
 // and kind says who gives the slot its behaviour:
@@ -193,8 +193,8 @@
     X(172, Open, void, SetGpuProgramName, (GpuProgram* program, const char* name), (program, name)) \
     X(173, Open, void, SetBatchDrawState, (int32_t state), (state)) \
     X(174, Open, void, ReservedOperation174, (), ()) \
-    X(175, Open, int32_t, GetDefaultRenderTextureFormat, (), ()) \
-    X(176, Open, int32_t, GetDefaultHighPrecisionFormat, (), ()) \
+    X(175, Null, int32_t, GetDefaultRenderTextureFormat, (), ()) \
+    X(176, Null, int32_t, GetDefaultHighPrecisionFormat, (), ()) \
     X(177, Open, void*, GetPluginDeviceValue, (), ()) \
     X(178, Null, void*, GetNativeTexture, (uint32_t textureId), (textureId)) \
     X(179, Open, void*, GetNativeVertexBuffer, (GraphicsBuffer* buffer), (buffer)) \
@@ -248,5 +248,10 @@
     X(227, Open, void, ReservedOperation227, (), ()) \
     X(228, Open, void, ApplyShaderParameterBuffer, (const void* valueBuffer, uint32_t word, void* out), (valueBuffer, word, out)) \
     X(229, Open, void, SetTextureParams, (uint32_t textureId, int32_t dimension, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, float mipBias, bool hasMips, int32_t sRGB, int32_t samplerHint), (textureId, dimension, filterMode, wrapMode, anisoLevel, mipBias, hasMips, sRGB, samplerHint)) \
-    X(230, Base, void, NoteUploadedPixels, (TextureImageData* pixels), (pixels))
+    X(230, Base, void, NoteUploadedPixels, (TextureImageData* pixels), (pixels)) \
+    X(231, Base, bool, CanCreateRenderSurface, (int32_t width, int32_t height, int32_t colorFormat, int32_t depthFormat), (width, height, colorFormat, depthFormat)) \
+    X(232, Open, void, GenerateSurfaceMips, (RenderSurface* surface), (surface)) \
+    X(233, Open, void, MarkSurface, (RenderSurface* surface), (surface)) \
+    X(234, Open, void, CopyScreenRect, (RenderSurface* destination, RenderSurface* depth, const RectInt& rect), (destination, depth, rect)) \
+    X(235, Base, void, SetRenderTargetFlip, (bool flip), (flip))
 // clang-format on

@@ -79,7 +79,9 @@ struct RenderSurface {
     int32_t sampleCount = 1;
     uint32_t flags = 0;  // RenderSurfaceFlag
     int32_t dimension = 0;
-    uint8_t spare[2] = {};
+    // One-shot load and store actions for the next binding, reset to 0 once bound.
+    uint8_t pendingLoadAction = 0;
+    uint8_t pendingStoreAction = 0;
     uint8_t kind = 1;         // RenderSurfaceKind
     uint8_t deviceOwned = 0;  // the back-buffer surfaces, never destroyed through DestroyRenderSurface
 };
@@ -91,8 +93,8 @@ constexpr int32_t Color = 1;
 }  // namespace RenderSurfaceKind
 
 namespace RenderSurfaceFlag {
-// The back end could not create the surface's resource.
-constexpr uint32_t CreationFailed = 0x40;
+// The back end could not create the surface's resource (a bit above every creation flag).
+constexpr uint32_t CreationFailed = 0x80000000u;
 }  // namespace RenderSurfaceFlag
 
 // What BindRenderTargets binds: up to eight colour surfaces and one depth surface, and the
@@ -106,6 +108,10 @@ struct RenderTargetSetup {
     int32_t cubeFace = -1;
     int32_t depthSlice = 0;
     uint32_t flags = 0;
+    uint8_t colorLoadActions[MaxColorSurfaces] = {};
+    uint8_t colorStoreActions[MaxColorSurfaces] = {};
+    uint8_t depthLoadAction = 0;
+    uint8_t depthStoreAction = 0;
 };
 
 // The 12-byte texture binding of a parameter value buffer.

@@ -7,11 +7,12 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_thread_scope.h"
-#include "graphics/screen_manager.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "graphics/shaders/shader_shared_state.h"
 #include "graphics/shaders/shader_time_values.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "graphics/texture/screen_manager.h"
 #include "graphics/texture/texture.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
@@ -152,6 +153,12 @@ const SlotRecordOwner graphicsRuntimeServicesOwner{"RuntimeServiceSlots", "graph
 const SlotRecordOwner graphicsFrameServicesOwner{"FrameServiceSlots", "graphics", &UninstallGraphicsFrameServices,
                                                  &FindEmptyGraphicsFrameServices};
 
+void AgeRenderTexturePool(int32_t maximumAge)
+{
+    if (RenderTexturePool* pool = RenderTexturePool::Get())
+        pool->AgeFreeList(maximumAge);
+}
+
 }  // namespace
 
 void InstallGraphicsRuntimeServices()
@@ -164,6 +171,7 @@ void InstallGraphicsRuntimeServices()
         Texture::SetAnisotropicFilteringMode(static_cast<int32_t>(mode));
     };
     runtime.SetGlobalMipLimit = &Texture::SetGlobalMipLimit;
+    runtime.AgeRenderTexturePool = &AgeRenderTexturePool;
     runtime.FinishThreadGraphicsDevice = &FinishThreadGraphicsDevice;
     runtime.InvalidateGraphicsState = &InvalidateState;
     runtime.RunInGraphicsThreadScope = &RunInThreadScope;
@@ -234,6 +242,12 @@ void InstallGraphicsEngineSlots()
     sequence.CreateGraphicsDevice = &CreateDevice;
     sequence.NotifyGraphicsShutdown = &NotifyShutdown;
     sequence.CreateScreenManager = [] { ScreenManager::Create(); };
+    sequence.CreateRenderTexturePool = &RenderTexturePool::CreateGlobal;
+    sequence.ReleaseAllPooledTextures = [] {
+        if (RenderTexturePool* pool = RenderTexturePool::Get())
+            pool->DestroyAll();
+    };
+    sequence.DestroyRenderTexturePool = &RenderTexturePool::DestroyGlobal;
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
     sequence.CacheDefaultShader = &CacheBuiltinShaders;
     sequence.ReleaseDefaultShader = &DestroySharedShaderRuntime;

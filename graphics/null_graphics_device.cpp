@@ -98,7 +98,12 @@ void NullGraphicsDevice::ReportCapabilities() const
     for (int32_t code = 0; code < GraphicsCapsTextureFormatCount; ++code)
         caps.supportsTextureFormat[code] =
             TextureFormat::IsValid(code) && (answers.unsupportedTextureFormats & (uint64_t(1) << code)) == 0 ? 1 : 0;
+    caps.renderTextures = answers.renderTextures;
 }
+
+int32_t NullGraphicsDevice::GetDefaultRenderTextureFormat() { return answers.defaultRenderTextureFormat; }
+
+int32_t NullGraphicsDevice::GetDefaultHighPrecisionFormat() { return answers.defaultHDRRenderTextureFormat; }
 
 void NullGraphicsDevice::AttachNativeTexture(uint32_t textureId, uintptr_t nativeTexture, int32_t)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 
 // The null device's answers. The defaults are the null device's own; the recording device lets
@@ -36,6 +37,11 @@ struct NullDeviceAnswers {
     bool supportsHalfFiltering = true;
     bool supportsFloatFiltering = true;
     uint64_t unsupportedTextureFormats = 0;
+    // GetDefaultRenderTextureFormat and GetDefaultHighPrecisionFormat (render-texture codes).
+    int32_t defaultRenderTextureFormat = 0;
+    int32_t defaultHDRRenderTextureFormat = 2;
+    // Written whole into the capability record.
+    RenderTextureCaps renderTextures;
 };
 
 // The byte ReadPixels writes at (column, row) of the rectangle for a call: channel 0 the

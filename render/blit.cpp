@@ -6,7 +6,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_draw_passes.h"
 #include "render/camera/device_matrix_scope.h"

@@ -17,8 +17,8 @@
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "graphics/shaders/property_sheet.h"
-#include "graphics/render_texture.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_draw_passes.h"
 #include "objects/object_ref.h"
@@ -49,9 +49,16 @@ constexpr int32_t TransformMirrored = 4;
 // The blit flags: always 1, 2 when the material reads the main texture.
 constexpr uint32_t BlitFlagBase = 1;
 constexpr uint32_t BlitFlagMainTexture = 2;
-// The colour mode of a temporary made while the device renders both eyes in one target.
-constexpr int32_t StereoColorMode = 2;
-constexpr int32_t StereoSinglePass = 1;
+
+// A requested side below 1 divides the reference side by its magnitude (0 counts as 1).
+int32_t TemporarySide(int32_t requested, int32_t reference)
+{
+    if (requested >= 1)
+        return requested;
+    const int64_t divisor = requested == 0 ? 1 : -int64_t(requested);
+    const int64_t side = int64_t(reference) / divisor;
+    return side < 1 ? 1 : int32_t(side);
+}
 
 // Context texts of ResolveTarget.
 constexpr const char* ContextSetTarget = "set render target";
@@ -605,9 +612,9 @@ MaterialSharedData* CommandBuffer::HoldMaterialData(Material* material)
 
 void CommandBuffer::FinishExecution()
 {
-    RenderTexturePool& pool = RenderTexturePool::Get();
-    for (const Temporary& temporary : temporaries)
-        pool.ReleaseTemporary(temporary.texture);
+    if (RenderTexturePool* pool = RenderTexturePool::Get())
+        for (const Temporary& temporary : temporaries)
+            pool->ReleaseTemporary(temporary.texture);
     temporaries.ClearAndFree();
     for (MaterialSharedData* data : heldMaterialData)
         data->Release();
@@ -771,16 +778,10 @@ void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNode
     }
     case CommandType::GetTemporaryTarget: {
         const auto command = ReadPayload<GetTemporaryTargetCommand>(data, offset);
+        RenderTexturePool* pool = RenderTexturePool::Get();
+        if (pool == nullptr)
+            break;
         GraphicsDevice* device = GetThreadGraphicsDevice();
-        TemporaryTextureDescription description;
-        description.width = command.width;
-        description.height = command.height;
-        description.depthClass = command.depthClass;
-        description.format = command.format;
-        description.readWrite = command.readWrite;
-        description.colorMode =
-            device != nullptr && device->GetStereoRenderingMode() == StereoSinglePass ? StereoColorMode : 0;
-        description.antiAliasing = command.antiAliasing;
         // Sizes below 1 are fractions of the rendering camera's pixel size, else of the target.
         int32_t referenceWidth = 0;
         int32_t referenceHeight = 0;
@@ -791,12 +792,19 @@ void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNode
             referenceWidth = device->GetActiveRenderTargetWidth();
             referenceHeight = device->GetActiveRenderTargetHeight();
         }
-        RenderTexture* texture = RenderTexturePool::Get().GetTemporary(description, referenceWidth, referenceHeight);
+        TemporaryTextureDescriptor descriptor;
+        descriptor.width = TemporarySide(command.width, referenceWidth);
+        descriptor.height = TemporarySide(command.height, referenceHeight);
+        descriptor.depthFormat = command.depthClass;
+        descriptor.colorFormat = command.format;
+        descriptor.targetUsage = command.readWrite;
+        descriptor.antiAliasing = command.antiAliasing;
+        RenderTexture* texture = pool->GetTemporary(descriptor);
         if (texture == nullptr)
             break;
-        SetRenderTextureFilterMode(texture, command.filterMode);
+        texture->SetFilterMode(command.filterMode);
         if (!temporaries.PushBack(Temporary{command.nameId, texture}))
-            RenderTexturePool::Get().ReleaseTemporary(texture);
+            pool->ReleaseTemporary(texture);
         break;
     }
     default: break;
@@ -862,11 +870,11 @@ void CommandBuffer::Execute(GlobalShaderProperties& globals, RenderNodeQueue& qu
     Walk([&](CommandType type, uint32_t offset, uint32_t payloadSize) { ExecuteCommand(type, offset, payloadSize, state); });
 
     if (state.sampledTexture != nullptr) {
-        RenderTexture::SetSamplingMode(state.sampledTexture, 0);
-        SetRenderTextureFilterMode(state.sampledTexture, state.sampledFilterMode);
+        state.sampledTexture->SetDepthSampleMode(0);
+        state.sampledTexture->SetFilterMode(state.sampledFilterMode);
     }
     if (state.targetsChanged)
-        RenderTexture::SetActiveVariant(savedCount, savedColor, savedDepth, savedTextures, 0, savedCubeFace, 0, 0);
+        RenderTexture::SetActiveVariant(savedCount, savedColor, savedDepth, savedTextures[0], 0, savedCubeFace, 0, 0);
     globals.flags[1] = savedFlag;
 }
 
@@ -914,10 +922,10 @@ void CommandBuffer::ExecuteCommand(CommandType type, uint32_t offset, uint32_t p
             texture->colorFormat != RenderTextureShadowFormat)
             break;
         state.sampledTexture = texture;
-        state.sampledFilterMode = texture->filterMode;
-        RenderTexture::SetSamplingMode(texture, command.samplingMode);
+        state.sampledFilterMode = texture->GetSettings().filterMode;
+        texture->SetDepthSampleMode(command.samplingMode);
         if (command.samplingMode == 1)
-            SetRenderTextureFilterMode(texture, 0);
+            texture->SetFilterMode(0);
         break;
     }
     case CommandType::DeviceCallbackEvent: {
@@ -1141,7 +1149,7 @@ void CommandBuffer::ExecuteSetRenderTargets(uint32_t offset, ExecutionState& sta
         command.colorSurfaces[index] = colorSurfaces[index];
     command.depthSurface = depthSurface;
     WritePayload(stream.Data(), offset, command);
-    RenderTexture::SetActiveVariant(count, colorSurfaces, depthSurface, colorTextures, command.mipLevel,
+    RenderTexture::SetActiveVariant(count, colorSurfaces, depthSurface, colorTextures[0], command.mipLevel,
                                     command.cubeFace, command.depthSlice, 0);
     state.targetsChanged = true;
 }

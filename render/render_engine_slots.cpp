@@ -3,6 +3,7 @@
 #include "core/services/slot_install_registry.h"
 #include "graphics/shaders/grab_textures.h"
 #include "graphics/shaders/shader_reevaluation.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "graphics/texture/texture_service_slots.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
@@ -51,6 +52,19 @@ bool CurrentCameraGrabView(GrabView& out)
     return true;
 }
 
+// Render targets bound for the current camera take its rounded pixel rect as their viewport.
+bool CurrentCameraRects(RectInt* roundedPixelRect, Rectf* normalizedRect, bool* viewportFlag)
+{
+    const CameraRegistry* registry = GetCameraRegistry();
+    const Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    *roundedPixelRect = camera->GetRoundedPixelRect();
+    *normalizedRect = camera->GetNormalizedViewportRect();
+    *viewportFlag = true;
+    return true;
+}
+
 void UpdateSceneVisibility()
 {
     if (RendererScene* scene = RendererScene::Get())
@@ -90,9 +104,14 @@ void InstallRenderEngineSlots()
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
     frame.RenderPipelineEndOfFrame = &PrepareSceneForRendering;
     frame.ShaderProgramUpkeep = &ShaderReevaluationHook;
+    frame.AgeRenderTexturePool = [](int32_t maximumAge) {
+        if (RenderTexturePool* pool = RenderTexturePool::Get())
+            pool->AgeFreeList(maximumAge);
+    };
     TextureServiceSlots& textures = GetTextureServiceSlots();
     textures.RenderSurfaceReleased = &OnRenderSurfaceReleased;
     textures.RenderTextureDestroyed = &OnRenderTextureDestroyed;
+    textures.CurrentCameraRects = &CurrentCameraRects;
     SetGrabViewSource(&CurrentCameraGrabView);
 }
 
@@ -106,6 +125,7 @@ void UninstallRenderEngineSlots()
     TextureServiceSlots& textures = GetTextureServiceSlots();
     textures.RenderSurfaceReleased = nullptr;
     textures.RenderTextureDestroyed = nullptr;
+    textures.CurrentCameraRects = nullptr;
     SetGrabViewSource(nullptr);
     ReleaseGrabTextures();
     ScreenCapture::WaitForWriter();

@@ -10,7 +10,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/image_buffer.h"
 #include "graphics/png_encoding.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_service_slots.h"
 

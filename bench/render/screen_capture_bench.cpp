@@ -13,7 +13,7 @@
 #include "files/file_system.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 #include "render/screen_capture.h"
 
 namespace {

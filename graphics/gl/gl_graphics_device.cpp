@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -18,6 +19,7 @@
 #include "graphics/gl/gl_device_textures.h"
 #include "graphics/gpu_program_types.h"
 #include "graphics/graphics_caps.h"
+#include "graphics/texture/render_texture_format.h"
 #include "graphics/graphics_device.h"
 #include "platform/gl/egl_context.h"
 
@@ -132,10 +134,50 @@ public:
             return value != nullptr ? value : "";
         };
         textures.MeasureCapabilities(caps);
+        MeasureRenderTextureCapabilities(caps);
         caps.deviceName = text(GL_RENDERER);
         caps.vendorName = text(GL_VENDOR);
         caps.versionText = text(GL_VERSION);
     }
+
+    // Render textures are framebuffer objects of renderbuffers here: RGBA8 colour and 24-bit
+    // depth, multisampled up to the device's sample count, resolved before they are sampled.
+    static void MeasureRenderTextureCapabilities(GraphicsCaps& caps)
+    {
+        RenderTextureCaps& rt = caps.renderTextures;
+        rt = RenderTextureCaps{};
+        std::fill(std::begin(rt.supportsFormat), std::end(rt.supportsFormat), uint8_t(0));
+        std::fill(std::begin(rt.supportsExtendedUsage), std::end(rt.supportsExtendedUsage), uint8_t(0));
+        rt.supportsMipmaps = 0;
+        rt.supportsCube = 0;
+        rt.supportsVolume = 0;
+        rt.supportsVolumeWithoutExtendedUsage = 0;
+        rt.supports2DArray = 0;
+        rt.supportsCubeArray = 0;
+        rt.samplesMultisampled = 0;
+        rt.samplesDepthBesideColor = 0;
+        rt.samplesDepthFormat = 0;
+        rt.samplesShadowmapFormat = 0;
+        GLint value = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &value);
+        rt.maxSize = value;
+        glGetIntegerv(GL_MAX_SAMPLES, &value);
+        uint32_t samples = 1u << 1;
+        for (int32_t count = 2; count <= 8 && count <= value; count *= 2)
+            samples |= 1u << count;
+        for (RenderTextureFormat format : {RenderTextureFormat::ARGB32, RenderTextureFormat::Default}) {
+            const int32_t code = static_cast<int32_t>(format);
+            rt.supportsFormat[code] = 1;
+            rt.colorSampleMasks[code] = samples;
+            rt.sRGBColorSampleMasks[code] = samples;
+        }
+        for (uint32_t& mask : rt.depthSampleMasks)
+            mask = samples;
+        rt.supportsMultisample = value > 1 ? 1 : 0;
+        rt.needsFlip = 1;
+    }
+    int32_t GetDefaultRenderTextureFormat() override { return static_cast<int32_t>(RenderTextureFormat::ARGB32); }
+    int32_t GetDefaultHighPrecisionFormat() override { return static_cast<int32_t>(RenderTextureFormat::ARGB32); }
 
     // ---- Frame, state and targets -------------------------------------------------------
     void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override
@@ -255,6 +297,10 @@ public:
         CopySurfaceRecord(destination, source);
     }
     void ReleaseRenderSurfaceRecord(RenderSurface*, uint32_t) override {}
+    // Surface names and script flags only guide a debugger or a tiled GPU; renderbuffers here
+    // need neither.
+    void SetRenderSurfaceName(RenderSurface*, const char*) override {}
+    void SetSurfaceState(RenderSurface*, int32_t, int32_t) override {}
 
     // ---- Textures -----------------------------------------------------------------------
     void UploadTexture(uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width,

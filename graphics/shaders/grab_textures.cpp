@@ -5,8 +5,8 @@
 #include "core/containers/dynamic_array.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/render_texture.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "graphics/shaders/global_shader_properties.h"
 
 namespace {
@@ -49,11 +49,14 @@ void ResolveGrabArea(const GrabView& view, RectInt& rect, int32_t& width, int32_
 
 RenderTexture* RequestTexture(const GrabView& view, int32_t width, int32_t height)
 {
-    TemporaryTextureDescription description;
-    description.width = width;
-    description.height = height;
-    description.format = view.wideFormat ? GrabTextureWideFormat : GrabTextureFormat;
-    RenderTexture* texture = RenderTexturePool::Get().GetTemporary(description, width, height);
+    RenderTexturePool* pool = RenderTexturePool::Get();
+    if (pool == nullptr)
+        return nullptr;
+    TemporaryTextureDescriptor descriptor;
+    descriptor.width = std::max(width, 1);
+    descriptor.height = std::max(height, 1);
+    descriptor.colorFormat = view.wideFormat ? GrabTextureWideFormat : GrabTextureFormat;
+    RenderTexture* texture = pool->GetTemporary(descriptor);
     if (texture != nullptr)
         texture->SetName(GrabTextureName);
     return texture;
@@ -105,8 +108,8 @@ RenderTexture* GetGrabTexture(const GrabView& view, ShaderPropertyId property, b
     bool reused = false;
     RenderTexture* texture = nullptr;
     if (shared) {
-        if (state.shared != nullptr)
-            RenderTexturePool::Get().ReleaseTemporary(state.shared);
+        if (RenderTexturePool* pool = RenderTexturePool::Get(); pool != nullptr && state.shared != nullptr)
+            pool->ReleaseTemporary(state.shared);
         state.shared = RequestTexture(view, width, height);
         texture = state.shared;
     } else {
@@ -133,7 +136,7 @@ RenderTexture* GetGrabTexture(const GrabView& view, ShaderPropertyId property, b
         return nullptr;
     if (grabNow)
         CopyTargetRect(texture->GetTextureId(), texture->width, texture->height, FitGrabRect(rect, *texture));
-    SetRenderTextureFilterMode(texture, 1);
+    texture->SetFilterMode(TextureSettings::FilterBilinear);
     return texture;
 }
 
@@ -152,13 +155,12 @@ void GrabIntoGlobalTexture(ShaderPropertyId property, GlobalShaderProperties* gl
 void ReleaseGrabTextures()
 {
     GrabState& state = State();
-    RenderTexturePool& pool = RenderTexturePool::Get();
-    if (state.shared != nullptr)
-        pool.ReleaseTemporary(state.shared);
+    if (RenderTexturePool* pool = RenderTexturePool::Get()) {
+        pool->ReleaseTemporary(state.shared);
+        for (const NamedGrab& named : state.named)
+            pool->ReleaseTemporary(named.texture);
+    }
     state.shared = nullptr;
-    for (const NamedGrab& named : state.named)
-        if (named.texture != nullptr)
-            pool.ReleaseTemporary(named.texture);
     state.named.Resize(0);
 }
 

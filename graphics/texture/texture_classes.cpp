@@ -6,6 +6,7 @@
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_variant_list.h"
+#include "graphics/texture/render_texture.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
 
@@ -14,6 +15,7 @@ void RegisterGraphicsClasses()
     Material::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    RenderTexture::RegisterClass();
     Mesh::RegisterClass();
     Shader::RegisterClass();
     ShaderNameRegistry::RegisterClass();
@@ -26,6 +28,7 @@ void RegisterGraphicsClassTransfers()
 {
     Material::RegisterTransfers();
     Texture2D::RegisterTransfers();
+    RenderTexture::RegisterTransfers();
     Mesh::RegisterTransfers();
     Shader::RegisterTransfers();
     ShaderNameRegistry::RegisterTransfers();

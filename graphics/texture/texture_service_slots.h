@@ -5,8 +5,12 @@
 // subsystems fill the record when they start; an empty slot skips its step. Tests fill it
 // with recording fakes. Main thread.
 
+#include <cstdint>
+
 class RenderTexture;
 struct RenderSurface;
+struct RectInt;
+struct Rectf;
 
 struct TextureServiceSlots {
     // GeneratedTextures::ReloadAll (unload, reload).
@@ -17,6 +21,13 @@ struct TextureServiceSlots {
     void (*RenderSurfaceReleased)(const RenderSurface* surface, const RenderTexture* texture) = nullptr;
     // CameraRegistry::OnRenderTextureDestroyed: the render texture is being destroyed.
     void (*RenderTextureDestroyed)(const RenderTexture* texture) = nullptr;
+    // The renderable registry's current camera: its pixel rect in whole pixels
+    // (Camera::GetRoundedPixelRect) and its normalized viewport rect; false without one.
+    // viewportFlag tells whether the camera sets the viewport of the targets it binds.
+    bool (*CurrentCameraRects)(RectInt* roundedPixelRect, Rectf* normalizedRect, bool* viewportFlag) = nullptr;
+    // VRManager::MapEyeViewport: the pixel rect of one eye for a normalized rect, in the unit
+    // square of the target; empty: eye viewports are the full viewport.
+    bool (*MapEyeViewport)(int32_t eye, const Rectf* normalizedRect, Rectf* outRect) = nullptr;
 };
 
 TextureServiceSlots& GetTextureServiceSlots();

@@ -7,7 +7,7 @@
 #include "core/log/report.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/vr_manager.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"

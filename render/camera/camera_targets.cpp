@@ -7,7 +7,7 @@
 #include "core/log/report.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 

@@ -8,26 +8,19 @@
 #include <cstdint>
 
 #include "graphics/graphics_device_types.h"
+#include "graphics/pixel_rect.h"
 #include "math/rect.h"
 
 class GraphicsDevice;
 class RenderTexture;
 struct RenderSurface;
 
-// Half a pixel snaps an edge to the nearest pixel; the correction just below one turns the
-// truncation of a negative near edge into a floor.
-inline constexpr double PixelSnappingOffset = 0.5;
-inline constexpr double PixelFloorCorrection = 0.99999;
 // The near and far planes of every pixel and unit orthographic projection.
 inline constexpr float OrthoNear = -100.0f;
 inline constexpr float OrthoFar = 100.0f;
 // Added to the screen size of the pixel projection.
 inline constexpr double ScreenPixelOffset = 0.0;
 
-// The near edges snapped to their pixel (toward minus infinity), the far edges snapped and
-// truncated toward zero; width and height are the distances between them, so a rectangle
-// whose near edge moves by a fraction can change its width by one.
-RectInt RoundRectToPixels(const Rectf& rect);
 void SetViewportFromRect(const Rectf& rect);
 // Whole-screen viewport, pixel orthographic projection, identity view; the world matrix stays.
 void SetupScreenPixelProjection();

@@ -1,7 +1,7 @@
 #include "render/pipeline/camera_pass_state.h"
 
-#include "graphics/render_texture.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "objects/native_object.h"
 
 void CameraPassState::SetTarget(int32_t slot, RenderTexture* texture)
@@ -22,8 +22,9 @@ RenderTexture* CameraPassState::GetTarget(int32_t slot) const
 void CameraPassState::ReleaseTargets()
 {
     for (int32_t& id : targetIds) {
-        if (RenderTexture* texture = RenderTexture::FromInstanceId(id))
-            RenderTexturePool::Get().ReleaseTemporary(texture);
+        RenderTexture* texture = RenderTexture::FromInstanceId(id);
+        if (RenderTexturePool* pool = RenderTexturePool::Get(); pool != nullptr && texture != nullptr)
+            pool->ReleaseTemporary(texture);
         id = 0;
     }
 }

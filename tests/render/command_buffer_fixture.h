@@ -13,8 +13,8 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/materials/material.h"
-#include "graphics/render_texture.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "graphics/shader.h"
 #include "graphics/shader_program_parameters.h"
 #include "graphics/mesh/mesh.h"
@@ -85,7 +85,6 @@ protected:
     void RegisterTestClasses() override
     {
         Material::RegisterClass();
-        RenderTexture::RegisterClass();
         FixtureRenderer::RegisterClass();
     }
 
@@ -105,6 +104,7 @@ protected:
         FixtureRenderer::draws.clear();
         FixtureRenderer::globals = &globals;
         FixtureRenderer::onDraw = nullptr;
+        RenderTexturePool::CreateGlobal();
         buffer = CommandBuffer::Create(LabelCoreRecords);
         material = Produce<Material>();
         material->SetShader(&shader);
@@ -114,7 +114,8 @@ protected:
     {
         if (buffer != nullptr)
             buffer->Release();
-        RenderTexturePool::Get().ReleaseAll();
+        RenderTexturePool::Get()->DestroyAll();
+        RenderTexturePool::DestroyGlobal();
         GetRenderableRegistry().SetCurrentCamera(nullptr);
         FixtureRenderer::globals = nullptr;
         GetGraphicsCaps() = savedCaps;

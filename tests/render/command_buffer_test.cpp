@@ -352,7 +352,7 @@ TEST_F(CommandBufferTest, AReleasedTemporaryIsStillFoundUntilTheReplayFinishes)
     ASSERT_NE(temporary, nullptr);
     EXPECT_EQ(temporary->width, 32);
     EXPECT_EQ(temporary->depthFormat, 2);
-    EXPECT_EQ(temporary->filterMode, 2);
+    EXPECT_EQ(temporary->GetSettings().filterMode, 2);
     buffer->Execute(globals, queue);
     EXPECT_EQ(reports.Count(), 0u);
     EXPECT_EQ(device->CountOf(SlotBindRenderTargets), 2u) << "bound, then the saved targets put back";
@@ -362,14 +362,14 @@ TEST_F(CommandBufferTest, AReleasedTemporaryIsStillFoundUntilTheReplayFinishes)
     EXPECT_EQ(entry->textureId, temporary->GetTextureId());
     // The temporary's name is set as a global texture as well.
     EXPECT_GE(globals.sheet.Find(PropertyKind::Texture, scratch), 0);
-    EXPECT_EQ(RenderTexturePool::Get().InUseCount(), 1u);
+    EXPECT_EQ(RenderTexturePool::Get()->InUseCount(), 1u);
     buffer->FinishExecution();
-    EXPECT_EQ(RenderTexturePool::Get().InUseCount(), 0u);
+    EXPECT_EQ(RenderTexturePool::Get()->InUseCount(), 0u);
     EXPECT_EQ(buffer->GetTemporaryCount(), 0u);
 
     // A second replay gets the pooled texture again.
     Replay(*buffer);
-    EXPECT_EQ(RenderTexturePool::Get().PooledCount(), 1u);
+    EXPECT_EQ(RenderTexturePool::Get()->FreeCount(), 1u);
 }
 
 TEST_F(CommandBufferTest, EightTargetsWithOneMissingTemporaryWarnOnceAndChangeNothing)
@@ -440,9 +440,9 @@ TEST_F(CommandBufferTest, BuiltinTargetsComeFromTheCurrentCamera)
 
 TEST_F(CommandBufferTest, TemporariesRefuseBadAntialiasingAndNonSquareCubes)
 {
-    RenderTexturePool& pool = RenderTexturePool::Get();
+    RenderTexturePool& pool = *RenderTexturePool::Get();
     const struct {
-        TemporaryTextureDescription description;
+        TemporaryTextureDescriptor description;
         bool made;
     } cases[] = {
         {{16, 16, 0, 0, 0, 0, 0, 1}, true},
@@ -450,23 +450,17 @@ TEST_F(CommandBufferTest, TemporariesRefuseBadAntialiasingAndNonSquareCubes)
         {{16, 16, 0, 0, 0, 0, 0, 3}, false},
         {{16, 16, 0, 0, 0, 0, 0, 16}, false},
         {{16, 16, 0, 0, 0, 0, 0, 0}, false},
-        {{16, 16, 0, 0, TemporaryTextureFlagCube, 0, 0, 1}, true},
-        {{16, 8, 0, 0, TemporaryTextureFlagCube, 0, 0, 1}, false},
-        {{12, 12, 0, 0, TemporaryTextureFlagCube, 0, 0, 1}, false},
+        {{16, 16, 0, 0, TemporaryTextureOption::Cube, 0, 0, 1}, true},
+        {{16, 8, 0, 0, TemporaryTextureOption::Cube, 0, 0, 1}, false},
+        {{12, 12, 0, 0, TemporaryTextureOption::Cube, 0, 0, 1}, false},
     };
     for (const auto& test : cases)
-        EXPECT_EQ(pool.GetTemporary(test.description, 64, 64) != nullptr, test.made)
+        EXPECT_EQ(pool.GetTemporary(test.description) != nullptr, test.made)
             << test.description.width << "x" << test.description.height << " aa " << test.description.antiAliasing;
-
-    // Sizes below 1 divide the reference size.
-    RenderTexture* half = pool.GetTemporary({-2, 0, 0, 0, 0, 0, 0, 1}, 100, 40);
-    ASSERT_NE(half, nullptr);
-    EXPECT_EQ(half->width, 50);
-    EXPECT_EQ(half->height, 40);
 
     ReportCapture reports;
     pool.ReleaseTemporary(MakeTexture());
-    EXPECT_EQ(reports.CountContaining({"not handed out by the pool"}), 1u);
+    EXPECT_EQ(reports.CountContaining({"not taken from the temporary pool"}), 1u);
 }
 
 TEST_F(CommandBufferTest, BlitsDrawOneQuadPerPassIntoTheDestination)
@@ -617,7 +611,7 @@ TEST_F(CommandBufferTest, ExecutionRestoresMatricesTargetsFlagAndSampling)
     device->SetViewMatrix(view);
     globals.flags[1] = 7;
     RenderTexture* shadow = MakeTexture(RenderTextureShadowFormat);
-    shadow->filterMode = 2;
+    shadow->SetFilterMode(2);
     RenderTexture* target = MakeTexture();
     RenderSurface* before = nullptr;
     device->GetActiveColorSurface(&before, 0);
@@ -647,8 +641,8 @@ TEST_F(CommandBufferTest, ExecutionRestoresMatricesTargetsFlagAndSampling)
     device->GetActiveColorSurface(&after, 0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
-    EXPECT_EQ(shadow->samplingMode, 0);
-    EXPECT_EQ(shadow->filterMode, 2);
+    EXPECT_EQ(shadow->depthSampleMode, 0);
+    EXPECT_EQ(shadow->GetSettings().filterMode, 2);
     EXPECT_EQ(device->CountOf(SlotClear), 1u);
     EXPECT_EQ(device->CountOf(SlotDeviceCallbackEvent), 1u);
     buffer->FinishExecution();
@@ -691,7 +685,7 @@ TEST_F(CommandBufferTest, CopiesAreDeepAndImmediateExecutionFinishes)
     copy->ExecuteImmediately(globals);
     EXPECT_EQ(device->CountOf(SlotDrawProcedural), 1u);
     EXPECT_EQ(copy->GetTemporaryCount(), 0u);
-    EXPECT_EQ(RenderTexturePool::Get().InUseCount(), 0u);
+    EXPECT_EQ(RenderTexturePool::Get()->InUseCount(), 0u);
     copy->Release();
 }
 

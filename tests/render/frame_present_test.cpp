@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics_engine_slots.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_flags.h"

@@ -11,7 +11,7 @@
 
 #include "files/file_system.h"
 #include "graphics/image_buffer.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "graphics/gl/gl_graphics_device.h"
-#include "graphics/render_texture.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/grab_textures.h"
@@ -45,8 +45,12 @@ protected:
         if (device == nullptr)
             return;
         EngineTestStartupOptions options;
-        options.registerClasses = [] { RenderTexture::RegisterClass(); };
+        options.registerClasses = [] {
+            Texture::RegisterClass();
+            RenderTexture::RegisterClass();
+        };
         startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
+        RenderTexturePool::CreateGlobal();
         SetGrabViewSource([](GrabView& out) {
             out.pixelRect = RectInt{0, 0, FrameSize, FrameSize};
             return true;
@@ -60,7 +64,8 @@ protected:
         device->DeleteTexture(CheckerId);
         ReleaseGrabTextures();
         SetGrabViewSource(nullptr);
-        RenderTexturePool::Get().ReleaseAll();
+        RenderTexturePool::Get()->DestroyAll();
+        RenderTexturePool::DestroyGlobal();
         startup.Stop();
         ReleaseShaderTables();
     }

@@ -10,8 +10,8 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
-#include "graphics/render_texture.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_pass_runtime.h"
@@ -25,8 +25,12 @@ protected:
     void SetUp() override
     {
         EngineTestStartupOptions options;
-        options.registerClasses = [] { RenderTexture::RegisterClass(); };
+        options.registerClasses = [] {
+            Texture::RegisterClass();
+            RenderTexture::RegisterClass();
+        };
         startup.Start(EngineTestStage::TypeRegistryFinalised, std::move(options));
+        RenderTexturePool::CreateGlobal();
         hadShaderSystem = ShaderNameTable::Exists();
         if (!hadShaderSystem)
             InitShaderSystem();
@@ -41,7 +45,8 @@ protected:
         ReleaseGrabTextures();
         SetGrabViewSource(nullptr);
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-        RenderTexturePool::Get().ReleaseAll();
+        RenderTexturePool::Get()->DestroyAll();
+        RenderTexturePool::DestroyGlobal();
         SetThreadGraphicsDevice(nullptr);
         if (!hadShaderSystem)
             CleanupShaderSystem();
@@ -86,11 +91,11 @@ TEST_F(GrabTexturesTest, ANamedPropertyIsCopiedOnceAFrameAndTheDefaultEveryTime)
     GrabIntoGlobalTexture(NoShaderPropertyId, &globals);
     EXPECT_EQ(Copies(from).size(), 3u);
     // The first default texture went back before the second was asked for: one named, one shared.
-    EXPECT_EQ(RenderTexturePool::Get().InUseCount(), 2u);
+    EXPECT_EQ(RenderTexturePool::Get()->InUseCount(), 2u);
     EXPECT_NE(GlobalTextureId(GetDefaultGrabProperty()), 0u);
 
     ReleaseGrabTextures();
-    EXPECT_EQ(RenderTexturePool::Get().InUseCount(), 0u);
+    EXPECT_EQ(RenderTexturePool::Get()->InUseCount(), 0u);
     EXPECT_EQ(GetGrabTextureCount(), 0u);
     // The next frame copies the named property again.
     GrabIntoGlobalTexture(named, &globals);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics_device.h"
-#include "graphics/render_texture_pool.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "objects/native_object.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "tests/render/camera/camera_test_support.h"
@@ -17,9 +17,15 @@ namespace {
 
 class CameraTargetsTest : public CameraTest {
 protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        RenderTexturePool::CreateGlobal();
+    }
     void TearDown() override
     {
-        RenderTexturePool::Get().ReleaseAll();
+        RenderTexturePool::Get()->DestroyAll();
+        RenderTexturePool::DestroyGlobal();
         CameraTest::TearDown();
     }
 
@@ -202,13 +208,13 @@ TEST_F(CameraTargetsTest, ReleaseTargetsGivesEveryTemporaryBackToThePool)
 {
     Camera* camera = MakeEntityCamera();
     CameraPassState& pass = camera->GetPassState();
-    RenderTexturePool& pool = RenderTexturePool::Get();
-    TemporaryTextureDescription description;
-    description.width = 16;
-    description.height = 16;
+    RenderTexturePool& pool = *RenderTexturePool::Get();
+    TemporaryTextureDescriptor descriptor;
+    descriptor.width = 16;
+    descriptor.height = 16;
     RenderTexture* buffers[3] = {};
     for (RenderTexture*& buffer : buffers)
-        buffer = pool.GetTemporary(description, 16, 16);
+        buffer = pool.GetTemporary(descriptor);
     ASSERT_NE(buffers[2], nullptr);
     pass.SetTarget(0, buffers[0]);
     pass.SetTarget(10, buffers[1]);
@@ -222,7 +228,7 @@ TEST_F(CameraTargetsTest, ReleaseTargetsGivesEveryTemporaryBackToThePool)
         EXPECT_EQ(pass.GetTarget(slot), nullptr) << slot;
     }
     // The pool hands the same textures out again.
-    EXPECT_EQ(pool.GetTemporary(description, 16, 16), buffers[0]);
+    EXPECT_EQ(pool.GetTemporary(descriptor), buffers[0]);
 }
 
 }  // namespace

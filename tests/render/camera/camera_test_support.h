@@ -7,8 +7,8 @@
 
 #include "core/services/module_interface_slots.h"
 #include "core/services/vr_manager.h"
-#include "graphics/render_texture.h"
-#include "graphics/screen_manager.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/screen_manager.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "tests/render/render_test_support.h"
@@ -30,7 +30,6 @@ public:
 
 class CameraTest : public RenderTest {
 protected:
-    void RegisterTestClasses() override { RenderTexture::RegisterClass(); }
     void SetUp() override
     {
         RenderTest::SetUp();

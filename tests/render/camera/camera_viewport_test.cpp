@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "graphics/graphics_device_types.h"
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "runtime/frame_service_slots.h"
 #include "tests/render/camera/camera_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "graphics/graphics_device_access.h"
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "math/color_space.h"
 #include "render/effects/viewport_operations.h"
 #include "tests/render/render_test_support.h"
@@ -57,7 +57,6 @@ TEST(ColourChannels, Clamp01AndLinearToGammaAtTheirEdges)
 
 class TargetSurfacesTest : public RenderTest {
 protected:
-    void RegisterTestClasses() override { RenderTexture::RegisterClass(); }
 };
 
 TEST_F(TargetSurfacesTest, TheBackBufferWithoutATextureAndNothingForOneThatCannotBeMade)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/render_texture.h"
+#include "graphics/texture/render_texture.h"
 #include "render/camera/camera.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_copy.h"
@@ -45,7 +45,6 @@ std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes)
 
 class CameraTransferTest : public RenderTest {
 protected:
-    void RegisterTestClasses() override { RenderTexture::RegisterClass(); }
 
     static Camera* MakeStoredSource()
     {

@@ -3,7 +3,7 @@
 // windowed and focused, without stereo, intermediate texture or deferred present, and no
 // cursor.
 
-#include "graphics/screen_manager.h"
+#include "graphics/texture/screen_manager.h"
 
 class HeadlessScreenManager final : public ScreenManager {
 public:

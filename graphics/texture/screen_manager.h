@@ -3,7 +3,8 @@
 // process's one screen manager and shut-down destroys it last; the frame hooks, the start-up
 // screen settings and quit reach it through the runtime's slots. This base holds the state
 // every platform shares (resolution, mode, focus, cursor and hold flags, the current display);
-// a platform derives from it for its window. Main thread.
+// a platform derives from it for its window. A resolution change can be left pending (each
+// pending value -1 keeps the current one) and applied later in one step. Main thread.
 
 #include <cstdint>
 
@@ -15,6 +16,9 @@ struct DisplayMode {
 
 class ScreenManager {
 public:
+    // A pending value that keeps the current one.
+    static constexpr int32_t KeepCurrent = -1;
+
     virtual ~ScreenManager() = default;
 
     // The process's screen manager, null outside start-up and shut-down.
@@ -27,6 +31,11 @@ public:
 
     // Records the resolution and mode; answers whether the platform accepted them.
     virtual bool RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
+    // Changes the window now; the base records the size and mode as RequestResolution does.
+    virtual void ApplyResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+    {
+        RequestResolution(width, height, fullScreen, refreshRate);
+    }
     virtual void UpdateWindow(int32_t mode) { (void)mode; }
     virtual DisplayMode GetCurrentDisplayMode() const = 0;
     virtual int32_t GetDisplayCount() const { return 1; }
@@ -41,6 +50,22 @@ public:
         return true;
     }
     virtual bool IsMainWindowVisible() const { return true; }
+
+    // ---- Pending resolution ------------------------------------------------------------------
+    // Any non-zero fullScreen is stored as 1, so -1 there does not mean keep.
+    void SetPendingResolution(int32_t pendingWidthValue, int32_t pendingHeightValue, int32_t fullScreenValue,
+                              int32_t refreshRate);
+    void SetPendingFullScreen(bool value) { pendingFullScreen = value ? 1 : 0; }
+    // RequestResolution with each pending value, or the current one where it is -1.
+    void RequestPendingOrCurrent();
+    // False (calling nothing) when nothing is pending; otherwise ApplyResolution with the
+    // pending-or-current values, and nothing stays pending.
+    bool ApplyPending();
+    int32_t GetPendingRefreshRate() const;
+    bool HasPending() const;
+    // Nothing when the mode is already the current one.
+    void SetFullScreen(bool value);
+    DisplayMode GetCurrentSize() const { return DisplayMode{width, height, 0}; }
 
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }
@@ -67,4 +92,17 @@ protected:
     bool cursorInside = false;
     bool held = false;
     int32_t currentDisplay = 0;
+    int32_t pendingWidth = KeepCurrent;
+    int32_t pendingHeight = KeepCurrent;
+    int32_t pendingFullScreen = KeepCurrent;
+    int32_t pendingRefreshRate = KeepCurrent;
+
+private:
+    // The pending values with -1 replaced by the current ones.
+    void PendingOrCurrent(int32_t& outWidth, int32_t& outHeight, bool& outFullScreen, int32_t& outRefreshRate) const;
 };
+
+// The entry of modes closest to width x height by |dw| + |dh| (ties keep the earlier one);
+// -1 with both outputs 0 for an empty list.
+int32_t FindClosestResolution(const DisplayMode* modes, int32_t count, int32_t width, int32_t height,
+                              int32_t& outWidth, int32_t& outHeight);
