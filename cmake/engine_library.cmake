@@ -51,12 +51,16 @@ endfunction()
 file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt" "leak:libmonosgen-2.0.so.1\n")
 set(ENGINE_TEST_ENVIRONMENT
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt;ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
+# Mesa's software rasteriser draws on the calling thread. With its worker threads (one per core
+# for every context) LeakSanitizer's tracer crashed now and again while it stopped the threads
+# for its check at the exit of a process that had used the OpenGL device ("Tracer caught signal
+# 11", after every test had passed). The frames are the same either way.
+list(APPEND ENGINE_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
 if(ENGINE_SANITIZE_THREAD)
-  # Mesa is not built with ThreadSanitizer: the worker threads of its software rasteriser and of
-  # its shader disk cache hand work over through barriers the tool sees only half of, and it
-  # reports them as races. Under the race detector Mesa draws on the calling thread and keeps no
-  # disk cache.
-  list(APPEND ENGINE_TEST_ENVIRONMENT "LP_NUM_THREADS=0" "MESA_SHADER_CACHE_DISABLE=true")
+  # Mesa is not built with ThreadSanitizer: the worker threads of its shader disk cache hand work
+  # over through barriers the tool sees only half of, and it reports them as races. Under the
+  # race detector Mesa keeps no disk cache.
+  list(APPEND ENGINE_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true")
 endif()
 
 # One GoogleTest executable per library; every test case runs as its own CTest test so
