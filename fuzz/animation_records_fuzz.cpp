@@ -23,68 +23,30 @@
 #include <vector>
 
 #include "core/containers/common_string_set.h"
-#include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/animation_records_fuzz_records.h"
+#include "fuzz/blob_record_read.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/clips/clip_definition_elements.h"
 #include "modules/animation/clips/curve_record_array.h"
 #include "modules/animation/clips/curve_records.h"
 #include "modules/animation/runtime/humanoid_pose.h"
-#include "serialize/field_tree.h"
-#include "serialize/field_tree_builder.h"
-#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stored_type_conversion.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
 
 namespace {
 
 using namespace AnimationRecordsFuzz;
 
-template <FieldList::TransferPass P>
-using Pass = FieldList::PassTag<P>;
-
-enum class Context { Native, Swapped, ByName };
-
 struct Input {
     DynamicArray<uint8_t> bytes{LabelTempThread};
-    Context context;
+    BlobReadContext context;
     bool bigEndian;
 };
 
 template <class R>
 uint32_t Read(R& record, Input& input, BlobAllocator* allocator)
 {
-    const uint32_t size = input.bytes.Size();
-    ByteArrayReadProvider provider(input.bytes);
-    if (input.context == Context::ByName) {
-        FieldTree tree(LabelTempThread);
-        {
-            R scratch{};
-            FieldTreeBuilder builder(tree, 0, nullptr, 0);
-            builder.BeginField(CommonString::Root, R::TypeName, &scratch, 0);
-            FieldList::RunFieldList(Pass<FieldList::TransferPass::FieldTree>{}, scratch, builder);
-            builder.EndField();
-        }
-        TransferByName transfer(input.bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0u, 0, LabelTempThread);
-        transfer.SetBlobAllocator(allocator);
-        transfer.Init(tree, &provider, 0, size);
-        transfer.FindField(CommonString::Root, R::TypeName, nullptr, true);
-        FieldList::RunFieldList(Pass<FieldList::TransferPass::ByName>{}, record, transfer);
-        transfer.EndField();
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        return transfer.End();
-    }
-    StreamReadTransfer transfer(0, 0, LabelTempThread);
-    transfer.SetBlobAllocator(allocator);
-    transfer.reader.Init(&provider, 0, size);
-    if (input.context == Context::Swapped)
-        FieldList::RunFieldList(Pass<FieldList::TransferPass::ReadSwapped>{}, record, transfer);
-    else
-        FieldList::RunFieldList(Pass<FieldList::TransferPass::Read>{}, record, transfer);
-    return transfer.reader.End();
+    return ReadBlobRecord(record, input.bytes, input.context, input.bigEndian, allocator);
 }
 
 // The end a read may reach: the input's bytes, and the alignment to 4 that follows a run of
@@ -173,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
     Input input;
-    input.context = static_cast<Context>((data[0] / 10) % 3);
+    input.context = static_cast<BlobReadContext>((data[0] / 10) % 3);
     input.bigEndian = ((data[0] / 30) & 1) != 0;
     if (!input.bytes.Resize(uint32_t(size - 1)))
         return 0;

@@ -19,7 +19,7 @@
 #include <new>
 
 #include "core/containers/common_string_set.h"
-#include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/blob_record_read.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/runtime/blob_image.h"
@@ -28,23 +28,13 @@
 #include "modules/animation/runtime/rig_definition.h"
 #include "modules/animation/runtime/value_set.h"
 #include "modules/animation/runtime/value_set_ops.h"
-#include "serialize/field_tree.h"
-#include "serialize/field_tree_builder.h"
-#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stored_type_conversion.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
 
 namespace {
 
-template <FieldList::TransferPass P>
-using Pass = FieldList::PassTag<P>;
-
-enum class Context { Native, Swapped, ByName };
-
 struct Input {
     DynamicArray<uint8_t> bytes{LabelTempThread};
-    Context context = Context::Native;
+    BlobReadContext context = BlobReadContext::Native;
     bool bigEndian = false;
     int32_t version = 0;
     float x = 0.0f;
@@ -54,38 +44,7 @@ struct Input {
 template <class R>
 uint32_t Read(R& record, Input& input, BlobAllocator& allocator)
 {
-    const uint32_t size = input.bytes.Size();
-    ByteArrayReadProvider provider(input.bytes);
-    if (input.context == Context::ByName) {
-        FieldTree tree(LabelTempThread);
-        {
-            BlobArena scratchArena;
-            R* scratch = new (scratchArena.Allocate(sizeof(R), alignof(R))) R();
-            FieldTreeBuilder builder(tree, 0, nullptr, 0);
-            builder.BeginField(CommonString::Root, R::TypeName, scratch, 0);
-            FieldList::RunFieldList(Pass<FieldList::TransferPass::FieldTree>{}, *scratch, builder);
-            builder.EndField();
-        }
-        if (input.version != 0)
-            tree.Root().Node().version = uint16_t(input.version);
-        TransferByName transfer(input.bigEndian ? FlagBits(TransferFlags::SwapStoredData) : 0u, 0, LabelTempThread);
-        transfer.SetBlobAllocator(&allocator);
-        transfer.Init(tree, &provider, 0, size);
-        transfer.FindField(CommonString::Root, R::TypeName, nullptr, true);
-        FieldList::RunFieldList(Pass<FieldList::TransferPass::ByName>{}, record, transfer);
-        transfer.EndField();
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        return transfer.End();
-    }
-    StreamReadTransfer transfer(0, 0, LabelTempThread);
-    transfer.SetBlobAllocator(&allocator);
-    transfer.reader.Init(&provider, 0, size);
-    if (input.context == Context::Swapped)
-        FieldList::RunFieldList(Pass<FieldList::TransferPass::ReadSwapped>{}, record, transfer);
-    else
-        FieldList::RunFieldList(Pass<FieldList::TransferPass::Read>{}, record, transfer);
-    return transfer.reader.End();
+    return ReadBlobRecord(record, input.bytes, input.context, input.bigEndian, &allocator, input.version);
 }
 
 uint32_t Bound(const Input& input) { return (input.bytes.Size() + 3u) & ~3u; }
@@ -186,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 9 || size > (1u << 20))
         return 0;
     Input input;
-    input.context = static_cast<Context>((data[0] / 3) % 3);
+    input.context = static_cast<BlobReadContext>((data[0] / 3) % 3);
     input.bigEndian = ((data[0] / 9) & 1) != 0;
     input.version = (data[0] / 18) % 3;
     std::memcpy(&input.x, data + 1, 4);
