@@ -61,11 +61,8 @@ FieldTree& StartOnce()
 
 void Read(NavMeshData& asset, uint8_t options, const uint8_t* data, size_t size)
 {
-    const uint8_t context = uint8_t((options & 0x7F) % 3);
-    const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
-                                 : context == 1 ? FuzzReadContext::Swapped
-                                                : FuzzReadContext::Native;
-    ReadObjectFromFuzzInput(asset, kind, &StartOnce(), (options & 0x80) != 0, data, size);
+    const FuzzReadContext kind = FuzzReadContextOf(options);
+    ReadObjectFromFuzzInput(asset, kind, &StartOnce(), FuzzByNameDataSwapped(options), data, size);
 }
 
 void AddAndRemoveTiles(NavMeshData& asset)

@@ -18,6 +18,15 @@
 
 enum class FuzzReadContext { Native, Swapped, ByName };
 
+// The context an input's option byte picks: its low seven bits modulo 3 (0 native, 1 swapped,
+// 2 by name); bit 7 says that by-name data is stored in the other byte order.
+inline FuzzReadContext FuzzReadContextOf(uint8_t options)
+{
+    const uint8_t context = uint8_t((options & 0x7F) % 3);
+    return context == 2 ? FuzzReadContext::ByName : context == 1 ? FuzzReadContext::Swapped : FuzzReadContext::Native;
+}
+inline bool FuzzByNameDataSwapped(uint8_t options) { return (options & 0x80) != 0; }
+
 // tree: the stored tree of a read by name (unused otherwise); swappedByName: its data is in
 // the other byte order; flags: further transfer flags of the read.
 inline void ReadObjectFromFuzzInput(NativeObject& object, FuzzReadContext context, FieldTree* tree,

@@ -87,11 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ProduceObject(&ParticleSystem::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     if (system == nullptr)
         __builtin_trap();
-    const int32_t context = (options & 0x7F) % 3;
-    const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
-                                 : context == 1 ? FuzzReadContext::Swapped
-                                                : FuzzReadContext::Native;
-    ReadObjectFromFuzzInput(*system, kind, &tree, (options & 0x80) != 0, data + 1, size - 1);
+    const FuzzReadContext kind = FuzzReadContextOf(options);
+    ReadObjectFromFuzzInput(*system, kind, &tree, FuzzByNameDataSwapped(options), data + 1, size - 1);
     CheckMain(system->GetMain());
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);

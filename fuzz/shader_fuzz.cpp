@@ -53,12 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FieldTree& tree = StartOnce();
     Shader* shader = NewShader();
     const uint8_t options = data[0];
-    const uint8_t context = uint8_t((options & 0x7F) % 3);
-    const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
-                                 : context == 1 ? FuzzReadContext::Swapped
-                                                : FuzzReadContext::Native;
+    const FuzzReadContext kind = FuzzReadContextOf(options);
     const size_t dataSize = (size - 1) & ~size_t(3);
-    ReadObjectFromFuzzInput(*shader, kind, &tree, (options & 0x80) != 0, data + 1, dataSize);
+    ReadObjectFromFuzzInput(*shader, kind, &tree, FuzzByNameDataSwapped(options), data + 1, dataSize);
     shader->AfterRead();
     shader->EnsurePrepared();
 

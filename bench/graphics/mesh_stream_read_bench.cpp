@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_baseline.h"
 #include "bench/serialize/memory_block_provider.h"
 #include "fuzz/graphics_classes_startup.h"
 #include "files/cache/byte_array_cache_providers.h"
@@ -138,14 +139,7 @@ BENCHMARK(BM_MeshStreamReadOtherByteOrder)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_Memcpy(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = StoredImages().native;
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    RunMemcpyBaseline(state, StoredImages().native);
 }
 BENCHMARK(BM_Baseline_Memcpy)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_baseline.h"
 #include "bench/serialize/memory_block_provider.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "modules/animation/clips/animation_clip.h"
@@ -145,14 +146,7 @@ BENCHMARK(BM_ClipRead)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_ClipMemcpy(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = StoredClip();
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    RunMemcpyBaseline(state, StoredClip());
 }
 BENCHMARK(BM_Baseline_ClipMemcpy)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_baseline.h"
 #include "bench/serialize/memory_block_provider.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "modules/animation/clips/curve_record_array.h"
@@ -76,14 +77,7 @@ BENCHMARK(BM_QuaternionRecordRead)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_Memcpy(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = StoredBytes();
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    RunMemcpyBaseline(state, StoredBytes());
 }
 BENCHMARK(BM_Baseline_Memcpy)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/memcpy_baseline.h"
 #include "bench/serialize/memory_block_provider.h"
 #include "fuzz/nav_height_mesh_builder.h"
 #include "fuzz/nav_mesh_data_startup.h"
@@ -133,14 +134,7 @@ BENCHMARK(BM_SwappedAssetRead)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_Memcpy(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = SwappedImage();
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    RunMemcpyBaseline(state, SwappedImage());
 }
 BENCHMARK(BM_Baseline_Memcpy)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_baseline.h"
 #include "modules/visibility/visibility_block.h"
 #include "tests/modules/visibility/support/visibility_block_builder.h"
 
@@ -40,14 +41,7 @@ BENCHMARK(BM_LoadVisibilityBlockOtherOrder)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyBaseline(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = LargeOtherOrderBlock();
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    RunMemcpyBaseline(state, LargeOtherOrderBlock());
 }
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond);
 
