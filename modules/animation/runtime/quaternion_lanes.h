@@ -1,8 +1,11 @@
 #pragma once
-// Four-lane quaternion helpers shared by the pose and value-set kernels, inline so that the
-// per-entry loops keep their values in registers.
+// Quaternion helpers shared by the pose and value-set kernels, inline so that the per-entry
+// loops keep their values in registers.
 
 #include <xmmintrin.h>
+
+#include "math/quaternion.h"
+#include "serialize/blob/blob_fields.h"
 
 namespace QuaternionLanes {
 
@@ -34,5 +37,15 @@ inline __m128 Aligned(__m128 q, __m128 reference)
     const __m128 negative = _mm_cmplt_ps(Dot(q, reference), _mm_setzero_ps());
     return _mm_xor_ps(q, _mm_and_ps(negative, _mm_set1_ps(-0.0f)));
 }
+
+// A quaternion slot of a blob holds the four floats of a Quaternionf: the maths library's
+// product and conjugate serve the slots.
+inline Quaternionf ToQuaternion(const BlobFields::Float4Slot& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
+inline BlobFields::Float4Slot ToSlot(const Quaternionf& q) { return BlobFields::Float4Slot{q.x, q.y, q.z, q.w}; }
+inline BlobFields::Float4Slot Multiply(const BlobFields::Float4Slot& a, const BlobFields::Float4Slot& b)
+{
+    return ToSlot(ToQuaternion(a) * ToQuaternion(b));
+}
+inline BlobFields::Float4Slot Conjugate(const BlobFields::Float4Slot& q) { return ToSlot(::Conjugate(ToQuaternion(q))); }
 
 }  // namespace QuaternionLanes

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "modules/animation/runtime/quaternion_lanes.h"
 #include "serialize/blob/blob_allocation.h"
 
 using BlobFields::Float3Slot;
@@ -16,13 +17,8 @@ namespace {
 // Below this magnitude a scale lane has no usable reciprocal and divides by 1 instead.
 constexpr float ReciprocalScaleThreshold = 1e-6f;
 
-Float4Slot Multiply(const Float4Slot& a, const Float4Slot& b)
-{
-    return Float4Slot{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Float4Slot Conjugate(const Float4Slot& q) { return Float4Slot{-q.x, -q.y, -q.z, q.w}; }
+using QuaternionLanes::Conjugate;
+using QuaternionLanes::Multiply;
 
 Float3Slot Rotate(const Float4Slot& q, const Float3Slot& v)
 {

@@ -107,13 +107,8 @@ bool AllFour(const uint8_t* flags, uint32_t index)
     return flags[index] != 0 && flags[index + 1] != 0 && flags[index + 2] != 0 && flags[index + 3] != 0;
 }
 
-Float4Slot Multiply(const Float4Slot& a, const Float4Slot& b)
-{
-    return Float4Slot{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Float4Slot Conjugate(const Float4Slot& q) { return Float4Slot{-q.x, -q.y, -q.z, q.w}; }
+using QuaternionLanes::Conjugate;
+using QuaternionLanes::Multiply;
 
 // normalise(x w, y w, z w, w-lane kept): the rotation scaled toward identity by w.
 Float4Slot ScaleRotation(const Float4Slot& q, float weight)
