@@ -32,11 +32,13 @@ struct StoredSavedTexture {
     }
 };
 
-struct StoredTexturePair {
+// A saved property stored as a pair of its name and a record value.
+template <class R>
+struct StoredRecordPair {
     static constexpr const char* TypeName = "pair";
-    static constexpr uint32_t MinimumStreamSize = 4 + StoredSavedTexture::MinimumStreamSize;
+    static constexpr uint32_t MinimumStreamSize = 4 + R::MinimumStreamSize;
     ShaderPropertyId first = NoShaderPropertyId;
-    StoredSavedTexture second;
+    R second;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -45,6 +47,8 @@ struct StoredTexturePair {
         visitor.Record("second", second);
     }
 };
+using StoredTexturePair = StoredRecordPair<StoredSavedTexture>;
+using StoredColourPair = StoredRecordPair<ColorRGBAf>;
 
 struct StoredFloatPair {
     static constexpr const char* TypeName = "pair";
@@ -57,20 +61,6 @@ struct StoredFloatPair {
     {
         visitor.Value("first", first, FieldList::ValueForm<SerializedPropertyName>{});
         visitor.Float("second", second);
-    }
-};
-
-struct StoredColourPair {
-    static constexpr const char* TypeName = "pair";
-    static constexpr uint32_t MinimumStreamSize = 4 + ColorRGBAf::MinimumStreamSize;
-    ShaderPropertyId first = NoShaderPropertyId;
-    ColorRGBAf second;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        visitor.Value("first", first, FieldList::ValueForm<SerializedPropertyName>{});
-        visitor.Record("second", second);
     }
 };
 
