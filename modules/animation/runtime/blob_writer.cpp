@@ -16,7 +16,6 @@ uint64_t RoundUp(uint64_t value, uint32_t alignment) { return (value + alignment
 BlobWriter::BlobWriter(BlobImageBuffer& image, uint32_t options, int32_t platform)
     : image(image),
       frames(Label68),
-      platform(platform),
       widePointers(IsWidePointerTarget(platform)),
       swapBytes((options & SwapBytesOption) != 0)
 {

@@ -91,12 +91,10 @@ public:
     }
     uint32_t FrameCursor() const { return frames.Size() == 0 ? 0 : frames[frames.Size() - 1].cursor; }
 
-    int32_t Platform() const { return platform; }
     bool PendingBlock() const { return pendingBlock; }
     bool WidePointers() const { return widePointers; }
     bool SwapBytes() const { return swapBytes; }
     bool Failed() const { return failed; }
-    uint32_t ImageLength() const { return image.Size(); }
 
     bool dedupEnabled = false;
 
@@ -122,7 +120,6 @@ private:
 
     BlobImageBuffer& image;
     DynamicArray<BlobWriterFrame> frames;
-    int32_t platform;
     bool pendingBlock = true;
     bool widePointers;
     bool swapBytes;
