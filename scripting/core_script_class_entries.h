@@ -110,7 +110,7 @@ inline constexpr CoreScriptClassEntry Entries[] = {
     {96, C, R, N::Engine, "ScriptableAsset", nullptr},
     {97, M, R, N::Engine, "CoreMethods97", "Method97"},
     {99, M, R, N::Engine, "CoreMethods97", "Method99"},
-    {101, C, R, N::Animation, "CoreEntry101", nullptr},
+    {101, C, R, N::Animation, "NativePlaybackNode", nullptr},
     {102, C, R, N::Engine, "SerializeFieldAttribute", nullptr},
     {103, C, R, N::Engine, "SerializeAllFieldsAttribute", nullptr},
     {104, C, R, N::Engine, "CoroutineSupport", nullptr},

@@ -79,6 +79,8 @@ struct alignas(16) CoreScriptClasses {
     ScriptClassPtr BehaviourBase() const { return Class(68); }
     // Wrappers of native objects derive from it; its image is the common table's word 0.
     ScriptClassPtr EngineObjectBase() const { return Class(72); }
+    // The class a playback node without a script object answers as its own.
+    ScriptClassPtr DefaultPlaybackNode() const { return Class(101); }
     // The anchored transform's notification, with the transform's wrapper.
     ScriptMethodHandle AnchoredTransformNotification() const { return Method(79); }
     // The scene events: active scene changed (previous, new), loaded (scene, load mode),

@@ -54,11 +54,6 @@ namespace Engine.Core.Rendering
     public class CoreEntry50 { }
 }
 
-namespace Engine.Core.Animation
-{
-    public class CoreEntry101 { }
-}
-
 namespace Engine.Core.Internal
 {
     public static class CoreMethods126

@@ -154,3 +154,10 @@ namespace Engine.Core.Playback
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetModeInternal();
     }
 }
+
+namespace Engine.Core.Animation
+{
+    // The class the engine reports for a playback node implemented natively, which has no
+    // script object of its own.
+    public sealed class NativePlaybackNode { }
+}

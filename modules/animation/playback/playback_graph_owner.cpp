@@ -8,6 +8,7 @@
 #include "objects/object_ref.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
+#include "serialize/field_visitors/field_list_routines.h"
 
 void PlaybackGraphOwner::RegisterClass()
 {
@@ -17,6 +18,27 @@ void PlaybackGraphOwner::RegisterClass()
 void PlaybackGraphOwner::RegisterTransfers()
 {
     ClassTransferTable::Register(typeRecord, ClassTransferRoutines<PlaybackGraphOwner>::routines);
+}
+
+void PlaybackGraphOwner::TransferWrappedFieldTree(FieldTreeBuilder& builder, const char* name)
+{
+    builder.BeginField(name, WrappedTypeName, this, 0);
+    FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, *this, builder);
+    builder.EndField();
+}
+
+void PlaybackGraphOwner::TransferWrappedByName(::TransferByName& context, const char* name,
+                                               ::TransferByName::ConversionFunction conversion)
+{
+    ::TransferByName::ConversionFunction registered = nullptr;
+    const int32_t found = context.FindField(name, WrappedTypeName, &registered, false);
+    if (found == 0)
+        return;
+    if (found > 0)
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::ByName>{}, *this, context);
+    else if (conversion != nullptr)
+        conversion(this, context);
+    context.EndField();
 }
 
 PlaybackGraphOwner* PlaybackGraphOwner::FromInstanceId(int32_t instanceId)

@@ -13,6 +13,9 @@
 #include "modules/animation/playback/playback_graph.h"
 #include "modules/animation/playback/playback_output.h"
 #include "objects/enabled_component.h"
+#include "serialize/transfer_by_name.h"
+
+class FieldTreeBuilder;
 
 class PlaybackGraphOwner : public EnabledComponent, public PlaybackOutput {
 public:
@@ -56,6 +59,16 @@ public:
         EnabledComponent::Fields(visitor);
         visitor.Align();
     }
+
+    // The same stored form inside one field of the owner's type, for a class that keeps it
+    // as a named member rather than as its base. The field tree opens the field, runs the
+    // fields above and closes it; the read by name runs them when the stored field has the
+    // owner's type, runs the conversion (when given) when it has another, and does nothing
+    // when it is absent.
+    static constexpr const char* WrappedTypeName = "PlaybackGraphOwner";
+    void TransferWrappedFieldTree(FieldTreeBuilder& builder, const char* name);
+    void TransferWrappedByName(::TransferByName& context, const char* name,
+                               ::TransferByName::ConversionFunction conversion);
 
 protected:
     PlaybackGraphOwner(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode) {}

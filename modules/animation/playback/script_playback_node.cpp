@@ -14,6 +14,8 @@
 #include "platform/script_runtime/script_object_layout.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
+#include "scripting/core_script_classes.h"
+#include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
 
 namespace {
@@ -129,7 +131,7 @@ void PlaybackNode::ReleaseScriptData()
 ScriptClassPtr PlaybackNode::GetScriptObjectClass() const
 {
     ScriptObjectPtr object = GetScriptObject();
-    return object != nullptr ? ScriptObject::Class(object) : nullptr;
+    return object != nullptr ? ScriptObject::Class(object) : ScriptCore::CoreClasses().DefaultPlaybackNode();
 }
 
 // ---- Method calls --------------------------------------------------------------------------

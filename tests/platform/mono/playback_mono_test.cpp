@@ -14,6 +14,7 @@
 #include "modules/animation/playback/playback_system.h"
 #include "objects/native_class_registration.h"
 #include "platform/script_runtime/script_object_layout.h"
+#include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
@@ -90,6 +91,11 @@ TEST_F(PlaybackMonoTest, AScriptNodeSeesItsFramesItsTimeAndItsEnd)
     EXPECT_GT(node->GetMethodTableIndex(), 0);
     ASSERT_EQ(node->GetInputCount(), 1);
     PlaybackNode* generic = node->GetInput(0);
+    // A scripted node answers its own class; a native one the engine's default node class.
+    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+    EXPECT_STREQ(api.ClassName(node->GetScriptObjectClass()), "RecordingPlayable");
+    ASSERT_NE(generic->GetScriptObjectClass(), nullptr);
+    EXPECT_STREQ(api.ClassName(generic->GetScriptObjectClass()), "NativePlaybackNode");
 
     auto* owner = static_cast<MonoGraphOwner*>(
         ProduceObject(&MonoGraphOwner::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));

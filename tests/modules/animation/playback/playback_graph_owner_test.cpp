@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "modules/animation/playback/playback_system.h"
 #include "objects/native_class_registration.h"
 #include "tests/modules/animation/playback/playback_test_support.h"
+#include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/object_copy.h"
 #include "serialize/transfer_flags.h"
 #include "tests/serialize/by_name_test_support.h"
@@ -186,6 +188,77 @@ TEST_F(PlaybackGraphOwnerTest, TheStoredFormIsTheEnabledComponentsInEveryContext
     if (const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS")) {
         std::ofstream out(std::string(folder) + "/v17_little_playback_graph_owner", std::ios::binary);
         out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+    }
+    NativeObject::Destroy(source);
+}
+
+namespace {
+
+bool convertedCalled = false;
+bool RecordConversion(void*, StoredValueSource&)
+{
+    convertedCalled = true;
+    return true;
+}
+
+// A holder's stored form with the owner's fields inside one field of the given name and
+// type: what a class that keeps the owner as a member stores.
+void StoreWrapped(StoredForm& stored, TestGraphOwner& owner, const char* typeName)
+{
+    FieldTreeBuilder builder(stored.tree, 0, &owner, sizeof(TestGraphOwner));
+    builder.BeginField(CommonString::Root, "Holder", &owner, 0);
+    if (std::strcmp(typeName, PlaybackGraphOwner::WrappedTypeName) == 0) {
+        owner.TransferWrappedFieldTree(builder, "graphOwner");
+    } else {
+        builder.BeginField("graphOwner", typeName, &owner, 0);
+        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, owner, builder);
+        builder.EndField();
+    }
+    builder.EndField();
+    ASSERT_TRUE(WriteObjectToBuffer(stored.bytes, owner, 0));
+    stored.EndObject();
+}
+
+}  // namespace
+
+TEST_F(PlaybackGraphOwnerTest, TheWrappedFormsKeepTheStoredFormInsideOneNamedField)
+{
+    TestGraphOwner* source = MakeOwner();
+    source->SetEnabled(false);
+    StoredForm wrapped;
+    StoreWrapped(wrapped, *source, PlaybackGraphOwner::WrappedTypeName);
+    const FieldTreeIterator field = FieldTree::FindByPath(wrapped.tree.Root(), "graphOwner");
+    ASSERT_FALSE(field.IsEnd());
+    EXPECT_STREQ(field.TypeName(), PlaybackGraphOwner::WrappedTypeName);
+    EXPECT_FALSE(FieldTree::FindByPath(field, EnabledComponent::EnabledFieldName).IsEnd());
+    EXPECT_TRUE(FieldTree::FindByPath(wrapped.tree.Root(), EnabledComponent::EnabledFieldName).IsEnd())
+        << "the fields sit inside the named field, not beside it";
+
+    struct Case {
+        const char* storedType;
+        const char* readName;
+        bool enabledAfter;
+        bool converted;
+    };
+    const Case cases[] = {
+        {PlaybackGraphOwner::WrappedTypeName, "graphOwner", false, false},  // read as stored
+        {"OlderOwner", "graphOwner", true, true},                         // another type: converted
+        {PlaybackGraphOwner::WrappedTypeName, "missing", true, false},      // absent: untouched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.storedType) + " read as " + c.readName);
+        StoredForm stored;
+        StoreWrapped(stored, *source, c.storedType);
+        TestGraphOwner* reader = MakeOwner();
+        convertedCalled = false;
+        BoundByName bound(stored);
+        bound.transfer.FindField(CommonString::Root, "Holder", nullptr, true);
+        reader->TransferWrappedByName(bound.transfer, c.readName, &RecordConversion);
+        bound.transfer.EndField();
+        EXPECT_EQ(bound.transfer.OpenFieldCount(), 0u);
+        EXPECT_EQ(reader->IsEnabled(), c.enabledAfter);
+        EXPECT_EQ(convertedCalled, c.converted);
+        NativeObject::Destroy(reader);
     }
     NativeObject::Destroy(source);
 }
