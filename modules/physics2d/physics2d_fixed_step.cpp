@@ -122,6 +122,7 @@ void Physics2DWorld::WriteBackPoses(float)
                 body->linearVelocity = Vector2f();
                 if ((body->flags & BodyFlagRotationLocked) == 0)
                     body->angularVelocity = 0.0f;
+                rigidBody->RefreshJoints();
             }
             Vector3f position = transform->GetPosition();
             position.x = body->transform.position.x;

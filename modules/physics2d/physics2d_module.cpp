@@ -5,7 +5,15 @@
 #include "core/memory/memory_manager.h"
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/physics2d/anchored_joint_component2d.h"
 #include "modules/physics2d/collider2d.h"
+#include "modules/physics2d/distance_joint_components2d.h"
+#include "modules/physics2d/fixed_friction_joint_components2d.h"
+#include "modules/physics2d/hinge_joint_component2d.h"
+#include "modules/physics2d/relative_target_joint_components2d.h"
+#include "modules/physics2d/slider_joint_component2d.h"
+#include "modules/physics2d/steady_force2d.h"
+#include "modules/physics2d/wheel_joint_component2d.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/physics2d_messages.h"
@@ -18,6 +26,16 @@
 #include "serialize/class_transfer_table.h"
 
 namespace Physics2D {
+
+namespace {
+
+template <class... Classes>
+void RegisterTransfers()
+{
+    (ClassTransferTable::Register(Classes::typeRecord, ClassTransferRoutines<Classes>::routines), ...);
+}
+
+}  // namespace
 
 void ModuleInit()
 {
@@ -42,6 +60,19 @@ void RegisterClasses()
     PolygonCollider2D::RegisterClass();  // 60
     BoxCollider2D::RegisterClass();      // 61
     EdgeCollider2D::RegisterClass();     // 68
+    JointComponent2D::RegisterClass();          // 230
+    AnchoredJointComponent2D::RegisterClass();  // 229
+    DistanceJointComponent2D::RegisterClass();  // 232
+    FrictionJointComponent2D::RegisterClass();  // 256
+    HingeJointComponent2D::RegisterClass();     // 233
+    RelativeJointComponent2D::RegisterClass();  // 254
+    SliderJointComponent2D::RegisterClass();    // 234
+    SpringJointComponent2D::RegisterClass();    // 231
+    TargetJointComponent2D::RegisterClass();    // 257
+    FixedJointComponent2D::RegisterClass();     // 255
+    WheelJointComponent2D::RegisterClass();     // 235
+    FixedStepBehaviour2D::RegisterClass();      // 246
+    SteadyForce2D::RegisterClass();             // 247
 }
 
 void RegisterClassTransfers()
@@ -55,6 +86,9 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(PolygonCollider2D::typeRecord, ClassTransferRoutines<PolygonCollider2D>::routines);
     ClassTransferTable::Register(BoxCollider2D::typeRecord, ClassTransferRoutines<BoxCollider2D>::routines);
     ClassTransferTable::Register(EdgeCollider2D::typeRecord, ClassTransferRoutines<EdgeCollider2D>::routines);
+    RegisterTransfers<JointComponent2D, AnchoredJointComponent2D, DistanceJointComponent2D, FrictionJointComponent2D,
+                      HingeJointComponent2D, RelativeJointComponent2D, SliderJointComponent2D, SpringJointComponent2D,
+                      TargetJointComponent2D, FixedJointComponent2D, WheelJointComponent2D, SteadyForce2D>();
 }
 
 void CreateModuleWorld()

@@ -10,6 +10,7 @@
 #include "modules/physics2d/engine/axis_joints2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/engine/world2d.h"
+#include "modules/physics2d/joint_component2d.h"
 #include "modules/physics2d/physics2d_angles.h"
 #include "modules/physics2d/physics2d_messages.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -101,7 +102,7 @@ RigidBody2D::~RigidBody2D()
             contacts->RemoveCollider(*collider);
         collider->DestroyShapes(false);
     }
-    ReleaseBody();
+    ReleaseBody(true);
 }
 
 void RigidBody2D::Reset()
@@ -213,7 +214,6 @@ void RigidBody2D::AdoptHierarchyColliders()
 
 void RigidBody2D::DestroyBody(int32_t mode)
 {
-    (void)mode;
     if (body == nullptr)
         return;
     if (body->partCount != 0) {
@@ -228,11 +228,41 @@ void RigidBody2D::DestroyBody(int32_t mode)
                 collider->DestroyShapes(false);
         }
     }
-    ReleaseBody();
+    ReleaseBody(mode == static_cast<int32_t>(DeactivateMode::ComponentRemoved) ||
+                mode == static_cast<int32_t>(DeactivateMode::EntityDestroyed));
 }
 
-void RigidBody2D::ReleaseBody()
+uint32_t RigidBody2D::CollectJointComponents(DynamicArray<JointComponent2D*>& out) const
 {
+    if (body == nullptr)
+        return 0;
+    const size_t before = out.Size();
+    for (JointLink2D* link = body->firstJoint; link != nullptr; link = link->next) {
+        // The axis locks have no owner; every other joint is a component's.
+        auto* component = static_cast<JointComponent2D*>(link->joint->owner);
+        if (component != nullptr && std::find(out.begin() + before, out.end(), component) == out.end())
+            out.PushBack(component);
+    }
+    return static_cast<uint32_t>(out.Size() - before);
+}
+
+void RigidBody2D::RefreshJoints()
+{
+    DynamicArray<JointComponent2D*> joints(LabelTempThread);
+    CollectJointComponents(joints);
+    for (JointComponent2D* joint : joints)
+        joint->Recreate(!GetGlobalFlag());
+}
+
+void RigidBody2D::ReleaseBody(bool forgetJointState)
+{
+    // The joint components drop their engine joints first: removing the body would free them
+    // under the components' feet.
+    DynamicArray<JointComponent2D*> joints(LabelTempThread);
+    CollectJointComponents(joints);
+    for (JointComponent2D* joint : joints)
+        joint->DestroyJoint(forgetJointState);
+
     World2D* world = Physics2DWorld::GetEngineWorld();
     if (ContactTracker2D* contacts = Physics2DWorld::GetContacts())
         contacts->RemoveRigidbody(*this);
@@ -621,7 +651,11 @@ void RigidBody2D::OnTransformChanged(uint32_t bits)
             if ((bits & 0x02u) != 0)
                 EndAngularMove();
         }
+        return;
     }
+    // A scale change moves the scaled anchors of the joints.
+    if (!moveRequest && (bits & 0x08u) != 0)
+        RefreshJoints();
 }
 
 void RigidBody2D::OnEntityPropertyChanged() { WakeBody(); }

@@ -30,6 +30,7 @@
 class Body2D;
 struct RootMotionMessageData;
 class Collider2D;
+class JointComponent2D;
 class JointConstraint2D;
 class RigidBody2D;
 struct QueryHit2D;
@@ -96,6 +97,11 @@ public:
     void AdoptHierarchyColliders();
     void UpdateConstraintJoints();
     void OnMassChanged(bool keepAxisLocks) override;
+    // Every joint component on the body makes its engine joint anew (measuring its rest
+    // state afresh outside the simulation).
+    void RefreshJoints();
+    // The joint components whose engine joints hold the body, without duplicates.
+    uint32_t CollectJointComponents(DynamicArray<JointComponent2D*>& out) const;
 
     // ---- Fields ----------------------------------------------------------------------------
     BodyType2D GetBodyType() const { return static_cast<BodyType2D>(bodyType); }
@@ -233,7 +239,7 @@ private:
     void DestroyConstraintJoints();
     void WriteDamping();
     // The body's contacts, axis locks and engine body go; the links leave the world's lists.
-    void ReleaseBody();
+    void ReleaseBody(bool forgetJointState);
 
     Body2D* body = nullptr;
     JointConstraint2D* freezeXJoint = nullptr;

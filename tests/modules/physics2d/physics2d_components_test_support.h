@@ -188,6 +188,9 @@ public:
             DestroyObjectChecked(receiver, false);
     }
 
+    // Its reaction is the test's; it needs no engine joint.
+    void CreateJoint() override {}
+
     Vector2f force;
     float torque = 0.0f;
     mutable float askedStep = 0.0f;
@@ -199,7 +202,6 @@ inline void RegisterTestClasses2D()
     SpriteRendererStandIn2D::RegisterClass();
     RegisterAbstractClass<Effector2D, EnabledComponent>("Effector2D");
     TestEffector2D::RegisterClass();
-    RegisterAbstractClass<JointComponent2D, EnabledComponent>("JointComponent2D");
     TestJoint2D::RegisterClass();
 }
 

@@ -81,6 +81,7 @@ TEST_F(WorldPasses2DTest, JointsBreakOnAForceLengthOrASignedTorqueAboveTheirLimi
         {Never, 10.0f, {}, 10.0f, false},      {5.0f, Never, {3.0f, 4.0f}, 0.0f, false},
         {5.0f, Never, {3.0f, 4.1f}, 0.0f, true}, {0.0f, Never, {}, 0.0f, false},
         {0.0f, Never, {0.001f, 0.0f}, 0.0f, true}, {5.0f, 10.0f, {1.0f, 0.0f}, 20.0f, true},
+        {Never, 5.0f, {}, -10.0f, false},      {Never, 5.0f, {}, 10.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.breakForce << " " << c.breakTorque << " " << c.torque);
