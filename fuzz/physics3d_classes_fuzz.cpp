@@ -1,11 +1,13 @@
 // Fuzz target of the 3D physics classes read from object files: the physics manager, the
 // physics material, the rigid body, the box, sphere and capsule colliders, the constant force
-// and the fixed and hinge joints.
+// and the fixed, hinge, spring, six-axis and twist-swing joints.
 //
 // Input: one selector byte, then the object's data (cut to whole 4-byte units). Selector bits
 // 0-2 and 5 pick the class (0 manager, 1 material, 2 body, 3 box, 4 sphere, 5 capsule, 6 and 7
-// the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, the rest the
-// manager), bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, 11 spring joint,
+// 12 six-axis joint, 13 twist-swing joint, and 14 and 15 the six-axis and twist-swing joints
+// again, read by name against their version-1 form, which kept each limit's softness inside
+// it), bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
 // Bullet up — components on an active entity, beside a body (with a box collider for the
 // constant force and the joints) — and the scene is stepped once; the manager's matrix must
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/report_once.h"
 #include "fuzz/fuzz_log_capture.h"
@@ -27,6 +30,9 @@
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
 #include "modules/physics3d/hinge_joint_3d.h"
+#include "modules/physics3d/six_axis_joint.h"
+#include "modules/physics3d/spring_joint_3d.h"
+#include "modules/physics3d/twist_swing_joint_3d.h"
 #include "modules/physics3d/sphere_shape_collider.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -39,18 +45,94 @@
 #include "runtime/runtime_classes.h"
 #include "runtime/time_manager.h"
 #include "serialize/class_transfer_registration.h"
+#include "serialize/field_tree_builder.h"
+#include "serialize/field_visitors/field_tree_visitor.h"
 
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 11;
+constexpr int ClassCount = 16;
+constexpr int OlderSixAxisIndex = 14;
+constexpr int OlderTwistSwingIndex = 15;
 
 // Indices 6 and 7 keep the manager, as before the later classes came.
 const TypeRecord* const Classes[ClassCount] = {
     &PhysicsManager::typeRecord,      &PhysicsMaterial::typeRecord,      &RigidBody3D::typeRecord,
     &BoxShapeCollider::typeRecord,    &SphereShapeCollider::typeRecord,  &CapsuleShapeCollider::typeRecord,
     &PhysicsManager::typeRecord,      &PhysicsManager::typeRecord,       &ConstantForce3D::typeRecord,
-    &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord};
+    &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord,         &SpringJoint3D::typeRecord,
+    &SixAxisJoint::typeRecord,        &TwistSwingJoint3D::typeRecord,    &SixAxisJoint::typeRecord,
+    &TwistSwingJoint3D::typeRecord};
+
+// A drive as version 1 stored it.
+struct OlderDrive {
+    static constexpr const char* TypeName = "JointDrive";
+    static constexpr int32_t Version = 1;
+    static constexpr uint32_t MinimumStreamSize = 12;
+    float spring = 0.0f, damper = 0.0f, maxForce = 0.0f;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float("positionSpring", spring);
+        visitor.Float("positionDamper", damper);
+        visitor.Float("maximumForce", maxForce);
+    }
+};
+
+// The version-1 six-axis joint: its axis, motions, limits (softness inside) and drives.
+struct OlderSixAxisForm {
+    Vector3f secondaryAxis{0.0f, 1.0f, 0.0f};
+    int32_t motions[6] = {};
+    OlderJointLimit limits[5];
+    OlderDrive drives[6];
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Floats("m_SecondaryAxis", FieldList::Vector3Type,
+                       {&secondaryAxis.x, &secondaryAxis.y, &secondaryAxis.z}, FieldList::Vector3Names);
+        const char* motionNames[6] = {"m_XMotion",       "m_YMotion",       "m_ZMotion",
+                                      "m_AngularXMotion", "m_AngularYMotion", "m_AngularZMotion"};
+        for (int i = 0; i < 6; ++i)
+            visitor.Int32(motionNames[i], motions[i]);
+        const char* limitNames[5] = {"m_LinearLimit", "m_LowAngularXLimit", "m_HighAngularXLimit", "m_AngularYLimit",
+                                     "m_AngularZLimit"};
+        for (int i = 0; i < 5; ++i)
+            visitor.Record(limitNames[i], limits[i]);
+        const char* driveNames[6] = {"m_XDrive",        "m_YDrive",         "m_ZDrive",
+                                     "m_AngularXDrive", "m_AngularYZDrive", "m_SlerpDrive"};
+        for (int i = 0; i < 6; ++i)
+            visitor.Record(driveNames[i], drives[i]);
+    }
+};
+
+// The version-1 twist-swing joint: its swing axis and four limits, softness inside.
+struct OlderTwistSwingForm {
+    Vector3f swingAxis{0.0f, 1.0f, 0.0f};
+    OlderJointLimit limits[4];
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Floats("m_SwingAxis", FieldList::Vector3Type, {&swingAxis.x, &swingAxis.y, &swingAxis.z},
+                       FieldList::Vector3Names);
+        const char* names[4] = {"m_LowTwistLimit", "m_HighTwistLimit", "m_Swing1Limit", "m_Swing2Limit"};
+        for (int i = 0; i < 4; ++i)
+            visitor.Record(names[i], limits[i]);
+    }
+};
+
+template <class Form>
+FieldTree* BuildOlderTree(const char* className)
+{
+    static Form form;
+    auto* tree = new FieldTree(LabelTempThread);
+    FieldTreeBuilder builder(*tree, 0, &form, sizeof(Form));
+    builder.BeginField(CommonString::Root, className, &form, 0);
+    builder.SetVersion(1);
+    FieldVisitors::FieldTreeVisitor<FieldTreeBuilder> visitor{builder};
+    form.Fields(visitor);
+    builder.EndField();
+    return tree;
+}
 
 struct Started {
     FieldTree* trees[ClassCount] = {};
@@ -85,13 +167,15 @@ Started& StartOnce()
         value.manager = static_cast<PhysicsManager*>(
             ProduceObject(&PhysicsManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         SetGlobalManager(PhysicsManager::Slot, value.manager);
-        for (int index = 0; index < ClassCount; ++index) {
+        for (int index = 0; index < OlderSixAxisIndex; ++index) {
             NativeObject* object = ProduceObject(Classes[index], 0, LabelCoreRecords, CreateMode::Normal);
             object->Reset();
             value.trees[index] = new FieldTree(LabelTempThread);
             FieldTree::BuildForObject(*object, *value.trees[index], 0);
             NativeObject::Destroy(object);
         }
+        value.trees[OlderSixAxisIndex] = BuildOlderTree<OlderSixAxisForm>("ConfigurableJoint");
+        value.trees[OlderTwistSwingIndex] = BuildOlderTree<OlderTwistSwingForm>("CharacterJoint");
         return &value;
     }();
     return *started;

@@ -89,7 +89,7 @@ void HingeJoint3D::SetMotor(const HingeMotor& value)
 {
     motor = value;
     ClampMotor(motor);
-    if (IsLive())
+    if (IsLive() && !HoldsSixAxis())
         ApplyMotor();
 }
 
@@ -97,6 +97,8 @@ void HingeJoint3D::SetSpring(const SpringDamper3D& value)
 {
     spring = value;
     ClampSpring(spring);
+    if (IsLive() && HoldsSixAxis())
+        ApplySpring();
 }
 
 void HingeJoint3D::SetLimitsOn(bool value)
@@ -109,47 +111,88 @@ void HingeJoint3D::SetLimitsOn(bool value)
 void HingeJoint3D::SetMotorOn(bool value)
 {
     motorOn = value ? 1 : 0;
+    useSixAxisMode = springOn != 0 && motorOn == 0 ? 1 : 0;
     if (!IsLive())
         return;
-    const uint32_t flags = PhysicsSdk::GetRevoluteFlags(sdkJoint);
-    PhysicsSdk::SetRevoluteFlags(sdkJoint, motorOn != 0 ? flags | PhysicsSdk::RevoluteDriveEnabled
-                                                        : flags & ~PhysicsSdk::RevoluteDriveEnabled);
-    WakeBodies();
+    const bool sixAxis = HoldsSixAxis();
+    if (motorOn != useSixAxisMode && sixAxis != (useSixAxisMode != 0)) {
+        RecreateAndApply();
+    } else if (!sixAxis) {
+        const uint32_t flags = PhysicsSdk::GetRevoluteFlags(sdkJoint);
+        PhysicsSdk::SetRevoluteFlags(sdkJoint, motorOn != 0 ? flags | PhysicsSdk::RevoluteDriveEnabled
+                                                            : flags & ~PhysicsSdk::RevoluteDriveEnabled);
+        WakeBodies();
+    }
 }
 
 void HingeJoint3D::SetSpringOn(bool value)
 {
     springOn = value ? 1 : 0;
+    useSixAxisMode = springOn != 0 && motorOn == 0 ? 1 : 0;
+    if (!IsLive())
+        return;
+    const bool sixAxis = HoldsSixAxis();
+    if (motorOn != useSixAxisMode && sixAxis != (useSixAxisMode != 0))
+        RecreateAndApply();
+    else if (sixAxis)
+        ApplySpring();
+}
+
+bool HingeJoint3D::HoldsSixAxis() const
+{
+    return sdkJoint != nullptr && PhysicsSdk::GetJointKind(sdkJoint) == PhysicsSdk::JointKind::SixAxis;
 }
 
 // ---- Pushes ------------------------------------------------------------------------------------
+// The SDK measures the angle the other way round: every angle and speed handed over is negated.
+
+void HingeJoint3D::ApplyTwistMotion()
+{
+    const float lower = Radians(ClampTwist(-limits.max));
+    const float upper = Radians(ClampTwist(-limits.min));
+    PhysicsSdk::SetSixAxisMotion(sdkJoint, PhysicsSdk::SixAxisDof::Twist,
+                                 lower != upper ? PhysicsSdk::SixAxisMotion::Limited : PhysicsSdk::SixAxisMotion::Locked);
+}
 
 void HingeJoint3D::ApplyLimitsFlag()
 {
-    const uint32_t flags = PhysicsSdk::GetRevoluteFlags(sdkJoint);
-    PhysicsSdk::SetRevoluteFlags(sdkJoint, limitsOn != 0 ? flags | PhysicsSdk::RevoluteLimitEnabled
-                                                         : flags & ~PhysicsSdk::RevoluteLimitEnabled);
+    if (HoldsSixAxis()) {
+        if (limitsOn != 0)
+            ApplyTwistMotion();
+        else
+            PhysicsSdk::SetSixAxisMotion(sdkJoint, PhysicsSdk::SixAxisDof::Twist, PhysicsSdk::SixAxisMotion::Free);
+    } else {
+        const uint32_t flags = PhysicsSdk::GetRevoluteFlags(sdkJoint);
+        PhysicsSdk::SetRevoluteFlags(sdkJoint, limitsOn != 0 ? flags | PhysicsSdk::RevoluteLimitEnabled
+                                                             : flags & ~PhysicsSdk::RevoluteLimitEnabled);
+    }
     WakeBodies();
 }
 
 void HingeJoint3D::ApplyLimits()
 {
-    // The SDK measures the angle the other way round.
-    PhysicsSdk::RevoluteLimit limit;
-    limit.lower = Radians(ClampTwist(-limits.max));
-    limit.upper = Radians(ClampTwist(-limits.min));
-    limit.restitution = limits.bounciness;
-    limit.bounceThreshold = limits.minBounceSpeed;
-    const float range = limit.upper - limit.lower;
-    float contact = Clamp(Radians(limits.contactDistance), 0.0f, range);
-    if (!(limits.contactDistance > 0.0f))
-        contact = std::min(range * JointConstants::ContactDistanceFraction, JointConstants::ContactDistanceCap);
-    if (limit.restitution > 0.0f)
-        contact = JointConstants::BouncyContactDistance;
-    else if (contact < JointConstants::MinContactDistance)
-        contact = JointConstants::MinContactDistance;
-    limit.contactDistance = contact;
-    PhysicsSdk::SetRevoluteLimit(sdkJoint, limit);
+    const float lower = Radians(ClampTwist(-limits.max));
+    const float upper = Radians(ClampTwist(-limits.min));
+    const float range = upper - lower;
+    const float contact = LimitContactDistance(limits.contactDistance, range, limits.bounciness, range);
+    if (HoldsSixAxis()) {
+        ApplyTwistMotion();
+        PhysicsSdk::AngularLimitPair pair;
+        pair.lower = lower;
+        pair.upper = upper;
+        pair.restitution = limits.bounciness;
+        pair.bounceThreshold = limits.minBounceSpeed;
+        pair.contactDistance = contact;
+        PhysicsSdk::SetSixAxisTwistLimit(sdkJoint, pair);
+    } else {
+        PhysicsSdk::RevoluteLimit limit;
+        limit.lower = lower;
+        limit.upper = upper;
+        limit.restitution = limits.bounciness;
+        limit.bounceThreshold = limits.minBounceSpeed;
+        limit.contactDistance = contact;
+        PhysicsSdk::SetRevoluteLimit(sdkJoint, limit);
+    }
     WakeBodies();
 }
 
@@ -162,16 +205,35 @@ void HingeJoint3D::ApplyMotor()
     WakeBodies();
 }
 
+void HingeJoint3D::ApplySpring()
+{
+    PhysicsSdk::DriveSettings drive;
+    drive.forceLimit = JointConstants::MaxBreakValue;
+    if (useSixAxisMode != 0) {
+        drive.stiffness = spring.spring;
+        drive.damping = spring.damper;
+        const float half = 0.5f * Radians(-spring.targetPosition);
+        PhysicsSdk::Pose target;
+        target.q = PhysicsSdk::Quat{std::sin(half), 0.0f, 0.0f, std::cos(half)};
+        PhysicsSdk::SetSixAxisDrivePose(sdkJoint, target);
+    }
+    PhysicsSdk::SetSixAxisDrive(sdkJoint, PhysicsSdk::SixAxisDrive::Twist, drive);
+    WakeBodies();
+}
+
 void HingeJoint3D::ApplyAll(const PhysicsSdk::Pose& frame0, const PhysicsSdk::Pose& frame1)
 {
     ApplyLimitsFlag();
     if (limitsOn != 0)
         ApplyLimits();
+    if (useSixAxisMode != 0)
+        ApplySpring();
     if (motorOn != 0) {
         PhysicsSdk::SetRevoluteFlags(sdkJoint, PhysicsSdk::GetRevoluteFlags(sdkJoint) | PhysicsSdk::RevoluteDriveEnabled);
         WakeBodies();
     }
-    ApplyMotor();
+    if (!HoldsSixAxis())
+        ApplyMotor();
     PhysicsSdk::SetJointLocalPose(sdkJoint, 0, frame0);
     PhysicsSdk::SetJointLocalPose(sdkJoint, 1, frame1);
     WakeBodies();
@@ -191,16 +253,28 @@ void HingeJoint3D::RecreateSdkJoint()
     if (own == nullptr)
         return;
     PhysicsSdk::Actor* other = ConnectedActor();
-    sdkJoint = PhysicsSdk::CreateJoint(Physics3D::GetSdk(), PhysicsSdk::JointKind::Revolute, own, PhysicsSdk::Pose{},
-                                       other, PhysicsSdk::Pose{});
+    const PhysicsSdk::JointKind kind = useSixAxisMode != 0 ? PhysicsSdk::JointKind::SixAxis
+                                                           : PhysicsSdk::JointKind::Revolute;
+    sdkJoint = PhysicsSdk::CreateJoint(Physics3D::GetSdk(), kind, own, PhysicsSdk::Pose{}, other, PhysicsSdk::Pose{});
     if (sdkJoint == nullptr)
         return;
+    if (useSixAxisMode != 0) {
+        using PhysicsSdk::SixAxisDof;
+        using PhysicsSdk::SixAxisMotion;
+        for (const SixAxisDof dof : {SixAxisDof::X, SixAxisDof::Y, SixAxisDof::Z})
+            PhysicsSdk::SetSixAxisMotion(sdkJoint, dof, SixAxisMotion::Locked);
+        PhysicsSdk::SetSixAxisMotion(sdkJoint, SixAxisDof::Twist,
+                                     limitsOn != 0 ? SixAxisMotion::Limited : SixAxisMotion::Free);
+        PhysicsSdk::SetSixAxisMotion(sdkJoint, SixAxisDof::Swing1, SixAxisMotion::Locked);
+        PhysicsSdk::SetSixAxisMotion(sdkJoint, SixAxisDof::Swing2, SixAxisMotion::Locked);
+    }
     if (own != old[0] || other != old[1])
         framesDirty = 1;
     WakeBodies();
 }
 
-void HingeJoint3D::Create()
+// A new SDK joint of the mode's kind with the old joint's frames, set up as after creation.
+void HingeJoint3D::RecreateAndApply()
 {
     PhysicsSdk::Pose frame0, frame1;
     if (sdkJoint != nullptr) {
@@ -212,6 +286,14 @@ void HingeJoint3D::Create()
         return;
     ApplyAll(frame0, frame1);
     FinishSetup(false);
+}
+
+void HingeJoint3D::Create()
+{
+    useSixAxisMode = springOn != 0 && motorOn == 0 ? 1 : 0;
+    RecreateAndApply();
+    if (sdkJoint == nullptr)
+        return;
     const Quaternionf own = ActorRotation(0);
     const Quaternionf other = ActorRotation(1);
     referenceRotation = other * Conjugate(own);

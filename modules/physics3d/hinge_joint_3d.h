@@ -1,11 +1,11 @@
 #pragma once
 // HingeJoint3D (persistent id 59, base Joint3D): lets the two bodies turn about the joint axis,
-// with angle limits and a motor, through the SDK's revolute joint, and reads the hinge angle and
-// speed. Every creation makes the SDK joint again, keeping the old joint's local frames; the
-// angle counts from the pose at the last creation.
-//
-// The spring towards a target angle is stored and clamped but drives nothing: it needs the SDK's
-// six-axis joint, which the layer does not have.
+// with angle limits, a motor and a spring, and reads the hinge angle and speed. It runs on the
+// SDK's revolute joint, except while the spring is on and the motor off: then on the SDK's
+// six-axis joint, whose twist drive pulls towards the spring's target angle (a spring with the
+// motor on is ignored). Every creation makes the SDK joint again, keeping the old joint's local
+// frames; the angle counts from the pose at the last creation. Turning the spring off while the
+// motor stays off keeps the six-axis joint, its drive cleared, until the next creation.
 //
 // Stored form: the joint's head, use spring (then alignment), spring (spring, damper, target
 // position), use motor (then alignment), motor (target velocity, force, free spin), use limits
@@ -87,9 +87,9 @@ struct HingeMotor {
 class HingeJoint3D : public Joint3D {
 public:
     static constexpr int32_t PersistentId = 59;
-    static constexpr float TwistLimitMin = -177.0f;
-    static constexpr float AngleMax = 177.0f;
-    static constexpr float HalfTurnDegrees = 180.0f;
+    static constexpr float TwistLimitMin = JointConstants::TwistLimitMin;
+    static constexpr float AngleMax = JointConstants::AngleMax;
+    static constexpr float HalfTurnDegrees = JointConstants::HalfTurnDegrees;
     static constexpr float TargetPositionMin = -180.0f;
 
     static inline TypeRecord typeRecord{};
@@ -139,6 +139,10 @@ private:
     void ApplyLimitsFlag();
     void ApplyLimits();
     void ApplyMotor();
+    void ApplySpring();
+    void ApplyTwistMotion();
+    bool HoldsSixAxis() const;
+    void RecreateAndApply();
     void ApplyAll(const PhysicsSdk::Pose& frame0, const PhysicsSdk::Pose& frame1);
     Quaternionf ActorRotation(int32_t slot) const;
 
@@ -149,4 +153,5 @@ private:
     uint8_t limitsOn = 0;
     uint8_t motorOn = 0;
     uint8_t springOn = 0;
+    uint8_t useSixAxisMode = 0;
 };

@@ -1,5 +1,6 @@
 #include "modules/physics3d/joint_3d.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/log/report.h"
@@ -43,6 +44,26 @@ Transform* TransformOf(const Component* component)
 }
 
 }  // namespace
+
+float JointRadians(float degrees)
+{
+    return degrees / 360.0f * 2.0f * 3.14159265358979f;
+}
+
+float JointClamp(float value, float low, float high)
+{
+    return value >= low ? (value <= high ? value : high) : low;
+}
+
+float LimitContactDistance(float degrees, float range, float restitution, float maxRadians)
+{
+    float c = degrees > 0.0f ? JointClamp(JointRadians(degrees), 0.0f, maxRadians) : JointConstants::ContactDistanceAuto;
+    if (c == JointConstants::ContactDistanceAuto)
+        c = std::min(range * JointConstants::ContactDistanceFraction, JointConstants::ContactDistanceCap);
+    if (restitution > 0.0f)
+        return JointConstants::BouncyContactDistance;
+    return c < JointConstants::MinContactDistance ? JointConstants::MinContactDistance : c;
+}
 
 float SdkBreakValue(float value)
 {

@@ -40,7 +40,23 @@ constexpr float MinContactDistance = 0.05f;
 constexpr float ContactDistanceFraction = 0.49f;
 constexpr float ContactDistanceCap = 0.1f;
 constexpr float BouncyContactDistance = 0.0f;
+// The radian contact distance that asks for the automatic one.
+constexpr float ContactDistanceAuto = -1.0f;
+// The range of twist limit angles, and half a turn, in degrees.
+constexpr float TwistLimitMin = -177.0f;
+constexpr float AngleMax = 177.0f;
+constexpr float HalfTurnDegrees = 180.0f;
 }  // namespace JointConstants
+
+// Degrees to radians as the whole program converts them.
+float JointRadians(float degrees);
+// The contact distance of a limit (radians): the given distance (degrees; 0 or less asks for
+// the automatic one, a share of the limit's range in radians) clamped to at most maxRadians,
+// the bouncy distance for a limit with restitution, and never below the smallest distance.
+float LimitContactDistance(float degrees, float range, float restitution,
+                           float maxRadians = JointConstants::HighestValue);
+// NaN becomes the lower bound.
+float JointClamp(float value, float low, float high);
 
 class Joint3D : public Component {
 public:
@@ -68,6 +84,8 @@ public:
     // settings and runs FinishSetup.
     virtual void Create() = 0;
     virtual void UpdateFramesIfLive(int32_t mask);
+    // Joints whose frames take a secondary axis of their own store it; the others have none.
+    virtual void SetSecondaryAxis(const Vector3f& value) { (void)value; }
 
     // ---- Life cycle -----------------------------------------------------------------------------
     void Reset() override;

@@ -7,6 +7,9 @@
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
 #include "modules/physics3d/hinge_joint_3d.h"
+#include "modules/physics3d/six_axis_joint.h"
+#include "modules/physics3d/spring_joint_3d.h"
+#include "modules/physics3d/twist_swing_joint_3d.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics_constants.h"
@@ -236,6 +239,9 @@ void RegisterClasses()
     ConstantForce3D::RegisterClass();    // 75
     PhysicsMaterial::RegisterClass();    // 134
     FixedJoint3D::RegisterClass();       // 138
+    TwistSwingJoint3D::RegisterClass();  // 144
+    SpringJoint3D::RegisterClass();      // 145
+    SixAxisJoint::RegisterClass();       // 153
     SphereShapeCollider::RegisterClass();   // 135
     CapsuleShapeCollider::RegisterClass();  // 136
 }
@@ -249,6 +255,9 @@ void RegisterTransfers()
     ClassTransferTable::Register(ConstantForce3D::typeRecord, ClassTransferRoutines<ConstantForce3D>::routines);
     ClassTransferTable::Register(HingeJoint3D::typeRecord, ClassTransferRoutines<HingeJoint3D>::routines);
     ClassTransferTable::Register(FixedJoint3D::typeRecord, ClassTransferRoutines<FixedJoint3D>::routines);
+    ClassTransferTable::Register(TwistSwingJoint3D::typeRecord, ClassTransferRoutines<TwistSwingJoint3D>::routines);
+    ClassTransferTable::Register(SpringJoint3D::typeRecord, ClassTransferRoutines<SpringJoint3D>::routines);
+    ClassTransferTable::Register(SixAxisJoint::typeRecord, ClassTransferRoutines<SixAxisJoint>::routines);
     ClassTransferTable::Register(PhysicsMaterial::typeRecord, ClassTransferRoutines<PhysicsMaterial>::routines);
     ClassTransferTable::Register(SphereShapeCollider::typeRecord,
                                  ClassTransferRoutines<SphereShapeCollider>::routines);

@@ -77,6 +77,8 @@ btTypedConstraint* MakeConstraint(Joint& joint)
         hingeB.setRotation(frameB.getRotation() * HingeFromJointFrame);
         return new btHingeConstraint(a, b, hingeA, hingeB);
     }
+    case JointKind::SixAxis: return MakeSixAxisConstraint(a, b, frameA, frameB);
+    case JointKind::Distance: return MakeDistanceConstraint(joint, a, b, frameA, frameB);
     case JointKind::Fixed: break;
     }
     return new btFixedConstraint(a, b, frameA, frameB);
@@ -116,6 +118,7 @@ void RebuildConstraint(Joint& joint)
     joint.constraint->setEnabled((joint.flags & ConstraintBroken) == 0);
     if (joint.kind == JointKind::Revolute)
         ApplyRevolute(joint);
+    ApplySixAxis(joint);
     joint.scene = scene;
     scene->world->addConstraint(joint.constraint, (joint.flags & ConstraintCollisionEnabled) == 0);
     scene->joints.push_back(&joint);

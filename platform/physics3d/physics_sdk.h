@@ -538,11 +538,30 @@ int32_t SweepActorMultiple(Actor* actor, Scene* scene, const Vec3& unitDirection
 // Breaking: before each step the break force becomes Bullet's breaking impulse (force x dt);
 // a constraint Bullet disabled in the step is reported broken once, after the step. The break
 // torque is stored and read back; Bullet has one threshold for all rows of a constraint.
+//
+// Six-axis joints run on Bullet's generic 6DOF spring constraint (rotation order x, y, z), and
+// differ from the SDK the callers were written for in these ways:
+// - The swing cone becomes two separate angle limits about y and z, so a diagonal swing may
+//   reach both angles at once; the y angle stays below a quarter turn (Bullet's order x, y, z
+//   cannot measure beyond it).
+// - One linear limit distance bounds each limited linear axis on its own (a box, not a sphere).
+// - Limit stiffness, damping, contact distance and bounce threshold are stored and read back;
+//   Bullet's limits stay hard. Restitution becomes the limit's bounce.
+// - A drive is Bullet's spring on its axis (stiffness, damping, the target pose's value for
+//   the axis), plus Bullet's motor at the target velocity while the damping is positive, the
+//   force limit capping only the motor. The slerp drive, while it has stiffness or damping,
+//   drives all three angular axes as the twist and swing drives would; the target rotation
+//   is taken apart into angles about x, y and z in that order.
+// - Projection tolerances and the projection flag are stored and read back; Bullet does not
+//   project.
+// Distance joints are a one-row constraint of the layer's own along the line between the two
+// anchors: rigid limits, or with the spring flag an explicit spring outside the range.
 
-enum class JointKind : int32_t { Fixed = 0, Revolute = 1 };
+enum class JointKind : int32_t { Fixed = 0, Revolute = 1, Distance = 2, SixAxis = 261 };
 
 // Constraint flags.
 constexpr uint32_t ConstraintBroken = 1;
+constexpr uint32_t ConstraintProjection = 6;
 constexpr uint32_t ConstraintCollisionEnabled = 8;
 constexpr uint32_t ConstraintVisualisation = 32;
 constexpr uint32_t ConstraintNoPreprocessing = 512;
@@ -586,5 +605,75 @@ void SetRevoluteFlags(Joint* joint, uint32_t flags);
 uint32_t GetRevoluteFlags(const Joint* joint);
 void SetRevoluteDrive(Joint* joint, float velocity, float forceLimit);
 void GetRevoluteDrive(const Joint* joint, float& velocity, float& forceLimit);
+
+// Six-axis joints: the degrees of freedom, their motions, limits and drives.
+enum class SixAxisDof : int32_t { X = 0, Y = 1, Z = 2, Twist = 3, Swing1 = 4, Swing2 = 5 };
+enum class SixAxisMotion : int32_t { Locked = 0, Limited = 1, Free = 2 };
+enum class SixAxisDrive : int32_t { X = 0, Y = 1, Z = 2, Swing = 3, Twist = 4, Slerp = 5 };
+constexpr int32_t SixAxisDofCount = 6;
+
+// The fields every limit record starts with.
+struct LimitParameters {
+    float restitution = 0.0f;
+    float bounceThreshold = 0.0f;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float contactDistance = 0.0f;
+};
+struct LinearLimit : LimitParameters {
+    float value = 3.4028234e38f;
+};
+// Radians about the frames' x axis.
+struct AngularLimitPair : LimitParameters {
+    float upper = 1.5707964f;
+    float lower = -1.5707964f;
+};
+// Half-angles in radians about the frames' y and z axes.
+struct LimitCone : LimitParameters {
+    float yAngle = 1.5707964f;
+    float zAngle = 1.5707964f;
+};
+struct DriveSettings {
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = 3.4028234e38f;
+    uint32_t flags = 0;
+};
+
+// Every motion starts locked.
+void SetSixAxisMotion(Joint* joint, SixAxisDof dof, SixAxisMotion motion);
+SixAxisMotion GetSixAxisMotion(const Joint* joint, SixAxisDof dof);
+void SetSixAxisLinearLimit(Joint* joint, const LinearLimit& limit);
+LinearLimit GetSixAxisLinearLimit(const Joint* joint);
+void SetSixAxisTwistLimit(Joint* joint, const AngularLimitPair& limit);
+AngularLimitPair GetSixAxisTwistLimit(const Joint* joint);
+void SetSixAxisSwingLimit(Joint* joint, const LimitCone& limit);
+LimitCone GetSixAxisSwingLimit(const Joint* joint);
+void SetSixAxisDrive(Joint* joint, SixAxisDrive drive, const DriveSettings& settings);
+DriveSettings GetSixAxisDrive(const Joint* joint, SixAxisDrive drive);
+// The target pose of slot 1's frame relative to slot 0's, and the target velocities.
+void SetSixAxisDrivePose(Joint* joint, const Pose& pose);
+Pose GetSixAxisDrivePose(const Joint* joint);
+void SetSixAxisDriveVelocity(Joint* joint, const Vec3& linear, const Vec3& angular);
+void GetSixAxisDriveVelocity(const Joint* joint, Vec3& linear, Vec3& angular);
+// Linear tolerance in length, angular in radians.
+void SetProjectionTolerances(Joint* joint, float linear, float angular);
+void GetProjectionTolerances(const Joint* joint, float& linear, float& angular);
+
+// Distance joints: the distance between the anchors of the two slots.
+constexpr uint32_t DistanceMaxEnabled = 2;
+constexpr uint32_t DistanceMinEnabled = 4;
+constexpr uint32_t DistanceSpringEnabled = 8;
+struct DistanceSettings {
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    // How far the distance may leave the range before the joint acts.
+    float tolerance = 0.025f;
+    uint32_t flags = DistanceMaxEnabled;
+};
+void SetDistanceSettings(Joint* joint, const DistanceSettings& settings);
+DistanceSettings GetDistanceSettings(const Joint* joint);
 
 }  // namespace PhysicsSdk

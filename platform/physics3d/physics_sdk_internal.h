@@ -91,6 +91,17 @@ struct Joint {
     uint32_t revoluteFlags = 0;
     float driveVelocity = 0.0f;
     float driveForceLimit = 3.4028234e38f;
+    SixAxisMotion motions[SixAxisDofCount] = {};
+    LinearLimit linearLimit;
+    AngularLimitPair twistLimit;
+    LimitCone swingLimit;
+    DriveSettings drives[SixAxisDofCount];
+    Pose drivePose;
+    Vec3 driveLinearVelocity;
+    Vec3 driveAngularVelocity;
+    float projectionLinear = 1e10f;
+    float projectionAngular = 3.14159265f;
+    DistanceSettings distance;
     // The Bullet constraint while the joint is in a scene's world, and the scene.
     btTypedConstraint* constraint = nullptr;
     Scene* scene = nullptr;
@@ -272,6 +283,13 @@ void ForgetPairs(Scene& scene, Shape* shape);
 void ForgetActorPairs(Scene& scene, const Actor& actor);
 // Makes the joint's constraint again from its actors and frames (none without a scene).
 void RebuildConstraint(Joint& joint);
+// The Bullet constraints of the six-axis and distance joints, and the six-axis settings
+// handed to a live constraint.
+btTypedConstraint* MakeSixAxisConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                         const btTransform& frameB);
+void ApplySixAxis(Joint& joint);
+btTypedConstraint* MakeDistanceConstraint(Joint& joint, btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                          const btTransform& frameB);
 // Takes the joint's constraint out of its world and frees it.
 void DropConstraint(Joint& joint);
 // An actor left its scene (its joints drop their constraints) or came in (they make them).
