@@ -1,10 +1,12 @@
 // Fuzz target of the network manager's dispatch: received packets from several senders into
 // NetworkManager::DispatchPacket, on a server that serves through a relay, a client that
-// connects through it and a client that connects directly, each over a recording peer.
+// connects through it and a client that connects directly, each over a recording peer; the
+// host-list server's packets go to HostListClient::HandlePacket of a client registered
+// through the server.
 //
 // Input: a run of packets, each [sender][length][bytes]: the sender byte picks the server,
-// the relay, the client, a stranger or the tester (modulo 5); the length is cut to what is
-// left. Checked: the player tables never hold two records of one address, ids keep counting
+// the relay, the client, a stranger, the tester or the host-list server (modulo 6); the
+// length is cut to what is left. Checked: the player tables never hold two records of one address, ids keep counting
 // up, and a client only ever has the player record of the server it took the welcome from.
 
 #include <cstddef>
@@ -14,7 +16,9 @@
 
 #include "core/containers/common_string_set.h"
 #include "fuzz/fuzz_log_capture.h"
+#include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/network_manager.h"
+#include "objects/global_manager_table.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/native_object.h"
 #include "objects/object_system.h"
@@ -23,11 +27,13 @@
 
 namespace {
 
-const PeerAddress Senders[5] = {
+constexpr size_t SenderCount = 6;
+const PeerAddress Senders[SenderCount] = {
     PeerAddress::FromHostOrder(0x7F000001, 25000), PeerAddress::FromHostOrder(0x7F000001, 10746),
     PeerAddress::FromHostOrder(0x7F000001, 30001), PeerAddress::FromHostOrder(0x7F000001, 31337),
-    PeerAddress::FromHostOrder(0x7F000001, 10737),
+    PeerAddress::FromHostOrder(0x7F000001, 10737), PeerAddress::FromHostOrder(0x7F000001, 23466),
 };
+const PeerAddress& HostListServer = Senders[5];
 
 void StartOnce()
 {
@@ -37,11 +43,13 @@ void StartOnce()
         ObjectSystem::Startup();
         RegisterCoreClasses();
         NetworkManager::RegisterClass();
+        HostListClient::RegisterClass();
         TypeRegistry::Finalise();
         TypeRegistry::RunInitialise();
         NetworkManager::SetEventSink([](const MessageDescriptor&, bool, int32_t) {});
         NetworkManager::SetRealTimeSource([] { return 100.0; });
         NetworkManager::SetPeerMaker(&RecordingPacketPeer::Make, &RecordingPacketPeer::Destroy);
+        HostListClient::SetSecondsSource([] { return int64_t{1000}; });
         return true;
     }();
     (void)started;
@@ -86,10 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client->Connect("127.0.0.1", 25000, 0, "");
     client->ConnectToHosts({"127.0.0.1", "127.0.0.2"}, 25000, 0, "");
 
+    // The host-list client registers through the server, whose peer counts as connected to
+    // the host-list server.
+    SetGlobalManager(NetworkManager::GlobalManagerSlot, server);
+    static_cast<RecordingPacketPeer&>(server->Peer()).connectedAddresses.push_back(HostListServer);
+    auto* hostList = static_cast<HostListClient*>(
+        ProduceObject(&HostListClient::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    SetGlobalManager(HostListClient::GlobalManagerSlot, hostList);
+    hostList->SetServerAddress("127.0.0.1");
+    hostList->RegisterHost("cat", "game", "comment");
+    hostList->RequestHostList("cat");
+
     NetworkManager* managers[3] = {server, relayedClient, client};
     size_t at = 0;
     while (at + 2 <= size) {
-        const PeerAddress& sender = Senders[data[at] % 5];
+        const PeerAddress& sender = Senders[data[at] % SenderCount];
         const size_t length = data[at + 1] < size - at - 2 ? data[at + 1] : size - at - 2;
         PacketRecord packet;
         packet.sender = sender;
@@ -101,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckPlayers(*manager);
         }
     }
+    NativeObject::Destroy(hostList);
     for (NetworkManager* manager : managers)
         NativeObject::Destroy(manager);
     return 0;

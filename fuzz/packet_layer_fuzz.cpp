@@ -1,11 +1,13 @@
 // Fuzz target of the packet library's readers of peer data: the frames on ENet (the hello and
-// its reply), remote-call packets (decoded, time-rebased and run on a peer), the datagrams it
-// takes off the socket, the string codec and the bit stream's reads.
+// its reply, the plug-in frames), remote-call packets (decoded, time-rebased and run on a
+// peer), the datagrams it takes off the socket, the table-database plug-in's tables, queries,
+// row updates and removals, the string codec and the bit stream's reads.
 //
 // The whole input is handed to every reader. Checked: a frame that decodes encodes back to
-// the same bytes; rebasing a packet keeps its length and everything but the time word; a
-// remote call runs its handler with argument bits inside the packet; bit reads never pass the
-// bits written.
+// the same bytes; a table or table request that decodes encodes to a form that decodes again
+// to the same encoding; rebasing a packet keeps its length and everything but the time word;
+// a remote call runs its handler with argument bits inside the packet; bit reads never pass
+// the bits written.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "platform/packet/packet_message_ids.h"
 #include "platform/packet/packet_peer.h"
 #include "platform/packet/packet_string_codec.h"
+#include "platform/packet/table_database_plugin.h"
 
 namespace {
 
@@ -54,6 +57,39 @@ void ReadFrames(const uint8_t* data, size_t size)
     if (PacketFrames::DecodeDatagram(data, size, datagram, time) &&
         PacketFrames::EncodeDatagram(datagram, time) != std::vector<uint8_t>(data, data + size))
         __builtin_trap();
+}
+
+void ReadPluginFrame(const uint8_t* data, size_t size)
+{
+    uint8_t pluginKind = 0;
+    const uint8_t* payload = nullptr;
+    size_t payloadLength = 0;
+    if (PacketFrames::DecodePluginFrame(data, size, pluginKind, payload, payloadLength) &&
+        PacketFrames::EncodePluginFrame(pluginKind, payload, payloadLength) != std::vector<uint8_t>(data, data + size))
+        __builtin_trap();
+}
+
+// Decodes, encodes, decodes the encoding and encodes again: the two encodings agree.
+template <class Record, class Decode, class Encode>
+void CheckStable(const uint8_t* data, size_t size, Decode decode, Encode encode)
+{
+    Record record;
+    if (!decode(data, size, record))
+        return;
+    const std::vector<uint8_t> first = encode(record);
+    Record again;
+    if (!decode(first.data(), first.size(), again) || encode(again) != first)
+        __builtin_trap();
+}
+
+void ReadTableFrames(const uint8_t* data, size_t size)
+{
+    CheckStable<TableDatabase::Table>(data, size, &TableDatabase::ReadTable, &TableDatabase::EncodeTable);
+    CheckStable<TableDatabase::Query>(data, size, &TableDatabase::DecodeQuery, &TableDatabase::EncodeQuery);
+    CheckStable<TableDatabase::RowUpdate>(data, size, &TableDatabase::DecodeRowUpdate,
+                                          &TableDatabase::EncodeRowUpdate);
+    CheckStable<TableDatabase::RowRemoval>(data, size, &TableDatabase::DecodeRowRemoval,
+                                           &TableDatabase::EncodeRowRemoval);
 }
 
 void ReadRemoteCall(const uint8_t* data, size_t size)
@@ -119,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 65536)
         return 0;
     ReadFrames(data, size);
+    ReadPluginFrame(data, size);
+    ReadTableFrames(data, size);
     ReadRemoteCall(data, size);
     ReadBitStream(data, size);
     return 0;

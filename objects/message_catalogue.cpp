@@ -84,7 +84,7 @@ MessageDescriptor AnimatorMoveMessage{"OnAnimatorMove", nullptr, Unnumbered, NoP
 MessageDescriptor AnimatorBodyMoveMessage{"OnAnimatorBodyMove", nullptr, Unnumbered, AnimatorPayload, 0};
 MessageDescriptor AnimatorLayerIKMessage{"OnAnimatorLayerIK", nullptr, Unnumbered, IntegerPayload, DefaultEnabledOnly};
 MessageDescriptor ColliderRefreshMessage{"OnColliderRefresh", nullptr, Unnumbered, NoPayload, 0};
-MessageDescriptor ServerInitializedMessage{"OnServerInitialized", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor ServerInitializedMessage{"OnServerInitialized", nullptr, Unnumbered, IntegerPayload, Default};
 MessageDescriptor ConnectedToServerMessage{"OnConnectedToServer", nullptr, Unnumbered, NoPayload, Default};
 MessageDescriptor PlayerConnectedMessage{"OnPlayerConnected", nullptr, Unnumbered, IntegerPayload, Default};
 MessageDescriptor PlayerDisconnectedMessage{"OnPlayerDisconnected", nullptr, Unnumbered, IntegerPayload, Default};
@@ -92,8 +92,9 @@ MessageDescriptor DisconnectedFromServerMessage{"OnDisconnectedFromServer", null
                                                 Default};
 MessageDescriptor ConnectionFailedMessage{"OnConnectionFailed", nullptr, Unnumbered, IntegerPayload, Default};
 MessageDescriptor HostListFailedMessage{"OnHostListFailed", nullptr, Unnumbered, IntegerPayload, Default};
-MessageDescriptor HostListReceivedMessage{"OnHostListReceived", nullptr, Unnumbered, NoPayload, Default};
-MessageDescriptor HostRegisteredMessage{"OnHostRegistered", nullptr, Unnumbered, IntegerPayload, Default};
+MessageDescriptor HostListDisconnectedMessage{"OnDisconnectedFromHostList", nullptr, Unnumbered, IntegerPayload,
+                                              Default};
+MessageDescriptor HostListEventMessage{"OnHostListEvent", nullptr, Unnumbered, IntegerPayload, Default};
 MessageDescriptor LevelLoadedMessage{"OnLevelLoaded", nullptr, Unnumbered, IntegerPayload, Default};
 MessageDescriptor ApplicationPauseMessage{"OnApplicationPause", nullptr, Unnumbered, BooleanPayload, Default};
 MessageDescriptor ApplicationFocusMessage{"OnApplicationFocus", nullptr, Unnumbered, BooleanPayload, Default};
@@ -171,8 +172,8 @@ MessageDescriptor* const catalogue[MessageCatalogueCount] = {
     &DisconnectedFromServerMessage,
     &ConnectionFailedMessage,
     &HostListFailedMessage,
-    &HostListReceivedMessage,
-    &HostRegisteredMessage,
+    &HostListDisconnectedMessage,
+    &HostListEventMessage,
     &LevelLoadedMessage,
     &ApplicationPauseMessage,
     &ApplicationFocusMessage,

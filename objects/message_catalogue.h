@@ -75,15 +75,15 @@ extern MessageDescriptor AnimatorBodyMoveMessage;  // 36 RootMotionMessageData*,
 extern MessageDescriptor AnimatorLayerIKMessage;   // 37 integer: the layer index
 extern MessageDescriptor ColliderRefreshMessage;   // 38
 // Multiplayer connection and host-list events (broadcast to every active entity).
-extern MessageDescriptor ServerInitializedMessage;       // 39
+extern MessageDescriptor ServerInitializedMessage;       // 39 integer: own player id, -1 or -2
 extern MessageDescriptor ConnectedToServerMessage;       // 40
 extern MessageDescriptor PlayerConnectedMessage;         // 41 integer
 extern MessageDescriptor PlayerDisconnectedMessage;      // 42 integer
 extern MessageDescriptor DisconnectedFromServerMessage;  // 43 integer: the result code
 extern MessageDescriptor ConnectionFailedMessage;        // 44 integer: the result code
 extern MessageDescriptor HostListFailedMessage;          // 45 integer: the result code
-extern MessageDescriptor HostListReceivedMessage;        // 46
-extern MessageDescriptor HostRegisteredMessage;          // 47 integer: the result code
+extern MessageDescriptor HostListDisconnectedMessage;    // 46 integer: the result code
+extern MessageDescriptor HostListEventMessage;           // 47 integer: the event code
 // Application events (SendMessageToAllEntities).
 extern MessageDescriptor LevelLoadedMessage;       // 48 integer: the scene's index
 extern MessageDescriptor ApplicationPauseMessage;  // 49 boolean: paused

@@ -7,6 +7,7 @@
 #include "modules/animation/animation_module.h"
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
+#include "modules/network/multiplayer/multiplayer_module.h"
 #include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/physics3d_module.h"
@@ -28,6 +29,7 @@ struct BuiltModule {
 constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise},
     {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},
+    {ModuleStaticInitialiser::ModuleSuppliedInitialiser, &MultiplayerModule::StaticInitialise},
     {ModuleStaticInitialiser::Navigation, &NavigationModule::StaticInit},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},

@@ -103,6 +103,8 @@ public:
     }
     ~EnetPacketPeer() override
     {
+        while (!plugins.empty())
+            DetachPlugin(*plugins.back());
         DestroyHost();
         for (PacketRecord* record : spare)
             delete record;
@@ -330,6 +332,61 @@ public:
     {
         const Connection* connection = Find(address);
         return connection != nullptr ? connection->id : PeerId{};
+    }
+
+    void AttachPlugin(PacketPlugin& plugin) override
+    {
+        if (plugin.Peer() == this)
+            return;
+        if (plugin.Peer() != nullptr)
+            plugin.Peer()->DetachPlugin(plugin);
+        for (PacketPlugin* other : plugins) {
+            if (other->Kind() == plugin.Kind()) {
+                DetachPlugin(*other);
+                break;
+            }
+        }
+        plugins.push_back(&plugin);
+        PacketPluginAttachment::Set(plugin, this);
+    }
+    void DetachPlugin(PacketPlugin& plugin) override
+    {
+        for (auto it = plugins.begin(); it != plugins.end(); ++it) {
+            if (*it == &plugin) {
+                plugins.erase(it);
+                PacketPluginAttachment::Set(plugin, nullptr);
+                return;
+            }
+        }
+    }
+    bool IsAttached(const PacketPlugin& plugin) const override { return plugin.Peer() == this; }
+
+    bool SendPluginFrame(PacketPluginKind kind, const uint8_t* bytes, size_t length, const PeerAddress& target,
+                         bool broadcast) override
+    {
+        if (host == nullptr)
+            return false;
+        const std::vector<uint8_t> frame = PacketFrames::EncodePluginFrame(static_cast<uint8_t>(kind), bytes, length);
+        if (!broadcast) {
+            Connection* connection = Find(target);
+            return connection != nullptr && connection->established &&
+                   SendOn(connection->peer, frame, PacketReliability::ReliableOrdered);
+        }
+        bool any = false;
+        for (auto& [peer, connection] : connections) {
+            if (connection.established && !connection.closing && connection.address != target)
+                any = SendOn(peer, frame, PacketReliability::ReliableOrdered) || any;
+        }
+        return any;
+    }
+
+    void QueueLocalPacket(const PeerAddress& sender, const uint8_t* bytes, size_t length) override
+    {
+        PacketRecord* record = NewRecord();
+        record->sender = sender;
+        record->senderId = IdOf(sender);
+        record->data.assign(bytes, bytes + length);
+        ready.push_back(record);
     }
 
     uint64_t Time() const override { return settings.clock ? settings.clock() : MonotonicMs(); }
@@ -589,6 +646,8 @@ private:
             if (externalAddress.IsUnassigned())
                 externalAddress = reply.seenAddress;
             Emit(PacketMessageId::ConnectionAccepted, connection);
+        } else if (kind == PacketFrames::FrameKind::Plugin && connection.established) {
+            OnPluginFrame(connection.address, bytes, length);
         } else if (kind == PacketFrames::FrameKind::Data && connection.established) {
             if (CarriesLayerId(bytes + 1, length - 1)) {
                 // Only the layer speaks of connections, pongs and NAT results: a peer that
@@ -605,6 +664,22 @@ private:
             record->data.assign(bytes + 1, bytes + length);
             PacketFrames::RebaseTimes(record->data, connection.clockOffset);
             ready.push_back(record);
+        }
+    }
+
+    // A frame for a plug-in that is not attached here is dropped: nothing else reads it.
+    void OnPluginFrame(const PeerAddress& sender, const uint8_t* bytes, size_t length)
+    {
+        uint8_t pluginKind = 0;
+        const uint8_t* payload = nullptr;
+        size_t payloadLength = 0;
+        if (!PacketFrames::DecodePluginFrame(bytes, length, pluginKind, payload, payloadLength))
+            return;
+        for (PacketPlugin* plugin : plugins) {
+            if (static_cast<uint8_t>(plugin->Kind()) == pluginKind) {
+                plugin->OnFrame(sender, payload, payloadLength);
+                return;
+            }
         }
     }
 
@@ -681,6 +756,7 @@ private:
     std::deque<PacketRecord*> ready;
     std::vector<PacketRecord*> spare;
     std::map<std::string, RemoteProcedure> procedures;
+    std::vector<PacketPlugin*> plugins;
 };
 
 }  // namespace

@@ -47,10 +47,32 @@ std::vector<uint8_t> EncodeHelloReply(const HelloReply& reply)
 
 bool ReadFrameKind(const uint8_t* bytes, size_t length, FrameKind& kind)
 {
-    if (length == 0 || bytes[0] > static_cast<uint8_t>(FrameKind::HelloReply))
+    if (length == 0 || bytes[0] > static_cast<uint8_t>(FrameKind::Plugin))
         return false;
     kind = static_cast<FrameKind>(bytes[0]);
     return true;
+}
+
+bool DecodePluginFrame(const uint8_t* bytes, size_t length, uint8_t& pluginKind, const uint8_t*& payload,
+                       size_t& payloadLength)
+{
+    if (length < 2 || bytes[0] != static_cast<uint8_t>(FrameKind::Plugin))
+        return false;
+    pluginKind = bytes[1];
+    payload = bytes + 2;
+    payloadLength = length - 2;
+    return true;
+}
+
+std::vector<uint8_t> EncodePluginFrame(uint8_t pluginKind, const uint8_t* payload, size_t payloadLength)
+{
+    std::vector<uint8_t> frame;
+    frame.reserve(payloadLength + 2);
+    frame.push_back(static_cast<uint8_t>(FrameKind::Plugin));
+    frame.push_back(pluginKind);
+    if (payloadLength > 0)
+        frame.insert(frame.end(), payload, payload + payloadLength);
+    return frame;
 }
 
 bool DecodeHello(const uint8_t* bytes, size_t length, Hello& hello)

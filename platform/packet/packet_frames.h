@@ -24,6 +24,7 @@ enum class FrameKind : uint8_t {
     Data = 0,
     Hello = 1,
     HelloReply = 2,
+    Plugin = 3,  // [3][plug-in kind][the plug-in's payload]
 };
 
 struct Hello {
@@ -44,6 +45,11 @@ std::vector<uint8_t> EncodeHelloReply(const HelloReply& reply);
 bool ReadFrameKind(const uint8_t* bytes, size_t length, FrameKind& kind);
 bool DecodeHello(const uint8_t* bytes, size_t length, Hello& hello);
 bool DecodeHelloReply(const uint8_t* bytes, size_t length, HelloReply& reply);
+
+// The plug-in kind and payload of a plug-in frame; false when it is too short.
+bool DecodePluginFrame(const uint8_t* bytes, size_t length, uint8_t& pluginKind, const uint8_t*& payload,
+                       size_t& payloadLength);
+std::vector<uint8_t> EncodePluginFrame(uint8_t pluginKind, const uint8_t* payload, size_t payloadLength);
 
 // Compares two passwords in time that depends on their lengths only.
 bool PasswordsMatch(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& given);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/packet/packet_bit_stream.h"
+#include "platform/packet/packet_plugin.h"
 #include "platform/packet/packet_record.h"
 #include "platform/packet/peer_address.h"
 
@@ -84,6 +85,19 @@ public:
     virtual PeerId OwnId() const = 0;
     // The peer id of a connected address; unassigned when none.
     virtual PeerId IdOf(const PeerAddress& address) const = 0;
+
+    // ---- Plug-ins (packet_plugin.h) ------------------------------------------------------
+    // One plug-in per kind: attaching a second of a kind detaches the first. A plug-in is
+    // attached to one peer at a time.
+    virtual void AttachPlugin(PacketPlugin& plugin) = 0;
+    virtual void DetachPlugin(PacketPlugin& plugin) = 0;
+    virtual bool IsAttached(const PacketPlugin& plugin) const = 0;
+    // A frame of the plug-in's kind, reliable ordered, to a connected peer or (broadcast) to
+    // every connected peer but the target.
+    virtual bool SendPluginFrame(PacketPluginKind kind, const uint8_t* bytes, size_t length, const PeerAddress& target,
+                                 bool broadcast) = 0;
+    // Queues a packet a plug-in produced, as from the given sender, for Receive.
+    virtual void QueueLocalPacket(const PeerAddress& sender, const uint8_t* bytes, size_t length) = 0;
 
     virtual uint64_t Time() const = 0;
     // Flushes what the frame queued.

@@ -1,5 +1,7 @@
 #include "modules/network/multiplayer/multiplayer_module.h"
 
+#include "core/startup/module_callbacks.h"
+#include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "modules/network/multiplayer/network_view.h"
 #include "runtime/application_lifecycle.h"
@@ -15,19 +17,44 @@ void NetworkManagerFrame()
         manager->Update();
 }
 
+void HostListClientFrame()
+{
+    if (HostListClient* client = HostListClient::Get())
+        client->Update();
+}
+
 // The shell calls it only once the input manager's quitting flags are set.
 void QuitNetworkManagers()
 {
     if (NetworkManager* manager = NetworkManager::Get())
         manager->OnQuit();
+    if (HostListClient* client = HostListClient::Get())
+        client->Reset();
+}
+
+void Initialise()
+{
+    RegisterTransfers();
+    InstallServiceSlots();
 }
 
 }  // namespace
+
+void StaticInitialise()
+{
+    RegisterClasses();
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
+    callbacks->Register<ModuleList::ModuleShutdown>(&RemoveServiceSlots);
+}
 
 void RegisterClasses()
 {
     NetworkManager::RegisterClass();
     NetworkView::RegisterClass();
+    HostListClient::RegisterClass();
 }
 
 void RegisterTransfers()
@@ -39,12 +66,14 @@ void RegisterTransfers()
 void InstallServiceSlots()
 {
     GetFrameServiceSlots().NetworkManagerFrame = &NetworkManagerFrame;
+    GetFrameServiceSlots().HostListClientFrame = &HostListClientFrame;
     GetApplicationShellSlots().QuitNetworkManagers = &QuitNetworkManagers;
 }
 
 void RemoveServiceSlots()
 {
     GetFrameServiceSlots().NetworkManagerFrame = nullptr;
+    GetFrameServiceSlots().HostListClientFrame = nullptr;
     GetApplicationShellSlots().QuitNetworkManagers = nullptr;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
-// The multiplayer core's entry into the engine: its two classes (the network manager, class
-// 149, and the network view, class 148) with their stored forms, and the manager's frame
-// service (hook 58, already gated on the active frame) and quit operation.
+// The multiplayer core's entry into the engine: its classes (the network manager, class 149,
+// the network view, class 148, and the host-list client, class 155) with their stored forms,
+// and the managers' frame services (hooks 58 and 59, already gated on the active frame) and
+// quit operation.
 
 namespace MultiplayerModule {
+
+// The module's static initialiser: registers the classes, then its initialise (the stored forms
+// and the service slots) and shut-down (the slots emptied) callbacks.
+void StaticInitialise();
 
 void RegisterClasses();
 // Every engine start-up fills the class transfer table anew.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/log/report.h"
+#include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/host_name_lookup.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
@@ -80,6 +81,14 @@ void NetworkManager::SetPeerMaker(PeerMaker maker, PeerDestroyer destroyer)
     peerDestroyer = destroyer != nullptr ? destroyer : &DestroyPacketPeer;
 }
 
+PacketPeer* NetworkManager::MakePeer() { return peerMaker(PeerSettings()); }
+
+void NetworkManager::DestroyPeer(PacketPeer* peer)
+{
+    if (peer != nullptr)
+        peerDestroyer(peer);
+}
+
 PacketPeerSettings& NetworkManager::PeerSettings()
 {
     static PacketPeerSettings settings;
@@ -93,6 +102,8 @@ NetworkManager::ServiceHosts& NetworkManager::DefaultServiceHosts()
 }
 
 void NetworkManager::SetEventSink(EventSink sink) { eventSink = sink != nullptr ? sink : &BroadcastToEntities; }
+
+void NetworkManager::SendEvent(const MessageDescriptor& message, int32_t argument) { eventSink(message, true, argument); }
 
 void NetworkManager::SetRealTimeSource(RealTimeSource source) { realTime = source != nullptr ? source : &ProcessSeconds; }
 
@@ -345,6 +356,10 @@ int32_t NetworkManager::ConnectToHosts(const std::vector<std::string>& hosts, ui
 
 void NetworkManager::Disconnect(uint32_t waitMs, bool resetSecurity)
 {
+    if (HostListClient* hostList = HostListClient::Get()) {
+        hostList->Unregister();
+        hostList->Reset();
+    }
     peer->Shutdown(waitMs, 0, 3);
     if (peerType == NetworkPeerType::Server || peerType == NetworkPeerType::Client)
         Broadcast(DisconnectedFromServerMessage, 19);

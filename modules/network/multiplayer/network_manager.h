@@ -84,6 +84,9 @@ public:
     using PeerMaker = PacketPeer* (*)(const PacketPeerSettings&);
     using PeerDestroyer = void (*)(PacketPeer*);
     static void SetPeerMaker(PeerMaker maker, PeerDestroyer destroyer);
+    // A peer made and destroyed as the manager's own are (the host-list client's query peer).
+    static PacketPeer* MakePeer();
+    static void DestroyPeer(PacketPeer* peer);
     static PacketPeerSettings& PeerSettings();
     // The default hosts of the outside services, used when their address is 0. Empty by
     // default: an empty host fails to resolve and is reported.
@@ -96,6 +99,7 @@ public:
     // Where the connection events go: every entity, unless a test listens instead.
     using EventSink = void (*)(const MessageDescriptor& message, bool hasArgument, int32_t argument);
     static void SetEventSink(EventSink sink);
+    static void SendEvent(const MessageDescriptor& message, int32_t argument);
     // The real time in seconds that the update compares; the process clock unless replaced.
     using RealTimeSource = double (*)();
     static void SetRealTimeSource(RealTimeSource source);
@@ -150,6 +154,7 @@ public:
     std::string OwnAddressText() const;
     std::string OwnPeerIdText() const;
     bool HasIncomingPassword() const;
+    bool NatEnabled() const { return natEnabled != 0; }
     int32_t MaxConnections() const { return maxConnections; }
     bool GroupSends(int32_t group) const;
     uint32_t GroupSendMask() const { return groupSendMask; }

@@ -1,5 +1,6 @@
 // The network manager's packet loop and the handlers of every message it takes.
 
+#include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
 #include "modules/network/multiplayer/network_manager.h"
@@ -74,9 +75,9 @@ void NetworkManager::Update()
 void NetworkManager::DispatchOne(const PacketRecord& packet)
 {
     currentPacket = &packet;
-    if (!hostListServerAddress.IsUnassigned() && packet.sender == hostListServerAddress) {
-        // The host-list client takes its server's packets; that client is not built yet.
-        NetworkLogFull("Packet from the host-list server %s ignored", packet.sender.ToText(true).c_str());
+    HostListClient* hostList = HostListClient::Get();
+    if (hostList != nullptr && packet.sender == hostList->ServerAddress()) {
+        hostList->HandlePacket(packet);
     } else {
         DispatchPacket(packet.MessageId());
     }

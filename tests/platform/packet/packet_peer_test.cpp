@@ -11,6 +11,7 @@
 
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_message_ids.h"
+#include "platform/packet/table_database_plugin.h"
 #include "tests/platform/packet/packet_test_pump.h"
 
 namespace {
@@ -337,3 +338,63 @@ TEST(PacketPeerTest, StartFailsOnAPortInUse)
 }
 
 }  // namespace
+
+// A server-side table plug-in of the test's own: it answers every query with one table.
+class AnsweringTablePlugin final : public PacketPlugin {
+public:
+    AnsweringTablePlugin() : PacketPlugin(PacketPluginKind::TableDatabase) {}
+    void OnFrame(const PeerAddress& sender, const uint8_t* bytes, size_t length) override
+    {
+        TableDatabase::Query query;
+        if (!TableDatabase::DecodeQuery(bytes, length, query))
+            return;
+        queried = query.tableName;
+        TableDatabase::Table table;
+        table.columnNames = {"name"};
+        table.columnTypes = {TableDatabase::ColumnType::Text};
+        table.rows.resize(1);
+        table.rows[0].cells.resize(1);
+        table.rows[0].cells[0] = TableDatabase::Cell{true, TableDatabase::ColumnType::Text, 0.0, "row", {}};
+        const std::vector<uint8_t> reply = TableDatabase::EncodeTable(table);
+        Peer()->SendPluginFrame(Kind(), reply.data(), reply.size(), sender, false);
+    }
+    std::string queried;
+};
+
+TEST(PacketPeerTest, PluginFramesReachOnlyTheirPluginAndResultsArriveAsTheLayersIds)
+{
+    PeerHandle server = MakeServer(4);
+    PeerHandle client = MakeClient();
+    Establish(*client, *server);
+    const PeerAddress serverAddress = PeerAddress::FromHostOrder(0x7F000001, server->BoundAddress().port);
+    const uint8_t tag[2] = {'H', 'L'};
+
+    // Without a plug-in on the server the query is dropped, and the caller sees nothing.
+    TableDatabasePlugin query;
+    client->AttachPlugin(query);
+    ASSERT_TRUE(query.QueryTable(tag, "first", serverAddress, false));
+    client->EndFrame(0);
+    EXPECT_EQ(PumpUntilPacket({server.get(), client.get()}, 300).receiver, nullptr);
+
+    auto answering = std::make_unique<AnsweringTablePlugin>();
+    server->AttachPlugin(*answering);
+    ASSERT_TRUE(query.QueryTable(tag, "second", serverAddress, false));
+    client->EndFrame(0);
+    ReceivedPacket packet = PumpUntilPacketOn(client.get(), {server.get()});
+    ASSERT_EQ(packet.receiver, client.get());
+    EXPECT_EQ(answering->queried, "second");
+    ASSERT_FALSE(packet.record.data.empty());
+    EXPECT_EQ(packet.record.data[0], PacketMessageId::TableQueryResult);
+    EXPECT_EQ(packet.record.sender, serverAddress);
+    TableDatabase::Table table;
+    ASSERT_TRUE(TableDatabase::ReadTable(packet.record.data.data() + 1, packet.record.data.size() - 1, table));
+    EXPECT_EQ(table.rows.at(0).cells.at(0).text, "row");
+
+    // A plug-in that goes away leaves its peer: the next query is dropped, not run on it.
+    answering.reset();
+    ASSERT_TRUE(query.QueryTable(tag, "third", serverAddress, false));
+    client->EndFrame(0);
+    EXPECT_EQ(PumpUntilPacket({server.get(), client.get()}, 300).receiver, nullptr);
+    client->DetachPlugin(query);
+    EXPECT_FALSE(query.QueryTable(tag, "fourth", serverAddress, false)) << "a detached plug-in sends nothing";
+}

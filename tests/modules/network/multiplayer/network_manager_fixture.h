@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "objects/message_descriptor.h"
 #include "objects/native_object.h"
@@ -37,11 +38,16 @@ protected:
             onEvent(event);
     }
     static double Now() { return now; }
+    static void RegisterManagerClasses()
+    {
+        NetworkManager::RegisterClass();
+        HostListClient::RegisterClass();
+    }
 
     void SetUp() override
     {
         EngineTestLibrary library;
-        library.registerClasses = &NetworkManager::RegisterClass;
+        library.registerClasses = &RegisterManagerClasses;
         EngineTestStartupOptions options;
         options.libraries = {library};
         startup.Start(EngineTestStage::GlobalManagerSlots, std::move(options));

@@ -151,6 +151,45 @@ public:
     uint64_t Time() const override { return clock; }
     void EndFrame(int32_t) override { ++frames; }
 
+    ~RecordingPacketPeer() override
+    {
+        while (!plugins.empty())
+            DetachPlugin(*plugins.back());
+    }
+    void AttachPlugin(PacketPlugin& plugin) override
+    {
+        if (plugin.Peer() == this)
+            return;
+        if (plugin.Peer() != nullptr)
+            plugin.Peer()->DetachPlugin(plugin);
+        plugins.push_back(&plugin);
+        PacketPluginAttachment::Set(plugin, this);
+    }
+    void DetachPlugin(PacketPlugin& plugin) override
+    {
+        for (auto it = plugins.begin(); it != plugins.end(); ++it) {
+            if (*it == &plugin) {
+                plugins.erase(it);
+                PacketPluginAttachment::Set(plugin, nullptr);
+                return;
+            }
+        }
+    }
+    bool IsAttached(const PacketPlugin& plugin) const override { return plugin.Peer() == this; }
+    // Plug-in frames are kept as sends whose procedure is "plugin:<kind>".
+    bool SendPluginFrame(PacketPluginKind kind, const uint8_t* bytes, size_t length, const PeerAddress& target,
+                         bool) override
+    {
+        sent.push_back(Sent{std::vector<uint8_t>(bytes, bytes + length), target, PacketReliability::ReliableOrdered,
+                            "plugin:" + std::to_string(static_cast<int>(kind))});
+        return active;
+    }
+    void QueueLocalPacket(const PeerAddress& sender, const uint8_t* bytes, size_t length) override
+    {
+        Queue(sender, std::vector<uint8_t>(bytes, bytes + length));
+    }
+
+    std::vector<PacketPlugin*> plugins;
     std::deque<PacketRecord> incoming;
     std::vector<Sent> sent;
     std::vector<Connection> connects;
