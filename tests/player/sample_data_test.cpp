@@ -8,6 +8,7 @@
 #include "files/file_system.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module.h"
+#include "modules/network/multiplayer/multiplayer_module.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
 #include "scripting/script_asset.h"
@@ -30,12 +31,16 @@ protected:
         FileSystem::Create();
         EngineTestStartupOptions options;
         // The script core of the global managers file is a class of the scripting library, its
-        // audio manager one of the audio module.
+        // audio manager one of the audio module, its network manager one of the multiplayer
+        // module.
         EngineTestLibrary audio;
         audio.registerClasses = &AudioModule::RegisterClasses;
         audio.registerTransfers = &AudioManager::RegisterTransfers;
+        EngineTestLibrary multiplayer;
+        multiplayer.registerClasses = &MultiplayerModule::RegisterClasses;
+        multiplayer.registerTransfers = &MultiplayerModule::RegisterTransfers;
         options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary(),
-                             RenderTestLibrary(), audio};
+                             RenderTestLibrary(), audio, multiplayer};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
     }
     void TearDown() override
