@@ -76,6 +76,14 @@ void AnimationClip::ClearRuntimeData()
     bindings.boundObjects = DynamicArray<ObjectRef>(Label68);
 }
 
+void AnimationClip::DropUnsampleableRuntime()
+{
+    if (runtime == nullptr || runtime->clipData.IsNull())
+        return;
+    if (!ClipData::Validate(*runtime->clipData, FormatString("The animation clip '%s'", GetName()).c_str()))
+        ClearRuntimeData();
+}
+
 void AnimationClip::SetClipChangedHook(ClipChangedHook hook) { clipChangedHook = hook; }
 
 AnimationClip::ClipChangedHook AnimationClip::GetClipChangedHook() { return clipChangedHook; }

@@ -225,6 +225,9 @@ private:
     template <bool Reading, class Context>
     void PrepareRuntime(Context& context);
     bool CreateDefaultRuntime(uint32_t reserve);
+    // A read runtime blob whose clip data the sampling walk could not trust is reported and
+    // dropped with its bindings; the curves stay.
+    void DropUnsampleableRuntime();
     template <class Visitor>
     void TransferRotations(Visitor& visitor);
     template <class Visitor>
@@ -257,6 +260,10 @@ void AnimationClip::Fields(Visitor& visitor)
     TransferRuntime(visitor);
     visitor.Record("bindings", bindings);
     visitor.Sequence("events", events, 1, "the events of a clip");
+    using BlobFields::Detail::Pass;
+    constexpr Pass pass = BlobFields::Detail::PassOf<Visitor>::pass;
+    if constexpr (pass == Pass::Read || pass == Pass::ByName)
+        DropUnsampleableRuntime();
 }
 
 template <class Visitor>

@@ -29,6 +29,10 @@ inline constexpr const char* FlagNames[11] = {"runtimeFlag0", "runtimeFlag1", "r
                                               "runtimeFlag8", "runtimeFlag9", "runtimeFlag10"};
 }  // namespace ClipRuntimeField
 
+struct ClipRuntimeDefinition;
+struct ClipSampleCache;
+struct ClipSampleBuffer;
+
 struct ValueSetLayout {
     BlobArray<ValueDescriptor> descriptors;
 
@@ -61,6 +65,18 @@ struct ClipData {
         visitor.Record(ClipRuntimeField::Constant, constant);
         BlobFields::Record(visitor, ClipRuntimeField::ValueLayout, valueLayout);
     }
+
+    // Sampling (modules/animation/runtime/clip_sampling.cpp). Every curve of the three parts
+    // at time, into the buffer: the streamed values, then the dense, then the cache's count of
+    // constants. Data read from outside must have passed Validate first.
+    static void Sample(const ClipData& data, float time, ClipSampleCache& cache, ClipSampleBuffer& buffer);
+    static uint32_t CurveCount(const ClipRuntimeDefinition& definition);
+    // Whether the sampling walk can trust the data: streamed frames tile the words exactly,
+    // each key's curve is below the streamed count, frame times ascend and the last frame's
+    // time is +infinity (no sampling time reaches it); dense frames exist when there are dense
+    // curves and the samples hold them all. A failure is reported once naming owner and the
+    // field.
+    static bool Validate(const ClipData& data, const char* owner);
 };
 
 // The stop time of a clip that says nothing else (a default blob, a clip without keys).

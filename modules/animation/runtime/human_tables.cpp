@@ -10,12 +10,12 @@ constexpr int32_t N = -1;
 // Bone by bone: the DoF of axes x, y and z.
 constexpr int32_t BodyDofMap[BodyBoneCount][3] = {
     {N, N, N},     // Hips
-    {14, 12, 13},  // LeftUpperLeg: twist x, front-back y, in-out z
-    {22, 20, 21},  // RightUpperLeg
-    {16, N, 15},   // LeftLowerLeg: twist x, stretch z
-    {24, N, 23},   // RightLowerLeg
-    {18, 17, N},   // LeftFoot: twist x, up-down y
-    {26, 25, N},   // RightFoot
+    {20, 18, 19},  // LeftUpperLeg: twist x, front-back y, in-out z
+    {28, 26, 27},  // RightUpperLeg
+    {22, N, 21},   // LeftLowerLeg: twist x, stretch z
+    {30, N, 29},   // RightLowerLeg
+    {24, 23, N},   // LeftFoot: twist x, up-down y
+    {32, 31, N},   // RightFoot
     {0, 1, 2},     // Spine
     {3, 4, 5},     // Chest
     {6, 7, 8},     // Neck
@@ -28,11 +28,11 @@ constexpr int32_t BodyDofMap[BodyBoneCount][3] = {
     {49, N, 48},   // RightLowerArm
     {N, 41, 42},   // LeftHand: down-up y, in-out z
     {N, 50, 51},   // RightHand
-    {N, N, 19},    // LeftToes: up-down z
-    {N, N, 27},    // RightToes
-    {N, 28, 29},   // LeftEye: down-up y, in-out z
-    {N, 30, 31},   // RightEye
-    {N, 32, 33},   // Jaw: close y, left-right z
+    {N, N, 25},    // LeftToes: up-down z
+    {N, N, 33},    // RightToes
+    {N, 12, 13},   // LeftEye: down-up y, in-out z
+    {N, 14, 15},   // RightEye
+    {N, 16, 17},   // Jaw: close y, left-right z
 };
 
 constexpr std::array<int32_t, BodyDofCount> InvertBodyDofMap()
@@ -93,14 +93,14 @@ constexpr const char* BodyDofNames[BodyDofCount] = {
     "Chest Front-Back",          "Chest Left-Right",          "Chest Twist Left-Right",
     "Neck Nod Down-Up",          "Neck Tilt Left-Right",      "Neck Turn Left-Right",
     "Head Nod Down-Up",          "Head Tilt Left-Right",      "Head Turn Left-Right",
+    "Left Eye Down-Up",          "Left Eye In-Out",           "Right Eye Down-Up",
+    "Right Eye In-Out",          "Jaw Close",                 "Jaw Left-Right",
     "Left Upper Leg Front-Back", "Left Upper Leg In-Out",     "Left Upper Leg Twist In-Out",
     "Left Lower Leg Stretch",    "Left Lower Leg Twist In-Out", "Left Foot Up-Down",
     "Left Foot Twist In-Out",    "Left Toes Up-Down",         "Right Upper Leg Front-Back",
     "Right Upper Leg In-Out",    "Right Upper Leg Twist In-Out", "Right Lower Leg Stretch",
     "Right Lower Leg Twist In-Out", "Right Foot Up-Down",     "Right Foot Twist In-Out",
-    "Right Toes Up-Down",        "Left Eye Down-Up",          "Left Eye In-Out",
-    "Right Eye Down-Up",         "Right Eye In-Out",          "Jaw Close",
-    "Jaw Left-Right",            "Left Shoulder Front-Back",  "Left Shoulder Down-Up",
+    "Right Toes Up-Down",        "Left Shoulder Front-Back",  "Left Shoulder Down-Up",
     "Left Arm Front-Back",       "Left Arm Down-Up",          "Left Arm Twist In-Out",
     "Left Forearm Stretch",      "Left Forearm Twist In-Out", "Left Hand Down-Up",
     "Left Hand In-Out",          "Right Shoulder Front-Back", "Right Shoulder Down-Up",

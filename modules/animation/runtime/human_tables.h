@@ -15,9 +15,11 @@
 //   6 RightFoot                   14 RightUpperArm   22 RightEye
 //   7 Spine                       15 LeftLowerArm    23 Jaw
 //
-// Body DoF: spine 0-2, chest 3-5, neck 6-8, head 9-11, left leg 12-19 (upper leg 12-14,
-// lower leg 15-16, foot 17-18, toes 19), right leg 20-27, eyes 28-31, jaw 32-33, left arm
-// 34-42 (shoulder 34-35, upper arm 36-38, lower arm 39-40, hand 41-42), right arm 43-51.
+// Body DoF: spine 0-2, chest 3-5, neck 6-8, head 9-11, eyes 12-15, jaw 16-17 (the values on
+// the centre line first), left leg 18-25 (upper leg 18-20, lower leg 21-22, foot 23-24, toes
+// 25), right leg 26-33, left arm 34-42 (shoulder 34-35, upper arm 36-38, lower arm 39-40,
+// hand 41-42), right arm 43-51. The two legs and the two arms are groups of equal layout, so
+// that a mirror exchanges 18-25 with 26-33 and 34-42 with 43-51 value by value.
 // A shoulder's two DoF lie on the axes of the upper arm's first two, which is how an absent
 // shoulder hands its DoF on. Optional bones (they hand their mass or DoF on when absent): 8,
 // 9, 11, 12, 19-23. Goals 0-3 are the left and right foot and the left and right hand.

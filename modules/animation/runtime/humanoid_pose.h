@@ -40,6 +40,8 @@ inline constexpr const char* SecondHandPose = "secondHandPose";
 inline constexpr const char* TranslationDof = "translationDof";
 }  // namespace HumanoidField
 
+struct HumanoidDescription;
+
 // One node's transform (the controller's pose maths calls it Xform).
 struct TrsTransform {
     BlobFields::Float3Slot position;
@@ -181,6 +183,10 @@ struct HumanoidPose {
     // Completes a weighted quaternion sum: each goal rotation and then the root rotation
     // becomes normalise(q + (0, 0, 0, f)), f = 1 - totalWeight clamped to [0, 1].
     static void FinishRotationSum(HumanoidPose& pose, float totalWeight);
+    // The DoF of absent optional bones handed on (humanoid_description.cpp): neck to head,
+    // chest to spine, each shoulder's two DoF to its upper arm's first two by FoldRatioA and
+    // FoldRatioB.
+    static void FoldMissingBoneDof(const HumanoidDescription& description, HumanoidPose& pose);
 };
 
 // The quaternion scaled to unit length (estimate and one Newton step; zero stays zero).

@@ -86,6 +86,25 @@ struct HandDescription {
     {
         BlobFields::FixedArray(visitor, RigField::BoneIndex, boneIndex, "the bones of a hand");
     }
+
+    // Hand operations (humanoid_description.cpp). A hand's DoF are the 20 floats of a hand
+    // pose; finger bone i is finger i / 3, phalanx i % 3.
+    // Every entry -1.
+    static void Init(HandDescription& hand);
+    // 60 bytes at alignment 4 from the allocator, initialised; null when it refuses.
+    static HandDescription* Create(BlobAllocator& allocator);
+    // The local rotations of the present finger bones from the hand's DoF.
+    static void DofToRotations(const HandDescription& hand, const Skeleton& skeleton, const float* handDof,
+                               SkeletonPose& pose);
+    // Reads them back: handDof[offset + DoF] for every DoF a present bone carries; the others
+    // are left as they were.
+    static void RotationsToDof(const HandDescription& hand, const Skeleton& skeleton, const SkeletonPose& pose,
+                               float* handDof, int32_t offset);
+    // The joint axes of every present finger bone, toward the next phalanx or, for the last
+    // present one, away from the previous (FingerBackwardSign), over a pose of global
+    // transforms.
+    static void SetupAxes(const HandDescription& hand, Skeleton& skeleton, const SkeletonPose& globalPose,
+                          bool mirrored);
 };
 static_assert(sizeof(HandDescription) == 60);
 
@@ -200,6 +219,34 @@ struct HumanoidDescription {
 
     // The built-in relative masses of the 24 body bones, before scaling.
     static const float BuiltInBoneMass[HumanTables::BodyBoneCount];
+
+    // Description operations (humanoid_description.cpp). Bone b is present when boneIndex[b]
+    // is not negative; P(b) below is the position of its node in the given pose.
+    // The defaults of a new description.
+    static void Init(HumanoidDescription& description);
+    // The masses of absent optional bones handed on: 9, 11 and 12 to 8, then 8 to 7, 19 to 5
+    // and 20 to 6.
+    static void FoldMissingBoneMass(HumanoidDescription& description);
+    // A copy of the bone's joint axes; the default axes when the bone is absent or its node
+    // has none.
+    static JointAxes BoneAxes(const HumanoidDescription& description, int32_t bone);
+    // The local rotation of the bone's node from the pose's body DoF; bone 0 and absent bones
+    // are left alone.
+    static void BoneDofToRotation(const HumanoidDescription& description, const HumanoidPose& pose,
+                                  SkeletonPose& skeletonPose, int32_t bone);
+    // Bones 1-23 in order, then the first hand when flagA and the second when flagB.
+    static void BodyDofToRotations(const HumanoidDescription& description, const HumanoidPose& pose,
+                                   SkeletonPose& skeletonPose);
+    // The centre of a body part from the positions of its bone and its neighbours.
+    static BlobFields::Float3Slot BodyPartCentre(const HumanoidDescription& description,
+                                                 const SkeletonPose& skeletonPose, int32_t bone);
+    // The mass-weighted mean of the present parts' centres. With no mass on the present bones
+    // it is their plain mean, and the origin when no bone is present.
+    static BlobFields::Float3Slot CentreOfMass(const HumanoidDescription& description,
+                                               const SkeletonPose& skeletonPose);
+    // The length of the joint axes of the left foot (bone 5) when left, else the right foot
+    // (bone 6); the bone must be present with axes.
+    static float FootAxesLength(const HumanoidDescription& description, bool left);
 };
 static_assert(sizeof(HumanoidDescription) == 416);
 

@@ -85,6 +85,20 @@ struct JointAxes {
         visitor.Float(SkeletonField::Length, length);
         visitor.UInt32(SkeletonField::Type, type);
     }
+
+    // Conversions through the joint's frames (joint_axes.cpp). A DoF vector holds the three
+    // normalised values in x, y, z (-1 and +1 are the limits); lane w carries nothing.
+    // normalise(conj(preRotation) q postRotation) and back.
+    static BlobFields::Float4Slot ToAxesSpace(const BlobFields::Float4Slot& q, const JointAxes& axes);
+    static BlobFields::Float4Slot FromAxesSpace(const BlobFields::Float4Slot& q, const JointAxes& axes);
+    // Angles to values lane by lane by the limit on the value's side: a limit of the wrong
+    // sign leaves the lane unscaled, a zero limit locks that side to 0.
+    static BlobFields::Float4Slot NormalizeByLimits(const AxesLimit& limits, const BlobFields::Float4Slot& angles);
+    static BlobFields::Float4Slot DenormalizeByLimits(const AxesLimit& limits, const BlobFields::Float4Slot& values);
+    // Type 0 half-angle tangent vector, 1 swing after twist, 2 twist after swing, 3 Euler
+    // angles of rotation order 0 (no sign applied).
+    static BlobFields::Float4Slot RotationToDof(const BlobFields::Float4Slot& q, const JointAxes& axes);
+    static BlobFields::Float4Slot DofToRotation(const BlobFields::Float4Slot& dof, const JointAxes& axes);
 };
 static_assert(sizeof(JointAxes) == 96);
 

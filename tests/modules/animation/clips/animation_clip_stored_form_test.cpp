@@ -7,10 +7,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "modules/animation/runtime/human_curve_names.h"
+#include "serialize/blob/blob_allocation.h"
 #include "serialize/remap_transfer.h"
 #include "serialize/transfer_flags.h"
 #include "tests/modules/animation/clips/clip_test_support.h"
@@ -470,4 +472,43 @@ TEST_F(ClipTest, TheRemapVisitsReferencesAndLeavesTheBlob)
         EXPECT_NE(std::find(mapper.seen.begin(), mapper.seen.end(), id), mapper.seen.end()) << id;
     EXPECT_EQ(clip->events[0].objectReferenceParameter.instanceId, 1009);
     EXPECT_EQ(clip->bindings.boundObjects[0].instanceId, 1008);
+}
+
+TEST_F(ClipTest, ARuntimeBlobTheSamplerCouldNotTrustIsDroppedOnReadAndTheCurvesStay)
+{
+    AnimationClip* source = MakeClip();
+    FillFixture(*source);
+    ASSERT_FALSE(source->runtime->clipData.IsNull());
+    // One frame of one key and no terminating frame after it.
+    ClipData& data = *source->runtime->clipData;
+    auto* words = static_cast<uint32_t*>(OffsetPtrArray::AllocateWords(RefOf(data.streamed.data, &source->blobAllocator), 7));
+    ASSERT_NE(words, nullptr);
+    words[1] = 1;
+    data.streamed.curveCount = 1;
+    const std::vector<uint8_t> bytes = Write(*source);
+
+    ReportCapture reports;
+    AnimationClip* read = MakeClip();
+    Read(*read, bytes);
+    EXPECT_EQ(reports.CountContaining({"'walk'", "streamed.data"}), 1u);
+    EXPECT_EQ(read->runtime, nullptr);
+    EXPECT_EQ(read->bindings.curveBindings.Size(), 0u);
+    EXPECT_EQ(read->rotationCurves.size(), 1u);
+    EXPECT_EQ(read->events.size(), 2u);
+
+    // With the terminating frame the same blob reads back whole.
+    AnimationClip* fixed = MakeClip();
+    FillFixture(*fixed);
+    ClipData& good = *fixed->runtime->clipData;
+    words = static_cast<uint32_t*>(OffsetPtrArray::AllocateWords(RefOf(good.streamed.data, &fixed->blobAllocator), 9));
+    words[1] = 1;
+    const float end = std::numeric_limits<float>::infinity();
+    std::memcpy(&words[7], &end, 4);
+    good.streamed.curveCount = 1;
+    reports.Clear();
+    AnimationClip* whole = MakeClip();
+    Read(*whole, Write(*fixed));
+    EXPECT_EQ(reports.Count(), 0u);
+    ASSERT_NE(whole->runtime, nullptr);
+    EXPECT_EQ(whole->runtime->clipData->streamed.data.Size(), 9u);
 }

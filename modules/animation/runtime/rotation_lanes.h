@@ -1,0 +1,185 @@
+#pragma once
+// Four-lane rotation arithmetic of the joint conversions, the pose arithmetic and root motion:
+// the Hamilton product, conjugates, vector rotation, transform composition and the polynomial
+// half-angle functions. Everything is inline so that the per-joint loops keep their values in
+// registers; nothing allocates and no library trigonometry is called.
+//
+// The half-angle tangent clamps the half angle to HalfAngleLimit (just short of a quarter
+// turn), so that a full half turn still gives a finite tangent. Its sine and cosine are the
+// Taylor polynomials to degree 11 and 12, whose error stays below 1e-7 on the clamped range;
+// the arc tangent reduces its argument to [0, tan(pi / 8)] and evaluates an odd polynomial.
+
+#include <emmintrin.h>
+
+#include "modules/animation/runtime/humanoid_pose.h"
+#include "modules/animation/runtime/quaternion_lanes.h"
+#include "serialize/blob/blob_fields.h"
+
+namespace RotationLanes {
+
+inline constexpr float Pi = 3.14159265358979f;
+inline constexpr float TwoPi = 6.28318530717959f;
+inline constexpr float HalfPi = 1.57079632679490f;
+inline constexpr float QuarterPi = 0.78539816339745f;
+inline constexpr float TanEighthPi = 0.41421356237310f;
+inline constexpr float HalfAngleLimit = HalfPi - 0.001f;
+// A scale lane below this in magnitude divides as 1.
+inline constexpr float ScaleEpsilon = 1.0e-6f;
+
+inline __m128 Load(const BlobFields::Float4Slot& slot) { return _mm_load_ps(&slot.x); }
+inline __m128 Load(const BlobFields::Float3Slot& slot) { return _mm_load_ps(&slot.x); }
+inline BlobFields::Float4Slot Store(__m128 v)
+{
+    BlobFields::Float4Slot slot;
+    _mm_store_ps(&slot.x, v);
+    return slot;
+}
+
+inline __m128 Abs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+
+inline __m128 Select(__m128 mask, __m128 whenSet, __m128 whenClear)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, whenClear));
+}
+
+// Lanes x, y, z kept, w cleared.
+inline __m128 XyzMask() { return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)); }
+inline __m128 ClearW(__m128 v) { return _mm_and_ps(v, XyzMask()); }
+// v with lane w replaced by w's lane w.
+inline __m128 WithW(__m128 v, __m128 w) { return Select(XyzMask(), v, w); }
+
+template <int Lane>
+inline __m128 Splat(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+inline __m128 Conjugate(__m128 q) { return _mm_xor_ps(q, _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0))); }
+
+// a (x) b, b applied first.
+inline __m128 Multiply(__m128 a, __m128 b)
+{
+    const __m128 flipW = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, INT32_MIN));
+    const __m128 w = _mm_mul_ps(Splat<3>(a), b);
+    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 2, 1, 0)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 3, 3, 3)));
+    const __m128 t2 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 2, 1)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 0, 2)));
+    const __m128 t3 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 0, 2, 1)));
+    return _mm_sub_ps(_mm_add_ps(w, _mm_xor_ps(_mm_add_ps(t1, t2), flipW)), t3);
+}
+
+inline __m128 Cross(__m128 a, __m128 b)
+{
+    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 c = _mm_sub_ps(_mm_mul_ps(a, bYzx), _mm_mul_ps(aYzx, b));
+    return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1));
+}
+
+inline __m128 Dot3(__m128 a, __m128 b) { return QuaternionLanes::Dot(ClearW(a), b); }
+
+// v (x, y, z) rotated by the unit quaternion q; lane w of the result is 0.
+inline __m128 Rotate(__m128 q, __m128 v)
+{
+    const __m128 axis = ClearW(q);
+    const __m128 t = _mm_mul_ps(_mm_set1_ps(2.0f), Cross(axis, v));
+    return ClearW(_mm_add_ps(_mm_add_ps(v, _mm_mul_ps(Splat<3>(q), t)), Cross(axis, t)));
+}
+
+// 1 / v per lane, 1 where |v| is below ScaleEpsilon.
+inline __m128 SafeReciprocal(__m128 v)
+{
+    const __m128 small = _mm_cmplt_ps(Abs(v), _mm_set1_ps(ScaleEpsilon));
+    const __m128 one = _mm_set1_ps(1.0f);
+    return _mm_div_ps(one, Select(small, one, v));
+}
+
+struct Transform {
+    __m128 position;
+    __m128 rotation;
+    __m128 scale;
+};
+
+inline Transform Load(const TrsTransform& t) { return Transform{Load(t.position), Load(t.rotation), Load(t.scale)}; }
+inline TrsTransform Store(const Transform& t)
+{
+    TrsTransform out;
+    _mm_store_ps(&out.position.x, ClearW(t.position));
+    _mm_store_ps(&out.rotation.x, t.rotation);
+    _mm_store_ps(&out.scale.x, t.scale);
+    return out;
+}
+inline Transform Identity()
+{
+    return Transform{_mm_setzero_ps(), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f), _mm_set1_ps(1.0f)};
+}
+
+// a then b: (a.p + rotate(a.q, a.s b.p), a.q b.q, a.s b.s).
+inline Transform Compose(const Transform& a, const Transform& b)
+{
+    return Transform{_mm_add_ps(a.position, Rotate(a.rotation, _mm_mul_ps(a.scale, b.position))),
+                     Multiply(a.rotation, b.rotation), _mm_mul_ps(a.scale, b.scale)};
+}
+
+// inverse(a) then b.
+inline Transform InverseCompose(const Transform& a, const Transform& b)
+{
+    const __m128 inverseScale = SafeReciprocal(a.scale);
+    const __m128 conjugate = Conjugate(a.rotation);
+    return Transform{_mm_mul_ps(Rotate(conjugate, _mm_sub_ps(b.position, a.position)), inverseScale),
+                     Multiply(conjugate, b.rotation), _mm_mul_ps(b.scale, inverseScale)};
+}
+
+// Per lane tan(a / 2): the angle wrapped into one turn keeping its sign, the half angle
+// clamped to +-HalfAngleLimit, then sine over cosine.
+inline __m128 HalfAngleTangent(__m128 angles)
+{
+    const __m128 signBits = _mm_and_ps(angles, _mm_set1_ps(-0.0f));
+    const __m128 shifted = _mm_add_ps(Abs(angles), _mm_set1_ps(Pi));
+    const __m128 turns = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(shifted, _mm_set1_ps(1.0f / TwoPi))));
+    const __m128 wrapped = _mm_sub_ps(_mm_sub_ps(shifted, _mm_mul_ps(turns, _mm_set1_ps(TwoPi))), _mm_set1_ps(Pi));
+    __m128 h = _mm_mul_ps(_mm_xor_ps(wrapped, signBits), _mm_set1_ps(0.5f));
+    h = _mm_max_ps(_mm_min_ps(h, _mm_set1_ps(HalfAngleLimit)), _mm_set1_ps(-HalfAngleLimit));
+    const __m128 z = _mm_mul_ps(h, h);
+    __m128 s = _mm_set1_ps(-2.5052108e-8f);
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(2.7557319e-6f));
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(-1.9841270e-4f));
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(8.3333333e-3f));
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(-1.6666667e-1f));
+    s = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(s, z), h), h);
+    __m128 c = _mm_set1_ps(2.0876757e-9f);
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-2.7557319e-7f));
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(2.4801587e-5f));
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-1.3888889e-3f));
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(4.1666667e-2f));
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-0.5f));
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(1.0f));
+    return _mm_div_ps(s, c);
+}
+
+// Per lane atan(t), odd and exact at 0.
+inline __m128 ArcTangent(__m128 t)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 sign = _mm_and_ps(t, _mm_set1_ps(-0.0f));
+    __m128 x = Abs(t);
+    const __m128 inverted = _mm_cmpgt_ps(x, one);
+    x = Select(inverted, _mm_div_ps(one, x), x);
+    const __m128 shifted = _mm_cmpgt_ps(x, _mm_set1_ps(TanEighthPi));
+    x = Select(shifted, _mm_div_ps(_mm_sub_ps(x, one), _mm_add_ps(x, one)), x);
+    const __m128 z = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(8.05374449538e-2f);
+    p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.38776856032e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
+    p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(3.33329491539e-1f));
+    __m128 angle = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x);
+    angle = _mm_add_ps(angle, _mm_and_ps(shifted, _mm_set1_ps(QuarterPi)));
+    angle = Select(inverted, _mm_sub_ps(_mm_set1_ps(HalfPi), angle), angle);
+    return _mm_or_ps(angle, sign);
+}
+
+// 2 atan per lane x, y, z; lane w 0.
+inline __m128 AngleFromHalfTangent(__m128 t) { return ClearW(_mm_mul_ps(_mm_set1_ps(2.0f), ArcTangent(t))); }
+
+inline __m128 Normalise(__m128 q) { return QuaternionLanes::Normalise(q); }
+
+}  // namespace RotationLanes

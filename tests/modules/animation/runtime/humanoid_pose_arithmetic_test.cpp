@@ -1,0 +1,174 @@
+#include "modules/animation/runtime/humanoid_pose_arithmetic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "modules/animation/runtime/human_tables.h"
+
+namespace {
+
+using BlobFields::Float3Slot;
+using BlobFields::Float4Slot;
+
+Float4Slot Unit(float x, float y, float z, float w)
+{
+    const float n = std::sqrt(x * x + y * y + z * z + w * w);
+    return Float4Slot{x / n, y / n, z / n, w / n};
+}
+
+HumanoidPose Varied()
+{
+    HumanoidPose pose;
+    HumanoidPose::Init(pose);
+    pose.root.position = Float3Slot{1, 2, 3, 0};
+    pose.root.rotation = Unit(0.1f, 0.2f, 0.3f, 0.9f);
+    for (int goal = 0; goal < 4; ++goal) {
+        pose.goals[goal].transform.position = Float3Slot{float(goal), -1, 0.5f * float(goal), 0};
+        pose.goals[goal].transform.rotation = Unit(0.2f * float(goal), 0.1f, -0.3f, 0.8f);
+        pose.goals[goal].weightA = 0.25f * float(goal);
+    }
+    for (int dof = 0; dof < 52; ++dof)
+        pose.bodyDof[dof] = 0.01f * float(dof + 1);
+    for (int dof = 0; dof < 20; ++dof) {
+        pose.firstHandPose.dof[dof] = float(dof);
+        pose.secondHandPose.dof[dof] = -float(dof) - 0.5f;
+    }
+    for (int k = 0; k < 7; ++k)
+        pose.translationDof[k] = Float3Slot{float(k), 0.5f, -float(k), 0};
+    return pose;
+}
+
+void ExpectNearTransform(const TrsTransform& a, const TrsTransform& b, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(a.position.x, b.position.x, tolerance) << what;
+    EXPECT_NEAR(a.position.y, b.position.y, tolerance) << what;
+    EXPECT_NEAR(a.position.z, b.position.z, tolerance) << what;
+    EXPECT_NEAR(a.rotation.x, b.rotation.x, tolerance) << what;
+    EXPECT_NEAR(a.rotation.y, b.rotation.y, tolerance) << what;
+    EXPECT_NEAR(a.rotation.z, b.rotation.z, tolerance) << what;
+    EXPECT_NEAR(a.rotation.w, b.rotation.w, tolerance) << what;
+}
+
+void ExpectNearPose(const HumanoidPose& a, const HumanoidPose& b, float tolerance)
+{
+    ExpectNearTransform(a.root, b.root, tolerance, "root");
+    for (int goal = 0; goal < 4; ++goal)
+        ExpectNearTransform(a.goals[goal].transform, b.goals[goal].transform, tolerance, "goal " + std::to_string(goal));
+    for (int dof = 0; dof < 52; ++dof)
+        EXPECT_NEAR(a.bodyDof[dof], b.bodyDof[dof], tolerance) << dof;
+    for (int dof = 0; dof < 20; ++dof) {
+        EXPECT_NEAR(a.firstHandPose.dof[dof], b.firstHandPose.dof[dof], tolerance) << dof;
+        EXPECT_NEAR(a.secondHandPose.dof[dof], b.secondHandPose.dof[dof], tolerance) << dof;
+    }
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_NEAR(a.translationDof[k].x, b.translationDof[k].x, tolerance) << k;
+        EXPECT_NEAR(a.translationDof[k].z, b.translationDof[k].z, tolerance) << k;
+    }
+}
+
+TEST(HumanoidPoseArithmeticTest, AddingTheIdentityPoseAndScalingByZero)
+{
+    const HumanoidPose a = Varied();
+    HumanoidPose identity;
+    HumanoidPose::Init(identity);
+    HumanoidPose out = Varied();
+    HumanoidPoseAdd(out, a, identity);
+    ExpectNearPose(out, a, 1e-6f);
+    HumanoidPoseAdd(out, identity, a);
+    ExpectNearPose(out, a, 1e-6f);
+
+    HumanoidPoseScale(out, a, 0.0f);
+    ExpectNearPose(out, identity, 1e-6f);
+    // Weight 1 keeps the values and normalises the rotations.
+    HumanoidPoseScale(out, a, 1.0f);
+    ExpectNearPose(out, a, 1e-6f);
+    // Half: positions and DoF halve, the rotation's vector part halves before normalising.
+    HumanoidPoseScale(out, a, 0.5f);
+    EXPECT_FLOAT_EQ(out.root.position.y, 1.0f);
+    EXPECT_FLOAT_EQ(out.bodyDof[9], 0.05f);
+    const Float4Slot expected = Unit(0.5f * a.root.rotation.x, 0.5f * a.root.rotation.y, 0.5f * a.root.rotation.z,
+                                     a.root.rotation.w);
+    EXPECT_NEAR(out.root.rotation.y, expected.y, 1e-6f);
+    EXPECT_EQ(out.goals[1].transform.scale.x, 1.0f);
+}
+
+TEST(HumanoidPoseArithmeticTest, AddComposesTransformsParentFirst)
+{
+    HumanoidPose a;
+    HumanoidPose::Init(a);
+    a.root.rotation = Unit(0, 0, 1, 1);  // a quarter turn about z
+    a.root.position = Float3Slot{1, 0, 0, 0};
+    HumanoidPose b;
+    HumanoidPose::Init(b);
+    b.root.position = Float3Slot{1, 0, 0, 0};
+    b.bodyDof[4] = 0.5f;
+    a.bodyDof[4] = 0.25f;
+    HumanoidPose out;
+    HumanoidPose::Init(out);
+    HumanoidPoseAdd(out, a, b);
+    EXPECT_NEAR(out.root.position.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(out.root.position.y, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(out.bodyDof[4], 0.75f);
+}
+
+TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
+{
+    const HumanoidPose pose = Varied();
+    HumanoidPose once = pose;
+    HumanoidPoseMirror(once, once);
+    // Legs and arms exchange value by value, the centre line changes sign where it turns.
+    EXPECT_EQ(once.bodyDof[18], pose.bodyDof[26]);
+    EXPECT_EQ(once.bodyDof[33], pose.bodyDof[25]);
+    EXPECT_EQ(once.bodyDof[34], pose.bodyDof[43]);
+    EXPECT_EQ(once.bodyDof[51], pose.bodyDof[42]);
+    EXPECT_EQ(once.bodyDof[0], pose.bodyDof[0]);
+    EXPECT_EQ(once.bodyDof[1], -pose.bodyDof[1]);
+    EXPECT_EQ(once.bodyDof[17], -pose.bodyDof[17]);
+    EXPECT_EQ(once.firstHandPose.dof[3], pose.secondHandPose.dof[3]);
+    EXPECT_EQ(once.root.position.x, -pose.root.position.x);
+    EXPECT_EQ(once.root.rotation.y, -pose.root.rotation.y);
+    EXPECT_EQ(once.goals[2].transform.position.x, -pose.goals[3].transform.position.x);
+    // The exchanged translation DoF belong to the mirrored bones.
+    for (int k = 0; k < 7; ++k) {
+        const int bone = HumanTables::TranslationDofBone(k);
+        const int twin = HumanTables::TranslationDofBone(HumanoidMirror::TranslationMirror[k]);
+        const std::string name = HumanTables::BodyBoneName(bone);
+        const std::string twinName = HumanTables::BodyBoneName(twin);
+        if (name.rfind("Left", 0) == 0)
+            EXPECT_EQ("Right" + name.substr(4), twinName);
+        else if (name.rfind("Right", 0) == 0)
+            EXPECT_EQ("Left" + name.substr(5), twinName);
+        else
+            EXPECT_EQ(bone, twin);
+    }
+    // Goal weights stay in place.
+    EXPECT_EQ(once.goals[1].weightA, pose.goals[1].weightA);
+    // The mirrored goal 0 is goal 1 reflected and turned by the foot correction.
+    HumanoidPose twice = once;
+    HumanoidPoseMirror(twice, once);
+    ExpectNearPose(twice, pose, 1e-6f);
+    EXPECT_EQ(std::memcmp(twice.bodyDof, pose.bodyDof, sizeof(pose.bodyDof)), 0);
+}
+
+TEST(HumanoidPoseArithmeticTest, TheDofNumberingGroupsTheMirroredSides)
+{
+    // Legs at 18-25 and 26-33, arms at 34-42 and 43-51 with the same bone at the same place,
+    // and only centre-line bones below 18.
+    for (int dof = 0; dof < 52; ++dof) {
+        const std::string name = HumanTables::BodyDofName(dof);
+        if (dof < 18) {
+            EXPECT_EQ(name.find("Left Upper"), std::string::npos) << name;
+            EXPECT_EQ(name.find("Shoulder"), std::string::npos) << name;
+            continue;
+        }
+        const bool left = dof < 26 || (dof >= 34 && dof < 43);
+        const int twin = dof < 34 ? (left ? dof + 8 : dof - 8) : (left ? dof + 9 : dof - 9);
+        const std::string twinName = HumanTables::BodyDofName(twin);
+        ASSERT_EQ(name.rfind(left ? "Left" : "Right", 0), 0u) << name;
+        EXPECT_EQ(name.substr(left ? 4 : 5), twinName.substr(left ? 5 : 4)) << name;
+    }
+}
+
+}  // namespace
