@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "modules/animation/runtime/rotation_lanes.h"
+
 using BlobFields::Float4Slot;
 
 namespace {
@@ -12,8 +14,6 @@ constexpr float GimbalThreshold = 0.999999f;
 
 constexpr float Pi = 3.14159265358979f;
 constexpr float HalfPi = 1.57079632679490f;
-constexpr float QuarterPi = 0.78539816339745f;
-constexpr float TanEighthPi = 0.41421356237310f;
 
 __m128 Abs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
 
@@ -40,19 +40,8 @@ __m128 Atan2(__m128 y, __m128 x)
     const __m128 larger = _mm_max_ps(ax, ay);
     const __m128 nonZero = _mm_cmpgt_ps(larger, zero);
     // t in [0, 1]; a ratio above 1 was turned into its reciprocal by the swap.
-    __m128 t = _mm_and_ps(nonZero, _mm_mul_ps(smaller, Reciprocal(_mm_or_ps(larger, _mm_andnot_ps(nonZero, _mm_set1_ps(1.0f))))));
-    // Above tan(pi / 8): atan(t) = pi / 4 + atan((t - 1) / (t + 1)).
-    const __m128 shifted = _mm_cmpgt_ps(t, _mm_set1_ps(TanEighthPi));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 reduced = _mm_mul_ps(_mm_sub_ps(t, one), Reciprocal(_mm_add_ps(t, one)));
-    t = Select(shifted, reduced, t);
-    const __m128 z = _mm_mul_ps(t, t);
-    __m128 polynomial = _mm_set1_ps(8.05374449538e-2f);
-    polynomial = _mm_sub_ps(_mm_mul_ps(polynomial, z), _mm_set1_ps(1.38776856032e-1f));
-    polynomial = _mm_add_ps(_mm_mul_ps(polynomial, z), _mm_set1_ps(1.99777106478e-1f));
-    polynomial = _mm_sub_ps(_mm_mul_ps(polynomial, z), _mm_set1_ps(3.33329491539e-1f));
-    __m128 angle = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(polynomial, z), t), t);
-    angle = _mm_add_ps(angle, _mm_and_ps(shifted, _mm_set1_ps(QuarterPi)));
+    const __m128 t = _mm_and_ps(nonZero, _mm_mul_ps(smaller, Reciprocal(_mm_or_ps(larger, _mm_andnot_ps(nonZero, _mm_set1_ps(1.0f))))));
+    __m128 angle = RotationLanes::ArcTangentOfUnit(t);
     angle = Select(swap, _mm_sub_ps(_mm_set1_ps(HalfPi), angle), angle);
     angle = Select(_mm_cmplt_ps(x, zero), _mm_sub_ps(_mm_set1_ps(Pi), angle), angle);
     return Select(_mm_cmplt_ps(y, zero), _mm_sub_ps(zero, angle), angle);

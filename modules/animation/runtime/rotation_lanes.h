@@ -156,23 +156,30 @@ inline __m128 HalfAngleTangent(__m128 angles)
     return _mm_div_ps(s, c);
 }
 
-// Per lane atan(t), odd and exact at 0.
-inline __m128 ArcTangent(__m128 t)
+// Per lane atan(t) for t in [0, 1]: above tan(pi / 8), atan(t) = pi / 4 + atan((t - 1) /
+// (t + 1)), then an odd polynomial.
+inline __m128 ArcTangentOfUnit(__m128 t)
 {
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 sign = _mm_and_ps(t, _mm_set1_ps(-0.0f));
-    __m128 x = Abs(t);
-    const __m128 inverted = _mm_cmpgt_ps(x, one);
-    x = Select(inverted, _mm_div_ps(one, x), x);
-    const __m128 shifted = _mm_cmpgt_ps(x, _mm_set1_ps(TanEighthPi));
-    x = Select(shifted, _mm_div_ps(_mm_sub_ps(x, one), _mm_add_ps(x, one)), x);
+    const __m128 shifted = _mm_cmpgt_ps(t, _mm_set1_ps(TanEighthPi));
+    const __m128 x = Select(shifted, _mm_div_ps(_mm_sub_ps(t, one), _mm_add_ps(t, one)), t);
     const __m128 z = _mm_mul_ps(x, x);
     __m128 p = _mm_set1_ps(8.05374449538e-2f);
     p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.38776856032e-1f));
     p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
     p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(3.33329491539e-1f));
-    __m128 angle = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x);
-    angle = _mm_add_ps(angle, _mm_and_ps(shifted, _mm_set1_ps(QuarterPi)));
+    const __m128 angle = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x);
+    return _mm_add_ps(angle, _mm_and_ps(shifted, _mm_set1_ps(QuarterPi)));
+}
+
+// Per lane atan(t), odd and exact at 0.
+inline __m128 ArcTangent(__m128 t)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 sign = _mm_and_ps(t, _mm_set1_ps(-0.0f));
+    const __m128 x = Abs(t);
+    const __m128 inverted = _mm_cmpgt_ps(x, one);
+    __m128 angle = ArcTangentOfUnit(Select(inverted, _mm_div_ps(one, x), x));
     angle = Select(inverted, _mm_sub_ps(_mm_set1_ps(HalfPi), angle), angle);
     return _mm_or_ps(angle, sign);
 }

@@ -6,23 +6,14 @@
 
 #include "modules/animation/binding/blob_arena.h"
 
+#include "tests/modules/animation/runtime/rotation_test_support.h"
+
 namespace {
+
+using namespace RotationTest;
 
 using BlobFields::Float3Slot;
 using BlobFields::Float4Slot;
-
-Float4Slot AxisAngle(float x, float y, float z, float angle)
-{
-    const float length = std::sqrt(x * x + y * y + z * z);
-    const float s = std::sin(angle / 2) / length;
-    return Float4Slot{x * s, y * s, z * s, std::cos(angle / 2)};
-}
-
-Float4Slot Product(const Float4Slot& a, const Float4Slot& b)
-{
-    return Float4Slot{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
 
 // Equal as rotations: q and -q within tolerance.
 void ExpectSameRotation(const Float4Slot& a, const Float4Slot& b, float tolerance, const char* what)

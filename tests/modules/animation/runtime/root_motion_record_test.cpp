@@ -4,16 +4,14 @@
 
 #include <cmath>
 
+#include "tests/modules/animation/runtime/rotation_test_support.h"
+
 namespace {
+
+using namespace RotationTest;
 
 using BlobFields::Float3Slot;
 using BlobFields::Float4Slot;
-
-Float4Slot Unit(float x, float y, float z, float w)
-{
-    const float n = std::sqrt(x * x + y * y + z * z + w * w);
-    return Float4Slot{x / n, y / n, z / n, w / n};
-}
 
 TrsTransform Moved(float seed)
 {
