@@ -1,7 +1,8 @@
 // Fuzz target of the packet library's readers of peer data: the frames on ENet (the hello and
 // its reply, the plug-in frames), remote-call packets (decoded, time-rebased and run on a
-// peer), the datagrams it takes off the socket, the table-database plug-in's tables, queries,
-// row updates and removals, the string codec and the bit stream's reads.
+// peer), the datagrams it takes off the socket (its own and the plug-ins'), the table-database
+// plug-in's tables, queries, row updates and removals, the NAT punch-through plug-in's frames
+// and punches, the string codec and the bit stream's reads.
 //
 // The whole input is handed to every reader. Checked: a frame that decodes encodes back to
 // the same bytes; a table or table request that decodes encodes to a form that decodes again
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/packet/nat_punchthrough_plugin.h"
 #include "platform/packet/packet_bit_stream.h"
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_message_ids.h"
@@ -66,6 +68,22 @@ void ReadPluginFrame(const uint8_t* data, size_t size)
     size_t payloadLength = 0;
     if (PacketFrames::DecodePluginFrame(data, size, pluginKind, payload, payloadLength) &&
         PacketFrames::EncodePluginFrame(pluginKind, payload, payloadLength) != std::vector<uint8_t>(data, data + size))
+        __builtin_trap();
+    if (PacketFrames::DecodePluginDatagram(data, size, pluginKind, payload, payloadLength) &&
+        PacketFrames::EncodePluginDatagram(pluginKind, payload, payloadLength) != std::vector<uint8_t>(data, data + size))
+        __builtin_trap();
+}
+
+void ReadNatFrames(const uint8_t* data, size_t size)
+{
+    NatPunchthrough::Operation operation;
+    PeerId id;
+    if (NatPunchthrough::DecodeIdOperation(data, size, operation, id) &&
+        NatPunchthrough::EncodeIdOperation(operation, id) != std::vector<uint8_t>(data, data + size))
+        __builtin_trap();
+    NatPunchthrough::PunchTo punch;
+    if (NatPunchthrough::DecodePunchTo(data, size, punch) &&
+        NatPunchthrough::EncodePunchTo(punch) != std::vector<uint8_t>(data, data + size))
         __builtin_trap();
 }
 
@@ -157,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadFrames(data, size);
     ReadPluginFrame(data, size);
     ReadTableFrames(data, size);
+    ReadNatFrames(data, size);
     ReadRemoteCall(data, size);
     ReadBitStream(data, size);
     return 0;

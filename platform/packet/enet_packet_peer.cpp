@@ -380,6 +380,13 @@ public:
         return any;
     }
 
+    bool SendPluginDatagram(PacketPluginKind kind, const PeerAddress& target, const uint8_t* bytes,
+                            size_t length) override
+    {
+        return host != nullptr &&
+               SendDatagram(target, PacketFrames::EncodePluginDatagram(static_cast<uint8_t>(kind), bytes, length));
+    }
+
     void QueueLocalPacket(const PeerAddress& sender, const uint8_t* bytes, size_t length) override
     {
         PacketRecord* record = NewRecord();
@@ -403,11 +410,20 @@ public:
         EnetPacketPeer* self = servicingPeer;
         if (self == nullptr || self->host != enetHost)
             return 0;
+        const PeerAddress sender = FromEnet(enetHost->receivedAddress);
+        uint8_t pluginKind = 0;
+        const uint8_t* payload = nullptr;
+        size_t payloadLength = 0;
+        if (PacketFrames::DecodePluginDatagram(enetHost->receivedData, enetHost->receivedDataLength, pluginKind, payload,
+                                               payloadLength)) {
+            if (PacketPlugin* plugin = self->PluginOf(pluginKind))
+                plugin->OnDatagram(sender, payload, payloadLength);
+            return 1;
+        }
         PacketFrames::DatagramKind kind;
         uint64_t time = 0;
         if (!PacketFrames::DecodeDatagram(enetHost->receivedData, enetHost->receivedDataLength, kind, time))
             return 0;
-        const PeerAddress sender = FromEnet(enetHost->receivedAddress);
         if (kind == PacketFrames::DatagramKind::Ping) {
             self->SendDatagram(sender, PacketFrames::EncodeDatagram(PacketFrames::DatagramKind::Pong, time));
         } else {
@@ -583,6 +599,8 @@ private:
         servicingPeer = nullptr;
         if (attempting > 0)
             ExpireAttempts();
+        const uint64_t now = Time();
+        ForEachPlugin([now](PacketPlugin& plugin) { plugin.OnService(now); });
     }
 
     void Handle(const ENetEvent& event)
@@ -675,11 +693,27 @@ private:
         size_t payloadLength = 0;
         if (!PacketFrames::DecodePluginFrame(bytes, length, pluginKind, payload, payloadLength))
             return;
+        if (PacketPlugin* plugin = PluginOf(pluginKind))
+            plugin->OnFrame(sender, payload, payloadLength);
+    }
+
+    PacketPlugin* PluginOf(uint8_t pluginKind) const
+    {
         for (PacketPlugin* plugin : plugins) {
-            if (static_cast<uint8_t>(plugin->Kind()) == pluginKind) {
-                plugin->OnFrame(sender, payload, payloadLength);
-                return;
-            }
+            if (static_cast<uint8_t>(plugin->Kind()) == pluginKind)
+                return plugin;
+        }
+        return nullptr;
+    }
+
+    // A copy, so that a plug-in may detach itself from inside the call.
+    template <class Call>
+    void ForEachPlugin(Call call)
+    {
+        const std::vector<PacketPlugin*> current = plugins;
+        for (PacketPlugin* plugin : current) {
+            if (plugin->Peer() == this)
+                call(*plugin);
         }
     }
 
@@ -740,6 +774,7 @@ private:
         Emit(event.data == PacketMessageId::DisconnectionNotification ? PacketMessageId::DisconnectionNotification
                                                                       : PacketMessageId::ConnectionLost,
              connection);
+        ForEachPlugin([&connection](PacketPlugin& plugin) { plugin.OnConnectionClosed(connection.address); });
     }
 
     PacketPeerSettings settings;

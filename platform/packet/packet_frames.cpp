@@ -193,4 +193,27 @@ bool DecodeDatagram(const uint8_t* bytes, size_t length, DatagramKind& kind, uin
     return true;
 }
 
+std::vector<uint8_t> EncodePluginDatagram(uint8_t pluginKind, const uint8_t* payload, size_t payloadLength)
+{
+    std::vector<uint8_t> bytes(DatagramMagic, DatagramMagic + sizeof(DatagramMagic));
+    bytes.push_back(static_cast<uint8_t>(DatagramKind::Plugin));
+    bytes.push_back(pluginKind);
+    if (payloadLength > 0)
+        bytes.insert(bytes.end(), payload, payload + payloadLength);
+    return bytes;
+}
+
+bool DecodePluginDatagram(const uint8_t* bytes, size_t length, uint8_t& pluginKind, const uint8_t*& payload,
+                          size_t& payloadLength)
+{
+    constexpr size_t HeaderBytes = sizeof(DatagramMagic) + 2;
+    if (length < HeaderBytes || std::memcmp(bytes, DatagramMagic, sizeof(DatagramMagic)) != 0 ||
+        bytes[sizeof(DatagramMagic)] != static_cast<uint8_t>(DatagramKind::Plugin))
+        return false;
+    pluginKind = bytes[sizeof(DatagramMagic) + 1];
+    payload = bytes + HeaderBytes;
+    payloadLength = length - HeaderBytes;
+    return true;
+}
+
 }  // namespace PacketFrames

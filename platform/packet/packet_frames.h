@@ -79,6 +79,7 @@ void RebaseTimes(std::vector<uint8_t>& packet, int64_t offset);
 enum class DatagramKind : uint8_t {
     Ping = 1,
     Pong = 2,
+    Plugin = 3,  // [magic][3][plug-in kind][the plug-in's payload]
 };
 
 constexpr uint8_t DatagramMagic[4] = {0xFF, 0xFE, 'P', 'K'};
@@ -86,8 +87,12 @@ constexpr size_t DatagramBytes = sizeof(DatagramMagic) + 1 + 8;
 
 // A ping carries the sender's clock; the pong echoes it.
 std::vector<uint8_t> EncodeDatagram(DatagramKind kind, uint64_t time);
-// False for anything that is not one of the layer's datagrams (left to ENet).
+// False for anything that is not one of the layer's pings or pongs.
 bool DecodeDatagram(const uint8_t* bytes, size_t length, DatagramKind& kind, uint64_t& time);
+std::vector<uint8_t> EncodePluginDatagram(uint8_t pluginKind, const uint8_t* payload, size_t payloadLength);
+// False for anything that is not a plug-in datagram.
+bool DecodePluginDatagram(const uint8_t* bytes, size_t length, uint8_t& pluginKind, const uint8_t*& payload,
+                          size_t& payloadLength);
 
 // Big-endian helpers of the frames, exposed for the layer's callers' tests.
 void PutUnsigned(std::vector<uint8_t>& bytes, uint64_t value, uint32_t byteCount);

@@ -96,6 +96,9 @@ public:
     // every connected peer but the target.
     virtual bool SendPluginFrame(PacketPluginKind kind, const uint8_t* bytes, size_t length, const PeerAddress& target,
                                  bool broadcast) = 0;
+    // A datagram of the plug-in's kind outside ENet, to any address.
+    virtual bool SendPluginDatagram(PacketPluginKind kind, const PeerAddress& target, const uint8_t* bytes,
+                                    size_t length) = 0;
     // Queues a packet a plug-in produced, as from the given sender, for Receive.
     virtual void QueueLocalPacket(const PeerAddress& sender, const uint8_t* bytes, size_t length) = 0;
 

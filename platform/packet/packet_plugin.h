@@ -1,7 +1,8 @@
 #pragma once
 // A plug-in of the packet library: a component attached to one peer that speaks a small
 // protocol of its own with the same plug-in on other peers. Its frames travel inside the
-// connection as a frame kind of their own, so a plug-in's traffic never reaches the peer's
+// connection as a frame kind of their own (and its datagrams outside ENet behind the layer's
+// datagram magic), so a plug-in's traffic never reaches the peer's
 // caller as data; what the plug-in has to tell the caller it queues as a packet of one of the
 // layer's own ids (the table results, the NAT results), which no remote peer can forge.
 
@@ -33,6 +34,17 @@ public:
     // One frame of this plug-in's kind from a connected peer; the bytes are the frame's
     // payload and are outside data.
     virtual void OnFrame(const PeerAddress& sender, const uint8_t* bytes, size_t length) = 0;
+    // One datagram of this plug-in's kind from any address, outside ENet; outside data.
+    virtual void OnDatagram(const PeerAddress& sender, const uint8_t* bytes, size_t length)
+    {
+        (void)sender;
+        (void)bytes;
+        (void)length;
+    }
+    // Each time the peer is serviced, with the peer's clock.
+    virtual void OnService(uint64_t now) { (void)now; }
+    // A connection of the peer closed or was lost.
+    virtual void OnConnectionClosed(const PeerAddress& address) { (void)address; }
 
 private:
     friend class PacketPluginAttachment;

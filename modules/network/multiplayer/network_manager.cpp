@@ -146,7 +146,7 @@ void NetworkManager::OnQuit()
 {
     Disconnect(100, true);
     minimumViewIdsAhead = 100;
-    natEnabled = 0;
+    SetUseNat(false);
     facilitatorAddress = ZeroAddress(FacilitatorPort);
     testerAddress = ZeroAddress(TesterPort);
     testResult = -1;
@@ -282,6 +282,7 @@ int32_t NetworkManager::StartServer(int32_t connections, uint16_t listenPort, bo
         if (ResolveService(facilitatorAddress, DefaultServiceHosts().facilitator, "facilitator") &&
             !ConnectPeer(facilitatorAddress, std::string()))
             NetworkLogError("Failed to connect to the NAT facilitator at %s", facilitatorAddress.ToText(true).c_str());
+        natPlugin.SetFacilitator(facilitatorAddress);
     }
     if (useRelay == 0) {
         Broadcast(ServerInitializedMessage, ownPlayerId);
@@ -322,6 +323,30 @@ int32_t NetworkManager::ConnectToServer(const char* host, uint16_t port, const s
         return ConnectResult::DirectConnectFailed;
     }
     NetworkLog("Running as a client: connecting to %s:%u", host != nullptr ? host : "", port);
+    return ConnectResult::Success;
+}
+
+int32_t NetworkManager::ConnectViaNat(PeerId target, uint16_t targetIndex, uint16_t localPort,
+                                      const std::string& password)
+{
+    SetUseNat(true);
+    Disconnect(200, true);
+    if (!StartPeer(2, localPort)) {
+        NetworkLogError("Failed to initialize the network interface on port %u", localPort);
+        return ConnectResult::StartOrRelayFailed;
+    }
+    if (!ResolveService(facilitatorAddress, DefaultServiceHosts().facilitator, "facilitator") ||
+        !ConnectPeer(facilitatorAddress, std::string())) {
+        NetworkLogError("Failed to connect to the NAT facilitator at %s", facilitatorAddress.ToText(true).c_str());
+        return ConnectResult::StartOrRelayFailed;
+    }
+    natPlugin.SetFacilitator(facilitatorAddress);
+    NetworkLog("Connecting to the NAT facilitator at %s to reach peer %s", facilitatorAddress.ToText(true).c_str(),
+               target.ToText().c_str());
+    if (!password.empty())
+        serverPassword = password;
+    natTargetId = target;
+    natTargetIndex = targetIndex;
     return ConnectResult::Success;
 }
 
@@ -435,7 +460,12 @@ void NetworkManager::SetMaxConnections(int32_t count)
 
 void NetworkManager::SetUseNat(bool on)
 {
-    // The NAT plug-ins are not built yet: the switch is only remembered.
+    if ((natEnabled != 0) == on)
+        return;
+    if (on)
+        peer->AttachPlugin(natPlugin);
+    else
+        peer->DetachPlugin(natPlugin);
     natEnabled = on ? 1 : 0;
 }
 

@@ -24,6 +24,7 @@
 #include "modules/network/multiplayer/network_player_record.h"
 #include "modules/network/multiplayer/view_id_allocator.h"
 #include "objects/manager_object.h"
+#include "platform/packet/nat_punchthrough_plugin.h"
 #include "platform/packet/packet_peer.h"
 
 struct MessageDescriptor;
@@ -116,6 +117,9 @@ public:
     int32_t ConnectToServer(const char* host, uint16_t port, const std::string& password);
     int32_t ConnectToHosts(const std::vector<std::string>& hosts, uint16_t port, uint16_t localPort,
                            const std::string& password);
+    // Reaches a server behind a NAT: connects to the facilitator, which both know, and punches
+    // through to the server of the peer id once it accepts.
+    int32_t ConnectViaNat(PeerId target, uint16_t targetIndex, uint16_t localPort, const std::string& password);
     void Disconnect(uint32_t waitMs, bool resetSecurity);
     void ResetAfterConnectionLoss(int32_t reason);
     void DropPlayer(int32_t playerId, bool notify);
@@ -284,6 +288,7 @@ private:
     ViewIdAllocator allocator;
     uint32_t groupSendMask = 0;
     uint8_t natEnabled = 0;
+    NatPunchthroughPlugin natPlugin;
     PeerAddress facilitatorAddress;
     uint8_t pendingHostReply = 0;
     int64_t pendingHostReplySince = 0;

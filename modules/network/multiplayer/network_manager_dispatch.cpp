@@ -155,7 +155,10 @@ void NetworkManager::OnConnectionAccepted()
     const bool fromFacilitator = IsServiceAddress(sender, facilitatorAddress);
     const bool fromRelay = IsServiceAddress(sender, relayAddress);
     if (natEnabled != 0 && fromFacilitator && !IsServer()) {
-        NetworkLogError("Connected to the NAT facilitator, but NAT punch-through is not available");
+        NetworkLog("Connected to the NAT facilitator at %s: opening a route to peer %s", sender.ToText(true).c_str(),
+                   natTargetId.ToText().c_str());
+        if (!natPlugin.OpenRoute(natTargetId, sender))
+            NetworkLogError("Failed to ask the NAT facilitator at %s for a route", sender.ToText(true).c_str());
         return;
     }
     if (fromFacilitator && IsServer()) {
@@ -279,7 +282,8 @@ void NetworkManager::OnNatFinished()
     }
     serverAddress = currentPacket->sender;
     NetworkLog("NAT punch-through reached %s", serverAddress.ToText(true).c_str());
-    const std::string host = serverAddress.ToText(true);
+    // The host text is the address alone: with its port it would not resolve.
+    const std::string host = serverAddress.ToText(false);
     if (!peer->Connect(host.c_str(), serverAddress.port, reinterpret_cast<const uint8_t*>(serverPassword.data()),
                        static_cast<uint32_t>(serverPassword.size()), 0, ConnectAttempts, ConnectAttemptIntervalMs))
         NetworkLogError("Failed to connect to %s after NAT punch-through", serverAddress.ToText(true).c_str());

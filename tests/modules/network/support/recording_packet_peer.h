@@ -184,6 +184,14 @@ public:
                             "plugin:" + std::to_string(static_cast<int>(kind))});
         return active;
     }
+    // Plug-in datagrams are kept as sends whose procedure is "datagram:<kind>".
+    bool SendPluginDatagram(PacketPluginKind kind, const PeerAddress& target, const uint8_t* bytes,
+                            size_t length) override
+    {
+        sent.push_back(Sent{std::vector<uint8_t>(bytes, bytes + length), target, PacketReliability::Unreliable,
+                            "datagram:" + std::to_string(static_cast<int>(kind))});
+        return active;
+    }
     void QueueLocalPacket(const PeerAddress& sender, const uint8_t* bytes, size_t length) override
     {
         Queue(sender, std::vector<uint8_t>(bytes, bytes + length));
