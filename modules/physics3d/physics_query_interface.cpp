@@ -108,17 +108,21 @@ bool AnyBoxOverlap4(const Box (&swept)[4], const Candidate* candidates, int32_t 
 }
 
 // Collects the shapes the pre-filter accepts and answers no hit, so the overlap records
-// nothing. Height fields would be kept apart at the end; the layer has none.
+// nothing. Height fields gather in a list of their own, each list up to the capacity, and
+// Finish puts them at the end of the candidates, where a full list of other shapes cannot
+// push them out: terrain under the particles is never dropped for lack of room.
 class CollectingQueryFilter final : public PhysicsSdk::QueryFilterCallback {
 public:
     CollectingQueryFilter(uint32_t mask, int32_t triggerMode, Candidate* out, int32_t capacity)
         : layerMask(mask), hitsTriggers(PhysicsQuery::HitsTriggers(triggerMode)), candidates(out), room(capacity)
     {
+        heightFields.Reserve(static_cast<uint32_t>(capacity));
     }
     PhysicsSdk::QueryHitType PreFilter(const PhysicsSdk::QueryFilterData&, const PhysicsSdk::Shape* shape,
                                        const PhysicsSdk::Actor* actor) override
     {
-        if (count >= room)
+        const bool heightField = PhysicsSdk::GetGeometryKind(shape) == PhysicsSdk::GeometryKind::HeightField;
+        if ((heightField ? static_cast<int32_t>(heightFields.Size()) : others) >= room)
             return PhysicsSdk::QueryHitType::None;
         if ((PhysicsSdk::GetFlags(shape) & PhysicsSdk::ShapeTrigger) != 0 && !hitsTriggers)
             return PhysicsSdk::QueryHitType::None;
@@ -128,20 +132,34 @@ public:
         const uint32_t layer = PhysicsSdk::GetQueryFilterData(shape).word0 & 0xFFu;
         if (layer >= 32 || (layerMask & (1u << layer)) == 0)
             return PhysicsSdk::QueryHitType::None;
-        candidates[count++].shape = shape;
+        if (heightField)
+            heightFields.PushBack(shape);
+        else
+            candidates[others++].shape = shape;
         return PhysicsSdk::QueryHitType::None;
     }
     PhysicsSdk::QueryHitType PostFilter(const PhysicsSdk::QueryFilterData&, const PhysicsSdk::QueryHit&) override
     {
         return PhysicsSdk::QueryHitType::None;
     }
-    int32_t count = 0;
+    // How many candidates there are; the height fields fill the last slots backwards, in the
+    // order found.
+    int32_t Finish()
+    {
+        const int32_t fields = static_cast<int32_t>(heightFields.Size());
+        const int32_t count = std::min(fields + others, room);
+        for (int32_t i = 0; i < fields; ++i)
+            candidates[count - 1 - i].shape = heightFields[static_cast<uint32_t>(i)];
+        return count;
+    }
 
 private:
     uint32_t layerMask;
     bool hitsTriggers;
     Candidate* candidates;
     int32_t room;
+    int32_t others = 0;
+    DynamicArray<const PhysicsSdk::Shape*> heightFields{LabelTempThread};
 };
 
 // The candidates sorted along x, so that a block looks only at the slab of them its swept boxes
@@ -291,7 +309,7 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
     box.halfExtents = PhysicsSdk::Vec3{bounds.extents.x, bounds.extents.y, bounds.extents.z};
     PhysicsSdk::HitCallback single(nullptr, 0);
     PhysicsSdk::Overlap(Physics3D::GetScene(), box, At(bounds.center), single, data, &filter);
-    const int32_t count = filter.count;
+    const int32_t count = filter.Finish();
     if (count == 0)
         return;
     for (int32_t c = 0; c < count; ++c)

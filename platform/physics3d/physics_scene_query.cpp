@@ -39,6 +39,8 @@ public:
         case GeometryKind::Sphere: shape = &sphere; break;
         case GeometryKind::Capsule: shape = &capsule; break;
         case GeometryKind::Box: shape = &box; break;
+        // A query geometry is convex: a height field asks as a sphere of its radius.
+        case GeometryKind::HeightField: break;
         }
     }
     const btConvexShape& Get() const { return *shape; }
@@ -49,6 +51,8 @@ private:
     btCapsuleShapeX capsule;
     const btConvexShape* shape = &sphere;
 };
+
+}  // namespace
 
 bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
 {
@@ -61,6 +65,14 @@ bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvex
     btPointCollector output;
     detector.getClosestPoints(input, output, nullptr);
     return output.m_hasResult && output.m_distance <= 0.0f;
+}
+
+namespace {
+
+// Shapes a convex query can test: the convex ones and height fields.
+bool Queryable(const Shape& shape)
+{
+    return shape.collision->isConvex() || shape.geometry.kind == GeometryKind::HeightField;
 }
 
 // One query's progress: the filter stages, the blocking hit and the touch batches.
@@ -231,8 +243,13 @@ btVector3 ClampedEnd(const btVector3& origin, const btVector3& direction, float 
 bool SweepConvexAgainst(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
                         const Shape& shape, const btTransform& frame, QueryHit& hit)
 {
-    if (!shape.collision->isConvex())
-        return false;
+    if (!shape.collision->isConvex()) {
+        if (!SweepHeightField(cast, from, direction, distance, *shape.collision, frame, hit))
+            return false;
+        hit.shape = const_cast<Shape*>(&shape);
+        hit.actor = shape.actor;
+        return true;
+    }
     const float walked = std::min(distance, LongestWalk);
     btTransform to = from;
     to.setOrigin(from.getOrigin() + direction * walked);
@@ -278,7 +295,7 @@ bool SweepConvex(Scene& scene, const btConvexShape& cast, const btTransform& fro
     high.setMax(endHigh);
     WalkBox(scene, low, high, [&](const btCollisionObject& object) {
         ForEachShapeOf(object, [&](Shape& shape, const btTransform& frame) {
-            if (run.Stopped() || shape.actor == skippedActor || !shape.collision->isConvex())
+            if (run.Stopped() || shape.actor == skippedActor || !Queryable(shape))
                 return;
             const QueryHitType type = run.Admit(shape);
             if (type == QueryHitType::None)
@@ -348,7 +365,10 @@ bool Raycast(Scene* scene, const Vec3& origin, const Vec3& unitDirection, float 
             // The exact test first: most candidates miss, and the filter is pure, so asking it
             // only about hits gives the same answer for less.
             RaycastHit found;
-            if (!RaycastGeometryAt(shape.geometry, frame, from, direction, run.Reach(distance), found))
+            const bool met = shape.geometry.kind == GeometryKind::HeightField
+                                 ? RaycastHeightField(*shape.collision, frame, from, direction, run.Reach(distance), found)
+                                 : RaycastGeometryAt(shape.geometry, frame, from, direction, run.Reach(distance), found);
+            if (!met)
                 return;
             const QueryHitType type = run.Admit(shape);
             if (type == QueryHitType::None)
@@ -408,12 +428,16 @@ bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallba
     query.Get().getAabb(frame, low, high);
     WalkBox(*scene, low, high, [&](const btCollisionObject& object) {
         ForEachShapeOf(object, [&](Shape& shape, const btTransform& shapeFrame) {
-            if (run.Stopped() || !shape.collision->isConvex())
+            if (run.Stopped() || !Queryable(shape))
                 return;
             const QueryHitType type = run.Admit(shape);
             if (type == QueryHitType::None)
                 return;
-            if (!ConvexOverlap(query.Get(), frame, *static_cast<const btConvexShape*>(shape.collision), shapeFrame))
+            const bool touching =
+                shape.collision->isConvex()
+                    ? ConvexOverlap(query.Get(), frame, *static_cast<const btConvexShape*>(shape.collision), shapeFrame)
+                    : OverlapHeightField(query.Get(), frame, *shape.collision, shapeFrame);
+            if (!touching)
                 return;
             QueryHit hit;
             hit.shape = &shape;

@@ -56,14 +56,44 @@ enum class GeometryKind : int32_t {
     Sphere = 0,
     Capsule = 2,  // along the shape's local x axis
     Box = 3,
+    HeightField = 6,
 };
+
+struct Physics;
+struct HeightField;
 
 struct Geometry {
     GeometryKind kind = GeometryKind::Sphere;
     float radius = 0.0f;      // sphere, capsule
     float halfHeight = 0.0f;  // capsule: half the cylinder's length
     Vec3 halfExtents;         // box
+    // Height field: sample (row r, column c) lies at (r x rowScale, sample x heightScale,
+    // c x columnScale) in the shape's frame. Scales are taken by their size.
+    HeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
 };
+
+// ---- Height fields -----------------------------------------------------------------------------
+// A grid of 16-bit heights, rows along x and columns along z, for shapes on static or
+// kinematic actors (Bullet's height-field terrain inside the shape). A height field is a
+// surface: a ray or sweep meets it from either side, an overlap means touching its triangles.
+// Shapes keep the height field they were made with until they go, even after its release.
+
+struct HeightFieldDescription {
+    int32_t rows = 0;
+    int32_t columns = 0;
+    const int16_t* samples = nullptr;  // rows x columns, row by row
+};
+// The largest count of rows or columns.
+constexpr int32_t HeightFieldMaxSide = 8192;
+// Null when either side has fewer than two samples or more than the largest side, or there
+// are no samples.
+HeightField* CreateHeightField(Physics* physics, const HeightFieldDescription& description);
+void ReleaseHeightField(HeightField* heightField);
+int32_t GetHeightFieldRows(const HeightField* heightField);
+int32_t GetHeightFieldColumns(const HeightField* heightField);
 
 // Shape flags.
 constexpr uint32_t ShapeSimulation = 1;

@@ -255,6 +255,20 @@ inline Pose FromBullet(const btTransform& t) { return Pose{FromBullet(t.getRotat
 
 // A new Bullet shape for the geometry (the caller owns it).
 btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffset);
+// The Bullet shape of a height-field geometry (its terrain inside, placed so that the first
+// sample lies at the origin), holding the height field until it goes.
+btCollisionShape* MakeHeightFieldShape(const Geometry& geometry);
+// Whether GJK says the two convex shapes touch or overlap.
+bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
+// Queries of one height-field shape at its frame (the shape's Bullet collision shape).
+bool RaycastHeightField(const btCollisionShape& shape, const btTransform& frame, const btVector3& origin,
+                        const btVector3& direction, float maxDistance, RaycastHit& hit);
+bool OverlapHeightField(const btConvexShape& query, const btTransform& queryFrame, const btCollisionShape& shape,
+                        const btTransform& frame);
+// The distance along the unit direction at which the convex cast first meets the height
+// field, with the point and normal; 0 when it starts touching.
+bool SweepHeightField(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
+                      const btCollisionShape& shape, const btTransform& frame, QueryHit& hit);
 // The actor's pose as Bullet's body frame (the centre-of-mass frame).
 btTransform ActorToBody(const Actor& actor, const btTransform& actorPose);
 // Re-lists the simulation shapes as compound children and moves the others to objects of

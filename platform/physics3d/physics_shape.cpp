@@ -22,6 +22,7 @@ float Volume(const Geometry& geometry)
     case GeometryKind::Capsule: return Pi * r * r * (2.0f * geometry.halfHeight) + 4.0f / 3.0f * Pi * r * r * r;
     case GeometryKind::Box:
         return 8.0f * geometry.halfExtents.x * geometry.halfExtents.y * geometry.halfExtents.z;
+    case GeometryKind::HeightField: return 0.0f;
     }
     return 0.0f;
 }
@@ -84,6 +85,7 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffs
     case GeometryKind::Sphere: shape = new btSphereShape(geometry.radius); break;
     case GeometryKind::Capsule: shape = new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight); break;
     case GeometryKind::Box: shape = new btBoxShape(ToBullet(geometry.halfExtents)); break;
+    case GeometryKind::HeightField: shape = MakeHeightFieldShape(geometry); break;
     }
     if (shape == nullptr)
         shape = new btSphereShape(geometry.radius);
@@ -250,7 +252,8 @@ bool SameGeometry(const Geometry& a, const Geometry& b)
 {
     return a.kind == b.kind && a.radius == b.radius && a.halfHeight == b.halfHeight &&
            a.halfExtents.x == b.halfExtents.x && a.halfExtents.y == b.halfExtents.y &&
-           a.halfExtents.z == b.halfExtents.z;
+           a.halfExtents.z == b.halfExtents.z && a.heightField == b.heightField && a.heightScale == b.heightScale &&
+           a.rowScale == b.rowScale && a.columnScale == b.columnScale;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_query_interface.h"
 #include "modules/physics3d/collider.h"
+#include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "tests/modules/physics3d/physics3d_fixture.h"
 
@@ -59,6 +60,33 @@ protected:
 };
 
 }  // namespace
+
+// A collider whose shape is a height field (a test geometry on a box collider's shape) is
+// kept at the end of the candidates: with room for fewer than there are, the terrain stays.
+TEST_F(PhysicsQueryInterfaceTest, AHeightFieldAmongTheCandidatesIsNeverDropped)
+{
+    Box("A", {0.0f, 0.0f, 0.0f});
+    Box("B", {2.0f, 0.0f, 0.0f});
+    Entity* terrain = Box("Terrain", {4.0f, 0.0f, -0.5f});
+    const int16_t samples[4] = {0, 0, 0, 0};
+    PhysicsSdk::HeightFieldDescription description{2, 2, samples};
+    PhysicsSdk::HeightField* field = PhysicsSdk::CreateHeightField(Physics3D::GetSdk(), description);
+    ASSERT_NE(field, nullptr);
+    PhysicsSdk::Geometry geometry;
+    geometry.kind = PhysicsSdk::GeometryKind::HeightField;
+    geometry.heightField = field;
+    Collider* collider = Get<Collider>(terrain);
+    PhysicsSdk::SetGeometry(collider->GetShape(), geometry);
+    PhysicsSdk::ReleaseHeightField(field);
+
+    const ParticleQueryBlock blocks[1] = {Falling({0.0f, 2.0f, 4.5f})};
+    for (const int32_t room : {1, 2}) {
+        DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+        Interface().CollideParticlesWithWorld(blocks, 1, 3, hits, All, true, room, 0, false);
+        EXPECT_EQ(hits.Size(), size_t(room));
+        EXPECT_EQ(ColliderIds(hits).count(collider->GetInstanceId()), 1u) << "room for " << room;
+    }
+}
 
 TEST_F(PhysicsQueryInterfaceTest, ParticlesHitTheCandidatesTheyMayAndFillersGiveNothing)
 {
