@@ -1,6 +1,7 @@
 #include "modules/physics2d/contact_tracker2d.h"
 
 #include "modules/physics2d/collider2d.h"
+#include "modules/physics2d/effector2d.h"
 #include "modules/physics2d/engine/body2d.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -152,6 +153,7 @@ void ContactTracker2D::Fill(ContactPair2D& pair, Contact2D& contact, bool rebuil
 
 void ContactTracker2D::OnTouchBegin(Contact2D& contact)
 {
+    Effector2D::DispatchBeginContact(contact);
     if (ColliderOf(contact.partA) == nullptr || ColliderOf(contact.partB) == nullptr)
         return;
     const ColliderPairKey2D key = KeyOf(contact);
@@ -177,6 +179,11 @@ void ContactTracker2D::OnTouchBegin(Contact2D& contact)
 
 void ContactTracker2D::BeforeSolve(Contact2D& contact, const Manifold2D&)
 {
+    // A contact disabled for its life (a one-way platform's) is only disabled again.
+    if ((contact.flags & ContactFlagStaysDisabled) != 0)
+        contact.flags &= ~ContactFlagEnabled;
+    else
+        Effector2D::DispatchPreSolve(contact);
     if (ColliderOf(contact.partA) == nullptr || ColliderOf(contact.partB) == nullptr)
         return;
     auto found = pairs.find(SteppingKeyOf(contact));
@@ -203,6 +210,7 @@ void ContactTracker2D::BeforeSolve(Contact2D& contact, const Manifold2D&)
 
 void ContactTracker2D::OnTouchEnd(Contact2D& contact)
 {
+    Effector2D::DispatchEndContact(contact);
     contact.flags = (contact.flags & ~ContactFlagStaysDisabled) | ContactFlagEnabled;
     Collider2D* a = ColliderOf(contact.partA);
     Collider2D* b = ColliderOf(contact.partB);

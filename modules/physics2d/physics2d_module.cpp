@@ -6,13 +6,16 @@
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
 #include "modules/physics2d/anchored_joint_component2d.h"
+#include "modules/physics2d/area_effectors2d.h"
 #include "modules/physics2d/collider2d.h"
 #include "modules/physics2d/distance_joint_components2d.h"
+#include "modules/physics2d/fluid_effector2d.h"
 #include "modules/physics2d/fixed_friction_joint_components2d.h"
 #include "modules/physics2d/hinge_joint_component2d.h"
 #include "modules/physics2d/relative_target_joint_components2d.h"
 #include "modules/physics2d/slider_joint_component2d.h"
 #include "modules/physics2d/steady_force2d.h"
+#include "modules/physics2d/surface_effectors2d.h"
 #include "modules/physics2d/wheel_joint_component2d.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
@@ -73,6 +76,12 @@ void RegisterClasses()
     WheelJointComponent2D::RegisterClass();     // 235
     FixedStepBehaviour2D::RegisterClass();      // 246
     SteadyForce2D::RegisterClass();             // 247
+    Effector2D::RegisterClass();                // 248
+    DirectionalEffector2D::RegisterClass();     // 249
+    FluidEffector2D::RegisterClass();           // 253
+    RadialEffector2D::RegisterClass();          // 250
+    OneWayEffector2D::RegisterClass();          // 251
+    ConveyorEffector2D::RegisterClass();        // 252
 }
 
 void RegisterClassTransfers()
@@ -88,7 +97,8 @@ void RegisterClassTransfers()
     ClassTransferTable::Register(EdgeCollider2D::typeRecord, ClassTransferRoutines<EdgeCollider2D>::routines);
     RegisterTransfers<JointComponent2D, AnchoredJointComponent2D, DistanceJointComponent2D, FrictionJointComponent2D,
                       HingeJointComponent2D, RelativeJointComponent2D, SliderJointComponent2D, SpringJointComponent2D,
-                      TargetJointComponent2D, FixedJointComponent2D, WheelJointComponent2D, SteadyForce2D>();
+                      TargetJointComponent2D, FixedJointComponent2D, WheelJointComponent2D, SteadyForce2D, Effector2D,
+                      DirectionalEffector2D, FluidEffector2D, RadialEffector2D, OneWayEffector2D, ConveyorEffector2D>();
 }
 
 void CreateModuleWorld()

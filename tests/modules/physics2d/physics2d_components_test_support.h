@@ -150,7 +150,7 @@ public:
     void SetMask(bool use, uint32_t mask)
     {
         useColliderMask = use ? 1 : 0;
-        colliderMask = mask;
+        colliderMask = LayerMask(mask);
     }
 
     uint32_t records = 0;
@@ -200,7 +200,6 @@ inline void RegisterTestClasses2D()
 {
     ContactRecorder2D::RegisterClass();
     SpriteRendererStandIn2D::RegisterClass();
-    RegisterAbstractClass<Effector2D, EnabledComponent>("Effector2D");
     TestEffector2D::RegisterClass();
     TestJoint2D::RegisterClass();
 }
