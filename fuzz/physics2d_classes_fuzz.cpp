@@ -1,12 +1,14 @@
-// Fuzz target of the 2D physics classes' readers: the settings, the rigid body, the material
-// and the box, circle, capsule, edge and polygon colliders, each read by the native or the
-// byte-swapped stream read or by name against the class's own field tree, then awoken as a
+// Fuzz target of the 2D physics classes' readers: the settings, the rigid body, the material,
+// the box, circle, capsule, edge and polygon colliders, the nine joints, the steady force and
+// the five effectors, each read by the native or the byte-swapped stream read or by name
+// against the class's own field tree (at its version or as version-1 data), then awoken as a
 // load awakes it and the world stepped once.
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a
-// buffer of exactly its size. Options & 7 picks the class (settings, rigid body, material,
-// box, circle, capsule, edge, polygon); (options >> 3) & 3, modulo 3, the context (native,
-// swapped, by name); bit 0x80 takes by-name data as stored in the other byte order.
+// buffer of exactly its size. The class is (options & 7) | ((options >> 2) & 0x18), modulo
+// the class count, in the order of Classes below; (options >> 3) & 3 the context (native,
+// swapped, by name, by name of version-1 data); bit 0x80 takes by-name data as stored in the
+// other byte order.
 // Components are read into a component of an active entity without their owner reference, as
 // copies between objects are.
 
@@ -18,13 +20,23 @@
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
+#include "modules/physics2d/area_effectors2d.h"
+#include "modules/physics2d/distance_joint_components2d.h"
+#include "modules/physics2d/fixed_friction_joint_components2d.h"
+#include "modules/physics2d/fluid_effector2d.h"
+#include "modules/physics2d/hinge_joint_component2d.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/physics_material2d.h"
 #include "modules/physics2d/polygon_collider2d.h"
 #include "modules/physics2d/primitive_colliders2d.h"
+#include "modules/physics2d/relative_target_joint_components2d.h"
 #include "modules/physics2d/rigid_body2d.h"
+#include "modules/physics2d/slider_joint_component2d.h"
+#include "modules/physics2d/steady_force2d.h"
+#include "modules/physics2d/surface_effectors2d.h"
+#include "modules/physics2d/wheel_joint_component2d.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
@@ -54,6 +66,21 @@ const ClassEntry Classes[] = {
     {&PhysicsMaterial2D::typeRecord, nullptr}, {&BoxCollider2D::typeRecord, "BoxCollider2D"},
     {&CircleCollider2D::typeRecord, "CircleCollider2D"}, {&CapsuleCollider2D::typeRecord, "CapsuleCollider2D"},
     {&EdgeCollider2D::typeRecord, "EdgeCollider2D"}, {&PolygonCollider2D::typeRecord, "PolygonCollider2D"},
+    {&DistanceJointComponent2D::typeRecord, "DistanceJointComponent2D"},
+    {&SpringJointComponent2D::typeRecord, "SpringJointComponent2D"},
+    {&HingeJointComponent2D::typeRecord, "HingeJointComponent2D"},
+    {&SliderJointComponent2D::typeRecord, "SliderJointComponent2D"},
+    {&WheelJointComponent2D::typeRecord, "WheelJointComponent2D"},
+    {&FixedJointComponent2D::typeRecord, "FixedJointComponent2D"},
+    {&FrictionJointComponent2D::typeRecord, "FrictionJointComponent2D"},
+    {&RelativeJointComponent2D::typeRecord, "RelativeJointComponent2D"},
+    {&TargetJointComponent2D::typeRecord, "TargetJointComponent2D"},
+    {&SteadyForce2D::typeRecord, "SteadyForce2D"},
+    {&DirectionalEffector2D::typeRecord, "DirectionalEffector2D"},
+    {&RadialEffector2D::typeRecord, "RadialEffector2D"},
+    {&FluidEffector2D::typeRecord, "FluidEffector2D"},
+    {&OneWayEffector2D::typeRecord, "OneWayEffector2D"},
+    {&ConveyorEffector2D::typeRecord, "ConveyorEffector2D"},
 };
 constexpr uint32_t ClassCount = sizeof(Classes) / sizeof(Classes[0]);
 
@@ -85,23 +112,28 @@ void StartOnce()
     (void)started;
 }
 
-// The class's stored tree, built once from a fresh object of it.
-FieldTree& TreeOf(uint32_t index, NativeObject& object)
+// The class's stored tree, built once from a fresh object of it; as version-1 data, the same
+// tree with its root at version 1.
+FieldTree& TreeOf(uint32_t index, NativeObject& object, bool firstVersion)
 {
-    static FieldTree* trees[ClassCount] = {};
-    if (trees[index] == nullptr) {
-        trees[index] = new FieldTree(LabelTempThread);
-        FieldTree::BuildForObject(object, *trees[index], CopyFlags);
+    static FieldTree* trees[2][ClassCount] = {};
+    FieldTree*& tree = trees[firstVersion ? 1 : 0][index];
+    if (tree == nullptr) {
+        tree = new FieldTree(LabelTempThread);
+        FieldTree::BuildForObject(object, *tree, CopyFlags);
+        if (firstVersion)
+            tree->Root().Node().version = 1;
     }
-    return *trees[index];
+    return *tree;
 }
 
 void Read(NativeObject& object, uint32_t index, uint8_t options, const uint8_t* data, size_t size)
 {
-    const uint32_t context = ((options >> 3) & 3u) % 3u;
-    ReadObjectFromFuzzInput(object, static_cast<FuzzReadContext>(context),
-                            context == 2 ? &TreeOf(index, object) : nullptr, (options & 0x80) != 0, data, size,
-                            CopyFlags);
+    const uint32_t context = (options >> 3) & 3u;
+    const bool byName = context >= 2;
+    ReadObjectFromFuzzInput(object, byName ? FuzzReadContext::ByName : static_cast<FuzzReadContext>(context),
+                            byName ? &TreeOf(index, object, context == 3) : nullptr, (options & 0x80) != 0, data,
+                            size, CopyFlags);
 }
 
 }  // namespace
@@ -112,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     StartOnce();
     const uint8_t options = data[0];
-    const uint32_t index = (options & 7u) % ClassCount;
+    const uint32_t index = ((options & 7u) | ((options >> 2) & 0x18u)) % ClassCount;
     const ClassEntry& entry = Classes[index];
     if (entry.componentName == nullptr) {
         NativeObject* object = ProduceObject(entry.record, 0, LabelCoreRecords, CreateMode::Normal);
@@ -140,6 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     component->AfterRead();
     component->OnLoaded(LoadMode::AfterRead);
     component->OnLoaded(LoadMode::InPlace);
+    if (component->IsDerivedFrom(FixedStepBehaviour2D::typeRecord))
+        static_cast<FixedStepBehaviour2D*>(component)->FixedUpdate();
     Physics2DWorld::Get()->FixedStep();
     DestroyObjectChecked(entity, false);
     DestroyObjectChecked(ground, false);
