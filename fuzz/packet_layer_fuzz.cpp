@@ -2,7 +2,8 @@
 // its reply, the plug-in frames), remote-call packets (decoded, time-rebased and run on a
 // peer), the datagrams it takes off the socket (its own and the plug-ins'), the table-database
 // plug-in's tables, queries, row updates and removals, the NAT punch-through plug-in's frames
-// and punches, the string codec and the bit stream's reads.
+// and punches, the NAT-type detection plug-in's frames and probes, the string codec and the
+// bit stream's reads.
 //
 // The whole input is handed to every reader. Checked: a frame that decodes encodes back to
 // the same bytes; a table or table request that decodes encodes to a form that decodes again
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/packet/nat_punchthrough_plugin.h"
+#include "platform/packet/nat_type_detection_plugin.h"
 #include "platform/packet/packet_bit_stream.h"
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_message_ids.h"
@@ -84,6 +86,10 @@ void ReadNatFrames(const uint8_t* data, size_t size)
     NatPunchthrough::PunchTo punch;
     if (NatPunchthrough::DecodePunchTo(data, size, punch) &&
         NatPunchthrough::EncodePunchTo(punch) != std::vector<uint8_t>(data, data + size))
+        __builtin_trap();
+    NatTypeDetection::Message message;
+    if (NatTypeDetection::Decode(data, size, message) &&
+        NatTypeDetection::Encode(message) != std::vector<uint8_t>(data, data + size))
         __builtin_trap();
 }
 

@@ -17,6 +17,7 @@ class PacketPeer;
 enum class PacketPluginKind : uint8_t {
     TableDatabase = 1,
     NatPunchthrough = 2,
+    NatTypeDetection = 3,
 };
 
 class PacketPlugin {
