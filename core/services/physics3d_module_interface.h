@@ -57,4 +57,9 @@ public:
         (void)rigidBody;
         out[0] = out[1] = out[2] = 0.0f;
     }
+
+    // The world's gravity in units per second squared; a module that does not answer gives
+    // none. Read from particle update jobs while the main thread waits on them, so an
+    // implementation must not change it while particle jobs run.
+    virtual void GetGravity(float (&out)[3]) { out[0] = out[1] = out[2] = 0.0f; }
 };

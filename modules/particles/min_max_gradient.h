@@ -64,7 +64,9 @@ struct MinMaxGradient {
     ColorRGBA32* Evaluate4MaxFixed(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
     ColorRGBA32* Evaluate4MinFixed(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
     ColorRGBA32* Evaluate4BothFixed(ColorRGBA32 out[4], __m128 times, __m128 randoms) const;
-    // One colour, through the member the gradients' mode bytes select.
+    // Packed colours of four particles, through the member the gradients' mode bytes select.
+    void DispatchPacked4(uint32_t out[4], __m128 times, __m128 randoms) const;
+    // One colour, the same way.
     ColorRGBA32* EvaluateOne(ColorRGBA32* out, float time, float random) const;
 
     // The float forms of the colours that the stored form carries.

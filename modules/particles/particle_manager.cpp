@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "core/startup/global_callbacks.h"
 #include "core/startup/global_run_flag.h"
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_device.h"
@@ -101,12 +102,15 @@ void ParticleManager::Create()
         return;
     void* storage = MemAlloc(sizeof(ParticleManager), 16, Label18, 0);
     instance = storage != nullptr ? new (storage) ParticleManager() : nullptr;
+    if (instance != nullptr)
+        GlobalCallbacks::Get().Register<GlobalList::RendererKind7Event>(&RendererPrepareCallback);
 }
 
 void ParticleManager::Destroy()
 {
     if (instance == nullptr)
         return;
+    GlobalCallbacks::Get().Unregister<GlobalList::RendererKind7Event>(&RendererPrepareCallback);
     instance->SyncBeforeAccess(true);
     for (uint32_t index = instance->systems.Size(); index-- > 0;)
         instance->systems[index]->SetManagerIndex(-1);
@@ -139,6 +143,12 @@ void ParticleManager::UpdateAndEndFrame()
 {
     FrameUpdateHook();
     EndFrameHook();
+}
+
+void ParticleManager::RendererPrepareCallback(RendererNode* const*, int32_t, Camera*, const Matrix4x4f*)
+{
+    if (instance != nullptr)
+        instance->SyncBeforeAccess(false);
 }
 
 void ParticleManager::Add(ParticleSystem& system)

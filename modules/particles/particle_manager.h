@@ -17,7 +17,10 @@
 #include "core/threads/job_fence.h"
 #include "math/random.h"
 
+class Camera;
 class ParticleSystem;
+class RendererNode;
+struct Matrix4x4f;
 
 class ParticleManager {
 public:
@@ -47,6 +50,10 @@ public:
     static void FrameUpdateHook();
     static void EndFrameHook();
     static void UpdateAndEndFrame();
+    // The particle renderers' list (kind 7) for one camera: the update jobs complete before
+    // the renderer reads a store. The held geometry object stays held.
+    static void RendererPrepareCallback(RendererNode* const* nodes, int32_t count, Camera* camera,
+                                        const Matrix4x4f* worldToCamera);
 
     void FrameUpdate();
     void EndFrame();

@@ -175,6 +175,10 @@ void ParticleSystem::EnsureRenderer()
 void ParticleSystem::AfterFieldsRead()
 {
     main->AfterTransfer();
+    // A module node the read by name did not find was not read, but is clamped all the same.
+    initial->AfterTransfer();
+    emission.AfterTransfer();
+    state->proceduralMode = ComputeProceduralMode();
     state->proceduralSuspended = true;
     if (main->scalingMode != scalingModeBeforeRead)
         state->sendTransformChanged = true;
@@ -185,6 +189,7 @@ void ParticleSystem::OnLoaded(LoadMode mode)
     Component::OnLoaded(mode);
     if (mode == LoadMode::FieldsAnimated)
         return;
+    initial->SeedRandom(*main);
     if (!EntityIsActive(*this) || mode == LoadMode::InPlace)
         return;
     ComputeMatrices();
@@ -208,6 +213,7 @@ void ParticleSystem::Deactivate(DeactivateMode mode)
     state->stopTime = CurrentFrameTime();
     ClearParticles();
     state->playState = ParticleSystemState::Stopped;
+    ComputeBounds();
     Unregister();
 }
 
@@ -249,8 +255,10 @@ void ParticleSystem::Play(bool allowPrewarm)
         state->proceduralSuspended = false;
         state->keepRotation3D = false;
         state->keepSize3D = false;
+        state->proceduralMode = ComputeProceduralMode();
         state->timeAccumulator = 0.0f;
         state->emissionState.Reset(uint32_t(main->randomSeed));
+        initial->SeedRandom(*main);
         state->needsRestart = false;
     }
     state->playState = ParticleSystemState::Playing;
@@ -268,6 +276,7 @@ void ParticleSystem::Stop(bool stopEmittingOnly)
         return;
     ClearParticles();
     state->playState = ParticleSystemState::Stopped;
+    ComputeBounds();
 }
 
 void ParticleSystem::Pause()
@@ -282,6 +291,7 @@ void ParticleSystem::Clear()
     ClearParticles();
     if (state->emissionStopped)
         state->playState = ParticleSystemState::Stopped;
+    ComputeBounds();
 }
 
 void ParticleSystem::ClearParticles()

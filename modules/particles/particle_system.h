@@ -22,6 +22,8 @@
 #include "modules/particles/modules/behaviour_modules.h"
 #include "modules/particles/modules/main_module.h"
 #include "modules/particles/particle_data.h"
+#include "math/aabb.h"
+#include "modules/particles/particle_render_data.h"
 #include "modules/particles/particle_render_share.h"
 #include "modules/particles/particle_system_state.h"
 #include "objects/component.h"
@@ -92,6 +94,49 @@ public:
     // Main thread, after the update job.
     void PostUpdate();
     void ConfigureStreams();
+
+    // ---- Emission ----------------------------------------------------------------------------
+    // n particles for the interval [t0, t1) of m scaled seconds, the first rateCount spread
+    // over it, the rest born at its end; stepsAhead sub-steps still follow in this update.
+    void EmitParticles(float t0, float t1, float m, uint32_t rateCount, uint32_t n, float stepsAhead);
+    // Caps n at the maximum particle count and makes room: the new particles go to the
+    // returned 4-aligned start; realStart is where they end up after FinishSpawn.
+    uint32_t ReserveSpawn(uint32_t& n, uint32_t& realStart);
+    // Start values, start speed and pre-simulation of the particles from alignedStart on;
+    // n drops by those that died within their own sub-step.
+    void SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1, uint32_t rateCount,
+                    float stepsAhead, uint32_t& n);
+    void ApplyStartSpeed(uint32_t first, float time, bool applySpeed);
+    // Moves the last new particles into the gap below alignedStart; the count becomes
+    // realStart + n.
+    void FinishSpawn(uint32_t alignedStart, uint32_t realStart, uint32_t n);
+    // The expected peak count: ceil(largest rate x longest lifetime) plus the largest burst
+    // window within a lifetime.
+    uint32_t EstimateMaxParticles() const;
+    // The store capacity registration reserves (before rounding to 32).
+    uint32_t RegistrationReserve() const;
+    // Estimates above this reserve LargeEstimateReserve instead.
+    static constexpr uint32_t LargeEstimateLimit = 50000;
+    static constexpr uint32_t LargeEstimateReserve = 1024;
+
+    // ---- Bounds ------------------------------------------------------------------------------
+    // boundsMin and boundsMax in simulation space: measured from the particles, or predicted
+    // from the settings in procedural mode, widened by the largest particle size.
+    void ComputeBounds();
+    // The bounds as a world box.
+    AABB ComputeWorldBounds() const;
+    // Whether the particles' motion is a closed-form function of time.
+    bool ComputeProceduralMode() const;
+    // The direction particles leave a system in when no shape module gives one.
+    static constexpr float EmissionAxis[3] = {0.0f, 0.0f, 1.0f};
+    // Times the largest start size, the margin every side of the box moves out by.
+    static constexpr float SizeMarginFactor = 1.0f;
+    // Below this squared speed a stretched particle has no tail.
+    static constexpr float StretchThreshold = 1.0e-12f;
+
+    // ---- Render data ---------------------------------------------------------------------------
+    // Fills the colour and size arrays of a geometry job from the store of a share.
+    static void PrepareRenderData(const ParticleRenderShare& share, ParticleRenderData& out);
 
     static void AdvancePlaybackTime(ParticleSystemState& state, const MainModule& main, float step);
     static float WrapTimeToDuration(const MainModule& main, float time);
@@ -199,7 +244,7 @@ private:
 
     void DestroyModules();
     void StepLoop(float step, uint32_t flags);
-    void RunPass1(uint32_t first, uint32_t end, float dt);
+    void RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]);
     void RunPass2(uint32_t first, float dt);
     void Integrate(uint32_t first, float dt);
     void EndCycle();

@@ -85,6 +85,7 @@ void ParticleSystem::Register()
     if (manager == nullptr)
         return;
     manager->Add(*this);
+    data->Reserve(RegistrationReserve());
 }
 
 void ParticleSystem::Unregister()
@@ -224,8 +225,18 @@ void ParticleSystem::Update(float deltaTime, uint32_t flags, int32_t budget)
         return;
     if (state->IsPlaying()) {
         state->timeAccumulator += scaled;
+        if (!state->emissionStopped && emission.IsEnabled() && emission.rateOverDistance.scalar > 0.0f) {
+            float end = state->time + scaled;
+            end = main->looping != 0 ? std::fmod(end, main->duration) : std::fmin(end, main->duration);
+            const Vector3f& v = state->emitterVelocity;
+            const float velocity[3] = {v.x, v.y, v.z};
+            const uint32_t n =
+                emission.ComputeDistanceEmission(state->emissionState, velocity, state->time, scaled, main->duration);
+            EmitParticles(state->time, end, scaled, n, n, 0.0f);
+        }
         StepLoop(step, flags);
     }
+    ComputeBounds();
 }
 
 float ParticleSystem::ComputeSubStep(float scaledDelta, uint32_t flags)
@@ -255,18 +266,39 @@ void ParticleSystem::StepLoop(float step, uint32_t flags)
         } else {
             x = step;
         }
+        float t0 = state->time;
         if (state->startDelayRemaining == 0.0f)
             AdvancePlaybackTime(*state, *main, x);
+        float t1 = state->time;
+        const float stepsAhead = std::fmax(state->timeAccumulator / x - 1.0f, 0.0f);
         if (main->looping == 0 && state->time >= main->duration)
             EndCycle();
         if ((flags & 2u) == 0) {
-            RunPass1(0, data->ParticleCount(), x);
+            const float dt[4] = {x, x, x, x};
+            RunPass1(0, data->ParticleCount(), dt);
             Integrate(0, x);
             RunPass2(0, x);
         }
-        if (!state->emissionStopped && delayAtZero && state->startDelayRemaining > 0.0f) {
-            state->startDelayRemaining -= x;
-            state->startDelayRemaining = std::fmax(state->startDelayRemaining, 0.0f);
+        if (!state->emissionStopped) {
+            float m = x;
+            if (delayAtZero && state->startDelayRemaining > 0.0f) {
+                state->startDelayRemaining -= x;
+                m = std::fmax(-state->startDelayRemaining, 0.0f);
+                state->startDelayRemaining = std::fmax(state->startDelayRemaining, 0.0f);
+                // The part of the step after the delay ran out plays: the cycle starts
+                // there, so that its first interval has the length it emits for.
+                if (m > 0.0f) {
+                    t0 = state->time;
+                    AdvancePlaybackTime(*state, *main, m);
+                    t1 = state->time;
+                }
+            }
+            if (m > 0.0f && emission.IsEnabled() && (flags & 2u) == 0) {
+                uint32_t rateCount = 0;
+                const uint32_t n =
+                    emission.ComputeEmission(state->emissionState, rateCount, t0, t1, main->duration);
+                EmitParticles(t0, t1, m, rateCount, n, stepsAhead);
+            }
         }
         state->timeAccumulator -= x;
     }
@@ -281,19 +313,14 @@ void ParticleSystem::EndCycle()
     if (data->ParticleCount() == 0) {
         ClearParticles();
         state->playState = ParticleSystemState::Stopped;
+        ComputeBounds();
     }
 }
 
-void ParticleSystem::RunPass1(uint32_t first, uint32_t end, float dt)
+void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4])
 {
-    // The initial module clears the animated velocity every step; its gravity joins it later.
-    (void)dt;
-    float* animated[3] = {data->animatedVelocity[0].Floats(), data->animatedVelocity[1].Floats(),
-                          data->animatedVelocity[2].Floats()};
-    const __m128 zero = _mm_setzero_ps();
-    for (uint32_t index = first & ~3u; index < end; index += 4)
-        for (float* axis : animated)
-            _mm_store_ps(axis + index, zero);
+    const bool clearAngular = angularVelocityByAge->IsEnabled() || angularVelocityBySpeed->IsEnabled();
+    initial->UpdateGravity(*main, *state, *data, first & ~3u, end, dt, clearAngular);
 }
 
 void ParticleSystem::RunPass2(uint32_t first, float dt)
@@ -346,6 +373,8 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
 
 void ParticleSystem::PostUpdate()
 {
+    if (ParticleRenderer* renderer = GetRenderer())
+        renderer->SetBounds(ComputeWorldBounds());
     if (!state->sendTransformChanged)
         return;
     state->sendTransformChanged = false;

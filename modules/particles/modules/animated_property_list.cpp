@@ -94,8 +94,9 @@ void AnimatedPropertyList::Register()
     installed = NewParticleObject<AnimatedPropertyList>();
     if (installed == nullptr)
         return;
-    // No module exposes an animatable setting yet: each module adds its accessor here.
-    installed->Build(nullptr, 0);
+    ParticlePropertyAccessor* const accessors[] = {&InitialModule::PropertyAccessor(),
+                                                   &EmissionModule::PropertyAccessor()};
+    installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);
 }
 
@@ -137,6 +138,12 @@ void SetByte(uint8_t& field, float value)
 {
     SyncJobs();
     field = ToByte(value);
+}
+
+void SetFloat(float& field, float value)
+{
+    SyncJobs();
+    field = value;
 }
 
 }  // namespace ParticleProperty

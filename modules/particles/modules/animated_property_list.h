@@ -76,4 +76,5 @@ uint8_t ToByte(float value);
 void SetCurveScalar(MinMaxCurve& curve, float value);
 void SetInteger(int32_t& field, float value);
 void SetByte(uint8_t& field, float value);
+void SetFloat(float& field, float value);
 }  // namespace ParticleProperty

@@ -1,24 +1,15 @@
 #pragma once
-// The module classes of a particle system that so far hold only the module base: their
-// settings, kernels and stored fields join them one behaviour at a time. Each keeps its
-// class name as the name of its stored node.
+// The module classes of a particle system, each with its class name as the name of its
+// stored node. Those declared here so far hold only the module base: their settings, kernels
+// and stored fields join them one behaviour at a time.
 
+#include "modules/particles/modules/emission_module.h"
+#include "modules/particles/modules/initial_module.h"
 #include "modules/particles/modules/particle_module.h"
-
-// Start values of new particles; also the maximum particle count.
-struct InitialModule : ParticleModule {
-    static constexpr const char* TypeName = "InitialModule";
-};
 
 // Where and in which direction particles are born.
 struct ParticleShape : ParticleModule {
     static constexpr const char* TypeName = "ParticleShape";
-};
-
-// How many particles are born; the one module that starts enabled.
-struct EmissionModule : ParticleModule {
-    static constexpr const char* TypeName = "EmissionModule";
-    EmissionModule() { enabled = 1; }
 };
 
 struct ParticleSizeOverLifetime : ParticleModule {

@@ -76,10 +76,8 @@ ColorRGBA32* MinMaxGradient::Evaluate4BothFixed(ColorRGBA32 out[4], __m128 times
     return Evaluate<true, true>(*this, out, times, randoms);
 }
 
-ColorRGBA32* MinMaxGradient::EvaluateOne(ColorRGBA32* out, float time, float random) const
+void MinMaxGradient::DispatchPacked4(uint32_t out[4], __m128 times, __m128 randoms) const
 {
-    const __m128 times = _mm_set1_ps(time);
-    const __m128 randoms = _mm_set1_ps(random);
     alignas(16) ColorRGBA32 lanes[4];
     const bool maxFixed = maxGradient.mode != 0;
     if (minGradient.mode != 0) {
@@ -92,6 +90,14 @@ ColorRGBA32* MinMaxGradient::EvaluateOne(ColorRGBA32* out, float time, float ran
     } else {
         Evaluate4Blend(lanes, times, randoms);
     }
-    *out = lanes[0];
+    static_assert(sizeof lanes == 4 * sizeof(uint32_t));
+    std::memcpy(out, lanes, sizeof lanes);
+}
+
+ColorRGBA32* MinMaxGradient::EvaluateOne(ColorRGBA32* out, float time, float random) const
+{
+    alignas(16) uint32_t lanes[4];
+    DispatchPacked4(lanes, _mm_set1_ps(time), _mm_set1_ps(random));
+    std::memcpy(static_cast<void*>(out), &lanes[0], sizeof(uint32_t));
     return out;
 }

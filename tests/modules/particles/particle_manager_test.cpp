@@ -206,7 +206,8 @@ namespace {
 
 TEST_F(ParticleManagerTest, PlaybackTimeWaitsOutTheStartDelayWrapsOnceAndEndsACycle)
 {
-    // A start delay of 0.5 s over steps of 0.3 s: the clock starts once the delay ran out.
+    // A start delay of 0.5 s over steps of 0.3 s: the clock starts once the delay ran out,
+    // with the part of the step after it.
     time->SetMaximumParticleDelta(1.0f);
     ParticleSystem* delayed = MakeSystem("delayed");
     delayed->GetMain().startDelay.SetScalar(0.5f);
@@ -217,8 +218,8 @@ TEST_F(ParticleManagerTest, PlaybackTimeWaitsOutTheStartDelayWrapsOnceAndEndsACy
         times.push_back(delayed->GetState().time);
     }
     EXPECT_EQ(times[0], 0.0f);
-    EXPECT_EQ(times[1], 0.0f);
-    EXPECT_NEAR(times[2], 0.3f, 1e-6f);
+    EXPECT_NEAR(times[1], 0.1f, 1e-6f);
+    EXPECT_NEAR(times[2], 0.4f, 1e-6f);
 
     // A looping system past its duration twice in one step wraps once.
     ParticleSystemState state;
@@ -239,6 +240,7 @@ TEST_F(ParticleManagerTest, PlaybackTimeWaitsOutTheStartDelayWrapsOnceAndEndsACy
     ParticleSystem* once = MakeSystem("once");
     once->GetMain().looping = 0;
     once->GetMain().duration = 0.5f;
+    once->emission.enabled = 0;
     once->Play();
     once->Update(0.3f, 0, 0);
     EXPECT_TRUE(once->GetState().IsPlaying());

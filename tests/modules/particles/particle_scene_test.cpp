@@ -160,7 +160,8 @@ TEST_F(ParticleSceneTest, LoadedParticlesMoveByTheirVelocitiesAndExpireOnTime)
     EXPECT_TRUE(system.GetState().IsPlaying());
     EXPECT_EQ(system.GetMain().duration, 10.0f);
 
-    // Ten particles, each told apart by its own x velocity.
+    // Ten particles, each told apart by its own x velocity, and no others.
+    system.emission.enabled = 0;
     constexpr int Count = 10;
     std::vector<Vector3f> starts, velocities;
     std::vector<float> lifetimes;

@@ -1,0 +1,348 @@
+// The start-value kernels of the initial module: particles reserved at the end of the store,
+// particles of a recorded batch, and records a script emits. All draw from the module's own
+// generator in a fixed order per group of four, so equal seeds give equal particles.
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include "math/matrix4x4.h"
+#include "math/vector3.h"
+#include "modules/particles/modules/initial_module.h"
+#include "modules/particles/modules/main_module.h"
+#include "modules/particles/particle_constants.h"
+#include "modules/particles/particle_data.h"
+#include "modules/particles/particle_random.h"
+#include "modules/particles/particle_record.h"
+
+namespace {
+// Bounds the reciprocal square root of a zero length, so that the product stays finite.
+constexpr float MaxInverseLength = 1.0e18f;
+
+__m128 NextRandom(RandomState4& random)
+{
+    alignas(16) float values[4];
+    random.NextFloat(values);
+    return _mm_load_ps(values);
+}
+
+__m128 Eval(MinMaxCurve& curve, __m128 age, RandomState4& random) { return curve.Eval4(age, NextRandom(random)); }
+
+__m128 NonNegative(__m128 value) { return _mm_max_ps(value, _mm_setzero_ps()); }
+
+// 1 / value: the estimate refined by two Newton steps, the estimate itself where the steps
+// give NaN (an infinite value).
+__m128 Reciprocal(__m128 value)
+{
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 estimate = _mm_rcp_ps(value);
+    __m128 refined = _mm_mul_ps(estimate, _mm_sub_ps(two, _mm_mul_ps(value, estimate)));
+    refined = _mm_mul_ps(refined, _mm_sub_ps(two, _mm_mul_ps(value, refined)));
+    const __m128 valid = _mm_cmpord_ps(refined, refined);
+    return _mm_or_ps(_mm_and_ps(valid, refined), _mm_andnot_ps(valid, estimate));
+}
+
+// The emission matrix's z axis normalised, or zero when it is too short.
+void EmissionDirection(const Matrix4x4f& emission, float (&out)[3])
+{
+    const float* axis = emission.data + 8;
+    const float q = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+    if (q <= InitialModule::Epsilon) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    const __m128 lengthSquared = _mm_set_ss(q);
+    __m128 y = _mm_min_ss(_mm_rsqrt_ss(lengthSquared), _mm_set_ss(MaxInverseLength));
+    y = _mm_mul_ss(_mm_mul_ss(_mm_set_ss(0.5f), y),
+                   _mm_sub_ss(_mm_set_ss(3.0f), _mm_mul_ss(lengthSquared, _mm_mul_ss(y, y))));
+    const float inverse = _mm_cvtss_f32(y);
+    for (int i = 0; i < 3; ++i)
+        out[i] = axis[i] * inverse;
+}
+
+// -1 where the particle's own flip value is at most the chance, else 1.
+__m128 FlipSigns(const uint32_t (&seeds)[4], float chance)
+{
+    alignas(16) float values[4];
+    for (int lane = 0; lane < 4; ++lane)
+        values[lane] = ParticleRandom::ForUse(seeds[lane], InitialModule::FlipSeedOffset);
+    const __m128 keep = _mm_cmpgt_ps(_mm_load_ps(values), _mm_set1_ps(chance));
+    return _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(1.0f)), _mm_andnot_ps(keep, _mm_set1_ps(-1.0f)));
+}
+
+// The normalised emission time of the start curves, divided in double precision.
+__m128 NormalisedTime(float time, const MainModule& main)
+{
+    return _mm_set1_ps(float(double(time) / double(main.duration)));
+}
+
+// Writes of one kernel: non-temporal to whole aligned groups, or plain to any start.
+struct StreamingWrites {
+    static void Floats(ParticleStream& stream, uint32_t at, __m128 value) { _mm_stream_ps(stream.Floats() + at, value); }
+    static void Words(ParticleStream& stream, uint32_t at, __m128i value)
+    {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(stream.Words() + at), value);
+    }
+};
+struct UnalignedWrites {
+    static void Floats(ParticleStream& stream, uint32_t at, __m128 value) { _mm_storeu_ps(stream.Floats() + at, value); }
+    static void Words(ParticleStream& stream, uint32_t at, __m128i value)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(stream.Words() + at), value);
+    }
+};
+
+__m128i LoadWords(const uint32_t (&words)[4]) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words)); }
+
+// The streams and side structures that new particles start empty in: sub-emitter values,
+// light and trigger bits and custom data, and (when asked) the point rings.
+template <class Writes>
+void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
+{
+    const __m128 zero = _mm_setzero_ps();
+    for (uint32_t k = 0; k < data.subEmitterStreamCount; ++k)
+        Writes::Floats(data.subEmitterStreams[k], at, zero);
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+        const uint32_t index = at + lane;
+        if (data.hasLightBits && index < data.lightBits.BitCount())
+            data.lightBits.BitAt(index) = false;
+        if (data.hasTriggerStateBits && index < data.triggerStateBits.BitCount())
+            data.triggerStateBits.BitAt(index) = false;
+        for (int row = 0; row < 2; ++row)
+            if (data.customDataAllocated[row] && index < data.customData[row].Size())
+                data.customData[row][index] = Vector4f();
+        if (pointRings && data.hasPointHistory && index < data.pointHistory.particles) {
+            data.pointHistory.head[index] = int32_t(data.pointHistory.pointsPerParticle) - 1;
+            data.pointHistory.start[index] = 0;
+            data.pointHistory.used[index] = 0;
+        }
+    }
+}
+}  // namespace
+
+void InitialModule::InitNewParticles(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,
+                                     uint32_t first, float time)
+{
+    using W = StreamingWrites;
+    const uint32_t count = data.ParticleCount();
+    const __m128 t = NormalisedTime(time, main);
+    float direction[3];
+    EmissionDirection(emission, direction);
+    const __m128 origin[3] = {_mm_set1_ps(emission.data[12]), _mm_set1_ps(emission.data[13]),
+                              _mm_set1_ps(emission.data[14])};
+    const __m128 directions[3] = {_mm_set1_ps(direction[0]), _mm_set1_ps(direction[1]), _mm_set1_ps(direction[2])};
+    // The parent's colour as 16-bit channel multipliers, r g b a in byte order.
+    const __m128i parent = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(parentColor)), _mm_setzero_si128());
+    const __m128i parentChannels = _mm_unpacklo_epi64(parent, parent);
+    const double axisLength = double(parentAxis[0]) * parentAxis[0] + double(parentAxis[1]) * parentAxis[1] +
+                              double(parentAxis[2]) * parentAxis[2];
+    const float* axis = axisLength > AxisEpsilon ? parentAxis : kParticleDefaultAxis;
+    const __m128 zero = _mm_setzero_ps();
+    for (uint32_t at = first; at < count; at += 4) {
+        alignas(16) uint32_t seeds[4];
+        random.Next(seeds);
+        W::Words(data.randomSeed, at, LoadWords(seeds));
+        const __m128 flip = FlipSigns(seeds, flipChance);
+        for (int i = 0; i < 3; ++i) {
+            W::Floats(data.position[i], at, origin[i]);
+            W::Floats(data.velocity[i], at, directions[i]);
+            W::Floats(data.animatedVelocity[i], at, zero);
+        }
+        W::Floats(data.ageFraction, at, zero);
+        const __m128 life = _mm_max_ps(Eval(lifetime, t, random), _mm_set1_ps(Epsilon));
+        W::Floats(data.inverseStartLifetime, at, Reciprocal(life));
+
+        const __m128 sizeValue = NonNegative(Eval(sizeX, t, random));
+        W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, _mm_set1_ps(parentSizeScale[0])));
+        if (data.hasSize3D) {
+            const __m128 y = sizePerAxis != 0 ? NonNegative(Eval(sizeY, t, random)) : sizeValue;
+            const __m128 z = sizePerAxis != 0 ? NonNegative(Eval(sizeZ, t, random)) : sizeValue;
+            W::Floats(data.size[1], at, _mm_mul_ps(y, _mm_set1_ps(parentSizeScale[1])));
+            W::Floats(data.size[2], at, _mm_mul_ps(z, _mm_set1_ps(parentSizeScale[2])));
+        }
+        const __m128 rz = _mm_add_ps(Eval(rotationZ, t, random), _mm_set1_ps(parentRotation[2]));
+        W::Floats(data.rotation[2], at, _mm_mul_ps(rz, flip));
+        if (data.hasRotation3D) {
+            __m128 rx = zero;
+            __m128 ry = zero;
+            if (rotationPerAxis != 0) {
+                rx = _mm_mul_ps(_mm_add_ps(Eval(rotationX, t, random), _mm_set1_ps(parentRotation[0])), flip);
+                ry = _mm_mul_ps(_mm_add_ps(Eval(rotationY, t, random), _mm_set1_ps(parentRotation[1])), flip);
+            }
+            W::Floats(data.rotation[0], at, rx);
+            W::Floats(data.rotation[1], at, ry);
+        }
+        if (data.hasAngularVelocity)
+            for (int i = data.hasRotation3D ? 0 : 2; i < 3; ++i)
+                W::Floats(data.angularVelocity[i], at, zero);
+        if (data.hasBirthEmitterVelocity)
+            for (int i = 0; i < 3; ++i)
+                W::Floats(data.birthEmitterVelocity[i], at, zero);
+
+        alignas(16) uint32_t colors[4];
+        startColor.DispatchPacked4(colors, t, NextRandom(random));
+        // Per channel (c * e + round + ((c * e + round) >> 8)) >> 8, in 16-bit lanes.
+        const __m128i packed = LoadWords(colors);
+        const __m128i round = _mm_set1_epi16(int16_t(ColorRound));
+        __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(packed, _mm_setzero_si128()), parentChannels), round);
+        __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(packed, _mm_setzero_si128()), parentChannels), round);
+        low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
+        high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
+        W::Words(data.color, at, _mm_packus_epi16(low, high));
+
+        if (data.hasRotationAxis)
+            for (int i = 0; i < 3; ++i)
+                W::Floats(data.rotationAxis[i], at, _mm_set1_ps(axis[i]));
+        ClearSideData<W>(data, at, true);
+    }
+    _mm_sfence();
+}
+
+void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,
+                              const Vector3f& emitterVelocity, const EmissionBatch& batch, uint32_t& runningIndex)
+{
+    using W = UnalignedWrites;
+    const __m128 t = NormalisedTime(batch.time, main);
+    float direction[3];
+    EmissionDirection(emission, direction);
+    const __m128 zero = _mm_setzero_ps();
+    const float birthVelocity[3] = {emitterVelocity.x, emitterVelocity.y, emitterVelocity.z};
+    __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128 rateLanes = _mm_set1_ps(float(batch.rateCount));
+    for (uint32_t k = 0; k < batch.count; k += 4, lanes = _mm_add_ps(lanes, _mm_set1_ps(4.0f))) {
+        const __m128 spread = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(batch.phase), lanes), _mm_set1_ps(batch.spacing));
+        const __m128 offset = _mm_and_ps(_mm_cmplt_ps(lanes, rateLanes), spread);
+        const __m128 life = _mm_max_ps(Eval(lifetime, t, random), _mm_set1_ps(Epsilon));
+        const __m128 remaining = _mm_sub_ps(_mm_sub_ps(life, _mm_set1_ps(batch.age)), offset);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(remaining, zero)) == 0)
+            continue;
+        const __m128 inverse = Reciprocal(life);
+        const uint32_t at = runningIndex;
+        runningIndex += batch.count - k < 4 ? batch.count - k : 4;
+
+        alignas(16) uint32_t seeds[4];
+        random.Next(seeds);
+        W::Words(data.randomSeed, at, LoadWords(seeds));
+        const __m128 flip = FlipSigns(seeds, flipChance);
+        for (int i = 0; i < 3; ++i) {
+            W::Floats(data.position[i], at, _mm_set1_ps(emission.data[12 + i]));
+            W::Floats(data.velocity[i], at, _mm_set1_ps(direction[i]));
+            W::Floats(data.animatedVelocity[i], at, zero);
+        }
+        const __m128 age = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(remaining, inverse));
+        W::Floats(data.ageFraction, at, _mm_mul_ps(age, _mm_set1_ps(kParticleEndOfLife)));
+        W::Floats(data.inverseStartLifetime, at, inverse);
+
+        const __m128 sizeValue = NonNegative(Eval(sizeX, t, random));
+        W::Floats(data.size[0], at, sizeValue);
+        if (data.hasSize3D) {
+            const __m128 y = sizePerAxis != 0 ? NonNegative(Eval(sizeY, t, random)) : sizeValue;
+            const __m128 z = sizePerAxis != 0 ? NonNegative(Eval(sizeZ, t, random)) : sizeValue;
+            W::Floats(data.size[1], at, y);
+            W::Floats(data.size[2], at, z);
+        }
+        W::Floats(data.rotation[2], at, _mm_mul_ps(flip, Eval(rotationZ, t, random)));
+        if (data.hasRotation3D) {
+            const bool perAxis = rotationPerAxis != 0;
+            W::Floats(data.rotation[0], at, perAxis ? _mm_mul_ps(flip, Eval(rotationX, t, random)) : zero);
+            W::Floats(data.rotation[1], at, perAxis ? _mm_mul_ps(flip, Eval(rotationY, t, random)) : zero);
+        }
+        if (data.hasAngularVelocity)
+            for (int i = data.hasRotation3D ? 0 : 2; i < 3; ++i)
+                W::Floats(data.angularVelocity[i], at, zero);
+        if (data.hasBirthEmitterVelocity)
+            for (int i = 0; i < 3; ++i)
+                W::Floats(data.birthEmitterVelocity[i], at, _mm_set1_ps(birthVelocity[i]));
+        alignas(16) uint32_t colors[4];
+        startColor.DispatchPacked4(colors, t, NextRandom(random));
+        W::Words(data.color, at, LoadWords(colors));
+        if (data.hasRotationAxis)
+            for (int i = 0; i < 3; ++i)
+                W::Floats(data.rotationAxis[i], at, _mm_set1_ps(kParticleDefaultAxis[i]));
+        ClearSideData<W>(data, at, false);
+    }
+}
+
+void InitialModule::FillParticleRecords(const MainModule& main, const ParticleData& data, const Matrix4x4f& emission,
+                                        uint32_t supplied, ParticleRecord* records, uint32_t count)
+{
+    (void)main;
+    const uint32_t blocks = (count + 3) / 4;
+    const __m128 t = _mm_setzero_ps();
+    alignas(16) float lanes[3][4];
+    auto store = [&](int row, __m128 value) { _mm_store_ps(lanes[row], value); };
+    if ((supplied & SuppliesPosition) == 0)
+        for (uint32_t i = 0; i < count; ++i)
+            for (int a = 0; a < 3; ++a)
+                records[i].position[a] = emission.data[12 + a];
+    if ((supplied & SuppliesVelocity) == 0)
+        for (uint32_t i = 0; i < count; ++i)
+            for (int a = 0; a < 3; ++a)
+                records[i].velocity[a] = emission.Get(a, 0) * Forward[0] + emission.Get(a, 1) * Forward[1] +
+                                         emission.Get(a, 2) * Forward[2];
+    if ((supplied & SuppliesRotationAxis) == 0 && data.hasRotationAxis)
+        for (uint32_t i = 0; i < count; ++i)
+            for (int a = 0; a < 3; ++a)
+                records[i].rotationAxis[a] = Forward[a];
+    if ((supplied & SuppliesRotation) == 0) {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            store(2, Eval(rotationZ, t, random));
+            if (data.hasRotation3D) {
+                store(1, Eval(rotationY, t, random));
+                store(0, Eval(rotationX, t, random));
+            } else {
+                store(1, _mm_setzero_ps());
+                store(0, _mm_setzero_ps());
+            }
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                for (int a = 0; a < 3; ++a)
+                    records[b * 4 + lane].rotation[a] = lanes[a][lane];
+        }
+    }
+    if ((supplied & SuppliesAngularVelocity) == 0)
+        for (uint32_t i = 0; i < count; ++i)
+            for (int a = 0; a < 3; ++a)
+                records[i].angularVelocity[a] = 0.0f;
+    if ((supplied & SuppliesSize) == 0) {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            if (data.hasSize3D) {
+                store(2, NonNegative(Eval(sizeZ, t, random)));
+                store(1, NonNegative(Eval(sizeY, t, random)));
+                store(0, NonNegative(Eval(sizeX, t, random)));
+            } else {
+                const __m128 size = NonNegative(Eval(sizeX, t, random));
+                store(0, size);
+                store(1, size);
+                store(2, size);
+            }
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                for (int a = 0; a < 3; ++a)
+                    records[b * 4 + lane].size[a] = lanes[a][lane];
+        }
+    }
+    if ((supplied & SuppliesColor) == 0) {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            alignas(16) uint32_t colors[4];
+            startColor.DispatchPacked4(colors, t, NextRandom(random));
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                records[b * 4 + lane].color = colors[lane];
+        }
+    }
+    if ((supplied & SuppliesRandomSeed) == 0) {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            alignas(16) uint32_t seeds[4];
+            random.Next(seeds);
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                records[b * 4 + lane].randomSeed = seeds[lane];
+        }
+    }
+    if ((supplied & SuppliesLifetime) != 0) {
+        for (uint32_t i = 0; i < count; ++i)
+            records[i].remainingLifetime = records[i].startLifetime;
+    } else {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            store(0, _mm_max_ps(Eval(lifetime, t, random), _mm_set1_ps(Epsilon)));
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                records[b * 4 + lane].remainingLifetime = records[b * 4 + lane].startLifetime = lanes[0][lane];
+        }
+    }
+}
