@@ -263,6 +263,9 @@ int main(int argc, char** argv)
     if (StartupInterrupted())
         return EndInterruptedStartup(Started::Engine, scripts);
     ApplyStartupScreenSettings();
+    // The player plays from its first scene on: what that scene starts on load (a particle
+    // system that plays on load) sees the engine running.
+    SetGlobalFlag(true);
     StartFirstScene(false);
     if (StartupInterrupted())
         return EndInterruptedStartup(Started::Engine, scripts);
@@ -271,7 +274,6 @@ int main(int argc, char** argv)
     Say("first scene " + scenePath + " loaded (" + std::to_string(roots) + " roots)");
     ReportEmptyExpectedSlots();
 
-    SetGlobalFlag(true);
     SetGraphicsActive(true);
     int64_t framesRun = 0;
     bool quit = false;

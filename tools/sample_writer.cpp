@@ -41,6 +41,8 @@
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_flags.h"
 #include "graphics/shader.h"
+#include "modules/particles/particle_system.h"
+#include "modules/particles/render/particle_renderer.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
@@ -69,6 +71,19 @@ constexpr const char* SampleScriptClass = "Spinner";
 constexpr int32_t SampleRootTag = 2;
 constexpr int64_t ScriptAssetLocalId = 5;
 constexpr int64_t BehaviourLocalId = 6;
+// The fountain: a particle system whose emitter axis (its local z) points up, emitting 20
+// particles a second that live 2 s, leave at 5 units a second and fall under gravity, from a
+// fixed seed so that every run plays the same particles.
+constexpr int64_t FountainEntityLocalId = 7;
+constexpr int64_t FountainTransformLocalId = 8;
+constexpr int64_t FountainSystemLocalId = 9;
+constexpr int64_t FountainRendererLocalId = 10;
+constexpr float FountainRate = 20.0f;
+constexpr float FountainLifetime = 2.0f;
+constexpr float FountainSpeed = 5.0f;
+constexpr float FountainGravityScale = 1.0f;
+constexpr int32_t FountainSeed = 1234;
+constexpr float HalfTurnSine = 0.70710678f;
 
 // Script field values stored after a behaviour's native part, under the names and in the
 // layout of the script class's own fields (an int, a float, a string and a reference to a
@@ -320,6 +335,27 @@ bool WriteBehaviourFixture(const std::string& folder)
     return file.Write(folder);
 }
 
+void MakeFountain(SampleFile& scene, Entity& root)
+{
+    Entity* fountain = MakeEntityWithTransform(scene, FountainEntityLocalId, FountainTransformLocalId);
+    fountain->SetName("fountain");
+    Transform::SetParent(fountain->GetTransform(), root.GetTransform(), 0);
+    // A quarter turn about x takes the local z axis to the world's up.
+    fountain->GetTransform()->SetLocalRotation(Quaternionf(-HalfTurnSine, 0.0f, 0.0f, HalfTurnSine));
+    auto* system = static_cast<ParticleSystem*>(scene.Make(ParticleSystem::typeRecord, FountainSystemLocalId));
+    MainModule& main = system->GetMain();
+    main.autoRandomSeed = 0;
+    main.randomSeed = FountainSeed;
+    system->emission.rateOverTime.SetScalar(FountainRate);
+    system->initial->lifetime.SetScalar(FountainLifetime);
+    system->initial->speed.SetScalar(FountainSpeed);
+    system->initial->gravityScale.SetScalar(FountainGravityScale);
+    // Stored active, so that the system plays once its entity is loaded.
+    fountain->Activate();
+    fountain->AddComponentInternal(system);
+    fountain->AddComponentInternal(static_cast<Component*>(scene.Make(ParticleRenderer::typeRecord, FountainRendererLocalId)));
+}
+
 bool WriteSample(const std::string& folder, bool withScriptCore)
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
@@ -357,6 +393,8 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     AddScriptedBehaviour(scene, *root, ScriptAssetLocalId, BehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        SampleScriptClass});
+
+    MakeFountain(scene, *root);
 
     return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }

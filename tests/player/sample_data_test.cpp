@@ -9,6 +9,7 @@
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module.h"
 #include "modules/network/multiplayer/multiplayer_module.h"
+#include "modules/particles/particles_module.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
 #include "scripting/script_asset.h"
@@ -39,8 +40,12 @@ protected:
         EngineTestLibrary multiplayer;
         multiplayer.registerClasses = &MultiplayerModule::RegisterClasses;
         multiplayer.registerTransfers = &MultiplayerModule::RegisterTransfers;
+        // The first scene's fountain is a particle system of the particle module.
+        EngineTestLibrary particles;
+        particles.registerClasses = &ParticlesModule::RegisterClasses;
+        particles.registerTransfers = &ParticlesModule::RegisterTransfers;
         options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary(),
-                             RenderTestLibrary(), audio, multiplayer};
+                             RenderTestLibrary(), audio, multiplayer, particles};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
     }
     void TearDown() override
