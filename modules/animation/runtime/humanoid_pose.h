@@ -40,7 +40,10 @@ inline constexpr const char* SecondHandPose = "secondHandPose";
 inline constexpr const char* TranslationDof = "translationDof";
 }  // namespace HumanoidField
 
+struct ClipPlayback;
+struct ClipRuntimeDefinition;
 struct HumanoidDescription;
+struct RootMotionRecord;
 
 // One node's transform (the controller's pose maths calls it Xform).
 struct TrsTransform {
@@ -52,6 +55,10 @@ struct TrsTransform {
     static constexpr uint32_t MinimumStreamSize = 40;
 
     static TrsTransform Identity() { return TrsTransform{}; }
+    static const TrsTransform& Select(bool flag, const TrsTransform& a, const TrsTransform& b) { return flag ? a : b; }
+    // t composed |n| times (positions and rotations; scale one); the identity for 0
+    // (clip_root_motion.cpp).
+    static TrsTransform Power(const TrsTransform& t, int64_t n);
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -187,6 +194,18 @@ struct HumanoidPose {
     // chest to spine, each shoulder's two DoF to its upper arm's first two by FoldRatioA and
     // FoldRatioB.
     static void FoldMissingBoneDof(const HumanoidDescription& description, HumanoidPose& pose);
+
+    // A humanoid clip's pose (clip_root_motion.cpp). From the count sampled values: root from
+    // curve group 7, goals from 14 + 7k (positions and rotations), the DoF from their curves.
+    static void FromClipValues(const ClipRuntimeDefinition& definition, const float* values, uint32_t count,
+                               HumanoidPose& pose);
+    // The same from the first value of each curve's value pair.
+    static void FromClipStartValues(const ClipRuntimeDefinition& definition, HumanoidPose& pose);
+    // The pose at the playback's current time: the values, the loop mismatch added by the cycle
+    // fraction when the clip blends its loop, mirrored when asked, the root taken from the
+    // record that ClipRootMotion::Compute filled and the goals carried by it.
+    static void EvaluateClip(const ClipRuntimeDefinition& definition, const ClipPlayback& playback,
+                             const float* values, const RootMotionRecord& record, HumanoidPose& pose);
 };
 
 // The quaternion scaled to unit length (estimate and one Newton step; zero stays zero).
