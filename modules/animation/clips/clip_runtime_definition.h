@@ -66,9 +66,8 @@ struct ClipData {
         BlobFields::Record(visitor, ClipRuntimeField::ValueLayout, valueLayout);
     }
 
-    // Sampling (modules/animation/runtime/clip_sampling.cpp). Every curve of the three parts
-    // at time, into the buffer: the streamed values, then the dense, then the cache's count of
-    // constants. Data read from outside must have passed Validate first.
+    // Sampling (modules/animation/runtime/clip_sampling.cpp). Every curve at time, into the
+    // buffer: the streamed values, then the dense, then the cache's count of constants. Data read from outside must have passed Validate first.
     static void Sample(const ClipData& data, float time, ClipSampleCache& cache, ClipSampleBuffer& buffer);
     static uint32_t CurveCount(const ClipRuntimeDefinition& definition);
     // Whether the sampling walk can trust the data: streamed frames tile the words exactly,

@@ -1,6 +1,7 @@
 #pragma once
 // Clip time and clip sampling: a state's normalised time turned into a clip time, and the
-// three parts of a prepared clip evaluated at a clip time into one flat array of floats.
+// streamed, dense and constant curves of a prepared clip evaluated at a clip time into one
+// flat array of floats.
 //
 // Streamed data is a sequence of frames {f32 time; u32 key count n; n keys of {u32 curve;
 // f32 c3, c2, c1, c0}}, ascending in time and ended by a frame at +infinity. A key's value at

@@ -1,6 +1,6 @@
-// The seeds of the clip sampling fuzz target (fuzz/clip_sampling_fuzz.cpp): clips with each
-// part alone and all three, the looping humanoid clip in both byte orders and by name, and a
-// stream without its terminating frame. The test reads every seed back in its context and
+// The seeds of the clip sampling fuzz target (fuzz/clip_sampling_fuzz.cpp): clips with only
+// streamed, only dense or only constant curves and with all three, the looping humanoid clip
+// in both byte orders and by name, and a stream without its terminating frame. The test reads every seed back in its context and
 // checks what the clip data check says; with ENGINE_WRITE_FUZZ_SEEDS set to a folder
 // (fuzz/clip_sampling_corpus) it also writes them there.
 
