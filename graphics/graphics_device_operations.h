@@ -6,7 +6,8 @@
 //   Base  the device base implements it (transform state, render-target queries, texture
 //         ids, the write jobs, immediate mode, the second flag byte, the stereo mode);
 //   Null  the base reports it unsupported; the null device answers it with a defined value
-//         (readiness, status, fresh handles, CPU-backed buffers and surfaces);
+//         (readiness, status, fresh handles, CPU-backed buffers and surfaces, the
+//         viewport);
 //   Open  the base reports it unsupported; the null device accepts it and does nothing.
 // GraphicsDevice declares one virtual member per entry, in this order, so the slot number of
 // an operation is its place in the table; the recording device logs every entry by number.
@@ -64,8 +65,8 @@
     X(43, Base, const Matrix4x4f&, GetDeviceProjectionMatrix, (), ()) \
     X(44, Open, void, CalculateDeviceProjectionMatrix, (Matrix4x4f& matrix, bool capabilityFlag, bool invertProjection), (matrix, capabilityFlag, invertProjection)) \
     X(45, Base, void, SetInvertProjection, (bool invert), (invert)) \
-    X(46, Open, void, SetViewport, (const RectInt& rect), (rect)) \
-    X(47, Open, void, GetViewport, (RectInt* out), (out)) \
+    X(46, Null, void, SetViewport, (const RectInt& rect), (rect)) \
+    X(47, Null, void, GetViewport, (RectInt* out), (out)) \
     X(48, Open, void, SetScissorRect, (const RectInt& rect), (rect)) \
     X(49, Open, void, DisableScissor, (), ()) \
     X(50, Open, bool, IsScissorEnabled, (), ()) \

@@ -97,6 +97,24 @@ namespace RenderSurfaceFlag {
 constexpr uint32_t CreationFailed = 0x80000000u;
 }  // namespace RenderSurfaceFlag
 
+// The creation flags a render texture gives its colour and depth surfaces; the back end reads
+// them to choose the resource it makes.
+namespace ColorSurfaceFlag {
+constexpr uint32_t Mips = 2;
+constexpr uint32_t SRGB = 4;
+constexpr uint32_t ExtendedUsage = 16;
+constexpr uint32_t NoTextureId = 64;
+constexpr uint32_t AutoGenerateMips = 128;
+constexpr uint32_t TargetUsage = 1024;
+}  // namespace ColorSurfaceFlag
+
+namespace DepthSurfaceFlag {
+constexpr uint32_t Shadowmap = 8;
+constexpr uint32_t Option = 32;
+constexpr uint32_t NoTextureId = 64;
+constexpr uint32_t NoDepth = 4096;
+}  // namespace DepthSurfaceFlag
+
 // What BindRenderTargets binds: up to eight colour surfaces and one depth surface, and the
 // mip level, cube face and depth slice that the device's active render-target record keeps.
 struct RenderTargetSetup {

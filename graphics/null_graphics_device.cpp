@@ -80,6 +80,15 @@ void NullGraphicsDevice::ResizeBackBuffer(int32_t width, int32_t height)
 {
     backBufferColorSurface.width = backBufferDepthSurface.width = width;
     backBufferColorSurface.height = backBufferDepthSurface.height = height;
+    viewport = RectInt{0, 0, width, height};
+}
+
+void NullGraphicsDevice::SetViewport(const RectInt& rect) { viewport = rect; }
+
+void NullGraphicsDevice::GetViewport(RectInt* out)
+{
+    if (out != nullptr)
+        *out = viewport;
 }
 
 void NullGraphicsDevice::ReportCapabilities() const

@@ -86,6 +86,8 @@ private:
     DynamicArray<NativeTextureEntry> nativeTextures{LabelGraphicsDevice};
     RenderSurface backBufferColorSurface;
     RenderSurface backBufferDepthSurface;
+    // What GetViewport answers: the last SetViewport, else the whole back buffer.
+    RectInt viewport;
     uint32_t nextHandle = 0;
     DeviceFence nextFence = 0;
 };

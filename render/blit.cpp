@@ -9,7 +9,7 @@
 #include "graphics/texture/render_texture.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_draw_passes.h"
-#include "render/camera/device_matrix_scope.h"
+#include "graphics/device_matrix_scope.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "render/batched_node_draw.h"
 #include "render/blit.h"
 #include "render/camera/camera.h"
-#include "render/camera/device_matrix_scope.h"
+#include "graphics/device_matrix_scope.h"
 #include "render/instancing_batch.h"
 #include "render/render_node.h"
 #include "render/camera/renderable_registry.h"

@@ -1,13 +1,29 @@
 #pragma once
 // Internal to the OpenGL back end: the device's render surfaces. The back buffer is a
 // framebuffer object of two renderbuffers (RGBA8 colour, 24-bit depth with 8-bit stencil) that
-// the device's back-buffer surface records describe; every other surface record carries one
-// renderbuffer of its own. Read-back returns the back buffer's rows top row first. The device's
-// context is current whenever the helper is called.
+// the device's back-buffer surface records describe. Every other surface record carries a GL
+// object of its own:
+// - a single-sampled surface with a texture id is a texture object registered under that id
+//   (colour RGBA8 or sRGB with the levels its mip flag asks; depth 24-bit with stencil, compared
+//   against a reference when it is a shadow map), so that draws sample it by the id;
+// - a multisampled surface, or one without a texture id, is a renderbuffer; multisampled colour
+//   reaches its texture by a resolve (glBlitFramebuffer into the resolved surface);
+// - a depth surface created without depth has no object.
+// Render-texture targets are drawn through one framebuffer object whose attachments each bind
+// sets. Read-back returns the back buffer's rows top row first. The device's context is current
+// whenever the helper is called.
 
 #include <cstdint>
 
 #include "graphics/graphics_device_types.h"
+
+class GLDeviceTextures;
+
+// A render surface of this device: the head, then its GL object (one of the two, or neither).
+struct GLSurface : RenderSurface {
+    uint32_t renderbuffer = 0;
+    uint32_t texture = 0;
+};
 
 class GLDeviceSurfaces {
 public:
@@ -20,23 +36,46 @@ public:
     // Makes the back buffer again at the size (each at least 1), bound for drawing; answers the
     // size it took.
     RectInt Resize(int32_t width, int32_t height);
-    void BindBackBuffer() const;
+    void BindBackBuffer();
     RenderSurface& BackColor() { return backColor; }
     RenderSurface& BackDepth() { return backDepth; }
 
     // The size of the device's surface records.
     static uint32_t RecordSize();
-    // The record's renderbuffer, colour or depth; false for a record without a size or when GL fails.
-    static bool CreateColor(RenderSurface* record);
-    static bool CreateDepth(RenderSurface* record);
-    static void Destroy(RenderSurface* record);
+    // The record's GL object, colour or depth; false for a record without a size or when GL fails.
+    static bool CreateColor(RenderSurface* record, GLDeviceTextures& textures);
+    static bool CreateDepth(RenderSurface* record, GLDeviceTextures& textures);
+    static void Destroy(RenderSurface* record, GLDeviceTextures& textures);
+
+    // Draws into the setup's surfaces from here on: the back buffer when its first colour
+    // surface is the back buffer's (or missing), else the target framebuffer with the colour
+    // surfaces at the setup's mip level and its depth surface.
+    void BindTargets(const RenderTargetSetup& setup);
+    // Multisampled colour into its single-sampled texture, whose mips follow when it asks for
+    // them to be made automatically.
+    void Resolve(RenderSurface* color, RenderSurface* resolved);
+    // The rectangle of the current target into the destination (and depth into depth, when both
+    // have it) at the origin; what passes the destination is not copied.
+    void CopyCurrentRect(RenderSurface* destination, RenderSurface* depth, const RectInt& rect);
+    void Discard(RenderSurface* surface);
+    static void GenerateMips(RenderSurface* surface);
 
     // Waits for the GPU, then copies the back buffer's rectangle as RGBA8, top row first.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const;
 
 private:
+    // Attaches the surface's object (or nothing) to a framebuffer's attachment point.
+    static void Attach(uint32_t framebuffer, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel);
+
     uint32_t framebuffer = 0;
-    uint32_t renderbuffers[2] = {};
-    RenderSurface backColor;
-    RenderSurface backDepth;
+    // Render-texture targets, and the two framebuffers of copies and resolves.
+    uint32_t targetFramebuffer = 0;
+    uint32_t readFramebuffer = 0;
+    uint32_t drawFramebuffer = 0;
+    // The framebuffer draws go to now.
+    uint32_t current = 0;
+    // Full records, since the base copies whole records into them; they hold the back buffer's
+    // renderbuffers.
+    GLSurface backColor;
+    GLSurface backDepth;
 };

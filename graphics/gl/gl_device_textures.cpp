@@ -99,6 +99,18 @@ void GLDeviceTextures::Forget(uint32_t textureId)
         map->Erase(textureId);
 }
 
+void GLDeviceTextures::Adopt(uint32_t textureId, uint32_t name)
+{
+    Forget(textureId);
+    Keep(textureId, name, true);
+}
+
+void GLDeviceTextures::Disown(uint32_t textureId, uint32_t name)
+{
+    if (name != 0 && Find(textureId) == name)
+        Forget(textureId);
+}
+
 void GLDeviceTextures::Keep(uint32_t textureId, uint32_t name, bool external)
 {
     DeviceResourceIdMap* map = GetTextureIdMap();

@@ -140,24 +140,26 @@ public:
         caps.versionText = text(GL_VERSION);
     }
 
-    // Render textures are framebuffer objects of renderbuffers here: RGBA8 colour and 24-bit
-    // depth, multisampled up to the device's sample count, resolved before they are sampled.
+    // Render textures are framebuffer objects: RGBA8 colour (also sRGB) and 24-bit depth,
+    // multisampled up to the device's sample count and then resolved into a texture before they
+    // are sampled; the depth of a single-sampled texture is sampled under its second id. Textures
+    // and the back buffer share GL's lower-left origin, so what is drawn into a texture samples
+    // the same way up as the back buffer shows it, and the projection needs no flip.
     static void MeasureRenderTextureCapabilities(GraphicsCaps& caps)
     {
         RenderTextureCaps& rt = caps.renderTextures;
         rt = RenderTextureCaps{};
         std::fill(std::begin(rt.supportsFormat), std::end(rt.supportsFormat), uint8_t(0));
         std::fill(std::begin(rt.supportsExtendedUsage), std::end(rt.supportsExtendedUsage), uint8_t(0));
-        rt.supportsMipmaps = 0;
         rt.supportsCube = 0;
         rt.supportsVolume = 0;
         rt.supportsVolumeWithoutExtendedUsage = 0;
         rt.supports2DArray = 0;
         rt.supportsCubeArray = 0;
         rt.samplesMultisampled = 0;
-        rt.samplesDepthBesideColor = 0;
-        rt.samplesDepthFormat = 0;
-        rt.samplesShadowmapFormat = 0;
+        rt.samplesDepthBesideColor = 1;
+        rt.samplesDepthFormat = 1;
+        rt.samplesShadowmapFormat = 1;
         GLint value = 0;
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &value);
         rt.maxSize = value;
@@ -165,7 +167,8 @@ public:
         uint32_t samples = 1u << 1;
         for (int32_t count = 2; count <= 8 && count <= value; count *= 2)
             samples |= 1u << count;
-        for (RenderTextureFormat format : {RenderTextureFormat::ARGB32, RenderTextureFormat::Default}) {
+        for (RenderTextureFormat format : {RenderTextureFormat::ARGB32, RenderTextureFormat::Default,
+                                           RenderTextureFormat::Depth, RenderTextureFormat::Shadowmap}) {
             const int32_t code = static_cast<int32_t>(format);
             rt.supportsFormat[code] = 1;
             rt.colorSampleMasks[code] = samples;
@@ -174,7 +177,7 @@ public:
         for (uint32_t& mask : rt.depthSampleMasks)
             mask = samples;
         rt.supportsMultisample = value > 1 ? 1 : 0;
-        rt.needsFlip = 1;
+        rt.needsFlip = 0;
     }
     int32_t GetDefaultRenderTextureFormat() override { return static_cast<int32_t>(RenderTextureFormat::ARGB32); }
     int32_t GetDefaultHighPrecisionFormat() override { return static_cast<int32_t>(RenderTextureFormat::ARGB32); }
@@ -219,6 +222,12 @@ public:
     void SetRasterState(DeviceStateHandle handle) override { states.SetRaster(handle); }
     void SetStencilState(DeviceStateHandle handle, int32_t reference) override { states.SetStencil(handle, reference); }
     void SetStencilReference(int32_t reference) override { states.SetStencilReference(reference); }
+    void SetWireframe(bool enable) override
+    {
+        wireframe = enable;
+        glPolygonMode(GL_FRONT_AND_BACK, enable ? GL_LINE : GL_FILL);
+    }
+    bool GetWireframe() override { return wireframe; }
     void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool, bool invertProjection) override
     {
         // Clip control is zero-to-one, and frames are read back top row first: no flip is needed
@@ -285,13 +294,30 @@ public:
     void FreeRenderSurfaceRecord(RenderSurface* record) override { FreeSurfaceRecord(record); }
     bool CreateColorSurfaceResource(RenderSurface* record, intptr_t) override
     {
-        return GLDeviceSurfaces::CreateColor(record);
+        return GLDeviceSurfaces::CreateColor(record, textures);
     }
     bool CreateDepthSurfaceResource(RenderSurface* record, intptr_t) override
     {
-        return GLDeviceSurfaces::CreateDepth(record);
+        return GLDeviceSurfaces::CreateDepth(record, textures);
     }
-    void DestroySurfaceResource(RenderSurface* record) override { GLDeviceSurfaces::Destroy(record); }
+    void DestroySurfaceResource(RenderSurface* record) override { GLDeviceSurfaces::Destroy(record, textures); }
+    void BindRenderTargets(const RenderTargetSetup& setup) override
+    {
+        GraphicsDevice::BindRenderTargets(setup);
+        surfaces.BindTargets(setup);
+    }
+    void ResolveRenderSurface(RenderSurface* color, RenderSurface* resolve) override
+    {
+        surfaces.Resolve(color, resolve);
+    }
+    void DiscardSurfaceContents(RenderSurface* surface) override { surfaces.Discard(surface); }
+    void GenerateSurfaceMips(RenderSurface* surface) override { GLDeviceSurfaces::GenerateMips(surface); }
+    void CopyScreenRect(RenderSurface* destination, RenderSurface* depth, const RectInt& rect) override
+    {
+        surfaces.CopyCurrentRect(destination, depth, rect);
+    }
+    // Marks guide a tiled GPU's memory; this one has none to guide.
+    void MarkSurface(RenderSurface*) override {}
     void CopyRenderSurfaceRecord(RenderSurface* destination, const RenderSurface* source) override
     {
         CopySurfaceRecord(destination, source);
@@ -380,6 +406,7 @@ private:
     GLDeviceStates states;
     GLDeviceTextures textures;
     bool publishedProcessState = false;
+    bool wireframe = false;
 };
 
 void GLGeometryBuffer::DrawRanges(const DynamicGeometryChunk&, const DynamicGeometryChunkRecord& record, uint32_t,

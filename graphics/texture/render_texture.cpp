@@ -28,23 +28,6 @@ constexpr bool IsPowerOfTwoSide(int32_t value) { return value > 0 && (value & (v
 
 constexpr int32_t DimensionCode(TextureDimension dimension) { return static_cast<int32_t>(dimension); }
 
-// Colour-surface flags of creation.
-namespace ColorSurfaceFlag {
-constexpr uint32_t Mips = 2;
-constexpr uint32_t SRGB = 4;
-constexpr uint32_t ExtendedUsage = 16;
-constexpr uint32_t NoTextureId = 64;
-constexpr uint32_t AutoGenerateMips = 128;
-constexpr uint32_t TargetUsage = 1024;
-}  // namespace ColorSurfaceFlag
-
-namespace DepthSurfaceFlag {
-constexpr uint32_t Shadowmap = 8;
-constexpr uint32_t Option = 32;
-constexpr uint32_t NoTextureId = 64;
-constexpr uint32_t NoDepth = 4096;
-}  // namespace DepthSurfaceFlag
-
 // SetSurfaceFlags of the surfaces of a script-made texture.
 constexpr int32_t ScriptSurfaceFlagValue = 2;
 constexpr int32_t ScriptSurfaceFlagMask = -4;

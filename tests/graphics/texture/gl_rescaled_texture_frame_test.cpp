@@ -20,14 +20,12 @@
 #include "graphics/texture/texture_block_codecs.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/texture/crunch_test_container.h"
-#include "tests/graphics/texture/texture_test_support.h"
+#include "tests/graphics/texture/gl_texture_device_test.h"
 #include "tests/support/environment_snapshot.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-constexpr int32_t FrameWidth = 128;
-constexpr int32_t FrameHeight = 32;
 constexpr int32_t CellSize = 32;
 
 const char ProgramBlob[] =
@@ -43,38 +41,7 @@ const char ProgramBlob[] =
     "out vec4 fragment;\n"
     "void main() { fragment = texture(mainTexture, uv); }\n";
 
-class GLRescaledTextureFrameTest : public TextureStoreTest {
-protected:
-    void SetUp() override
-    {
-        TextureStoreTest::SetUp();
-        DestroyDevice();
-        setenv("MESA_SHADER_CACHE_DIR", ENGINE_SHADER_CACHE_DIR, 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (gl == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(gl);
-        ResizeOpenGLBackBuffer(gl, FrameWidth, FrameHeight);
-    }
-    void BeforeStop() override
-    {
-        TextureStoreTest::BeforeStop();
-        if (gl == nullptr)
-            return;
-        SetRealGraphicsDevice(nullptr);
-        SetThreadGraphicsDevice(nullptr);
-        DestroyGraphicsDevice(gl);
-        gl = nullptr;
-        CleanupShaderPropertyIds();
-        ReportOnce::Clear();
-        GetGraphicsCaps() = savedCaps;
-    }
-
-    GraphicsDevice* gl = nullptr;
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    const EnvironmentSnapshot environment{"MESA_SHADER_CACHE_DIR", "LIBGL_ALWAYS_SOFTWARE"};
-};
+using GLRescaledTextureFrameTest = GLTextureDeviceTest<TextureStoreTest, 128, 32>;
 
 }  // namespace
 

@@ -20,14 +20,12 @@
 #include "graphics/vertex_format.h"
 #include "math/half_float.h"
 #include "tests/graphics/golden_image.h"
-#include "tests/graphics/texture/texture_test_support.h"
+#include "tests/graphics/texture/gl_texture_device_test.h"
 #include "tests/support/environment_snapshot.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-constexpr int32_t FrameWidth = 96;
-constexpr int32_t FrameHeight = 64;
 constexpr int32_t CellSize = 32;
 
 const char ProgramBlob[] =
@@ -66,42 +64,7 @@ void Append16(std::vector<uint8_t>& out, uint16_t value)
     out.push_back(uint8_t(value >> 8));
 }
 
-class GLTextureFrameTest : public TextureStoreTest {
-protected:
-    void SetUp() override
-    {
-        TextureStoreTest::SetUp();
-        DestroyDevice();
-        setenv("MESA_SHADER_CACHE_DIR", ENGINE_SHADER_CACHE_DIR, 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (gl == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(gl);
-        ResizeOpenGLBackBuffer(gl, FrameWidth, FrameHeight);
-    }
-    void BeforeStop() override
-    {
-        TextureStoreTest::BeforeStop();
-        if (gl == nullptr)
-            return;
-        SetRealGraphicsDevice(nullptr);
-        SetThreadGraphicsDevice(nullptr);
-        DestroyGraphicsDevice(gl);
-        gl = nullptr;
-        CleanupShaderPropertyIds();
-        // What the device reported once stays reported for the process: forgotten here, so that
-        // the next test's device reports it again. Creating the device filled the process's
-        // capability record; it goes back as it was.
-        ReportOnce::Clear();
-        GetGraphicsCaps() = savedCaps;
-    }
-
-    GraphicsDevice* gl = nullptr;
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    // Mesa's variables, as SetUp sets them, are put back after the test.
-    const EnvironmentSnapshot environment{"MESA_SHADER_CACHE_DIR", "LIBGL_ALWAYS_SOFTWARE"};
-};
+using GLTextureFrameTest = GLTextureDeviceTest<TextureStoreTest, 96, 64>;
 
 }  // namespace
 

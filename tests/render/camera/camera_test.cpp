@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/camera/device_matrix_scope.h"
+#include "graphics/device_matrix_scope.h"
 #include "render/command_buffer.h"
 #include "render/camera/frustum_planes.h"
 #include "tests/render/camera/camera_test_support.h"
