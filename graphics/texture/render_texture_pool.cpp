@@ -159,7 +159,8 @@ uint32_t RenderTexturePool::InUseCount() const
 
 bool RenderTexturePool::Matches(int32_t instanceId, const TemporaryTextureKey& key, const TemporaryTextureKey& wanted)
 {
-    return RenderTexture::FromInstanceId(instanceId) != nullptr && key == wanted;
+    // The keys first: the instance lookup is the dearer test, and most free entries differ.
+    return key == wanted && RenderTexture::FromInstanceId(instanceId) != nullptr;
 }
 
 RenderTexture* RenderTexturePool::GetTemporary(const TemporaryTextureDescriptor& descriptor)
