@@ -48,7 +48,9 @@ endfunction()
 # The embedded script runtime (Mono) leaks a few dozen small blocks that it keeps to the end of
 # the process: LeakSanitizer ignores blocks allocated inside its library, and nothing else. On a
 # crash it would write a report file and start a debugger; tests want neither.
-file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt" "leak:libmonosgen-2.0.so.1\n")
+# libvorbis (under libsndfile's Ogg reader) loses its codec set-up block when a damaged Vorbis
+# header fails to decode; the audio sound reader's corpus replays such files.
+file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt" "leak:libmonosgen-2.0.so.1\nleak:libvorbis.so.0\n")
 set(ENGINE_TEST_ENVIRONMENT
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt;ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
 # Mesa's software rasteriser draws on the calling thread. With its worker threads (one per core

@@ -20,7 +20,7 @@ constexpr const char* CodeTexts[] = {
     "A connection of units would create a loop.",                      // 7
     "The unit is already connected.",                                  // 8
     "The unit has been released.",                                     // 9
-    "The unit is locked by the mixer.",                                // 10
+    "No channel could be allocated for the sound.",                     // 10
     "The unit type is not known.",                                     // 11
     "The file format is not supported.",                               // 12
     "The file is of a supported format but its data is damaged.",      // 13
@@ -30,12 +30,12 @@ constexpr const char* CodeTexts[] = {
     "The stream has already been read to its end.",                    // 17
     "The stream is busy.",                                             // 18
     "A file could not be read, sought or closed.",                     // 19
-    "The file could not be opened because it is in use.",              // 20
+    "The file could not be sought to that position.",                  // 20
     "The file could not be opened: access was refused.",               // 21
     "The end of the file was reached while reading.",                  // 22
     "The file was not found.",                                         // 23
     "The file name is too long.",                                      // 24
-    "The network could not be reached.",                               // 25
+    "The file is not of the type it was suggested to be.",             // 25
     "A network connection could not be made.",                         // 26
     "A network name could not be resolved.",                           // 27
     "A network request failed.",                                       // 28
@@ -64,7 +64,7 @@ constexpr const char* CodeTexts[] = {
     "The object is not a unit.",                                       // 51
     "The feature is not supported by this output.",                    // 52
     "The output could not allocate a hardware buffer.",                // 53
-    "The output device is busy.",                                      // 54
+    "The sound or its data is not ready yet.",                         // 54
     "The output format is not supported.",                             // 55
     "The output driver call failed.",                                  // 56
     "The output driver is not available.",                             // 57

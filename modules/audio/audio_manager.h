@@ -19,6 +19,7 @@
 
 class AudioEffectPluginHandle;
 class Entity;
+class SoundManager;
 struct AudioEffectPluginState;
 
 // A link of one of the manager's object lists: a ring through the list's head. Nodes are
@@ -139,6 +140,8 @@ public:
     void Reload();
     void Shutdown();
     AudioEngine::System* GetSystem() const { return system; }
+    // Lives from the start of the system to the release of its resources.
+    SoundManager* GetSoundManager() const { return soundManager; }
     AudioConfiguration GetConfiguration();
     bool SetConfiguration(const AudioConfiguration& configuration);
     const AudioActiveConfiguration& GetActiveConfiguration() const { return active; }
@@ -235,6 +238,7 @@ private:
     AudioList activeSources;
     AudioList pendingSources;
     AudioEngine::System* system = nullptr;
+    SoundManager* soundManager = nullptr;
     AudioEngine::ChannelGroup* masterGroup = nullptr;
     AudioEngine::ChannelGroup* effectsGroup = nullptr;
     AudioEngine::ChannelGroup* mainGroup = nullptr;

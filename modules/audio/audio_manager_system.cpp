@@ -11,6 +11,8 @@
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_middleware.h"
 #include "modules/audio/audio_system_file.h"
+#include "modules/audio/audio_labels.h"
+#include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
 #include "runtime/frame_flags.h"
 
@@ -113,6 +115,11 @@ bool AudioManager::StartSystem()
     handle->Release();
     if (!built)
         return false;
+    if (soundManager == nullptr) {
+        void* storage = MemAlloc(sizeof(SoundManager), alignof(SoundManager), AudioLabels::Module, 0);
+        if (storage != nullptr)
+            soundManager = new (storage) SoundManager();
+    }
     active = AudioActiveConfiguration{speakerMode,       sampleRate,     dspBufferSize,
                                       virtualVoiceCount, realVoiceCount, deactivateVirtualEffects};
     return true;
@@ -217,6 +224,12 @@ void AudioManager::ReleaseSystemResources()
         return;
     // The objects that hold library units, channels and sounds (script filters, sources,
     // listeners, reverb zones, mixers, clips) release theirs here once their classes exist.
+    // The sound manager ends every channel it knows and releases every sound.
+    if (soundManager != nullptr) {
+        soundManager->~SoundManager();
+        MemFree(soundManager, AudioLabels::Module);
+        soundManager = nullptr;
+    }
     for (ChannelGroup** group : {&effectsGroup, &bypassGroup, &mainGroup, &bypassVolumeGroup}) {
         if (*group != nullptr)
             AUDIO_CHECK((*group)->Release());
@@ -329,6 +342,8 @@ void AudioManager::Update()
                           AudioDspHostClock::FlagAlwaysSet | running,
                       std::memory_order_relaxed);
     AUDIO_CHECK(system->Update());
+    if (soundManager != nullptr)
+        soundManager->Update();
     if (reloadRequested != 0) {
         reloadRequested = 0;
         Reload();

@@ -4,6 +4,7 @@
 #include "core/startup/module_callbacks.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_labels.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module_interface.h"
@@ -24,7 +25,18 @@ void StaticInitialise()
 }
 
 // The module's other classes join here, in their order after the manager, as they come.
-void RegisterClasses() { AudioManager::RegisterClass(); }
+void RegisterClasses()
+{
+    AudioManager::RegisterClass();
+    AudioClipBase::RegisterClass();  // 271
+    AudioClip::RegisterClass();      // 83
+}
+
+void RegisterTransfers()
+{
+    AudioManager::RegisterTransfers();
+    AudioClip::RegisterTransfers();
+}
 
 // The audio script bindings register here once they exist.
 void RegisterBindings() {}
@@ -34,7 +46,7 @@ void Initialise()
     void* storage = MemAlloc(sizeof(AudioModuleOperations), 16, AudioLabels::Module, 0);
     SetAudioModuleInterface(new (storage) AudioModuleOperations());
     // Every start-up fills the transfer table anew (the shut-down empties it).
-    AudioManager::RegisterTransfers();
+    RegisterTransfers();
     FrameHookTable& hooks = FrameHookTable::Get();
     hooks.FillHook(FrameHookSlot::AudioFixedUpdate, &FixedUpdateHook, HookFiller);
     hooks.FillHook(FrameHookSlot::AudioUpdate, &UpdateHook, HookFiller);

@@ -9,6 +9,8 @@
 namespace AudioModule {
 void StaticInitialise();
 void RegisterClasses();
+// The class transfers of the manager and the clips.
+void RegisterTransfers();
 void RegisterBindings();
 void Initialise();
 void Shutdown();

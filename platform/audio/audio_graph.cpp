@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/call_log.h"
 
 namespace AudioEngine {
 
@@ -559,6 +560,9 @@ int32_t ChannelGroup::Release()
 
 int32_t Channel::SetVolume(float value)
 {
+    int32_t answer = 0;
+    if (LogCall("Channel::SetVolume", &answer))
+        return answer;
     if (!playing)
         return Result::InvalidHandle;
     Lock lock(system->GraphLock());
@@ -578,6 +582,9 @@ int32_t Channel::GetVolume(float* value) const
 
 int32_t Channel::SetPaused(bool value)
 {
+    int32_t answer = 0;
+    if (LogCall("Channel::SetPaused", &answer))
+        return answer;
     if (!playing)
         return Result::InvalidHandle;
     Lock lock(system->GraphLock());
@@ -606,6 +613,9 @@ int32_t Channel::SetStartTick(uint64_t tick)
 
 int32_t Channel::SetChannelGroup(ChannelGroup* target)
 {
+    int32_t answer = 0;
+    if (LogCall("Channel::SetChannelGroup", &answer))
+        return answer;
     if (!playing)
         return Result::InvalidHandle;
     if (target == nullptr || target->system != system)
@@ -636,10 +646,17 @@ int32_t Channel::IsPlaying(bool* value) const
 
 int32_t Channel::Stop()
 {
+    int32_t answer = 0;
+    if (LogCall("Channel::Stop", &answer))
+        return answer;
     if (!playing)
         return Result::InvalidHandle;
-    Lock lock(system->GraphLock());
-    system->StopChannelLocked(this);
+    {
+        Lock lock(system->GraphLock());
+        system->StopChannelLocked(this);
+    }
+    if (voice != nullptr)
+        system->FinishSoundChannel(this);
     return Result::Ok;
 }
 

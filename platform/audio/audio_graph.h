@@ -22,8 +22,27 @@ namespace AudioEngine {
 
 class Channel;
 class ChannelGroup;
+class Sound;
 class System;
 class Unit;
+class Voice;
+struct VoiceSettings;
+
+// What a channel tells its callback: kind 0 it ended (on the owner's thread, from Stop, Close
+// or the system's update), kind 1 it became virtual or real again (from the update).
+namespace ChannelCallbackKind {
+constexpr int32_t End = 0;
+constexpr int32_t VirtualVoice = 1;
+}  // namespace ChannelCallbackKind
+using ChannelCallback = int32_t (*)(Channel* channel, int32_t kind, void* data1, void* data2);
+
+// Channel delays, each two words (high, low) of a mixing-clock tick; type 0 is kept only.
+namespace DelayType {
+constexpr int32_t EndMs = 0;
+constexpr int32_t ClockStart = 1;
+constexpr int32_t ClockEnd = 2;
+constexpr int32_t ClockPause = 3;
+}  // namespace DelayType
 
 class Connection {
 public:
@@ -164,20 +183,74 @@ public:
     int32_t SetChannelGroup(ChannelGroup* group);
     int32_t GetChannelGroup(ChannelGroup** group) const;
     int32_t IsPlaying(bool* playing) const;
-    // Disconnects the unit (which stays the caller's) and frees the channel slot.
+    // Disconnects the unit (which stays the caller's) and frees the channel slot. A sound's
+    // channel frees its voice and tells its callback it ended.
     int32_t Stop();
+
+    // ---- Channels that play a sound (the others answer BadCommand) -------------------------
+    int32_t SetFrequency(float frequency);
+    int32_t GetFrequency(float* frequency) const;
+    int32_t SetPan(float pan);
+    int32_t SetMute(bool mute);
+    int32_t SetPriority(int32_t priority);
+    // unit: TimeUnit (ms, PCM frames or PCM bytes).
+    int32_t SetPosition(uint32_t position, uint32_t unit);
+    int32_t GetPosition(uint32_t* position, uint32_t unit) const;
+    // Mode::LoopOff or Mode::LoopNormal.
+    int32_t SetMode(uint32_t mode);
+    int32_t SetCallback(ChannelCallback callback);
+    int32_t SetUserData(void* data);
+    int32_t GetUserData(void** data) const;
+    // Three words: instance, room level (hundredths of a decibel), flags.
+    int32_t SetReverbProperties(const int32_t* properties);
+    int32_t GetReverbProperties(int32_t* properties) const;
+    int32_t SetDelay(int32_t type, uint32_t high, uint32_t low);
+    int32_t GetDelay(int32_t type, uint32_t* high, uint32_t* low) const;
+    // Either may be null.
+    int32_t Set3DAttributes(const float* position, const float* velocity);
+    int32_t Get3DAttributes(float* position, float* velocity) const;
+    int32_t Set3DConeOrientation(const float* orientation);
+    int32_t Get3DConeOrientation(float* orientation) const;
+    int32_t Set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    int32_t Set3DDopplerLevel(float level);
+    int32_t Set3DMinMaxDistance(float minimum, float maximum);
+    int32_t Set3DPanLevel(float level);
+    int32_t Set3DSpread(float angle);
+    int32_t Get3DPanLevel(float* level) const;
+    int32_t Get3DMinMaxDistance(float* minimum, float* maximum) const;
+    int32_t GetAttenuation(float* level) const;
+    // Real channels are mixed; virtual ones advance silently.
+    int32_t IsVirtual(bool* isVirtual) const;
+    int32_t GetCurrentSound(Sound** sound) const;
 
 private:
     friend class System;
     friend class Unit;
     friend class ChannelGroup;
+    friend class Voice;
+    friend class Sound;
+    // Whether the channel plays a sound; else the answer for the caller.
+    int32_t CheckSound(const char* call) const;
+    void RefreshAttenuation();
+
     System* system = nullptr;
     Unit* fader = nullptr;
     Unit* unit = nullptr;
     ChannelGroup* group = nullptr;
     uint64_t startTick = 0;
+    uint64_t endTick = 0;    // 0: none
+    uint64_t pauseTick = 0;  // 0: none
     bool paused = false;
     bool playing = false;
+    // A sound's channel.
+    Sound* sound = nullptr;
+    Voice* voice = nullptr;
+    Unit* voiceUnit = nullptr;
+    VoiceSettings* settings = nullptr;
+    ChannelCallback callback = nullptr;
+    void* userData = nullptr;
+    bool isVirtual = false;
+    bool virtualChanged = false;  // under the graph lock; the update tells the callback
 };
 
 }  // namespace AudioEngine

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/audio/audio_voice.h"
 #include "platform/audio/scripted_output.h"
 
 namespace AudioEngine {
@@ -88,8 +89,10 @@ System::~System() { LayerDelete(output); }
 int32_t System::Release()
 {
     Close();
-    for (Channel* channel : channels)
+    for (Channel* channel : channels) {
+        LayerDelete(channel->settings);
         LayerDelete(channel);
+    }
     channels.clear();
     // Groups first (their heads go with them), then every unit left, the master's head and
     // the output unit last.
@@ -461,6 +464,10 @@ int32_t System::Close()
             if (channel->playing)
                 StopChannelLocked(channel);
     }
+    // Sound channels end like stopped ones: their owners hear of it.
+    for (Channel* channel : channels)
+        if (channel->voice != nullptr)
+            FinishSoundChannel(channel);
     initialised = false;
     // The configuration starts again from the output's own values.
     outputChannels = 0;
@@ -478,6 +485,8 @@ int32_t System::Update()
     }
     if (changed && callback != nullptr)
         callback(this, SystemCallbackKind::DriverListChanged, nullptr, nullptr);
+    if (initialised)
+        UpdateSounds();
     if (initialised && output->DeviceLost())
         return Result::UpdateRefused;
     return Result::Ok;
@@ -703,6 +712,7 @@ void System::MixBlock(float* out, uint32_t frames)
 void System::MixBlockLocked(float* out, uint32_t frames)
 {
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(outputChannels);
+    RankVoices();
     const float* mixed = outputUnit->Pull(++blockNumber, frames);
     if (mixed != nullptr)
         std::memcpy(out, mixed, samples * sizeof(float));

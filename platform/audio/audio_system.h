@@ -18,6 +18,7 @@
 #include "platform/audio/audio_graph.h"
 #include "platform/audio/audio_memory.h"
 #include "platform/audio/audio_output.h"
+#include "platform/audio/audio_sound.h"
 #include "platform/audio/audio_types.h"
 
 namespace AudioEngine {
@@ -88,6 +89,14 @@ public:
     int32_t Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
     int32_t Set3DListenerAttributes(int32_t listener, const float* position, const float* velocity,
                                     const float* forward, const float* up);
+    // name: a path, or with Mode::OpenMemory the file's bytes (info->length of them; they must
+    // outlive a non-blocking open). info: null or a record of size 136.
+    int32_t CreateSound(const char* name, uint32_t mode, const SoundCreateInfo* info, Sound** sound);
+    // Plays sound on a free channel (index -1: any) of the master group. NotReady while the
+    // sound opens; NoChannelForSound when every channel, real and virtual, plays.
+    int32_t PlaySound(int32_t index, Sound* sound, bool paused, Channel** channel);
+    // The sample rate the system mixes at (0 before Init).
+    int32_t MixingRate() const { return initialised ? sampleRate : 0; }
     // Memory and scripted outputs: mixes frames on the calling thread in blocks of the DSP
     // buffer length into out (frames x output channels floats; null discards).
     int32_t MixFrames(uint32_t frames, float* out);
@@ -101,6 +110,7 @@ private:
     friend class Unit;
     friend class ChannelGroup;
     friend class Channel;
+    friend class Sound;
 
     void MixBlock(float* out, uint32_t frames) override;
     void MixBlockLocked(float* out, uint32_t frames);
@@ -111,6 +121,15 @@ private:
     void ForgetUnit(Unit* unit);
     void ForgetGroup(ChannelGroup* group);
     void StopChannelLocked(Channel* channel);
+    // After StopChannelLocked, outside the lock: frees a sound channel's voice and tells its
+    // callback that it ended.
+    void FinishSoundChannel(Channel* channel);
+    // Under the graph lock: which sound channels are real this block.
+    void RankVoices();
+    // The update's sound work: attenuations, ended channels, virtual changes.
+    void UpdateSounds();
+    static int32_t ProcessVoice(UnitState* state, const float* input, float* output, uint32_t length,
+                                int32_t inChannels, int32_t outChannels);
 
     std::mutex graphLock;
     Output* output = nullptr;

@@ -13,9 +13,14 @@ namespace AudioEngine {
 namespace Result {
 constexpr int32_t Ok = 0;
 constexpr int32_t BadCommand = 1;            // the call does not apply to this object or output
+constexpr int32_t NoChannelForSound = 10;    // no channel, real or virtual, is left for a sound
+constexpr int32_t FileBadFormat = 12;        // the decoder does not know the data
+constexpr int32_t FileDamaged = 13;          // known data, but damaged or cut short
 constexpr int32_t FileError = 19;            // a file could not be read, sought or closed
+constexpr int32_t FileCannotSeek = 20;       // a seek past the data
 constexpr int32_t FileEndOfFile = 22;        // fewer bytes than asked were left
 constexpr int32_t FileNotFound = 23;
+constexpr int32_t FormatMismatch = 25;       // the file is not of the type its creation record suggests
 constexpr int32_t InvalidFileHandle = 33;    // a null handle given to a file callback
 constexpr int32_t InvalidHandle = 36;        // a unit, channel or group that is gone or null
 constexpr int32_t InvalidParameter = 37;     // a value the layer or the output refuses
@@ -23,6 +28,7 @@ constexpr int32_t NotInitialised = 39;       // the system is not initialised ye
 constexpr int32_t AlreadyInitialised = 40;   // the call must come before Init
 constexpr int32_t OutOfMemory = 43;
 constexpr int32_t NoFreeChannel = 47;        // every real channel plays
+constexpr int32_t NotReady = 54;             // the sound or its data is not ready yet; try again
 constexpr int32_t OutputFailed = 59;         // the output could not start
 constexpr int32_t DriverFailed = 60;         // the chosen driver could not start
 constexpr int32_t UpdateRefused = 79;        // the frame update refused to run: the output was lost

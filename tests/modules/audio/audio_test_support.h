@@ -10,6 +10,7 @@
 #include "core/startup/global_callbacks.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_manager.h"
+#include "modules/audio/audio_module.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "platform/audio/scripted_output.h"
@@ -20,8 +21,8 @@
 inline EngineTestLibrary AudioTestLibrary()
 {
     EngineTestLibrary library;
-    library.registerClasses = &AudioManager::RegisterClass;
-    library.registerTransfers = &AudioManager::RegisterTransfers;
+    library.registerClasses = &AudioModule::RegisterClasses;
+    library.registerTransfers = &AudioModule::RegisterTransfers;
     return library;
 }
 

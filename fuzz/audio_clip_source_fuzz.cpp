@@ -1,0 +1,125 @@
+// Fuzz target of the audio clip's stored form (class 83).
+//
+// Input: one selector byte, then the stored bytes. Selector modulo 3: 0 the stream read in
+// this machine's byte order, 1 in the other, 2 the read by name against the class's own field
+// tree. After the read the clip is checked into its ranges, its sound mode is computed and it
+// is asked for a channel on the memory output (its resource path replaced by one that names
+// no file, so that every run reads the same data): every input must end in a reported refusal,
+// or in a waiting channel when the clip opens without blocking.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/common_string_set.h"
+#include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/fuzz_log_capture.h"
+#include "modules/audio/audio_clip.h"
+#include "modules/audio/audio_manager.h"
+#include "modules/audio/audio_module.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/global_manager_table.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "platform/audio/scripted_output.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/field_tree.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/transfer_by_name.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 4096;
+
+AudioManager* StartOnce()
+{
+    static AudioManager* manager = [] {
+        FuzzLog::Capture();
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        AudioModule::RegisterClasses();
+        TypeRegistry::Finalise();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        AudioModule::RegisterTransfers();
+        AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
+        auto* made = static_cast<AudioManager*>(
+            ProduceObject(&AudioManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        made->Reset();
+        SetGlobalManager(AudioManager::GlobalManagerSlot, made);
+        made->OnLoaded(LoadMode::AfterRead);
+        if (made->GetSystem() == nullptr)
+            __builtin_trap();
+        return made;
+    }();
+    return manager;
+}
+
+void ReadStream(AudioClip& clip, DynamicArray<uint8_t>& stored, bool swapped)
+{
+    ByteArrayReadProvider provider(stored);
+    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
+    transfer.reader.Init(&provider, 0, stored.Size());
+    if (swapped)
+        clip.TransferReadSwapped(transfer);
+    else
+        clip.TransferRead(transfer);
+    if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
+        transfer.reader.End();
+}
+
+void ReadByName(AudioClip& clip, DynamicArray<uint8_t>& stored)
+{
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(clip, tree, 0);
+    ByteArrayReadProvider provider(stored);
+    TransferByName transfer(0, 0, LabelCoreRecords);
+    transfer.Init(tree, &provider, 0, stored.Size());
+    clip.TransferByName(transfer);
+    if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
+        __builtin_trap();
+    if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
+        transfer.End();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzLog::Capture();
+    if (size == 0 || size > MaximumInputSize)
+        return 0;
+    AudioManager* manager = StartOnce();
+    const uint8_t selector = data[0];
+    // Borrowed, so the sanitizers see any access past the input.
+    DynamicArray<uint8_t> stored(const_cast<uint8_t*>(data + 1), uint32_t(size - 1), LabelTempThread);
+    auto* clip = static_cast<AudioClip*>(ProduceObject(&AudioClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    clip->Reset();
+    switch (selector % 3) {
+    case 0: ReadStream(*clip, stored, false); break;
+    case 1: ReadStream(*clip, stored, true); break;
+    default: ReadByName(*clip, stored); break;
+    }
+    clip->CheckConsistency();
+    if (clip->loadType < 0 || clip->loadType > 2 || clip->channels < 0 || clip->frequency < 0 || !(clip->length >= 0.0f))
+        __builtin_trap();
+    const uint32_t mode = clip->ComputeSoundMode();
+    const uint32_t kinds = mode & (AudioEngine::Mode::CreateSample | AudioEngine::Mode::CreateCompressedSample |
+                                   AudioEngine::Mode::CreateStream);
+    if (kinds == 0 || (kinds & (kinds - 1)) != 0)
+        __builtin_trap();
+    if (!clip->resource.path.empty())
+        clip->resource.path = "fuzz_clip_that_names_no_file.wav";
+    // A blocking open of the missing file fails at once; a non-blocking one gives a waiting
+    // channel that never starts.
+    AudioChannelHandle channel = clip->CreateChannel(true);
+    if (!channel.IsEmpty() && (mode & AudioEngine::Mode::NonBlocking) == 0)
+        __builtin_trap();
+    if (!channel.IsEmpty())
+        channel->Stop();
+    channel.Reset();
+    clip->ReleaseSound();
+    manager->Update();
+    NativeObject::Destroy(clip);
+    return 0;
+}

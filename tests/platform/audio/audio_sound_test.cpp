@@ -1,0 +1,381 @@
+#include "platform/audio/audio_sound.h"
+
+#include <gtest/gtest.h>
+#include <samplerate.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/audio_system.h"
+#include "platform/audio/audio_voice.h"
+#include "platform/audio/call_log.h"
+#include "platform/audio/scripted_output.h"
+
+namespace {
+
+using namespace AudioEngine;
+
+constexpr int32_t OutputRate = 48000;
+
+// A sweep from 200 Hz upward, at most 0.5.
+std::vector<float> Sweep(uint32_t frames, int32_t channels, int32_t rate)
+{
+    std::vector<float> samples(size_t(frames) * size_t(channels));
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        const double t = double(frame) / rate;
+        for (int32_t channel = 0; channel < channels; ++channel)
+            samples[size_t(frame) * size_t(channels) + size_t(channel)] =
+                float(0.5 * std::sin(6.283185307179586 * (200.0 + 400.0 * t) * t * (channel + 1)));
+    }
+    return samples;
+}
+
+// A file written through libsndfile, read back as its bytes.
+std::vector<char> EncodedFile(int format, const std::vector<float>& samples, int32_t channels, int32_t rate)
+{
+    // Tests of this file run in parallel processes: each writes a file of its own.
+    const std::string path = ::testing::TempDir() + "audio_sound_fixture_" + std::to_string(::getpid());
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (file == nullptr)
+        return {};
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size() / size_t(channels)));
+    sf_close(file);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
+SoundCreateInfo MemoryInfo(const std::vector<char>& bytes, int32_t suggested = SoundType::Unknown)
+{
+    SoundCreateInfo info;
+    info.size = sizeof(SoundCreateInfo);
+    info.length = uint32_t(bytes.size());
+    info.suggestedSoundType = suggested;
+    return info;
+}
+
+// What libsamplerate makes of the whole input at once with the voices' converter.
+std::vector<float> Resampled(const std::vector<float>& input, int32_t channels, double ratio, size_t outputFrames)
+{
+    std::vector<float> output(outputFrames * size_t(channels));
+    SRC_DATA data{};
+    data.data_in = input.data();
+    data.input_frames = long(input.size() / size_t(channels));
+    data.data_out = output.data();
+    data.output_frames = long(outputFrames);
+    data.src_ratio = ratio;
+    EXPECT_EQ(src_simple(&data, VoiceConverterType(), channels), 0);
+    output.resize(size_t(data.output_frames_gen) * size_t(channels));
+    return output;
+}
+
+struct Ended {
+    int32_t ends = 0;
+    int32_t virtualChanges = 0;
+};
+Ended* heard = nullptr;
+int32_t CountEnds(Channel*, int32_t kind, void*, void*)
+{
+    if (kind == ChannelCallbackKind::End)
+        ++heard->ends;
+    else
+        ++heard->virtualChanges;
+    return 0;
+}
+
+class AudioSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultOutputType(OutputType::Memory);
+        ASSERT_EQ(System::Create(&system), Result::Ok);
+        ASSERT_EQ(system->SetSoftwareFormat(OutputRate, SampleFormatFloat, 2, 8, 1), Result::Ok);
+        ASSERT_EQ(system->SetDSPBufferSize(256, 2), Result::Ok);
+        ASSERT_EQ(system->SetSoftwareChannels(realChannels), Result::Ok);
+        ASSERT_EQ(system->Init(64, 0, nullptr), Result::Ok);
+        heard = &ended;
+    }
+    void TearDown() override
+    {
+        SetCallLog(nullptr);
+        for (Sound* sound : sounds)
+            sound->Release();
+        system->Release();
+        SetDefaultOutputType(OutputType::AutoDetect);
+        heard = nullptr;
+    }
+    Sound* Open(const std::vector<char>& bytes, uint32_t mode, int32_t suggested = SoundType::Unknown)
+    {
+        const SoundCreateInfo info = MemoryInfo(bytes, suggested);
+        Sound* sound = nullptr;
+        EXPECT_EQ(system->CreateSound(bytes.data(), mode | Mode::OpenMemory, &info, &sound), Result::Ok);
+        if (sound != nullptr)
+            sounds.push_back(sound);
+        return sound;
+    }
+    std::vector<float> Mix(uint32_t frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        EXPECT_EQ(system->MixFrames(frames, out.data()), Result::Ok);
+        return out;
+    }
+
+    int32_t realChannels = 8;
+    System* system = nullptr;
+    std::vector<Sound*> sounds;
+    Ended ended;
+};
+
+TEST_F(AudioSoundTest, DecodesEveryFileKindFromMemoryWithItsDescription)
+{
+    struct Case {
+        const char* name;
+        int format;
+        int32_t channels;
+        int32_t storedFormat;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, SampleFormat::Pcm16, SoundType::Wav},
+        {"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, SampleFormat::Float, SoundType::Wav},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, SampleFormat::Pcm16, SoundType::Flac},
+        {"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, SampleFormat::Float, SoundType::Aiff},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, SampleFormat::Float, SoundType::OggVorbis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> bytes = EncodedFile(c.format, Sweep(4410, c.channels, 44100), c.channels, 44100);
+        Sound* sound = Open(bytes, Mode::CreateSample, c.type);
+        ASSERT_NE(sound, nullptr);
+        int32_t format = 0, channels = 0, bits = 0;
+        float frequency = 0.0f;
+        uint32_t frames = 0, ms = 0;
+        EXPECT_EQ(sound->GetFormat(&format, &channels, &bits), Result::Ok);
+        EXPECT_EQ(sound->GetDefaults(&frequency, nullptr), Result::Ok);
+        EXPECT_EQ(sound->GetLength(&frames, TimeUnit::Pcm), Result::Ok);
+        EXPECT_EQ(sound->GetLength(&ms, TimeUnit::Ms), Result::Ok);
+        EXPECT_EQ(format, c.storedFormat);
+        EXPECT_EQ(channels, c.channels);
+        EXPECT_EQ(frequency, 44100.0f);
+        EXPECT_EQ(frames, 4410u);
+        EXPECT_EQ(ms, 100u);
+    }
+}
+
+TEST_F(AudioSoundTest, RefusesMismatchedDamagedAndEmptyFilesWithoutASound)
+{
+    const std::vector<char> wav = EncodedFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sweep(1000, 1, 44100), 1, 44100);
+    const std::vector<char> truncated(wav.begin(), wav.begin() + 20);
+    const std::vector<char> noise(300, 'x');
+    struct Case {
+        const char* name;
+        const std::vector<char>* bytes;
+        int32_t suggested;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"WAV suggested as FLAC", &wav, SoundType::Flac, Result::FormatMismatch},
+        {"header cut short", &truncated, SoundType::Unknown, Result::FileBadFormat},
+        {"not a sound file", &noise, SoundType::Unknown, Result::FileBadFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SoundCreateInfo info = MemoryInfo(*c.bytes, c.suggested);
+        Sound* sound = reinterpret_cast<Sound*>(this);
+        EXPECT_EQ(system->CreateSound(c.bytes->data(), Mode::CreateSample | Mode::OpenMemory, &info, &sound), c.result);
+        EXPECT_EQ(sound, nullptr);
+    }
+    // The same record of another size is refused before anything is read.
+    SoundCreateInfo wrong = MemoryInfo(wav);
+    wrong.size = 100;
+    Sound* sound = nullptr;
+    EXPECT_EQ(system->CreateSound(wav.data(), Mode::OpenMemory, &wrong, &sound), Result::InvalidParameter);
+}
+
+TEST_F(AudioSoundTest, NonBlockingOpenStaysLoadingWhileHeldAndCannotPlayUntilReady)
+{
+    CallLog log;
+    log.holdOpens = true;
+    SetCallLog(&log);
+    const std::vector<char> wav = EncodedFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sweep(1000, 1, 44100), 1, 44100);
+    Sound* sound = Open(wav, Mode::CreateSample | Mode::NonBlocking);
+    ASSERT_NE(sound, nullptr);
+    int32_t state = -1;
+    EXPECT_EQ(sound->GetOpenState(&state, nullptr, nullptr, nullptr), Result::Ok);
+    EXPECT_EQ(state, OpenState::Loading);
+    EXPECT_EQ(system->PlaySound(-1, sound, true, nullptr), Result::NotReady);
+    log.holdOpens = false;
+    for (int32_t tries = 0; tries < 2000 && state != OpenState::Ready; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sound->GetOpenState(&state, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(state, OpenState::Ready);
+    Channel* channel = nullptr;
+    EXPECT_EQ(system->PlaySound(-1, sound, true, &channel), Result::Ok);
+}
+
+TEST_F(AudioSoundTest, TwoDMonoVoiceIsTheResampledClipUnderThePanLaw)
+{
+    const std::vector<float> clip = Sweep(8820, 1, 44100);
+    Sound* sound = Open(EncodedFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, clip, 1, 44100), Mode::CreateSample);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), Result::Ok);
+    const std::vector<float> mixed = Mix(4096);
+    const std::vector<float> expected = Resampled(clip, 1, 48000.0 / 44100.0, 9600);
+    float left = 0.0f, right = 0.0f;
+    PanGains(0.0f, &left, &right);
+    float worst = 0.0f;
+    for (size_t frame = 0; frame < 4096; ++frame) {
+        worst = std::max(worst, std::fabs(mixed[frame * 2] - expected[frame] * left));
+        worst = std::max(worst, std::fabs(mixed[frame * 2 + 1] - expected[frame] * right));
+    }
+    EXPECT_LT(worst, 1e-5f);
+}
+
+TEST_F(AudioSoundTest, ThreeDVoiceOnTheRightIsAttenuatedAndPannedRight)
+{
+    const std::vector<float> clip = Sweep(4800, 1, 48000);
+    Sound* sound = Open(EncodedFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, clip, 1, 48000), Mode::CreateSample | Mode::ThreeD);
+    const float position[3] = {2.0f, 0.0f, 0.0f};
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    ASSERT_EQ(system->Set3DListenerAttributes(0, nullptr, nullptr, forward, up), Result::Ok);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), Result::Ok);
+    ASSERT_EQ(channel->Set3DMinMaxDistance(1.0f, 100.0f), Result::Ok);
+    ASSERT_EQ(channel->Set3DAttributes(position, nullptr), Result::Ok);
+    float attenuation = 0.0f;
+    EXPECT_EQ(channel->GetAttenuation(&attenuation), Result::Ok);
+    EXPECT_FLOAT_EQ(attenuation, 0.5f);
+    const std::vector<float> mixed = Mix(2048);
+    const std::vector<float> expected = Resampled(clip, 1, 1.0, 4800);
+    float worst = 0.0f;
+    for (size_t frame = 0; frame < 2048; ++frame) {
+        worst = std::max(worst, std::fabs(mixed[frame * 2]));
+        worst = std::max(worst, std::fabs(mixed[frame * 2 + 1] - 0.5f * expected[frame]));
+    }
+    EXPECT_LT(worst, 1e-5f);
+}
+
+TEST_F(AudioSoundTest, StartTickDelaysTheVoiceToTheFrameAndItsEndIsReportedOnceInTheUpdate)
+{
+    const std::vector<float> clip = Sweep(1000, 1, 48000);
+    Sound* sound = Open(EncodedFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, clip, 1, 48000), Mode::CreateSample | Mode::LoopOff);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->PlaySound(-1, sound, true, &channel), Result::Ok);
+    ASSERT_EQ(channel->SetCallback(&CountEnds), Result::Ok);
+    ASSERT_EQ(channel->Set3DPanLevel(0.0f), Result::Ok);
+    ASSERT_EQ(channel->SetDelay(DelayType::ClockStart, 0, 300), Result::Ok);
+    ASSERT_EQ(channel->SetPaused(false), Result::Ok);
+    const std::vector<float> mixed = Mix(2048);
+    float left = 0.0f, right = 0.0f;
+    PanGains(0.0f, &left, &right);
+    for (size_t frame = 0; frame < 300; ++frame)
+        ASSERT_EQ(mixed[frame * 2], 0.0f) << frame;
+    const std::vector<float> expected = Resampled(clip, 1, 1.0, 1000);
+    for (size_t frame = 0; frame < 900; ++frame)
+        ASSERT_NEAR(mixed[(300 + frame) * 2], expected[frame] * left, 1e-5f) << frame;
+    EXPECT_EQ(ended.ends, 0);
+    EXPECT_EQ(system->Update(), Result::Ok);
+    EXPECT_EQ(system->Update(), Result::Ok);
+    EXPECT_EQ(ended.ends, 1);
+    bool playing = true;
+    EXPECT_EQ(channel->IsPlaying(&playing), Result::Ok);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(channel->SetPan(0.0f), Result::InvalidHandle);
+}
+
+TEST_F(AudioSoundTest, VoicesBeyondTheRealChannelsGoVirtualByPriorityAndSayWhenTheyChange)
+{
+    TearDown();
+    realChannels = 1;
+    SetUp();
+    const std::vector<char> wav = EncodedFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, Sweep(48000, 1, 48000), 1, 48000);
+    Sound* sound = Open(wav, Mode::CreateSample | Mode::LoopNormal);
+    Channel* low = nullptr;
+    Channel* high = nullptr;
+    ASSERT_EQ(system->PlaySound(-1, sound, false, &low), Result::Ok);
+    ASSERT_EQ(system->PlaySound(-1, sound, false, &high), Result::Ok);
+    ASSERT_EQ(low->SetPriority(200), Result::Ok);
+    ASSERT_EQ(high->SetPriority(10), Result::Ok);
+    ASSERT_EQ(low->SetCallback(&CountEnds), Result::Ok);
+    Mix(256);
+    system->Update();
+    bool lowVirtual = false, highVirtual = true;
+    EXPECT_EQ(low->IsVirtual(&lowVirtual), Result::Ok);
+    EXPECT_EQ(high->IsVirtual(&highVirtual), Result::Ok);
+    EXPECT_TRUE(lowVirtual);
+    EXPECT_FALSE(highVirtual);
+    EXPECT_EQ(ended.virtualChanges, 1);
+    // The virtual voice went on silently: stopping the real one makes it heard where it got to.
+    uint32_t position = 0;
+    EXPECT_EQ(low->GetPosition(&position, TimeUnit::Pcm), Result::Ok);
+    EXPECT_GE(position, 256u);
+    ASSERT_EQ(high->Stop(), Result::Ok);
+    Mix(256);
+    system->Update();
+    EXPECT_EQ(low->IsVirtual(&lowVirtual), Result::Ok);
+    EXPECT_FALSE(lowVirtual);
+    EXPECT_EQ(ended.virtualChanges, 2);
+}
+
+TEST_F(AudioSoundTest, RawSamplesLockInTwoSegmentsAndConvertEveryWidth)
+{
+    // Three 24-bit little-endian samples: full negative, 1 / 2, the smallest positive step.
+    const std::vector<char> raw = {0, 0, char(0x80), 0, 0, 0x40, 1, 0, 0};
+    SoundCreateInfo info = MemoryInfo(raw);
+    info.channels = 1;
+    info.defaultFrequency = 8000;
+    info.format = SampleFormat::Pcm24;
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->CreateSound(raw.data(), Mode::OpenMemory | Mode::OpenRaw | Mode::CreateSample, &info, &sound),
+              Result::Ok);
+    sounds.push_back(sound);
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstLength = 0, secondLength = 0;
+    // From the second sample, four samples long: the range wraps to the start.
+    ASSERT_EQ(sound->Lock(3, 12, &first, &second, &firstLength, &secondLength), Result::Ok);
+    EXPECT_EQ(firstLength, 6u);
+    EXPECT_EQ(secondLength, 3u);
+    EXPECT_EQ(static_cast<char*>(first), static_cast<char*>(second) + 3);
+    uint32_t frames = 0;
+    EXPECT_EQ(sound->GetLength(&frames, TimeUnit::Pcm), Result::Ok);
+    EXPECT_EQ(frames, 3u);
+}
+
+TEST_F(AudioSoundTest, CallLogRecordsChannelCallsAndForcedAnswersReplaceThem)
+{
+    const std::vector<char> wav = EncodedFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sweep(1000, 1, 44100), 1, 44100);
+    Sound* sound = Open(wav, Mode::CreateSample);
+    CallLog log;
+    log.answers = {{"System::PlaySound", Result::NoChannelForSound}};
+    SetCallLog(&log);
+    Channel* channel = nullptr;
+    EXPECT_EQ(system->PlaySound(-1, sound, true, &channel), Result::NoChannelForSound);
+    EXPECT_EQ(channel, nullptr);
+    ASSERT_EQ(system->PlaySound(-1, sound, true, &channel), Result::Ok);
+    log.answers = {{"Channel::SetPosition", Result::NotReady}};
+    EXPECT_EQ(channel->SetPosition(10, TimeUnit::Pcm), Result::NotReady);
+    EXPECT_EQ(channel->SetPosition(10, TimeUnit::Pcm), Result::Ok);
+    EXPECT_EQ(channel->SetMute(true), Result::Ok);
+    const std::vector<std::string> expected = {"System::PlaySound", "System::PlaySound", "Channel::SetPosition",
+                                               "Channel::SetPosition", "Channel::SetMute"};
+    EXPECT_EQ(log.calls, expected);
+}
+
+}  // namespace
