@@ -162,34 +162,142 @@ private:
     DynamicArray<const PhysicsSdk::Shape*> heightFields{LabelTempThread};
 };
 
-// The candidates sorted along x, so that a block looks only at the slab of them its swept boxes
-// can reach: a batch spread through the world would otherwise test every block against all.
-class CandidateSlabs {
+// The candidates bucketed in a uniform grid over their bounds, so that a particle's swept box
+// meets only the candidates of the cells it covers, however the batch and the colliders are
+// spread. A candidate that would cover many cells (a ground plane) is kept apart and offered
+// to every particle instead.
+class CandidateGrid {
 public:
-    CandidateSlabs(Candidate* first, int32_t count) : candidates(first), total(count)
+    CandidateGrid(const Candidate* first, int32_t count) : candidates(first)
     {
-        std::sort(first, first + count,
-                  [](const Candidate& a, const Candidate& b) { return a.bounds.center.x < b.bounds.center.x; });
-        for (int32_t c = 0; c < count; ++c)
-            widest = std::max(widest, first[c].bounds.extents.x);
+        Vector3f low{Infinity, Infinity, Infinity};
+        Vector3f high = -low;
+        Vector3f meanExtent{0.0f, 0.0f, 0.0f};
+        for (int32_t c = 0; c < count; ++c) {
+            const Box& b = first[c].bounds;
+            low = Vector3f{std::min(low.x, b.center.x - b.extents.x), std::min(low.y, b.center.y - b.extents.y),
+                           std::min(low.z, b.center.z - b.extents.z)};
+            high = Vector3f{std::max(high.x, b.center.x + b.extents.x), std::max(high.y, b.center.y + b.extents.y),
+                            std::max(high.z, b.center.z + b.extents.z)};
+            meanExtent = meanExtent + b.extents / float(count);
+        }
+        origin = low;
+        const float side[3] = {high.x - low.x, high.y - low.y, high.z - low.z};
+        const float mean[3] = {meanExtent.x, meanExtent.y, meanExtent.z};
+        int32_t cells = 1;
+        for (int a = 0; a < 3; ++a) {
+            // Cells about twice a candidate's mean size; a degenerate or non-finite side is one cell.
+            const float wanted = std::max(2.0f * mean[a], MinimumCell);
+            const float n = side[a] / wanted;
+            dims[a] = n >= 1.0f && n < float(MaxCellsPerAxis) ? int32_t(n) : (n >= 1.0f ? MaxCellsPerAxis : 1);
+            inverseCell[a] = side[a] > 0.0f && std::isfinite(side[a]) ? float(dims[a]) / side[a] : 0.0f;
+            cells *= dims[a];
+        }
+        cellStart.ResizeZeroFilled(static_cast<uint32_t>(cells + 1), LabelTempThread);
+        stamps.ResizeZeroFilled(static_cast<uint32_t>(count), LabelTempThread);
+        // Two passes: count the entries of each cell, then place them.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t c = 0; c < count; ++c) {
+                int32_t range[6];
+                CellRange(first[c].bounds, range);
+                const int64_t covered = int64_t(range[3] - range[0] + 1) * (range[4] - range[1] + 1) *
+                                        (range[5] - range[2] + 1);
+                if (covered > MaxCellsPerCandidate) {
+                    if (pass == 0)
+                        wide.PushBack(c);
+                    continue;
+                }
+                for (int32_t z = range[2]; z <= range[5]; ++z)
+                    for (int32_t y = range[1]; y <= range[4]; ++y)
+                        for (int32_t x = range[0]; x <= range[3]; ++x) {
+                            const uint32_t cell = static_cast<uint32_t>(Cell(x, y, z));
+                            if (pass == 0)
+                                ++cellStart[cell + 1];
+                            else
+                                entries[static_cast<uint32_t>(fill[cell]++)] = c;
+                        }
+            }
+            if (pass == 0) {
+                for (uint32_t cell = 1; cell < cellStart.Size(); ++cell)
+                    cellStart[cell] += cellStart[cell - 1];
+                entries.Resize(static_cast<uint32_t>(cellStart[cellStart.Size() - 1]));
+                fill.Resize(static_cast<uint32_t>(cells));
+                for (uint32_t cell = 0; cell < fill.Size(); ++cell)
+                    fill[cell] = cellStart[cell];
+            }
+        }
     }
-    // The candidates whose bounds may meet the box along x.
-    void Reaching(const Box& box, const Candidate*& first, int32_t& count) const
+
+    // Writes the indices of the candidates whose bounds meet the box, each once, into out (room
+    // for every candidate); answers how many.
+    int32_t Gather(const Box& box, int32_t* out)
     {
-        const float low = box.center.x - box.extents.x;
-        const float high = box.center.x + box.extents.x;
-        auto byCenter = [](const Candidate& c, float x) { return c.bounds.center.x < x; };
-        const Candidate* all = candidates;
-        const Candidate* begin = std::lower_bound(all, all + total, low - widest, byCenter);
-        const Candidate* end = std::lower_bound(begin, all + total, std::nextafter(high + widest, Infinity), byCenter);
-        first = begin;
-        count = static_cast<int32_t>(end - begin);
+        ++stamp;
+        int32_t written = 0;
+        int32_t range[6];
+        if (CellRange(box, range)) {
+            for (int32_t z = range[2]; z <= range[5]; ++z)
+                for (int32_t y = range[1]; y <= range[4]; ++y)
+                    for (int32_t x = range[0]; x <= range[3]; ++x) {
+                        const uint32_t cell = static_cast<uint32_t>(Cell(x, y, z));
+                        for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e)
+                            Offer(entries[static_cast<uint32_t>(e)], box, out, written);
+                    }
+        }
+        for (const int32_t c : wide)
+            Offer(c, box, out, written);
+        return written;
     }
 
 private:
-    Candidate* candidates;
-    int32_t total;
-    float widest = 0.0f;
+    static constexpr int32_t MaxCellsPerAxis = 32;
+    static constexpr int64_t MaxCellsPerCandidate = 64;
+    static constexpr float MinimumCell = 1e-3f;
+
+    int32_t Cell(int32_t x, int32_t y, int32_t z) const { return (z * dims[1] + y) * dims[0] + x; }
+    int32_t Index(float value, int a) const
+    {
+        const float scaled = (value - (&origin.x)[a]) * inverseCell[a];
+        if (!(scaled > 0.0f))
+            return 0;
+        return scaled < float(dims[a]) ? int32_t(scaled) : dims[a] - 1;
+    }
+    // The cells a box covers, clamped to the grid; false when it lies wholly outside.
+    bool CellRange(const Box& box, int32_t (&range)[6]) const
+    {
+        const float center[3] = {box.center.x, box.center.y, box.center.z};
+        const float extent[3] = {box.extents.x, box.extents.y, box.extents.z};
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            const float low = center[a] - extent[a];
+            const float high = center[a] + extent[a];
+            const float gridLow = (&origin.x)[a];
+            const float gridHigh = inverseCell[a] > 0.0f ? gridLow + float(dims[a]) / inverseCell[a] : gridLow;
+            if (high < gridLow || low > gridHigh)
+                inside = false;
+            range[a] = Index(low, a);
+            range[3 + a] = Index(high, a);
+        }
+        return inside;
+    }
+    void Offer(int32_t c, const Box& box, int32_t* out, int32_t& written)
+    {
+        if (stamps[static_cast<uint32_t>(c)] == stamp || !Overlaps(box, candidates[c].bounds))
+            return;
+        stamps[static_cast<uint32_t>(c)] = stamp;
+        out[written++] = c;
+    }
+
+    const Candidate* candidates;
+    Vector3f origin{0.0f, 0.0f, 0.0f};
+    float inverseCell[3] = {0.0f, 0.0f, 0.0f};
+    int32_t dims[3] = {1, 1, 1};
+    DynamicArray<int32_t> cellStart{LabelTempThread};
+    DynamicArray<int32_t> fill{LabelTempThread};
+    DynamicArray<int32_t> entries{LabelTempThread};
+    DynamicArray<int32_t> wide{LabelTempThread};
+    DynamicArray<uint32_t> stamps{LabelTempThread};
+    uint32_t stamp = 0;
 };
 
 template <class Block>
@@ -223,18 +331,19 @@ Vector3f FromSdk(const PhysicsSdk::Vec3& v) { return Vector3f{v.x, v.y, v.z}; }
 ParticleVector3 ToParticle(const Vector3f& v) { return ParticleVector3{v.x, v.y, v.z}; }
 
 bool SweepParticleCandidates(const Vector3f& start, const Vector3f& direction, const Box& swept, float length,
-                             float radius, const Candidate* candidates, int32_t count, bool distanceMode,
-                             ParticleCollisionRecord& record)
+                             float radius, const Candidate* all, const int32_t* picked, int32_t count,
+                             bool distanceMode, ParticleCollisionRecord& record)
 {
     const float minimum = distanceMode ? PhysicsQueryInterface::DistanceModeMinHit : 0.0f;
     float best = Infinity;
-    for (int32_t c = 0; c < count; ++c) {
-        if (candidates[c].shape == nullptr || !Overlaps(swept, candidates[c].bounds))
+    for (int32_t p = 0; p < count; ++p) {
+        const Candidate& candidate = all[picked[p]];
+        if (candidate.shape == nullptr || !Overlaps(swept, candidate.bounds))
             continue;
         PhysicsSdk::QueryHit hit;
         if (!PhysicsSdk::SweepAgainstShape(Sphere(radius), At(start),
                                            PhysicsSdk::Vec3{direction.x, direction.y, direction.z}, length,
-                                           candidates[c].shape, hit))
+                                           candidate.shape, hit))
             continue;
         if (distanceMode && !(hit.distance > minimum))
             continue;
@@ -242,7 +351,7 @@ bool SweepParticleCandidates(const Vector3f& start, const Vector3f& direction, c
         const float d2 = SqrMagnitude(position - start);
         if (!(d2 < best))
             continue;
-        const Collider* collider = ColliderOf(candidates[c].shape);
+        const Collider* collider = ColliderOf(candidate.shape);
         if (collider == nullptr || (collider->SupportsTrigger() && collider->GetTrigger()))
             continue;
         const RigidBody3D* body = collider->GetAttachedRigidBody();
@@ -253,7 +362,7 @@ bool SweepParticleCandidates(const Vector3f& start, const Vector3f& direction, c
         Vector3f normal = FromSdk(hit.normal);
         if (!(hit.distance > 0.0f)) {
             // Started inside: away from the shape's centre, or up when they coincide.
-            const PhysicsSdk::Pose pose = PhysicsSdk::GetShapeWorldPose(candidates[c].shape);
+            const PhysicsSdk::Pose pose = PhysicsSdk::GetShapeWorldPose(candidate.shape);
             const Vector3f away = start - FromSdk(pose.p);
             const float m = Magnitude(away);
             normal = m > PhysicsQueryInterface::MinStepLength ? away / m : Vector3f{0.0f, 1.0f, 0.0f};
@@ -314,23 +423,22 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
         return;
     for (int32_t c = 0; c < count; ++c)
         candidates[static_cast<uint32_t>(c)].bounds = BoundsOf(candidates[static_cast<uint32_t>(c)].shape);
-    const CandidateSlabs slabs(candidates.Data(), count);
+    CandidateGrid grid(candidates.Data(), count);
+    DynamicArray<int32_t> picked(LabelTempThread);
+    picked.Resize(static_cast<uint32_t>(4 * count));
 
     for (uint32_t b = 0; b < blockCount; ++b) {
         Box swept[4];
         SweptBoxes(blocks[b], swept);
-        const Candidate* near[4] = {};
+        int32_t* near[4];
         int32_t nearCount[4] = {};
-        bool any = false;
         for (int k = 0; k < 4; ++k) {
-            slabs.Reaching(swept[k], near[k], nearCount[k]);
-            for (int32_t c = 0; c < nearCount[k] && !any; ++c)
-                any = Overlaps(swept[k], near[k][c].bounds);
+            near[k] = picked.Data() + k * count;
+            nearCount[k] = grid.Gather(swept[k], near[k]);
         }
-        if (!any)
-            continue;
         for (int k = 0; k < 4; ++k) {
-            if (blocks[b].indices[k] < 0 || static_cast<uint32_t>(blocks[b].indices[k]) >= particleCount)
+            if (nearCount[k] == 0 || blocks[b].indices[k] < 0 ||
+                static_cast<uint32_t>(blocks[b].indices[k]) >= particleCount)
                 continue;
             const auto lane = LaneOf(blocks[b], k);
             const Vector3f step = lane.end - lane.start;
@@ -338,7 +446,8 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
             const Vector3f direction = length > MinStepLength ? step / length : Vector3f{0.0f, 0.0f, 0.0f};
             ParticleCollisionRecord record{};
             if (SweepParticleCandidates(lane.start, direction, swept[k], length > MinStepLength ? length : 0.0f,
-                                        lane.radius, near[k], nearCount[k], distanceMode, record)) {
+                                        lane.radius, candidates.Data(), near[k], nearCount[k], distanceMode,
+                                        record)) {
                 record.particleIndex = static_cast<uint32_t>(blocks[b].indices[k]);
                 hits.PushBack(record);
             }

@@ -1,8 +1,9 @@
 #pragma once
 // The 3D physics module's Physics3DQueryInterface: rays through the manager's PhysicsQuery,
 // and the particle services, which cull in three stages before the exact sphere sweeps: one
-// box overlap collects candidate shapes for the whole batch, a box test of each block of four
-// against their bounds skips blocks near none, and a box test per particle precedes each sweep.
+// box overlap collects candidate shapes for the whole batch, a uniform grid over their bounds
+// gives each particle only the candidates near its step, and a box test per particle precedes
+// each sweep.
 
 #include <cstdint>
 

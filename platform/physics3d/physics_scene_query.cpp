@@ -24,6 +24,9 @@ namespace {
 constexpr float LongestWalk = 1e30f;
 // The margin of a query box, inside its extents (GJK wants one to be robust).
 constexpr float QueryBoxMargin = 0.01f;
+// How much farther than its radius a swept sphere is still tested against a box, relative to
+// its distance from the box (single-precision rounding of the frames).
+constexpr float SphereBoxSlack = 1e-4f;
 
 // A query geometry as a Bullet shape on the stack.
 class QueryShape {
@@ -239,6 +242,55 @@ btVector3 ClampedEnd(const btVector3& origin, const btVector3& direction, float 
     return origin + direction * std::min(distance, LongestWalk);
 }
 
+// Whether a sphere swept over `walked` along the direction surely stays clear of the box: the
+// ray of its centre misses the box grown by the radius (and a little more, so that rounding
+// never turns a touch into a miss). Most particle sweeps end here, before GJK is asked.
+bool SphereSweepMissesBox(const btSphereShape& sphere, const btTransform& from, const btVector3& direction,
+                          float walked, const btBoxShape& box, const btTransform& frame)
+{
+    const btTransform toLocal = frame.inverse();
+    const btVector3 origin = toLocal * from.getOrigin();
+    const btVector3 along = toLocal.getBasis() * direction;
+    const float slack = SphereBoxSlack * (1.0f + origin.length());
+    const btVector3 half = box.getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (sphere.getRadius() + slack);
+    float enter = 0.0f;
+    float leave = walked;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float o = origin[axis];
+        const float d = along[axis];
+        if (std::fabs(d) < 1e-12f) {
+            if (std::fabs(o) > half[axis])
+                return true;
+            continue;
+        }
+        float t0 = (-half[axis] - o) / d;
+        float t1 = (half[axis] - o) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return true;
+    }
+    return false;
+}
+
+// Whether the sphere touches or overlaps the box as GJK with Bullet's margins measures it: the
+// box's core (its extents less its margin) lies within the radius and the box's margin of the
+// sphere's centre. Exact, and without the penetration solver GJK needs once they overlap.
+bool SphereTouchesBox(const btSphereShape& sphere, const btVector3& centre, const btBoxShape& box,
+                      const btTransform& frame)
+{
+    const btVector3 local = frame.invXform(centre);
+    const float margin = box.getMargin();
+    const btVector3 core = box.getHalfExtentsWithMargin() - btVector3(margin, margin, margin);
+    btVector3 nearest = local;
+    nearest.setMax(-core);
+    nearest.setMin(core);
+    const float reach = sphere.getRadius() + margin;
+    return (local - nearest).length2() <= reach * reach;
+}
+
 // One convex cast against one shape at its frame: a start inside it hits at distance 0.
 bool SweepConvexAgainst(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
                         const Shape& shape, const btTransform& frame, QueryHit& hit)
@@ -254,9 +306,17 @@ bool SweepConvexAgainst(const btConvexShape& cast, const btTransform& from, cons
     btTransform to = from;
     to.setOrigin(from.getOrigin() + direction * walked);
     const btConvexShape& target = *static_cast<const btConvexShape*>(shape.collision);
+    const bool sphereOnBox =
+        cast.getShapeType() == SPHERE_SHAPE_PROXYTYPE && target.getShapeType() == BOX_SHAPE_PROXYTYPE;
+    const auto& sphere = static_cast<const btSphereShape&>(cast);
+    const auto& box = static_cast<const btBoxShape&>(target);
+    if (sphereOnBox && SphereSweepMissesBox(sphere, from, direction, walked, box, frame))
+        return false;
     hit.shape = const_cast<Shape*>(&shape);
     hit.actor = shape.actor;
-    if (ConvexOverlap(cast, from, target, frame)) {
+    const bool startsTouching = sphereOnBox ? SphereTouchesBox(sphere, from.getOrigin(), box, frame)
+                                            : ConvexOverlap(cast, from, target, frame);
+    if (startsTouching) {
         hit.distance = 0.0f;
         hit.position = FromBullet(from.getOrigin());
         hit.normal = FromBullet(-direction);

@@ -7,6 +7,7 @@
 
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_query_interface.h"
+#include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/rigid_body_3d.h"
@@ -117,6 +118,31 @@ TEST_F(PhysicsQueryInterfaceTest, ParticlesHitTheCandidatesTheyMayAndFillersGive
     Interface().CollideParticlesWithWorld(blocks, 1, 3, none, 0u, true, 8, 0, false);
     Interface().CollideParticlesWithWorld(blocks, 1, 3, none, All, true, 0, 0, false);
     EXPECT_EQ(none.Size(), 0u) << "mask 0, or no candidates allowed";
+}
+
+// A ground far wider than the other candidates is offered to every particle; small boxes only
+// to the particles near them; a particle above everything meets nothing.
+TEST_F(PhysicsQueryInterfaceTest, AWideGroundAndSmallBoxesEachMeetTheirParticles)
+{
+    Entity* ground = Box("Ground", {0.0f, -10.0f, 0.0f});
+    Get<BoxShapeCollider>(ground)->SetSize(Vector3f{400.0f, 1.0f, 400.0f});
+    for (int i = 0; i < 20; ++i)
+        Box("Small", {float(i) * 3.0f, 0.0f, 0.0f});
+    const ParticleQueryBlock blocks[3] = {Falling({0.0f, 30.0f, 150.0f, -150.0f}, 1.5f, -0.5f),
+                                          Falling({57.0f, 150.0f}, -8.0f, -10.0f),
+                                          Falling({1.5f}, 50.0f, 49.0f)};
+    DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+    Interface().CollideParticlesWithWorld(blocks, 3, 100, hits, All, true, 64, 0, false);
+    int onGround = 0;
+    for (const ParticleCollisionRecord& hit : hits) {
+        const bool low = hit.contact.y < -5.0f;
+        onGround += low ? 1 : 0;
+        EXPECT_EQ(hit.colliderId == Get<Collider>(ground)->GetInstanceId(), low);
+    }
+    // Block 0: the boxes at 0 and 30; its lanes at 150 and -150 fall through the air above the
+    // ground. Block 1: both lanes reach the ground. Block 2: nothing within its step.
+    EXPECT_EQ(hits.Size(), 4u);
+    EXPECT_EQ(onGround, 2);
 }
 
 TEST_F(PhysicsQueryInterfaceTest, TriggersAndBodiesAreLeftOutAsAsked)
