@@ -1,5 +1,7 @@
 #include "scripting/script_wrapper.h"
 
+#include <cstring>
+
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
 #include "objects/script_class_slots.h"
@@ -85,4 +87,15 @@ ScriptObjectPtr ScriptWrapper::GetOrCreateForHandleSlot(ScriptGCHandle* slot, Sc
     *slot = ScriptGCHandles::NewPinned(object);
     ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), object, slot);
     return object;
+}
+
+void ScriptWrapper::Refresh(const RayHitRecord2D& native, RayHitRecord2D& managed, ScriptArrayPtr array)
+{
+    std::memcpy(managed.values, native.values, sizeof(native.values));
+    const ScriptObjectPtr wrapper =
+        ScriptObject::GetOrCreateWrapper(static_cast<NativeObject*>(native.object));
+    if (array != nullptr)
+        GetScriptRuntimeApi().SetArrayRef(array, &managed.object, wrapper);
+    else
+        std::memcpy(&managed.object, &wrapper, sizeof(wrapper));
 }

@@ -36,6 +36,24 @@ NativeObject* NativeObjectOf(ScriptObjectPtr wrapper);
 int32_t InstanceId(ScriptObjectPtr wrapper);
 }  // namespace ScriptWrapper
 
+// A 2D hit record as scripts hold it: eight floats (centroid, point, normal, distance,
+// fraction), then the reference of the hit object. The native queries write the same layout
+// with the native object's address in the reference word.
+struct RayHitRecord2D {
+    float values[8];
+    void* object;
+};
+static_assert(sizeof(RayHitRecord2D) == 32 + sizeof(void*), "the hit record ends with its object reference");
+
+namespace ScriptWrapper {
+// Copies a native hit into a script's record: the values as they are, the native object as its
+// wrapper (made on demand; null stays null). The reference goes through the array's write
+// barrier when the record is an element of array, else it is stored plainly (a record on the
+// calling script's stack). Managed memory thus never holds a native address, which a
+// collection that the wrapper's creation may start would take for a reference.
+void Refresh(const RayHitRecord2D& native, RayHitRecord2D& managed, ScriptArrayPtr array);
+}  // namespace ScriptWrapper
+
 namespace ScriptWrapper {
 // For native records whose first word is a pinned handle to their managed object: the live
 // object of the slot's handle; otherwise (a dead handle is freed and the slot cleared) a new

@@ -18,6 +18,7 @@
 #include "modules/physics2d/surface_effectors2d.h"
 #include "modules/physics2d/wheel_joint_component2d.h"
 #include "modules/physics2d/physics2d_settings.h"
+#include "modules/physics2d/physics2d_bindings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/physics2d_messages.h"
 #include "modules/physics2d/physics_material2d.h"
@@ -46,6 +47,7 @@ void ModuleInit()
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics2DBindings::RegisterAll);
     callbacks->Register<ModuleList::ModuleInitialise>(&CreateModuleWorld);
     callbacks->Register<ModuleList::ModuleShutdown>(&DestroyModuleWorld);
 }

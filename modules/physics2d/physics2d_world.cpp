@@ -254,12 +254,6 @@ void Physics2DWorld::SetColliderTransformMessages(bool on)
 
 // ---- Interface ---------------------------------------------------------------------------------
 
-void* Physics2DWorld::CollisionScriptObject(const void*)
-{
-    // The collision record's script object comes with the 2D script bindings.
-    return nullptr;
-}
-
 bool Physics2DWorld::IntersectRay3D(const Vector3f& origin, const Vector3f& direction, float distance,
                                     uint32_t layerMask, QueryHit2D& hit)
 {

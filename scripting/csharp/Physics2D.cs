@@ -1,0 +1,294 @@
+// The script side of 2D physics: the static calls of the module (gravity, layers, collider
+// pairs, ray, segment and overlap queries), the hit and collision records the engine fills, and
+// the calls on the module's components. The records' layouts are the engine's: a hit is eight
+// floats and the hit collider, a contact point two vectors and two colliders.
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+#pragma warning disable 0649 // the engine writes the records' fields
+
+namespace Engine.Core
+{
+    [StructLayout(LayoutKind.Sequential)]
+    public struct QueryHit2D
+    {
+        public Vector2f centroid;
+        public Vector2f point;
+        public Vector2f normal;
+        public float distance;
+        public float fraction;
+        public Collider2D collider;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ContactPoint2D
+    {
+        public Vector2f point;
+        public Vector2f normal;
+        public Collider2D collider;
+        public Collider2D otherCollider;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct MotorSettings2D
+    {
+        public float motorSpeed;
+        public float maxMotorTorque;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AngleLimits2D
+    {
+        public float min;
+        public float max;
+    }
+
+    // What a 2D collision message hands its script method, seen from the receiving side.
+    public class Collision2D
+    {
+        public RigidBody2D rigidbody;
+        public Collider2D collider;
+        public ContactPoint2D[] contacts;
+        public Vector2f relativeVelocity;
+        public bool enabled;
+    }
+
+    public static class Physics2D
+    {
+        public const int AllLayers = -1;
+
+        public static Vector2f gravity
+        {
+            get { Vector2f value; GetGravity(out value); return value; }
+            set { SetGravity(ref value); }
+        }
+
+        // A single hit: false leaves hit as it was.
+        public static bool Raycast(Vector2f origin, Vector2f direction, float distance, out QueryHit2D hit)
+        {
+            QueryHit2D local = new QueryHit2D();
+            bool found = Raycast(ref origin, ref direction, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity, ref local);
+            hit = local;
+            return found;
+        }
+        public static QueryHit2D[] RaycastAll(Vector2f origin, Vector2f direction, float distance)
+        {
+            return RaycastAll(ref origin, ref direction, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+        public static int RaycastNonAlloc(Vector2f origin, Vector2f direction, QueryHit2D[] results, float distance)
+        {
+            return RaycastNonAlloc(ref origin, ref direction, results, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+        public static Collider2D OverlapArea(Vector2f a, Vector2f b)
+        {
+            return OverlapArea(ref a, ref b, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+        public static Collider2D OverlapPoint(Vector2f point)
+        {
+            return OverlapPoint(ref point, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+        public static int OverlapCircleNonAlloc(Vector2f centre, float radius, Collider2D[] results)
+        {
+            return OverlapCircleNonAlloc(ref centre, radius, results, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetGravity(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetGravity(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void IgnoreLayerCollision(int a, int b, bool ignore);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetIgnoreLayerCollision(int a, int b);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void IgnoreCollision(Collider2D a, Collider2D b, bool ignore);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsTouching(Collider2D a, Collider2D b);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Raycast(ref Vector2f origin, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth, ref QueryHit2D hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern QueryHit2D[] RaycastAll(ref Vector2f origin, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int RaycastNonAlloc(ref Vector2f origin, ref Vector2f direction, QueryHit2D[] results, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Linecast(ref Vector2f start, ref Vector2f end, int layerMask, float minDepth, float maxDepth, ref QueryHit2D hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern QueryHit2D[] LinecastAll(ref Vector2f start, ref Vector2f end, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapPoint(ref Vector2f point, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapPointAll(ref Vector2f point, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapPointNonAlloc(ref Vector2f point, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapArea(ref Vector2f a, ref Vector2f b, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapAreaAll(ref Vector2f a, ref Vector2f b, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapAreaNonAlloc(ref Vector2f a, ref Vector2f b, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapCircle(ref Vector2f centre, float radius, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapCircleAll(ref Vector2f centre, float radius, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapCircleNonAlloc(ref Vector2f centre, float radius, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
+    }
+
+    public class RigidBody2D : Component
+    {
+        public Vector2f position { get { Vector2f v; GetPosition(out v); return v; } set { SetPosition(ref value); } }
+        public Vector2f velocity { get { Vector2f v; GetVelocity(out v); return v; } set { SetVelocity(ref value); } }
+        public float rotation { get { return GetRotation(); } set { SetRotation(value); } }
+        public float angularVelocity { get { return GetAngularVelocity(); } set { SetAngularVelocity(value); } }
+        public int bodyType { get { return GetBodyType(); } set { SetBodyType(value); } }
+        public float gravityScale { get { return GetGravityScale(); } set { SetGravityScale(value); } }
+        public float mass { get { return GetMass(); } set { SetMass(value); } }
+        public void MovePosition(Vector2f target) { MovePosition(ref target); }
+        public void AddForce(Vector2f force, int mode = 0) { AddForce(ref force, mode); }
+        public void AddForceAtPosition(Vector2f force, Vector2f position, int mode = 0) { AddForceAtPosition(ref force, ref position, mode); }
+        public int Cast(Vector2f direction, QueryHit2D[] results, float distance) { return Cast(ref direction, results, distance); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetPosition(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPosition(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetRotation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRotation(float degrees);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void MovePosition(ref Vector2f target);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetVelocity(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetVelocity(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngularVelocity();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngularVelocity(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetBodyType();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBodyType(int type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetGravityScale();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetGravityScale(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetMass();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMass(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsSleeping();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Sleep();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void WakeUp();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddTorque(float torque, int mode = 0);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddForce(ref Vector2f force, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddForceAtPosition(ref Vector2f force, ref Vector2f position, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Cast(ref Vector2f direction, QueryHit2D[] results, float distance);
+    }
+
+    public class Collider2D : Behaviour
+    {
+        public Vector2f offset { get { Vector2f v; GetOffset(out v); return v; } set { SetOffset(ref value); } }
+        public bool isTrigger { set { SetIsTrigger(value); } }
+        public bool usedByEffector { get { return GetUsedByEffector(); } set { SetUsedByEffector(value); } }
+        public bool OverlapPoint(Vector2f point) { return OverlapPoint(ref point); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetOffset(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetOffset(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIsTrigger(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUsedByEffector();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUsedByEffector(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool OverlapPoint(ref Vector2f point);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D other);
+    }
+
+    public class BoxCollider2D : Collider2D { }
+    public class CircleCollider2D : Collider2D { }
+    public class CapsuleCollider2D : Collider2D { }
+    public class EdgeCollider2D : Collider2D { }
+
+    public class PolygonCollider2D : Collider2D
+    {
+        public int pathCount { get { return GetPathCount(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetPathCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Vector2f[] GetPath(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPath(int index, Vector2f[] points);
+    }
+
+    public class JointComponent2D : Behaviour
+    {
+        public RigidBody2D connectedBody { get { return GetConnectedBody(); } set { SetConnectedBody(value); } }
+        public bool enableCollision { set { SetEnableCollision(value); } }
+        public float breakForce { get { return GetBreakForce(); } set { SetBreakForce(value); } }
+        public float breakTorque { get { return GetBreakTorque(); } set { SetBreakTorque(value); } }
+        public Vector2f GetReactionForce(float timeStep) { Vector2f v; GetReactionForce(timeStep, out v); return v; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern RigidBody2D GetConnectedBody();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetConnectedBody(RigidBody2D body);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetEnableCollision(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetBreakForce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBreakForce(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetBreakTorque();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBreakTorque(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetReactionForce(float timeStep, out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetReactionTorque(float timeStep);
+    }
+
+    public class AnchoredJointComponent2D : JointComponent2D
+    {
+        public Vector2f anchor { set { SetAnchor(ref value); } }
+        public Vector2f connectedAnchor { set { SetConnectedAnchor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnchor(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetConnectedAnchor(ref Vector2f value);
+    }
+
+    public class HingeJointComponent2D : AnchoredJointComponent2D
+    {
+        public MotorSettings2D motor { get { MotorSettings2D m; GetMotor(out m); return m; } set { SetMotor(ref value); } }
+        public AngleLimits2D limits { get { AngleLimits2D l; GetLimits(out l); return l; } set { SetLimits(ref value); } }
+        public bool useMotor { get { return GetUseMotor(); } set { SetUseMotor(value); } }
+        public float jointAngle { get { return GetJointAngle(); } }
+        public float jointSpeed { get { return GetJointSpeed(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMotor(out MotorSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMotor(ref MotorSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetLimits(out AngleLimits2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLimits(ref AngleLimits2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseMotor();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseMotor(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointSpeed();
+    }
+
+    public class DistanceJointComponent2D : AnchoredJointComponent2D { }
+    public class SpringJointComponent2D : AnchoredJointComponent2D { }
+    public class SliderJointComponent2D : AnchoredJointComponent2D { }
+    public class WheelJointComponent2D : AnchoredJointComponent2D { }
+    public class FixedJointComponent2D : AnchoredJointComponent2D { }
+    public class FrictionJointComponent2D : AnchoredJointComponent2D { }
+    public class RelativeJointComponent2D : JointComponent2D { }
+    public class TargetJointComponent2D : JointComponent2D { }
+
+    public class SteadyForce2D : Behaviour
+    {
+        public Vector2f force { get { Vector2f v; GetForce(out v); return v; } set { SetForce(ref value); } }
+        public Vector2f relativeForce { get { Vector2f v; GetRelativeForce(out v); return v; } set { SetRelativeForce(ref value); } }
+        public float torque { get { return GetTorque(); } set { SetTorque(value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetForce(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForce(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetRelativeForce(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRelativeForce(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetTorque();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTorque(float value);
+    }
+
+    public class Effector2D : Behaviour
+    {
+        public bool useColliderMask { get { return GetUseColliderMask(); } set { SetUseColliderMask(value); } }
+        public int colliderMask { get { return GetColliderMask(); } set { SetColliderMask(value); } }
+        public int kind { get { return KindQuery(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseColliderMask();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseColliderMask(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetColliderMask();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetColliderMask(int mask);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int KindQuery();
+    }
+
+    public class DirectionalEffector2D : Effector2D
+    {
+        public float forceMagnitude { get { return GetForceMagnitude(); } set { SetForceMagnitude(value); } }
+        public int forceTarget { set { SetForceTarget(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceMagnitude();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceMagnitude(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceTarget(int target);
+    }
+
+    public class RadialEffector2D : Effector2D { }
+    public class FluidEffector2D : Effector2D { }
+
+    public class OneWayEffector2D : Effector2D
+    {
+        public float surfaceArc { get { return GetSurfaceArc(); } set { SetSurfaceArc(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSurfaceArc();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSurfaceArc(float degrees);
+    }
+
+    public class ConveyorEffector2D : Effector2D
+    {
+        public float speed { get { return GetSpeed(); } set { SetSpeed(value); } }
+        public bool useFriction { set { SetUseFriction(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSpeed();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSpeed(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseFriction(bool on);
+    }
+}

@@ -1,0 +1,229 @@
+// The 2D physics native calls on the fake script runtime: receivers that are gone, hits that
+// reach scripts only as managed records, the query forms' capacities, the overlap area's box,
+// polygon path indices and the collision record seen from one side.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "modules/physics2d/contact_tracker2d.h"
+#include "modules/physics2d/physics2d_bindings.h"
+#include "modules/physics2d/physics2d_module.h"
+#include "modules/physics2d/physics2d_settings.h"
+#include "modules/physics2d/physics2d_world.h"
+#include "modules/physics2d/polygon_collider2d.h"
+#include "modules/physics2d/primitive_colliders2d.h"
+#include "modules/physics2d/query_hit2d.h"
+#include "objects/object_destruction.h"
+#include "modules/physics2d/rigid_body2d.h"
+#include "objects/transform/transform.h"
+#include "tests/scripting/bindings/binding_fixture.h"
+
+namespace {
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+class Physics2DBindingsTest : public BindingTest {
+protected:
+    void RegisterMoreClasses() override { Physics2D::RegisterClasses(); }
+    void SetUp() override
+    {
+        BindingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        bodyClass = EngineClass("RigidBody2D", component);
+        colliderClass = EngineClass("Collider2D", behaviour);
+        EngineClass("BoxCollider2D", colliderClass);
+        polygonClass = EngineClass("PolygonCollider2D", colliderClass);
+        EngineClass("QueryHit2D", nullptr, ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(QueryHit2D)});
+        EngineClass("Vector2f", nullptr, ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(Vector2f)});
+        EngineClass("ContactPoint2D", nullptr,
+                    ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 16 + 2 * sizeof(void*)});
+        collisionClass = EngineClass("Collision2D", root);
+        const ScriptTypePtr reference = ScriptFakeRuntime::TypeOf(root);
+        for (const char* field : {"rigidbody", "collider", "contacts", "relativeVelocity", "enabled"})
+            fake.AddField(collisionClass, field, reference);
+        core->RebuildNativeClassIndex();
+
+        // The module's world, made once its classes are in the registry.
+        Physics2D::CreateModuleWorld();
+        Physics2DWorldHolder::Destroy();
+        Physics2DWorldHolder::Create();
+        settings = static_cast<Physics2DSettings*>(
+            ProduceObject(&Physics2DSettings::typeRecord, 0, Label50, CreateMode::Normal));
+        settings->Reset();
+        SetGlobalManager(Physics2DSettings::GlobalManagerSlot, settings);
+        settings->OnLoaded(LoadMode::MadeByCode);
+        settings->SetGravity(Vector2f());
+        Physics2DBindings::RegisterAll();
+        reports.Clear();
+    }
+    void TearDown() override
+    {
+        BindingTest::TearDown();
+        Physics2D::DestroyModuleWorld();
+    }
+
+    Entity* Box(const char* name, const Vector2f& at)
+    {
+        Entity* entity = Entity::CreateWithComponents(name, {"Transform", "BoxCollider2D"});
+        entity->GetTransform()->SetPosition(Vector3f(at.x, at.y, 0.0f));
+        return entity;
+    }
+    static Collider2D* ColliderOf(Entity* entity)
+    {
+        return static_cast<Collider2D*>(entity->QueryComponentByTypeRange(Collider2D::typeRecord));
+    }
+    ScriptArrayPtr Array(const char* className, uint32_t length)
+    {
+        return ScriptArray::New(ScriptCore::FindClass(ScriptCore::CoreAssemblyName, "Engine.Core", className), 0, length);
+    }
+    static void Step() { Physics2DWorld::Get()->FixedStep(); }
+
+    ScriptClassPtr bodyClass = nullptr;
+    ScriptClassPtr colliderClass = nullptr;
+    ScriptClassPtr polygonClass = nullptr;
+    ScriptClassPtr collisionClass = nullptr;
+    Physics2DSettings* settings = nullptr;
+};
+
+TEST_F(Physics2DBindingsTest, InstanceCallsOnAGoneComponentRaiseTheNullReference)
+{
+    const Vector2f value(1.0f, 2.0f);
+    Vector2f result;
+    Call<void>("Engine.Core.RigidBody2D::SetVelocity", DeadWrapper(bodyClass), &value);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+    Call<void>("Engine.Core.Collider2D::GetOffset", ScriptObjectPtr{}, &result);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+
+    Entity* entity = Box("gone", {0, 0});
+    ScriptObjectPtr wrapper = WrapperOf(ColliderOf(entity));
+    ASSERT_NE(wrapper, nullptr);
+    DestroyObjectChecked(entity, false);
+    Call<int32_t>("Engine.Core.Collider2D::OverlapPoint", wrapper, &value);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+TEST_F(Physics2DBindingsTest, ASingleRayHitReachesTheScriptAsItsManagedColliderAndAMissLeavesTheRecord)
+{
+    Entity* target = Box("target", {5, 0});
+    Step();
+    const Vector2f origin(0.0f, 0.0f);
+    const Vector2f right(1.0f, 0.0f);
+    const Vector2f up(0.0f, 1.0f);
+    QueryHit2D record;
+    record.distance = 123.0f;
+    record.normal = Vector2f(7.0f, 8.0f);
+    record.collider = reinterpret_cast<Collider2D*>(uintptr_t{0x1234});
+    const QueryHit2D before = record;
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::Raycast", &origin, &up, 10.0f, -1, -Inf, Inf, &record), 0);
+    EXPECT_EQ(record.distance, before.distance);
+    EXPECT_EQ(record.normal, before.normal);
+    EXPECT_EQ(record.collider, before.collider);
+
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::Raycast", &origin, &right, 10.0f, -1, -Inf, Inf, &record), 1);
+    EXPECT_NEAR(record.distance, 4.5f, 1e-4f);
+    ScriptObjectPtr managed = nullptr;
+    std::memcpy(&managed, &record.collider, sizeof(managed));
+    EXPECT_EQ(managed, WrapperOf(ColliderOf(target)));
+
+    ScriptArrayPtr all = Call<ScriptArrayPtr>("Engine.Core.Physics2D::RaycastAll", &origin, &right, 10.0f, -1, -Inf, Inf);
+    ASSERT_EQ(ScriptArray::Length(all), 1u);
+    const auto* element = reinterpret_cast<const QueryHit2D*>(ScriptArray::ElementAddress(all, 0, sizeof(QueryHit2D)));
+    std::memcpy(&managed, &element->collider, sizeof(managed));
+    EXPECT_EQ(managed, WrapperOf(ColliderOf(target)));
+}
+
+TEST_F(Physics2DBindingsTest, IntoArrayFormsCountOnlyWhatTheArrayHolds)
+{
+    for (int i = 0; i < 3; ++i)
+        Box("stack", {0.1f * float(i), 0});
+    Step();
+    const Vector2f origin(-5.0f, 0.0f);
+    const Vector2f right(1.0f, 0.0f);
+    const Vector2f point(0.1f, 0.0f);
+    // No capacity: no query.
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::RaycastNonAlloc", &origin, &right, ScriptArrayPtr{}, 10.0f, -1, -Inf, Inf), 0);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::RaycastNonAlloc", &origin, &right, Array("QueryHit2D", 0), 10.0f, -1,
+                            -Inf, Inf),
+              0);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::OverlapPointNonAlloc", &point, ScriptArrayPtr{}, -1, -Inf, Inf), 0);
+    ScriptArrayPtr two = Array("Collider2D", 2);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::OverlapPointNonAlloc", &point, two, -1, -Inf, Inf), 2);
+    EXPECT_NE(ScriptArray::GetRef(two, 1), nullptr);
+    ScriptArrayPtr hits = Array("QueryHit2D", 2);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::RaycastNonAlloc", &origin, &right, hits, 10.0f, -1, -Inf, Inf), 2);
+}
+
+TEST_F(Physics2DBindingsTest, TheOverlapAreaIsTheUnturnedBoxBetweenItsCorners)
+{
+    // Corners (2, 3) and (0, -1): the box centred at (1, 1), 2 wide and 4 high.
+    Entity* inside = Box("inside", {1.0f, 2.6f});
+    Box("right", {2.7f, 1.0f});
+    Box("below", {1.0f, -1.7f});
+    Step();
+    const Vector2f a(2.0f, 3.0f);
+    const Vector2f b(0.0f, -1.0f);
+    ScriptArrayPtr all = Call<ScriptArrayPtr>("Engine.Core.Physics2D::OverlapAreaAll", &a, &b, -1, -Inf, Inf);
+    ASSERT_EQ(ScriptArray::Length(all), 1u);
+    EXPECT_EQ(ScriptArray::GetRef(all, 0), WrapperOf(ColliderOf(inside)));
+}
+
+TEST_F(Physics2DBindingsTest, PolygonPathsOutOfRangeRaiseArgumentExceptionsWithTheirOwnMessages)
+{
+    Entity* entity = Entity::CreateWithComponents("shape", {"Transform", "PolygonCollider2D"});
+    auto* polygon = static_cast<PolygonCollider2D*>(entity->QueryComponentByTypeRange(PolygonCollider2D::typeRecord));
+    polygon->EditPaths().SetPathCount(2);
+    ScriptObjectPtr self = WrapperOf(polygon);
+    Call<ScriptArrayPtr>("Engine.Core.PolygonCollider2D::GetPath", self, 5);
+    const std::string tooLarge = Raised();
+    Call<ScriptArrayPtr>("Engine.Core.PolygonCollider2D::GetPath", self, -1);
+    const std::string negative = Raised();
+    EXPECT_NE(tooLarge.find("ArgumentException"), std::string::npos) << tooLarge;
+    EXPECT_NE(negative.find("ArgumentException"), std::string::npos) << negative;
+    EXPECT_NE(negative.find("negative"), std::string::npos) << negative;
+    EXPECT_NE(tooLarge, negative);
+    ScriptArrayPtr first = Call<ScriptArrayPtr>("Engine.Core.PolygonCollider2D::GetPath", self, 0);
+    EXPECT_EQ(Raised(), "");
+    EXPECT_EQ(ScriptArray::Length(first), polygon->GetPaths().GetPath(0).Size());
+}
+
+TEST_F(Physics2DBindingsTest, TheCollisionRecordSeenFromAShowsBsBodyAndColliderWithTheNormalFromBToA)
+{
+    Entity* a = Entity::CreateWithComponents("a", {"Transform", "RigidBody2D", "BoxCollider2D"});
+    Entity* b = Entity::CreateWithComponents("b", {"Transform", "RigidBody2D", "BoxCollider2D"});
+    ContactPair2D record;
+    record.rigidBodyA = static_cast<RigidBody2D*>(a->QueryComponentByTypeRange(RigidBody2D::typeRecord));
+    record.rigidBodyB = static_cast<RigidBody2D*>(b->QueryComponentByTypeRange(RigidBody2D::typeRecord));
+    record.colliderA = ColliderOf(a);
+    record.colliderB = ColliderOf(b);
+    record.pointCount = 1;
+    record.points[0] = Vector2f(0.5f, 0.0f);
+    record.normal = Vector2f(1.0f, 0.0f);
+    record.relativeVelocity = Vector2f(-2.0f, 0.0f);
+    record.perspective = 1;
+    record.enabled = 1;
+    auto object = static_cast<ScriptObjectPtr>(Physics2DWorld::Get()->CollisionScriptObject(&record));
+    ASSERT_NE(object, nullptr);
+    const auto field = [&](const char* name) {
+        return reinterpret_cast<char*>(object) + ScriptField::Offset(ScriptClass::FieldByName(collisionClass, name));
+    };
+    ScriptObjectPtr word = nullptr;
+    std::memcpy(&word, field("rigidbody"), sizeof(word));
+    EXPECT_EQ(word, WrapperOf(record.rigidBodyB));
+    std::memcpy(&word, field("collider"), sizeof(word));
+    EXPECT_EQ(word, WrapperOf(record.colliderB));
+    Vector2f velocity;
+    std::memcpy(&velocity, field("relativeVelocity"), sizeof(velocity));
+    EXPECT_EQ(velocity, Vector2f(2.0f, 0.0f));
+    ScriptArrayPtr contacts = nullptr;
+    std::memcpy(&contacts, field("contacts"), sizeof(contacts));
+    ASSERT_EQ(ScriptArray::Length(contacts), 1u);
+    Vector2f normal;
+    std::memcpy(&normal, ScriptArray::ElementAddress(contacts, 0, 16 + 2 * sizeof(void*)) + 8, sizeof(normal));
+    EXPECT_EQ(normal, Vector2f(-1.0f, 0.0f));
+}
+
+}  // namespace
