@@ -22,13 +22,6 @@ __m128 Select(__m128 mask, __m128 whenSet, __m128 whenClear)
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, whenClear));
 }
 
-// 1 / v, the estimate refined by one Newton step (v > 0 where used).
-__m128 Reciprocal(__m128 v)
-{
-    const __m128 estimate = _mm_rcp_ps(v);
-    return _mm_mul_ps(estimate, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(v, estimate)));
-}
-
 // Four-lane atan2(y, x), quadrant-correct; (0, 0) gives 0.
 __m128 Atan2(__m128 y, __m128 x)
 {
@@ -40,7 +33,7 @@ __m128 Atan2(__m128 y, __m128 x)
     const __m128 larger = _mm_max_ps(ax, ay);
     const __m128 nonZero = _mm_cmpgt_ps(larger, zero);
     // t in [0, 1]; a ratio above 1 was turned into its reciprocal by the swap.
-    const __m128 t = _mm_and_ps(nonZero, _mm_mul_ps(smaller, Reciprocal(_mm_or_ps(larger, _mm_andnot_ps(nonZero, _mm_set1_ps(1.0f))))));
+    const __m128 t = _mm_and_ps(nonZero, _mm_mul_ps(smaller, RotationLanes::Reciprocal(_mm_or_ps(larger, _mm_andnot_ps(nonZero, _mm_set1_ps(1.0f))))));
     __m128 angle = RotationLanes::ArcTangentOfUnit(t);
     angle = Select(swap, _mm_sub_ps(_mm_set1_ps(HalfPi), angle), angle);
     angle = Select(_mm_cmplt_ps(x, zero), _mm_sub_ps(_mm_set1_ps(Pi), angle), angle);

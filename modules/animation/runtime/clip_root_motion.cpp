@@ -91,33 +91,35 @@ bool AnyOf(const ClipCurves& curves, int32_t first)
 
 Transform Rigid(const Transform& t) { return Transform{t.position, t.rotation, _mm_set1_ps(1.0f)}; }
 
-// inverse(a) then b, scale one.
-Transform Relative(const Transform& a, const Transform& b) { return Rigid(InverseCompose(a, b)); }
+// inverse(a) then b as rigid motions: scales play no part.
+Transform Relative(const Transform& a, const Transform& b)
+{
+    const __m128 conjugate = Conjugate(a.rotation);
+    return Transform{Rotate(conjugate, _mm_sub_ps(b.position, a.position)), Multiply(conjugate, b.rotation),
+                     _mm_set1_ps(1.0f)};
+}
 
 Transform Inverse(const Transform& a) { return InverseCompose(a, Identity()); }
 
 // normalise(q.x f, q.y f, q.z f, q.w).
 __m128 Partial(__m128 q, float f) { return Normalise(WithW(_mm_mul_ps(q, _mm_set1_ps(f)), q)); }
 
-// The twist of q about the vertical axis: q without the shortest turn that takes the vertical
-// axis to where q sends it.
+// The twist of q about the vertical axis: q without the shortest turn s that takes the
+// vertical axis to where q sends it. conj(s) q is the projection of q onto the vertical
+// (0, q.y, 0, q.w), normalised; a half turn about a horizontal axis has no twist.
 __m128 VerticalTwist(__m128 q)
 {
-    const __m128 up = _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
-    const __m128 u = Rotate(q, up);
-    const float lengths = std::sqrt(_mm_cvtss_f32(Dot3(u, u)));
-    __m128 swing = WithW(Cross(up, u), _mm_set1_ps(lengths + _mm_cvtss_f32(Dot3(up, u))));
-    // Upside down: the shortest turn is a half turn about x.
-    if (_mm_cvtss_f32(QuaternionLanes::Dot(swing, swing)) < 1.0e-12f)
-        swing = _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f);
-    return Normalise(Multiply(Conjugate(swing), q));
+    const __m128 projected = _mm_and_ps(q, _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, -1)));
+    const __m128 twist = Normalise(projected);
+    const __m128 none = _mm_cmpeq_ps(QuaternionLanes::Dot(projected, projected), _mm_setzero_ps());
+    return Select(none, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f), twist);
 }
 
 __m128 HalfTangentVector(__m128 q)
 {
     const __m128 w = Splat<3>(q);
     const __m128 epsilon = _mm_set1_ps(ClipRootMotionConstants::DeltaWEpsilon);
-    return ClearW(_mm_div_ps(q, Select(_mm_cmplt_ps(Abs(w), epsilon), epsilon, w)));
+    return ClearW(_mm_mul_ps(q, Reciprocal(Select(_mm_cmplt_ps(Abs(w), epsilon), epsilon, w))));
 }
 
 float Lane(__m128 v, int lane)
@@ -163,7 +165,7 @@ Transform AccumulateCycles(const Transform& x, const Transform& start, const Tra
     const bool backward = (n < 0) != (direction < 0.0f);
     const Transform& from = backward ? stop : start;
     const Transform& to = backward ? start : stop;
-    const Transform cycle = Rigid(Compose(to, Rigid(Inverse(Rigid(from)))));
+    const Transform cycle = Rigid(Compose(to, Relative(from, Identity())));
     return Compose(Power(cycle, n), x);
 }
 
@@ -336,7 +338,8 @@ void ClipRootMotion::Compute(const ClipRuntimeDefinition& definition, const Clip
         }
         // 6. Offsets and what the pose keeps.
         __m128 offsetVector = _mm_setr_ps(0.0f, definition.parameterB, 0.0f, 0.0f);
-        const float tangent = HalfAngleTangentScalar(definition.parameterA * DegreesToRadians);
+        const float tangent =
+            definition.parameterA == 0.0f ? 0.0f : HalfAngleTangentScalar(definition.parameterA * DegreesToRadians);
         __m128 turn = Normalise(_mm_setr_ps(0.0f, tangent, 0.0f, 1.0f));
         if (FlagSet(definition, HeightFromStart))
             offsetVector = _mm_sub_ps(offsetVector, _mm_and_ps(start.position, _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0))));
@@ -457,7 +460,7 @@ void ClipRootMotion::Compute(const ClipRuntimeDefinition& definition, const Clip
         float* const linear[2] = {&record.goal0LimitA, &record.goal1LimitA};
         float* const angular[2] = {&record.goal0LimitB, &record.goal1LimitB};
         for (int32_t goal = 0; goal < 2; ++goal) {
-            const Transform moved = InverseCompose(goalsPrevious[goal], Compose(delta, goalsCurrent[goal]));
+            const Transform moved = Relative(goalsPrevious[goal], Compose(delta, goalsCurrent[goal]));
             *outputs[goal] = Store(moved);
             *linear[goal] = Length3(moved.position) / step;
             *angular[goal] = Length3(AngleFromHalfTangent(HalfTangentVector(moved.rotation))) / step;

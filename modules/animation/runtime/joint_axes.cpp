@@ -13,22 +13,24 @@ using namespace RotationLanes;
 namespace {
 
 constexpr float RadiansToDegrees = 57.29577951308232f;
+// A scaling limit is divided through its reciprocal estimate, which needs a normal float.
+constexpr float MinimumLimit = 1.0e-30f;
 
 __m128 Load3(const Float3Slot& slot) { return ClearW(_mm_load_ps(&slot.x)); }
 
-__m128 ToAxes(__m128 q, const JointAxes& axes)
+[[gnu::always_inline]] inline __m128 ToAxes(__m128 q, const JointAxes& axes)
 {
     return Normalise(Multiply(Multiply(Conjugate(Load(axes.preRotation)), q), Load(axes.postRotation)));
 }
 
-__m128 FromAxes(__m128 q, const JointAxes& axes)
+[[gnu::always_inline]] inline __m128 FromAxes(__m128 q, const JointAxes& axes)
 {
     return Normalise(Multiply(Multiply(Load(axes.preRotation), q), Conjugate(Load(axes.postRotation))));
 }
 
 // Per lane by the limit on the value's side; scale is a division (normalise) or a product.
 template <bool Divide>
-__m128 ByLimits(const AxesLimit& limits, __m128 v)
+[[gnu::always_inline]] inline __m128 ByLimits(const AxesLimit& limits, __m128 v)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 low = Load3(limits.limitMin);
@@ -40,34 +42,36 @@ __m128 ByLimits(const AxesLimit& limits, __m128 v)
     const __m128 locked = _mm_cmpeq_ps(Select(negative, low, high), zero);
     __m128 scaled;
     if constexpr (Divide)
-        scaled = _mm_div_ps(v, Select(scales, limit, _mm_set1_ps(1.0f)));
+        scaled = _mm_mul_ps(v, Reciprocal(_mm_max_ps(Select(scales, limit, _mm_set1_ps(1.0f)), _mm_set1_ps(MinimumLimit))));
     else
         scaled = _mm_mul_ps(v, limit);
     return ClearW(_mm_andnot_ps(locked, Select(scales, scaled, v)));
 }
 
 // Moves the sign bits of the sign vector's x, y, z onto t.
-__m128 ApplySign(__m128 t, const JointAxes& axes)
+[[gnu::always_inline]] inline __m128 ApplySign(__m128 t, const JointAxes& axes)
 {
     return _mm_xor_ps(t, _mm_and_ps(Load3(axes.sign), _mm_set1_ps(-0.0f)));
 }
 
 // (x, y, z) / w, by DofWEpsilon where |w| is below it.
-__m128 DivideByW(__m128 q)
+[[gnu::always_inline]] inline __m128 DivideByW(__m128 q)
 {
     const __m128 w = Splat<3>(q);
     const __m128 epsilon = _mm_set1_ps(JointAxesConstants::DofWEpsilon);
-    return ClearW(_mm_div_ps(q, Select(_mm_cmplt_ps(Abs(w), epsilon), epsilon, w)));
+    return ClearW(_mm_mul_ps(q, Reciprocal(Select(_mm_cmplt_ps(Abs(w), epsilon), epsilon, w))));
 }
 
-__m128 RotationToDof(__m128 q, const JointAxes& axes)
+[[gnu::always_inline]] inline __m128 RotationToDof(__m128 q, const JointAxes& axes)
 {
-    const __m128 qa = ToAxes(q, axes);
     if (axes.type == 3) {
-        const Float4Slot euler = QuaternionToEuler(0, Store(qa));
+        const Float4Slot euler = QuaternionToEuler(0, Store(ToAxes(q, axes)));
         return ByLimits<true>(axes.limit, ClearW(Load(euler)));
     }
-    const __m128 v = DivideByW(qa);
+    // The ratios to w do not depend on the length: the frame change of a unit rotation through
+    // unit frames needs no normalising here.
+    const __m128 v =
+        DivideByW(Multiply(Multiply(Conjugate(Load(axes.preRotation)), q), Load(axes.postRotation)));
     __m128 t = v;
     if (axes.type == 1 || axes.type == 2) {
         const __m128 vx = Splat<0>(v);
@@ -75,13 +79,13 @@ __m128 RotationToDof(__m128 q, const JointAxes& axes)
         // (x, x z, x y) with the coupling sign of the type on the y and z lanes.
         const __m128 coupling = _mm_mul_ps(vx, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 3)));
         const __m128 signs = axes.type == 1 ? _mm_setr_ps(0.0f, -1.0f, 1.0f, 0.0f) : _mm_setr_ps(0.0f, 1.0f, -1.0f, 0.0f);
-        const __m128 coupled = _mm_div_ps(_mm_add_ps(v, _mm_mul_ps(signs, coupling)), d);
+        const __m128 coupled = _mm_mul_ps(_mm_add_ps(v, _mm_mul_ps(signs, coupling)), Reciprocal(d));
         t = Select(_mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)), v, coupled);
     }
     return ByLimits<true>(axes.limit, AngleFromHalfTangent(ApplySign(t, axes)));
 }
 
-__m128 DofToRotation(__m128 dof, const JointAxes& axes)
+[[gnu::always_inline]] inline __m128 DofToRotation(__m128 dof, const JointAxes& axes)
 {
     const __m128 angles = ByLimits<false>(axes.limit, ClearW(dof));
     if (axes.type == 3) {
@@ -98,8 +102,8 @@ __m128 DofToRotation(__m128 dof, const JointAxes& axes)
         const __m128 signs = axes.type == 1 ? _mm_setr_ps(0.0f, 1.0f, -1.0f, 0.0f) : _mm_setr_ps(0.0f, -1.0f, 1.0f, 0.0f);
         q = _mm_add_ps(t, _mm_mul_ps(signs, coupling));
     }
-    q = WithW(q, _mm_set1_ps(1.0f));
-    return FromAxes(Normalise(q), axes);
+    // FromAxes normalises the product, which takes the length of q' with it.
+    return FromAxes(WithW(q, _mm_set1_ps(1.0f)), axes);
 }
 
 }  // namespace

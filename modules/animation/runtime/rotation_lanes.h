@@ -85,6 +85,14 @@ inline __m128 Rotate(__m128 q, __m128 v)
     return ClearW(_mm_add_ps(_mm_add_ps(v, _mm_mul_ps(Splat<3>(q), t)), Cross(axis, t)));
 }
 
+// 1 / v per lane: the estimate refined by one Newton step (relative error near 1e-7), for
+// divisors kept away from zero and infinity.
+inline __m128 Reciprocal(__m128 v)
+{
+    const __m128 estimate = _mm_rcp_ps(v);
+    return _mm_mul_ps(estimate, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(v, estimate)));
+}
+
 // 1 / v per lane, 1 where |v| is below ScaleEpsilon.
 inline __m128 SafeReciprocal(__m128 v)
 {
@@ -153,7 +161,8 @@ inline __m128 HalfAngleTangent(__m128 angles)
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(4.1666667e-2f));
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-0.5f));
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(1.0f));
-    return _mm_div_ps(s, c);
+    // The cosine stays above cos(HalfAngleLimit).
+    return _mm_mul_ps(s, Reciprocal(c));
 }
 
 // Per lane atan(t) for t in [0, 1]: above tan(pi / 8), atan(t) = pi / 4 + atan((t - 1) /
@@ -162,7 +171,7 @@ inline __m128 ArcTangentOfUnit(__m128 t)
 {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 shifted = _mm_cmpgt_ps(t, _mm_set1_ps(TanEighthPi));
-    const __m128 x = Select(shifted, _mm_div_ps(_mm_sub_ps(t, one), _mm_add_ps(t, one)), t);
+    const __m128 x = Select(shifted, _mm_mul_ps(_mm_sub_ps(t, one), Reciprocal(_mm_add_ps(t, one))), t);
     const __m128 z = _mm_mul_ps(x, x);
     __m128 p = _mm_set1_ps(8.05374449538e-2f);
     p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.38776856032e-1f));
