@@ -91,7 +91,7 @@ bool AnyOf(const ClipCurves& curves, int32_t first)
 
 Transform Rigid(const Transform& t) { return Transform{t.position, t.rotation, _mm_set1_ps(1.0f)}; }
 
-// inverse(a) then b as rigid motions: scales play no part.
+// inverse(a) then b as rigid motions, the scales left out.
 Transform Relative(const Transform& a, const Transform& b)
 {
     const __m128 conjugate = Conjugate(a.rotation);
