@@ -45,15 +45,15 @@ void ResolveLeavingSurfaces(GraphicsDevice& device, const RenderTargetSetup& nex
     for (int32_t index = 0; index < bound; ++index) {
         RenderSurface* surface = nullptr;
         device.GetActiveColorSurface(&surface, index);
-        if (surface == nullptr)
+        // Only a multisampled surface has anything to resolve; the others need no lookup.
+        if (surface == nullptr || surface->sampleCount <= 1)
             continue;
         const bool staying = std::find(next.colorSurfaces, next.colorSurfaces + next.colorCount, surface) !=
                              next.colorSurfaces + next.colorCount;
         if (staying && (deviceFlags & DeviceFlagResolveBound) == 0)
             continue;
         RenderTexture* owner = RenderSurfaceMap::Find(surface);
-        if (owner != nullptr && owner->GetResolvedSurface() != nullptr && owner->GetColorSurface() == surface &&
-            surface->sampleCount > 1)
+        if (owner != nullptr && owner->GetResolvedSurface() != nullptr && owner->GetColorSurface() == surface)
             device.ResolveRenderSurface(surface, owner->GetResolvedSurface());
     }
 }
@@ -182,9 +182,12 @@ bool RenderTexture::SetActiveVariant(int32_t count, RenderSurface* const* colorS
     TakePendingActions(depthSurface, (flags & RenderTargetFlag::ForceDepthLoad) != 0, setup.depthLoadAction,
                        setup.depthStoreAction);
     const RenderSurface* first = setup.colorSurfaces[0];
-    const int32_t levels = IsBackBuffer(first) ? 1 : MipCountForSize(first->width, first->height, 1);
     setup.colorCount = count;
-    setup.mipLevel = std::clamp(mipLevel, 0, std::max(levels - 1, 0));
+    // Level 0 (nearly every bind) needs no count of the levels.
+    if (mipLevel > 0) {
+        const int32_t levels = IsBackBuffer(first) ? 1 : MipCountForSize(first->width, first->height, 1);
+        setup.mipLevel = std::min(mipLevel, std::max(levels - 1, 0));
+    }
     setup.cubeFace = cubeFace;
     setup.depthSlice = depthSlice;
     setup.flags = DeviceFlags(flags);

@@ -1,5 +1,6 @@
 #include "graphics/texture/render_texture_pool.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/containers/block_pool.h"
@@ -92,38 +93,21 @@ void RenderTexturePool::DestroyGlobal()
     pool = nullptr;
 }
 
-RenderTexturePool::RenderTexturePool()
-{
-    sentinel.next = &sentinel;
-    sentinel.prev = &sentinel;
-}
+RenderTexturePool::RenderTexturePool() = default;
 
 RenderTexturePool::~RenderTexturePool()
 {
-    // The textures are gone by now (DestroyAll ran in the object teardown); only the nodes stay.
-    while (sentinel.next != &sentinel) {
-        FreeNode* node = sentinel.next;
-        Unlink(node);
-        ReleaseNode(node);
-    }
+    // The textures are gone by now (DestroyAll ran in the object teardown); only the records stay.
     while (inUse != nullptr)
         ReleaseNode(std::exchange(inUse, inUse->next));
 }
 
-void RenderTexturePool::Unlink(FreeNode* node)
+void RenderTexturePool::RemoveFree(uint32_t index)
 {
-    node->prev->next = node->next;
-    node->next->prev = node->prev;
-    --freeCount;
-}
-
-void RenderTexturePool::AppendNewest(FreeNode* node)
-{
-    node->prev = sentinel.prev;
-    node->next = &sentinel;
-    sentinel.prev->next = node;
-    sentinel.prev = node;
-    ++freeCount;
+    const uint32_t count = freeList.Size();
+    std::memmove(static_cast<void*>(freeList.Data() + index), freeList.Data() + index + 1,
+                 size_t(count - index - 1) * sizeof(FreeEntry));
+    freeList.Resize(count - 1);
 }
 
 RenderTexturePool::InUseNode* RenderTexturePool::FindInUse(int32_t instanceId) const
@@ -196,19 +180,22 @@ RenderTexture* RenderTexturePool::GetTemporary(const TemporaryTextureDescriptor&
     if (key.antiAliasing < 1 || key.antiAliasing > 8 || !IsPowerOfTwo(key.antiAliasing))
         return nullptr;
 
-    for (FreeNode* node = sentinel.next; node != &sentinel; node = node->next)
-        if (Matches(node->instanceId, node->key, key))
-            return Reuse(node, descriptor.options);
+    const FreeEntry* entries = freeList.Data();
+    const uint32_t count = freeList.Size();
+    for (uint32_t index = 0; index < count; ++index) {
+        if (entries[index].key == key && Matches(entries[index].instanceId, entries[index].key, key))
+            return Reuse(index, descriptor.options);
+    }
     return Make(key, descriptor.options);
 }
 
-RenderTexture* RenderTexturePool::Reuse(FreeNode* node, int32_t options)
+RenderTexture* RenderTexturePool::Reuse(uint32_t index, int32_t options)
 {
-    RenderTexture* texture = RenderTexture::FromInstanceId(node->instanceId);
-    if (!EnterInUse(node->instanceId, node->key))
+    const FreeEntry entry = freeList[index];
+    RenderTexture* texture = RenderTexture::FromInstanceId(entry.instanceId);
+    if (!EnterInUse(entry.instanceId, entry.key))
         return nullptr;
-    Unlink(node);
-    ReleaseNode(node);
+    RemoveFree(index);
     texture->GetSettings().Reset();
     texture->GetSettings().wrapMode = TextureSettings::WrapClamp;
     texture->GetSettings().anisoLevel = 0;
@@ -269,14 +256,9 @@ void RenderTexturePool::ReleaseTemporary(RenderTexture* texture)
                  ReportMode::Error, instanceId);
         return;
     }
-    auto* node = NewNode<FreeNode>();
-    if (node == nullptr)
-        return;
     InUseNode* entry = *link;
-    node->releaseFrame = frameCounter;
-    node->instanceId = instanceId;
-    node->key = entry->key;
-    AppendNewest(node);
+    if (!freeList.PushBack(FreeEntry{frameCounter, instanceId, entry->key}))
+        return;
     *link = entry->next;
     ReleaseNode(entry);
 }
@@ -284,17 +266,18 @@ void RenderTexturePool::ReleaseTemporary(RenderTexture* texture)
 void RenderTexturePool::AgeFreeList(int32_t maxAge)
 {
     ++frameCounter;
-    for (FreeNode* node = sentinel.next; node != &sentinel;) {
-        FreeNode* next = node->next;
-        const int32_t age = int32_t(frameCounter - node->releaseFrame);
+    uint32_t kept = 0;
+    for (uint32_t index = 0; index < freeList.Size(); ++index) {
+        const FreeEntry entry = freeList[index];
+        const int32_t age = int32_t(frameCounter - entry.releaseFrame);
         if (age > maxAge || age < 0) {
-            if (RenderTexture* texture = RenderTexture::FromInstanceId(node->instanceId))
+            if (RenderTexture* texture = RenderTexture::FromInstanceId(entry.instanceId))
                 NativeObject::Destroy(texture);
-            Unlink(node);
-            ReleaseNode(node);
+            continue;
         }
-        node = next;
+        freeList[kept++] = entry;
     }
+    freeList.Resize(kept);
 }
 
 void RenderTexturePool::DestroyAll()
@@ -305,11 +288,8 @@ void RenderTexturePool::DestroyAll()
             NativeObject::Destroy(texture);
         ReleaseNode(entry);
     }
-    while (sentinel.next != &sentinel) {
-        FreeNode* node = sentinel.next;
-        if (RenderTexture* texture = RenderTexture::FromInstanceId(node->instanceId))
+    for (const FreeEntry& entry : freeList)
+        if (RenderTexture* texture = RenderTexture::FromInstanceId(entry.instanceId))
             NativeObject::Destroy(texture);
-        Unlink(node);
-        ReleaseNode(node);
-    }
+    freeList.Resize(0);
 }

@@ -6,14 +6,18 @@
 // destroys those left unasked for longer. Created at engine start-up (CreateGlobal), emptied
 // by the object teardown (DestroyAll), freed at shut-down (DestroyGlobal).
 //
-// Free-list nodes and in-use entries come from two block pools (32 KB blocks, Label72) made on
-// first use and kept until the process ends. Main thread only: no lock.
+// In-use entries come from a block pool (32 KB blocks, Label72) made on first use and kept until
+// the process ends; the free list is one array under Label72. Main thread only: no lock.
 //
 // A texture whose creation failed is handed out all the same (the render texture reports the
 // failure, and binding it selects the back buffer); callers that need a real target check
 // RenderTexture::Create.
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/containers/dynamic_array.h"
 
 class RenderTexture;
 
@@ -45,12 +49,16 @@ struct TemporaryTextureKey {
     int32_t dimension = 2;
     uint8_t sRGB = 0;
     uint8_t depthSurfaceOption = 0;
+    uint8_t unused[2] = {};
     int32_t targetUsage = 0;
     int32_t antiAliasing = 1;
     int32_t width = 0;
     int32_t height = 0;
-    bool operator==(const TemporaryTextureKey&) const = default;
+    // All bytes at once: one well-predicted branch per free entry where field by field would
+    // leave early at a different field for each.
+    bool operator==(const TemporaryTextureKey& other) const { return std::memcmp(this, &other, sizeof(other)) == 0; }
 };
+static_assert(std::has_unique_object_representations_v<TemporaryTextureKey>, "keys compare as bytes: no padding");
 
 class RenderTexturePool {
 public:
@@ -69,7 +77,7 @@ public:
     // Destroys every texture the pool holds, in use first, then free.
     void DestroyAll();
 
-    uint32_t FreeCount() const { return freeCount; }
+    uint32_t FreeCount() const { return freeList.Size(); }
     uint32_t InUseCount() const;
     uint32_t CreatedCount() const { return createdCounter; }
     uint32_t FrameCounter() const { return frameCounter; }
@@ -83,24 +91,22 @@ public:
     RenderTexturePool& operator=(const RenderTexturePool&) = delete;
 
 private:
-    struct FreeNode {
-        FreeNode* next;
-        FreeNode* prev;
+    struct FreeEntry {
         uint32_t releaseFrame;
         int32_t instanceId;
         TemporaryTextureKey key;
     };
     struct InUseNode;
 
-    void Unlink(FreeNode* node);
-    void AppendNewest(FreeNode* node);
+    void RemoveFree(uint32_t index);
     InUseNode* FindInUse(int32_t instanceId) const;
     bool EnterInUse(int32_t instanceId, const TemporaryTextureKey& key);
-    RenderTexture* Reuse(FreeNode* node, int32_t options);
+    RenderTexture* Reuse(uint32_t index, int32_t options);
     RenderTexture* Make(const TemporaryTextureKey& key, int32_t options);
 
-    FreeNode sentinel;
-    uint32_t freeCount = 0;
+    // The free textures, oldest release first, in one array: a request walks them all, and a
+    // walk of contiguous keys costs little more than comparing them.
+    DynamicArray<FreeEntry> freeList{Label72};
     // The in-use entries in ascending instance id: a sorted list, as a frame holds only a
     // handful of temporaries at once.
     InUseNode* inUse = nullptr;

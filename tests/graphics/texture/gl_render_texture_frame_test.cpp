@@ -1,10 +1,11 @@
-// Render textures on the OpenGL device, drawn as a user sees them: two 64 x 64 targets (one with
+// Render textures on the OpenGL device, drawn as a user sees them. First: two 64 x 64 targets (one with
 // 4 samples, resolved when it stops being bound; one single-sampled whose depth is a texture
 // under its second id) are cleared natively to blue, then on their left half by the clear
 // shader's quad in red, and a green triangle with a depth slope is drawn into each through a
 // program of the shared back end. The back buffer then shows the resolved texture unflipped and
 // flipped side by side, and the other target's depth in a third cell. The frame equals its
-// golden image.
+// golden image. Then a grab of the back buffer into a mipmapped texture, shown at its first and
+// its smallest level.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,14 @@ const char DepthProgramBlob[] = TEXTURED_QUAD_VERTEX_STAGE
     "in vec2 uv;\n"
     "out vec4 fragment;\n"
     "void main() { fragment = vec4(vec3(texture(depthTexture, uv).r), 1.0); }\n";
+// The smallest level only: the average of the whole texture.
+const char SmallestLevelProgramBlob[] = TEXTURED_QUAD_VERTEX_STAGE
+    "\0"
+    "#version 450 core\n"
+    "layout(binding = 0) uniform sampler2D mainTexture;\n"
+    "in vec2 uv;\n"
+    "out vec4 fragment;\n"
+    "void main() { fragment = textureLod(mainTexture, uv, 6.0); }\n";
 #undef TEXTURED_QUAD_VERTEX_STAGE
 
 class GLRenderTextureFrameTest : public GLTextureDeviceTest<TextureTest, 3 * CellSize, CellSize> {
@@ -207,4 +216,46 @@ TEST_F(GLRenderTextureFrameTest, ResolvedFlippedAndDepthCellsMatchTheirGoldenFra
     EXPECT_LT(pixel(2 * CellSize + 32, 40)[0], 200);
     const std::string mismatch = CompareWithGolden("render_texture_cells", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLRenderTextureFrameTest, AGrabOfTheBackBufferLandsInTheTextureAndItsMipsFollow)
+{
+    ReportCapture reports;
+    RegisterClearShader();
+    GpuProgram* textureProgram = Program(TextureProgramBlob, sizeof(TextureProgramBlob));
+    GpuProgram* levelProgram = Program(SmallestLevelProgramBlob, sizeof(SmallestLevelProgramBlob));
+    RenderTexture* grabbed = MakeTarget(1);
+    grabbed->SetMipMap(true);
+    grabbed->SetAutoGenerateMips(false);
+    ASSERT_TRUE(grabbed->Create());
+
+    gl->BeginFrameRendering();
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+    Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0, nullptr);
+    gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
+    GetGraphicsCaps().renderTextures.clearsPartialViewport = 0;
+    gl->SetViewport(RectInt{0, 0, CellSize / 2, FrameHeight});
+    Graphics::ClearTarget(ClearFlag::Color, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0, nullptr);
+    // The rectangle starts left of the screen and passes the texture: it is clamped to 64 x 64
+    // from the origin.
+    grabbed->GrabScreenRect(-8, 0, 400, 400);
+    grabbed->GenerateMips();
+    DrawCell(1, textureProgram, grabbed->GetTextureId(), false);
+    DrawCell(2, levelProgram, grabbed->GetTextureId(), false);
+    gl->PresentFrame();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+
+    const GoldenFrame frame = ReadFrame();
+    const auto pixel = [&](int32_t x, int32_t y) {
+        const uint8_t* at = &frame.pixels[(size_t(y) * FrameWidth + x) * 4];
+        return std::vector<int32_t>(at, at + 4);
+    };
+    // The screen's first 64 columns: red, then blue.
+    EXPECT_EQ(pixel(CellSize + 2, 30), (std::vector<int32_t>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(CellSize + 40, 30), (std::vector<int32_t>{0, 0, 255, 255}));
+    // The 1 x 1 level holds the average of 32 red and 32 blue columns.
+    const std::vector<int32_t> smallest = pixel(2 * CellSize + 32, 32);
+    EXPECT_NEAR(smallest[0], 128, 2);
+    EXPECT_EQ(smallest[1], 0);
+    EXPECT_NEAR(smallest[2], 128, 2);
 }
