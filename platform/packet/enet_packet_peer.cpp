@@ -599,8 +599,10 @@ private:
         servicingPeer = nullptr;
         if (attempting > 0)
             ExpireAttempts();
-        const uint64_t now = Time();
-        ForEachPlugin([now](PacketPlugin& plugin) { plugin.OnService(now); });
+        if (!plugins.empty()) {
+            const uint64_t now = Time();
+            ForEachPlugin([now](PacketPlugin& plugin) { plugin.OnService(now); });
+        }
     }
 
     void Handle(const ENetEvent& event)

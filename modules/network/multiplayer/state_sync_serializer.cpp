@@ -198,34 +198,53 @@ void StateSyncSerializer::SerializeFloats(float* values, uint32_t count, float t
             SerializeNumber(values[i], tolerance);
         return;
     }
-    // The new state grows once for the whole group, and each value lands at its place in it.
+    // The new state grows once for the whole group and starts as the previous values (zeros
+    // where the previous state is short); a value that changes overwrites its place.
     const size_t at = newState->size();
-    newState->resize(at + size_t{count} * sizeof(float));
-    uint8_t* out = newState->data() + at;
-    for (uint32_t i = 0; i < count; ++i, out += sizeof(float)) {
-        const float old = PreviousValue<float>();
-        float& value = values[i];
-        if (!reading) {
-            if (std::fabs(value - old) <= tolerance) {
-                stream.Write0();
-                std::memcpy(out, &old, sizeof(float));
-            } else {
-                stream.Write1();
-                WriteF32(stream, value);
-                std::memcpy(out, &value, sizeof(float));
-                changed = true;
-            }
-            continue;
-        }
-        bool changeBit = false;
-        float read = old;
-        if (!stream.ReadBit(changeBit) || (changeBit && !ReadF32(stream, read))) {
-            ok = false;
-            read = old;
-        }
-        value = read;
-        std::memcpy(out, &value, sizeof(float));
+    const size_t bytes = size_t{count} * sizeof(float);
+    if (previousPosition >= 0 && previousPosition < previousSize) {
+        const size_t available = static_cast<size_t>(previousSize - previousPosition) / sizeof(float) * sizeof(float);
+        const uint8_t* from = previousData + previousPosition;
+        newState->insert(newState->end(), from, from + (available < bytes ? available : bytes));
     }
+    if (newState->size() < at + bytes)
+        newState->resize(at + bytes);
+    uint8_t* out = newState->data() + at;
+    previousPosition += static_cast<int32_t>(bytes);
+    if (!reading) {
+        PacketBitStream& bits = stream;
+        bool anyChanged = false;
+        for (uint32_t i = 0; i < count; ++i, out += sizeof(float)) {
+            float old = 0.0f;
+            std::memcpy(&old, out, sizeof(float));
+            if (std::fabs(values[i] - old) <= tolerance) {
+                bits.Write0();
+            } else {
+                bits.Write1();
+                WriteF32(bits, values[i]);
+                std::memcpy(out, &values[i], sizeof(float));
+                anyChanged = true;
+            }
+        }
+        changed = changed || anyChanged;
+        return;
+    }
+    // An unchanged value, and one the stream ends before, keeps its previous value. The
+    // stream and the flag are held in locals: the byte stores below may alias any member.
+    PacketBitStream& bits = stream;
+    bool allRead = true;
+    for (uint32_t i = 0; i < count; ++i, out += sizeof(float)) {
+        bool changeBit = false;
+        float read = 0.0f;
+        if (!bits.ReadBit(changeBit) || (changeBit && !ReadF32(bits, read))) {
+            allRead = false;
+            changeBit = false;
+        }
+        if (changeBit)
+            std::memcpy(out, &read, sizeof(float));
+        std::memcpy(&values[i], out, sizeof(float));
+    }
+    ok = ok && allRead;
 }
 
 void StateSyncSerializer::Serialize(bool& value)
