@@ -13,6 +13,8 @@
 #include "objects/message_catalogue.h"
 #include "objects/native_class_registration.h"
 #include "platform/packet/packet_message_ids.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
 
 namespace {
 
@@ -79,6 +81,11 @@ uint16_t PortFromWire(uint64_t wire)
 void HostListClient::RegisterClass()
 {
     RegisterNativeClass<HostListClient, GlobalManager>(GlobalManagerTable::SlotClassNames[GlobalManagerSlot], {});
+}
+
+void HostListClient::RegisterTransfers()
+{
+    ClassTransferTable::Register(typeRecord, ClassTransferRoutines<HostListClient>::routines);
 }
 
 HostListClient* HostListClient::Get()
@@ -339,7 +346,7 @@ void HostListClient::RegisterHost(const std::string& newCategory, const std::str
         return;
     BuildRegistrationCells(name, comment);
     SendRowUpdate(false);
-    if (const NetworkManager* logger = NetworkManager::Get(); logger != nullptr && logger->DebugLogLevel() >= 2) {
+    if (manager->DebugLogLevel() >= 2) {
         const int32_t extra = dedicatedServer != 0 ? 0 : 1;
         ReportAt(("Registered the host: NAT " + std::to_string(manager->NatEnabled() ? 1 : 0) + ", name '" + name +
                   "', players " + std::to_string(manager->PlayerCount() + extra) + " of " +

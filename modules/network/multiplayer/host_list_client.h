@@ -53,7 +53,16 @@ public:
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
+    // Every engine start-up fills the class transfer table anew.
+    static void RegisterTransfers();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    // The client lives in the global managers file but keeps nothing there: everything it
+    // holds comes from the running game.
+    template <class Visitor>
+    void Fields(Visitor&)
+    {
+    }
 
     HostListClient(MemoryLabel label, CreateMode mode);
     ~HostListClient() override;
@@ -97,7 +106,6 @@ public:
     bool RequestPending() const { return requestPending != 0; }
     const std::string& Category() const { return category; }
     PacketPeer& QueryPeer() { return *queryPeer; }
-    const TableDatabase::CellUpdate& Cell(uint32_t index) const { return cells[index]; }
 
 private:
     bool ResolveServerAddress();

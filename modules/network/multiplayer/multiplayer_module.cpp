@@ -61,6 +61,7 @@ void RegisterTransfers()
 {
     NetworkManager::RegisterTransfers();
     NetworkView::RegisterTransfers();
+    HostListClient::RegisterTransfers();
 }
 
 void InstallServiceSlots()
