@@ -584,6 +584,9 @@ int32_t SweepActorMultiple(Actor* actor, Scene* scene, const Vec3& unitDirection
 //   is taken apart into angles about x, y and z in that order.
 // - Projection tolerances and the projection flag are stored and read back; Bullet does not
 //   project.
+// What the tests can show of these: the values each joint hands over, locked, limited and free
+// axes holding or releasing a body, and a twist drive turning one to its target; what they
+// cannot: a cone's reach on a diagonal, soft limits, projection, or a slerp drive's path.
 // Distance joints are a one-row constraint of the layer's own along the line between the two
 // anchors: rigid limits, or with the spring flag an explicit spring outside the range.
 

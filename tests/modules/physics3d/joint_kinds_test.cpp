@@ -304,6 +304,14 @@ TEST_F(JointKindsTest, TheHingeSpringRunsOnTheSixAxisJointUntilTheMotorComesOn)
     EXPECT_EQ(PhysicsSdk::GetSixAxisMotion(sdk, SixAxisDof::Swing1), SixAxisMotion::Locked);
     Step(150);
     EXPECT_NEAR(hinge->GetAngle(), 60.0f, 3.0f) << "the spring turns the body to its target angle";
+    // Equal limits lock the twist of the six-axis joint.
+    HingeLimits limits;
+    limits.min = limits.max = 10.0f;
+    hinge->SetLimits(limits);
+    hinge->SetLimitsOn(true);
+    EXPECT_EQ(PhysicsSdk::GetSixAxisMotion(sdk, SixAxisDof::Twist), SixAxisMotion::Locked);
+    hinge->SetLimitsOn(false);
+    EXPECT_EQ(PhysicsSdk::GetSixAxisMotion(sdk, SixAxisDof::Twist), SixAxisMotion::Free);
 
     // The motor on: a revolute joint with the same frames, limits, flags and back pointer.
     const PhysicsSdk::Pose frame0 = PhysicsSdk::GetJointLocalPose(sdk, 0);
