@@ -169,11 +169,15 @@ void Effector2D::DispatchPreSolve(Contact2D& contact)
 
 void Effector2D::SortRecordsByBody()
 {
-    std::sort(contactRecords.begin(), contactRecords.end(), [](const EffectorContact2D& a, const EffectorContact2D& b) {
+    const auto byBodyAndPart = [](const EffectorContact2D& a, const EffectorContact2D& b) {
         if (a.otherBody != b.otherBody)
             return std::less<const Body2D*>()(a.otherBody, b.otherBody);
         return std::less<const BodyPart2D*>()(a.otherFixture, b.otherFixture);
-    });
+    };
+    // The records change only when contacts begin or end, so most steps find them in order
+    // and a linear check spares the sort.
+    if (!std::is_sorted(contactRecords.begin(), contactRecords.end(), byBodyAndPart))
+        std::sort(contactRecords.begin(), contactRecords.end(), byBodyAndPart);
 }
 
 uint32_t Effector2D::FindLastRecordOfBody(uint32_t first) const
