@@ -316,4 +316,28 @@ TEST_F(Effectors2DTest, AConveyorCarriesARestingBodyAtItsSpeedAndSwitchesFrictio
     EXPECT_GT(contact->friction, 0.0f);
 }
 
+TEST_F(Effectors2DTest, AnEffectorOrItsEntityGoesWhileBodiesTouchWithoutLeavingRecordsBehind)
+{
+    settings->SetGravity(Vector2f());
+    for (const bool wholeEntity : {false, true}) {
+        SCOPED_TRACE(wholeEntity ? "entity" : "effector");
+        auto* effector = Area<DirectionalEffector2D>("DirectionalEffector2D", {0, 0, 0}, {10, 10});
+        Entity* area = effector->GetEntity();
+        RigidBody2D* body = Box("inside", {0, 0, 0});
+        Step();
+        ASSERT_EQ(effector->ContactRecordCount(), 1u);
+        if (wholeEntity) {
+            DestroyObjectChecked(area, false);
+        } else {
+            DestroyObjectChecked(effector, false);
+            EXPECT_EQ(Get<BoxCollider2D>(area)->GetEffector(), nullptr);
+            Step();
+            DestroyObjectChecked(area, false);
+        }
+        Step();
+        DestroyObjectChecked(body->GetEntity(), false);
+        Step();
+    }
+}
+
 }  // namespace
