@@ -1,19 +1,24 @@
-// Fuzz target of the particle system's readers: the native and the byte-swapped stream reads
-// and the read by name against the class's own field tree, then one update of 1/60 s on the
-// main thread over the (empty) store. After the read every min/max curve's optimised flag must
-// equal a rebuild, and the main settings must lie within their clamps.
+// Fuzz target of the particle system's readers: the native and the byte-swapped stream reads,
+// the read by name against the class's own field tree and against copies whose component,
+// emission or initial node is of an older version, then one update of 1/60 s on the main
+// thread, which emits. After the read every min/max curve's optimised flag must equal a
+// rebuild, and the main, emission and initial settings must lie within their clamps.
 //
-// Input: one byte of options, then the object's data. Options modulo 3: 0 native stream read,
-// 1 byte-swapped stream read, 2 read by name; with bit 0x80 the read by name takes the data as
+// Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
+// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
+// trees (ParticleSystemFuzzTrees::Older); with bit 0x80 the reads by name take the data as
 // stored in the other byte order.
 
 #include <cstdarg>
 #include <cstddef>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/particle_system_fuzz_trees.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/particles_module.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -28,13 +33,23 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
+// The update's bound: a stored cap of up to 2^31 particles with a huge rate would rightly ask
+// for gigabytes, which says nothing about the readers.
+constexpr int32_t UpdateParticleCap = 4096;
+
+struct Trees {
+    FieldTree current{LabelTempThread};
+    FieldTree older[ParticleSystemFuzzTrees::OlderCount] = {
+        FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread),
+        FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread)};
+};
 
 bool QuietPrint(int32_t, const char*, va_list) { return false; }
 void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
-FieldTree& StartOnce()
+Trees& StartOnce()
 {
-    static FieldTree* tree = [] {
+    static Trees* trees = [] {
         Log::SetPrintHook(&QuietPrint);
         Log::SetReportHook(&IgnoreReport);
         CommonStringSet::Create();
@@ -49,18 +64,53 @@ FieldTree& StartOnce()
         RegisterRuntimeClassTransfers();
         RegisterRenderClassTransfers();
         ParticlesModule::RegisterTransfers();
-        static FieldTree current(LabelTempThread);
+        static Trees started;
         NativeObject* system = ProduceObject(&ParticleSystem::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
-        FieldTree::BuildForObject(*system, current, 0);
+        FieldTree::BuildForObject(*system, started.current, 0);
         NativeObject::Destroy(system);
-        return &current;
+        for (int32_t i = 0; i < ParticleSystemFuzzTrees::OlderCount; ++i)
+            ParticleSystemFuzzTrees::MakeOlder(started.current, ParticleSystemFuzzTrees::Older[i], started.older[i]);
+        return &started;
     }();
-    return *tree;
+    return *trees;
 }
 
 void CheckCurve(MinMaxCurve& curve)
 {
     if (curve.isOptimized != curve.RebuildOptimized())
+        __builtin_trap();
+}
+
+void CheckFinite(MinMaxCurve& curve)
+{
+    CheckCurve(curve);
+    if (!std::isfinite(curve.scalar))
+        __builtin_trap();
+}
+
+void CheckEmission(EmissionModule& emission)
+{
+    CheckCurve(emission.rateOverTime);
+    CheckCurve(emission.rateOverDistance);
+    if (!(emission.rateOverTime.scalar >= 0.0f) || !(emission.rateOverDistance.scalar >= 0.0f))
+        __builtin_trap();
+    if (emission.burstCount < 0 || emission.burstCount > EmissionModule::MaxBursts)
+        __builtin_trap();
+    for (int32_t i = 0; i < emission.burstCount; ++i)
+        if (emission.burstMinCount[i] < 0 || emission.burstMaxCount[i] < emission.burstMinCount[i])
+            __builtin_trap();
+}
+
+void CheckInitial(InitialModule& initial)
+{
+    for (MinMaxCurve* curve : {&initial.lifetime, &initial.speed, &initial.sizeX, &initial.sizeY, &initial.sizeZ,
+                               &initial.gravityScale})
+        CheckFinite(*curve);
+    for (MinMaxCurve* curve : {&initial.rotationX, &initial.rotationY, &initial.rotationZ})
+        CheckCurve(*curve);
+    if (!(initial.lifetime.scalar > 0.0f) || initial.maxParticleCount < 0)
+        __builtin_trap();
+    if (!(initial.flipChance >= 0.0f && initial.flipChance <= 1.0f))
         __builtin_trap();
 }
 
@@ -81,17 +131,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > MaximumInputSize)
         return 0;
-    FieldTree& tree = StartOnce();
+    Trees& trees = StartOnce();
     const uint8_t options = data[0];
     auto* system = static_cast<ParticleSystem*>(
         ProduceObject(&ParticleSystem::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     if (system == nullptr)
         __builtin_trap();
-    const FuzzReadContext kind = FuzzReadContextOf(options);
-    ReadObjectFromFuzzInput(*system, kind, &tree, FuzzByNameDataSwapped(options), data + 1, size - 1);
+    const int32_t context = (options & 0x7F) % ParticleSystemFuzzTrees::ContextCount;
+    FieldTree* tree = context >= 3 ? &trees.older[context - 3] : &trees.current;
+    const FuzzReadContext kind = context >= 2  ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    ReadObjectFromFuzzInput(*system, kind, tree, FuzzByNameDataSwapped(options), data + 1, size - 1);
     CheckMain(system->GetMain());
+    CheckEmission(system->emission);
+    CheckInitial(*system->initial);
+    system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);
+    if (system->ParticleCount() > uint32_t(UpdateParticleCap))
+        __builtin_trap();
     NativeObject::Destroy(system);
     return 0;
 }

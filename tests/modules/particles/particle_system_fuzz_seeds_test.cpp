@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/particle_system_fuzz_trees.h"
 #include "serialize/field_tree.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 #include "tests/serialize/transfers/stored_form_walk.h"
@@ -19,6 +20,8 @@ struct Seed {
     uint8_t options;
     std::vector<uint8_t> bytes;
     int32_t keys;  // keys of the start delay's max curve
+    // For the reads by name of an older tree: what the conversion of that version made.
+    bool (*converted)(ParticleSystem&) = nullptr;
 };
 
 void WriteSeed(const Seed& seed)
@@ -51,15 +54,50 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         source->force->enabled = 1;
         seeds.push_back({"curve_keys_" + std::to_string(keys), 0, Write(*source), keys});
     }
+    // The older forms, read by name from the settings of the current write.
+    ParticleSystem* older = MakeSystem("older");
+    older->GetMain().randomSeed = 42;
+    older->GetMain().autoRandomSeed = 1;
+    older->emission.burstCount = 1;
+    older->emission.burstMinCount[0] = 3;
+    older->emission.burstMaxCount[0] = 9;
+    older->emission.rateOverDistance.SetScalar(2.0f);
+    older->initial->gravityScale.SetScalar(0.5f);
+    const std::vector<uint8_t> olderBytes = Write(*older);
+    using Check = bool (*)(ParticleSystem&);
+    const Check checks[ParticleSystemFuzzTrees::OlderCount] = {
+        [](ParticleSystem& s) { return s.GetMain().scalingMode == MainModule::ShapeScaling; },
+        [](ParticleSystem& s) { return s.GetMain().autoRandomSeed == 0 && s.GetMain().randomSeed == 42; },
+        [](ParticleSystem& s) { return s.GetMain().randomSeed == 42; },
+        [](ParticleSystem& s) { return s.emission.burstMaxCount[0] == 3; },
+        // No stored emission type: the old rate was over time, the distance rate goes.
+        [](ParticleSystem& s) { return s.emission.rateOverDistance.scalar == 0.0f && s.emission.burstCount == 1; },
+        [](ParticleSystem& s) { return s.initial->legacyInheritVelocity == 0.0f; },
+        // The gravity scale stored as a curve where a float was due keeps the value it had.
+        [](ParticleSystem& s) { return s.initial->gravityScale.mode == MinMaxCurve::Constant; },
+    };
+    std::vector<FieldTree> olderTrees;
+    for (int32_t i = 0; i < ParticleSystemFuzzTrees::OlderCount; ++i) {
+        olderTrees.emplace_back(LabelTempThread);
+        ParticleSystemFuzzTrees::MakeOlder(tree, ParticleSystemFuzzTrees::Older[i], olderTrees.back());
+        const ParticleSystemFuzzTrees::OlderTree& form = ParticleSystemFuzzTrees::Older[i];
+        const std::string node = form.node[0] == '\0' ? std::string("component") : std::string(form.node);
+        seeds.push_back(
+            {"older_" + node + "_" + std::to_string(form.version), uint8_t(3 + i), olderBytes, 2, checks[i]});
+    }
     for (const Seed& seed : seeds) {
         WriteSeed(seed);
         ParticleSystem* read = MakeSystem("read");
-        if (seed.options == 2) {
+        if (seed.options >= 2) {
             DynamicArray<uint8_t> stored(LabelTempThread);
             ASSERT_TRUE(stored.ResizeZeroFilled(uint32_t(seed.bytes.size()), LabelTempThread));
             std::copy(seed.bytes.begin(), seed.bytes.end(), stored.begin());
             ByteArrayReadProvider provider(stored);
-            ReadObjectByName(*read, tree, provider, 0, uint32_t(seed.bytes.size()), 0);
+            FieldTree& storedTree = seed.options == 2 ? tree : olderTrees[seed.options - 3];
+            ReadObjectByName(*read, storedTree, provider, 0, uint32_t(seed.bytes.size()), 0);
+            if (seed.converted != nullptr) {
+                EXPECT_TRUE(seed.converted(*read)) << seed.name;
+            }
         } else {
             ASSERT_TRUE(ReadStream(*read, seed.bytes, seed.options == 1)) << seed.name;
         }

@@ -1,0 +1,37 @@
+#pragma once
+// The stored trees the particle system's fuzz target reads by name: the class's own, and
+// copies of it whose component node or one module node carries an older version, so that the
+// conversions of the main, emission and initial settings run. Shared with the seeds' test.
+
+#include <cstdint>
+
+#include "serialize/field_tree.h"
+
+namespace ParticleSystemFuzzTrees {
+
+struct OlderTree {
+    const char* node;  // "" for the component node itself
+    int32_t version;
+};
+
+inline constexpr OlderTree Older[] = {{"", 1},
+                                      {"", 3},
+                                      {"", 4},
+                                      {"EmissionModule", 1},
+                                      {"EmissionModule", 2},
+                                      {"InitialModule", 1},
+                                      {"InitialModule", 2}};
+inline constexpr int32_t OlderCount = int32_t(sizeof Older / sizeof Older[0]);
+// Read contexts: 0 native, 1 swapped, 2 by name, 3 + i by name of Older[i].
+inline constexpr int32_t ContextCount = 3 + OlderCount;
+
+// The current tree with one node's version replaced.
+inline void MakeOlder(const FieldTree& current, const OlderTree& older, FieldTree& out)
+{
+    out = current;
+    FieldTreeIterator node = older.node[0] == '\0' ? out.Root() : FieldTree::FindByPath(out.Root(), older.node);
+    if (!node.IsEnd())
+        node.Node().version = uint16_t(older.version);
+}
+
+}  // namespace ParticleSystemFuzzTrees
