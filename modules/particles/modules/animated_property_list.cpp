@@ -140,6 +140,8 @@ void SetByte(uint8_t& field, float value)
     field = ToByte(value);
 }
 
+void CompletePendingJobs() { SyncJobs(); }
+
 void SetFloat(float& field, float value)
 {
     SyncJobs();

@@ -77,4 +77,6 @@ void SetCurveScalar(MinMaxCurve& curve, float value);
 void SetInteger(int32_t& field, float value);
 void SetByte(uint8_t& field, float value);
 void SetFloat(float& field, float value);
+// The pending particle jobs completed, for a write of another kind.
+void CompletePendingJobs();
 }  // namespace ParticleProperty

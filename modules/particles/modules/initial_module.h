@@ -190,7 +190,7 @@ struct InitialModule : ParticleModule {
                              uint32_t supplied, ParticleRecord* records, uint32_t count);
 
     // The animatable settings: 0 looping, 1 simulation speed, 2 start delay (of the main
-    // module, written without waiting for the jobs), then 3 lifetime, 4 speed, 5..7 sizes,
+    // module), then 3 lifetime, 4 speed, 5..7 sizes,
     // 8..10 rotations, 11..14 and 15..18 the minimum and maximum colour's channels, 19
     // flipChance, 20 gravityScale.
     static constexpr int32_t PropertyCount = 21;

@@ -1,7 +1,7 @@
 // The animatable settings of the initial and emission modules: their enumeration by property
-// path and their reads and writes on a system. Writes complete the pending particle jobs
-// first, except the three main settings the initial module's list carries, which no job reads
-// while it runs.
+// path and their reads and writes on a system. Every write completes the pending particle jobs
+// first, the three main settings the initial module's list carries too: a running update job
+// reads them.
 
 #include <algorithm>
 #include <cmath>
@@ -90,13 +90,14 @@ public:
         MainModule& main = system.GetMain();
         switch (index) {
         case 0:
+            ParticleProperty::CompletePendingJobs();
             main.looping = value != 0.0f || std::isnan(value) ? 1 : 0;
             return;
         case 1:
-            main.simulationSpeed = value;
+            ParticleProperty::SetFloat(main.simulationSpeed, value);
             return;
         case 2:
-            main.startDelay.SetScalar(value);
+            ParticleProperty::SetCurveScalar(main.startDelay, value);
             return;
         case 19:
             ParticleProperty::SetFloat(module.flipChance, value);

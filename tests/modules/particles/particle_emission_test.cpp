@@ -265,7 +265,7 @@ TEST_F(ParticleEmissionTest, TheModulesAnimatableSettingsReadAndWriteByIndex)
     EXPECT_EQ(initial.Get(*system, 21), 0.0f);
 }
 
-TEST_F(ParticleEmissionTest, OnlyTheModuleSettingsWaitForThePendingJobs)
+TEST_F(ParticleEmissionTest, EverySettingWaitsForThePendingJobs)
 {
     const bool ownQueue = JobQueue::Get() == nullptr;
     if (ownQueue)
@@ -273,12 +273,13 @@ TEST_F(ParticleEmissionTest, OnlyTheModuleSettingsWaitForThePendingJobs)
     ParticleSystem* system = MakeSystem();
     system->Play();
     ParticlePropertyAccessor& initial = InitialModule::PropertyAccessor();
+    // The main settings among them too: the update job reads them while it runs.
     for (int32_t index : {0, 1, 2, 3, 19}) {
         AdvanceFrame(60);
         Manager().FrameUpdate();
         ASSERT_TRUE(Manager().IsDirty());
         initial.Set(*system, index, 1.0f);
-        EXPECT_EQ(Manager().IsDirty(), index <= 2) << index;
+        EXPECT_FALSE(Manager().IsDirty()) << index;
         Manager().SyncBeforeAccess(true);
     }
     if (ownQueue)
