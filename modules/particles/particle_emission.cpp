@@ -112,10 +112,7 @@ void ParticleSystem::ApplyStartSpeed(uint32_t first, float time, bool applySpeed
     const uint32_t count = data->ParticleCount();
     const uint32_t* seeds = data->randomSeed.Words();
     for (uint32_t at = first & ~3u; at < count; at += 4) {
-        alignas(16) float randoms[4];
-        for (uint32_t lane = 0; lane < 4; ++lane)
-            randoms[lane] = ParticleRandom::ForUse(seeds[at + lane], StartSpeedSeedOffset);
-        const __m128 speed = initial->speed.Eval4(age, _mm_load_ps(randoms));
+        const __m128 speed = initial->speed.Eval4(age, ParticleRandom::ForUse4(seeds + at, StartSpeedSeedOffset));
         for (ParticleStream& stream : data->velocity) {
             float* velocity = stream.Floats() + at;
             _mm_store_ps(velocity, _mm_mul_ps(_mm_load_ps(velocity), speed));

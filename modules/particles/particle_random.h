@@ -7,6 +7,7 @@
 // Pure functions: safe in any job.
 
 #include <cstdint>
+#include <emmintrin.h>
 
 namespace ParticleRandom {
 
@@ -14,6 +15,8 @@ namespace ParticleRandom {
 float Float01(uint32_t seed);
 // The value of the use with this offset for a particle of this seed (32-bit wrap-around add).
 inline float ForUse(uint32_t particleSeed, uint32_t offset) { return Float01(particleSeed + offset); }
+// ForUse of four particles at once: lane i from seeds[i] (16-byte aligned) plus the offset.
+__m128 ForUse4(const uint32_t* seeds, uint32_t offset);
 // Four lanes seeded from seeds and stepped once.
 void Float4(float out[4], const uint32_t (&seeds)[4]);
 

@@ -133,17 +133,19 @@ struct PlainSteadySystem {
 
     PlainSteadySystem()
     {
-        for (std::vector<float>* stream : Floats())
-            stream->assign(2 * SteadyCount, 0.0f);
+        for (std::vector<float> PlainSteadySystem::*stream : FloatStreams)
+            (this->*stream).assign(2 * SteadyCount, 0.0f);
         color.assign(2 * SteadyCount, 0u);
         seed.assign(2 * SteadyCount, 0u);
         const Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 1.0f)};
         sizeCurve.Assign(keys, keys + 2);
     }
-    std::vector<std::vector<float>*> Floats()
-    {
-        return {&x, &y, &z, &vx, &vy, &vz, &ax, &ay, &az, &rotation, &size, &age, &inverseLifetime};
-    }
+    static constexpr std::vector<float> PlainSteadySystem::*FloatStreams[] = {
+        &PlainSteadySystem::x,        &PlainSteadySystem::y,    &PlainSteadySystem::z,
+        &PlainSteadySystem::vx,       &PlainSteadySystem::vy,   &PlainSteadySystem::vz,
+        &PlainSteadySystem::ax,       &PlainSteadySystem::ay,   &PlainSteadySystem::az,
+        &PlainSteadySystem::rotation, &PlainSteadySystem::size, &PlainSteadySystem::age,
+        &PlainSteadySystem::inverseLifetime};
     uint32_t Next()
     {
         const uint32_t t = random[0] ^ (random[0] << 11);
@@ -158,8 +160,8 @@ struct PlainSteadySystem {
     void SwapRemove(uint32_t i)
     {
         --count;
-        for (std::vector<float>* stream : Floats())
-            (*stream)[i] = (*stream)[count];
+        for (std::vector<float> PlainSteadySystem::*stream : FloatStreams)
+            (this->*stream)[i] = (this->*stream)[count];
         color[i] = color[count];
         seed[i] = seed[count];
     }
@@ -208,8 +210,8 @@ struct PlainSteadySystem {
         for (uint32_t i = 0; i < count; ++i) {
             const float p[3] = {x[i], y[i], z[i]};
             for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = std::fmin(low[axis], p[axis]);
-                high[axis] = std::fmax(high[axis], p[axis]);
+                low[axis] = p[axis] < low[axis] ? p[axis] : low[axis];
+                high[axis] = p[axis] > high[axis] ? p[axis] : high[axis];
             }
         }
     }

@@ -129,10 +129,8 @@ void InitialModule::UpdateGravity(const MainModule& main, const ParticleSystemSt
     if (perParticle) {
         const uint32_t* seeds = data.randomSeed.Words();
         for (uint32_t index = first; index < end; index += 4) {
-            alignas(16) float randoms[4];
-            for (uint32_t lane = 0; lane < 4; ++lane)
-                randoms[lane] = ParticleRandom::ForUse(seeds[index + lane], GravitySeedOffset);
-            const __m128 scale = _mm_mul_ps(gravityScale.Eval4(age, _mm_load_ps(randoms)), steps);
+            const __m128 randoms = ParticleRandom::ForUse4(seeds + index, GravitySeedOffset);
+            const __m128 scale = _mm_mul_ps(gravityScale.Eval4(age, randoms), steps);
             for (int axis = 0; axis < 3; ++axis) {
                 float* v = velocity[axis] + index;
                 _mm_store_ps(v, _mm_add_ps(_mm_load_ps(v), _mm_mul_ps(scale, _mm_set1_ps(g[axis]))));
@@ -148,19 +146,19 @@ void InitialModule::UpdateGravity(const MainModule& main, const ParticleSystemSt
                 _mm_store_ps(v, _mm_add_ps(_mm_load_ps(v), d[axis]));
             }
     }
-    // The resets are only written, so they bypass the cache.
+    // Plain stores: the integration (and a spawn's pre-simulation) reads the resets back at
+    // once, so streaming them past the cache would only send the reads to memory.
     const __m128 zero = _mm_setzero_ps();
     for (int axis = 0; axis < 3; ++axis) {
         float* animated = data.animatedVelocity[axis].Floats();
         for (uint32_t index = first; index < end; index += 4)
-            _mm_stream_ps(animated + index, zero);
+            _mm_store_ps(animated + index, zero);
     }
     if (clearAngular && data.hasAngularVelocity) {
         for (int axis = data.hasRotation3D ? 0 : 2; axis < 3; ++axis) {
             float* spin = data.angularVelocity[axis].Floats();
             for (uint32_t index = first; index < end; index += 4)
-                _mm_stream_ps(spin + index, zero);
+                _mm_store_ps(spin + index, zero);
         }
     }
-    _mm_sfence();
 }

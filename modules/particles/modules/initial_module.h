@@ -166,7 +166,7 @@ struct InitialModule : ParticleModule {
 
     // Start values of the particles from `first` (a multiple of 4) to the store's count,
     // placed by `emission` (its translation the start, its z axis the direction), with the
-    // start curves read at time / duration. Non-temporal stores.
+    // start curves read at time / duration.
     void InitNewParticles(const MainModule& main, ParticleData& data, const Matrix4x4f& emission, uint32_t first,
                           float time);
     // Start values of one recorded batch from `runningIndex` on, groups already dead at their

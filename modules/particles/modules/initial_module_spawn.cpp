@@ -62,10 +62,7 @@ void EmissionDirection(const Matrix4x4f& emission, float (&out)[3])
 // -1 where the particle's own flip value is at most the chance, else 1.
 __m128 FlipSigns(const uint32_t (&seeds)[4], float chance)
 {
-    alignas(16) float values[4];
-    for (int lane = 0; lane < 4; ++lane)
-        values[lane] = ParticleRandom::ForUse(seeds[lane], InitialModule::FlipSeedOffset);
-    const __m128 keep = _mm_cmpgt_ps(_mm_load_ps(values), _mm_set1_ps(chance));
+    const __m128 keep = _mm_cmpgt_ps(ParticleRandom::ForUse4(seeds, InitialModule::FlipSeedOffset), _mm_set1_ps(chance));
     return _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(1.0f)), _mm_andnot_ps(keep, _mm_set1_ps(-1.0f)));
 }
 
@@ -75,12 +72,15 @@ __m128 NormalisedTime(float time, const MainModule& main)
     return _mm_set1_ps(float(double(time) / double(main.duration)));
 }
 
-// Writes of one kernel: non-temporal to whole aligned groups, or plain to any start.
-struct StreamingWrites {
-    static void Floats(ParticleStream& stream, uint32_t at, __m128 value) { _mm_stream_ps(stream.Floats() + at, value); }
+// Writes of one kernel: to whole aligned groups, or to any start. Plain stores both: the
+// emission reads the new particles back at once for their start speed and pre-simulation,
+// and streaming them past the cache sent those reads to memory (a burst ran three times
+// slower).
+struct AlignedWrites {
+    static void Floats(ParticleStream& stream, uint32_t at, __m128 value) { _mm_store_ps(stream.Floats() + at, value); }
     static void Words(ParticleStream& stream, uint32_t at, __m128i value)
     {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(stream.Words() + at), value);
+        _mm_store_si128(reinterpret_cast<__m128i*>(stream.Words() + at), value);
     }
 };
 struct UnalignedWrites {
@@ -122,7 +122,7 @@ void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
 void InitialModule::InitNewParticles(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,
                                      uint32_t first, float time)
 {
-    using W = StreamingWrites;
+    using W = AlignedWrites;
     const uint32_t count = data.ParticleCount();
     const __m128 t = NormalisedTime(time, main);
     float direction[3];
@@ -194,7 +194,6 @@ void InitialModule::InitNewParticles(const MainModule& main, ParticleData& data,
                 W::Floats(data.rotationAxis[i], at, _mm_set1_ps(axis[i]));
         ClearSideData<W>(data, at, true);
     }
-    _mm_sfence();
 }
 
 void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,

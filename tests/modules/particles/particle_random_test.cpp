@@ -40,6 +40,12 @@ TEST(ParticleRandomTest, FourLanesMatchTheScalarValues)
     ParticleRandom::Float4(lanes, seeds);
     for (uint32_t lane = 0; lane < 4; ++lane)
         EXPECT_EQ(lanes[lane], ParticleRandom::Float01(seeds[lane])) << lane;
+    // The four-lane use, whose 32-bit products SSE2 builds from two 64-bit multiplies.
+    alignas(16) const uint32_t high[4] = {0x80000000u, 0xFFFFFFF0u, 0x7FFFFFFFu, 0xDEADBEEFu};
+    alignas(16) float uses[4];
+    _mm_store_ps(uses, ParticleRandom::ForUse4(high, 0x9D3F0A61u));
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(uses[lane], ParticleRandom::ForUse(high[lane], 0x9D3F0A61u)) << lane;
 }
 
 }  // namespace
