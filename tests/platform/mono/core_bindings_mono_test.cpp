@@ -18,6 +18,7 @@
 #include "objects/tag_layer_manager.h"
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
+#include "modules/physics2d/physics2d_module.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "runtime/background_job_worker.h"
@@ -64,6 +65,8 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics);
         // The animation module likewise, for the playback calls the core assembly declares.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
+        // And the 2D physics module, for its calls.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit);
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
