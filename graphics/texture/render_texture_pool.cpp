@@ -104,10 +104,13 @@ RenderTexturePool::~RenderTexturePool()
 
 void RenderTexturePool::RemoveFree(uint32_t index)
 {
-    const uint32_t count = freeList.Size();
-    std::memmove(static_cast<void*>(freeList.Data() + index), freeList.Data() + index + 1,
+    const uint32_t count = freeKeys.Size();
+    std::memmove(static_cast<void*>(freeKeys.Data() + index), freeKeys.Data() + index + 1,
+                 size_t(count - index - 1) * sizeof(TemporaryTextureKey));
+    std::memmove(static_cast<void*>(freeEntries.Data() + index), freeEntries.Data() + index + 1,
                  size_t(count - index - 1) * sizeof(FreeEntry));
-    freeList.Resize(count - 1);
+    freeKeys.Resize(count - 1);
+    freeEntries.Resize(count - 1);
 }
 
 RenderTexturePool::InUseNode* RenderTexturePool::FindInUse(int32_t instanceId) const
@@ -180,10 +183,10 @@ RenderTexture* RenderTexturePool::GetTemporary(const TemporaryTextureDescriptor&
     if (key.antiAliasing < 1 || key.antiAliasing > 8 || !IsPowerOfTwo(key.antiAliasing))
         return nullptr;
 
-    const FreeEntry* entries = freeList.Data();
-    const uint32_t count = freeList.Size();
+    const TemporaryTextureKey* keys = freeKeys.Data();
+    const uint32_t count = freeKeys.Size();
     for (uint32_t index = 0; index < count; ++index) {
-        if (entries[index].key == key && Matches(entries[index].instanceId, entries[index].key, key))
+        if (keys[index] == key && Matches(freeEntries[index].instanceId, keys[index], key))
             return Reuse(index, descriptor.options);
     }
     return Make(key, descriptor.options);
@@ -191,9 +194,9 @@ RenderTexture* RenderTexturePool::GetTemporary(const TemporaryTextureDescriptor&
 
 RenderTexture* RenderTexturePool::Reuse(uint32_t index, int32_t options)
 {
-    const FreeEntry entry = freeList[index];
-    RenderTexture* texture = RenderTexture::FromInstanceId(entry.instanceId);
-    if (!EnterInUse(entry.instanceId, entry.key))
+    const int32_t instanceId = freeEntries[index].instanceId;
+    RenderTexture* texture = RenderTexture::FromInstanceId(instanceId);
+    if (!EnterInUse(instanceId, freeKeys[index]))
         return nullptr;
     RemoveFree(index);
     texture->GetSettings().Reset();
@@ -257,8 +260,12 @@ void RenderTexturePool::ReleaseTemporary(RenderTexture* texture)
         return;
     }
     InUseNode* entry = *link;
-    if (!freeList.PushBack(FreeEntry{frameCounter, instanceId, entry->key}))
+    if (!freeKeys.PushBack(entry->key))
         return;
+    if (!freeEntries.PushBack(FreeEntry{frameCounter, instanceId})) {
+        freeKeys.Resize(freeKeys.Size() - 1);
+        return;
+    }
     *link = entry->next;
     ReleaseNode(entry);
 }
@@ -267,17 +274,19 @@ void RenderTexturePool::AgeFreeList(int32_t maxAge)
 {
     ++frameCounter;
     uint32_t kept = 0;
-    for (uint32_t index = 0; index < freeList.Size(); ++index) {
-        const FreeEntry entry = freeList[index];
+    for (uint32_t index = 0; index < freeKeys.Size(); ++index) {
+        const FreeEntry entry = freeEntries[index];
         const int32_t age = int32_t(frameCounter - entry.releaseFrame);
         if (age > maxAge || age < 0) {
             if (RenderTexture* texture = RenderTexture::FromInstanceId(entry.instanceId))
                 NativeObject::Destroy(texture);
             continue;
         }
-        freeList[kept++] = entry;
+        freeKeys[kept] = freeKeys[index];
+        freeEntries[kept++] = entry;
     }
-    freeList.Resize(kept);
+    freeKeys.Resize(kept);
+    freeEntries.Resize(kept);
 }
 
 void RenderTexturePool::DestroyAll()
@@ -288,8 +297,9 @@ void RenderTexturePool::DestroyAll()
             NativeObject::Destroy(texture);
         ReleaseNode(entry);
     }
-    for (const FreeEntry& entry : freeList)
+    for (const FreeEntry& entry : freeEntries)
         if (RenderTexture* texture = RenderTexture::FromInstanceId(entry.instanceId))
             NativeObject::Destroy(texture);
-    freeList.Resize(0);
+    freeKeys.Resize(0);
+    freeEntries.Resize(0);
 }

@@ -77,7 +77,7 @@ public:
     // Destroys every texture the pool holds, in use first, then free.
     void DestroyAll();
 
-    uint32_t FreeCount() const { return freeList.Size(); }
+    uint32_t FreeCount() const { return freeKeys.Size(); }
     uint32_t InUseCount() const;
     uint32_t CreatedCount() const { return createdCounter; }
     uint32_t FrameCounter() const { return frameCounter; }
@@ -94,7 +94,6 @@ private:
     struct FreeEntry {
         uint32_t releaseFrame;
         int32_t instanceId;
-        TemporaryTextureKey key;
     };
     struct InUseNode;
 
@@ -104,9 +103,11 @@ private:
     RenderTexture* Reuse(uint32_t index, int32_t options);
     RenderTexture* Make(const TemporaryTextureKey& key, int32_t options);
 
-    // The free textures, oldest release first, in one array: a request walks them all, and a
-    // walk of contiguous keys costs little more than comparing them.
-    DynamicArray<FreeEntry> freeList{Label72};
+    // The free textures, oldest release first, in two arrays of one order: their keys alone,
+    // since a request walks them all and a walk of packed keys costs little more than comparing
+    // them, and the rest of each entry.
+    DynamicArray<TemporaryTextureKey> freeKeys{Label72};
+    DynamicArray<FreeEntry> freeEntries{Label72};
     // The in-use entries in ascending instance id: a sorted list, as a frame holds only a
     // handful of temporaries at once.
     InUseNode* inUse = nullptr;

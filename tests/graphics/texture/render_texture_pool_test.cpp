@@ -81,6 +81,41 @@ TEST_F(RenderTexturePoolTest, EqualRequestsGetTheirOwnTexturesAndTheEarlierRelea
     EXPECT_EQ(pool->CreatedCount(), 3u);
 }
 
+TEST_F(RenderTexturePoolTest, TakingAndAgeingFreeTexturesKeepsTheOthersInReleaseOrder)
+{
+    // Five free textures of sizes 8, 16, 8, 16, 8 released in that order, the last two a frame
+    // after the others.
+    RenderTexture* made[5];
+    for (int32_t index = 0; index < 5; ++index)
+        made[index] = pool->GetTemporary(Square(index % 2 == 0 ? 8 : 16));
+    for (int32_t index = 0; index < 5; ++index) {
+        if (index == 3)
+            pool->AgeFreeList(15);
+        pool->ReleaseTemporary(made[index]);
+    }
+    // The first 16 comes from the middle; the 8s stay oldest first.
+    EXPECT_EQ(pool->GetTemporary(Square(16)), made[1]);
+    EXPECT_EQ(pool->FreeCount(), 4u);
+    EXPECT_EQ(pool->GetTemporary(Square(8)), made[0]);
+    pool->ReleaseTemporary(made[0]);
+    pool->ReleaseTemporary(made[1]);
+    // made[2] was released a frame before the others: the ageing drops it alone.
+    const int32_t oldest = made[2]->GetInstanceId();
+    for (int32_t frame = 0; frame < 14; ++frame)
+        pool->AgeFreeList(15);
+    EXPECT_EQ(RenderTexture::FromInstanceId(oldest), made[2]);
+    EXPECT_EQ(pool->FreeCount(), 5u);
+    pool->AgeFreeList(15);
+    EXPECT_EQ(RenderTexture::FromInstanceId(oldest), nullptr);
+    EXPECT_EQ(pool->FreeCount(), 4u);
+    EXPECT_EQ(pool->GetTemporary(Square(8)), made[4]);
+    EXPECT_EQ(pool->GetTemporary(Square(8)), made[0]);
+    EXPECT_EQ(pool->GetTemporary(Square(16)), made[3]);
+    EXPECT_EQ(pool->GetTemporary(Square(16)), made[1]);
+    EXPECT_EQ(pool->FreeCount(), 0u);
+    EXPECT_EQ(pool->CreatedCount(), 5u);
+}
+
 TEST_F(RenderTexturePoolTest, SizesBelowOneComeFromTheCurrentCamera)
 {
     struct Case {
