@@ -234,15 +234,21 @@ void StateSyncSerializer::SerializeFloats(float* values, uint32_t count, float t
     PacketBitStream& bits = stream;
     bool allRead = true;
     for (uint32_t i = 0; i < count; ++i, out += sizeof(float)) {
+        float value = 0.0f;
+        std::memcpy(&value, out, sizeof(float));
         bool changeBit = false;
-        float read = 0.0f;
-        if (!bits.ReadBit(changeBit) || (changeBit && !ReadF32(bits, read))) {
+        if (!bits.ReadBit(changeBit)) {
             allRead = false;
-            changeBit = false;
+        } else if (changeBit) {
+            float read = 0.0f;
+            if (ReadF32(bits, read)) {
+                value = read;
+                std::memcpy(out, &read, sizeof(float));
+            } else {
+                allRead = false;
+            }
         }
-        if (changeBit)
-            std::memcpy(out, &read, sizeof(float));
-        std::memcpy(&values[i], out, sizeof(float));
+        values[i] = value;
     }
     ok = ok && allRead;
 }
