@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,115 @@ TEST(ClipRootMotionTest, EvaluateClipAddsTheLoopMismatchByTheFractionAndCarriesT
     HumanoidPose::Init(mirrored);
     HumanoidPose::EvaluateClip(*clip.definition, playback, values.data(), record, mirrored);
     EXPECT_NEAR(mirrored.goals[1].transform.position.y, pose.goals[0].transform.position.y, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+TrsTransform StartOf(const ClipRuntimeDefinition& clip)
+{
+    return ClipTransformFromStartValues(clip, 7);
+}
+
+TEST(ClipRootMotionTest, OffsetsAndStartRelativeOptionsOfRootDerivedMotion)
+{
+    // Playback from 0.25 to 0.5 of the fixture; M is the root itself before the options.
+    struct Case {
+        const char* name;
+        float parameterA;
+        float parameterB;
+        std::vector<uint8_t> flags;
+        bool relativeToStart;
+    };
+    const Case cases[] = {
+        {"plain", 0.0f, 0.0f, {}, false},
+        {"height offset", 0.0f, 0.5f, {}, false},
+        {"quarter turn", 90.0f, 0.0f, {}, false},
+        {"height from the start", 0.0f, 0.5f, {8}, false},
+        {"horizontal from the start", 0.0f, 0.0f, {9}, false},
+        {"turn removes the start rotation", 90.0f, 0.0f, {7}, false},
+        {"relative to the start", 0.0f, 0.0f, {}, true},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.definition->parameterA = c.parameterA;
+        clip.definition->parameterB = c.parameterB;
+        for (uint8_t flag : c.flags)
+            clip.definition->runtimeFlags[flag] = 1;
+        ClipPlayback playback;
+        playback.previousTime = 0.25f;
+        playback.currentTime = 0.5f;
+        playback.relativeToStart = c.relativeToStart;
+        const RootMotionRecord record = clip.Compute(playback);
+
+        // The expected motion transforms, composed by hand.
+        const TrsTransform startRoot = StartOf(*clip.definition);
+        const TrsTransform root = Clip::Root(clip.ValuesAt(playback, 0.5f));
+        Float4Slot turn = AxisAngle(0, 1, 0, c.parameterA * 3.14159265f / 180.0f);
+        Float3Slot offset{0, c.parameterB, 0, 0};
+        const auto has = [&](uint8_t flag) { return std::find(c.flags.begin(), c.flags.end(), flag) != c.flags.end(); };
+        if (has(8))
+            offset.y -= startRoot.position.y;
+        if (has(9)) {
+            offset.x -= startRoot.position.x;
+            offset.z -= startRoot.position.z;
+        }
+        if (has(7))
+            turn = Product(turn, Conj(startRoot.rotation));
+        const auto motion = [&](const TrsTransform& t) {
+            TrsTransform m;
+            m.position = Float3Slot{t.position.x + offset.x, t.position.y + offset.y, t.position.z + offset.z, 0};
+            m.rotation = Product(turn, t.rotation);
+            return m;
+        };
+        const TrsTransform start = motion(startRoot);
+        const TrsTransform current = motion(root);
+        if (c.relativeToStart) {
+            ExpectNear(record.transformB, Compose(Inverse(start), current), 1e-5f, c.name);
+            ExpectNear(record.transformC, TrsTransform{}, 0.0f, c.name);
+        } else {
+            ExpectNear(record.transformB, current, 1e-5f, c.name);
+            ExpectNear(record.transformC, start, 1e-5f, c.name);
+        }
+        // The root relative to the motion.
+        ExpectNear(record.deltaTransform, Compose(Inverse(current), root), 1e-5f, c.name);
+    }
+}
+
+TEST(ClipRootMotionTest, AccumulatedCyclesAndLoopBlending)
+{
+    Clip clip;
+    const TrsTransform start = StartOf(*clip.definition);
+    const TrsTransform stop = ClipTransformFromStopValues(*clip.definition, 7);
+    const TrsTransform cycle = Compose(stop, Inverse(start));
+    ClipPlayback playback;
+    playback.previousTime = 2.1f;
+    playback.currentTime = 2.3f;
+    playback.accumulateCycles = true;
+    RootMotionRecord record = clip.Compute(playback);
+    const TrsTransform current = Clip::Root(clip.ValuesAt(playback, 2.3f));
+    ExpectNear(record.transformB, Compose(cycle, Compose(cycle, current)), 1e-4f, "two cycles accumulated");
+
+    // Loop blending: the root at the cycle end misses its start by a shift; the root relative
+    // to the motion takes that shift by the cycle fraction.
+    clip.definition->runtimeFlags[2] = 1;
+    clip.definition->transform1.position.x += 0.4f;
+    playback = ClipPlayback{};
+    playback.previousTime = 0.1f;
+    playback.currentTime = 0.75f;
+    record = clip.Compute(playback);
+    // A = transform0 against the start motion, B = transform1 against the stop motion.
+    const TrsTransform a = Compose(Inverse(start), clip.definition->transform0);
+    const TrsTransform b = Compose(Inverse(stop), clip.definition->transform1);
+    const Float3Slot d = Rotate(Conj(b.rotation),
+                                Float3Slot{a.position.x - b.position.x, a.position.y - b.position.y,
+                                           a.position.z - b.position.z, 0});
+    const TrsTransform root = Clip::Root(clip.ValuesAt(playback, 0.75f));
+    TrsTransform correction;
+    correction.position = Float3Slot{0.75f * d.x, 0.75f * d.y, 0.75f * d.z, 0};
+    ExpectNear(record.deltaTransform, Compose(Compose(Inverse(root), root), correction), 1e-5f, "loop blend");
+    EXPECT_NE(correction.position.x, 0.0f);
 }
 
 }  // namespace
