@@ -89,6 +89,23 @@ void RemoveFrom(btAlignedObjectArray<Joint*>& list, Joint* joint)
     list.remove(joint);
 }
 
+// The scene's filter turns away the bodies a joint keeps from colliding, and Bullet pairs two
+// bodies only when their bounds begin to overlap: once such a joint goes, bodies that overlap
+// already are offered as a pair again, so that they collide as they would have.
+void OfferBodyPair(Scene& scene, Actor* a, Actor* b)
+{
+    if (a == nullptr || b == nullptr)
+        return;
+    btBroadphaseProxy* first = a->body->getBroadphaseHandle();
+    btBroadphaseProxy* second = b->body->getBroadphaseHandle();
+    if (first == nullptr || second == nullptr ||
+        !TestAabbAgainstAabb2(first->m_aabbMin, first->m_aabbMax, second->m_aabbMin, second->m_aabbMax))
+        return;
+    btOverlappingPairCache* pairs = scene.world->getPairCache();
+    if (pairs->findPair(first, second) == nullptr)
+        pairs->addOverlappingPair(first, second);
+}
+
 }  // namespace
 
 void DropConstraint(Joint& joint)
@@ -98,7 +115,10 @@ void DropConstraint(Joint& joint)
     if (joint.scene != nullptr) {
         joint.scene->world->removeConstraint(joint.constraint);
         RemoveFrom(joint.scene->joints, &joint);
+        if (joint.keptApart)
+            OfferBodyPair(*joint.scene, joint.actors[0], joint.actors[1]);
     }
+    joint.keptApart = false;
     delete joint.constraint;
     joint.constraint = nullptr;
     joint.scene = nullptr;
@@ -120,7 +140,8 @@ void RebuildConstraint(Joint& joint)
         ApplyRevolute(joint);
     ApplySixAxis(joint);
     joint.scene = scene;
-    scene->world->addConstraint(joint.constraint, (joint.flags & ConstraintCollisionEnabled) == 0);
+    joint.keptApart = (joint.flags & ConstraintCollisionEnabled) == 0;
+    scene->world->addConstraint(joint.constraint, joint.keptApart);
     scene->joints.push_back(&joint);
     for (Actor* actor : joint.actors)
         if (actor != nullptr)
@@ -158,6 +179,8 @@ void SetJointActors(Joint* joint, Actor* actor0, Actor* actor1)
 {
     if (actor0 != nullptr && actor0 == actor1)
         return;
+    // The old pair's constraint goes while its bodies are still named.
+    DropConstraint(*joint);
     for (Actor* actor : joint->actors)
         if (actor != nullptr)
             RemoveFrom(actor->joints, joint);

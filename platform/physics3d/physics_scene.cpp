@@ -95,6 +95,11 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadph
         second.actor != nullptr ? second.actor : (second.single != nullptr ? second.single->actor : nullptr);
     if (firstActor == nullptr || secondActor == nullptr || firstActor == secondActor)
         return false;
+    // Bodies that a joint keeps from colliding would be dropped by the dispatcher all the same:
+    // a chain's neighbours, whose bounds overlap at every step, skip the filter and the table.
+    const auto* object0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    if (!object0->checkCollideWith(static_cast<const btCollisionObject*>(proxy1->m_clientObject)))
+        return false;
     // Two bodies that the simulation does not move make no contacts (triggers still pair).
     if (first.actor != nullptr && second.actor != nullptr && !MovesBySimulation(first.actor) &&
         !MovesBySimulation(second.actor))

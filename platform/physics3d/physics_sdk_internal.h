@@ -107,6 +107,8 @@ struct Joint {
     Scene* scene = nullptr;
     btJointFeedback feedback;
     bool breakReported = false;
+    // The constraint in the world keeps its two bodies from colliding.
+    bool keptApart = false;
     float stepDt = 0.02f;  // of the last step, for the drive's impulse
 };
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "modules/physics3d/collider.h"
 #include "modules/physics3d/hinge_joint_3d.h"
+#include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "modules/physics3d/six_axis_joint.h"
 #include "modules/physics3d/spring_joint_3d.h"
@@ -205,6 +207,14 @@ TEST_F(JointKindsTest, TwistSwingLimitsProjectionAndDefaults)
     EXPECT_EQ(Motion(*joint, SixAxisDof::Swing1), SixAxisMotion::Locked);
     EXPECT_FLOAT_EQ(PhysicsSdk::GetSixAxisSwingLimit(joint->GetSdkJoint()).yAngle, TwistSwingJoint3D::ZeroSwingAngle);
 
+    // Hung from its anchor half a unit up, the body swings within its limits but stays that
+    // far from the anchor, which stays in place.
+    TwistSwingJoint3D* limb = MakeJoint<TwistSwingJoint3D>("CharacterJoint", {5.0f, 5.0f, 0.0f});
+    limb->SetAnchor(Vector3f{0.3f, 0.5f, 0.0f});
+    Step(100);
+    const float reach = Magnitude(BodyOf(*limb)->GetPosition() - Vector3f{5.3f, 5.5f, 0.0f});
+    EXPECT_NEAR(reach, std::sqrt(0.34f), 0.03f);
+
     joint->SetProjectionOn(true);
     joint->SetProjectionDistance(std::numeric_limits<float>::infinity());
     EXPECT_EQ(joint->GetProjectionDistance(), JointConstants::MaxBreakValue);
@@ -332,4 +342,21 @@ TEST_F(JointKindsTest, TheHingeSpringRunsOnTheSixAxisJointUntilTheMotorComesOn)
     hinge->SetSpringOn(false);
     ASSERT_EQ(PhysicsSdk::GetJointKind(hinge->GetSdkJoint()), PhysicsSdk::JointKind::SixAxis);
     EXPECT_EQ(PhysicsSdk::GetSixAxisDrive(hinge->GetSdkJoint(), PhysicsSdk::SixAxisDrive::Twist).stiffness, 0.0f);
+}
+
+// Jointed bodies pair in the simulation only when the joint lets them collide.
+TEST_F(JointKindsTest, JointedBodiesPairOnlyWhenTheirJointLetsThemCollide)
+{
+    SpringJoint3D* joint = MakeJoint<SpringJoint3D>("SpringJoint", {0.0f, 5.0f, 0.0f});
+    Entity* other = MakeEntity("Other", {0.5f, 5.0f, 0.0f}, {"Rigidbody", "BoxCollider"});
+    for (Entity* entity : {joint->GetEntity(), other})
+        Get<RigidBody3D>(entity)->SetUseGravity(false);
+    joint->SetConnectedBody(ObjectRef{Get<RigidBody3D>(other)->GetInstanceId()});
+    const PhysicsSdk::Shape* own = Get<Collider>(joint->GetEntity())->GetShape();
+    const PhysicsSdk::Shape* theirs = Get<Collider>(other)->GetShape();
+    manager->Simulate();
+    EXPECT_EQ(PhysicsSdk::GetPairFlags(Physics3D::GetScene(), own, theirs), 0u);
+    joint->SetBodiesCollide(true);
+    manager->Simulate();
+    EXPECT_NE(PhysicsSdk::GetPairFlags(Physics3D::GetScene(), own, theirs), 0u);
 }
