@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/memory/memory_manager.h"
 #include "graphics/gl/gl_device_textures.h"
@@ -134,6 +135,9 @@ void GLDeviceSurfaces::Destroy(RenderSurface* record, GLDeviceTextures& textures
     GLSurface* surface = AsGL(record);
     if (surface == nullptr)
         return;
+    for (RenderSurface*& bound : boundColors)
+        if (bound == record)
+            bound = nullptr;
     if (surface->renderbuffer != 0) {
         glDeleteRenderbuffers(1, &surface->renderbuffer);
         surface->renderbuffer = 0;
@@ -157,10 +161,22 @@ void GLDeviceSurfaces::Attach(uint32_t target, uint32_t attachment, const Render
 void GLDeviceSurfaces::BindTargets(const RenderTargetSetup& setup)
 {
     const RenderSurface* first = setup.colorCount > 0 ? setup.colorSurfaces[0] : nullptr;
-    if (first == nullptr || first == &backColor) {
+    const bool backBuffer = first == nullptr || first == &backColor;
+    constexpr uint32_t AutomaticMips = ColorSurfaceFlag::Mips | ColorSurfaceFlag::AutoGenerateMips;
+    for (RenderSurface*& bound : boundColors) {
+        RenderSurface* leaving = std::exchange(bound, nullptr);
+        const bool staying = !backBuffer && std::find(setup.colorSurfaces, setup.colorSurfaces + setup.colorCount,
+                                                      leaving) != setup.colorSurfaces + setup.colorCount;
+        if (leaving != nullptr && !staying && (leaving->flags & AutomaticMips) == AutomaticMips)
+            GenerateMips(leaving);
+    }
+    if (backBuffer) {
         BindBackBuffer();
         return;
     }
+    for (int32_t index = 0; index < setup.colorCount; ++index)
+        if (setup.colorSurfaces[index] != nullptr && setup.colorSurfaces[index]->deviceOwned == 0)
+            boundColors[index] = setup.colorSurfaces[index];
     GLenum drawBuffers[RenderTargetSetup::MaxColorSurfaces] = {};
     for (int32_t index = 0; index < RenderTargetSetup::MaxColorSurfaces; ++index) {
         const RenderSurface* surface = index < setup.colorCount ? setup.colorSurfaces[index] : nullptr;

@@ -45,11 +45,13 @@ public:
     // The record's GL object, colour or depth; false for a record without a size or when GL fails.
     static bool CreateColor(RenderSurface* record, GLDeviceTextures& textures);
     static bool CreateDepth(RenderSurface* record, GLDeviceTextures& textures);
-    static void Destroy(RenderSurface* record, GLDeviceTextures& textures);
+    // A bound surface is first forgotten as bound.
+    void Destroy(RenderSurface* record, GLDeviceTextures& textures);
 
     // Draws into the setup's surfaces from here on: the back buffer when its first colour
     // surface is the back buffer's (or missing), else the target framebuffer with the colour
-    // surfaces at the setup's mip level and its depth surface.
+    // surfaces at the setup's mip level and its depth surface. A mipmapped colour texture that
+    // makes its mips automatically and is not bound again gets them now.
     void BindTargets(const RenderTargetSetup& setup);
     // Multisampled colour into its single-sampled texture, whose mips follow when it asks for
     // them to be made automatically.
@@ -72,8 +74,9 @@ private:
     uint32_t targetFramebuffer = 0;
     uint32_t readFramebuffer = 0;
     uint32_t drawFramebuffer = 0;
-    // The framebuffer draws go to now.
+    // The framebuffer draws go to now, and the render-texture colour surfaces bound to it.
     uint32_t current = 0;
+    RenderSurface* boundColors[RenderTargetSetup::MaxColorSurfaces] = {};
     // Full records, since the base copies whole records into them; they hold the back buffer's
     // renderbuffers.
     GLSurface backColor;

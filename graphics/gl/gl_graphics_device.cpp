@@ -300,7 +300,7 @@ public:
     {
         return GLDeviceSurfaces::CreateDepth(record, textures);
     }
-    void DestroySurfaceResource(RenderSurface* record) override { GLDeviceSurfaces::Destroy(record, textures); }
+    void DestroySurfaceResource(RenderSurface* record) override { surfaces.Destroy(record, textures); }
     void BindRenderTargets(const RenderTargetSetup& setup) override
     {
         GraphicsDevice::BindRenderTargets(setup);

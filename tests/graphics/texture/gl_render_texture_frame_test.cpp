@@ -5,7 +5,8 @@
 // program of the shared back end. The back buffer then shows the resolved texture unflipped and
 // flipped side by side, and the other target's depth in a third cell. The frame equals its
 // golden image. Then a grab of the back buffer into a mipmapped texture, shown at its first and
-// its smallest level.
+// its smallest level, and a texture whose mips follow by themselves once it is no longer drawn
+// into.
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,15 @@ TEST_F(GLRenderTextureFrameTest, AGrabOfTheBackBufferLandsInTheTextureAndItsMips
     // from the origin.
     grabbed->GrabScreenRect(-8, 0, 400, 400);
     grabbed->GenerateMips();
+    // A texture that makes its mips itself has them once it stops being the target.
+    RenderTexture* automatic = MakeTarget(1);
+    automatic->SetMipMap(true);
+    ASSERT_TRUE(RenderTexture::SetActive(automatic, 0, -1, 0, 0));
+    Graphics::ClearTarget(ClearFlag::Color, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0, nullptr);
+    gl->SetViewport(RectInt{0, 0, CellSize / 4, CellSize});
+    Graphics::ClearTarget(ClearFlag::Color, ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0, nullptr);
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+    DrawCell(0, levelProgram, automatic->GetTextureId(), false);
     DrawCell(1, textureProgram, grabbed->GetTextureId(), false);
     DrawCell(2, levelProgram, grabbed->GetTextureId(), false);
     gl->PresentFrame();
@@ -258,4 +268,8 @@ TEST_F(GLRenderTextureFrameTest, AGrabOfTheBackBufferLandsInTheTextureAndItsMips
     EXPECT_NEAR(smallest[0], 128, 2);
     EXPECT_EQ(smallest[1], 0);
     EXPECT_NEAR(smallest[2], 128, 2);
+    // A quarter white over green.
+    const std::vector<int32_t> automaticSmallest = pixel(32, 32);
+    EXPECT_NEAR(automaticSmallest[0], 64, 2);
+    EXPECT_EQ(automaticSmallest[1], 255);
 }
