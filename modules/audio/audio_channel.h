@@ -23,6 +23,8 @@ class AudioChannelOwner {
 public:
     virtual void RemoveChannel(class AudioChannelBox* box) = 0;
     virtual void UpdateEffectsActive(bool force) = 0;
+    // The distance attenuation the layer's rolloff callback answers for the owner's channels.
+    virtual float RolloffAttenuation() = 0;
 
 protected:
     AudioChannelOwner() = default;

@@ -1,5 +1,7 @@
 #include "modules/audio/audio_manager.h"
 
+#include "modules/audio/audio_listener.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -121,10 +123,24 @@ int32_t AudioManager::GetUpdateMode(const Entity* entity)
 
 // ---- Frames ----------------------------------------------------------------------------------
 
+void AudioManager::AddListener(AudioListener& listener)
+{
+    listener.managerNode.owner = &listener;
+    listeners.PushFront(listener.managerNode);
+}
+
+void AudioManager::RemoveListener(AudioListener& listener) { listener.managerNode.Unlink(); }
+
+AudioListener* AudioManager::GetFirstListener() const
+{
+    return listeners.IsEmpty() ? nullptr : static_cast<AudioListener*>(listeners.head.next->owner);
+}
+
 void AudioManager::FixedUpdate()
 {
     if (system == nullptr)
         return;
+    listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->FixedUpdate(); });
     activeSources.ForEach([](void* owner) { static_cast<AudioManagedSource*>(owner)->FixedUpdate(); });
 }
 

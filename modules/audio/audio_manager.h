@@ -18,6 +18,7 @@
 #include "platform/audio/audio_system.h"
 
 class AudioEffectPluginHandle;
+class AudioListener;
 class Entity;
 class SoundManager;
 struct AudioEffectPluginState;
@@ -175,6 +176,12 @@ public:
     // 1 (fixed step) when the entity or an ancestor carries a 3D rigid body, else 2.
     static int32_t GetUpdateMode(const Entity* entity);
 
+    // ---- Listeners -------------------------------------------------------------------------
+    void AddListener(AudioListener& listener);
+    void RemoveListener(AudioListener& listener);
+    // The most recently listed listener: the one heard, and the one sources measure from.
+    AudioListener* GetFirstListener() const;
+
     // ---- Sources ---------------------------------------------------------------------------
     void QueuePlay(AudioManagedSource& source, double time);
     void AddActiveSource(AudioManagedSource& source);
@@ -237,6 +244,7 @@ private:
     uint8_t applicationPaused = 0;
     AudioList activeSources;
     AudioList pendingSources;
+    AudioList listeners;
     AudioEngine::System* system = nullptr;
     SoundManager* soundManager = nullptr;
     AudioEngine::ChannelGroup* masterGroup = nullptr;

@@ -12,6 +12,8 @@
 #include "modules/audio/audio_middleware.h"
 #include "modules/audio/audio_system_file.h"
 #include "modules/audio/audio_labels.h"
+#include "modules/audio/audio_listener.h"
+#include "modules/audio/audio_source.h"
 #include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
 #include "runtime/frame_flags.h"
@@ -21,13 +23,6 @@ using namespace AudioEngine;
 namespace {
 
 bool noSoundLogged = false;
-
-float RolloffCallback(void* channel, float distance)
-{
-    // Sources attenuate themselves until they register curves of their own: the inverse law.
-    (void)channel;
-    return distance > 1.0f ? 1.0f / distance : 1.0f;
-}
 
 // Refreshes the host clock's rate and block length from the running system.
 void RefreshHostClock(System& system, bool restartTick)
@@ -87,7 +82,7 @@ bool AudioManager::StartSystem()
         return false;
     if (!CheckResult(system->SetCallback(&AudioManager::SystemCallback), "Setting the audio system callback failed:"))
         return false;
-    if (!CheckResult(system->Set3DRolloffCallback(&RolloffCallback), "Setting the audio distance callback failed:"))
+    if (!CheckResult(system->Set3DRolloffCallback(&AudioSource::RolloffCallback), "Setting the audio distance callback failed:"))
         return false;
     if (!InitSystem()) {
         ReleaseSystemResources();
@@ -286,6 +281,7 @@ void AudioManager::Shutdown()
     shutDown = true;
     activeSources.Clear();
     pendingSources.Clear();
+    listeners.Clear();
     ReleaseSystemResources();
     if (system != nullptr)
         system->Release();
@@ -333,7 +329,8 @@ void AudioManager::Update()
         return;
     // Mixers advance here once they exist.
     ProcessPendingSources();
-    // Listeners update before the sources, reverb zones after them, once they exist.
+    // Listeners update before the sources; reverb zones after them, once they exist.
+    listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->FrameUpdate(); });
     activeSources.ForEach([](void* owner) { static_cast<AudioManagedSource*>(owner)->FrameUpdate(); });
     RefreshHostClock(*system, false);
     AudioDspHostClock& clock = GetAudioDspHostClock();

@@ -6,6 +6,8 @@
 #include "graphics/graphics_device_access.h"
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_labels.h"
+#include "modules/audio/audio_listener.h"
+#include "modules/audio/audio_source.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module_interface.h"
 #include "runtime/frame_flags.h"
@@ -30,12 +32,17 @@ void RegisterClasses()
     AudioManager::RegisterClass();
     AudioClipBase::RegisterClass();  // 271
     AudioClip::RegisterClass();      // 83
+    AudioComponentBase::RegisterClass();  // 180
+    AudioListener::RegisterClass();       // 81
+    AudioSource::RegisterClass();         // 82
 }
 
 void RegisterTransfers()
 {
     AudioManager::RegisterTransfers();
     AudioClip::RegisterTransfers();
+    AudioListener::RegisterTransfers();
+    AudioSource::RegisterTransfers();
 }
 
 // The audio script bindings register here once they exist.

@@ -17,6 +17,10 @@
 
 #include "files/file_system.h"
 #include "modules/audio/audio_channel.h"
+#include "objects/entity.h"
+#include "objects/object_destruction.h"
+#include "objects/transform/transform.h"
+#include "runtime/time_manager.h"
 #include "modules/audio/sound_handle.h"
 #include "platform/audio/call_log.h"
 #include "tests/modules/audio/audio_test_support.h"
@@ -68,7 +72,16 @@ protected:
         pattern += "audio_sound_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
-        AudioManagerFixture::SetUp();
+        // Up to the message matrix with the runtime's classes: sources and listeners live on
+        // entities with transforms, and read the time manager's step.
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), AudioTestLibrary()};
+        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
+        AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
+        time = static_cast<TimeManager*>(ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        time->ResetToDefaults();
+        time->Reset(true);
+        SetGlobalManager(TimeManager::GlobalManagerSlot, time);
         // Clip paths resolve against the file system's current directory, as data paths do.
         FileSystem::Create();
         FileSystem::Get().SetCurrentDirectory(folder.c_str());
@@ -81,6 +94,9 @@ protected:
     {
         log.holdOpens = false;
         AudioEngine::SetCallLog(nullptr);
+        for (Entity* entity : entities)
+            DestroyEntityHierarchy(entity);
+        entities.clear();
         AudioManagerFixture::TearDown();
         FileSystem::Destroy();
         for (const std::string& file : files)
@@ -118,7 +134,24 @@ protected:
         Sounds().Update();
     }
 
+    // An active entity at the position with a transform and the components.
+    Entity* MakeEntity(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
+    {
+        Entity* entity = Entity::CreateWithComponents(name, {"Transform"});
+        entity->GetTransform()->SetPosition(position);
+        Entity::AddComponentsByName(entity, components);
+        entities.push_back(entity);
+        return entity;
+    }
+    template <class T>
+    static T* Get(Entity* entity)
+    {
+        return static_cast<T*>(entity->QueryComponentByTypeRange(T::typeRecord));
+    }
+
     AudioEngine::CallLog log;
+    TimeManager* time = nullptr;
+    std::vector<Entity*> entities;
     std::string folder;
     std::vector<std::string> files;
 };
