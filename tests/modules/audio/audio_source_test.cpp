@@ -9,10 +9,15 @@
 #include <limits>
 #include <vector>
 
+#include "files/cache/byte_array_cache_providers.h"
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/audio_source.h"
 #include "platform/audio/audio_voice.h"
+#include "serialize/field_tree.h"
+#include "serialize/object_copy.h"
+#include "serialize/stream_read_transfer.h"
+#include "tests/serialize/transfers/stored_form_walk.h"
 #include "tests/modules/audio/sound_test_support.h"
 
 namespace {
@@ -313,6 +318,62 @@ TEST_F(AudioSourceTest, AForwardVectorTooShortToNormaliseIsTheFallback)
     }
     EXPECT_GT(left, 0.0f);
     EXPECT_NEAR(left, right, left * 1e-4f);
+}
+
+TEST_F(AudioSourceTest, TheStoredFormRoundTripsInBothByteOrders)
+{
+    AudioClip& clip = Clip();
+    AudioSource& written = Source({0.0f, 0.0f, 0.0f}, &clip);
+    written.SetVolume(0.25f);
+    written.SetPitch(-0.5f);
+    written.SetPriority(17);
+    written.SetMinDistance(3.0f);
+    written.SetMaxDistance(42.0f);
+    written.SetPanStereo(-0.75f);
+    written.SetRolloffMode(AudioRolloffMode::Linear);
+    written.SetLoop(true);
+    written.SetBypassReverbZones(true);
+    written.SetSpatialBlend(0.6f);
+    written.SetSpread(90.0f);
+    DynamicArray<uint8_t> buffer(LabelTempThread);
+    ASSERT_TRUE(WriteObjectToBuffer(buffer, written, 0));
+    const std::vector<uint8_t> bytes(buffer.begin(), buffer.end());
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(written, tree, 0);
+    const std::vector<uint8_t> swappedBytes = StoredFormWalk::Swapped(tree, bytes);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        auto& read = *static_cast<AudioSource*>(
+            ProduceObject(&AudioSource::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        const std::vector<uint8_t>& input = swapped ? swappedBytes : bytes;
+        DynamicArray<uint8_t> stored(LabelTempThread);
+        ASSERT_TRUE(stored.ResizeZeroFilled(uint32_t(input.size()), LabelTempThread));
+        std::copy(input.begin(), input.end(), stored.begin());
+        ByteArrayReadProvider provider(stored);
+        StreamReadTransfer transfer(0, 0, LabelCoreRecords);
+        transfer.reader.Init(&provider, 0, uint32_t(input.size()));
+        if (swapped)
+            read.TransferReadSwapped(transfer);
+        else
+            read.TransferRead(transfer);
+        EXPECT_FALSE(transfer.reader.HasError());
+        EXPECT_EQ(transfer.reader.End(), uint32_t(input.size()));
+        EXPECT_EQ(read.GetVolume(), 0.25f);
+        EXPECT_EQ(read.GetPitch(), -0.5f);
+        EXPECT_EQ(read.GetPriority(), 17);
+        EXPECT_EQ(read.GetMaxDistance(), 42.0f);
+        EXPECT_EQ(read.GetPanStereo(), -0.75f);
+        EXPECT_EQ(read.GetRolloffMode(), AudioRolloffMode::Linear);
+        EXPECT_TRUE(read.GetLoop());
+        EXPECT_EQ(read.bypassReverbZones, 1);
+        EXPECT_FLOAT_EQ(read.GetSpatialBlend(), 0.6f);
+        EXPECT_FLOAT_EQ(read.GetSpread(), 90.0f);
+        EXPECT_FALSE(read.IsLegacyData());
+        DynamicArray<uint8_t> again(LabelTempThread);
+        ASSERT_TRUE(WriteObjectToBuffer(again, read, 0));
+        EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), bytes);
+        NativeObject::Destroy(&read);
+    }
 }
 
 // ---- Heard end to end --------------------------------------------------------------------
