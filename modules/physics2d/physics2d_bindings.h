@@ -11,9 +11,11 @@
 namespace Physics2DBindings {
 void RegisterQueries();
 void RegisterComponents();
+void RegisterKindFields();
 inline void RegisterAll()
 {
     RegisterQueries();
     RegisterComponents();
+    RegisterKindFields();
 }
 }  // namespace Physics2DBindings

@@ -170,8 +170,18 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D other);
     }
 
-    public class BoxCollider2D : Collider2D { }
-    public class CircleCollider2D : Collider2D { }
+    public class BoxCollider2D : Collider2D
+    {
+    public Vector2f size { get { Vector2f v; GetSize(out v); return v; } set { SetSize(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetSize(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSize(ref Vector2f value);
+    }
+    public class CircleCollider2D : Collider2D
+    {
+        public float radius { get { return GetRadius(); } set { SetRadius(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetRadius();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRadius(float value);
+    }
     public class CapsuleCollider2D : Collider2D { }
     public class EdgeCollider2D : Collider2D { }
 
@@ -228,14 +238,126 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointSpeed();
     }
 
-    public class DistanceJointComponent2D : AnchoredJointComponent2D { }
-    public class SpringJointComponent2D : AnchoredJointComponent2D { }
-    public class SliderJointComponent2D : AnchoredJointComponent2D { }
-    public class WheelJointComponent2D : AnchoredJointComponent2D { }
-    public class FixedJointComponent2D : AnchoredJointComponent2D { }
-    public class FrictionJointComponent2D : AnchoredJointComponent2D { }
-    public class RelativeJointComponent2D : JointComponent2D { }
-    public class TargetJointComponent2D : JointComponent2D { }
+    public class DistanceJointComponent2D : AnchoredJointComponent2D
+    {
+        public float distance { get { return GetDistance(); } set { SetDistance(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDistance();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDistance(float value);
+        public bool maxDistanceOnly { get { return GetMaxDistanceOnly(); } set { SetMaxDistanceOnly(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetMaxDistanceOnly();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaxDistanceOnly(bool value);
+        public bool autoConfigureDistance { get { return GetAutoConfigureDistance(); } set { SetAutoConfigureDistance(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoConfigureDistance();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoConfigureDistance(bool value);
+    }
+    public class SpringJointComponent2D : AnchoredJointComponent2D
+    {
+        public float distance { get { return GetDistance(); } set { SetDistance(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDistance();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDistance(float value);
+        public float dampingRatio { get { return GetDampingRatio(); } set { SetDampingRatio(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDampingRatio();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDampingRatio(float value);
+        public float frequency { get { return GetFrequency(); } set { SetFrequency(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFrequency();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFrequency(float value);
+        public bool autoConfigureDistance { get { return GetAutoConfigureDistance(); } set { SetAutoConfigureDistance(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoConfigureDistance();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoConfigureDistance(bool value);
+    }
+    public class SliderJointComponent2D : AnchoredJointComponent2D
+    {
+        public float angle { get { return GetAngle(); } set { SetAngle(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngle(float value);
+        public bool autoConfigureAngle { get { return GetAutoConfigureAngle(); } set { SetAutoConfigureAngle(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoConfigureAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoConfigureAngle(bool value);
+        public bool useMotor { get { return GetUseMotor(); } set { SetUseMotor(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseMotor();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseMotor(bool value);
+        public bool useLimits { get { return GetUseLimits(); } set { SetUseLimits(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseLimits();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseLimits(bool value);
+        public float jointTranslation { get { return GetJointTranslation(); }  }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointTranslation();
+        public float jointSpeed { get { return GetJointSpeed(); }  }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointSpeed();
+        public float referenceAngle { get { return GetReferenceAngle(); }  }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetReferenceAngle();
+    }
+    public class WheelJointComponent2D : AnchoredJointComponent2D
+    {
+        public bool useMotor { get { return GetUseMotor(); } set { SetUseMotor(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseMotor();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseMotor(bool value);
+        public float jointTranslation { get { return GetJointTranslation(); }  }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointTranslation();
+    }
+    public class FixedJointComponent2D : AnchoredJointComponent2D
+    {
+        public float dampingRatio { get { return GetDampingRatio(); } set { SetDampingRatio(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDampingRatio();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDampingRatio(float value);
+        public float frequency { get { return GetFrequency(); } set { SetFrequency(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFrequency();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFrequency(float value);
+        public float referenceAngle { get { return GetReferenceAngle(); }  }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetReferenceAngle();
+    }
+    public class FrictionJointComponent2D : AnchoredJointComponent2D
+    {
+        public float maxForce { get { return GetMaxForce(); } set { SetMaxForce(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetMaxForce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaxForce(float value);
+        public float maxTorque { get { return GetMaxTorque(); } set { SetMaxTorque(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetMaxTorque();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaxTorque(float value);
+    }
+    public class RelativeJointComponent2D : JointComponent2D
+    {
+        public float maxForce { get { return GetMaxForce(); } set { SetMaxForce(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetMaxForce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaxForce(float value);
+        public float maxTorque { get { return GetMaxTorque(); } set { SetMaxTorque(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetMaxTorque();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaxTorque(float value);
+        public float correctionScale { get { return GetCorrectionScale(); } set { SetCorrectionScale(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetCorrectionScale();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCorrectionScale(float value);
+        public float angularOffset { get { return GetAngularOffset(); } set { SetAngularOffset(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngularOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngularOffset(float value);
+    public Vector2f linearOffset { get { Vector2f v; GetLinearOffset(out v); return v; } set { SetLinearOffset(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetLinearOffset(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLinearOffset(ref Vector2f value);
+        public bool autoConfigureOffset { get { return GetAutoConfigureOffset(); } set { SetAutoConfigureOffset(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoConfigureOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoConfigureOffset(bool value);
+    public Vector2f target { get { Vector2f v; GetTarget(out v); return v; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetTarget(out Vector2f value);
+    }
+    public class TargetJointComponent2D : JointComponent2D
+    {
+    public Vector2f anchor { get { Vector2f v; GetAnchor(out v); return v; } set { SetAnchor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetAnchor(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnchor(ref Vector2f value);
+    public Vector2f target { get { Vector2f v; GetTarget(out v); return v; } set { SetTarget(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetTarget(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTarget(ref Vector2f value);
+        public float maxForce { get { return GetMaxForce(); } set { SetMaxForce(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetMaxForce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaxForce(float value);
+        public float dampingRatio { get { return GetDampingRatio(); } set { SetDampingRatio(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDampingRatio();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDampingRatio(float value);
+        public float frequency { get { return GetFrequency(); } set { SetFrequency(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFrequency();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFrequency(float value);
+        public bool autoConfigureTarget { get { return GetAutoConfigureTarget(); } set { SetAutoConfigureTarget(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoConfigureTarget();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoConfigureTarget(bool value);
+    }
 
     public class SteadyForce2D : Behaviour
     {
@@ -267,28 +389,123 @@ namespace Engine.Core
     public class DirectionalEffector2D : Effector2D
     {
         public float forceMagnitude { get { return GetForceMagnitude(); } set { SetForceMagnitude(value); } }
-        public int forceTarget { set { SetForceTarget(value); } }
+        public int forceTarget { get { return GetForceTarget(); } set { SetForceTarget(value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceMagnitude();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceMagnitude(float value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceTarget(int target);
+        public float forceAngle { get { return GetForceAngle(); } set { SetForceAngle(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceAngle(float value);
+        public float forceVariation { get { return GetForceVariation(); } set { SetForceVariation(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceVariation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceVariation(float value);
+        public float drag { get { return GetDrag(); } set { SetDrag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDrag(float value);
+        public float angularDrag { get { return GetAngularDrag(); } set { SetAngularDrag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngularDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngularDrag(float value);
+        public bool useGlobalAngle { get { return GetUseGlobalAngle(); } set { SetUseGlobalAngle(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseGlobalAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseGlobalAngle(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetForceTarget();
     }
 
-    public class RadialEffector2D : Effector2D { }
-    public class FluidEffector2D : Effector2D { }
+    public class RadialEffector2D : Effector2D
+    {
+        public float forceMagnitude { get { return GetForceMagnitude(); } set { SetForceMagnitude(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceMagnitude();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceMagnitude(float value);
+        public float forceVariation { get { return GetForceVariation(); } set { SetForceVariation(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceVariation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceVariation(float value);
+        public float distanceScale { get { return GetDistanceScale(); } set { SetDistanceScale(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDistanceScale();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDistanceScale(float value);
+        public float drag { get { return GetDrag(); } set { SetDrag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDrag(float value);
+        public float angularDrag { get { return GetAngularDrag(); } set { SetAngularDrag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngularDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngularDrag(float value);
+        public int forceSource { get { return GetForceSource(); } set { SetForceSource(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetForceSource();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceSource(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetForceTarget();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceTarget(int value);
+        public int forceMode { get { return GetForceMode(); } set { SetForceMode(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetForceMode();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceMode(int value);
+    }
+    public class FluidEffector2D : Effector2D
+    {
+        public float surfaceLevel { get { return GetSurfaceLevel(); } set { SetSurfaceLevel(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSurfaceLevel();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSurfaceLevel(float value);
+        public float density { get { return GetDensity(); } set { SetDensity(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDensity();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDensity(float value);
+        public float linearDrag { get { return GetLinearDrag(); } set { SetLinearDrag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetLinearDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLinearDrag(float value);
+        public float angularDrag { get { return GetAngularDrag(); } set { SetAngularDrag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngularDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngularDrag(float value);
+        public float flowAngle { get { return GetFlowAngle(); } set { SetFlowAngle(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFlowAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFlowAngle(float value);
+        public float flowMagnitude { get { return GetFlowMagnitude(); } set { SetFlowMagnitude(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFlowMagnitude();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFlowMagnitude(float value);
+        public float flowVariation { get { return GetFlowVariation(); } set { SetFlowVariation(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFlowVariation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFlowVariation(float value);
+    }
 
     public class OneWayEffector2D : Effector2D
     {
         public float surfaceArc { get { return GetSurfaceArc(); } set { SetSurfaceArc(value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSurfaceArc();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSurfaceArc(float degrees);
+        public bool useOneWay { get { return GetUseOneWay(); } set { SetUseOneWay(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseOneWay();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseOneWay(bool value);
+        public bool useOneWayGrouping { get { return GetUseOneWayGrouping(); } set { SetUseOneWayGrouping(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseOneWayGrouping();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseOneWayGrouping(bool value);
+        public bool useSideFriction { get { return GetUseSideFriction(); } set { SetUseSideFriction(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseSideFriction();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseSideFriction(bool value);
+        public bool useSideBounce { get { return GetUseSideBounce(); } set { SetUseSideBounce(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseSideBounce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseSideBounce(bool value);
+        public float sideArc { get { return GetSideArc(); } set { SetSideArc(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSideArc();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSideArc(float value);
+        public float rotationalOffset { get { return GetRotationalOffset(); } set { SetRotationalOffset(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetRotationalOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRotationalOffset(float value);
     }
 
     public class ConveyorEffector2D : Effector2D
     {
         public float speed { get { return GetSpeed(); } set { SetSpeed(value); } }
-        public bool useFriction { set { SetUseFriction(value); } }
+        public bool useFriction { get { return GetUseFriction(); } set { SetUseFriction(value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSpeed();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSpeed(float value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseFriction(bool on);
+        public float speedVariation { get { return GetSpeedVariation(); } set { SetSpeedVariation(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetSpeedVariation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSpeedVariation(float value);
+        public float forceScale { get { return GetForceScale(); } set { SetForceScale(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetForceScale();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetForceScale(float value);
+        public bool useContactForce { get { return GetUseContactForce(); } set { SetUseContactForce(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseContactForce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseContactForce(bool value);
+        public bool useBounce { get { return GetUseBounce(); } set { SetUseBounce(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseBounce();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseBounce(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseFriction();
     }
 }

@@ -8,7 +8,9 @@
 #include <limits>
 #include <string>
 
+#include "modules/physics2d/area_effectors2d.h"
 #include "modules/physics2d/contact_tracker2d.h"
+#include "modules/physics2d/distance_joint_components2d.h"
 #include "modules/physics2d/physics2d_bindings.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics2d/physics2d_settings.h"
@@ -224,6 +226,30 @@ TEST_F(Physics2DBindingsTest, TheCollisionRecordSeenFromAShowsBsBodyAndColliderW
     Vector2f normal;
     std::memcpy(&normal, ScriptArray::ElementAddress(contacts, 0, 16 + 2 * sizeof(void*)) + 8, sizeof(normal));
     EXPECT_EQ(normal, Vector2f(-1.0f, 0.0f));
+}
+
+TEST_F(Physics2DBindingsTest, KindFieldsGoThroughTheKindsSettersWithTheirClampsAndUncheckedEnums)
+{
+    EngineClass("RadialEffector2D", behaviour);
+    EngineClass("DistanceJointComponent2D", behaviour);
+    core->RebuildNativeClassIndex();
+    Entity* area = Entity::CreateWithComponents("area", {"Transform", "BoxCollider2D", "RadialEffector2D"});
+    Entity* rope = Entity::CreateWithComponents("rope", {"Transform", "RigidBody2D", "DistanceJointComponent2D"});
+    ScriptObjectPtr radial = WrapperOf(area->QueryComponentByTypeRange(RadialEffector2D::typeRecord));
+    ScriptObjectPtr distance = WrapperOf(rope->QueryComponentByTypeRange(DistanceJointComponent2D::typeRecord));
+    ASSERT_NE(radial, nullptr);
+    ASSERT_NE(distance, nullptr);
+    Call<void>("Engine.Core.RadialEffector2D::SetForceMode", radial, 7);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.RadialEffector2D::GetForceMode", radial), 7) << "corrected only by the check";
+    Call<void>("Engine.Core.RadialEffector2D::SetDrag", radial, -3.0f);
+    EXPECT_EQ(Call<float>("Engine.Core.RadialEffector2D::GetDrag", radial), 0.0f);
+    Call<void>("Engine.Core.DistanceJointComponent2D::SetDistance", distance, 0.0f);
+    EXPECT_EQ(Call<float>("Engine.Core.DistanceJointComponent2D::GetDistance", distance), JointMinimumDistance2D);
+    Call<void>("Engine.Core.DistanceJointComponent2D::SetMaxDistanceOnly", distance, 0x100);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.DistanceJointComponent2D::GetMaxDistanceOnly", distance), 0)
+        << "only the low byte of a script bool counts";
+    Call<float>("Engine.Core.DistanceJointComponent2D::GetDistance", DeadWrapper(colliderClass));
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
 }
 
 }  // namespace
