@@ -206,27 +206,27 @@
     X(184, Open, void, DeviceCallbackEvent, (uint32_t word0, uint32_t word1), (word0, word1)) \
     X(185, Null, uint32_t, NewComputeBufferId, (), ()) \
     X(186, Open, void, FreeComputeBufferId, (uint32_t bufferId), (bufferId)) \
-    X(187, Open, void, SetComputeBufferData, (uint32_t bufferId, const void* data, uint32_t byteCount), (bufferId, data, byteCount)) \
-    X(188, Open, void, GetComputeBufferData, (uint32_t bufferId, void* data, uint32_t byteCount), (bufferId, data, byteCount)) \
-    X(189, Open, void, SetComputeBufferCounter, (uint32_t bufferId, uint32_t counter), (bufferId, counter)) \
-    X(190, Open, void, CopyComputeBufferCounter, (uint32_t sourceId, uint32_t destinationId, uint32_t byteOffset), (sourceId, destinationId, byteOffset)) \
+    X(187, Null, void, SetComputeBufferData, (uint32_t bufferId, const void* data, uint32_t byteCount), (bufferId, data, byteCount)) \
+    X(188, Null, void, GetComputeBufferData, (uint32_t bufferId, void* data, uint32_t byteCount), (bufferId, data, byteCount)) \
+    X(189, Null, void, SetComputeBufferCounter, (uint32_t bufferId, uint32_t counter), (bufferId, counter)) \
+    X(190, Null, void, CopyComputeBufferCounter, (uint32_t sourceId, uint32_t destinationId, uint32_t byteOffset), (sourceId, destinationId, byteOffset)) \
     X(191, Open, void, SetRandomWriteTexture, (int32_t index, uint32_t textureId), (index, textureId)) \
     X(192, Open, void, SetRandomWriteBuffer, (int32_t index, uint32_t bufferId), (index, bufferId)) \
     X(193, Open, void, ClearRandomWriteTargets, (), ()) \
     X(194, Open, bool, UsesBlitPassFlip, (), ()) \
-    X(195, Open, ComputeKernel*, CreateComputeKernel, (const void* code, uint32_t codeSize), (code, codeSize)) \
-    X(196, Open, void, DestroyComputeKernel, (ComputeKernel** kernel), (kernel)) \
-    X(197, Open, void, SetUpComputeKernel, (ComputeKernel* kernel, const void* kernelRecord, void* constantBuffers, void* deviceParameters, bool flag), (kernel, kernelRecord, constantBuffers, deviceParameters, flag)) \
-    X(198, Open, int32_t, CreateComputeConstantBuffers, (int32_t count, const uint32_t* sizes, uint32_t* outHandles), (count, sizes, outHandles)) \
+    X(195, Null, DeviceComputeKernel*, CreateComputeKernel, (const void* code, uint32_t codeSize), (code, codeSize)) \
+    X(196, Null, void, DestroyComputeKernel, (DeviceComputeKernel** kernel), (kernel)) \
+    X(197, Open, void, SetUpComputeKernel, (DeviceComputeKernel* kernel, const ComputeKernel* kernelRecord, std::vector<ComputeConstantBuffer>* constantBuffers, std::vector<ComputeConstantParam>* deviceParameters, bool flag), (kernel, kernelRecord, constantBuffers, deviceParameters, flag)) \
+    X(198, Null, int32_t, CreateComputeConstantBuffers, (int32_t count, const uint32_t* sizes, uint32_t* outHandles), (count, sizes, outHandles)) \
     X(199, Open, void, DestroyComputeConstantBuffers, (int32_t count, const uint32_t* handles), (count, handles)) \
-    X(200, Open, void, CreateComputeBuffer, (uint32_t bufferId, uint32_t elementCount, uint32_t stride, uint32_t type), (bufferId, elementCount, stride, type)) \
-    X(201, Open, void, DestroyComputeBuffer, (uint32_t bufferId), (bufferId)) \
-    X(202, Open, void, SetComputeKernelValue, (ComputeKernel* kernel, const void* parameter, uint32_t byteCount, const void* source), (kernel, parameter, byteCount, source)) \
+    X(200, Null, void, CreateComputeBuffer, (uint32_t bufferId, uint32_t elementCount, uint32_t stride, uint32_t type), (bufferId, elementCount, stride, type)) \
+    X(201, Null, void, DestroyComputeBuffer, (uint32_t bufferId), (bufferId)) \
+    X(202, Open, void, SetComputeKernelValue, (DeviceComputeKernel* kernel, const ComputeConstantParam* parameter, uint32_t byteCount, const void* source), (kernel, parameter, byteCount, source)) \
     X(203, Open, void, SetComputeConstantBuffers, (int32_t count, const uint32_t* handles, uint32_t dirtyMask, uint32_t totalSize, const void* staging, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints), (count, handles, dirtyMask, totalSize, staging, sizes, offsets, bindPoints)) \
     X(204, Open, void, SetComputeResources, (int32_t textureCount, const uint32_t* textureIds, const int32_t* textureDimensions, const int32_t* textureBindPoints, int32_t samplerCount, const uint32_t* samplers, int32_t inputCount, const uint32_t* inputBuffers, const int32_t* inputBindPoints, const int32_t* inputExtras, int32_t outputCount, const uint32_t* outputBuffers, const uint32_t* outputTextureIds, const int32_t* outputTextureDimensions, const int32_t* outputBindPoints, const int32_t* outputExtras), (textureCount, textureIds, textureDimensions, textureBindPoints, samplerCount, samplers, inputCount, inputBuffers, inputBindPoints, inputExtras, outputCount, outputBuffers, outputTextureIds, outputTextureDimensions, outputBindPoints, outputExtras)) \
-    X(205, Open, void, BindComputeKernel, (ComputeKernel* kernel), (kernel)) \
-    X(206, Open, void, DispatchCompute, (ComputeKernel* kernel, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ), (kernel, groupsX, groupsY, groupsZ)) \
-    X(207, Open, void, DispatchComputeIndirect, (ComputeKernel* kernel, uint32_t argumentBuffer, uint32_t argumentOffset), (kernel, argumentBuffer, argumentOffset)) \
+    X(205, Open, void, BindComputeKernel, (DeviceComputeKernel* kernel), (kernel)) \
+    X(206, Open, void, DispatchCompute, (DeviceComputeKernel* kernel, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ), (kernel, groupsX, groupsY, groupsZ)) \
+    X(207, Open, void, DispatchComputeIndirect, (DeviceComputeKernel* kernel, uint32_t argumentBuffer, uint32_t argumentOffset), (kernel, argumentBuffer, argumentOffset)) \
     X(208, Open, void, DrawProceduralGeometry, (int32_t topology, int32_t vertexCount, int32_t instanceCount), (topology, vertexCount, instanceCount)) \
     X(209, Open, void, DrawProceduralGeometryIndirect, (int32_t topology, uint32_t argumentBuffer, uint32_t argumentOffset), (topology, argumentBuffer, argumentOffset)) \
     X(210, Open, void, ReservedOperation210, (), ()) \

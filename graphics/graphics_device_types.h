@@ -4,6 +4,7 @@
 // that back ends own. A back end gets these and graphics/graphics_device.h, nothing else.
 
 #include <cstdint>
+#include <vector>
 
 // The back ends by number. Every value 0..21 has a display name (GetGraphicsDeviceTypeName);
 // 1, 2, 4, 8, 11, 17, 18 and 21 have back ends, and 8, 11 and 17 share one.
@@ -171,8 +172,16 @@ struct DeviceDrawRange {
 // Objects that back ends make and own; the engine only passes them back.
 struct GpuProgram;
 struct GpuProgramCreation;
-// A compiled compute kernel on the device, made by CreateComputeKernel (operation 195).
+// The head of a compiled compute kernel on the device, made by CreateComputeKernel (operation
+// 195); each back end's kernel object begins with it, and the engine only passes it back.
+struct DeviceComputeKernel {
+    uint32_t serial = 0;
+};
+// The stored records of a compute shader that SetUpComputeKernel (operation 197) reads and fills
+// (graphics/compute/compute_shader_data.h).
 struct ComputeKernel;
+struct ComputeConstantBuffer;
+struct ComputeConstantParam;
 struct VertexDeclaration;
 struct ChannelInfo;
 struct BufferWriteEntry;

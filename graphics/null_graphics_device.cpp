@@ -74,6 +74,8 @@ NullGraphicsDevice::~NullGraphicsDevice()
 {
     FinishAllWriteJobs();
     FreeImmediateAndStreams();
+    for (auto& [id, buffer] : computeBuffers)
+        MemFree(buffer.bytes, LabelGraphicsDevice);
 }
 
 void NullGraphicsDevice::ResizeBackBuffer(int32_t width, int32_t height)
@@ -108,6 +110,7 @@ void NullGraphicsDevice::ReportCapabilities() const
         caps.supportsTextureFormat[code] =
             TextureFormat::IsValid(code) && (answers.unsupportedTextureFormats & (uint64_t(1) << code)) == 0 ? 1 : 0;
     caps.renderTextures = answers.renderTextures;
+    caps.supportsComputePrograms = answers.supportsComputePrograms ? 1 : 0;
 }
 
 int32_t NullGraphicsDevice::GetDefaultRenderTextureFormat() { return answers.defaultRenderTextureFormat; }
@@ -149,7 +152,6 @@ DeviceStateHandle NullGraphicsDevice::CreateBlendState(const BlendStateDescripto
 DeviceStateHandle NullGraphicsDevice::CreateDepthState(const DepthStateDescriptor*) { return ++nextHandle; }
 DeviceStateHandle NullGraphicsDevice::CreateStencilState(const StencilStateDescriptor*) { return ++nextHandle; }
 DeviceStateHandle NullGraphicsDevice::CreateRasterState(const RasterStateDescriptor*) { return ++nextHandle; }
-uint32_t NullGraphicsDevice::NewComputeBufferId() { return ++nextHandle; }
 DeviceFence NullGraphicsDevice::CreateDeviceFence() { return ++nextFence; }
 
 bool NullGraphicsDevice::QueryDeviceFeature(int32_t feature)

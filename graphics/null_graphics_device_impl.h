@@ -3,6 +3,7 @@
 // device extends. Promises nothing to other code.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
@@ -22,6 +23,8 @@ struct NullDeviceAnswers {
     bool advancesFrameAtRenderEnd = false;
     bool feature4 = false;  // QueryDeviceFeature(4)
     bool feature5 = false;  // QueryDeviceFeature(5)
+    bool computeKernelCreationFails = false;  // CreateComputeKernel
+    bool supportsComputePrograms = true;
     // Written into the capability record by ReportCapabilities.
     int32_t maxSwapInterval = 4;
     bool usesIntermediateTexture = false;
@@ -90,6 +93,15 @@ private:
     RectInt viewport;
     uint32_t nextHandle = 0;
     DeviceFence nextFence = 0;
+    // The compute buffers, their bytes in CPU memory (LabelGraphicsDevice), so that data set on
+    // one round-trips and a counter copy lands in the destination's bytes.
+    struct CpuComputeBuffer {
+        uint8_t* bytes = nullptr;
+        uint64_t byteSize = 0;
+        uint32_t counter = 0;
+    };
+    std::unordered_map<uint32_t, CpuComputeBuffer> computeBuffers;
+    CpuComputeBuffer* FindComputeBuffer(uint32_t bufferId);
 };
 
 #undef NULL_DEVICE_DECLARE

@@ -13,6 +13,7 @@
 #include "graphics/device_support.h"
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/gl/gl_device_buffers.h"
+#include "graphics/gl/gl_device_compute.h"
 #include "graphics/gl/gl_device_programs.h"
 #include "graphics/gl/gl_device_states.h"
 #include "graphics/gl/gl_device_surfaces.h"
@@ -127,6 +128,7 @@ public:
         caps.blendSupport[BlendSupportSeparateAlpha] = 1;
         caps.blendSupport[BlendSupportSubtract] = 1;
         caps.blendSupport[BlendSupportMinMax] = 1;
+        caps.supportsComputePrograms = GLDeviceCompute::Supported() ? 1 : 0;
         caps.programTypes[0] = OpenGLProgramType;
         caps.programTypeCount = 1;
         const auto text = [](GLenum name) {
@@ -380,6 +382,84 @@ public:
         programs.ApplyParameterBuffer(valueBuffer, word, *this);
     }
 
+    // ---- Compute ------------------------------------------------------------------------
+    uint32_t NewComputeBufferId() override { return compute.NewBufferId(); }
+    void FreeComputeBufferId(uint32_t) override {}
+    void CreateComputeBuffer(uint32_t bufferId, uint32_t elementCount, uint32_t stride, uint32_t type) override
+    {
+        compute.CreateBuffer(bufferId, elementCount, stride, type);
+    }
+    void DestroyComputeBuffer(uint32_t bufferId) override { compute.DestroyBuffer(bufferId); }
+    void SetComputeBufferData(uint32_t bufferId, const void* data, uint32_t byteCount) override
+    {
+        compute.SetBufferData(bufferId, data, byteCount);
+    }
+    void GetComputeBufferData(uint32_t bufferId, void* data, uint32_t byteCount) override
+    {
+        compute.GetBufferData(bufferId, data, byteCount);
+    }
+    void SetComputeBufferCounter(uint32_t bufferId, uint32_t counter) override
+    {
+        compute.SetBufferCounter(bufferId, counter);
+    }
+    void CopyComputeBufferCounter(uint32_t sourceId, uint32_t destinationId, uint32_t byteOffset) override
+    {
+        compute.CopyBufferCounter(sourceId, destinationId, byteOffset);
+    }
+    void* GetNativeComputeBuffer(uint32_t bufferId) override
+    {
+        return reinterpret_cast<void*>(uintptr_t(compute.BufferName(bufferId)));
+    }
+    DeviceComputeKernel* CreateComputeKernel(const void* code, uint32_t codeSize) override
+    {
+        return compute.CreateKernel(code, codeSize);
+    }
+    void DestroyComputeKernel(DeviceComputeKernel** kernel) override { compute.DestroyKernel(kernel); }
+    void SetUpComputeKernel(DeviceComputeKernel* kernel, const ComputeKernel* record,
+                            std::vector<ComputeConstantBuffer>* constantBuffers,
+                            std::vector<ComputeConstantParam>* deviceParams, bool) override
+    {
+        GLDeviceCompute::SetUpKernel(kernel, record, constantBuffers, deviceParams);
+    }
+    int32_t CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, uint32_t* outHandles) override
+    {
+        return GLDeviceCompute::CreateConstantBuffers(count, sizes, outHandles);
+    }
+    void DestroyComputeConstantBuffers(int32_t count, const uint32_t* handles) override
+    {
+        GLDeviceCompute::DestroyConstantBuffers(count, handles);
+    }
+    void SetComputeKernelValue(DeviceComputeKernel* kernel, const ComputeConstantParam* parameter, uint32_t byteCount,
+                               const void* source) override
+    {
+        GLDeviceCompute::SetKernelValue(kernel, parameter, byteCount, source);
+    }
+    void SetComputeConstantBuffers(int32_t count, const uint32_t* handles, uint32_t dirtyMask, uint32_t totalSize,
+                                   const void* staging, const uint32_t* sizes, const uint32_t* offsets,
+                                   const int32_t* bindPoints) override
+    {
+        GLDeviceCompute::SetConstantBuffers(count, handles, dirtyMask, totalSize, staging, sizes, offsets, bindPoints);
+    }
+    // Samplers come with the textures here, and the extras name nothing this device needs.
+    void SetComputeResources(int32_t textureCount, const uint32_t* textureIds, const int32_t*,
+                             const int32_t* textureBindPoints, int32_t, const uint32_t*, int32_t inputCount,
+                             const uint32_t* inputBuffers, const int32_t* inputBindPoints, const int32_t*,
+                             int32_t outputCount, const uint32_t* outputBuffers, const uint32_t* outputTextureIds,
+                             const int32_t*, const int32_t* outputBindPoints, const int32_t*) override
+    {
+        compute.SetResources(textureCount, textureIds, textureBindPoints, inputCount, inputBuffers, inputBindPoints,
+                             outputCount, outputBuffers, outputTextureIds, outputBindPoints);
+    }
+    void BindComputeKernel(DeviceComputeKernel* kernel) override { GLDeviceCompute::BindKernel(kernel); }
+    void DispatchCompute(DeviceComputeKernel*, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override
+    {
+        GLDeviceCompute::Dispatch(groupsX, groupsY, groupsZ);
+    }
+    void DispatchComputeIndirect(DeviceComputeKernel*, uint32_t argumentBuffer, uint32_t argumentOffset) override
+    {
+        compute.DispatchIndirect(argumentBuffer, argumentOffset);
+    }
+
     // ---- Dynamic geometry ---------------------------------------------------------------
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override
     {
@@ -405,6 +485,7 @@ private:
     GLDeviceSurfaces surfaces;
     GLDeviceStates states;
     GLDeviceTextures textures;
+    GLDeviceCompute compute;
     bool publishedProcessState = false;
     bool wireframe = false;
 };

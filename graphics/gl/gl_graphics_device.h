@@ -16,10 +16,13 @@
 // DeleteTexture (120) and FreeTextureId (113) delete the object. A native texture is accepted
 // only as the name of a live 2D texture of this context.
 //
+// Compute: kernels are GLSL 4.50 compute text, compute buffers GL buffer objects, constant
+// buffers std140 uniform blocks (gl_device_compute.h); a dispatch ends with a memory barrier.
+//
 // The device hands each operation to the helper of its concern, each a member it owns:
 // textures (gl_device_textures.h), programs (gl_device_programs.h), fixed-function states
-// (gl_device_states.h), buffers and declarations (gl_device_buffers.h) and surfaces with the
-// back buffer (gl_device_surfaces.h).
+// (gl_device_states.h), buffers and declarations (gl_device_buffers.h), surfaces with the
+// back buffer (gl_device_surfaces.h) and compute (gl_device_compute.h).
 //
 // Process-wide state: the creation path, not the device's constructor, fills the capability
 // record from the new context and publishes the program maker of the shared program type, and

@@ -1,5 +1,6 @@
 #include "graphics/texture/texture_classes.h"
 
+#include "graphics/compute/compute_shader_asset.h"
 #include "graphics/graphics_engine_slots.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
@@ -20,6 +21,7 @@ void RegisterGraphicsClasses()
     Shader::RegisterClass();
     ShaderNameRegistry::RegisterClass();
     ShaderVariantList::RegisterClass();
+    ComputeShaderAsset::RegisterClass();
     // The quality settings reach the texture system through the library's runtime services.
     InstallGraphicsRuntimeServices();
 }
@@ -33,4 +35,5 @@ void RegisterGraphicsClassTransfers()
     Shader::RegisterTransfers();
     ShaderNameRegistry::RegisterTransfers();
     ShaderVariantList::RegisterTransfers();
+    ComputeShaderAsset::RegisterTransfers();
 }

@@ -108,4 +108,23 @@ TEST_F(ComputeBufferTest, ASizePastADeviceBufferIsRefusedWithOneError)
     EXPECT_EQ(reports.Count(), 2u);
 }
 
+// The null device keeps the bytes: what is set reads back, up to the buffer's size, and a
+// counter copy lands as one word in the destination.
+TEST_F(ComputeBufferTest, DataAndCountersRoundTripOnTheNullDevice)
+{
+    ComputeBuffer buffer(4, 4, 2);
+    ComputeBuffer arguments(3, 4, 0);
+    const uint32_t values[5] = {1, 2, 3, 4, 5};
+    buffer.SetData(values, sizeof(values));
+    uint32_t read[5] = {9, 9, 9, 9, 9};
+    buffer.GetData(read, sizeof(read));
+    EXPECT_EQ(std::vector<uint32_t>(read, read + 5), (std::vector<uint32_t>{1, 2, 3, 4, 9}));
+    buffer.SetCounterValue(42);
+    ComputeBuffer::CopyCount(&buffer, &arguments, 8);
+    ComputeBuffer::CopyCount(&buffer, &arguments, 10);
+    uint32_t words[3] = {};
+    arguments.GetData(words, sizeof(words));
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 3), (std::vector<uint32_t>{0, 0, 42}));
+}
+
 }  // namespace
