@@ -134,7 +134,7 @@ ScriptArrayPtr AllOf(const DynamicArray<Collider2D*>& colliders)
     const ScriptCore* core = ScriptCore::Get();
     const ScriptClassPtr klass = core != nullptr ? core->ScriptClassOfNativeOrBase(Collider2D::typeRecord) : nullptr;
     if (klass == nullptr)
-        return nullptr;
+        ScriptException::ThrowD("The script class of Collider2D is missing");
     ScriptArrayPtr array = ScriptArray::New(klass, sizeof(ScriptObjectPtr), colliders.Size());
     if (array != nullptr)
         ScriptArray::FromNativeObjects(array, reinterpret_cast<NativeObject* const*>(colliders.Data()), colliders.Size(), 0);

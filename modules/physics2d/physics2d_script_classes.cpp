@@ -8,6 +8,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
+#include "scripting/script_exception.h"
 
 namespace {
 
@@ -17,6 +18,16 @@ bool registered = false;
 ScriptClassPtr Find(const char* name)
 {
     return ScriptCore::FindClassOrReport(ScriptCore::CoreAssemblyName, Physics2DClassCache::Namespace, name);
+}
+
+// Inside a native call only: a class the assembly lacks raises, never reaching the runtime as
+// null.
+ScriptClassPtr ClassOrRaise(ScriptClassPtr klass, const char* name)
+{
+    if (klass == nullptr)
+        ScriptException::ThrowD("The script class %s.%s is missing from %s", Physics2DClassCache::Namespace, name,
+                                ScriptCore::CoreAssemblyName);
+    return klass;
 }
 
 RayHitRecord2D AsRecord(const QueryHit2D& hit)
@@ -84,9 +95,7 @@ void WriteHit(const QueryHit2D& hit, QueryHit2D& record)
 
 ScriptArrayPtr MakeQueryHit2DArray(const QueryHit2D* hits, uint32_t count)
 {
-    const ScriptClassPtr hitClass = Physics2DClassCache::Get().hitClass;
-    if (hitClass == nullptr)
-        return nullptr;
+    const ScriptClassPtr hitClass = ClassOrRaise(Physics2DClassCache::Get().hitClass, Physics2DClassCache::HitClassName);
     ScriptArrayPtr array = ScriptArray::New(hitClass, sizeof(RayHitRecord2D), count);
     if (array != nullptr)
         WriteHits(array, hits, count);
@@ -95,9 +104,8 @@ ScriptArrayPtr MakeQueryHit2DArray(const QueryHit2D* hits, uint32_t count)
 
 ScriptArrayPtr MakeVector2Array(const Vector2f* first, uint32_t count, uint32_t stride)
 {
-    const ScriptClassPtr vectorClass = Physics2DClassCache::Get().vectorClass;
-    if (vectorClass == nullptr)
-        return nullptr;
+    const ScriptClassPtr vectorClass =
+        ClassOrRaise(Physics2DClassCache::Get().vectorClass, Physics2DClassCache::VectorClassName);
     if (first == nullptr)
         count = 0;
     ScriptArrayPtr array = ScriptArray::New(vectorClass, sizeof(Vector2f), count);

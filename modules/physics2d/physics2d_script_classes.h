@@ -40,8 +40,8 @@ struct Physics2DClassCache {
 };
 
 namespace Physics2DScript {
-// A new array of count hit records (empty, never null while the hit class exists), each copied
-// and its collider turned into its managed object.
+// A new array of count hit records, each copied and its collider turned into its managed
+// object. Inside native calls only: a missing class raises.
 ScriptArrayPtr MakeQueryHit2DArray(const QueryHit2D* hits, uint32_t count);
 // Copies the hits into the first elements of a script's hit array.
 void WriteHits(ScriptArrayPtr array, const QueryHit2D* hits, uint32_t count);

@@ -40,7 +40,8 @@ protected:
         EngineClass("BoxCollider2D", colliderClass);
         polygonClass = EngineClass("PolygonCollider2D", colliderClass);
         EngineClass("QueryHit2D", nullptr, ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(QueryHit2D)});
-        EngineClass("Vector2f", nullptr, ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(Vector2f)});
+        if (declareVectorClass)
+            EngineClass("Vector2f", nullptr, ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(Vector2f)});
         EngineClass("ContactPoint2D", nullptr,
                     ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 16 + 2 * sizeof(void*)});
         collisionClass = EngineClass("Collision2D", root);
@@ -84,6 +85,7 @@ protected:
     }
     static void Step() { Physics2DWorld::Get()->FixedStep(); }
 
+    bool declareVectorClass = true;
     ScriptClassPtr bodyClass = nullptr;
     ScriptClassPtr colliderClass = nullptr;
     ScriptClassPtr polygonClass = nullptr;
@@ -250,6 +252,23 @@ TEST_F(Physics2DBindingsTest, KindFieldsGoThroughTheKindsSettersWithTheirClampsA
         << "only the low byte of a script bool counts";
     Call<float>("Engine.Core.DistanceJointComponent2D::GetDistance", DeadWrapper(colliderClass));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+// The core assembly without its vector class.
+class Physics2DBindingsWithoutVectorTest : public Physics2DBindingsTest {
+protected:
+    Physics2DBindingsWithoutVectorTest() { declareVectorClass = false; }
+};
+
+TEST_F(Physics2DBindingsWithoutVectorTest, AMissingManagedClassRaisesInsteadOfReachingTheRuntimeAsNull)
+{
+    Entity* entity = Entity::CreateWithComponents("shape", {"Transform", "PolygonCollider2D"});
+    auto* polygon = static_cast<PolygonCollider2D*>(entity->QueryComponentByTypeRange(PolygonCollider2D::typeRecord));
+    polygon->EditPaths().SetPathCount(1);
+    reports.Clear();
+    EXPECT_EQ(Call<ScriptArrayPtr>("Engine.Core.PolygonCollider2D::GetPath", WrapperOf(polygon), 0), nullptr);
+    EXPECT_EQ(RaisedKind(), "InvalidOperationException");
+    EXPECT_GE(reports.CountContaining({"Vector2f"}), 1u) << "the lookup reports the missing class";
 }
 
 }  // namespace
