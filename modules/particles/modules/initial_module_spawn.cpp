@@ -101,6 +101,10 @@ void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
     const __m128 zero = _mm_setzero_ps();
     for (uint32_t k = 0; k < data.subEmitterStreamCount; ++k)
         Writes::Floats(data.subEmitterStreams[k], at, zero);
+    const bool rings = pointRings && data.hasPointHistory;
+    if (!data.hasLightBits && !data.hasTriggerStateBits && !data.customDataAllocated[0] &&
+        !data.customDataAllocated[1] && !rings)
+        return;
     for (uint32_t lane = 0; lane < 4; ++lane) {
         const uint32_t index = at + lane;
         if (data.hasLightBits && index < data.lightBits.BitCount())
@@ -110,7 +114,7 @@ void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
         for (int row = 0; row < 2; ++row)
             if (data.customDataAllocated[row] && index < data.customData[row].Size())
                 data.customData[row][index] = Vector4f();
-        if (pointRings && data.hasPointHistory && index < data.pointHistory.particles) {
+        if (rings && index < data.pointHistory.particles) {
             data.pointHistory.head[index] = int32_t(data.pointHistory.pointsPerParticle) - 1;
             data.pointHistory.start[index] = 0;
             data.pointHistory.used[index] = 0;
