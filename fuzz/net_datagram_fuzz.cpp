@@ -1,13 +1,19 @@
 // Fuzz target of the network transport's receive dispatch: datagrams handed to a host engine
 // of four slots, without a socket, the way its reader hands them.
 //
-// Input: byte 0 bit 0 marks the datagram as truncated (longer than the host's largest); byte 1
+// Input: byte 0 bit 0 marks the datagram as truncated (longer than the host's largest), bit 1
+// writes the host's configuration checksum into a connect request (offset 15) so that the
+// handshake's acceptance is reached; byte 1
 // gives the states of slots 1 to 3, two bits each (free, connecting, connected, accepted);
 // byte 2 bit 0 makes every slot know its peer's token, bytes 3 and 4; byte 5 is how many
 // times the datagram arrives, less one (up to 256: past every receive list's bound). The rest
 // is the datagram. Each copy sits in a buffer of exactly its size, so a read past its end is
 // seen. No slot state may change, no receive list may pass its bound, and every reference a
 // list took must be given back.
+//
+// Then the same datagrams reach a host with its connection handshake installed (still without
+// a socket): connect requests, pings and disconnects are processed and the timers run. Every
+// slot must end in a state of the lifecycle, and every reference must be given back.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +23,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_log_capture.h"
+#include "modules/network/transport/net_clock.h"
 #include "modules/network/transport/net_connection_slot.h"
+#include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
+#include "modules/network/transport/net_packet.h"
 #include "modules/network/transport/net_pool.h"
 
 namespace {
@@ -47,6 +56,59 @@ struct ExactBuffer {
     std::vector<uint8_t> storage;
 };
 
+bool IsLifecycleState(int32_t state)
+{
+    for (NetSlotState known : {NetSlotState::Free, NetSlotState::Disconnected, NetSlotState::Connecting,
+                               NetSlotState::Connected, NetSlotState::Accepted})
+        if (state == static_cast<int32_t>(known))
+            return true;
+    return false;
+}
+
+// The datagrams through a host whose handlers answer them.
+void FeedLifecycle(const uint8_t* data, const uint8_t* datagram, size_t length, uint32_t copies, bool truncated)
+{
+    NetPool pool(sizeof(NetPacketBuffer) + MaxPacket, 1024);
+    NetConnectionConfig config;
+    config.AddChannel(3);
+    NetTopology topology(config, SlotCount - 1);
+    std::vector<ExactBuffer> buffers;
+    buffers.reserve(copies);
+    {
+        NetHost host(topology, pool);
+        host.hostId = 0;
+        for (uint32_t i = 1; i < SlotCount; ++i) {
+            host.Slot(i).SetState(SlotStates[(data[1] >> (2 * (i - 1))) & 3]);
+            NetConnection& connection = host.Engine().Connection(static_cast<uint16_t>(i));
+            connection.peerTokenKnown = (data[2] & 1) != 0;
+            connection.peerToken[0] = data[3];
+            connection.peerToken[1] = data[4];
+            // The token a ping must echo: the fuzzer's bytes swapped, so pings can match.
+            connection.token[0] = data[4];
+            connection.token[1] = data[3];
+            if (host.Slot(i).IsConnected())
+                connection.packetTracker.Start(static_cast<uint16_t>(data[3] << 8 | data[4]));
+        }
+        for (uint32_t copy = 0; copy < copies; ++copy) {
+            buffers.emplace_back(datagram, length, pool);
+            if ((data[0] & 2) != 0 && length >= NetPacket::ConnectRequestLength)
+                NetPacket::WriteBig32(buffers.back().Buffer().Data() + 15, host.Slot(0).config->checksum);
+            host.Engine().Dispatch(buffers.back().Buffer(), truncated);
+        }
+        host.Engine().ProcessReceiveLists();
+        const uint32_t now = NetNowMs();
+        host.Engine().Update(now + 5000);
+        for (uint32_t i = 0; i < SlotCount; ++i) {
+            if (!IsLifecycleState(host.Slot(i).state.load()))
+                std::abort();
+        }
+    }
+    for (ExactBuffer& buffer : buffers) {
+        if (buffer.Buffer().references.load() != 1)
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -61,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     NetPool pool(sizeof(NetPacketBuffer) + MaxPacket, 1024);
     NetConnectionSlot slots[SlotCount];
-    NetEngineConnection connections[SlotCount];
+    NetConnection connections[SlotCount];
     for (uint32_t i = 1; i < SlotCount; ++i) {
         slots[i].id = static_cast<uint16_t>(i);
         slots[i].SetState(SlotStates[(data[1] >> (2 * (i - 1))) & 3]);
@@ -95,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (buffer.Buffer().references.load() != 1)
             std::abort();
     }
+    FeedLifecycle(data, datagram, length, copies, truncated);
     return 0;
 }

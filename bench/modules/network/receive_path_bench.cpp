@@ -122,7 +122,7 @@ void BM_HostEngineReceivePath(benchmark::State& state)
     constexpr uint16_t MaxPacket = 1500;
     NetPool pool(sizeof(NetPacketBuffer) + MaxPacket, 1024);
     NetConnectionSlot slots[4];
-    NetEngineConnection connections[4];
+    NetConnection connections[4];
     NetHostEngine engine(slots, connections, 4, MaxPacket, 10, 5010, pool);
     if (!engine.OpenSocket("127.0.0.1", 0)) {
         state.SkipWithError("no loopback socket");

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "modules/network/transport/net_config.h"
-#include "modules/network/transport/net_timer_wheel.h"
 
 class NetQueue;
 
@@ -35,13 +34,4 @@ struct NetConnectionSlot {
         const NetSlotState current = State();
         return current == NetSlotState::Connected || current == NetSlotState::ConnectedReported;
     }
-};
-
-// The worker's side of a connection.
-struct NetEngineConnection {
-    uint8_t peerToken[2] = {0, 0};  // the peer's connection token, as its bytes came
-    bool peerTokenKnown = false;
-    uint16_t headerSize = 0;        // bytes of this connection's data packet header
-    uint32_t sendInterval = 0;      // ms
-    NetTimerEntry timer;
 };

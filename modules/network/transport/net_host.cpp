@@ -6,6 +6,8 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "modules/network/transport/net_clock.h"
+#include "modules/network/transport/net_connection_lifecycle.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/net_packet.h"
 #include "modules/network/transport/net_queue.h"
@@ -47,20 +49,19 @@ NetHost::NetHost(const NetTopology& topology, NetPool& incomingPool)
 
     const uint32_t slotCount = layout.slotCount;
     slots = NewLabelledArray<NetConnectionSlot>(slotCount);
-    connections = NewLabelledArray<NetEngineConnection>(slotCount);
+    connections = NewLabelledArray<NetConnection>(slotCount);
     for (uint32_t id = 0; id < slotCount; ++id) {
         NetConnectionSlot& slot = slots[id];
         slot.id = static_cast<uint16_t>(id);
         // Slots 1 .. special count take the special configurations; slot 0 and the rest the default.
         slot.config = id >= 1 && id <= specialConfigs.size() ? &specialConfigs[id - 1] : &defaultConfig;
         slot.sendQueue = NewLabelled<NetQueue>(Label80, SendQueueReserve);
-        NetEngineConnection& connection = connections[id];
-        const uint32_t ackMode = slot.config->config.ackMode;
-        connection.headerSize = static_cast<uint16_t>(NetPacket::DataHeaderSize[ackMode <= 2 ? ackMode : 0]);
-        connection.sendInterval = slot.config->config.minUpdateInterval;
+        connections[id].connectionId = static_cast<uint16_t>(id);
+        connections[id].Reset(slot.config->config, NetNowMs());
     }
     engine = NewLabelled<NetHostEngine>(Label80, slots, connections, slotCount, layout.maxPacketSize,
                                         layout.tickGranularity, layout.timerSpan, incomingPool);
+    NetConnectionLifecycle::Install(*this);
 }
 
 NetHost::~NetHost()
@@ -111,6 +112,48 @@ void NetHost::DrainSendQueue(NetConnectionSlot& slot)
             message->buffer->Release(NetPoolSide::Owner);
         messagePool.Release(message, NetPoolSide::Owner);
     }
+}
+
+void NetHost::DrainSendQueueOnWorker(NetConnectionSlot& slot)
+{
+    void* record = nullptr;
+    while (slot.sendQueue->Pop(record)) {
+        NetMessage* message = static_cast<NetMessage*>(record);
+        if (message->buffer != nullptr)
+            message->buffer->Release(NetPoolSide::Other);
+        messagePool.Release(message, NetPoolSide::Other);
+    }
+}
+
+uint16_t NetHost::ReserveConnection(int32_t slotId, NetError* error)
+{
+    const auto take = [](NetConnectionSlot& slot) {
+        int32_t expected = static_cast<int32_t>(NetSlotState::Free);
+        return slot.state.compare_exchange_strong(expected, 0);
+    };
+    if (slotId != 0) {
+        if (slotId < 0 || static_cast<uint32_t>(slotId) > SpecialCount()) {
+            ReportAt(FormatString("Connection %d of host %d is not one of its %u special connections", slotId, hostId,
+                                  SpecialCount())
+                         .c_str(),
+                     ReportMode::Error);
+            *error = NetError::NoResources;
+            return 0;
+        }
+        if (take(slots[slotId]))
+            return static_cast<uint16_t>(slotId);
+        ReportAt(FormatString("Special connection %d of host %d is in use", slotId, hostId).c_str(),
+                 ReportMode::Warning);
+        *error = NetError::NoResources;
+        return 0;
+    }
+    for (uint32_t id = SpecialCount() + 1; id < layout.slotCount; ++id) {
+        if (take(slots[id]))
+            return static_cast<uint16_t>(id);
+    }
+    ReportAt(FormatString("Host %d has no free connection slot", hostId).c_str(), ReportMode::Warning);
+    *error = NetError::NoResources;
+    return 0;
 }
 
 NetEventKind NetHost::Deliver(NetMessage* event, int32_t* connectionId, int32_t* channelId, void* buffer,

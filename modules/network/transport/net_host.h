@@ -11,6 +11,7 @@
 
 #include "core/memory/stl_allocator.h"
 #include "modules/network/transport/net_config.h"
+#include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_connection_slot.h"
 #include "modules/network/transport/net_error.h"
 #include "modules/network/transport/net_pool.h"
@@ -38,6 +39,13 @@ public:
     // The connection and channel checks of a send; no slot can be connected before the
     // connection handshake exists, so every send is answered with WrongConnection for now.
     bool Send(int32_t connectionId, int32_t channelId, const void* bytes, int32_t length, NetError* error);
+    // Caller thread: takes a slot for an outgoing connection by compare-and-swap of its state
+    // from 1 to 0. A nonzero slot must be a special slot; 0 takes the first free default slot.
+    // The slot id, or 0 with a report and error 4 (none free) or a nonzero id that is not a special slot).
+    uint16_t ReserveConnection(int32_t slotId, NetError* error);
+    uint32_t SpecialCount() const { return static_cast<uint32_t>(specialConfigs.size()); }
+    // Worker thread: what a slot's send queue still holds goes back to the caller's pools.
+    void DrainSendQueueOnWorker(NetConnectionSlot& slot);
 
     // Worker side: an event record from the event pool (none while the queue is full) and its
     // posting; Post answers false when no queue node was free.
@@ -77,7 +85,7 @@ private:
     std::vector<NetConnectionConfigCopy, StlAllocator<NetConnectionConfigCopy, Label80>> specialConfigs;
     std::atomic<uint8_t> addState{static_cast<uint8_t>(NetHostAddState::PendingAdd)};
     NetConnectionSlot* slots = nullptr;
-    NetEngineConnection* connections = nullptr;
+    NetConnection* connections = nullptr;
     NetPool eventPool;
     NetPool messagePool;
     NetHostEngine* engine = nullptr;

@@ -18,7 +18,7 @@ void LogDrop(const char* format, uint32_t a, uint32_t b = 0)
 
 }  // namespace
 
-NetHostEngine::NetHostEngine(NetConnectionSlot* slots, NetEngineConnection* connections, uint32_t slotCount,
+NetHostEngine::NetHostEngine(NetConnectionSlot* slots, NetConnection* connections, uint32_t slotCount,
                              uint16_t maxPacketSize, uint32_t tickGranularity, uint32_t timerSpan, NetPool& incomingPool)
     : slots(slots), connections(connections), slotCount(slotCount), maxPacketSize(maxPacketSize),
       incomingPool(incomingPool), wheel(tickGranularity, timerSpan, NetNowMs())
@@ -179,7 +179,7 @@ NetDispatchResult NetHostEngine::DispatchSystem(NetPacketBuffer& packet, bool tr
         if (state == NetSlotState::Free || state == NetSlotState::DisconnectRequested ||
             state == NetSlotState::Disconnected)
             return NetDispatchResult::Ignored;
-        const NetEngineConnection& connection = connections[receiver];
+        const NetConnection& connection = connections[receiver];
         const uint8_t* token = data + NetPacket::TokenOffset;
         if (connection.peerTokenKnown &&
             (token[0] != connection.peerToken[0] || token[1] != connection.peerToken[1])) {
@@ -194,8 +194,29 @@ NetDispatchResult NetHostEngine::DispatchSystem(NetPacketBuffer& packet, bool tr
     case NetPacket::SystemKind::Disconnect:
         return Queue(disconnects, packet, NetDispatchResult::Disconnect);
     default:
-        return Queue(pings, packet, NetDispatchResult::Ping);
+        return DispatchPing(receiver, packet);
     }
+}
+
+NetDispatchResult NetHostEngine::DispatchPing(uint16_t receiver, NetPacketBuffer& packet)
+{
+    if (packet.usedLength != NetPacket::PingLength) {
+        LogDrop("A ping of %u bytes is not %u bytes long", packet.usedLength, NetPacket::PingLength);
+        return NetDispatchResult::Dropped;
+    }
+    const uint32_t now = NetNowMs();
+    if (receiver != 0) {
+        NetConnection& connection = connections[receiver];
+        const uint16_t sequence = NetPacket::ReadHost16(packet.Data() + NetPacket::SequenceOffset);
+        if (connection.TrackPacket(sequence)) {
+            LogDrop("A duplicate ping %u for connection %u is dropped", sequence, receiver);
+            return NetDispatchResult::Dropped;
+        }
+        connection.lastReceive = now;
+    }
+    // The round trip is measured from when the ping came in, not from when the tick reads it.
+    packet.receivedAt = now;
+    return Queue(pings, packet, NetDispatchResult::Ping);
 }
 
 NetDispatchResult NetHostEngine::DispatchData(uint16_t connectionId, NetPacketBuffer& packet, bool truncated)
@@ -250,4 +271,6 @@ void NetHostEngine::Tick(uint32_t& budget)
 void NetHostEngine::Update(uint32_t now)
 {
     wheel.Run(now, handlers.timer, handlers.context);
+    if (handlers.update != nullptr)
+        handlers.update(handlers.context, *this, now);
 }

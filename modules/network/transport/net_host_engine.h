@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "modules/network/transport/net_config.h"
+#include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_connection_slot.h"
 #include "modules/network/transport/net_timer_wheel.h"
 
@@ -51,6 +52,9 @@ struct NetSystemPacketHandlers {
     PacketHandler ping = nullptr;
     DataHandler dataPacket = nullptr;
     NetTimerWheel::Handler timer = nullptr;
+    // The pass over the slots after each run of the timer wheel.
+    using UpdateHandler = void (*)(void* context, NetHostEngine& engine, uint32_t now);
+    UpdateHandler update = nullptr;
 };
 
 class NetHostEngine {
@@ -61,7 +65,7 @@ public:
 
     // slots and connections have slotCount entries and outlive the engine. maxPacketSize is
     // the host's largest datagram; the incoming pool's buffers hold at least that.
-    NetHostEngine(NetConnectionSlot* slots, NetEngineConnection* connections, uint32_t slotCount,
+    NetHostEngine(NetConnectionSlot* slots, NetConnection* connections, uint32_t slotCount,
                   uint16_t maxPacketSize, uint32_t tickGranularity, uint32_t timerSpan, NetPool& incomingPool);
     ~NetHostEngine();
     NetHostEngine(const NetHostEngine&) = delete;
@@ -88,7 +92,7 @@ public:
 
     NetSystemPacketHandlers& Handlers() { return handlers; }
     NetTimerWheel& Wheel() { return wheel; }
-    NetEngineConnection& Connection(uint16_t id) { return connections[id]; }
+    NetConnection& Connection(uint16_t id) { return connections[id]; }
     uint32_t SlotCount() const { return slotCount; }
     uint32_t QueuedConnectRequests() const { return connectRequests.count; }
     uint32_t QueuedDisconnects() const { return disconnects.count; }
@@ -107,6 +111,7 @@ private:
     };
 
     NetDispatchResult DispatchSystem(NetPacketBuffer& packet, bool truncated);
+    NetDispatchResult DispatchPing(uint16_t receiver, NetPacketBuffer& packet);
     NetDispatchResult DispatchData(uint16_t connectionId, NetPacketBuffer& packet, bool truncated);
     template <uint32_t Capacity>
     NetDispatchResult Queue(ReceiveList<Capacity>& list, NetPacketBuffer& packet, NetDispatchResult result);
@@ -114,7 +119,7 @@ private:
     void Drain(ReceiveList<Capacity>& list, NetSystemPacketHandlers::PacketHandler handler);
 
     NetConnectionSlot* slots;
-    NetEngineConnection* connections;
+    NetConnection* connections;
     uint32_t slotCount;
     uint16_t maxPacketSize;
     NetPool& incomingPool;

@@ -54,6 +54,7 @@ NetPacketBuffer* NetPool::Counted(void* record, uint32_t capacity)
     new (&buffer->references) std::atomic<int32_t>(1);
     buffer->capacity = capacity;
     buffer->usedLength = 0;
+    buffer->receivedAt = 0;
     buffer->pool = this;
     return buffer;
 }

@@ -32,6 +32,7 @@ struct NetPacketBuffer {
     std::atomic<int32_t> references;
     uint32_t capacity;    // bytes of Data()
     uint16_t usedLength;  // bytes of the datagram held
+    uint32_t receivedAt;  // ms, when a ping was read
     NetPool* pool;        // where the last reference returns the buffer
 
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this) + sizeof(NetPacketBuffer); }

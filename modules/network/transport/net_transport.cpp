@@ -1,8 +1,13 @@
 #include "modules/network/transport/net_transport.h"
 
+#include <sys/socket.h>
+
+#include <cstring>
+
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "modules/network/transport/net_host.h"
+#include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/udp_socket.h"
 
@@ -301,4 +306,97 @@ NetEventKind NetTransport::Receive(int32_t* hostId, int32_t* connectionId, int32
         return kind;
     }
     return NetEventKind::Nothing;
+}
+
+// ---- Connections ----------------------------------------------------------------------------
+
+namespace {
+
+// Publishes a reserved slot as connecting; the worker sends its first request.
+int32_t StartConnecting(NetHost& host, uint16_t slotId)
+{
+    host.Slot(slotId).SetState(NetSlotState::Connecting);
+    return slotId;
+}
+
+}  // namespace
+
+int32_t NetTransport::Connect(int32_t hostId, const char* address, uint16_t port, int32_t slotId, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return 0;
+    }
+    NetHost& host = *Host(hostId);
+    if (address == nullptr || address[0] == '\0') {
+        ReportAt("A connect needs an address text", ReportMode::Error);
+        *error = NetError::WrongOperation;
+        return 0;
+    }
+    const uint16_t slot = host.ReserveConnection(slotId, error);
+    if (slot == 0)
+        return 0;
+    NetConnection& connection = host.Engine().Connection(slot);
+    const int32_t length = ResolveNumericAddress(address, port, &connection.peerAddress,
+                                                 sizeof(connection.peerAddress), host.Engine().Family());
+    if (length <= 0) {
+        host.Slot(slot).SetState(NetSlotState::Free);
+        ReportAt(FormatString("The address %s port %u cannot be reached from host %d", address, port, hostId).c_str(),
+                 ReportMode::Error);
+        *error = NetError::WrongOperation;
+        return 0;
+    }
+    connection.peerAddressLength = static_cast<uint32_t>(length);
+    return StartConnecting(host, slot);
+}
+
+int32_t NetTransport::ConnectEndPoint(int32_t hostId, const void* address, int32_t length, int32_t slotId,
+                                      NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return 0;
+    }
+    NetHost& host = *Host(hostId);
+    uint16_t family = 0;
+    if (address != nullptr && length >= static_cast<int32_t>(sizeof(family)))
+        std::memcpy(&family, address, sizeof(family));
+    if (address == nullptr || length <= 0 || static_cast<uint32_t>(length) > sizeof(sockaddr_storage) ||
+        (family != AF_INET && family != AF_INET6)) {
+        ReportAt(FormatString("A connect end point of family %u and length %d is neither IPv4 nor IPv6", family,
+                              length)
+                     .c_str(),
+                 ReportMode::Error);
+        *error = NetError::WrongOperation;
+        return 0;
+    }
+    const uint16_t slot = host.ReserveConnection(slotId, error);
+    if (slot == 0)
+        return 0;
+    NetConnection& connection = host.Engine().Connection(slot);
+    std::memset(&connection.peerAddress, 0, sizeof(connection.peerAddress));
+    std::memcpy(&connection.peerAddress, address, static_cast<size_t>(length));
+    connection.peerAddressLength = static_cast<uint32_t>(length);
+    return StartConnecting(host, slot);
+}
+
+bool NetTransport::Disconnect(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, true) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    NetHost& host = *Host(hostId);
+    if (connectionId <= 0 || static_cast<uint32_t>(connectionId) >= host.SlotCount() ||
+        host.Slot(connectionId).State() != NetSlotState::ConnectedReported) {
+        ReportAt(FormatString("Connection %d of host %d is not connected", connectionId, hostId).c_str(),
+                 ReportMode::Error);
+        *error = NetError::WrongConnection;
+        return false;
+    }
+    host.Slot(connectionId).SetState(NetSlotState::DisconnectRequested);
+    return true;
 }

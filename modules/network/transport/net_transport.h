@@ -60,6 +60,17 @@ public:
     // Takes at most one answer of the worker; false when nothing is left to run.
     bool SyncHosts();
 
+    // ---- Connections ------------------------------------------------------------------------
+    // The slot id of an outgoing connection (slot 0: the first free default slot), or 0 with
+    // error 1 (bad host), 4 (no free slot) or 8 (the address does not resolve for the host
+    // socket's family). The worker sends the requests.
+    int32_t Connect(int32_t hostId, const char* address, uint16_t port, int32_t slotId, NetError* error);
+    // As Connect with a socket address copied as given; its family must be IPv4 or IPv6 and
+    // its length above 0, else error 8.
+    int32_t ConnectEndPoint(int32_t hostId, const void* address, int32_t length, int32_t slotId, NetError* error);
+    // Asks the worker to end a connected slot; error 2 for any slot not connected.
+    bool Disconnect(int32_t hostId, int32_t connectionId, NetError* error);
+
     // ---- Messages ---------------------------------------------------------------------------
     bool Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
               NetError* error);

@@ -45,7 +45,7 @@ public:
 
     explicit NetTestEngine(uint32_t slotCount = 4, uint32_t poolLimit = 1024)
         : pool(sizeof(NetPacketBuffer) + MaxPacket, poolLimit), slots(new NetConnectionSlot[slotCount]),
-          connections(new NetEngineConnection[slotCount]),
+          connections(new NetConnection[slotCount]),
           engine(slots, connections, slotCount, MaxPacket, 10, 1000, pool)
     {
         for (uint32_t i = 0; i < slotCount; ++i)
@@ -74,7 +74,7 @@ public:
 
     NetPool pool;
     NetConnectionSlot* slots;
-    NetEngineConnection* connections;
+    NetConnection* connections;
     NetHostEngine engine;
     NetPacketBuffer* lastBuffer = nullptr;
     int32_t lastReferences = 0;  // of the last datagram right after its dispatch
