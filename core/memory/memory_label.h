@@ -144,6 +144,8 @@ enum class MemoryLabel : int32_t {
     // size-class allocator's class table, the background worker's completions, the build
     // configuration's graphics APIs.
     Label68 = 68,
+    // The text a text layout lays out, copied for the length of its run.
+    Label69 = 69,
     // The report-once registry's set nodes, the blocking stream ring's buffers.
     Label70 = 70,
     // Block pools: the process-wide pool list, the delayed call scheduler's nodes, the
