@@ -5,16 +5,32 @@
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/services/module_interface_slots.h"
+#include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
 #include "modules/text/font.h"
 #include "modules/text/font_library.h"
 #include "modules/text/system_font_registry.h"
-#include "modules/text/text_module_interface.h"
+#include "modules/text/text_generator.h"
+#include "modules/text/text_module.h"
+#include "runtime/engine_sequence.h"
+#include "runtime/frame_hook_table.h"
 #include "serialize/transfer_rename.h"
 
 namespace {
 
 bool libraryCreated = false;
+constexpr const char* HookFiller = "fonts";
+
+// After an atlas rebuild every generator's quads name old glyph places.
+void RefreshTexts() { TextGeneratorCache::Clear(); }
+
+// The object teardown reaches the text module through its interface, before the bulk passes
+// destroy the generators' meshes under them.
+void PrepareTeardown()
+{
+    if (TextModuleInterface* module = GetTextModuleInterface())
+        module->ReleaseTextResources();
+}
 
 }  // namespace
 
@@ -31,12 +47,23 @@ void FontModule::StaticInit()
 void FontModule::Init()
 {
     Font::RegisterTransfers();
-    void* storage = MemAlloc(sizeof(TextModuleInterface), 16, Label34, AllocOptionAllowFailure);
-    SetTextModuleInterface(storage != nullptr ? new (storage) TextModuleInterface() : nullptr);
+    void* storage = MemAlloc(sizeof(TextModule), 16, Label34, AllocOptionAllowFailure);
+    SetTextModuleInterface(storage != nullptr ? new (storage) TextModule() : nullptr);
+    FrameHookTable::Get().FillHook(FrameHookSlot::TextCacheAging, &TextGeneratorCache::Age, HookFiller);
+    GlobalCallbacks::Get().Register<GlobalList::SceneCleanupBegins>(&TextGeneratorCache::Clear);
+    DynamicFont::SetTextRefreshHook(&RefreshTexts);
+    GetEngineSequenceSlots().PrepareTextModuleTeardown = &PrepareTeardown;
 }
 
 void FontModule::Cleanup()
 {
+    TextGeneratorCache::Clear();
+    DynamicFont::SetTextRefreshHook(nullptr);
+    EngineSequenceSlots& sequence = GetEngineSequenceSlots();
+    if (sequence.PrepareTextModuleTeardown == &PrepareTeardown)
+        sequence.PrepareTextModuleTeardown = nullptr;
+    GlobalCallbacks::Get().Unregister<GlobalList::SceneCleanupBegins>(&TextGeneratorCache::Clear);
+    FrameHookTable::Get().ClearHooksOf(HookFiller);
     TextModuleInterface* module = GetTextModuleInterface();
     if (module == nullptr)
         return;

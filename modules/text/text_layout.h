@@ -27,6 +27,7 @@
 
 class DynamicFont;
 class Font;
+class Mesh;
 
 struct TextLineRecord {
     int32_t firstCharacter = 0;
@@ -78,6 +79,12 @@ public:
     // flags (bit 0 size override ignored, bit 1 style override ignored).
     bool Run(uint32_t& flags);
     void Destruct();
+    // Room for count indices in a material's list before the run, so the common case grows none.
+    void ReserveIndices(int32_t material, uint32_t count) { indexLists[material].Reserve(count); }
+    // The cached path's mesh: made on first use (label 50, a fresh instance id), else cleared;
+    // position, colour and uv0 of the vertices, one submesh per material, bounds from rect.
+    // The cursor positions are copied into cursorsOut.
+    void BuildMesh(Mesh*& mesh, const Rectf& rect, DynamicArray<Vector2f>& cursorsOut) const;
 
     Rectf GetExtents() const;
     int32_t GetVertexCount() const { return vertexWrite; }
