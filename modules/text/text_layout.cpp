@@ -81,8 +81,21 @@ void TextLayout::Construct(std::u16string_view source, Font& textFont, const Tex
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : textFont.GetFontSize();
     effectiveSize = int32_t(std::floor(float(size) * settings.sizeScale + 0.5f));
     styleStack = RichTextStyleStack(settings.colour.Word(), effectiveSize, settings.fontStyle);
+    // A layout object may run again after Destruct: every counter starts over.
+    tabWidth = 0.0f;
+    nextTag = current = wordStart = lineStart = lastWordEnd = characterLimit = pendingSpaces = vertexWrite = 0;
     previousCharacter = -1;
+    materialCount = 1;
+    minimumY = maximumY = previousDescent = lineWidth = wordWidth = wordStartX = maximumLineWidth = 0.0f;
+    pen = Vector3f();
     fits = true;
+    tags.Resize(0);
+    for (DynamicArray<uint16_t>& list : indexLists)
+        list.Resize(0);
+    cursorPositions.Resize(0);
+    advances.Resize(0);
+    sizes.Resize(0);
+    lines.Resize(0);
 }
 
 bool TextLayout::Prepare()
