@@ -95,16 +95,16 @@ void BM_TextLayoutMegabyte(benchmark::State& state)
     Font& font = BenchFont();
     const std::u16string& text = MegabyteText();
     DynamicArray<UIMeshVertex> vertices(Label68);
-    // Every laid-out character fits one 16-bit mesh's limit; the run is cut in such pieces.
-    constexpr size_t Piece = TextLayout::MaximumCharacters;
-    vertices.ResizeZeroFilled(uint32_t(4 * Piece + 4), Label68);
-    std::vector<std::u16string> pieces;
-    for (size_t start = 0; start < text.size(); start += Piece)
-        pieces.push_back(text.substr(start, Piece));
-    LayOut(font, pieces[0], vertices);  // warms the atlas
+    // Every laid-out character fits one 16-bit mesh's limit; the run is cut in such chunks.
+    constexpr size_t Chunk = TextLayout::MaximumCharacters;
+    vertices.ResizeZeroFilled(uint32_t(4 * Chunk + 4), Label68);
+    std::vector<std::u16string> chunks;
+    for (size_t start = 0; start < text.size(); start += Chunk)
+        chunks.push_back(text.substr(start, Chunk));
+    LayOut(font, chunks[0], vertices);  // warms the atlas
     for (auto _ : state)
-        for (const std::u16string& piece : pieces)
-            LayOut(font, piece, vertices);
+        for (const std::u16string& chunk : chunks)
+            LayOut(font, chunk, vertices);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes));
 }
 BENCHMARK(BM_TextLayoutMegabyte)->Unit(benchmark::kMillisecond);
