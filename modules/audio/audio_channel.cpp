@@ -111,7 +111,22 @@ int32_t AudioChannel::Set3DAttributes(const float* newPosition, const float* new
                                             (newVelocity != nullptr ? ChannelPending::Velocity3D : 0)));
         return Result::Ok;
     }
-    return AUDIO_CHECK(channel->Set3DAttributes(newPosition, newVelocity));
+    const bool samePosition =
+        newPosition == nullptr || Unchanged(AppliedPosition, std::memcmp(applied.position, position, sizeof(position)) == 0);
+    const bool sameVelocity =
+        newVelocity == nullptr || Unchanged(AppliedVelocity, std::memcmp(applied.velocity, velocity, sizeof(velocity)) == 0);
+    if (samePosition && sameVelocity)
+        return Result::Ok;
+    const int32_t result = AUDIO_CHECK(channel->Set3DAttributes(newPosition, newVelocity));
+    if (newPosition != nullptr) {
+        std::memcpy(applied.position, position, sizeof(position));
+        Remember(AppliedPosition, result);
+    }
+    if (newVelocity != nullptr) {
+        std::memcpy(applied.velocity, velocity, sizeof(velocity));
+        Remember(AppliedVelocity, result);
+    }
+    return result;
 }
 
 int32_t AudioChannel::SetConeOrientation(const float* orientation)
@@ -179,7 +194,13 @@ int32_t AudioChannel::SetPanLevel(float level)
         MarkPending(&pendingThird, ChannelPending::PanLevel);
         return Result::Ok;
     }
-    return AUDIO_CHECK(channel->Set3DPanLevel(std::clamp(level, 0.0f, 1.0f)));
+    const float clamped = std::clamp(level, 0.0f, 1.0f);
+    if (Unchanged(AppliedPanLevel, applied.panLevel == clamped))
+        return Result::Ok;
+    applied.panLevel = clamped;
+    const int32_t result = AUDIO_CHECK(channel->Set3DPanLevel(clamped));
+    Remember(AppliedPanLevel, result);
+    return result;
 }
 
 int32_t AudioChannel::SetSpread(float angle)
@@ -190,7 +211,13 @@ int32_t AudioChannel::SetSpread(float angle)
         MarkPending(&pendingThird, ChannelPending::Spread);
         return Result::Ok;
     }
-    return AUDIO_CHECK(channel->Set3DSpread(std::clamp(angle, 0.0f, MaximumSpreadAngle)));
+    const float clamped = std::clamp(angle, 0.0f, MaximumSpreadAngle);
+    if (Unchanged(AppliedSpread, applied.spread == clamped))
+        return Result::Ok;
+    applied.spread = clamped;
+    const int32_t result = AUDIO_CHECK(channel->Set3DSpread(clamped));
+    Remember(AppliedSpread, result);
+    return result;
 }
 
 int32_t AudioChannel::SetChannelGroup(ChannelGroup* group)
@@ -239,7 +266,12 @@ int32_t AudioChannel::SetPan(float value)
         MarkPending(&pendingFirst, ChannelPending::Pan);
         return Result::Ok;
     }
-    return AUDIO_CHECK(channel->SetPan(value));
+    if (Unchanged(AppliedPan, applied.pan == value))
+        return Result::Ok;
+    applied.pan = value;
+    const int32_t result = AUDIO_CHECK(channel->SetPan(value));
+    Remember(AppliedPan, result);
+    return result;
 }
 
 int32_t AudioChannel::SetPriority(int32_t value)
@@ -263,7 +295,12 @@ int32_t AudioChannel::SetReverbProperties(const int32_t* properties)
         MarkPending(&pendingFirst, ChannelPending::Reverb);
         return Result::Ok;
     }
-    return AUDIO_CHECK(channel->SetReverbProperties(properties));
+    if (Unchanged(AppliedReverb, std::memcmp(applied.reverb, reverb, sizeof(reverb)) == 0))
+        return Result::Ok;
+    std::memcpy(applied.reverb, reverb, sizeof(reverb));
+    const int32_t result = AUDIO_CHECK(channel->SetReverbProperties(properties));
+    Remember(AppliedReverb, result);
+    return result;
 }
 
 int32_t AudioChannel::SetLoop(bool value)
@@ -438,14 +475,24 @@ float AudioChannel::ComputedVolume() const
 
 void AudioChannel::ApplyVolume()
 {
-    if (channel != nullptr)
-        AUDIO_CHECK(channel->SetVolume(ComputedVolume()));
+    if (channel == nullptr)
+        return;
+    const float value = ComputedVolume();
+    if (Unchanged(AppliedVolume, applied.volume == value))
+        return;
+    applied.volume = value;
+    Remember(AppliedVolume, AUDIO_CHECK(channel->SetVolume(value)));
 }
 
 void AudioChannel::ApplyFrequency()
 {
-    if (channel != nullptr)
-        AUDIO_CHECK(channel->SetFrequency(ComputedFrequency()));
+    if (channel == nullptr)
+        return;
+    const float value = ComputedFrequency();
+    if (Unchanged(AppliedFrequency, applied.frequency == value))
+        return;
+    applied.frequency = value;
+    Remember(AppliedFrequency, AUDIO_CHECK(channel->SetFrequency(value)));
 }
 
 void AudioChannel::SetPaused()
@@ -459,6 +506,7 @@ void AudioChannel::Attach(Channel* libraryChannel)
 {
     AssertMainThread("AudioChannel::Attach");
     channel = libraryChannel;
+    applied.valid = 0;
     if (channel == nullptr)
         return;
     AUDIO_CHECK(channel->SetUserData(&tag));

@@ -192,6 +192,39 @@ public:
     float ComputedFrequency() const { return dopplerFactor * pitch * baseFrequency; }
 
 private:
+    // What the layer channel was last given of the settings an owner repeats every frame, so
+    // that an unchanged value is not given again. Cleared when a channel is attached.
+    struct Applied {
+        uint32_t valid = 0;
+        float position[3] = {};
+        float velocity[3] = {};
+        float panLevel = 0.0f;
+        float spread = 0.0f;
+        float pan = 0.0f;
+        float volume = 0.0f;
+        float frequency = 0.0f;
+        int32_t reverb[3] = {};
+    };
+    enum AppliedBit : uint32_t {
+        AppliedPosition = 1u << 0,
+        AppliedVelocity = 1u << 1,
+        AppliedPanLevel = 1u << 2,
+        AppliedSpread = 1u << 3,
+        AppliedPan = 1u << 4,
+        AppliedVolume = 1u << 5,
+        AppliedFrequency = 1u << 6,
+        AppliedReverb = 1u << 7,
+    };
+    bool Unchanged(AppliedBit bit, bool same) const { return (applied.valid & bit) != 0 && same; }
+    void Remember(AppliedBit bit, int32_t result)
+    {
+        if (result == 0)
+            applied.valid |= bit;
+        else
+            applied.valid &= ~uint32_t(bit);
+    }
+    Applied applied;
+
     void MarkPending(uint8_t* group, uint8_t bits)
     {
         *group |= bits;

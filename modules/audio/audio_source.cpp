@@ -750,74 +750,90 @@ float AudioSource::DopplerFactor(float closingSpeed, float blend, float dopplerS
 
 void AudioSource::UpdateChannels()
 {
-    std::vector<AudioChannelHandle> shots = oneShots;
-    for (AudioChannelHandle& shot : shots)
-        if (!shot.IsEmpty() && shot.Get()->channel != nullptr)
-            UpdateChannel(shot);
-    AudioChannelHandle main = mainChannel;
-    if (!main.IsEmpty())
-        UpdateChannel(main);
+    if (oneShots.empty() && mainChannel.IsEmpty())
+        return;
+    const SpatialFrame frame = MeasureFrame();
+    // Channels end only in the layer's update or when stopped, never inside these setters: the
+    // list holds still while it is walked.
+    for (const AudioChannelHandle& shot : oneShots)
+        if (AudioChannel* wrapper = shot.Get(); wrapper != nullptr && wrapper->channel != nullptr)
+            UpdateChannel(*wrapper, frame);
+    if (AudioChannel* wrapper = mainChannel.Get())
+        UpdateChannel(*wrapper, frame);
+    lastPosition = frame.position;
 }
 
 void AudioSource::UpdateChannel(AudioChannelHandle& handle)
 {
-    AudioChannel* wrapper = handle.Get();
-    if (wrapper == nullptr)
+    if (handle.IsEmpty())
         return;
-    bool playing = false;
-    if (wrapper->channel != nullptr && wrapper->channel->IsPlaying(&playing) == Result::InvalidHandle)
-        return;
-    const Vector3f position = WorldPosition();
-    Vector3f velocity{0.0f, 0.0f, 0.0f};
+    const SpatialFrame frame = MeasureFrame();
+    UpdateChannel(*handle.Get(), frame);
+    lastPosition = frame.position;
+}
+
+AudioSource::SpatialFrame AudioSource::MeasureFrame()
+{
+    SpatialFrame frame;
+    frame.position = WorldPosition();
+    // Update mode 2 says no body is on the entity or above it: no lookup then.
     Entity* entity = GetEntity();
-    Component* body = entity != nullptr ? entity->GetComponentByClassId(RigidBody3DClassId, nullptr) : nullptr;
+    Component* body = entity != nullptr && updateMode != 2 ? entity->GetComponentByClassId(RigidBody3DClassId, nullptr)
+                                                           : nullptr;
     if (body != nullptr) {
         float bodyVelocity[3] = {0.0f, 0.0f, 0.0f};
         if (Physics3DModuleInterface* physics = GetPhysics3DInterface())
             physics->GetBodyVelocity(bodyVelocity, *body);
-        velocity = Vector3f{bodyVelocity[0], bodyVelocity[1], bodyVelocity[2]};
+        frame.velocity = Vector3f{bodyVelocity[0], bodyVelocity[1], bodyVelocity[2]};
     } else if (const TimeManager* time = TimeManager::Get()) {
         const float inverse = time->GetActiveSet().inverseDelta;
-        velocity = Vector3f{(position.x - lastPosition.x) * inverse, (position.y - lastPosition.y) * inverse,
-                            (position.z - lastPosition.z) * inverse};
+        frame.velocity = Vector3f{(frame.position.x - lastPosition.x) * inverse, (frame.position.y - lastPosition.y) * inverse,
+                                  (frame.position.z - lastPosition.z) * inverse};
     }
-    const float at[3] = {position.x, position.y, position.z};
-    const float moving[3] = {velocity.x, velocity.y, velocity.z};
-    wrapper->Set3DAttributes(at, moving);
-    const float distance = DistanceToListener(position);
-
-    // Spatial settings.
-    const float blend = std::clamp(CurveAt(spatialBlendCurve, distance), 0.0f, 1.0f);
-    const float spread = std::clamp(CurveAt(spreadCurve, distance), 0.0f, 1.0f) * SpreadAngleScale;
-    wrapper->SetPanLevel(blend);
-    wrapper->SetSpread(spread);
-    wrapper->SetPan(std::clamp(stereoPan, MinimumPan, 1.0f));
-
-    // Reverb send.
-    int32_t reverb[3];
-    wrapper->GetReverbProperties(reverb);
-    reverb[1] = bypassReverbZones != 0 ? SilentRoomLevel : RoomLevelOfMix(CurveAt(reverbZoneMixCurve, distance));
-    wrapper->SetReverbProperties(reverb);
-
-    // Doppler.
-    float factor = 1.0f;
     const AudioManager* manager = AudioManager::Get();
     AudioListener* listener = manager != nullptr ? manager->GetFirstListener() : nullptr;
-    if (listener != nullptr && dopplerLevel > 0.0f && blend > 0.0f) {
-        const Vector3f listenerAt = listener->GetWorldPosition();
-        const Vector3f listenerVelocity = listener->GetVelocity();
-        const Vector3f direction{position.x - listenerAt.x, position.y - listenerAt.y, position.z - listenerAt.z};
-        const float length = Length(direction);
-        float speed = 0.0f;
-        if (length > 0.0f)
-            speed = ((velocity.x - listenerVelocity.x) * direction.x + (velocity.y - listenerVelocity.y) * direction.y +
-                     (velocity.z - listenerVelocity.z) * direction.z) /
-                    length;
-        factor = DopplerFactor(-speed, blend, manager->dopplerFactor * dopplerLevel);
+    Vector3f listenerAt{0.0f, 0.0f, 0.0f};
+    if (listener != nullptr) {
+        listenerAt = listener->GetWorldPosition();
+        frame.distance = Length(Vector3f{frame.position.x - listenerAt.x, frame.position.y - listenerAt.y,
+                                         frame.position.z - listenerAt.z});
     }
-    wrapper->SetDopplerFactor(factor);
-    lastPosition = position;
-    wrapper->SetSourceVolume(volume);
+    frame.blend = std::clamp(CurveAt(spatialBlendCurve, frame.distance), 0.0f, 1.0f);
+    frame.spread = std::clamp(CurveAt(spreadCurve, frame.distance), 0.0f, 1.0f) * SpreadAngleScale;
+    frame.roomLevel = bypassReverbZones != 0 ? SilentRoomLevel : RoomLevelOfMix(CurveAt(reverbZoneMixCurve, frame.distance));
+    if (listener != nullptr && dopplerLevel > 0.0f && frame.blend > 0.0f) {
+        const Vector3f listenerVelocity = listener->GetVelocity();
+        const Vector3f direction{frame.position.x - listenerAt.x, frame.position.y - listenerAt.y,
+                                 frame.position.z - listenerAt.z};
+        float speed = 0.0f;
+        if (frame.distance > 0.0f)
+            speed = ((frame.velocity.x - listenerVelocity.x) * direction.x +
+                     (frame.velocity.y - listenerVelocity.y) * direction.y +
+                     (frame.velocity.z - listenerVelocity.z) * direction.z) /
+                    frame.distance;
+        frame.dopplerFactor = DopplerFactor(-speed, frame.blend, manager->dopplerFactor * dopplerLevel);
+    }
+    return frame;
+}
+
+void AudioSource::UpdateChannel(AudioChannel& wrapper, const SpatialFrame& frame)
+{
+    bool playing = false;
+    if (wrapper.channel != nullptr && wrapper.channel->IsPlaying(&playing) == Result::InvalidHandle)
+        return;
+    const float at[3] = {frame.position.x, frame.position.y, frame.position.z};
+    const float moving[3] = {frame.velocity.x, frame.velocity.y, frame.velocity.z};
+    wrapper.Set3DAttributes(at, moving);
+    wrapper.SetPanLevel(frame.blend);
+    wrapper.SetSpread(frame.spread);
+    wrapper.SetPan(std::clamp(stereoPan, MinimumPan, 1.0f));
+    // The other two words go back as the channel keeps them.
+    int32_t reverb[3];
+    std::memcpy(reverb, wrapper.reverb, sizeof(reverb));
+    reverb[1] = frame.roomLevel;
+    wrapper.SetReverbProperties(reverb);
+    wrapper.SetDopplerFactor(frame.dopplerFactor);
+    wrapper.SetSourceVolume(volume);
 }
 
 void AudioSource::FrameUpdate()

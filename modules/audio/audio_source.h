@@ -209,6 +209,18 @@ public:
     static float DopplerFactor(float closingSpeed, float blend, float dopplerScale);
     void UpdateChannels();
     void UpdateChannel(AudioChannelHandle& channel);
+    // What every channel of the source shares in one update: measured once per source.
+    struct SpatialFrame {
+        Vector3f position;
+        Vector3f velocity;
+        float distance = 0.0f;
+        float blend = 0.0f;
+        float spread = 0.0f;
+        int32_t roomLevel = SilentRoomLevel;
+        float dopplerFactor = 1.0f;
+    };
+    SpatialFrame MeasureFrame();
+    void UpdateChannel(AudioChannel& channel, const SpatialFrame& frame);
     void EnsureChannelGroups();
     void UpdateRouting();
     void ApplyAllSettings();

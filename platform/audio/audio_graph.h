@@ -206,7 +206,8 @@ public:
     int32_t GetReverbProperties(int32_t* properties) const;
     int32_t SetDelay(int32_t type, uint32_t high, uint32_t low);
     int32_t GetDelay(int32_t type, uint32_t* high, uint32_t* low) const;
-    // Either may be null.
+    // Either may be null. The attenuation follows in the next update (or at once through
+    // Set3DConeOrientation), which asks the distance callback.
     int32_t Set3DAttributes(const float* position, const float* velocity);
     int32_t Get3DAttributes(float* position, float* velocity) const;
     int32_t Set3DConeOrientation(const float* orientation);

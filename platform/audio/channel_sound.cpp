@@ -242,7 +242,7 @@ int32_t Channel::Set3DAttributes(const float* position, const float* velocity)
         if (velocity != nullptr)
             std::memcpy(settings->velocity, velocity, sizeof(settings->velocity));
     }
-    RefreshAttenuation();
+    // The attenuation follows in the system's update, which asks the distance callback.
     return Result::Ok;
 }
 
@@ -311,7 +311,6 @@ int32_t Channel::Set3DMinMaxDistance(float minimum, float maximum)
         settings->minDistance = minimum;
         settings->maxDistance = maximum;
     }
-    RefreshAttenuation();
     return Result::Ok;
 }
 

@@ -76,6 +76,7 @@ protected:
         // entities with transforms, and read the time manager's step.
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), AudioTestLibrary()};
+        ExtendStartup(options);
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
         time = static_cast<TimeManager*>(ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -94,8 +95,9 @@ protected:
     {
         log.holdOpens = false;
         AudioEngine::SetCallLog(nullptr);
-        for (Entity* entity : entities)
-            DestroyEntityHierarchy(entity);
+        // Latest first: a child made under an earlier entity goes before its parent.
+        for (auto entity = entities.rbegin(); entity != entities.rend(); ++entity)
+            DestroyEntityHierarchy(*entity);
         entities.clear();
         AudioManagerFixture::TearDown();
         FileSystem::Destroy();
@@ -103,6 +105,8 @@ protected:
             std::remove((folder + "/" + file).c_str());
         rmdir(folder.c_str());
     }
+    // Test classes of a derived fixture join the start-up here.
+    virtual void ExtendStartup(EngineTestStartupOptions&) {}
     SoundManager& Sounds() { return *manager->GetSoundManager(); }
     std::string Wav(const char* stem, uint32_t frames = 4410, int32_t rate = 44100)
     {

@@ -258,6 +258,7 @@ TEST_F(AudioSoundTest, ThreeDVoiceOnTheRightIsAttenuatedAndPannedRight)
     ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), Result::Ok);
     ASSERT_EQ(channel->Set3DMinMaxDistance(1.0f, 100.0f), Result::Ok);
     ASSERT_EQ(channel->Set3DAttributes(position, nullptr), Result::Ok);
+    ASSERT_EQ(system->Update(), Result::Ok);
     float attenuation = 0.0f;
     EXPECT_EQ(channel->GetAttenuation(&attenuation), Result::Ok);
     EXPECT_FLOAT_EQ(attenuation, 0.5f);
