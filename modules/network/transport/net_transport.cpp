@@ -400,3 +400,68 @@ bool NetTransport::Disconnect(int32_t hostId, int32_t connectionId, NetError* er
     host.Slot(connectionId).SetState(NetSlotState::DisconnectRequested);
     return true;
 }
+
+// ---- Connection statistics ------------------------------------------------------------------
+
+const NetConnection* NetTransport::ConnectedOrError(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return nullptr;
+    }
+    NetHost& host = *Host(hostId);
+    if (connectionId <= 0 || static_cast<uint32_t>(connectionId) >= host.SlotCount() ||
+        host.Slot(connectionId).State() != NetSlotState::ConnectedReported) {
+        *error = NetError::WrongConnection;
+        return nullptr;
+    }
+    return &host.Engine().Connection(static_cast<uint16_t>(connectionId));
+}
+
+uint32_t NetTransport::GetRoundTrip(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    const NetConnection* connection = ConnectedOrError(hostId, connectionId, error);
+    return connection != nullptr ? connection->smoothedRtt : 0;
+}
+
+uint32_t NetTransport::GetLostPackets(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    const NetConnection* connection = ConnectedOrError(hostId, connectionId, error);
+    return connection != nullptr ? connection->lostTotal : 0;
+}
+
+uint32_t NetTransport::GetOutgoingRate(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    const NetConnection* connection = ConnectedOrError(hostId, connectionId, error);
+    if (connection == nullptr)
+        return 0;
+    const uint32_t period = Host(hostId)->Slot(connectionId).config->config.pingInterval;
+    return period != 0 ? connection->sentLastPeriod * 1000u / period : 0;
+}
+
+uint32_t NetTransport::GetIncomingRate(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    const NetConnection* connection = ConnectedOrError(hostId, connectionId, error);
+    if (connection == nullptr)
+        return 0;
+    const uint32_t period = Host(hostId)->Slot(connectionId).config->config.pingInterval;
+    return period != 0 ? connection->receivedLastPeriod * 1000u / period : 0;
+}
+
+uint32_t NetTransport::GetRemoteDelay(int32_t hostId, int32_t connectionId, uint32_t peerClock, NetError* error)
+{
+    const NetConnection* connection = ConnectedOrError(hostId, connectionId, error);
+    if (connection == nullptr)
+        return 0;
+    if (!connection->hasRttSample) {
+        ReportAt(FormatString("Connection %d of host %d has no round-trip sample yet", connectionId, hostId).c_str(),
+                 ReportMode::Error);
+        *error = NetError::WrongOperation;
+        return 0;
+    }
+    // Where our clock stood when the peer's showed peerClock.
+    const uint32_t localThen = peerClock + static_cast<uint32_t>(connection->clockOffset);
+    const uint32_t now = NetNowMs();
+    return NetTimeAfter(now, localThen) ? now - localThen : 0;
+}

@@ -20,6 +20,7 @@
 #include "modules/network/transport/net_worker.h"
 
 class NetHost;
+struct NetConnection;
 
 class NetTransport {
 public:
@@ -71,6 +72,18 @@ public:
     // Asks the worker to end a connected slot; error 2 for any slot not connected.
     bool Disconnect(int32_t hostId, int32_t connectionId, NetError* error);
 
+    // ---- Connection statistics --------------------------------------------------------------
+    // Each answers 0 with error 1 for a bad host and 2 for a slot that is not connected.
+    // The smoothed round trip in ms.
+    uint32_t GetRoundTrip(int32_t hostId, int32_t connectionId, NetError* error);
+    uint32_t GetLostPackets(int32_t hostId, int32_t connectionId, NetError* error);
+    // Data packets per second over the last ping period.
+    uint32_t GetOutgoingRate(int32_t hostId, int32_t connectionId, NetError* error);
+    uint32_t GetIncomingRate(int32_t hostId, int32_t connectionId, NetError* error);
+    // How long ago, in ms of our clock, the peer's clock showed peerClock; error 8 before
+    // any round-trip sample has fixed the clock offset.
+    uint32_t GetRemoteDelay(int32_t hostId, int32_t connectionId, uint32_t peerClock, NetError* error);
+
     // ---- Messages ---------------------------------------------------------------------------
     bool Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
               NetError* error);
@@ -108,6 +121,8 @@ private:
     };
 
     void DestroyHost(NetHost* host);
+    // The engine side of a reported connection, or null with error 1 or 2.
+    const NetConnection* ConnectedOrError(int32_t hostId, int32_t connectionId, NetError* error);
     // The table entry of the id; null after a report when the id is beyond the table or the
     // entry is empty.
     NetHost* TableEntryOrReport(int32_t hostId) const;

@@ -437,6 +437,10 @@ TEST_F(NetConnectionLoopback, PingsMeasureTheRoundTripAndTheClockOffset)
     const int32_t slot = ConnectToPeer(a, peer);
     NetConnection& connection = Connection(a, slot);
     EXPECT_FALSE(connection.hasRttSample);
+    ReportCapture reports;
+    NetError error = NetError::Ok;
+    EXPECT_EQ(transport->GetRemoteDelay(a, slot, 0, &error), 0u);
+    EXPECT_EQ(error, NetError::WrongOperation) << "no sample yet";
 
     // The peer echoes the host's clock 40 ms after it was sent: a 40 ms sample at once.
     const uint32_t sentAt = fakeNow;
@@ -448,6 +452,12 @@ TEST_F(NetConnectionLoopback, PingsMeasureTheRoundTripAndTheClockOffset)
     // Our clock minus half the round trip minus the peer's clock (5 s ahead) at sending.
     EXPECT_EQ(connection.clockOffset, -20 - 5000);
     const int32_t offset = connection.clockOffset;
+    EXPECT_EQ(transport->GetRoundTrip(a, slot, &error), 5u) << "40 x 0.125";
+    EXPECT_EQ(error, NetError::Ok);
+    // By the offset the peer's clock reads ours + 5020: a peer time 30 ms short of that was
+    // 30 ms ago, and one ahead of it has not come yet.
+    EXPECT_EQ(transport->GetRemoteDelay(a, slot, fakeNow + 5020 - 30, &error), 30u);
+    EXPECT_EQ(transport->GetRemoteDelay(a, slot, fakeNow + 5021, &error), 0u);
 
     Advance(30, &peer);
     PeerPing(a, slot, fakeNow - 90, 0);  // a larger sample: the offset stays
@@ -526,6 +536,26 @@ TEST_F(NetConnectionLoopback, APeersDisconnectReasonBecomesTheEventError)
         EXPECT_EQ(event.kind, NetEventKind::Disconnect);
         EXPECT_EQ(event.error, test.error);
     }
+}
+
+TEST_F(NetConnectionLoopback, StatisticsAnswerOnlyForReportedConnections)
+{
+    const int32_t a = AddHost(ShortTimers());
+    RawPeer peer;
+    NetError error = NetError::Ok;
+    const int32_t slot = transport->Connect(a, "127.0.0.1", peer.port, 0, &error);
+    using Reader = uint32_t (NetTransport::*)(int32_t, int32_t, NetError*);
+    for (Reader reader : {&NetTransport::GetRoundTrip, &NetTransport::GetLostPackets, &NetTransport::GetOutgoingRate,
+                          &NetTransport::GetIncomingRate}) {
+        EXPECT_EQ((transport.get()->*reader)(a, slot, &error), 0u);
+        EXPECT_EQ(error, NetError::WrongConnection) << "still connecting";
+        (transport.get()->*reader)(a, 0, &error);
+        EXPECT_EQ(error, NetError::WrongConnection);
+        (transport.get()->*reader)(5, slot, &error);
+        EXPECT_EQ(error, NetError::WrongHost);
+    }
+    transport->GetRemoteDelay(a, slot, 0, &error);
+    EXPECT_EQ(error, NetError::WrongConnection);
 }
 
 TEST_F(NetConnectionLoopback, ConnectChecksItsAddress)
