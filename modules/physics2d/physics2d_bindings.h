@@ -12,10 +12,12 @@ namespace Physics2DBindings {
 void RegisterQueries();
 void RegisterComponents();
 void RegisterKindFields();
+void RegisterMore();
 inline void RegisterAll()
 {
     RegisterQueries();
     RegisterComponents();
     RegisterKindFields();
+    RegisterMore();
 }
 }  // namespace Physics2DBindings

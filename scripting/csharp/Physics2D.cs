@@ -93,6 +93,40 @@ namespace Engine.Core
             return OverlapCircleNonAlloc(ref centre, radius, results, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
         }
 
+        public static int velocityIterations { get { return GetVelocityIterations(); } set { SetVelocityIterations(value); } }
+        public static int positionIterations { get { return GetPositionIterations(); } set { SetPositionIterations(value); } }
+        public static bool queriesHitTriggers { get { return GetQueriesHitTriggers(); } set { SetQueriesHitTriggers(value); } }
+        public static bool queriesStartInColliders { get { return GetQueriesStartInColliders(); } set { SetQueriesStartInColliders(value); } }
+
+        public static bool CircleCast(Vector2f origin, float radius, Vector2f direction, float distance, out QueryHit2D hit)
+        {
+            QueryHit2D local = new QueryHit2D();
+            bool found = CircleCast(ref origin, radius, ref direction, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity, ref local);
+            hit = local;
+            return found;
+        }
+        public static QueryHit2D[] BoxCastAll(Vector2f origin, Vector2f size, float angle, Vector2f direction, float distance)
+        {
+            return BoxCastAll(ref origin, ref size, angle, ref direction, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool CircleCast(ref Vector2f origin, float radius, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth, ref QueryHit2D hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern QueryHit2D[] CircleCastAll(ref Vector2f origin, float radius, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int CircleCastNonAlloc(ref Vector2f origin, float radius, ref Vector2f direction, QueryHit2D[] results, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool BoxCast(ref Vector2f origin, ref Vector2f size, float angle, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth, ref QueryHit2D hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern QueryHit2D[] BoxCastAll(ref Vector2f origin, ref Vector2f size, float angle, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int BoxCastNonAlloc(ref Vector2f origin, ref Vector2f size, float angle, ref Vector2f direction, QueryHit2D[] results, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetVelocityIterations();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetVelocityIterations(int count);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetPositionIterations();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetPositionIterations(int count);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetQueriesHitTriggers();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetQueriesHitTriggers(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetQueriesStartInColliders();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetQueriesStartInColliders(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLayerCollisionMask(int layer, int mask);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetLayerCollisionMask(int layer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsTouchingLayers(Collider2D collider, int layerMask);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetGravity(out Vector2f value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetGravity(ref Vector2f value);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void IgnoreLayerCollision(int a, int b, bool ignore);
@@ -113,6 +147,19 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapCircle(ref Vector2f centre, float radius, int layerMask, float minDepth, float maxDepth);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapCircleAll(ref Vector2f centre, float radius, int layerMask, float minDepth, float maxDepth);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapCircleNonAlloc(ref Vector2f centre, float radius, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
+    }
+
+    public class PhysicsMaterial2D : EngineObject
+    {
+        public PhysicsMaterial2D(string name) { Create(name); }
+        public float friction { get { return GetFriction(); } set { SetFriction(value); } }
+        public float bounciness { get { return GetBounciness(); } set { SetBounciness(value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Create(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFriction();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFriction(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetBounciness();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBounciness(float value);
     }
 
     public class RigidBody2D : Component
@@ -151,6 +198,7 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AddForce(ref Vector2f force, int mode);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AddForceAtPosition(ref Vector2f force, ref Vector2f position, int mode);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouchingLayers(int layerMask);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int Cast(ref Vector2f direction, QueryHit2D[] results, float distance);
     }
 
@@ -168,6 +216,9 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUsedByEffector(bool on);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool OverlapPoint(ref Vector2f point);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D other);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouchingLayers(int layerMask);
+        public float density { set { SetDensity(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDensity(float value);
     }
 
     public class BoxCollider2D : Collider2D

@@ -15,6 +15,7 @@
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
+#include "modules/physics2d/physics_material2d.h"
 #include "modules/physics2d/polygon_collider2d.h"
 #include "modules/physics2d/primitive_colliders2d.h"
 #include "modules/physics2d/query_hit2d.h"
@@ -252,6 +253,34 @@ TEST_F(Physics2DBindingsTest, KindFieldsGoThroughTheKindsSettersWithTheirClampsA
         << "only the low byte of a script bool counts";
     Call<float>("Engine.Core.DistanceJointComponent2D::GetDistance", DeadWrapper(colliderClass));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+TEST_F(Physics2DBindingsTest, AScriptMadeMaterialIsBoundToANewNamedMaterialAndShapeCastsKeepTheirCapacities)
+{
+    const ScriptClassPtr materialClass = EngineClass("PhysicsMaterial2D", engineObject);
+    core->RebuildNativeClassIndex();
+    ScriptObjectPtr self = fake.NewObject(materialClass);
+    Call<void>("Engine.Core.PhysicsMaterial2D::Create", self, Text("ice"));
+    auto* material = static_cast<PhysicsMaterial2D*>(ScriptWrapper::NativeObjectOf(self));
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "ice");
+    Call<void>("Engine.Core.PhysicsMaterial2D::SetFriction", self, -1.0f);
+    EXPECT_EQ(Call<float>("Engine.Core.PhysicsMaterial2D::GetFriction", self), 0.0f);
+
+    Box("wall", {5, 0});
+    Step();
+    const Vector2f origin(0.0f, 0.0f);
+    const Vector2f right(1.0f, 0.0f);
+    const Vector2f size(1.0f, 1.0f);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics2D::CircleCastNonAlloc", &origin, 0.5f, &right, ScriptArrayPtr{}, 10.0f, -1,
+                            -Inf, Inf),
+              0);
+    ScriptArrayPtr hits = Call<ScriptArrayPtr>("Engine.Core.Physics2D::BoxCastAll", &origin, &size, 0.0f, &right, 10.0f, -1,
+                                               -Inf, Inf);
+    ASSERT_EQ(ScriptArray::Length(hits), 1u);
+    const auto* hit = reinterpret_cast<const QueryHit2D*>(ScriptArray::ElementAddress(hits, 0, sizeof(QueryHit2D)));
+    EXPECT_NEAR(hit->distance, 4.0f, 0.02f);
+    NativeObject::Destroy(material);
 }
 
 // The core assembly without its vector class.
