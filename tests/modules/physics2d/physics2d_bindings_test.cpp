@@ -13,6 +13,7 @@
 #include "modules/physics2d/distance_joint_components2d.h"
 #include "modules/physics2d/physics2d_bindings.h"
 #include "modules/physics2d/physics2d_module.h"
+#include "modules/physics2d/physics2d_script_classes.h"
 #include "modules/physics2d/physics2d_settings.h"
 #include "modules/physics2d/physics2d_world.h"
 #include "modules/physics2d/physics_material2d.h"
@@ -50,6 +51,9 @@ protected:
         for (const char* field : {"rigidbody", "collider", "contacts", "relativeVelocity", "enabled"})
             fake.AddField(collisionClass, field, reference);
         core->RebuildNativeClassIndex();
+        // A cache that the bridge's class-cache build made before these classes existed goes:
+        // the next use builds it from them.
+        Physics2DClassCache::Free();
 
         // The module's world, made once its classes are in the registry.
         Physics2D::CreateModuleWorld();
@@ -66,6 +70,8 @@ protected:
     }
     void TearDown() override
     {
+        // The class cache is the process's and holds this test's fake classes.
+        Physics2DClassCache::Free();
         BindingTest::TearDown();
         Physics2D::DestroyModuleWorld();
     }
@@ -296,8 +302,7 @@ TEST_F(Physics2DBindingsWithoutVectorTest, AMissingManagedClassRaisesInsteadOfRe
     polygon->EditPaths().SetPathCount(1);
     reports.Clear();
     EXPECT_EQ(Call<ScriptArrayPtr>("Engine.Core.PolygonCollider2D::GetPath", WrapperOf(polygon), 0), nullptr);
-    EXPECT_EQ(RaisedKind(), "InvalidOperationException");
-    EXPECT_GE(reports.CountContaining({"Vector2f"}), 1u) << "the lookup reports the missing class";
+    EXPECT_EQ(Raised(), "InvalidOperationException: The script class Engine.Core.Vector2f is missing from EngineCore.dll");
 }
 
 }  // namespace
