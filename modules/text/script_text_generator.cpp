@@ -6,6 +6,7 @@
 #include "core/text/utf8_converter.h"
 #include "modules/text/dynamic_font.h"
 #include "modules/text/font.h"
+#include "modules/text/saturated_int.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int32_t AnchorAlignment(int32_t anchor)
 
 int32_t ScaledSize(int32_t size, float scale)
 {
-    return std::min(int32_t(std::floor(float(size) * scale)), MaximumFontSize);
+    return std::min(SaturatedInt<int32_t>(std::floor(float(size) * scale)), MaximumFontSize);
 }
 
 // Grows to count with the default vertex in every new place; earlier vertices keep theirs.

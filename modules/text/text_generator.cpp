@@ -9,6 +9,7 @@
 #include "graphics/mesh/mesh.h"
 #include "modules/text/dynamic_font.h"
 #include "modules/text/font.h"
+#include "modules/text/saturated_int.h"
 #include "modules/text/text_layout.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
@@ -137,7 +138,7 @@ void TextGenerator::Generate()
     settings.pixelCorrect = pixelCorrect;
     settings.pixelScale = pixelScale;
     settings.extents = Vector2f(wrapWidth, UnboundedHeight);
-    settings.tabSize = int32_t(tabSize);
+    settings.tabSize = SaturatedInt<int32_t>(tabSize);
     settings.deviceColourOrder = true;
 
     TextLayout layout;

@@ -9,6 +9,7 @@
 #include "graphics/texture/texture.h"
 #include "modules/text/dynamic_font.h"
 #include "modules/text/font.h"
+#include "modules/text/saturated_int.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
 
@@ -79,7 +80,7 @@ void TextLayout::Construct(std::u16string_view source, Font& textFont, const Tex
     if (!source.empty())
         std::memcpy(text.Data(), source.data(), source.size() * sizeof(char16_t));
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : textFont.GetFontSize();
-    effectiveSize = int32_t(std::floor(float(size) * settings.sizeScale + 0.5f));
+    effectiveSize = SaturatedInt<int32_t>(std::floor(float(size) * settings.sizeScale + 0.5f));
     styleStack = RichTextStyleStack(settings.colour.Word(), effectiveSize, settings.fontStyle);
     // A layout object may run again after Destruct: every counter starts over.
     tabWidth = 0.0f;
@@ -107,8 +108,8 @@ bool TextLayout::Prepare()
     materialCount = 1;
     for (RichTextTag& tag : tags) {
         if ((tag.tagBits & SizeTagBit) != 0)
-            tag.size = tag.size != 0 ? int32_t(float(tag.size) * settings.tagSizeScale * settings.sizeScale)
-                                     : int32_t(float(effectiveSize) * settings.tagSizeScale);
+            tag.size = tag.size != 0 ? SaturatedInt<int32_t>(float(tag.size) * settings.tagSizeScale * settings.sizeScale)
+                                     : SaturatedInt<int32_t>(float(effectiveSize) * settings.tagSizeScale);
         if ((tag.tagBits & (MaterialTagBit | ImageTagBit)) != 0) {
             if (tag.material < 0 || tag.material >= MaterialListCount) {
                 ReportAt("Rich text material index out of range: the limit is 8, material 0 is used",
@@ -130,7 +131,7 @@ bool TextLayout::Prepare()
         fontData->GetCharacterAdvance(Space, effectiveSize, settings.fontStyle, settings.pixelScale, nullptr);
     if (spaceAdvance == 0.0f)
         spaceAdvance = FallbackSpaceAdvance;
-    tabWidth = float(int32_t(float(settings.tabSize) * spaceAdvance));
+    tabWidth = float(SaturatedInt<int32_t>(float(settings.tabSize) * spaceAdvance));
 
     minimumY = UnsetMinimumY;
     maximumY = previousDescent = wordStartX = 0.0f;
@@ -405,8 +406,10 @@ bool TextLayout::AddTab()
         PlaceEmptyQuad();
         return true;
     }
-    const int32_t width = int32_t(tabWidth);
-    const int64_t stopProduct = int64_t(width) * (int64_t(std::floor(pen.x / tabWidth)) + 1);
+    const int64_t width = int64_t(tabWidth);
+    const int64_t stops = std::clamp<int64_t>(SaturatedInt<int64_t>(std::floor(pen.x / tabWidth)), -(int64_t(1) << 31),
+                                              int64_t(1) << 31);
+    const int64_t stopProduct = width * (stops + 1);
     const float stop = Snap(float(stopProduct));
     advances[uint32_t(current)] = stop - pen.x;
     pen.x = lineWidth = stop;
@@ -502,7 +505,7 @@ bool TextLayout::BuildLine(int32_t start, int32_t end, float& shift)
     float largest = 0.0f;
     for (int32_t character = start; character < end; ++character)
         largest = std::max(largest, sizes[uint32_t(character)]);
-    const float size = float(int32_t(largest));
+    const float size = float(SaturatedInt<int32_t>(largest));
     const float scale = GetMetricScale(size);
     const float ascent = Snap(fontData->ascent * scale);
     const float descent = Snap(fontData->descent * scale);
@@ -540,6 +543,6 @@ bool TextLayout::BuildLine(int32_t start, int32_t end, float& shift)
         maximumY = std::max(maximumY, pen.y - descent);
     }
     previousDescent = descent;
-    lines.PushBack(TextLineRecord{start, int32_t(font->GetLineSpacing() * scale), pen.y - shift});
+    lines.PushBack(TextLineRecord{start, SaturatedInt<int32_t>(font->GetLineSpacing() * scale), pen.y - shift});
     return true;
 }

@@ -316,6 +316,14 @@ TEST_F(TextLayoutTest, BadMaterialIndicesAndOverlongTextsAreReportedAndLaidOutWi
         EXPECT_EQ(result.indices[0].size(), size_t(6 * TextLayout::MaximumCharacters));
         EXPECT_LE(result.indices[0].back(), 65535u);
     }
+    {
+        // A size beyond the integer's range once scaled takes the range's end.
+        ReportCapture reports;
+        TextLayoutSettings scaled = settings;
+        scaled.tagSizeScale = 4.0f;
+        const Result result = Lay(u"<size=2000000000>A</size>", scaled);
+        EXPECT_EQ(result.vertexCount, 4 * 25 + 4);
+    }
 }
 
 TEST_F(TextLayoutTest, ADynamicFontLaysOutRealGlyphsWithItsOwnMetrics)
