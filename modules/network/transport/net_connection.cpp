@@ -58,6 +58,9 @@ void NetConnection::ApplyAckMode(uint32_t ackMode)
 {
     headerSize = static_cast<uint16_t>(NetPacket::DataHeaderSize[ackMode <= 2 ? ackMode : 0]);
     headerOffset = 0;
+    const uint32_t window = ackMode == 2 ? 64 : 32;
+    sendWindow.Reset(window);
+    receiveWindow.Reset(window);
 }
 
 void NetConnection::Reset(const NetConnectionConfig& config, uint32_t now)

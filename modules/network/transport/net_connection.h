@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "modules/network/transport/net_config.h"
+#include "modules/network/transport/net_reliable_windows.h"
 #include "modules/network/transport/net_timer_wheel.h"
 
 // Build constants of the measurements. Round trip: smoothed = old x A + sample x B. Send
@@ -98,10 +99,14 @@ struct NetConnection {
     uint16_t headerSize = 0;    // bytes of this connection's data packet header
     uint16_t headerOffset = 0;  // where the header starts in a datagram
     NetTimerEntry timer;
+    // Reliable delivery: what the peer has acknowledged of ours, and what we accepted of its.
+    NetSendWindow sendWindow;
+    NetReceiveWindow receiveWindow;
 
     // Back to the state of a fresh slot under its configuration at clock now.
     void Reset(const NetConnectionConfig& config, uint32_t now);
-    // The data packet header of the acknowledgement mode.
+    // The data packet header and the window sizes of the acknowledgement mode (32 messages
+    // for mode 1, 64 for mode 2).
     void ApplyAckMode(uint32_t ackMode);
 
     // The two rates sent in the next ping, from the counters since the last one.

@@ -162,6 +162,12 @@ TEST(NetConnectionMeasurements, ResetDrawsAnOddTokenAndKeepsTheId)
     EXPECT_EQ(connection.lostTotal, 0u);
     EXPECT_EQ(connection.token[1] & 1, 1);
     EXPECT_EQ(connection.headerSize, 12u);
+    EXPECT_EQ(connection.sendWindow.InFlight(), 0u);
+    EXPECT_EQ(connection.receiveWindow.Size(), 32u);
+    config.SetUse64BitAcks(true);
+    connection.Reset(config, 10000);
+    EXPECT_EQ(connection.headerSize, 16u);
+    EXPECT_EQ(connection.receiveWindow.Size(), 64u);
     EXPECT_EQ(connection.connectAttemptsLeft, 4u);
     EXPECT_EQ(connection.sendInterval, config.minUpdateInterval);
     EXPECT_EQ(connection.lastReceive, 10000u - NetConnectionConstants::InitialSilence);
