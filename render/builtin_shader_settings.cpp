@@ -1,5 +1,6 @@
 #include "render/builtin_shader_settings.h"
 
+#include "graphics/shaders/shader_variant_list.h"
 #include "objects/native_class_registration.h"
 #include "render/halo_list.h"
 
@@ -46,8 +47,12 @@ int32_t WarmUpShaderVariants(BuiltinShaderSettings& manager)
     for (uint32_t i = 0; i < objects.Size(); ++i) {
         if (objects[i].instanceId == 0)
             continue;
-        if (objects[i].Dereference() != nullptr)
-            ++resolved;
+        NativeObject* object = objects[i].Dereference();
+        if (object == nullptr)
+            continue;
+        ++resolved;
+        if (object->IsDerivedFrom(ShaderVariantList::typeRecord))
+            static_cast<ShaderVariantList*>(object)->WarmUp();
     }
     return resolved;
 }

@@ -107,7 +107,7 @@ private:
 // The manager of slot 6, or null before it is loaded.
 BuiltinShaderSettings* GetManager6();
 
-// Every warm-up object, found in memory or loaded from the store; null references and objects
-// that cannot be had are skipped. Answers how many objects resulted. The per-object variant
-// warm-up comes with the shader variant sets; until then resolving is the whole step.
+// Every warm-up object, found in memory or loaded from the store, and each shader variant list
+// among them warmed up (ShaderVariantList::WarmUp); null references and objects that cannot be
+// had are skipped. Answers how many objects resulted.
 int32_t WarmUpShaderVariants(BuiltinShaderSettings& manager);

@@ -95,6 +95,15 @@ bool ComputeShaderAsset::FitsTables(const ComputeShaderVariant& variant) const
     };
     if (variant.constantBuffers.size() > size_t(TableSize))
         return refuse("its list of constant buffers", variant.constantBuffers.size());
+    for (const ComputeConstantBuffer& buffer : variant.constantBuffers)
+        if (buffer.byteSize > MaximumConstantBufferSize) {
+            ReportError(FormatString("Compute shader '%s' cannot be used on this device: a constant buffer of %d bytes "
+                                     "passes the %d bytes one may hold",
+                                     GetName(), buffer.byteSize, MaximumConstantBufferSize)
+                            .c_str(),
+                        ComputeShaderReportLine::TooManyEntries);
+            return false;
+        }
     for (const ComputeKernel& kernel : variant.kernels) {
         const std::pair<const char*, size_t> lists[] = {
             {"a kernel's constant-buffer bindings", kernel.constantBufferBindings.size()},
@@ -190,17 +199,6 @@ int32_t ComputeShaderAsset::CreateDeviceObjects()
         constantBufferSizes[index] = uint32_t(std::max(byteSize, 0));
         constantBufferOffsets[index] = uint32_t(total);
         total += constantBufferSizes[index];
-    }
-    // Sixteen sizes of at most 2^31 bytes each stay far inside 64 bits; the staging block itself
-    // must stay inside what a device byte count holds.
-    if (total > uint64_t(INT32_MAX)) {
-        ReportError(FormatString("Compute shader '%s' cannot be used: its constant buffers take %llu bytes",
-                                 GetName(), static_cast<unsigned long long>(total))
-                        .c_str(),
-                    ComputeShaderReportLine::TooManyEntries);
-        ReleaseDeviceObjects();
-        FreeKernelBlocks();
-        return 0;
     }
     constantDataSize = int32_t(total);
     if (constantDataSize != 0) {

@@ -6,9 +6,10 @@
 // the textures and buffers bound to each kernel in fixed tables the device reads, and
 // dispatches kernels. Every device call goes to the calling thread's device (or the real one).
 //
-// A variant holds at most 16 constant buffers and a kernel at most 16 entries in each binding
-// list: the tables the device reads have 16 entries. A variant past that is refused when its
-// device objects are made, with one error naming the asset, and then has no kernels.
+// A variant holds at most 16 constant buffers of at most 64 KB each and a kernel at most 16
+// entries in each binding list: the tables the device reads have 16 entries. A variant past that
+// is refused when its device objects are made, with one error naming the asset, and then has no
+// kernels.
 //
 // Asking for a variant the list lacks answers an empty variant kept beside the stored list, so a
 // query never changes what the asset writes. Values are copied at most to the end of their
@@ -69,6 +70,9 @@ class ComputeShaderAsset : public NamedObject {
 public:
     static constexpr int32_t PersistentId = 72;
     static constexpr int32_t MaximumConstantBuffers = ComputeKernelBlock::TableSize;
+    // The largest constant buffer a variant may declare (what devices give a uniform block); the
+    // sizes come from the file, and the staging block holds them all.
+    static constexpr int32_t MaximumConstantBufferSize = 65536;
     static constexpr int32_t DefaultTextureDimension = 2;
     static inline TypeRecord typeRecord{};
     static void RegisterClass();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log/report.h"
+#include "core/startup/global_callbacks.h"
 #include "core/startup/global_run_flag.h"
 #include "core/text/format_string.h"
 #include "graphics/graphics_device.h"
@@ -16,6 +17,7 @@
 #include "graphics/shaders/shader_runtime.h"
 #include "graphics/shaders/shader_value_lookup.h"
 #include "objects/instance_id_map.h"
+#include "objects/unreferenced_object_collector.h"
 #include "objects/native_class_registration.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
@@ -25,8 +27,33 @@ namespace {
 
 // The instance id of the default material, 0 until it is made.
 int32_t defaultMaterialId = 0;
+int32_t placeholderMaterialId = 0;
 
-void ForgetClassMaterials() { defaultMaterialId = 0; }
+// Once the graphics and the managers are up: the material that stands in where one is missing.
+void CreatePlaceholderMaterial()
+{
+    if (Material::GetPlaceholderMaterial() == nullptr)
+        placeholderMaterialId = NativeObject::InstanceIdOrZero(Material::CreateNew());
+}
+
+void VisitMaterialReferences(NativeObject& object, bool, MarkingContext& context)
+{
+    static_cast<const Material&>(object).MarkReferences(context);
+}
+
+void InitializeClassMaterials()
+{
+    GlobalCallbacks::Get().Register<GlobalList::GraphicsAndManagersReady>(&CreatePlaceholderMaterial);
+    UnreferencedObjectCollector::SetClassVisitor(Material::PersistentId, &VisitMaterialReferences);
+}
+
+void ForgetClassMaterials()
+{
+    GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&CreatePlaceholderMaterial);
+    UnreferencedObjectCollector::SetClassVisitor(Material::PersistentId, nullptr);
+    defaultMaterialId = 0;
+    placeholderMaterialId = 0;
+}
 
 const PropertySheet* GlobalSheetOf(const GlobalShaderProperties* globals)
 {
@@ -37,7 +64,8 @@ const PropertySheet* GlobalSheetOf(const GlobalShaderProperties* globals)
 
 void Material::RegisterClass()
 {
-    RegisterNativeClass<Material, NamedObject>("Material", {.cleanup = &ForgetClassMaterials});
+    RegisterNativeClass<Material, NamedObject>("Material",
+                                               {.initialise = &InitializeClassMaterials, .cleanup = &ForgetClassMaterials});
 }
 
 void Material::RegisterTransfers()
@@ -102,6 +130,15 @@ Material* Material::FromInstanceId(int32_t instanceId)
 {
     NativeObject* object = ObjectRef::Dereference(instanceId);
     return object != nullptr && object->IsDerivedFrom(typeRecord) ? static_cast<Material*>(object) : nullptr;
+}
+
+Material* Material::GetPlaceholderMaterial() { return FromInstanceId(placeholderMaterialId); }
+
+void Material::MarkReferences(MarkingContext& context) const
+{
+    context.MarkById(shader.instanceId);
+    for (const auto& [id, texture] : savedProperties.textures)
+        context.MarkById(texture.texture.instanceId);
 }
 
 Material* Material::GetDefaultMaterial()

@@ -24,6 +24,7 @@
 #include "objects/object_ref.h"
 
 class GlobalShaderProperties;
+class MarkingContext;
 class Texture;
 
 // Report lines of the pass queries and of instancing.
@@ -70,6 +71,12 @@ public:
     static Material* FromInstanceId(int32_t instanceId);
     // The material of the default shader, made on first use; null without a default shader.
     static Material* GetDefaultMaterial();
+    // The material made when the graphics and the managers are ready (global list 12); null
+    // before that and after the class's clean-up.
+    static Material* GetPlaceholderMaterial();
+    // The collection of unreferenced objects follows the shader and every saved texture, in id
+    // order (the class's visitor from its initialisation on).
+    void MarkReferences(MarkingContext& context) const;
 
     // ---- Life cycle -----------------------------------------------------------------------
     void Reset() override;

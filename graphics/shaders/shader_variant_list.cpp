@@ -6,6 +6,9 @@
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_runtime.h"
+#include "graphics/shaders/shader_variant_warm_up.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "objects/native_class_registration.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
@@ -160,4 +163,37 @@ void ShaderVariantList::AfterFieldsRead()
     NamedObject::AfterFieldsRead();
     TakeStored();
     warmedUp = 0;
+}
+
+void ShaderVariantList::WarmUp()
+{
+    if (warmedUp != 0)
+        return;
+    warmedUp = 1;
+    GraphicsDevice* device = GetThreadOrRealGraphicsDevice();
+    const GlobalShaderProperties* current = GlobalShaderProperties::Get();
+    if (variants.empty() || device == nullptr || current == nullptr)
+        return;
+    VariantWarmUp warmUp(*device);
+    if (!warmUp.CanDraw())
+        return;
+    GlobalShaderProperties globals;
+    // A load below may change the map: its entries are taken first.
+    const std::map<int32_t, std::vector<ShaderVariant>> entries = variants;
+    for (const auto& [shaderId, list] : entries) {
+        NativeObject* object = ObjectRef::Dereference(shaderId);
+        const Shader* shader =
+            object != nullptr && object->IsDerivedFrom(Shader::typeRecord) ? static_cast<Shader*>(object) : nullptr;
+        ShaderRuntime* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        for (const ShaderVariant& variant : list) {
+            ShaderPassRuntime* pass = FindPassByType(*runtime, variant.passType, nullptr);
+            if (pass == nullptr || pass->unsupported != 0)
+                continue;
+            globals.CopyFrom(*current);
+            globals.keywords = variant.keywords;
+            warmUp.Draw(*pass, runtime->defaultProperties, globals, shader);
+        }
+    }
 }

@@ -97,6 +97,10 @@ public:
     void Clear();
     int32_t GetVariantCount() const;
     bool IsWarmedUp() const { return warmedUp != 0; }
+    // Binds and draws every variant the list names, once (graphics/shaders/shader_variant_warm_up.h):
+    // a shader that cannot be had or has no runtime, a pass type it lacks and an unsupported pass
+    // are skipped. The list counts as warmed up even when nothing could be drawn.
+    void WarmUp();
     const std::map<int32_t, std::vector<ShaderVariant>>& GetVariants() const { return variants; }
 
     template <class Visitor>

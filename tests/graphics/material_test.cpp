@@ -12,6 +12,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/property_sheet.h"
 #include "tests/graphics/materials_test_support.h"
+#include "core/startup/global_callbacks.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -329,6 +330,18 @@ TEST(PropertySheetCounting, CopiesAreIndependentAndTheLastReleaseFrees)
     EXPECT_EQ(*glossValue, 0.5f);
     sheet->Release();
     copy->Release();
+}
+
+// The class's initialisation listens on list 12; its clean-up stops listening and forgets the
+// material.
+TEST_F(MaterialTest, ThePlaceholderIsMadeOnceWhenGraphicsAndManagersAreReady)
+{
+    EXPECT_EQ(Material::GetPlaceholderMaterial(), nullptr);
+    GlobalCallbacks::Get().Invoke<GlobalList::GraphicsAndManagersReady>();
+    Material* placeholder = Material::GetPlaceholderMaterial();
+    ASSERT_NE(placeholder, nullptr);
+    GlobalCallbacks::Get().Invoke<GlobalList::GraphicsAndManagersReady>();
+    EXPECT_EQ(Material::GetPlaceholderMaterial(), placeholder);
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ TEST_F(ComputeShaderAssetTest, ParameterSizes)
         int32_t rows, arraySize, columns;
         int64_t bytes;
     };
-    for (const Case& c : {Case{1, 0, 3, 12}, Case{1, 4, 3, 64}, Case{4, 0, 4, 64}, Case{4, 2, 4, 128}, Case{0, -1, 2, 8}})
+    for (const Case& c : {Case{1, 0, 3, 12}, Case{1, 4, 3, 64}, Case{4, 0, 4, 64}, Case{4, 2, 4, 128}, Case{0, -1, 2, 8},
+                          Case{4, INT32_MAX, INT32_MAX, (int64_t(1) << 40) * 16}})
         EXPECT_EQ(Parameter("P", 0, c.rows, c.arraySize, c.columns).ByteSize(), c.bytes)
             << c.rows << " " << c.arraySize << " " << c.columns;
 }
@@ -329,8 +330,11 @@ TEST_F(ComputeShaderAssetTest, AVariantPastTheTablesIsRefusedWhenLoaded)
     variant = NullVariant();
     variant.kernels[1].outputBindings.resize(17);
     ComputeShaderAsset* bound = MakeAsset({variant});
+    variant = NullVariant();
+    variant.constantBuffers[1].byteSize = ComputeShaderAsset::MaximumConstantBufferSize + 1;
+    ComputeShaderAsset* large = MakeAsset({variant});
     ReportCapture reports;
-    for (ComputeShaderAsset* asset : {wide, bound}) {
+    for (ComputeShaderAsset* asset : {wide, bound, large}) {
         reports.Clear();
         asset->OnLoaded(LoadMode::AfterRead);
         EXPECT_EQ(asset->GetKernelCount(), 0);
