@@ -208,7 +208,12 @@ void AudioSource::ReleaseAudioResources()
 
 // ---- Helpers ---------------------------------------------------------------------------------
 
-AudioClip* AudioSource::GetClip() const { return static_cast<AudioClip*>(clip.Dereference()); }
+AudioClip* AudioSource::GetClip() const
+{
+    // A stored reference may name an object of another class: it is no clip.
+    NativeObject* object = clip.Dereference();
+    return object != nullptr && object->IsDerivedFrom(AudioClip::typeRecord) ? static_cast<AudioClip*>(object) : nullptr;
+}
 
 Vector3f AudioSource::WorldPosition() const
 {
