@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "modules/network/transport/net_clock.h"
@@ -603,4 +605,54 @@ TEST_F(NetConnectionLoopback, ConnectChecksItsAddress)
             EXPECT_EQ(std::memcmp(&Connection(a, slot).peerAddress, &ipv4, sizeof(ipv4)), 0);
         }
     }
+}
+
+// The handshake and the disconnect with the worker on its own thread and the real clock: the
+// caller and the worker meet only through slot states, queues and pools.
+TEST(NetConnectionThreaded, TwoHostsConnectAndDisconnectThroughTheWorkerThread)
+{
+    NetGlobalConfig global;
+    global.reactorMode = 1;
+    global.wakePeriod = 1;
+    NetTransport transport(global);
+    const int32_t a = transport.AddHost(NetTopology(ShortTimers(), 2), "127.0.0.1", 0, 0, 0);
+    const int32_t b = transport.AddHost(NetTopology(ShortTimers(), 2), "127.0.0.1", 0, 0, 0);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (transport.ActiveHostCount() < 2 && std::chrono::steady_clock::now() < deadline) {
+        transport.SyncHosts();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(transport.ActiveHostCount(), 2u);
+
+    const auto awaitEvents = [&](NetEventKind kind, uint32_t wanted, std::vector<int32_t>& hosts) {
+        while (hosts.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+            int32_t host = -1, connection = -1, channel = -1, size = 0;
+            uint8_t buffer[16];
+            NetError error = NetError::Ok;
+            const NetEventKind got =
+                transport.Receive(&host, &connection, &channel, buffer, sizeof(buffer), &size, &error);
+            if (got == kind) {
+                EXPECT_EQ(error, NetError::Ok);
+                hosts.push_back(host);
+            } else if (got == NetEventKind::Nothing) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else {
+                ADD_FAILURE() << "unexpected event " << static_cast<int>(got);
+            }
+        }
+    };
+    NetError error = NetError::Ok;
+    const uint16_t port = GetSocketLocalPort(transport.Host(b)->Engine().Socket()->handle);
+    const int32_t slot = transport.Connect(a, "127.0.0.1", port, 0, &error);
+    ASSERT_EQ(error, NetError::Ok);
+    std::vector<int32_t> connected;
+    awaitEvents(NetEventKind::Connect, 2, connected);
+    ASSERT_EQ(connected.size(), 2u);
+
+    EXPECT_TRUE(transport.Disconnect(a, slot, &error));
+    std::vector<int32_t> disconnected;
+    awaitEvents(NetEventKind::Disconnect, 2, disconnected);
+    EXPECT_EQ(disconnected.size(), 2u);
 }
