@@ -91,10 +91,11 @@ Matrix4x4f AudioListener::ReadWorldToLocal() const
         const uint32_t before = matrixSequence.load(std::memory_order_acquire);
         if ((before & 1u) != 0)
             continue;
+        // Acquire loads keep the sequence's second read after them, as a fence would; the thread
+        // sanitizer understands these and not a fence.
         for (int32_t index = 0; index < 16; ++index)
             copy.data[index] =
-                std::atomic_ref<float>(const_cast<float&>(worldToLocal[index])).load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+                std::atomic_ref<float>(const_cast<float&>(worldToLocal[index])).load(std::memory_order_acquire);
         if (matrixSequence.load(std::memory_order_relaxed) == before)
             return copy;
     }
