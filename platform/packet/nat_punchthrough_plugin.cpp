@@ -24,8 +24,13 @@ std::vector<uint8_t> EncodeIdOperation(Operation operation, PeerId id)
 
 std::vector<uint8_t> EncodePunchTo(const PunchTo& punch)
 {
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(Operation::PunchTo)};
-    bytes.insert(bytes.end(), punch.address.ip, punch.address.ip + 4);
+    // Reserved whole and filled byte by byte: a range insert into the one-byte vector trips
+    // g++ 12's bounds warning at -O3.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(1 + 4 + 2 + 8);
+    bytes.push_back(static_cast<uint8_t>(Operation::PunchTo));
+    for (int32_t index = 0; index < 4; ++index)
+        bytes.push_back(punch.address.ip[index]);
     PacketFrames::PutUnsigned(bytes, punch.address.port, 2);
     PacketFrames::PutUnsigned(bytes, punch.id.value, 8);
     return bytes;
