@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/hash/hash_functions.h"
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "graphics/mesh/mesh.h"
@@ -24,12 +25,31 @@ constexpr float BeyondAnyPosition = 1e30f;
 // The layout's height limit: no cached text stops at one.
 constexpr float UnboundedHeight = 1e30f;
 
+// The cache in creation order, with each generator's match key beside it in one packed array:
+// a lookup scans the keys and compares settings only where a key matches, so a miss among many
+// live generators touches no generator at all.
+struct CacheEntries {
+    DynamicArray<TextGenerator*> generators{LabelNewDelete};
+    DynamicArray<uint64_t> keys{LabelNewDelete};
+};
+
 // Never destroyed: a cache left filled at process exit must not free into a memory manager
 // that is already gone.
-DynamicArray<TextGenerator*>& Generators()
+CacheEntries& Cache()
 {
-    static DynamicArray<TextGenerator*>* const generators = new DynamicArray<TextGenerator*>(LabelNewDelete);
-    return *generators;
+    static CacheEntries* const entries = new CacheEntries();
+    return *entries;
+}
+
+DynamicArray<TextGenerator*>& Generators() { return Cache().generators; }
+
+// Over the settings every match needs equal (the anchor and alignment are left out: a request
+// for any anchor matches whatever an entry has).
+uint64_t MatchKey(int32_t fontId, std::u16string_view text, int32_t fontSize, int32_t fontStyle)
+{
+    const uint32_t sizeAndStyle = uint32_t(fontSize) << 8 | uint32_t(fontStyle & 0xFF);
+    const uint64_t seed = uint64_t(uint32_t(fontId)) << 32 | sizeAndStyle;
+    return MurmurHash64A(text.data(), text.size() * sizeof(char16_t), seed);
 }
 
 // The built-in default font's instance id, looked up once; it is dereferenced at each use, so a
@@ -87,7 +107,13 @@ TextGenerator* TextGenerator::Populate(const TextGeneratorSettings& settings)
         request.alignment = AnchorAlignments[request.anchor];
 
     const int32_t fontId = font->GetInstanceId();
-    for (TextGenerator* generator : Generators()) {
+    const uint64_t key = MatchKey(fontId, request.text, request.fontSize, request.fontStyle);
+    CacheEntries& cache = Cache();
+    const uint64_t* keys = cache.keys.Data();
+    for (uint32_t index = 0; index < cache.keys.Size(); ++index) {
+        if (keys[index] != key)
+            continue;
+        TextGenerator* generator = cache.generators[index];
         if (generator->Matches(request, fontId)) {
             generator->lastUsedFrame = CurrentFrame();
             return generator;
@@ -115,7 +141,8 @@ TextGenerator* TextGenerator::Populate(const TextGeneratorSettings& settings)
     generator->colour = request.colour;
     generator->Generate();
     generator->lastUsedFrame = CurrentFrame();
-    Generators().PushBack(generator);
+    cache.generators.PushBack(generator);
+    cache.keys.PushBack(key);
     return generator;
 }
 
@@ -256,25 +283,29 @@ int32_t TextGenerator::GetCursorIndexAtPosition(const Rectf& rectangle, const Ve
 
 void TextGeneratorCache::Age()
 {
-    DynamicArray<TextGenerator*>& generators = Generators();
+    CacheEntries& cache = Cache();
     const int32_t frame = CurrentFrame();
     uint32_t kept = 0;
-    for (uint32_t index = 0; index < generators.Size(); ++index) {
-        TextGenerator* generator = generators[index];
-        if (frame - generator->GetLastUsedFrame() > TextGenerator::FramesKept)
+    for (uint32_t index = 0; index < cache.generators.Size(); ++index) {
+        TextGenerator* generator = cache.generators[index];
+        if (frame - generator->GetLastUsedFrame() > TextGenerator::FramesKept) {
             DeleteLabelled(generator, LabelNewDelete);
-        else
-            generators[kept++] = generator;
+        } else {
+            cache.keys[kept] = cache.keys[index];
+            cache.generators[kept++] = generator;
+        }
     }
-    generators.Resize(kept);
+    cache.generators.Resize(kept);
+    cache.keys.Resize(kept);
 }
 
 void TextGeneratorCache::Clear()
 {
-    DynamicArray<TextGenerator*>& generators = Generators();
-    for (TextGenerator* generator : generators)
+    CacheEntries& cache = Cache();
+    for (TextGenerator* generator : cache.generators)
         DeleteLabelled(generator, LabelNewDelete);
-    generators.ClearAndFree();
+    cache.generators.ClearAndFree();
+    cache.keys.ClearAndFree();
 }
 
 uint32_t TextGeneratorCache::Count() { return Generators().Size(); }

@@ -106,12 +106,17 @@ TEST_F(TextGeneratorTest, AGeneratorLivesFiveFramesAfterItsLastRequest)
     const int32_t f = time->GetFrameCount();
     TextGenerator* generator = TextGenerator::Populate(Settings(u"Ageing"));
     EXPECT_EQ(generator->GetLastUsedFrame(), f);
+    RunUntilFrame(f + 2);
+    TextGenerator* kept = TextGenerator::Populate(Settings(u"Kept longer"));
     RunUntilFrame(f + 5);
     TextGeneratorCache::Age();
-    EXPECT_EQ(TextGeneratorCache::Count(), 1u);
+    EXPECT_EQ(TextGeneratorCache::Count(), 2u);
     RunUntilFrame(f + 6);
     TextGeneratorCache::Age();
-    EXPECT_EQ(TextGeneratorCache::Count(), 0u);
+    ASSERT_EQ(TextGeneratorCache::Count(), 1u);
+    EXPECT_EQ(TextGeneratorCache::At(0), kept);
+    EXPECT_EQ(TextGenerator::Populate(Settings(u"Kept longer")), kept) << "the survivor is still found";
+    EXPECT_EQ(TextGeneratorCache::Count(), 1u);
 }
 
 TEST_F(TextGeneratorTest, SizesAreClampedOnDynamicFontsAndDroppedWithAWarningOnStaticOnes)
