@@ -9,44 +9,19 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/font_classes_startup.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/null_graphics_device.h"
-#include "graphics/texture/texture2d.h"
-#include "modules/text/font.h"
+#include "fuzz/text_fixture_font.h"
 #include "modules/text/text_layout.h"
 
 namespace {
-
 constexpr size_t SettingsBytes = 8;
 constexpr size_t MaximumInput = 4096;
-
-Font& FixtureFont()
-{
-    static Font* const font = [] {
-        FontClassesStartup::StartOnce("/usr/share/fonts/truetype/dejavu");
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
-        Font* made = static_cast<Font*>(ProduceObject(&Font::typeRecord, 0, Label50, CreateMode::Normal));
-        Texture2D* texture =
-            static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
-        made->Reset();
-        made->SetFontSize(16);
-        made->SetTextureReference(texture->GetInstanceId());
-        made->Data().caseMode = FontCaseMode::Dynamic;
-        made->Data().fontNames = {"DejaVu Sans"};
-        made->OnLoaded(LoadMode::AfterRead);
-        return made;
-    }();
-    return *font;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < SettingsBytes || size > MaximumInput)
         return 0;
-    Font& font = FixtureFont();
+    Font& font = TextFixtureFont();
     TextLayoutSettings settings;
     settings.fontSize = data[0] % 48;
     settings.extents = Vector2f(float(data[1]) * 4.0f, data[5] == 0 ? 1e6f : float(data[5]) * 4.0f);

@@ -13,36 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/font_classes_startup.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/null_graphics_device.h"
-#include "graphics/texture/texture2d.h"
-#include "modules/text/font.h"
+#include "fuzz/text_fixture_font.h"
 #include "modules/text/text_generator.h"
 #include "modules/text/text_layout.h"
 
 namespace {
 
 constexpr size_t TextBytes = 1 << 20;
-
-Font& BenchFont()
-{
-    static Font* const font = [] {
-        FontClassesStartup::StartOnce("/usr/share/fonts/truetype/dejavu");
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
-        Font* made = static_cast<Font*>(ProduceObject(&Font::typeRecord, 0, Label50, CreateMode::Normal));
-        Texture2D* texture =
-            static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
-        made->Reset();
-        made->SetFontSize(16);
-        made->SetTextureReference(texture->GetInstanceId());
-        made->Data().caseMode = FontCaseMode::Dynamic;
-        made->Data().fontNames = {"DejaVu Sans"};
-        made->OnLoaded(LoadMode::AfterRead);
-        return made;
-    }();
-    return *font;
-}
 
 // Deterministic Latin words: a small linear generator picks lengths and letters.
 std::u16string LatinText(size_t units)
@@ -92,7 +69,7 @@ void LayOut(Font& font, const std::u16string& text, DynamicArray<UIMeshVertex>& 
 
 void BM_TextLayoutMegabyte(benchmark::State& state)
 {
-    Font& font = BenchFont();
+    Font& font = TextFixtureFont();
     const std::u16string& text = MegabyteText();
     DynamicArray<UIMeshVertex> vertices(Label68);
     // Every laid-out character fits one 16-bit mesh's limit; the run is cut in such chunks.
@@ -128,7 +105,7 @@ const std::u16string LookupText = u"The quick brown fox jumps over the lazy dog"
 
 void BM_TextGeneratorCacheLookupAmong1000(benchmark::State& state)
 {
-    Font& font = BenchFont();
+    Font& font = TextFixtureFont();
     std::vector<std::u16string> texts;
     for (int32_t i = 0; i < 999; ++i)
         texts.push_back(LookupText + u" " + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(size_t(i / 26), u'!'));
@@ -148,7 +125,7 @@ BENCHMARK(BM_TextGeneratorCacheLookupAmong1000)->Unit(benchmark::kMicrosecond);
 
 void BM_TextGeneratorBaselineOneLayout(benchmark::State& state)
 {
-    Font& font = BenchFont();
+    Font& font = TextFixtureFont();
     DynamicArray<UIMeshVertex> vertices(Label68);
     vertices.ResizeZeroFilled(uint32_t(4 * LookupText.size() + 4), Label68);
     for (auto _ : state)

@@ -23,13 +23,14 @@ protected:
         time = static_cast<TimeManager*>(ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         time->ResetToDefaults();
         time->Reset(true);
+        previousTime = GetGlobalManager(TimeManager::GlobalManagerSlot);
         SetGlobalManager(TimeManager::GlobalManagerSlot, time);
         font = MakeDynamicFont({"DejaVu Sans"}, 16);
     }
     void TearDown() override
     {
         TextGeneratorCache::Clear();
-        SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
+        SetGlobalManager(TimeManager::GlobalManagerSlot, previousTime);
         NativeObject::Destroy(time);
         NativeObject::Destroy(font);
         FontTest::TearDown();
@@ -52,6 +53,7 @@ protected:
     }
 
     TimeManager* time = nullptr;
+    NativeObject* previousTime = nullptr;
     Font* font = nullptr;
     std::u16string held;
 };

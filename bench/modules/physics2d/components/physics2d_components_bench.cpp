@@ -129,16 +129,7 @@ void BM_EngineStepWithPoseCopy(benchmark::State& state)
     }
     for (int32_t step = 0; step < SettleSteps; ++step)
         world->Step(BenchFixedStep2D, 8, 3);
-    std::vector<float> poses(bodies.size() * 3);
-    for (auto _ : state) {
-        world->Step(BenchFixedStep2D, 8, 3);
-        for (size_t index = 0; index < bodies.size(); ++index) {
-            poses[index * 3] = bodies[index]->transform.position.x;
-            poses[index * 3 + 1] = bodies[index]->transform.position.y;
-            poses[index * 3 + 2] = bodies[index]->sweep.a;
-        }
-        benchmark::DoNotOptimize(poses.data());
-    }
+    StepAndCopyPoses(state, *world, bodies);
     state.counters["bodies"] = world->bodyCount;
     state.counters["contacts"] = world->collisionManager.contactCount;
     DeleteLabelled(world, LabelPhysics2D);

@@ -3,7 +3,10 @@
 // runtime and 2D physics classes, the 2D world and its holder, the message matrix, a time
 // manager with a fixed step of 1/60 and the 2D settings in their slots. Once per process.
 
+#include <benchmark/benchmark.h>
+
 #include <initializer_list>
+#include <vector>
 
 #include "core/containers/common_string_set.h"
 #include "modules/physics2d/physics2d_module.h"
@@ -61,4 +64,20 @@ inline Entity* MakeBenchEntity2D(float x, float y, std::initializer_list<const c
     entity->GetTransform()->SetPosition(Vector3f(x, y, 0.0f));
     Entity::AddComponentsByName(entity, components);
     return entity;
+}
+
+// The baselines' timed loop: one bare engine step, then each body's pose (x, y, angle) copied
+// out, as the components' step writes poses back into transforms.
+inline void StepAndCopyPoses(benchmark::State& state, World2D& world, const std::vector<Body2D*>& bodies)
+{
+    std::vector<float> poses(bodies.size() * 3);
+    for (auto _ : state) {
+        world.Step(BenchFixedStep2D, 8, 3);
+        for (size_t index = 0; index < bodies.size(); ++index) {
+            poses[index * 3] = bodies[index]->transform.position.x;
+            poses[index * 3 + 1] = bodies[index]->transform.position.y;
+            poses[index * 3 + 2] = bodies[index]->sweep.a;
+        }
+        benchmark::DoNotOptimize(poses.data());
+    }
 }
