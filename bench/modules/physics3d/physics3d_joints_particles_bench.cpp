@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "bench/modules/physics3d/bullet_static_boxes.h"
 #include "bench/modules/physics3d/physics3d_bench_support.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_query_interface.h"
@@ -167,17 +168,7 @@ void RawSweepPerParticle(benchmark::State& state)
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
     btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
     shape.setMargin(0.01f);
-    std::vector<btCollisionObject*> objects;
-    for (int i = 0; i < ColliderSide * ColliderSide * ColliderSide; ++i) {
-        auto* object = new btCollisionObject();
-        object->setCollisionShape(&shape);
-        const Vector3f c = ColliderCenter(i);
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
-        world.addCollisionObject(object, btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-        objects.push_back(object);
-    }
-    world.updateAabbs();
+    const std::vector<btCollisionObject*> objects = AddStaticBulletBoxes(world, shape, ColliderSide * ColliderSide * ColliderSide, ColliderCenter);
     const std::vector<ParticleQueryBlock> blocks = MakeParticles();
     btSphereShape sphere(ParticleRadius);
     int64_t hits = 0;
@@ -195,10 +186,7 @@ void RawSweepPerParticle(benchmark::State& state)
         }
     }
     state.counters["hits"] = double(hits);
-    for (btCollisionObject* object : objects) {
-        world.removeCollisionObject(object);
-        delete object;
-    }
+    RemoveStaticBulletBoxes(world, objects);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/modules/physics3d/bullet_static_boxes.h"
 #include "bench/modules/physics3d/physics3d_bench_support.h"
 #include "math/ray.h"
 #include "modules/physics3d/physics_query.h"
@@ -82,17 +83,7 @@ void RawBulletRayTest(benchmark::State& state)
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
     btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
     shape.setMargin(Margin);
-    std::vector<btCollisionObject*> objects;
-    for (int i = 0; i < GridSide * GridSide; ++i) {
-        auto* object = new btCollisionObject();
-        object->setCollisionShape(&shape);
-        const Vector3f c = BoxCenter(i);
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
-        world.addCollisionObject(object, btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-        objects.push_back(object);
-    }
-    world.updateAabbs();
+    const std::vector<btCollisionObject*> objects = AddStaticBulletBoxes(world, shape, GridSide * GridSide, BoxCenter);
     const std::vector<Ray> rays = MakeRays();
     int64_t hits = 0;
     for (auto _ : state) {
@@ -107,10 +98,7 @@ void RawBulletRayTest(benchmark::State& state)
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * RayCount);
     state.counters["hit_share"] = double(hits) / double(state.iterations() * RayCount);
-    for (btCollisionObject* object : objects) {
-        world.removeCollisionObject(object);
-        delete object;
-    }
+    RemoveStaticBulletBoxes(world, objects);
 }
 
 }  // namespace
