@@ -41,8 +41,6 @@ CacheEntries& Cache()
     return *entries;
 }
 
-DynamicArray<TextGenerator*>& Generators() { return Cache().generators; }
-
 // Over the settings every match needs equal (the anchor and alignment are left out: a request
 // for any anchor matches whatever an entry has).
 uint64_t MatchKey(int32_t fontId, std::u16string_view text, int32_t fontSize, int32_t fontStyle)
@@ -67,8 +65,6 @@ Font* DefaultFont()
     }
     return static_cast<Font*>(object);
 }
-
-int32_t CurrentFrame() { return DynamicFont::CurrentFrame(); }
 
 }  // namespace
 
@@ -115,7 +111,7 @@ TextGenerator* TextGenerator::Populate(const TextGeneratorSettings& settings)
             continue;
         TextGenerator* generator = cache.generators[index];
         if (generator->Matches(request, fontId)) {
-            generator->lastUsedFrame = CurrentFrame();
+            generator->lastUsedFrame = DynamicFont::CurrentFrame();
             return generator;
         }
     }
@@ -140,7 +136,7 @@ TextGenerator* TextGenerator::Populate(const TextGeneratorSettings& settings)
     generator->fontStyle = request.fontStyle;
     generator->colour = request.colour;
     generator->Generate();
-    generator->lastUsedFrame = CurrentFrame();
+    generator->lastUsedFrame = DynamicFont::CurrentFrame();
     cache.generators.PushBack(generator);
     cache.keys.PushBack(key);
     return generator;
@@ -284,7 +280,7 @@ int32_t TextGenerator::GetCursorIndexAtPosition(const Rectf& rectangle, const Ve
 void TextGeneratorCache::Age()
 {
     CacheEntries& cache = Cache();
-    const int32_t frame = CurrentFrame();
+    const int32_t frame = DynamicFont::CurrentFrame();
     uint32_t kept = 0;
     for (uint32_t index = 0; index < cache.generators.Size(); ++index) {
         TextGenerator* generator = cache.generators[index];
@@ -308,9 +304,10 @@ void TextGeneratorCache::Clear()
     cache.keys.ClearAndFree();
 }
 
-uint32_t TextGeneratorCache::Count() { return Generators().Size(); }
+uint32_t TextGeneratorCache::Count() { return Cache().generators.Size(); }
 
 TextGenerator* TextGeneratorCache::At(uint32_t index)
 {
-    return index < Generators().Size() ? Generators()[index] : nullptr;
+    const DynamicArray<TextGenerator*>& generators = Cache().generators;
+    return index < generators.Size() ? generators[index] : nullptr;
 }
