@@ -5,15 +5,19 @@
 // writes the host's configuration checksum into a connect request (offset 15) so that the
 // handshake's acceptance is reached; byte 1
 // gives the states of slots 1 to 3, two bits each (free, connecting, connected, accepted);
-// byte 2 bit 0 makes every slot know its peer's token, bytes 3 and 4; byte 5 is how many
+// byte 2 bit 0 makes every slot know its peer's token, bytes 3 and 4, bit 1 gives the
+// connections 64-bit acknowledgements, bit 2 makes the caller's first receive buffer 8 bytes
+// short of anything larger; byte 5 is how many
 // times the datagram arrives, less one (up to 256: past every receive list's bound). The rest
 // is the datagram. Each copy sits in a buffer of exactly its size, so a read past its end is
 // seen. No slot state may change, no receive list may pass its bound, and every reference a
 // list took must be given back.
 //
-// Then the same datagrams reach a host with its connection handshake installed (still without
-// a socket): connect requests, pings and disconnects are processed and the timers run. Every
-// slot must end in a state of the lifecycle, and every reference must be given back.
+// Then the same datagrams reach a host with its connection handshake and channels installed
+// (still without a socket), whose connection lists one channel of each of the nine kinds:
+// connect requests, pings, disconnects and data packets are processed, the timers run and the
+// caller takes every event. Every slot must end in a state of the lifecycle, and every
+// reference must be given back.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_log_capture.h"
+#include "modules/network/transport/net_channel_kind.h"
 #include "modules/network/transport/net_clock.h"
 #include "modules/network/transport/net_connection_slot.h"
 #include "modules/network/transport/net_host.h"
@@ -70,12 +75,14 @@ void FeedLifecycle(const uint8_t* data, const uint8_t* datagram, size_t length, 
 {
     NetPool pool(sizeof(NetPacketBuffer) + MaxPacket, 1024);
     NetConnectionConfig config;
-    config.AddChannel(3);
+    for (uint8_t kind = 0; kind < NetChannelKindCount; ++kind)
+        config.AddChannel(kind);
+    config.SetUse64BitAcks((data[2] & 2) != 0);
     NetTopology topology(config, SlotCount - 1);
     std::vector<ExactBuffer> buffers;
     buffers.reserve(copies);
     {
-        NetHost host(topology, pool);
+        NetHost host(topology, NetHostPools{pool, pool, pool});
         host.hostId = 0;
         for (uint32_t i = 1; i < SlotCount; ++i) {
             host.Slot(i).SetState(SlotStates[(data[1] >> (2 * (i - 1))) & 3]);
@@ -96,6 +103,19 @@ void FeedLifecycle(const uint8_t* data, const uint8_t* datagram, size_t length, 
             host.Engine().Dispatch(buffers.back().Buffer(), truncated);
         }
         host.Engine().ProcessReceiveLists();
+        // The caller's side: combined runs, assemblies and state updates are read out.
+        uint8_t received[70000];
+        int32_t bufferSize = (data[2] & 4) != 0 ? 8 : static_cast<int32_t>(sizeof(received));
+        for (uint32_t events = 0; events < 4096; ++events) {
+            int32_t connectionId = 0, channelId = 0, size = 0;
+            NetError error = NetError::Ok;
+            const NetEventKind kind = host.Receive(&connectionId, &channelId, received, bufferSize, &size, &error);
+            if (kind == NetEventKind::Nothing)
+                break;
+            if (size < 0 || size > static_cast<int32_t>(sizeof(received)))
+                std::abort();
+            bufferSize = static_cast<int32_t>(sizeof(received));
+        }
         const uint32_t now = NetNowMs();
         host.Engine().Update(now + 5000);
         for (uint32_t i = 0; i < SlotCount; ++i) {

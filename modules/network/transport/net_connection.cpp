@@ -140,3 +140,28 @@ NetConnection& NetConnection::FromTimer(NetTimerEntry& entry)
 {
     return *reinterpret_cast<NetConnection*>(reinterpret_cast<char*>(&entry) - offsetof(NetConnection, timer));
 }
+
+uint32_t NetConnection::ResendTime(const NetConnectionConfig& config) const
+{
+    const double time = smoothedRtt * ResendRttFactor + config.ackDelay * ResendAckFactor + 2.0 * sendInterval;
+    return time < config.resendTimeoutMax ? static_cast<uint32_t>(time) : config.resendTimeoutMax;
+}
+
+// ---- Bandwidth bucket -----------------------------------------------------------------------
+
+bool NetBandwidthBucket::Take(uint32_t bytes, uint32_t now)
+{
+    if (rate == 0)
+        return true;
+    const uint64_t refill = uint64_t{now - lastRefill} * rate / 1000;
+    // The clock moves on only with whole bytes earned, so frequent checks at a low rate still
+    // add up.
+    if (refill != 0) {
+        lastRefill = now;
+        tokens = static_cast<uint32_t>(tokens + refill < capacity ? tokens + refill : capacity);
+    }
+    if (tokens < bytes)
+        return false;
+    tokens -= bytes;
+    return true;
+}

@@ -30,6 +30,10 @@ constexpr uint32_t EarlyPings = 32;
 constexpr uint32_t InitialSilence = 1500;  // ms
 // Packets tracked before a loss rate is computed.
 constexpr uint32_t LossSampleMinimum = 100;
+// Resend time: smoothed round trip x R1 + ackDelay x R2 + 2 x sendInterval, at most
+// resendTimeoutMax. R2 covers a peer that holds its acknowledgement for the whole delay.
+constexpr double ResendRttFactor = 1.5;  // R1
+constexpr double ResendAckFactor = 1.0;  // R2
 static_assert(RttKeep + RttSample == 1.0);
 static_assert(IntervalGrowth > 1.0 && IntervalDecay < 1.0);
 }  // namespace NetConnectionConstants
@@ -61,6 +65,23 @@ struct NetPacketTracker {
     void Start(uint16_t sequence);
     NetTrackResult Track(uint16_t sequence);
 };
+
+// Pacing of a connection that runs through a relay: bytes per second with a burst capacity.
+// A rate of 0 is unlimited.
+struct NetBandwidthBucket {
+    uint32_t rate = 0;  // bytes per second
+    uint32_t capacity = 0;
+    uint32_t tokens = 0;
+    uint32_t lastRefill = 0;  // ms
+
+    // Refills for the time since the last refill, then takes bytes; false when too few are left.
+    bool Take(uint32_t bytes, uint32_t now);
+    // Takes what is there, down to 0.
+    void Spend(uint32_t bytes) { tokens = tokens > bytes ? tokens - bytes : 0; }
+};
+
+struct NetPacketBuffer;
+struct NetMessage;
 
 struct NetConnection {
     uint16_t connectionId = 0;
@@ -102,6 +123,13 @@ struct NetConnection {
     // Reliable delivery: what the peer has acknowledged of ours, and what we accepted of its.
     NetSendWindow sendWindow;
     NetReceiveWindow receiveWindow;
+    // Packing: the packet being filled, the message that did not fit yet, when the connection
+    // may send next and when it last sent a packet or a reliable message.
+    NetPacketBuffer* openPacket = nullptr;
+    NetMessage* pending = nullptr;
+    uint32_t nextFlush = 0;  // ms
+    uint32_t lastSend = 0;   // ms
+    NetBandwidthBucket bandwidth;
 
     // Back to the state of a fresh slot under its configuration at clock now.
     void Reset(const NetConnectionConfig& config, uint32_t now);
@@ -119,6 +147,9 @@ struct NetConnection {
     // Adapts sendInterval to the peer's reported rates; false when it grew beyond the
     // disconnect time-out.
     bool AdaptSendInterval(const NetConnectionConfig& config, uint8_t peerOverflow, uint8_t peerLoss);
+
+    // When a reliable message sent now is due again if unacknowledged (ms).
+    uint32_t ResendTime(const NetConnectionConfig& config) const;
 
     static NetConnection& FromTimer(NetTimerEntry& entry);
 };

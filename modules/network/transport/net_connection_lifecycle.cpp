@@ -4,6 +4,8 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "modules/network/transport/net_channel_receiver.h"
+#include "modules/network/transport/net_channel_sender.h"
 #include "modules/network/transport/net_clock.h"
 #include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_connection_slot.h"
@@ -172,6 +174,10 @@ void Install(NetHost& host)
     handlers.update = [](void* context, NetHostEngine&, uint32_t now) {
         UpdateSlots(*static_cast<NetHost*>(context), now);
     };
+    handlers.dataPacket = [](void* context, NetHostEngine&, uint16_t connectionId, NetPacketBuffer& packet,
+                             bool truncated) {
+        NetChannelReceiver::ReceiveData(*static_cast<NetHost*>(context), connectionId, packet, truncated, NetNowMs());
+    };
 }
 
 void UpdateSlots(NetHost& host, uint32_t now)
@@ -190,6 +196,9 @@ void UpdateSlots(NetHost& host, uint32_t now)
                 SendConnectRequest(host, slot, now);
             }
             break;
+        case NetSlotState::ConnectedReported:
+            NetChannelSender::Pump(host, slot, now);
+            break;
         default:
             break;
         }
@@ -198,6 +207,10 @@ void UpdateSlots(NetHost& host, uint32_t now)
 
 void OnTimer(NetHost& host, NetTimerList list, NetTimerEntry& entry, uint32_t now)
 {
+    if (list == NetTimerList::Resend) {
+        NetChannelSender::Resend(host, NetMessage::FromTimer(entry), now);
+        return;
+    }
     NetConnection& connection = NetConnection::FromTimer(entry);
     NetConnectionSlot& slot = host.Slot(connection.connectionId);
     const NetSlotState state = slot.State();
@@ -290,6 +303,7 @@ void SendDisconnect(NetHost& host, NetConnectionSlot& slot)
 
 void Close(NetHost& host, NetConnectionSlot& slot, uint32_t now)
 {
+    host.ReleaseConnection(slot, true);
     host.DrainSendQueueOnWorker(slot);
     ConnectionOf(host, slot).Reset(ConfigOf(slot), now);
     slot.SetState(NetSlotState::Disconnected);
@@ -350,6 +364,16 @@ void AcceptConnect(NetHost& host, NetPacketBuffer& packet, uint32_t now)
     if (!connection.timer.IsScheduled())
         host.Engine().Wheel().Schedule(connection.timer, NetTimerList::Update, ConfigOf(slot).minUpdateInterval, now);
     slot.SetState(NetSlotState::Accepted);
+}
+
+void ConfirmAccepted(NetHost& host, NetConnectionSlot& slot, uint16_t sequence, uint32_t now)
+{
+    NetConnection& connection = ConnectionOf(host, slot);
+    NetTimerWheel::Cancel(connection.timer);
+    connection.lastReceive = now;
+    SendPing(host, slot, now);
+    host.Engine().Wheel().Schedule(connection.timer, NetTimerList::Update, ConfigOf(slot).reducedPingInterval, now);
+    Connected(host, slot, sequence);
 }
 
 void ReceivePing(NetHost& host, NetPacketBuffer& packet)

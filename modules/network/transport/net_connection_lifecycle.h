@@ -31,6 +31,8 @@ void UpdateSlots(NetHost& host, uint32_t now);
 void AcceptConnect(NetHost& host, NetPacketBuffer& packet, uint32_t now);
 void ReceivePing(NetHost& host, NetPacketBuffer& packet);
 void ReceiveDisconnect(NetHost& host, NetPacketBuffer& packet);
+// The accepted peer's first data packet (sequence) confirms the connection: connect event.
+void ConfirmAccepted(NetHost& host, NetConnectionSlot& slot, uint16_t sequence, uint32_t now);
 // A timer of the wheel came due.
 void OnTimer(NetHost& host, NetTimerList list, NetTimerEntry& entry, uint32_t now);
 

@@ -9,6 +9,8 @@
 #include "modules/network/transport/net_config.h"
 
 class NetQueue;
+struct NetSendChannel;
+struct NetReceiveChannel;
 
 enum class NetSlotState : int32_t {
     Free = 1,
@@ -26,6 +28,9 @@ struct NetConnectionSlot {
     std::atomic<uint8_t> error{0};  // reason of the next disconnect event
     const NetConnectionConfigCopy* config = nullptr;
     NetQueue* sendQueue = nullptr;
+    // One of each per channel of the configuration, channel id = index.
+    NetSendChannel* sendChannels = nullptr;
+    NetReceiveChannel* receiveChannels = nullptr;
 
     NetSlotState State() const { return static_cast<NetSlotState>(state.load()); }
     void SetState(NetSlotState value) { state.store(static_cast<int32_t>(value)); }

@@ -34,6 +34,13 @@ public:
     // fragments stay stale.
     template <class Release>
     void Clear(Release&& release);
+    // As Clear, and forgets the current id: a new connection numbers its messages from 1.
+    template <class Release>
+    void Restart(Release&& release)
+    {
+        Clear(release);
+        currentId = 0;
+    }
 
     uint8_t CurrentId() const { return currentId; }
     uint8_t Received() const { return received; }

@@ -14,10 +14,12 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/containers/block_pool.h"
 #include "modules/network/transport/net_queue.h"
+#include "modules/network/transport/net_timer_wheel.h"
 
 class NetPool;
 
@@ -45,9 +47,11 @@ struct NetPacketBuffer {
 // The channel id of a connect or disconnect event.
 constexpr uint8_t NetEventChannel = 255;
 
-// An event for the caller or a message to send.
+// An event for the caller or a message to send. A reliable message in flight sits on its
+// connection's resend list through its timer entry; the two link words come first, where the
+// pools keep and clear their own links.
 struct NetMessage {
-    void* links[2];  // timer-wheel list
+    NetTimerEntry timer;
     NetPacketBuffer* buffer;  // holds one reference while the message lives; may be null
     uint8_t* data;
     uint32_t hostStamp;
@@ -59,7 +63,14 @@ struct NetMessage {
     uint32_t hostId;
     uint16_t connectionId;
     uint8_t channelId;  // NetEventChannel for connect and disconnect events
+    // What the first transmission wrote into the message header, kept so that a resend
+    // repeats it without touching a buffer that other connections may share.
+    uint8_t channelSequence;
+    uint16_t reliableSequence;
+
+    static NetMessage& FromTimer(NetTimerEntry& entry) { return *reinterpret_cast<NetMessage*>(&entry); }
 };
+static_assert(offsetof(NetMessage, timer) == 0, "the timer entry holds the pool's link words");
 
 class NetPool {
 public:

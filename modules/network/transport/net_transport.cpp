@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_connection.h"
+#include "modules/network/transport/net_discovery.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/udp_socket.h"
 
@@ -58,6 +60,12 @@ NetTransport::~NetTransport()
     for (uint32_t id = 0; id < hostTableSize; ++id) {
         if (hosts[id] != nullptr)
             DestroyHost(hosts[id]);
+    }
+    if (discovery != nullptr) {
+        UdpSocket::Destroy(discovery->socket);
+        if (discovery->packet != nullptr)
+            MemFree(discovery->packet, Label80);
+        DeleteLabelled(discovery, Label80);
     }
     started = false;
 }
@@ -112,7 +120,7 @@ int32_t NetTransport::AddHost(const NetTopology& topology, const char* address, 
         ReportAt(FormatString("A transport holds at most %u hosts", MaxHosts).c_str(), ReportMode::Error);
         return -1;
     }
-    NetHost* host = NetHost::Create(topology, incomingPool, address, port);
+    NetHost* host = NetHost::Create(topology, NetHostPools{incomingPool, messageBufferPool, packetPool}, address, port);
     if (host == nullptr)
         return -1;
     if (extraA != 0 || extraB != 0) {
@@ -252,16 +260,15 @@ bool NetTransport::SyncHosts()
 
 // ---- Messages -------------------------------------------------------------------------------
 
-bool NetTransport::Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
-                        NetError* error)
+namespace {
+
+// The length checks that every send shares.
+bool CheckSendLength(int32_t length, NetError* error)
 {
-    *error = NetError::Ok;
-    if (!CheckHostId(hostId, true)) {
-        *error = NetError::WrongHost;
-        return false;
-    }
-    if (length > MaxSendLength) {
-        ReportAt(FormatString("A message of %d bytes is longer than the largest, %d bytes", length, MaxSendLength).c_str(),
+    if (length > NetTransport::MaxSendLength) {
+        ReportAt(FormatString("A message of %d bytes is longer than the largest, %d bytes", length,
+                              NetTransport::MaxSendLength)
+                     .c_str(),
                  ReportMode::Error);
         *error = NetError::MessageTooLong;
         return false;
@@ -271,10 +278,58 @@ bool NetTransport::Send(int32_t hostId, int32_t connectionId, int32_t channelId,
         *error = NetError::BadMessage;
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool NetTransport::Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
+                        NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, true)) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    if (!CheckSendLength(length, error))
+        return false;
     if (!hosts[hostId]->Send(connectionId, channelId, bytes, length, error))
         return false;
     ++sentMessages;
     return true;
+}
+
+bool NetTransport::PrepareSharedMessage(int32_t hostId, int32_t channelId, const void* bytes, int32_t length,
+                                        NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    if (!CheckSendLength(length, error))
+        return false;
+    return hosts[hostId]->PrepareSharedMessage(channelId, bytes, length, error);
+}
+
+bool NetTransport::SendSharedMessage(int32_t hostId, int32_t connectionId, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    return hosts[hostId]->SendSharedMessage(connectionId, error);
+}
+
+bool NetTransport::ReleaseSharedMessage(int32_t hostId, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    return hosts[hostId]->ReleaseSharedMessage(error);
 }
 
 NetEventKind NetTransport::ReceiveFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId, void* buffer,

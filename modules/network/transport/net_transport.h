@@ -21,6 +21,7 @@
 
 class NetHost;
 struct NetConnection;
+struct NetDiscovery;
 
 class NetTransport {
 public:
@@ -87,12 +88,42 @@ public:
     // ---- Messages ---------------------------------------------------------------------------
     bool Send(int32_t hostId, int32_t connectionId, int32_t channelId, const void* bytes, int32_t length,
               NetError* error);
+    // One payload stored once for several default connections of a host. Prepare: errors 1,
+    // 3, 4 (no buffer), 5 (length 0), 7 (too long), 8 (one is prepared already, or no bytes).
+    // Send: errors 1, 2 (a special slot, or not connected), 4 (no room), 8 (none prepared).
+    // Release: drops the host's hold on it; 8 when none is prepared. While one is prepared,
+    // Send and receives on that host answer 8.
+    bool PrepareSharedMessage(int32_t hostId, int32_t channelId, const void* bytes, int32_t length, NetError* error);
+    bool SendSharedMessage(int32_t hostId, int32_t connectionId, NetError* error);
+    bool ReleaseSharedMessage(int32_t hostId, NetError* error);
     // The next event of any host, starting after the host that delivered the last one. The
     // outs are set for kinds Data, Connect, Disconnect and Discovery.
     NetEventKind Receive(int32_t* hostId, int32_t* connectionId, int32_t* channelId, void* buffer, int32_t bufferSize,
                          int32_t* receivedSize, NetError* error);
     NetEventKind ReceiveFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId, void* buffer,
                                  int32_t bufferSize, int32_t* receivedSize, NetError* error);
+
+    // ---- Broadcast discovery ----------------------------------------------------------------
+    // Announces the host to every broadcast address each interval ms, to the port given.
+    // Errors: 8 (port 0 or 65535 and above, a negative key, version or subversion, no
+    // broadcast address, or a broadcast already running), 1, 7 (payload longer than
+    // maxPacketSize - 49), 4 (no broadcast socket).
+    bool StartDiscovery(int32_t hostId, int32_t port, int32_t key, int32_t version, int32_t subversion,
+                        const void* payload, int32_t length, uint32_t interval, NetError* error);
+    // A running broadcast stops at the worker's next round.
+    void StopDiscovery();
+    bool IsDiscoveryRunning() const;
+    // The key, version and subversion a host's discovery events must carry; error 1.
+    bool SetDiscoveryFilter(int32_t hostId, int32_t key, int32_t version, int32_t subversion, NetError* error);
+    // Of the discovery event the host returned last: the sender's numeric address and its
+    // host's own port, or the payload (received size = its length; error 7 when the buffer
+    // is smaller). Error 8 when the last event was not a discovery event, 1 for a bad host.
+    bool GetDiscoverySender(int32_t hostId, char* text, int32_t textSize, int32_t* port, NetError* error);
+    bool GetDiscoveryPayload(int32_t hostId, void* buffer, int32_t bufferSize, int32_t* receivedSize, NetError* error);
+    // Replaces the machine's broadcast addresses (network order) before discovery first
+    // starts: tests announce to 127.0.0.1 so that nothing leaves the machine.
+    void OverrideBroadcastAddresses(const uint32_t* addresses, int32_t count);
+    const NetDiscovery* Discovery() const { return discovery; }
 
     // ---- State ------------------------------------------------------------------------------
     NetHost* Host(int32_t hostId) const;
@@ -145,4 +176,5 @@ private:
     uint32_t broadcastAddresses[MaxBroadcastAddresses] = {};
     int32_t broadcastCount = MaxBroadcastAddresses;
     uint32_t sentMessages = 0;
+    NetDiscovery* discovery = nullptr;
 };

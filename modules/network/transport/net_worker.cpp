@@ -6,6 +6,7 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "modules/network/transport/net_clock.h"
+#include "modules/network/transport/net_discovery.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/udp_socket.h"
@@ -131,6 +132,15 @@ void NetWorker::Tick()
         WaitStep();
         break;
     }
+    if (NetDiscovery* record = discovery.load(std::memory_order_acquire))
+        NetDiscoveryPacket::Broadcast(*record, broadcastAddresses, broadcastCount, NetNowMs());
+}
+
+void NetWorker::SetDiscoveryTarget(NetDiscovery* record, const uint32_t* addresses, int32_t count)
+{
+    broadcastAddresses = addresses;
+    broadcastCount = count;
+    discovery.store(record, std::memory_order_release);
 }
 
 void NetWorker::TickEngines(uint32_t& budget)

@@ -20,6 +20,7 @@
 
 class NetHost;
 class NetHostEngine;
+struct NetDiscovery;
 
 class NetWorker {
 public:
@@ -44,8 +45,11 @@ public:
     bool PostRequest(NetHost* host) { return requests.Push(host); }
     bool TakeResult(NetHost*& host);
 
-    // One round: the requests, the reactor step of the mode.
+    // One round: the requests, the reactor step of the mode, the discovery broadcast.
     void Tick();
+    // Caller: the discovery record and the broadcast address table (network order) the
+    // worker sends to; the table must outlive the worker's use of it.
+    void SetDiscoveryTarget(NetDiscovery* discovery, const uint32_t* addresses, int32_t count);
 
     uint8_t ReactorMode() const { return reactorMode; }
     bool HasThread() const { return thread.IsRunning(); }
@@ -79,5 +83,9 @@ private:
     uint32_t lastUpdate = 0;
     bool updatedOnce = false;
     double averageTick = 0.0;  // ms
+    // Published by the caller with a release store after the table and count.
+    std::atomic<NetDiscovery*> discovery{nullptr};
+    const uint32_t* broadcastAddresses = nullptr;
+    int32_t broadcastCount = 0;
     uint8_t reactorMode;
 };

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,7 +96,27 @@ bool UdpSocket::EnableBroadcast()
     return setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
 }
 
+namespace {
+
+std::atomic<UdpSendFilter> sendFilter{nullptr};
+std::atomic<void*> sendFilterContext{nullptr};
+
+}  // namespace
+
+void SetUdpSendFilter(UdpSendFilter filter, void* context)
+{
+    sendFilterContext.store(context, std::memory_order_release);
+    sendFilter.store(filter, std::memory_order_release);
+}
+
 int32_t UdpSocket::SendTo(const void* buffer, uint32_t length, const sockaddr* address, uint32_t addressLength)
+{
+    if (UdpSendFilter filter = sendFilter.load(std::memory_order_acquire))
+        return filter(sendFilterContext.load(std::memory_order_acquire), *this, buffer, length, address, addressLength);
+    return SendToSystem(buffer, length, address, addressLength);
+}
+
+int32_t UdpSocket::SendToSystem(const void* buffer, uint32_t length, const sockaddr* address, uint32_t addressLength)
 {
     sendOptions.address = const_cast<sockaddr*>(address);
     sendOptions.addressLength = addressLength;

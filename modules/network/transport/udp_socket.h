@@ -24,6 +24,15 @@ struct UdpSocketOptions {
     uint32_t addressLength = 0;
 };
 
+class UdpSocket;
+
+// A hook in the send path: when set, SendTo hands every datagram to it instead of the system,
+// and the hook sends through UdpSocket::SendToSystem as it sees fit. Tests use it to drop,
+// duplicate or delay datagrams on loopback; set it only while no transport thread runs.
+using UdpSendFilter = int32_t (*)(void* context, UdpSocket& socket, const void* buffer, uint32_t length,
+                                  const sockaddr* address, uint32_t addressLength);
+void SetUdpSendFilter(UdpSendFilter filter, void* context);
+
 class UdpSocket {
 public:
     // Wraps a handle (-1 for none): ownsHandle when it is not -1, options and family 0, and
@@ -38,6 +47,8 @@ public:
 
     bool EnableBroadcast();
     int32_t SendTo(const void* buffer, uint32_t length, const sockaddr* address, uint32_t addressLength);
+    // SendTo past the send filter.
+    int32_t SendToSystem(const void* buffer, uint32_t length, const sockaddr* address, uint32_t addressLength);
     // With options: sendto to the options' address; without: send.
     int32_t Send(const void* buffer, uint32_t length, const UdpSocketOptions* options);
     // Bytes received (with MSG_TRUNC in the receive flags: the datagram's full length), or 0
