@@ -64,7 +64,7 @@ struct ExactBuffer {
 bool IsLifecycleState(int32_t state)
 {
     for (NetSlotState known : {NetSlotState::Free, NetSlotState::Disconnected, NetSlotState::Connecting,
-                               NetSlotState::Connected, NetSlotState::Accepted})
+                               NetSlotState::Connected, NetSlotState::ConnectedReported, NetSlotState::Accepted})
         if (state == static_cast<int32_t>(known))
             return true;
     return false;

@@ -75,6 +75,9 @@ void NetConnection::Reset(const NetConnectionConfig& config, uint32_t now)
     const uint16_t drawn = static_cast<uint16_t>(NetRandom::Shared().Next() | 1u);
     NetPacket::WriteBig16(token, drawn);
     lastReceive = now - InitialSilence;
+    // Clock values are compared wrap-safe, so they start from now, never from 0.
+    nextFlush = now;
+    lastSend = now - config.ackDelay - 1;
     ApplyAckMode(config.ackMode);
 }
 

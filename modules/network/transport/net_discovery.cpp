@@ -44,7 +44,7 @@ void Receive(NetHost& host, NetPacketBuffer& packet)
                  ReportMode::Log);
         return;
     }
-    std::memset(static_cast<void*>(event), 0, sizeof(NetMessage));
+    *event = NetMessage{};
     packet.AddReference();
     event->buffer = &packet;
     event->data = packet.Data() + PayloadOffset;

@@ -17,10 +17,17 @@ uint32_t PoolBlockSize(uint32_t elementSize, uint32_t limit)
     return static_cast<uint32_t>((bytes / BlockPool::BlockGranularity + 1) * BlockPool::BlockGranularity);
 }
 
+// Records hold pointers and atomics: every element starts on a 16-byte boundary, whatever
+// datagram size the configuration gives.
+uint32_t AlignedElementSize(uint32_t elementSize)
+{
+    return (std::max<uint32_t>(elementSize, 2 * sizeof(void*)) + 15u) & ~15u;
+}
+
 }  // namespace
 
 NetPool::NetPool(uint32_t elementSize, uint32_t limit)
-    : blocks(std::max<uint32_t>(elementSize, 2 * sizeof(void*)), PoolBlockSize(elementSize, limit), Label80, 16),
+    : blocks(AlignedElementSize(elementSize), PoolBlockSize(AlignedElementSize(elementSize), limit), Label80, 16),
       freeQueue(0), records(0), limit(limit)
 {
 }

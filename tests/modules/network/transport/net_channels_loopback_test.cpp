@@ -425,11 +425,13 @@ TEST(NetChannelsThreaded, MessagesCrossTheWorkerThreadOnEveryKind)
     while ((received[0] < PerChannel || received[1] < PerChannel || received[2] < PerChannel || !stateSeen) &&
            std::chrono::steady_clock::now() < deadline) {
         for (int32_t channel = 0; channel < 4; ++channel) {
+            NetError sendError = NetError::Ok;
             if (sent[channel] < PerChannel &&
-                transport.Send(a, slot, channel, Numbered(sent[channel], 120).data(), 120, &error))
+                transport.Send(a, slot, channel, Numbered(sent[channel], 120).data(), 120, &sendError))
                 ++sent[channel];
         }
         int32_t host = -1, connection = -1, channel = -1, size = 0;
+        error = NetError::Ok;
         const NetEventKind kind =
             transport.Receive(&host, &connection, &channel, buffer.data(), 4096, &size, &error);
         if (kind != NetEventKind::Data) {

@@ -235,9 +235,10 @@ TEST_F(DataPacketHost, PacketsThatBreakTheLayoutEndTheConnectionWithError5)
         bytes.insert(bytes.end(), test.trailing.begin(), test.trailing.end());
         Feed(bytes);
         const std::vector<Received> events = ReceiveAll();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].kind, NetEventKind::Disconnect);
-        EXPECT_EQ(events[0].error, NetError::BadMessage);
+        // A whole message before the bad bytes was already delivered.
+        ASSERT_EQ(events.size(), test.trailing.empty() ? 1u : 2u);
+        EXPECT_EQ(events.back().kind, NetEventKind::Disconnect);
+        EXPECT_EQ(events.back().error, NetError::BadMessage);
         EXPECT_EQ(host->Slot(1).State(), NetSlotState::Free);
     }
 }

@@ -50,6 +50,7 @@ void PostData(NetTransport& transport, NetHost& host, uint16_t connectionId, uin
     buffer->usedLength = static_cast<uint16_t>(payload.size());
     NetMessage* event = host.AcquireEvent();
     ASSERT_NE(event, nullptr);
+    *event = NetMessage{};
     event->buffer = buffer;
     event->data = buffer->Data();
     event->length = static_cast<uint16_t>(payload.size());
@@ -64,7 +65,7 @@ void PostConnectionEvent(NetHost& host, uint16_t connectionId)
 {
     NetMessage* event = host.AcquireEvent();
     ASSERT_NE(event, nullptr);
-    std::memset(event, 0, sizeof(*event));
+    *event = NetMessage{};
     event->hostStamp = host.hostStamp;
     event->connectionId = connectionId;
     event->channelId = NetEventChannel;
