@@ -50,11 +50,11 @@ bool CombinedRunIsWhole(const uint8_t* run, uint32_t length, uint32_t prefix)
     while (at < length) {
         if (length - at < prefix)
             return false;
-        const uint32_t part = prefix == 1 ? run[at] : ReadBig16(run + at);
+        const uint32_t subLength = prefix == 1 ? run[at] : ReadBig16(run + at);
         at += prefix;
-        if (part > length - at)
+        if (subLength > length - at)
             return false;
-        at += part;
+        at += subLength;
     }
     return true;
 }

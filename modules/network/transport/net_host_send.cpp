@@ -55,8 +55,8 @@ uint32_t NetHost::SplitIntoFragments(const uint8_t* bytes, uint32_t length, uint
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = i * fragmentSize;
-        const uint32_t part = length - offset < fragmentSize ? length - offset : fragmentSize;
-        NetPacketBuffer* buffer = pools.messageBuffers.AcquireCounted(part + headerSize);
+        const uint32_t fragmentLength = length - offset < fragmentSize ? length - offset : fragmentSize;
+        NetPacketBuffer* buffer = pools.messageBuffers.AcquireCounted(fragmentLength + headerSize);
         if (buffer == nullptr) {
             for (uint32_t taken = 0; taken < i; ++taken)
                 out[taken]->Release(NetPoolSide::Owner);
@@ -64,8 +64,8 @@ uint32_t NetHost::SplitIntoFragments(const uint8_t* bytes, uint32_t length, uint
             *error = NetError::MessageTooLong;
             return 0;
         }
-        std::memcpy(buffer->Data() + headerSize, bytes + offset, part);
-        buffer->usedLength = static_cast<uint16_t>(part + headerSize);
+        std::memcpy(buffer->Data() + headerSize, bytes + offset, fragmentLength);
+        buffer->usedLength = static_cast<uint16_t>(fragmentLength + headerSize);
         out[i] = buffer;
     }
     return count;
