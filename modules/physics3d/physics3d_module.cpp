@@ -12,6 +12,7 @@
 #include "modules/physics3d/twist_swing_joint_3d.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/collider.h"
+#include "modules/physics3d/physics3d_module_services.h"
 #include "modules/physics3d/physics_constants.h"
 #include "modules/physics3d/physics_filter_shader.h"
 #include "modules/physics3d/physics_manager.h"
@@ -132,10 +133,12 @@ void StartUp()
     hooks.FillHook(FrameHookSlot::Physics3DPreStep, &PreStepHook, HookFiller);
     GlobalCallbacks::Get().Register<GlobalList::SceneObjectsDestroyed>(&OnSceneEvent);
     CreatePhysicsQueryInterface();
+    CreateModuleServices();
 }
 
 void ShutDown()
 {
+    DestroyModuleServices();
     DestroyPhysicsQueryInterface();
     FrameHookTable::Get().ClearHooksOf(HookFiller);
     GlobalCallbacks::Get().Unregister<GlobalList::SceneObjectsDestroyed>(&OnSceneEvent);

@@ -124,6 +124,8 @@ bool RaycastGeometryAt(const Geometry& geometry, const btTransform& frame, const
         found = RayCapsule(localOrigin, localDirection, geometry.radius, geometry.halfHeight, local);
         break;
     case GeometryKind::Box: found = RayBox(localOrigin, localDirection, geometry.halfExtents, local); break;
+    case GeometryKind::ConvexMesh:
+    case GeometryKind::TriangleMesh: return RaycastMesh(geometry, frame, origin, direction, maxDistance, hit);
     case GeometryKind::HeightField: {
         // A surface: Bullet's own ray test of the terrain, on a shape made for this one ray.
         btCollisionShape* terrain = MakeHeightFieldShape(geometry);

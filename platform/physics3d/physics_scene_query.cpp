@@ -42,7 +42,10 @@ public:
         case GeometryKind::Sphere: shape = &sphere; break;
         case GeometryKind::Capsule: shape = &capsule; break;
         case GeometryKind::Box: shape = &box; break;
-        // A query geometry is convex: a height field asks as a sphere of its radius.
+        // A query geometry is a primitive: a mesh or a height field asks as a sphere of its
+        // radius.
+        case GeometryKind::ConvexMesh:
+        case GeometryKind::TriangleMesh:
         case GeometryKind::HeightField: break;
         }
     }

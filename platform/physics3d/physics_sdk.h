@@ -56,11 +56,15 @@ enum class GeometryKind : int32_t {
     Sphere = 0,
     Capsule = 2,  // along the shape's local x axis
     Box = 3,
+    ConvexMesh = 4,
+    TriangleMesh = 5,
     HeightField = 6,
 };
 
 struct Physics;
 struct HeightField;
+struct ConvexMesh;
+struct TriangleMesh;
 
 struct Geometry {
     GeometryKind kind = GeometryKind::Sphere;
@@ -73,6 +77,11 @@ struct Geometry {
     float heightScale = 1.0f;
     float rowScale = 1.0f;
     float columnScale = 1.0f;
+    // Convex and triangle meshes: the cooked mesh and the scale it is seen under, along the
+    // shape's axes (a negative factor mirrors it).
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    Vec3 meshScale{1.0f, 1.0f, 1.0f};
 };
 
 // ---- Height fields -----------------------------------------------------------------------------
@@ -210,6 +219,77 @@ Cooking* CreateCooking(Foundation* foundation, const CookingParameters& paramete
 void ReleaseCooking(Cooking* cooking);
 CookingParameters GetCookingParameters(const Cooking* cooking);
 void SetCookingParameters(Cooking* cooking, const CookingParameters& parameters);
+
+// The streams cooking writes to and mesh creation reads from. Write appends n bytes and
+// answers how many it took; Read copies at most n bytes and answers how many it gave.
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+    virtual uint32_t Write(const void* bytes, uint32_t n) = 0;
+};
+class InputStream {
+public:
+    virtual ~InputStream() = default;
+    virtual uint32_t Read(void* destination, uint32_t n) = 0;
+};
+
+// Convex description flags: compute the hull (always done here), and inflate it by the
+// cooking parameters' inflation.
+constexpr uint32_t ConvexComputeHull = 4;
+constexpr uint32_t ConvexInflate = 8;
+// The most vertices a cooked hull keeps.
+constexpr uint32_t ConvexVertexLimitMost = 256;
+struct ConvexMeshDescription {
+    const void* points = nullptr;
+    uint32_t pointStride = 12;
+    uint32_t pointCount = 0;
+    uint32_t flags = ConvexComputeHull;
+    uint32_t vertexLimit = ConvexVertexLimitMost;
+};
+
+// Triangle description flags: the winding is reversed, the indices are 16-bit.
+constexpr uint32_t TriangleFlipNormals = 1;
+constexpr uint32_t TriangleSixteenBitIndices = 2;
+struct TriangleMeshDescription {
+    const void* points = nullptr;
+    uint32_t pointStride = 12;
+    uint32_t pointCount = 0;
+    const void* triangles = nullptr;  // three indices each, 16-bit with TriangleSixteenBitIndices
+    uint32_t triangleStride = 6;
+    uint32_t triangleCount = 0;
+    uint32_t flags = TriangleSixteenBitIndices;
+};
+
+// The cooked form is the layer's own, the same on every platform: a header {magic, version,
+// kind, flags, vertex count, index count, remap count, hull count} of little-endian 32-bit
+// words, then the vertices (three floats each), the 16-bit indices, the remap (per cooked
+// triangle, the source triangle it came from) and the hull vertices (three floats each).
+// Convex meshes keep their hull (Bullet's convex hull computer, at most the vertex limit);
+// triangle meshes keep their non-degenerate triangles. No Bullet structure is stored.
+constexpr uint32_t CookedMeshMagic = 0x4853454Du;  // "MESH"
+constexpr uint32_t CookedMeshVersion = 1;
+constexpr uint32_t CookedMeshHeaderBytes = 32;
+// False when the description has no usable geometry (the convex form: fewer than four points
+// off one plane); nothing is written then.
+bool CookConvexMesh(Cooking* cooking, const ConvexMeshDescription& description, OutputStream& stream);
+bool CookTriangleMesh(Cooking* cooking, const TriangleMeshDescription& description, OutputStream& stream);
+
+// Meshes rebuilt from cooked bytes, read whole from the stream. The reader checks the magic,
+// the version, the kind and every count against the bytes and every index against the vertex
+// count; a bad stream gives null and one invalid-operation error through the foundation.
+// Shapes keep the mesh they were made with until they go, even after its release.
+ConvexMesh* CreateConvexMesh(Physics* physics, InputStream& stream);
+TriangleMesh* CreateTriangleMesh(Physics* physics, InputStream& stream);
+void ReleaseConvexMesh(ConvexMesh* mesh);
+void ReleaseTriangleMesh(TriangleMesh* mesh);
+int32_t GetConvexVertexCount(const ConvexMesh* mesh);
+// The hull's volume at scale 1.
+float GetConvexVolume(const ConvexMesh* mesh);
+int32_t GetTriangleCount(const TriangleMesh* mesh);
+// The source triangle of cooked triangle t, -1 outside the mesh.
+int32_t GetTriangleSource(const TriangleMesh* mesh, int32_t t);
+// How many meshes of each kind live (made and not yet freed), for tests.
+int32_t GetLiveMeshCount();
 
 // ---- Materials ---------------------------------------------------------------------------------
 

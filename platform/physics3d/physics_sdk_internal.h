@@ -260,6 +260,15 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffs
 // The Bullet shape of a height-field geometry (its terrain inside, placed so that the first
 // sample lies at the origin), holding the height field until it goes.
 btCollisionShape* MakeHeightFieldShape(const Geometry& geometry);
+// The Bullet shape of a convex or triangle mesh geometry, holding its mesh until it goes; null
+// without a mesh.
+btCollisionShape* MakeMeshShape(const Geometry& geometry, float contactOffset);
+// A convex mesh's volume under its scale; 0 for triangle meshes.
+float MeshVolume(const Geometry& geometry);
+// The exact ray test of one mesh geometry: the hull clipped by its planes, or the nearest
+// triangle on either face (its face index the source triangle, with barycentric u and v).
+bool RaycastMesh(const Geometry& geometry, const btTransform& frame, const btVector3& origin,
+                 const btVector3& direction, float maxDistance, RaycastHit& hit);
 // Whether GJK says the two convex shapes touch or overlap.
 bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
 // Queries of one height-field shape at its frame (the shape's Bullet collision shape).

@@ -22,6 +22,8 @@ float Volume(const Geometry& geometry)
     case GeometryKind::Capsule: return Pi * r * r * (2.0f * geometry.halfHeight) + 4.0f / 3.0f * Pi * r * r * r;
     case GeometryKind::Box:
         return 8.0f * geometry.halfExtents.x * geometry.halfExtents.y * geometry.halfExtents.z;
+    case GeometryKind::ConvexMesh:
+    case GeometryKind::TriangleMesh: return MeshVolume(geometry);
     case GeometryKind::HeightField: return 0.0f;
     }
     return 0.0f;
@@ -85,6 +87,8 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffs
     case GeometryKind::Sphere: shape = new btSphereShape(geometry.radius); break;
     case GeometryKind::Capsule: shape = new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight); break;
     case GeometryKind::Box: shape = new btBoxShape(ToBullet(geometry.halfExtents)); break;
+    case GeometryKind::ConvexMesh:
+    case GeometryKind::TriangleMesh: shape = MakeMeshShape(geometry, contactOffset); break;
     case GeometryKind::HeightField: shape = MakeHeightFieldShape(geometry); break;
     }
     if (shape == nullptr)
