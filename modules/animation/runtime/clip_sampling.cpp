@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -205,14 +206,19 @@ float ClipTime(float a, float startTime, float stopTime, float cycleOffset, bool
 {
     float f;
     if (loop) {
-        const float x = a + cycleOffset;
-        const float whole = std::trunc(x);
-        f = x - whole;
-        loopCount = TruncatedIndex(whole);
+        // In double, so that the sum keeps the fraction a float sum would round away; a NaN
+        // time counts as 0, and beyond the saturated cycle count no fraction is left.
+        double x = double(a) + double(cycleOffset);
+        if (!(x == x))
+            x = 0.0;
+        x = std::clamp(x, -double(IndexLimit), double(IndexLimit));
+        const double whole = std::trunc(x);
+        f = float(x - whole);
+        loopCount = TruncatedIndex(float(whole));
         if (wrap)
             f += 1.0f;
     } else {
-        f = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+        f = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : (a == a ? a : 0.0f));
         loopCount = 0;
     }
     if (std::signbit(direction))

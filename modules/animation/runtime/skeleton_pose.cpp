@@ -1,12 +1,13 @@
 #include "modules/animation/runtime/skeleton_pose.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "modules/animation/runtime/quaternion_lanes.h"
+#include "modules/animation/runtime/rotation_lanes.h"
 #include "serialize/blob/blob_allocation.h"
 
 using BlobFields::Float3Slot;
@@ -14,54 +15,17 @@ using BlobFields::Float4Slot;
 
 namespace {
 
-// Below this magnitude a scale lane has no usable reciprocal and divides by 1 instead.
-constexpr float ReciprocalScaleThreshold = 1e-6f;
+using RotationLanes::Compose;
+using RotationLanes::InverseCompose;
 
-using QuaternionLanes::Conjugate;
-using QuaternionLanes::Multiply;
-
-Float3Slot Rotate(const Float4Slot& q, const Float3Slot& v)
+TrsTransform Composed(const TrsTransform& parent, const TrsTransform& local)
 {
-    // v + 2w (u x v) + 2 u x (u x v), u the vector part.
-    const float tx = 2.0f * (q.y * v.z - q.z * v.y);
-    const float ty = 2.0f * (q.z * v.x - q.x * v.z);
-    const float tz = 2.0f * (q.x * v.y - q.y * v.x);
-    return Float3Slot{v.x + q.w * tx + (q.y * tz - q.z * ty), v.y + q.w * ty + (q.z * tx - q.x * tz),
-                      v.z + q.w * tz + (q.x * ty - q.y * tx), 0.0f};
+    return RotationLanes::Store(Compose(RotationLanes::Load(parent), RotationLanes::Load(local)));
 }
 
-float SafeReciprocal(float value) { return std::fabs(value) < ReciprocalScaleThreshold ? 1.0f : 1.0f / value; }
-
-// parent * local.
-TrsTransform Compose(const TrsTransform& parent, const TrsTransform& local)
-{
-    TrsTransform out;
-    const Float3Slot scaled{parent.scale.x * local.position.x, parent.scale.y * local.position.y,
-                            parent.scale.z * local.position.z, 0.0f};
-    const Float3Slot rotated = Rotate(parent.rotation, scaled);
-    out.position = Float3Slot{parent.position.x + rotated.x, parent.position.y + rotated.y,
-                              parent.position.z + rotated.z, 0.0f};
-    out.rotation = Multiply(parent.rotation, local.rotation);
-    out.scale = Float3Slot{parent.scale.x * local.scale.x, parent.scale.y * local.scale.y,
-                           parent.scale.z * local.scale.z, 0.0f};
-    return out;
-}
-
-// inverse(parent) * global.
 TrsTransform Relative(const TrsTransform& parent, const TrsTransform& global)
 {
-    TrsTransform out;
-    const Float4Slot inverse = Conjugate(parent.rotation);
-    const Float3Slot offset{global.position.x - parent.position.x, global.position.y - parent.position.y,
-                            global.position.z - parent.position.z, 0.0f};
-    const Float3Slot rotated = Rotate(inverse, offset);
-    const float rx = SafeReciprocal(parent.scale.x);
-    const float ry = SafeReciprocal(parent.scale.y);
-    const float rz = SafeReciprocal(parent.scale.z);
-    out.position = Float3Slot{rotated.x * rx, rotated.y * ry, rotated.z * rz, 0.0f};
-    out.rotation = Multiply(inverse, global.rotation);
-    out.scale = Float3Slot{global.scale.x * rx, global.scale.y * ry, global.scale.z * rz, 0.0f};
-    return out;
+    return RotationLanes::Store(InverseCompose(RotationLanes::Load(parent), RotationLanes::Load(global)));
 }
 
 // The parent of a node, or -1 for a root and for a parent index that names no earlier node:
@@ -70,6 +34,22 @@ int32_t ParentOf(const Skeleton& skeleton, int32_t node)
 {
     const int32_t parent = skeleton.nodes[static_cast<uint32_t>(node)].parentIndex;
     return parent >= 0 && parent < node ? parent : -1;
+}
+
+// Debug builds check the order the whole-pose loops rely on; the rig reader refuses skeletons
+// that break it, so release builds only keep the bounds (ParentOf).
+void AssertParentsFirst(const Skeleton& skeleton, uint32_t count)
+{
+#ifndef NDEBUG
+    for (uint32_t node = 0; node < count; ++node) {
+        const int32_t parent = skeleton.nodes[node].parentIndex;
+        assert(parent < static_cast<int32_t>(node) && "skeleton nodes must list parents first");
+        (void)parent;
+    }
+#else
+    (void)skeleton;
+    (void)count;
+#endif
 }
 
 // Whether node names a transform of every pose and a node of the skeleton.
@@ -159,9 +139,10 @@ void SkeletonPose::CopyById(const Skeleton& skeletonA, const SkeletonPose& poseA
 void SkeletonPose::LocalToGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
     const uint32_t count = std::min({skeleton.NodeCount(), local.Count(), global.Count()});
+    AssertParentsFirst(skeleton, count);
     for (uint32_t node = 0; node < count; ++node) {
         const int32_t parent = ParentOf(skeleton, static_cast<int32_t>(node));
-        global[node] = parent < 0 ? local[node] : Compose(global[static_cast<uint32_t>(parent)], local[node]);
+        global[node] = parent < 0 ? local[node] : Composed(global[static_cast<uint32_t>(parent)], local[node]);
     }
 }
 
@@ -191,7 +172,7 @@ void SkeletonPose::NodeLocalToGlobal(const Skeleton& skeleton, const SkeletonPos
     for (uint32_t index = length; index-- > 0;) {
         const uint32_t slot = static_cast<uint32_t>(chain[index]);
         const int32_t parent = ParentOf(skeleton, chain[index]);
-        destination[slot] = parent < 0 ? source[slot] : Compose(destination[static_cast<uint32_t>(parent)], source[slot]);
+        destination[slot] = parent < 0 ? source[slot] : Composed(destination[static_cast<uint32_t>(parent)], source[slot]);
     }
 }
 
@@ -274,4 +255,153 @@ int32_t FindIdInOffsetArray(const uint32_t* ids, uint32_t count, uint32_t id)
 int32_t FindIdInOffsetArray(const BlobArray<uint32_t>& ids, uint32_t id)
 {
     return FindIdInOffsetArray(ids.Data(), ids.Size(), id);
+}
+
+namespace {
+
+__m128 RotationOf(const TrsTransform& t) { return RotationLanes::Load(t.rotation); }
+void StoreRotation(TrsTransform& t, __m128 q) { _mm_store_ps(&t.rotation.x, q); }
+
+}  // namespace
+
+void SkeletonPose::NodeLocalToGlobalRotation(const Skeleton& skeleton, const SkeletonPose& source,
+                                             SkeletonPose& destination, int32_t node, int32_t stopNode)
+{
+    if (!NodeInRange(skeleton, source, destination, node))
+        return;
+    const int32_t parent = ParentOf(skeleton, node);
+    const uint32_t slot = static_cast<uint32_t>(node);
+    if (parent < 0) {
+        destination[slot].rotation = source[slot].rotation;
+        return;
+    }
+    if (node != stopNode)
+        NodeLocalToGlobalRotation(skeleton, source, destination, parent, stopNode);
+    StoreRotation(destination[slot], RotationLanes::Normalise(RotationLanes::Multiply(
+                                         RotationOf(destination[static_cast<uint32_t>(parent)]), RotationOf(source[slot]))));
+}
+
+void SkeletonPose::NodeGlobalToLocalRotation(const Skeleton& skeleton, const SkeletonPose& source,
+                                             SkeletonPose& destination, int32_t node, int32_t stopNode)
+{
+    for (int32_t at = node; NodeInRange(skeleton, source, destination, at); at = ParentOf(skeleton, at)) {
+        const int32_t parent = ParentOf(skeleton, at);
+        const uint32_t slot = static_cast<uint32_t>(at);
+        if (parent < 0) {
+            destination[slot].rotation = source[slot].rotation;
+            break;
+        }
+        StoreRotation(destination[slot],
+                      RotationLanes::Normalise(RotationLanes::Multiply(
+                          RotationLanes::Conjugate(RotationOf(source[static_cast<uint32_t>(parent)])), RotationOf(source[slot]))));
+        if (at == stopNode)
+            break;
+    }
+}
+
+void SkeletonPose::GlobalToLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
+{
+    const uint32_t count = std::min({skeleton.NodeCount(), local.Count(), global.Count()});
+    AssertParentsFirst(skeleton, count);
+    for (uint32_t node = 1; node < count; ++node) {
+        const int32_t parent = ParentOf(skeleton, static_cast<int32_t>(node));
+        local[node] = parent < 0 ? global[node] : Relative(global[static_cast<uint32_t>(parent)], global[node]);
+    }
+    if (count > 0)
+        local[0] = global[0];
+}
+
+void SkeletonPose::GlobalToLocalRotations(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
+{
+    const uint32_t count = std::min({skeleton.NodeCount(), local.Count(), global.Count()});
+    AssertParentsFirst(skeleton, count);
+    for (uint32_t node = count; node-- > 1;) {
+        const int32_t parent = ParentOf(skeleton, static_cast<int32_t>(node));
+        if (parent < 0) {
+            local[node].rotation = global[node].rotation;
+            continue;
+        }
+        StoreRotation(local[node], RotationLanes::Normalise(RotationLanes::Multiply(
+                                       RotationLanes::Conjugate(RotationOf(global[static_cast<uint32_t>(parent)])),
+                                       RotationOf(global[node]))));
+    }
+    if (count > 0)
+        local[0].rotation = global[0].rotation;
+}
+
+Float4Slot SkeletonPose::NodeGlobalRotation(const Skeleton& skeleton, const SkeletonPose& local, int32_t node)
+{
+    if (!NodeInRange(skeleton, local, local, node))
+        return Float4Slot{0.0f, 0.0f, 0.0f, 1.0f};
+    Float4Slot q = local[static_cast<uint32_t>(node)].rotation;
+    for (int32_t at = ParentOf(skeleton, node); at >= 0; at = ParentOf(skeleton, at)) {
+        const TrsTransform& ancestor = local[static_cast<uint32_t>(at)];
+        const bool nx = std::signbit(ancestor.scale.x);
+        const bool ny = std::signbit(ancestor.scale.y);
+        const bool nz = std::signbit(ancestor.scale.z);
+        // A reflection on one axis reverses the turn about each of the other two.
+        if (ny != nz)
+            q.x = -q.x;
+        if (nx != nz)
+            q.y = -q.y;
+        if (nx != ny)
+            q.z = -q.z;
+        q = RotationLanes::Store(RotationLanes::Multiply(RotationOf(ancestor), RotationLanes::Load(q)));
+    }
+    return q;
+}
+
+void SkeletonPose::ToMatrices(const SkeletonPose& pose, MatrixPose& matrices)
+{
+    const uint32_t count = std::min(pose.Count(), matrices.matrices.Size());
+    for (uint32_t index = 0; index < count; ++index) {
+        const TrsTransform& t = pose[index];
+        const float x = t.rotation.x, y = t.rotation.y, z = t.rotation.z, w = t.rotation.w;
+        const float columns[3][3] = {
+            {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)},
+            {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x)},
+            {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y)},
+        };
+        const float scale[3] = {t.scale.x, t.scale.y, t.scale.z};
+        float* m = matrices.matrices[index].m;
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row)
+                m[column * 4 + row] = scale[column] * columns[column][row];
+            m[column * 4 + 3] = 0.0f;
+        }
+        m[12] = t.position.x;
+        m[13] = t.position.y;
+        m[14] = t.position.z;
+        m[15] = t.position.w;
+    }
+}
+
+void MatrixPose::LocalToGlobal(const Skeleton& skeleton, const MatrixPose& local, MatrixPose& global)
+{
+    const uint32_t count = std::min({skeleton.NodeCount(), local.matrices.Size(), global.matrices.Size()});
+    AssertParentsFirst(skeleton, count);
+    for (uint32_t node = 0; node < count; ++node) {
+        const int32_t parent = ParentOf(skeleton, static_cast<int32_t>(node));
+        if (parent < 0) {
+            global.matrices[node] = local.matrices[node];
+            continue;
+        }
+        const __m128 p0 = _mm_load_ps(global.matrices[static_cast<uint32_t>(parent)].m);
+        const __m128 p1 = _mm_load_ps(global.matrices[static_cast<uint32_t>(parent)].m + 4);
+        const __m128 p2 = _mm_load_ps(global.matrices[static_cast<uint32_t>(parent)].m + 8);
+        const __m128 p3 = _mm_load_ps(global.matrices[static_cast<uint32_t>(parent)].m + 12);
+        const float* l = local.matrices[node].m;
+        __m128 out[4];
+        for (int column = 0; column < 4; ++column) {
+            const float* c = l + column * 4;
+            __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, _mm_set1_ps(c[0])), _mm_mul_ps(p1, _mm_set1_ps(c[1]))),
+                                    _mm_mul_ps(p2, _mm_set1_ps(c[2])));
+            if (column == 3)
+                sum = _mm_add_ps(sum, p3);
+            out[column] = sum;
+        }
+        float* g = global.matrices[node].m;
+        for (int column = 0; column < 4; ++column)
+            _mm_store_ps(g + column * 4, out[column]);
+    }
 }

@@ -132,6 +132,8 @@ struct Skeleton {
 };
 static_assert(sizeof(Skeleton) == 20);
 
+struct MatrixPose;
+
 struct SkeletonPose {
     BlobArray<TrsTransform> transforms;
 
@@ -170,6 +172,25 @@ struct SkeletonPose {
     // global. The two poses may be one.
     static void NodeTransformLoop(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
                                   int32_t node, int32_t stopNode);
+    // The rotation-only forms of the two single-node walks: each product normalised, a root's
+    // rotation copied, positions and scales untouched.
+    static void NodeLocalToGlobalRotation(const Skeleton& skeleton, const SkeletonPose& source,
+                                          SkeletonPose& destination, int32_t node, int32_t stopNode);
+    static void NodeGlobalToLocalRotation(const Skeleton& skeleton, const SkeletonPose& source,
+                                          SkeletonPose& destination, int32_t node, int32_t stopNode);
+    // Every node but the root local to its parent's global, then local[0] = global[0]. The
+    // poses must differ: a parent's global is read after its child is written.
+    static void GlobalToLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
+    // Rotations only, from the last node down, so that global and local may be one pose.
+    static void GlobalToLocalRotations(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
+    // The node's rotation in skeleton space from a local pose, where an ancestor whose scale
+    // mirrors (an odd count of negative lanes on two axes) flips the rotation's components on
+    // the other axes before its own rotation applies. Not normalised.
+    static BlobFields::Float4Slot NodeGlobalRotation(const Skeleton& skeleton, const SkeletonPose& local,
+                                                     int32_t node);
+    // The first min(pose, matrices) transforms as column matrices: the rotation's axes scaled
+    // by the scale lanes, then the position as stored.
+    static void ToMatrices(const SkeletonPose& pose, MatrixPose& matrices);
     // destination[map[i]] = source[i] for i below count; entries outside the destination are
     // skipped.
     static void ScatterByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count,
@@ -187,6 +208,9 @@ struct MatrixPose {
 
     // One identity matrix per node; null when refused.
     static MatrixPose* Create(const Skeleton& skeleton, BlobAllocator& allocator);
+    // global[0] = local[0], then each node its parent's global times its local (affine: the
+    // local fourth row is not read). May run in place.
+    static void LocalToGlobal(const Skeleton& skeleton, const MatrixPose& local, MatrixPose& global);
 };
 
 // out[i] = the first node of B with A's id of node i, or -1. out holds A's node count.

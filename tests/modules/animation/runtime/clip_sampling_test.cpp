@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
@@ -52,6 +53,17 @@ TEST(ClipTimeTest, MapsNormalisedTimeByLoopClampAndDirection)
     // Times beyond any whole number of cycles saturate instead of overflowing the count.
     ClipTime(1.0e30f, start, stop, 0.0f, true, 1.0f, fraction, loops, false);
     EXPECT_GT(loops, 0);
+    // NaN reads as 0 and infinities saturate: the fraction stays a number.
+    for (float a : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+        for (bool loop : {true, false}) {
+            const float time = ClipTime(a, start, stop, 0.0f, loop, 1.0f, fraction, loops, false);
+            EXPECT_FALSE(std::isnan(time)) << a << " " << loop;
+            EXPECT_GE(fraction, 0.0f);
+            EXPECT_LE(fraction, 1.0f);
+        }
+    }
+    EXPECT_EQ(ClipTime(std::nanf(""), start, stop, 0.0f, true, 1.0f, fraction, loops, false), start);
+    EXPECT_EQ(loops, 0);
 }
 
 // Three streamed curves with keys at different times (curve 2 starts late), two dense curves
