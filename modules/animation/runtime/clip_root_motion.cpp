@@ -244,11 +244,11 @@ void HumanoidPose::EvaluateClip(const ClipRuntimeDefinition& definition, const C
     FromClipValues(definition, values, ClipData::CurveCount(definition), pose);
     if (FlagSet(definition, Loop) && FlagSet(definition, LoopBlend)) {
         HumanoidPose mismatch = definition.humanoidPose;
-        HumanoidPoseScale(mismatch, definition.humanoidPose, fraction);
-        HumanoidPoseAdd(pose, pose, mismatch);
+        HumanoidPose::Weight(mismatch, definition.humanoidPose, fraction);
+        HumanoidPose::Add(pose, pose, mismatch);
     }
-    if (FlagSet(definition, Mirror) != playback.mirror)
-        HumanoidPoseMirror(pose, pose);
+    if (FlagSet(definition, Flag::Mirror) != playback.mirror)
+        HumanoidPose::Mirror(pose, pose);
     pose.root = record.deltaTransform;
     const Transform root = Load(pose.root);
     for (HumanoidGoal& goal : pose.goals)

@@ -195,6 +195,28 @@ struct HumanoidPose {
     // FoldRatioB.
     static void FoldMissingBoneDof(const HumanoidDescription& description, HumanoidPose& pose);
 
+    // Arithmetic of the blending layers (humanoid_pose_arithmetic.cpp). Fields an operation
+    // does not name keep the output's previous contents; the output may be an input.
+    // Root and goal transforms a then b (rotations not normalised), body, finger and
+    // translation DoF added.
+    static void Add(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b);
+    // What turns b into a: root and goal positions and rotations relative to b's (scales one),
+    // the DoF a - b.
+    static void Subtract(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b);
+    // Root and goal positions times w, rotations normalise(w x, w y, w z, w), scales one, body,
+    // finger and translation DoF times w.
+    static void Weight(HumanoidPose& out, const HumanoidPose& pose, float w);
+    // sum += w pose on the DoF and the root and goal positions (x, y, z) and rotations, each
+    // rotation taken with the sign that agrees with the sum; scales and fourth lanes kept.
+    static void Accumulate(HumanoidPose& sum, const HumanoidPose& pose, float w);
+    // The masked parts toward pose by w (rotations aligned and normalised); w <= 0 changes
+    // nothing, w >= 1 copies.
+    static void BlendMasked(HumanoidPose& inOut, const HumanoidPose& pose, float w, const HumanoidPartMask& mask);
+    // pose weighted by w applied on top of the masked parts; w <= 0 changes nothing.
+    static void AddMasked(HumanoidPose& inOut, const HumanoidPose& pose, float w, const HumanoidPartMask& mask);
+    // The pose reflected left to right; goal weights, hints and hand transforms stay in place.
+    static void Mirror(HumanoidPose& out, const HumanoidPose& pose);
+
     // A humanoid clip's pose (clip_root_motion.cpp). From the count sampled values: root from
     // curve group 7, goals from 14 + 7k (positions and rotations), the DoF from their curves.
     static void FromClipValues(const ClipRuntimeDefinition& definition, const float* values, uint32_t count,

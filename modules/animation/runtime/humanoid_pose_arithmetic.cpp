@@ -38,7 +38,7 @@ Transform Reflected(const TrsTransform& t)
 
 }  // namespace
 
-void HumanoidPoseAdd(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b)
+void HumanoidPose::Add(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b)
 {
     StoreTransform(out.root, Compose(Load(a.root), Load(b.root)));
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
@@ -53,7 +53,7 @@ void HumanoidPoseAdd(HumanoidPose& out, const HumanoidPose& a, const HumanoidPos
         _mm_store_ps(&out.translationDof[k].x, _mm_add_ps(Load(a.translationDof[k]), Load(b.translationDof[k])));
 }
 
-void HumanoidPoseScale(HumanoidPose& out, const HumanoidPose& pose, float w)
+void HumanoidPose::Weight(HumanoidPose& out, const HumanoidPose& pose, float w)
 {
     const __m128 weight = _mm_set1_ps(w);
     StoreTransform(out.root, Weighted(pose.root, weight));
@@ -69,7 +69,152 @@ void HumanoidPoseScale(HumanoidPose& out, const HumanoidPose& pose, float w)
         _mm_store_ps(&out.translationDof[k].x, _mm_mul_ps(Load(pose.translationDof[k]), weight));
 }
 
-void HumanoidPoseMirror(HumanoidPose& out, const HumanoidPose& pose)
+void HumanoidPose::Subtract(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b)
+{
+    const auto difference = [](const TrsTransform& from, const TrsTransform& to) {
+        const __m128 inverse = Conjugate(Load(from.rotation));
+        return Transform{Rotate(inverse, _mm_sub_ps(Load(to.position), Load(from.position))),
+                         Multiply(inverse, Load(to.rotation)), _mm_set1_ps(1.0f)};
+    };
+    StoreTransform(out.root, difference(b.root, a.root));
+    for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
+        StoreTransform(out.goals[goal].transform, difference(b.goals[goal].transform, a.goals[goal].transform));
+    for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
+        out.bodyDof[dof] = a.bodyDof[dof] - b.bodyDof[dof];
+    for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
+        out.firstHandPose.dof[dof] = a.firstHandPose.dof[dof] - b.firstHandPose.dof[dof];
+        out.secondHandPose.dof[dof] = a.secondHandPose.dof[dof] - b.secondHandPose.dof[dof];
+    }
+    for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
+        _mm_store_ps(&out.translationDof[k].x, _mm_sub_ps(Load(a.translationDof[k]), Load(b.translationDof[k])));
+}
+
+namespace {
+
+void AccumulateTransform(TrsTransform& sum, const TrsTransform& t, __m128 w)
+{
+    const __m128 position = Load(sum.position);
+    _mm_store_ps(&sum.position.x, WithW(_mm_add_ps(position, _mm_mul_ps(Load(t.position), w)), position));
+    const __m128 rotation = Load(sum.rotation);
+    _mm_store_ps(&sum.rotation.x,
+                 _mm_add_ps(rotation, _mm_mul_ps(QuaternionLanes::Aligned(Load(t.rotation), rotation), w)));
+}
+
+// The xyz lanes of v + a w, lane w of v kept.
+__m128 AddScaledXyz(__m128 v, __m128 a, __m128 w) { return WithW(_mm_add_ps(v, _mm_mul_ps(a, w)), v); }
+
+Transform Lerped(const TrsTransform& from, const TrsTransform& to, __m128 w)
+{
+    const __m128 p = Load(from.position);
+    const __m128 s = Load(from.scale);
+    const __m128 q = Load(from.rotation);
+    const __m128 target = QuaternionLanes::Aligned(Load(to.rotation), q);
+    return Transform{_mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(Load(to.position), p), w)),
+                     Normalise(_mm_add_ps(q, _mm_mul_ps(_mm_sub_ps(target, q), w))),
+                     _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(Load(to.scale), s), w))};
+}
+
+Transform AddedWeighted(const TrsTransform& base, const TrsTransform& t, __m128 w)
+{
+    const Transform b = Load(base);
+    const __m128 rotation = Load(t.rotation);
+    return Transform{_mm_add_ps(b.position, Rotate(b.rotation, _mm_mul_ps(b.scale, _mm_mul_ps(Load(t.position), w)))),
+                     Multiply(b.rotation, Normalise(WithW(_mm_mul_ps(rotation, w), rotation))), b.scale};
+}
+
+bool Masked(const HumanoidPartMask& mask, uint32_t bit) { return HumanoidPartMask::TestBit(mask, bit); }
+
+}  // namespace
+
+void HumanoidPose::Accumulate(HumanoidPose& sum, const HumanoidPose& pose, float w)
+{
+    const __m128 weight = _mm_set1_ps(w);
+    for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
+        sum.bodyDof[dof] += w * pose.bodyDof[dof];
+    for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
+        sum.firstHandPose.dof[dof] += w * pose.firstHandPose.dof[dof];
+        sum.secondHandPose.dof[dof] += w * pose.secondHandPose.dof[dof];
+    }
+    AccumulateTransform(sum.root, pose.root, weight);
+    for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
+        AccumulateTransform(sum.goals[goal].transform, pose.goals[goal].transform, weight);
+    for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
+        _mm_store_ps(&sum.translationDof[k].x, AddScaledXyz(Load(sum.translationDof[k]), Load(pose.translationDof[k]), weight));
+}
+
+void HumanoidPose::BlendMasked(HumanoidPose& inOut, const HumanoidPose& pose, float w, const HumanoidPartMask& mask)
+{
+    if (!(w > 0.0f))
+        return;
+    const bool copy = w >= 1.0f;
+    const __m128 weight = _mm_set1_ps(w);
+    const auto value = [&](float& v, float a) { v = copy ? a : a * w + v * (1.0f - w); };
+    const auto transform = [&](TrsTransform& v, const TrsTransform& a) {
+        if (copy)
+            v = a;
+        else
+            StoreTransform(v, Lerped(v, a, weight));
+    };
+    if (Masked(mask, HumanoidPartMask::RootBit))
+        transform(inOut.root, pose.root);
+    for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof) {
+        if (Masked(mask, HumanoidPartMask::FirstBodyDofBit + uint32_t(dof)))
+            value(inOut.bodyDof[dof], pose.bodyDof[dof]);
+    }
+    for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
+        if (Masked(mask, HumanoidPartMask::FirstGoalBit + uint32_t(goal)))
+            transform(inOut.goals[goal].transform, pose.goals[goal].transform);
+    }
+    HandPose* hands[2] = {&inOut.firstHandPose, &inOut.secondHandPose};
+    const HandPose* sources[2] = {&pose.firstHandPose, &pose.secondHandPose};
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+        if (!Masked(mask, HumanoidPartMask::FirstHandBit + hand))
+            continue;
+        for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof)
+            value(hands[hand]->dof[dof], sources[hand]->dof[dof]);
+    }
+    for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
+        if (!Masked(mask, HumanoidPartMask::FirstTranslationBit + uint32_t(k)))
+            continue;
+        const __m128 v = Load(inOut.translationDof[k]);
+        const __m128 a = Load(pose.translationDof[k]);
+        _mm_store_ps(&inOut.translationDof[k].x,
+                     copy ? a : _mm_add_ps(_mm_mul_ps(a, weight), _mm_mul_ps(v, _mm_set1_ps(1.0f - w))));
+    }
+}
+
+void HumanoidPose::AddMasked(HumanoidPose& inOut, const HumanoidPose& pose, float w, const HumanoidPartMask& mask)
+{
+    if (!(w > 0.0f))
+        return;
+    const __m128 weight = _mm_set1_ps(w);
+    if (Masked(mask, HumanoidPartMask::RootBit))
+        StoreTransform(inOut.root, AddedWeighted(inOut.root, pose.root, weight));
+    for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof) {
+        if (Masked(mask, HumanoidPartMask::FirstBodyDofBit + uint32_t(dof)))
+            inOut.bodyDof[dof] += w * pose.bodyDof[dof];
+    }
+    for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
+        if (Masked(mask, HumanoidPartMask::FirstGoalBit + uint32_t(goal)))
+            StoreTransform(inOut.goals[goal].transform,
+                           AddedWeighted(inOut.goals[goal].transform, pose.goals[goal].transform, weight));
+    }
+    HandPose* hands[2] = {&inOut.firstHandPose, &inOut.secondHandPose};
+    const HandPose* sources[2] = {&pose.firstHandPose, &pose.secondHandPose};
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+        if (!Masked(mask, HumanoidPartMask::FirstHandBit + hand))
+            continue;
+        for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof)
+            hands[hand]->dof[dof] += w * sources[hand]->dof[dof];
+    }
+    for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
+        if (Masked(mask, HumanoidPartMask::FirstTranslationBit + uint32_t(k)))
+            _mm_store_ps(&inOut.translationDof[k].x,
+                         AddScaledXyz(Load(inOut.translationDof[k]), Load(pose.translationDof[k]), weight));
+    }
+}
+
+void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
 {
     using namespace HumanoidMirror;
     // Read every exchanged part before writing, so that out may be pose.

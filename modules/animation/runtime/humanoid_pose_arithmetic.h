@@ -1,7 +1,6 @@
 #pragma once
-// Composition, weighting and the left-right mirror of humanoid poses, in the numbering of
-// HumanTables. Fields an operation does not name keep the output's previous contents; the
-// output may be one of the inputs.
+// The constants of the humanoid pose mirror (HumanoidPose::Mirror), in the numbering of
+// HumanTables.
 //
 // The mirror reflects across the character's left-right plane (x). Its constants, chosen once
 // so that mirroring twice is the identity:
@@ -35,12 +34,3 @@ inline constexpr BlobFields::Float4Slot HandGoalCorrection{0.0f, 0.0f, 0.0f, 1.0
 // on the other side (upper legs 0 and 1, shoulders 5 and 6).
 inline constexpr int32_t TranslationMirror[7] = {1, 0, 2, 3, 4, 6, 5};
 }  // namespace HumanoidMirror
-
-// Root and goal transforms a then b (rotations not normalised), body, finger and translation
-// DoF added.
-void HumanoidPoseAdd(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b);
-// Root and goal positions times w, rotations normalise(w x, w y, w z, w), scales one, body,
-// finger and translation DoF times w.
-void HumanoidPoseScale(HumanoidPose& out, const HumanoidPose& pose, float w);
-// The pose reflected left to right; goal weights, hints and hand transforms stay in place.
-void HumanoidPoseMirror(HumanoidPose& out, const HumanoidPose& pose);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "modules/animation/runtime/human_tables.h"
@@ -72,18 +73,18 @@ TEST(HumanoidPoseArithmeticTest, AddingTheIdentityPoseAndScalingByZero)
     HumanoidPose identity;
     HumanoidPose::Init(identity);
     HumanoidPose out = Varied();
-    HumanoidPoseAdd(out, a, identity);
+    HumanoidPose::Add(out, a, identity);
     ExpectNearPose(out, a, 1e-6f);
-    HumanoidPoseAdd(out, identity, a);
+    HumanoidPose::Add(out, identity, a);
     ExpectNearPose(out, a, 1e-6f);
 
-    HumanoidPoseScale(out, a, 0.0f);
+    HumanoidPose::Weight(out, a, 0.0f);
     ExpectNearPose(out, identity, 1e-6f);
     // Weight 1 keeps the values and normalises the rotations.
-    HumanoidPoseScale(out, a, 1.0f);
+    HumanoidPose::Weight(out, a, 1.0f);
     ExpectNearPose(out, a, 1e-6f);
     // Half: positions and DoF halve, the rotation's vector part halves before normalising.
-    HumanoidPoseScale(out, a, 0.5f);
+    HumanoidPose::Weight(out, a, 0.5f);
     EXPECT_FLOAT_EQ(out.root.position.y, 1.0f);
     EXPECT_FLOAT_EQ(out.bodyDof[9], 0.05f);
     const Float4Slot expected = Unit(0.5f * a.root.rotation.x, 0.5f * a.root.rotation.y, 0.5f * a.root.rotation.z,
@@ -105,7 +106,7 @@ TEST(HumanoidPoseArithmeticTest, AddComposesTransformsParentFirst)
     a.bodyDof[4] = 0.25f;
     HumanoidPose out;
     HumanoidPose::Init(out);
-    HumanoidPoseAdd(out, a, b);
+    HumanoidPose::Add(out, a, b);
     EXPECT_NEAR(out.root.position.x, 1.0f, 1e-6f);
     EXPECT_NEAR(out.root.position.y, 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(out.bodyDof[4], 0.75f);
@@ -115,7 +116,7 @@ TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
 {
     const HumanoidPose pose = Varied();
     HumanoidPose once = pose;
-    HumanoidPoseMirror(once, once);
+    HumanoidPose::Mirror(once, once);
     // Legs and arms exchange value by value, the centre line changes sign where it turns.
     EXPECT_EQ(once.bodyDof[18], pose.bodyDof[26]);
     EXPECT_EQ(once.bodyDof[33], pose.bodyDof[25]);
@@ -145,7 +146,7 @@ TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
     EXPECT_EQ(once.goals[1].weightA, pose.goals[1].weightA);
     // The mirrored goal 0 is goal 1 reflected and turned by the foot correction.
     HumanoidPose twice = once;
-    HumanoidPoseMirror(twice, once);
+    HumanoidPose::Mirror(twice, once);
     ExpectNearPose(twice, pose, 1e-6f);
     EXPECT_EQ(std::memcmp(twice.bodyDof, pose.bodyDof, sizeof(pose.bodyDof)), 0);
 }
@@ -167,6 +168,125 @@ TEST(HumanoidPoseArithmeticTest, TheDofNumberingGroupsTheMirroredSides)
         ASSERT_EQ(name.rfind(left ? "Left" : "Right", 0), 0u) << name;
         EXPECT_EQ(name.substr(left ? 4 : 5), twinName.substr(left ? 5 : 4)) << name;
     }
+}
+
+TEST(HumanoidPoseArithmeticTest, SubtractingAPoseFromItselfGivesTheNeutralPose)
+{
+    const HumanoidPose a = Varied();
+    HumanoidPose out = Varied();
+    out.root.scale = Float3Slot{3, 3, 3, 0};
+    HumanoidPose::Subtract(out, a, a);
+    HumanoidPose neutral;
+    HumanoidPose::Init(neutral);
+    ExpectNearPose(out, neutral, 1e-6f);
+    EXPECT_EQ(out.root.scale.x, 1.0f);
+    EXPECT_EQ(out.goals[2].transform.scale.z, 1.0f);
+
+    // Subtract undoes Add: (b applied on a) minus a is b.
+    HumanoidPose b = Varied();
+    HumanoidPose::Mirror(b, b);
+    HumanoidPose sum;
+    HumanoidPose::Init(sum);
+    HumanoidPose::Add(sum, a, b);
+    HumanoidPose::Subtract(out, sum, a);
+    ExpectNearPose(out, b, 1e-5f);
+}
+
+TEST(HumanoidPoseArithmeticTest, AccumulateAlignsOppositeRotations)
+{
+    HumanoidPose q = Varied();
+    HumanoidPose minusQ = q;
+    minusQ.root.rotation = Float4Slot{-q.root.rotation.x, -q.root.rotation.y, -q.root.rotation.z, -q.root.rotation.w};
+    HumanoidPose sum;
+    HumanoidPose::Init(sum);
+    HumanoidPose::ClearForSum(sum);
+    HumanoidPose::Accumulate(sum, q, 0.5f);
+    HumanoidPose::Accumulate(sum, minusQ, 0.5f);
+    // The two halves add with one sign: the sum is q, not zero.
+    EXPECT_NEAR(sum.root.rotation.x, q.root.rotation.x, 1e-6f);
+    EXPECT_NEAR(sum.root.rotation.w, q.root.rotation.w, 1e-6f);
+    EXPECT_NEAR(sum.root.position.z, q.root.position.z, 1e-6f);
+    EXPECT_NEAR(sum.bodyDof[7], q.bodyDof[7], 1e-6f);
+    EXPECT_NEAR(sum.secondHandPose.dof[5], q.secondHandPose.dof[5], 1e-6f);
+    EXPECT_NEAR(sum.translationDof[3].x, q.translationDof[3].x, 1e-6f);
+    // Scales are not summed.
+    EXPECT_EQ(sum.root.scale.x, 1.0f);
+}
+
+TEST(HumanoidPoseArithmeticTest, MaskedBlendAndAddTouchOnlyTheMaskedParts)
+{
+    const HumanoidPose a = Varied();
+    HumanoidPose base;
+    HumanoidPose::Init(base);
+    HumanoidPartMask bodyValueZero;
+    HumanoidPartMask::SetBit(bodyValueZero, 1);
+
+    HumanoidPose half = base;
+    HumanoidPose::BlendMasked(half, a, 0.5f, bodyValueZero);
+    EXPECT_FLOAT_EQ(half.bodyDof[0], 0.5f * a.bodyDof[0]);
+    HumanoidPose expected = base;
+    expected.bodyDof[0] = half.bodyDof[0];
+    ExpectNearPose(half, expected, 0.0f);
+
+    // Above one the masked parts are copies; at zero or below nothing moves.
+    HumanoidPartMask all;
+    HumanoidPartMask::SetAll(all);
+    HumanoidPose copied = base;
+    HumanoidPose::BlendMasked(copied, a, 1.5f, all);
+    EXPECT_EQ(std::memcmp(&copied.root, &a.root, sizeof(TrsTransform)), 0);
+    EXPECT_EQ(std::memcmp(copied.bodyDof, a.bodyDof, sizeof(a.bodyDof)), 0);
+    EXPECT_EQ(std::memcmp(copied.secondHandPose.dof, a.secondHandPose.dof, sizeof(a.secondHandPose.dof)), 0);
+    EXPECT_EQ(std::memcmp(&copied.goals[3].transform, &a.goals[3].transform, sizeof(TrsTransform)), 0);
+    HumanoidPose untouched = base;
+    HumanoidPose::BlendMasked(untouched, a, 0.0f, all);
+    HumanoidPose::AddMasked(untouched, a, -1.0f, all);
+    ExpectNearPose(untouched, base, 0.0f);
+
+    // A half blend of the root rotation runs the short way round and stays unit.
+    HumanoidPose turned = base;
+    turned.root.rotation = Float4Slot{0, 0, 0, -1};
+    HumanoidPartMask rootOnly;
+    HumanoidPartMask::SetBit(rootOnly, HumanoidPartMask::RootBit);
+    HumanoidPose::BlendMasked(turned, a, 0.5f, rootOnly);
+    const Float4Slot& r = turned.root.rotation;
+    EXPECT_NEAR(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w, 1.0f, 1e-5f);
+    // Between the start and a's rotation taken with the sign nearer the start (-a here).
+    const Float4Slot& q = a.root.rotation;
+    EXPECT_GT(-r.w, 0.0f);
+    EXPECT_GT(-(r.x * q.x + r.y * q.y + r.z * q.z + r.w * q.w), 0.0f);
+
+    // Adding the full pose on the identity is Add; masked bits only.
+    HumanoidPose added = base;
+    HumanoidPose::AddMasked(added, a, 1.0f, all);
+    HumanoidPose reference;
+    HumanoidPose::Init(reference);
+    HumanoidPose::Add(reference, base, a);
+    ExpectNearPose(added, reference, 1e-5f);
+    HumanoidPose onlyFirstValue = base;
+    HumanoidPose::AddMasked(onlyFirstValue, a, 0.5f, bodyValueZero);
+    EXPECT_FLOAT_EQ(onlyFirstValue.bodyDof[0], 0.5f * a.bodyDof[0]);
+    EXPECT_EQ(onlyFirstValue.bodyDof[1], 0.0f);
+    EXPECT_EQ(onlyFirstValue.root.position.x, 0.0f);
+}
+
+TEST(HumanoidPoseArithmeticTest, AMirroredLeftLegBendIsTheSameRightLegBend)
+{
+    HumanoidPose pose;
+    HumanoidPose::Init(pose);
+    // The left knee bends (lower leg, first DoF) and the left upper leg swings forward.
+    const int leftKnee = HumanTables::BodyDofIndex(HumanTables::LeftLowerLeg, 2);
+    const int rightKnee = HumanTables::BodyDofIndex(HumanTables::RightLowerLeg, 2);
+    const int leftUpper = HumanTables::BodyDofIndex(HumanTables::LeftUpperLeg, 2);
+    const int rightUpper = HumanTables::BodyDofIndex(HumanTables::RightUpperLeg, 2);
+    ASSERT_GE(leftKnee, 18);
+    pose.bodyDof[leftKnee] = 0.7f;
+    pose.bodyDof[leftUpper] = -0.3f;
+    HumanoidPose::Mirror(pose, pose);
+    EXPECT_EQ(pose.bodyDof[rightKnee], 0.7f);
+    EXPECT_EQ(pose.bodyDof[rightUpper], -0.3f);
+    EXPECT_EQ(pose.bodyDof[leftKnee], 0.0f);
+    for (int dof = 0; dof < 18; ++dof)
+        EXPECT_EQ(pose.bodyDof[dof], 0.0f) << dof;
 }
 
 }  // namespace
