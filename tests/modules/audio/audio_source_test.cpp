@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "serialize/field_tree.h"
 #include "serialize/object_copy.h"
 #include "serialize/stream_read_transfer.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
 #include "tests/serialize/transfers/stored_form_walk.h"
 #include "tests/modules/audio/sound_test_support.h"
 
@@ -374,6 +377,92 @@ TEST_F(AudioSourceTest, TheStoredFormRoundTripsInBothByteOrders)
         EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), bytes);
         NativeObject::Destroy(&read);
     }
+}
+
+// The first stored layout: a volume window and a rolloff factor in place of the curves.
+struct FirstSourceLayout {
+    float volume = 0.8f, pitch = 1.5f, minimumVolume = 0.1f, maximumVolume = 0.9f, rolloffFactor = 0.5f;
+    uint8_t loop = 1;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float("m_Volume", volume);
+        visitor.Float("m_Pitch", pitch);
+        visitor.Float("m_MinVolume", minimumVolume);
+        visitor.Float("m_MaxVolume", maximumVolume);
+        visitor.Float("m_RolloffFactor", rolloffFactor);
+        visitor.Bool("m_Loop", loop);
+        visitor.Align();
+    }
+};
+
+// The second stored layout: today's names, with curves whose times are distances.
+struct SecondSourceLayout {
+    float maxDistance = 200.0f;
+    AnimationCurve rolloff, blend, spread, reverbMix;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Float("MaxDistance", maxDistance);
+        visitor.Record("rolloffCustomCurve", rolloff);
+        visitor.Record("panLevelCustomCurve", blend);
+        visitor.Record("spreadCustomCurve", spread);
+        visitor.Record("reverbZoneMixCustomCurve", reverbMix);
+    }
+};
+
+TEST_F(AudioSourceTest, TheFirstStoredLayoutBecomesACustomCurveOfItsVolumeWindow)
+{
+    FirstSourceLayout older;
+    StoredForm stored;
+    StoreListedRecord(stored, older, "AudioSource", 1);
+    AudioSource& source = Source({0.0f, 0.0f, 0.0f}, nullptr);
+    BoundByName reader(stored);
+    source.TransferByName(reader.transfer);
+    EXPECT_TRUE(source.IsLegacyData());
+    EXPECT_EQ(source.GetRolloffMode(), AudioRolloffMode::Custom);
+    EXPECT_EQ(source.GetVolume(), 0.8f);
+    EXPECT_TRUE(source.GetLoop());
+    // The keys sample the old law 0.8 / (1 + (d - 1) x 0.5) within the window, at distances
+    // 0, 1, 2, 4, ... below the maximum and at the maximum, in times scaled to 0..1.
+    const float maximum = source.GetMaxDistance();
+    auto law = [&](float d) {
+        const float divisor = 1.0f + (d - 1.0f) * 0.5f;
+        return std::clamp(divisor > 0.0f ? 0.8f / divisor : 0.8f, 0.1f, 0.9f);
+    };
+    const auto& keys = source.rolloffCurve.keys;
+    ASSERT_GE(keys.Size(), 3u);
+    EXPECT_EQ(keys[0].time, 0.0f);
+    EXPECT_EQ(keys[keys.Size() - 1].time, 1.0f);
+    EXPECT_EQ(keys.Size(), 2u + uint32_t(std::ceil(std::log2(maximum))));
+    for (uint32_t index = 0; index < keys.Size(); ++index)
+        EXPECT_NEAR(keys[index].value, law(keys[index].time * maximum), 1e-6f) << "key " << index;
+    EXPECT_NEAR(source.CalculateDistanceAttenuation(maximum), 0.1f, 1e-6f) << "the window's floor far away";
+}
+
+TEST_F(AudioSourceTest, TheSecondStoredLayoutHasItsDistanceCurvesRescaledToTheMaximum)
+{
+    SecondSourceLayout older;
+    for (AnimationCurve* curve : {&older.rolloff, &older.blend, &older.spread, &older.reverbMix}) {
+        curve->AddKey(Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+        curve->AddKey(Keyframe(50.0f, 0.5f, 0.0f, 0.0f));
+    }
+    StoredForm stored;
+    StoreListedRecord(stored, older, "AudioSource", 2);
+    AudioSource& source = Source({0.0f, 0.0f, 0.0f}, nullptr);
+    BoundByName reader(stored);
+    source.TransferByName(reader.transfer);
+    EXPECT_TRUE(source.IsLegacyData());
+    EXPECT_EQ(source.GetMaxDistance(), 200.0f);
+    for (const AnimationCurve* curve : {&source.rolloffCurve, &source.spatialBlendCurve, &source.spreadCurve}) {
+        ASSERT_EQ(curve->keys.Size(), 2u);
+        EXPECT_FLOAT_EQ(curve->keys[1].time, 0.25f);
+        EXPECT_EQ(curve->keys[1].value, 0.5f);
+    }
+    ASSERT_EQ(source.reverbZoneMixCurve.keys.Size(), 2u);
+    EXPECT_EQ(source.reverbZoneMixCurve.keys[1].time, 50.0f) << "the reverb mix curve keeps its times";
 }
 
 // ---- Heard end to end --------------------------------------------------------------------
