@@ -112,18 +112,18 @@ int32_t AudioChannel::Set3DAttributes(const float* newPosition, const float* new
         return Result::Ok;
     }
     const bool samePosition =
-        newPosition == nullptr || Unchanged(AppliedPosition, std::memcmp(applied.position, position, sizeof(position)) == 0);
+        newPosition == nullptr || Unchanged(AppliedPosition, std::memcmp(applied.state.position, position, sizeof(position)) == 0);
     const bool sameVelocity =
-        newVelocity == nullptr || Unchanged(AppliedVelocity, std::memcmp(applied.velocity, velocity, sizeof(velocity)) == 0);
+        newVelocity == nullptr || Unchanged(AppliedVelocity, std::memcmp(applied.state.velocity, velocity, sizeof(velocity)) == 0);
     if (samePosition && sameVelocity)
         return Result::Ok;
     const int32_t result = AUDIO_CHECK(channel->Set3DAttributes(newPosition, newVelocity));
     if (newPosition != nullptr) {
-        std::memcpy(applied.position, position, sizeof(position));
+        std::memcpy(applied.state.position, position, sizeof(position));
         Remember(AppliedPosition, result);
     }
     if (newVelocity != nullptr) {
-        std::memcpy(applied.velocity, velocity, sizeof(velocity));
+        std::memcpy(applied.state.velocity, velocity, sizeof(velocity));
         Remember(AppliedVelocity, result);
     }
     return result;
@@ -195,9 +195,9 @@ int32_t AudioChannel::SetPanLevel(float level)
         return Result::Ok;
     }
     const float clamped = std::clamp(level, 0.0f, 1.0f);
-    if (Unchanged(AppliedPanLevel, applied.panLevel == clamped))
+    if (Unchanged(AppliedPanLevel, applied.state.panLevel == clamped))
         return Result::Ok;
-    applied.panLevel = clamped;
+    applied.state.panLevel = clamped;
     const int32_t result = AUDIO_CHECK(channel->Set3DPanLevel(clamped));
     Remember(AppliedPanLevel, result);
     return result;
@@ -212,9 +212,9 @@ int32_t AudioChannel::SetSpread(float angle)
         return Result::Ok;
     }
     const float clamped = std::clamp(angle, 0.0f, MaximumSpreadAngle);
-    if (Unchanged(AppliedSpread, applied.spread == clamped))
+    if (Unchanged(AppliedSpread, applied.state.spread == clamped))
         return Result::Ok;
-    applied.spread = clamped;
+    applied.state.spread = clamped;
     const int32_t result = AUDIO_CHECK(channel->Set3DSpread(clamped));
     Remember(AppliedSpread, result);
     return result;
@@ -266,9 +266,9 @@ int32_t AudioChannel::SetPan(float value)
         MarkPending(&pendingFirst, ChannelPending::Pan);
         return Result::Ok;
     }
-    if (Unchanged(AppliedPan, applied.pan == value))
+    if (Unchanged(AppliedPan, applied.state.pan == value))
         return Result::Ok;
-    applied.pan = value;
+    applied.state.pan = value;
     const int32_t result = AUDIO_CHECK(channel->SetPan(value));
     Remember(AppliedPan, result);
     return result;
@@ -295,9 +295,9 @@ int32_t AudioChannel::SetReverbProperties(const int32_t* properties)
         MarkPending(&pendingFirst, ChannelPending::Reverb);
         return Result::Ok;
     }
-    if (Unchanged(AppliedReverb, std::memcmp(applied.reverb, reverb, sizeof(reverb)) == 0))
+    if (Unchanged(AppliedReverb, std::memcmp(applied.state.reverb, reverb, sizeof(reverb)) == 0))
         return Result::Ok;
-    std::memcpy(applied.reverb, reverb, sizeof(reverb));
+    std::memcpy(applied.state.reverb, reverb, sizeof(reverb));
     const int32_t result = AUDIO_CHECK(channel->SetReverbProperties(properties));
     Remember(AppliedReverb, result);
     return result;
@@ -355,6 +355,54 @@ int32_t AudioChannel::SetPositionMs(uint32_t ms)
         MarkPending(&pendingFirst, ChannelPending::PositionMs);
     else
         AudioCheckResult(result, __FILE__, __LINE__, "channel->SetPosition(ms, TimeUnit::Ms)");
+    return result;
+}
+
+int32_t AudioChannel::SetSpatialState(const SpatialUpdate& update)
+{
+    AssertMainThread("AudioChannel::SetSpatialState");
+    if (channel == nullptr) {
+        std::memcpy(position, update.position, sizeof(position));
+        std::memcpy(velocity, update.velocity, sizeof(velocity));
+        panLevel = update.panLevel;
+        spread = update.spread;
+        pan = update.pan;
+        reverb[1] = update.roomLevel;
+        dopplerFactor = update.dopplerFactor;
+        volumeFactors[2] = update.sourceVolume;
+        MarkPending(&pendingFirst, uint8_t(ChannelPending::Pan | ChannelPending::Reverb));
+        MarkPending(&pendingSecond, uint8_t(ChannelPending::Position3D | ChannelPending::Velocity3D));
+        MarkPending(&pendingThird, uint8_t(ChannelPending::PanLevel | ChannelPending::Spread));
+        return Result::Ok;
+    }
+    ChannelSpatialState next;
+    std::memcpy(next.position, update.position, sizeof(next.position));
+    std::memcpy(next.velocity, update.velocity, sizeof(next.velocity));
+    next.panLevel = std::clamp(update.panLevel, 0.0f, 1.0f);
+    next.spread = std::clamp(update.spread, 0.0f, MaximumSpreadAngle);
+    next.pan = update.pan;
+    next.reverb[0] = reverb[0];
+    next.reverb[1] = update.roomLevel;
+    next.reverb[2] = reverb[2];
+    const float volume = update.sourceVolume * volumeFactors[0] * volumeFactors[1];
+    next.volume = (flags & 1u) != 0 ? volume * oneShotScale : volume;
+    next.frequency = update.dopplerFactor * pitch * baseFrequency;
+    if (applied.valid == AppliedSpatialState && std::memcmp(&applied.state, &next, sizeof(next)) == 0)
+        return Result::Ok;
+    const int32_t result = channel->SetSpatialState(next);
+    if (result == Result::InvalidHandle)
+        return result;
+    std::memcpy(position, update.position, sizeof(position));
+    std::memcpy(velocity, update.velocity, sizeof(velocity));
+    panLevel = update.panLevel;
+    spread = update.spread;
+    pan = update.pan;
+    reverb[1] = update.roomLevel;
+    dopplerFactor = update.dopplerFactor;
+    volumeFactors[2] = update.sourceVolume;
+    applied.state = next;
+    AudioCheckResult(result, __FILE__, __LINE__, "channel->SetSpatialState(next)");
+    applied.valid = result == Result::Ok ? AppliedSpatialState : 0u;
     return result;
 }
 
@@ -478,9 +526,9 @@ void AudioChannel::ApplyVolume()
     if (channel == nullptr)
         return;
     const float value = ComputedVolume();
-    if (Unchanged(AppliedVolume, applied.volume == value))
+    if (Unchanged(AppliedVolume, applied.state.volume == value))
         return;
-    applied.volume = value;
+    applied.state.volume = value;
     Remember(AppliedVolume, AUDIO_CHECK(channel->SetVolume(value)));
 }
 
@@ -489,9 +537,9 @@ void AudioChannel::ApplyFrequency()
     if (channel == nullptr)
         return;
     const float value = ComputedFrequency();
-    if (Unchanged(AppliedFrequency, applied.frequency == value))
+    if (Unchanged(AppliedFrequency, applied.state.frequency == value))
         return;
-    applied.frequency = value;
+    applied.state.frequency = value;
     Remember(AppliedFrequency, AUDIO_CHECK(channel->SetFrequency(value)));
 }
 

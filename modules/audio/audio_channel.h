@@ -159,6 +159,22 @@ public:
     int32_t SetEndCallback(AudioEngine::ChannelCallback callback);
     int32_t SetPositionSamples(uint32_t frames);
     int32_t SetPositionMs(uint32_t ms);
+    // What an owner sets every frame, in one call: the 3D position and velocity, pan level,
+    // spread, pan, the reverb room level (the other two reverb words stay as kept), the doppler
+    // factor and the owner's volume factor. Kept and marked pending like the single setters
+    // without a layer channel; given to the layer in one call when any value it receives
+    // changed. InvalidHandle from the layer (the channel no longer plays) keeps nothing.
+    struct SpatialUpdate {
+        float position[3] = {};
+        float velocity[3] = {};
+        float panLevel = 0.0f;
+        float spread = 0.0f;
+        float pan = 0.0f;
+        int32_t roomLevel = 0;
+        float dopplerFactor = 1.0f;
+        float sourceVolume = 1.0f;
+    };
+    int32_t SetSpatialState(const SpatialUpdate& update);
     // Factors; each recomputes what it feeds.
     void SetSourceVolume(float volume);
     void SetVolumeFactor(int32_t index, float factor);
@@ -196,14 +212,7 @@ private:
     // that an unchanged value is not given again. Cleared when a channel is attached.
     struct Applied {
         uint32_t valid = 0;
-        float position[3] = {};
-        float velocity[3] = {};
-        float panLevel = 0.0f;
-        float spread = 0.0f;
-        float pan = 0.0f;
-        float volume = 0.0f;
-        float frequency = 0.0f;
-        int32_t reverb[3] = {};
+        AudioEngine::ChannelSpatialState state;
     };
     enum AppliedBit : uint32_t {
         AppliedPosition = 1u << 0,
@@ -214,6 +223,7 @@ private:
         AppliedVolume = 1u << 5,
         AppliedFrequency = 1u << 6,
         AppliedReverb = 1u << 7,
+        AppliedSpatialState = (1u << 8) - 1,
     };
     bool Unchanged(AppliedBit bit, bool same) const { return (applied.valid & bit) != 0 && same; }
     void Remember(AppliedBit bit, int32_t result)

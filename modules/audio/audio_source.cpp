@@ -823,22 +823,20 @@ AudioSource::SpatialFrame AudioSource::MeasureFrame()
 
 void AudioSource::UpdateChannel(AudioChannel& wrapper, const SpatialFrame& frame)
 {
-    bool playing = false;
-    if (wrapper.channel != nullptr && wrapper.channel->IsPlaying(&playing) == Result::InvalidHandle)
-        return;
-    const float at[3] = {frame.position.x, frame.position.y, frame.position.z};
-    const float moving[3] = {frame.velocity.x, frame.velocity.y, frame.velocity.z};
-    wrapper.Set3DAttributes(at, moving);
-    wrapper.SetPanLevel(frame.blend);
-    wrapper.SetSpread(frame.spread);
-    wrapper.SetPan(std::clamp(stereoPan, MinimumPan, 1.0f));
-    // The other two words go back as the channel keeps them.
-    int32_t reverb[3];
-    std::memcpy(reverb, wrapper.reverb, sizeof(reverb));
-    reverb[1] = frame.roomLevel;
-    wrapper.SetReverbProperties(reverb);
-    wrapper.SetDopplerFactor(frame.dopplerFactor);
-    wrapper.SetSourceVolume(volume);
+    AudioChannel::SpatialUpdate update;
+    update.position[0] = frame.position.x;
+    update.position[1] = frame.position.y;
+    update.position[2] = frame.position.z;
+    update.velocity[0] = frame.velocity.x;
+    update.velocity[1] = frame.velocity.y;
+    update.velocity[2] = frame.velocity.z;
+    update.panLevel = frame.blend;
+    update.spread = frame.spread;
+    update.pan = std::clamp(stereoPan, MinimumPan, 1.0f);
+    update.roomLevel = frame.roomLevel;
+    update.dopplerFactor = frame.dopplerFactor;
+    update.sourceVolume = volume;
+    wrapper.SetSpatialState(update);
 }
 
 void AudioSource::FrameUpdate()

@@ -44,6 +44,19 @@ constexpr int32_t ClockEnd = 2;
 constexpr int32_t ClockPause = 3;
 }  // namespace DelayType
 
+// The settings an owner gives a sound's channel every frame, taken in one call under one lock:
+// what the single setters of the same names take, in the same ranges.
+struct ChannelSpatialState {
+    float position[3] = {};
+    float velocity[3] = {};
+    float panLevel = 0.0f;  // 0 to 1
+    float spread = 0.0f;    // 0 to 360 degrees
+    float pan = 0.0f;       // clamped to -1 to 1
+    int32_t reverb[3] = {};
+    float volume = 1.0f;
+    float frequency = 0.0f;  // finite; below 0 taken as 0
+};
+
 class Connection {
 public:
     Unit* Input() const { return input; }
@@ -217,6 +230,8 @@ public:
     int32_t Set3DMinMaxDistance(float minimum, float maximum);
     int32_t Set3DPanLevel(float level);
     int32_t Set3DSpread(float angle);
+    // All of the state or, when a value is out of its range, none of it (InvalidParameter).
+    int32_t SetSpatialState(const ChannelSpatialState& state);
     int32_t Get3DPanLevel(float* level) const;
     int32_t Get3DMinMaxDistance(float* minimum, float* maximum) const;
     int32_t GetAttenuation(float* level) const;

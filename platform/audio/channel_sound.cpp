@@ -353,6 +353,25 @@ int32_t Channel::Set3DSpread(float angle)
     return Result::Ok;
 }
 
+int32_t Channel::SetSpatialState(const ChannelSpatialState& state)
+{
+    SOUND_CHANNEL_CALL("Channel::SetSpatialState");
+    if (!(state.panLevel >= 0.0f && state.panLevel <= 1.0f) || !(state.spread >= 0.0f && state.spread <= 360.0f) ||
+        !std::isfinite(state.frequency))
+        return Result::InvalidParameter;
+    Lock lock(system->GraphLock());
+    VoiceSettings& values = *settings;
+    std::memcpy(values.position, state.position, sizeof(values.position));
+    std::memcpy(values.velocity, state.velocity, sizeof(values.velocity));
+    values.level3D = state.panLevel;
+    values.spread = state.spread;
+    values.pan = std::clamp(state.pan, -1.0f, 1.0f);
+    std::memcpy(values.reverb, state.reverb, sizeof(values.reverb));
+    values.frequency = std::max(state.frequency, 0.0f);
+    fader->volume = state.volume;
+    return Result::Ok;
+}
+
 int32_t Channel::GetAttenuation(float* level) const
 {
     if (!playing)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,95 @@ TEST_F(AudioChannelTest, VolumeAndFrequencyAreTheProductsOfTheirFactors)
     float frequency = 0.0f;
     EXPECT_EQ(wrapper.channel->GetFrequency(&frequency), Result::Ok);
     EXPECT_FLOAT_EQ(frequency, 0.75f * 2.0f * 44100.0f);
+}
+
+TEST_F(AudioChannelTest, TheFramesSpatialStateReachesTheLayerInOneCallOnlyWhenSomethingChanged)
+{
+    AudioChannelHandle channel = Channel(Wav("spatial"), false);
+    AudioChannel& wrapper = *channel.Get();
+    ASSERT_NE(wrapper.channel, nullptr);
+    const int32_t kept[3] = {7, -300, 9};
+    wrapper.SetReverbProperties(kept);
+    wrapper.SetVolumeFactor(0, 0.5f);
+    wrapper.SetPitch(2.0f);
+    AudioChannel::SpatialUpdate update;
+    update.position[0] = 3.0f;
+    update.velocity[2] = -1.0f;
+    update.panLevel = 4.0f;  // clamped to 1
+    update.spread = 90.0f;
+    update.roomLevel = -1200;
+    update.dopplerFactor = 0.75f;
+    update.sourceVolume = 0.8f;
+    log.Clear();
+    EXPECT_EQ(wrapper.SetSpatialState(update), Result::Ok);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"Channel::SetSpatialState"});
+    float position[3] = {}, velocity[3] = {}, level = 0.0f, volume = 0.0f, frequency = 0.0f;
+    int32_t reverb[3] = {};
+    EXPECT_EQ(wrapper.channel->Get3DAttributes(position, velocity), Result::Ok);
+    EXPECT_EQ(wrapper.channel->Get3DPanLevel(&level), Result::Ok);
+    EXPECT_EQ(wrapper.channel->GetReverbProperties(reverb), Result::Ok);
+    EXPECT_EQ(wrapper.channel->GetVolume(&volume), Result::Ok);
+    EXPECT_EQ(wrapper.channel->GetFrequency(&frequency), Result::Ok);
+    EXPECT_EQ(position[0], 3.0f);
+    EXPECT_EQ(velocity[2], -1.0f);
+    EXPECT_EQ(level, 1.0f);
+    EXPECT_EQ(std::vector<int32_t>(reverb, reverb + 3), (std::vector<int32_t>{7, -1200, 9})) << "two words as kept";
+    EXPECT_FLOAT_EQ(volume, 0.8f * 0.5f);
+    EXPECT_FLOAT_EQ(frequency, 0.75f * 2.0f * 44100.0f);
+
+    log.Clear();
+    EXPECT_EQ(wrapper.SetSpatialState(update), Result::Ok);
+    EXPECT_TRUE(log.calls.empty()) << "nothing changed: nothing given";
+    // A single setter that moves one value away makes the next frame give the state again.
+    wrapper.SetPan(0.5f);
+    log.Clear();
+    wrapper.SetSpatialState(update);
+    EXPECT_EQ(log.Count("Channel::SetSpatialState"), 1);
+
+    // A channel the layer no longer plays keeps nothing of the update; a refused one (a
+    // frequency that is not finite) is given again the next frame.
+    AudioChannel::SpatialUpdate moved = update;
+    moved.position[0] = 8.0f;
+    log.answers = {{"Channel::SetSpatialState", Result::InvalidHandle}};
+    EXPECT_EQ(wrapper.SetSpatialState(moved), Result::InvalidHandle);
+    EXPECT_EQ(wrapper.position[0], 3.0f);
+    moved.dopplerFactor = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(wrapper.SetSpatialState(moved), Result::InvalidParameter);
+    EXPECT_EQ(wrapper.channel->Get3DAttributes(position, nullptr), Result::Ok);
+    EXPECT_EQ(position[0], 3.0f) << "refused whole";
+    moved.dopplerFactor = 1.0f;
+    log.Clear();
+    EXPECT_EQ(wrapper.SetSpatialState(moved), Result::Ok);
+    EXPECT_EQ(log.Count("Channel::SetSpatialState"), 1);
+    EXPECT_EQ(wrapper.channel->Get3DAttributes(position, nullptr), Result::Ok);
+    EXPECT_EQ(position[0], 8.0f);
+}
+
+TEST_F(AudioChannelTest, AWaitingWrapperKeepsTheSpatialStateForTheFixedOrder)
+{
+    AudioChannelHandle channel = Channel(Wav("spatial_waiting"), true);
+    AudioChannel& wrapper = *channel.Get();
+    AudioChannel::SpatialUpdate update;
+    update.position[1] = 2.0f;
+    update.panLevel = 0.25f;
+    update.spread = 30.0f;
+    update.pan = -0.5f;
+    update.roomLevel = -600;
+    update.sourceVolume = 0.5f;
+    EXPECT_EQ(wrapper.SetSpatialState(update), Result::Ok);
+    EXPECT_EQ(wrapper.pendingFirst, ChannelPending::Any | ChannelPending::Pan | ChannelPending::Reverb);
+    EXPECT_EQ(wrapper.pendingSecond, ChannelPending::Position3D | ChannelPending::Velocity3D);
+    EXPECT_EQ(wrapper.pendingThird, ChannelPending::PanLevel | ChannelPending::Spread);
+    log.holdOpens = false;
+    UpdateWhenOpened(clip.Entry());
+    ASSERT_NE(wrapper.channel, nullptr);
+    float position[3] = {}, level = 0.0f, volume = 0.0f;
+    EXPECT_EQ(wrapper.channel->Get3DAttributes(position, nullptr), Result::Ok);
+    EXPECT_EQ(wrapper.channel->Get3DPanLevel(&level), Result::Ok);
+    EXPECT_EQ(wrapper.channel->GetVolume(&volume), Result::Ok);
+    EXPECT_EQ(position[1], 2.0f);
+    EXPECT_EQ(level, 0.25f);
+    EXPECT_EQ(volume, 0.5f);
 }
 
 TEST_F(AudioChannelTest, APositionTheLayerIsNotReadyForIsRetriedByEachUpdateUntilTaken)
