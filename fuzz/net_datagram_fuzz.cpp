@@ -3,7 +3,8 @@
 //
 // Input: byte 0 bit 0 marks the datagram as truncated (longer than the host's largest), bit 1
 // writes the host's configuration checksum into a connect request (offset 15) so that the
-// handshake's acceptance is reached; byte 1
+// handshake's acceptance is reached, bit 2 registers the host with a relay and makes every
+// datagram come from it (bit 3: the registration is already accepted); byte 1
 // gives the states of slots 1 to 3, two bits each (free, connecting, connected, accepted);
 // byte 2 bit 0 makes every slot know its peer's token, bytes 3 and 4, bit 1 gives the
 // connections 64-bit acknowledgements, bit 2 makes the caller's first receive buffer 8 bytes
@@ -18,6 +19,9 @@
 // connect requests, pings, disconnects and data packets are processed, the timers run and the
 // caller takes every event. Every slot must end in a state of the lifecycle, and every
 // reference must be given back.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -96,8 +100,25 @@ void FeedLifecycle(const uint8_t* data, const uint8_t* datagram, size_t length, 
             if (host.Slot(i).IsConnected())
                 connection.packetTracker.Start(static_cast<uint16_t>(data[3] << 8 | data[4]));
         }
+        sockaddr_in relayAddress{};
+        relayAddress.sin_family = AF_INET;
+        relayAddress.sin_port = htons(9);
+        relayAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if ((data[0] & 4) != 0) {
+            NetRelayRecord& relay = host.Relay();
+            std::memcpy(&relay.address, &relayAddress, sizeof(relayAddress));
+            relay.addressLength = sizeof(relayAddress);
+            relay.networkId[0] = 0x04030201;
+            relay.attemptsLeft = 3;
+            relay.assignedNodeId = (data[0] & 8) != 0 ? 5 : 0;
+            relay.SetState((data[0] & 8) != 0 ? NetRelayState::ConnectedReported : NetRelayState::Connecting);
+        }
         for (uint32_t copy = 0; copy < copies; ++copy) {
             buffers.emplace_back(datagram, length, pool);
+            if ((data[0] & 4) != 0) {
+                std::memcpy(&buffers.back().Buffer().address, &relayAddress, sizeof(relayAddress));
+                buffers.back().Buffer().addressLength = sizeof(relayAddress);
+            }
             if ((data[0] & 2) != 0 && length >= NetPacket::ConnectRequestLength)
                 NetPacket::WriteBig32(buffers.back().Buffer().Data() + 15, host.Slot(0).config->checksum);
             host.Engine().Dispatch(buffers.back().Buffer(), truncated);
@@ -122,6 +143,10 @@ void FeedLifecycle(const uint8_t* data, const uint8_t* datagram, size_t length, 
             if (!IsLifecycleState(host.Slot(i).state.load()))
                 std::abort();
         }
+        const int32_t relayState = host.Relay().state.load();
+        if (relayState != 1 && relayState != 2 && relayState != 3 && relayState != 4 && relayState != 8 &&
+            relayState != 12)
+            std::abort();
     }
     for (ExactBuffer& buffer : buffers) {
         if (buffer.Buffer().references.load() != 1)

@@ -13,6 +13,7 @@
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/net_packet.h"
+#include "modules/network/transport/net_relay.h"
 #include "modules/network/transport/udp_socket.h"
 
 namespace NetConnectionLifecycle {
@@ -172,6 +173,7 @@ void Install(NetHost& host)
         OnTimer(*static_cast<NetHost*>(context), list, *entry, NetNowMs());
     };
     handlers.update = [](void* context, NetHostEngine&, uint32_t now) {
+        NetRelay::Upkeep(*static_cast<NetHost*>(context), now);
         UpdateSlots(*static_cast<NetHost*>(context), now);
     };
     handlers.dataPacket = [](void* context, NetHostEngine&, uint16_t connectionId, NetPacketBuffer& packet,

@@ -88,6 +88,12 @@ NetHost::NetHost(const NetTopology& topology, const NetHostPools& pools)
     engine->Handlers().discovery = [](void* context, NetHostEngine&, NetPacketBuffer& packet) {
         NetDiscoveryPacket::Receive(*static_cast<NetHost*>(context), packet);
     };
+    engine->Handlers().relayAnswer = [](void* context, NetHostEngine&, NetPacketBuffer& packet) {
+        NetRelay::ReceiveAnswer(*static_cast<NetHost*>(context), packet);
+    };
+    engine->Handlers().relayNotice = [](void* context, NetHostEngine&, NetPacketBuffer& packet) {
+        NetRelay::ReceiveNotice(*static_cast<NetHost*>(context), packet);
+    };
 }
 
 NetHost::~NetHost()

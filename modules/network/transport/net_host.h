@@ -17,6 +17,7 @@
 #include "modules/network/transport/net_discovery.h"
 #include "modules/network/transport/net_error.h"
 #include "modules/network/transport/net_pool.h"
+#include "modules/network/transport/net_relay.h"
 
 class NetHostEngine;
 
@@ -89,6 +90,7 @@ public:
 
     NetHostEngine& Engine() { return *engine; }
     NetDiscoveryFilter& DiscoveryFilter() { return discoveryFilter; }
+    NetRelayRecord& Relay() { return relay; }
     // The discovery event the last receive returned, or null.
     const NetMessage* CurrentDiscovery() const
     {
@@ -164,6 +166,7 @@ private:
     std::atomic<int32_t> messagesOut{0};
     std::atomic<uint32_t> receivedMessages{0};
     NetDiscoveryFilter discoveryFilter;
+    NetRelayRecord relay;
     // The prepared shared message: its buffers (one per fragment), and its channel.
     static constexpr uint32_t MaxSharedBuffers = 128;
     NetPacketBuffer* sharedBuffers[MaxSharedBuffers] = {};

@@ -103,6 +103,20 @@ public:
     NetEventKind ReceiveFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId, void* buffer,
                                  int32_t bufferSize, int32_t* receivedSize, NetError* error);
 
+    // ---- Relay registration ------------------------------------------------------------------
+    // Registers the host with the relay at address and port (numeric, resolved for the host
+    // socket's family) under the ids given. Only while idle: error 4 otherwise; 8 when the
+    // address does not resolve; 1 for a bad host.
+    bool ConnectRelayHost(int32_t hostId, const char* address, uint16_t port, uint32_t networkLow,
+                          uint32_t networkHigh, uint32_t sourceLow, uint32_t sourceHigh, uint16_t nodeId,
+                          NetError* error);
+    // 1 once when the relay accepted, 2 once when the registration ended (it is idle again),
+    // else 3; error 1 and 3 for a bad host.
+    int32_t PollRelayEvent(int32_t hostId, NetError* error);
+    // Leaves the relay; from any state but registered the leave is reported with error 8 and
+    // still made.
+    bool DisconnectRelayHost(int32_t hostId, NetError* error);
+
     // ---- Broadcast discovery ----------------------------------------------------------------
     // Announces the host to every broadcast address each interval ms, to the port given.
     // Errors: 8 (port 0 or 65535 and above, a negative key, version or subversion, no
