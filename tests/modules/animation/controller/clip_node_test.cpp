@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "core/threads/job_queue.h"
 #include "modules/animation/controller/mixer_node.h"
 #include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/playback/playback_graph.h"
@@ -328,6 +330,71 @@ TEST_F(ClipNodeTest, AHumanoidClipGivesTheClipsPoseAndItsMirror)
     AnimGraphNode::ReleaseTreeRecursive(node);
     clip->runtime = nullptr;
     clip->runtimeSize = 0;
+}
+
+TEST_F(ClipNodeTest, TreesOfDifferentGraphsEvaluateInParallelJobsAsTheyDoInTurn)
+{
+    constexpr uint32_t TreeCount = 64;
+    Context context;
+    context.constant.rootMotion = 1;
+    context.frame.deltaTime = 0.1f;
+    AnimationClip* clips[2] = {ClipWith(BuildGenericClip(context.arena, {1.0f, 0.5f, -1.0f, 2.0f, 1.0f})),
+                               ClipWith(BuildGenericClip(context.arena, {0.25f, 3.0f, 2.0f, -1.0f, -2.0f}))};
+    context.Bind(clips[0]);
+    context.Bind(clips[1]);
+    struct Work {
+        Context* context;
+        MixerNode* roots[TreeCount];
+        AnimOutput* serial[TreeCount];
+        AnimOutput* parallel[TreeCount];
+    };
+    auto work = std::make_unique<Work>();
+    work->context = &context;
+    for (uint32_t tree = 0; tree < TreeCount; ++tree) {
+        MixerNode* mixer = Node<MixerNode>();
+        for (int i = 0; i < 2; ++i) {
+            auto* clipNode = Node<ClipNode>();
+            clipNode->SetClip(clips[i]);
+            clipNode->SetTime(0.01 * tree);
+            clipNode->SetTime(0.01 * tree + 0.37 * (i + 1));
+            AnimGraphNode::ConnectInput(clipNode, mixer, 0, -1);
+            mixer->SetInputWeight(i, i == 0 ? 0.2f + 0.01f * float(tree) : 0.5f);
+        }
+        AnimGraphNode::BindTree(mixer, context.constant);
+        work->roots[tree] = mixer;
+        work->serial[tree] = AnimOutput::Create(context.constant, context.arena);
+        work->parallel[tree] = AnimOutput::Create(context.constant, context.arena);
+    }
+    const auto evaluate = [](Work& w, uint32_t tree, AnimOutput* output) {
+        AnimGraphNode::EvaluateDefaultOutput(w.context->constant, w.context->frame, *output);
+        AnimEvaluationTarget target{output, 0};
+        w.roots[tree]->Evaluate(w.context->constant, w.context->Input(), target);
+    };
+    for (uint32_t tree = 0; tree < TreeCount; ++tree)
+        evaluate(*work, tree, work->serial[tree]);
+
+    JobQueue* queue = JobQueue::CreateMain("animation node test", 8);
+    ASSERT_NE(queue, nullptr);
+    static void (*run)(Work&, uint32_t, AnimOutput*) = nullptr;
+    run = +evaluate;
+    JobFence fence;
+    queue->ScheduleJobForEach(
+        fence,
+        [](void* data, uint32_t tree) {
+            Work& w = *static_cast<Work*>(data);
+            run(w, tree, w.parallel[tree]);
+        },
+        work.get(), TreeCount, nullptr, 0);
+    fence.Sync();
+    DestroyMainJobQueue();
+
+    for (uint32_t tree = 0; tree < TreeCount; ++tree) {
+        SCOPED_TRACE(tree);
+        EXPECT_EQ(work->parallel[tree]->values->floats[0], work->serial[tree]->values->floats[0]);
+        EXPECT_EQ(work->parallel[tree]->values->floats[1], work->serial[tree]->values->floats[1]);
+        EXPECT_EQ(work->parallel[tree]->motion->linearVelocity.x, work->serial[tree]->motion->linearVelocity.x);
+        AnimGraphNode::ReleaseTreeRecursive(work->roots[tree]);
+    }
 }
 
 }  // namespace
