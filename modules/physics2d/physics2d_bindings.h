@@ -13,11 +13,21 @@ void RegisterQueries();
 void RegisterComponents();
 void RegisterKindFields();
 void RegisterMore();
+void RegisterBodies();
+void RegisterColliders();
+void RegisterSettings();
+void RegisterShapeQueries();
+void RegisterJointRecords();
 inline void RegisterAll()
 {
     RegisterQueries();
     RegisterComponents();
     RegisterKindFields();
     RegisterMore();
+    RegisterBodies();
+    RegisterColliders();
+    RegisterSettings();
+    RegisterShapeQueries();
+    RegisterJointRecords();
 }
 }  // namespace Physics2DBindings

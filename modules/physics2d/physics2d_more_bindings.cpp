@@ -3,6 +3,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "modules/physics2d/collider2d.h"
+#include "modules/physics2d/physics2d_binding_forms.h"
 #include "modules/physics2d/physics2d_bindings.h"
 #include "modules/physics2d/physics2d_query.h"
 #include "modules/physics2d/physics2d_script_classes.h"
@@ -17,46 +18,7 @@
 namespace {
 
 using Binding::ThisOrThrow;
-
-QueryFilter2D Filter(int32_t layerMask, float minDepth, float maxDepth)
-{
-    QueryFilter2D filter;
-    filter.layerMask = static_cast<uint32_t>(layerMask);
-    filter.minDepth = minDepth;
-    filter.maxDepth = maxDepth;
-    return filter;
-}
-
-// The three forms over one list query: the first hit into the script's record, all hits as a
-// new array, or the first of them into the script's array (no query without capacity).
-template <class Query>
-int32_t SingleHit(Query&& query, QueryHit2D* result)
-{
-    DynamicArray<QueryHit2D> hits(LabelTempThread);
-    if (query(hits) == 0)
-        return 0;
-    Physics2DScript::WriteHit(hits[0], *result);
-    return 1;
-}
-template <class Query>
-ScriptArrayPtr AllHits(Query&& query)
-{
-    DynamicArray<QueryHit2D> hits(LabelTempThread);
-    query(hits);
-    return Physics2DScript::MakeQueryHit2DArray(hits.Data(), hits.Size());
-}
-template <class Query>
-int32_t HitsInto(Query&& query, ScriptArrayPtr results)
-{
-    const uint32_t capacity = Physics2DScript::HitCapacity(results);
-    if (capacity == 0)
-        return 0;
-    DynamicArray<QueryHit2D> hits(LabelTempThread);
-    query(hits);
-    const uint32_t count = hits.Size() < capacity ? hits.Size() : capacity;
-    Physics2DScript::WriteHits(results, hits.Data(), count);
-    return static_cast<int32_t>(count);
-}
+using namespace Physics2DBindingForms;
 
 auto CircleQuery(const Vector2f* origin, float radius, const Vector2f* direction, float distance, int32_t layerMask,
                  float minDepth, float maxDepth)

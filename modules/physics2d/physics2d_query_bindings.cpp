@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/containers/dynamic_array.h"
+#include "modules/physics2d/physics2d_binding_forms.h"
 #include "modules/physics2d/physics2d_bindings.h"
 #include "modules/physics2d/physics2d_script_classes.h"
 #include "modules/physics2d/collider2d.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-QueryFilter2D Filter(int32_t layerMask, float minDepth, float maxDepth)
-{
-    QueryFilter2D filter;
-    filter.layerMask = static_cast<uint32_t>(layerMask);
-    filter.minDepth = minDepth;
-    filter.maxDepth = maxDepth;
-    return filter;
-}
+using namespace Physics2DBindingForms;
 
 // ---- Settings, layers and pairs ---------------------------------------------------------------
 
@@ -123,32 +117,6 @@ ScriptArrayPtr LinecastAll(const Vector2f* start, const Vector2f* end, int32_t l
 }
 
 // ---- Overlaps ------------------------------------------------------------------------------------------
-
-ScriptObjectPtr FirstOf(const DynamicArray<Collider2D*>& colliders)
-{
-    return colliders.Empty() ? nullptr : Binding::WrapperOf(colliders[0]);
-}
-
-ScriptArrayPtr AllOf(const DynamicArray<Collider2D*>& colliders)
-{
-    const ScriptCore* core = ScriptCore::Get();
-    const ScriptClassPtr klass = core != nullptr ? core->ScriptClassOfNativeOrBase(Collider2D::typeRecord) : nullptr;
-    if (klass == nullptr)
-        ScriptException::ThrowD("The script class of Collider2D is missing");
-    ScriptArrayPtr array = ScriptArray::New(klass, sizeof(ScriptObjectPtr), colliders.Size());
-    if (array != nullptr)
-        ScriptArray::FromNativeObjects(array, reinterpret_cast<NativeObject* const*>(colliders.Data()), colliders.Size(), 0);
-    return array;
-}
-
-// The query has collected every collider; the array keeps the first of them.
-int32_t IntoArray(const DynamicArray<Collider2D*>& colliders, ScriptArrayPtr results)
-{
-    const uint32_t count = std::min(colliders.Size(), ScriptArray::Length(results));
-    for (uint32_t index = 0; index < count; ++index)
-        ScriptArray::SetRef(results, index, Binding::WrapperOf(colliders[index]));
-    return static_cast<int32_t>(count);
-}
 
 template <class Query>
 DynamicArray<Collider2D*> Collect(Query&& query)

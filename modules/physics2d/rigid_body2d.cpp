@@ -451,6 +451,13 @@ void RigidBody2D::SetBodyType(BodyType2D type, bool force)
     RefreshAttachedColliders();
 }
 
+void RigidBody2D::SetKinematicEngineType(bool on)
+{
+    if (body == nullptr || GetBodyType() != BodyType2D::Dynamic)
+        return;
+    body->ChangeKind(on ? BodyKind2D::Kinematic : BodyKind2D::Dynamic);
+}
+
 void RigidBody2D::SetSimulated(bool on, bool synchronise)
 {
     simulated = on ? 1 : 0;

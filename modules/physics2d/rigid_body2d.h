@@ -123,6 +123,9 @@ public:
     void SetCollisionDetection(CollisionDetection2D mode);
     bool GetKinematicFullContacts() const { return kinematicFullContacts != 0; }
     void SetKinematicFullContacts(bool on);
+    // Switches the engine body of a dynamic body between kinematic and dynamic, leaving the
+    // stored body type as it is; nothing without a body or for other types.
+    void SetKinematicEngineType(bool on);
     ObjectRef GetMaterial() const { return material; }
     void SetMaterial(ObjectRef reference);
     float GetLinearDrag() const { return linearDrag; }

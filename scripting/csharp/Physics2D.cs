@@ -44,6 +44,21 @@ namespace Engine.Core
         public float max;
     }
 
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TranslationLimits2D
+    {
+        public float min;
+        public float max;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct SuspensionSettings2D
+    {
+        public float dampingRatio;
+        public float frequency;
+        public float angle;
+    }
+
     // What a 2D collision message hands its script method, seen from the receiving side.
     public class Collision2D
     {
@@ -147,6 +162,94 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapCircle(ref Vector2f centre, float radius, int layerMask, float minDepth, float maxDepth);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapCircleAll(ref Vector2f centre, float radius, int layerMask, float minDepth, float maxDepth);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapCircleNonAlloc(ref Vector2f centre, float radius, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
+
+        public static float restitutionVelocityThreshold { get { return GetRestitutionVelocityThreshold(); } set { SetRestitutionVelocityThreshold(value); } }
+        public static float linearCorrectionLimit { get { return GetLinearCorrectionLimit(); } set { SetLinearCorrectionLimit(value); } }
+        public static float angularCorrectionLimit { get { return GetAngularCorrectionLimit(); } set { SetAngularCorrectionLimit(value); } }
+        public static float translationLimitPerStep { get { return GetTranslationLimitPerStep(); } set { SetTranslationLimitPerStep(value); } }
+        public static float rotationLimitPerStep { get { return GetRotationLimitPerStep(); } set { SetRotationLimitPerStep(value); } }
+        public static float polygonSkinRadius { get { return GetPolygonSkinRadius(); } set { SetPolygonSkinRadius(value); } }
+        public static float positionCorrectionRate { get { return GetPositionCorrectionRate(); } set { SetPositionCorrectionRate(value); } }
+        public static float toiCorrectionRate { get { return GetToiCorrectionRate(); } set { SetToiCorrectionRate(value); } }
+        public static float sleepDelay { get { return GetSleepDelay(); } set { SetSleepDelay(value); } }
+        public static float linearSleepSpeed { get { return GetLinearSleepSpeed(); } set { SetLinearSleepSpeed(value); } }
+        public static float angularSleepSpeed { get { return GetAngularSleepSpeed(); } set { SetAngularSleepSpeed(value); } }
+        public static bool stopCallbacksOnPairChange { get { return GetStopCallbacksOnPairChange(); } set { SetStopCallbacksOnPairChange(value); } }
+        public static float displayScalar { get { return GetDisplayScalar(); } set { SetDisplayScalar(value); } }
+        // The four display options and colours, index 0 to 3; nothing in the simulation reads them.
+        public static ColorRGBAf GetDisplayColor(int index) { ColorRGBAf c; GetDisplayColor(index, out c); return c; }
+        public static void SetDisplayColor(int index, ColorRGBAf colour) { SetDisplayColor(index, ref colour); }
+
+        public static bool CapsuleCast(Vector2f origin, Vector2f size, int capsuleDirection, float angle, Vector2f direction, float distance, out QueryHit2D hit)
+        {
+            QueryHit2D local = new QueryHit2D();
+            bool found = CapsuleCast(ref origin, ref size, capsuleDirection, angle, ref direction, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity, ref local);
+            hit = local;
+            return found;
+        }
+        public static QueryHit2D[] CapsuleCastAll(Vector2f origin, Vector2f size, int capsuleDirection, float angle, Vector2f direction, float distance)
+        {
+            return CapsuleCastAll(ref origin, ref size, capsuleDirection, angle, ref direction, distance, AllLayers, float.NegativeInfinity, float.PositiveInfinity);
+        }
+        public static bool GetRayIntersection(Ray ray, float distance, out QueryHit2D hit)
+        {
+            QueryHit2D local = new QueryHit2D();
+            bool found = GetRayIntersection(ref ray, distance, AllLayers, ref local);
+            hit = local;
+            return found;
+        }
+        public static QueryHit2D[] GetRayIntersectionAll(Ray ray, float distance) { return GetRayIntersectionAll(ref ray, distance, AllLayers); }
+        public static int GetRayIntersectionNonAlloc(Ray ray, QueryHit2D[] results, float distance) { return GetRayIntersectionNonAlloc(ref ray, results, distance, AllLayers); }
+        public static Collider2D OverlapBox(Vector2f centre, Vector2f size, float angle) { return OverlapBox(ref centre, ref size, angle, AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+        public static Collider2D[] OverlapBoxAll(Vector2f centre, Vector2f size, float angle) { return OverlapBoxAll(ref centre, ref size, angle, AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+        public static int OverlapBoxNonAlloc(Vector2f centre, Vector2f size, float angle, Collider2D[] results) { return OverlapBoxNonAlloc(ref centre, ref size, angle, results, AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+        public static Collider2D OverlapCapsule(Vector2f centre, Vector2f size, int capsuleDirection, float angle) { return OverlapCapsule(ref centre, ref size, capsuleDirection, angle, AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+        public static Collider2D[] OverlapCapsuleAll(Vector2f centre, Vector2f size, int capsuleDirection, float angle) { return OverlapCapsuleAll(ref centre, ref size, capsuleDirection, angle, AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+        public static int OverlapCapsuleNonAlloc(Vector2f centre, Vector2f size, int capsuleDirection, float angle, Collider2D[] results) { return OverlapCapsuleNonAlloc(ref centre, ref size, capsuleDirection, angle, results, AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetRestitutionVelocityThreshold();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRestitutionVelocityThreshold(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetLinearCorrectionLimit();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetLinearCorrectionLimit(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetAngularCorrectionLimit();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetAngularCorrectionLimit(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetTranslationLimitPerStep();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetTranslationLimitPerStep(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetRotationLimitPerStep();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRotationLimitPerStep(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetPolygonSkinRadius();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetPolygonSkinRadius(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetPositionCorrectionRate();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetPositionCorrectionRate(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetToiCorrectionRate();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetToiCorrectionRate(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetSleepDelay();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSleepDelay(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetLinearSleepSpeed();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetLinearSleepSpeed(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetAngularSleepSpeed();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetAngularSleepSpeed(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetStopCallbacksOnPairChange();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetStopCallbacksOnPairChange(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetDisplayScalar();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetDisplayScalar(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetDisplayFlag(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDisplayFlag(int index, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetDisplayColor(int index, out ColorRGBAf colour);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetDisplayColor(int index, ref ColorRGBAf colour);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetIgnoreCollision(Collider2D a, Collider2D b);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool CapsuleCast(ref Vector2f origin, ref Vector2f size, int capsuleDirection, float angle, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth, ref QueryHit2D hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern QueryHit2D[] CapsuleCastAll(ref Vector2f origin, ref Vector2f size, int capsuleDirection, float angle, ref Vector2f direction, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int CapsuleCastNonAlloc(ref Vector2f origin, ref Vector2f size, int capsuleDirection, float angle, ref Vector2f direction, QueryHit2D[] results, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetRayIntersection(ref Ray ray, float distance, int layerMask, ref QueryHit2D hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern QueryHit2D[] GetRayIntersectionAll(ref Ray ray, float distance, int layerMask);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetRayIntersectionNonAlloc(ref Ray ray, QueryHit2D[] results, float distance, int layerMask);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapBox(ref Vector2f centre, ref Vector2f size, float angle, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapBoxAll(ref Vector2f centre, ref Vector2f size, float angle, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapBoxNonAlloc(ref Vector2f centre, ref Vector2f size, float angle, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D OverlapCapsule(ref Vector2f centre, ref Vector2f size, int capsuleDirection, float angle, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Collider2D[] OverlapCapsuleAll(ref Vector2f centre, ref Vector2f size, int capsuleDirection, float angle, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int OverlapCapsuleNonAlloc(ref Vector2f centre, ref Vector2f size, int capsuleDirection, float angle, Collider2D[] results, int layerMask, float minDepth, float maxDepth);
     }
 
     public class PhysicsMaterial2D : EngineObject
@@ -200,12 +303,75 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D collider);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouchingLayers(int layerMask);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int Cast(ref Vector2f direction, QueryHit2D[] results, float distance);
+
+        public bool useAutoMass { get { return GetAutoMass(); } set { SetAutoMass(value); } }
+        public PhysicsMaterial2D sharedMaterial { get { return GetMaterial(); } set { SetMaterial(value); } }
+        public Vector2f centerOfMass { get { Vector2f v; GetCenterOfMass(out v); return v; } set { SetCenterOfMass(ref value); } }
+        public Vector2f worldCenterOfMass { get { Vector2f v; GetWorldCenterOfMass(out v); return v; } }
+        public float inertia { get { return GetInertia(); } set { SetInertia(value); } }
+        public float drag { get { return GetLinearDrag(); } set { SetLinearDrag(value); } }
+        public float angularDrag { get { return GetAngularDrag(); } set { SetAngularDrag(value); } }
+        public bool useFullKinematicContacts { get { return GetKinematicFullContacts(); } set { SetKinematicFullContacts(value); } }
+        public bool freezeRotation { get { return GetFreezeRotation(); } set { SetFreezeRotation(value); } }
+        public int constraints { get { return GetConstraints(); } set { SetConstraints(value); } }
+        public bool simulated { get { return GetSimulated(); } set { SetSimulated(value); } }
+        public int interpolation { get { return GetInterpolation(); } set { SetInterpolation(value); } }
+        public int sleepMode { get { return GetSleepMode(); } set { SetSleepMode(value); } }
+        public int collisionDetectionMode { get { return GetCollisionDetection(); } set { SetCollisionDetection(value); } }
+        public bool OverlapPoint(Vector2f point) { return OverlapPoint(ref point); }
+        public void AddRelativeForce(Vector2f force, int mode = 0) { AddRelativeForce(ref force, mode); }
+        public Vector2f GetPoint(Vector2f world) { Vector2f v; GetPoint(ref world, out v); return v; }
+        public Vector2f GetRelativePoint(Vector2f local) { Vector2f v; GetRelativePoint(ref local, out v); return v; }
+        public Vector2f GetVector(Vector2f world) { Vector2f v; GetVector(ref world, out v); return v; }
+        public Vector2f GetRelativeVector(Vector2f local) { Vector2f v; GetRelativeVector(ref local, out v); return v; }
+        public Vector2f GetPointVelocity(Vector2f world) { Vector2f v; GetPointVelocity(ref world, out v); return v; }
+        public Vector2f GetRelativePointVelocity(Vector2f local) { Vector2f v; GetRelativePointVelocity(ref local, out v); return v; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void MoveRotation(float degrees);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoMass();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoMass(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern PhysicsMaterial2D GetMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaterial(PhysicsMaterial2D material);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetCenterOfMass(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCenterOfMass(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetWorldCenterOfMass(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetInertia();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetInertia(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetLinearDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLinearDrag(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetAngularDrag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAngularDrag(float value);
+        // For a dynamic body: simulates it as kinematic (or back) without changing bodyType.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetKinematicEngineType(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetKinematicFullContacts();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetKinematicFullContacts(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetFreezeRotation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFreezeRotation(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetConstraints();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetConstraints(int bits);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsAwake();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetSimulated();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSimulated(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetInterpolation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetInterpolation(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetSleepMode();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSleepMode(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetCollisionDetection();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCollisionDetection(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool OverlapPoint(ref Vector2f point);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddRelativeForce(ref Vector2f force, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetPoint(ref Vector2f world, out Vector2f result);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetRelativePoint(ref Vector2f local, out Vector2f result);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetVector(ref Vector2f world, out Vector2f result);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetRelativeVector(ref Vector2f local, out Vector2f result);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetPointVelocity(ref Vector2f world, out Vector2f result);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetRelativePointVelocity(ref Vector2f local, out Vector2f result);
     }
 
     public class Collider2D : Behaviour
     {
         public Vector2f offset { get { Vector2f v; GetOffset(out v); return v; } set { SetOffset(ref value); } }
-        public bool isTrigger { set { SetIsTrigger(value); } }
+        public bool isTrigger { get { return GetIsTrigger(); } set { SetIsTrigger(value); } }
         public bool usedByEffector { get { return GetUsedByEffector(); } set { SetUsedByEffector(value); } }
         public bool OverlapPoint(Vector2f point) { return OverlapPoint(ref point); }
 
@@ -217,8 +383,29 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool OverlapPoint(ref Vector2f point);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D other);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouchingLayers(int layerMask);
-        public float density { set { SetDensity(value); } }
+        public float density { get { return GetDensity(); } set { SetDensity(value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDensity(float value);
+
+        public RigidBody2D attachedRigidbody { get { return GetAttachedRigidbody(); } }
+        public int shapeCount { get { return GetShapeCount(); } }
+        public AABB bounds { get { AABB b; GetBounds(out b); return b; } }
+        public PhysicsMaterial2D sharedMaterial { get { return GetSharedMaterial(); } set { SetSharedMaterial(value); } }
+        public float friction { get { return GetFriction(); } }
+        public float bounciness { get { return GetBounciness(); } }
+        public int Raycast(Vector2f direction, QueryHit2D[] results, float distance) { return Raycast(ref direction, results, distance, Physics2D.AllLayers, float.NegativeInfinity, float.PositiveInfinity); }
+        public int Cast(Vector2f direction, QueryHit2D[] results, float distance, bool ignoreSiblingColliders = true) { return Cast(ref direction, results, distance, ignoreSiblingColliders); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetIsTrigger();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDensity();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern RigidBody2D GetAttachedRigidbody();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetShapeCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetBounds(out AABB value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern PhysicsMaterial2D GetSharedMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSharedMaterial(PhysicsMaterial2D material);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFriction();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetBounciness();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Raycast(ref Vector2f direction, QueryHit2D[] results, float distance, int layerMask, float minDepth, float maxDepth);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Cast(ref Vector2f direction, QueryHit2D[] results, float distance, bool ignoreSiblingColliders);
     }
 
     public class BoxCollider2D : Collider2D
@@ -233,21 +420,43 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetRadius();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRadius(float value);
     }
-    public class CapsuleCollider2D : Collider2D { }
-    public class EdgeCollider2D : Collider2D { }
+    public class CapsuleCollider2D : Collider2D
+    {
+        public Vector2f size { get { Vector2f v; GetSize(out v); return v; } set { SetSize(ref value); } }
+        public int direction { get { return GetDirection(); } set { SetDirection(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetSize(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSize(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetDirection();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDirection(int direction);
+    }
+    public class EdgeCollider2D : Collider2D
+    {
+        public int edgeCount { get { return GetEdgeCount(); } }
+        public int pointCount { get { return GetPointCount(); } }
+        public Vector2f[] points { get { return GetPoints(); } set { SetPoints(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetEdgeCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetPointCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Vector2f[] GetPoints();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPoints(Vector2f[] points);
+    }
 
     public class PolygonCollider2D : Collider2D
     {
-        public int pathCount { get { return GetPathCount(); } }
+        public int pathCount { get { return GetPathCount(); } set { SetPathCount(value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetPathCount();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Vector2f[] GetPath(int index);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPath(int index, Vector2f[] points);
+        public Vector2f[] points { get { return GetPoints(); } set { SetPoints(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Vector2f[] GetPoints();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPoints(Vector2f[] points);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPathCount(int count);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetTotalPointCount();
     }
 
     public class JointComponent2D : Behaviour
     {
         public RigidBody2D connectedBody { get { return GetConnectedBody(); } set { SetConnectedBody(value); } }
-        public bool enableCollision { set { SetEnableCollision(value); } }
+        public bool enableCollision { get { return GetEnableCollision(); } set { SetEnableCollision(value); } }
         public float breakForce { get { return GetBreakForce(); } set { SetBreakForce(value); } }
         public float breakTorque { get { return GetBreakTorque(); } set { SetBreakTorque(value); } }
         public Vector2f GetReactionForce(float timeStep) { Vector2f v; GetReactionForce(timeStep, out v); return v; }
@@ -261,14 +470,20 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBreakTorque(float value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetReactionForce(float timeStep, out Vector2f value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetReactionTorque(float timeStep);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetEnableCollision();
     }
 
     public class AnchoredJointComponent2D : JointComponent2D
     {
-        public Vector2f anchor { set { SetAnchor(ref value); } }
-        public Vector2f connectedAnchor { set { SetConnectedAnchor(ref value); } }
+        public Vector2f anchor { get { Vector2f v; GetAnchor(out v); return v; } set { SetAnchor(ref value); } }
+        public Vector2f connectedAnchor { get { Vector2f v; GetConnectedAnchor(out v); return v; } set { SetConnectedAnchor(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnchor(ref Vector2f value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetConnectedAnchor(ref Vector2f value);
+        public bool autoConfigureConnectedAnchor { get { return GetAutoConfigureConnectedAnchor(); } set { SetAutoConfigureConnectedAnchor(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetAnchor(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetConnectedAnchor(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAutoConfigureConnectedAnchor();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAutoConfigureConnectedAnchor(bool on);
     }
 
     public class HingeJointComponent2D : AnchoredJointComponent2D
@@ -287,6 +502,14 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseMotor(bool on);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointAngle();
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointSpeed();
+        public bool useLimits { get { return GetUseLimits(); } set { SetUseLimits(value); } }
+        public int limitState { get { return GetLimitState(); } }
+        public float referenceAngle { get { return GetReferenceAngle(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetUseLimits();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseLimits(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetLimitState();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetReferenceAngle();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetMotorTorque(float timeStep);
     }
 
     public class DistanceJointComponent2D : AnchoredJointComponent2D
@@ -336,6 +559,15 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointSpeed();
         public float referenceAngle { get { return GetReferenceAngle(); }  }
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetReferenceAngle();
+        public MotorSettings2D motor { get { MotorSettings2D m; GetMotor(out m); return m; } set { SetMotor(ref value); } }
+        public TranslationLimits2D limits { get { TranslationLimits2D l; GetLimits(out l); return l; } set { SetLimits(ref value); } }
+        public int limitState { get { return GetLimitState(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMotor(out MotorSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMotor(ref MotorSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetLimits(out TranslationLimits2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLimits(ref TranslationLimits2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetLimitState();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetMotorForce(float timeStep);
     }
     public class WheelJointComponent2D : AnchoredJointComponent2D
     {
@@ -344,6 +576,13 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUseMotor(bool value);
         public float jointTranslation { get { return GetJointTranslation(); }  }
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetJointTranslation();
+        public SuspensionSettings2D suspension { get { SuspensionSettings2D s; GetSuspension(out s); return s; } set { SetSuspension(ref value); } }
+        public MotorSettings2D motor { get { MotorSettings2D m; GetMotor(out m); return m; } set { SetMotor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetSuspension(out SuspensionSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSuspension(ref SuspensionSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMotor(out MotorSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMotor(ref MotorSettings2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetMotorTorque(float timeStep);
     }
     public class FixedJointComponent2D : AnchoredJointComponent2D
     {
@@ -422,6 +661,7 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRelativeForce(ref Vector2f value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetTorque();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTorque(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Reset();
     }
 
     public class Effector2D : Behaviour
@@ -435,6 +675,7 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetColliderMask();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetColliderMask(int mask);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int KindQuery();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Reset();
     }
 
     public class DirectionalEffector2D : Effector2D

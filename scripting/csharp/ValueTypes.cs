@@ -137,6 +137,16 @@ namespace Engine.Core
         public AABB(Vector3f center, Vector3f extent) { this.center = center; this.extent = extent; }
     }
 
+    // A ray by its origin and its direction.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Ray
+    {
+        public Vector3f origin;
+        public Vector3f direction;
+
+        public Ray(Vector3f origin, Vector3f direction) { this.origin = origin; this.direction = direction; }
+    }
+
     [StructLayout(LayoutKind.Sequential)]
     public struct ColorRGBAf
     {
