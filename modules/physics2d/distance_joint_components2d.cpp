@@ -32,6 +32,20 @@ void DistanceJointComponent2D::CheckConsistency()
     distance = ClampDistance2D(distance);
 }
 
+void DistanceJointComponent2D::OnLoaded(LoadMode mode)
+{
+    AnchoredJointComponent2D::OnLoaded(mode);
+    if (!HasAnyLoadBit(mode, LoadMode::FieldsAnimated) || joint == nullptr)
+        return;
+    CheckConsistency();
+    // An animated maximum-only switch needs the other engine kind.
+    const JointKind2D kind = maxDistanceOnly != 0 ? JointKind2D::Tether : JointKind2D::Length;
+    if (joint->type != kind)
+        Recreate(false);
+    else
+        SetDistance(distance);
+}
+
 void DistanceJointComponent2D::CreateJoint()
 {
     if (!MayCreate())
@@ -107,6 +121,17 @@ void SpringJointComponent2D::CheckConsistency()
     distance = ClampDistance2D(distance);
     dampingRatio = ClampUnit2D(dampingRatio);
     frequency = ClampPositive2D(frequency);
+}
+
+void SpringJointComponent2D::OnLoaded(LoadMode mode)
+{
+    AnchoredJointComponent2D::OnLoaded(mode);
+    if (!HasAnyLoadBit(mode, LoadMode::FieldsAnimated))
+        return;
+    CheckConsistency();
+    SetDistance(distance);
+    SetDampingRatio(dampingRatio);
+    SetFrequency(frequency);
 }
 
 void SpringJointComponent2D::CreateJoint()

@@ -33,6 +33,8 @@ public:
     void Reset() override;
     void CheckConsistency();
     void AfterRead() override { CheckConsistency(); }
+    // With animated fields: the clamped values written to the live joint.
+    void OnLoaded(LoadMode mode) override;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -81,6 +83,8 @@ public:
     void Reset() override;
     void CheckConsistency();
     void AfterRead() override { CheckConsistency(); }
+    // With animated fields: the clamped values written to the live joint.
+    void OnLoaded(LoadMode mode) override;
 
     template <class Visitor>
     void Fields(Visitor& visitor)

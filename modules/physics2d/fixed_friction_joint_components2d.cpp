@@ -54,6 +54,16 @@ void FixedJointComponent2D::DestroyJoint(bool forgetState)
     AnchoredJointComponent2D::DestroyJoint(forgetState);
 }
 
+void FixedJointComponent2D::OnLoaded(LoadMode mode)
+{
+    AnchoredJointComponent2D::OnLoaded(mode);
+    if (!HasAnyLoadBit(mode, LoadMode::FieldsAnimated))
+        return;
+    CheckConsistency();
+    SetDampingRatio(dampingRatio);
+    SetFrequency(frequency);
+}
+
 void FixedJointComponent2D::SetDampingRatio(float value)
 {
     dampingRatio = ClampUnit2D(value);
@@ -110,6 +120,16 @@ void FrictionJointComponent2D::CreateJoint()
     setup.forceLimit = maxForce;
     setup.torqueLimit = maxTorque;
     CreateEngineJoint(setup);
+}
+
+void FrictionJointComponent2D::OnLoaded(LoadMode mode)
+{
+    AnchoredJointComponent2D::OnLoaded(mode);
+    if (!HasAnyLoadBit(mode, LoadMode::FieldsAnimated))
+        return;
+    CheckConsistency();
+    SetMaxForce(maxForce);
+    SetMaxTorque(maxTorque);
 }
 
 void FrictionJointComponent2D::SetMaxForce(float value)

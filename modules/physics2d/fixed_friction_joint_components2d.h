@@ -35,6 +35,8 @@ public:
     void Reset() override;
     void CheckConsistency();
     void AfterRead() override { CheckConsistency(); }
+    // With animated fields: the clamped values written to the live joint.
+    void OnLoaded(LoadMode mode) override;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -70,6 +72,8 @@ public:
     void Reset() override;
     void CheckConsistency();
     void AfterRead() override { CheckConsistency(); }
+    // With animated fields: the clamped values written to the live joint.
+    void OnLoaded(LoadMode mode) override;
 
     template <class Visitor>
     void Fields(Visitor& visitor)

@@ -156,6 +156,30 @@ void TargetJointComponent2D::Reset()
     autoConfigureTarget = 1;
 }
 
+void TargetJointComponent2D::AfterReset()
+{
+    JointComponent2D::AfterReset();
+    Entity* entity = GetEntity();
+    if (Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr) {
+        const Vector3f position = transform->GetPosition();
+        target = Vector2f(position.x, position.y);
+    }
+}
+
+void TargetJointComponent2D::OnLoaded(LoadMode mode)
+{
+    JointComponent2D::OnLoaded(mode);
+    if (!HasAnyLoadBit(mode, LoadMode::FieldsAnimated))
+        return;
+    CheckConsistency();
+    if (DragJoint2D* drag = Drag()) {
+        drag->SetTargetPoint(target);
+        drag->SetForceLimit(maxForce);
+        drag->SetSpringDamping(dampingRatio);
+        drag->SetSpringFrequency(frequency);
+    }
+}
+
 void TargetJointComponent2D::CheckConsistency()
 {
     JointComponent2D::CheckConsistency();

@@ -103,8 +103,12 @@ public:
     void SetFrequency(float value);
 
     void Reset() override;
+    // The second reset step: the target starts at the entity's world position.
+    void AfterReset() override;
     void CheckConsistency();
     void AfterRead() override { CheckConsistency(); }
+    // With animated fields: the clamped values written to the live joint.
+    void OnLoaded(LoadMode mode) override;
 
     template <class Visitor>
     void Fields(Visitor& visitor)

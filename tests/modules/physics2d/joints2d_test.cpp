@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "modules/physics2d/distance_joint_components2d.h"
 #include "modules/physics2d/engine/axis_joints2d.h"
@@ -15,6 +16,7 @@
 #include "modules/physics2d/relative_target_joint_components2d.h"
 #include "modules/physics2d/slider_joint_component2d.h"
 #include "modules/physics2d/wheel_joint_component2d.h"
+#include "serialize/remap_transfer.h"
 #include "tests/modules/physics2d/physics2d_components_test_support.h"
 #include "tests/serialize/transfers/transfer_test_support.h"
 #include "tests/support/report_capture.h"
@@ -231,6 +233,67 @@ TEST_F(Joints2DTest, StoredFormsRepairAnchorsLimitsAndOldAutoConfiguration)
     target->CheckConsistency();
     EXPECT_TRUE(target->GetEnableCollision());
     EXPECT_EQ(target->GetConnectedBody().instanceId, 0);
+}
+
+TEST_F(Joints2DTest, AnimatedFieldsAreWrittenAgainToTheLiveEngineJointOfEveryKind)
+{
+    settings->SetGravity(Vector2f());
+    auto* distance = Jointed<DistanceJointComponent2D>("rope", {0, 0, 0}, "DistanceJointComponent2D");
+    auto* spring = Jointed<SpringJointComponent2D>("spring", {0, 0, 0}, "SpringJointComponent2D");
+    auto* fixed = Jointed<FixedJointComponent2D>("glued", {0, 0, 0}, "FixedJointComponent2D");
+    auto* friction = Jointed<FrictionJointComponent2D>("braked", {0, 0, 0}, "FrictionJointComponent2D");
+    auto* target = Jointed<TargetJointComponent2D>("dragged", {0, 0, 0}, "TargetJointComponent2D");
+    distance->SetAutoConfigureDistance(false);
+    distance->SetDistance(2.0f);
+    spring->SetFrequency(3.0f);
+    fixed->SetDampingRatio(0.5f);
+    friction->SetMaxForce(7.0f);
+    target->SetTarget(Vector2f(4.0f, 5.0f));
+    for (JointComponent2D* joint : std::initializer_list<JointComponent2D*>{distance, spring, fixed, friction, target})
+        ASSERT_NE(joint->GetJoint(), nullptr);
+    // An animation wrote the fields behind the setters' backs: the engine joints hold other values.
+    static_cast<LengthJoint2D*>(distance->GetJoint())->length = 9.0f;
+    static_cast<LengthJoint2D*>(spring->GetJoint())->frequency = 9.0f;
+    static_cast<GlueJoint2D*>(fixed->GetJoint())->springDamping = 0.0f;
+    static_cast<BrakeJoint2D*>(friction->GetJoint())->SetForceLimit(0.0f);
+    static_cast<DragJoint2D*>(target->GetJoint())->targetPoint = Vector2f();
+    for (JointComponent2D* joint : std::initializer_list<JointComponent2D*>{distance, spring, fixed, friction, target})
+        joint->OnLoaded(LoadMode::FieldsAnimated);
+    EXPECT_EQ(static_cast<LengthJoint2D*>(distance->GetJoint())->length, 2.0f);
+    EXPECT_EQ(static_cast<LengthJoint2D*>(spring->GetJoint())->frequency, 3.0f);
+    EXPECT_EQ(static_cast<GlueJoint2D*>(fixed->GetJoint())->springDamping, 0.5f);
+    EXPECT_EQ(static_cast<BrakeJoint2D*>(friction->GetJoint())->forceLimit, 7.0f);
+    EXPECT_EQ(static_cast<DragJoint2D*>(target->GetJoint())->targetPoint, Vector2f(4.0f, 5.0f));
+}
+
+// A functor that keeps the meta flags each reference was visited under.
+struct FlagsSeen final : RemapFunctor {
+    int32_t Remap(int32_t instanceId, uint32_t metaFlags) override
+    {
+        flags.push_back(metaFlags);
+        return instanceId;
+    }
+    std::vector<uint32_t> flags;
+};
+
+TEST_F(Joints2DTest, TheTargetJointStartsAtItsEntityAndMarksItsUnusedConnectedBodyForTheRemap)
+{
+    Entity* entity = Make("dragged", {3, -2, 0}, {"RigidBody2D", "TargetJointComponent2D", "HingeJointComponent2D"});
+    auto* target = Get<TargetJointComponent2D>(entity);
+    target->SetAutoConfigureTarget(false);
+    target->Reset();
+    target->AfterReset();
+    EXPECT_EQ(target->GetTarget(), Vector2f(3.0f, -2.0f));
+
+    for (JointComponent2D* joint : std::initializer_list<JointComponent2D*>{target, Get<HingeJointComponent2D>(entity)}) {
+        RemapTransfer remap(0, false);
+        FlagsSeen seen;
+        remap.SetFunctor(&seen);
+        joint->TransferRemap(remap);
+        // The entity reference, then the connected body.
+        ASSERT_EQ(seen.flags.size(), 2u);
+        EXPECT_EQ(seen.flags[1], joint == target ? 1u : 0u);
+    }
 }
 
 }  // namespace
