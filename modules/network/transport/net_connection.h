@@ -32,8 +32,8 @@ constexpr uint32_t InitialSilence = 1500;  // ms
 constexpr uint32_t LossSampleMinimum = 100;
 // Resend time: smoothed round trip x R1 + ackDelay x R2 + 2 x sendInterval, at most
 // resendTimeoutMax. R2 covers a peer that holds its acknowledgement for the whole delay.
-constexpr double ResendRttFactor = 1.5;  // R1
-constexpr double ResendAckFactor = 1.0;  // R2
+constexpr double ResendRttFactor = 2.0;  // R1
+constexpr double ResendAckFactor = 1.5;  // R2
 static_assert(RttKeep + RttSample == 1.0);
 static_assert(IntervalGrowth > 1.0 && IntervalDecay < 1.0);
 }  // namespace NetConnectionConstants
