@@ -1,6 +1,8 @@
 #include "graphics/materials/material_shared_data.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "core/memory/memory_manager.h"
@@ -13,11 +15,15 @@ MaterialSharedData* MaterialSharedData::Create()
 
 MaterialSharedData* MaterialSharedData::CreateCopy(const MaterialSharedData& source)
 {
-    MaterialSharedData* copy = Create();
-    if (copy == nullptr)
+    // Copy-on-write runs on every first change after render code acquired the block: the copy
+    // and its sheet's arrays are one allocation, freed together by Destroy.
+    const size_t sheetBytes = PropertySheet::StorageBytesFor(source.sheet);
+    void* storage = MemAlloc(sizeof(MaterialSharedData) + sheetBytes, alignof(MaterialSharedData), Label21, 0);
+    if (storage == nullptr)
         return nullptr;
+    MaterialSharedData* copy = new (storage) MaterialSharedData();
     copy->shader = source.shader;
-    copy->sheet.CopyFrom(source.sheet);
+    copy->sheet.CopyIntoStorage(source.sheet, static_cast<uint8_t*>(storage) + sizeof(MaterialSharedData));
     copy->keywords = source.keywords;
     copy->typedPassHash = source.typedPassHash;
     copy->renderStateHash = source.renderStateHash;

@@ -93,9 +93,37 @@ bool PropertySheet::CopyFrom(const PropertySheet& source)
     return true;
 }
 
+size_t PropertySheet::StorageBytesFor(const PropertySheet& source)
+{
+    return size_t(source.ids.Size()) * (sizeof(ShaderPropertyId) + sizeof(uint32_t)) + source.values.Size();
+}
+
+void PropertySheet::CopyIntoStorage(const PropertySheet& source, void* storage)
+{
+    static_assert(sizeof(ShaderPropertyId) == 4 && alignof(ShaderPropertyId) <= 4, "the arrays are packed 4-aligned");
+    auto* bytes = static_cast<uint8_t*>(storage);
+    const uint32_t entries = source.ids.Size();
+    const size_t idBytes = size_t(entries) * sizeof(ShaderPropertyId);
+    const size_t descriptorBytes = size_t(entries) * sizeof(uint32_t);
+    if (entries != 0) {
+        std::memcpy(bytes, source.ids.Data(), idBytes);
+        std::memcpy(bytes + idBytes, source.descriptors.Data(), descriptorBytes);
+    }
+    if (source.values.Size() != 0)
+        std::memcpy(bytes + idBytes + descriptorBytes, source.values.Data(), source.values.Size());
+    ids = DynamicArray<ShaderPropertyId>(reinterpret_cast<ShaderPropertyId*>(bytes), entries, label);
+    descriptors = DynamicArray<uint32_t>(reinterpret_cast<uint32_t*>(bytes + idBytes), entries, label);
+    values = DynamicArray<uint8_t>(bytes + idBytes + descriptorBytes, source.values.Size(), label);
+    borrowedStorageIsPrivate = true;
+    std::memcpy(bounds, source.bounds, sizeof(bounds));
+    fullHash = source.fullHash;
+    layoutHash = source.layoutHash;
+    flag = source.flag;
+}
+
 void PropertySheet::Clear(bool keepMemory)
 {
-    if (keepMemory && !ids.IsBorrowed()) {
+    if (keepMemory && (borrowedStorageIsPrivate || !ids.IsBorrowed())) {
         ids.Resize(0);
         descriptors.Resize(0);
         values.Resize(0);
@@ -126,8 +154,8 @@ void PropertySheet::ReserveValueBytes(uint32_t bytes)
 bool PropertySheet::EnsureOwned()
 {
     // A borrowed array copies itself into owned storage on its first growth; the packed block
-    // is never written.
-    if (!ids.IsBorrowed() && !descriptors.IsBorrowed() && !values.IsBorrowed())
+    // is never written. Private storage is written in place and left only on growth.
+    if (borrowedStorageIsPrivate || (!ids.IsBorrowed() && !descriptors.IsBorrowed() && !values.IsBorrowed()))
         return true;
     const uint32_t entries = ids.Size();
     return ids.Reserve(entries + 1) && descriptors.Reserve(entries + 1) && values.Reserve(values.Size() + 1);

@@ -20,7 +20,8 @@
 // The packed form (WritePacked) is one block: the six bounds, the ids, the descriptors, the
 // values, then the full and the layout hash. AttachPacked points a sheet into such a block
 // without copying; the sheet then never frees or grows the block in place (a later insertion
-// copies the arrays into storage of its own first).
+// copies the arrays into storage of its own first). CopyIntoStorage instead lays a copy into
+// storage its owner gives it for good, which the sheet writes in place but never frees.
 //
 // PropertyLookup answers a program parameter's value from a list of sheets (the material's first,
 // then the global one), then the device's built-in values, then a default; TextureBinding::Compute
@@ -138,6 +139,14 @@ public:
     // Replaces this sheet's entries with copies of the source's (bounds, hashes and flag too).
     // False when memory runs out (the sheet is then empty).
     bool CopyFrom(const PropertySheet& source);
+    // The bytes CopyIntoStorage lays the source's ids, descriptors and values out in.
+    static size_t StorageBytesFor(const PropertySheet& source);
+    // Replaces this sheet's entries with copies of the source's laid out in storage (of
+    // StorageBytesFor(source) bytes, aligned to 4), so that an owner can allocate itself and its
+    // sheet in one block. The owner keeps the storage alive as long as the sheet and frees it;
+    // the sheet writes its values there in place and moves an array into storage of its own
+    // only when that array must grow.
+    void CopyIntoStorage(const PropertySheet& source, void* storage);
     // Removes every entry. keepMemory keeps owned storage for reuse; otherwise it is freed.
     void Clear(bool keepMemory = true);
     void Reserve(uint32_t entries);
@@ -281,6 +290,9 @@ private:
     std::atomic<int32_t> refCount{1};
     MemoryLabel label = Label68;
     uint8_t flag = 1;
+    // The borrowed arrays are the owner's storage for this sheet alone (CopyIntoStorage), not a
+    // packed block: they are written in place.
+    bool borrowedStorageIsPrivate = false;
 };
 
 // A sheet whose writer appends value bytes at once and files the entries later, in one move

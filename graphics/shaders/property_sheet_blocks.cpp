@@ -245,6 +245,7 @@ bool PropertySheet::AttachPacked(const void* block, uint32_t blockSize)
     descriptors = DynamicArray<uint32_t>(reinterpret_cast<uint32_t*>(writable + (descriptorBytes - bytes)),
                                          entryCount, label);
     values = DynamicArray<uint8_t>(writable + (valueBytes - bytes), valueCount, label);
+    borrowedStorageIsPrivate = false;
     std::memcpy(bounds, packedBounds, sizeof(bounds));
     std::memcpy(&fullHash, valueBytes + valueCount, 4);
     std::memcpy(&layoutHash, valueBytes + valueCount + 4, 4);

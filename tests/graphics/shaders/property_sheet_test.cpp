@@ -304,6 +304,48 @@ TEST(PropertySheet, APackedBlockAttachesWithoutCopyingAndIsNeverWritten)
     sheet->Release();
 }
 
+TEST(PropertySheet, ACopyIntoStorageIsWrittenThereInPlaceAndLeftOnlyWhenItGrows)
+{
+    PropertySheet* source = FilledSheet();
+    const size_t bytes = PropertySheet::StorageBytesFor(*source);
+    EXPECT_EQ(bytes, 8 * size_t(source->EntryCount()) + source->ValueByteCount());
+    std::vector<uint32_t> storage(bytes / 4 + 1, 0xA5A5A5A5u);
+    {
+        PropertySheet copy;
+        copy.SetFloat(Id("dropped"), 9.0f);
+        copy.CopyIntoStorage(*source, storage.data());
+        EXPECT_EQ(copy.EntryCount(), source->EntryCount());
+        EXPECT_EQ(copy.ComputeHash(), source->ComputeHash());
+        EXPECT_EQ(copy.Find(PropertyKind::Float, Id("dropped")), -1);
+        // The guard word past the storage is never touched.
+        EXPECT_EQ(storage.back(), 0xA5A5A5A5u);
+
+        // A value changed in place lands in the storage; the source keeps its own.
+        copy.SetFloat(Id("alpha"), 0.25f);
+        EXPECT_EQ(copy.Values(), reinterpret_cast<const uint8_t*>(storage.data()) + 8 * copy.EntryCount());
+        EXPECT_EQ(source->GetFloatAt(source->Find(PropertyKind::Float, Id("alpha"))), 0.5f);
+
+        // A new entry moves the arrays out; everything held before is kept.
+        const std::vector<uint32_t> before = storage;
+        copy.SetFloat(Id("beta"), 1.0f);
+        EXPECT_EQ(storage, before);
+        EXPECT_EQ(copy.GetFloatAt(copy.Find(PropertyKind::Float, Id("alpha"))), 0.25f);
+        EXPECT_EQ(copy.GetFloatAt(copy.Find(PropertyKind::Float, Id("beta"))), 1.0f);
+        uint32_t lights = 0;
+        std::memcpy(&lights, copy.Values() + copy.FindBufferOffset(Id("lights")), 4);
+        EXPECT_EQ(lights, 42u);
+
+        // A copy into storage cleared keeping its memory takes entries again.
+        PropertySheet reused;
+        reused.CopyIntoStorage(*source, storage.data());
+        reused.Clear();
+        reused.SetFloat(Id("gamma"), 2.0f);
+        EXPECT_EQ(reused.EntryCount(), 1u);
+        EXPECT_EQ(reused.GetFloatAt(0), 2.0f);
+    }
+    source->Release();
+}
+
 TEST(PropertySheet, LerpBlendsFloatsAndVectorsByTheirKindRules)
 {
     const ColourSpaceScope linear(ColorSpace::Linear);
