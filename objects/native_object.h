@@ -3,8 +3,8 @@
 // destroys.
 //
 // What it owns: each object's identity (a 32-bit instance id), a packed word with the label
-// of its own storage, its handling flags, the persistent bit and its class index, the list
-// of listeners told about its destruction, and the pinned script wrapper. The object system
+// of its own storage, its handling flags, the persistent bit and its class index, its hide
+// flags, the list of listeners told about its destruction, and the pinned script wrapper. The object system
 // (this header) also owns the run-time instance-id counter, the global object lock, the
 // callback guard word, the three outside hooks and the listener pool.
 //
@@ -161,6 +161,13 @@ public:
     // comes to it; listeners added meanwhile are not called.
     void SendEvent(int32_t eventCode);
 
+    // ---- Hide flags -----------------------------------------------------------------------
+    // Whether tools list, save and show the object; never stored with it. Objects the engine
+    // makes for its own use carry EngineMadeHideFlags.
+    static constexpr uint32_t EngineMadeHideFlags = 61;
+    uint32_t GetHideFlags() const { return hideFlags; }
+    void SetHideFlags(uint32_t flags) { hideFlags = flags; }
+
     // ---- Script wrapper -------------------------------------------------------------------
     void* GetScriptWrapper() const { return scriptWrapper; }
     ScriptGCHandle GetScriptHandle() const { return scriptHandle; }
@@ -242,6 +249,8 @@ private:
     uint32_t word;
     EventListener* listeners = nullptr;
     ScriptGCHandle scriptHandle = 0;
+    // In the padding beside the 32-bit handle: the object keeps its size.
+    uint32_t hideFlags = 0;
     void* scriptWrapper = nullptr;
 };
 

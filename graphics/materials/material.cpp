@@ -33,7 +33,12 @@ int32_t placeholderMaterialId = 0;
 void CreatePlaceholderMaterial()
 {
     if (Material::GetPlaceholderMaterial() == nullptr)
-        placeholderMaterialId = NativeObject::InstanceIdOrZero(Material::CreateNew());
+    {
+        Material* placeholder = Material::CreateNew();
+        if (placeholder != nullptr)
+            placeholder->SetHideFlags(NativeObject::EngineMadeHideFlags);
+        placeholderMaterialId = NativeObject::InstanceIdOrZero(placeholder);
+    }
 }
 
 void VisitMaterialReferences(NativeObject& object, bool, MarkingContext& context)
@@ -93,11 +98,12 @@ Material* Material::CreateNew(MemoryLabel label)
     return material;
 }
 
-Material* Material::CreateWithShader(Shader* shader)
+Material* Material::CreateWithShader(Shader* shader, uint32_t hideFlags)
 {
     Material* material = CreateNew();
     if (material == nullptr)
         return nullptr;
+    material->SetHideFlags(hideFlags);
     if (shader != nullptr)
         material->SetName(shader->GetName());
     material->shader = ObjectRef{NativeObject::InstanceIdOrZero(shader)};
@@ -109,11 +115,12 @@ Material* Material::CreateWithShader(Shader* shader)
     return material;
 }
 
-Material* Material::CreateCopy(const Material& source)
+Material* Material::CreateCopy(const Material& source, uint32_t hideFlags)
 {
     Material* material = CreateNew();
     if (material == nullptr)
         return nullptr;
+    material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->shader = source.shader;
     material->unstoredShader = source.unstoredShader;
@@ -146,7 +153,7 @@ Material* Material::GetDefaultMaterial()
     if (Material* existing = FromInstanceId(defaultMaterialId))
         return existing;
     Shader* shader = GetDefaultShader();
-    Material* material = CreateWithShader(shader);
+    Material* material = CreateWithShader(shader, EngineMadeHideFlags);
     if (material != nullptr && shader == nullptr)
         material->SetName(DefaultMaterialName);
     defaultMaterialId = NativeObject::InstanceIdOrZero(material);

@@ -58,10 +58,11 @@ public:
     // ---- Creation -------------------------------------------------------------------------
     // A material made at run time: reset (no saved values, the shader's defaults) and loaded.
     static Material* CreateNew(MemoryLabel label = Label50);
-    static Material* CreateWithShader(Shader* shader);
+    // Both carry the hide flags given (the engine's own materials pass EngineMadeHideFlags).
+    static Material* CreateWithShader(Shader* shader, uint32_t hideFlags = 0);
     // The source's shader, its saved values added where this lacks them, and its keywords,
     // queue, flags and tags.
-    static Material* CreateCopy(const Material& source);
+    static Material* CreateCopy(const Material& source, uint32_t hideFlags = 0);
     // The owner's own copy of the material: the material itself when it already is the
     // owner's instance, else a new one named after it with a copy of its block and values (a
     // null material stands for the default material). Not quiet and outside a running engine,
@@ -69,7 +70,8 @@ public:
     static Material* GetInstanceForOwner(Material* material, const NativeObject* owner, bool quiet);
     // The object of the id when it is a material (of a registered material class), else null.
     static Material* FromInstanceId(int32_t instanceId);
-    // The material of the default shader, made on first use; null without a default shader.
+    // The material of the default shader, made on first use (hidden as the engine's own); null
+    // without a default shader.
     static Material* GetDefaultMaterial();
     // The material made when the graphics and the managers are ready (global list 12); null
     // before that and after the class's clean-up.

@@ -169,6 +169,7 @@ TEST_F(MaterialTest, AnOwnersInstanceIsReusedAndOtherwiseCopied)
     if (defaultMaterial != nullptr) {
         ASSERT_NE(fromDefault, nullptr);
         EXPECT_NE(fromDefault, defaultMaterial);
+        EXPECT_EQ(defaultMaterial->GetHideFlags(), NativeObject::EngineMadeHideFlags);
         EXPECT_EQ(fromDefault->GetOwnerId(), owner->GetInstanceId());
     }
 }
@@ -340,8 +341,21 @@ TEST_F(MaterialTest, ThePlaceholderIsMadeOnceWhenGraphicsAndManagersAreReady)
     GlobalCallbacks::Get().Invoke<GlobalList::GraphicsAndManagersReady>();
     Material* placeholder = Material::GetPlaceholderMaterial();
     ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->GetHideFlags(), NativeObject::EngineMadeHideFlags);
     GlobalCallbacks::Get().Invoke<GlobalList::GraphicsAndManagersReady>();
     EXPECT_EQ(Material::GetPlaceholderMaterial(), placeholder);
+}
+
+// A made material carries the hide flags its maker gives; the engine's own carry 61.
+TEST_F(MaterialTest, MadeMaterialsCarryTheirMakersHideFlags)
+{
+    Material* hidden = Material::CreateWithShader(MakeShader("Hidden"), 2);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->GetHideFlags(), 2u);
+    Material* copy = Material::CreateCopy(*hidden, 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetHideFlags(), 4u);
+    EXPECT_EQ(MakeMaterial(MakeShader("Shown"))->GetHideFlags(), 0u);
 }
 
 }  // namespace
