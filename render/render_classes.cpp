@@ -9,6 +9,7 @@
 #include "render/renderers/renderer.h"
 #include "render/render_engine_slots.h"
 #include "render/renderers/default_material_data.h"
+#include "render/renderers/lod_group_manager.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_settings.h"
 
@@ -29,6 +30,8 @@ void StartRender()
 {
     GetCameraRegistry()->Clear();
     RendererScene::Create();
+    // Before any LOD group registers.
+    LodGroupManager::CreateGlobal();
     CreateDefaultMaterialData();
     InstallRenderEngineSlots();
 }
@@ -37,6 +40,7 @@ void StopRender()
 {
     UninstallRenderEngineSlots();
     RendererScene::Destroy();
+    LodGroupManager::DestroyGlobal();
     ReleaseDefaultMaterialData();
     GetCameraRegistry()->Clear();
 }

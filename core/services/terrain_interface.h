@@ -7,6 +7,10 @@
 // Threads: SampleHeight is called from job threads (the crowd's height snap) while the main
 // thread waits for them; an implementation reads its terrains only.
 
+#include <cstdint>
+
+class Camera;
+class LodGroupManager;
 class NativeObject;
 struct Vector3f;
 
@@ -19,4 +23,13 @@ public:
     // loaded. False when no height can be given there; outHeight is then unspecified.
     virtual bool SampleHeight(NativeObject* terrainData, const Vector3f& terrainPosition, const Vector3f& worldPoint,
                               float& outHeight) const = 0;
+
+    // Stores the terrain's own LOD managers (of its tree prototypes) for the camera at their ids
+    // in the list of count entries; a terrain without such managers stores nothing.
+    virtual void FillLodManagers(const Camera* camera, LodGroupManager** list, uint32_t count) const
+    {
+        (void)camera;
+        (void)list;
+        (void)count;
+    }
 };
