@@ -1,13 +1,13 @@
 // Fuzz target of the 3D physics classes read from object files: the physics manager, the
-// physics material, the rigid body, the box, sphere and capsule colliders, the constant force
-// and the fixed, hinge, spring, six-axis and twist-swing joints.
+// physics material, the rigid body, the box, sphere, capsule and mesh colliders, the constant
+// force and the fixed, hinge, spring, six-axis and twist-swing joints.
 //
 // Input: one selector byte, then the object's data (cut to whole 4-byte units). Selector bits
 // 0-2 and 5 pick the class (0 manager, 1 material, 2 body, 3 box, 4 sphere, 5 capsule, 6 and 7
 // the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, 11 spring joint,
 // 12 six-axis joint, 13 twist-swing joint, and 14 and 15 the six-axis and twist-swing joints
 // again, read by name against their version-1 form, which kept each limit's softness inside
-// it), bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// it); bit 6 alone picks 16 the mesh collider; bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
 // Bullet up — components on an active entity, beside a body (with a box collider for the
 // constant force and the joints) — and the scene is stepped once; the manager's matrix must
@@ -30,6 +30,7 @@
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
 #include "modules/physics3d/hinge_joint_3d.h"
+#include "modules/physics3d/mesh_shape_collider.h"
 #include "modules/physics3d/six_axis_joint.h"
 #include "modules/physics3d/spring_joint_3d.h"
 #include "modules/physics3d/twist_swing_joint_3d.h"
@@ -51,7 +52,7 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 16;
+constexpr int ClassCount = 17;
 constexpr int OlderSixAxisIndex = 14;
 constexpr int OlderTwistSwingIndex = 15;
 
@@ -62,7 +63,7 @@ const TypeRecord* const Classes[ClassCount] = {
     &PhysicsManager::typeRecord,      &PhysicsManager::typeRecord,       &ConstantForce3D::typeRecord,
     &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord,         &SpringJoint3D::typeRecord,
     &SixAxisJoint::typeRecord,        &TwistSwingJoint3D::typeRecord,    &SixAxisJoint::typeRecord,
-    &TwistSwingJoint3D::typeRecord};
+    &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord};
 
 // A drive as version 1 stored it.
 struct OlderDrive {
@@ -167,7 +168,9 @@ Started& StartOnce()
         value.manager = static_cast<PhysicsManager*>(
             ProduceObject(&PhysicsManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         SetGlobalManager(PhysicsManager::Slot, value.manager);
-        for (int index = 0; index < OlderSixAxisIndex; ++index) {
+        for (int index = 0; index < ClassCount; ++index) {
+            if (index == OlderSixAxisIndex || index == OlderTwistSwingIndex)
+                continue;
             NativeObject* object = ProduceObject(Classes[index], 0, LabelCoreRecords, CreateMode::Normal);
             object->Reset();
             value.trees[index] = new FieldTree(LabelTempThread);
@@ -189,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Started& started = StartOnce();
     const uint8_t selector = data[0];
-    const int picked = (selector & 7) | ((selector >> 2) & 8);
+    const int picked = (selector & 7) | ((selector >> 2) & 8) | ((selector >> 2) & 16);
     const int classIndex = picked < ClassCount ? picked : 0;
     const int context = (selector >> 3) & 3;
     const FuzzReadContext kind = context >= 2   ? FuzzReadContext::ByName

@@ -560,8 +560,8 @@ bool Collider::Raycast(const Ray& ray, RayHitRecord& hit, float maxDistance) con
     hit.point = FromSdk(found.position);
     hit.normal = FromSdk(found.normal);
     hit.distance = found.distance;
-    // Primitive shapes are not triangle meshes.
-    hit.triangleIndex = -1;
+    // The source mesh's triangle on triangle meshes, -1 on every other shape.
+    hit.triangleIndex = found.faceIndex;
     hit.u = found.u;
     hit.v = found.v;
     return true;

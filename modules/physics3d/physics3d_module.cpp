@@ -7,6 +7,7 @@
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
 #include "modules/physics3d/hinge_joint_3d.h"
+#include "modules/physics3d/mesh_shape_collider.h"
 #include "modules/physics3d/six_axis_joint.h"
 #include "modules/physics3d/spring_joint_3d.h"
 #include "modules/physics3d/twist_swing_joint_3d.h"
@@ -238,6 +239,7 @@ void RegisterClasses()
     Collider::RegisterClass();           // 56
     Joint3D::RegisterClass();            // 57
     HingeJoint3D::RegisterClass();       // 59
+    MeshShapeCollider::RegisterClass();  // 64
     BoxShapeCollider::RegisterClass();   // 65
     ConstantForce3D::RegisterClass();    // 75
     PhysicsMaterial::RegisterClass();    // 134
@@ -254,6 +256,7 @@ void RegisterTransfers()
     ClassTransferTable::Register(RigidBody3D::typeRecord, ClassTransferRoutines<RigidBody3D>::routines);
     ClassTransferTable::Register(PhysicsManager::typeRecord, ClassTransferRoutines<PhysicsManager>::routines);
     ClassTransferTable::Register(Collider::typeRecord, ClassTransferRoutines<Collider>::routines);
+    ClassTransferTable::Register(MeshShapeCollider::typeRecord, ClassTransferRoutines<MeshShapeCollider>::routines);
     ClassTransferTable::Register(BoxShapeCollider::typeRecord, ClassTransferRoutines<BoxShapeCollider>::routines);
     ClassTransferTable::Register(ConstantForce3D::typeRecord, ClassTransferRoutines<ConstantForce3D>::routines);
     ClassTransferTable::Register(HingeJoint3D::typeRecord, ClassTransferRoutines<HingeJoint3D>::routines);

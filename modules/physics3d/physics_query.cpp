@@ -211,8 +211,8 @@ void PhysicsQuery::ConvertHit(const PhysicsSdk::QueryHit& from, RayHitRecord& to
     to.point = FromSdk(from.position);
     to.normal = FromSdk(from.normal);
     to.distance = from.distance;
-    // Only triangle meshes have a face to remap, and primitives are not triangle meshes.
-    to.triangleIndex = -1;
+    // The layer answers triangle meshes' hits with the source mesh's triangle, the rest with -1.
+    to.triangleIndex = from.faceIndex;
     to.u = from.u;
     to.v = from.v;
 }

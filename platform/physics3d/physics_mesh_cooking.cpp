@@ -116,7 +116,7 @@ bool CookConvexMesh(Cooking* cooking, const ConvexMeshDescription& description, 
     float volume = 0.0f;
     if (!ComputeHullPlanes(points, hull, planes, volume))
         return false;
-    const float inflation = cooking->parameters.inflation;
+    const float inflation = cooking->parameters.meshTolerance;
     if ((description.flags & ConvexInflate) != 0 && inflation > 0.0f && std::isfinite(inflation)) {
         // Every face moves out by the inflation; the corners are where the moved planes meet.
         // Bullet's plane equations keep the offset in the fourth word: n . p + offset <= 0 inside.

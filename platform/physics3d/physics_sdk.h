@@ -202,7 +202,8 @@ void CloseExtensions(Physics* physics);
 // parameters of the next cooking, eleven 32-bit words in the callers' order.
 struct CookingParameters {
     uint32_t targetPlatform = 0;  // 2 cooks for the other platform's layout
-    float meshTolerance = 0.0f;   // length: the value a cook-and-create request replaces
+    float meshTolerance = 0.0f;   // length: the value a cook-and-create request replaces, and
+                                  // how far an inflated hull grows
     float areaTolerance = 0.0f;   // length squared
     uint8_t meshOptions[4] = {};  // the first two bytes stay 0
     float toleranceLength = 0.0f;
@@ -234,7 +235,7 @@ public:
 };
 
 // Convex description flags: compute the hull (always done here), and inflate it by the
-// cooking parameters' inflation.
+// cooking parameters' mesh tolerance.
 constexpr uint32_t ConvexComputeHull = 4;
 constexpr uint32_t ConvexInflate = 8;
 // The most vertices a cooked hull keeps.

@@ -222,13 +222,12 @@ TEST_F(MeshCookingTest, ConvexHullsKeepAtMostTheVertexLimitAndInflateWithTheOpti
     EXPECT_LE(Word(bytes, HullCountWord), 256u);
     EXPECT_GE(Word(bytes, HullCountWord), 128u);
 
+    // The request's parameter value is how far each face moves out.
     Mesh* cube = MakeMesh(Cube(0.5f), {});
-    const PhysicsSdk::CookingParameters parameters = PhysicsSdk::GetCookingParameters(Physics3D::GetCooking());
-    ASSERT_GT(parameters.inflation, 0.0f);
     for (const bool inflate : {false, true}) {
-        MeshCooking::CookedMesh made = MeshCooking::CookAndCreate(*cube, true, inflate, Matrix4x4f{}, 0, 0.0f);
+        MeshCooking::CookedMesh made = MeshCooking::CookAndCreate(*cube, true, inflate, Matrix4x4f{}, 0, 0.05f);
         ASSERT_NE(made.convex, nullptr);
-        const float side = 1.0f + (inflate ? 2.0f * parameters.inflation : 0.0f);
+        const float side = 1.0f + (inflate ? 0.1f : 0.0f);
         EXPECT_NEAR(PhysicsSdk::GetConvexVolume(made.convex), side * side * side, 1e-4f) << inflate;
         PhysicsSdk::ReleaseConvexMesh(made.convex);
     }
