@@ -14,11 +14,37 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
+
 class Component;
+class Entity;
 class Mesh;
 struct Matrix4x4f;
 
 using PhysicsShapeHandle = uintptr_t;
+
+// A rigid body's motion as the network code reads, blends and writes it back.
+struct RigidBodyState {
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // x, y, z, w
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+    float angularVelocity[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The world placement and size of a collider's shape.
+struct ColliderShapeInfo {
+    static constexpr int32_t MeshKind = 0;
+    static constexpr int32_t BoxKind = 1;
+    static constexpr int32_t SphereKind = 2;
+    static constexpr int32_t CapsuleKind = 3;
+
+    Component* collider = nullptr;
+    int32_t kind = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // x, y, z, w
+    float size[3] = {0.0f, 0.0f, 0.0f};
+    Mesh* mesh = nullptr;  // the mesh kind's mesh only
+};
 
 class Physics3DModuleInterface {
 public:
@@ -34,6 +60,67 @@ public:
     // A shape from byteCount cooked bytes (kind: convex true, triangles false); 0 when the bytes
     // are refused.
     virtual PhysicsShapeHandle CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t byteCount) = 0;
+
+    // The cooked bytes of the mesh, or an empty array when it cannot be cooked.
+    virtual void CookMeshToBuffer(Mesh& mesh, bool convex, bool convexOption, bool platformSwitch,
+                                  DynamicArray<uint8_t>& out)
+    {
+        (void)mesh;
+        (void)convex;
+        (void)convexOption;
+        (void)platformSwitch;
+        out.ClearAndFree();
+    }
+
+    // A rigid body's state through its setters (position, rotation, velocity, angular velocity),
+    // and read back from its actor.
+    virtual void SetBodyState(Component& rigidBody, const RigidBodyState& state)
+    {
+        (void)rigidBody;
+        (void)state;
+    }
+    virtual void GetBodyState(Component& rigidBody, RigidBodyState& state)
+    {
+        (void)rigidBody;
+        state = RigidBodyState{};
+    }
+    // A capsule collider's height, its shape rebuilt.
+    virtual void SetCapsuleHeight(Component& capsule, float height)
+    {
+        (void)capsule;
+        (void)height;
+    }
+    // The instance ids a collider's material reference and a mesh collider's mesh reference
+    // hold, without loading the objects; 0 for other components.
+    virtual int32_t GetColliderMaterialId(Component& collider)
+    {
+        (void)collider;
+        return 0;
+    }
+    virtual int32_t GetMeshColliderMeshId(Component& collider)
+    {
+        (void)collider;
+        return 0;
+    }
+    // Appends the colliders of the entity and its descendants (an inactive entity's only with
+    // includeInactive); without includeDisabled the disabled ones are dropped, the order of the
+    // rest not kept.
+    virtual void CollectColliders(Entity& entity, bool includeInactive, bool includeDisabled,
+                                  DynamicArray<Component*>& out)
+    {
+        (void)entity;
+        (void)includeInactive;
+        (void)includeDisabled;
+        (void)out;
+    }
+    // False for null, for a component that is not a collider, for a mesh collider without a
+    // mesh and for collider kinds it does not describe.
+    virtual bool DescribeColliderShape(Component* collider, ColliderShapeInfo& out)
+    {
+        (void)collider;
+        (void)out;
+        return false;
+    }
 
     // The managed object for a script method's argument standing for a 3D physics event of a
     // message (the collision record the message carries), or null (the script method then

@@ -5,16 +5,88 @@
 #include "core/memory/labelled_new.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_module_interface.h"
+#include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/cooked_data_stream.h"
+#include "modules/physics3d/mesh_shape_collider.h"
 #include "modules/physics3d/mesh_cooking.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/rigid_body_3d.h"
+#include "modules/physics3d/sphere_shape_collider.h"
+#include "objects/entity.h"
 #include "objects/global_manager_table.h"
+#include "objects/transform/transform.h"
 
 namespace Physics3D {
 
 namespace {
+
+void Store(const Vector3f& v, float (&out)[3])
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+void Store(const Quaternionf& q, float (&out)[4])
+{
+    out[0] = q.x;
+    out[1] = q.y;
+    out[2] = q.z;
+    out[3] = q.w;
+}
+
+template <class T>
+T* As(Component* component)
+{
+    return component != nullptr && component->IsDerivedFrom(T::typeRecord) ? static_cast<T*>(component) : nullptr;
+}
+
+bool DescribeShape(Collider& collider, ColliderShapeInfo& out)
+{
+    Entity* entity = collider.GetEntity();
+    Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return false;
+    const Quaternionf rotation = transform->GetRotation();
+    Store(rotation, out.rotation);
+    if (auto* meshCollider = As<MeshShapeCollider>(&collider)) {
+        NativeObject* mesh = meshCollider->GetMeshRef().Dereference();
+        if (mesh == nullptr || !mesh->IsDerivedFrom(Mesh::typeRecord))
+            return false;
+        out.kind = ColliderShapeInfo::MeshKind;
+        out.mesh = static_cast<Mesh*>(mesh);
+        Store(transform->GetPosition(), out.position);
+        const Matrix3x3 scale = transform->GetWorldScaleMatrix();
+        Store(Vector3f{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2)}, out.size);
+        return true;
+    }
+    if (auto* box = As<BoxShapeCollider>(&collider)) {
+        out.kind = ColliderShapeInfo::BoxKind;
+        Store(box->GetWorldCenter(), out.position);
+        Store(box->GetScaledHalfExtents(Vector3f{1.0f, 1.0f, 1.0f}) * 2.0f, out.size);
+        return true;
+    }
+    if (auto* sphere = As<SphereShapeCollider>(&collider)) {
+        out.kind = ColliderShapeInfo::SphereKind;
+        Store(sphere->GetWorldCenter(), out.position);
+        const float d = 2.0f * sphere->GetScaledRadius(Vector3f{1.0f, 1.0f, 1.0f});
+        Store(Vector3f{d, d, d}, out.size);
+        return true;
+    }
+    if (auto* capsule = As<CapsuleShapeCollider>(&collider)) {
+        out.kind = ColliderShapeInfo::CapsuleKind;
+        Store(capsule->GetWorldCenter(), out.position);
+        Vector3f axis{0.0f, 0.0f, 0.0f};
+        (&axis.x)[capsule->GetEffectiveDirection()] = 1.0f;
+        Store(rotation * Quaternionf::FromToRotation(Vector3f{0.0f, 1.0f, 0.0f}, axis), out.rotation);
+        const CapsuleShapeCollider::Dimensions d = capsule->GetScaledDimensions(Vector3f{1.0f, 1.0f, 1.0f});
+        Store(Vector3f{2.0f * d.radius, d.cylinderLength + 2.0f * d.radius, 2.0f * d.radius}, out.size);
+        return true;
+    }
+    return false;
+}
 
 class ModuleServices final : public Physics3DModuleInterface {
 public:
@@ -44,6 +116,75 @@ public:
                       : reinterpret_cast<PhysicsShapeHandle>(PhysicsSdk::CreateTriangleMesh(physics, stream));
     }
 
+    void CookMeshToBuffer(Mesh& mesh, bool convex, bool convexOption, bool platformSwitch,
+                          DynamicArray<uint8_t>& out) override
+    {
+        MeshCooking::CookToBytes(mesh, convex, convexOption, platformSwitch, out);
+    }
+
+    void SetBodyState(Component& rigidBody, const RigidBodyState& state) override
+    {
+        RigidBody3D* body = As<RigidBody3D>(&rigidBody);
+        if (body == nullptr)
+            return;
+        body->SetPosition(Vector3f{state.position[0], state.position[1], state.position[2]});
+        body->SetRotation(Quaternionf(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]));
+        body->SetVelocity(Vector3f{state.velocity[0], state.velocity[1], state.velocity[2]});
+        body->SetAngularVelocity(
+            Vector3f{state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]});
+    }
+    void GetBodyState(Component& rigidBody, RigidBodyState& state) override
+    {
+        state = RigidBodyState{};
+        const RigidBody3D* body = As<RigidBody3D>(&rigidBody);
+        if (body == nullptr)
+            return;
+        Store(body->GetPosition(), state.position);
+        Store(body->GetRotation(), state.rotation);
+        Store(body->GetVelocity(), state.velocity);
+        Store(body->GetAngularVelocity(), state.angularVelocity);
+    }
+    void SetCapsuleHeight(Component& capsule, float height) override
+    {
+        if (auto* collider = As<CapsuleShapeCollider>(&capsule))
+            collider->SetHeight(height);
+    }
+    int32_t GetColliderMaterialId(Component& collider) override
+    {
+        const Collider* asCollider = As<Collider>(&collider);
+        return asCollider != nullptr ? asCollider->GetMaterialRef().instanceId : 0;
+    }
+    int32_t GetMeshColliderMeshId(Component& collider) override
+    {
+        const MeshShapeCollider* meshCollider = As<MeshShapeCollider>(&collider);
+        return meshCollider != nullptr ? meshCollider->GetMeshRef().instanceId : 0;
+    }
+    void CollectColliders(Entity& entity, bool includeInactive, bool includeDisabled,
+                          DynamicArray<Component*>& out) override
+    {
+        const uint32_t first = out.Size();
+        entity.CollectComponentsInHierarchy(includeInactive, Collider::typeRecord, out);
+        if (includeDisabled)
+            return;
+        for (uint32_t i = first; i < out.Size();) {
+            if (static_cast<Collider*>(out[i])->GetEnabled()) {
+                ++i;
+                continue;
+            }
+            out[i] = out[out.Size() - 1];
+            out.Resize(out.Size() - 1);
+        }
+    }
+    bool DescribeColliderShape(Component* collider, ColliderShapeInfo& out) override
+    {
+        Collider* asCollider = As<Collider>(collider);
+        if (asCollider == nullptr)
+            return false;
+        out = ColliderShapeInfo{};
+        out.collider = collider;
+        return DescribeShape(*asCollider, out);
+    }
+
     bool IsBodyKinematic(Component& rigidBody) override
     {
         const RigidBody3D* body = AsBody(rigidBody);
@@ -67,12 +208,7 @@ public:
     }
 
 private:
-    static const RigidBody3D* AsBody(Component& component)
-    {
-        return component.IsDerivedFrom(RigidBody3D::typeRecord)
-                   ? static_cast<const RigidBody3D*>(&component)
-                   : nullptr;
-    }
+    static const RigidBody3D* AsBody(Component& component) { return As<RigidBody3D>(&component); }
 };
 
 }  // namespace
