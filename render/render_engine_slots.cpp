@@ -8,12 +8,14 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "render/builtin_shader_settings.h"
+#include "render/renderers/lod_group_manager.h"
 #include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/screen_capture.h"
 #include "runtime/frame_service_slots.h"
 #include "runtime/engine_sequence.h"
+#include "runtime/runtime_service_slots.h"
 
 namespace {
 
@@ -71,6 +73,21 @@ void UpdateSceneVisibility()
         scene->UpdateVisibilityStates();
 }
 
+// The quality settings write the global LOD manager's bias and maximum level.
+bool HasLodManager() { return LodGroupManager::Get() != nullptr; }
+
+void SetLodBias(float bias)
+{
+    if (LodGroupManager* manager = LodGroupManager::Get())
+        manager->SetLodBias(bias);
+}
+
+void SetLodMaximumLevel(int32_t level)
+{
+    if (LodGroupManager* manager = LodGroupManager::Get())
+        manager->SetMaximumLodLevel(uint32_t(level < 0 ? 0 : level));
+}
+
 void FindEmptyRenderFrameSlots(EmptySlotList& list)
 {
     const RenderFrameSlots& slots = GetRenderFrameSlots();
@@ -113,6 +130,10 @@ void InstallRenderEngineSlots()
     textures.RenderTextureDestroyed = &OnRenderTextureDestroyed;
     textures.CurrentCameraRects = &CurrentCameraRects;
     SetGrabViewSource(&CurrentCameraGrabView);
+    RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
+    runtime.HasLodManager = &HasLodManager;
+    runtime.SetLodBias = &SetLodBias;
+    runtime.SetLodMaximumLevel = &SetLodMaximumLevel;
 }
 
 void UninstallRenderEngineSlots()
@@ -127,6 +148,10 @@ void UninstallRenderEngineSlots()
     textures.RenderTextureDestroyed = nullptr;
     textures.CurrentCameraRects = nullptr;
     SetGrabViewSource(nullptr);
+    RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
+    runtime.HasLodManager = nullptr;
+    runtime.SetLodBias = nullptr;
+    runtime.SetLodMaximumLevel = nullptr;
     ReleaseGrabTextures();
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();

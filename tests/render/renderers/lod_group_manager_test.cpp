@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/runtime_service_slots.h"
+#include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -290,6 +292,23 @@ TEST(ComputeRendererLodFade, SignsAndBands)
     for (const Case& test : cases)
         EXPECT_FLOAT_EQ(ComputeRendererLodFade(test.rendererMask, test.groupMask, test.groupFade), test.fade)
             << test.name;
+}
+
+// The running engine's global manager takes the quality settings' bias and maximum level.
+class LodQualitySlotsTest : public RenderTest {};
+
+TEST_F(LodQualitySlotsTest, TheQualitySettingsReachTheGlobalManager)
+{
+    LodGroupManager* global = LodGroupManager::Get();
+    ASSERT_NE(global, nullptr);
+    ASSERT_TRUE(RuntimeHasLodManager());
+    const RuntimeServiceSlots& slots = GetRuntimeServiceSlots();
+    slots.SetLodBias(2.0f);
+    slots.SetLodMaximumLevel(3);
+    EXPECT_EQ(global->GetLodBias(), 2.0f);
+    EXPECT_EQ(global->GetMaximumLodLevel(), 3u);
+    slots.SetLodMaximumLevel(-1);
+    EXPECT_EQ(global->GetMaximumLodLevel(), 0u);
 }
 
 }  // namespace
