@@ -54,6 +54,19 @@ void WritePose(RigidBody2D& body, Transform& transform, const Vector3f& position
 // A rotation about the world z axis by angle.
 Quaternionf AboutZ(float angle) { return Quaternionf(0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle)); }
 
+// The same from the sine and cosine the body keeps of its angle, by the half-angle identities
+// and without a trigonometric call: each half reads from the larger of the two, so neither loses
+// precision near 0 or a half turn.
+Quaternionf AboutZ(const Rotation2D& turn)
+{
+    if (turn.c >= 0.0f) {
+        const float w = std::sqrt(0.5f * (1.0f + turn.c));
+        return Quaternionf(0.0f, 0.0f, turn.s / (2.0f * w), w);
+    }
+    const float z = std::copysign(std::sqrt(0.5f * (1.0f - turn.c)), turn.s);
+    return Quaternionf(0.0f, 0.0f, z, turn.s / (2.0f * z));
+}
+
 }  // namespace
 
 void Physics2DWorld::FixedStep()
@@ -128,8 +141,11 @@ void Physics2DWorld::WriteBackPoses(float)
             position.x = body->transform.position.x;
             position.y = body->transform.position.y;
             const Quaternionf current = transform->GetRotation();
-            const float turn = body->sweep.a - AngleFromRotation2D(current);
-            const Quaternionf rotation = Normalize(AboutZ(turn) * current);
+            // A rotation purely about z (every flat 2D transform) becomes the body angle itself;
+            // only a tilted one needs the turn that keeps its tilt.
+            const Quaternionf rotation = current.x == 0.0f && current.y == 0.0f
+                                             ? AboutZ(body->transform.rotation)
+                                             : Normalize(AboutZ(body->sweep.a - AngleFromRotation2D(current)) * current);
             WritePose(*rigidBody, *transform, position, rotation);
             BodyPose2D& pose = rigidBody->Pose();
             pose.currentPosition = position;

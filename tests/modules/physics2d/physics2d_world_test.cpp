@@ -132,6 +132,33 @@ TEST_F(Physics2DWorldTest, ABlownUpBodyRestartsAtTheOrigin)
     EXPECT_EQ(body->linearVelocity, Vector2f());
 }
 
+TEST_F(Physics2DWorldTest, TheWriteBackTurnsAFlatTransformToTheBodyAngleInEveryQuarterAndKeepsATilt)
+{
+    settings->SetGravity(Vector2f());
+    const float Pi = 3.14159265f;
+    for (float angle : {0.0f, 0.3f, 0.5f * Pi, 3.0f, Pi, -3.0f, -0.5f * Pi, 10.0f}) {
+        Entity* entity = Make("turned", {0, 0, 0}, {"RigidBody2D"});
+        Body2D* body = Get<RigidBody2D>(entity)->GetBody();
+        body->SetTransform(Vector2f(1.0f, 2.0f), angle);
+        Step();
+        const Quaternionf q = entity->GetTransform()->GetRotation();
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f) << angle;
+        // The same rotation as angle about z, whichever sign the quaternion took.
+        const float sign = q.w * std::cos(0.5f * angle) + q.z * std::sin(0.5f * angle) < 0.0f ? -1.0f : 1.0f;
+        EXPECT_NEAR(sign * q.z, std::sin(0.5f * angle), 1e-5f) << angle;
+        EXPECT_NEAR(sign * q.w, std::cos(0.5f * angle), 1e-5f) << angle;
+        DestroyObjectChecked(entity, false);
+    }
+    // A transform tilted out of the plane keeps its tilt.
+    Entity* tilted = Make("tilted", {0, 0, 0}, {"RigidBody2D"});
+    const float half = 0.25f;
+    tilted->GetTransform()->SetRotation(Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+    Get<RigidBody2D>(tilted)->GetBody()->SetTransform(Vector2f(), 1.0f);
+    Step();
+    const Quaternionf q = tilted->GetTransform()->GetRotation();
+    EXPECT_GT(std::fabs(q.x) + std::fabs(q.y), 0.1f);
+}
+
 TEST_F(Physics2DWorldTest, AnEmptyWorldIsMadeAnewWithTheSettingsGravityAtTheSceneChange)
 {
     settings->SetGravity(Vector2f(0.0f, -2.0f));
