@@ -117,6 +117,12 @@ public:
     // still made.
     bool DisconnectRelayHost(int32_t hostId, NetError* error);
 
+    // Of a connected and reported slot: the peer's numeric address and port, and the relay
+    // network id and relay slot stored for it (0 for a direct connection). Error 2 for any
+    // other slot, 1 for a bad host.
+    bool GetConnectionInfo(int32_t hostId, int32_t connectionId, char* text, int32_t textSize, int32_t* port,
+                           uint64_t* networkId, int32_t* relaySlotId, NetError* error);
+
     // ---- Broadcast discovery ----------------------------------------------------------------
     // Announces the host to every broadcast address each interval ms, to the port given.
     // Errors: 8 (port 0 or 65535 and above, a negative key, version or subversion, no

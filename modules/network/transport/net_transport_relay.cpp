@@ -93,3 +93,27 @@ bool NetTransport::DisconnectRelayHost(int32_t hostId, NetError* error)
     record.SetState(NetRelayState::Leaving);
     return *error == NetError::Ok;
 }
+
+bool NetTransport::GetConnectionInfo(int32_t hostId, int32_t connectionId, char* text, int32_t textSize, int32_t* port,
+                                     uint64_t* networkId, int32_t* relaySlotId, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    NetHost& host = *Host(hostId);
+    if (connectionId <= 0 || static_cast<uint32_t>(connectionId) >= host.SlotCount() ||
+        host.Slot(static_cast<uint32_t>(connectionId)).State() != NetSlotState::ConnectedReported) {
+        ReportAt(FormatString("Connection %d of host %d is not connected", connectionId, hostId).c_str(),
+                 ReportMode::Error);
+        *error = NetError::WrongConnection;
+        return false;
+    }
+    const NetConnection& connection = host.Engine().Connection(static_cast<uint16_t>(connectionId));
+    // Connections through a relay are not made by this transport: every slot is direct.
+    *networkId = 0;
+    *relaySlotId = 0;
+    return SplitSocketAddress(reinterpret_cast<const sockaddr*>(&connection.peerAddress), connection.peerAddressLength,
+                              text, textSize > 0 ? static_cast<uint32_t>(textSize) : 0, port) >= 0;
+}

@@ -142,3 +142,29 @@ TEST_F(NetRelayHost, LeavingSendsTheNoticeOnlyWithAnAssignedNodeId)
 }
 
 }  // namespace
+
+namespace {
+
+class NetConnectionInfo : public NetLoopback::Fixture {};
+
+TEST_F(NetConnectionInfo, NamesThePeerOfAReportedSlotOnly)
+{
+    const NetConnectionConfig config = NetLoopback::QuickConfig({static_cast<uint8_t>(NetChannelKindId::Reliable)});
+    const int32_t a = AddHost(config);
+    const int32_t b = AddHost(config);
+    char text[64];
+    int32_t port = 0;
+    uint64_t network = 1;
+    int32_t relaySlot = 1;
+    NetError error = NetError::Ok;
+    EXPECT_FALSE(transport->GetConnectionInfo(a, 1, text, sizeof(text), &port, &network, &relaySlot, &error));
+    EXPECT_EQ(error, NetError::WrongConnection);
+    const int32_t slot = ConnectHosts(a, b).first;
+    ASSERT_TRUE(transport->GetConnectionInfo(a, slot, text, sizeof(text), &port, &network, &relaySlot, &error));
+    EXPECT_STREQ(text, "127.0.0.1");
+    EXPECT_EQ(port, PortOf(b));
+    EXPECT_EQ(network, 0u);
+    EXPECT_EQ(relaySlot, 0);
+}
+
+}  // namespace
