@@ -16,16 +16,38 @@ using BlobFields::Float4Slot;
 namespace {
 
 using RotationLanes::Compose;
-using RotationLanes::InverseCompose;
 
 TrsTransform Composed(const TrsTransform& parent, const TrsTransform& local)
 {
     return RotationLanes::Store(Compose(RotationLanes::Load(parent), RotationLanes::Load(local)));
 }
 
+// 1 / v per lane, 1 where |v| is below ScaleEpsilon: the hardware estimate refined by two
+// Newton steps, the estimate itself where refining gives NaN.
+__m128 RefinedReciprocal(__m128 v)
+{
+    using namespace RotationLanes;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 safe = Select(_mm_cmplt_ps(Abs(v), _mm_set1_ps(ScaleEpsilon)), one, v);
+    const __m128 estimate = _mm_rcp_ps(safe);
+    const __m128 two = _mm_set1_ps(2.0f);
+    __m128 refined = _mm_mul_ps(estimate, _mm_sub_ps(two, _mm_mul_ps(safe, estimate)));
+    refined = _mm_mul_ps(refined, _mm_sub_ps(two, _mm_mul_ps(safe, refined)));
+    return Select(_mm_cmpunord_ps(refined, refined), estimate, refined);
+}
+
 TrsTransform Relative(const TrsTransform& parent, const TrsTransform& global)
 {
-    return RotationLanes::Store(InverseCompose(RotationLanes::Load(parent), RotationLanes::Load(global)));
+    using namespace RotationLanes;
+    const __m128 inverseScale = RefinedReciprocal(Load(parent.scale));
+    const __m128 conjugate = Conjugate(Load(parent.rotation));
+    TrsTransform out;
+    _mm_store_ps(&out.position.x,
+                 ClearW(_mm_mul_ps(Rotate(conjugate, _mm_sub_ps(Load(global.position), Load(parent.position))),
+                                   inverseScale)));
+    _mm_store_ps(&out.rotation.x, Multiply(conjugate, Load(global.rotation)));
+    _mm_store_ps(&out.scale.x, _mm_mul_ps(Load(global.scale), inverseScale));
+    return out;
 }
 
 // The parent of a node, or -1 for a root and for a parent index that names no earlier node:
