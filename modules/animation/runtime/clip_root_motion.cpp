@@ -205,14 +205,14 @@ void PoseFromCurves(const ClipCurves& curves, HumanoidPose& pose)
         _mm_store_ps(&pose.goals[goal].transform.rotation.x, t.rotation);
     }
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-        pose.bodyDof[dof] = curves.Get(HumanCurveNames::FirstBodyDofIndex + dof);
+        pose.bodyValues[dof] = curves.Get(HumanCurveNames::FirstBodyDofIndex + dof);
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
         pose.firstHandPose.dof[dof] = curves.Get(HumanCurveNames::FirstHandDofIndex + dof);
         pose.secondHandPose.dof[dof] = curves.Get(HumanCurveNames::SecondHandDofIndex + dof);
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
         const int32_t first = HumanCurveNames::FirstTranslationDofIndex + 3 * k;
-        pose.translationDof[k] = Float3Slot{curves.Get(first), curves.Get(first + 1), curves.Get(first + 2), 0.0f};
+        pose.boneOffsets[k] = Float3Slot{curves.Get(first), curves.Get(first + 1), curves.Get(first + 2), 0.0f};
     }
 }
 

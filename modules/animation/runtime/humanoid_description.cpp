@@ -49,7 +49,7 @@ void HumanoidPose::FoldMissingBoneDof(const HumanoidDescription& description, Hu
 {
     using HumanoidDescriptionConstants::FoldRatioA;
     using HumanoidDescriptionConstants::FoldRatioB;
-    float* dof = pose.bodyDof;
+    float* dof = pose.bodyValues;
     if (!Present(description, Neck))
         for (int32_t axis = 0; axis < 3; ++axis)
             AddDof(dof, BodyDofIndex(Head, axis), BodyDofIndex(Neck, axis), 1.0);
@@ -84,7 +84,7 @@ void HumanoidDescription::BoneDofToRotation(const HumanoidDescription& descripti
     float lanes[3];
     for (int32_t axis = 0; axis < 3; ++axis) {
         const int32_t dof = BodyDofIndex(bone, axis);
-        lanes[axis] = dof < 0 ? 0.0f : pose.bodyDof[dof];
+        lanes[axis] = dof < 0 ? 0.0f : pose.bodyValues[dof];
     }
     SetNodeRotationFromDof(*description.skeleton, skeletonPose, Float4Slot{lanes[0], lanes[1], lanes[2], 0.0f}, node);
 }

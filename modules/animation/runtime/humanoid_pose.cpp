@@ -18,7 +18,7 @@ void ZeroDof(HandPose& hand) { std::memset(hand.dof, 0, sizeof(hand.dof)); }
 
 void ZeroTranslationDof(HumanoidPose& pose)
 {
-    for (Float3Slot& slot : pose.translationDof)
+    for (Float3Slot& slot : pose.boneOffsets)
         slot = Float3Slot{};
 }
 
@@ -70,18 +70,18 @@ bool HumanoidPartMask::IsFull(const HumanoidPartMask& mask)
 void HumanoidPose::Init(HumanoidPose& pose)
 {
     SetIdentity(pose.root);
-    pose.auxPosition = Float3Slot{};
-    pose.auxParams = Float4Slot{};
+    pose.lookAtPosition = Float3Slot{};
+    pose.lookAtWeights = Float4Slot{};
     for (HumanoidGoal& goal : pose.goals) {
         SetIdentity(goal.transform);
-        goal.weightA = 0.0f;
-        goal.weightB = 0.0f;
-        goal.auxPosition = DefaultGoalAuxPosition;
-        goal.auxWeight = 0.0f;
+        goal.positionWeight = 0.0f;
+        goal.rotationWeight = 0.0f;
+        goal.hintPosition = DefaultGoalAuxPosition;
+        goal.hintWeight = 0.0f;
     }
     HandPose::Init(pose.firstHandPose);
     HandPose::Init(pose.secondHandPose);
-    std::memset(pose.bodyDof, 0, sizeof(pose.bodyDof));
+    std::memset(pose.bodyValues, 0, sizeof(pose.bodyValues));
     ZeroTranslationDof(pose);
 }
 
@@ -90,7 +90,7 @@ int32_t HumanoidPose::Reset(HumanoidPose& pose)
     SetIdentity(pose.root);
     for (HumanoidGoal& goal : pose.goals)
         SetIdentity(goal.transform);
-    std::memset(pose.bodyDof, 0, sizeof(pose.bodyDof));
+    std::memset(pose.bodyValues, 0, sizeof(pose.bodyValues));
     ZeroDof(pose.firstHandPose);
     ZeroDof(pose.secondHandPose);
     ZeroTranslationDof(pose);
@@ -99,7 +99,7 @@ int32_t HumanoidPose::Reset(HumanoidPose& pose)
 
 void HumanoidPose::ClearForSum(HumanoidPose& pose)
 {
-    std::memset(pose.bodyDof, 0, sizeof(pose.bodyDof));
+    std::memset(pose.bodyValues, 0, sizeof(pose.bodyValues));
     ZeroDof(pose.firstHandPose);
     ZeroDof(pose.secondHandPose);
     ZeroTranslationDof(pose);
@@ -122,10 +122,10 @@ void HumanoidPose::Copy(HumanoidPose& destination, const HumanoidPose& source, b
         for (int32_t goal = 0; goal < 4; ++goal)
             destination.goals[goal].transform = source.goals[goal].transform;
     }
-    std::memcpy(destination.bodyDof, source.bodyDof, sizeof(destination.bodyDof));
+    std::memcpy(destination.bodyValues, source.bodyValues, sizeof(destination.bodyValues));
     HandPose::CopyDof(destination.firstHandPose, source.firstHandPose);
     HandPose::CopyDof(destination.secondHandPose, source.secondHandPose);
-    std::memcpy(destination.translationDof, source.translationDof, sizeof(destination.translationDof));
+    std::memcpy(destination.boneOffsets, source.boneOffsets, sizeof(destination.boneOffsets));
 }
 
 void HumanoidPose::ApplyMask(HumanoidPose& pose, const HumanoidPartMask& mask)
@@ -145,8 +145,8 @@ void HumanoidPose::CopyMasked(HumanoidPose& destination, const HumanoidPose& sou
         return;
     }
     for (uint32_t dof = 0; dof < 52; ++dof)
-        destination.bodyDof[dof] =
-            HumanoidPartMask::TestBit(mask, HumanoidPartMask::FirstBodyDofBit + dof) ? source.bodyDof[dof] : 0.0f;
+        destination.bodyValues[dof] =
+            HumanoidPartMask::TestBit(mask, HumanoidPartMask::FirstBodyDofBit + dof) ? source.bodyValues[dof] : 0.0f;
     HandPose* hands[2] = {&destination.firstHandPose, &destination.secondHandPose};
     const HandPose* sourceHands[2] = {&source.firstHandPose, &source.secondHandPose};
     for (uint32_t hand = 0; hand < 2; ++hand) {
@@ -167,9 +167,9 @@ void HumanoidPose::CopyMasked(HumanoidPose& destination, const HumanoidPose& sou
         SetIdentity(destination.root);
     for (uint32_t k = 0; k < 7; ++k) {
         if (HumanoidPartMask::TestBit(mask, HumanoidPartMask::FirstTranslationBit + k))
-            destination.translationDof[k] = source.translationDof[k];
+            destination.boneOffsets[k] = source.boneOffsets[k];
         else
-            destination.translationDof[k] = Float3Slot{};
+            destination.boneOffsets[k] = Float3Slot{};
     }
 }
 

@@ -72,10 +72,10 @@ static_assert(sizeof(TrsTransform) == 48);
 
 struct HumanoidGoal {
     TrsTransform transform;
-    float weightA = 0.0f;
-    float weightB = 0.0f;
-    BlobFields::Float3Slot auxPosition;
-    float auxWeight = 0.0f;
+    float positionWeight = 0.0f;
+    float rotationWeight = 0.0f;
+    BlobFields::Float3Slot hintPosition;
+    float hintWeight = 0.0f;
 
     static constexpr const char* TypeName = "HumanoidGoal";
     static constexpr uint32_t MinimumStreamSize = 64;
@@ -84,10 +84,10 @@ struct HumanoidGoal {
     void Fields(Visitor& visitor)
     {
         visitor.Record(HumanoidField::Transform, transform);
-        visitor.Float(HumanoidField::WeightA, weightA);
-        visitor.Float(HumanoidField::WeightB, weightB);
-        visitor.Record(HumanoidField::AuxPosition, auxPosition);
-        visitor.Float(HumanoidField::AuxWeight, auxWeight);
+        visitor.Float(HumanoidField::WeightA, positionWeight);
+        visitor.Float(HumanoidField::WeightB, rotationWeight);
+        visitor.Record(HumanoidField::AuxPosition, hintPosition);
+        visitor.Float(HumanoidField::AuxWeight, hintWeight);
     }
 };
 
@@ -143,13 +143,13 @@ struct HumanoidPartMask {
 
 struct HumanoidPose {
     TrsTransform root;
-    BlobFields::Float3Slot auxPosition;
-    BlobFields::Float4Slot auxParams;
+    BlobFields::Float3Slot lookAtPosition;
+    BlobFields::Float4Slot lookAtWeights;
     HumanoidGoal goals[4];
     HandPose firstHandPose;
     HandPose secondHandPose;
-    float bodyDof[52] = {};
-    BlobFields::Float3Slot translationDof[7];
+    float bodyValues[52] = {};
+    BlobFields::Float3Slot boneOffsets[7];
 
     static constexpr const char* TypeName = "HumanoidPose";
     static constexpr uint32_t MinimumStreamSize = 908;
@@ -158,13 +158,13 @@ struct HumanoidPose {
     void Fields(Visitor& visitor)
     {
         visitor.Record(HumanoidField::Root, root);
-        visitor.Record(HumanoidField::AuxPosition, auxPosition);
-        visitor.Record(HumanoidField::AuxParams, auxParams);
+        visitor.Record(HumanoidField::AuxPosition, lookAtPosition);
+        visitor.Record(HumanoidField::AuxParams, lookAtWeights);
         BlobFields::FixedArray(visitor, HumanoidField::Goals, goals, "the goals of a humanoid pose");
         visitor.Record(HumanoidField::FirstHandPose, firstHandPose);
         visitor.Record(HumanoidField::SecondHandPose, secondHandPose);
-        BlobFields::FixedArray(visitor, HumanoidField::Dof, bodyDof, "the body DoF of a humanoid pose");
-        BlobFields::FixedArray(visitor, HumanoidField::TranslationDof, translationDof,
+        BlobFields::FixedArray(visitor, HumanoidField::Dof, bodyValues, "the body DoF of a humanoid pose");
+        BlobFields::FixedArray(visitor, HumanoidField::TranslationDof, boneOffsets,
                                "the translation DoF of a humanoid pose");
     }
 

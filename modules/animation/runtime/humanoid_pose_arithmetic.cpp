@@ -44,13 +44,13 @@ void HumanoidPose::Add(HumanoidPose& out, const HumanoidPose& a, const HumanoidP
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
         StoreTransform(out.goals[goal].transform, Compose(Load(a.goals[goal].transform), Load(b.goals[goal].transform)));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-        out.bodyDof[dof] = a.bodyDof[dof] + b.bodyDof[dof];
+        out.bodyValues[dof] = a.bodyValues[dof] + b.bodyValues[dof];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
         out.firstHandPose.dof[dof] = a.firstHandPose.dof[dof] + b.firstHandPose.dof[dof];
         out.secondHandPose.dof[dof] = a.secondHandPose.dof[dof] + b.secondHandPose.dof[dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
-        _mm_store_ps(&out.translationDof[k].x, _mm_add_ps(Load(a.translationDof[k]), Load(b.translationDof[k])));
+        _mm_store_ps(&out.boneOffsets[k].x, _mm_add_ps(Load(a.boneOffsets[k]), Load(b.boneOffsets[k])));
 }
 
 void HumanoidPose::Weight(HumanoidPose& out, const HumanoidPose& pose, float w)
@@ -60,13 +60,13 @@ void HumanoidPose::Weight(HumanoidPose& out, const HumanoidPose& pose, float w)
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
         StoreTransform(out.goals[goal].transform, Weighted(pose.goals[goal].transform, weight));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-        out.bodyDof[dof] = pose.bodyDof[dof] * w;
+        out.bodyValues[dof] = pose.bodyValues[dof] * w;
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
         out.firstHandPose.dof[dof] = pose.firstHandPose.dof[dof] * w;
         out.secondHandPose.dof[dof] = pose.secondHandPose.dof[dof] * w;
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
-        _mm_store_ps(&out.translationDof[k].x, _mm_mul_ps(Load(pose.translationDof[k]), weight));
+        _mm_store_ps(&out.boneOffsets[k].x, _mm_mul_ps(Load(pose.boneOffsets[k]), weight));
 }
 
 void HumanoidPose::Subtract(HumanoidPose& out, const HumanoidPose& a, const HumanoidPose& b)
@@ -80,13 +80,13 @@ void HumanoidPose::Subtract(HumanoidPose& out, const HumanoidPose& a, const Huma
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
         StoreTransform(out.goals[goal].transform, difference(b.goals[goal].transform, a.goals[goal].transform));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-        out.bodyDof[dof] = a.bodyDof[dof] - b.bodyDof[dof];
+        out.bodyValues[dof] = a.bodyValues[dof] - b.bodyValues[dof];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
         out.firstHandPose.dof[dof] = a.firstHandPose.dof[dof] - b.firstHandPose.dof[dof];
         out.secondHandPose.dof[dof] = a.secondHandPose.dof[dof] - b.secondHandPose.dof[dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
-        _mm_store_ps(&out.translationDof[k].x, _mm_sub_ps(Load(a.translationDof[k]), Load(b.translationDof[k])));
+        _mm_store_ps(&out.boneOffsets[k].x, _mm_sub_ps(Load(a.boneOffsets[k]), Load(b.boneOffsets[k])));
 }
 
 namespace {
@@ -130,7 +130,7 @@ void HumanoidPose::Accumulate(HumanoidPose& sum, const HumanoidPose& pose, float
 {
     const __m128 weight = _mm_set1_ps(w);
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-        sum.bodyDof[dof] += w * pose.bodyDof[dof];
+        sum.bodyValues[dof] += w * pose.bodyValues[dof];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
         sum.firstHandPose.dof[dof] += w * pose.firstHandPose.dof[dof];
         sum.secondHandPose.dof[dof] += w * pose.secondHandPose.dof[dof];
@@ -139,7 +139,7 @@ void HumanoidPose::Accumulate(HumanoidPose& sum, const HumanoidPose& pose, float
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
         AccumulateTransform(sum.goals[goal].transform, pose.goals[goal].transform, weight);
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
-        _mm_store_ps(&sum.translationDof[k].x, AddScaledXyz(Load(sum.translationDof[k]), Load(pose.translationDof[k]), weight));
+        _mm_store_ps(&sum.boneOffsets[k].x, AddScaledXyz(Load(sum.boneOffsets[k]), Load(pose.boneOffsets[k]), weight));
 }
 
 void HumanoidPose::BlendMasked(HumanoidPose& inOut, const HumanoidPose& pose, float w, const HumanoidPartMask& mask)
@@ -159,7 +159,7 @@ void HumanoidPose::BlendMasked(HumanoidPose& inOut, const HumanoidPose& pose, fl
         transform(inOut.root, pose.root);
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof) {
         if (Masked(mask, HumanoidPartMask::FirstBodyDofBit + uint32_t(dof)))
-            value(inOut.bodyDof[dof], pose.bodyDof[dof]);
+            value(inOut.bodyValues[dof], pose.bodyValues[dof]);
     }
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
         if (Masked(mask, HumanoidPartMask::FirstGoalBit + uint32_t(goal)))
@@ -176,9 +176,9 @@ void HumanoidPose::BlendMasked(HumanoidPose& inOut, const HumanoidPose& pose, fl
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
         if (!Masked(mask, HumanoidPartMask::FirstTranslationBit + uint32_t(k)))
             continue;
-        const __m128 v = Load(inOut.translationDof[k]);
-        const __m128 a = Load(pose.translationDof[k]);
-        _mm_store_ps(&inOut.translationDof[k].x,
+        const __m128 v = Load(inOut.boneOffsets[k]);
+        const __m128 a = Load(pose.boneOffsets[k]);
+        _mm_store_ps(&inOut.boneOffsets[k].x,
                      copy ? a : _mm_add_ps(_mm_mul_ps(a, weight), _mm_mul_ps(v, _mm_set1_ps(1.0f - w))));
     }
 }
@@ -192,7 +192,7 @@ void HumanoidPose::AddMasked(HumanoidPose& inOut, const HumanoidPose& pose, floa
         StoreTransform(inOut.root, AddedWeighted(inOut.root, pose.root, weight));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof) {
         if (Masked(mask, HumanoidPartMask::FirstBodyDofBit + uint32_t(dof)))
-            inOut.bodyDof[dof] += w * pose.bodyDof[dof];
+            inOut.bodyValues[dof] += w * pose.bodyValues[dof];
     }
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
         if (Masked(mask, HumanoidPartMask::FirstGoalBit + uint32_t(goal)))
@@ -209,8 +209,8 @@ void HumanoidPose::AddMasked(HumanoidPose& inOut, const HumanoidPose& pose, floa
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
         if (Masked(mask, HumanoidPartMask::FirstTranslationBit + uint32_t(k)))
-            _mm_store_ps(&inOut.translationDof[k].x,
-                         AddScaledXyz(Load(inOut.translationDof[k]), Load(pose.translationDof[k]), weight));
+            _mm_store_ps(&inOut.boneOffsets[k].x,
+                         AddScaledXyz(Load(inOut.boneOffsets[k]), Load(pose.boneOffsets[k]), weight));
     }
 }
 
@@ -218,7 +218,7 @@ void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
 {
     using namespace HumanoidMirror;
     // Read every exchanged part before writing, so that out may be pose.
-    const float* body = pose.bodyDof;
+    const float* body = pose.bodyValues;
     float mirrored[HumanTables::BodyDofCount];
     for (int32_t dof = 0; dof < CentreBlock; ++dof)
         mirrored[dof] = (dof % 3 == 0) ? body[dof] : body[dof] * SpineFactor;
@@ -249,10 +249,10 @@ void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
     }
     __m128 translations[HumanTables::TranslationDofCount];
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
-        translations[k] = _mm_mul_ps(Load(pose.translationDof[TranslationMirror[k]]), Load(MirrorPosition));
+        translations[k] = _mm_mul_ps(Load(pose.boneOffsets[TranslationMirror[k]]), Load(MirrorPosition));
 
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-        out.bodyDof[dof] = mirrored[dof];
+        out.bodyValues[dof] = mirrored[dof];
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
         StoreTransform(out.goals[goal].transform, goals[goal]);
     StoreTransform(out.root, root);
@@ -261,5 +261,5 @@ void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
         out.secondHandPose.dof[dof] = fingers[1][dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
-        _mm_store_ps(&out.translationDof[k].x, translations[k]);
+        _mm_store_ps(&out.boneOffsets[k].x, translations[k]);
 }

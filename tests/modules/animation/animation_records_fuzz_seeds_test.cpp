@@ -114,7 +114,7 @@ std::vector<Seed> MakeSeeds()
 
     HumanoidPose pose;
     HumanoidPose::Init(pose);
-    pose.bodyDof[3] = 0.5f;
+    pose.bodyValues[3] = 0.5f;
     const Stored poseForms = StoreOf(pose, nullptr);
     AddForms(seeds, "humanoid_pose", Pose, poseForms);
 

@@ -64,18 +64,18 @@ HumanoidPose PoseFixture()
     HumanoidPose::Init(pose);
     pose.root.position = {1, 2, 3, 0};
     pose.root.rotation = {0.0f, 0.6f, 0.0f, 0.8f};
-    pose.auxParams = {5, 6, 7, 8};
+    pose.lookAtWeights = {5, 6, 7, 8};
     for (int goal = 0; goal < 4; ++goal) {
-        pose.goals[goal].weightA = 0.25f * float(goal);
-        pose.goals[goal].auxPosition = {float(goal), 0, 1, 0};
+        pose.goals[goal].positionWeight = 0.25f * float(goal);
+        pose.goals[goal].hintPosition = {float(goal), 0, 1, 0};
     }
     for (int i = 0; i < 20; ++i)
         pose.secondHandPose.dof[i] = float(i) * 0.5f;
     pose.secondHandPose.extraD = 9.0f;
     for (int i = 0; i < 52; ++i)
-        pose.bodyDof[i] = float(i) - 26.0f;
+        pose.bodyValues[i] = float(i) - 26.0f;
     for (int k = 0; k < 7; ++k)
-        pose.translationDof[k] = {float(k), -float(k), 0.5f, 0};
+        pose.boneOffsets[k] = {float(k), -float(k), 0.5f, 0};
     return pose;
 }
 
@@ -164,8 +164,8 @@ TEST_F(ClipDefinitionElementsTest, FixedArrayCountsAreClamped)
     HumanoidPose longer;
     HumanoidPose::Init(longer);
     EXPECT_FALSE(RecordTransfers::Read(longer, poseBytes, false).failed);
-    EXPECT_EQ(longer.bodyDof[51], 25.0f);
-    EXPECT_EQ(longer.translationDof[6].y, -6.0f);
+    EXPECT_EQ(longer.bodyValues[51], 25.0f);
+    EXPECT_EQ(longer.boneOffsets[6].y, -6.0f);
 
     // A count beyond the data fails the read and leaves the values.
     std::vector<uint8_t> huge = RecordTransfers::Write(HumanCurveIndexTable{});

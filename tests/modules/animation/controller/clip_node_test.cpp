@@ -320,12 +320,12 @@ TEST_F(ClipNodeTest, AHumanoidClipGivesTheClipsPoseAndItsMirror)
         HumanoidPose::Init(expected);
         HumanoidPose::EvaluateClip(*runtime, playback, current.data(), record, expected);
         for (int dof = 0; dof < HumanTables::BodyDofCount; ++dof)
-            EXPECT_NEAR(output->humanPose->bodyDof[dof], expected.bodyDof[dof], 1e-5f) << dof;
+            EXPECT_NEAR(output->humanPose->bodyValues[dof], expected.bodyValues[dof], 1e-5f) << dof;
         EXPECT_NEAR(output->humanPose->root.position.z, expected.root.position.z, 1e-5f);
         EXPECT_NEAR(output->humanPose->goals[0].transform.position.y, expected.goals[0].transform.position.y, 1e-5f);
         EXPECT_NEAR(output->humanPose->firstHandPose.dof[0], expected.firstHandPose.dof[0], 1e-6f);
         EXPECT_NEAR(output->humanPose->secondHandPose.dof[0], expected.secondHandPose.dof[0], 1e-6f);
-        EXPECT_NEAR(output->basePose->bodyDof[1], expected.bodyDof[1], 1e-5f) << "the base pose is the pose";
+        EXPECT_NEAR(output->basePose->bodyValues[1], expected.bodyValues[1], 1e-5f) << "the base pose is the pose";
     }
     AnimGraphNode::ReleaseTreeRecursive(node);
     clip->runtime = nullptr;

@@ -229,19 +229,19 @@ TEST(ClipRootMotionTest, FromClipValuesReadsEveryGroupAndAbsentCurvesAsNeutral)
     EXPECT_FLOAT_EQ(pose.goals[2].transform.position.z, 0.3f);
     EXPECT_EQ(pose.goals[2].transform.rotation.w, 1.0f);
     EXPECT_EQ(pose.goals[2].transform.scale.x, 2.0f) << "the goal scale is left alone";
-    EXPECT_FLOAT_EQ(pose.bodyDof[5], 0.4f);
-    EXPECT_EQ(pose.bodyDof[0], 0.0f) << "an index past the values counts as absent";
+    EXPECT_FLOAT_EQ(pose.bodyValues[5], 0.4f);
+    EXPECT_EQ(pose.bodyValues[0], 0.0f) << "an index past the values counts as absent";
     EXPECT_FLOAT_EQ(pose.firstHandPose.dof[3], 0.5f);
     EXPECT_FLOAT_EQ(pose.secondHandPose.dof[19], 0.6f);
-    EXPECT_FLOAT_EQ(pose.translationDof[6].y, 0.7f);
-    EXPECT_EQ(pose.translationDof[6].w, 0.0f);
+    EXPECT_FLOAT_EQ(pose.boneOffsets[6].y, 0.7f);
+    EXPECT_EQ(pose.boneOffsets[6].w, 0.0f);
 }
 
 TEST(ClipRootMotionTest, EvaluateClipAddsTheLoopMismatchByTheFractionAndCarriesTheGoals)
 {
     Clip clip;
     clip.definition->runtimeFlags[2] = 1;
-    clip.definition->humanoidPose.bodyDof[0] = 1.0f;
+    clip.definition->humanoidPose.bodyValues[0] = 1.0f;
     ClipPlayback playback;
     playback.previousTime = 0.0f;
     playback.currentTime = 1.25f;
@@ -253,8 +253,8 @@ TEST(ClipRootMotionTest, EvaluateClipAddsTheLoopMismatchByTheFractionAndCarriesT
     HumanoidPose::Init(pose);
     HumanoidPose::EvaluateClip(*clip.definition, playback, values.data(), record, pose);
     // Body DoF 0 is value 6; the fraction is 0.25.
-    EXPECT_NEAR(pose.bodyDof[0], values[6] + 0.25f, 1e-6f);
-    EXPECT_FLOAT_EQ(pose.bodyDof[1], values[7]);
+    EXPECT_NEAR(pose.bodyValues[0], values[6] + 0.25f, 1e-6f);
+    EXPECT_FLOAT_EQ(pose.bodyValues[1], values[7]);
     ExpectNear(pose.root, record.deltaTransform, 0.0f, "root");
     // Goal 0 carried by the root.
     TrsTransform goal;

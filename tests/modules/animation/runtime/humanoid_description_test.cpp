@@ -79,20 +79,20 @@ TEST(HumanoidDescriptionTest, AbsentBonesHandTheirDofOn)
     HumanoidPose pose;
     HumanoidPose::Init(pose);
     for (int32_t dof = 0; dof < BodyDofCount; ++dof)
-        pose.bodyDof[dof] = 0.01f * float(dof + 1);
+        pose.bodyValues[dof] = 0.01f * float(dof + 1);
     const HumanoidPose before = pose;
     HumanoidPose::FoldMissingBoneDof(humanoid.description, pose);
     for (int32_t axis = 0; axis < 3; ++axis) {
-        EXPECT_FLOAT_EQ(pose.bodyDof[axis], before.bodyDof[axis] + before.bodyDof[3 + axis]);
-        EXPECT_EQ(pose.bodyDof[3 + axis], 0.0f);
+        EXPECT_FLOAT_EQ(pose.bodyValues[axis], before.bodyValues[axis] + before.bodyValues[3 + axis]);
+        EXPECT_EQ(pose.bodyValues[3 + axis], 0.0f);
         // The neck is present: the head keeps its own.
-        EXPECT_EQ(pose.bodyDof[9 + axis], before.bodyDof[9 + axis]);
+        EXPECT_EQ(pose.bodyValues[9 + axis], before.bodyValues[9 + axis]);
     }
-    EXPECT_FLOAT_EQ(pose.bodyDof[36], float(before.bodyDof[36] + HumanoidDescriptionConstants::FoldRatioA * before.bodyDof[34]));
-    EXPECT_EQ(pose.bodyDof[34], 0.0f);
-    EXPECT_EQ(pose.bodyDof[35], 0.0f);
+    EXPECT_FLOAT_EQ(pose.bodyValues[36], float(before.bodyValues[36] + HumanoidDescriptionConstants::FoldRatioA * before.bodyValues[34]));
+    EXPECT_EQ(pose.bodyValues[34], 0.0f);
+    EXPECT_EQ(pose.bodyValues[35], 0.0f);
     // The right shoulder is present.
-    EXPECT_EQ(pose.bodyDof[43], before.bodyDof[43]);
+    EXPECT_EQ(pose.bodyValues[43], before.bodyValues[43]);
 }
 
 TEST(HumanoidDescriptionTest, BodyDofBecomeNodeRotationsThroughTheirAxes)
@@ -101,9 +101,9 @@ TEST(HumanoidDescriptionTest, BodyDofBecomeNodeRotationsThroughTheirAxes)
     humanoid.Remove(Jaw);
     HumanoidPose pose;
     HumanoidPose::Init(pose);
-    pose.bodyDof[BodyDofIndex(LeftUpperArm, 0)] = 0.2f;
-    pose.bodyDof[BodyDofIndex(LeftUpperArm, 2)] = -0.4f;
-    pose.bodyDof[BodyDofIndex(Jaw, 1)] = 0.5f;
+    pose.bodyValues[BodyDofIndex(LeftUpperArm, 0)] = 0.2f;
+    pose.bodyValues[BodyDofIndex(LeftUpperArm, 2)] = -0.4f;
+    pose.bodyValues[BodyDofIndex(Jaw, 1)] = 0.5f;
     HumanoidDescription::BodyDofToRotations(humanoid.description, pose, *humanoid.pose);
     const Float4Slot dof = GetNodeDofFromRotation(*humanoid.skeleton, *humanoid.pose, LeftUpperArm + 1);
     EXPECT_NEAR(dof.x, 0.2f, 1e-5f);

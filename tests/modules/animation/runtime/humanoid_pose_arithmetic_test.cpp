@@ -26,16 +26,16 @@ HumanoidPose Varied()
     for (int goal = 0; goal < 4; ++goal) {
         pose.goals[goal].transform.position = Float3Slot{float(goal), -1, 0.5f * float(goal), 0};
         pose.goals[goal].transform.rotation = Unit(0.2f * float(goal), 0.1f, -0.3f, 0.8f);
-        pose.goals[goal].weightA = 0.25f * float(goal);
+        pose.goals[goal].positionWeight = 0.25f * float(goal);
     }
     for (int dof = 0; dof < 52; ++dof)
-        pose.bodyDof[dof] = 0.01f * float(dof + 1);
+        pose.bodyValues[dof] = 0.01f * float(dof + 1);
     for (int dof = 0; dof < 20; ++dof) {
         pose.firstHandPose.dof[dof] = float(dof);
         pose.secondHandPose.dof[dof] = -float(dof) - 0.5f;
     }
     for (int k = 0; k < 7; ++k)
-        pose.translationDof[k] = Float3Slot{float(k), 0.5f, -float(k), 0};
+        pose.boneOffsets[k] = Float3Slot{float(k), 0.5f, -float(k), 0};
     return pose;
 }
 
@@ -56,14 +56,14 @@ void ExpectNearPose(const HumanoidPose& a, const HumanoidPose& b, float toleranc
     for (int goal = 0; goal < 4; ++goal)
         ExpectNearTransform(a.goals[goal].transform, b.goals[goal].transform, tolerance, "goal " + std::to_string(goal));
     for (int dof = 0; dof < 52; ++dof)
-        EXPECT_NEAR(a.bodyDof[dof], b.bodyDof[dof], tolerance) << dof;
+        EXPECT_NEAR(a.bodyValues[dof], b.bodyValues[dof], tolerance) << dof;
     for (int dof = 0; dof < 20; ++dof) {
         EXPECT_NEAR(a.firstHandPose.dof[dof], b.firstHandPose.dof[dof], tolerance) << dof;
         EXPECT_NEAR(a.secondHandPose.dof[dof], b.secondHandPose.dof[dof], tolerance) << dof;
     }
     for (int k = 0; k < 7; ++k) {
-        EXPECT_NEAR(a.translationDof[k].x, b.translationDof[k].x, tolerance) << k;
-        EXPECT_NEAR(a.translationDof[k].z, b.translationDof[k].z, tolerance) << k;
+        EXPECT_NEAR(a.boneOffsets[k].x, b.boneOffsets[k].x, tolerance) << k;
+        EXPECT_NEAR(a.boneOffsets[k].z, b.boneOffsets[k].z, tolerance) << k;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(HumanoidPoseArithmeticTest, AddingTheIdentityPoseAndScalingByZero)
     // Half: positions and DoF halve, the rotation's vector part halves before normalising.
     HumanoidPose::Weight(out, a, 0.5f);
     EXPECT_FLOAT_EQ(out.root.position.y, 1.0f);
-    EXPECT_FLOAT_EQ(out.bodyDof[9], 0.05f);
+    EXPECT_FLOAT_EQ(out.bodyValues[9], 0.05f);
     const Float4Slot expected = Unit(0.5f * a.root.rotation.x, 0.5f * a.root.rotation.y, 0.5f * a.root.rotation.z,
                                      a.root.rotation.w);
     EXPECT_NEAR(out.root.rotation.y, expected.y, 1e-6f);
@@ -102,14 +102,14 @@ TEST(HumanoidPoseArithmeticTest, AddComposesTransformsParentFirst)
     HumanoidPose b;
     HumanoidPose::Init(b);
     b.root.position = Float3Slot{1, 0, 0, 0};
-    b.bodyDof[4] = 0.5f;
-    a.bodyDof[4] = 0.25f;
+    b.bodyValues[4] = 0.5f;
+    a.bodyValues[4] = 0.25f;
     HumanoidPose out;
     HumanoidPose::Init(out);
     HumanoidPose::Add(out, a, b);
     EXPECT_NEAR(out.root.position.x, 1.0f, 1e-6f);
     EXPECT_NEAR(out.root.position.y, 1.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(out.bodyDof[4], 0.75f);
+    EXPECT_FLOAT_EQ(out.bodyValues[4], 0.75f);
 }
 
 TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
@@ -118,13 +118,13 @@ TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
     HumanoidPose once = pose;
     HumanoidPose::Mirror(once, once);
     // Legs and arms exchange value by value, the centre line changes sign where it turns.
-    EXPECT_EQ(once.bodyDof[18], pose.bodyDof[26]);
-    EXPECT_EQ(once.bodyDof[33], pose.bodyDof[25]);
-    EXPECT_EQ(once.bodyDof[34], pose.bodyDof[43]);
-    EXPECT_EQ(once.bodyDof[51], pose.bodyDof[42]);
-    EXPECT_EQ(once.bodyDof[0], pose.bodyDof[0]);
-    EXPECT_EQ(once.bodyDof[1], -pose.bodyDof[1]);
-    EXPECT_EQ(once.bodyDof[17], -pose.bodyDof[17]);
+    EXPECT_EQ(once.bodyValues[18], pose.bodyValues[26]);
+    EXPECT_EQ(once.bodyValues[33], pose.bodyValues[25]);
+    EXPECT_EQ(once.bodyValues[34], pose.bodyValues[43]);
+    EXPECT_EQ(once.bodyValues[51], pose.bodyValues[42]);
+    EXPECT_EQ(once.bodyValues[0], pose.bodyValues[0]);
+    EXPECT_EQ(once.bodyValues[1], -pose.bodyValues[1]);
+    EXPECT_EQ(once.bodyValues[17], -pose.bodyValues[17]);
     EXPECT_EQ(once.firstHandPose.dof[3], pose.secondHandPose.dof[3]);
     EXPECT_EQ(once.root.position.x, -pose.root.position.x);
     EXPECT_EQ(once.root.rotation.y, -pose.root.rotation.y);
@@ -143,12 +143,12 @@ TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
             EXPECT_EQ(bone, twin);
     }
     // Goal weights stay in place.
-    EXPECT_EQ(once.goals[1].weightA, pose.goals[1].weightA);
+    EXPECT_EQ(once.goals[1].positionWeight, pose.goals[1].positionWeight);
     // The mirrored goal 0 is goal 1 reflected and turned by the foot correction.
     HumanoidPose twice = once;
     HumanoidPose::Mirror(twice, once);
     ExpectNearPose(twice, pose, 1e-6f);
-    EXPECT_EQ(std::memcmp(twice.bodyDof, pose.bodyDof, sizeof(pose.bodyDof)), 0);
+    EXPECT_EQ(std::memcmp(twice.bodyValues, pose.bodyValues, sizeof(pose.bodyValues)), 0);
 }
 
 TEST(HumanoidPoseArithmeticTest, TheDofNumberingGroupsTheMirroredSides)
@@ -206,9 +206,9 @@ TEST(HumanoidPoseArithmeticTest, AccumulateAlignsOppositeRotations)
     EXPECT_NEAR(sum.root.rotation.x, q.root.rotation.x, 1e-6f);
     EXPECT_NEAR(sum.root.rotation.w, q.root.rotation.w, 1e-6f);
     EXPECT_NEAR(sum.root.position.z, q.root.position.z, 1e-6f);
-    EXPECT_NEAR(sum.bodyDof[7], q.bodyDof[7], 1e-6f);
+    EXPECT_NEAR(sum.bodyValues[7], q.bodyValues[7], 1e-6f);
     EXPECT_NEAR(sum.secondHandPose.dof[5], q.secondHandPose.dof[5], 1e-6f);
-    EXPECT_NEAR(sum.translationDof[3].x, q.translationDof[3].x, 1e-6f);
+    EXPECT_NEAR(sum.boneOffsets[3].x, q.boneOffsets[3].x, 1e-6f);
     // Scales are not summed.
     EXPECT_EQ(sum.root.scale.x, 1.0f);
 }
@@ -223,9 +223,9 @@ TEST(HumanoidPoseArithmeticTest, MaskedBlendAndAddTouchOnlyTheMaskedParts)
 
     HumanoidPose half = base;
     HumanoidPose::BlendMasked(half, a, 0.5f, bodyValueZero);
-    EXPECT_FLOAT_EQ(half.bodyDof[0], 0.5f * a.bodyDof[0]);
+    EXPECT_FLOAT_EQ(half.bodyValues[0], 0.5f * a.bodyValues[0]);
     HumanoidPose expected = base;
-    expected.bodyDof[0] = half.bodyDof[0];
+    expected.bodyValues[0] = half.bodyValues[0];
     ExpectNearPose(half, expected, 0.0f);
 
     // Above one the masked parts are copies; at zero or below nothing moves.
@@ -234,7 +234,7 @@ TEST(HumanoidPoseArithmeticTest, MaskedBlendAndAddTouchOnlyTheMaskedParts)
     HumanoidPose copied = base;
     HumanoidPose::BlendMasked(copied, a, 1.5f, all);
     EXPECT_EQ(std::memcmp(&copied.root, &a.root, sizeof(TrsTransform)), 0);
-    EXPECT_EQ(std::memcmp(copied.bodyDof, a.bodyDof, sizeof(a.bodyDof)), 0);
+    EXPECT_EQ(std::memcmp(copied.bodyValues, a.bodyValues, sizeof(a.bodyValues)), 0);
     EXPECT_EQ(std::memcmp(copied.secondHandPose.dof, a.secondHandPose.dof, sizeof(a.secondHandPose.dof)), 0);
     EXPECT_EQ(std::memcmp(&copied.goals[3].transform, &a.goals[3].transform, sizeof(TrsTransform)), 0);
     HumanoidPose untouched = base;
@@ -264,8 +264,8 @@ TEST(HumanoidPoseArithmeticTest, MaskedBlendAndAddTouchOnlyTheMaskedParts)
     ExpectNearPose(added, reference, 1e-5f);
     HumanoidPose onlyFirstValue = base;
     HumanoidPose::AddMasked(onlyFirstValue, a, 0.5f, bodyValueZero);
-    EXPECT_FLOAT_EQ(onlyFirstValue.bodyDof[0], 0.5f * a.bodyDof[0]);
-    EXPECT_EQ(onlyFirstValue.bodyDof[1], 0.0f);
+    EXPECT_FLOAT_EQ(onlyFirstValue.bodyValues[0], 0.5f * a.bodyValues[0]);
+    EXPECT_EQ(onlyFirstValue.bodyValues[1], 0.0f);
     EXPECT_EQ(onlyFirstValue.root.position.x, 0.0f);
 }
 
@@ -279,14 +279,14 @@ TEST(HumanoidPoseArithmeticTest, AMirroredLeftLegBendIsTheSameRightLegBend)
     const int leftUpper = HumanTables::BodyDofIndex(HumanTables::LeftUpperLeg, 2);
     const int rightUpper = HumanTables::BodyDofIndex(HumanTables::RightUpperLeg, 2);
     ASSERT_GE(leftKnee, 18);
-    pose.bodyDof[leftKnee] = 0.7f;
-    pose.bodyDof[leftUpper] = -0.3f;
+    pose.bodyValues[leftKnee] = 0.7f;
+    pose.bodyValues[leftUpper] = -0.3f;
     HumanoidPose::Mirror(pose, pose);
-    EXPECT_EQ(pose.bodyDof[rightKnee], 0.7f);
-    EXPECT_EQ(pose.bodyDof[rightUpper], -0.3f);
-    EXPECT_EQ(pose.bodyDof[leftKnee], 0.0f);
+    EXPECT_EQ(pose.bodyValues[rightKnee], 0.7f);
+    EXPECT_EQ(pose.bodyValues[rightUpper], -0.3f);
+    EXPECT_EQ(pose.bodyValues[leftKnee], 0.0f);
     for (int dof = 0; dof < 18; ++dof)
-        EXPECT_EQ(pose.bodyDof[dof], 0.0f) << dof;
+        EXPECT_EQ(pose.bodyValues[dof], 0.0f) << dof;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ HumanoidPose Source()
     pose.root = Moved(1);
     for (int goal = 0; goal < 4; ++goal) {
         pose.goals[goal].transform = Moved(10.0f + goal);
-        pose.goals[goal].weightA = 0.5f;
+        pose.goals[goal].positionWeight = 0.5f;
     }
     pose.firstHandPose.transform = Moved(30);
     pose.secondHandPose.transform = Moved(40);
@@ -49,9 +49,9 @@ HumanoidPose Source()
         pose.secondHandPose.dof[i] = float(-i - 1);
     }
     for (int i = 0; i < 52; ++i)
-        pose.bodyDof[i] = 0.01f * float(i + 1);
+        pose.bodyValues[i] = 0.01f * float(i + 1);
     for (int k = 0; k < 7; ++k)
-        pose.translationDof[k] = {float(k), 1, 2, 0};
+        pose.boneOffsets[k] = {float(k), 1, 2, 0};
     return pose;
 }
 
@@ -82,9 +82,9 @@ TEST(HumanoidPoseTest, MaskedCopies)
     EXPECT_TRUE(SameTransform(masked.root, copied.root));
     for (int goal = 0; goal < 4; ++goal)
         EXPECT_TRUE(SameTransform(masked.goals[goal].transform, copied.goals[goal].transform));
-    EXPECT_EQ(std::memcmp(masked.bodyDof, copied.bodyDof, sizeof(masked.bodyDof)), 0);
+    EXPECT_EQ(std::memcmp(masked.bodyValues, copied.bodyValues, sizeof(masked.bodyValues)), 0);
     EXPECT_EQ(std::memcmp(masked.firstHandPose.dof, copied.firstHandPose.dof, sizeof(masked.firstHandPose.dof)), 0);
-    EXPECT_EQ(std::memcmp(masked.translationDof, copied.translationDof, sizeof(masked.translationDof)), 0);
+    EXPECT_EQ(std::memcmp(masked.boneOffsets, copied.boneOffsets, sizeof(masked.boneOffsets)), 0);
     EXPECT_TRUE(SameTransform(masked.goals[2].transform, source.goals[2].transform));
 
     // Only bit 0: the source root, identity goals, every DoF zero.
@@ -95,11 +95,11 @@ TEST(HumanoidPoseTest, MaskedCopies)
     EXPECT_TRUE(SameTransform(rootPose.root, source.root));
     for (const HumanoidGoal& goal : rootPose.goals)
         EXPECT_TRUE(IsIdentity(goal.transform));
-    for (const float dof : rootPose.bodyDof)
+    for (const float dof : rootPose.bodyValues)
         EXPECT_EQ(dof, 0.0f);
     for (const float dof : rootPose.secondHandPose.dof)
         EXPECT_EQ(dof, 0.0f);
-    for (const Float3Slot& dof : rootPose.translationDof)
+    for (const Float3Slot& dof : rootPose.boneOffsets)
         EXPECT_EQ(dof.x, 0.0f);
 
     // Single parts: body DoF 5 (bit 6), hand 1 (bit 58), goal 3 (bit 56), translation 2 (61).
@@ -108,15 +108,15 @@ TEST(HumanoidPoseTest, MaskedCopies)
         HumanoidPartMask::SetBit(parts, bit);
     HumanoidPose partial = Source();
     HumanoidPose::ApplyMask(partial, parts);
-    EXPECT_EQ(partial.bodyDof[5], source.bodyDof[5]);
-    EXPECT_EQ(partial.bodyDof[4], 0.0f);
+    EXPECT_EQ(partial.bodyValues[5], source.bodyValues[5]);
+    EXPECT_EQ(partial.bodyValues[4], 0.0f);
     EXPECT_EQ(partial.secondHandPose.dof[7], source.secondHandPose.dof[7]);
     EXPECT_EQ(partial.firstHandPose.dof[7], 0.0f);
     EXPECT_TRUE(SameTransform(partial.goals[3].transform, source.goals[3].transform));
     EXPECT_TRUE(IsIdentity(partial.goals[0].transform));
     EXPECT_TRUE(IsIdentity(partial.root));
-    EXPECT_EQ(partial.translationDof[2].x, 2.0f);
-    EXPECT_EQ(partial.translationDof[3].x, 0.0f);
+    EXPECT_EQ(partial.boneOffsets[2].x, 2.0f);
+    EXPECT_EQ(partial.boneOffsets[3].x, 0.0f);
 }
 
 TEST(HumanoidPoseTest, CopyNeverTouchesHandTransformsGoalFloatsOrAuxiliaries)
@@ -130,8 +130,8 @@ TEST(HumanoidPoseTest, CopyNeverTouchesHandTransformsGoalFloatsOrAuxiliaries)
         HumanoidPose::Copy(destination, source, keep);
         EXPECT_TRUE(SameTransform(destination.firstHandPose.transform, Moved(-5)));
         EXPECT_TRUE(IsIdentity(destination.secondHandPose.transform));
-        EXPECT_EQ(destination.goals[1].weightA, 0.0f);
-        EXPECT_EQ(destination.bodyDof[51], source.bodyDof[51]);
+        EXPECT_EQ(destination.goals[1].positionWeight, 0.0f);
+        EXPECT_EQ(destination.bodyValues[51], source.bodyValues[51]);
         EXPECT_EQ(destination.firstHandPose.dof[19], 20.0f);
         EXPECT_EQ(IsIdentity(destination.root), keep);
     }
@@ -165,17 +165,17 @@ TEST(HumanoidPoseTest, FinishingARotationSum)
 TEST(HumanoidPoseTest, ResetAndInit)
 {
     HumanoidPose pose = Source();
-    pose.auxParams = {1, 2, 3, 4};
+    pose.lookAtWeights = {1, 2, 3, 4};
     EXPECT_EQ(HumanoidPose::Reset(pose), 0);
     EXPECT_TRUE(IsIdentity(pose.root));
     EXPECT_TRUE(IsIdentity(pose.goals[2].transform));
-    EXPECT_EQ(pose.goals[2].weightA, 0.5f);
-    EXPECT_EQ(pose.auxParams.w, 4.0f);
+    EXPECT_EQ(pose.goals[2].positionWeight, 0.5f);
+    EXPECT_EQ(pose.lookAtWeights.w, 4.0f);
     EXPECT_EQ(pose.firstHandPose.dof[3], 0.0f);
     EXPECT_TRUE(SameTransform(pose.firstHandPose.transform, Moved(30)));
     HumanoidPose::Init(pose);
-    EXPECT_EQ(pose.auxParams.w, 0.0f);
-    EXPECT_EQ(pose.goals[1].auxPosition.w, HumanoidPose::DefaultGoalAuxPosition.w);
+    EXPECT_EQ(pose.lookAtWeights.w, 0.0f);
+    EXPECT_EQ(pose.goals[1].hintPosition.w, HumanoidPose::DefaultGoalAuxPosition.w);
     EXPECT_TRUE(IsIdentity(pose.firstHandPose.transform));
 }
 
