@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/log/report.h"
 #include "core/services/module_interface_slots.h"
@@ -15,6 +16,7 @@
 #include "objects/non_object_types.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera_registry.h"
+#include "render/renderers/lod_group_manager.h"
 #include "serialize/transfer_rename.h"
 
 namespace {
@@ -110,6 +112,16 @@ void Camera::RemoveFromManager()
 {
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RemoveCamera(*this);
+}
+
+void Camera::WillDestroy()
+{
+    std::vector<LodGroupManager*> managers;
+    CollectLodManagers(this, managers, false);
+    for (LodGroupManager* manager : managers)
+        if (manager != nullptr)
+            manager->RemoveCamera(this);
+    EnabledComponent::WillDestroy();
 }
 
 void Camera::OnLoaded(LoadMode mode)

@@ -121,6 +121,8 @@ public:
     void OnLoaded(LoadMode mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Every LOD manager forgets the camera's selection.
+    void WillDestroy() override;
     void CheckConsistency();
     // The stored parameters of other, from the view matrix to the single-render stereo byte,
     // and its transform's placement and its entity's layer; not the per-render state.

@@ -311,4 +311,19 @@ TEST_F(LodQualitySlotsTest, TheQualitySettingsReachTheGlobalManager)
     EXPECT_EQ(global->GetMaximumLodLevel(), 0u);
 }
 
+TEST_F(LodQualitySlotsTest, ADestroyedCameraLeavesNoSelectionState)
+{
+    LodGroupManager* global = LodGroupManager::Get();
+    ASSERT_NE(global, nullptr);
+    Camera* kept = MakeCamera();
+    Camera* destroyed = MakeCamera();
+    global->ComputeForCamera(CameraLodParameters{}, kept, 0.1f);
+    global->ComputeForCamera(CameraLodParameters{}, destroyed, 0.1f);
+    ASSERT_EQ(global->GetCameraStateCount(), 2u);
+    NativeObject::Destroy(destroyed);
+    EXPECT_EQ(global->GetCameraStateCount(), 1u);
+    NativeObject::Destroy(kept);
+    EXPECT_EQ(global->GetCameraStateCount(), 0u);
+}
+
 }  // namespace
