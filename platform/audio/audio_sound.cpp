@@ -6,6 +6,7 @@
 #include "platform/audio/audio_graph.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/call_log.h"
+#include "platform/audio/stream_feed.h"
 
 namespace AudioEngine {
 
@@ -70,7 +71,7 @@ int32_t Sound::GetOpenState(int32_t* state, uint32_t* percent, bool* starving, b
     if (percent != nullptr)
         *percent = *state == OpenState::Ready ? 100 : 0;
     if (starving != nullptr)
-        *starving = false;
+        *starving = feed != nullptr && *state == OpenState::Ready && feed->Starving();
     if (busy != nullptr)
         *busy = *state == OpenState::Loading;
     return Result::Ok;
@@ -94,7 +95,7 @@ int32_t Sound::GetSubSound(int32_t index, Sound** sound)
 
 int32_t Sound::SetUserData(void* value)
 {
-    userData = value;
+    userData.store(value, std::memory_order_release);
     return Result::Ok;
 }
 
@@ -102,7 +103,7 @@ int32_t Sound::GetUserData(void** value) const
 {
     if (value == nullptr)
         return Result::InvalidParameter;
-    *value = userData;
+    *value = userData.load(std::memory_order_acquire);
     return Result::Ok;
 }
 
@@ -216,9 +217,12 @@ int32_t Sound::Release()
     cancelled.store(true, std::memory_order_release);
     if (opener.joinable())
         opener.join();
+    if (feed != nullptr)
+        feed->Stop();
     for (Channel* channel : system->channels)
         if (channel->playing && channel->sound == this)
             channel->Stop();
+    LayerDelete(feed);
     LayerDelete(this);
     return Result::Ok;
 }

@@ -6,7 +6,8 @@
 // (audio_voice.h).
 //
 // Threads: a sound is made, asked and released on the owner's (main) thread. A non-blocking
-// open decodes on a worker thread of its own; the open state says when it is done. Voices read
+// open decodes on a worker thread of its own; the open state says when it is done. A user
+// stream's read callback runs on a stream thread of its own (stream_feed.h). Voices read
 // the samples on the mixing thread under the graph lock; Lock and Unlock take that lock too.
 
 #include <atomic>
@@ -21,6 +22,7 @@
 namespace AudioEngine {
 
 class Sound;
+class StreamFeed;
 class System;
 
 // Creation and channel mode bits.
@@ -143,6 +145,7 @@ private:
     friend class Voice;
     friend class Channel;
     friend struct SoundDecoder;
+    friend class StreamFeed;
     bool IsStream() const { return (mode & Mode::CreateStream) != 0; }
     bool IsUserStream() const { return (mode & Mode::OpenUser) != 0 && IsStream(); }
     uint32_t FrameBytes() const { return uint32_t(channels) * uint32_t(BytesOfSampleFormat(format)); }
@@ -154,7 +157,8 @@ private:
     uint32_t mode = 0;
     std::atomic<int32_t> openState{OpenState::Loading};
     int32_t openResult = Result::Ok;
-    void* userData = nullptr;
+    // Read by the callbacks on the stream thread while the owner may set it.
+    std::atomic<void*> userData{nullptr};
     int32_t format = SampleFormat::Float;
     int32_t channels = 1;
     float frequency = 48000.0f;
@@ -165,6 +169,7 @@ private:
     SoundPcmReadCallback pcmRead = nullptr;
     SoundPcmSetPositionCallback pcmSetPosition = nullptr;
     std::thread opener;
+    StreamFeed* feed = nullptr;  // a user stream's reads ahead of the mix
     std::atomic<bool> cancelled{false};  // a held open gives up
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/audio/audio_graph.h"
 #include "platform/audio/audio_sound.h"
+#include "platform/audio/stream_feed.h"
 
 namespace AudioEngine {
 
@@ -85,7 +86,10 @@ uint32_t Voice::Fetch(uint32_t count)
     if (sound->IsUserStream()) {
         const uint32_t frameBytes = sound->FrameBytes();
         streamBytes.resize(size_t(count) * frameBytes);
-        if (sound->pcmRead(sound, streamBytes.data(), uint32_t(streamBytes.size())) != Result::Ok)
+        // What the stream thread read ahead; silence where it has not caught up.
+        if (sound->feed != nullptr)
+            sound->feed->Take(streamBytes.data(), uint32_t(streamBytes.size()));
+        else
             std::fill(streamBytes.begin(), streamBytes.end(), uint8_t(0));
         // The stream's bytes are converted like stored samples of its format.
         std::swap(sound->data, streamBytes);

@@ -9,6 +9,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_voice.h"
 #include "platform/audio/call_log.h"
+#include "platform/audio/stream_feed.h"
 
 namespace AudioEngine {
 
@@ -118,7 +119,7 @@ int32_t Channel::SetPosition(uint32_t position, uint32_t unit)
         return Result::InvalidParameter;
     if (sound->IsUserStream()) {
         // A user stream moves through its own callback; until it agrees, try again.
-        if (sound->pcmSetPosition == nullptr || sound->pcmSetPosition(sound, 0, position, unit) != Result::Ok)
+        if (sound->feed == nullptr || sound->feed->Seek(0, position, unit) != Result::Ok)
             return Result::NotReady;
     } else if (frame >= sound->frames && sound->frames > 0) {
         return Result::InvalidParameter;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio/audio_system.h"
+#include "platform/audio/stream_feed.h"
+
 namespace AudioEngine {
 
 namespace {
@@ -15,6 +18,10 @@ namespace {
 constexpr uint64_t MaximumSoundBytes = uint64_t(1) << 30;
 constexpr int32_t MaximumChannels = 8;
 constexpr sf_count_t ReadChunkFrames = 4096;
+// What a user stream's thread reads ahead of the mix: at least four chunks, and at least the
+// frames a voice takes at once (1024) twice over.
+constexpr uint32_t StreamChunksAhead = 4;
+constexpr uint32_t StreamFramesAhead = 2048;
 
 // One readable, seekable byte source, seen through the window [base, base + size).
 class ByteSource {
@@ -298,6 +305,17 @@ int32_t SoundDecoder::Decode(Sound& sound, const SoundSource& source)
             data.resize(size_t(sound.frames) * frameBytes);
             if (!data.empty() && info.pcmRead(&sound, data.data(), uint32_t(data.size())) != Result::Ok)
                 return Result::FileError;
+        } else {
+            uint32_t chunkFrames = info.decodeBufferSize;
+            int32_t blocks = 0;
+            if (chunkFrames == 0 && sound.system->GetDSPBufferSize(&chunkFrames, &blocks) != Result::Ok)
+                return Result::InvalidParameter;
+            sound.feed = LayerNew<StreamFeed>();
+            if (sound.feed == nullptr)
+                return Result::OutOfMemory;
+            chunkFrames = std::max<uint32_t>(chunkFrames, 1);
+            const uint32_t chunks = std::max(StreamChunksAhead, (StreamFramesAhead + chunkFrames - 1) / chunkFrames);
+            sound.feed->Prepare(&sound, chunkFrames * frameBytes, chunks);
         }
     } else {
         MemorySource memory(reinterpret_cast<const uint8_t*>(source.name),

@@ -3,7 +3,8 @@
 // through libsndfile's virtual I/O over one byte source (memory, a creation record's file
 // callbacks, the system's file callbacks, or a C library file), limited to the window of the
 // record's offset and length; raw sounds take the bytes as they stand; user sounds that are not
-// streams are read whole through their read callback.
+// streams are read whole through their read callback, and user streams get the stream thread
+// that reads them ahead of the mix (stream_feed.h).
 
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include "platform/audio/audio_voice.h"
 #include "platform/audio/call_log.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/audio/stream_feed.h"
 
 namespace AudioEngine {
 
@@ -150,6 +151,10 @@ int32_t System::PlaySound(int32_t index, Sound* sound, bool paused, Channel** ou
     channel->fader->AddInput(unit, nullptr);
     master->head->AddInput(channel->fader, nullptr);
     channel->RefreshAttenuation();
+    if (sound->feed != nullptr && !sound->feed->Resume()) {
+        channel->Stop();
+        return Result::OutOfMemory;
+    }
     if (out != nullptr)
         *out = channel;
     return Result::Ok;
@@ -160,8 +165,15 @@ void System::FinishSoundChannel(Channel* channel)
     Unit* unit = nullptr;
     Voice* voice = nullptr;
     ChannelCallback callback = nullptr;
+    StreamFeed* idleFeed = nullptr;
     {
         Lock lock(graphLock);
+        if (Sound* played = channel->sound; played != nullptr && played->feed != nullptr) {
+            idleFeed = played->feed;
+            for (const Channel* other : channels)
+                if (other != channel && other->playing && other->sound == played)
+                    idleFeed = nullptr;
+        }
         voice = channel->voice;
         unit = channel->voiceUnit;
         channel->voice = nullptr;
@@ -173,6 +185,8 @@ void System::FinishSoundChannel(Channel* channel)
     if (unit != nullptr)
         unit->Release();
     LayerDelete(voice);
+    if (idleFeed != nullptr)
+        idleFeed->Park();
     if (callback != nullptr)
         callback(channel, ChannelCallbackKind::End, nullptr, nullptr);
     channel->userData = nullptr;

@@ -5,6 +5,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -357,6 +359,111 @@ TEST_F(AudioSoundTest, RawSamplesLockInTwoSegmentsAndConvertEveryWidth)
     uint32_t frames = 0;
     EXPECT_EQ(sound->GetLength(&frames, TimeUnit::Pcm), Result::Ok);
     EXPECT_EQ(frames, 3u);
+}
+
+// A user stream of one constant value; a position change switches to the second value.
+struct ConstantStream {
+    std::atomic<bool> agree{false};
+    std::atomic<int32_t> reads{0};  // since the last position change
+    std::atomic<bool> readOnTheCallersThread{false};
+    std::atomic<uint32_t> soughtTo{0};
+    std::atomic<float> value{0.25f};
+    std::atomic<bool> slow{false};  // each read takes 5 ms
+    std::thread::id caller = std::this_thread::get_id();
+};
+ConstantStream* stream = nullptr;
+
+int32_t ReadConstant(Sound*, void* data, uint32_t length)
+{
+    if (std::this_thread::get_id() == stream->caller)
+        stream->readOnTheCallersThread = true;
+    if (!stream->agree)
+        return Result::NotReady;
+    if (stream->slow)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    float* samples = static_cast<float*>(data);
+    std::fill(samples, samples + length / sizeof(float), stream->value.load());
+    ++stream->reads;
+    return Result::Ok;
+}
+
+int32_t SeekConstant(Sound*, int32_t, uint32_t position, uint32_t)
+{
+    stream->soughtTo = position;
+    stream->reads = 0;
+    stream->value = 0.5f;
+    return Result::Ok;
+}
+
+bool WaitForReads(int32_t count)
+{
+    for (int32_t waited = 0; waited < 2000 && stream->reads < count; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return stream->reads >= count;
+}
+
+TEST_F(AudioSoundTest, AUserStreamIsReadAheadOnAThreadOfItsOwnOnlyWhilePlayedAndStarvesUntilItsCallbackAgrees)
+{
+    ConstantStream state;
+    stream = &state;
+    SoundCreateInfo info;
+    info.size = sizeof(SoundCreateInfo);
+    info.channels = 1;
+    info.defaultFrequency = OutputRate;
+    info.format = SampleFormat::Float;
+    info.length = uint32_t(OutputRate) * 4;
+    info.decodeBufferSize = 256;  // 2048 frames ahead: eight reads
+    info.pcmRead = &ReadConstant;
+    info.pcmSetPosition = &SeekConstant;
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->CreateSound(nullptr, Mode::OpenUser | Mode::CreateStream | Mode::Software, &info, &sound),
+              Result::Ok);
+    sounds.push_back(sound);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), Result::Ok);
+    float left = 0.0f, right = 0.0f;
+    PanGains(0.0f, &left, &right);
+    auto lastFrameHeard = [&](const std::vector<float>& mixed) { return mixed[mixed.size() - 1]; };
+
+    // What was read ahead is heard; no read runs on the mixing (calling) thread.
+    state.agree = true;
+    ASSERT_TRUE(WaitForReads(8));
+    std::vector<float> mixed = Mix(1024);
+    EXPECT_NEAR(lastFrameHeard(mixed), 0.25f * right, 1e-3f);
+    int32_t openState = -1;
+    bool starving = true;
+    EXPECT_EQ(sound->GetOpenState(&openState, nullptr, &starving, nullptr), Result::Ok);
+    EXPECT_FALSE(starving);
+
+    // A position change reaches the position callback and drops what was read before it.
+    ASSERT_EQ(channel->SetPosition(1000, TimeUnit::Pcm), Result::Ok);
+    EXPECT_EQ(state.soughtTo, 1000u);
+    ASSERT_TRUE(WaitForReads(8));
+    mixed = Mix(768);
+    for (size_t frame = 512; frame < 768; ++frame)
+        ASSERT_NEAR(mixed[frame * 2 + 1], 0.5f * right, 1e-3f) << "frame " << frame;
+
+    // Refused reads after a position change: the mix is silent and the sound starves.
+    state.agree = false;
+    ASSERT_EQ(channel->SetPosition(0, TimeUnit::Pcm), Result::Ok);
+    mixed = Mix(512);
+    EXPECT_TRUE(std::all_of(mixed.begin(), mixed.end(), [](float sample) { return sample == 0.0f; }));
+    EXPECT_EQ(sound->GetOpenState(&openState, nullptr, &starving, nullptr), Result::Ok);
+    EXPECT_TRUE(starving);
+    // Once no channel plays it, nothing more is read: the callbacks' owner may go.
+    state.slow = true;
+    state.agree = true;
+    ASSERT_TRUE(WaitForReads(1));
+    ASSERT_EQ(channel->Stop(), Result::Ok);
+    const int32_t readsAtStop = state.reads;
+    EXPECT_LT(readsAtStop, 8) << "the stop came while the feed was still reading ahead";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(state.reads, readsAtStop);
+
+    EXPECT_FALSE(state.readOnTheCallersThread);
+    sound->Release();
+    sounds.clear();
+    stream = nullptr;
 }
 
 TEST_F(AudioSoundTest, CallLogRecordsChannelCallsAndForcedAnswersReplaceThem)
