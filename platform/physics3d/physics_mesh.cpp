@@ -375,17 +375,17 @@ TriangleMesh* CreateTriangleMesh(Physics* physics, InputStream& stream)
     mesh->vertices = cooked.vertices;
     mesh->indices = cooked.indices;
     mesh->remap = cooked.remap;
-    btIndexedMesh part;
-    part.m_numTriangles = mesh->indices.size() / 3;
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(&mesh->indices[0]);
-    part.m_triangleIndexStride = 3 * sizeof(uint16_t);
-    part.m_numVertices = mesh->vertices.size();
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(&mesh->vertices[0].x());
-    part.m_vertexStride = sizeof(btVector3);
-    part.m_indexType = PHY_SHORT;
-    part.m_vertexType = PHY_FLOAT;
+    btIndexedMesh indexed;
+    indexed.m_numTriangles = mesh->indices.size() / 3;
+    indexed.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(&mesh->indices[0]);
+    indexed.m_triangleIndexStride = 3 * sizeof(uint16_t);
+    indexed.m_numVertices = mesh->vertices.size();
+    indexed.m_vertexBase = reinterpret_cast<const unsigned char*>(&mesh->vertices[0].x());
+    indexed.m_vertexStride = sizeof(btVector3);
+    indexed.m_indexType = PHY_SHORT;
+    indexed.m_vertexType = PHY_FLOAT;
     mesh->array = new btTriangleIndexVertexArray();
-    mesh->array->addIndexedMesh(part, PHY_SHORT);
+    mesh->array->addIndexedMesh(indexed, PHY_SHORT);
     mesh->tree = new btBvhTriangleMeshShape(mesh->array, true, true);
     return mesh;
 }

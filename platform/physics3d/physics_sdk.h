@@ -554,6 +554,8 @@ bool RaycastGeometry(const Geometry& geometry, const Pose& pose, const Vec3& ori
 // GJK and Bullet's convex casts), so the filter sees every shape, compound children included.
 // A query allocates nothing: its records live on the caller's stack and in the hit callback's
 // touch buffer, and the broadphase walks keep their stacks in the scene. Main thread only.
+// Triangle meshes answer rays only (exactly, on either face): sweeps and overlaps pass over
+// them. Convex meshes answer all three, rays exactly on the hull.
 
 // Query flags: which actors, which filter stages, and how the search ends.
 constexpr uint16_t QueryStatic = 1;

@@ -109,15 +109,15 @@ void BM_WeldAndCookTriangleMeshBaseline(benchmark::State& state)
         std::vector<uint16_t> indices(grid.indices.size());
         for (size_t i = 0; i < indices.size(); ++i)
             indices[i] = remap[grid.indices[i]];
-        btIndexedMesh part;
-        part.m_numTriangles = int(indices.size() / 3);
-        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
-        part.m_triangleIndexStride = 6;
-        part.m_numVertices = int(vertices.size());
-        part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
-        part.m_vertexStride = sizeof(btVector3);
+        btIndexedMesh indexed;
+        indexed.m_numTriangles = int(indices.size() / 3);
+        indexed.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
+        indexed.m_triangleIndexStride = 6;
+        indexed.m_numVertices = int(vertices.size());
+        indexed.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        indexed.m_vertexStride = sizeof(btVector3);
         btTriangleIndexVertexArray array;
-        array.addIndexedMesh(part, PHY_SHORT);
+        array.addIndexedMesh(indexed, PHY_SHORT);
         btBvhTriangleMeshShape tree(&array, true, true);
         benchmark::DoNotOptimize(&tree);
     }
