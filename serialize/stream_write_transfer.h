@@ -37,10 +37,10 @@ public:
     {
     }
 
-    void Write8(uint8_t value) { WriteFixed(&value, 1); }
-    void Write16(uint16_t value) { WriteFixed(&value, 2); }
-    void Write32(uint32_t value) { WriteFixed(&value, 4); }
-    void Write64(uint64_t value) { WriteFixed(&value, 8); }
+    void Write8(uint8_t value) { WriteFixed(value); }
+    void Write16(uint16_t value) { WriteFixed(value); }
+    void Write32(uint32_t value) { WriteFixed(value); }
+    void Write64(uint64_t value) { WriteFixed(value); }
 
     // n raw bytes of any size.
     void WriteBytes(const void* buffer, uint32_t n) { writer.WriteLarge(buffer, n); }
@@ -93,18 +93,25 @@ public:
     int32_t secondWriterWord;
 
 private:
-    void WriteFixed(const void* value, uint32_t n)
+    template <class Value>
+    void WriteFixed(Value value)
     {
         // The cursor is taken once: the byte store may alias the writer's own fields, so
         // advancing writer.cursor in place would reload it after every store. One signed test
-        // of the room left is cursor + n < blockEnd.
+        // of the room left is cursor + n < blockEnd. The value goes to the block crossing by
+        // value, so that the inline path never needs it in memory.
         uint8_t* const at = writer.cursor;
-        if (intptr_t(uintptr_t(writer.blockEnd) - uintptr_t(at)) > intptr_t(n)) {
-            std::memcpy(at, value, n);
-            writer.cursor = at + n;
+        if (intptr_t(uintptr_t(writer.blockEnd) - uintptr_t(at)) > intptr_t(sizeof(Value))) [[likely]] {
+            std::memcpy(at, &value, sizeof(Value));
+            writer.cursor = at + sizeof(Value);
             return;
         }
-        writer.Write(value, n);
+        WriteAcross(value);
+    }
+    template <class Value>
+    [[gnu::noinline]] void WriteAcross(Value value)
+    {
+        writer.Write(&value, uint32_t(sizeof(Value)));
     }
 };
 
