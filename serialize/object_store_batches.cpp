@@ -57,6 +57,9 @@ size_t BucketsFor(const LoadedObjectTable& table, size_t count)
     return buckets;
 }
 
+// Objects ahead of the one being loaded whose table bucket is fetched.
+constexpr int32_t EntryPrefetchDistance = 4;
+
 }  // namespace
 
 int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, int32_t* ids, int32_t count, bool fast,
@@ -117,6 +120,10 @@ int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, i
         LoadedEntry* entry = nullptr;
         {
             MutexLock tableLock(integrationLock);
+            // The ids are scattered over the table: the bucket of an object a few steps ahead
+            // is fetched while this one is produced and read.
+            if (index + EntryPrefetchDistance < count)
+                loaded.PrefetchHomeBucket(ids[index + EntryPrefetchDistance]);
             if (unmarkedId != 0)
                 MarkLoadCompleteLocked(unmarkedId);
             unmarkedId = 0;

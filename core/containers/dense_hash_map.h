@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "core/memory/memory_manager.h"
@@ -82,4 +83,20 @@ public:
     explicit DenseHashMap(size_t expectedCount = 0) : Base(expectedCount) {}
 
     void clear() = delete;
+
+    // A hint that a lookup of the key follows soon: the line of the key's home bucket is
+    // fetched, so that a loop can overlap the misses of a large table with its other work.
+    // Touches nothing; a key that probes further than its home bucket is found as before.
+    // Inlined where it is called: a function of nothing but a prefetch counts as free of
+    // effects, and a call of it would be dropped.
+    [[gnu::always_inline]] void PrefetchHomeBucket(const Key& key) const
+    {
+        const size_t buckets = this->bucket_count();
+        const auto* table = this->end().pos - buckets;
+        size_t hash = static_cast<size_t>(this->hash_funct()(key));
+        // The container drops the known zero bits of a pointer key's hash.
+        if constexpr (std::is_pointer_v<Key>)
+            hash /= sizeof(void*);
+        __builtin_prefetch(table + (hash & (buckets - 1)));
+    }
 };
