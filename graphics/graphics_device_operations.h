@@ -238,8 +238,8 @@
     X(216, Open, uint32_t, GetDeviceValue, (), ()) \
     X(217, Open, void, ReservedOperation217, (), ()) \
     X(218, Open, void, SelectDisplay, (int32_t displayIndex), (displayIndex)) \
-    X(219, Open, void, RunTextureUploadStep, (int32_t timeSlice, int32_t bufferSizeMB, uint32_t stopAtId), (timeSlice, bufferSizeMB, stopAtId)) \
-    X(220, Open, void, CompleteAsyncTextureUpload, (uint32_t textureId, const void* request, uint32_t version, int32_t bufferSizeMB), (textureId, request, version, bufferSizeMB)) \
+    X(219, Base, void, RunTextureUploadStep, (int32_t timeSlice, int32_t bufferSizeMB, uint32_t stopAtId), (timeSlice, bufferSizeMB, stopAtId)) \
+    X(220, Base, void, CompleteAsyncTextureUpload, (uint32_t textureId, const void* request, uint32_t version, int32_t bufferSizeMB), (textureId, request, version, bufferSizeMB)) \
     X(221, Null, bool, IsThreadedDevice, (), ()) \
     X(222, Null, bool, AdvancesFrameAtRenderEnd, (), ()) \
     X(223, Open, void, ReservedOperation223, (), ()) \

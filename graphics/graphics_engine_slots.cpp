@@ -14,9 +14,11 @@
 #include "graphics/texture/render_texture_pool.h"
 #include "graphics/texture/screen_manager.h"
 #include "graphics/texture/texture.h"
+#include "graphics/texture/texture_upload_queue.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_service_slots.h"
+#include "runtime/quality_settings.h"
 #include "runtime/runtime_service_slots.h"
 
 namespace {
@@ -153,6 +155,18 @@ const SlotRecordOwner graphicsRuntimeServicesOwner{"RuntimeServiceSlots", "graph
 const SlotRecordOwner graphicsFrameServicesOwner{"FrameServiceSlots", "graphics", &UninstallGraphicsFrameServices,
                                                  &FindEmptyGraphicsFrameServices};
 
+// The queue's step on the device, where it executes its commands, with the current level's
+// slice and buffer limits.
+void RunTextureUploadStepAtQualityLimits()
+{
+    const QualitySettings* quality = QualitySettings::Get();
+    const QualityLevel* level = quality != nullptr ? quality->CurrentLevel() : nullptr;
+    const QualityLevel defaults;
+    const QualityLevel& limits = level != nullptr ? *level : defaults;
+    if (GraphicsDevice* device = Device())
+        device->RunTextureUploadStep(limits.uploadSliceLimit, limits.uploadBufferLimit, 0);
+}
+
 void AgeRenderTexturePool(int32_t maximumAge)
 {
     if (RenderTexturePool* pool = RenderTexturePool::Get())
@@ -172,6 +186,12 @@ void InstallGraphicsRuntimeServices()
     };
     runtime.SetGlobalMipLimit = &Texture::SetGlobalMipLimit;
     runtime.AgeRenderTexturePool = &AgeRenderTexturePool;
+    runtime.RunTextureUploadStep = &RunTextureUploadStepAtQualityLimits;
+    runtime.FindPendingUpload = [](NativeObject* object, TextureUploadHandle& out) {
+        out = TextureUploadQueue::GetHandleForTexture(object);
+        return out.first != 0;
+    };
+    runtime.IsUploadDone = &TextureUploadQueue::IsDone;
     runtime.FinishThreadGraphicsDevice = &FinishThreadGraphicsDevice;
     runtime.InvalidateGraphicsState = &InvalidateState;
     runtime.RunInGraphicsThreadScope = &RunInThreadScope;
@@ -242,12 +262,19 @@ void InstallGraphicsEngineSlots()
     sequence.CreateGraphicsDevice = &CreateDevice;
     sequence.NotifyGraphicsShutdown = &NotifyShutdown;
     sequence.CreateScreenManager = [] { ScreenManager::Create(); };
-    sequence.CreateRenderTexturePool = &RenderTexturePool::CreateGlobal;
+    // The upload queue lives as long as the pool: both serve the textures of the frames.
+    sequence.CreateRenderTexturePool = [] {
+        RenderTexturePool::CreateGlobal();
+        TextureUploadQueue::CreateGlobal();
+    };
     sequence.ReleaseAllPooledTextures = [] {
         if (RenderTexturePool* pool = RenderTexturePool::Get())
             pool->DestroyAll();
     };
-    sequence.DestroyRenderTexturePool = &RenderTexturePool::DestroyGlobal;
+    sequence.DestroyRenderTexturePool = [] {
+        TextureUploadQueue::DestroyGlobal();
+        RenderTexturePool::DestroyGlobal();
+    };
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
     sequence.CacheDefaultShader = &CacheBuiltinShaders;
     sequence.ReleaseDefaultShader = &DestroySharedShaderRuntime;

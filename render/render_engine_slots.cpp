@@ -1,6 +1,8 @@
 #include "render/render_engine_slots.h"
 
 #include "core/services/slot_install_registry.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
 #include "graphics/shaders/grab_textures.h"
 #include "graphics/shaders/shader_reevaluation.h"
 #include "graphics/texture/render_texture_pool.h"
@@ -124,6 +126,11 @@ void InstallRenderEngineSlots()
     frame.AgeRenderTexturePool = [](int32_t maximumAge) {
         if (RenderTexturePool* pool = RenderTexturePool::Get())
             pool->AgeFreeList(maximumAge);
+    };
+    // The texture upload queue's frame step runs on the device, where it executes commands.
+    frame.ProcessTextureUploads = [](int32_t sliceLimit, int32_t bufferLimit) {
+        if (GraphicsDevice* device = GetThreadOrRealGraphicsDevice())
+            device->RunTextureUploadStep(sliceLimit, bufferLimit, 0);
     };
     TextureServiceSlots& textures = GetTextureServiceSlots();
     textures.RenderSurfaceReleased = &OnRenderSurfaceReleased;

@@ -9,9 +9,12 @@
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/texture/streamed_resource_path.h"
 #include "graphics/texture/texture_block_codecs.h"
 #include "graphics/texture/texture_image_data.h"
+#include "graphics/texture/texture_upload_queue.h"
 #include "objects/native_class_registration.h"
+#include "runtime/quality_settings.h"
 
 namespace {
 
@@ -233,16 +236,28 @@ void Texture2D::OnLoaded(LoadMode mode)
             UploadTexture();
         return;
     }
-    // Streamed pixels: the upload queue brings them. Until it exists no handle can be set.
+    // Streamed pixels: the upload queue brings them; the load waits for the request here.
     RegisterTextureId(textureId, this);
     if (pixelData != nullptr && (pixelData->GetWidth() != glWidth || pixelData->GetHeight() != glHeight) &&
         usageMode != UsageStoredSize)
         RegisterTextureId(unscaledTextureId, this);
-    if (asyncUpload.first == 0 && asyncUpload.second == 0)
+    if (asyncUpload.first != 0) {
+        if (!TextureUploadQueue::IsDone(asyncUpload)) {
+            if (GraphicsDevice* device = GetThreadOrRealGraphicsDevice()) {
+                const QualitySettings* quality = QualitySettings::Get();
+                const QualityLevel* level = quality != nullptr ? quality->CurrentLevel() : nullptr;
+                const int32_t bufferSizeMB = level != nullptr ? level->uploadBufferLimit : QualityLevel{}.uploadBufferLimit;
+                device->CompleteAsyncTextureUpload(textureId, reinterpret_cast<const void*>(asyncUpload.first),
+                                                   uint32_t(asyncUpload.second), bufferSizeMB);
+            }
+        }
+    } else if (IsConfinedResourcePath(streamingInfo.path.c_str())) {
+        // A refused path had its one report when the request was refused.
         ReportAt(FormatString("Texture '%s' streams its pixels from '%s' but has no asynchronous upload handle",
                               GetName(), streamingInfo.path.c_str())
                      .c_str(),
                  ReportMode::Error, GetInstanceId());
+    }
     SetPixelData(nullptr);
 }
 

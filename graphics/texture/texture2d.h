@@ -33,6 +33,7 @@ struct ImageReference;
 class GraphicsDevice;
 struct Texture2DImageDataForm;
 struct Texture2DStreamDataForm;
+struct TextureUploadRequest;
 
 // The descriptor of one 2D upload: UploadTexture2DData's one road to the device. The data
 // pointer and the device are pointer-sized; ids stay 32-bit.
@@ -214,6 +215,29 @@ public:
     // The upload block and the unscaled block, each with a reference the caller releases; both
     // are the pixel block itself when it fits the device.
     void PrepareUploadImages(TextureImageData*& upload, TextureImageData*& unscaled);
+    // The device-size block of a pixel block (GetGPUSize of its sides, the full chain when
+    // mipmapped, its image count) in format, filled with 0xCD; null when too large.
+    static TextureImageData* CreateDeviceSizeBlock(const TextureImageData& block, bool mipmapped,
+                                                   TextureFormatCode format);
+    // The two images of a block that does not fit the device: the filtered rescale to the
+    // device size (decoded to 4 when compressed) and the unscaled companion. With storedSize
+    // only the companion is made, returned as upload, and unscaled is the block itself. Safe on
+    // any thread: it reads the block and the capability record only.
+    static void PrepareConvertedImages(const TextureImageData& block, bool mipmapped, bool storedSize,
+                                       TextureImageData*& upload, TextureImageData*& unscaled);
+
+    // ---- Streamed pixels ----------------------------------------------------------------------
+    // Queues the read and upload of the pixels that streamingInfo names; false when the path
+    // is empty, the path lies outside the data (one error, nothing read) or no queue exists.
+    bool RequestAsyncUpload();
+    // The sizes and conversion decisions of this texture written into a queue request.
+    virtual void FillUploadRequest(TextureUploadRequest& request);
+    // The image count a stored pixel block must have.
+    virtual int32_t GetStoredImageCount() const { return 1; }
+    const TextureUploadHandle& GetAsyncUpload() const { return asyncUpload; }
+
+protected:
+    void MarkUploaded() { uploaded = 1; }
 
 private:
     void StagePixelBlockForWrite();

@@ -134,15 +134,20 @@ TextureImageData* Texture2D::CreateGpuSizeImageData(TextureFormatCode newFormat)
 {
     if (pixelData == nullptr)
         return nullptr;
-    const bool mipmapped = HasMipMap();
-    const int32_t deviceWidth = GetGPUSize(pixelData->GetWidth(), mipmapped, pixelData->GetFormat());
-    const int32_t deviceHeight = GetGPUSize(pixelData->GetHeight(), mipmapped, pixelData->GetFormat());
+    return CreateDeviceSizeBlock(*pixelData, HasMipMap(), newFormat);
+}
+
+TextureImageData* Texture2D::CreateDeviceSizeBlock(const TextureImageData& block, bool mipmapped,
+                                                   TextureFormatCode newFormat)
+{
+    const int32_t deviceWidth = GetGPUSize(block.GetWidth(), mipmapped, block.GetFormat());
+    const int32_t deviceHeight = GetGPUSize(block.GetHeight(), mipmapped, block.GetFormat());
     const int32_t levels = mipmapped ? MipCountForSize(deviceWidth, deviceHeight, 1) : 1;
     const uint64_t imageSize = TextureFormat::TotalSizeInBytes64(deviceWidth, deviceHeight, newFormat, levels);
     if (imageSize > UINT32_MAX)
         return nullptr;
     return TextureImageData::Create(Label19, deviceWidth, deviceHeight, newFormat, uint32_t(imageSize),
-                                    pixelData->GetImageCount(), levels, true, true);
+                                    block.GetImageCount(), levels, true, true);
 }
 
 void Texture2D::CopyImageForUpload(const TextureImageData& source, TextureImageData& destination, int32_t image,
@@ -172,14 +177,19 @@ void Texture2D::PrepareUploadImages(TextureImageData*& upload, TextureImageData*
         texelHeight = 1.0f / float(height);
         return;
     }
-    const bool storedSize = usageMode == UsageStoredSize;
+    PrepareConvertedImages(block, HasMipMap(), usageMode == UsageStoredSize, upload, unscaled);
+}
+
+void Texture2D::PrepareConvertedImages(const TextureImageData& block, bool mipmapped, bool storedSize,
+                                       TextureImageData*& upload, TextureImageData*& unscaled)
+{
     // Crunched blocks are DXT once decompressed; the companion keeps blocks, not crunch data.
     TextureImageData* plain = TextureFormat::IsCrunched(block.GetFormat()) ? TextureImageData::DecompressCrunched(block)
                                                                            : nullptr;
     const TextureFormatCode companionFormat = plain != nullptr ? plain->GetFormat() : block.GetFormat();
     upload = storedSize ? nullptr
-                        : CreateGpuSizeImageData(TextureFormat::IsCompressed(block.GetFormat()) ? 4 : block.GetFormat());
-    unscaled = CreateGpuSizeImageData(companionFormat);
+                        : CreateDeviceSizeBlock(block, mipmapped, TextureFormat::IsCompressed(block.GetFormat()) ? 4 : block.GetFormat());
+    unscaled = CreateDeviceSizeBlock(block, mipmapped, companionFormat);
     const TextureImageData& source = plain != nullptr ? *plain : block;
     for (int32_t image = 0; image < block.GetImageCount(); ++image) {
         for (int32_t level = 0; level < block.GetMipCount(); ++level) {
@@ -196,7 +206,7 @@ void Texture2D::PrepareUploadImages(TextureImageData*& upload, TextureImageData*
         plain->Release();
     if (storedSize) {
         upload = unscaled;
-        unscaled = &block;
-        block.Retain();
+        unscaled = &const_cast<TextureImageData&>(block);
+        unscaled->Retain();
     }
 }

@@ -7,6 +7,7 @@
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_variant_list.h"
+#include "graphics/texture/cubemap.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
@@ -16,6 +17,7 @@ void RegisterGraphicsClasses()
     Material::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    Cubemap::RegisterClass();
     RenderTexture::RegisterClass();
     Mesh::RegisterClass();
     Shader::RegisterClass();
@@ -30,6 +32,7 @@ void RegisterGraphicsClassTransfers()
 {
     Material::RegisterTransfers();
     Texture2D::RegisterTransfers();
+    Cubemap::RegisterTransfers();
     RenderTexture::RegisterTransfers();
     Mesh::RegisterTransfers();
     Shader::RegisterTransfers();
