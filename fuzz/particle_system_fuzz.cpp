@@ -2,7 +2,8 @@
 // the read by name against the class's own field tree and against copies whose component,
 // emission or initial node is of an older version, then one update of 1/60 s on the main
 // thread, which emits. After the read every min/max curve's optimised flag must equal a
-// rebuild, and the main, emission and initial settings must lie within their clamps.
+// rebuild, and the main, emission, initial, inherit-velocity and velocity-limit settings must lie
+// within their clamps.
 //
 // Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
 // stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
@@ -114,6 +115,25 @@ void CheckInitial(InitialModule& initial)
         __builtin_trap();
 }
 
+void CheckInheritVelocity(InheritVelocityModule& inherit)
+{
+    CheckFinite(inherit.velocityCurve);
+    if (!(inherit.velocityCurve.scalar >= InheritVelocityModule::MinScalar &&
+          inherit.velocityCurve.scalar <= InheritVelocityModule::MaxScalar))
+        __builtin_trap();
+}
+
+void CheckVelocityLimit(VelocityLimitModule& limit)
+{
+    for (MinMaxCurve* curve : {&limit.limitX, &limit.limitY, &limit.limitZ, &limit.limit}) {
+        CheckFinite(*curve);
+        if (!(curve->scalar >= 0.0f))
+            __builtin_trap();
+    }
+    if (!(limit.dampen >= 0.0f && limit.dampen <= 1.0f))
+        __builtin_trap();
+}
+
 void CheckMain(MainModule& main)
 {
     CheckCurve(main.startDelay);
@@ -146,6 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckMain(system->GetMain());
     CheckEmission(system->emission);
     CheckInitial(*system->initial);
+    CheckInheritVelocity(*system->inheritVelocity);
+    CheckVelocityLimit(*system->velocityLimit);
+    for (MinMaxCurve* curve : {&system->force->x, &system->force->y, &system->force->z})
+        CheckCurve(*curve);
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);

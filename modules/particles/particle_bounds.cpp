@@ -155,6 +155,11 @@ void ParticleSystem::ComputeBounds()
                                                    : Rotate(state->worldToLocal, gravity);
         high = high + Vector3f(std::fmax(fall.x, 0.0f), std::fmax(fall.y, 0.0f), std::fmax(fall.z, 0.0f));
         low = low + Vector3f(std::fmin(fall.x, 0.0f), std::fmin(fall.y, 0.0f), std::fmin(fall.z, 0.0f));
+        if (force->IsEnabled()) {
+            const MinMaxAABB pushed = force->GetBoundsExtension(state->worldToLocal, longest);
+            low = low + pushed.min;
+            high = high + pushed.max;
+        }
         if (stretched) {
             const float largestSize =
                 initial->sizePerAxis != 0
@@ -207,7 +212,9 @@ bool ParticleSystem::ComputeProceduralMode() const
             return false;
     if (initial->gravityScale.mode != MinMaxCurve::Constant)
         return false;
+    if (force->IsEnabled() && !force->IsClosedForm())
+        return false;
     // The curves of these modules decide once they exist; until then an enabled one cannot
     // be shown to have a closed form.
-    return !angularVelocityByAge->IsEnabled() && !velocityByAge->IsEnabled() && !force->IsEnabled();
+    return !angularVelocityByAge->IsEnabled() && !velocityByAge->IsEnabled();
 }

@@ -106,17 +106,37 @@ void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, 
 
 void ParticleSystem::ApplyStartSpeed(uint32_t first, float time, bool applySpeed)
 {
-    if (!applySpeed)
-        return;
     const __m128 age = _mm_set1_ps(float(double(time) / double(main->duration)));
     const uint32_t count = data->ParticleCount();
     const uint32_t* seeds = data->randomSeed.Words();
-    for (uint32_t at = first & ~3u; at < count; at += 4) {
-        const __m128 speed = initial->speed.Eval4(age, ParticleRandom::ForUse4(seeds + at, StartSpeedSeedOffset));
-        for (ParticleStream& stream : data->velocity) {
-            float* velocity = stream.Floats() + at;
-            _mm_store_ps(velocity, _mm_mul_ps(_mm_load_ps(velocity), speed));
+    if (applySpeed)
+        for (uint32_t at = first & ~3u; at < count; at += 4) {
+            const __m128 speed = initial->speed.Eval4(age, ParticleRandom::ForUse4(seeds + at, StartSpeedSeedOffset));
+            for (ParticleStream& stream : data->velocity) {
+                float* velocity = stream.Floats() + at;
+                _mm_store_ps(velocity, _mm_mul_ps(_mm_load_ps(velocity), speed));
+            }
         }
+    if (!main->IsWorldSpace() || !inheritVelocity->IsEnabled() ||
+        inheritVelocity->inheritMode != InheritVelocityModule::InitialMode)
+        return;
+    const Vector3f& v = state->emitterVelocity;
+    const float emitter[3] = {v.x, v.y, v.z};
+    if (inheritVelocity->AppliesAtBirth()) {
+        MinMaxCurve& curve = inheritVelocity->velocityCurve;
+        for (uint32_t at = first & ~3u; at < count; at += 4) {
+            const __m128 w =
+                curve.Eval4(age, ParticleRandom::ForUse4(seeds + at, InheritVelocityModule::SeedOffset));
+            for (int axis = 0; axis < 3; ++axis) {
+                float* velocity = data->velocity[axis].Floats() + at;
+                _mm_store_ps(velocity, _mm_add_ps(_mm_load_ps(velocity), _mm_mul_ps(_mm_set1_ps(emitter[axis]), w)));
+            }
+        }
+    } else if (data->hasBirthEmitterVelocity) {
+        // The kernel applies the kept velocity over the particle's life.
+        for (uint32_t at = first & ~3u; at < count; at += 4)
+            for (int axis = 0; axis < 3; ++axis)
+                _mm_store_ps(data->birthEmitterVelocity[axis].Floats() + at, _mm_set1_ps(emitter[axis]));
     }
 }
 

@@ -178,6 +178,9 @@ void ParticleSystem::AfterFieldsRead()
     // A module node the read by name did not find was not read, but is clamped all the same.
     initial->AfterTransfer();
     emission.AfterTransfer();
+    inheritVelocity->AfterTransfer();
+    force->AfterTransfer();
+    velocityLimit->AfterTransfer();
     state->proceduralMode = ComputeProceduralMode();
     state->proceduralSuspended = true;
     if (main->scalingMode != scalingModeBeforeRead)
@@ -190,6 +193,7 @@ void ParticleSystem::OnLoaded(LoadMode mode)
     if (mode == LoadMode::FieldsAnimated)
         return;
     initial->SeedRandom(*main);
+    force->SeedRandom(*main);
     if (!EntityIsActive(*this) || mode == LoadMode::InPlace)
         return;
     ComputeMatrices();
@@ -259,6 +263,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state->timeAccumulator = 0.0f;
         state->emissionState.Reset(uint32_t(main->randomSeed));
         initial->SeedRandom(*main);
+        force->SeedRandom(*main);
         state->needsRestart = false;
     }
     state->playState = ParticleSystemState::Playing;

@@ -202,6 +202,13 @@ public:
     void UpgradeByName(Upgrade& visitor)
     {
         main->UpgradeByName(visitor);
+        // Before version 2 the initial module held the inherited share of the emitter's
+        // velocity: it becomes the inherit-velocity module's constant.
+        if (visitor.StoredVersionAtMost(LastLegacyInheritVersion) && initial->legacyInheritVelocity > 0.0f) {
+            inheritVelocity->enabled = 1;
+            inheritVelocity->velocityCurve.mode = MinMaxCurve::Constant;
+            inheritVelocity->velocityCurve.SetScalar(initial->legacyInheritVelocity);
+        }
     }
     void BeforeRead() { scalingModeBeforeRead = main->scalingMode; }
     // After both stream reads and the read by name.

@@ -175,6 +175,8 @@ void ParticleSystem::ConfigureStreams()
     const bool angularModules = angularVelocityByAge->IsEnabled() || angularVelocityBySpeed->IsEnabled();
     if (angularModules && !data->hasAngularVelocity)
         data->EnableAngularVelocity();
+    if (inheritVelocity->NeedsBirthVelocity() && !data->hasBirthEmitterVelocity)
+        data->EnableBirthEmitterVelocity();
     if (!trail->IsEnabled())
         data->hasPointHistory = false;
     else if (!data->hasPointHistory)
@@ -320,7 +322,14 @@ void ParticleSystem::EndCycle()
 void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4])
 {
     const bool clearAngular = angularVelocityByAge->IsEnabled() || angularVelocityBySpeed->IsEnabled();
-    initial->UpdateGravity(*main, *state, *data, first & ~3u, end, dt, clearAngular);
+    first &= ~3u;
+    initial->UpdateGravity(*main, *state, *data, first, end, dt, clearAngular);
+    if (inheritVelocity->IsEnabled())
+        inheritVelocity->Update(*main, *state, *data, first, end);
+    if (force->IsEnabled())
+        force->Update(*main, *state, *data, first, end, dt);
+    if (velocityLimit->IsEnabled())
+        velocityLimit->Update(*main, *state, *data, first, end, dt);
 }
 
 void ParticleSystem::RunPass2(uint32_t first, float dt)

@@ -95,7 +95,10 @@ void AnimatedPropertyList::Register()
     if (installed == nullptr)
         return;
     ParticlePropertyAccessor* const accessors[] = {&InitialModule::PropertyAccessor(),
-                                                   &EmissionModule::PropertyAccessor()};
+                                                   &EmissionModule::PropertyAccessor(),
+                                                   &InheritVelocityModule::PropertyAccessor(),
+                                                   &ForceModule::PropertyAccessor(),
+                                                   &VelocityLimitModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);
 }

@@ -4,8 +4,11 @@
 // and stored fields join them one behaviour at a time.
 
 #include "modules/particles/modules/emission_module.h"
+#include "modules/particles/modules/force_module.h"
+#include "modules/particles/modules/inherit_velocity_module.h"
 #include "modules/particles/modules/initial_module.h"
 #include "modules/particles/modules/particle_module.h"
+#include "modules/particles/modules/velocity_limit_module.h"
 
 // Where and in which direction particles are born.
 struct ParticleShape : ParticleModule {
@@ -32,20 +35,8 @@ struct ParticleVelocityOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleVelocityOverLifetime";
 };
 
-struct InheritVelocityModule : ParticleModule {
-    static constexpr const char* TypeName = "InheritVelocityModule";
-};
-
-struct ForceModule : ParticleModule {
-    static constexpr const char* TypeName = "ForceModule";
-};
-
 struct WindZoneModule : ParticleModule {
     static constexpr const char* TypeName = "WindZoneModule";
-};
-
-struct VelocityLimitModule : ParticleModule {
-    static constexpr const char* TypeName = "VelocityLimitModule";
 };
 
 struct CurlNoiseModule : ParticleModule {

@@ -107,6 +107,17 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsFollowFromTheSettings)
     InitialModule::gravityWarningIssued.store(warned);
     const float fall = 0.5f * 9.0f * InitialModule::DefaultGravity[1];
     ExpectBox(*system, Vector3f(-10, -10 + fall, -10), Vector3f(10, 10, 16));
+
+    // A constant force reaches half of itself times the lifetime squared along its sign.
+    system->force->enabled = 1;
+    system->force->x.SetScalar(2.0f);
+    system->force->z.SetScalar(-1.0f);
+    ASSERT_TRUE(system->ComputeProceduralMode());
+    system->GetState().maxScriptParticleSize = 10.0f;
+    InitialModule::gravityWarningIssued.exchange(true);
+    system->ComputeBounds();
+    InitialModule::gravityWarningIssued.store(warned);
+    ExpectBox(*system, Vector3f(-10, -10 + fall, -10 - 4.5f), Vector3f(10 + 9.0f, 10, 16));
 }
 
 TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
@@ -124,7 +135,11 @@ TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
         {"random gravity", [](ParticleSystem& s) { s.initial->gravityScale.mode = MinMaxCurve::TwoConstants; }},
         {"angular velocity by age", [](ParticleSystem& s) { s.angularVelocityByAge->enabled = 1; }},
         {"velocity by age", [](ParticleSystem& s) { s.velocityByAge->enabled = 1; }},
-        {"force", [](ParticleSystem& s) { s.force->enabled = 1; }},
+        {"force drawn per frame",
+         [](ParticleSystem& s) {
+             s.force->enabled = 1;
+             s.force->randomizePerFrame = 1;
+         }},
     };
     for (const Case& c : cases) {
         ParticleSystem* system = MakeSystem(c.what);

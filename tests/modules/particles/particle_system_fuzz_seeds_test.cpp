@@ -54,6 +54,31 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         source->force->enabled = 1;
         seeds.push_back({"curve_keys_" + std::to_string(keys), 0, Write(*source), keys});
     }
+    // Each motion module enabled, in a world-space system so that its kernel runs.
+    {
+        ParticleSystem* moving = MakeSystem("moving");
+        moving->GetMain().simulationSpace = MainModule::WorldSpace;
+        moving->inheritVelocity->enabled = 1;
+        moving->inheritVelocity->inheritMode = InheritVelocityModule::InitialMode;
+        MinMaxCurve& curve = moving->inheritVelocity->velocityCurve;
+        curve.maxCurve.keys.Resize(0);
+        curve.maxCurve.keys.PushBack(Keyframe(0.0f, 1.0f));
+        curve.maxCurve.keys.PushBack(Keyframe(1.0f, 0.0f));
+        curve.mode = MinMaxCurve::TwoCurves;
+        curve.SetScalar(0.5f);
+        seeds.push_back({"module_InheritVelocityModule", 0, Write(*moving), 2});
+        moving->force->enabled = 1;
+        moving->force->inWorldSpace = 0;
+        moving->force->x.SetScalar(2.0f);
+        moving->force->y.mode = MinMaxCurve::TwoCurves;
+        moving->force->y.SetScalar(-1.0f);
+        seeds.push_back({"module_ForceModule", 0, Write(*moving), 2});
+        moving->velocityLimit->enabled = 1;
+        moving->velocityLimit->separateAxes = 1;
+        moving->velocityLimit->dampen = 0.5f;
+        moving->velocityLimit->limitY.mode = MinMaxCurve::TwoConstants;
+        seeds.push_back({"module_VelocityLimitModule", 0, Write(*moving), 2});
+    }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");
     older->GetMain().randomSeed = 42;

@@ -1,0 +1,121 @@
+// The animatable settings of the modules that move particles: their enumeration by property
+// path and their reads and writes on a system. Every write completes the pending particle
+// jobs first.
+
+#include "modules/particles/modules/animated_property_list.h"
+#include "modules/particles/particle_system.h"
+
+namespace {
+constexpr int32_t BoolType = 100001;
+constexpr int32_t FloatType = 100002;
+
+class InheritVelocityProperties final : public ParticlePropertyAccessor {
+public:
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("InheritVelocityModule.velocityCurve.scalar", FloatType, 0);
+    }
+
+    float Get(ParticleSystem& system, int32_t index) override
+    {
+        return index == 0 ? system.inheritVelocity->velocityCurve.scalar : 0.0f;
+    }
+
+    void Set(ParticleSystem& system, int32_t index, float value) override
+    {
+        if (index == 0)
+            ParticleProperty::SetCurveScalar(system.inheritVelocity->velocityCurve, value);
+    }
+};
+
+class ForceProperties final : public ParticlePropertyAccessor {
+public:
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("ForceModule.x.scalar", FloatType, 0);
+        list.Add("ForceModule.y.scalar", FloatType, 1);
+        list.Add("ForceModule.z.scalar", FloatType, 2);
+        list.Add("ForceModule.randomizePerFrame", BoolType, 3);
+    }
+
+    float Get(ParticleSystem& system, int32_t index) override
+    {
+        ForceModule& force = *system.force;
+        if (MinMaxCurve* curve = Curve(force, index))
+            return curve->scalar;
+        return index == 3 && force.randomizePerFrame != 0 ? 1.0f : 0.0f;
+    }
+
+    void Set(ParticleSystem& system, int32_t index, float value) override
+    {
+        ForceModule& force = *system.force;
+        if (MinMaxCurve* curve = Curve(force, index)) {
+            ParticleProperty::SetCurveScalar(*curve, value);
+        } else if (index == 3) {
+            ParticleProperty::CompletePendingJobs();
+            force.randomizePerFrame = value != 0.0f ? 1 : 0;
+        }
+    }
+
+private:
+    static MinMaxCurve* Curve(ForceModule& force, int32_t index)
+    {
+        MinMaxCurve* const curves[3] = {&force.x, &force.y, &force.z};
+        return index >= 0 && index < 3 ? curves[index] : nullptr;
+    }
+};
+
+class VelocityLimitProperties final : public ParticlePropertyAccessor {
+public:
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("VelocityLimitModule.x.scalar", FloatType, 0);
+        list.Add("VelocityLimitModule.y.scalar", FloatType, 1);
+        list.Add("VelocityLimitModule.z.scalar", FloatType, 2);
+        list.Add("VelocityLimitModule.limit.scalar", FloatType, 3);
+        list.Add("VelocityLimitModule.dampen", FloatType, 4);
+    }
+
+    float Get(ParticleSystem& system, int32_t index) override
+    {
+        VelocityLimitModule& module = *system.velocityLimit;
+        if (MinMaxCurve* curve = Curve(module, index))
+            return curve->scalar;
+        return index == 4 ? module.dampen : 0.0f;
+    }
+
+    void Set(ParticleSystem& system, int32_t index, float value) override
+    {
+        VelocityLimitModule& module = *system.velocityLimit;
+        if (MinMaxCurve* curve = Curve(module, index))
+            ParticleProperty::SetCurveScalar(*curve, value);
+        else if (index == 4)
+            ParticleProperty::SetFloat(module.dampen, value);
+    }
+
+private:
+    static MinMaxCurve* Curve(VelocityLimitModule& module, int32_t index)
+    {
+        MinMaxCurve* const curves[4] = {&module.limitX, &module.limitY, &module.limitZ, &module.limit};
+        return index >= 0 && index < 4 ? curves[index] : nullptr;
+    }
+};
+}  // namespace
+
+ParticlePropertyAccessor& InheritVelocityModule::PropertyAccessor()
+{
+    static InheritVelocityProperties accessor;
+    return accessor;
+}
+
+ParticlePropertyAccessor& ForceModule::PropertyAccessor()
+{
+    static ForceProperties accessor;
+    return accessor;
+}
+
+ParticlePropertyAccessor& VelocityLimitModule::PropertyAccessor()
+{
+    static VelocityLimitProperties accessor;
+    return accessor;
+}
