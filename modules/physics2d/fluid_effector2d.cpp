@@ -117,8 +117,12 @@ float SubmergedAreaCapsule(const Transform2D& xf, const Vector2f& p1, const Vect
 {
     Vector2f dir = p2 - p1;
     const float length = Length2D(dir);
+    // A capsule whose two points meet is a circle: any axis gives its square, while the zero
+    // vector would make every corner the centre and leave a partly wet circle with no area.
     if (length >= EffectorEpsilon2D)
         dir *= 1.0f / length;
+    else
+        dir = Vector2f(1.0f, 0.0f);
     const Vector2f perp(-dir.y, dir.x);
     const Vector2f q1 = p1 - dir * radius;
     const Vector2f q2 = p2 + dir * radius;

@@ -203,6 +203,39 @@ TEST_F(Effectors2DTest, SubmergedAreasOfCirclesAndPolygons)
     EXPECT_EQ(centroid, Vector2f(0.25f, 0.0f)) << "fully under: the part's own area and centroid";
 }
 
+TEST_F(Effectors2DTest, ACapsulePartlyUnderCountsAsItsSquaredOffRectangle)
+{
+    const Transform2D origin(Vector2f(), 0.0f);
+    const Transform2D raised(Vector2f(0.0f, 1.0f), 0.0f);
+    const Vector2f fullCentroid(0.0f, 0.0f);
+    const float fullArea = 2.0f + Pi * 0.25f;
+    struct Case {
+        const char* what;
+        const Transform2D& xf;
+        Vector2f p1, p2;
+        float height;
+        float area;
+        Vector2f centroid;
+    };
+    const Case cases[] = {
+        {"horizontal, half under", origin, {-1.0f, 0.0f}, {1.0f, 0.0f}, 0.0f, 1.5f, {0.0f, -0.25f}},
+        {"vertical, three quarters under", origin, {0.0f, -1.0f}, {0.0f, 1.0f}, 0.75f, 2.25f, {0.0f, -0.375f}},
+        {"moved up with its body", raised, {-1.0f, 0.0f}, {1.0f, 0.0f}, 1.0f, 1.5f, {0.0f, 0.75f}},
+        {"points that meet: a circle's square", origin, {0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f, 0.5f, {0.0f, -0.25f}},
+        {"dry", origin, {-1.0f, 0.0f}, {1.0f, 0.0f}, -1.0f, 0.0f, {0.0f, 0.0f}},
+        {"fully under: the exact area", origin, {-1.0f, 0.0f}, {1.0f, 0.0f}, 5.0f, fullArea, fullCentroid},
+    };
+    for (const Case& c : cases) {
+        Vector2f centroid;
+        EXPECT_NEAR(SubmergedAreaCapsule(c.xf, c.p1, c.p2, 0.5f, fullArea, fullCentroid, c.height, centroid), c.area, 1e-5f)
+            << c.what;
+        if (c.area > 0.0f) {
+            EXPECT_NEAR(centroid.x, c.centroid.x, 1e-5f) << c.what;
+            EXPECT_NEAR(centroid.y, c.centroid.y, 1e-5f) << c.what;
+        }
+    }
+}
+
 TEST_F(Effectors2DTest, TheSurfaceFollowsTheYScaleAndOnlyTheDensityWakesBodies)
 {
     auto* fluid = Area<FluidEffector2D>("FluidEffector2D", {0, 1, 0}, {10, 10});
