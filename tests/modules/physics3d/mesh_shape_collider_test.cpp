@@ -94,15 +94,19 @@ TEST_F(MeshShapeColliderTest, InflatedHullsCookPrivatelyAndTheSkinWidthRecreates
     inflated->SetInflateHull(true);
     ASSERT_NE(inflated->GetShape(), nullptr);
     EXPECT_FALSE(inflated->UsesSharedMesh());
-    const PhysicsSdk::Shape* before = inflated->GetShape();
+    // A mark on the SDK shape survives only while the shape is not made again (a new shape may
+    // take the old one's address).
+    constexpr float Marked = 0.125f;
+    PhysicsSdk::SetContactOffset(inflated->GetShape(), Marked);
     inflated->SetSkinWidth(0.1f);
-    EXPECT_NE(inflated->GetShape(), before);
+    ASSERT_NE(inflated->GetShape(), nullptr);
+    EXPECT_NE(PhysicsSdk::GetContactOffset(inflated->GetShape()), Marked);
     EXPECT_NEAR(PhysicsSdk::GetConvexVolume(GeometryOf(*inflated).convexMesh), 1.2f * 1.2f * 1.2f, 1e-3f);
 
     MeshShapeCollider* plain = MakeCollider({1, 1, 1}, true);
-    before = plain->GetShape();
+    PhysicsSdk::SetContactOffset(plain->GetShape(), Marked);
     plain->SetSkinWidth(0.2f);
-    EXPECT_EQ(plain->GetShape(), before);
+    EXPECT_EQ(PhysicsSdk::GetContactOffset(plain->GetShape()), Marked);
     // The range: not a number and too small become the smallest, too large the largest.
     plain->SetSkinWidth(NAN);
     EXPECT_EQ(plain->GetSkinWidth(), MeshShapeCollider::SmallestSkinWidth);
