@@ -10,13 +10,14 @@
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "graphics/materials/material.h"
-#include "graphics/texture/texture_classes.h"
 #include "modules/text/font.h"
 #include "modules/text/font_module.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
 #include "platform/fonts/system_font_folders.h"
+#include "render/render_classes.h"
+#include "render/renderers/render_class_transfers.h"
 #include "serialize/class_transfer_registration.h"
 
 namespace FontClassesStartup {
@@ -33,13 +34,13 @@ inline void StartOnce(const char* systemFontTree)
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        Font::RegisterClass();
+        RegisterRenderClasses();
+        FontModule::RegisterClasses();
         TypeRegistry::Finalise();
         FontModule::Init();
         TypeRegistry::RunInitialise();
         RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
+        RegisterRenderClassTransfers();
         return true;
     }();
     (void)started;

@@ -12,6 +12,7 @@
 #include "render/renderers/lod_group_manager.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_settings.h"
+#include "render/screen/screen_element.h"
 
 void RegisterRenderClasses()
 {
@@ -24,6 +25,7 @@ void RegisterRenderClasses()
     BuiltinShaderSettings::RegisterClass();
     RenderSettings::RegisterClass();
     Light::RegisterClass();
+    ScreenElement::RegisterClass();
 }
 
 void StartRender()

@@ -1,5 +1,6 @@
 #pragma once
-// Filling a managed generic list of the core library with the wrappers of native objects. The
+// Filling a managed generic list of the core library with the wrappers of native objects, or
+// with value records. The
 // list's element array is the list class's items field (ScriptClass::ListItemsField); its
 // count and version are the fields the runtime finds by the names below.
 //
@@ -21,4 +22,7 @@ constexpr const char* VersionFieldName = "_version";
 // is not a core list or whose fields the runtime does not name, or when no array is made.
 bool FromNativeObjects(ScriptObjectPtr list, ScriptClassPtr elementClass, NativeObject* const* objects,
                        uint32_t count);
+// The same for value records of elementSize bytes, copied byte for byte from records.
+bool FromRecords(ScriptObjectPtr list, ScriptClassPtr elementClass, const void* records, uint32_t count,
+                 uint32_t elementSize);
 }  // namespace ScriptList

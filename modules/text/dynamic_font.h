@@ -142,6 +142,17 @@ public:
     // What refreshing the texts runs: the text generators' owner installs it; none by default.
     static void SetTextRefreshHook(void (*hook)());
 
+    // Held by every caller that uses a text generator after asking for it: a refresh that a
+    // glyph request inside the scope asks for waits until the outermost scope (or request) on
+    // this thread ends, so the generator stays valid while it is read.
+    class RefreshDeferral {
+    public:
+        RefreshDeferral();
+        ~RefreshDeferral();
+        RefreshDeferral(const RefreshDeferral&) = delete;
+        RefreshDeferral& operator=(const RefreshDeferral&) = delete;
+    };
+
     // ---- Fields (the Font's stored list reads and writes them) ----------------------------
     std::vector<KerningPair, StlAllocator<KerningPair, Label34>> kerningPairs;
     float advanceScale = 1.0f;

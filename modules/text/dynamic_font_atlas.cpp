@@ -47,19 +47,16 @@ void RunPendingRefresh()
     refreshPending = false;
 }
 
-// Counts a request while it runs; the last one out refreshes the texts.
-struct RequestScope {
-    RequestScope() { ++requestDepth; }
-    ~RequestScope()
-    {
-        if (--requestDepth == 0)
-            RunPendingRefresh();
-    }
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
-};
-
 }  // namespace
+
+// Counts a request or a reader of generators while it runs; the last one out refreshes the texts.
+DynamicFont::RefreshDeferral::RefreshDeferral() { ++requestDepth; }
+
+DynamicFont::RefreshDeferral::~RefreshDeferral()
+{
+    if (--requestDepth == 0)
+        RunPendingRefresh();
+}
 
 void DynamicFont::SetTextRefreshHook(void (*hook)()) { textRefreshHook = hook; }
 
@@ -228,7 +225,7 @@ bool DynamicFont::RequestCharacters(const char16_t* text, int32_t length, int32_
 {
     if (!IsDynamic())
         return true;
-    RequestScope scope;
+    RefreshDeferral scope;
     if (AtlasTexture() == nullptr && !ResetTexture())
         return false;
     std::set<GlyphKey, std::less<GlyphKey>, StlAllocator<GlyphKey, Label34>> requests;

@@ -9,9 +9,14 @@
 #include "core/startup/module_callbacks.h"
 #include "modules/text/font.h"
 #include "modules/text/font_library.h"
+#include "modules/text/mesh_text.h"
+#include "modules/text/screen_text.h"
 #include "modules/text/system_font_registry.h"
+#include "modules/text/text_bindings.h"
 #include "modules/text/text_generator.h"
 #include "modules/text/text_module.h"
+#include "objects/object_queries.h"
+#include "objects/object_ref.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_hook_table.h"
 #include "serialize/transfer_rename.h"
@@ -21,8 +26,17 @@ namespace {
 bool libraryCreated = false;
 constexpr const char* HookFiller = "fonts";
 
-// After an atlas rebuild every generator's quads name old glyph places.
-void RefreshTexts() { TextGeneratorCache::Clear(); }
+// After an atlas rebuild every generator's quads name old glyph places: the cache goes and every
+// text mesh lays its text out again.
+void RefreshTexts()
+{
+    TextGeneratorCache::Clear();
+    DynamicArray<int32_t> ids(LabelTempThread);
+    FindObjectIdsOfType(MeshText::typeRecord, ids, false);
+    for (int32_t id : ids)
+        if (NativeObject* object = ObjectRef::Dereference(id))
+            static_cast<MeshText*>(object)->ApplyToMesh();
+}
 
 // The object teardown reaches the text module through its interface, before the bulk passes
 // destroy the generators' meshes under them.
@@ -34,19 +48,34 @@ void PrepareTeardown()
 
 }  // namespace
 
-void FontModule::StaticInit()
+void FontModule::RegisterClasses()
 {
     Font::RegisterClass();
+    MeshText::RegisterClass();
+    ScreenText::RegisterClass();
+}
+
+void FontModule::RegisterTransfers()
+{
+    Font::RegisterTransfers();
+    MeshText::RegisterTransfers();
+    ScreenText::RegisterTransfers();
+}
+
+void FontModule::StaticInit()
+{
+    RegisterClasses();
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
     callbacks->Register<ModuleList::ModuleInitialise>(&Init);
     callbacks->Register<ModuleList::ModuleShutdown>(&Cleanup);
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&TextBindings::RegisterAll);
 }
 
 void FontModule::Init()
 {
-    Font::RegisterTransfers();
+    RegisterTransfers();
     void* storage = MemAlloc(sizeof(TextModule), 16, Label34, AllocOptionAllowFailure);
     SetTextModuleInterface(storage != nullptr ? new (storage) TextModule() : nullptr);
     FrameHookTable::Get().FillHook(FrameHookSlot::TextCacheAging, &TextGeneratorCache::Age, HookFiller);

@@ -8,13 +8,13 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "graphics/mesh/mesh.h"
+#include "modules/text/default_font.h"
 #include "modules/text/dynamic_font.h"
 #include "modules/text/font.h"
 #include "modules/text/saturated_int.h"
 #include "modules/text/text_layout.h"
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
-#include "runtime/builtin_resources.h"
 
 namespace {
 
@@ -50,22 +50,6 @@ uint64_t MatchKey(int32_t fontId, std::u16string_view text, int32_t fontSize, in
     return MurmurHash64A(text.data(), text.size() * sizeof(char16_t), seed);
 }
 
-// The built-in default font's instance id, looked up once; it is dereferenced at each use, so a
-// restart of the object system never leaves a stale pointer behind.
-Font* DefaultFont()
-{
-    static int32_t instanceId = 0;
-    NativeObject* object = ObjectRef::Dereference(instanceId);
-    if (object == nullptr || !object->IsDerivedFrom(Font::typeRecord)) {
-        const BuiltinResources* resources = GetBuiltinResourceManager();
-        object = resources != nullptr ? resources->GetByName(&Font::typeRecord, TextGenerator::DefaultFontName) : nullptr;
-        if (object == nullptr || !object->IsDerivedFrom(Font::typeRecord))
-            return nullptr;
-        instanceId = object->GetInstanceId();
-    }
-    return static_cast<Font*>(object);
-}
-
 }  // namespace
 
 // ---- Populate --------------------------------------------------------------------------------
@@ -88,7 +72,7 @@ bool TextGenerator::Matches(const TextGeneratorSettings& request, int32_t reques
 TextGenerator* TextGenerator::Populate(const TextGeneratorSettings& settings)
 {
     TextGeneratorSettings request = settings;
-    Font* font = request.font != nullptr ? &request.font->Owner() : DefaultFont();
+    Font* font = request.font != nullptr ? &request.font->Owner() : FindDefaultFont();
     if (font == nullptr)
         return nullptr;
     bool overridesIgnored = false;

@@ -21,13 +21,16 @@
 class DynamicFont;
 class Mesh;
 
+// The tab size, in spaces, of every text that does not set one.
+constexpr float DefaultTextTabSize = 4.0f;
+
 struct TextGeneratorSettings {
     std::u16string_view text;
     DynamicFont* font = nullptr;  // null: the built-in default font
     int32_t anchor = 0;           // 0..8, or 9 for any
     int32_t alignment = 0;        // 0 left, 1 centre, 2 right, 3 the anchor's own
     float wrapWidth = 0.0f;
-    float tabSize = 4.0f;
+    float tabSize = DefaultTextTabSize;
     float lineSpacing = 1.0f;
     bool richText = false;
     bool pixelCorrect = false;
@@ -43,10 +46,11 @@ public:
     static constexpr int32_t AnchorAlignment = 3;
     // A generator not asked for during more frames than this is freed.
     static constexpr int32_t FramesKept = 5;
-    // The name the built-in resources hold the default font under.
-    static constexpr const char* DefaultFontName = "DefaultFont";
 
-    // The cached generator of the settings, made on a miss; null when no font can be had.
+    // The cached generator of the settings, made on a miss; null when no font can be had. An atlas
+    // rebuild during the layout clears the cache before the new generator joins it. A caller that
+    // goes on asking for glyphs (or laying other text out) while it reads a generator holds a
+    // DynamicFont::RefreshDeferral around both: the rebuild's clearing then waits until it is done.
     static TextGenerator* Populate(const TextGeneratorSettings& settings);
 
     // The layout-space origin of the text inside a caller rectangle for the generator's anchor.
@@ -86,7 +90,7 @@ private:
     float wrapWidth = 0.0f;
     int32_t alignment = 0;
     float lineSpacing = 1.0f;
-    float tabSize = 4.0f;
+    float tabSize = DefaultTextTabSize;
     bool richText = false;
     int32_t fontSize = 0;
     float pixelScale = 1.0f;

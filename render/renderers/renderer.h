@@ -147,6 +147,7 @@ public:
     void ResetMaterialCount() { SetMaterialCount(1); }
     void SetMaterialRefAt(int32_t instanceId, uint32_t index) { materials[index].instanceId = instanceId; }
     uint32_t GetMaterialCount() const { return materials.Size(); }
+    ObjectRef GetMaterialRefAt(uint32_t index) const { return materials[index]; }
     // The renderer's own instance of the material at index (Material::GetInstanceForOwner; an
     // index past the list instances the default material), stored in place of the shared one,
     // the list growing to reach index. Null only when no material can be made.

@@ -1,6 +1,6 @@
 #pragma once
-// The fixture of the font tests: the engine started with the serialize, runtime and graphics
-// libraries and the text module (the Font class, its library, its interface), a recording
+// The fixture of the font tests: the engine started with the serialize, runtime, graphics and
+// render libraries and the text module (the Font class, its library, its interface), a recording
 // device as the real device, and a fixture font folder holding copies of DejaVu faces that the
 // system font folder query is pointed at. Fonts made here are static until a test makes them
 // dynamic; MakeDynamicFont gives one with its own atlas texture.
@@ -32,18 +32,10 @@ namespace fs = std::filesystem;
 inline const fs::path DejaVu = "/usr/share/fonts/truetype/dejavu";
 }  // namespace FontTestFiles
 
-inline EngineTestLibrary FontGraphicsTestLibrary()
-{
-    EngineTestLibrary library;
-    library.registerClasses = &RegisterGraphicsClasses;
-    library.registerTransfers = &RegisterGraphicsClassTransfers;
-    return library;
-}
-
 inline EngineTestLibrary TextTestLibrary()
 {
     EngineTestLibrary library;
-    library.registerClasses = &Font::RegisterClass;
+    library.registerClasses = &FontModule::RegisterClasses;
     library.shutdown = &FontModule::Cleanup;
     return library;
 }
@@ -69,10 +61,11 @@ protected:
             SetRealGraphicsDevice(realDevice);
 
         EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), FontGraphicsTestLibrary(),
-                             TextTestLibrary()};
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), TextTestLibrary()};
+        options.registerClasses = [this] { RegisterTestClasses(); };
         options.beforeClassInitialise = &FontModule::Init;
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        startup.Start(UsesRenderClasses() ? EngineTestStage::MessageMatrix : EngineTestStage::ClassTransfers,
+                      std::move(options));
     }
     void TearDown() override
     {
@@ -87,6 +80,12 @@ protected:
         SystemFontFolders::SetTreesForTests({});
         std::filesystem::remove_all(folder);
     }
+
+    // The text components' tests start up to the message matrix (their messages and the
+    // renderer scene).
+    virtual bool UsesRenderClasses() const { return false; }
+    // The test's own classes, after the libraries' and before the numbering.
+    virtual void RegisterTestClasses() {}
 
     // The real device of the test: a recording device by default (kept in device).
     virtual GraphicsDevice* CreateDevice()
