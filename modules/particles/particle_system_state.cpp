@@ -36,5 +36,7 @@ void ParticleSystemState::Construct()
     maxScriptParticleSize = 0.0f;
     time = 0.0f;
     pendingBatches.Resize(0);
+    windZones.Resize(0);
+    windTime = 0.0f;
     emissionState.Reset(0);
 }

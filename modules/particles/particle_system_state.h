@@ -10,6 +10,7 @@
 #include "math/matrix4x4.h"
 #include "math/vector3.h"
 #include "modules/particles/modules/emission_state.h"
+#include "modules/particles/modules/wind_zone_module.h"
 
 class ParticleSystemState {
 public:
@@ -62,4 +63,7 @@ public:
     };
     DynamicArray<PendingBatch> pendingBatches{Label68};
     EmissionState emissionState;
+    // The wind zones as they were before this update's job, and the time they were taken at.
+    DynamicArray<WindZoneSnapshot> windZones{Label18};
+    float windTime = 0.0f;
 };

@@ -105,6 +105,8 @@ void ParticleSystem::PreUpdate(float deltaTime)
     state->previousPosition = Translation(state->localToWorld);
     ComputeMatrices();
     SampleBodyVelocity();
+    if (windZones->IsEnabled())
+        WindZoneModule::CollectZones(*state);
 }
 
 void ParticleSystem::ComputeMatrices()
@@ -303,6 +305,9 @@ void ParticleSystem::StepLoop(float step, uint32_t flags)
             }
         }
         state->timeAccumulator -= x;
+        // The wind's spherical zones test the bounds in the next sub-step.
+        if ((flags & 2u) == 0 && state->timeAccumulator >= x && windZones->IsEnabled())
+            ComputeBounds();
     }
 }
 
@@ -328,6 +333,8 @@ void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]
         inheritVelocity->Update(*main, *state, *data, first, end);
     if (force->IsEnabled())
         force->Update(*main, *state, *data, first, end, dt);
+    if (windZones->IsEnabled())
+        windZones->Update(*main, *state, *data, first, end, dt);
     if (velocityLimit->IsEnabled())
         velocityLimit->Update(*main, *state, *data, first, end, dt);
 }
@@ -382,6 +389,7 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
 
 void ParticleSystem::PostUpdate()
 {
+    WindZoneModule::ReleaseZones(*state);
     if (ParticleRenderer* renderer = GetRenderer())
         renderer->SetBounds(ComputeWorldBounds());
     if (!state->sendTransformChanged)

@@ -98,6 +98,7 @@ void AnimatedPropertyList::Register()
                                                    &EmissionModule::PropertyAccessor(),
                                                    &InheritVelocityModule::PropertyAccessor(),
                                                    &ForceModule::PropertyAccessor(),
+                                                   &WindZoneModule::PropertyAccessor(),
                                                    &VelocityLimitModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);

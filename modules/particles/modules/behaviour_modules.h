@@ -9,6 +9,7 @@
 #include "modules/particles/modules/initial_module.h"
 #include "modules/particles/modules/particle_module.h"
 #include "modules/particles/modules/velocity_limit_module.h"
+#include "modules/particles/modules/wind_zone_module.h"
 
 // Where and in which direction particles are born.
 struct ParticleShape : ParticleModule {
@@ -33,10 +34,6 @@ struct ParticleTextureSheet : ParticleModule {
 
 struct ParticleVelocityOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleVelocityOverLifetime";
-};
-
-struct WindZoneModule : ParticleModule {
-    static constexpr const char* TypeName = "WindZoneModule";
 };
 
 struct CurlNoiseModule : ParticleModule {

@@ -100,6 +100,22 @@ private:
         return index >= 0 && index < 4 ? curves[index] : nullptr;
     }
 };
+
+class WindZoneProperties final : public ParticlePropertyAccessor {
+public:
+    void Enumerate(AnimatedPropertyList& list) override { list.Add("WindZoneModule.multiplier", FloatType, 0); }
+
+    float Get(ParticleSystem& system, int32_t index) override
+    {
+        return index == 0 ? system.windZones->multiplier : 0.0f;
+    }
+
+    void Set(ParticleSystem& system, int32_t index, float value) override
+    {
+        if (index == 0)
+            ParticleProperty::SetFloat(system.windZones->multiplier, value);
+    }
+};
 }  // namespace
 
 ParticlePropertyAccessor& InheritVelocityModule::PropertyAccessor()
@@ -117,5 +133,11 @@ ParticlePropertyAccessor& ForceModule::PropertyAccessor()
 ParticlePropertyAccessor& VelocityLimitModule::PropertyAccessor()
 {
     static VelocityLimitProperties accessor;
+    return accessor;
+}
+
+ParticlePropertyAccessor& WindZoneModule::PropertyAccessor()
+{
+    static WindZoneProperties accessor;
     return accessor;
 }

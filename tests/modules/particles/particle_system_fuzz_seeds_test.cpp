@@ -78,6 +78,9 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         moving->velocityLimit->dampen = 0.5f;
         moving->velocityLimit->limitY.mode = MinMaxCurve::TwoConstants;
         seeds.push_back({"module_VelocityLimitModule", 0, Write(*moving), 2});
+        moving->windZones->enabled = 1;
+        moving->windZones->multiplier = 2.5f;
+        seeds.push_back({"module_WindZoneModule", 0, Write(*moving), 2});
     }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");

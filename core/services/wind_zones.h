@@ -1,0 +1,41 @@
+#pragma once
+// The scene's wind zones as the modules that are pushed by wind read them: one record per
+// zone, linked by the module that owns the zone components into one global circular list
+// with a sentinel. A record names the zone's transform (read by its reader for the zone's
+// world position and forward axis), its mode, radius, main strength and pulse.
+//
+// Threads: main thread only; readers take what they need before their jobs run.
+
+#include <cstdint>
+
+class Transform;
+
+struct WindZoneRecord {
+    enum Mode : int32_t { Directional = 0, Spherical = 1 };
+
+    WindZoneRecord() = default;
+    ~WindZoneRecord() { Unlink(); }
+    WindZoneRecord(const WindZoneRecord&) = delete;
+    WindZoneRecord& operator=(const WindZoneRecord&) = delete;
+
+    // Appends the record to the global list (a linked record is moved to its end).
+    void Link();
+    void Unlink();
+    bool IsLinked() const { return next != this; }
+
+    Transform* transform = nullptr;
+    int32_t mode = Directional;
+    float radius = 20.0f;
+    float mainStrength = 1.0f;
+    float pulseMagnitude = 0.5f;
+    float pulseFrequency = 0.01f;
+
+    WindZoneRecord* next = this;
+    WindZoneRecord* previous = this;
+};
+
+namespace WindZoneList {
+// The sentinel: iteration follows next from it until it comes back.
+WindZoneRecord& Get();
+uint32_t Count();
+}  // namespace WindZoneList
