@@ -172,6 +172,14 @@ void Cubemap::SmoothEdges(int32_t width)
     // Without bytes there is nothing to smooth (and the sizes alone must not size the buffers).
     if (!HasMipMap() || width == 0 || pixelData == nullptr || !pixelData->HasBytes())
         return;
+    // Compressed faces have no pixel views; their sizes alone must not size the face buffers.
+    if (TextureFormat::IsCompressed(pixelData->GetFormat())) {
+        ReportAt(FormatString("Cube map '%s' in compressed format %d cannot smooth its edges", GetName(),
+                              pixelData->GetFormat())
+                     .c_str(),
+                 ReportMode::Error, GetInstanceId());
+        return;
+    }
     int32_t size = pixelData->GetWidth();
     float* buffers[FaceCount] = {};
     bool allocated = true;

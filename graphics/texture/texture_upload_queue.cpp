@@ -26,6 +26,8 @@ constexpr MemoryLabel QueueLabel = LabelCoreRecords;
 // Queue nodes share the label of the queues' own dummies, which LockFreeQueue::Destroy frees.
 constexpr MemoryLabel NodeLabel = LabelJobs;
 constexpr int64_t NanosecondsPerMillisecond = 1000000;
+// Bytes a crunched stream may hold beyond the DXT5 blocks of its size: its header and tables.
+constexpr uint64_t CrunchedTableAllowance = 4096;
 
 TextureUploadQueue* globalQueue = nullptr;
 
@@ -307,13 +309,21 @@ uint64_t TextureUploadQueue::CheckedReservation(const TextureUploadRequest& requ
     const bool crunched = TextureFormat::IsCrunched(request.format);
     // A cube's image holds its six faces.
     const uint64_t facesPerImage = request.dimension == TextureDimension::Cube ? 6 : 1;
-    uint64_t expected = request.dataSize;
-    if (!crunched)
-        expected = TextureFormat::IsValid(request.format) && request.dataMipCount >= 1 && request.dataMipCount <= 31
-                       ? TextureFormat::TotalSizeInBytes64(request.width, request.height, request.format,
-                                                           request.dataMipCount) *
-                             facesPerImage
-                       : 0;
+    const bool levelsValid = request.dataMipCount >= 1 && request.dataMipCount <= 31;
+    uint64_t expected = 0;
+    if (!crunched && TextureFormat::IsValid(request.format) && levelsValid) {
+        expected = TextureFormat::TotalSizeInBytes64(request.width, request.height, request.format,
+                                                     request.dataMipCount) *
+                   facesPerImage;
+    } else if (crunched && levelsValid) {
+        // Crunched data are checked against what they unpack to only after the read; before it
+        // the bytes are bounded by the plain DXT5 chain of the same size (with room for the
+        // stream's tables), so a stream record cannot ask for a ring of any size.
+        const uint64_t bound =
+            TextureFormat::TotalSizeInBytes64(request.width, request.height, 12, request.dataMipCount) * facesPerImage +
+            CrunchedTableAllowance;
+        expected = request.dataSize <= bound ? request.dataSize : 0;
+    }
     const uint64_t bytes = uint64_t(request.dataSize) * uint64_t(std::max(request.imageCount, 0));
     const uint64_t size = (bytes + TextureImageData::SlackBytes(request.format) + 3) & ~uint64_t(3);
     const bool valid = request.width > 0 && request.height > 0 && request.imageCount >= 1 && request.dataSize > 0 &&

@@ -245,11 +245,14 @@ TEST_F(TextureUploadQueueTest, SizesThatDoNotMatchTheTextureFailTheRequestBefore
         uint32_t dataSize;
         uint32_t streamSize;
         int32_t imageCount;
+        TextureFormatCode format = 4;
     };
     const Case cases[] = {
         {"data size above the levels", 4, 128, 128, 1},
         {"stream size of another texture", 4, 64, 32, 1},
         {"no images", 4, 64, 0, 0},
+        // An 8 x 8 crunched texture whose stream claims a gigabyte: far above its DXT5 blocks.
+        {"crunched stream above its blocks", 8, 1u << 30, 1u << 30, 1, 28},
         // 16384 x 16384 x 4 bytes x 9 images passes 2 GiB; the stream size is what a 32-bit
         // product would wrap to.
         {"beyond 2 GiB", 16384, 1u << 30, 1u << 30, 9},
@@ -260,7 +263,7 @@ TEST_F(TextureUploadQueueTest, SizesThatDoNotMatchTheTextureFailTheRequestBefore
         TextureUploadRequest* request = queue->AcquireRequest();
         request->textureId = 3;
         request->width = request->height = item.width;
-        request->format = 4;
+        request->format = item.format;
         request->dataSize = item.dataSize;
         request->streamSize = item.streamSize;
         request->imageCount = item.imageCount;
