@@ -1,5 +1,5 @@
-// The render data a geometry job fills before the render-only modules scale it: copies of the
-// store's colours and sizes, written past the cache since the job only reads them back later.
+// The render data a geometry job fills: copies of the store's colours (tinted by the colour
+// over lifetime) and sizes, written past the cache where the job only reads them back later.
 
 #include <emmintrin.h>
 
@@ -13,7 +13,17 @@ void ParticleSystem::PrepareRenderData(const ParticleRenderShare& share, Particl
     const bool swap = GetGraphicsCaps().needsSwappedVertexColors != 0;
     const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
     const uint32_t* colors = data.color.Words();
-    for (uint32_t at = 0; at < end; at += 4) {
+    // A tint reads the copy back at once: it is copied through the cache, tinted, and swapped
+    // in place.
+    const bool tinted = share.colorOverLifetime != nullptr && share.colorOverLifetime->IsEnabled();
+    if (tinted) {
+        for (uint32_t at = 0; at < end; at += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(out.colors + at),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(colors + at)));
+        share.colorOverLifetime->Apply(data, out.colors);
+        colors = out.colors;
+    }
+    for (uint32_t at = 0; at < end && (!tinted || swap); at += 4) {
         __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(colors + at));
         if (swap) {
             // Bytes 0 and 2 change places: the two are rotated within their 32-bit lane.

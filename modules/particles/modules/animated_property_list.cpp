@@ -99,7 +99,8 @@ void AnimatedPropertyList::Register()
                                                    &InheritVelocityModule::PropertyAccessor(),
                                                    &ForceModule::PropertyAccessor(),
                                                    &WindZoneModule::PropertyAccessor(),
-                                                   &VelocityLimitModule::PropertyAccessor()};
+                                                   &VelocityLimitModule::PropertyAccessor(),
+                                                   &ColorOverLifetimeModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);
 }

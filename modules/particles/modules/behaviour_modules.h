@@ -3,6 +3,7 @@
 // stored node. Those declared here so far hold only the module base: their settings, kernels
 // and stored fields join them one behaviour at a time.
 
+#include "modules/particles/modules/color_over_lifetime_module.h"
 #include "modules/particles/modules/emission_module.h"
 #include "modules/particles/modules/force_module.h"
 #include "modules/particles/modules/inherit_velocity_module.h"
@@ -22,10 +23,6 @@ struct ParticleSizeOverLifetime : ParticleModule {
 
 struct AngularVelocityByAgeModule : ParticleModule {
     static constexpr const char* TypeName = "AngularVelocityByAgeModule";
-};
-
-struct ColorOverLifetimeModule : ParticleModule {
-    static constexpr const char* TypeName = "ColorOverLifetimeModule";
 };
 
 struct ParticleTextureSheet : ParticleModule {

@@ -81,6 +81,10 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         moving->windZones->enabled = 1;
         moving->windZones->multiplier = 2.5f;
         seeds.push_back({"module_WindZoneModule", 0, Write(*moving), 2});
+        moving->colorOverLifetime->enabled = 1;
+        moving->colorOverLifetime->gradient.mode = MinMaxGradient::TwoGradients;
+        moving->colorOverLifetime->gradient.maxColor = ColorRGBA32(255, 0, 0, 255);
+        seeds.push_back({"module_ColorOverLifetimeModule", 0, Write(*moving), 2});
     }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");
