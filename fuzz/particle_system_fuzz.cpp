@@ -3,7 +3,7 @@
 // emission or initial node is of an older version, then one update of 1/60 s on the main
 // thread, which emits. After the read every min/max curve's optimised flag must equal a
 // rebuild, and the main, emission, initial, inherit-velocity and velocity-limit settings must lie
-// within their clamps.
+// within their clamps and the colour-by-speed range must be open.
 //
 // Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
 // stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
@@ -168,6 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckInitial(*system->initial);
     CheckInheritVelocity(*system->inheritVelocity);
     CheckVelocityLimit(*system->velocityLimit);
+    if (!(system->colorBySpeed->speedRange.x <= system->colorBySpeed->speedRange.y) &&
+        !std::isnan(system->colorBySpeed->speedRange.y))
+        __builtin_trap();
     for (MinMaxCurve* curve : {&system->force->x, &system->force->y, &system->force->z})
         CheckCurve(*curve);
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);

@@ -1,5 +1,5 @@
-// The render data a geometry job fills: copies of the store's colours (tinted by the colour
-// over lifetime) and sizes, written past the cache where the job only reads them back later.
+// The render data a geometry job fills: copies of the store's colours (tinted over lifetime,
+// then by speed) and sizes, written past the cache where the job only reads them back later.
 
 #include <emmintrin.h>
 
@@ -15,12 +15,17 @@ void ParticleSystem::PrepareRenderData(const ParticleRenderShare& share, Particl
     const uint32_t* colors = data.color.Words();
     // A tint reads the copy back at once: it is copied through the cache, tinted, and swapped
     // in place.
-    const bool tinted = share.colorOverLifetime != nullptr && share.colorOverLifetime->IsEnabled();
+    const bool byAge = share.colorOverLifetime != nullptr && share.colorOverLifetime->IsEnabled();
+    const bool bySpeed = share.colorBySpeed != nullptr && share.colorBySpeed->IsEnabled();
+    const bool tinted = byAge || bySpeed;
     if (tinted) {
         for (uint32_t at = 0; at < end; at += 4)
             _mm_store_si128(reinterpret_cast<__m128i*>(out.colors + at),
                             _mm_load_si128(reinterpret_cast<const __m128i*>(colors + at)));
-        share.colorOverLifetime->Apply(data, out.colors);
+        if (byAge)
+            share.colorOverLifetime->Apply(data, out.colors);
+        if (bySpeed)
+            share.colorBySpeed->ApplyToColors(data, out.colors);
         colors = out.colors;
     }
     for (uint32_t at = 0; at < end && (!tinted || swap); at += 4) {

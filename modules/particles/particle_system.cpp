@@ -181,6 +181,7 @@ void ParticleSystem::AfterFieldsRead()
     inheritVelocity->AfterTransfer();
     force->AfterTransfer();
     velocityLimit->AfterTransfer();
+    colorBySpeed->AfterTransfer();
     state->proceduralMode = ComputeProceduralMode();
     state->proceduralSuspended = true;
     if (main->scalingMode != scalingModeBeforeRead)

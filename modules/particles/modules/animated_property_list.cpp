@@ -100,7 +100,8 @@ void AnimatedPropertyList::Register()
                                                    &ForceModule::PropertyAccessor(),
                                                    &WindZoneModule::PropertyAccessor(),
                                                    &VelocityLimitModule::PropertyAccessor(),
-                                                   &ColorOverLifetimeModule::PropertyAccessor()};
+                                                   &ColorOverLifetimeModule::PropertyAccessor(),
+                                                   &ColorBySpeedModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);
 }

@@ -3,6 +3,7 @@
 // stored node. Those declared here so far hold only the module base: their settings, kernels
 // and stored fields join them one behaviour at a time.
 
+#include "modules/particles/modules/color_by_speed_module.h"
 #include "modules/particles/modules/color_over_lifetime_module.h"
 #include "modules/particles/modules/emission_module.h"
 #include "modules/particles/modules/force_module.h"
@@ -43,10 +44,6 @@ struct ParticleSizeBySpeed : ParticleModule {
 
 struct AngularVelocityBySpeedModule : ParticleModule {
     static constexpr const char* TypeName = "AngularVelocityBySpeedModule";
-};
-
-struct ColorBySpeedModule : ParticleModule {
-    static constexpr const char* TypeName = "ColorBySpeedModule";
 };
 
 // Collision with planes or the physics world. Only the settings the manager's budget and

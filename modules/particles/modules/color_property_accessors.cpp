@@ -45,10 +45,57 @@ public:
         Channel(index < 4 ? gradient.minColor : gradient.maxColor, index % 4) = uint8_t(uint32_t(whole) & 0xFFu);
     }
 };
+
+class ColorBySpeedProperties final : public ParticlePropertyAccessor {
+public:
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        static constexpr const char* Paths[ColorBySpeedModule::PropertyCount] = {
+            "ColorBySpeedModule.gradient.minColor.r", "ColorBySpeedModule.gradient.minColor.g",
+            "ColorBySpeedModule.gradient.minColor.b", "ColorBySpeedModule.gradient.minColor.a",
+            "ColorBySpeedModule.gradient.maxColor.r", "ColorBySpeedModule.gradient.maxColor.g",
+            "ColorBySpeedModule.gradient.maxColor.b", "ColorBySpeedModule.gradient.maxColor.a",
+            "ColorBySpeedModule.range.x",             "ColorBySpeedModule.range.y",
+        };
+        for (int32_t index = 0; index < ColorBySpeedModule::PropertyCount; ++index)
+            list.Add(Paths[index], FloatType, index);
+    }
+
+    float Get(ParticleSystem& system, int32_t index) override
+    {
+        ColorBySpeedModule& module = *system.colorBySpeed;
+        if (index == 8 || index == 9)
+            return index == 8 ? module.speedRange.x : module.speedRange.y;
+        if (index < 0 || index >= 8)
+            return 0.0f;
+        return float(Channel(index < 4 ? module.gradient.minColor : module.gradient.maxColor, index % 4));
+    }
+
+    void Set(ParticleSystem& system, int32_t index, float value) override
+    {
+        ColorBySpeedModule& module = *system.colorBySpeed;
+        if (index == 8 || index == 9) {
+            ParticleProperty::SetFloat(index == 8 ? module.speedRange.x : module.speedRange.y, value);
+            return;
+        }
+        if (index < 0 || index >= 8)
+            return;
+        int32_t whole = 0;
+        ParticleProperty::SetInteger(whole, value);
+        Channel(index < 4 ? module.gradient.minColor : module.gradient.maxColor, index % 4) =
+            uint8_t(uint32_t(whole) & 0xFFu);
+    }
+};
 }  // namespace
 
 ParticlePropertyAccessor& ColorOverLifetimeModule::PropertyAccessor()
 {
     static ColorOverLifetimeProperties accessor;
+    return accessor;
+}
+
+ParticlePropertyAccessor& ColorBySpeedModule::PropertyAccessor()
+{
+    static ColorBySpeedProperties accessor;
     return accessor;
 }

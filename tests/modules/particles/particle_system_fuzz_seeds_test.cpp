@@ -85,6 +85,9 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         moving->colorOverLifetime->gradient.mode = MinMaxGradient::TwoGradients;
         moving->colorOverLifetime->gradient.maxColor = ColorRGBA32(255, 0, 0, 255);
         seeds.push_back({"module_ColorOverLifetimeModule", 0, Write(*moving), 2});
+        moving->colorBySpeed->enabled = 1;
+        moving->colorBySpeed->speedRange = Vector2f(3.0f, 8.0f);
+        seeds.push_back({"module_ColorBySpeedModule", 0, Write(*moving), 2});
     }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");
