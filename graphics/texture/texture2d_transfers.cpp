@@ -17,6 +17,9 @@
 
 namespace {
 
+// Bytes a crunched stream may hold beyond the DXT5 blocks of its size: its header and tables.
+constexpr uint64_t CrunchedTableAllowance = 4096;
+
 // Sides are at most Texture2D::MaximumSize here.
 int32_t PowerOfTwoAtLeast(int32_t side)
 {
@@ -111,6 +114,13 @@ bool Texture2D::ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCoun
         imageSize > TextureFormat::FullChainSizeInBytes64(PowerOfTwoAtLeast(block.width),
                                                           PowerOfTwoAtLeast(block.height), block.format))
         return refuse("image size above its full mip chain");
+    // Crunched streams are smaller than the DXT5 chain they unpack to (plus their tables): the
+    // bound keeps a stored image size from sizing the block of a readable texture at will.
+    if (TextureFormat::IsCrunched(block.format) &&
+        imageSize > TextureFormat::FullChainSizeInBytes64(PowerOfTwoAtLeast(block.width),
+                                                          PowerOfTwoAtLeast(block.height), 12) +
+                        CrunchedTableAllowance)
+        return refuse("crunched image size above its blocks");
     if (storedByteCount != 0 && uint64_t(storedByteCount) != imageSize * uint64_t(block.imageCount))
         return refuse("byte count");
     return true;
