@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,16 +17,13 @@
 #include <unistd.h>
 
 #include "core/containers/common_string_block.h"
-#include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/font_classes_startup.h"
+#include "fuzz/stored_object_read.h"
 #include "modules/text/font.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stored_type_conversion.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
-#include "serialize/transfer_flags.h"
 
 namespace {
 
@@ -112,33 +108,17 @@ void StartOnce()
 
 void Read(Font& font, uint8_t options, const uint8_t* data, size_t size)
 {
-    DynamicArray<uint8_t> stored(LabelTempThread);
-    if (!stored.Resize(uint32_t(size)))
-        return;
-    if (size != 0)
-        std::memcpy(stored.Data(), data, size);
-    ByteArrayReadProvider provider(stored);
     const uint32_t context = options & 3u;
     if (context >= 2) {
         const uint32_t older = (options & 4u) != 0 ? 1 : 0;
         FieldTree& tree = context == 2 ? *currentTrees[older] : *legacyTrees[older];
-        const uint32_t flags = (options & 0x80) != 0 ? FlagBits(TransferFlags::SwapStoredData) : 0;
-        TransferByName transfer(flags, 0, Label50);
-        transfer.Init(tree, &provider, 0, uint32_t(size));
-        font.TransferByName(transfer);
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        transfer.End();
+        const bool swapped = (options & 0x80) != 0;
+        StoredObjectRead::Read(font, swapped ? StoredObjectRead::Context::ByNameSwapped : StoredObjectRead::Context::ByName,
+                               tree, data, size);
         return;
     }
-    StreamReadTransfer transfer(0, 0, Label50);
-    transfer.reader.Init(&provider, 0, uint32_t(size));
-    if (context == 1)
-        font.TransferReadSwapped(transfer);
-    else
-        font.TransferRead(transfer);
-    if (transfer.reader.End() > size)
-        __builtin_trap();
+    StoredObjectRead::Read(font, context == 1 ? StoredObjectRead::Context::Swapped : StoredObjectRead::Context::Native,
+                           *currentTrees[0], data, size);
 }
 
 }  // namespace

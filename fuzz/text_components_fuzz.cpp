@@ -1,7 +1,8 @@
 // Fuzz target of the text components' readers: MeshText (class 102) and ScreenText (class 132)
 // read by the native or the byte-swapped stream read, or by name against the stored tree of
-// the current form, then laid out with the fixture font as a load and a draw would: the text
-// mesh's own mesh generated, the screen text's covered rectangle computed.
+// the current form, then used with the fixture font as a load would: the text mesh's own mesh
+// generated from what was read, the screen text's font and material resolved (a read component
+// has no entity, so its rectangle stays empty).
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a buffer
 // of exactly its size. Options & 3 picks the context (native, swapped, by name, by name of data
@@ -9,9 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/stored_object_read.h"
 #include "fuzz/text_fixture_font.h"
 #include "graphics/mesh/mesh.h"
 #include "modules/text/mesh_text.h"
@@ -19,9 +19,6 @@
 #include "modules/text/text_generator.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
-#include "serialize/transfer_flags.h"
 
 namespace {
 
@@ -46,35 +43,6 @@ void StartOnce()
     (void)started;
 }
 
-void Read(NativeObject& object, FieldTree& tree, uint8_t options, const uint8_t* data, size_t size)
-{
-    DynamicArray<uint8_t> stored(LabelTempThread);
-    if (!stored.Resize(uint32_t(size)))
-        return;
-    if (size != 0)
-        std::memcpy(stored.Data(), data, size);
-    ByteArrayReadProvider provider(stored);
-    const uint32_t context = options & 3u;
-    if (context >= 2) {
-        const uint32_t flags = context == 3 ? FlagBits(TransferFlags::SwapStoredData) : 0;
-        TransferByName transfer(flags, 0, Label50);
-        transfer.Init(tree, &provider, 0, uint32_t(size));
-        object.TransferByName(transfer);
-        if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-            __builtin_trap();
-        transfer.End();
-        return;
-    }
-    StreamReadTransfer transfer(0, 0, Label50);
-    transfer.reader.Init(&provider, 0, uint32_t(size));
-    if (context == 1)
-        object.TransferReadSwapped(transfer);
-    else
-        object.TransferRead(transfer);
-    if (transfer.reader.End() > size)
-        __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -88,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (object == nullptr)
         __builtin_trap();
     object->Reset();
-    Read(*object, *trees[screen ? 1 : 0], data[0], data + 1, size - 1);
+    StoredObjectRead::Read(*object, StoredObjectRead::Context(data[0] & 3u), *trees[screen ? 1 : 0], data + 1, size - 1);
     object->AfterRead();
     const int32_t fontId = TextFixtureFont().GetInstanceId();
     if (screen) {
