@@ -3,6 +3,7 @@
 #include <cmath>
 #include <emmintrin.h>
 
+#include "modules/particles/modules/packed_color_tint.h"
 #include "modules/particles/modules/speed_range.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
@@ -21,8 +22,6 @@ void ColorBySpeedModule::ApplyToColors(const ParticleData& data, uint32_t* color
     const float* animated[3] = {data.animatedVelocity[0].Floats(), data.animatedVelocity[1].Floats(),
                                 data.animatedVelocity[2].Floats()};
     const bool random = gradient.mode != MinMaxGradient::SingleGradient;
-    const __m128i round = _mm_set1_epi16(int16_t(ColorRound));
-    const __m128i zero = _mm_setzero_si128();
     for (uint32_t at = 0; at < count; at += 4) {
         __m128 squared = _mm_setzero_ps();
         for (int axis = 0; axis < 3; ++axis) {
@@ -35,13 +34,8 @@ void ColorBySpeedModule::ApplyToColors(const ParticleData& data, uint32_t* color
         alignas(16) uint32_t tint[4];
         gradient.DispatchPacked4(tint, u, r);
         __m128i* target = reinterpret_cast<__m128i*>(colors + at);
-        const __m128i c = _mm_load_si128(target);
-        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(tint));
-        __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(m, zero)), round);
-        __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(m, zero)), round);
-        low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
-        high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
-        _mm_store_si128(target, _mm_packus_epi16(low, high));
+        _mm_store_si128(target, TintPackedColors4(_mm_load_si128(target),
+                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(tint))));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "math/vector2.h"
 #include "modules/particles/min_max_gradient.h"
+#include "modules/particles/modules/packed_color_tint.h"
 #include "modules/particles/modules/particle_module.h"
 
 class ParticleData;
@@ -26,7 +27,7 @@ struct ColorBySpeedModule : ParticleModule {
     static constexpr int32_t Version = 1;
     static constexpr uint32_t MinimumStreamSize = ParticleModule::MinimumStreamSize + MinMaxGradient::MinimumStreamSize + 8;
     static constexpr uint32_t SeedOffset = 0x40EB95E4u;
-    static constexpr uint32_t ColorRound = 0x80;
+    static constexpr uint32_t ColorRound = PackedColorTintRound;
 
     ColorBySpeedModule() { gradient.mode = MinMaxGradient::SingleGradient; }
 

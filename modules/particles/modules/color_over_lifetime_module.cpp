@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include "modules/particles/modules/packed_color_tint.h"
 #include "modules/particles/particle_constants.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
@@ -13,21 +14,13 @@ void ColorOverLifetimeModule::Apply(const ParticleData& data, uint32_t* colors) 
     const float* ages = data.ageFraction.Floats();
     const uint32_t* seeds = data.randomSeed.Words();
     const __m128 toGradient = _mm_set1_ps(kParticleInverseEndOfLife);
-    const __m128i round = _mm_set1_epi16(int16_t(ColorRound));
-    const __m128i zero = _mm_setzero_si128();
     for (uint32_t at = 0; at < end; at += 4) {
         const __m128 randoms = ParticleRandom::ForUse4(seeds + at, SeedOffset);
         alignas(16) uint32_t tint[4];
         gradient.DispatchPacked4(tint, _mm_mul_ps(_mm_load_ps(ages + at), toGradient), randoms);
         __m128i* target = reinterpret_cast<__m128i*>(colors + at);
-        const __m128i c = _mm_load_si128(target);
-        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(tint));
-        // Per channel (c * m + round + ((c * m + round) >> 8)) >> 8, in 16-bit lanes.
-        __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(m, zero)), round);
-        __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(m, zero)), round);
-        low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
-        high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
-        _mm_store_si128(target, _mm_packus_epi16(low, high));
+        _mm_store_si128(target, TintPackedColors4(_mm_load_si128(target),
+                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(tint))));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "modules/particles/min_max_gradient.h"
+#include "modules/particles/modules/packed_color_tint.h"
 #include "modules/particles/modules/particle_module.h"
 
 class ParticleData;
@@ -22,7 +23,7 @@ struct ColorOverLifetimeModule : ParticleModule {
     // Offset of the per-particle random value between the two colours or gradients.
     static constexpr uint32_t SeedOffset = 0x591BC05Cu;
     // The rounding addend of the 8-bit channel product.
-    static constexpr uint32_t ColorRound = 0x80;
+    static constexpr uint32_t ColorRound = PackedColorTintRound;
 
     ColorOverLifetimeModule() { gradient.mode = MinMaxGradient::SingleGradient; }
 
