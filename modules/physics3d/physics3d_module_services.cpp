@@ -201,7 +201,9 @@ public:
     void GetGravity(float (&out)[3]) override
     {
         const auto* manager = static_cast<const PhysicsManager*>(GetGlobalManager(PhysicsManager::Slot));
-        const Vector3f gravity = manager != nullptr ? manager->GetGravity() : Vector3f{0.0f, 0.0f, 0.0f};
+        // Without a physics manager the world falls as a new manager's would.
+        const Vector3f gravity =
+            manager != nullptr ? manager->GetGravity() : Vector3f{0.0f, Physics3DConstants::DefaultGravityY, 0.0f};
         out[0] = gravity.x;
         out[1] = gravity.y;
         out[2] = gravity.z;

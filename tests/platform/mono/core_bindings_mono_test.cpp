@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/entity.h"
@@ -19,6 +20,7 @@
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
 #include "modules/physics2d/physics2d_module.h"
+#include "modules/text/text_bindings.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "runtime/background_job_worker.h"
@@ -67,6 +69,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
         // And the 2D physics module, for its calls.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit);
+        // And the text module's calls, without its classes (their render bases are not started here).
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::FontsAndText, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&TextBindings::RegisterAll);
+        });
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
