@@ -18,7 +18,7 @@
 
 #include "core/containers/common_string_block.h"
 #include "fuzz/font_classes_startup.h"
-#include "fuzz/stored_object_read.h"
+#include "fuzz/object_read_fuzz.h"
 #include "modules/text/font.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
@@ -111,14 +111,12 @@ void Read(Font& font, uint8_t options, const uint8_t* data, size_t size)
     const uint32_t context = options & 3u;
     if (context >= 2) {
         const uint32_t older = (options & 4u) != 0 ? 1 : 0;
-        FieldTree& tree = context == 2 ? *currentTrees[older] : *legacyTrees[older];
-        const bool swapped = (options & 0x80) != 0;
-        StoredObjectRead::Read(font, swapped ? StoredObjectRead::Context::ByNameSwapped : StoredObjectRead::Context::ByName,
-                               tree, data, size);
+        FieldTree* tree = context == 2 ? currentTrees[older] : legacyTrees[older];
+        ReadObjectFromFuzzInput(font, FuzzReadContext::ByName, tree, (options & 0x80) != 0, data, size);
         return;
     }
-    StoredObjectRead::Read(font, context == 1 ? StoredObjectRead::Context::Swapped : StoredObjectRead::Context::Native,
-                           *currentTrees[0], data, size);
+    ReadObjectFromFuzzInput(font, context == 1 ? FuzzReadContext::Swapped : FuzzReadContext::Native, nullptr, false,
+                            data, size);
 }
 
 }  // namespace

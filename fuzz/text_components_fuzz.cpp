@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/stored_object_read.h"
+#include "fuzz/object_read_fuzz.h"
 #include "fuzz/text_fixture_font.h"
 #include "graphics/mesh/mesh.h"
 #include "modules/text/mesh_text.h"
@@ -56,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (object == nullptr)
         __builtin_trap();
     object->Reset();
-    StoredObjectRead::Read(*object, StoredObjectRead::Context(data[0] & 3u), *trees[screen ? 1 : 0], data + 1, size - 1);
+    const uint32_t context = data[0] & 3u;
+    const FuzzReadContext kind = context >= 2  ? FuzzReadContext::ByName
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::Native;
+    ReadObjectFromFuzzInput(*object, kind, trees[screen ? 1 : 0], context == 3, data + 1, size - 1);
     object->AfterRead();
     const int32_t fontId = TextFixtureFont().GetInstanceId();
     if (screen) {
