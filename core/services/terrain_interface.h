@@ -9,9 +9,14 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
+
 class Camera;
 class LodGroupManager;
 class NativeObject;
+struct AABB;
+struct CullingParameters;
+struct RendererSceneEntry;
 struct Vector3f;
 
 class TerrainInterface {
@@ -31,5 +36,15 @@ public:
         (void)camera;
         (void)list;
         (void)count;
+    }
+
+    // The camera's culling hook, on the main thread before its cull reads any list; called only
+    // for a camera whose culling mask is not 0. A terrain without one does nothing.
+    virtual void CullForCamera(Camera* /*camera*/, CullingParameters& /*parameters*/) {}
+    // The terrain's renderers for the camera's cull: one scene entry and one bounds box each, in
+    // the camera's per-frame arrays. A terrain without renderers leaves both empty.
+    virtual void FillRenderableList(Camera* /*camera*/, DynamicArray<RendererSceneEntry>& /*entries*/,
+                                    DynamicArray<AABB>& /*bounds*/)
+    {
     }
 };

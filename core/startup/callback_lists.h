@@ -22,6 +22,8 @@ class RendererNode;
 class Scene;
 struct Matrix4x4f;
 struct ModuleCallbacks;
+struct RenderableList;
+struct VisibleIndexList;
 
 // clang-format off
 #define ENGINE_GLOBAL_CALLBACK_LISTS(X) \
@@ -65,6 +67,8 @@ struct ModuleCallbacks;
     X(31, ReleaseRendererScene, ()) \
     /* the first scene is about to start */ \
     X(32, FirstSceneStarting, ()) \
+    /* per culled camera: its five visible lists and the five renderable lists they index */ \
+    X(35, CameraVisibleLists, (const VisibleIndexList* visibleLists, const RenderableList* renderableLists)) \
     /* one list per renderer kind, 36 + kind for kinds 0 to 9: nodes of that kind for one camera \
        (its visible ones, or one node drawing itself); kind 6, the polyline renderer's, is 42 */ \
     X(36, RendererKind0Event, (RendererNode* const* nodes, int32_t count, Camera* camera, const Matrix4x4f* worldToCamera)) \

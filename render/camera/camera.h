@@ -39,7 +39,11 @@
 #include "render/command_buffer_event_lists.h"
 #include "render/pipeline/camera_pass_state.h"
 
+class CameraCullingResults;
 class RenderTexture;
+class Shader;
+struct CullingParameters;
+struct CullingRequest;
 struct RenderSurface;
 
 // The fixed values of the camera's parameters and checks.
@@ -236,6 +240,26 @@ public:
     bool IsViewDirty() const { return viewDirty != 0; }
     bool IsProjectionDirty() const { return projectionDirty != 0; }
     bool IsWorldToClipDirty() const { return worldToClipDirty != 0; }
+
+    // ---- Culling (camera_culling.cpp) --------------------------------------------------------
+    // The standard cull: lights culled, the baked visibility data used when occlusion culling
+    // is on, extraFlags added. True when the culling step ran.
+    bool Cull(CameraCullingResults& results, uint32_t extraFlags = 0);
+    // A one-shot render's cull, which runs for a disabled camera too; the tag name selects the
+    // replacement's sub-shaders (none when it is empty or there is no shader).
+    bool CullForRender(CameraCullingResults& results, Shader* replacement, const char* tagName);
+    // The cull itself: refused with an error while the camera already culls (culls do not nest),
+    // silently without valid parameters, or for an inactive or disabled camera unless the
+    // request's bit 0 is set. The results' culled byte is set only by a cull that ran.
+    bool CullWithRequest(const CullingRequest& request, CameraCullingResults& results);
+    bool IsCulling() const { return culling != 0; }
+    void FillCullingInputs(const CullingRequest& request, int32_t renderingPath, CameraCullingResults& results);
+    void SetupCullingParameters(CullingParameters& parameters);
+    void CollectRenderableLists(CameraCullingResults& results);
+    void ComputeLodResults(CameraCullingResults& results);
+    // Planar per-layer distance terms: each layer's cull distance, or the far clip for 0, plus
+    // farBase.
+    void ComputeLayerDistances(float out[32], float farBase) const;
 
     // ---- Viewport and conversions (camera_viewport.cpp) ----------------------------------
     const Rectf& GetNormalizedViewportRect() const { return normalizedViewportRect; }

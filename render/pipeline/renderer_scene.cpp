@@ -8,9 +8,12 @@
 #include "core/memory/labelled_new.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/visibility_interface.h"
+#include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
+#include "render/camera/culling_parameters.h"
+#include "render/camera/visible_index_list.h"
 #include "render/pipeline/baked_visibility_source.h"
 #include "render/renderers/renderer.h"
 
@@ -45,16 +48,31 @@ RendererScene::RendererScene()
 
 RendererScene::~RendererScene() { ReleaseBakedVisibility(); }
 
-void RendererScene::Create()
+// Every culled camera's visible lists mark their renderers seen (lists 0 and 1 are the scene's
+// static and dynamic entries).
+void RendererScene::OnCameraVisibleLists(const VisibleIndexList* visibleLists, const RenderableList*)
 {
     if (scene == nullptr)
+        return;
+    const VisibleIndexList& staticList = visibleLists[CullingList::Static];
+    const VisibleIndexList& dynamicList = visibleLists[CullingList::Dynamic];
+    scene->MarkVisibleAndNotify(staticList.data, staticList.size, dynamicList.data, dynamicList.size);
+}
+
+void RendererScene::Create()
+{
+    if (scene == nullptr) {
         scene = new (MemAlloc(sizeof(RendererScene), alignof(RendererScene), Label68, 0)) RendererScene();
+        GlobalCallbacks::Get().Register<GlobalList::CameraVisibleLists>(&RendererScene::OnCameraVisibleLists);
+    }
 }
 
 void RendererScene::Destroy()
 {
-    if (scene != nullptr)
+    if (scene != nullptr) {
+        GlobalCallbacks::Get().Unregister<GlobalList::CameraVisibleLists>(&RendererScene::OnCameraVisibleLists);
         scene->Clear();
+    }
     DeleteLabelled(scene, Label68);
     scene = nullptr;
 }

@@ -16,7 +16,8 @@
 // Visibility byte: bit 0 seen this frame, bit 1 seen the frame before, bit 2 the
 // became-visible notification sent this frame. A renderer hears became-visible in the first
 // frame any camera sees it (once, however many cameras do) and became-invisible at the
-// visibility upkeep of the second frame after the last one it was seen in.
+// visibility upkeep of the second frame after the last one it was seen in. A camera's cull
+// marks what it saw through GlobalCallbacks list 35, which the scene listens to while it exists.
 //
 // Beside the arrays the scene keeps the renderers whose bounds follow them every frame (the
 // bounds-update list). One process-wide scene, created at the start of the render library
@@ -31,6 +32,8 @@
 
 class Renderer;
 class RendererNode;
+struct RenderableList;
+struct VisibleIndexList;
 
 // The frame's step before any camera renders: the renderers that changed join, refresh or
 // leave the scene (Renderer::ProcessPendingUpdates, the deferred ones included).
@@ -108,6 +111,10 @@ public:
     const AABB* GetDynamicBounds() const { return bounds.Data() + GetStaticEntryCount(); }
     int32_t GetDynamicEntryCount() const { return int32_t(entries.Size()) - GetStaticEntryCount(); }
     bool IsBound() const { return blockHandle != nullptr; }
+    // The bound block and its portal states, which a camera's visibility query reads; null
+    // while unbound.
+    const uint8_t* GetBlockHandle() const { return blockHandle; }
+    const Visibility::GateStateBits* GetPortalStates() const { return portalStates; }
     bool RebindRequested() const { return rebindRequested; }
 
     // The renderers whose bounds follow them every frame; adding twice or removing an absent
@@ -122,6 +129,7 @@ public:
 
 private:
     RendererScene();
+    static void OnCameraVisibleLists(const VisibleIndexList* visibleLists, const RenderableList* renderableLists);
     bool Append(const RendererSceneEntry& entry, const AABB& box);
     void SwapEntries(uint32_t a, uint32_t b);
     void Shrink();

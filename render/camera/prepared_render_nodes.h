@@ -1,0 +1,34 @@
+#pragma once
+// PreparedRenderNodes: the render nodes of one camera render, built once when the first pass
+// asks its culling results for them (CameraCullingResults::GetPreparedRenderNodes): one node
+// per visible renderer in the main queue, the nodes the passes add in the extra queue, and a
+// copy of the visible lights whose records hold references of their own.
+//
+// A counted block (LabelTempShared): the culling results hold the first reference, each pass
+// that keeps the nodes past the results takes one more, and the last release (on any thread)
+// destroys it. Destruction waits for the per-object light lists first.
+
+#include "core/memory/ref_counted_object.h"
+#include "core/threads/job_fence.h"
+#include "render/lighting/active_light.h"
+#include "render/render_node.h"
+
+class PreparedRenderNodes : public RefCountedObject {
+public:
+    explicit PreparedRenderNodes(MemoryLabel label) : RefCountedObject(label) {}
+
+    RenderNodeQueue mainQueue{LabelTempShared};
+    RenderNodeQueue extraQueue{LabelTempShared};
+    ActiveLightList visibleLights;
+    // The jobs that build the per-object light lists from the nodes.
+    JobFence objectLightListsFence;
+
+protected:
+    // The members go in reverse order: the lights, then the extra queue, then the main one.
+    ~PreparedRenderNodes() override { objectLightListsFence.Sync(); }
+};
+
+// The records of source appended to destination, each with a reference of its own, and the
+// source's main-light byte, counts and directional-shadows byte. False when memory ran out
+// (the records copied so far stay, with their references).
+bool CopyVisibleLights(const ActiveLightList& source, ActiveLightList& destination);
