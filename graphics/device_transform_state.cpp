@@ -10,12 +10,14 @@ void DeviceTransformState::Reset()
 void DeviceTransformState::SetWorld(const Matrix4x4f& matrix)
 {
     transformDirty |= TransformDirty::World;
+    builtinMatricesStale = 1;
     world = matrix;
 }
 
 void DeviceTransformState::SetView(const Matrix4x4f& matrix)
 {
     transformDirty |= TransformDirty::World | TransformDirty::View;
+    builtinMatricesStale = 1;
     view = matrix;
     Matrix4x4f::InvertFull(view, inverseView);
     world.SetIdentity();
@@ -27,10 +29,15 @@ Matrix4x4f& DeviceTransformState::SetProjection(const Matrix4x4f& matrix)
     deviceProjection = matrix;
     userProjection = matrix;
     transformDirty |= TransformDirty::Projection;
+    builtinMatricesStale = 1;
     return deviceProjection;
 }
 
-void DeviceTransformState::UpdateViewProjection() { Matrix4x4f::Multiply(deviceProjection, view, viewProjection); }
+void DeviceTransformState::UpdateViewProjection()
+{
+    Matrix4x4f::Multiply(deviceProjection, view, viewProjection);
+    builtinMatricesStale = 1;
+}
 
 bool DeviceTransformState::SetInvertProjection(bool invert)
 {
@@ -42,6 +49,7 @@ bool DeviceTransformState::SetInvertProjection(bool invert)
     deviceProjection.data[5] = -deviceProjection.data[5];
     deviceProjection.data[13] = -deviceProjection.data[13];
     Matrix4x4f::Multiply(deviceProjection, view, viewProjection);
+    builtinMatricesStale = 1;
     return true;
 }
 
@@ -61,4 +69,5 @@ void DeviceTransformState::CopyFrom(const DeviceTransformState& other)
     worldView = other.worldView;
     transformDirty = other.transformDirty;
     invertProjection = other.invertProjection;
+    builtinMatricesStale = 1;
 }

@@ -50,6 +50,10 @@ public:
     bool InvertProjection() const { return invertProjection != 0; }
     uint32_t DirtyFlags() const { return transformDirty; }
     bool StereoFlag() const { return stereoFlag != 0; }
+    // Set by every change of world, view or projection; the device's built-in matrices that
+    // derive from them are rewritten before the next draw reads them.
+    bool BuiltinMatricesStale() const { return builtinMatricesStale != 0; }
+    void MarkBuiltinMatricesCurrent() { builtinMatricesStale = 0; }
     void SetStereoFlag(bool flag) { stereoFlag = flag ? 1 : 0; }
     // The matrix of an eye slot (0 or 1) and a kind index (see StereoKindIndex).
     Matrix4x4f& EyeMatrix(int32_t eye, int32_t kindIndex) { return eyeMatrices[eye][kindIndex]; }
@@ -66,6 +70,7 @@ private:
     uint32_t transformDirty = 0;
     uint8_t invertProjection = 0;
     uint8_t stereoFlag = 0;
+    uint8_t builtinMatricesStale = 1;
     // Per-eye matrices: kinds 0, 1, 3, 4, 5, 16 and 17 for the two eyes.
     Matrix4x4f eyeMatrices[2][StereoMatrixKindCount];
 };

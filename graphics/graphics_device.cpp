@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/log/report.h"
+#include "graphics/device_builtin_matrices.h"
 #include "graphics/device_operation_defaults.h"
 #include "core/memory/labelled_new.h"
 #include "core/threads/job_queue.h"
@@ -318,6 +319,13 @@ GraphicsDevice& ProjectionFixupDevice(GraphicsDevice& self)
 }  // namespace
 
 void GraphicsDevice::SetWorldMatrix(const Matrix4x4f& matrix) { transform.SetWorld(matrix); }
+
+const BuiltinValueBlock& GraphicsDevice::GetBuiltinValuesForDraw()
+{
+    if (transform.BuiltinMatricesStale())
+        WriteTransformBuiltinMatrices(transform, builtinValues);
+    return builtinValues;
+}
 
 void GraphicsDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {

@@ -292,6 +292,9 @@ public:
     const ActiveRenderTargetRecord& GetActiveRenderTarget() const { return targets.Record(); }
     BuiltinValueBlock& GetBuiltinValues() { return builtinValues; }
     const BuiltinValueBlock& GetBuiltinValues() const { return builtinValues; }
+    // The block as a draw reads it: the built-in matrices that derive from world, view and
+    // projection are rewritten first when any of those changed since the last draw.
+    const BuiltinValueBlock& GetBuiltinValuesForDraw();
     BuiltinParameterBindings& GetBuiltinBindings() { return builtinBindings; }
     // Set by a device that records commands for another thread to play: binding then gathers the
     // values of a pass's programs while the sheets are still as the caller left them, and hands

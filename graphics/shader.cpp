@@ -226,7 +226,7 @@ const ShaderPassBoundState* ShaderParameters::Bind(GraphicsDevice& device, Shade
         sheets[sheetCount++] = materialSheet;
     if (globals != nullptr)
         sheets[sheetCount++] = &globals->sheet;
-    const PropertyLookup lookup(sheets, sheetCount, &device.GetBuiltinValues());
+    const PropertyLookup lookup(sheets, sheetCount, &device.GetBuiltinValuesForDraw());
     bool anyStage = false;
     for (int32_t stage = 0; stage < ShaderPassStageCount; ++stage) {
         const ShaderProgramParameters* parameters = pass->stages[stage];

@@ -346,7 +346,12 @@ void GLDevicePrograms::ApplyParameterBuffer(const void* valueBuffer, uint32_t by
                 return;
             continue;
         }
-        std::vector<uint8_t> staging(size_t(std::max(buffer.size, 0)), 0);
+        // A block keeps the bytes it was last given, so that a property sheet's values, which
+        // write only what the sheet holds, leave the block's other values as the pass set them.
+        const bool bound = buffer.bindPoint >= 0 && uint32_t(buffer.bindPoint) < MaxBindingPoints;
+        std::vector<uint8_t> unbound;
+        std::vector<uint8_t>& staging = bound ? blockBytes[buffer.bindPoint] : unbound;
+        staging.resize(size_t(std::max(buffer.size, 0)), 0);
         const bool read = WalkValueList(reader, buffer.list, [&](const ShaderValueParameter& record, int32_t group,
                                                                  uint32_t count, const uint8_t* data) {
             const uint64_t stride = group == 2 ? 64 : 16;
@@ -360,7 +365,7 @@ void GLDevicePrograms::ApplyParameterBuffer(const void* valueBuffer, uint32_t by
         });
         if (!read)
             return;
-        if (buffer.bindPoint < 0 || uint32_t(buffer.bindPoint) >= MaxBindingPoints || staging.empty())
+        if (!bound || staging.empty())
             continue;
         GLuint& name = uniformBuffers[buffer.bindPoint];
         if (name == 0)
@@ -398,6 +403,15 @@ void GLDevicePrograms::ApplyParameterBuffer(const void* valueBuffer, uint32_t by
     }
     if (unitCount != 0)
         device.BindTextures(0, 0, int32_t(unitCount), units);
+}
+
+void GLDevicePrograms::ApplyPropertySheet(const PropertySheet& sheet, GraphicsDevice& device)
+{
+    if (applied == nullptr || appliedParameters == nullptr)
+        return;
+    DynamicArray<uint8_t> values(Label68);
+    if (WriteSheetParameterValues(*appliedParameters, sheet, values))
+        ApplyParameterBuffer(values.Data(), values.Size(), device);
 }
 
 void GLDevicePrograms::UseForDraw(const Matrix4x4f& worldViewProjection)

@@ -8,10 +8,12 @@
 // while none is applied.
 
 #include <cstdint>
+#include <vector>
 
 #include "math/matrix4x4.h"
 
 class GraphicsDevice;
+class PropertySheet;
 class ShaderProgramParameters;
 struct GpuProgram;
 struct GpuProgramCreation;
@@ -43,6 +45,8 @@ public:
     // point, then its textures at the units their parameters name, through the device's
     // BindTextures.
     void ApplyParameterBuffer(const void* valueBuffer, uint32_t byteCount, GraphicsDevice& device);
+    // Sets the values the sheet holds over what the applied program was given; the others stay.
+    void ApplyPropertySheet(const PropertySheet& sheet, GraphicsDevice& device);
     // Makes the applied program current for a draw; the built-in one takes worldViewProjection.
     void UseForDraw(const Matrix4x4f& worldViewProjection);
 
@@ -50,6 +54,8 @@ private:
     uint32_t builtinProgram = 0;
     // The uniform buffer behind each block binding point, made on first use.
     uint32_t uniformBuffers[32] = {};
+    // The bytes last written to each binding point's block.
+    std::vector<uint8_t> blockBytes[32];
     GLProgram* applied = nullptr;
     const ShaderProgramParameters* appliedParameters = nullptr;
 };

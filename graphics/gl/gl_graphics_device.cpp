@@ -381,6 +381,11 @@ public:
     {
         programs.ApplyParameterBuffer(valueBuffer, word, *this);
     }
+    void ApplyPropertySheet(const PropertySheet* sheet) override
+    {
+        if (sheet != nullptr)
+            programs.ApplyPropertySheet(*sheet, *this);
+    }
 
     // ---- Compute ------------------------------------------------------------------------
     uint32_t NewComputeBufferId() override { return compute.NewBufferId(); }

@@ -451,7 +451,7 @@ void SetProgramsAndValues(GraphicsDevice& device, const ShaderPassPrograms& prog
             continue;
         device.ApplyShaderParameters(program->GetDeviceProgram(), &program->GetParameters(), nullptr);
         values.Resize(0);
-        if (WriteParameterValuesPlanned(program->GetParameters(), material, global, &device.GetBuiltinValues(),
+        if (WriteParameterValuesPlanned(program->GetParameters(), material, global, &device.GetBuiltinValuesForDraw(),
                                         values))
             device.ApplyShaderParameterBuffer(values.Data(), values.Size(), nullptr);
     }
@@ -535,7 +535,7 @@ bool ShaderParameters::BindPass(GraphicsDevice& device, ShaderPassRuntime& pass,
 
     const PropertySheet* global = GlobalSheet(globals);
     const PropertySheet* sheets[2] = {materialSheet, global};
-    const PropertyLookup lookup(sheets, 2, &device.GetBuiltinValues());
+    const PropertyLookup lookup(sheets, 2, &device.GetBuiltinValuesForDraw());
     if (device.RecordsCommands())
         SetProgramsWithValueBuffer(device, programs, lookup);
     else
