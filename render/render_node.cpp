@@ -83,4 +83,6 @@ void RenderNodeQueue::Clear()
         MemFree(block, LabelTempShared);
     nodeData.Resize(0);
     blockAllocator.FreeAll();
+    preparedCount = 0;
+    customCount = 0;
 }

@@ -18,13 +18,19 @@
 
 class MaterialSharedData;
 class PropertySheet;
+struct InstancedPassState;
 struct MeshRenderData;
 struct RenderNode;
+struct RenderNodeRun;
 struct ShaderPassBoundState;
 
 // Draws node nodeIndex of the frame's node array for one bound pass and one submesh.
 using RenderNodeDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex,
                                         const ShaderPassBoundState* pass, uint32_t submesh);
+// Draws a run of nodes that share one bound pass (render/batched_node_draw.h's DrawNodeRun for
+// mesh nodes).
+using RenderNodeBatchedDrawFunction = void (*)(const RenderNode* nodes, const RenderNodeRun& run,
+                                               const InstancedPassState& pass);
 using RenderNodeCleanupFunction = void (*)(RenderNode& node);
 
 // The node kind in the low bits of rendererKind.
@@ -66,7 +72,17 @@ struct RenderNode : RendererNodeData {
     int32_t ownerId = 0;
     void* customData = nullptr;
     RenderNodeDrawFunction draw = nullptr;
+    // Called in place of draw by passes that draw a node by its own means; null: draw.
+    RenderNodeDrawFunction customDraw = nullptr;
+    RenderNodeBatchedDrawFunction batchedDraw = nullptr;
     RenderNodeCleanupFunction cleanup = nullptr;
+    // Bit 0: the node may join a batch; bit 1: it may be instanced. The whole word also names
+    // the kind of batching, so only nodes of equal words share a batch.
+    uint32_t batchWord = 0;
+    // Nodes of one batch share this identity; and the identity of the node's property block
+    // (0: none), which instanced batches compare instead of the block.
+    uint32_t batchPropertyIdentity = 0;
+    uint32_t propertyBlockIdentity = 0;
     // Bit 1 non-uniform scale, bit 2 mirrored (the winding the device is told).
     int32_t transformType = 0;
     // The drawn mesh's identity and the lighting the node is drawn with; nodes of one instanced
@@ -98,6 +114,14 @@ struct RenderNodeRunItem {
     uint32_t submesh = 0;
 };
 
+namespace RenderNodeBatchWord {
+constexpr uint32_t Batchable = 1u << 0;
+constexpr uint32_t Instanceable = 1u << 1;
+}  // namespace RenderNodeBatchWord
+
+// The nodes of a frame or of one render routine. Node preparation fills the first
+// preparedCount nodes from renderers and appends customCount nodes of projectors after them;
+// other callers append with AddNode or ReserveNodes and leave both counts alone.
 class RenderNodeQueue {
 public:
     explicit RenderNodeQueue(MemoryLabel label = LabelTempShared);
@@ -119,16 +143,30 @@ public:
     BlockAllocator& GetBlockAllocator() { return blockAllocator; }
     RenderNode& Node(uint32_t index) { return nodes[index]; }
     uint32_t NodeCount() const { return nodes.Size(); }
+    RenderNode* Nodes() { return nodes.Data(); }
+    const RenderNode* Nodes() const { return nodes.Data(); }
+    // Room for count nodes in the storage (standard growth); false when memory runs out.
+    bool Reserve(uint32_t count) { return nodes.Reserve(count); }
+    // Sets the node count without writing the nodes added: for a writer that fills every one of
+    // them (node preparation) before anything reads or releases them. Nodes dropped by a
+    // smaller count are not released. False when the storage cannot grow.
+    bool SetCountForWriting(uint32_t count) { return nodes.Resize(count); }
+    int32_t GetPreparedCount() const { return preparedCount; }
+    int32_t GetCustomCount() const { return customCount; }
+    void SetPreparedCount(int32_t count) { preparedCount = count; }
+    void SetCustomCount(int32_t count) { customCount = count; }
     // Zeroed per-node data of byteSize bytes (16-byte aligned), from the frame's node-data
     // memory (LabelTempShared).
     void* AllocateNodeData(uint32_t byteSize);
     // Runs every node's clean-up and drops the references each holds (materials, shared
     // geometry), then frees the node data and the allocator's blocks; the
-    // node array keeps its buffer.
+    // node array keeps its buffer. Both counts become 0.
     void Clear();
 
 private:
     DynamicArray<RenderNode> nodes;
+    int32_t preparedCount = 0;
+    int32_t customCount = 0;
     DynamicArray<void*> nodeData;
     BlockAllocator blockAllocator;
 };

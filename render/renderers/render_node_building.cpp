@@ -102,6 +102,8 @@ void RendererNode::CopyToRenderNode(float value, RenderNode& node) const
         node.sharedGeometryWords[1] = 0;
     }
     node.builderValue = value;
+    // Node preparation hands every builder the node's LOD fade, which the draws read here.
+    node.fadeValue = value;
     node.rendererNode = this;
     node.rendererKind = int32_t(GetKind());
     node.ownerId = GetKind() < RendererFlags::FirstStandaloneKind ? owner->GetInstanceId() : 0;

@@ -146,7 +146,8 @@ public:
     // ---- Building a frame's node -------------------------------------------------------------
     // The block as it stands copied into node (the caller refreshes it first), the probe
     // fields none, a reference on the shared geometry and two of its words, the builder value
-    // and the owner: the renderer's instance id for kinds below 9, else 0.
+    // (also the node's fade value: preparation passes the LOD fade) and the owner: the
+    // renderer's instance id for kinds below 9, else 0.
     void CopyToRenderNode(float value, RenderNode& node) const;
     // The light-probe mode the node draws with: a probe volume asked for that the renderer
     // does not have falls back to interpolated probes.
