@@ -1,0 +1,34 @@
+#pragma once
+// The numbers of the built-in shader values that the per-draw state of render jobs writes, and
+// their property ids: a built-in id is its kind's tag (vector, matrix, texture) plus the
+// number, which is also the value's index in the device's built-in value block.
+
+#include <cstdint>
+
+#include "graphics/shaders/shader_property_id.h"
+
+namespace BuiltinVectorNumber {
+constexpr uint32_t LodFade = 60;
+constexpr uint32_t LightmapScaleOffset = 61;
+constexpr uint32_t RealtimeLightmapScaleOffset = 62;
+// The seven vectors of the spherical harmonics follow from FirstShaderSHVector on
+// (scene_lighting_context.h).
+constexpr uint32_t ProbeVolumeMinimum = 106;
+constexpr uint32_t ProbeVolumeInverseSize = 107;
+constexpr uint32_t ProbeVolumeSettings = 108;
+}  // namespace BuiltinVectorNumber
+
+namespace BuiltinMatrixNumber {
+constexpr uint32_t ProbeVolumeWorldToVolume = 18;
+}  // namespace BuiltinMatrixNumber
+
+namespace BuiltinTextureNumber {
+constexpr uint32_t ProbeVolume = 21;
+}  // namespace BuiltinTextureNumber
+
+constexpr ShaderPropertyId BuiltinVectorId(uint32_t number) { return ShaderPropertyId(ShaderPropertyTag::Vector | number); }
+constexpr ShaderPropertyId BuiltinMatrixId(uint32_t number) { return ShaderPropertyId(ShaderPropertyTag::Matrix | number); }
+constexpr ShaderPropertyId BuiltinTextureId(uint32_t number)
+{
+    return ShaderPropertyId(ShaderPropertyTag::Texture | number);
+}
