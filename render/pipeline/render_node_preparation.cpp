@@ -7,6 +7,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/threads/job_queue.h"
 #include "render/camera/camera_registry.h"
+#include "render/pipeline/render_job_slices.h"
 #include "render/pipeline/render_node_kind_table.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_node.h"
@@ -226,7 +227,7 @@ NodePreparationContext* StartNodePreparation(RenderNodeQueue& queue, const NodeP
     context->flags = flags;
     context->total = int32_t(total);
     context->projectorSlots = int32_t(projectors);
-    context->jobCount = ComputeJobRangesForWorkers(context->ranges, context->total, NodePreparationMinimumPerJob);
+    context->jobCount = ComputeRenderJobSlices(context->ranges, context->total, RenderJobUse::NodePreparation);
     context->lighting = CaptureLighting();
     for (int32_t job = 0; job < context->jobCount; ++job) {
         NodePreparationChunk& chunk = context->chunks[job];

@@ -23,6 +23,7 @@
 #include "core/threads/job_fence.h"
 #include "core/threads/job_ranges.h"
 #include "math/aabb.h"
+#include "render/pipeline/render_job_slices.h"
 #include "render/pipeline/scene_lighting_context.h"
 
 class Projector;
@@ -32,9 +33,8 @@ struct RenderNode;
 struct RendererSceneEntry;
 
 constexpr uint32_t NodePreparationListCount = 5;
-constexpr int32_t MaxNodePreparationJobs = 16;
-// The fewest visible renderers one preparation job takes.
-constexpr int32_t NodePreparationMinimumPerJob = 128;
+// The jobs are cut by the render job slice table (render_job_slices.h).
+constexpr int32_t MaxNodePreparationJobs = RenderJobSlices::MaximumSlices;
 // The fade of a renderer outside any LOD group (or of an empty mask): drawn whole.
 constexpr float NoLodFade = 0.0f;
 
