@@ -230,19 +230,32 @@ TEST_F(CameraCullingTest, DestroyingARecordFreesItsListsButNoBorrowedBuffer)
 TEST_F(CameraCullingTest, PreparedNodesAreBuiltOnceAndOutliveTheRecordWhileAPassHoldsThem)
 {
     Camera* camera = MakeEntityCamera();
+    LightSharedData* lightData = CreateRefCounted<LightSharedData>(Label52);
     PreparedRenderNodes* held = nullptr;
     {
         CameraCullingResults results;
         ASSERT_TRUE(camera->Cull(results));
+        ActiveLight* light = results.visibleLights.Push();
+        *light = ActiveLight();
+        light->sharedData = lightData;
+        lightData->Retain();
+        results.visibleLights.directionalCount = 1;
         PreparedRenderNodes* first = results.GetPreparedRenderNodes();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(results.GetPreparedRenderNodes(), first);
+        // The nodes' copy of the lights holds references of its own.
+        ASSERT_EQ(first->visibleLights.Size(), 1u);
+        EXPECT_EQ(first->visibleLights.directionalCount, 1);
+        EXPECT_EQ(lightData->RefCount(), 3);
         held = first;
         held->Retain();
         EXPECT_EQ(held->RefCount(), 2);
     }
     EXPECT_EQ(held->RefCount(), 1);
+    EXPECT_EQ(lightData->RefCount(), 2);
     held->Release();
+    EXPECT_EQ(lightData->RefCount(), 1);
+    lightData->Release();
 }
 
 }  // namespace

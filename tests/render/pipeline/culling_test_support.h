@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -92,7 +93,8 @@ public:
     bool QueryCamera(VisibilityContext* context, const CameraCullingInput&, int32_t, int32_t job,
                      int32_t jobCount) override
     {
-        queryJobCount = jobCount;
+        // The query jobs run at the same time.
+        queryJobCount.store(jobCount);
         if (failingJob == job)
             return true;
         for (size_t k = size_t(job); k < visible.size(); k += size_t(jobCount))
@@ -127,7 +129,7 @@ public:
     int32_t objectCount = 0;
     std::vector<int32_t> visible;
     int32_t failingJob = -1;
-    int32_t queryJobCount = 0;
+    std::atomic<int32_t> queryJobCount{0};
     int32_t occlusionBuffer = 0;
     std::deque<std::unique_ptr<Context>> contexts;
 };

@@ -212,7 +212,7 @@ TEST_P(CullingJobsTest, TheRuntimesMergedIndicesAreFilteredOnlyByLayerLodFlagsAn
 
     // Index 12 is the runtime's, beyond the scene's ten baked entries.
     EXPECT_EQ(ListOf(results.visibleLists[CullingList::Static]), (std::vector<int32_t>{0, 3, 9}));
-    EXPECT_EQ(runtime.queryJobCount, GetParam() >= 3 ? 6 : 1);
+    EXPECT_EQ(runtime.queryJobCount.load(), GetParam() >= 3 ? 6 : 1);
     EXPECT_EQ(results.usesVisibilityRuntime, 1);
     // The dynamic list goes through the layer filter and the runtime's box test only.
     EXPECT_EQ(results.visibleLists[CullingList::Dynamic].size, 600);
