@@ -5,11 +5,15 @@
 // compressed sample, 2 stream, 3 raw 16-bit stereo samples), bits 2-4 the suggested type (0
 // none, then WAV, FLAC, Ogg Vorbis, AIFF, MPEG). The file is opened from memory (a suggested
 // type it does not match is retried without it, as the clips do), locked and read in full,
-// and played for 1024 frames on the memory output. Every input must end in a sound or a
-// refusal with a layer code, never in a crash or a read outside the data.
+// and played for 1024 frames on the memory output. A stream, whose open reads only the header,
+// is decoded on its stream thread as it plays: it is mixed block by block, each block once the
+// thread has read ahead, until it ends or for at most 64 blocks. Every input must end in a
+// sound or a refusal with a layer code, never in a crash or a read outside the data.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_system.h"
@@ -54,6 +58,18 @@ void ReadWhole(Sound* sound)
     sound->Unlock(first, second, firstLength, secondLength);
 }
 
+// Until the stream thread has read as far ahead as it reads, or its end; at most about 1 s.
+void WaitForReadAhead(Sound* sound)
+{
+    uint32_t percent = 0;
+    int32_t state = 0;
+    for (int32_t tries = 0; tries < 20000; ++tries) {
+        if (sound->GetOpenState(&state, &percent, nullptr, nullptr) != Result::Ok || percent == 100)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -91,8 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Channel* channel = nullptr;
     if (system->PlaySound(-1, sound, false, &channel) == Result::Ok) {
         static float out[1024 * 2];
-        system->MixFrames(1024, out);
-        system->Update();
+        const bool streamed = (mode & Mode::CreateStream) != 0;
+        bool playing = true;
+        for (int32_t block = 0; block < (streamed ? 64 : 1) && playing; ++block) {
+            if (streamed)
+                WaitForReadAhead(sound);
+            system->MixFrames(1024, out);
+            system->Update();
+            if (channel->IsPlaying(&playing) != Result::Ok)
+                playing = false;
+        }
     }
     sound->Release();
     return 0;

@@ -7,9 +7,16 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
+#include "core/threads/thread_identity.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_manager.h"
+#include "modules/audio/audio_script_classes.h"
+#include "modules/audio/script_sample_buffers.h"
 #include "objects/native_class_registration.h"
+#include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
+#include "scripting/script_invocation.h"
+#include "scripting/script_thread.h"
 #include "serialize/class_transfer_table.h"
 #include "serialize/class_transfer_routines.h"
 
@@ -445,6 +452,7 @@ bool AudioClip::CreateGenerated(const char* clipName, uint32_t frames, int32_t c
     record.generatedStreams = streams ? 1 : 0;
     record.sampleFormat = SampleFormat::Float;
     SetName(clipName);
+    CaptureScriptCallbacks();
     SoundHandle made;
     GetSound(made);
     return true;
@@ -558,6 +566,41 @@ int32_t AudioClip::StreamReadCallback(Sound* sound, void* data, uint32_t length)
     return clip->ReadQueued(data, length) ? Result::Ok : Result::NotReady;
 }
 
+template <class Prepare, class Finish>
+bool AudioClip::RunScriptHandler(const ScriptMethodHandle& handler, Prepare prepare, Finish finish)
+{
+    const AudioManager* manager = AudioManager::Get();
+    ScriptSampleBuffers* buffers = manager != nullptr ? manager->ExistingScriptSampleBuffers() : nullptr;
+    auto* wrapper = static_cast<ScriptObjectPtr>(GetScriptWrapper());
+    if (handler.IsEmpty() || buffers == nullptr || wrapper == nullptr)
+        return false;
+    // The library's threads run script code only while attached to the runtime.
+    const bool attach = !CurrentThreadIsMainThread();
+    if (attach && ScriptThread::Attach(streamRecord->scriptDomain) == 0)
+        return false;
+    bool ran = false;
+    {
+        // One handler at a time, and never one of a generation the class cache has dropped.
+        std::lock_guard<std::mutex> guard(buffers->ClipLock());
+        if (streamRecord->scriptGeneration == AudioScriptClasses::Generation()) {
+            ScriptInvocation invocation;
+            invocation.InitWithTarget(wrapper, handler);
+            invocation.context = GetInstanceId();
+            ran = prepare(invocation, *buffers);
+            if (ran) {
+                ScriptObjectPtr exception = nullptr;
+                invocation.Invoke(&exception);
+                ran = exception == nullptr;
+            }
+            if (ran)
+                finish();
+        }
+    }
+    if (attach)
+        ScriptThread::Detach();
+    return ran;
+}
+
 int32_t AudioClip::GenerateReadCallback(Sound* sound, void* data, uint32_t length)
 {
     AudioClip* clip = ClipOfSound(sound);
@@ -567,20 +610,57 @@ int32_t AudioClip::GenerateReadCallback(Sound* sound, void* data, uint32_t lengt
         ReportClip(*clip, ReportMode::Error, FormatString("The clip '%s' is not generated.", clip->GetName()));
         return Result::Ok;
     }
-    // The script read handler fills the samples once the audio script bindings exist; until
-    // then a generated clip is silent.
+    // Silence unless the script's handler fills the samples: without one, or when it throws,
+    // the layer gets no stale bytes.
     std::memset(data, 0, length);
+    const uint32_t count = length / uint32_t(sizeof(float));
+    ScriptArrayPtr array = nullptr;
+    clip->RunScriptHandler(
+        clip->streamRecord->readHandler,
+        [&](ScriptInvocation& invocation, ScriptSampleBuffers& buffers) {
+            array = buffers.GetClipArray(count);
+            return array != nullptr && invocation.PushObject(array) >= 0;
+        },
+        [&] { std::memcpy(data, ScriptArray::ElementAddress(array, 0, sizeof(float)), size_t(count) * sizeof(float)); });
     return Result::Ok;
 }
 
-int32_t AudioClip::GenerateSetPositionCallback(Sound* sound, int32_t, uint32_t, uint32_t)
+int32_t AudioClip::GenerateSetPositionCallback(Sound* sound, int32_t, uint32_t position, uint32_t)
 {
     AudioClip* clip = ClipOfSound(sound);
     if (clip == nullptr)
         return Result::FileCannotSeek;
-    if (clip->streamRecord == nullptr)
+    if (clip->streamRecord == nullptr) {
         ReportClip(*clip, ReportMode::Error, FormatString("The clip '%s' is not generated.", clip->GetName()));
+        return Result::Ok;
+    }
+    clip->RunScriptHandler(
+        clip->streamRecord->positionHandler,
+        [&](ScriptInvocation& invocation, ScriptSampleBuffers&) {
+            return invocation.PushInt(int32_t(std::min<uint32_t>(position, INT32_MAX))) >= 0;
+        },
+        [] {});
     return Result::Ok;
+}
+
+void AudioClip::CaptureScriptCallbacks()
+{
+    AudioClipStreamRecord& record = EnsureStreamRecord();
+    record.scriptDomain = nullptr;
+    record.readHandler = ScriptMethodHandle{};
+    record.positionHandler = ScriptMethodHandle{};
+    if (!ScriptRuntimeApiInstalled())
+        return;
+    record.scriptDomain = ScriptApi::GetDomain();
+    if (GetScriptWrapper() == nullptr)
+        return;
+    const AudioScriptClasses& classes = AudioScriptClasses::Get();
+    record.readHandler = classes.clipReadHandler;
+    record.positionHandler = classes.clipPositionHandler;
+    record.scriptGeneration = AudioScriptClasses::Generation();
+    // The layer's threads find the shared array already made.
+    if (AudioManager* manager = AudioManager::Get())
+        manager->GetScriptSampleBuffers();
 }
 
 void AudioClip::OnSoundChannelEnded(SoundHandle& slot)

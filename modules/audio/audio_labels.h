@@ -5,6 +5,7 @@
 #include "core/memory/memory_label.h"
 
 namespace AudioLabels {
+constexpr MemoryLabel Plain = MemoryLabelFromNumber(8);
 constexpr MemoryLabel Module = MemoryLabelFromNumber(26);
 constexpr MemoryLabel Library = MemoryLabelFromNumber(30);
 constexpr MemoryLabel LibraryNormal = MemoryLabelFromNumber(31);

@@ -11,6 +11,7 @@
 // clock unit), which run on the layer's threads and touch only AudioDspHostClock and the
 // memory manager.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/containers/core_string.h"
@@ -20,6 +21,7 @@
 class AudioEffectPluginHandle;
 class AudioListener;
 class Entity;
+class ScriptSampleBuffers;
 class SoundManager;
 struct AudioEffectPluginState;
 
@@ -143,6 +145,10 @@ public:
     AudioEngine::System* GetSystem() const { return system; }
     // Lives from the start of the system to the release of its resources.
     SoundManager* GetSoundManager() const { return soundManager; }
+    // Made on the first call (main thread) and kept until shut-down.
+    ScriptSampleBuffers* GetScriptSampleBuffers();
+    // Null until made; the layer's threads read it.
+    ScriptSampleBuffers* ExistingScriptSampleBuffers() const { return scriptSampleBuffers.load(std::memory_order_acquire); }
     AudioConfiguration GetConfiguration();
     bool SetConfiguration(const AudioConfiguration& configuration);
     const AudioActiveConfiguration& GetActiveConfiguration() const { return active; }
@@ -247,6 +253,7 @@ private:
     AudioList listeners;
     AudioEngine::System* system = nullptr;
     SoundManager* soundManager = nullptr;
+    std::atomic<ScriptSampleBuffers*> scriptSampleBuffers{nullptr};
     AudioEngine::ChannelGroup* masterGroup = nullptr;
     AudioEngine::ChannelGroup* effectsGroup = nullptr;
     AudioEngine::ChannelGroup* mainGroup = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_effect_plugin.h"
@@ -14,6 +15,7 @@
 #include "modules/audio/audio_labels.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/audio_source.h"
+#include "modules/audio/script_sample_buffers.h"
 #include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
 #include "runtime/frame_flags.h"
@@ -286,9 +288,23 @@ void AudioManager::Shutdown()
     if (system != nullptr)
         system->Release();
     system = nullptr;
+    // After the system: its stream threads, which fill generated clips through the buffers,
+    // are gone.
+    if (ScriptSampleBuffers* buffers = scriptSampleBuffers.exchange(nullptr, std::memory_order_acq_rel))
+        DeleteLabelled(buffers, AudioLabels::Plain);
     GlobalManagerTable::RemoveManager(this);
     if (instance == this)
         instance = nullptr;
+}
+
+ScriptSampleBuffers* AudioManager::GetScriptSampleBuffers()
+{
+    ScriptSampleBuffers* buffers = scriptSampleBuffers.load(std::memory_order_acquire);
+    if (buffers == nullptr) {
+        buffers = NewLabelled<ScriptSampleBuffers>(AudioLabels::Plain);
+        scriptSampleBuffers.store(buffers, std::memory_order_release);
+    }
+    return buffers;
 }
 
 AudioConfiguration AudioManager::GetConfiguration()

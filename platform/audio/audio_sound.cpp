@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio_graph.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/audio_voice.h"
 #include "platform/audio/call_log.h"
 #include "platform/audio/stream_feed.h"
 
@@ -69,7 +70,7 @@ int32_t Sound::GetOpenState(int32_t* state, uint32_t* percent, bool* starving, b
         return Result::InvalidParameter;
     *state = openState.load(std::memory_order_acquire);
     if (percent != nullptr)
-        *percent = *state == OpenState::Ready ? 100 : 0;
+        *percent = *state != OpenState::Ready ? 0 : feed != nullptr ? feed->FillPercent() : 100;
     if (starving != nullptr)
         *starving = feed != nullptr && *state == OpenState::Ready && feed->Starving();
     if (busy != nullptr)
@@ -81,16 +82,16 @@ int32_t Sound::GetNumSubSounds(int32_t* count) const
 {
     if (count == nullptr)
         return Result::InvalidParameter;
-    *count = 0;  // the decoded kinds hold one sound each
+    *count = 0;
     return Result::Ok;
 }
 
 int32_t Sound::GetSubSound(int32_t index, Sound** sound)
 {
-    (void)index;
-    if (sound != nullptr)
-        *sound = nullptr;
-    return Result::InvalidParameter;
+    if (sound == nullptr)
+        return Result::InvalidParameter;
+    *sound = index == 0 ? this : nullptr;
+    return index == 0 ? Result::Ok : Result::InvalidParameter;
 }
 
 int32_t Sound::SetUserData(void* value)
@@ -197,6 +198,17 @@ int32_t Sound::SetLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, u
     const uint64_t last = frames > 0 ? frames - 1 : 0;
     loopStart = uint32_t(std::min<uint64_t>(start, last));
     loopEnd = uint32_t(std::min<uint64_t>(end, last));
+    if (feed != nullptr) {
+        // A stream loops between the points from its next read on; a channel says whether.
+        bool looping = false;
+        {
+            std::lock_guard<std::mutex> guard(system->GraphLock());
+            for (const Channel* channel : system->channels)
+                if (channel->playing && channel->sound == this)
+                    looping = channel->settings->loop;
+        }
+        feed->SetLoop(looping, loopStart, loopEnd);
+    }
     return Result::Ok;
 }
 

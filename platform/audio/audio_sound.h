@@ -5,10 +5,15 @@
 // samples in one of the layer's sample formats; channels play them through voices
 // (audio_voice.h).
 //
+// A file opened as a stream is decoded a piece at a time ahead of the mix, on the sound's
+// stream thread, and a user stream's read callback runs on that thread too (stream_feed.h);
+// every other sound holds its samples whole from its open on. The decoded formats hold one
+// stream each: a sound has no sub-sounds beside itself.
+//
 // Threads: a sound is made, asked and released on the owner's (main) thread. A non-blocking
-// open decodes on a worker thread of its own; the open state says when it is done. A user
-// stream's read callback runs on a stream thread of its own (stream_feed.h). Voices read
-// the samples on the mixing thread under the graph lock; Lock and Unlock take that lock too.
+// open decodes (or, for a stream, reads the header) on a worker thread of its own; the open
+// state says when it is done. Voices read the samples on the mixing thread under the graph
+// lock; Lock and Unlock take that lock too.
 
 #include <atomic>
 #include <cstddef>
@@ -120,9 +125,14 @@ static_assert(offsetof(SoundCreateInfo, suggestedSoundType) == 72, "the type hin
 
 class Sound {
 public:
-    // 0 ready, 1 loading, 2 error; the other outs may be null.
+    // 0 ready, 1 loading, 2 error; the other outs may be null. The percent of a stream is how
+    // full its read-ahead is (100 also once its end was read); of any other sound 100 once
+    // ready.
     int32_t GetOpenState(int32_t* state, uint32_t* percent, bool* starving, bool* busy) const;
+    // Always 0: the file's own stream is the sound itself.
     int32_t GetNumSubSounds(int32_t* count) const;
+    // Index 0 is the file's stream, the sound itself; any other index is refused with
+    // InvalidParameter and a null sound.
     int32_t GetSubSound(int32_t index, Sound** sound);
     int32_t SetUserData(void* data);
     int32_t GetUserData(void** data) const;
@@ -146,8 +156,11 @@ private:
     friend class Channel;
     friend struct SoundDecoder;
     friend class StreamFeed;
+    friend class UserStreamReader;
     bool IsStream() const { return (mode & Mode::CreateStream) != 0; }
     bool IsUserStream() const { return (mode & Mode::OpenUser) != 0 && IsStream(); }
+    // Read ahead by a stream thread: a user stream or a streamed file.
+    bool IsFed() const { return feed != nullptr; }
     uint32_t FrameBytes() const { return uint32_t(channels) * uint32_t(BytesOfSampleFormat(format)); }
     // Converts count frames from frame on into floats (channels per frame); frames past the end
     // are zero.
@@ -162,14 +175,14 @@ private:
     int32_t format = SampleFormat::Float;
     int32_t channels = 1;
     float frequency = 48000.0f;
-    uint64_t frames = 0;  // 0 and unknown for a user stream
+    uint64_t frames = 0;  // 0 and unknown for a user stream and a file that does not say
     uint32_t loopStart = 0;
     uint32_t loopEnd = 0;  // last frame of the loop, inclusive
     std::vector<uint8_t, LayerAllocator<uint8_t>> data;
     SoundPcmReadCallback pcmRead = nullptr;
     SoundPcmSetPositionCallback pcmSetPosition = nullptr;
     std::thread opener;
-    StreamFeed* feed = nullptr;  // a user stream's reads ahead of the mix
+    StreamFeed* feed = nullptr;  // a stream's reads ahead of the mix
     std::atomic<bool> cancelled{false};  // a held open gives up
 };
 

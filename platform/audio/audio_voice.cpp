@@ -83,20 +83,22 @@ void Voice::Seek(uint64_t frame)
 uint32_t Voice::Fetch(uint32_t count)
 {
     count = std::min(count, InputChunkFrames);
-    if (sound->IsUserStream()) {
+    if (sound->IsFed()) {
         const uint32_t frameBytes = sound->FrameBytes();
         streamBytes.resize(size_t(count) * frameBytes);
-        // What the stream thread read ahead; silence where it has not caught up.
-        if (sound->feed != nullptr)
-            sound->feed->Take(streamBytes.data(), uint32_t(streamBytes.size()));
-        else
-            std::fill(streamBytes.begin(), streamBytes.end(), uint8_t(0));
+        // What the stream thread read ahead; silence where it has not caught up. A stream
+        // that ended gives what was left of it and then nothing.
+        bool atEnd = false;
+        const uint32_t copied = sound->feed->Take(streamBytes.data(), uint32_t(streamBytes.size()), &atEnd);
+        const uint32_t frames = atEnd ? copied / frameBytes : count;
+        if (frames == 0)
+            return 0;
         // The stream's bytes are converted like stored samples of its format.
         std::swap(sound->data, streamBytes);
-        sound->ReadFloats(0, count, input.data());
+        sound->ReadFloats(0, frames, input.data());
         std::swap(sound->data, streamBytes);
-        position += count;
-        return count;
+        AdvanceStreamPosition(frames);
+        return frames;
     }
     const VoiceSettings& settings = *channel->settings;
     const uint64_t total = sound->frames;
@@ -118,6 +120,19 @@ uint32_t Voice::Fetch(uint32_t count)
     return frames;
 }
 
+void Voice::AdvanceStreamPosition(uint32_t frames)
+{
+    position += frames;
+    // A looping file stream plays its loop again: its position goes back with it.
+    const VoiceSettings& settings = *channel->settings;
+    if (settings.loop && !sound->IsUserStream() && sound->frames > 0) {
+        const uint64_t loopEnd = std::min<uint64_t>(uint64_t(sound->loopEnd) + 1, sound->frames);
+        const uint64_t loopStart = std::min<uint64_t>(sound->loopStart, loopEnd - 1);
+        if (position >= loopEnd)
+            position = loopStart + (position - loopStart) % std::max<uint64_t>(loopEnd - loopStart, 1);
+    }
+}
+
 void Voice::Skip(uint32_t frames, int32_t outputRate)
 {
     const VoiceSettings& settings = *channel->settings;
@@ -125,8 +140,16 @@ void Voice::Skip(uint32_t frames, int32_t outputRate)
         return;
     const double advance = double(frames) * double(settings.frequency) / double(outputRate);
     const uint64_t next = position + uint64_t(advance);
-    if (sound->IsUserStream()) {
-        position = next;
+    if (sound->IsFed()) {
+        // A stream moves on by dropping what it would have played.
+        bool atEnd = false;
+        const uint64_t bytes = std::min<uint64_t>(uint64_t(advance) * sound->FrameBytes(), UINT32_MAX);
+        const uint32_t dropped = sound->feed->Take(nullptr, uint32_t(bytes), &atEnd);
+        AdvanceStreamPosition(dropped / std::max<uint32_t>(sound->FrameBytes(), 1));
+        ended = atEnd;
+        inputFrames = 0;
+        inputOffset = 0;
+        src_reset(resampler);
         return;
     }
     if (settings.loop && sound->frames > 0) {

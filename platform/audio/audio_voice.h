@@ -1,7 +1,7 @@
 #pragma once
 // Internal to the layer: the voice that plays a sound on a channel. It reads the sound's
-// samples from its position (looping between the loop points when the channel loops; a user
-// stream through its read callback), resamples them with libsamplerate at the ratio output rate
+// samples from its position (looping between the loop points when the channel loops; a stream
+// from what its stream thread read ahead), resamples them with libsamplerate at the ratio output rate
 // / channel frequency, and spreads them over the output channels: the 2D mix (pan) and the 3D
 // mix (direction to the listener, attenuation, cone, spread) blended by the channel's 3D level.
 // A virtual voice advances without being heard.
@@ -74,6 +74,8 @@ private:
     // Fills the input buffer with up to count frames from the sound; the frames given, 0 at
     // the end of a sound that does not loop.
     uint32_t Fetch(uint32_t count);
+    // Moves a stream's position on by the frames taken from its feed.
+    void AdvanceStreamPosition(uint32_t frames);
     void ComputeGains(const float listener[4][3], float* gains) const;
 
     Channel* channel = nullptr;

@@ -117,12 +117,14 @@ int32_t Channel::SetPosition(uint32_t position, uint32_t unit)
         frame = position / std::max<uint32_t>(sound->FrameBytes(), 1);
     else if (unit != TimeUnit::Pcm)
         return Result::InvalidParameter;
-    if (sound->IsUserStream()) {
-        // A user stream moves through its own callback; until it agrees, try again.
-        if (sound->feed == nullptr || sound->feed->Seek(0, position, unit) != Result::Ok)
-            return Result::NotReady;
-    } else if (frame >= sound->frames && sound->frames > 0) {
+    if (frame >= sound->frames && sound->frames > 0)
         return Result::InvalidParameter;
+    if (sound->IsFed()) {
+        // A stream moves on its stream thread; a user stream's callback may refuse (NotReady),
+        // and the caller tries again.
+        const int32_t moved = sound->feed->Seek(0, position, unit);
+        if (moved != Result::Ok)
+            return moved;
     }
     Lock lock(system->GraphLock());
     voice->Seek(frame);
@@ -151,11 +153,17 @@ int32_t Channel::SetMode(uint32_t value)
     SOUND_CHANNEL_CALL("Channel::SetMode");
     if ((value & (Mode::LoopOff | Mode::LoopNormal)) == (Mode::LoopOff | Mode::LoopNormal))
         return Result::InvalidParameter;
-    Lock lock(system->GraphLock());
-    if ((value & Mode::LoopNormal) != 0)
-        settings->loop = true;
-    else if ((value & Mode::LoopOff) != 0)
-        settings->loop = false;
+    bool looping = false;
+    {
+        Lock lock(system->GraphLock());
+        if ((value & Mode::LoopNormal) != 0)
+            settings->loop = true;
+        else if ((value & Mode::LoopOff) != 0)
+            settings->loop = false;
+        looping = settings->loop;
+    }
+    if (sound->IsFed())
+        sound->feed->SetLoop(looping, sound->loopStart, sound->loopEnd);
     return Result::Ok;
 }
 

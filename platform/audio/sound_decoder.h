@@ -1,10 +1,11 @@
 #pragma once
 // Internal to the layer: fills a sound's samples from where its creation names them. Files go
 // through libsndfile's virtual I/O over one byte source (memory, a creation record's file
-// callbacks, the system's file callbacks, or a C library file), limited to the window of the
-// record's offset and length; raw sounds take the bytes as they stand; user sounds that are not
-// streams are read whole through their read callback, and user streams get the stream thread
-// that reads them ahead of the mix (stream_feed.h).
+// callbacks, the system's file callbacks, or a C library file: byte_source.h), limited to the
+// window of the record's offset and length; raw sounds take the bytes as they stand; user
+// sounds that are not streams are read whole through their read callback. Streams (user
+// streams, and files opened as streams, of which only the header is read here) get the stream
+// thread that reads them ahead of the mix (stream_feed.h).
 
 #include <cstdint>
 

@@ -151,9 +151,16 @@ int32_t System::PlaySound(int32_t index, Sound* sound, bool paused, Channel** ou
     channel->fader->AddInput(unit, nullptr);
     master->head->AddInput(channel->fader, nullptr);
     channel->RefreshAttenuation();
-    if (sound->feed != nullptr && !sound->feed->Resume()) {
-        channel->Stop();
-        return Result::OutOfMemory;
+    if (sound->feed != nullptr) {
+        // A file stream played again starts again from its beginning; a user stream goes on
+        // from where its callback is.
+        if (!sound->IsUserStream() && sound->feed->EverResumed())
+            sound->feed->Seek(0, 0, TimeUnit::Pcm);
+        sound->feed->SetLoop(channel->settings->loop, sound->loopStart, sound->loopEnd);
+        if (!sound->feed->Resume()) {
+            channel->Stop();
+            return Result::OutOfMemory;
+        }
     }
     if (out != nullptr)
         *out = channel;

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -194,18 +196,37 @@ TEST_F(AudioSoundTest, RefusesMismatchedDamagedAndEmptyFilesWithoutASound)
         {"header cut short", &truncated, SoundType::Unknown, Result::FileBadFormat},
         {"not a sound file", &noise, SoundType::Unknown, Result::FileBadFormat},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const SoundCreateInfo info = MemoryInfo(*c.bytes, c.suggested);
-        Sound* sound = reinterpret_cast<Sound*>(this);
-        EXPECT_EQ(system->CreateSound(c.bytes->data(), Mode::CreateSample | Mode::OpenMemory, &info, &sound), c.result);
-        EXPECT_EQ(sound, nullptr);
-    }
+    // A stream reads only the header when it opens: it is refused there all the same.
+    for (const uint32_t kind : {Mode::CreateSample, Mode::CreateStream})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == Mode::CreateStream ? ", streamed" : ""));
+            const SoundCreateInfo info = MemoryInfo(*c.bytes, c.suggested);
+            Sound* sound = reinterpret_cast<Sound*>(this);
+            EXPECT_EQ(system->CreateSound(c.bytes->data(), kind | Mode::OpenMemory, &info, &sound), c.result);
+            EXPECT_EQ(sound, nullptr);
+        }
     // The same record of another size is refused before anything is read.
     SoundCreateInfo wrong = MemoryInfo(wav);
     wrong.size = 100;
     Sound* sound = nullptr;
     EXPECT_EQ(system->CreateSound(wav.data(), Mode::OpenMemory, &wrong, &sound), Result::InvalidParameter);
+}
+
+TEST_F(AudioSoundTest, TheFileIsItsOwnOnlySubSound)
+{
+    Sound* sound = Open(EncodedFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sweep(100, 1, 44100), 1, 44100), Mode::CreateSample);
+    ASSERT_NE(sound, nullptr);
+    int32_t count = -1;
+    EXPECT_EQ(sound->GetNumSubSounds(&count), Result::Ok);
+    EXPECT_EQ(count, 0);
+    Sound* sub = nullptr;
+    EXPECT_EQ(sound->GetSubSound(0, &sub), Result::Ok);
+    EXPECT_EQ(sub, sound);
+    for (const int32_t index : {1, -1, 7}) {
+        sub = sound;
+        EXPECT_EQ(sound->GetSubSound(index, &sub), Result::InvalidParameter) << index;
+        EXPECT_EQ(sub, nullptr) << index;
+    }
 }
 
 TEST_F(AudioSoundTest, NonBlockingOpenStaysLoadingWhileHeldAndCannotPlayUntilReady)
@@ -464,6 +485,191 @@ TEST_F(AudioSoundTest, AUserStreamIsReadAheadOnAThreadOfItsOwnOnlyWhilePlayedAnd
     sound->Release();
     sounds.clear();
     stream = nullptr;
+}
+
+// A file read through a creation record's own callbacks, counting what is read and where.
+struct CountedFile {
+    const std::vector<char>* bytes = nullptr;
+    uint32_t at = 0;
+    std::atomic<uint64_t> read{0};
+    std::atomic<bool> readOffTheCaller{false};
+    std::thread::id caller = std::this_thread::get_id();
+};
+
+int32_t OpenCounted(void* user, uint32_t* size, void** handle, void** cursor)
+{
+    auto* file = static_cast<CountedFile*>(user);
+    *size = uint32_t(file->bytes->size());
+    *handle = file;
+    *cursor = file;
+    return Result::Ok;
+}
+int32_t CloseCounted(void*, void*) { return Result::Ok; }
+int32_t ReadCounted(void*, void* buffer, uint32_t size, uint32_t* got, void* cursor)
+{
+    auto* file = static_cast<CountedFile*>(cursor);
+    const uint32_t count = std::min<uint32_t>(size, uint32_t(file->bytes->size()) - file->at);
+    std::memcpy(buffer, file->bytes->data() + file->at, count);
+    file->at += count;
+    file->read += count;
+    if (std::this_thread::get_id() != file->caller)
+        file->readOffTheCaller = true;
+    *got = count;
+    return count < size ? Result::FileEndOfFile : Result::Ok;
+}
+int32_t SeekCounted(void*, uint32_t position, void* cursor)
+{
+    auto* file = static_cast<CountedFile*>(cursor);
+    if (position > file->bytes->size())
+        return Result::FileCannotSeek;
+    file->at = position;
+    return Result::Ok;
+}
+
+// Waits until the stream thread has read as far ahead as it reads (or to the stream's end).
+bool WaitForReadAhead(Sound* sound)
+{
+    uint32_t percent = 0;
+    int32_t state = 0;
+    for (int32_t waited = 0; waited < 4000 && percent < 100; ++waited) {
+        sound->GetOpenState(&state, &percent, nullptr, nullptr);
+        if (percent < 100)
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    return percent == 100;
+}
+
+class AudioStreamTest : public AudioSoundTest {
+protected:
+    // Mixes frames in blocks of 256, letting the stream thread read ahead before each.
+    std::vector<float> MixStreamed(Sound* stream, uint32_t frames)
+    {
+        std::vector<float> out;
+        for (uint32_t done = 0; done < frames; done += 256) {
+            EXPECT_TRUE(WaitForReadAhead(stream));
+            const std::vector<float> block = Mix(256);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    }
+    // The largest difference between two mixes.
+    static float Worst(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        float worst = 0.0f;
+        for (size_t index = 0; index < std::min(a.size(), b.size()); ++index)
+            worst = std::max(worst, std::fabs(a[index] - b[index]));
+        return worst;
+    }
+};
+
+TEST_F(AudioStreamTest, AFileOpenedAsAStreamIsDecodedOnItsOwnThreadAsItPlaysAndSoundsAsTheWholeDecode)
+{
+    struct Case {
+        const char* name;
+        int format;
+        int32_t channels;
+        // libsndfile reads an Ogg file's pages to its end at the open, for the length.
+        bool openReadsOnlyTheStart;
+    };
+    const Case cases[] = {
+        {"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, true},
+        {"WAV float stereo", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, true},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, true},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, false},
+    };
+    constexpr uint32_t Frames = 88200;
+    constexpr uint32_t Mixed = 96256;  // past the end, in whole blocks of 256
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> bytes = EncodedFile(c.format, Sweep(Frames, c.channels, 44100), c.channels, 44100);
+        Sound* whole = Open(bytes, Mode::CreateSample | Mode::LoopOff);
+        ASSERT_NE(whole, nullptr);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->PlaySound(-1, whole, false, &channel), Result::Ok);
+        const std::vector<float> expected = Mix(Mixed);
+        system->Update();
+
+        CountedFile file;
+        file.bytes = &bytes;
+        SoundCreateInfo info;
+        info.size = sizeof(SoundCreateInfo);
+        info.fileUserData = &file;
+        info.fileOpen = &OpenCounted;
+        info.fileClose = &CloseCounted;
+        info.fileRead = &ReadCounted;
+        info.fileSeek = &SeekCounted;
+        Sound* stream = nullptr;
+        ASSERT_EQ(system->CreateSound(nullptr, Mode::CreateStream | Mode::LoopOff, &info, &stream), Result::Ok);
+        sounds.push_back(stream);
+        if (c.openReadsOnlyTheStart) {
+            EXPECT_LT(file.read, bytes.size() / 2) << "the open reads the header, not the samples";
+        }
+        EXPECT_FALSE(file.readOffTheCaller);
+        uint32_t length = 0;
+        EXPECT_EQ(stream->GetLength(&length, TimeUnit::Pcm), Result::Ok);
+        EXPECT_EQ(length, Frames);
+        void* first = nullptr;
+        void* second = nullptr;
+        uint32_t firstLength = 0, secondLength = 0;
+        EXPECT_EQ(stream->Lock(0, 16, &first, &second, &firstLength, &secondLength), Result::BadCommand);
+
+        ended = Ended{};
+        ASSERT_EQ(system->PlaySound(-1, stream, false, &channel), Result::Ok);
+        ASSERT_EQ(channel->SetCallback(&CountEnds), Result::Ok);
+        const std::vector<float> streamed = MixStreamed(stream, Mixed);
+        if (c.openReadsOnlyTheStart) {
+            EXPECT_TRUE(file.readOffTheCaller) << "the stream thread reads the rest";
+        }
+        EXPECT_GE(file.read, bytes.size());
+        EXPECT_LT(Worst(streamed, expected), 1e-6f);
+        bool starving = true;
+        EXPECT_EQ(stream->GetOpenState(nullptr, nullptr, &starving, nullptr), Result::InvalidParameter);
+        int32_t state = -1;
+        EXPECT_EQ(stream->GetOpenState(&state, nullptr, &starving, nullptr), Result::Ok);
+        EXPECT_FALSE(starving) << "an ended stream is not starving";
+        system->Update();
+        system->Update();
+        EXPECT_EQ(ended.ends, 1);
+    }
+}
+
+TEST_F(AudioStreamTest, AStreamLoopsMovesAndStartsAgainWhenPlayedAgainAsASampleOfTheFileDoes)
+{
+    const std::vector<char> bytes = EncodedFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sweep(3000, 1, 44100), 1, 44100);
+    Sound* whole = Open(bytes, Mode::CreateSample | Mode::LoopNormal);
+    Sound* stream = Open(bytes, Mode::CreateStream | Mode::LoopNormal);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(stream, nullptr);
+    // Each is heard alone: the other's channel is paused.
+    auto heardAlone = [&](Sound* sound, const std::function<void(Channel*)>& before, uint32_t frames) {
+        Channel* channel = nullptr;
+        EXPECT_EQ(system->PlaySound(-1, sound, true, &channel), Result::Ok);
+        if (channel == nullptr)
+            return std::vector<float>();
+        before(channel);
+        EXPECT_EQ(channel->SetPaused(false), Result::Ok);
+        const std::vector<float> mixed = sound == stream ? MixStreamed(stream, frames) : Mix(frames);
+        EXPECT_EQ(channel->Stop(), Result::Ok);
+        return mixed;
+    };
+    const auto nothing = [](Channel*) {};
+    // Three times round the loop.
+    EXPECT_LT(Worst(heardAlone(stream, nothing, 9728), heardAlone(whole, nothing, 9728)), 1e-6f);
+    // Played again, it starts again from its start.
+    EXPECT_LT(Worst(heardAlone(stream, nothing, 1024), heardAlone(whole, nothing, 1024)), 1e-6f);
+    // Moved, it goes on from the new position; past the end it refuses.
+    const auto moved = [](Channel* channel) { EXPECT_EQ(channel->SetPosition(2000, TimeUnit::Pcm), Result::Ok); };
+    EXPECT_LT(Worst(heardAlone(stream, moved, 2048), heardAlone(whole, moved, 2048)), 1e-6f);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->PlaySound(-1, stream, false, &channel), Result::Ok);
+    EXPECT_EQ(channel->SetPosition(3000, TimeUnit::Pcm), Result::InvalidParameter);
+    // Loop off while it plays: it ends at the file's end.
+    ASSERT_EQ(channel->SetMode(Mode::LoopOff), Result::Ok);
+    ASSERT_EQ(channel->SetCallback(&CountEnds), Result::Ok);
+    MixStreamed(stream, 6144);
+    system->Update();
+    EXPECT_EQ(ended.ends, 1);
 }
 
 TEST_F(AudioSoundTest, CallLogRecordsChannelCallsAndForcedAnswersReplaceThem)
