@@ -6,6 +6,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/visibility_interface.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/pipeline/render_node_preparation.h"
 #include "render/pipeline/scene_cull_jobs.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/shadows/shadow_culling_context.h"
@@ -83,6 +84,16 @@ PreparedRenderNodes* CameraCullingResults::GetPreparedRenderNodes()
     preparedNodes = CreateRefCounted<PreparedRenderNodes>(LabelTempShared);
     if (preparedNodes == nullptr)
         return nullptr;
+    NodePreparationInput input;
+    for (int32_t index = 0; index < CullingList::Count; ++index) {
+        const RenderableList& list = parameters.lists[index];
+        input.sceneLists[index] = NodeSceneList{list.bounds, list.entries, list.count};
+        const VisibleIndexList& visible = visibleLists[index];
+        input.visibleLists[index] = NodeVisibleList{visible.data, visible.size, visible.capacity};
+    }
+    input.lodResults = parameters.lodResults;
+    input.lodResultCount = parameters.lodResultCount;
+    PrepareRenderNodes(input, NodePreparationFlag::CameraRender, preparedNodes->mainQueue);
     CopyVisibleLights(visibleLights, preparedNodes->visibleLights);
     return preparedNodes;
 }

@@ -229,6 +229,9 @@ TEST_F(CameraCullingTest, DestroyingARecordFreesItsListsButNoBorrowedBuffer)
 
 TEST_F(CameraCullingTest, PreparedNodesAreBuiltOnceAndOutliveTheRecordWhileAPassHoldsThem)
 {
+    MakePolyline({{0, 0, 10}, {1, 0, 10}});
+    MakePolyline({{0, 1, 10}, {1, 1, 10}});
+    MakePolyline({{0, 0, -10}, {1, 0, -10}});
     Camera* camera = MakeEntityCamera();
     LightSharedData* lightData = CreateRefCounted<LightSharedData>(Label52);
     PreparedRenderNodes* held = nullptr;
@@ -242,7 +245,10 @@ TEST_F(CameraCullingTest, PreparedNodesAreBuiltOnceAndOutliveTheRecordWhileAPass
         results.visibleLights.directionalCount = 1;
         PreparedRenderNodes* first = results.GetPreparedRenderNodes();
         ASSERT_NE(first, nullptr);
+        // One node per visible renderer, however many passes ask.
+        EXPECT_EQ(first->mainQueue.NodeCount(), 2u);
         EXPECT_EQ(results.GetPreparedRenderNodes(), first);
+        EXPECT_EQ(first->mainQueue.NodeCount(), 2u);
         // The nodes' copy of the lights holds references of its own.
         ASSERT_EQ(first->visibleLights.Size(), 1u);
         EXPECT_EQ(first->visibleLights.directionalCount, 1);
