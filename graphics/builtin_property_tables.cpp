@@ -301,6 +301,8 @@ void BuiltinValueBlock::Init()
         std::memset(matrix.data, 0, sizeof(matrix.data));
     for (BuiltinTextureSlot& slot : textures)
         slot = BuiltinTextureSlot{};
+    fog = BuiltinFogValues{};
+    std::memset(indirectSpecularColor, 0, sizeof(indirectSpecularColor));
     for (int32_t index = 8; index <= 15; ++index)
         vectors[index][0] = BuiltinLightAttenuationStart;
 }

@@ -71,19 +71,40 @@ struct BuiltinParameterBindings {
 bool BindSpecialParameter(BuiltinParameterBindings& bindings, std::string_view name,
                           const BuiltinParameterBinding& binding);
 
-// One texture slot of the value block: texture id, two words, a dimension word and a sampler
-// index (-1: none). A fresh slot is {0, 0, 1, 0, -1}.
+// One texture slot of the value block: texture id, dimension, the dimension the slot expects
+// (AnyDimension accepts every one), an extra word the lookups hand on with the texture, and a
+// sampler index (-1: none). A fresh slot is {0, 0, 1, 0, -1}.
 struct BuiltinTextureSlot {
+    static constexpr int32_t AnyDimension = 1;
+
     int32_t words[5] = {0, 0, 1, 0, -1};
+
+    // Binds the texture with its dimension, then stores the extra word. A texture or dimension
+    // the slot does not expect is reported as an error naming both dimensions and the property,
+    // and stays bound: the report is the only effect.
+    void Set(uint32_t texture, int32_t dimension, int32_t extra, int32_t propertyId);
 };
 
-// The device's built-in values: 110 vectors of 16 bytes, 19 matrices, 22 texture slots.
+// The device's fog block: start, end and density each in all four lanes, the parameter vector
+// and the colour, as the render settings apply them.
+struct BuiltinFogValues {
+    float start[4];
+    float end[4];
+    float density[4];
+    float parameters[4];
+    float color[4];
+};
+
+// The device's built-in values: 110 vectors of 16 bytes, 19 matrices, 22 texture slots, then the
+// fog block and the indirect specular colour (after the tables, so no table offset moves).
 struct BuiltinValueBlock {
     float vectors[BuiltinVectorCount][4];
     Matrix4x4f matrices[BuiltinMatrixCount];
     BuiltinTextureSlot textures[BuiltinTextureCount];
+    BuiltinFogValues fog;
+    float indirectSpecularColor[4];
 
-    // Every vector and matrix zero, every texture slot fresh, then vectors 8 to 15 start
-    // at (BuiltinLightAttenuationStart, 0, 0, 0).
+    // Every vector, matrix and fog value zero, every texture slot fresh, then vectors 8 to 15
+    // start at (BuiltinLightAttenuationStart, 0, 0, 0).
     void Init();
 };
