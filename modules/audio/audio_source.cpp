@@ -700,7 +700,7 @@ void AudioSource::ApplyAllSettings()
 
 // ---- The spatial side ------------------------------------------------------------------------
 
-float AudioSource::CalculateDistanceAttenuation(float distance) const
+float AudioSource::CalculateDistanceAttenuation(float distance)
 {
     float result = 1.0f;
     if (rolloffMode == AudioRolloffMode::Logarithmic) {
@@ -713,12 +713,12 @@ float AudioSource::CalculateDistanceAttenuation(float distance) const
         const float span = maxDistance - minDistance;
         result = span <= 0.0f ? 1.0f : (maxDistance - distance) / span;
     } else if (rolloffMode == AudioRolloffMode::Custom && maxDistance > 0.0f) {
-        result = rolloffCurve.EvaluateUncached(distance / maxDistance);
+        result = rolloffCurve.Evaluate(distance / maxDistance);
     }
     return std::isfinite(result) ? std::clamp(result, 0.0f, 1.0f) : 1.0f;
 }
 
-float AudioSource::ComputeSpatializerAttenuation() const
+float AudioSource::ComputeSpatializerAttenuation()
 {
     return CalculateDistanceAttenuation(DistanceToListener(WorldPosition()));
 }
@@ -805,7 +805,14 @@ AudioSource::SpatialFrame AudioSource::MeasureFrame()
     }
     frame.blend = std::clamp(CurveAt(spatialBlendCurve, frame.distance), 0.0f, 1.0f);
     frame.spread = std::clamp(CurveAt(spreadCurve, frame.distance), 0.0f, 1.0f) * SpreadAngleScale;
-    frame.roomLevel = bypassReverbZones != 0 ? SilentRoomLevel : RoomLevelOfMix(CurveAt(reverbZoneMixCurve, frame.distance));
+    if (bypassReverbZones == 0) {
+        const float mix = CurveAt(reverbZoneMixCurve, frame.distance);
+        if (!(mix == lastReverbZoneMix)) {
+            lastReverbZoneMix = mix;
+            lastRoomLevel = RoomLevelOfMix(mix);
+        }
+        frame.roomLevel = lastRoomLevel;
+    }
     if (listener != nullptr && dopplerLevel > 0.0f && frame.blend > 0.0f) {
         const Vector3f listenerVelocity = listener->GetVelocity();
         const Vector3f direction{frame.position.x - listenerAt.x, frame.position.y - listenerAt.y,

@@ -19,6 +19,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "math/curves/animation_curve.h"
@@ -199,8 +200,9 @@ public:
     bool IsLegacyData() const { return legacyData != 0; }
 
     // ---- The spatial side ------------------------------------------------------------------
-    float CalculateDistanceAttenuation(float distance) const;
-    float ComputeSpatializerAttenuation() const;
+    // Not const: a custom rolloff reads its curve through the curve's own segment cache.
+    float CalculateDistanceAttenuation(float distance);
+    float ComputeSpatializerAttenuation();
     static float RolloffCallback(void* channel, float distance);
     // The reverb room level of a reverb zone mix value (hundredths of a decibel).
     static int32_t RoomLevelOfMix(float mix);
@@ -230,6 +232,7 @@ public:
     AudioEngine::ChannelGroup* GetEffectGroup() const { return effectGroup; }
     AudioChannel* GetMainChannel() const { return mainChannel.Get(); }
     size_t OneShotCount() const { return oneShots.size(); }
+    const std::vector<AudioChannelHandle>& GetOneShots() const { return oneShots; }
     const Vector3f& GetLastPosition() const { return lastPosition; }
     int32_t GetUpdateMode() const { return updateMode; }
 
@@ -291,6 +294,10 @@ private:
     uint8_t scheduledEndPending = 0;
     int32_t updateMode = 0;
     Vector3f lastPosition{0.0f, 0.0f, 0.0f};
+    // The last reverb zone mix and its room level: the logarithm is taken only when the mix
+    // changes (NaN: none yet).
+    float lastReverbZoneMix = std::numeric_limits<float>::quiet_NaN();
+    int32_t lastRoomLevel = SilentRoomLevel;
     uint64_t pauseStart = 0;
     uint32_t storedPosition = 0;
     uint8_t paused = 1;

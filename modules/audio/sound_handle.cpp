@@ -266,12 +266,21 @@ void SoundHandle::FromEntry(SoundHandle& out, SoundEntry* entry)
 void SoundHandle::UpdateLoadState(SoundEntry& entry)
 {
     int32_t state = OpenState::Loading;
+    // An open that ended in error answers its code: one error names the clip's sound.
+    const auto failed = [&entry](int32_t answer) {
+        const CoreString message = FormatString("The sound '%s' could not be opened: %s", entry.resource.path.c_str(),
+                                                AudioErrorString(answer));
+        ReportAt(message.c_str(), ReportMode::Error, ContextOf(&entry));
+        entry.loadState = SoundLoadState::Failed;
+    };
     if (entry.loadState == SoundLoadState::Opening) {
-        if (entry.container == nullptr ||
-            AUDIO_CHECK(entry.container->GetOpenState(&state, nullptr, nullptr, nullptr)) != Result::Ok)
+        if (entry.container == nullptr)
             return;
+        const int32_t answer = entry.container->GetOpenState(&state, nullptr, nullptr, nullptr);
         if (state == OpenState::Error) {
-            entry.loadState = SoundLoadState::Failed;
+            failed(answer);
+        } else if (AUDIO_CHECK(answer) != Result::Ok) {
+            return;
         } else if (state == OpenState::Ready) {
             entry.playable = SoundEntry::GetSubSound(entry.container, entry.subSoundIndex);
             if (entry.playable != nullptr) {
@@ -283,11 +292,13 @@ void SoundHandle::UpdateLoadState(SoundEntry& entry)
             }
         }
     } else if (entry.loadState == SoundLoadState::OpeningSubSound) {
-        if (entry.playable == nullptr ||
-            AUDIO_CHECK(entry.playable->GetOpenState(&state, nullptr, nullptr, nullptr)) != Result::Ok)
+        if (entry.playable == nullptr)
             return;
+        const int32_t answer = entry.playable->GetOpenState(&state, nullptr, nullptr, nullptr);
         if (state == OpenState::Error) {
-            entry.loadState = SoundLoadState::Failed;
+            failed(answer);
+        } else if (AUDIO_CHECK(answer) != Result::Ok) {
+            return;
         } else if (state == OpenState::Ready) {
             AUDIO_CHECK(entry.playable->SetUserData(&entry.tag));
             entry.loadState = SoundLoadState::Ready;

@@ -69,13 +69,16 @@ int32_t Sound::GetOpenState(int32_t* state, uint32_t* percent, bool* starving, b
     if (state == nullptr)
         return Result::InvalidParameter;
     *state = openState.load(std::memory_order_acquire);
+    // Written before the error state was published.
+    const int32_t failure = *state == OpenState::Error ? (openResult != Result::Ok ? openResult : Result::FileBadFormat)
+                                                       : Result::Ok;
     if (percent != nullptr)
         *percent = *state != OpenState::Ready ? 0 : feed != nullptr ? feed->FillPercent() : 100;
     if (starving != nullptr)
         *starving = feed != nullptr && *state == OpenState::Ready && feed->Starving();
     if (busy != nullptr)
         *busy = *state == OpenState::Loading;
-    return Result::Ok;
+    return failure;
 }
 
 int32_t Sound::GetNumSubSounds(int32_t* count) const

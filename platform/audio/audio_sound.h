@@ -125,7 +125,8 @@ static_assert(offsetof(SoundCreateInfo, suggestedSoundType) == 72, "the type hin
 
 class Sound {
 public:
-    // 0 ready, 1 loading, 2 error; the other outs may be null. The percent of a stream is how
+    // 0 ready, 1 loading, 2 error; the other outs may be null. An open that ended in error
+    // answers its failure code (the state is still filled). The percent of a stream is how
     // full its read-ahead is (100 also once its end was read); of any other sound 100 once
     // ready.
     int32_t GetOpenState(int32_t* state, uint32_t* percent, bool* starving, bool* busy) const;

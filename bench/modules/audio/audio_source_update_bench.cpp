@@ -1,7 +1,9 @@
 // The audio source's per-frame update: AudioSource::UpdateChannels for 512 sources of 2
 // channels each (a main channel and a one-shot, both attached to layer channels on the memory
-// output), with the distance attenuation and the curve reads of every channel. Baseline in the
-// same run: 1024 x (three AnimationCurve evaluations and one vector length) done alone.
+// output), with the curve reads of every channel and its distance attenuation, which the layer
+// asks for through the rolloff callback (AudioSource::RolloffCallback, hence
+// CalculateDistanceAttenuation) once per channel in its update. Baseline in the same run:
+// 1024 x (three AnimationCurve evaluations and one vector length) done alone.
 //
 // Target: within 2x of the baseline.
 
@@ -50,6 +52,7 @@ AnimationCurve FourKeys(float first, float last)
 
 struct Scene {
     std::vector<AudioSource*> sources;
+    std::vector<AudioEngine::Channel*> channels;  // both of each source, in source order
 };
 
 Scene& StartScene()
@@ -119,6 +122,10 @@ Scene& StartScene()
             made->sources.push_back(source);
         }
         audio->Update();
+        for (AudioSource* source : made->sources) {
+            made->channels.push_back(source->GetMainChannel()->channel);
+            made->channels.push_back(source->GetOneShots().front()->channel);
+        }
         std::remove(path.c_str());
         return made;
     }();
@@ -129,8 +136,12 @@ void SourceUpdateChannels(benchmark::State& state)
 {
     Scene& scene = StartScene();
     for (auto _ : state) {
-        for (AudioSource* source : scene.sources)
-            source->UpdateChannels();
+        for (size_t index = 0; index < scene.sources.size(); ++index) {
+            scene.sources[index]->UpdateChannels();
+            float attenuation = AudioSource::RolloffCallback(scene.channels[2 * index], 0.0f);
+            attenuation += AudioSource::RolloffCallback(scene.channels[2 * index + 1], 0.0f);
+            benchmark::DoNotOptimize(attenuation);
+        }
     }
     state.counters["Channels"] = double(scene.sources.size() * 2);
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "modules/audio/audio_clip.h"
@@ -163,6 +165,67 @@ TEST_F(AudioClipTest, TheMovieQueueRefusesABlockThatWouldReachItsLimitAndKeepsIt
     EXPECT_FALSE(clip.ReadQueued(block.data(), 65520));
     clip.ClearQueuedAudio();
     EXPECT_EQ(clip.QueuedBytes(), 0u);
+}
+
+TEST_F(AudioClipTest, ADamagedFileEndsItsClipsOpenWithOneErrorNamingTheClipAndNoSound)
+{
+    // Bytes written as they stand, beside the test's WAV whose header is cut short.
+    const std::string noise = "noise.wav";
+    {
+        std::FILE* file = std::fopen((folder + "/" + noise).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<char> bytes(4000, 'x');
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        files.push_back(noise);
+    }
+    const std::string wav = Wav("cut", 44100);
+    const std::string cut = "cut_header.wav";
+    {
+        std::FILE* in = std::fopen((folder + "/" + wav).c_str(), "rb");
+        std::FILE* out = std::fopen((folder + "/" + cut).c_str(), "wb");
+        ASSERT_NE(in, nullptr);
+        ASSERT_NE(out, nullptr);
+        char header[20];
+        ASSERT_EQ(std::fread(header, 1, sizeof(header), in), sizeof(header));
+        std::fwrite(header, 1, sizeof(header), out);
+        std::fclose(in);
+        std::fclose(out);
+        files.push_back(cut);
+    }
+    struct Case {
+        const char* name;
+        int32_t loadType;
+        bool background;
+    };
+    const Case kinds[] = {
+        {"decompressed on load", 0, false},
+        {"in the background", 0, true},
+        {"streamed", 2, false},
+    };
+    for (const std::string* path : {&noise, &cut})
+        for (const Case& c : kinds) {
+            SCOPED_TRACE(*path + ", " + c.name);
+            AudioClip& clip = NewClip();
+            clip.resource.path = path->c_str();
+            clip.channels = 1;
+            clip.frequency = 44100;
+            clip.length = 60.0f;
+            clip.loadType = c.loadType;
+            clip.loadInBackground = c.background ? 1 : 0;
+            ReportCapture reports;
+            AudioChannelHandle channel = clip.CreateChannel(true);
+            if (SoundEntry* entry = clip.sound.Entry(); entry != nullptr && c.background) {
+                UpdateWhenOpened(entry);
+                Sounds().Update();
+            }
+            EXPECT_TRUE(channel.IsEmpty() || channel->channel == nullptr) << "nothing plays";
+            EXPECT_NE(clip.GetLoadState(), SoundLoadState::Ready);
+            EXPECT_EQ(CountMode(reports, ReportMode::Error), 1u);
+            ASSERT_FALSE(reports.Reports().empty());
+            EXPECT_EQ(reports.Reports().front().context, clip.GetInstanceId());
+            EXPECT_EQ(reports.CountContaining({path->c_str()}), 1u);
+        }
 }
 
 TEST_F(AudioClipTest, StreamTypesAreCheckedBeforeTheSourceIsTaken)
