@@ -50,7 +50,10 @@ endfunction()
 # crash it would write a report file and start a debugger; tests want neither.
 # libvorbis (under libsndfile's Ogg reader) loses its codec set-up block when a damaged Vorbis
 # header fails to decode; the audio sound reader's corpus replays such files.
-file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt" "leak:libmonosgen-2.0.so.1\nleak:libvorbis.so.0\n")
+# libwebsockets loses a 72-byte block when a server context cannot bind its port; the WebSocket
+# host's tests refuse a taken port.
+file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt"
+     "leak:libmonosgen-2.0.so.1\nleak:libvorbis.so.0\nleak:libwebsockets.so.17\n")
 set(ENGINE_TEST_ENVIRONMENT
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt;ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
 # Mesa's software rasteriser draws on the calling thread. With its worker threads (one per core

@@ -11,6 +11,7 @@
 #include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_discovery.h"
 #include "modules/network/transport/net_host_engine.h"
+#include "modules/network/transport/net_websocket_host.h"
 #include "modules/network/transport/udp_socket.h"
 
 bool NetTransport::HostList::Remove(NetHost* host)
@@ -61,6 +62,10 @@ NetTransport::~NetTransport()
         if (hosts[id] != nullptr)
             DestroyHost(hosts[id]);
     }
+    // The worker has ended: the host's context is destroyed from here.
+    if (webSocket != nullptr)
+        DeleteLabelled(webSocket, Label80);
+    webSocket = nullptr;
     if (discovery != nullptr) {
         UdpSocket::Destroy(discovery->socket);
         if (discovery->packet != nullptr)
@@ -158,10 +163,16 @@ NetHost* NetTransport::TableEntryOrReport(int32_t hostId) const
 
 bool NetTransport::CheckHostId(int32_t hostId, bool webSocketServes)
 {
-    (void)webSocketServes;
     if (hostId == WebSocketHostId) {
-        ReportAt("Host 0xFFFE names the WebSocket host, and this transport has none", ReportMode::Error);
-        return false;
+        if (webSocket == nullptr) {
+            ReportAt("Host 0xFFFE names the WebSocket host, and this transport has none", ReportMode::Error);
+            return false;
+        }
+        if (!webSocketServes) {
+            ReportAt("The WebSocket host offers only send, receive, disconnect and remove", ReportMode::Error);
+            return false;
+        }
+        return true;
     }
     NetHost* host = TableEntryOrReport(hostId);
     if (host == nullptr)
@@ -176,6 +187,10 @@ bool NetTransport::CheckHostId(int32_t hostId, bool webSocketServes)
 bool NetTransport::RemoveHost(int32_t hostId)
 {
     SyncHosts();
+    if (hostId == WebSocketHostId && webSocket != nullptr) {
+        RemoveWebSocketHost();
+        return true;
+    }
     NetHost* host = TableEntryOrReport(hostId);
     if (host == nullptr)
         return false;
@@ -224,7 +239,8 @@ bool NetTransport::SyncHosts()
     }
     // A host posted and not yet answered keeps the worker active: deactivating it then would
     // leave the request unread.
-    if (activeHosts.count == 0 && pendingAdd.count == 0 && pendingRemove.count == 0 && awaitingAnswers == 0) {
+    if (activeHosts.count == 0 && pendingAdd.count == 0 && pendingRemove.count == 0 && awaitingAnswers == 0 &&
+        webSocket == nullptr) {
         worker.Deactivate();
         return false;
     }
@@ -293,7 +309,9 @@ bool NetTransport::Send(int32_t hostId, int32_t connectionId, int32_t channelId,
     }
     if (!CheckSendLength(length, error))
         return false;
-    if (!hosts[hostId]->Send(connectionId, channelId, bytes, length, error))
+    const bool sent = hostId == WebSocketHostId ? webSocket->Send(connectionId, channelId, bytes, length, error)
+                                                : hosts[hostId]->Send(connectionId, channelId, bytes, length, error);
+    if (!sent)
         return false;
     ++sentMessages;
     return true;
@@ -340,6 +358,8 @@ NetEventKind NetTransport::ReceiveFromHost(int32_t hostId, int32_t* connectionId
         *error = NetError::WrongHost;
         return NetEventKind::Nothing;
     }
+    if (hostId == WebSocketHostId)
+        return webSocket->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
     return hosts[hostId]->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
 }
 
@@ -348,16 +368,24 @@ NetEventKind NetTransport::Receive(int32_t* hostId, int32_t* connectionId, int32
 {
     if (!SyncHosts())
         return NetEventKind::Nothing;
-    const int32_t start = receiveCursor != nullptr ? activeHosts.IndexOf(receiveCursor) : 0;
+    // The WebSocket host takes its turn after the active hosts, at index count.
+    const uint32_t turns = activeHosts.count + (webSocket != nullptr ? 1u : 0u);
+    int32_t start = receiveCursor != nullptr ? activeHosts.IndexOf(receiveCursor) : 0;
+    if (receiveWebSocketNext && webSocket != nullptr)
+        start = static_cast<int32_t>(activeHosts.count);
     const uint32_t first = start < 0 ? 0 : static_cast<uint32_t>(start);
-    for (uint32_t step = 0; step < activeHosts.count; ++step) {
-        const uint32_t index = (first + step) % activeHosts.count;
-        NetHost* host = activeHosts.items[index];
-        const NetEventKind kind = host->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+    for (uint32_t step = 0; step < turns; ++step) {
+        const uint32_t index = (first + step) % turns;
+        const bool isWebSocket = index == activeHosts.count;
+        const NetEventKind kind =
+            isWebSocket ? webSocket->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error)
+                        : activeHosts.items[index]->Receive(connectionId, channelId, buffer, bufferSize, receivedSize,
+                                                            error);
         if (kind == NetEventKind::Nothing)
             continue;
+        *hostId = isWebSocket ? WebSocketHostId : activeHosts.items[index]->hostId;
         receiveCursor = index + 1 < activeHosts.count ? activeHosts.items[index + 1] : nullptr;
-        *hostId = host->hostId;
+        receiveWebSocketNext = index + 1 == activeHosts.count && webSocket != nullptr;
         return kind;
     }
     return NetEventKind::Nothing;
@@ -440,7 +468,13 @@ int32_t NetTransport::ConnectEndPoint(int32_t hostId, const void* address, int32
 bool NetTransport::Disconnect(int32_t hostId, int32_t connectionId, NetError* error)
 {
     *error = NetError::Ok;
-    if (!CheckHostId(hostId, true) || Host(hostId) == nullptr) {
+    if (!CheckHostId(hostId, true)) {
+        *error = NetError::WrongHost;
+        return false;
+    }
+    if (hostId == WebSocketHostId)
+        return webSocket->Disconnect(connectionId, error);
+    if (Host(hostId) == nullptr) {
         *error = NetError::WrongHost;
         return false;
     }

@@ -20,6 +20,7 @@
 #include "modules/network/transport/net_worker.h"
 
 class NetHost;
+class NetWebSocketHost;
 struct NetConnection;
 struct NetDiscovery;
 
@@ -61,6 +62,13 @@ public:
                          const void* options);
     // Takes at most one answer of the worker; false when nothing is left to run.
     bool SyncHosts();
+    // The WebSocket server host, listening on the address text (null: every interface) and
+    // port without TLS or origin check: WebSocketHostId, or -1 with a report when one exists,
+    // the topology is refused or the library cannot serve the address and port. Its
+    // connections take Send, Receive, ReceiveFromHost, Disconnect and RemoveHost; every other
+    // call on WebSocketHostId answers error 1 (GetConnectionInfo: 8).
+    int32_t AddWebSocketHost(const NetTopology& topology, const char* address, uint16_t port);
+    NetWebSocketHost* WebSocketHost() const { return webSocket; }
 
     // ---- Connections ------------------------------------------------------------------------
     // The slot id of an outgoing connection (slot 0: the first free default slot), or 0 with
@@ -172,6 +180,8 @@ private:
     };
 
     void DestroyHost(NetHost* host);
+    // Waits until the worker lets the WebSocket host go, then destroys it.
+    void RemoveWebSocketHost();
     // The engine side of a reported connection, or null with error 1 or 2.
     const NetConnection* ConnectedOrError(int32_t hostId, int32_t connectionId, NetError* error);
     // The table entry of the id; null after a report when the id is beyond the table or the
@@ -191,6 +201,8 @@ private:
     HostList pendingRemove;
     HostList activeHosts;
     NetHost* receiveCursor = nullptr;  // the active host to ask first; null for the first
+    bool receiveWebSocketNext = false; // the WebSocket host, after the active hosts, is next
+    NetWebSocketHost* webSocket = nullptr;
     uint32_t awaitingAnswers = 0;      // hosts posted to the worker and not yet answered
     NetWorker worker;
     uint32_t broadcastAddresses[MaxBroadcastAddresses] = {};

@@ -98,6 +98,11 @@ bool NetTransport::GetConnectionInfo(int32_t hostId, int32_t connectionId, char*
                                      uint64_t* networkId, int32_t* relaySlotId, NetError* error)
 {
     *error = NetError::Ok;
+    if (hostId == WebSocketHostId && WebSocketHost() != nullptr) {
+        ReportAt("The WebSocket host keeps no connection information", ReportMode::Error);
+        *error = NetError::WrongOperation;
+        return false;
+    }
     if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
         *error = NetError::WrongHost;
         return false;

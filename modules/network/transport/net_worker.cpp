@@ -9,6 +9,7 @@
 #include "modules/network/transport/net_discovery.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
+#include "modules/network/transport/net_websocket_host.h"
 #include "modules/network/transport/udp_socket.h"
 
 namespace {
@@ -77,7 +78,7 @@ void* NetWorker::Run(void* argument)
     while (!worker.thread.IsQuitRequested()) {
         if (worker.active.load()) {
             worker.Tick();
-            if (worker.engineCount == 0 && !worker.stopping.load())
+            if (worker.engineCount == 0 && !worker.HasWebSocketHost() && !worker.stopping.load())
                 worker.semaphore.Wait();
         } else if (!worker.stopping.load()) {
             worker.semaphore.Wait();
@@ -132,8 +133,27 @@ void NetWorker::Tick()
         WaitStep();
         break;
     }
+    ServiceWebSocketHost();
     if (NetDiscovery* record = discovery.load(std::memory_order_acquire))
         NetDiscoveryPacket::Broadcast(*record, broadcastAddresses, broadcastCount, NetNowMs());
+}
+
+void NetWorker::AttachWebSocketHost(NetWebSocketHost* host)
+{
+    webSocketHost.store(host, std::memory_order_release);
+    Wake();
+}
+
+void NetWorker::ServiceWebSocketHost()
+{
+    NetWebSocketHost* host = webSocketHost.load(std::memory_order_acquire);
+    if (host == nullptr)
+        return;
+    if (!host->Service(NetNowMs())) {
+        // Forgotten before the release: the caller destroys the host once it is released.
+        webSocketHost.store(nullptr, std::memory_order_release);
+        host->Release();
+    }
 }
 
 void NetWorker::SetDiscoveryTarget(NetDiscovery* record, const uint32_t* addresses, int32_t count)
@@ -162,8 +182,12 @@ void NetWorker::Average(uint32_t start, uint32_t end)
 
 void NetWorker::WaitStep()
 {
-    if (engineCount == 0)
+    if (engineCount == 0) {
+        // A WebSocket host alone is serviced once per period.
+        if (HasWebSocketHost())
+            SleepMs(config.wakePeriod);
         return;
+    }
     // poll, not select: an fd_set cannot hold a descriptor above 1023.
     pollfd polled[MaxPolledSockets];
     NetHostEngine* owners[MaxPolledSockets];

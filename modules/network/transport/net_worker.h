@@ -20,6 +20,7 @@
 
 class NetHost;
 class NetHostEngine;
+class NetWebSocketHost;
 struct NetDiscovery;
 
 class NetWorker {
@@ -51,6 +52,11 @@ public:
     // worker sends to; the table must outlive the worker's use of it.
     void SetDiscoveryTarget(NetDiscovery* discovery, const uint32_t* addresses, int32_t count);
 
+    // Caller: the WebSocket host the worker services every tick until the host asks to be let
+    // go (then the worker forgets it and releases it). Wakes the worker.
+    void AttachWebSocketHost(NetWebSocketHost* host);
+    bool HasWebSocketHost() const { return webSocketHost.load(std::memory_order_acquire) != nullptr; }
+
     uint8_t ReactorMode() const { return reactorMode; }
     bool HasThread() const { return thread.IsRunning(); }
     // Whether the thread is blocked on its semaphore.
@@ -68,6 +74,7 @@ private:
     void TickEngines(uint32_t& budget);
     void UpdateEngines(uint32_t now);
     void Average(uint32_t start, uint32_t end);
+    void ServiceWebSocketHost();
 
     NetGlobalConfig config;
     NetHostEngine* engines[MaxEngines] = {};
@@ -85,6 +92,7 @@ private:
     double averageTick = 0.0;  // ms
     // Published by the caller with a release store after the table and count.
     std::atomic<NetDiscovery*> discovery{nullptr};
+    std::atomic<NetWebSocketHost*> webSocketHost{nullptr};
     const uint32_t* broadcastAddresses = nullptr;
     int32_t broadcastCount = 0;
     uint8_t reactorMode;
