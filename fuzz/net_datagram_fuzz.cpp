@@ -8,7 +8,8 @@
 // gives the states of slots 1 to 3, two bits each (free, connecting, connected, accepted);
 // byte 2 bit 0 makes every slot know its peer's token, bytes 3 and 4, bit 1 gives the
 // connections 64-bit acknowledgements, bit 2 makes the caller's first receive buffer 8 bytes
-// short of anything larger; byte 5 is how many
+// short of anything larger, bit 3 makes every slot a connection through the relay (waiting
+// for its answer; bit 4: already routed); byte 5 is how many
 // times the datagram arrives, less one (up to 256: past every receive list's bound). The rest
 // is the datagram. Each copy sits in a buffer of exactly its size, so a read past its end is
 // seen. No slot state may change, no receive list may pass its bound, and every reference a
@@ -33,6 +34,7 @@
 #include "fuzz/fuzz_log_capture.h"
 #include "modules/network/transport/net_channel_kind.h"
 #include "modules/network/transport/net_clock.h"
+#include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_connection_slot.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
@@ -104,6 +106,14 @@ void FeedLifecycle(const uint8_t* data, const uint8_t* datagram, size_t length, 
         relayAddress.sin_family = AF_INET;
         relayAddress.sin_port = htons(9);
         relayAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (uint32_t i = 1; i < SlotCount && (data[2] & 8) != 0; ++i) {
+            NetConnection& connection = host.Engine().Connection(static_cast<uint16_t>(i));
+            std::memcpy(&connection.peerAddress, &relayAddress, sizeof(relayAddress));
+            connection.peerAddressLength = sizeof(relayAddress);
+            connection.relayMode = NetRelayMode::Waiting;
+            if ((data[2] & 16) != 0)
+                connection.StartRouting(7, 3);
+        }
         if ((data[0] & 4) != 0) {
             NetRelayRecord& relay = host.Relay();
             std::memcpy(&relay.address, &relayAddress, sizeof(relayAddress));

@@ -95,12 +95,13 @@ void PacketReader::Read(bool truncated)
 {
     const uint8_t* data = packet.Data();
     const uint32_t length = packet.usedLength;
-    const uint32_t offset = connection.headerOffset;
-    if (length < offset + NetPacket::DataHeaderSize[0]) {
+    // The header starts the datagram: the relay removes a routed packet's prefix before it
+    // forwards the packet.
+    if (length < NetPacket::DataHeaderSize[0]) {
         Log(FormatString("A data packet of %u bytes for connection %u is shorter than its header", length, slot.id));
         return;
     }
-    const uint8_t* header = data + offset;
+    const uint8_t* header = data;
     if (!connection.peerTokenKnown || header[4] != connection.peerToken[0] || header[5] != connection.peerToken[1]) {
         Log(FormatString("A data packet for connection %u carries another peer's token", slot.id));
         return;
@@ -118,7 +119,7 @@ void PacketReader::Read(bool truncated)
         Fail(FormatString("a data packet was longer than the largest datagram"));
         return;
     }
-    if (length < offset + connection.headerSize) {
+    if (length < connection.headerSize) {
         Fail(FormatString("a data packet of %u bytes has no room for its acknowledgement block", length));
         return;
     }
@@ -133,7 +134,7 @@ void PacketReader::Read(bool truncated)
         }
         NetChannelSender::ProcessAck(host, slot, newest, mask);
     }
-    uint32_t at = offset + connection.headerSize;
+    uint32_t at = connection.headerSize;
     while (at < length) {
         if (!ReadMessage(at))
             return;

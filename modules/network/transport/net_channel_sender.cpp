@@ -242,6 +242,8 @@ void FlushPacket(NetHost& host, NetConnectionSlot& slot, uint32_t now)
         return;
     packet = connection.openPacket;
     connection.bandwidth.Spend(connection.headerSize);
+    if (connection.relayMode == NetRelayMode::Routed)
+        connection.relay.WritePrefix(packet->Data());
     uint8_t* header = packet->Data() + connection.headerOffset;
     WriteBig16(header, connection.peerConnectionId);
     WriteBig16(header + 2, ++connection.packetSequence);

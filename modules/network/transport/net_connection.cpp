@@ -63,6 +63,21 @@ void NetConnection::ApplyAckMode(uint32_t ackMode)
     receiveWindow.Reset(window);
 }
 
+void NetConnectionRelay::WritePrefix(uint8_t* bytes) const
+{
+    NetPacket::WriteBig16(bytes, destinationSlot);
+    NetPacket::WriteBig16(bytes + 2, ownSlot);
+}
+
+void NetConnection::StartRouting(uint16_t destination, uint16_t own)
+{
+    relay.destinationSlot = destination;
+    if (relay.ownSlot == 0)
+        relay.ownSlot = own;
+    relayMode = NetRelayMode::Routed;
+    headerOffset = NetConnectionRelay::PrefixLength;
+}
+
 void NetConnection::Reset(const NetConnectionConfig& config, uint32_t now)
 {
     NetTimerWheel::Cancel(timer);

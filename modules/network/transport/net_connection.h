@@ -34,6 +34,8 @@ constexpr uint32_t LossSampleMinimum = 100;
 // resendTimeoutMax. R2 covers a peer that holds its acknowledgement for the whole delay.
 constexpr double ResendRttFactor = 2.0;  // R1
 constexpr double ResendAckFactor = 1.5;  // R2
+// F0: a relay connection's bandwidth bucket holds at least this many seconds of its rate.
+constexpr double BucketFactorMinimum = 1.0;
 static_assert(RttKeep + RttSample == 1.0);
 static_assert(IntervalGrowth > 1.0 && IntervalDecay < 1.0);
 }  // namespace NetConnectionConstants
@@ -83,6 +85,30 @@ struct NetBandwidthBucket {
 struct NetPacketBuffer;
 struct NetMessage;
 
+// Where a connection's packets go: straight to the peer, or through a relay server, first
+// waiting for the relay's answer, then routed with the relay slots of both ends.
+enum class NetRelayMode : uint32_t {
+    Direct = 0,
+    Waiting = 4,
+    Routed = 12,
+};
+
+// A connection's relay identity and routing. Routed packets start with the prefix
+// {destinationSlot, ownSlot}, big-endian; the relay removes it before it forwards them.
+struct NetConnectionRelay {
+    static constexpr uint16_t PrefixLength = 4;
+
+    uint32_t networkId[2] = {0, 0};  // low word first
+    uint32_t sourceId[2] = {0, 0};
+    uint16_t nodeId = 0;
+    uint16_t relaySlotId = 0;  // the peer's relay slot as the caller named it, or as the peer sent it
+    uint16_t destinationSlot = 0;
+    uint16_t ownSlot = 0;
+
+    // The prefix at bytes (PrefixLength bytes).
+    void WritePrefix(uint8_t* bytes) const;
+};
+
 struct NetConnection {
     uint16_t connectionId = 0;
     uint16_t peerConnectionId = 0;
@@ -116,7 +142,8 @@ struct NetConnection {
     uint32_t sendInterval = 0;  // ms
     uint32_t connectAttemptsLeft = 0;
     NetPacketTracker packetTracker;
-    uint32_t relayMode = 0;  // 0 direct
+    NetRelayMode relayMode = NetRelayMode::Direct;
+    NetConnectionRelay relay;
     uint16_t headerSize = 0;    // bytes of this connection's data packet header
     uint16_t headerOffset = 0;  // where the header starts in a datagram
     NetTimerEntry timer;
@@ -136,6 +163,10 @@ struct NetConnection {
     // The data packet header and the window sizes of the acknowledgement mode (32 messages
     // for mode 1, 64 for mode 2).
     void ApplyAckMode(uint32_t ackMode);
+
+    // From now on every packet goes through the relay with the routing prefix: data packets
+    // start their header behind it.
+    void StartRouting(uint16_t destinationSlot, uint16_t ownSlot);
 
     // The two rates sent in the next ping, from the counters since the last one.
     void ComputeRates();

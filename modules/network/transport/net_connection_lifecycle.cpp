@@ -34,6 +34,9 @@ constexpr uint32_t PingDelayOffset = 19;
 constexpr uint32_t PingOverflowOffset = 23;
 constexpr uint32_t PingLossOffset = 24;
 constexpr uint32_t PingTokenOffset = 25;
+constexpr uint32_t RequestReceiverRelaySlotOffset = 19;
+constexpr uint32_t RequestSenderRelaySlotOffset = 21;
+constexpr uint32_t RequestNetworkIdOffset = 23;
 
 uint32_t ByteSwap32(uint32_t value)
 {
@@ -70,6 +73,23 @@ void SendBytes(NetHost& host, const uint8_t* bytes, uint32_t length, const socka
 NetConnection& ConnectionOf(NetHost& host, const NetConnectionSlot& slot)
 {
     return host.Engine().Connection(slot.id);
+}
+
+// A system packet to the connection's peer: through the relay, behind the routing prefix, once
+// the connection is routed.
+void SendToPeer(NetHost& host, const NetConnection& connection, const uint8_t* bytes, uint32_t length)
+{
+    if (connection.relayMode != NetRelayMode::Routed) {
+        SendBytes(host, bytes, length, connection.peerAddress, connection.peerAddressLength);
+        return;
+    }
+    uint8_t routed[NetConnectionRelay::PrefixLength + NetPacket::RelayConnectRequestLength];
+    if (length > sizeof(routed) - NetConnectionRelay::PrefixLength)
+        return;
+    connection.relay.WritePrefix(routed);
+    std::memcpy(routed + NetConnectionRelay::PrefixLength, bytes, length);
+    SendBytes(host, routed, NetConnectionRelay::PrefixLength + length, connection.peerAddress,
+              connection.peerAddressLength);
 }
 
 const NetConnectionConfig& ConfigOf(const NetConnectionSlot& slot)
@@ -128,17 +148,22 @@ void Connected(NetHost& host, NetConnectionSlot& slot, uint16_t sequence)
     PostConnectionEvent(host, slot.id);
 }
 
-void SendRefusal(NetHost& host, const NetPacketBuffer& request, NetError reason)
+// A refusal of a request that came through a relay goes back through it, routed to the
+// requester's relay slot.
+void SendRefusal(NetHost& host, const NetPacketBuffer& request, NetError reason, const NetConnectionRelay* route)
 {
-    uint8_t bytes[NetPacket::DisconnectLength];
+    uint8_t bytes[NetConnectionRelay::PrefixLength + NetPacket::DisconnectLength];
+    const uint32_t at = route != nullptr ? NetConnectionRelay::PrefixLength : 0;
+    if (route != nullptr)
+        route->WritePrefix(bytes);
     const uint8_t noToken[2] = {0, 0};
-    WriteSystemHeader(bytes, NetPacket::SystemKind::Disconnect, 0, noToken, 0,
+    WriteSystemHeader(bytes + at, NetPacket::SystemKind::Disconnect, 0, noToken, 0,
                       ReadHost16(request.Data() + NetPacket::SenderIdOffset));
     const uint32_t version = NetPacket::ProtocolVersion;
     // Little-endian on the wire, as the host holds it.
-    std::memcpy(bytes + VersionOffset, &version, sizeof(version));
-    bytes[ReasonOffset] = static_cast<uint8_t>(reason);
-    SendBytes(host, bytes, sizeof(bytes), request.address, request.addressLength);
+    std::memcpy(bytes + at + VersionOffset, &version, sizeof(version));
+    bytes[at + ReasonOffset] = static_cast<uint8_t>(reason);
+    SendBytes(host, bytes, at + NetPacket::DisconnectLength, request.address, request.addressLength);
 }
 
 // Takes the first free default slot by compare-and-swap; null when none is free.
@@ -252,6 +277,14 @@ void SendConnectRequest(NetHost& host, NetConnectionSlot& slot, uint32_t now)
 {
     NetConnection& connection = ConnectionOf(host, slot);
     const NetConnectionConfig& config = ConfigOf(slot);
+    if (connection.relayMode == NetRelayMode::Waiting) {
+        SendRelayConnect(host, slot, now);
+        return;
+    }
+    if (connection.relayMode == NetRelayMode::Routed) {
+        SendRoutedConnectRequest(host, slot, now);
+        return;
+    }
     if (connection.connectAttemptsLeft-- <= 1) {
         ReportAt(FormatString("No answer from %s after %u connect attempts", PeerText(connection).c_str(),
                               static_cast<uint32_t>(config.maxConnectAttempts))
@@ -267,6 +300,52 @@ void SendConnectRequest(NetHost& host, NetConnectionSlot& slot, uint32_t now)
     WriteBig32(bytes + VersionOffset, NetPacket::ProtocolVersion);
     WriteBig32(bytes + ChecksumOffset, slot.config->checksum);
     SendBytes(host, bytes, sizeof(bytes), connection.peerAddress, connection.peerAddressLength);
+    host.Engine().Wheel().Schedule(connection.timer, NetTimerList::Connect, config.connectInterval, now);
+}
+
+void SendRelayConnect(NetHost& host, NetConnectionSlot& slot, uint32_t now)
+{
+    NetConnection& connection = ConnectionOf(host, slot);
+    const NetConnectionConfig& config = ConfigOf(slot);
+    if (connection.connectAttemptsLeft-- <= 1) {
+        ReportAt(FormatString("The relay at %s did not answer connection %u of host %d in %u attempts",
+                              PeerText(connection).c_str(), slot.id, host.hostId,
+                              static_cast<uint32_t>(config.maxConnectAttempts))
+                     .c_str(),
+                 ReportMode::Log);
+        slot.error.store(static_cast<uint8_t>(NetError::Timeout));
+        Close(host, slot, now);
+        return;
+    }
+    uint8_t bytes[NetRelay::ConnectLength];
+    NetRelay::WriteConnect(bytes, connection.relay.networkId, connection.relay.sourceId, connection.relay.nodeId,
+                           slot.id);
+    SendBytes(host, bytes, sizeof(bytes), connection.peerAddress, connection.peerAddressLength);
+    host.Engine().Wheel().Schedule(connection.timer, NetTimerList::Connect, config.relayConnectInterval, now);
+}
+
+void SendRoutedConnectRequest(NetHost& host, NetConnectionSlot& slot, uint32_t now)
+{
+    NetConnection& connection = ConnectionOf(host, slot);
+    const NetConnectionConfig& config = ConfigOf(slot);
+    if (connection.connectAttemptsLeft-- <= 1) {
+        ReportAt(FormatString("No answer through the relay at %s after %u connect attempts",
+                              PeerText(connection).c_str(), static_cast<uint32_t>(config.maxConnectAttempts))
+                     .c_str(),
+                 ReportMode::Log);
+        slot.error.store(static_cast<uint8_t>(NetError::Timeout));
+        Close(host, slot, now);
+        return;
+    }
+    uint8_t bytes[NetPacket::RelayConnectRequestLength];
+    WriteSystemHeader(bytes, NetPacket::SystemKind::RelayConnectRequest, ++connection.packetSequence,
+                      connection.token, slot.id, connection.peerConnectionId);
+    WriteBig32(bytes + VersionOffset, NetPacket::ProtocolVersion);
+    WriteBig32(bytes + ChecksumOffset, slot.config->checksum);
+    WriteBig16(bytes + RequestReceiverRelaySlotOffset, connection.relay.destinationSlot);
+    WriteBig16(bytes + RequestSenderRelaySlotOffset, connection.relay.ownSlot);
+    NetRelay::WriteNetworkId(bytes + RequestNetworkIdOffset, connection.relay.networkId);
+    SendToPeer(host, connection, bytes, sizeof(bytes));
     host.Engine().Wheel().Schedule(connection.timer, NetTimerList::Connect, config.connectInterval, now);
 }
 
@@ -288,7 +367,7 @@ void SendPing(NetHost& host, NetConnectionSlot& slot, uint32_t now)
     connection.receivedLastPeriod = connection.receivedThisPeriod;
     connection.sentThisPeriod = 0;
     connection.receivedThisPeriod = 0;
-    SendBytes(host, bytes, sizeof(bytes), connection.peerAddress, connection.peerAddressLength);
+    SendToPeer(host, connection, bytes, sizeof(bytes));
 }
 
 void SendDisconnect(NetHost& host, NetConnectionSlot& slot)
@@ -300,7 +379,7 @@ void SendDisconnect(NetHost& host, NetConnectionSlot& slot)
     const uint32_t version = NetPacket::ProtocolVersion;
     std::memcpy(bytes + VersionOffset, &version, sizeof(version));
     bytes[ReasonOffset] = static_cast<uint8_t>(NetError::Ok);
-    SendBytes(host, bytes, sizeof(bytes), connection.peerAddress, connection.peerAddressLength);
+    SendToPeer(host, connection, bytes, sizeof(bytes));
 }
 
 void Close(NetHost& host, NetConnectionSlot& slot, uint32_t now)
@@ -317,17 +396,21 @@ void Close(NetHost& host, NetConnectionSlot& slot, uint32_t now)
 void AcceptConnect(NetHost& host, NetPacketBuffer& packet, uint32_t now)
 {
     const uint8_t* data = packet.Data();
-    if (data[NetPacket::KindOffset] == static_cast<uint8_t>(NetPacket::SystemKind::RelayConnectRequest)) {
-        ReportAt("A connect request through a relay is dropped: this host makes no relay connections",
+    const bool throughRelay =
+        data[NetPacket::KindOffset] == static_cast<uint8_t>(NetPacket::SystemKind::RelayConnectRequest);
+    const uint32_t needed = throughRelay ? NetPacket::RelayConnectRequestLength : NetPacket::ConnectRequestLength;
+    if (packet.usedLength < needed) {
+        ReportAt(FormatString("A connect request of %u bytes is shorter than %u", packet.usedLength, needed).c_str(),
                  ReportMode::Log);
         return;
     }
-    if (packet.usedLength < NetPacket::ConnectRequestLength) {
-        ReportAt(FormatString("A connect request of %u bytes is shorter than %u", packet.usedLength,
-                              NetPacket::ConnectRequestLength)
-                     .c_str(),
-                 ReportMode::Log);
-        return;
+    // A request through the relay names both ends' relay slots; answers go back swapped.
+    NetConnectionRelay route;
+    if (throughRelay) {
+        route.destinationSlot = ReadBig16(data + RequestSenderRelaySlotOffset);
+        route.ownSlot = ReadBig16(data + RequestReceiverRelaySlotOffset);
+        route.relaySlotId = route.destinationSlot;
+        NetRelay::ReadNetworkId(data + RequestNetworkIdOffset, route.networkId);
     }
     NetConnectionSlot* reserved = ReserveDefaultSlot(host);
     // Without a free slot the checks still run, against slot 0's default configuration, so
@@ -349,7 +432,7 @@ void AcceptConnect(NetHost& host, NetPacketBuffer& packet, uint32_t now)
     if (reason != NetError::Ok) {
         if (reserved != nullptr)
             reserved->SetState(NetSlotState::Free);
-        SendRefusal(host, packet, reason);
+        SendRefusal(host, packet, reason, throughRelay ? &route : nullptr);
         return;
     }
     NetConnectionSlot& slot = *reserved;
@@ -362,6 +445,10 @@ void AcceptConnect(NetHost& host, NetPacketBuffer& packet, uint32_t now)
     connection.peerToken[0] = data[NetPacket::TokenOffset];
     connection.peerToken[1] = data[NetPacket::TokenOffset + 1];
     connection.peerTokenKnown = true;
+    if (throughRelay) {
+        connection.relay = route;
+        connection.StartRouting(route.destinationSlot, route.ownSlot);
+    }
     SendPing(host, slot, now);
     if (!connection.timer.IsScheduled())
         host.Engine().Wheel().Schedule(connection.timer, NetTimerList::Update, ConfigOf(slot).minUpdateInterval, now);

@@ -5,8 +5,10 @@
 // send interval, ends silent connections, and posts connect and disconnect events. The host
 // installs it as its engine's handlers; everything here runs on the worker thread.
 //
-// System packets are at most 31 bytes, so they are written on the stack and sent at once
-// instead of taking a buffer from a pool: a handshake or ping never waits for a free buffer.
+// System packets are at most 35 bytes (31 behind a routing prefix), so they are written on the
+// stack and sent at once instead of taking a buffer from a pool: a handshake or ping never waits
+// for a free buffer. A connection through a relay first sends relay connect packets until the
+// relay names the routing slots; from then on every packet it sends starts with the prefix.
 
 #include <cstdint>
 
@@ -38,6 +40,10 @@ void OnTimer(NetHost& host, NetTimerList list, NetTimerEntry& entry, uint32_t no
 
 // Sends the next connect request, or ends the connection when its attempts are used up.
 void SendConnectRequest(NetHost& host, NetConnectionSlot& slot, uint32_t now);
+// A connection through a relay: the relay connect packet (kind 5) and its retries until the
+// relay names the routing slots, then connect requests through the relay (kind 2).
+void SendRelayConnect(NetHost& host, NetConnectionSlot& slot, uint32_t now);
+void SendRoutedConnectRequest(NetHost& host, NetConnectionSlot& slot, uint32_t now);
 void SendPing(NetHost& host, NetConnectionSlot& slot, uint32_t now);
 void SendDisconnect(NetHost& host, NetConnectionSlot& slot);
 // Resets the connection, publishes state 3 and posts its disconnect event.

@@ -7,6 +7,8 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "modules/network/transport/net_clock.h"
+#include "modules/network/transport/net_connection.h"
+#include "modules/network/transport/net_connection_lifecycle.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/net_packet.h"
@@ -52,33 +54,15 @@ void WriteLittle32(uint8_t* bytes, uint32_t value)
 
 void SendConnect(NetHost& host, const NetRelayRecord& record)
 {
-    uint8_t bytes[ConnectLength] = {};
-    bytes[NetPacket::KindOffset] = static_cast<uint8_t>(NetPacket::SystemKind::Relay);
-    NetPacket::WriteBig32(bytes + 3, NetPacket::RelayProtocolWord);
-    WriteLittle32(bytes + 7, record.networkId[0]);
-    WriteLittle32(bytes + 11, record.networkId[1]);
-    WriteLittle32(bytes + 15, record.sourceId[0]);
-    WriteLittle32(bytes + 19, record.sourceId[1]);
-    WriteBig16(bytes + 23, record.nodeId);
-    WriteBig16(bytes + 25, 0);  // the host itself
+    uint8_t bytes[ConnectLength];
+    WriteConnect(bytes, record.networkId, record.sourceId, record.nodeId, 0);  // 0: the host itself
     SendToRelay(host, record, bytes, sizeof(bytes));
 }
 
-void SendNotice(NetHost& host, const NetRelayRecord& record, NetPacket::SystemKind kind)
+// Of the two addresses: same family, address and port.
+bool SameAddress(const sockaddr_storage& from, const sockaddr_storage& relay, uint32_t relayLength)
 {
-    uint8_t bytes[NoticeLength] = {};
-    bytes[NetPacket::KindOffset] = static_cast<uint8_t>(kind);
-    WriteBig16(bytes + 3, record.assignedNodeId);
-    SendToRelay(host, record, bytes, sizeof(bytes));
-}
-
-}  // namespace
-
-bool FromRelay(const NetRelayRecord& record, const NetPacketBuffer& packet)
-{
-    const sockaddr_storage& from = packet.address;
-    const sockaddr_storage& relay = record.address;
-    if (record.addressLength == 0 || from.ss_family != relay.ss_family)
+    if (relayLength == 0 || from.ss_family != relay.ss_family)
         return false;
     if (from.ss_family == AF_INET) {
         const auto& a = reinterpret_cast<const sockaddr_in&>(from);
@@ -91,6 +75,86 @@ bool FromRelay(const NetRelayRecord& record, const NetPacketBuffer& packet)
         return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(a.sin6_addr)) == 0;
     }
     return false;
+}
+
+// An answer naming a connection slot: its relay connect is answered with the routing slots.
+void ReceiveSlotAnswer(NetHost& host, uint16_t connection, const uint8_t* data, const NetPacketBuffer& packet)
+{
+    if (connection >= host.SlotCount()) {
+        Log(FormatString("A relay answer names connection %u, beyond the %u slots of host %d", connection,
+                         host.SlotCount(), host.hostId));
+        return;
+    }
+    NetConnectionSlot& slot = host.Slot(connection);
+    NetConnection& peer = host.Engine().Connection(connection);
+    // The slot resolved the relay into its peer address; nobody else answers for it.
+    if (peer.relayMode == NetRelayMode::Direct || !SameAddress(packet.address, peer.peerAddress, peer.peerAddressLength)) {
+        Log(FormatString("A relay answer for connection %u of host %d, which waits for no such relay, is dropped",
+                         connection, host.hostId));
+        return;
+    }
+    const uint8_t status = data[StatusOffset];
+    if (status != 0) {
+        Log(FormatString("The relay refused connection %u of host %d with status %u", connection, host.hostId, status));
+        if (slot.State() == NetSlotState::Connecting) {
+            slot.error.store(static_cast<uint8_t>(NetError::Ok));
+            NetConnectionLifecycle::Close(host, slot, NetNowMs());
+        }
+        return;
+    }
+    if (peer.relayMode == NetRelayMode::Routed)
+        return;
+    if (slot.State() != NetSlotState::Connecting) {
+        Log(FormatString("A relay answer for connection %u of host %d comes after its connect", connection,
+                         host.hostId));
+        return;
+    }
+    peer.StartRouting(ReadBig16(data + SlotBOffset), ReadBig16(data + SlotAOffset));
+    // The handshake through the relay starts at the next update, with its own attempts.
+    NetTimerWheel::Cancel(peer.timer);
+    peer.connectAttemptsLeft = slot.config->config.maxConnectAttempts;
+}
+
+void SendNotice(NetHost& host, const NetRelayRecord& record, NetPacket::SystemKind kind)
+{
+    uint8_t bytes[NoticeLength] = {};
+    bytes[NetPacket::KindOffset] = static_cast<uint8_t>(kind);
+    WriteBig16(bytes + 3, record.assignedNodeId);
+    SendToRelay(host, record, bytes, sizeof(bytes));
+}
+
+}  // namespace
+
+void WriteConnect(uint8_t* bytes, const uint32_t* networkId, const uint32_t* sourceId, uint16_t nodeId,
+                  uint16_t connectionId)
+{
+    std::memset(bytes, 0, ConnectLength);
+    bytes[NetPacket::KindOffset] = static_cast<uint8_t>(NetPacket::SystemKind::Relay);
+    NetPacket::WriteBig32(bytes + 3, NetPacket::RelayProtocolWord);
+    WriteLittle32(bytes + 7, networkId[0]);
+    WriteLittle32(bytes + 11, networkId[1]);
+    WriteLittle32(bytes + 15, sourceId[0]);
+    WriteLittle32(bytes + 19, sourceId[1]);
+    WriteBig16(bytes + 23, nodeId);
+    WriteBig16(bytes + 25, connectionId);
+}
+
+void WriteNetworkId(uint8_t* bytes, const uint32_t* networkId)
+{
+    WriteLittle32(bytes, networkId[0]);
+    WriteLittle32(bytes + 4, networkId[1]);
+}
+
+void ReadNetworkId(const uint8_t* bytes, uint32_t* networkId)
+{
+    networkId[0] = networkId[1] = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        networkId[i / 4] |= uint32_t{bytes[i]} << (8 * (i % 4));
+}
+
+bool FromRelay(const NetRelayRecord& record, const NetPacketBuffer& packet)
+{
+    return SameAddress(packet.address, record.address, record.addressLength);
 }
 
 void Upkeep(NetHost& host, uint32_t now)
@@ -131,16 +195,15 @@ void Upkeep(NetHost& host, uint32_t now)
 
 void ReceiveAnswer(NetHost& host, const NetPacketBuffer& packet)
 {
-    NetRelayRecord& record = host.Relay();
-    if (!FromRelay(record, packet)) {
-        Log(FormatString("A relay answer for host %d from another sender than its relay is dropped", host.hostId));
-        return;
-    }
     const uint8_t* data = packet.Data();
     const uint16_t connection = ReadBig16(data + ConnectionOffset);
     if (connection != 0) {
-        Log(FormatString("A relay answer names connection %u of host %d, which has no relay connection", connection,
-                         host.hostId));
+        ReceiveSlotAnswer(host, connection, data, packet);
+        return;
+    }
+    NetRelayRecord& record = host.Relay();
+    if (!FromRelay(record, packet)) {
+        Log(FormatString("A relay answer for host %d from another sender than its relay is dropped", host.hostId));
         return;
     }
     if (record.State() != NetRelayState::Connecting)
@@ -170,10 +233,8 @@ void ReceiveNotice(NetHost& host, const NetPacketBuffer& packet)
         return;
     }
     const NetRelayState state = record.State();
-    const uint8_t* id = packet.Data() + NetworkIdOffset;
     uint32_t words[2] = {0, 0};
-    for (uint32_t i = 0; i < 8; ++i)
-        words[i / 4] |= uint32_t{id[i]} << (8 * (i % 4));
+    ReadNetworkId(packet.Data() + NetworkIdOffset, words);
     if ((state == NetRelayState::Connected || state == NetRelayState::ConnectedReported) &&
         words[0] == record.networkId[0] && words[1] == record.networkId[1]) {
         if (!Transition(record, NetRelayState::Connected, NetRelayState::Ended))

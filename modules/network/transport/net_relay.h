@@ -6,7 +6,8 @@
 //
 // Threads: the caller resets and fills the record while it is idle (or ended) and publishes
 // state 4 with a full barrier; the worker runs the upkeep and the relay's packets; the caller
-// reads state 8 and 3 to report them. Connections through the relay are not made here.
+// reads state 8 and 3 to report them. A connection slot's relay connect is answered here too,
+// taken only from the relay address that slot resolved.
 
 #include <sys/socket.h>
 
@@ -53,5 +54,12 @@ void ReceiveAnswer(NetHost& host, const NetPacketBuffer& packet);
 void ReceiveNotice(NetHost& host, const NetPacketBuffer& packet);
 // Whether the datagram came from the relay the record resolved.
 bool FromRelay(const NetRelayRecord& record, const NetPacketBuffer& packet);
+// A relay connect packet (ConnectLength bytes): the identity words, the node id and the local
+// connection id (0 for the host itself).
+void WriteConnect(uint8_t* bytes, const uint32_t* networkId, const uint32_t* sourceId, uint16_t nodeId,
+                  uint16_t connectionId);
+// A relay network id, 8 bytes little-endian, low word first.
+void WriteNetworkId(uint8_t* bytes, const uint32_t* networkId);
+void ReadNetworkId(const uint8_t* bytes, uint32_t* networkId);
 
 }  // namespace NetRelay

@@ -125,6 +125,16 @@ public:
     // still made.
     bool DisconnectRelayHost(int32_t hostId, NetError* error);
 
+    // A connection through the relay at address and port (numeric) to the peer behind relay
+    // slot relaySlotId: the slot reserved as Connect does (error 4 when none), the relay address
+    // resolved into it (error 8, the slot freed), the ids stored, and its bandwidth bucket set
+    // (bytes per second, 0 unlimited; capacity the rate times the factor, at least F0). The
+    // worker sends relay connect packets until the relay names the routing slots, then the
+    // handshake through the relay. The slot id, or 0; error 1 for a bad host.
+    int32_t ConnectRelayPeer(int32_t hostId, const char* address, uint16_t port, int32_t slotId, uint16_t relaySlotId,
+                             uint32_t networkLow, uint32_t networkHigh, uint32_t sourceLow, uint32_t sourceHigh,
+                             uint16_t nodeId, uint32_t bandwidth, float bucketFactor, NetError* error);
+
     // Of a connected and reported slot: the peer's numeric address and port, and the relay
     // network id and relay slot stored for it (0 for a direct connection). Error 2 for any
     // other slot, 1 for a bad host.

@@ -5,6 +5,7 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "modules/network/transport/net_clock.h"
+#include "modules/network/transport/net_connection.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/net_relay.h"
@@ -94,6 +95,55 @@ bool NetTransport::DisconnectRelayHost(int32_t hostId, NetError* error)
     return *error == NetError::Ok;
 }
 
+int32_t NetTransport::ConnectRelayPeer(int32_t hostId, const char* address, uint16_t port, int32_t slotId,
+                                       uint16_t relaySlotId, uint32_t networkLow, uint32_t networkHigh,
+                                       uint32_t sourceLow, uint32_t sourceHigh, uint16_t nodeId, uint32_t bandwidth,
+                                       float bucketFactor, NetError* error)
+{
+    *error = NetError::Ok;
+    if (!CheckHostId(hostId, false) || Host(hostId) == nullptr) {
+        *error = NetError::WrongHost;
+        return 0;
+    }
+    NetHost& host = *Host(hostId);
+    const uint16_t slot = host.ReserveConnection(slotId, error);
+    if (slot == 0)
+        return 0;
+    NetConnection& connection = host.Engine().Connection(slot);
+    const int32_t length = address != nullptr ? ResolveNumericAddress(address, port, &connection.peerAddress,
+                                                                      sizeof(connection.peerAddress),
+                                                                      host.Engine().Family())
+                                              : -1;
+    if (length <= 0) {
+        host.Slot(slot).SetState(NetSlotState::Free);
+        ReportAt(FormatString("The relay address %s port %u cannot be reached from host %d",
+                              address != nullptr ? address : "(none)", port, hostId)
+                     .c_str(),
+                 ReportMode::Error);
+        *error = NetError::WrongOperation;
+        return 0;
+    }
+    connection.peerAddressLength = static_cast<uint32_t>(length);
+    connection.relay = NetConnectionRelay{};
+    connection.relay.networkId[0] = networkLow;
+    connection.relay.networkId[1] = networkHigh;
+    connection.relay.sourceId[0] = sourceLow;
+    connection.relay.sourceId[1] = sourceHigh;
+    connection.relay.nodeId = nodeId;
+    connection.relay.relaySlotId = relaySlotId;
+    const double factor = bucketFactor > NetConnectionConstants::BucketFactorMinimum
+                              ? static_cast<double>(bucketFactor)
+                              : NetConnectionConstants::BucketFactorMinimum;
+    const double capacity = static_cast<double>(bandwidth) * factor;
+    connection.bandwidth.rate = bandwidth;
+    connection.bandwidth.capacity = capacity >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(capacity);
+    connection.bandwidth.tokens = connection.bandwidth.capacity;
+    connection.bandwidth.lastRefill = NetNowMs();
+    connection.relayMode = NetRelayMode::Waiting;
+    host.Slot(slot).SetState(NetSlotState::Connecting);
+    return slot;
+}
+
 bool NetTransport::GetConnectionInfo(int32_t hostId, int32_t connectionId, char* text, int32_t textSize, int32_t* port,
                                      uint64_t* networkId, int32_t* relaySlotId, NetError* error)
 {
@@ -116,9 +166,8 @@ bool NetTransport::GetConnectionInfo(int32_t hostId, int32_t connectionId, char*
         return false;
     }
     const NetConnection& connection = host.Engine().Connection(static_cast<uint16_t>(connectionId));
-    // Connections through a relay are not made by this transport: every slot is direct.
-    *networkId = 0;
-    *relaySlotId = 0;
+    *networkId = uint64_t{connection.relay.networkId[1]} << 32 | connection.relay.networkId[0];
+    *relaySlotId = connection.relay.relaySlotId;
     return SplitSocketAddress(reinterpret_cast<const sockaddr*>(&connection.peerAddress), connection.peerAddressLength,
                               text, textSize > 0 ? static_cast<uint32_t>(textSize) : 0, port) >= 0;
 }

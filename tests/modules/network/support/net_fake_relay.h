@@ -1,6 +1,8 @@
 #pragma once
 // A relay server for the transport's tests: a UDP socket on 127.0.0.1 that keeps what hosts
 // send it (relay connect, leave and keep-alive packets) and answers as the test tells it.
+// Routed packets (first 16 bits nonzero: the destination relay slot) go on, without their
+// 4-byte prefix, to the port the test gave that relay slot.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "modules/network/transport/udp_socket.h"
@@ -48,11 +51,43 @@ public:
             received.push_back(std::move(packet));
         }
     }
+    void Route(uint16_t relaySlot, uint16_t toPort) { routes[relaySlot] = toPort; }
+    // Reads what arrived and forwards the routed packets among it.
+    void Pump(uint32_t now)
+    {
+        Drain(now);
+        for (; forwarded < received.size(); ++forwarded) {
+            const std::vector<uint8_t>& bytes = received[forwarded].bytes;
+            if (bytes.size() <= 4 || DestinationOf(bytes) == 0)
+                continue;
+            const auto route = routes.find(DestinationOf(bytes));
+            if (route != routes.end())
+                SendTo(route->second, std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
+        }
+    }
+    static uint16_t DestinationOf(const std::vector<uint8_t>& bytes)
+    {
+        return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    }
+    static uint16_t SenderOf(const std::vector<uint8_t>& bytes)
+    {
+        return static_cast<uint16_t>(bytes[2] << 8 | bytes[3]);
+    }
+    // Routed packets that came from the given port.
+    std::vector<const Packet*> RoutedFrom(uint16_t fromPort) const
+    {
+        std::vector<const Packet*> found;
+        for (const Packet& packet : received) {
+            if (packet.bytes.size() > 4 && DestinationOf(packet.bytes) != 0 && ntohs(packet.from.sin_port) == fromPort)
+                found.push_back(&packet);
+        }
+        return found;
+    }
     std::vector<const Packet*> OfKind(uint8_t kind) const
     {
         std::vector<const Packet*> found;
         for (const Packet& packet : received) {
-            if (packet.bytes.size() >= 3 && packet.bytes[2] == kind)
+            if (packet.bytes.size() >= 3 && DestinationOf(packet.bytes) == 0 && packet.bytes[2] == kind)
                 found.push_back(&packet);
         }
         return found;
@@ -85,4 +120,6 @@ public:
     int handle;
     uint16_t port;
     std::vector<Packet> received;
+    size_t forwarded = 0;
+    std::map<uint16_t, uint16_t> routes;
 };
