@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/transfer/field_list.h"
 #include "math/vector3.h"
 
 // The nine basis values of a direction in four-float lanes: values 0-8, then value 8
@@ -27,6 +28,20 @@ struct SphericalHarmonicsL2 {
     static constexpr int32_t ChannelCount = 3;
 
     float sh[CoefficientCount * ChannelCount];
+
+    // Stored as a record of the 27 floats in memory order.
+    static constexpr const char* TypeName = "SphericalHarmonicsL2";
+    static constexpr uint32_t MinimumStreamSize = 27 * 4;
+    static constexpr const char* const CoefficientNames[CoefficientCount * ChannelCount] = {
+        "sh[0]",  "sh[1]",  "sh[2]",  "sh[3]",  "sh[4]",  "sh[5]",  "sh[6]",  "sh[7]",  "sh[8]",
+        "sh[9]",  "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+        "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        for (int32_t index = 0; index < CoefficientCount * ChannelCount; ++index)
+            visitor.Float(CoefficientNames[index], sh[index]);
+    }
 
     float& Coefficient(int32_t channel, int32_t index) { return sh[channel * CoefficientCount + index]; }
     float Coefficient(int32_t channel, int32_t index) const { return sh[channel * CoefficientCount + index]; }

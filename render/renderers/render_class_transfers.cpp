@@ -6,6 +6,7 @@
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
+#include "render/render_settings.h"
 #include "render/renderers/renderer.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
@@ -19,4 +20,5 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
     ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);
+    ClassTransferTable::Register(RenderSettings::typeRecord, ClassTransferRoutines<RenderSettings>::routines);
 }
