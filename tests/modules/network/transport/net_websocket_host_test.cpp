@@ -363,6 +363,38 @@ TEST_F(WebSocketHostTest, ASilentPeerIsClosedAfterTheTimeOutWhileAnAnsweringOneS
     EXPECT_EQ(data.bytes, Bytes("still"));
 }
 
+TEST_F(WebSocketHostTest, AReceiveOfEveryHostTakesTheWebSocketHostsTurnToo)
+{
+    NetConnectionConfig config;
+    const int32_t udp = transport->AddHost(NetTopology(config, 2), "127.0.0.1", 0, 0, 0);
+    ASSERT_GE(udp, 0);
+    ASSERT_EQ(AddHost(), WebSocketHost);
+    NetWebSocketTestClient client(port);
+    ASSERT_TRUE(client.WaitConnected());
+    client.Send(Bytes("\x04" "any"));
+    std::vector<int32_t> hosts;
+    std::vector<NetEventKind> kinds;
+    uint8_t buffer[16];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (kinds.size() < 2 && std::chrono::steady_clock::now() < end) {
+        int32_t host = -1;
+        int32_t connection = 0;
+        int32_t channel = 0;
+        int32_t received = 0;
+        NetError error = NetError::Ok;
+        const NetEventKind kind =
+            transport->Receive(&host, &connection, &channel, buffer, sizeof(buffer), &received, &error);
+        if (kind == NetEventKind::Nothing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        hosts.push_back(host);
+        kinds.push_back(kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<NetEventKind>{NetEventKind::Connect, NetEventKind::Data}));
+    EXPECT_EQ(hosts, (std::vector<int32_t>{WebSocketHost, WebSocketHost}));
+}
+
 TEST_F(WebSocketHostTest, AClientBeyondTheSlotsIsClosedWithoutAnEvent)
 {
     ASSERT_EQ(AddHost(1), WebSocketHost);
@@ -385,6 +417,39 @@ TEST_F(WebSocketHostTest, RemovingTheHostClosesItsClients)
     EXPECT_TRUE(transport->RemoveHost(WebSocketHost));
     EXPECT_TRUE(client.WaitClosed());
     EXPECT_EQ(transport->WebSocketHost(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Send records are bounded by the topology's send queue size while the worker has not written
+// them; a host that is never serviced keeps every one.
+TEST(WebSocketHostRecords, SendsAndClosesBeyondTheSendQueueSizeAreRefused)
+{
+    NetTopology topology(NetConnectionConfig{}, 2);
+    topology.sendQueueSize = 3;
+    NetWebSocketHost host(topology, NetGlobalConfig{}, "127.0.0.1", 0);
+    uint8_t handle = 0;
+    void* user = nullptr;
+    WebSocketEvent established{};
+    established.reason = WebSocketReason::Established;
+    established.connection = reinterpret_cast<WebSocketConnection*>(&handle);
+    established.connectionUser = &user;
+    ASSERT_EQ(NetWebSocketHost::HandleEvent(&host, established), 0);
+    int32_t slot = 0;
+    int32_t channel = 0;
+    int32_t received = 0;
+    NetError error = NetError::Ok;
+    uint8_t buffer[8];
+    ASSERT_EQ(host.Receive(&slot, &channel, buffer, sizeof(buffer), &received, &error), NetEventKind::Connect);
+    for (uint32_t i = 0; i < topology.sendQueueSize; ++i)
+        EXPECT_TRUE(host.Send(slot, 1, "abc", 3, &error)) << i;
+    EXPECT_FALSE(host.Send(slot, 1, "abc", 3, &error));
+    EXPECT_EQ(error, NetError::NoResources);
+    EXPECT_FALSE(host.Disconnect(slot, &error));
+    EXPECT_EQ(error, NetError::NoResources);
+    EXPECT_EQ(host.SlotState(static_cast<uint32_t>(slot)), NetSlotState::ConnectedReported);
 }
 
 }  // namespace
