@@ -83,6 +83,9 @@ struct RenderNode : RendererNodeData {
     // (0: none), which instanced batches compare instead of the block.
     uint32_t batchPropertyIdentity = 0;
     uint32_t propertyBlockIdentity = 0;
+    // The fade of a level-of-detail cross-fade, as instancing writes it per instance. Beside
+    // the callbacks and batch words: a pass reads them all for each node it adds.
+    float fadeValue = 0.0f;
     // Bit 1 non-uniform scale, bit 2 mirrored (the winding the device is told).
     int32_t transformType = 0;
     // The drawn mesh's identity and the lighting the node is drawn with; nodes of one instanced
@@ -91,8 +94,6 @@ struct RenderNode : RendererNodeData {
     uint32_t lightingKey = 0;
     // Values of this node only, applied over the material's; null for none. Not owned.
     const PropertySheet* perDrawSheet = nullptr;
-    // The fade of a level-of-detail cross-fade, as instancing writes it per instance.
-    float fadeValue = 0.0f;
     // The mesh draw record of a node that draws a mesh, from the queue's block allocator;
     // its references are dropped by the node's clean-up.
     MeshRenderData* meshDrawRecord = nullptr;

@@ -85,6 +85,9 @@ void RenderPassContext::BeginPass(GlobalShaderProperties& globals, MaterialShare
     if (refuseGeometryBatching)
         passFlags |= RenderPassFlag::RefuseGeometryBatching;
     passFlags |= (uint32_t(traits.batchingMode) << RenderPassFlag::BatchingModeShift) & RenderPassFlag::BatchingModeMask;
+    const uint32_t mode = BatchingMode(passFlags);
+    passBatchesNodes = (passFlags & RenderPassFlag::Batchable) != 0 && mode != ShaderBatchingMode::Never;
+    fixedFadeOnly = mode == ShaderBatchingMode::OnlyFixedFade;
 
     if (passResult != nullptr && instanced) {
         // Rebuilding the layout reads every stage's parameters: only for new programs.
@@ -120,12 +123,9 @@ void RenderPassContext::AddNode(const BatchItem& item)
         lastBatchedDraw = node.batchedDraw;
         lastBatchWord = node.batchWord;
     }
-    const uint32_t mode = BatchingMode(passFlags);
     // A NaN fade compares unequal, so it is never batched under mode 2.
-    const bool batchable = IsInstancing() || ((passFlags & RenderPassFlag::Batchable) != 0 &&
-                                              (node.batchWord & RenderNodeBatchWord::Batchable) != 0 &&
-                                              mode != ShaderBatchingMode::Never &&
-                                              (mode != ShaderBatchingMode::OnlyFixedFade || node.fadeValue == BatchableFadeValue));
+    const bool batchable = IsInstancing() || (passBatchesNodes && (node.batchWord & RenderNodeBatchWord::Batchable) != 0 &&
+                                              (!fixedFadeOnly || node.fadeValue == BatchableFadeValue));
     if (!batchable) {
         Flush();
         DrawNow(node, item);

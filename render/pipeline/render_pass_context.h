@@ -128,6 +128,10 @@ private:
     // The bound state of the last pass, which passResult points at while it is bound.
     ShaderPassBoundState boundState;
     uint32_t passFlags = 0;
+    // From passFlags, for the test of every node added: the pass batches nodes at all, and
+    // only those of the fixed fade.
+    bool passBatchesNodes = false;
+    bool fixedFadeOnly = false;
     uint32_t batchPropertyIdentity = 0;
     ShaderInstancingRecord programKey;
     InstancingBatch layout;
