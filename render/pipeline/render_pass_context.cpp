@@ -9,6 +9,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_draw_passes.h"
 #include "graphics/shaders/shader_keyword_set.h"
+#include "render/pipeline/per_draw_state.h"
 
 namespace {
 
@@ -152,8 +153,7 @@ void RenderPassContext::AddNode(const BatchItem& item)
 void RenderPassContext::DrawNow(const RenderNode& node, const BatchItem& item)
 {
     if (!IsInstancing()) {
-        if (device != nullptr)
-            device->SetWorldMatrixWithType(&node.worldMatrix, node.transformType);
+        SetDeviceWorldMatrix(node.worldMatrix, node.transformType);
         if (node.draw != nullptr)
             node.draw(queue->Nodes(), item.nodeIndex, passResult, item.submesh);
         return;
@@ -232,8 +232,7 @@ void RenderPassContext::DrawNodeNow(GlobalShaderProperties& globals, MaterialSha
     if (pending.EntryCount() != 0 || pending.PendingCount() != 0)
         ApplyPendingProperties();
     const RenderNode& node = queue->Node(nodeIndex);
-    if (device != nullptr)
-        device->SetWorldMatrixWithType(&node.worldMatrix, node.transformType);
+    SetDeviceWorldMatrix(node.worldMatrix, node.transformType);
     RenderNodeDrawFunction draw = useCustomDraw && node.customDraw != nullptr ? node.customDraw : node.draw;
     if (draw != nullptr)
         draw(queue->Nodes(), nodeIndex, passResult, subIndex);

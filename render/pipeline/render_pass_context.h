@@ -7,8 +7,9 @@
 // job's state caches collect wait in the pending sheet and reach the device just before the
 // next draw.
 //
-// A context lives on its job's stack and belongs to that job's thread; it draws through the
-// device it was bound to (the calling thread's at construction). The keyword set it changes is
+// A context lives on its job's stack and belongs to that job's thread; it binds passes and
+// applies values through the device it was bound to (the calling thread's at construction),
+// and sets world matrices on the calling thread's device. The keyword set it changes is
 // the one the caller passes in: render jobs pass their own copy of the global properties.
 
 #include <cstdint>
