@@ -2,8 +2,8 @@
 // the read by name against the class's own field tree and against copies whose component,
 // emission or initial node is of an older version, then one update of 1/60 s on the main
 // thread, which emits. After the read every min/max curve's optimised flag must equal a
-// rebuild, and the main, emission, initial, inherit-velocity and velocity-limit settings must lie
-// within their clamps and the colour-by-speed range must be open.
+// rebuild, the main, emission, initial, inherit-velocity, velocity-limit and curl-noise settings
+// must lie within their clamps, and the two speed ranges must be in order.
 //
 // Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
 // stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
@@ -134,6 +134,37 @@ void CheckVelocityLimit(VelocityLimitModule& limit)
         __builtin_trap();
 }
 
+// NaN passes: a stored NaN scalar stays NaN and only gives NaN flows.
+void CheckScalarBounds(MinMaxCurve& curve, float low, float high)
+{
+    CheckCurve(curve);
+    if (curve.scalar < low || curve.scalar > high)
+        __builtin_trap();
+}
+
+void CheckCurlNoise(CurlNoiseModule& noise)
+{
+    for (MinMaxCurve* curve : {&noise.amplitudeX, &noise.amplitudeY, &noise.amplitudeZ, &noise.scrollRate,
+                               &noise.remapCurveX, &noise.remapCurveY, &noise.remapCurveZ})
+        CheckScalarBounds(*curve, CurlNoiseModule::ScalarMin, CurlNoiseModule::ScalarMax);
+    if (noise.fractalOctaves < 1 || noise.fractalOctaves > CurlNoiseModule::MaxOctaves)
+        __builtin_trap();
+    if (noise.noiseDimensionMode < CurlNoiseModule::Noise1D || noise.noiseDimensionMode > CurlNoiseModule::Noise3D)
+        __builtin_trap();
+    if (!(noise.octaveGain >= 0.0f && noise.octaveGain <= 1.0f))
+        __builtin_trap();
+    if (!(noise.octaveLacunarity >= 1.0f && noise.octaveLacunarity <= CurlNoiseModule::LacunarityMax))
+        __builtin_trap();
+    if (!(noise.latticeFrequency >= CurlNoiseModule::FrequencyLow && noise.latticeFrequency <= CurlNoiseModule::ScalarMax))
+        __builtin_trap();
+}
+
+void CheckInOrder(const Vector2f& range)
+{
+    if (!(range.x <= range.y) && !std::isnan(range.x) && !std::isnan(range.y))
+        __builtin_trap();
+}
+
 void CheckMain(MainModule& main)
 {
     CheckCurve(main.startDelay);
@@ -168,11 +199,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckInitial(*system->initial);
     CheckInheritVelocity(*system->inheritVelocity);
     CheckVelocityLimit(*system->velocityLimit);
-    if (!(system->colorBySpeed->speedRange.x <= system->colorBySpeed->speedRange.y) &&
-        !std::isnan(system->colorBySpeed->speedRange.y))
-        __builtin_trap();
+    CheckCurlNoise(*system->curlNoise);
+    CheckInOrder(system->colorBySpeed->speedRange);
+    CheckInOrder(system->angularVelocityBySpeed->speedRange);
     for (MinMaxCurve* curve : {&system->force->x, &system->force->y, &system->force->z})
         CheckCurve(*curve);
+    for (TripleCurveModule* spin : {static_cast<TripleCurveModule*>(system->angularVelocityByAge),
+                                    static_cast<TripleCurveModule*>(system->angularVelocityBySpeed)})
+        for (MinMaxCurve* curve : {&spin->x, &spin->y, &spin->z})
+            CheckCurve(*curve);
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);

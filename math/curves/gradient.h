@@ -41,6 +41,20 @@ struct GradientTable {
     float inverseSpans[15] = {};
     int32_t count = 0;
     uint32_t unused[3] = {};  // not written by the bake
+
+    // Four times at once into four packed colours, from the samples alone (the gradient's
+    // own evaluation walks its keys). Blend: each lane blends the sample before it toward the
+    // sample at or after it by an 8-bit weight, and takes a sample's colour once it reaches
+    // it; times before the first sample take its colour. Fixed: each lane takes the colour of
+    // the first sample whose time lies above it, or the last. A table of fewer than two
+    // samples gives its first colour.
+    void EvaluateBlend4(ColorRGBA32 out[4], const float times[4]) const;
+    void EvaluateFixed4(ColorRGBA32 out[4], const float times[4]) const;
+    // The min table's colour blended toward the max table's by each lane's random value in
+    // [0, 1) (weight trunc(256 r), at most 255), each table by its own mode (fixed or blend).
+    static void EvaluateTwoGradients4(ColorRGBA32 out[4], const GradientTable& minTable, bool minFixed,
+                                      const GradientTable& maxTable, bool maxFixed, const float times[4],
+                                      const float randoms[4]);
 };
 
 // A normalised time as a key time: truncate(clamp(t, 0, 1) * 65535 + 0.5); NaN gives 0.

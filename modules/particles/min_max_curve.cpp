@@ -83,6 +83,31 @@ __m128 MinMaxCurve::EvalKeys4(__m128 ages, __m128 randoms)
     return Lerp(_mm_load_ps(lo), _mm_load_ps(hi), randoms);
 }
 
+__m128 MinMaxCurve::Evaluate4General(__m128 ages, __m128 randoms, MinMaxCurveCaches& caches) const
+{
+    if (mode == Constant)
+        return _mm_set1_ps(scalar);
+    if (mode == TwoConstants)
+        return Lerp(_mm_set1_ps(FirstKeyConstant(minCurve, scalar)), _mm_set1_ps(FirstKeyConstant(maxCurve, scalar)),
+                    randoms);
+    if (isOptimized)
+        return EvaluateOptimized4(ages, randoms);
+    // Evaluation through a given cache writes only that cache.
+    AnimationCurve& maxKeys = const_cast<AnimationCurve&>(maxCurve);
+    AnimationCurve& minKeys = const_cast<AnimationCurve&>(minCurve);
+    alignas(16) float times[4];
+    alignas(16) float hi[4];
+    _mm_store_ps(times, ages);
+    for (int lane = 0; lane < 4; ++lane)
+        hi[lane] = maxKeys.Evaluate(times[lane], &caches.maxCache) * scalar;
+    if (mode != TwoCurves)
+        return _mm_load_ps(hi);
+    alignas(16) float lo[4];
+    for (int lane = 0; lane < 4; ++lane)
+        lo[lane] = minKeys.Evaluate(times[lane], &caches.minCache) * scalar;
+    return Lerp(_mm_load_ps(lo), _mm_load_ps(hi), randoms);
+}
+
 bool MinMaxCurve::IsPolynomialCapable() const
 {
     return PolynomialCurve::IsOptimizable(maxCurve) && (!UsesMinCurve() || PolynomialCurve::IsOptimizable(minCurve));

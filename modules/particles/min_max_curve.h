@@ -22,6 +22,12 @@
 #include "modules/particles/optimized_polynomial_curve.h"
 #include "modules/particles/polynomial_curve.h"
 
+// Evaluation caches a caller owns, so that several jobs can evaluate one curve's keys at once.
+struct MinMaxCurveCaches {
+    CurveSegmentCache maxCache;
+    CurveSegmentCache minCache;
+};
+
 struct alignas(16) MinMaxCurve {
     enum Mode : int16_t { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 };
 
@@ -68,6 +74,9 @@ struct alignas(16) MinMaxCurve {
     __m128 EvaluateOptimized4(__m128 ages, __m128 randoms) const;
     // Through the keyed curves (modes 1 and 2).
     __m128 EvalKeys4(__m128 ages, __m128 randoms);
+    // Eval4 for concurrent callers: the keyed path evaluates through the caller's caches and
+    // leaves the curves' own caches alone.
+    __m128 Evaluate4General(__m128 ages, __m128 randoms, MinMaxCurveCaches& caches) const;
 
     // The general forms of maxCurve and of the mode's second curve, scale scalar.
     bool IsPolynomialCapable() const;

@@ -214,7 +214,13 @@ bool ParticleSystem::ComputeProceduralMode() const
         return false;
     if (force->IsEnabled() && !force->IsClosedForm())
         return false;
-    // The curves of these modules decide once they exist; until then an enabled one cannot
+    if (angularVelocityByAge->IsEnabled()) {
+        const AngularVelocityByAgeModule& spin = *angularVelocityByAge;
+        if (!spin.z.IsPolynomialCapable() ||
+            (spin.perAxis != 0 && !(spin.x.IsPolynomialCapable() && spin.y.IsPolynomialCapable())))
+            return false;
+    }
+    // The velocity-by-age curves decide once they exist; until then an enabled module cannot
     // be shown to have a closed form.
-    return !angularVelocityByAge->IsEnabled() && !velocityByAge->IsEnabled();
+    return !velocityByAge->IsEnabled();
 }

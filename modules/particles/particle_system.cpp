@@ -182,6 +182,8 @@ void ParticleSystem::AfterFieldsRead()
     force->AfterTransfer();
     velocityLimit->AfterTransfer();
     colorBySpeed->AfterTransfer();
+    curlNoise->AfterTransfer();
+    angularVelocityBySpeed->AfterTransfer();
     state->proceduralMode = ComputeProceduralMode();
     state->proceduralSuspended = true;
     if (main->scalingMode != scalingModeBeforeRead)
@@ -195,6 +197,7 @@ void ParticleSystem::OnLoaded(LoadMode mode)
         return;
     initial->SeedRandom(*main);
     force->SeedRandom(*main);
+    curlNoise->ResetScroll();
     if (!EntityIsActive(*this) || mode == LoadMode::InPlace)
         return;
     ComputeMatrices();
@@ -265,6 +268,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state->emissionState.Reset(uint32_t(main->randomSeed));
         initial->SeedRandom(*main);
         force->SeedRandom(*main);
+        curlNoise->ResetScroll();
         state->needsRestart = false;
     }
     state->playState = ParticleSystemState::Playing;

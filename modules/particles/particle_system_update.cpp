@@ -185,10 +185,15 @@ void ParticleSystem::ConfigureStreams()
         data->EnablePointHistory();
     if (lights->IsEnabled() && !data->hasLightBits)
         data->EnableLightBits();
-    // No module asks for three-axis sizes or rotations yet: only scripts keep them.
+    // Of the modules, only the angular-velocity ones ask for three-axis rotations so far;
+    // scripts keep three-axis sizes and rotations otherwise.
     if (!state->keepSize3D)
         data->hasSize3D = false;
-    if (!state->keepRotation3D)
+    const bool spinsPerAxis = (angularVelocityByAge->IsEnabled() && angularVelocityByAge->perAxis != 0) ||
+                              (angularVelocityBySpeed->IsEnabled() && angularVelocityBySpeed->perAxis != 0);
+    if (spinsPerAxis && !data->hasRotation3D)
+        data->EnableRotation3D();
+    else if (!spinsPerAxis && !state->keepRotation3D)
         data->hasRotation3D = false;
 }
 
@@ -329,6 +334,11 @@ void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]
     const bool clearAngular = angularVelocityByAge->IsEnabled() || angularVelocityBySpeed->IsEnabled();
     first &= ~3u;
     initial->UpdateGravity(*main, *state, *data, first, end, dt, clearAngular);
+    const __m128 flipChance = _mm_set1_ps(initial->flipChance);
+    if (angularVelocityByAge->IsEnabled())
+        angularVelocityByAge->Update(*data, first, end, flipChance);
+    if (curlNoise->IsEnabled() && end > first)
+        curlNoise->Update(*main, *data, first, end, state->time, dt);
     if (inheritVelocity->IsEnabled())
         inheritVelocity->Update(*main, *state, *data, first, end);
     if (force->IsEnabled())
@@ -337,6 +347,8 @@ void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]
         windZones->Update(*main, *state, *data, first, end, dt);
     if (velocityLimit->IsEnabled())
         velocityLimit->Update(*main, *state, *data, first, end, dt);
+    if (angularVelocityBySpeed->IsEnabled())
+        angularVelocityBySpeed->Update(*data, first, end, flipChance);
 }
 
 void ParticleSystem::RunPass2(uint32_t first, float dt)

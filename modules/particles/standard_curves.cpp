@@ -23,6 +23,13 @@ bool SetCurveLinearRamp(AnimationCurve& curve, OptimizedPolynomialCurve& cache)
     return AssignAndBuild(curve, cache, keys);
 }
 
+bool SetCurveLine(AnimationCurve& curve, OptimizedPolynomialCurve& cache, float start, float end)
+{
+    const float slope = end - start;
+    const Keyframe keys[2] = {Keyframe(0.0f, start, slope, slope), Keyframe(1.0f, end, slope, slope)};
+    return AssignAndBuild(curve, cache, keys);
+}
+
 __m128 FindCurveValueRange(__m128 range, const AnimationCurve& curve)
 {
     const uint32_t n = curve.keys.Size();

@@ -9,6 +9,8 @@
 bool SetCurveConstant(AnimationCurve& curve, OptimizedPolynomialCurve& cache, float value);
 // The curve becomes the straight line from (0, 0) to (1, 1).
 bool SetCurveLinearRamp(AnimationCurve& curve, OptimizedPolynomialCurve& cache);
+// The curve becomes the straight line from (0, start) to (1, end), both slopes end - start.
+bool SetCurveLine(AnimationCurve& curve, OptimizedPolynomialCurve& cache, float start, float end);
 
 // The range (lane 0 minimum, lane 1 maximum) widened by every value the keyed curve takes
 // between its first and last key: the keys and the extremes inside each segment.

@@ -100,6 +100,9 @@ void AnimatedPropertyList::Register()
                                                    &ForceModule::PropertyAccessor(),
                                                    &WindZoneModule::PropertyAccessor(),
                                                    &VelocityLimitModule::PropertyAccessor(),
+                                                   &CurlNoiseModule::PropertyAccessor(),
+                                                   &AngularVelocityByAgeModule::PropertyAccessor(),
+                                                   &AngularVelocityBySpeedModule::PropertyAccessor(),
                                                    &ColorOverLifetimeModule::PropertyAccessor(),
                                                    &ColorBySpeedModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));

@@ -3,8 +3,10 @@
 // stored node. Those declared here so far hold only the module base: their settings, kernels
 // and stored fields join them one behaviour at a time.
 
+#include "modules/particles/modules/angular_velocity_modules.h"
 #include "modules/particles/modules/color_by_speed_module.h"
 #include "modules/particles/modules/color_over_lifetime_module.h"
+#include "modules/particles/modules/curl_noise_module.h"
 #include "modules/particles/modules/emission_module.h"
 #include "modules/particles/modules/force_module.h"
 #include "modules/particles/modules/inherit_velocity_module.h"
@@ -22,10 +24,6 @@ struct ParticleSizeOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleSizeOverLifetime";
 };
 
-struct AngularVelocityByAgeModule : ParticleModule {
-    static constexpr const char* TypeName = "AngularVelocityByAgeModule";
-};
-
 struct ParticleTextureSheet : ParticleModule {
     static constexpr const char* TypeName = "ParticleTextureSheet";
 };
@@ -34,16 +32,8 @@ struct ParticleVelocityOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleVelocityOverLifetime";
 };
 
-struct CurlNoiseModule : ParticleModule {
-    static constexpr const char* TypeName = "CurlNoiseModule";
-};
-
 struct ParticleSizeBySpeed : ParticleModule {
     static constexpr const char* TypeName = "ParticleSizeBySpeed";
-};
-
-struct AngularVelocityBySpeedModule : ParticleModule {
-    static constexpr const char* TypeName = "AngularVelocityBySpeedModule";
 };
 
 // Collision with planes or the physics world. Only the settings the manager's budget and

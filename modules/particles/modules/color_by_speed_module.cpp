@@ -5,6 +5,7 @@
 
 #include "modules/particles/modules/packed_color_tint.h"
 #include "modules/particles/modules/speed_range.h"
+#include "modules/particles/optimized_min_max_gradient.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
 #include "modules/particles/particle_record.h"
@@ -22,6 +23,7 @@ void ColorBySpeedModule::ApplyToColors(const ParticleData& data, uint32_t* color
     const float* animated[3] = {data.animatedVelocity[0].Floats(), data.animatedVelocity[1].Floats(),
                                 data.animatedVelocity[2].Floats()};
     const bool random = gradient.mode != MinMaxGradient::SingleGradient;
+    const OptimizedMinMaxGradient tints(gradient);
     for (uint32_t at = 0; at < count; at += 4) {
         __m128 squared = _mm_setzero_ps();
         for (int axis = 0; axis < 3; ++axis) {
@@ -32,7 +34,7 @@ void ColorBySpeedModule::ApplyToColors(const ParticleData& data, uint32_t* color
             _mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(squared), scale), offset), _mm_setzero_ps()), _mm_set1_ps(1.0f));
         const __m128 r = random ? ParticleRandom::ForUse4(seeds + at, SeedOffset) : _mm_setzero_ps();
         alignas(16) uint32_t tint[4];
-        gradient.DispatchPacked4(tint, u, r);
+        tints.Evaluate4(tint, u, r);
         __m128i* target = reinterpret_cast<__m128i*>(colors + at);
         _mm_store_si128(target, TintPackedColors4(_mm_load_si128(target),
                                                   _mm_load_si128(reinterpret_cast<const __m128i*>(tint))));

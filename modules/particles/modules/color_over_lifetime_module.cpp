@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "modules/particles/modules/packed_color_tint.h"
+#include "modules/particles/optimized_min_max_gradient.h"
 #include "modules/particles/particle_constants.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
@@ -14,10 +15,11 @@ void ColorOverLifetimeModule::Apply(const ParticleData& data, uint32_t* colors) 
     const float* ages = data.ageFraction.Floats();
     const uint32_t* seeds = data.randomSeed.Words();
     const __m128 toGradient = _mm_set1_ps(kParticleInverseEndOfLife);
+    const OptimizedMinMaxGradient tints(gradient);
     for (uint32_t at = 0; at < end; at += 4) {
         const __m128 randoms = ParticleRandom::ForUse4(seeds + at, SeedOffset);
         alignas(16) uint32_t tint[4];
-        gradient.DispatchPacked4(tint, _mm_mul_ps(_mm_load_ps(ages + at), toGradient), randoms);
+        tints.Evaluate4(tint, _mm_mul_ps(_mm_load_ps(ages + at), toGradient), randoms);
         __m128i* target = reinterpret_cast<__m128i*>(colors + at);
         _mm_store_si128(target, TintPackedColors4(_mm_load_si128(target),
                                                   _mm_load_si128(reinterpret_cast<const __m128i*>(tint))));

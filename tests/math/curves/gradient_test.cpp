@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/math/curves/gradient_reference.h"
@@ -227,4 +230,128 @@ TEST(GradientBakeTable, SampleTimesColoursAndSpans)
     EXPECT_EQ(table.count, 16);
     EXPECT_EQ(table.times[15], 1.0f);
     EXPECT_LT(table.times[14], 1.0f);
+}
+
+namespace {
+
+// An eight-key gradient with its alpha keys at times of their own.
+Gradient EightKeyGradient(int32_t mode)
+{
+    Gradient gradient;
+    std::vector<GradientColorKey> colors;
+    std::vector<GradientAlphaKey> alphas;
+    for (int32_t index = 0; index < 8; ++index) {
+        colors.push_back({ColorRGBAf(float(index % 3) * 0.5f, 1.0f - float(index) / 7.0f, float(index & 1), 1.0f),
+                          0.05f + float(index) * 0.125f});
+        alphas.push_back({float((index * 5) % 8) / 7.0f, 0.02f + float(index) * 0.13f});
+    }
+    gradient.SetKeys(colors.data(), 8, alphas.data(), 8);
+    gradient.mode = mode;
+    return gradient;
+}
+
+bool NearColor(ColorRGBA32 a, ColorRGBA32 b, int32_t tolerance)
+{
+    return std::abs(int32_t(a.r) - int32_t(b.r)) <= tolerance && std::abs(int32_t(a.g) - int32_t(b.g)) <= tolerance &&
+           std::abs(int32_t(a.b) - int32_t(b.b)) <= tolerance && std::abs(int32_t(a.a) - int32_t(b.a)) <= tolerance;
+}
+
+// Whether t lies within two key-time units of one of the gradient's keys.
+bool NearAKey(const Gradient& gradient, float t)
+{
+    for (int32_t index = 0; index < 8; ++index)
+        if (std::fabs(t - KeyTime(gradient.colorTime[index])) < 3.0f / 65535.0f ||
+            std::fabs(t - KeyTime(gradient.alphaTime[index])) < 3.0f / 65535.0f)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(GradientTableEvaluation, TheTableGivesTheGradientsColoursInBothModes)
+{
+    for (int32_t mode : {0, 1}) {
+        const Gradient gradient = EightKeyGradient(mode);
+        GradientTable table;
+        gradient.BakeTable(table);
+        for (int32_t step = 0; step < 400; step += 4) {
+            float times[4];
+            for (int lane = 0; lane < 4; ++lane)
+                times[lane] = -0.1f + float(step + lane) * (1.2f / 400.0f);
+            ColorRGBA32 fromTable[4];
+            ColorRGBA32 fromKeys[4];
+            if (mode == 0) {
+                table.EvaluateBlend4(fromTable, times);
+                gradient.EvaluateBlend4(fromKeys, times);
+            } else {
+                table.EvaluateFixed4(fromTable, times);
+                gradient.EvaluateFixed4(fromKeys, times);
+            }
+            for (int lane = 0; lane < 4; ++lane) {
+                if (mode == 1 && NearAKey(gradient, times[lane]))
+                    continue;
+                EXPECT_TRUE(NearColor(fromTable[lane], fromKeys[lane], mode == 0 ? 2 : 0))
+                    << "mode " << mode << " t " << times[lane] << ": " << fromTable[lane].Word() << " against "
+                    << fromKeys[lane].Word();
+            }
+        }
+    }
+}
+
+TEST(GradientTableEvaluation, TwoTablesBlendByTheRandomValue)
+{
+    const Gradient low = EightKeyGradient(0);
+    const Gradient high = EightKeyGradient(1);
+    GradientTable lowTable;
+    GradientTable highTable;
+    low.BakeTable(lowTable);
+    high.BakeTable(highTable);
+    const float times[4] = {0.1f, 0.33f, 0.6f, 0.97f};
+    for (float r : {0.0f, 0.5f, 0.999f}) {
+        const float randoms[4] = {r, r, r, r};
+        ColorRGBA32 blended[4];
+        GradientTable::EvaluateTwoGradients4(blended, lowTable, false, highTable, true, times, randoms);
+        ColorRGBA32 a[4];
+        ColorRGBA32 b[4];
+        lowTable.EvaluateBlend4(a, times);
+        highTable.EvaluateFixed4(b, times);
+        const int32_t weight = std::min(int32_t(r * 256.0f), 255);
+        for (int lane = 0; lane < 4; ++lane) {
+            auto mix = [&](uint8_t x, uint8_t y) { return int32_t(x) + ((int32_t(y) - int32_t(x)) * weight + 128) / 256; };
+            const ColorRGBA32 expected(uint8_t(mix(a[lane].r, b[lane].r)), uint8_t(mix(a[lane].g, b[lane].g)),
+                                       uint8_t(mix(a[lane].b, b[lane].b)), uint8_t(mix(a[lane].a, b[lane].a)));
+            EXPECT_TRUE(NearColor(blended[lane], expected, 1)) << r << " lane " << lane;
+        }
+        if (r == 0.0f) {
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(blended[lane], a[lane]);
+        }
+    }
+}
+
+TEST(GradientTableEvaluation, ZeroSpansOddTimesAndHandMadeCountsStayInTheTable)
+{
+    // Keys at 1.0 meet the appended 1.0: a segment of zero length.
+    Gradient gradient;
+    const GradientColorKey colors[] = {{ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f}};
+    const GradientAlphaKey alphas[] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    gradient.SetKeys(colors, 2, alphas, 2);
+    GradientTable table;
+    gradient.BakeTable(table);
+    const float times[4] = {1.0f, 2.0f, -1.0f, std::nanf("")};
+    ColorRGBA32 out[4];
+    table.EvaluateBlend4(out, times);
+    EXPECT_EQ(out[0], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(out[1], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(out[2], ColorRGBA32(0, 0, 0, 255));
+    table.EvaluateFixed4(out, times);
+    for (int32_t count : {-3, 0, 1, 40}) {
+        GradientTable odd = table;
+        odd.count = count;
+        odd.EvaluateBlend4(out, times);
+        odd.EvaluateFixed4(out, times);
+        if (count <= 1) {
+            EXPECT_EQ(out[1], odd.colors[0]) << count;
+        }
+    }
 }

@@ -120,6 +120,16 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsFollowFromTheSettings)
     ExpectBox(*system, Vector3f(-10, -10 + fall, -10 - 4.5f), Vector3f(10 + 9.0f, 10, 16));
 }
 
+// More keys than the polynomial forms hold.
+void LongCurve(MinMaxCurve& curve)
+{
+    curve.maxCurve.keys.Resize(0);
+    for (int32_t k = 0; k < 12; ++k)
+        curve.maxCurve.keys.PushBack(Keyframe(float(k) / 11.0f, float(k % 2)));
+    curve.mode = MinMaxCurve::Curve;
+    curve.SetScalar(1.0f);
+}
+
 TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
 {
     struct Case {
@@ -133,7 +143,19 @@ TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
         {"trails", [](ParticleSystem& s) { s.trail->enabled = 1; }},
         {"collision", [](ParticleSystem& s) { s.collision->enabled = 1; }},
         {"random gravity", [](ParticleSystem& s) { s.initial->gravityScale.mode = MinMaxCurve::TwoConstants; }},
-        {"angular velocity by age", [](ParticleSystem& s) { s.angularVelocityByAge->enabled = 1; }},
+        {"angular velocity by age of a long curve",
+         [](ParticleSystem& s) {
+             s.angularVelocityByAge->enabled = 1;
+             LongCurve(s.angularVelocityByAge->z);
+         }},
+        {"angular velocity by age per axis, of a long x curve",
+         [](ParticleSystem& s) {
+             s.angularVelocityByAge->enabled = 1;
+             s.angularVelocityByAge->perAxis = 1;
+             LongCurve(s.angularVelocityByAge->x);
+         }},
+        {"angular velocity by speed", [](ParticleSystem& s) { s.angularVelocityBySpeed->enabled = 1; }},
+        {"curl noise", [](ParticleSystem& s) { s.curlNoise->enabled = 1; }},
         {"velocity by age", [](ParticleSystem& s) { s.velocityByAge->enabled = 1; }},
         {"force drawn per frame",
          [](ParticleSystem& s) {
@@ -146,6 +168,11 @@ TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
         c.change(*system);
         EXPECT_EQ(system->ComputeProceduralMode(), &c == &cases[0]) << c.what;
     }
+    // Short angular curves have their closed form; without perAxis the long x curve is not read.
+    ParticleSystem* spinning = MakeSystem("spinning");
+    spinning->angularVelocityByAge->enabled = 1;
+    LongCurve(spinning->angularVelocityByAge->x);
+    EXPECT_TRUE(spinning->ComputeProceduralMode());
 }
 
 TEST_F(ParticleBoundsTest, RenderDataCopiesColoursAndSizesAndSwapsRedAndBlueOnlyThere)

@@ -157,11 +157,11 @@ TEST_F(ParticleStoredFormsTest, MinMaxGradientByNameTakesPackedColoursFromVersio
 
 TEST_F(ParticleStoredFormsTest, ModuleBaseIsOneByteAndThreeOfAlignment)
 {
-    CurlNoiseModule module;
+    ParticleTrigger module;
     module.enabled = 1;
     const std::vector<uint8_t> bytes = RecordTransfers::Write(module);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
-    CurlNoiseModule read;
+    ParticleTrigger read;
     ASSERT_FALSE(RecordTransfers::Read(read, bytes, true).failed);
     EXPECT_TRUE(read.IsEnabled());
     EXPECT_TRUE(EmissionModule().IsEnabled());

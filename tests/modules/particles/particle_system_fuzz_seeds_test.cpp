@@ -88,6 +88,31 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         moving->colorBySpeed->enabled = 1;
         moving->colorBySpeed->speedRange = Vector2f(3.0f, 8.0f);
         seeds.push_back({"module_ColorBySpeedModule", 0, Write(*moving), 2});
+        CurlNoiseModule& noise = *moving->curlNoise;
+        noise.enabled = 1;
+        noise.perAxis = 1;
+        noise.fractalOctaves = 3;
+        noise.remapOn = 1;
+        noise.amplitudeY.mode = MinMaxCurve::TwoConstants;
+        noise.scrollRate.SetScalar(0.5f);
+        seeds.push_back({"module_CurlNoiseModule", 0, Write(*moving), 2});
+        for (int32_t mode : {CurlNoiseModule::Noise1D, CurlNoiseModule::Noise2D}) {
+            noise.noiseDimensionMode = mode;
+            noise.perAxis = uint8_t(mode);
+            seeds.push_back({"module_CurlNoiseModule_" + std::to_string(mode + 1) + "d", 0, Write(*moving), 2});
+        }
+        noise.enabled = 0;
+        moving->angularVelocityByAge->enabled = 1;
+        moving->angularVelocityByAge->perAxis = 1;
+        moving->angularVelocityByAge->x.SetScalar(2.0f);
+        moving->angularVelocityByAge->y.mode = MinMaxCurve::TwoCurves;
+        seeds.push_back({"module_AngularVelocityByAgeModule", 0, Write(*moving), 2});
+        moving->angularVelocityBySpeed->enabled = 1;
+        moving->angularVelocityBySpeed->speedRange = Vector2f(1.0f, 6.0f);
+        moving->angularVelocityBySpeed->z.mode = MinMaxCurve::TwoConstants;
+        seeds.push_back({"module_AngularVelocityBySpeedModule", 0, Write(*moving), 2});
+        seeds.push_back({"module_AngularVelocityBySpeedModule_swapped", 1,
+                         StoredFormWalk::Swapped(tree, Write(*moving)), 2});
     }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");
