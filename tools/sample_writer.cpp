@@ -73,7 +73,9 @@ constexpr int64_t ScriptAssetLocalId = 5;
 constexpr int64_t BehaviourLocalId = 6;
 // The fountain: a particle system whose emitter axis (its local z) points up, emitting 20
 // particles a second that live 2 s, leave at 5 units a second and fall under gravity, from a
-// fixed seed so that every run plays the same particles.
+// fixed seed so that every run plays the same particles. They turn from white to red over
+// their lifetime, are pushed sideways along the emitter's x by a constant force, and are
+// blown by whatever wind zones the scene has.
 constexpr int64_t FountainEntityLocalId = 7;
 constexpr int64_t FountainTransformLocalId = 8;
 constexpr int64_t FountainSystemLocalId = 9;
@@ -83,6 +85,7 @@ constexpr float FountainLifetime = 2.0f;
 constexpr float FountainSpeed = 5.0f;
 constexpr float FountainGravityScale = 1.0f;
 constexpr int32_t FountainSeed = 1234;
+constexpr float FountainSideForce = 1.5f;
 constexpr float HalfTurnSine = 0.70710678f;
 
 // Script field values stored after a behaviour's native part, under the names and in the
@@ -350,6 +353,17 @@ void MakeFountain(SampleFile& scene, Entity& root)
     system->initial->lifetime.SetScalar(FountainLifetime);
     system->initial->speed.SetScalar(FountainSpeed);
     system->initial->gravityScale.SetScalar(FountainGravityScale);
+    ColorOverLifetimeModule& color = *system->colorOverLifetime;
+    color.enabled = 1;
+    color.gradient.mode = MinMaxGradient::SingleGradient;
+    const GradientColorKey whiteToRed[] = {{ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f}};
+    const GradientAlphaKey opaque[] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    color.gradient.maxGradient.SetKeys(whiteToRed, 2, opaque, 2);
+    ForceModule& force = *system->force;
+    force.enabled = 1;
+    force.x.mode = MinMaxCurve::Constant;
+    force.x.SetScalar(FountainSideForce);
+    system->windZones->enabled = 1;
     // Stored active, so that the system plays once its entity is loaded.
     fountain->Activate();
     fountain->AddComponentInternal(system);
