@@ -134,11 +134,10 @@ void CheckVelocityLimit(VelocityLimitModule& limit)
         __builtin_trap();
 }
 
-// NaN passes: a stored NaN scalar stays NaN and only gives NaN flows.
 void CheckScalarBounds(MinMaxCurve& curve, float low, float high)
 {
     CheckCurve(curve);
-    if (curve.scalar < low || curve.scalar > high)
+    if (!(curve.scalar >= low && curve.scalar <= high))
         __builtin_trap();
 }
 

@@ -28,10 +28,11 @@ T Clamp(T value, T low, T high)
     return value;
 }
 
-// NaN stays NaN: a stored NaN scalar gives NaN flows, never an out-of-range read.
+// A stored NaN reads as the lower bound, as every module's stored scalars do.
 void ClampScalar(MinMaxCurve& curve)
 {
-    curve.scalar = Clamp(curve.scalar, CurlNoiseModule::ScalarMin, CurlNoiseModule::ScalarMax);
+    curve.scalar = std::isnan(curve.scalar) ? CurlNoiseModule::ScalarMin
+                                            : Clamp(curve.scalar, CurlNoiseModule::ScalarMin, CurlNoiseModule::ScalarMax);
     curve.isOptimized = curve.RebuildOptimized();
 }
 
@@ -116,7 +117,7 @@ void CurlNoiseModule::AfterTransfer()
     else if (latticeFrequency > ScalarMax)
         latticeFrequency = ScalarMax;
     fractalOctaves = Clamp(fractalOctaves, 1, MaxOctaves);
-    // A NaN gain or lacunarity would only give NaN flows; they load as their lower bound.
+    // NaN settings load as their lower bound too.
     octaveGain = std::isnan(octaveGain) ? 0.0f : Clamp(octaveGain, 0.0f, 1.0f);
     octaveLacunarity = std::isnan(octaveLacunarity) ? 1.0f : Clamp(octaveLacunarity, 1.0f, LacunarityMax);
     noiseDimensionMode = Clamp(noiseDimensionMode, int32_t(Noise1D), int32_t(Noise3D));

@@ -300,6 +300,7 @@ TEST_F(CurlNoiseSystemTest, AReadClampsTheSettingsAndPropertyWritesDoNot)
     CurlNoiseModule& written = *source->curlNoise;
     written.enabled = 1;
     written.perAxis = 1;
+    written.amplitudeX.SetScalar(std::nanf(""));
     written.amplitudeY.SetScalar(1e9f);
     written.latticeFrequency = 1e-7f;
     written.fractalOctaves = 9;
@@ -315,6 +316,7 @@ TEST_F(CurlNoiseSystemTest, AReadClampsTheSettingsAndPropertyWritesDoNot)
     EXPECT_TRUE(module.IsEnabled());
     EXPECT_EQ(module.perAxis, 1u);
     EXPECT_EQ(module.remapOn, 1u);
+    EXPECT_EQ(module.amplitudeX.scalar, CurlNoiseModule::ScalarMin);
     EXPECT_EQ(module.amplitudeY.scalar, CurlNoiseModule::ScalarMax);
     EXPECT_EQ(module.latticeFrequency, CurlNoiseModule::FrequencyLow);
     EXPECT_EQ(module.fractalOctaves, 4);
