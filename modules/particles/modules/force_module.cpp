@@ -184,8 +184,13 @@ void ForceModule::Update(const MainModule& main, const ParticleSystemState& stat
                 force[axis] = scalars[axis];
         } else {
             const __m128 age = _mm_mul_ps(_mm_load_ps(ages + index), toCurve);
-            for (int axis = 0; axis < 3; ++axis)
-                force[axis] = curves[axis]->Eval4(age, r[axis]);
+            for (int axis = 0; axis < 3; ++axis) {
+                // A single curve's two caches are the same polynomial: one evaluation serves.
+                MinMaxCurve& curve = *curves[axis];
+                force[axis] = curve.mode == MinMaxCurve::Curve && curve.isOptimized
+                                  ? ParticleCurve::EvalPolySSE(curve.maxPolynomial, age)
+                                  : curve.Eval4(age, r[axis]);
+            }
         }
         if (transform)
             Rotate(m, force);

@@ -29,7 +29,8 @@ struct TrilinearBlend {
     __m128 alongB;
 };
 
-TrilinearBlend Blend3(const __m128 (&x)[8], __m128 a, __m128 b, __m128 c)
+// Inlined: a call per blend costs more than the blend in the octave loops.
+[[gnu::always_inline]] inline TrilinearBlend Blend3(const __m128 (&x)[8], __m128 a, __m128 b, __m128 c)
 {
     // Along a first: four edges, then their derivatives (the edge differences).
     const __m128 e00 = Lerp(x[0], x[1], a);
@@ -47,6 +48,22 @@ TrilinearBlend Blend3(const __m128 (&x)[8], __m128 a, __m128 b, __m128 c)
     out.alongA = Lerp(Lerp(d00, d10, b), Lerp(d01, d11, b), c);
     out.alongB = Lerp(_mm_sub_ps(e10, e00), _mm_sub_ps(e11, e01), c);
     return out;
+}
+
+[[gnu::always_inline]] inline void Gradients3D(const uint32_t (&hashes)[4], __m128& x, __m128& y, __m128& z)
+{
+    alignas(16) float gx[4];
+    alignas(16) float gy[4];
+    alignas(16) float gz[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const float* g = NoiseGradients3D[NoisePermutation[hashes[lane]] & 15u];
+        gx[lane] = g[0];
+        gy[lane] = g[1];
+        gz[lane] = g[2];
+    }
+    x = _mm_load_ps(gx);
+    y = _mm_load_ps(gy);
+    z = _mm_load_ps(gz);
 }
 
 }  // namespace
@@ -145,18 +162,7 @@ NoiseDerivatives4 GradientNoise2D::Derivatives4(__m128 a, __m128 b, __m128 f)
 
 void GradientNoise3D::LookupGradients4(const uint32_t (&hashes)[4], __m128& x, __m128& y, __m128& z)
 {
-    alignas(16) float gx[4];
-    alignas(16) float gy[4];
-    alignas(16) float gz[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const float* g = NoiseGradients3D[NoisePermutation[hashes[lane]] & 15u];
-        gx[lane] = g[0];
-        gy[lane] = g[1];
-        gz[lane] = g[2];
-    }
-    x = _mm_load_ps(gx);
-    y = _mm_load_ps(gy);
-    z = _mm_load_ps(gz);
+    Gradients3D(hashes, x, y, z);
 }
 
 NoiseDerivatives4 GradientNoise3D::Derivatives4(__m128 a, __m128 b, __m128 c, __m128 f)
@@ -195,7 +201,7 @@ NoiseDerivatives4 GradientNoise3D::Derivatives4(__m128 a, __m128 b, __m128 c, __
         for (int lane = 0; lane < 4; ++lane)
             hashes[lane] = second[di + 2 * dj][lane] + k[lane] + dk;
         __m128 gz;
-        LookupGradients4(hashes, gx[corner], gy[corner], gz);
+        Gradients3D(hashes, gx[corner], gy[corner], gz);
         dots[corner] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx[corner], offsetU[di]), _mm_mul_ps(gy[corner], offsetV[dj])),
                                   _mm_mul_ps(gz, offsetW[dk]));
     }
