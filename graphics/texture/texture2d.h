@@ -82,10 +82,6 @@ public:
     static constexpr uint32_t CreateUnfilled = 1u << 2;
     static constexpr uint32_t CreateKeepDeviceStorage = 1u << 3;
     static constexpr uint32_t CreateNativeTexture = 1u << 4;
-    // Read-context flag: pixel bytes are allocated and read even for non-readable textures.
-    // The bit is also the object store's unchecked-file flag; a file opened that way keeps
-    // the pixels of its textures.
-    static constexpr uint32_t ReadKeepsPixelsFlag = 1u << 24;
     // OnLoaded mode bit that suppresses the upload.
     static constexpr int32_t LoadWithoutUpload = 0x20;
 
@@ -195,7 +191,11 @@ public:
     // Between fields 12 and 13 of a read: the pixel block rebuilt from the staged fields, once
     // they passed the checks of bad input. Answers where the storedByteCount bytes go, or
     // null when they are skipped. countFits false: the stream cannot hold the stored count.
-    uint8_t* RebuildPixelBlockForRead(uint32_t storedByteCount, bool countFits, uint32_t contextFlags);
+    // Without stored bytes the block has sizes and no bytes (streamed pixels fill it later).
+    uint8_t* RebuildPixelBlockForRead(uint32_t storedByteCount, bool countFits = true);
+    // After the whole read: a block without bytes and without a resource file to stream them
+    // from is reported once and dropped.
+    void DropBlockWithoutPixelSource();
     // After the pixel bytes of a swapped read.
     void SwapPixelsAfterSwappedRead();
     // A read that ended in the context's range error keeps no pixel block.

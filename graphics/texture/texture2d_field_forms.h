@@ -34,7 +34,7 @@ struct Texture2DImageDataForm {
         else
             reader.Read32(count);
         const bool fits = reader.StoredCountFits(count, 1);
-        uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits, reader.Flags());
+        uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits);
         if (fits)
             reader.ReadOrSkip(count, destination);
         if (reader.Failed()) {
@@ -83,7 +83,7 @@ struct Texture2DImageDataForm {
                      ReportMode::Error, texture.GetInstanceId());
             context.FailRead();
         }
-        uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits, context.Flags());
+        uint8_t* destination = texture.RebuildPixelBlockForRead(count, fits);
         if (destination != nullptr)
             context.ReadRaw(count, destination);
         if (destination != nullptr && HasTransferFlag(context.Flags(), TransferFlags::SwapStoredData))

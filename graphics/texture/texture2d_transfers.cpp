@@ -55,7 +55,20 @@ void Texture2D::AfterFieldsRead()
 {
     NamedObject::AfterFieldsRead();
     if (stored.rebuilt == 0)
-        RebuildPixelBlockForRead(0, true, 0);
+        RebuildPixelBlockForRead(0);
+    DropBlockWithoutPixelSource();
+}
+
+void Texture2D::DropBlockWithoutPixelSource()
+{
+    if (pixelData == nullptr || pixelData->HasBytes() || !streamingInfo.path.empty())
+        return;
+    ReportAt(FormatString("Texture '%s' is stored as %d x %d, format %d, without its pixel bytes and without a "
+                          "resource file to stream them from; it keeps no pixels",
+                          GetName(), pixelData->GetWidth(), pixelData->GetHeight(), pixelData->GetFormat())
+                 .c_str(),
+             ReportMode::Error, GetInstanceId());
+    SetPixelData(nullptr);
 }
 
 void Texture2D::StagePixelBlockForWrite()
@@ -126,7 +139,7 @@ bool Texture2D::ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCoun
     return true;
 }
 
-uint8_t* Texture2D::RebuildPixelBlockForRead(uint32_t storedByteCount, bool countFits, uint32_t contextFlags)
+uint8_t* Texture2D::RebuildPixelBlockForRead(uint32_t storedByteCount, bool countFits)
 {
     stored.rebuilt = 1;
     SetPixelData(nullptr);
@@ -161,7 +174,9 @@ uint8_t* Texture2D::RebuildPixelBlockForRead(uint32_t storedByteCount, bool coun
         mipCount = 1;
         return nullptr;
     }
-    const bool allocate = storedByteCount != 0 || readable != 0 || (contextFlags & ReadKeepsPixelsFlag) != 0;
+    // Without stored bytes the block only carries the sizes, for pixels streamed from a
+    // resource file: a fill at the stored sizes would let a few bytes of input ask for gigabytes.
+    const bool allocate = storedByteCount != 0;
     const MemoryLabel dataLabel = GetMemoryLabel() == Label22 ? Label22 : Label19;
     SetPixelData(TextureImageData::Create(dataLabel, width, height, format, uint32_t(stored.completeImageSize),
                                           stored.imageCount, levels, true, allocate));

@@ -8,6 +8,7 @@
 
 #include "graphics/texture/cubemap.h"
 #include "tests/graphics/texture/texture_test_support.h"
+#include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -151,4 +152,26 @@ TEST_F(CubemapTest, AStoredCubeWithThreeFaceSourcesReadsThemBack)
     Cubemap* cube = static_cast<Cubemap*>(object);
     EXPECT_EQ(cube->GetFaceSources().Size(), 3u);
     EXPECT_TRUE(cube->IsUploaded()) << "six stored faces upload on load";
+}
+
+TEST_F(CubemapTest, AReadableCubeStoredWithoutBytesAtTheLargestSizeGetsOneErrorAndAllocatesNothing)
+{
+    // Six images of the full 16384-texel chain would be gigabytes of fill for 38 bytes of input.
+    StoredTexture stored;
+    stored.width = stored.height = 16384;
+    stored.mipCount = 15;
+    stored.imageSize = int32_t(TextureFormat::FullChainSizeInBytes64(16384, 16384, 4));
+    stored.imageCount = 6;
+    stored.readable = 1;
+    std::vector<uint8_t> bytes = stored.Build(false);
+    for (int index = 0; index < 4; ++index)
+        bytes.push_back(0);  // no face sources
+    Cubemap* cube = MakeCube();
+    ReportCapture reports;
+    BoundReader reader(bytes);
+    cube->TransferRead(reader.transfer);
+    EXPECT_EQ(reader.End(), bytes.size());
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(cube->GetPixelData(), nullptr);
+    NativeObject::Destroy(cube);
 }

@@ -187,10 +187,9 @@ TEST_F(Texture2DTransfersTest, AVersion1MipMapBoolGivesTheFullChainOfTheDeviceSi
         Texture2D* texture = MakeTexture();
         ReportCapture reports;
         EXPECT_TRUE(TransferTestSupport::ReadWrittenForm(*texture, form));
-        EXPECT_EQ(reports.Count(), 0u);
         EXPECT_EQ(texture->GetMipmapCount(), mipMap ? 7 : 1);
-        ASSERT_NE(texture->GetPixelData(), nullptr) << "a readable texture gets its bytes";
-        EXPECT_EQ(texture->GetPixelData()->GetData()[0], 0xCD);
+        EXPECT_EQ(texture->GetPixelData(), nullptr) << "stored without bytes and without a resource file";
+        EXPECT_EQ(reports.Count(), 1u);
         NativeObject::Destroy(texture);
     }
 }
@@ -213,32 +212,36 @@ TEST_F(Texture2DTransfersTest, FieldsAbsentByNameReadAsZeroOrKeepTheTexturesOwnV
     EXPECT_TRUE(texture->IsReadable());
 }
 
-TEST_F(Texture2DTransfersTest, StoredBytesAreAllocatedForReadableTexturesOrOnRequest)
+TEST_F(Texture2DTransfersTest, WithoutStoredBytesOnlyAStreamedTextureKeepsABlockAndNoneGetsAFill)
 {
     struct Case {
         const char* what;
         uint8_t readable;
-        uint32_t flags;
-        bool bytes;
+        const char* path;
+        bool block;
+        uint32_t reports;
     };
+    // A fill at the stored sizes would let a few bytes of input ask for gigabytes.
     const Case cases[] = {
-        {"non-readable without bytes", 0, 0, false},
-        {"non-readable, the context asks for them", 0, Texture2D::ReadKeepsPixelsFlag, true},
-        {"readable", 1, 0, true},
+        {"readable, streamed", 1, "side/file", true, 0},
+        {"non-readable, streamed", 0, "side/file", true, 0},
+        {"readable, nothing to stream from", 1, "", false, 1},
+        {"non-readable, nothing to stream from", 0, "", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoredTexture stored = Stored(4, 0);
         stored.readable = c.readable;
+        stored.path = c.path;
         stored.pixels.clear();
         Texture2D* texture = MakeTexture();
         ReportCapture reports;
-        Read(*texture, stored.Build(false), false, c.flags);
-        EXPECT_EQ(reports.Count(), 0u);
-        ASSERT_NE(texture->GetPixelData(), nullptr);
-        EXPECT_EQ(texture->GetPixelData()->HasBytes(), c.bytes);
-        if (c.bytes) {
-            EXPECT_EQ(Pixels(*texture), std::vector<uint8_t>(64, 0xCD));
+        Read(*texture, stored.Build(false), false);
+        EXPECT_EQ(reports.Count(), c.reports);
+        ASSERT_EQ(texture->GetPixelData() != nullptr, c.block);
+        if (c.block) {
+            EXPECT_FALSE(texture->GetPixelData()->HasBytes());
+            EXPECT_EQ(texture->GetPixelData()->GetWidth(), 4) << "the sizes stay for the streamed pixels";
         }
         NativeObject::Destroy(texture);
     }
