@@ -88,6 +88,16 @@ struct GraphicsCaps {
     int32_t maxUAVParameters = 0;
     int32_t maxRenderTargets = 1;
     int32_t maxTextureSize = 0;
+    // The texture kinds beyond 2D and cube textures the device holds, and their limits; nothing
+    // is claimed until a device reports.
+    uint8_t supports3DTextures = 0;
+    uint8_t supports2DArrayTextures = 0;
+    uint8_t supportsCubeArrayTextures = 0;
+    // Tiled textures whose tiles are filled one at a time.
+    uint8_t supportsSparseTextures = 0;
+    int32_t maxCubeMapSize = 0;
+    // The most slices of a 2D array texture; a cube array spends six per cube.
+    int32_t maxTextureArraySlices = 0;
     // The first flag goes to CalculateDeviceProjectionMatrix; the second chooses the reversed
     // depth scale of AdjustProjectionForDevice.
     uint8_t projectionFlag = 0;

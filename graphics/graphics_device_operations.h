@@ -137,7 +137,7 @@
     X(115, Null, void, DetachNativeTexture, (uint32_t textureId), (textureId)) \
     X(116, Open, void, UploadMovieTexture, (uint32_t textureId, int32_t dimension, const void* data, uint32_t byteCount, int32_t width, int32_t height, int32_t format), (textureId, dimension, data, byteCount, width, height, format)) \
     X(117, Open, void, UploadTextureRegion, (uint32_t textureId, const void* data, uint32_t dataSize, uint32_t sizeWord, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t word0, uint32_t word1), (textureId, data, dataSize, sizeWord, x, y, width, height, word0, word1)) \
-    X(118, Open, void, ReservedOperation118, (), ()) \
+    X(118, Open, void, UploadTextureCubeArray, (uint32_t textureId, const void* data, uint32_t faceBytes, int32_t width, int32_t cubeCount, int32_t format, int32_t mipCount, uint32_t flags, int32_t sRGB), (textureId, data, faceBytes, width, cubeCount, format, mipCount, flags, sRGB)) \
     X(119, Open, void, UploadTextureData, (uint32_t textureId, const void* data, uint32_t dataSize, int32_t width, int32_t height, int32_t format, uint32_t formatWord, uint32_t flags), (textureId, data, dataSize, width, height, format, formatWord, flags)) \
     X(120, Open, void, DeleteTexture, (uint32_t textureId), (textureId)) \
     X(121, Open, void, UploadTexture2DArray, (uint32_t textureId, const void* data, uint32_t sliceSize, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t flags, int32_t sRGB), (textureId, data, sliceSize, width, height, depth, format, mipCount, flags, sRGB)) \
@@ -146,7 +146,7 @@
     X(124, Open, void, CopyTextureRegion, (uint32_t sourceId, int32_t sourceElement, int32_t sourceMip, uint32_t sourceProperty, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t destinationId, int32_t destinationElement, int32_t destinationMip, uint32_t destinationProperty, int32_t destinationX, int32_t destinationY), (sourceId, sourceElement, sourceMip, sourceProperty, x, y, width, height, destinationId, destinationElement, destinationMip, destinationProperty, destinationX, destinationY)) \
     X(125, Open, void, CopyTextureElement, (uint32_t sourceId, int32_t sourceElement, int32_t sourceMip, uint32_t sourceProperty, uint32_t destinationId, int32_t destinationElement, int32_t destinationMip, uint32_t destinationProperty), (sourceId, sourceElement, sourceMip, sourceProperty, destinationId, destinationElement, destinationMip, destinationProperty)) \
     X(126, Open, void, CopyTexture, (uint32_t sourceId, uint32_t destinationId), (sourceId, destinationId)) \
-    X(127, Open, void, CreateSparseTexture, (uint32_t* outTileSize, uint32_t textureId, int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t sRGB), (outTileSize, textureId, width, height, format, mipCount, sRGB)) \
+    X(127, Null, void, CreateSparseTexture, (uint32_t* outTileSize, uint32_t textureId, int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t sRGB), (outTileSize, textureId, width, height, format, mipCount, sRGB)) \
     X(128, Open, void, UpdateSparseTile, (uint32_t textureId, int32_t tileX, int32_t tileY, int32_t mipLevel, const void* data, uint32_t dataSize, uint32_t rowPitch), (textureId, tileX, tileY, mipLevel, data, dataSize, rowPitch)) \
     X(129, Null, int32_t, GetDeviceStatus, (), ()) \
     X(130, Open, void, SyncJobBasedWork, (), ()) \
@@ -157,7 +157,7 @@
     X(135, Open, void, DynamicGeometryFrameEnded, (uint32_t endedFrame), (endedFrame)) \
     X(136, Null, bool, IsDeviceReady, (), ()) \
     X(137, Null, bool, RestoreDevice, (), ()) \
-    X(138, Open, void, ReservedOperation138, (), ()) \
+    X(138, Open, void, DeleteSparseTexture, (uint32_t textureId), (textureId)) \
     X(139, Open, int32_t, DeviceCall, (), ()) \
     X(140, Open, void, NotifyShutdown, (), ()) \
     X(141, Null, DeviceFence, CreateDeviceFence, (), ()) \

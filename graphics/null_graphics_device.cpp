@@ -102,6 +102,12 @@ void NullGraphicsDevice::ReportCapabilities() const
     caps.supportsIndirectArguments = answers.supportsIndirectArguments ? 1 : 0;
     caps.supportsMultisample = answers.supportsMultisample ? 1 : 0;
     caps.maxTextureSize = answers.maxTextureSize;
+    caps.supports3DTextures = answers.supports3DTextures ? 1 : 0;
+    caps.supports2DArrayTextures = answers.supports2DArrayTextures ? 1 : 0;
+    caps.supportsCubeArrayTextures = answers.supportsCubeArrayTextures ? 1 : 0;
+    caps.supportsSparseTextures = answers.supportsSparseTextures ? 1 : 0;
+    caps.maxCubeMapSize = answers.maxCubeMapSize;
+    caps.maxTextureArraySlices = answers.maxTextureArraySlices;
     caps.npotLevel = answers.npotLevel;
     caps.compressedTexturesNeedPowerOfTwo = answers.compressedTexturesNeedPowerOfTwo ? 1 : 0;
     caps.supportsHalfFiltering = answers.supportsHalfFiltering ? 1 : 0;
@@ -111,6 +117,15 @@ void NullGraphicsDevice::ReportCapabilities() const
             TextureFormat::IsValid(code) && (answers.unsupportedTextureFormats & (uint64_t(1) << code)) == 0 ? 1 : 0;
     caps.renderTextures = answers.renderTextures;
     caps.supportsComputePrograms = answers.supportsComputePrograms ? 1 : 0;
+}
+
+void NullGraphicsDevice::CreateSparseTexture(uint32_t* outTileSize, uint32_t, int32_t, int32_t, int32_t, int32_t,
+                                             int32_t)
+{
+    if (outTileSize == nullptr)
+        return;
+    outTileSize[0] = uint32_t(answers.sparseTileWidth);
+    outTileSize[1] = uint32_t(answers.sparseTileHeight);
 }
 
 int32_t NullGraphicsDevice::GetDefaultRenderTextureFormat() { return answers.defaultRenderTextureFormat; }

@@ -32,6 +32,15 @@ struct NullDeviceAnswers {
     bool supportsIndirectArguments = true;
     bool supportsMultisample = true;
     int32_t maxTextureSize = 16384;
+    bool supports3DTextures = true;
+    bool supports2DArrayTextures = true;
+    bool supportsCubeArrayTextures = true;
+    bool supportsSparseTextures = true;
+    int32_t maxCubeMapSize = 16384;
+    int32_t maxTextureArraySlices = 2048;
+    // The tile CreateSparseTexture answers, in pixels.
+    int32_t sparseTileWidth = 128;
+    int32_t sparseTileHeight = 128;
     // The texture profile: non-power-of-two level, compressed textures limited to powers of
     // two, filtering of half and float formats, and the formats marked unsupported (bit n
     // for code n); every other valid format is supported.

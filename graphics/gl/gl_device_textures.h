@@ -28,9 +28,27 @@ public:
     void MeasureCapabilities(GraphicsCaps& caps);
 
     // Levels are uploaded while the data holds them; a texture whose first level does not fit
-    // its data gets no storage.
+    // its data gets no storage. Dimension 2 and 4 (a cube map: six faces of dataSize / 6
+    // bytes, each with its levels, seamlessly filtered).
     void Upload(uint32_t textureId, int32_t dimension, const void* data, uint32_t dataSize, int32_t width,
                 int32_t height, int32_t format, int32_t mipCount, int32_t sRGB);
+    // The layered kinds: layer i at i x layerBytes with its levels inside (a cube map's faces,
+    // a 2D array's slices, a cube array's faces cube after cube). Nothing when the data do not
+    // hold every layer.
+    void UploadLayers(uint32_t textureId, uint32_t target, const void* data, uint64_t dataSize, uint64_t layerBytes,
+                      int32_t width, int32_t height, int32_t layers, int32_t format, int32_t mipCount, int32_t sRGB);
+    // A volume, level after level; uncompressed formats only.
+    void UploadVolume(uint32_t textureId, const void* data, uint64_t dataSize, int32_t width, int32_t height,
+                      int32_t depth, int32_t format, int32_t mipCount);
+    // Device copies (glCopyImageSubData). An element is a cube face or an array layer; a volume
+    // copies the whole depth of its level. Whatever does not lie inside both textures' levels is
+    // not copied.
+    void CopyRegion(uint32_t sourceId, int32_t sourceElement, int32_t sourceMip, int32_t x, int32_t y, int32_t width,
+                    int32_t height, uint32_t destinationId, int32_t destinationElement, int32_t destinationMip,
+                    int32_t destinationX, int32_t destinationY) const;
+    void CopyElement(uint32_t sourceId, int32_t sourceElement, int32_t sourceMip, uint32_t destinationId,
+                     int32_t destinationElement, int32_t destinationMip) const;
+    void CopyWhole(uint32_t sourceId, uint32_t destinationId) const;
     // Pixels of format into a rectangle of level mip of a texture the helper holds, rows packed;
     // nothing is written for a rectangle outside the level, a compressed format or too few bytes.
     void UploadRegion(uint32_t textureId, const void* data, uint32_t dataSize, int32_t mip, int32_t x, int32_t y,
@@ -61,9 +79,12 @@ private:
     struct Entry {
         uint32_t textureId;
         uint32_t name;
+        uint32_t target;   // the GL target the name was made for
         uint8_t external;  // attached, not made here: never deleted by the device
     };
-    void Keep(uint32_t textureId, uint32_t name, bool external);
+    void Keep(uint32_t textureId, uint32_t name, bool external, uint32_t target);
+    // The target of the id's texture; 0 when the helper holds none.
+    uint32_t TargetOf(uint32_t textureId) const;
 
     DynamicArray<Entry> entries{LabelGraphicsDevice};
     float maxAnisotropy = 1.0f;

@@ -4,6 +4,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <cstdio>
 
@@ -135,6 +136,16 @@ public:
             const auto* value = reinterpret_cast<const char*>(glGetString(name));
             return value != nullptr ? value : "";
         };
+        // Volumes, 2D arrays and cube arrays are core in OpenGL 4.5. Sparse textures stay off: the
+        // tiles of ARB_sparse_texture are not driven here.
+        caps.supports3DTextures = 1;
+        caps.supports2DArrayTextures = 1;
+        caps.supportsCubeArrayTextures = 1;
+        caps.supportsSparseTextures = 0;
+        glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &value);
+        caps.maxCubeMapSize = value;
+        glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &value);
+        caps.maxTextureArraySlices = value;
         textures.MeasureCapabilities(caps);
         MeasureRenderTextureCapabilities(caps);
         caps.deviceName = text(GL_RENDERER);
@@ -342,6 +353,46 @@ public:
                              int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t) override
     {
         textures.UploadRegion(textureId, data, dataSize, int32_t(mip), x, y, width, height, int32_t(format));
+    }
+    void UploadTexture2DArray(uint32_t textureId, const void* data, uint32_t sliceSize, int32_t width, int32_t height,
+                              int32_t depth, int32_t format, int32_t mipCount, uint32_t, int32_t sRGB) override
+    {
+        textures.UploadLayers(textureId, GL_TEXTURE_2D_ARRAY, data, uint64_t(sliceSize) * uint64_t(std::max(depth, 0)),
+                              sliceSize, width, height, depth, format, mipCount, sRGB);
+    }
+    // Volumes take no sRGB word: their storage is always linear.
+    void UploadTexture3D(uint32_t textureId, const void* data, uint32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t) override
+    {
+        textures.UploadVolume(textureId, data, dataSize, width, height, depth, format, mipCount);
+    }
+    void UploadTextureCubeArray(uint32_t textureId, const void* data, uint32_t faceBytes, int32_t width,
+                                int32_t cubeCount, int32_t format, int32_t mipCount, uint32_t, int32_t sRGB) override
+    {
+        const int64_t faces = int64_t(std::max(cubeCount, 0)) * 6;
+        if (faces > INT32_MAX)
+            return;
+        textures.UploadLayers(textureId, GL_TEXTURE_CUBE_MAP_ARRAY, data, uint64_t(faceBytes) * uint64_t(faces),
+                              faceBytes, width, width, int32_t(faces), format, mipCount, sRGB);
+    }
+    // The property words (the mip counts) are checked by the callers; the helper checks the
+    // rectangle against the levels it holds.
+    void CopyTextureRegion(uint32_t sourceId, int32_t sourceElement, int32_t sourceMip, uint32_t, int32_t x, int32_t y,
+                           int32_t width, int32_t height, uint32_t destinationId, int32_t destinationElement,
+                           int32_t destinationMip, uint32_t, int32_t destinationX, int32_t destinationY) override
+    {
+        textures.CopyRegion(sourceId, sourceElement, sourceMip, x, y, width, height, destinationId, destinationElement,
+                            destinationMip, destinationX, destinationY);
+    }
+    void CopyTextureElement(uint32_t sourceId, int32_t sourceElement, int32_t sourceMip, uint32_t,
+                            uint32_t destinationId, int32_t destinationElement, int32_t destinationMip,
+                            uint32_t) override
+    {
+        textures.CopyElement(sourceId, sourceElement, sourceMip, destinationId, destinationElement, destinationMip);
+    }
+    void CopyTexture(uint32_t sourceId, uint32_t destinationId) override
+    {
+        textures.CopyWhole(sourceId, destinationId);
     }
     void SetTextureParams(uint32_t textureId, int32_t, int32_t filterMode, int32_t wrapMode, int32_t anisoLevel,
                           float mipBias, bool hasMips, int32_t, int32_t) override

@@ -9,12 +9,12 @@
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
-#include "graphics/image/block_decoders.h"
 #include "graphics/image/image_passes.h"
 #include "graphics/image/image_reference.h"
 #include "graphics/texture/texture2d.h"
 #include "graphics/texture/texture_block_codecs.h"
 #include "graphics/texture/texture_image_data.h"
+#include "graphics/texture/upload_plane.h"
 
 namespace {
 
@@ -90,44 +90,18 @@ TextureImageData* TextureImageData::DecompressCrunched(const TextureImageData& s
 void TextureImageData::ExtractImage(const TextureImageData& source, const ImageReference& destination, int32_t mode,
                                     bool pickNearestLevel, int32_t image)
 {
-    if (destination.data == nullptr || !source.HasBytes() || image < 0 || image >= source.GetImageCount())
+    if (!source.HasBytes())
         return;
-    if (TextureFormat::IsCrunched(source.GetFormat())) {
-        TextureImageData* plain = DecompressCrunched(source);
-        if (plain != nullptr) {
-            ExtractImage(*plain, destination, mode, pickNearestLevel, image);
-            plain->Release();
-        }
-        return;
-    }
-    const int32_t level = pickNearestLevel ? NearestLevel(source, destination.width, destination.height) : 0;
-    const int32_t width = LevelSide(source.GetWidth(), level), height = LevelSide(source.GetHeight(), level);
-    const TextureFormatCode format = source.GetFormat();
-    ImageReference view;
-    ImageReference decoded;
-    if (TextureFormat::IsCompressed(format)) {
-        if (!TextureFormat::HasSoftwareDecoder(format))
-            return;
-        const uint64_t offset = source.LevelOffset(image, level);
-        if (offset + TextureFormat::LevelSizeInBytes64(width, height, format) > source.GetAllocatedBytes())
-            return;
-        // Decoders write whole blocks: the decoded image is block-aligned, the view is not.
-        const TextureFormatCode decodedFormat = TextureFormat::DecodedFormatFor(format);
-        const int32_t alignedWidth = (width + 3) & ~3, alignedHeight = (height + 3) & ~3;
-        decoded.Reset(alignedWidth, alignedHeight, decodedFormat);
-        if (decoded.data == nullptr ||
-            !DecodeBlocks(format, decodedFormat, width, height, source.GetData() + offset, alignedWidth, decoded.data)) {
-            ImageReference::FreePixels(decoded.data);
-            return;
-        }
-        view.Init(width, height, decoded.rowBytes, decodedFormat, decoded.data);
-    } else if (!const_cast<TextureImageData&>(source).GetImage(view, image, level)) {
-        return;
-    }
-    ImageReference::BlitWithMode(destination, view, mode);
-    if (mode == 0)
-        PadEdges(destination, std::min(view.width, destination.width), std::min(view.height, destination.height));
-    ImageReference::FreePixels(decoded.data);
+    UploadPlane plane;
+    plane.data = const_cast<uint8_t*>(source.GetData());
+    plane.byteCount = source.GetAllocatedBytes();
+    plane.bytesPerImage = source.GetImageSize();
+    plane.width = source.GetWidth();
+    plane.height = source.GetHeight();
+    plane.imageCount = source.GetImageCount();
+    plane.format = source.GetFormat();
+    plane.mipCount = source.GetMipCount();
+    ExtractPlaneImage(plane, destination, mode, pickNearestLevel, image);
 }
 
 TextureImageData* Texture2D::CreateGpuSizeImageData(TextureFormatCode newFormat) const

@@ -8,9 +8,13 @@
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_variant_list.h"
 #include "graphics/texture/cubemap.h"
+#include "graphics/texture/cubemap_array.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/sparse_texture.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture2d_array.h"
+#include "graphics/texture/texture3d.h"
 
 void RegisterGraphicsClasses()
 {
@@ -18,6 +22,10 @@ void RegisterGraphicsClasses()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     Cubemap::RegisterClass();
+    Texture3D::RegisterClass();
+    Texture2DArray::RegisterClass();
+    CubemapArray::RegisterClass();
+    SparseTexture::RegisterClass();
     RenderTexture::RegisterClass();
     Mesh::RegisterClass();
     Shader::RegisterClass();
@@ -33,6 +41,10 @@ void RegisterGraphicsClassTransfers()
     Material::RegisterTransfers();
     Texture2D::RegisterTransfers();
     Cubemap::RegisterTransfers();
+    Texture3D::RegisterTransfers();
+    Texture2DArray::RegisterTransfers();
+    CubemapArray::RegisterTransfers();
+    SparseTexture::RegisterTransfers();
     RenderTexture::RegisterTransfers();
     Mesh::RegisterTransfers();
     Shader::RegisterTransfers();
