@@ -96,6 +96,8 @@ constexpr int32_t Color = 1;
 namespace RenderSurfaceFlag {
 // The back end could not create the surface's resource (a bit above every creation flag).
 constexpr uint32_t CreationFailed = 0x80000000u;
+// The surface's pixels may not be read back into textures (Texture::CanReadPixels).
+constexpr uint32_t Unreadable = 0x40000000u;
 }  // namespace RenderSurfaceFlag
 
 // The creation flags a render texture gives its colour and depth surfaces; the back end reads

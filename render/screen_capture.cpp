@@ -1,5 +1,6 @@
 #include "render/screen_capture.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/log/report.h"
@@ -9,7 +10,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/image_buffer.h"
-#include "graphics/png_encoding.h"
+#include "graphics/image/image_encoding.h"
 #include "graphics/texture/screen_manager.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_service_slots.h"
@@ -44,7 +45,15 @@ void* WriteJob(void* userData)
 {
     auto* job = static_cast<WriterJob*>(userData);
     job->image.ConvertToRGB24();
-    if (!WritePngFile(job->image, job->path.c_str()))
+    // Captures are read back top row first and image files take engine images bottom row
+    // first, so the rows are turned over before the encoder turns them back.
+    const ImageBuffer& image = job->image;
+    ImageReference view;
+    if (image.Width() <= INT32_MAX && image.Height() <= INT32_MAX && image.RowBytes() <= uint64_t(INT32_MAX))
+        view.Init(int32_t(image.Width()), int32_t(image.Height()), int32_t(image.RowBytes()),
+                  TextureFormatCode(image.Format()), job->image.Data());
+    view.FlipVertically();
+    if (!WritePngFile(view, job->path.c_str()))
         ReportAt(("The screen capture could not be written to '" + job->path + "'").c_str(), ReportMode::Error);
     DeleteLabelled(job, LabelNewDelete);
     return nullptr;

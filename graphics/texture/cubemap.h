@@ -40,7 +40,7 @@ public:
     bool InitTexture(int32_t width, int32_t height, TextureFormatCode format, uint32_t flags, int32_t imageCount,
                      int32_t mipCount, uintptr_t nativeTexture = 0);
     // Every face's mip chain again; compressed cubes are reported and left as they are.
-    void RebuildMipMap();
+    void RebuildMipMap() override;
     void UploadTexture() override;
     void FillUploadRequest(TextureUploadRequest& request) override;
     // Blends the borders of the six faces on every mip level so that shared edges and corners

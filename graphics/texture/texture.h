@@ -97,6 +97,10 @@ public:
     // block or when it is held once.
     void UnshareData();
 
+    // Whether the current device's active colour target may be read back into a texture:
+    // false when it is marked unreadable (RenderSurfaceFlag::Unreadable).
+    static bool CanReadPixels();
+
     // ---- Global state ---------------------------------------------------------------------
     static int32_t GetGlobalMipLimit();
     static void SetGlobalMipLimit(int32_t limit, bool reupload);

@@ -24,7 +24,9 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
 #include "graphics/texture/texture.h"
+#include "math/color.h"
 #include "runtime/runtime_service_slots.h"
 #include "serialize/side_data_location.h"
 
@@ -226,6 +228,76 @@ public:
     static void PrepareConvertedImages(const TextureImageData& block, bool mipmapped, bool storedSize,
                                        TextureImageData*& upload, TextureImageData*& unscaled);
 
+    // ---- Image files (texture2d_image_files.cpp) -------------------------------------------------
+    // Fills the texture from PNG or JPEG bytes: bytes starting 0xFF are tried as JPEG, bytes
+    // starting 0x89 as PNG. Undecodable bytes (empty ones too) leave the 8 x 8 format-3
+    // placeholder, give one warning and still answer true: scripts rely on that. Compression
+    // mode 1 or 2 (2: the high-quality compressor) makes a DXT5 texture where the device
+    // takes format 12. A pixelBudget above 0 refuses pictures of more pixels before
+    // anything is allocated (downloaded data set it). False only when the placeholder cannot
+    // be made.
+    bool LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable,
+                   uint64_t pixelBudget = 0);
+    // A new texture (label 50) loaded from the bytes; null when LoadImage fails.
+    static Texture2D* CreateFromImageData(const uint8_t* bytes, uint32_t size, bool makeUnreadable);
+    // LoadImage, then the upload: keeping the decoded mips for DXT formats, rebuilding them
+    // otherwise.
+    bool LoadImageAndApply(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable);
+    // Bit 0 of the creation flags, or HasMipMap.
+    bool WantsMipMaps() const { return (creationFlags & CreateMipmapped) != 0 || HasMipMap(); }
+    // The 8 x 8 format-3 picture of undecodable bytes.
+    static constexpr int32_t PlaceholderSide = 8;
+    static constexpr TextureFormatCode PlaceholderFormat = 3;
+    // The formats the two file kinds decode into unless they are compressed.
+    static constexpr TextureFormatCode JpegDefaultFormat = 3;
+    static constexpr TextureFormatCode PngDefaultFormat = 5;
+
+    // ---- Pixel access (texture2d_pixel_access.cpp) ------------------------------------------------
+    // Every channel of what GetPixel answers when it cannot read.
+    static constexpr float DefaultPixelChannel = 1.0f;
+    // True when a pixel block of non-zero size exists; otherwise one report per texture and
+    // reason (zero size, not readable, readable without pixels).
+    bool CheckReadable();
+    void SetPixel(int32_t image, int32_t x, int32_t y, const ColorRGBAf& colour);
+    ColorRGBAf GetPixel(int32_t image, int32_t x, int32_t y);
+    ColorRGBAf GetPixelBilinear(int32_t image, float u, float v);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t colourCount,
+                   const ColorRGBAf* colours, int32_t mip, int32_t image);
+    bool GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mip, ColorRGBAf* out,
+                   int32_t image);
+    bool GetPixels32(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mip, ColorRGBA32* out,
+                     int32_t image);
+    // The whole level of image 0 when colourCount is its pixel count; silently nothing else.
+    void SetPixels32(int32_t mip, const ColorRGBA32* colours, int32_t colourCount);
+    // The block at (x, y) of image 0 when it lies inside the level; silently nothing else.
+    void SetPixels32Block(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mip,
+                          const ColorRGBA32* colours);
+    bool ExtractImage(const ImageReference& destination, int32_t blitMode, bool pickNearestLevel, int32_t image);
+    // Level mip of image 0 as RGBA32 into a buffer of bufferPixels pixels. Compressed levels
+    // are decoded at no less than the format's minimum level side (4 x 4 for DXT).
+    bool ReadPixelsRGBA32(int32_t mip, ColorRGBA32* buffer, uint32_t bufferPixels);
+    // Copies the rectangle (sourceX, sourceY, width, height) of the current render target into
+    // level 0 of the image at (destinationX, destinationY), clipped to the texture; optionally
+    // flipped vertically and with the mips rebuilt. Nothing is read when the target is marked
+    // unreadable. The pixels are not uploaded: Apply does that.
+    void ReadPixels(int32_t image, int32_t sourceX, int32_t sourceY, int32_t readWidth, int32_t readHeight,
+                    int32_t destinationX, int32_t destinationY, bool flip, bool rebuildMips);
+    bool EncodeToPNG(DynamicArray<uint8_t>& out);
+    bool EncodeToJPG(DynamicArray<uint8_t>& out, int32_t quality);
+    // kind 0 PNG, 1 JPEG.
+    bool EncodeImage(DynamicArray<uint8_t>& out, int32_t kind, int32_t quality);
+    // An uncompressed readable texture to DXT1 (no alpha) or DXT5 in place, then uploaded;
+    // nothing where the device lacks format 12.
+    void Compress(bool quality);
+    // A new block of the shape filled with 0xCD; the pixels are not kept.
+    bool Resize(int32_t newWidth, int32_t newHeight, TextureFormatCode newFormat, bool mipmapped);
+    bool LoadRawTextureData(const uint8_t* data, uint32_t count);
+    void Apply(bool updateMips, bool makeNoLongerReadable);
+    // Every image's mip chain again from level 0.
+    virtual void RebuildMipMap();
+    // RebuildMipMap, then the upload.
+    virtual void UpdateImageData();
+
     // ---- Streamed pixels ----------------------------------------------------------------------
     // Queues the read and upload of the pixels that streamingInfo names; false when the path
     // is empty, the path lies outside the data (one error, nothing read) or no queue exists.
@@ -240,6 +312,23 @@ protected:
     void MarkUploaded() { uploaded = 1; }
 
 private:
+    enum class ImageFileKind { Png, Jpeg };
+    enum class DecodeOutcome { Decoded, Undecodable, OverBudget };
+    // One decoder over the bytes into the texture (or, compressing, into RGBA32 scratch).
+    DecodeOutcome LoadImageWithDecoder(ImageFileKind kind, const uint8_t* bytes, uint32_t size, bool compress,
+                                       TextureFormatCode defaultFormat, DynamicArray<uint8_t>& scratch,
+                                       uint64_t pixelBudget);
+    // The texture re-made for the picture unless it already has that shape, and out the view
+    // the decoder fills: level 0, or with compress the RGBA32 scratch (the whole chain when
+    // mips are wanted).
+    bool PrepareForDecode(TextureFormatCode decodeFormat, int32_t pictureWidth, int32_t pictureHeight, bool compress,
+                          ImageReference& out, DynamicArray<uint8_t>& scratch);
+    // The DXT levels of a texture just decoded for compression, from the RGBA32 scratch.
+    void CompressDecodedLevels(DynamicArray<uint8_t>& scratch, bool highQuality);
+    // Image and level checks of the pixel operations, each with its report.
+    bool CheckImageIndex(int32_t image);
+    bool CheckMipLevel(int32_t mip);
+
     void StagePixelBlockForWrite();
     // The checks of a stored pixel block; false (after one report) when it must not be built.
     bool ValidateStoredPixelBlock(int32_t levels, uint32_t storedByteCount, bool countFits);
