@@ -31,6 +31,7 @@
 #include "serialize/side_data_location.h"
 
 struct ImageReference;
+struct Rectf;
 
 class GraphicsDevice;
 struct Texture2DImageDataForm;
@@ -297,6 +298,16 @@ public:
     virtual void RebuildMipMap();
     // RebuildMipMap, then the upload.
     virtual void UpdateImageData();
+
+    // ---- Atlas (texture_atlas.cpp) -------------------------------------------------------------
+    // Lays the textures (null allowed, repeats share one slot) out in the atlas, at most
+    // maximumSize and the device's maximum a side, and writes each one's normalised
+    // rectangle ((0, 0, 0, 0) for null). With apply the atlas is finished by RebuildAndNotify.
+    static bool PackTextures(Texture2D& atlas, int32_t maximumSize, int32_t count, Texture2D* const* textures,
+                             Rectf* rectangles, int32_t padding, bool apply, bool makeUnreadable);
+    // The mips rebuilt unless compressed, the two flags cleared with makeUnreadable, then the
+    // loaded notification, which uploads.
+    void RebuildAndNotify(bool makeUnreadable);
 
     // ---- Streamed pixels ----------------------------------------------------------------------
     // Queues the read and upload of the pixels that streamingInfo names; false when the path
