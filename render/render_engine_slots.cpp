@@ -9,6 +9,7 @@
 #include "graphics/texture/texture_service_slots.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
+#include "render/lighting/light_shader_setup.h"
 #include "render/builtin_shader_settings.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/render_class_transfers.h"
@@ -136,6 +137,7 @@ void InstallRenderEngineSlots()
     textures.RenderSurfaceReleased = &OnRenderSurfaceReleased;
     textures.RenderTextureDestroyed = &OnRenderTextureDestroyed;
     textures.CurrentCameraRects = &CurrentCameraRects;
+    textures.LightAttenuation = &LightAttenuation;
     SetGrabViewSource(&CurrentCameraGrabView);
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
     runtime.HasLodManager = &HasLodManager;
@@ -154,6 +156,7 @@ void UninstallRenderEngineSlots()
     textures.RenderSurfaceReleased = nullptr;
     textures.RenderTextureDestroyed = nullptr;
     textures.CurrentCameraRects = nullptr;
+    textures.LightAttenuation = nullptr;
     SetGrabViewSource(nullptr);
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
     runtime.HasLodManager = nullptr;

@@ -68,6 +68,8 @@ public:
     void SetWrapMode(int32_t mode);
     void SetUsageMode(int32_t mode);
     void SetSRGBSampling(int32_t value);
+    // The word alone, applied to nothing: for textures not made on the device yet.
+    void SetSRGBWord(int32_t value) { sRGB = value; }
     const TextureSettings& GetSettings() const { return settings; }
     TextureSettings& GetSettings() { return settings; }
     int32_t GetUsageMode() const { return usageMode; }

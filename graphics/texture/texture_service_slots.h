@@ -28,6 +28,9 @@ struct TextureServiceSlots {
     // VRManager::MapEyeViewport: the pixel rect of one eye for a normalized rect, in the unit
     // square of the target; empty: eye viewports are the full viewport.
     bool (*MapEyeViewport)(int32_t eye, const Rectf* normalizedRect, Rectf* outRect) = nullptr;
+    // LightAttenuation: the light attenuation curve at a normalised distance (1 at 0, 0 from 1
+    // on) that the built-in falloff textures sample; empty: they hold no falloff.
+    float (*LightAttenuation)(float x) = nullptr;
 };
 
 TextureServiceSlots& GetTextureServiceSlots();
