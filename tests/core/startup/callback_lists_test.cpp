@@ -27,6 +27,7 @@ constexpr NumberedList GlobalNumbers[] = {
     {GlobalList::AudioConfigurationChanged, 22},
     {GlobalList::ApplicationPaused, 24},    {GlobalList::QuitAccepted, 26},
     {GlobalList::ReleaseRendererScene, 31}, {GlobalList::FirstSceneStarting, 32},
+    {GlobalList::CameraVisibleLists, 35},
     {GlobalList::RendererKind0Event, 36},   {GlobalList::RendererKind1Event, 37},
     {GlobalList::RendererKind2Event, 38},   {GlobalList::RendererKind3Event, 39},
     {GlobalList::RendererKind4Event, 40},   {GlobalList::RendererKind5Event, 41},
