@@ -9,7 +9,10 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/texture/cubemap.h"
+#include "graphics/texture/cubemap_array.h"
 #include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture2d_array.h"
+#include "graphics/texture/texture3d.h"
 #include "graphics/texture/texture_image_data.h"
 #include "graphics/texture/texture_service_slots.h"
 #include "math/color.h"
@@ -99,6 +102,10 @@ struct Slots {
     Texture2D* default2D = nullptr;
     Cubemap* defaultCube = nullptr;
     Texture2D* dither2D = nullptr;
+    Texture3D* dither3D = nullptr;
+    Texture3D* default3D = nullptr;
+    Texture2DArray* default2DArray = nullptr;
+    CubemapArray* defaultCubeArray = nullptr;
     Texture2D* falloff2D = nullptr;
     uint32_t defaultIds[7] = {};
     PropertyTextureEntry defaultEntries[7];
@@ -232,6 +239,56 @@ Cubemap* CreateSolidCube(int32_t size, const char* name, uint32_t value, int32_t
     return cube;
 }
 
+Texture3D* CreateSolid3D(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
+                         int32_t sRGB)
+{
+    if (GetGraphicsCaps().supports3DTextures == 0)
+        return nullptr;
+    Texture3D* texture = MakeObject<Texture3D>(name, SolidTextureHideFlags, sRGB);
+    if (texture == nullptr)
+        return nullptr;
+    if (!texture->Create(width, height, depth, RGBA32, false)) {
+        NativeObject::DestroyWithoutStore(texture);
+        return nullptr;
+    }
+    FillPixels32(texture->GetData(), depth, width, height, value);
+    texture->Apply(false);
+    return texture;
+}
+
+Texture2DArray* CreateSolid2DArray(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
+                                   int32_t sRGB)
+{
+    if (GetGraphicsCaps().supports2DArrayTextures == 0)
+        return nullptr;
+    Texture2DArray* texture = MakeObject<Texture2DArray>(name, SolidTextureHideFlags, sRGB);
+    if (texture == nullptr)
+        return nullptr;
+    if (!texture->Create(width, height, depth, RGBA32, false)) {
+        NativeObject::DestroyWithoutStore(texture);
+        return nullptr;
+    }
+    FillPixels32(texture->GetData(), depth, width, height, value);
+    texture->Apply(false);
+    return texture;
+}
+
+CubemapArray* CreateSolidCubeArray(int32_t size, const char* name, int32_t cubeCount, uint32_t value, int32_t sRGB)
+{
+    if (GetGraphicsCaps().supportsCubeArrayTextures == 0)
+        return nullptr;
+    CubemapArray* texture = MakeObject<CubemapArray>(name, SolidTextureHideFlags, sRGB);
+    if (texture == nullptr)
+        return nullptr;
+    if (!texture->Init(size, size, cubeCount, RGBA32, false)) {
+        NativeObject::DestroyWithoutStore(texture);
+        return nullptr;
+    }
+    FillPixels32(texture->GetData(), cubeCount * Cubemap::FaceCount, size, size, value);
+    texture->Apply(false);
+    return texture;
+}
+
 void CreateDitherTextures()
 {
     static constexpr uint8_t Pattern[4][4] = {{0, 9, 3, 9}, {9, 4, 9, 7}, {2, 9, 1, 9}, {9, 6, 9, 5}};
@@ -254,7 +311,20 @@ void CreateDitherTextures()
                 bytes[(i * 4 + row) * 4 + column] = p < i ? 0xFF : 0;
                 bytes[((DitherLayers - 1 - i) * 4 + row) * 4 + column] = p >= i ? 0xFF : 0;
             }
-    // The dither 3D texture needs volume textures, which this build does not make yet.
+    if (GetGraphicsCaps().supports3DTextures != 0) {
+        Texture3D* volume = MakeObject<Texture3D>("Dither Masks 3D", SolidTextureHideFlags, 0);
+        if (volume != nullptr && volume->Create(4, 4, DitherLayers, Alpha8, false)) {
+            volume->GetSettings().filterMode = TextureSettings::FilterPoint;
+            volume->GetSettings().anisoLevel = 0;
+            volume->ApplySettings();
+            // The same masks, one 4 x 4 layer per slice.
+            std::memcpy(volume->GetData(), bytes, size_t(4 * 4 * DitherLayers));
+            volume->Apply(false);
+            slots.dither3D = volume;
+        } else if (volume != nullptr) {
+            NativeObject::DestroyWithoutStore(volume);
+        }
+    }
     dither->UpdateImageData();
     slots.dither2D = dither;
 }
@@ -334,13 +404,18 @@ void CreateAll()
         slots.falloff1D->SetWrapMode(TextureSettings::WrapClamp);
     slots.blackCube = CreateSolidCube(1, "Black Cube", 0, 1);
     slots.default2D = CreatePixels32("Default 2D", Default2DSide, Default2DSide, RGBA32, &MidGreyPixel, 1, false);
+    // A device without a kind gets no default of it: its id stays 0.
+    slots.default3D = CreateSolid3D(1, "Default 3D", 1, 1, MidGrey, 1);
+    slots.default2DArray = CreateSolid2DArray(1, "Default 2D Array", 1, 1, MidGrey, 1);
+    slots.defaultCubeArray = CreateSolidCubeArray(1, "Default Cube Array", 1, MidGrey, 1);
     slots.defaultCube = CreateSolidCube(1, "Default Cube", MidGrey, 1);
 
     slots.defaultIds[int32_t(TextureDimension::None)] = 0;
     slots.defaultIds[int32_t(TextureDimension::Tex2D)] = IdOf(slots.default2D);
     slots.defaultIds[int32_t(TextureDimension::Cube)] = IdOf(slots.defaultCube);
-    // Volume, 2D array and cube array defaults need their classes: the ids stay 0, as on a
-    // device without them.
+    slots.defaultIds[int32_t(TextureDimension::Tex3D)] = IdOf(slots.default3D);
+    slots.defaultIds[int32_t(TextureDimension::Tex2DArray)] = IdOf(slots.default2DArray);
+    slots.defaultIds[int32_t(TextureDimension::CubeArray)] = IdOf(slots.defaultCubeArray);
     slots.defaultIds[int32_t(TextureDimension::Any)] = slots.defaultIds[int32_t(TextureDimension::Tex2D)];
     for (int32_t dimension = 0; dimension < 7; ++dimension) {
         PropertyTextureEntry& entry = slots.defaultEntries[dimension];
@@ -376,6 +451,10 @@ void ReleaseAll()
     Release(slots.default2D);
     Release(slots.defaultCube);
     Release(slots.dither2D);
+    Release(slots.dither3D);
+    Release(slots.default3D);
+    Release(slots.default2DArray);
+    Release(slots.defaultCubeArray);
     Release(slots.falloff2D);
     slots = Slots{};
     Generator() = RotationGenerator{};
@@ -397,7 +476,7 @@ Texture* GetBoundTexture(int32_t slot)
     case 19: return slots.blackCube;
     case 9: case 10: case 11: case 12: case 13: case 14: return slots.black;
     // The dither 3D texture: none without volume textures.
-    case 15: return nullptr;
+    case 15: return slots.dither3D;
     case 16: return slots.dither2D;
     case 17: return slots.randomRotation;
     case 18: return slots.falloff2D;
@@ -430,6 +509,7 @@ Texture2D* GetFalloff2D() { return GetSlots().falloff2D; }
 Texture2D* GetRamp() { return GetSlots().ramp; }
 Texture2D* GetRandomRotation() { return GetSlots().randomRotation; }
 Cubemap* GetBlackCube() { return GetSlots().blackCube; }
+Texture3D* GetDither3D() { return GetSlots().dither3D; }
 uint32_t GetBlack2DId() { return IdOf(GetSlots().black); }
 uint32_t GetBlackCubeId() { return IdOf(GetSlots().blackCube); }
 

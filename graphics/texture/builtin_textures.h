@@ -18,8 +18,11 @@
 #include "graphics/texture/texture_settings.h"
 
 class Cubemap;
+class CubemapArray;
 class Texture;
 class Texture2D;
+class Texture2DArray;
+class Texture3D;
 
 namespace BuiltinTextures {
 
@@ -46,6 +49,13 @@ Texture2D* CreatePixels8(const char* name, int32_t width, int32_t height, int32_
 // Six faces of size x size in format 4, every pixel the four bytes of value (memory order
 // r, g, b, a as the word's little-endian bytes), wrap mode clamp.
 Cubemap* CreateSolidCube(int32_t size, const char* name, uint32_t value, int32_t sRGB);
+// The other solid kinds, in format 4 without mips, every pixel the bytes of value; null where
+// the device holds no texture of the kind.
+Texture3D* CreateSolid3D(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
+                         int32_t sRGB);
+Texture2DArray* CreateSolid2DArray(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
+                                   int32_t sRGB);
+CubemapArray* CreateSolidCubeArray(int32_t size, const char* name, int32_t cubeCount, uint32_t value, int32_t sRGB);
 // The dither 2D texture (4 x 64 in format 1, 16 stacked 4 x 4 masks, point filtered) and,
 // where the device has volume textures, the dither 3D texture; both uploaded.
 void CreateDitherTextures();
@@ -73,6 +83,7 @@ Texture2D* GetFalloff2D();
 Texture2D* GetRamp();
 Texture2D* GetRandomRotation();
 Cubemap* GetBlackCube();
+Texture3D* GetDither3D();
 uint32_t GetBlack2DId();
 uint32_t GetBlackCubeId();
 // The texture of each of the 20 bound slots (null when absent), as BindDefaults binds them.

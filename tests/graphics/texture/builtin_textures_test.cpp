@@ -10,6 +10,7 @@
 #include "graphics/builtin_property_tables.h"
 #include "graphics/texture/builtin_textures.h"
 #include "graphics/texture/cubemap.h"
+#include "graphics/texture/texture3d.h"
 #include "tests/graphics/texture/texture_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -132,9 +133,9 @@ TEST_F(BuiltinTexturesTest, DefaultsByDimensionAndTheTwentyBoundSlots)
         bool hasTexture;
     };
     for (const Expected& item : {Expected{TextureDimension::None, false}, Expected{TextureDimension::Any, true},
-                                 Expected{TextureDimension::Tex2D, true}, Expected{TextureDimension::Tex3D, false},
-                                 Expected{TextureDimension::Cube, true}, Expected{TextureDimension::Tex2DArray, false},
-                                 Expected{TextureDimension::CubeArray, false}}) {
+                                 Expected{TextureDimension::Tex2D, true}, Expected{TextureDimension::Tex3D, true},
+                                 Expected{TextureDimension::Cube, true}, Expected{TextureDimension::Tex2DArray, true},
+                                 Expected{TextureDimension::CubeArray, true}}) {
         const PropertyTextureEntry& entry = BuiltinTextures::GetDefaultEntryForDimension(item.dimension);
         SCOPED_TRACE(int32_t(item.dimension));
         EXPECT_EQ(entry.dimension, int32_t(item.dimension));
@@ -145,7 +146,7 @@ TEST_F(BuiltinTexturesTest, DefaultsByDimensionAndTheTwentyBoundSlots)
 
     const BuiltinValueBlock& values = device->GetBuiltinValues();
     const int32_t expectedDimensions[BuiltinTextures::BoundSlotCount] = {2, 2, 2, 2, 2, 2, 2, 2, 4, 2,
-                                                                         2, 2, 2, 2, 2, 0, 2, 2, 2, 4};
+                                                                         2, 2, 2, 2, 2, 3, 2, 2, 2, 4};
     for (int32_t index = 0; index < BuiltinTextures::BoundSlotCount; ++index) {
         SCOPED_TRACE(index);
         const Texture* texture = BuiltinTextures::GetBoundTexture(index);
@@ -153,7 +154,11 @@ TEST_F(BuiltinTexturesTest, DefaultsByDimensionAndTheTwentyBoundSlots)
         EXPECT_EQ(values.textures[index].words[1], expectedDimensions[index]);
         EXPECT_EQ(values.textures[index].words[3], 0);
     }
-    EXPECT_EQ(values.textures[15].words[0], 0) << "no dither 3D texture without volume textures";
+    // The dither 3D texture holds the 2D masks one layer per slice.
+    const Texture3D* dither3D = BuiltinTextures::GetDither3D();
+    ASSERT_NE(dither3D, nullptr);
+    EXPECT_EQ(values.textures[15].words[0], int32_t(dither3D->GetTextureId()));
+    EXPECT_EQ(std::memcmp(dither3D->GetData(), Pixels(BuiltinTextures::GetDither2D()), 4 * 64), 0);
     EXPECT_EQ(BuiltinTextures::GetBoundTexture(9), BuiltinTextures::GetBlack2D());
     EXPECT_EQ(BuiltinTextures::GetBoundTexture(19), BuiltinTextures::GetBlackCube());
 
@@ -163,4 +168,26 @@ TEST_F(BuiltinTexturesTest, DefaultsByDimensionAndTheTwentyBoundSlots)
     BuiltinTextures::BindDefaults();
     EXPECT_EQ(reports.CountContaining({"dimension Cube", "dimension 2D is expected"}), 1u);
     EXPECT_EQ(values.textures[8].words[0], int32_t(BuiltinTextures::GetBlackCubeId()));
+}
+
+TEST_F(BuiltinTexturesTest, WithoutVolumeAndArrayTexturesTheirDefaultsAndTheDither3DAreNone)
+{
+    device->answers.supports3DTextures = false;
+    device->answers.supports2DArrayTextures = false;
+    device->answers.supportsCubeArrayTextures = false;
+    device->ReportCapabilities();
+    ReportCapture reports;
+    BuiltinTextures::CreateAll();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+    for (const TextureDimension dimension :
+         {TextureDimension::Tex3D, TextureDimension::Tex2DArray, TextureDimension::CubeArray}) {
+        SCOPED_TRACE(int32_t(dimension));
+        EXPECT_EQ(BuiltinTextures::GetDefaultIdForDimension(dimension), 0u);
+        EXPECT_EQ(BuiltinTextures::GetDefaultEntryForDimension(dimension).textureId, 0u);
+    }
+    EXPECT_EQ(BuiltinTextures::GetDither3D(), nullptr);
+    const BuiltinValueBlock& values = device->GetBuiltinValues();
+    EXPECT_EQ(values.textures[15].words[0], 0) << "entry 15 is id 0 with dimension 0";
+    EXPECT_EQ(values.textures[15].words[1], 0);
+    EXPECT_NE(BuiltinTextures::GetDefaultIdForDimension(TextureDimension::Cube), 0u);
 }
