@@ -239,54 +239,56 @@ Cubemap* CreateSolidCube(int32_t size, const char* name, uint32_t value, int32_t
     return cube;
 }
 
-Texture3D* CreateSolid3D(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
-                         int32_t sRGB)
+namespace {
+
+// The steps the solid flat-buffer kinds share: nothing where the device holds no texture of the
+// kind; else a texture that create sizes, every pixel of its layers x width x height the bytes
+// of value, uploaded without mips.
+template <class T, class Create>
+T* MakeSolidFlatTexture(bool supported, const char* name, int32_t sRGB, int32_t layers, int32_t width,
+                        int32_t height, uint32_t value, Create&& create)
 {
-    if (GetGraphicsCaps().supports3DTextures == 0)
+    if (!supported)
         return nullptr;
-    Texture3D* texture = MakeObject<Texture3D>(name, SolidTextureHideFlags, sRGB);
+    T* texture = MakeObject<T>(name, SolidTextureHideFlags, sRGB);
     if (texture == nullptr)
         return nullptr;
-    if (!texture->Create(width, height, depth, RGBA32, false)) {
+    if (!create(*texture)) {
         NativeObject::DestroyWithoutStore(texture);
         return nullptr;
     }
-    FillPixels32(texture->GetData(), depth, width, height, value);
+    FillPixels32(texture->GetData(), layers, width, height, value);
     texture->Apply(false);
     return texture;
+}
+
+}  // namespace
+
+Texture3D* CreateSolid3D(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
+                         int32_t sRGB)
+{
+    return MakeSolidFlatTexture<Texture3D>(GetGraphicsCaps().supports3DTextures != 0, name, sRGB, depth, width,
+                                           height, value, [&](Texture3D& texture) {
+                                               return texture.Create(width, height, depth, RGBA32, false);
+                                           });
 }
 
 Texture2DArray* CreateSolid2DArray(int32_t depth, const char* name, int32_t width, int32_t height, uint32_t value,
                                    int32_t sRGB)
 {
-    if (GetGraphicsCaps().supports2DArrayTextures == 0)
-        return nullptr;
-    Texture2DArray* texture = MakeObject<Texture2DArray>(name, SolidTextureHideFlags, sRGB);
-    if (texture == nullptr)
-        return nullptr;
-    if (!texture->Create(width, height, depth, RGBA32, false)) {
-        NativeObject::DestroyWithoutStore(texture);
-        return nullptr;
-    }
-    FillPixels32(texture->GetData(), depth, width, height, value);
-    texture->Apply(false);
-    return texture;
+    return MakeSolidFlatTexture<Texture2DArray>(GetGraphicsCaps().supports2DArrayTextures != 0, name, sRGB, depth,
+                                                width, height, value, [&](Texture2DArray& texture) {
+                                                    return texture.Create(width, height, depth, RGBA32, false);
+                                                });
 }
 
 CubemapArray* CreateSolidCubeArray(int32_t size, const char* name, int32_t cubeCount, uint32_t value, int32_t sRGB)
 {
-    if (GetGraphicsCaps().supportsCubeArrayTextures == 0)
-        return nullptr;
-    CubemapArray* texture = MakeObject<CubemapArray>(name, SolidTextureHideFlags, sRGB);
-    if (texture == nullptr)
-        return nullptr;
-    if (!texture->Init(size, size, cubeCount, RGBA32, false)) {
-        NativeObject::DestroyWithoutStore(texture);
-        return nullptr;
-    }
-    FillPixels32(texture->GetData(), cubeCount * Cubemap::FaceCount, size, size, value);
-    texture->Apply(false);
-    return texture;
+    return MakeSolidFlatTexture<CubemapArray>(GetGraphicsCaps().supportsCubeArrayTextures != 0, name, sRGB,
+                                              cubeCount * Cubemap::FaceCount, size, size, value,
+                                              [&](CubemapArray& texture) {
+                                                  return texture.Init(size, size, cubeCount, RGBA32, false);
+                                              });
 }
 
 void CreateDitherTextures()

@@ -88,7 +88,7 @@ std::vector<Seed> Seeds()
         std::vector<uint8_t> in = Options(2, false);
         Step(in, StepEstablished, 0);
         Message(in, 0, message, 700);
-        seeds.push_back({"pieces_joined", in,
+        seeds.push_back({"fragments_joined", in,
                          {Connect(1), Data(1, 9, std::vector<uint8_t>(message.begin() + 1, message.end())),
                           Disconnect(1)}});
     }
