@@ -160,6 +160,9 @@ enum class MemoryLabel : int32_t {
     // Script class info records, the core script class record, the script core's asset list
     // and its class info registry nodes.
     Label76 = 76,
+    // Generated materials and textures: generator states, linked packages, the job manager and
+    // its records, the generator library's allocations and generated images.
+    Label77 = 77,
     // The realtime lighting data manager.
     Label79 = 79,
     // The network transport host.
