@@ -6,6 +6,7 @@
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/runtime/clip_root_motion.h"
+#include "modules/animation/runtime/rotation_lanes.h"
 
 using AnimationConstants::kEventBoundaryEpsilon;
 using AnimationConstants::kUnitWeight;
@@ -17,6 +18,10 @@ constexpr int32_t ClipLoopFlag = 1;
 constexpr int32_t ClipLoopBlendFlag = 2;
 // The stride of an integer curve's table words.
 constexpr int32_t IntegerTableStride = 4;
+// Target indices: 0 the root, 1 the humanoid body, 2-5 goals 0-3.
+constexpr int32_t TargetBody = 1;
+constexpr int32_t TargetFirstGoal = 2;
+constexpr int32_t TargetLastGoal = 5;
 
 bool Loops(const ClipRuntimeDefinition& data) { return data.runtimeFlags[ClipLoopFlag] != 0; }
 bool LoopBlends(const ClipRuntimeDefinition& data) { return Loops(data) && data.runtimeFlags[ClipLoopBlendFlag] != 0; }
@@ -120,7 +125,7 @@ void ClipNode::Unbind()
     AnimGraphNode::Unbind();
 }
 
-ClipPlayback ClipNode::Playback(float normalized, float previousNormalized) const
+ClipPlayback ClipNode::Playback(const EvaluationConstant& constant, float normalized, float previousNormalized) const
 {
     ClipPlayback playback;
     playback.currentTime = normalized;
@@ -128,6 +133,8 @@ ClipPlayback ClipNode::Playback(float normalized, float previousNormalized) cons
     playback.speed = speed;
     playback.mirror = mirror != 0;
     playback.cycleOffset = cycleOffset;
+    playback.accumulateCycles = constant.rootMotionOverride != 0;
+    playback.relativeToStart = motionOption != 0;
     return playback;
 }
 
@@ -138,6 +145,31 @@ void ClipNode::SampleInto(float normalized, ClipSampleBuffer& buffer, int32_t& c
                                     normalized < 0.0f);
     if (!clipData->clipData.IsNull() && clipMemory != nullptr)
         ClipData::Sample(*clipData->clipData, clipTime, *clipMemory, buffer);
+}
+
+void ClipNode::MatchTarget(const EvaluationConstant& constant, const EvaluationFrameState& frame,
+                           ClipSampleBuffer& buffer, RootMotionRecord& motion)
+{
+    int32_t cycles = 0;
+    float fraction = 0.0f;
+    SampleInto(frame.targetTime, buffer, cycles, fraction);
+    ClipPlayback playback = Playback(constant, frame.targetTime, frame.targetTime);
+    playback.relativeToStart = true;
+    const bool humanoid = constant.humanoid != 0;
+    RootMotionRecord atTarget;
+    RootMotionRecord::Init(atTarget);
+    ClipRootMotion::Compute(*clipData, playback, buffer.values, buffer.values, atTarget, humanoid);
+    RotationLanes::Transform targetTransform = RotationLanes::Load(atTarget.transformB);
+    if (humanoid && frame.targetIndex >= TargetBody && frame.targetIndex <= TargetLastGoal) {
+        HumanoidPose pose;
+        HumanoidPose::Init(pose);
+        HumanoidPose::EvaluateClip(*clipData, playback, buffer.values, atTarget, pose);
+        const TrsTransform& part =
+            frame.targetIndex == TargetBody ? pose.root : pose.goals[frame.targetIndex - TargetFirstGoal].target;
+        targetTransform = RotationLanes::Compose(targetTransform, RotationLanes::Load(part));
+    }
+    motion.finalTransform =
+        RotationLanes::Store(RotationLanes::InverseCompose(RotationLanes::Load(motion.transformB), targetTransform));
 }
 
 void ClipNode::Evaluate(const EvaluationConstant& constant, const EvaluationInput& input, AnimEvaluationTarget& target)
@@ -164,7 +196,7 @@ void ClipNode::Evaluate(const EvaluationConstant& constant, const EvaluationInpu
     const float length = ClipLength();
     const float normalized = length != 0.0f ? time / length : 0.0f;
     const float previousNormalized = length != kZeroThreshold ? previousTime / length : 0.0f;
-    const ClipPlayback playback = Playback(normalized, previousNormalized);
+    const ClipPlayback playback = Playback(constant, normalized, previousNormalized);
     const float frameStep = input.frame != nullptr ? input.frame->deltaTime : 0.0f;
     const bool additive = input.additive != 0;
 
@@ -213,7 +245,7 @@ void ClipNode::Evaluate(const EvaluationConstant& constant, const EvaluationInpu
                     HumanoidPose::Mirror(referencePose, referencePose);
                 HumanoidPose::Subtract(*output.humanPose, *output.humanPose, referencePose);
                 for (HumanoidGoal& goal : output.humanPose->goals)
-                    goal.transform = TrsTransform::Identity();
+                    goal.target = TrsTransform::Identity();
                 RootMotionRecord::Init(*output.motion);
             }
             if (output.basePose != nullptr)
@@ -230,6 +262,8 @@ void ClipNode::Evaluate(const EvaluationConstant& constant, const EvaluationInpu
                 output.motion->angularVelocity = ScaleByTimeStep(output.motion->angularVelocity, frameStep);
             }
         }
+        if (constant.HasMotion() && input.frame != nullptr && input.frame->targetIndex != -1)
+            MatchTarget(constant, *input.frame, *previous, *output.motion);
         if (additive)
             ValueSets::SubtractReference(*reference, *output.values, *output.mask);
         if (loopBlend)

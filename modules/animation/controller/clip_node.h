@@ -9,6 +9,12 @@
 // NaN reads as 0 and magnitudes are capped at TimeLimit, so the integer cycle counts stay
 // defined. Temporaries (sample buffers, value arrays) come from LabelTempThread and are gone
 // when Evaluate returns; the sample cache is made at bind time.
+//
+// The root-motion computation gets two switches: the evaluation constant's root-motion
+// override accumulates whole cycles into the motion transform, and the node's motion option
+// makes the motion relative to the clip's start. A frame state with a target index asks for
+// target matching: the motion's final transform then says where the target stands at the
+// target time (normalised), seen from the motion's current transform.
 
 #include <cstdint>
 
@@ -106,6 +112,9 @@ public:
     void SetCycleOffset(float value) { cycleOffset = value; }
     void SetMirror(bool value) { mirror = value ? 1 : 0; }
     void SetWriteDefaultValues(bool value) { writeDefaultValues = value ? 1 : 0; }
+    // Root motion relative to the clip's start rather than in the clip's own space.
+    void SetMotionOption(bool value) { motionOption = value ? 1 : 0; }
+    bool GetMotionOption() const { return motionOption != 0; }
     void SetStateInfo(const StateInfoBlock& info) { stateInfo = info; }
     void SetTransitionState(const ClipTransitionState* state) { transition = state; }
 
@@ -122,8 +131,13 @@ public:
 private:
     void ForgetBinding();
     float ClipLength() const;
-    ClipPlayback Playback(float normalized, float previousNormalized) const;
+    ClipPlayback Playback(const EvaluationConstant& constant, float normalized, float previousNormalized) const;
     void SampleInto(float normalized, ClipSampleBuffer& buffer, int32_t& cycles, float& fraction);
+    // The motion's final transform: where the match target (the root, or with a humanoid clip
+    // the body or a goal) stands at the target time, relative to the motion's current
+    // transform. buffer is scratch for the sample at that time.
+    void MatchTarget(const EvaluationConstant& constant, const EvaluationFrameState& frame, ClipSampleBuffer& buffer,
+                     RootMotionRecord& motion);
 
     AnimationClip* clip = nullptr;
     const ClipRuntimeDefinition* clipData = nullptr;
@@ -136,6 +150,7 @@ private:
     float cycleOffset = 0.0f;
     uint8_t mirror = 0;
     uint8_t writeDefaultValues = 1;
+    uint8_t motionOption = 0;
     int32_t phase = 0;
     int32_t eventCode = ClipEventCode::Plain;
     const ClipTransitionState* transition = nullptr;

@@ -201,14 +201,14 @@ void PoseFromCurves(const ClipCurves& curves, HumanoidPose& pose)
     _mm_store_ps(&pose.root.scale.x, root.scale);
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
         const Transform t = curves.Group(HumanCurveNames::FirstGoalIndex + GroupSize * goal);
-        _mm_store_ps(&pose.goals[goal].transform.position.x, t.position);
-        _mm_store_ps(&pose.goals[goal].transform.rotation.x, t.rotation);
+        _mm_store_ps(&pose.goals[goal].target.position.x, t.position);
+        _mm_store_ps(&pose.goals[goal].target.rotation.x, t.rotation);
     }
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
         pose.bodyValues[dof] = curves.Get(HumanCurveNames::FirstBodyDofIndex + dof);
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        pose.firstHandPose.dof[dof] = curves.Get(HumanCurveNames::FirstHandDofIndex + dof);
-        pose.secondHandPose.dof[dof] = curves.Get(HumanCurveNames::SecondHandDofIndex + dof);
+        pose.hands[0].fingerValues[dof] = curves.Get(HumanCurveNames::FirstHandDofIndex + dof);
+        pose.hands[1].fingerValues[dof] = curves.Get(HumanCurveNames::SecondHandDofIndex + dof);
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
         const int32_t first = HumanCurveNames::FirstTranslationDofIndex + 3 * k;
@@ -252,7 +252,7 @@ void HumanoidPose::EvaluateClip(const ClipRuntimeDefinition& definition, const C
     pose.root = record.deltaTransform;
     const Transform root = Load(pose.root);
     for (HumanoidGoal& goal : pose.goals)
-        goal.transform = Store(Compose(root, Load(goal.transform)));
+        goal.target = Store(Compose(root, Load(goal.target)));
 }
 
 TrsTransform ClipRootMotion::AccumulateLoops(const TrsTransform& x, const TrsTransform& start,
@@ -324,7 +324,7 @@ void ClipRootMotion::Compute(const ClipRuntimeDefinition& definition, const Clip
             float heights[4][2];
             for (int32_t goal = 0; goal < 2; ++goal) {
                 const Transform atStart = Load(goal == 0 ? definition.transform2 : definition.transform3);
-                const Transform mismatch = Load(definition.humanoidPose.goals[goal].transform);
+                const Transform mismatch = Load(definition.humanoidPose.goals[goal].target);
                 heights[0][goal] = Lane(Compose(Load(definition.transform0), atStart).position, 1);
                 heights[1][goal] =
                     Lane(Compose(Load(definition.transform1), Compose(atStart, Inverse(mismatch))).position, 1);
@@ -380,7 +380,7 @@ void ClipRootMotion::Compute(const ClipRuntimeDefinition& definition, const Clip
         relativeCurrent = Compose(relativeCurrent, correction(fractionCurrent));
         if (humanoid) {
             for (int32_t goal = 0; goal < 2; ++goal) {
-                const Transform mismatch = Load(definition.humanoidPose.goals[goal].transform);
+                const Transform mismatch = Load(definition.humanoidPose.goals[goal].target);
                 const auto goalCorrection = [&](float f) {
                     return Transform{ClearW(_mm_mul_ps(mismatch.position, _mm_set1_ps(f))), Partial(mismatch.rotation, f),
                                      _mm_set1_ps(1.0f)};

@@ -95,10 +95,10 @@ void HumanoidDescription::BodyDofToRotations(const HumanoidDescription& descript
     for (int32_t bone = 1; bone < BodyBoneCount; ++bone)
         BoneDofToRotation(description, pose, skeletonPose, bone);
     if (description.flagA != 0 && !description.firstHand.IsNull())
-        HandDescription::DofToRotations(*description.firstHand, *description.skeleton, pose.firstHandPose.dof,
+        HandDescription::DofToRotations(*description.firstHand, *description.skeleton, pose.hands[0].fingerValues,
                                         skeletonPose);
     if (description.flagB != 0 && !description.secondHand.IsNull())
-        HandDescription::DofToRotations(*description.secondHand, *description.skeleton, pose.secondHandPose.dof,
+        HandDescription::DofToRotations(*description.secondHand, *description.skeleton, pose.hands[1].fingerValues,
                                         skeletonPose);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 void SetIdentity(TrsTransform& transform) { transform = TrsTransform::Identity(); }
 
-void ZeroDof(HandPose& hand) { std::memset(hand.dof, 0, sizeof(hand.dof)); }
+void ZeroDof(HandPose& hand) { std::memset(hand.fingerValues, 0, sizeof(hand.fingerValues)); }
 
 void ZeroTranslationDof(HumanoidPose& pose)
 {
@@ -35,14 +35,14 @@ Float4Slot NormalizeQuaternion(const Float4Slot& q)
 
 void HandPose::Init(HandPose& hand)
 {
-    SetIdentity(hand.transform);
+    SetIdentity(hand.handRoot);
     ZeroDof(hand);
     hand.extraA = hand.extraB = hand.extraC = hand.extraD = 0.0f;
 }
 
 void HandPose::CopyDof(HandPose& destination, const HandPose& source)
 {
-    std::memcpy(destination.dof, source.dof, sizeof(destination.dof));
+    std::memcpy(destination.fingerValues, source.fingerValues, sizeof(destination.fingerValues));
 }
 
 // ===== HumanoidPartMask =====
@@ -73,14 +73,14 @@ void HumanoidPose::Init(HumanoidPose& pose)
     pose.lookAtPosition = Float3Slot{};
     pose.lookAtWeights = Float4Slot{};
     for (HumanoidGoal& goal : pose.goals) {
-        SetIdentity(goal.transform);
+        SetIdentity(goal.target);
         goal.positionWeight = 0.0f;
         goal.rotationWeight = 0.0f;
         goal.hintPosition = DefaultGoalAuxPosition;
         goal.hintWeight = 0.0f;
     }
-    HandPose::Init(pose.firstHandPose);
-    HandPose::Init(pose.secondHandPose);
+    HandPose::Init(pose.hands[0]);
+    HandPose::Init(pose.hands[1]);
     std::memset(pose.bodyValues, 0, sizeof(pose.bodyValues));
     ZeroTranslationDof(pose);
 }
@@ -89,10 +89,10 @@ int32_t HumanoidPose::Reset(HumanoidPose& pose)
 {
     SetIdentity(pose.root);
     for (HumanoidGoal& goal : pose.goals)
-        SetIdentity(goal.transform);
+        SetIdentity(goal.target);
     std::memset(pose.bodyValues, 0, sizeof(pose.bodyValues));
-    ZeroDof(pose.firstHandPose);
-    ZeroDof(pose.secondHandPose);
+    ZeroDof(pose.hands[0]);
+    ZeroDof(pose.hands[1]);
     ZeroTranslationDof(pose);
     return 0;
 }
@@ -100,8 +100,8 @@ int32_t HumanoidPose::Reset(HumanoidPose& pose)
 void HumanoidPose::ClearForSum(HumanoidPose& pose)
 {
     std::memset(pose.bodyValues, 0, sizeof(pose.bodyValues));
-    ZeroDof(pose.firstHandPose);
-    ZeroDof(pose.secondHandPose);
+    ZeroDof(pose.hands[0]);
+    ZeroDof(pose.hands[1]);
     ZeroTranslationDof(pose);
     auto clear = [](TrsTransform& transform) {
         transform.position = Float3Slot{};
@@ -110,7 +110,7 @@ void HumanoidPose::ClearForSum(HumanoidPose& pose)
     };
     clear(pose.root);
     for (HumanoidGoal& goal : pose.goals)
-        clear(goal.transform);
+        clear(goal.target);
 }
 
 void HumanoidPose::Copy(HumanoidPose& destination, const HumanoidPose& source, bool keepTransforms)
@@ -120,11 +120,11 @@ void HumanoidPose::Copy(HumanoidPose& destination, const HumanoidPose& source, b
     if (!keepTransforms) {
         destination.root = source.root;
         for (int32_t goal = 0; goal < 4; ++goal)
-            destination.goals[goal].transform = source.goals[goal].transform;
+            destination.goals[goal].target = source.goals[goal].target;
     }
     std::memcpy(destination.bodyValues, source.bodyValues, sizeof(destination.bodyValues));
-    HandPose::CopyDof(destination.firstHandPose, source.firstHandPose);
-    HandPose::CopyDof(destination.secondHandPose, source.secondHandPose);
+    HandPose::CopyDof(destination.hands[0], source.hands[0]);
+    HandPose::CopyDof(destination.hands[1], source.hands[1]);
     std::memcpy(destination.boneOffsets, source.boneOffsets, sizeof(destination.boneOffsets));
 }
 
@@ -147,19 +147,17 @@ void HumanoidPose::CopyMasked(HumanoidPose& destination, const HumanoidPose& sou
     for (uint32_t dof = 0; dof < 52; ++dof)
         destination.bodyValues[dof] =
             HumanoidPartMask::TestBit(mask, HumanoidPartMask::FirstBodyDofBit + dof) ? source.bodyValues[dof] : 0.0f;
-    HandPose* hands[2] = {&destination.firstHandPose, &destination.secondHandPose};
-    const HandPose* sourceHands[2] = {&source.firstHandPose, &source.secondHandPose};
     for (uint32_t hand = 0; hand < 2; ++hand) {
         if (HumanoidPartMask::TestBit(mask, HumanoidPartMask::FirstHandBit + hand))
-            HandPose::CopyDof(*hands[hand], *sourceHands[hand]);
+            HandPose::CopyDof(destination.hands[hand], source.hands[hand]);
         else
-            ZeroDof(*hands[hand]);
+            ZeroDof(destination.hands[hand]);
     }
     for (uint32_t goal = 0; goal < 4; ++goal) {
         if (HumanoidPartMask::TestBit(mask, HumanoidPartMask::FirstGoalBit + goal))
-            destination.goals[goal].transform = source.goals[goal].transform;
+            destination.goals[goal].target = source.goals[goal].target;
         else
-            SetIdentity(destination.goals[goal].transform);
+            SetIdentity(destination.goals[goal].target);
     }
     if (HumanoidPartMask::TestBit(mask, HumanoidPartMask::RootBit))
         destination.root = source.root;
@@ -182,6 +180,6 @@ void HumanoidPose::FinishRotationSum(HumanoidPose& pose, float totalWeight)
         rotation = NormalizeQuaternion(completed);
     };
     for (HumanoidGoal& goal : pose.goals)
-        finish(goal.transform.rotation);
+        finish(goal.target.rotation);
     finish(pose.root.rotation);
 }

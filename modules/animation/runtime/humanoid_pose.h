@@ -8,6 +8,13 @@
 // Stream sizes: TrsTransform 40 (48 in memory), HumanoidGoal 64, HandPose 140,
 // HumanoidPose 908. The fourth lanes of float3 slots are never read or written by a transfer.
 //
+// Members are named for what they hold; the stored field names are older and stay as they are
+// so that stored poses read unchanged: a goal's target is "transform", its weights and hint
+// "weightA", "weightB", "auxPosition" and "auxWeight"; a hand's root and finger values
+// "transform" and "dof"; the pose's look-at position and weights "auxPosition" and
+// "auxParams", its hands "firstHandPose" and "secondHandPose", its body values and bone
+// offsets "dof" and "translationDof".
+//
 // Quaternions are (x, y, z, w). Normalisation multiplies by an estimated reciprocal square
 // root of the squared length, clamped from above so that a zero quaternion stays finite, and
 // refined by one Newton step.
@@ -71,7 +78,7 @@ struct TrsTransform {
 static_assert(sizeof(TrsTransform) == 48);
 
 struct HumanoidGoal {
-    TrsTransform transform;
+    TrsTransform target;
     float positionWeight = 0.0f;
     float rotationWeight = 0.0f;
     BlobFields::Float3Slot hintPosition;
@@ -83,7 +90,7 @@ struct HumanoidGoal {
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Record(HumanoidField::Transform, transform);
+        visitor.Record(HumanoidField::Transform, target);
         visitor.Float(HumanoidField::WeightA, positionWeight);
         visitor.Float(HumanoidField::WeightB, rotationWeight);
         visitor.Record(HumanoidField::AuxPosition, hintPosition);
@@ -92,8 +99,8 @@ struct HumanoidGoal {
 };
 
 struct HandPose {
-    TrsTransform transform;
-    float dof[20] = {};
+    TrsTransform handRoot;
+    float fingerValues[20] = {};
     float extraA = 0.0f;
     float extraB = 0.0f;
     float extraC = 0.0f;
@@ -105,8 +112,8 @@ struct HandPose {
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        visitor.Record(HumanoidField::Transform, transform);
-        BlobFields::FixedArray(visitor, HumanoidField::Dof, dof, "the finger DoF of a hand pose");
+        visitor.Record(HumanoidField::Transform, handRoot);
+        BlobFields::FixedArray(visitor, HumanoidField::Dof, fingerValues, "the finger DoF of a hand pose");
         visitor.Float(HumanoidField::ExtraA, extraA);
         visitor.Float(HumanoidField::ExtraB, extraB);
         visitor.Float(HumanoidField::ExtraC, extraC);
@@ -146,8 +153,8 @@ struct HumanoidPose {
     BlobFields::Float3Slot lookAtPosition;
     BlobFields::Float4Slot lookAtWeights;
     HumanoidGoal goals[4];
-    HandPose firstHandPose;
-    HandPose secondHandPose;
+    // The first hand's pose, then the second's.
+    HandPose hands[2];
     float bodyValues[52] = {};
     BlobFields::Float3Slot boneOffsets[7];
 
@@ -161,8 +168,8 @@ struct HumanoidPose {
         visitor.Record(HumanoidField::AuxPosition, lookAtPosition);
         visitor.Record(HumanoidField::AuxParams, lookAtWeights);
         BlobFields::FixedArray(visitor, HumanoidField::Goals, goals, "the goals of a humanoid pose");
-        visitor.Record(HumanoidField::FirstHandPose, firstHandPose);
-        visitor.Record(HumanoidField::SecondHandPose, secondHandPose);
+        visitor.Record(HumanoidField::FirstHandPose, hands[0]);
+        visitor.Record(HumanoidField::SecondHandPose, hands[1]);
         BlobFields::FixedArray(visitor, HumanoidField::Dof, bodyValues, "the body DoF of a humanoid pose");
         BlobFields::FixedArray(visitor, HumanoidField::TranslationDof, boneOffsets,
                                "the translation DoF of a humanoid pose");

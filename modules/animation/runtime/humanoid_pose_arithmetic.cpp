@@ -42,12 +42,12 @@ void HumanoidPose::Add(HumanoidPose& out, const HumanoidPose& a, const HumanoidP
 {
     StoreTransform(out.root, Compose(Load(a.root), Load(b.root)));
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
-        StoreTransform(out.goals[goal].transform, Compose(Load(a.goals[goal].transform), Load(b.goals[goal].transform)));
+        StoreTransform(out.goals[goal].target, Compose(Load(a.goals[goal].target), Load(b.goals[goal].target)));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
         out.bodyValues[dof] = a.bodyValues[dof] + b.bodyValues[dof];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        out.firstHandPose.dof[dof] = a.firstHandPose.dof[dof] + b.firstHandPose.dof[dof];
-        out.secondHandPose.dof[dof] = a.secondHandPose.dof[dof] + b.secondHandPose.dof[dof];
+        out.hands[0].fingerValues[dof] = a.hands[0].fingerValues[dof] + b.hands[0].fingerValues[dof];
+        out.hands[1].fingerValues[dof] = a.hands[1].fingerValues[dof] + b.hands[1].fingerValues[dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
         _mm_store_ps(&out.boneOffsets[k].x, _mm_add_ps(Load(a.boneOffsets[k]), Load(b.boneOffsets[k])));
@@ -58,12 +58,12 @@ void HumanoidPose::Weight(HumanoidPose& out, const HumanoidPose& pose, float w)
     const __m128 weight = _mm_set1_ps(w);
     StoreTransform(out.root, Weighted(pose.root, weight));
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
-        StoreTransform(out.goals[goal].transform, Weighted(pose.goals[goal].transform, weight));
+        StoreTransform(out.goals[goal].target, Weighted(pose.goals[goal].target, weight));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
         out.bodyValues[dof] = pose.bodyValues[dof] * w;
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        out.firstHandPose.dof[dof] = pose.firstHandPose.dof[dof] * w;
-        out.secondHandPose.dof[dof] = pose.secondHandPose.dof[dof] * w;
+        out.hands[0].fingerValues[dof] = pose.hands[0].fingerValues[dof] * w;
+        out.hands[1].fingerValues[dof] = pose.hands[1].fingerValues[dof] * w;
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
         _mm_store_ps(&out.boneOffsets[k].x, _mm_mul_ps(Load(pose.boneOffsets[k]), weight));
@@ -78,12 +78,12 @@ void HumanoidPose::Subtract(HumanoidPose& out, const HumanoidPose& a, const Huma
     };
     StoreTransform(out.root, difference(b.root, a.root));
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
-        StoreTransform(out.goals[goal].transform, difference(b.goals[goal].transform, a.goals[goal].transform));
+        StoreTransform(out.goals[goal].target, difference(b.goals[goal].target, a.goals[goal].target));
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
         out.bodyValues[dof] = a.bodyValues[dof] - b.bodyValues[dof];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        out.firstHandPose.dof[dof] = a.firstHandPose.dof[dof] - b.firstHandPose.dof[dof];
-        out.secondHandPose.dof[dof] = a.secondHandPose.dof[dof] - b.secondHandPose.dof[dof];
+        out.hands[0].fingerValues[dof] = a.hands[0].fingerValues[dof] - b.hands[0].fingerValues[dof];
+        out.hands[1].fingerValues[dof] = a.hands[1].fingerValues[dof] - b.hands[1].fingerValues[dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
         _mm_store_ps(&out.boneOffsets[k].x, _mm_sub_ps(Load(a.boneOffsets[k]), Load(b.boneOffsets[k])));
@@ -132,12 +132,12 @@ void HumanoidPose::Accumulate(HumanoidPose& sum, const HumanoidPose& pose, float
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
         sum.bodyValues[dof] += w * pose.bodyValues[dof];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        sum.firstHandPose.dof[dof] += w * pose.firstHandPose.dof[dof];
-        sum.secondHandPose.dof[dof] += w * pose.secondHandPose.dof[dof];
+        sum.hands[0].fingerValues[dof] += w * pose.hands[0].fingerValues[dof];
+        sum.hands[1].fingerValues[dof] += w * pose.hands[1].fingerValues[dof];
     }
     AccumulateTransform(sum.root, pose.root, weight);
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
-        AccumulateTransform(sum.goals[goal].transform, pose.goals[goal].transform, weight);
+        AccumulateTransform(sum.goals[goal].target, pose.goals[goal].target, weight);
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
         _mm_store_ps(&sum.boneOffsets[k].x, AddScaledXyz(Load(sum.boneOffsets[k]), Load(pose.boneOffsets[k]), weight));
 }
@@ -163,15 +163,13 @@ void HumanoidPose::BlendMasked(HumanoidPose& inOut, const HumanoidPose& pose, fl
     }
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
         if (Masked(mask, HumanoidPartMask::FirstGoalBit + uint32_t(goal)))
-            transform(inOut.goals[goal].transform, pose.goals[goal].transform);
+            transform(inOut.goals[goal].target, pose.goals[goal].target);
     }
-    HandPose* hands[2] = {&inOut.firstHandPose, &inOut.secondHandPose};
-    const HandPose* sources[2] = {&pose.firstHandPose, &pose.secondHandPose};
     for (uint32_t hand = 0; hand < 2; ++hand) {
         if (!Masked(mask, HumanoidPartMask::FirstHandBit + hand))
             continue;
         for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof)
-            value(hands[hand]->dof[dof], sources[hand]->dof[dof]);
+            value(inOut.hands[hand].fingerValues[dof], pose.hands[hand].fingerValues[dof]);
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
         if (!Masked(mask, HumanoidPartMask::FirstTranslationBit + uint32_t(k)))
@@ -196,16 +194,14 @@ void HumanoidPose::AddMasked(HumanoidPose& inOut, const HumanoidPose& pose, floa
     }
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
         if (Masked(mask, HumanoidPartMask::FirstGoalBit + uint32_t(goal)))
-            StoreTransform(inOut.goals[goal].transform,
-                           AddedWeighted(inOut.goals[goal].transform, pose.goals[goal].transform, weight));
+            StoreTransform(inOut.goals[goal].target,
+                           AddedWeighted(inOut.goals[goal].target, pose.goals[goal].target, weight));
     }
-    HandPose* hands[2] = {&inOut.firstHandPose, &inOut.secondHandPose};
-    const HandPose* sources[2] = {&pose.firstHandPose, &pose.secondHandPose};
     for (uint32_t hand = 0; hand < 2; ++hand) {
         if (!Masked(mask, HumanoidPartMask::FirstHandBit + hand))
             continue;
         for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof)
-            hands[hand]->dof[dof] += w * sources[hand]->dof[dof];
+            inOut.hands[hand].fingerValues[dof] += w * pose.hands[hand].fingerValues[dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k) {
         if (Masked(mask, HumanoidPartMask::FirstTranslationBit + uint32_t(k)))
@@ -236,7 +232,7 @@ void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
     Transform goals[HumanTables::GoalCount];
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal) {
         // Goals come in pairs 0-1 and 2-3: goal ^ 1 is the twin.
-        goals[goal] = Reflected(pose.goals[goal ^ 1].transform);
+        goals[goal] = Reflected(pose.goals[goal ^ 1].target);
         const __m128 correction = Load(goal < 2 ? FootGoalCorrection : HandGoalCorrection);
         goals[goal].rotation = Normalise(Multiply(goals[goal].rotation, correction));
     }
@@ -244,8 +240,8 @@ void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
 
     float fingers[2][HumanTables::HandDofCount];
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        fingers[0][dof] = pose.secondHandPose.dof[dof];
-        fingers[1][dof] = pose.firstHandPose.dof[dof];
+        fingers[0][dof] = pose.hands[1].fingerValues[dof];
+        fingers[1][dof] = pose.hands[0].fingerValues[dof];
     }
     __m128 translations[HumanTables::TranslationDofCount];
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
@@ -254,11 +250,11 @@ void HumanoidPose::Mirror(HumanoidPose& out, const HumanoidPose& pose)
     for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
         out.bodyValues[dof] = mirrored[dof];
     for (int32_t goal = 0; goal < HumanTables::GoalCount; ++goal)
-        StoreTransform(out.goals[goal].transform, goals[goal]);
+        StoreTransform(out.goals[goal].target, goals[goal]);
     StoreTransform(out.root, root);
     for (int32_t dof = 0; dof < HumanTables::HandDofCount; ++dof) {
-        out.firstHandPose.dof[dof] = fingers[0][dof];
-        out.secondHandPose.dof[dof] = fingers[1][dof];
+        out.hands[0].fingerValues[dof] = fingers[0][dof];
+        out.hands[1].fingerValues[dof] = fingers[1][dof];
     }
     for (int32_t k = 0; k < HumanTables::TranslationDofCount; ++k)
         _mm_store_ps(&out.boneOffsets[k].x, translations[k]);

@@ -70,8 +70,8 @@ HumanoidPose PoseFixture()
         pose.goals[goal].hintPosition = {float(goal), 0, 1, 0};
     }
     for (int i = 0; i < 20; ++i)
-        pose.secondHandPose.dof[i] = float(i) * 0.5f;
-    pose.secondHandPose.extraD = 9.0f;
+        pose.hands[1].fingerValues[i] = float(i) * 0.5f;
+    pose.hands[1].extraD = 9.0f;
     for (int i = 0; i < 52; ++i)
         pose.bodyValues[i] = float(i) - 26.0f;
     for (int k = 0; k < 7; ++k)
@@ -140,18 +140,18 @@ TEST_F(ClipDefinitionElementsTest, FixedArrayCountsAreClamped)
     // A hand stored with 12 DoF: the first 12 filled, the last 8 as they were.
     HandPose twelve;
     for (int i = 0; i < 20; ++i)
-        twelve.dof[i] = float(i + 1);
+        twelve.fingerValues[i] = float(i + 1);
     std::vector<uint8_t> bytes = RecordTransfers::Write(twelve);
     PutWord(bytes, 40, 12);
     bytes.erase(bytes.begin() + 44 + 12 * 4, bytes.begin() + 44 + 20 * 4);
     HandPose read;
-    for (float& dof : read.dof)
+    for (float& dof : read.fingerValues)
         dof = -1.0f;
     twelve.extraB = 0.0f;
     EXPECT_FALSE(RecordTransfers::Read(read, bytes, false).failed);
-    EXPECT_EQ(read.dof[11], 12.0f);
-    EXPECT_EQ(read.dof[12], -1.0f);
-    EXPECT_EQ(read.dof[19], -1.0f);
+    EXPECT_EQ(read.fingerValues[11], 12.0f);
+    EXPECT_EQ(read.fingerValues[12], -1.0f);
+    EXPECT_EQ(read.fingerValues[19], -1.0f);
 
     // 60 stored body DoF: 52 kept, the other 8 consumed, the translation DoF read in step.
     HumanoidPose pose = PoseFixture();

@@ -168,8 +168,8 @@ struct WritingNode : AnimGraphNode {
         }
         if (output.humanPose != nullptr) {
             HumanoidPose::Init(*output.humanPose);
-            output.humanPose->firstHandPose.dof[0] = firstHandDof;
-            output.humanPose->secondHandPose.dof[0] = secondHandDof;
+            output.humanPose->hands[0].fingerValues[0] = firstHandDof;
+            output.humanPose->hands[1].fingerValues[0] = secondHandDof;
         }
         target.flags |= 4;
     }

@@ -12,6 +12,7 @@
 #include "modules/animation/playback/playback_graph.h"
 #include "modules/animation/runtime/clip_root_motion.h"
 #include "modules/animation/runtime/humanoid_pose_arithmetic.h"
+#include "modules/animation/runtime/rotation_lanes.h"
 #include "tests/modules/animation/controller/anim_node_test_support.h"
 #include "tests/modules/animation/runtime/humanoid_clip_fixture.h"
 
@@ -322,14 +323,95 @@ TEST_F(ClipNodeTest, AHumanoidClipGivesTheClipsPoseAndItsMirror)
         for (int dof = 0; dof < HumanTables::BodyDofCount; ++dof)
             EXPECT_NEAR(output->humanPose->bodyValues[dof], expected.bodyValues[dof], 1e-5f) << dof;
         EXPECT_NEAR(output->humanPose->root.position.z, expected.root.position.z, 1e-5f);
-        EXPECT_NEAR(output->humanPose->goals[0].transform.position.y, expected.goals[0].transform.position.y, 1e-5f);
-        EXPECT_NEAR(output->humanPose->firstHandPose.dof[0], expected.firstHandPose.dof[0], 1e-6f);
-        EXPECT_NEAR(output->humanPose->secondHandPose.dof[0], expected.secondHandPose.dof[0], 1e-6f);
+        EXPECT_NEAR(output->humanPose->goals[0].target.position.y, expected.goals[0].target.position.y, 1e-5f);
+        EXPECT_NEAR(output->humanPose->hands[0].fingerValues[0], expected.hands[0].fingerValues[0], 1e-6f);
+        EXPECT_NEAR(output->humanPose->hands[1].fingerValues[0], expected.hands[1].fingerValues[0], 1e-6f);
         EXPECT_NEAR(output->basePose->bodyValues[1], expected.bodyValues[1], 1e-5f) << "the base pose is the pose";
     }
     AnimGraphNode::ReleaseTreeRecursive(node);
     clip->runtime = nullptr;
     clip->runtimeSize = 0;
+}
+
+TEST_F(ClipNodeTest, TargetMatchingGivesTheTargetAtTheTargetTimeSeenFromTheCurrentMotion)
+{
+    {
+        SCOPED_TRACE("generic clip: the root's remaining motion");
+        Context context;
+        context.constant.rootMotion = 1;
+        AnimationClip* clip = ClipWith(BuildGenericClip(context.arena, {0.0f, 0.0f, 0.0f, 0.0f, 2.0f}));
+        context.Bind(clip);
+        auto* node = Node<ClipNode>();
+        node->SetClip(clip);
+        AnimGraphNode::BindTree(node, context.constant);
+        AnimOutput* output = AnimOutput::Create(context.constant, context.arena);
+        node->SetTime(0.1);
+        node->SetTime(0.25);
+        AnimEvaluationTarget target{output, 0};
+
+        node->Evaluate(context.constant, context.Input(), target);
+        EXPECT_EQ(output->motion->finalTransform.position.x, 0.0f) << "no target, no match";
+        context.frame.targetIndex = 0;
+        context.frame.targetTime = 0.75f;
+        node->Evaluate(context.constant, context.Input(), target);
+        EXPECT_NEAR(output->motion->transformB.position.x, 0.5f, 1e-5f);
+        EXPECT_NEAR(output->motion->finalTransform.position.x, 1.0f, 1e-5f) << "2 per second over half a second";
+        AnimGraphNode::ReleaseTreeRecursive(node);
+    }
+    {
+        SCOPED_TRACE("humanoid clip: the body and a goal on top of the root's match");
+        Context context;
+        context.constant.humanoid = 1;
+        BlobArena clipArena;
+        ClipRuntimeDefinition* runtime = HumanoidClipFixture::Build(clipArena);
+        AnimationClip* clip = ClipWith(runtime, false);
+        ClipBindingEntry entry;
+        entry.clip = clip;
+        context.entries.push_back(entry);
+        context.constant.clipBindings = context.entries.data();
+        context.constant.clipBindingCount = 1;
+        auto* node = Node<ClipNode>();
+        auto* atTarget = Node<ClipNode>();
+        node->SetClip(clip);
+        atTarget->SetClip(clip);
+        AnimGraphNode::BindTree(node, context.constant);
+        AnimGraphNode::BindTree(atTarget, context.constant);
+        AnimOutput* output = AnimOutput::Create(context.constant, context.arena);
+        AnimOutput* poseAtTarget = AnimOutput::Create(context.constant, context.arena);
+        node->SetTime(0.2);
+        node->SetTime(0.3);
+        atTarget->SetTime(0.7);
+        AnimEvaluationTarget targetPose{poseAtTarget, 0};
+        atTarget->Evaluate(context.constant, context.Input(), targetPose);
+
+        context.frame.targetTime = 0.7f;
+        TrsTransform matched[3];
+        const int32_t indices[3] = {0, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            context.frame.targetIndex = indices[i];
+            AnimEvaluationTarget target{output, 0};
+            node->Evaluate(context.constant, context.Input(), target);
+            matched[i] = output->motion->finalTransform;
+        }
+        const float goalShift = std::fabs(matched[2].position.x - matched[0].position.x) +
+                                std::fabs(matched[2].position.y - matched[0].position.y);
+        EXPECT_GT(goalShift, 1e-3f) << "the goal stands off the root's match";
+        using namespace RotationLanes;
+        const TrsTransform body = Store(Compose(Load(matched[0]), Load(poseAtTarget->humanPose->root)));
+        const TrsTransform goal = Store(Compose(Load(matched[0]), Load(poseAtTarget->humanPose->goals[1].target)));
+        for (int lane = 0; lane < 3; ++lane) {
+            EXPECT_NEAR((&matched[1].position.x)[lane], (&body.position.x)[lane], 1e-4f) << lane;
+            EXPECT_NEAR((&matched[2].position.x)[lane], (&goal.position.x)[lane], 1e-4f) << lane;
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            EXPECT_NEAR((&matched[1].rotation.x)[lane], (&body.rotation.x)[lane], 1e-4f) << lane;
+            EXPECT_NEAR((&matched[2].rotation.x)[lane], (&goal.rotation.x)[lane], 1e-4f) << lane;
+        }
+        AnimGraphNode::ReleaseTreeRecursive(node);
+        AnimGraphNode::ReleaseTreeRecursive(atTarget);
+        clip->runtime = nullptr;
+        clip->runtimeSize = 0;
+    }
 }
 
 TEST_F(ClipNodeTest, TreesOfDifferentGraphsEvaluateInParallelJobsAsTheyDoInTurn)

@@ -180,8 +180,8 @@ TEST_F(MixerNodesTest, LayersOfMotionAndHandsFollowTheirSettingsAndTheRig)
     AnimGraphNode::BindTree(layers, tree.context.constant);
     tree.Evaluate(*layers);
     EXPECT_EQ(tree.output->motion->linearVelocity.x, 1.0f) << "an additive layer adds no root motion";
-    EXPECT_NEAR(tree.output->humanPose->firstHandPose.dof[0], 0.8f, 1e-6f);
-    EXPECT_EQ(tree.output->humanPose->secondHandPose.dof[0], 0.0f) << "the unbound hand's bit is cleared";
+    EXPECT_NEAR(tree.output->humanPose->hands[0].fingerValues[0], 0.8f, 1e-6f);
+    EXPECT_EQ(tree.output->humanPose->hands[1].fingerValues[0], 0.0f) << "the unbound hand's bit is cleared";
 
     layers->GetLayerSettings(1)->additive = 0;
     tree.Evaluate(*layers);

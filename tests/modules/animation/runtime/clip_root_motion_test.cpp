@@ -220,19 +220,19 @@ TEST(ClipRootMotionTest, FromClipValuesReadsEveryGroupAndAbsentCurvesAsNeutral)
         clip->humanoidCurveIndex.indices[entry[0]] = entry[1];
     HumanoidPose pose;
     HumanoidPose::Init(pose);
-    pose.goals[2].transform.scale = Float3Slot{2, 2, 2, 0};
+    pose.goals[2].target.scale = Float3Slot{2, 2, 2, 0};
     HumanoidPose::FromClipValues(*clip, constants.data(), ClipData::CurveCount(*clip), pose);
     EXPECT_FLOAT_EQ(pose.root.position.x, 0.1f);
     const Float4Slot rootRotation = Unit(0, 0.2f, 0, 1);
     EXPECT_NEAR(pose.root.rotation.y, rootRotation.y, 1e-6f);
     EXPECT_NEAR(pose.root.rotation.w, rootRotation.w, 1e-6f);
-    EXPECT_FLOAT_EQ(pose.goals[2].transform.position.z, 0.3f);
-    EXPECT_EQ(pose.goals[2].transform.rotation.w, 1.0f);
-    EXPECT_EQ(pose.goals[2].transform.scale.x, 2.0f) << "the goal scale is left alone";
+    EXPECT_FLOAT_EQ(pose.goals[2].target.position.z, 0.3f);
+    EXPECT_EQ(pose.goals[2].target.rotation.w, 1.0f);
+    EXPECT_EQ(pose.goals[2].target.scale.x, 2.0f) << "the goal scale is left alone";
     EXPECT_FLOAT_EQ(pose.bodyValues[5], 0.4f);
     EXPECT_EQ(pose.bodyValues[0], 0.0f) << "an index past the values counts as absent";
-    EXPECT_FLOAT_EQ(pose.firstHandPose.dof[3], 0.5f);
-    EXPECT_FLOAT_EQ(pose.secondHandPose.dof[19], 0.6f);
+    EXPECT_FLOAT_EQ(pose.hands[0].fingerValues[3], 0.5f);
+    EXPECT_FLOAT_EQ(pose.hands[1].fingerValues[19], 0.6f);
     EXPECT_FLOAT_EQ(pose.boneOffsets[6].y, 0.7f);
     EXPECT_EQ(pose.boneOffsets[6].w, 0.0f);
 }
@@ -259,13 +259,13 @@ TEST(ClipRootMotionTest, EvaluateClipAddsTheLoopMismatchByTheFractionAndCarriesT
     // Goal 0 carried by the root.
     TrsTransform goal;
     goal.position = Float3Slot{0, values[4], 0, 0};
-    ExpectNear(pose.goals[0].transform, Compose(record.deltaTransform, goal), 1e-6f, "goal 0");
+    ExpectNear(pose.goals[0].target, Compose(record.deltaTransform, goal), 1e-6f, "goal 0");
     // Mirrored, the pose's sides exchange.
     playback.mirror = true;
     HumanoidPose mirrored;
     HumanoidPose::Init(mirrored);
     HumanoidPose::EvaluateClip(*clip.definition, playback, values.data(), record, mirrored);
-    EXPECT_NEAR(mirrored.goals[1].transform.position.y, pose.goals[0].transform.position.y, 1e-5f);
+    EXPECT_NEAR(mirrored.goals[1].target.position.y, pose.goals[0].target.position.y, 1e-5f);
 }
 
 }  // namespace

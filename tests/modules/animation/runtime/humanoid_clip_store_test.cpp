@@ -114,12 +114,12 @@ TEST_F(HumanoidClipStoreTest, TwoLoopsOfPosesAndSummedRootMotionMatchTheReferenc
         SCOPED_TRACE(frame);
         for (int dof = 0; dof < 4; ++dof)
             EXPECT_NEAR(pose.bodyValues[dof], reference[6 + dof], 1e-4f);
-        EXPECT_NEAR(pose.firstHandPose.dof[0], reference[11], 1e-6f);
+        EXPECT_NEAR(pose.hands[0].fingerValues[0], reference[11], 1e-6f);
         EXPECT_NEAR(pose.boneOffsets[0].x, reference[12], 1e-6f);
         EXPECT_NEAR(pose.root.position.x, 0.0f, 1e-4f);
         EXPECT_NEAR(pose.root.rotation.w, 1.0f, 1e-4f);
-        EXPECT_NEAR(pose.goals[0].transform.position.y, reference[4], 1e-4f);
-        EXPECT_NEAR(pose.goals[1].transform.position.x, reference[10], 1e-4f);
+        EXPECT_NEAR(pose.goals[0].target.position.y, reference[4], 1e-4f);
+        EXPECT_NEAR(pose.goals[1].target.position.x, reference[10], 1e-4f);
 
         // The motion so far: whole cycles, then the motion within the current one, from the
         // first frame's motion.

@@ -24,15 +24,15 @@ HumanoidPose Varied()
     pose.root.position = Float3Slot{1, 2, 3, 0};
     pose.root.rotation = Unit(0.1f, 0.2f, 0.3f, 0.9f);
     for (int goal = 0; goal < 4; ++goal) {
-        pose.goals[goal].transform.position = Float3Slot{float(goal), -1, 0.5f * float(goal), 0};
-        pose.goals[goal].transform.rotation = Unit(0.2f * float(goal), 0.1f, -0.3f, 0.8f);
+        pose.goals[goal].target.position = Float3Slot{float(goal), -1, 0.5f * float(goal), 0};
+        pose.goals[goal].target.rotation = Unit(0.2f * float(goal), 0.1f, -0.3f, 0.8f);
         pose.goals[goal].positionWeight = 0.25f * float(goal);
     }
     for (int dof = 0; dof < 52; ++dof)
         pose.bodyValues[dof] = 0.01f * float(dof + 1);
     for (int dof = 0; dof < 20; ++dof) {
-        pose.firstHandPose.dof[dof] = float(dof);
-        pose.secondHandPose.dof[dof] = -float(dof) - 0.5f;
+        pose.hands[0].fingerValues[dof] = float(dof);
+        pose.hands[1].fingerValues[dof] = -float(dof) - 0.5f;
     }
     for (int k = 0; k < 7; ++k)
         pose.boneOffsets[k] = Float3Slot{float(k), 0.5f, -float(k), 0};
@@ -54,12 +54,12 @@ void ExpectNearPose(const HumanoidPose& a, const HumanoidPose& b, float toleranc
 {
     ExpectNearTransform(a.root, b.root, tolerance, "root");
     for (int goal = 0; goal < 4; ++goal)
-        ExpectNearTransform(a.goals[goal].transform, b.goals[goal].transform, tolerance, "goal " + std::to_string(goal));
+        ExpectNearTransform(a.goals[goal].target, b.goals[goal].target, tolerance, "goal " + std::to_string(goal));
     for (int dof = 0; dof < 52; ++dof)
         EXPECT_NEAR(a.bodyValues[dof], b.bodyValues[dof], tolerance) << dof;
     for (int dof = 0; dof < 20; ++dof) {
-        EXPECT_NEAR(a.firstHandPose.dof[dof], b.firstHandPose.dof[dof], tolerance) << dof;
-        EXPECT_NEAR(a.secondHandPose.dof[dof], b.secondHandPose.dof[dof], tolerance) << dof;
+        EXPECT_NEAR(a.hands[0].fingerValues[dof], b.hands[0].fingerValues[dof], tolerance) << dof;
+        EXPECT_NEAR(a.hands[1].fingerValues[dof], b.hands[1].fingerValues[dof], tolerance) << dof;
     }
     for (int k = 0; k < 7; ++k) {
         EXPECT_NEAR(a.boneOffsets[k].x, b.boneOffsets[k].x, tolerance) << k;
@@ -90,7 +90,7 @@ TEST(HumanoidPoseArithmeticTest, AddingTheIdentityPoseAndScalingByZero)
     const Float4Slot expected = Unit(0.5f * a.root.rotation.x, 0.5f * a.root.rotation.y, 0.5f * a.root.rotation.z,
                                      a.root.rotation.w);
     EXPECT_NEAR(out.root.rotation.y, expected.y, 1e-6f);
-    EXPECT_EQ(out.goals[1].transform.scale.x, 1.0f);
+    EXPECT_EQ(out.goals[1].target.scale.x, 1.0f);
 }
 
 TEST(HumanoidPoseArithmeticTest, AddComposesTransformsParentFirst)
@@ -125,10 +125,10 @@ TEST(HumanoidPoseArithmeticTest, MirrorExchangesSidesAndTwiceIsTheIdentity)
     EXPECT_EQ(once.bodyValues[0], pose.bodyValues[0]);
     EXPECT_EQ(once.bodyValues[1], -pose.bodyValues[1]);
     EXPECT_EQ(once.bodyValues[17], -pose.bodyValues[17]);
-    EXPECT_EQ(once.firstHandPose.dof[3], pose.secondHandPose.dof[3]);
+    EXPECT_EQ(once.hands[0].fingerValues[3], pose.hands[1].fingerValues[3]);
     EXPECT_EQ(once.root.position.x, -pose.root.position.x);
     EXPECT_EQ(once.root.rotation.y, -pose.root.rotation.y);
-    EXPECT_EQ(once.goals[2].transform.position.x, -pose.goals[3].transform.position.x);
+    EXPECT_EQ(once.goals[2].target.position.x, -pose.goals[3].target.position.x);
     // The exchanged translation DoF belong to the mirrored bones.
     for (int k = 0; k < 7; ++k) {
         const int bone = HumanTables::TranslationDofBone(k);
@@ -180,7 +180,7 @@ TEST(HumanoidPoseArithmeticTest, SubtractingAPoseFromItselfGivesTheNeutralPose)
     HumanoidPose::Init(neutral);
     ExpectNearPose(out, neutral, 1e-6f);
     EXPECT_EQ(out.root.scale.x, 1.0f);
-    EXPECT_EQ(out.goals[2].transform.scale.z, 1.0f);
+    EXPECT_EQ(out.goals[2].target.scale.z, 1.0f);
 
     // Subtract undoes Add: (b applied on a) minus a is b.
     HumanoidPose b = Varied();
@@ -207,7 +207,7 @@ TEST(HumanoidPoseArithmeticTest, AccumulateAlignsOppositeRotations)
     EXPECT_NEAR(sum.root.rotation.w, q.root.rotation.w, 1e-6f);
     EXPECT_NEAR(sum.root.position.z, q.root.position.z, 1e-6f);
     EXPECT_NEAR(sum.bodyValues[7], q.bodyValues[7], 1e-6f);
-    EXPECT_NEAR(sum.secondHandPose.dof[5], q.secondHandPose.dof[5], 1e-6f);
+    EXPECT_NEAR(sum.hands[1].fingerValues[5], q.hands[1].fingerValues[5], 1e-6f);
     EXPECT_NEAR(sum.boneOffsets[3].x, q.boneOffsets[3].x, 1e-6f);
     // Scales are not summed.
     EXPECT_EQ(sum.root.scale.x, 1.0f);
@@ -235,8 +235,8 @@ TEST(HumanoidPoseArithmeticTest, MaskedBlendAndAddTouchOnlyTheMaskedParts)
     HumanoidPose::BlendMasked(copied, a, 1.5f, all);
     EXPECT_EQ(std::memcmp(&copied.root, &a.root, sizeof(TrsTransform)), 0);
     EXPECT_EQ(std::memcmp(copied.bodyValues, a.bodyValues, sizeof(a.bodyValues)), 0);
-    EXPECT_EQ(std::memcmp(copied.secondHandPose.dof, a.secondHandPose.dof, sizeof(a.secondHandPose.dof)), 0);
-    EXPECT_EQ(std::memcmp(&copied.goals[3].transform, &a.goals[3].transform, sizeof(TrsTransform)), 0);
+    EXPECT_EQ(std::memcmp(copied.hands[1].fingerValues, a.hands[1].fingerValues, sizeof(a.hands[1].fingerValues)), 0);
+    EXPECT_EQ(std::memcmp(&copied.goals[3].target, &a.goals[3].target, sizeof(TrsTransform)), 0);
     HumanoidPose untouched = base;
     HumanoidPose::BlendMasked(untouched, a, 0.0f, all);
     HumanoidPose::AddMasked(untouched, a, -1.0f, all);

@@ -39,14 +39,14 @@ HumanoidPose Source()
     HumanoidPose::Init(pose);
     pose.root = Moved(1);
     for (int goal = 0; goal < 4; ++goal) {
-        pose.goals[goal].transform = Moved(10.0f + goal);
+        pose.goals[goal].target = Moved(10.0f + goal);
         pose.goals[goal].positionWeight = 0.5f;
     }
-    pose.firstHandPose.transform = Moved(30);
-    pose.secondHandPose.transform = Moved(40);
+    pose.hands[0].handRoot = Moved(30);
+    pose.hands[1].handRoot = Moved(40);
     for (int i = 0; i < 20; ++i) {
-        pose.firstHandPose.dof[i] = float(i + 1);
-        pose.secondHandPose.dof[i] = float(-i - 1);
+        pose.hands[0].fingerValues[i] = float(i + 1);
+        pose.hands[1].fingerValues[i] = float(-i - 1);
     }
     for (int i = 0; i < 52; ++i)
         pose.bodyValues[i] = 0.01f * float(i + 1);
@@ -81,11 +81,11 @@ TEST(HumanoidPoseTest, MaskedCopies)
     HumanoidPose::Copy(copied, source, false);
     EXPECT_TRUE(SameTransform(masked.root, copied.root));
     for (int goal = 0; goal < 4; ++goal)
-        EXPECT_TRUE(SameTransform(masked.goals[goal].transform, copied.goals[goal].transform));
+        EXPECT_TRUE(SameTransform(masked.goals[goal].target, copied.goals[goal].target));
     EXPECT_EQ(std::memcmp(masked.bodyValues, copied.bodyValues, sizeof(masked.bodyValues)), 0);
-    EXPECT_EQ(std::memcmp(masked.firstHandPose.dof, copied.firstHandPose.dof, sizeof(masked.firstHandPose.dof)), 0);
+    EXPECT_EQ(std::memcmp(masked.hands[0].fingerValues, copied.hands[0].fingerValues, sizeof(masked.hands[0].fingerValues)), 0);
     EXPECT_EQ(std::memcmp(masked.boneOffsets, copied.boneOffsets, sizeof(masked.boneOffsets)), 0);
-    EXPECT_TRUE(SameTransform(masked.goals[2].transform, source.goals[2].transform));
+    EXPECT_TRUE(SameTransform(masked.goals[2].target, source.goals[2].target));
 
     // Only bit 0: the source root, identity goals, every DoF zero.
     HumanoidPartMask rootOnly;
@@ -94,10 +94,10 @@ TEST(HumanoidPoseTest, MaskedCopies)
     HumanoidPose::CopyMasked(rootPose, source, rootOnly);
     EXPECT_TRUE(SameTransform(rootPose.root, source.root));
     for (const HumanoidGoal& goal : rootPose.goals)
-        EXPECT_TRUE(IsIdentity(goal.transform));
+        EXPECT_TRUE(IsIdentity(goal.target));
     for (const float dof : rootPose.bodyValues)
         EXPECT_EQ(dof, 0.0f);
-    for (const float dof : rootPose.secondHandPose.dof)
+    for (const float dof : rootPose.hands[1].fingerValues)
         EXPECT_EQ(dof, 0.0f);
     for (const Float3Slot& dof : rootPose.boneOffsets)
         EXPECT_EQ(dof.x, 0.0f);
@@ -110,10 +110,10 @@ TEST(HumanoidPoseTest, MaskedCopies)
     HumanoidPose::ApplyMask(partial, parts);
     EXPECT_EQ(partial.bodyValues[5], source.bodyValues[5]);
     EXPECT_EQ(partial.bodyValues[4], 0.0f);
-    EXPECT_EQ(partial.secondHandPose.dof[7], source.secondHandPose.dof[7]);
-    EXPECT_EQ(partial.firstHandPose.dof[7], 0.0f);
-    EXPECT_TRUE(SameTransform(partial.goals[3].transform, source.goals[3].transform));
-    EXPECT_TRUE(IsIdentity(partial.goals[0].transform));
+    EXPECT_EQ(partial.hands[1].fingerValues[7], source.hands[1].fingerValues[7]);
+    EXPECT_EQ(partial.hands[0].fingerValues[7], 0.0f);
+    EXPECT_TRUE(SameTransform(partial.goals[3].target, source.goals[3].target));
+    EXPECT_TRUE(IsIdentity(partial.goals[0].target));
     EXPECT_TRUE(IsIdentity(partial.root));
     EXPECT_EQ(partial.boneOffsets[2].x, 2.0f);
     EXPECT_EQ(partial.boneOffsets[3].x, 0.0f);
@@ -126,13 +126,13 @@ TEST(HumanoidPoseTest, CopyNeverTouchesHandTransformsGoalFloatsOrAuxiliaries)
         SCOPED_TRACE(keep);
         HumanoidPose destination;
         HumanoidPose::Init(destination);
-        destination.firstHandPose.transform = Moved(-5);
+        destination.hands[0].handRoot = Moved(-5);
         HumanoidPose::Copy(destination, source, keep);
-        EXPECT_TRUE(SameTransform(destination.firstHandPose.transform, Moved(-5)));
-        EXPECT_TRUE(IsIdentity(destination.secondHandPose.transform));
+        EXPECT_TRUE(SameTransform(destination.hands[0].handRoot, Moved(-5)));
+        EXPECT_TRUE(IsIdentity(destination.hands[1].handRoot));
         EXPECT_EQ(destination.goals[1].positionWeight, 0.0f);
         EXPECT_EQ(destination.bodyValues[51], source.bodyValues[51]);
-        EXPECT_EQ(destination.firstHandPose.dof[19], 20.0f);
+        EXPECT_EQ(destination.hands[0].fingerValues[19], 20.0f);
         EXPECT_EQ(IsIdentity(destination.root), keep);
     }
 }
@@ -150,10 +150,10 @@ TEST(HumanoidPoseTest, FinishingARotationSum)
     // Total weight 0 on a cleared pose: identity rotations, finite.
     HumanoidPose cleared = Source();
     HumanoidPose::ClearForSum(cleared);
-    EXPECT_EQ(cleared.goals[0].transform.scale.x, 1.0f);
+    EXPECT_EQ(cleared.goals[0].target.scale.x, 1.0f);
     EXPECT_EQ(cleared.root.rotation.w, 0.0f);
     HumanoidPose::FinishRotationSum(cleared, 0.0f);
-    for (const Float4Slot* rotation : {&cleared.root.rotation, &cleared.goals[3].transform.rotation}) {
+    for (const Float4Slot* rotation : {&cleared.root.rotation, &cleared.goals[3].target.rotation}) {
         EXPECT_NEAR(rotation->w, 1.0f, 1e-6f);
         EXPECT_EQ(rotation->x, 0.0f);
     }
@@ -168,15 +168,15 @@ TEST(HumanoidPoseTest, ResetAndInit)
     pose.lookAtWeights = {1, 2, 3, 4};
     EXPECT_EQ(HumanoidPose::Reset(pose), 0);
     EXPECT_TRUE(IsIdentity(pose.root));
-    EXPECT_TRUE(IsIdentity(pose.goals[2].transform));
+    EXPECT_TRUE(IsIdentity(pose.goals[2].target));
     EXPECT_EQ(pose.goals[2].positionWeight, 0.5f);
     EXPECT_EQ(pose.lookAtWeights.w, 4.0f);
-    EXPECT_EQ(pose.firstHandPose.dof[3], 0.0f);
-    EXPECT_TRUE(SameTransform(pose.firstHandPose.transform, Moved(30)));
+    EXPECT_EQ(pose.hands[0].fingerValues[3], 0.0f);
+    EXPECT_TRUE(SameTransform(pose.hands[0].handRoot, Moved(30)));
     HumanoidPose::Init(pose);
     EXPECT_EQ(pose.lookAtWeights.w, 0.0f);
     EXPECT_EQ(pose.goals[1].hintPosition.w, HumanoidPose::DefaultGoalAuxPosition.w);
-    EXPECT_TRUE(IsIdentity(pose.firstHandPose.transform));
+    EXPECT_TRUE(IsIdentity(pose.hands[0].handRoot));
 }
 
 TEST(HumanTablesTest, AccessorsAnswerMinusOneOutsideTheirRange)
