@@ -1,8 +1,11 @@
 #include "modules/audio/audio_effect_plugin.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/memory/labelled_new.h"
+#include "core/memory/memory_manager.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_labels.h"
 
@@ -11,6 +14,7 @@ using namespace AudioEngine;
 struct AudioEffectPluginHandle::Description {
     AudioEffectPluginDefinition definition;
     UnitDescription unit;
+    UnitParameterDesc* parameters = nullptr;  // the definition's, in the layer's form
     int32_t references = 0;  // plain: handles and units are made and released on the main thread
 };
 
@@ -26,8 +30,33 @@ struct BridgeState {
 
 void Drop(AudioEffectPluginHandle::Description* description)
 {
-    if (--description->references == 0)
-        DeleteLabelled(description, AudioLabels::Module);
+    if (--description->references != 0)
+        return;
+    if (description->parameters != nullptr)
+        MemFree(description->parameters, AudioLabels::Module);
+    DeleteLabelled(description, AudioLabels::Module);
+}
+
+// The definition's parameters in the layer's form; count 0 without any.
+UnitParameterDesc* CopyParameters(const AudioEffectPluginDefinition& definition, int32_t& count)
+{
+    count = 0;
+    if (definition.parameters == nullptr || definition.parameterCount == 0)
+        return nullptr;
+    const uint32_t kept = std::min(definition.parameterCount, AudioEffectPluginHandle::MaximumParameterCount);
+    auto* copies = static_cast<UnitParameterDesc*>(
+        MemAlloc(sizeof(UnitParameterDesc) * kept, alignof(UnitParameterDesc), AudioLabels::Module, 0));
+    for (uint32_t index = 0; index < kept; ++index) {
+        const AudioEffectPluginParameter& from = definition.parameters[index];
+        UnitParameterDesc& to = *new (&copies[index]) UnitParameterDesc();
+        to.minimum = from.minimum;
+        to.maximum = from.maximum;
+        to.defaultValue = from.defaultValue;
+        std::memcpy(to.name, from.name, sizeof(to.name) - 1);
+        std::memcpy(to.label, from.unit, sizeof(to.label) - 1);
+    }
+    count = int32_t(kept);
+    return copies;
 }
 
 void Refresh(AudioEffectPluginState& state)
@@ -79,6 +108,12 @@ int32_t OnReset(UnitState* unit)
     return reset != nullptr ? Outcome(reset(&state->plugin)) : Result::Ok;
 }
 
+void ClearSideChain(const AudioEffectPluginState& plugin, uint32_t length, int32_t channels)
+{
+    if (plugin.sideChainBuffer != nullptr && channels > 0)
+        std::memset(plugin.sideChainBuffer, 0, size_t(length) * size_t(channels) * sizeof(float));
+}
+
 int32_t OnProcess(UnitState* unit, const float* input, float* output, uint32_t length, int32_t inChannels,
                   int32_t outChannels)
 {
@@ -86,12 +121,31 @@ int32_t OnProcess(UnitState* unit, const float* input, float* output, uint32_t l
     if (state == nullptr)
         return Result::InvalidHandle;
     Refresh(state->plugin);
-    const AudioEffectProcessCallback process = state->description->definition.process;
+    const AudioEffectPluginDefinition& definition = state->description->definition;
+    // A side-chain reader hears what the senders wrote in this pass only when this block
+    // follows the last one; after a gap the slice holds stale samples and is cleared first.
+    // Either way it is cleared after the block, so that the next pass starts from silence.
+    const bool readsSideChain = (definition.flags & AudioEffectPluginDefinition::SideChainFlag) != 0;
+    const bool follows = state->plugin.currentTick - state->plugin.previousTick == length;
+    if (readsSideChain && !follows)
+        ClearSideChain(state->plugin, length, inChannels);
+    const AudioEffectProcessCallback process = definition.process;
     const int32_t result =
         process != nullptr ? Outcome(process(&state->plugin, input, output, length, inChannels, outChannels))
                            : Result::Ok;
+    if (readsSideChain)
+        ClearSideChain(state->plugin, length, inChannels);
     state->plugin.previousTick = state->plugin.currentTick;
     return result;
+}
+
+int32_t OnSetParameter(UnitState* unit, int32_t index, float value)
+{
+    BridgeState* state = StateOf(unit);
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    const auto setFloat = state->description->definition.setFloatParameter;
+    return setFloat != nullptr ? Outcome(setFloat(&state->plugin, index, value)) : Result::Ok;
 }
 
 }  // namespace
@@ -101,9 +155,13 @@ AudioEffectPluginHandle* AudioEffectPluginHandle::Create(const AudioEffectPlugin
     auto* description = NewLabelled<Description>(AudioLabels::Module);
     description->definition = definition;
     description->definition.name[sizeof(definition.name) - 1] = 0;
-    // Only the clock unit's callbacks are bridged so far; its definition has no parameters.
-    description->definition.parameterCount = 0;
+    // The parameter definitions stay with whoever made the definition: the handle keeps its
+    // own copy of them for the layer.
+    description->parameters = CopyParameters(definition, description->unit.parameterCount);
+    description->unit.parameters = description->parameters;
     description->definition.parameters = nullptr;
+    description->definition.parameterCount = uint32_t(description->unit.parameterCount);
+    description->unit.setParameter = &OnSetParameter;
     std::memcpy(description->unit.name, description->definition.name, sizeof(description->unit.name));
     description->unit.create = &OnCreate;
     description->unit.release = &OnRelease;
@@ -123,14 +181,16 @@ void AudioEffectPluginHandle::Release()
     DeleteLabelled(this, AudioLabels::Module);
 }
 
-Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, AudioDspHostClock* hostClock)
+Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, AudioDspHostClock* hostClock,
+                                           float* sideChainBuffer)
 {
-    if (system == nullptr || description == nullptr)
+    if (system == nullptr || description == nullptr || hostClock == nullptr)
         return nullptr;
     auto* state = NewLabelled<BridgeState>(AudioLabels::Module);
     std::memset(&state->plugin, 0, sizeof(state->plugin));
     state->plugin.structureSize = sizeof(AudioEffectPluginState);
     state->plugin.userData = userData;
+    state->plugin.sideChainBuffer = sideChainBuffer;
     state->plugin.hostClock = hostClock;
     state->plugin.hostInterfaceVersion = AudioEffectPluginState::HostInterfaceVersion;
     state->description = description;

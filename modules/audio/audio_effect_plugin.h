@@ -28,6 +28,9 @@ using AudioEffectProcessCallback = int32_t (*)(AudioEffectPluginState* state, co
                                                uint32_t length, int32_t inChannels, int32_t outChannels);
 
 struct AudioEffectPluginDefinition {
+    // The bridge clears a side-chain reader's slice around each block.
+    static constexpr uint32_t SideChainFlag = 1u << 0;
+
     uint32_t structureSize;
     uint32_t parameterStructureSize;
     uint32_t further[3];
@@ -64,13 +67,18 @@ struct AudioEffectPluginState {
 
 class AudioEffectPluginHandle {
 public:
+    // The parameters a handle keeps of a definition at most.
+    static constexpr uint32_t MaximumParameterCount = 256;
+
     // A handle of a copy of the definition (name and callbacks). Main thread.
     static AudioEffectPluginHandle* Create(const AudioEffectPluginDefinition& definition);
     // Drops the handle; units made from it keep the definition until they are released.
     void Release();
-    // A unit whose callbacks run the definition's with a state carrying the host clock;
-    // null when the layer refuses or the create callback fails.
-    AudioEngine::Unit* Instantiate(AudioEngine::System* system, void* userData, AudioDspHostClock* hostClock);
+    // A unit whose callbacks run the definition's with a state carrying the host clock and
+    // the side-chain slice (frames x channels floats of the widest block, or null); null
+    // when the layer refuses, there is no clock, or the create callback fails.
+    AudioEngine::Unit* Instantiate(AudioEngine::System* system, void* userData, AudioDspHostClock* hostClock,
+                                   float* sideChainBuffer = nullptr);
 
     // The shared copy of a definition, counted by handles and units.
     struct Description;

@@ -21,6 +21,7 @@
 class AudioEffectPluginHandle;
 class AudioListener;
 class Entity;
+class MixerAsset;
 class ScriptSampleBuffers;
 class SoundManager;
 struct AudioEffectPluginState;
@@ -70,6 +71,8 @@ public:
     virtual void UpdatePause() = 0;
     virtual void FixedUpdate() = 0;
     virtual void FrameUpdate() = 0;
+    // The routing target may have changed (a mixer reconnected its output).
+    virtual void Reroute() {}
 
 protected:
     AudioManagedSource() = default;
@@ -193,6 +196,18 @@ public:
     void AddActiveSource(AudioManagedSource& source);
     void RemoveSource(AudioManagedSource& source);
 
+    // ---- Mixers ----------------------------------------------------------------------------
+    // Links a mixer's node (owner: the MixerAsset) at the front of the list of mixers that
+    // advance every frame; a linked node is moved.
+    void AddMixer(AudioListNode& node) { mixers.PushFront(node); }
+    template <class Visit>
+    void ForEachMixer(Visit visit)
+    {
+        mixers.ForEach([&visit](void* owner) { visit(*static_cast<MixerAsset*>(owner)); });
+    }
+    // Every active source takes its routing target again.
+    void RerouteSources();
+
     // ---- Drivers and events ----------------------------------------------------------------
     bool SelectOutputDriver(const AudioEngine::AudioGuid* guid);
     int32_t GetOutputDriverCount();
@@ -243,6 +258,7 @@ public:
 
 private:
     bool BuildGroups();
+    void AdvanceMixers();
     void ApplyListenerVolume();
 
     float appliedListenerVolume = UnitLevel;
@@ -251,6 +267,7 @@ private:
     AudioList activeSources;
     AudioList pendingSources;
     AudioList listeners;
+    AudioList mixers;
     AudioEngine::System* system = nullptr;
     SoundManager* soundManager = nullptr;
     std::atomic<ScriptSampleBuffers*> scriptSampleBuffers{nullptr};

@@ -15,10 +15,12 @@
 #include "modules/audio/audio_labels.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/audio_source.h"
+#include "modules/audio/mixer/mixer_asset.h"
 #include "modules/audio/script_sample_buffers.h"
 #include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
 #include "runtime/frame_flags.h"
+#include "runtime/time_manager.h"
 
 using namespace AudioEngine;
 
@@ -221,6 +223,7 @@ void AudioManager::ReleaseSystemResources()
         return;
     // The objects that hold library units, channels and sounds (script filters, sources,
     // listeners, reverb zones, mixers, clips) release theirs here once their classes exist.
+    ForEachMixer([](MixerAsset& mixer) { mixer.ReleaseRuntime(); });
     // The sound manager ends every channel it knows and releases every sound.
     if (soundManager != nullptr) {
         soundManager->~SoundManager();
@@ -285,6 +288,7 @@ void AudioManager::Shutdown()
     pendingSources.Clear();
     listeners.Clear();
     ReleaseSystemResources();
+    mixers.Clear();
     if (system != nullptr)
         system->Release();
     system = nullptr;
@@ -339,11 +343,24 @@ bool AudioManager::SetConfiguration(const AudioConfiguration& configuration)
 
 // ---- The frame update ------------------------------------------------------------------------
 
+void AudioManager::AdvanceMixers()
+{
+    const TimeManager* time = TimeManager::Get();
+    const float gameDelta = time != nullptr ? time->GetActiveDelta() : 0.0f;
+    const float realDelta = time != nullptr ? float(time->GetUnscaledDelta()) : 0.0f;
+    ForEachMixer([&](MixerAsset& mixer) { mixer.Update(mixer.updateMode == 0 ? gameDelta : realDelta); });
+}
+
+void AudioManager::RerouteSources()
+{
+    activeSources.ForEach([](void* owner) { static_cast<AudioManagedSource*>(owner)->Reroute(); });
+}
+
 void AudioManager::Update()
 {
     if (system == nullptr)
         return;
-    // Mixers advance here once they exist.
+    AdvanceMixers();
     ProcessPendingSources();
     // Listeners update before the sources; reverb zones after them, once they exist.
     listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->FrameUpdate(); });

@@ -10,6 +10,8 @@
 #include "modules/audio/audio_source.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module_interface.h"
+#include "modules/audio/mixer/mixer_asset.h"
+#include "modules/audio/mixer/mixer_group.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 
@@ -35,6 +37,9 @@ void RegisterClasses()
     AudioComponentBase::RegisterClass();  // 180
     AudioListener::RegisterClass();       // 81
     AudioSource::RegisterClass();         // 82
+    MixerAsset::RegisterClass();          // 240
+    MixerSnapshot::RegisterClass();       // 272
+    MixerGroup::RegisterClass();          // 273
 }
 
 void RegisterTransfers()
@@ -43,6 +48,9 @@ void RegisterTransfers()
     AudioClip::RegisterTransfers();
     AudioListener::RegisterTransfers();
     AudioSource::RegisterTransfers();
+    MixerAsset::RegisterTransfers();
+    MixerSnapshot::RegisterTransfers();
+    MixerGroup::RegisterTransfers();
 }
 
 // The audio script bindings register here once they exist.

@@ -12,6 +12,9 @@
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_listener.h"
+#include "modules/audio/mixer/mixer_asset.h"
+#include "modules/audio/mixer/mixer_group.h"
+#include "modules/audio/mixer/mixer_references.h"
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
@@ -264,6 +267,8 @@ void AudioSource::Play(double time)
         return;
     }
     EnsureChannelGroups();
+    if (MixerAsset* mixer = OutputMixer())
+        mixer->Wake();
     AudioClip* audioClip = GetClip();
     if (audioClip != nullptr && audioClip->GetLoadState() == SoundLoadState::None)
         audioClip->LoadAudioData();
@@ -875,12 +880,21 @@ void AudioSource::EnsureChannelGroups()
     UpdateChannels();
 }
 
+MixerAsset* AudioSource::OutputMixer() const
+{
+    const MixerGroup* group = ResolveAs<MixerGroup>(outputMixerGroup);
+    return group != nullptr ? ResolveAs<MixerAsset>(group->mixer) : nullptr;
+}
+
 ChannelGroup* AudioSource::RoutingTarget() const
 {
-    // A mixer group as the target comes with the mixers.
     const AudioManager* manager = Manager();
     if (manager == nullptr)
         return nullptr;
+    if (MixerAsset* mixer = OutputMixer()) {
+        if (ChannelGroup* group = mixer->GetGroupChannelGroup(ResolveAs<MixerGroup>(outputMixerGroup)->guid))
+            return group;
+    }
     if (bypassListenerEffects == 0)
         return ignoreListenerVolume == 0 ? manager->GetMainGroup() : manager->GetEffectsGroup();
     return ignoreListenerVolume == 0 ? manager->GetBypassVolumeGroup() : manager->GetBypassGroup();

@@ -30,6 +30,7 @@
 #include "objects/object_ref.h"
 
 class AudioClip;
+class MixerAsset;
 
 class AudioComponentBase : public EnabledComponent {
 public:
@@ -228,6 +229,9 @@ public:
     void ApplyAllSettings();
     void UpdatePauseState();
     AudioEngine::ChannelGroup* RoutingTarget() const;
+    // The mixer of the output mixer group, or null.
+    MixerAsset* OutputMixer() const;
+    void Reroute() override { UpdateRouting(); }
     AudioEngine::ChannelGroup* GetSourceGroup() const { return sourceGroup; }
     AudioEngine::ChannelGroup* GetEffectGroup() const { return effectGroup; }
     AudioChannel* GetMainChannel() const { return mainChannel.Get(); }

@@ -304,6 +304,9 @@ void AddScaled(float* __restrict target, const float* __restrict in, uint32_t sa
 bool Unit::HeardInBlock(uint32_t frames, uint32_t* silentFrames) const
 {
     *silentFrames = 0;
+    // An inactive unit is silent, and nothing that feeds it is pulled.
+    if (!active)
+        return false;
     if (channel == nullptr || role != Role::Fader)
         return true;
     const uint64_t now = system->clock.load(std::memory_order_relaxed);
@@ -505,6 +508,33 @@ int32_t ChannelGroup::GetGroup(int32_t index, ChannelGroup** group) const
         return Result::InvalidParameter;
     *group = children[static_cast<size_t>(index)];
     return Result::Ok;
+}
+
+int32_t ChannelGroup::GetNumChannels(int32_t* count) const
+{
+    if (count == nullptr)
+        return Result::InvalidParameter;
+    int32_t playing = 0;
+    for (const Channel* channel : system->channels)
+        if (channel->playing && channel->group == this)
+            ++playing;
+    *count = playing;
+    return Result::Ok;
+}
+
+int32_t ChannelGroup::GetChannel(int32_t index, Channel** out) const
+{
+    if (out == nullptr || index < 0)
+        return Result::InvalidParameter;
+    for (Channel* channel : system->channels) {
+        if (!channel->playing || channel->group != this)
+            continue;
+        if (index-- == 0) {
+            *out = channel;
+            return Result::Ok;
+        }
+    }
+    return Result::InvalidParameter;
 }
 
 int32_t ChannelGroup::GetParent(ChannelGroup** group) const

@@ -90,6 +90,7 @@ public:
     int32_t GetInfo(char* name, uint32_t* version, int32_t* channels) const;
     int32_t SetBypass(bool bypass);
     int32_t GetBypass(bool* bypass) const;
+    // An inactive unit outputs silence and pulls nothing from its inputs.
     int32_t SetActive(bool active);
     int32_t GetActive(bool* active) const;
     int32_t SetUserData(void* data);
@@ -161,6 +162,9 @@ public:
     int32_t GetHead(Unit** head) const;
     int32_t GetNumGroups(int32_t* count) const;
     int32_t GetGroup(int32_t index, ChannelGroup** group) const;
+    // The playing channels whose group this is, in the system's channel order.
+    int32_t GetNumChannels(int32_t* count) const;
+    int32_t GetChannel(int32_t index, Channel** channel) const;
     int32_t GetParent(ChannelGroup** parent) const;
     // name: at least size bytes.
     int32_t GetName(char* name, int32_t size) const;

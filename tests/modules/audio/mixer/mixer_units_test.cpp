@@ -1,0 +1,238 @@
+// The mixer's own units driven as the mixing thread drives them, one block at a time through
+// their process callbacks: the fader's gain, meters and silence detector, the send's ramp into
+// a side-chain slice, the receive, and the duck's compression. Also the transition curves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "modules/audio/mixer/mixer_duck_unit.h"
+#include "modules/audio/mixer/mixer_effect_runtime.h"
+#include "modules/audio/mixer/mixer_fader_unit.h"
+#include "modules/audio/mixer/mixer_send_unit.h"
+#include "modules/audio/mixer/mixer_transition.h"
+
+namespace {
+
+std::vector<float> Ramp(size_t samples, float scale = 1.0f)
+{
+    std::vector<float> values(samples);
+    for (size_t k = 0; k < samples; ++k)
+        values[k] = scale * std::sin(0.37f * float(k) + 0.1f);
+    return values;
+}
+
+AudioEffectPluginState StateWith(void* userData, float* sideChain = nullptr, uint32_t sampleRate = 48000)
+{
+    AudioEffectPluginState state{};
+    state.structureSize = sizeof(state);
+    state.sampleRate = sampleRate;
+    state.userData = userData;
+    state.sideChainBuffer = sideChain;
+    return state;
+}
+
+// Unity passes every sample unchanged and keeps the gain reached before; the next change
+// ramps from that gain, frame by frame, the same gain on every channel of a frame.
+TEST(MixerFaderUnitTest, UnityPassesExactlyAndLaterChangesRampFromTheLastGain)
+{
+    MixerFaderState fader;
+    fader.SetFlag(MixerFaderState::ApplyGainFlag);
+    fader.currentGain = 0.5f;
+    fader.targetGain = 1.0f;
+    AudioEffectPluginState state = StateWith(&fader);
+    constexpr uint32_t Frames = 64;
+    const std::vector<float> input = Ramp(Frames * 2);
+    std::vector<float> output(input.size(), 7.0f);
+    MixerFaderUnit::Process(&state, input.data(), output.data(), Frames, 2, 2);
+    EXPECT_EQ(std::memcmp(input.data(), output.data(), input.size() * sizeof(float)), 0);
+    std::vector<float> inPlace = input;
+    MixerFaderUnit::Process(&state, inPlace.data(), inPlace.data(), Frames, 2, 2);
+    EXPECT_EQ(std::memcmp(input.data(), inPlace.data(), input.size() * sizeof(float)), 0);
+    EXPECT_EQ(fader.currentGain, 0.5f);
+
+    fader.targetGain = 0.25f;
+    MixerFaderUnit::Process(&state, input.data(), output.data(), Frames, 2, 2);
+    for (uint32_t frame = 0; frame < Frames; ++frame) {
+        const float gain = 0.5f + (0.25f - 0.5f) * float(frame) / float(Frames);
+        EXPECT_FLOAT_EQ(output[frame * 2], input[frame * 2] * gain) << frame;
+        EXPECT_FLOAT_EQ(output[frame * 2 + 1], input[frame * 2 + 1] * gain) << frame;
+    }
+    EXPECT_EQ(fader.currentGain, 0.25f);
+}
+
+// The meters see the first eight of ten channels; the silence detector sees all ten.
+TEST(MixerFaderUnitTest, MetersEightChannelsAndDetectsSilenceOverAll)
+{
+    MixerFaderState fader;
+    MixerFaderUnit::Init(fader, 48000);
+    fader.SetFlag(MixerFaderState::MeteringFlag);
+    fader.SetFlag(MixerFaderState::SilenceDetectionFlag);
+    fader.silenceCountdown = 100;
+    AudioEffectPluginState state = StateWith(&fader);
+    constexpr uint32_t Frames = 256;
+    constexpr int32_t Channels = 10;
+    std::vector<float> block(Frames * Channels, 0.0f);
+    for (uint32_t frame = 0; frame < Frames; ++frame)
+        block[frame * Channels + 9] = 0.8f;
+    MixerFaderUnit::Process(&state, block.data(), block.data(), Frames, Channels, Channels);
+    EXPECT_LT(fader.maximumPeak.load(), 1e-6f);
+    EXPECT_LT(fader.maximumMeanSquare.load(), 1e-6f);
+    EXPECT_GT(fader.silenceLevel, 0.01f);
+    EXPECT_EQ(fader.silenceCountdown.load(), 0) << "the countdown stops at 0";
+
+    block.assign(block.size(), 0.0f);
+    for (uint32_t frame = 0; frame < Frames; ++frame)
+        block[frame * Channels + 7] = -0.5f;
+    MixerFaderUnit::Process(&state, block.data(), block.data(), Frames, Channels, Channels);
+    EXPECT_FLOAT_EQ(fader.maximumPeak.load(), 0.5f);
+    EXPECT_FLOAT_EQ(fader.maximumHeldPeak.load(), 0.5f);
+    EXPECT_GT(fader.maximumMeanSquare.load(), 0.0f);
+    fader.silenceCountdown = MixerFaderState::Suspended;
+    MixerFaderUnit::Process(&state, block.data(), block.data(), Frames, Channels, Channels);
+    EXPECT_EQ(fader.silenceCountdown.load(), MixerFaderState::Suspended);
+}
+
+TEST(MixerFaderUnitTest, InitComputesTheMeterCoefficients)
+{
+    MixerFaderState fader;
+    MixerFaderUnit::Init(fader, 48000);
+    // 1 - 0.01^(1 / 14400), 0.01^(1 / 72000), 10^(-0.5 / 48000), 24000.
+    EXPECT_NEAR(fader.meanSquareCoefficient, 3.1975235e-4, 2e-9);
+    EXPECT_NEAR(fader.peakReleaseCoefficient, 0.999936041, 1e-7);
+    EXPECT_NEAR(fader.holdReleaseCoefficient, 0.999976015, 1e-7);
+    EXPECT_EQ(fader.holdLength, 24000);
+    MixerFaderUnit::Init(fader, 0);
+    EXPECT_EQ(fader.meanSquareCoefficient, 1.0f);
+    EXPECT_EQ(fader.peakReleaseCoefficient, 0.0f);
+}
+
+// A send from level 0 to 1 scales sample k by k / (frames x channels) into the slice, passes
+// its input on, and the receive adds the slice to its own input.
+TEST(MixerSendUnitTest, SendRampsSampleBySampleAndReceiveAddsTheSlice)
+{
+    constexpr uint32_t Frames = 32;
+    constexpr int32_t Channels = 2;
+    const std::vector<float> input = Ramp(Frames * Channels);
+    std::vector<float> slice(input.size(), 0.25f);
+    MixerEffectRuntime effect;
+    effect.wetLevel = 1.0f;
+    AudioEffectPluginState send = StateWith(&effect, slice.data());
+    std::vector<float> output(input.size());
+    MixerSendUnit::Process(&send, input.data(), output.data(), Frames, Channels, Channels);
+    EXPECT_EQ(output, input);
+    const float samples = float(input.size());
+    for (size_t k = 0; k < input.size(); ++k)
+        EXPECT_FLOAT_EQ(slice[k], 0.25f + input[k] * (float(k) / samples)) << k;
+    EXPECT_NEAR(effect.previousSendLevel, 1.0f, 1e-6f);
+
+    AudioEffectPluginState receive = StateWith(nullptr, slice.data());
+    std::vector<float> received(input.size());
+    MixerReceiveUnit::Process(&receive, input.data(), received.data(), Frames, Channels, Channels);
+    for (size_t k = 0; k < input.size(); ++k)
+        EXPECT_FLOAT_EQ(received[k], input[k] + slice[k]);
+    EXPECT_EQ(MixerReceiveUnit::Definition().flags & 1u, 1u);
+    EXPECT_EQ(MixerSendUnit::Definition().flags & 1u, 0u);
+}
+
+class MixerDuckUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override { MixerDuckUnit::Create(&state); }
+    void TearDown() override { MixerDuckUnit::Release(&state); }
+    MixerDuckParameters& Parameters() { return *static_cast<MixerDuckParameters*>(state.userData); }
+
+    AudioEffectPluginState state = StateWith(nullptr);
+};
+
+// With side-chain mix 0 the unit keys on its own input: a loud input is lowered by the
+// ratio's line, a quiet one below the knee passes at the make-up gain.
+TEST_F(MixerDuckUnitTest, SideChainMixZeroCompressesItsOwnInput)
+{
+    MixerDuckUnit::SetFloat(&state, 0, -20.0f);  // threshold
+    MixerDuckUnit::SetFloat(&state, 1, 4.0f);    // ratio
+    MixerDuckUnit::SetFloat(&state, 2, 0.0f);    // attack
+    MixerDuckUnit::SetFloat(&state, 3, 0.0f);    // release
+    MixerDuckUnit::SetFloat(&state, 5, 0.0f);    // hard knee
+    MixerDuckUnit::SetFloat(&state, 6, 0.0f);    // own input
+    std::vector<float> slice(64, 1.0f);
+    state.sideChainBuffer = slice.data();
+    const std::vector<float> loud(64, 0.5f);  // about -6 dB, 14 dB over the threshold
+    std::vector<float> output(64);
+    MixerDuckUnit::Process(&state, loud.data(), output.data(), 32, 2, 2);
+    // Hard knee: 14 dB over becomes 3.5 dB over, a gain of -10.5 dB.
+    const float overDb = 10.0f * std::log10(0.25f) + 20.0f;
+    const float expected = std::pow(10.0f, (overDb / 4.0f - overDb) / 20.0f);
+    EXPECT_NEAR(output[63] / 0.5f, expected, 1e-4f);
+    float data[2];
+    MixerDuckUnit::GetData(&state, data);
+    EXPECT_NEAR(data[0], 10.0f * std::log10(0.25f), 1e-3f);
+    EXPECT_NEAR(data[1], 20.0f * std::log10(expected), 1e-3f);
+
+    const std::vector<float> quiet(64, 0.01f);  // -40 dB
+    MixerDuckUnit::Process(&state, quiet.data(), output.data(), 32, 2, 2);
+    EXPECT_FLOAT_EQ(output[63], 0.01f);
+}
+
+// Attack and release 0 jump the envelope to each new level; a soft knee lowers less than the
+// hard knee at the threshold; the side-chain at mix 1 keys the ducking of a quiet input.
+TEST_F(MixerDuckUnitTest, ZeroTimesJumpAndTheSideChainKeysTheDuck)
+{
+    MixerDuckUnit::SetFloat(&state, 2, 0.0f);
+    MixerDuckUnit::SetFloat(&state, 3, 0.0f);
+    MixerDuckUnit::SetFloat(&state, 6, 0.0f);
+    std::vector<float> output(8);
+    const std::vector<float> high(8, 0.5f);
+    MixerDuckUnit::Process(&state, high.data(), output.data(), 4, 2, 2);
+    EXPECT_NEAR(Parameters().envelope, 0.25f, 1e-6f);
+    const std::vector<float> low(8, 0.1f);
+    MixerDuckUnit::Process(&state, low.data(), output.data(), 4, 2, 2);
+    EXPECT_NEAR(Parameters().envelope, 0.01f, 1e-6f);
+
+    MixerDuckUnit::SetFloat(&state, 6, 1.0f);
+    std::vector<float> slice(8, 0.9f);
+    state.sideChainBuffer = slice.data();
+    MixerDuckUnit::Process(&state, low.data(), output.data(), 4, 2, 2);
+    EXPECT_LT(output[7], 0.1f * 0.7f) << "the loud side-chain lowers the quiet input";
+}
+
+TEST_F(MixerDuckUnitTest, IndicesOutsideTheSevenParametersChangeNothing)
+{
+    const MixerDuckParameters before = Parameters();
+    for (int32_t index : {-1, 7, 100})
+        EXPECT_EQ(MixerDuckUnit::SetFloat(&state, index, 123.0f), 0);
+    EXPECT_EQ(std::memcmp(&before, &Parameters(), sizeof(before)), 0);
+    AudioEffectPluginState empty = StateWith(nullptr);
+    EXPECT_EQ(MixerDuckUnit::SetFloat(&empty, 0, 1.0f), 0) << "no parameter block";
+    MixerDuckUnit::SetFloat(&state, 6, 0.25f);
+    EXPECT_EQ(Parameters().sideChainMix, 0.25f);
+    EXPECT_EQ(MixerDuckUnit::Definition().parameterCount, uint32_t(MixerDuckUnit::ParameterCount));
+}
+
+// From a = 0 to b = 1 at t = 0.5, and where the steps switch.
+TEST(MixerTransitionTest, CurvesAtHalfwayAndTheirSteps)
+{
+    struct Case {
+        MixerTransitionType type;
+        float half;
+    };
+    const Case cases[] = {
+        {MixerTransitionType::Linear, 0.5f},      {MixerTransitionType::SmoothStep, 0.5f},
+        {MixerTransitionType::Squared, 0.25f},    {MixerTransitionType::SquareRoot, 0.70710678f},
+        {MixerTransitionType::StepAtStart, 1.0f}, {MixerTransitionType::StepAtEnd, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const uint32_t type = uint32_t(c.type);
+        EXPECT_NEAR(MixerTransition::Interpolate(type, 0.0f, 1.0f, 0.5f), c.half, 1e-6f) << type;
+        EXPECT_EQ(MixerTransition::Interpolate(type, 0.0f, 1.0f, 1.0f), 1.0f) << type;
+        EXPECT_EQ(MixerTransition::Interpolate(type, 3.0f, 3.0f, 0.25f), 3.0f) << "equal ends never move";
+    }
+    EXPECT_EQ(MixerTransition::Interpolate(4, 0.0f, 1.0f, 0.0f), 0.0f);
+    EXPECT_EQ(MixerTransition::Interpolate(4, 0.0f, 1.0f, 1e-6f), 1.0f) << "switches at the start";
+    EXPECT_EQ(MixerTransition::Interpolate(5, 0.0f, 1.0f, 0.999f), 0.0f) << "switches at the end";
+    EXPECT_EQ(MixerTransition::Interpolate(1, 2.0f, 4.0f, 1.5f), 4.0f) << "smooth step clamps t";
+    EXPECT_EQ(MixerTransition::Interpolate(9, 2.0f, 4.0f, 0.5f), 0.0f);
+}
+
+}  // namespace
