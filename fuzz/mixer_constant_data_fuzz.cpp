@@ -26,6 +26,7 @@
 #include "objects/global_manager_table.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
+#include "platform/audio/scripted_output.h"
 #include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 #include "serialize/stream_write_transfer.h"
