@@ -116,6 +116,17 @@ struct alignas(16) CoreScriptClasses {
     ScriptClassPtr WaitForFixedStep() const { return Class(124); }
     // Its first field is a 32-bit float number of seconds.
     ScriptClassPtr WaitSeconds() const { return Class(125); }
+    // The networking structs of remote-call arguments: the player (an i32), the view id (12
+    // bytes), the three- and four-float vectors, the call's info (24 bytes); and the attribute
+    // that makes a method a remote call (the class info's hooked attribute), the bit stream
+    // handed to a behaviour's serialize callback. Absent in builds without networking.
+    ScriptClassPtr VectorStruct() const { return Class(77); }
+    ScriptClassPtr QuaternionStruct() const { return Class(78); }
+    ScriptClassPtr RemoteCallInfoStruct() const { return Class(85); }
+    ScriptClassPtr NetworkBitStreamClass() const { return Class(86); }
+    ScriptClassPtr RemoteCallAttribute() const { return Class(120); }
+    ScriptClassPtr NetworkPlayerStruct() const { return Class(121); }
+    ScriptClassPtr NetworkViewIdStruct() const { return Class(122); }
     // Absent in builds without web requests: coroutines skip that case when null.
     ScriptClassPtr WebRequestOperation() const { return Class(142); }
 

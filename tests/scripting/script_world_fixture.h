@@ -57,7 +57,7 @@ protected:
         eventArgument = EngineClass("CoreEntry51", root);
         eventSource = EngineClass("CoreEntry55", root);
         peerArgument = EngineClass("CoreEntry63", root);
-        hookedAttribute = EngineClass("CoreEntry120", root);
+        hookedAttribute = EngineClass("RemoteCallAttribute", root);
         enumerator = fake.AddClass(fake.CoreImage(), "System.Collections", "IEnumerator", nullptr,
                                    ScriptFakeClassDeclaration{.isInterface = true});
         floatArray = fake.AddClass(fake.CoreImage(), "System", "Single[]", root);

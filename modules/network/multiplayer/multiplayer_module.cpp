@@ -6,6 +6,7 @@
 #include "modules/network/multiplayer/network_view.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/frame_service_slots.h"
+#include "scripting/script_class_info.h"
 
 namespace MultiplayerModule {
 
@@ -69,6 +70,8 @@ void InstallServiceSlots()
     GetFrameServiceSlots().NetworkManagerFrame = &NetworkManagerFrame;
     GetFrameServiceSlots().HostListClientFrame = &HostListClientFrame;
     GetApplicationShellSlots().QuitNetworkManagers = &QuitNetworkManagers;
+    // Every script method with the remote-call attribute becomes a procedure of the peer.
+    ScriptClassInfo::SetMethodAttributeHook(&NetworkView::RegisterCallName);
 }
 
 void RemoveServiceSlots()
@@ -76,6 +79,7 @@ void RemoveServiceSlots()
     GetFrameServiceSlots().NetworkManagerFrame = nullptr;
     GetFrameServiceSlots().HostListClientFrame = nullptr;
     GetApplicationShellSlots().QuitNetworkManagers = nullptr;
+    ScriptClassInfo::SetMethodAttributeHook(nullptr);
 }
 
 }  // namespace MultiplayerModule

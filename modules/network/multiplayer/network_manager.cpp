@@ -119,6 +119,7 @@ NetworkManager::NetworkManager(MemoryLabel label, CreateMode mode) : GlobalManag
     receivingEnabled = 1;
     peer->RegisterProcedure(ViewIdRequestProcedure, [this](const RemoteCallRecord& call) { OnViewIdRequest(call); });
     peer->RegisterProcedure(ViewIdReplyProcedure, [this](const RemoteCallRecord& call) { OnViewIdReply(call); });
+    NetworkView::RegisterKnownCallNames(*this);
     natEnabled = 0;
     minimumViewIdsAhead = 100;
     Disconnect(0, true);
@@ -393,6 +394,7 @@ void NetworkManager::Disconnect(uint32_t waitMs, bool resetSecurity)
         peer->SetIncomingPassword(nullptr, 0);
     }
     players.clear();
+    bufferedCalls.clear();
     peerType = NetworkPeerType::NotConnected;
     receivingEnabled = 1;
     groupSendMask = 0;

@@ -215,6 +215,39 @@ public:
     NetworkViewId AllocateViewId();
     void RegisterProcedure(const std::string& name, RemoteProcedure handler);
 
+    // ---- Remote calls (network_manager_calls.cpp) --------------------------------------------
+    // A call kept on the server for the players who join later, in arrival order.
+    struct BufferedCall {
+        std::string name;
+        NetworkViewId viewId;
+        int32_t playerId = -1;  // the player who made the call
+        int32_t group = 0;
+        std::vector<uint8_t> arguments;  // the whole call stream, in whole bytes
+    };
+    // The mode's target decides who gets it: a server sends to every player whose mask has
+    // the group (and buffers with bit 4), a client to the server.
+    void SendCall(const std::string& name, int32_t mode, const PacketBitStream& stream, const NetworkViewId& viewId,
+                  int32_t group);
+    // Every player but the excluded address, who is not leaving and whose send mask has the
+    // group; the time is the call's (a relayed call keeps its sender's).
+    void SendCallToPlayers(const std::string& name, const PacketBitStream& stream, const PeerAddress* excluded,
+                           int32_t group, uint64_t time);
+    void SendCallToPlayer(const std::string& name, const NetworkPlayerRecord& record, const PacketBitStream& stream,
+                          int32_t group);
+    // No group or leaving test: the server passing on a client's call to one player.
+    void SendCallToPlayerId(const std::string& name, const PacketBitStream& stream, int32_t playerId);
+    // A received call: a server relays targets Others and All to the others and buffers
+    // buffered calls under the sender's player id.
+    void OnCallReceived(const std::string& name, int32_t mode, const NetworkViewId& viewId, int32_t group,
+                        const PeerAddress& sender, const PacketBitStream& stream, uint64_t time);
+    void BufferCall(const std::string& name, int32_t playerId, const NetworkViewId& viewId, int32_t group,
+                    const PacketBitStream& stream);
+    void SendBufferedCalls(const NetworkPlayerRecord& record);
+    // Player -1 and the all-zero view id match every call; the mask selects the groups. A
+    // client asks the server (message 130), which removes only that client's calls.
+    void RemoveBufferedCalls(int32_t playerId, const NetworkViewId& viewId, uint32_t groupMask);
+    const std::vector<BufferedCall>& BufferedCalls() const { return bufferedCalls; }
+
     // ---- Pings ---------------------------------------------------------------------------
     // Takes a reference; the request runs on the ping thread when its turn comes.
     void QueuePing(PingRequest* request);
@@ -262,6 +295,9 @@ private:
     void OnRelayAnswer();
     void OnRemoveBufferedCalls();
     void OnStateUpdate(const PeerAddress& sender);
+    bool CallPlayer(const std::string& name, const PacketBitStream& stream, const NetworkPlayerRecord& record,
+                    uint64_t time);
+    void RemoveMatchingCalls(int32_t playerId, const NetworkViewId& viewId, uint32_t groupMask);
     void OnViewIdRequest(const RemoteCallRecord& call);
     void OnViewIdReply(const RemoteCallRecord& call);
     void RunRemoteCall(const uint8_t* data, uint32_t length, const PeerAddress& sender);
@@ -307,6 +343,7 @@ private:
     std::vector<NetworkView*> unsynchronisedViews;
     std::vector<NetworkView*> allViews;
     int32_t levelPrefix = 0;
+    std::vector<BufferedCall> bufferedCalls;
     std::vector<NetworkPrefabKey> prefabKeys;  // ordered by key
     std::vector<std::pair<int32_t, Hash128>> prefabLookup;  // ordered by instance id
     // The ping thread works on one request at a time; the queue belongs to the main thread.

@@ -336,6 +336,7 @@ void NetworkManager::AddPlayerForNewConnection(const PeerAddress* relayedAddress
         NetworkLog("Welcomed player %d", record.playerId);
     else
         NetworkLogError("Failed to send the welcome to player %d", record.playerId);
+    SendBufferedCalls(record);
     Broadcast(PlayerConnectedMessage, record.playerId);
 }
 
@@ -444,16 +445,6 @@ void NetworkManager::OnRelayAnswer()
         NetworkLogFull("The relay gave this server no port");
         Broadcast(ServerInitializedMessage, -1);
     }
-}
-
-void NetworkManager::OnRemoveBufferedCalls()
-{
-    // Buffered calls arrive with the views' remote calls; the message is read and checked.
-    workStream.Wrap(currentPacket->data.data(), currentPacket->data.size());
-    workStream.SkipBits(8);
-    RemoveBufferedCallsMessage message;
-    if (!message.Read(workStream))
-        NetworkLogError("Malformed request to remove buffered calls from %s", currentPacket->sender.ToText(true).c_str());
 }
 
 void NetworkManager::OnStateUpdate(const PeerAddress& sender)

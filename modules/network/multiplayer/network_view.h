@@ -19,6 +19,19 @@
 #include "objects/object_ref.h"
 #include "platform/packet/packet_bit_stream.h"
 #include "platform/packet/peer_address.h"
+#include "platform/packet/packet_record.h"
+#include "platform/script_runtime/script_runtime_api.h"
+
+class NetworkManager;
+
+// The call mode: bits 0-1 the target, bit 2 kept for players who join later (on the server).
+namespace CallTarget {
+constexpr int32_t Server = 0;
+constexpr int32_t Others = 1;
+constexpr int32_t All = 2;
+constexpr int32_t OnePlayer = 3;
+constexpr int32_t Buffered = 4;
+}  // namespace CallTarget
 
 class NetworkView : public EnabledComponent {
 public:
@@ -86,6 +99,20 @@ public:
     bool InitialStateReceived() const { return initialStateReceived != 0; }
     const std::vector<uint8_t>& LastReceivedState() const { return lastReceivedState; }
 
+    // ---- Remote calls (network_view_calls.cpp) ----------------------------------------------
+    // Calls the method of the name on the script behaviours of this view's entity on the peers
+    // the mode names, with the script's argument array; target All runs it here first. Nothing
+    // is sent when the arguments do not fit the method's signature (reported).
+    bool SendCall(const char* name, int32_t mode, ScriptArrayPtr arguments);
+    // The same for one player; a client reaches a player other than the server through it.
+    bool SendCallToPlayer(const char* name, int32_t playerId, ScriptArrayPtr arguments);
+    // The procedure handler of every remote-call name.
+    static void OnRemoteCall(const RemoteCallRecord& record);
+    // Makes the name a procedure of the manager's peer, now and for every manager made later:
+    // the script bridge calls it for each method with the remote-call attribute.
+    static void RegisterCallName(const char* name);
+    static void RegisterKnownCallNames(NetworkManager& manager);
+
     // Gives the view its scene id, or makes a stored one unique; nothing while the engine's
     // global flag is set.
     void AssignViewId();
@@ -96,6 +123,8 @@ public:
     void Reset() override;
 
 private:
+    bool CanSendCall(const NetworkManager& manager) const;
+
     NetworkViewId viewId;
     ObjectRef observed;
     PeerAddress ownerAddress = PeerAddress::FromHostOrder(0, 0);

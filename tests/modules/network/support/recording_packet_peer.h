@@ -17,6 +17,9 @@ public:
         PeerAddress target;
         PacketReliability reliability = PacketReliability::ReliableOrdered;
         std::string procedure;  // empty for a plain send
+        uint64_t time = 0;      // a call's time
+        uint8_t relayId = 0;    // a relayed call's wrapper id, else 0
+        PeerAddress finalAddress;
     };
     struct Connection {
         PeerAddress address;
@@ -123,17 +126,20 @@ public:
         return std::string();
     }
     bool CallProcedure(const std::string& name, const PacketBitStream& arguments, int32_t, PacketReliability reliability,
-                       uint8_t, const PacketTarget& target, bool, uint64_t) override
+                       uint8_t, const PacketTarget& target, bool, uint64_t time) override
     {
         sent.push_back(Sent{std::vector<uint8_t>(arguments.Data(), arguments.Data() + arguments.BytesUsed()),
-                            target.address, reliability, name});
+                            target.address, reliability, name, time});
         return active;
     }
     bool CallProcedureRelayed(const std::string& name, const PacketBitStream& arguments, int32_t priority,
                               PacketReliability reliability, uint8_t channel, const PacketTarget& target, bool broadcast,
-                              uint64_t time, uint8_t, const PeerAddress&) override
+                              uint64_t time, uint8_t relayId, const PeerAddress& finalAddress) override
     {
-        return CallProcedure(name, arguments, priority, reliability, channel, target, broadcast, time);
+        const bool result = CallProcedure(name, arguments, priority, reliability, channel, target, broadcast, time);
+        sent.back().relayId = relayId;
+        sent.back().finalAddress = finalAddress;
+        return result;
     }
     bool Ping(const char* host, uint16_t port) override
     {

@@ -1,0 +1,436 @@
+#include "modules/network/multiplayer/remote_call_arguments.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/containers/core_string.h"
+#include "core/log/report.h"
+#include "core/text/format_string.h"
+#include "modules/network/multiplayer/call_argument_arena.h"
+#include "modules/network/multiplayer/state_sync_serializer.h"
+#include "objects/entity.h"
+#include "platform/packet/packet_string_codec.h"
+#include "platform/script_runtime/script_object_layout.h"
+#include "scripting/behaviour.h"
+#include "scripting/core_script_classes.h"
+#include "scripting/script_api.h"
+#include "scripting/script_core.h"
+#include "scripting/script_coroutine.h"
+#include "scripting/script_exception.h"
+
+namespace RemoteCallArguments {
+
+namespace {
+
+namespace TypeCode {
+constexpr int32_t Bool = 2;
+constexpr int32_t Byte = 5;
+constexpr int32_t Int = 8;
+constexpr int32_t Float = 12;
+constexpr int32_t Text = 14;
+constexpr int32_t Struct = 17;
+constexpr int32_t Array = 29;
+}  // namespace TypeCode
+
+enum class Kind { Bool, Byte, Int, Float, Text, Player, ViewId, Vector, Quaternion, Info, Array, Unsupported };
+
+struct Shape {
+    Kind kind = Kind::Unsupported;
+    ScriptClassPtr klass = nullptr;
+    ScriptClassPtr elementClass = nullptr;
+    uint32_t elementBytes = 0;  // arrays: 0 when the element type is not supported
+};
+
+Kind StructKind(ScriptClassPtr klass)
+{
+    const CoreScriptClasses& core = ScriptCore::CoreClasses();
+    if (klass == nullptr)
+        return Kind::Unsupported;
+    if (klass == core.NetworkPlayerStruct())
+        return Kind::Player;
+    if (klass == core.NetworkViewIdStruct())
+        return Kind::ViewId;
+    if (klass == core.VectorStruct())
+        return Kind::Vector;
+    if (klass == core.QuaternionStruct())
+        return Kind::Quaternion;
+    if (klass == core.RemoteCallInfoStruct())
+        return Kind::Info;
+    return Kind::Unsupported;
+}
+
+uint32_t ElementBytes(ScriptClassPtr element)
+{
+    if (element == nullptr)
+        return 0;
+    uint32_t bytes = 0;
+    switch (ScriptType::Code(ScriptClass::Type(element))) {
+    case TypeCode::Bool:
+    case TypeCode::Byte: bytes = 1; break;
+    case TypeCode::Int:
+    case TypeCode::Float: bytes = 4; break;
+    case TypeCode::Struct:
+        switch (StructKind(element)) {
+        case Kind::Player: bytes = PlayerBytes; break;
+        case Kind::ViewId: bytes = ViewIdBytes; break;
+        case Kind::Vector: bytes = VectorBytes; break;
+        case Kind::Quaternion: bytes = QuaternionBytes; break;
+        default: return 0;
+        }
+        break;
+    default: return 0;
+    }
+    // The elements are copied raw: the runtime's element must be exactly the wire's.
+    return static_cast<uint32_t>(ScriptClass::ArrayElementSize(element)) == bytes ? bytes : 0;
+}
+
+Shape ShapeOf(ScriptTypePtr type)
+{
+    Shape shape;
+    if (type == nullptr)
+        return shape;
+    shape.klass = ScriptType::Class(type);
+    switch (ScriptType::Code(type)) {
+    case TypeCode::Bool: shape.kind = Kind::Bool; break;
+    case TypeCode::Int: shape.kind = Kind::Int; break;
+    case TypeCode::Float: shape.kind = Kind::Float; break;
+    case TypeCode::Text: shape.kind = Kind::Text; break;
+    case TypeCode::Struct: shape.kind = StructKind(shape.klass); break;
+    case TypeCode::Array:
+        shape.kind = Kind::Array;
+        shape.elementClass = shape.klass != nullptr ? GetScriptRuntimeApi().ArrayElementClass(shape.klass) : nullptr;
+        shape.elementBytes = ElementBytes(shape.elementClass);
+        break;
+    default: break;
+    }
+    return shape;
+}
+
+std::string MethodText(ScriptMethodPtr method)
+{
+    const ScriptClassPtr klass = ScriptMethod::Class(method);
+    return std::string(klass != nullptr ? ScriptClass::Name(klass) : "") + "." + ScriptMethod::Name(method);
+}
+
+void Refuse(const Behaviour& behaviour, const CoreString& text)
+{
+    ReportAt(text.c_str(), ReportMode::Error, behaviour.GetInstanceId());
+}
+
+uint32_t StructBytes(Kind kind)
+{
+    switch (kind) {
+    case Kind::Player: return PlayerBytes;
+    case Kind::ViewId: return ViewIdBytes;
+    case Kind::Vector: return VectorBytes;
+    case Kind::Quaternion: return QuaternionBytes;
+    default: return 0;
+    }
+}
+
+void WriteStruct(StateSyncSerializer& out, Kind kind, const uint8_t* value)
+{
+    switch (kind) {
+    case Kind::Player: {
+        int32_t player = 0;
+        std::memcpy(&player, value, sizeof(player));
+        out.Serialize(player);
+        break;
+    }
+    case Kind::ViewId: {
+        NetworkViewId id;
+        std::memcpy(&id, value, sizeof(id));
+        out.Serialize(id);
+        break;
+    }
+    default: {
+        float floats[4] = {};
+        const uint32_t count = StructBytes(kind) / sizeof(float);
+        std::memcpy(floats, value, count * sizeof(float));
+        out.SerializeFloats(floats, count);
+        break;
+    }
+    }
+}
+
+bool ReadStruct(StateSyncSerializer& in, Kind kind, uint8_t* value)
+{
+    switch (kind) {
+    case Kind::Player: {
+        int32_t player = 0;
+        in.Serialize(player);
+        std::memcpy(value, &player, sizeof(player));
+        break;
+    }
+    case Kind::ViewId: {
+        NetworkViewId id;
+        in.Serialize(id);
+        std::memcpy(value, &id, sizeof(id));
+        break;
+    }
+    default: {
+        float floats[4] = {};
+        const uint32_t count = StructBytes(kind) / sizeof(float);
+        in.SerializeFloats(floats, count);
+        std::memcpy(value, floats, count * sizeof(float));
+        break;
+    }
+    }
+    return in.IsOk();
+}
+
+// Checks one argument against its parameter and, with write, appends it.
+bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t index, const Shape& shape,
+                   ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
+{
+    const std::string name = MethodText(method);
+    const ScriptTypePtr parameterType = ScriptMethod::ParameterType(method, static_cast<int32_t>(index));
+    const ScriptClassPtr argumentClass = ScriptObject::Class(argument);
+    const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
+    const int32_t parameterCode = ScriptType::Code(parameterType);
+    if (argumentType == nullptr || ScriptType::Code(argumentType) != parameterCode) {
+        Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s", name.c_str(),
+                                       index, argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
+                                       ScriptType::Name(parameterType).c_str()));
+        return false;
+    }
+    const ScriptObjectLayout& layout = GetScriptObjectLayout();
+    switch (shape.kind) {
+    case Kind::Bool: {
+        bool value = *static_cast<const uint8_t*>(ScriptLayoutBoxedValue(layout, argument)) != 0;
+        if (write)
+            out.Serialize(value);
+        return true;
+    }
+    case Kind::Int: {
+        int32_t value = 0;
+        std::memcpy(&value, ScriptLayoutBoxedValue(layout, argument), sizeof(value));
+        if (write)
+            out.Serialize(value);
+        return true;
+    }
+    case Kind::Float: {
+        float value = 0;
+        std::memcpy(&value, ScriptLayoutBoxedValue(layout, argument), sizeof(value));
+        if (write)
+            out.Serialize(value);
+        return true;
+    }
+    case Kind::Text: {
+        std::string text = ScriptString::ToStdString(reinterpret_cast<ScriptStringPtr>(argument));
+        if (text.size() > MaxTextBytes) {
+            Refuse(behaviour, FormatString("Remote call %s: the text of argument %u has %zu bytes, more than %u",
+                                           name.c_str(), index, text.size(), MaxTextBytes));
+            return false;
+        }
+        if (write)
+            out.Serialize(text);
+        return true;
+    }
+    default: break;
+    }
+    if (parameterCode == TypeCode::Struct) {
+        if (argumentClass != shape.klass) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
+                                           name.c_str(), index, ScriptClass::Name(argumentClass),
+                                           shape.klass != nullptr ? ScriptClass::Name(shape.klass) : "?"));
+            return false;
+        }
+        const uint32_t bytes = StructBytes(shape.kind);
+        if (bytes == 0) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", name.c_str(), index,
+                                           ScriptClass::Name(argumentClass)));
+            return false;
+        }
+        if (write)
+            WriteStruct(out, shape.kind, static_cast<const uint8_t*>(ScriptLayoutBoxedValue(layout, argument)));
+        return true;
+    }
+    if (shape.kind == Kind::Array) {
+        if (shape.elementBytes == 0 || argumentClass != shape.klass) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u is an array of a type that cannot be sent",
+                                           name.c_str(), index));
+            return false;
+        }
+        auto* array = reinterpret_cast<ScriptArrayPtr>(argument);
+        uint32_t count = ScriptArray::Length(array);
+        if (write) {
+            out.Serialize(count);
+            if (count > 0)
+                out.SerializeBytes(reinterpret_cast<uint8_t*>(ScriptArray::ElementAddress(array, 0, shape.elementBytes)),
+                                   count * shape.elementBytes);
+        }
+        return true;
+    }
+    Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", name.c_str(), index,
+                                   ScriptType::Name(parameterType).c_str()));
+    return false;
+}
+
+}  // namespace
+
+int32_t FindCallMethod(const char* name, Component& component, ScriptMethodHandle& method)
+{
+    Behaviour* behaviour = Behaviour::Cast(&component);
+    if (behaviour == nullptr) {
+        ReportAt("Remote calls reach only script behaviours", ReportMode::Error, component.GetInstanceId());
+        return -1;
+    }
+    const ScriptClassPtr klass = behaviour->ScriptClass();
+    method = klass != nullptr ? ScriptClass::FindMethod(klass, name, -1, ScriptMethodFilter::InstanceOnly)
+                              : ScriptMethodHandle{};
+    if (method.method == nullptr) {
+        if (behaviour->Instance() != nullptr)
+            return 0;
+        Refuse(*behaviour, FormatString("Remote call %s: the behaviour has no script instance", name));
+        return -1;
+    }
+    const ScriptClassPtr attribute = ScriptCore::CoreClasses().RemoteCallAttribute();
+    if (attribute == nullptr || !ScriptMethod::HasAttribute(method.method, attribute)) {
+        Refuse(*behaviour, FormatString("Remote call %s: the method of %s does not carry the remote-call attribute",
+                                        name, ScriptClass::Name(klass)));
+        return -1;
+    }
+    return 1;
+}
+
+bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptArrayPtr arguments,
+                        const Behaviour& behaviour, bool write)
+{
+    const uint32_t parameters = ScriptMethod::ParameterCount(method);
+    const uint32_t count = ScriptArray::Length(arguments);
+    const std::string name = MethodText(method);
+    if (count != parameters && count + 1 != parameters) {
+        Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given", name.c_str(),
+                                       parameters, count));
+        return false;
+    }
+    StateSyncSerializer out(stream, false);
+    for (uint32_t i = 0; i < parameters; ++i) {
+        const Shape shape = ShapeOf(ScriptMethod::ParameterType(method, static_cast<int32_t>(i)));
+        if (i == count) {
+            if (shape.kind != Kind::Info) {
+                Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given, and "
+                                               "the last parameter is not the call's info",
+                                               name.c_str(), parameters, count));
+                return false;
+            }
+            break;
+        }
+        const ScriptObjectPtr argument = ScriptArray::GetRef(arguments, i);
+        if (argument == nullptr) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u is null", name.c_str(), i));
+            return false;
+        }
+        if (!WriteArgument(out, method, i, shape, argument, behaviour, write))
+            return false;
+    }
+    if (!out.IsOk()) {
+        Refuse(behaviour, FormatString("Remote call %s: an argument cannot be written", name.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool ReadCallArgumentsAndInvoke(Behaviour& behaviour, ScriptMethodPtr method, PacketBitStream& stream,
+                                const RemoteCallInfo& info)
+{
+    const uint32_t parameters = ScriptMethod::ParameterCount(method);
+    CallArgumentArena arena;
+    std::vector<void*> values(parameters, nullptr);
+    StateSyncSerializer in(stream, true);
+    bool valid = true;
+    for (uint32_t i = 0; i < parameters && valid; ++i) {
+        const Shape shape = ShapeOf(ScriptMethod::ParameterType(method, static_cast<int32_t>(i)));
+        switch (shape.kind) {
+        case Kind::Bool: {
+            bool value = false;
+            in.Serialize(value);
+            auto* slot = static_cast<uint8_t*>(arena.Take(1));
+            valid = slot != nullptr;
+            if (valid)
+                *slot = value ? 1 : 0;
+            values[i] = slot;
+            break;
+        }
+        case Kind::Int:
+        case Kind::Float: {
+            void* slot = arena.Take(4);
+            valid = slot != nullptr;
+            if (valid && shape.kind == Kind::Int)
+                in.Serialize(*static_cast<int32_t*>(slot));
+            else if (valid)
+                in.Serialize(*static_cast<float*>(slot));
+            values[i] = slot;
+            break;
+        }
+        case Kind::Text: {
+            std::string text;
+            values[i] = PacketStringCodec::Decode(stream, text) ? ScriptString::NewFromUtf8Len(text.data(), static_cast<int32_t>(text.size()))
+                                                                : nullptr;
+            break;
+        }
+        case Kind::Player:
+        case Kind::ViewId:
+        case Kind::Vector:
+        case Kind::Quaternion: {
+            auto* slot = static_cast<uint8_t*>(arena.Take(StructBytes(shape.kind)));
+            valid = slot != nullptr && ReadStruct(in, shape.kind, slot);
+            values[i] = slot;
+            break;
+        }
+        case Kind::Info: {
+            // Value slots are 4-aligned: the record is copied, not assigned.
+            void* slot = arena.Take(sizeof(RemoteCallInfo));
+            valid = slot != nullptr;
+            if (valid)
+                std::memcpy(slot, &info, sizeof(info));
+            values[i] = slot;
+            break;
+        }
+        case Kind::Array: {
+            uint32_t count = 0;
+            in.Serialize(count);
+            // The count is the peer's: refuse it unless its bytes are all there.
+            if (shape.elementBytes == 0 || !in.IsOk() ||
+                static_cast<uint64_t>(count) * shape.elementBytes * 8 > stream.BitsLeft()) {
+                valid = false;
+                break;
+            }
+            ScriptArrayPtr array = ScriptArray::New(shape.elementClass, static_cast<int32_t>(shape.elementBytes), count);
+            if (array == nullptr) {
+                valid = false;
+                break;
+            }
+            if (count > 0)
+                in.SerializeBytes(reinterpret_cast<uint8_t*>(ScriptArray::ElementAddress(array, 0, shape.elementBytes)),
+                                  count * shape.elementBytes);
+            values[i] = array;
+            break;
+        }
+        default: valid = false; break;
+        }
+    }
+    if (!valid || !in.IsOk()) {
+        Refuse(behaviour, FormatString("Remote call %s: its arguments could not be read", MethodText(method).c_str()));
+        return false;
+    }
+    const ScriptObjectPtr instance = behaviour.Instance();
+    if (instance == nullptr) {
+        Refuse(behaviour, FormatString("Remote call %s: the behaviour has no script instance", MethodText(method).c_str()));
+        return true;
+    }
+    ScriptObjectPtr exception = nullptr;
+    const ScriptObjectPtr result = GetScriptRuntimeApi().Invoke(method, instance, values.data(), &exception);
+    if (exception != nullptr) {
+        ScriptException::Log(reinterpret_cast<ScriptExceptionPtr>(exception), behaviour.GetInstanceId(), nullptr);
+        return false;
+    }
+    if (result != nullptr)
+        ScriptCoroutine::StartIfCoroutineMethod(ScriptCoroutineOwner{&behaviour, behaviour.CoroutineList()},
+                                                ScriptMethodHandles::FromMethod(method), result);
+    return true;
+}
+
+}  // namespace RemoteCallArguments
