@@ -1,6 +1,7 @@
 #include "graphics/texture/texture_classes.h"
 
 #include "graphics/compute/compute_shader_asset.h"
+#include "graphics/generated/generator_archive.h"
 #include "graphics/graphics_engine_slots.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
@@ -32,6 +33,7 @@ void RegisterGraphicsClasses()
     ShaderNameRegistry::RegisterClass();
     ShaderVariantList::RegisterClass();
     ComputeShaderAsset::RegisterClass();
+    GeneratorArchive::RegisterClass();
     // The quality settings reach the texture system through the library's runtime services.
     InstallGraphicsRuntimeServices();
 }
@@ -51,4 +53,5 @@ void RegisterGraphicsClassTransfers()
     ShaderNameRegistry::RegisterTransfers();
     ShaderVariantList::RegisterTransfers();
     ComputeShaderAsset::RegisterTransfers();
+    GeneratorArchive::RegisterTransfers();
 }
