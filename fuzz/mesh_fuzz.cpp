@@ -2,8 +2,10 @@
 // reads by name against the class's own field tree and against a version-5 tree (the separate
 // channel arrays), followed by what the engine does with a loaded mesh: its bounds, its
 // triangles and its normals recomputed, every byte of every channel of every vertex walked, and
-// the mesh written again and read back, so that any part a read left inconsistent shows as a
-// sanitizer finding.
+// the mesh written again and read back, and the mesh uploaded to the null device with every
+// submesh (and one past the last) set up for drawing through MeshRenderData::PrepareDraw, alone
+// and with itself as its extra-streams mesh, for each requested-channel mask of a table, so that
+// any part a read left inconsistent shows as a sanitizer finding.
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a
 // buffer of exactly its size (cut to whole 4-byte units). Options & 0x7F, modulo 4: 0 native stream read, 1 byte-swapped
@@ -20,7 +22,9 @@
 #include "fuzz/graphics_classes_startup.h"
 #include "fuzz/object_read_fuzz.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/graphics_device.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/mesh/mesh_render_data.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/texture/texture_classes.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -106,6 +110,53 @@ void WalkChannels(const VertexData& vertexData)
     }
 }
 
+// Requested channels of draws: none, position alone, position and normal, the texture sets only,
+// every channel, and masks with channels a mesh rarely has (tangent, the upper texture sets).
+constexpr uint32_t RequestedChannelMasks[] = {0x00, 0x01, 0x03, 0x78, 0xFF, 0x86, 0x45, 0x9B};
+
+// Reads every index a draw range names from the uploaded index buffer (the null device keeps its
+// bytes in an allocation of exactly the buffer's size), so a range past the upload is a finding.
+void ReadRangeIndices(GraphicsDevice& device, const StreamSetup& setup, const DrawRange& range)
+{
+    if (setup.indexBuffer == nullptr || range.indexCount == 0)
+        return;
+    const auto* bytes = static_cast<const uint8_t*>(device.BeginBufferWrite(setup.indexBuffer, 0,
+                                                                             setup.indexBuffer->byteSize));
+    if (bytes == nullptr)
+        return;
+    volatile uint8_t sum = 0;
+    for (uint64_t offset = 0; offset < uint64_t(range.indexCount) * 2; ++offset)
+        sum = uint8_t(sum + bytes[range.firstIndexByte + offset]);
+}
+
+// The upload to the null device, then every submesh's draw setup for every mask.
+void UploadAndPrepareDraws(Mesh& mesh)
+{
+    GraphicsDevice* device = GetMainGraphicsDevice();
+    if (device == nullptr)
+        return;
+    mesh.UploadGpuBuffers();
+    for (Mesh* extra : {static_cast<Mesh*>(nullptr), &mesh}) {
+        MeshRenderData record;
+        record.Init(mesh, extra, 1);
+        const uint32_t subMeshes = mesh.GetSubMeshCount();
+        for (uint32_t subMesh = 0; subMesh <= subMeshes; ++subMesh) {
+            for (uint32_t mask : RequestedChannelMasks) {
+                StreamSetup setup;
+                DrawRange range;
+                if (!record.PrepareDraw(mask, subMesh, setup, range, false))
+                    continue;
+                ReadRangeIndices(*device, setup, range);
+                device->DrawBuffers(setup.indexBuffer, setup.streams, int32_t(setup.streamCount), &range, 1,
+                                    setup.declaration, 1);
+            }
+        }
+        record.Release();
+    }
+    // The uploads' block references go back as at the end of a frame.
+    device->FrameHook();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -132,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh->GetTriangles(triangles);
     mesh->RecalculateNormals();
     WalkChannels(mesh->GetVertexData());
+    UploadAndPrepareDraws(*mesh);
 
     DynamicArray<uint8_t> written(LabelTempThread);
     if (WriteObjectToBuffer(written, *mesh, 0)) {

@@ -94,6 +94,8 @@ GraphicsDevice::~GraphicsDevice()
     DeleteLabelled(immediateState, LabelGraphicsDevice);
     immediateState = nullptr;
     DestroyDynamicGeometryBuffer();
+    ReleaseHeldMeshData();
+    heldMeshData.ClearAndFree();
     for (ListNode*& head : resourceListHeads) {
         DeleteLabelled(head, LabelGraphicsDevice);
         head = nullptr;
@@ -279,6 +281,7 @@ void GraphicsDevice::FrameHook()
     FinishCommands();
     if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
         DynamicGeometryFrameEnded(buffer->BeginFrame());
+    ReleaseHeldMeshData();
 }
 
 // ---- Transform state ------------------------------------------------------------------------

@@ -217,8 +217,13 @@ public:
 
     // Frame hook 61's work for this device: nothing when AdvancesFrameAtRenderEnd answers
     // true; otherwise FinishCommands, then the frame that the dynamic geometry buffer ends
-    // goes to DynamicGeometryFrameEnded.
+    // goes to DynamicGeometryFrameEnded, then the mesh data references the frame's uploads
+    // handed over (ReleaseSharedMeshData) are dropped.
     void FrameHook();
+    // Drops every mesh data reference that ReleaseSharedMeshData holds; the frame hook and the
+    // destructor call it, once nothing the device queued reads those blocks any more.
+    void ReleaseHeldMeshData();
+    uint32_t GetHeldMeshDataCount();
 
     // ---- Transform state -----------------------------------------------------------------
     // View times world, recomputed only after the world or the view changed.
@@ -361,6 +366,10 @@ private:
     ListNode* resourceListHeads[2] = {};
     DeviceDynamicBatch dynamicBatch;
     float deviceVectors[2][4] = {};
+    // The mesh data references of operation 79, held until the frame ends; uploads and batched
+    // draws may hand them over from the job threads of one frame, so the list has a lock.
+    Mutex heldMeshDataLock;
+    DynamicArray<void*> heldMeshData{LabelGraphicsDevice};
 };
 
 #undef GRAPHICS_DEVICE_DECLARE_OPERATION

@@ -13,6 +13,10 @@
 // an operation is its place in the table; the recording device logs every entry by number.
 // The ReservedOperation entries keep the numbering: no engine code calls them.
 //
+// The native buffer queries (179, 180) answer a value that names the buffer to the back end's own
+// API (the GL buffer name; an opaque token on the null devices), never a memory address: scripts
+// receive it.
+//
 // An entry whose name is OperationN is one that no caller gives a role yet (91 takes one out
 // pointer; 134 is what ForwardOperation134 calls); it gets its name and its parameter types
 // when its first caller lands. Every other entry is named for what its callers ask of it; where
@@ -198,8 +202,8 @@
     X(176, Null, int32_t, GetDefaultHighPrecisionFormat, (), ()) \
     X(177, Open, void*, GetPluginDeviceValue, (), ()) \
     X(178, Null, void*, GetNativeTexture, (uint32_t textureId), (textureId)) \
-    X(179, Open, void*, GetNativeVertexBuffer, (GraphicsBuffer* buffer), (buffer)) \
-    X(180, Open, void*, GetNativeIndexBuffer, (GraphicsBuffer* buffer), (buffer)) \
+    X(179, Null, uintptr_t, GetNativeVertexBuffer, (GraphicsBuffer* buffer), (buffer)) \
+    X(180, Null, uintptr_t, GetNativeIndexBuffer, (GraphicsBuffer* buffer), (buffer)) \
     X(181, Open, void*, GetNativeComputeBuffer, (uint32_t bufferId), (bufferId)) \
     X(182, Open, int32_t, QueryValue, (int32_t query), (query)) \
     X(183, Open, void, IssuePluginEvent, (int32_t eventId), (eventId)) \

@@ -150,6 +150,8 @@ struct GraphicsBuffer {
     // Set by the back end when the buffer's contents were lost (a device reset); its owner fills
     // it again.
     uint8_t lost = 0;
+
+    bool IsLost() const { return lost != 0; }
 };
 
 // One vertex stream of a draw: the buffer and the bytes from one vertex to the next.

@@ -11,10 +11,20 @@
 
 namespace {
 
-// A buffer of the null device: its bytes live in CPU memory (LabelGraphicsDevice).
+// A buffer of the null device: its bytes live in CPU memory (LabelGraphicsDevice); the device
+// links it into its list of live buffers and answers its token to the native buffer queries.
+struct CpuGraphicsBuffer;
+struct BufferLink : ListNode {
+    CpuGraphicsBuffer* buffer = nullptr;
+};
+
 struct CpuGraphicsBuffer : GraphicsBuffer {
     unsigned char* bytes = nullptr;
+    uint64_t token = 0;
+    BufferLink link;
 };
+
+CpuGraphicsBuffer* FromLink(ListNode* node) { return static_cast<BufferLink*>(node)->buffer; }
 
 CpuGraphicsBuffer* CpuBuffer(GraphicsBuffer* buffer) { return static_cast<CpuGraphicsBuffer*>(buffer); }
 
@@ -61,6 +71,7 @@ GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_ACCEPT)
 
 NullGraphicsDevice::NullGraphicsDevice(GraphicsDeviceType type) : GraphicsDevice(type)
 {
+    liveBuffers.InitEmptyHead();
     backBufferColorSurface.deviceOwned = 1;
     backBufferDepthSurface.deviceOwned = 1;
     backBufferColorSurface.kind = RenderSurfaceKind::Color;
@@ -76,6 +87,9 @@ NullGraphicsDevice::~NullGraphicsDevice()
     FreeImmediateAndStreams();
     for (auto& [id, buffer] : computeBuffers)
         MemFree(buffer.bytes, LabelGraphicsDevice);
+    // Buffers their owners never deleted stay theirs; they only leave the list.
+    while (!liveBuffers.IsEmptyHead())
+        ListNode::Unlink(*liveBuffers.Next());
 }
 
 void NullGraphicsDevice::ResizeBackBuffer(int32_t width, int32_t height)
@@ -178,9 +192,42 @@ bool NullGraphicsDevice::QueryDeviceFeature(int32_t feature)
     return false;
 }
 
-GraphicsBuffer* NullGraphicsDevice::CreateIndexBuffer() { return NewLabelled<CpuGraphicsBuffer>(LabelGraphicsDevice); }
+GraphicsBuffer* NullGraphicsDevice::NewBuffer()
+{
+    CpuGraphicsBuffer* buffer = NewLabelled<CpuGraphicsBuffer>(LabelGraphicsDevice);
+    MutexLock held(bufferLock);
+    buffer->token = ++nextBufferToken;
+    buffer->link.buffer = buffer;
+    ListNode::Append(liveBuffers, buffer->link);
+    return buffer;
+}
 
-GraphicsBuffer* NullGraphicsDevice::CreateVertexBuffer() { return NewLabelled<CpuGraphicsBuffer>(LabelGraphicsDevice); }
+GraphicsBuffer* NullGraphicsDevice::CreateIndexBuffer() { return NewBuffer(); }
+
+GraphicsBuffer* NullGraphicsDevice::CreateVertexBuffer() { return NewBuffer(); }
+
+void NullGraphicsDevice::MarkAllBuffersLost()
+{
+    MutexLock held(bufferLock);
+    for (ListNode* node = liveBuffers.Next(); node != &liveBuffers; node = node->Next())
+        FromLink(node)->lost = 1;
+}
+
+uint32_t NullGraphicsDevice::LiveBufferCount()
+{
+    MutexLock held(bufferLock);
+    uint32_t count = 0;
+    for (ListNode* node = liveBuffers.Next(); node != &liveBuffers; node = node->Next())
+        ++count;
+    return count;
+}
+
+uintptr_t NullGraphicsDevice::GetNativeVertexBuffer(GraphicsBuffer* buffer)
+{
+    return buffer != nullptr ? uintptr_t(CpuBuffer(buffer)->token) : 0;
+}
+
+uintptr_t NullGraphicsDevice::GetNativeIndexBuffer(GraphicsBuffer* buffer) { return GetNativeVertexBuffer(buffer); }
 
 void NullGraphicsDevice::UpdateBuffer(GraphicsBuffer* buffer, int32_t, int32_t, uint32_t byteCount, const void* data,
                                       uint32_t)
@@ -208,6 +255,10 @@ void NullGraphicsDevice::DeleteBuffer(GraphicsBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
+    {
+        MutexLock held(bufferLock);
+        ListNode::Unlink(CpuBuffer(buffer)->link);
+    }
     MemFree(CpuBuffer(buffer)->bytes, LabelGraphicsDevice);
     DeleteLabelled(CpuBuffer(buffer), LabelGraphicsDevice);
 }

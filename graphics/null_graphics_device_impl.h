@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "core/base/list_node.h"
+#include "core/base/mutex.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 
@@ -79,6 +81,11 @@ public:
 
     // Writes the answers' capabilities into the record.
     void ReportCapabilities() const;
+    // What a device reset does to every buffer: each buffer alive now reports its contents lost
+    // (GraphicsBuffer::IsLost) until its owner fills it again.
+    void MarkAllBuffersLost();
+    // The buffers made and not yet deleted.
+    uint32_t LiveBufferCount();
     void ResizeBackBuffer(int32_t width, int32_t height);
 
     NullDeviceAnswers answers;
@@ -101,6 +108,13 @@ private:
     // What GetViewport answers: the last SetViewport, else the whole back buffer.
     RectInt viewport;
     uint32_t nextHandle = 0;
+    // Every buffer alive, for MarkAllBuffersLost; buffers may be made and deleted by the write
+    // jobs' threads as well, so the list has a lock. The tokens of the native buffer queries
+    // count from 1.
+    Mutex bufferLock;
+    ListNode liveBuffers;
+    uint64_t nextBufferToken = 0;
+    GraphicsBuffer* NewBuffer();
     DeviceFence nextFence = 0;
     // The compute buffers, their bytes in CPU memory (LabelGraphicsDevice), so that data set on
     // one round-trips and a counter copy lands in the destination's bytes.

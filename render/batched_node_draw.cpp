@@ -22,14 +22,14 @@ struct ItemGeometry {
     const SharedMeshData* meshData = nullptr;
     const SharedMeshData* secondStream = nullptr;
     const SubMesh* subMesh = nullptr;
-    MeshDrawBuffers buffers;
+    StreamSetup buffers;
 };
 
 bool ReadItem(const RenderNode* nodes, const RenderNodeRunItem& item, uint32_t passMask, ItemGeometry& out)
 {
     out.node = &nodes[item.nodeIndex];
     GetNodeMeshData(*out.node, out.meshData, out.secondStream);
-    if (out.meshData == nullptr || !out.node->meshDrawRecord->GetBuffers(passMask, out.buffers))
+    if (out.meshData == nullptr || !out.node->meshDrawRecord->SetupStreams(passMask, out.buffers, false, false))
         return false;
     out.subMesh = out.meshData->GetSubMeshClamped(item.submesh);
     return out.subMesh != nullptr;
@@ -99,11 +99,12 @@ bool ChannelFormatsMatch(uint32_t channelMask, const SharedMeshData& meshData,
 bool GetMeshNodeDrawBuffers(const RenderNode& node, uint32_t subMesh, uint32_t channelMask,
                             InstancedDrawBuffers& buffers, const DeviceDrawRange*& range)
 {
-    thread_local MeshDrawBuffers held;
+    thread_local StreamSetup held;
     thread_local DeviceDrawRange heldRange;
     buffers = InstancedDrawBuffers{};
     range = nullptr;
-    if (node.meshDrawRecord == nullptr || !node.meshDrawRecord->GetDrawBuffers(channelMask, subMesh, held, heldRange))
+    if (node.meshDrawRecord == nullptr ||
+        !node.meshDrawRecord->PrepareDraw(channelMask, subMesh, held, heldRange, false))
         return false;
     buffers.indexBuffer = held.indexBuffer;
     buffers.streams = held.streams;
@@ -116,7 +117,7 @@ bool GetMeshNodeDrawBuffers(const RenderNode& node, uint32_t subMesh, uint32_t c
 // ---- Static batch runs ---------------------------------------------------------------------
 
 void DrawStaticBatchRun(GraphicsDevice& device, const Matrix4x4f& world, const SharedMeshData& meshData,
-                        const MeshDrawBuffers& buffers, const RenderNodeRunItem* items, uint32_t itemCount,
+                        const StreamSetup& buffers, const RenderNodeRunItem* items, uint32_t itemCount,
                         uint32_t /*passChannelMask*/)
 {
     if (itemCount == 0)
@@ -164,7 +165,7 @@ void DrawStaticBatchRun(GraphicsDevice& device, const Matrix4x4f& world, const S
 
 // ---- Runs ----------------------------------------------------------------------------------
 
-void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const InstancedPassState& pass)
+void DrawMeshNodesBatched(const RenderNode* nodes, const RenderNodeRun& run, const InstancedPassState& pass)
 {
     GraphicsDevice* device = GetThreadGraphicsDevice();
     if (device == nullptr || nodes == nullptr || run.items == nullptr || run.itemCount == 0)

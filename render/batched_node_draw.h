@@ -28,13 +28,13 @@ struct RenderNodeRun {
 
 // The batch draw callback of mesh nodes: draws the run on the calling thread's device (nothing
 // without one). An instanced run without the pass's getDrawBuffers takes GetMeshNodeDrawBuffers.
-void DrawNodeRun(const RenderNode* nodes, const RenderNodeRun& run, const InstancedPassState& pass);
+void DrawMeshNodesBatched(const RenderNode* nodes, const RenderNodeRun& run, const InstancedPassState& pass);
 
 // One device draw of the items' submeshes of a static batch mesh: list and quads submeshes whose
 // indices follow one another merge into one range; a strip or quads submesh the device does not
 // draw as it is takes its triangle-list range.
 void DrawStaticBatchRun(GraphicsDevice& device, const Matrix4x4f& world, const SharedMeshData& meshData,
-                        const MeshDrawBuffers& buffers, const RenderNodeRunItem* items, uint32_t itemCount,
+                        const StreamSetup& buffers, const RenderNodeRunItem* items, uint32_t itemCount,
                         uint32_t passChannelMask);
 
 // Draws the items as dynamic batches: submissions of at most 88 job records, each written by a

@@ -97,13 +97,6 @@ Mesh* ResolveMesh(int32_t instanceId)
     return IsMesh(object) ? static_cast<Mesh*>(object) : nullptr;
 }
 
-void ReleaseMeshDrawRecord(RenderNode& node)
-{
-    if (node.meshDrawRecord != nullptr)
-        node.meshDrawRecord->Release();
-    node.meshDrawRecord = nullptr;
-}
-
 // The node of a mesh command: the mesh's lost or dirty device buffers uploaded again, then a mesh
 // draw record from the allocator holding the mesh's blocks until the node's clean-up. False when
 // the allocator has no room (the node is then made inert).
@@ -118,7 +111,7 @@ bool PrepareMeshNode(Mesh& mesh, RenderNode& node, BlockBumpBuffer& allocator)
     auto* record = new (memory) MeshRenderData();
     record->Init(mesh, nullptr, 0);
     node.meshDrawRecord = record;
-    node.cleanup = &ReleaseMeshDrawRecord;
+    node.cleanup = &MeshRenderData::ReleaseNode;
     return true;
 }
 

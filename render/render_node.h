@@ -27,8 +27,8 @@ struct ShaderPassBoundState;
 // Draws node nodeIndex of the frame's node array for one bound pass and one submesh.
 using RenderNodeDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex,
                                         const ShaderPassBoundState* pass, uint32_t submesh);
-// Draws a run of nodes that share one bound pass (render/batched_node_draw.h's DrawNodeRun for
-// mesh nodes).
+// Draws a run of nodes that share one bound pass (render/batched_node_draw.h's
+// DrawMeshNodesBatched for mesh nodes).
 using RenderNodeBatchedDrawFunction = void (*)(const RenderNode* nodes, const RenderNodeRun& run,
                                                const InstancedPassState& pass);
 using RenderNodeCleanupFunction = void (*)(RenderNode& node);

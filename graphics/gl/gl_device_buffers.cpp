@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
@@ -58,6 +59,7 @@ GLDeviceBuffers::GLDeviceBuffers()
     glBindVertexArray(vertexArray);
     glCreateBuffers(1, &streamVertices);
     glCreateBuffers(1, &streamIndices);
+    glCreateVertexArrays(1, &bufferVertexArray);
 }
 
 GLDeviceBuffers::~GLDeviceBuffers()
@@ -68,6 +70,7 @@ GLDeviceBuffers::~GLDeviceBuffers()
     glDeleteBuffers(1, &streamVertices);
     glDeleteBuffers(1, &streamIndices);
     glDeleteVertexArrays(1, &vertexArray);
+    glDeleteVertexArrays(1, &bufferVertexArray);
 }
 
 GraphicsBuffer* GLDeviceBuffers::Create()
@@ -176,4 +179,71 @@ void GLDeviceBuffers::DrawRanges(const DynamicGeometryChunkRecord& record, const
             glDrawArrays(mode, GLint(range.firstVertex), GLsizei(range.vertexCount));
         }
     }
+}
+
+// ---- Device-buffer draws -------------------------------------------------------------------
+
+bool GLDeviceBuffers::BindStreams(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                                  const VertexDeclaration* declaration)
+{
+    const auto* layout = reinterpret_cast<const GLDeclaration*>(declaration);
+    if (layout == nullptr || (streamCount > 0 && streams == nullptr))
+        return false;
+    for (const ChannelInfo& info : layout->channels)
+        if (info.dimension != 0 &&
+            (info.stream >= streamCount || streams[info.stream].buffer == nullptr))
+            return false;
+    for (int32_t stream = 0; stream < streamCount; ++stream) {
+        const GLuint name = streams[stream].buffer != nullptr ? static_cast<GLBuffer*>(streams[stream].buffer)->name : 0;
+        glVertexArrayVertexBuffer(bufferVertexArray, GLuint(stream), name, 0, GLsizei(streams[stream].stride));
+    }
+    for (int32_t channel = 0; channel < VertexChannel::Count; ++channel) {
+        const ChannelInfo& info = layout->channels[channel];
+        if (info.dimension == 0) {
+            glDisableVertexArrayAttrib(bufferVertexArray, GLuint(channel));
+            continue;
+        }
+        const bool bytes = info.format == VertexChannelFormat::UNorm8;
+        glEnableVertexArrayAttrib(bufferVertexArray, GLuint(channel));
+        glVertexArrayAttribFormat(bufferVertexArray, GLuint(channel), info.dimension, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT,
+                                  bytes ? GL_TRUE : GL_FALSE, info.offset);
+        glVertexArrayAttribBinding(bufferVertexArray, GLuint(channel), info.stream);
+    }
+    glVertexArrayElementBuffer(bufferVertexArray, indexBuffer != nullptr ? static_cast<GLBuffer*>(indexBuffer)->name : 0);
+    glBindVertexArray(bufferVertexArray);
+    // Channels the layout lacks read as white colour and zero elsewhere.
+    glVertexAttrib4f(VertexChannel::Color, 1, 1, 1, 1);
+    return true;
+}
+
+void GLDeviceBuffers::DrawBufferRanges(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams,
+                                       int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount)
+{
+    if (ranges == nullptr)
+        return;
+    // The vertices every stream holds; a stride of 0 repeats one element and limits nothing.
+    uint64_t vertexLimit = UINT64_MAX;
+    for (int32_t stream = 0; stream < streamCount; ++stream)
+        if (streams[stream].stride != 0 && streams[stream].buffer != nullptr)
+            vertexLimit = std::min<uint64_t>(vertexLimit, streams[stream].buffer->byteSize / streams[stream].stride);
+    for (int32_t index = 0; index < rangeCount; ++index) {
+        const DeviceDrawRange& range = ranges[index];
+        const GLenum mode = TopologyMode(range.topology);
+        if (uint64_t(range.baseVertex) + range.firstVertex + range.vertexCount > vertexLimit)
+            continue;
+        if (indexBuffer != nullptr) {
+            if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > indexBuffer->byteSize)
+                continue;
+            glDrawElementsBaseVertex(mode, GLsizei(range.indexCount), GL_UNSIGNED_SHORT,
+                                     reinterpret_cast<const void*>(uintptr_t(range.firstIndexByte)),
+                                     GLint(range.baseVertex));
+        } else {
+            glDrawArrays(mode, GLint(range.firstVertex), GLsizei(range.vertexCount));
+        }
+    }
+}
+
+uint32_t GLDeviceBuffers::NativeName(const GraphicsBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<const GLBuffer*>(buffer)->name : 0;
 }

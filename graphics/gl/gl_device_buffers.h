@@ -35,8 +35,23 @@ public:
     static void DrawRanges(const DynamicGeometryChunkRecord& record, const GeometryDrawRange* ranges,
                            int32_t rangeCount);
 
+    // Binds device buffers as the declaration's streams (each channel reads the stream its entry
+    // names, at that stream's stride; stride 0 repeats the first element for every vertex, as
+    // default streams do) and the index buffer; false, with nothing bound, when the declaration
+    // names a stream that is not given.
+    bool BindStreams(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const VertexDeclaration* declaration);
+    // Draws the ranges from the bound streams (those BindStreams accepted); a range whose vertex
+    // span passes a stream's vertices, or whose indices pass the index buffer, is skipped.
+    static void DrawBufferRanges(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams,
+                                 int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount);
+    // The GL name of a device buffer (0 for null): what the native buffer queries answer.
+    static uint32_t NativeName(const GraphicsBuffer* buffer);
+
 private:
     uint32_t vertexArray = 0;
+    // The vertex array of device-buffer draws, apart from the chunks' so neither rebinds the other's.
+    uint32_t bufferVertexArray = 0;
     uint32_t streamVertices = 0;
     uint32_t streamIndices = 0;
     DynamicArray<GLDeclaration*> declarations{LabelGraphicsDevice};

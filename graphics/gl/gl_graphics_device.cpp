@@ -300,6 +300,20 @@ public:
     {
         return buffers.CreateDeclaration(channels);
     }
+    void DrawBuffers(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DeviceDrawRange* ranges, int32_t rangeCount, const VertexDeclaration* declaration,
+                     int32_t instanceCount) override
+    {
+        if (instanceCount < 1 || !buffers.BindStreams(indexBuffer, streams, streamCount, declaration))
+            return;
+        Matrix4x4f worldViewProjection;
+        Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
+        programs.UseForDraw(worldViewProjection);
+        GLDeviceBuffers::DrawBufferRanges(indexBuffer, streams, streamCount, ranges, rangeCount);
+    }
+    // The GL buffer name, never an address.
+    uintptr_t GetNativeVertexBuffer(GraphicsBuffer* buffer) override { return GLDeviceBuffers::NativeName(buffer); }
+    uintptr_t GetNativeIndexBuffer(GraphicsBuffer* buffer) override { return GLDeviceBuffers::NativeName(buffer); }
 
     // ---- Surfaces -----------------------------------------------------------------------
     uint32_t GetRenderSurfaceRecordSize(int32_t) override { return GLDeviceSurfaces::RecordSize(); }

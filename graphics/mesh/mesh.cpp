@@ -14,68 +14,6 @@
 
 namespace {
 
-GraphicsDevice* UploadDevice()
-{
-    GraphicsDevice* device = GetThreadGraphicsDevice();
-    return device != nullptr ? device : GetMainGraphicsDevice();
-}
-
-bool AnySubMeshHasTopology(const DynamicArray<SubMesh>& subMeshes, int32_t topology)
-{
-    for (const SubMesh& subMesh : subMeshes)
-        if (subMesh.topology == topology)
-            return true;
-    return false;
-}
-
-// A strip's triangles with alternating winding; degenerate ones dropped.
-bool AppendStripTriangles(const uint16_t* strip, uint32_t count, DynamicArray<uint16_t>& out)
-{
-    for (uint32_t i = 0; i + 2 < count; ++i) {
-        const uint16_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        const uint16_t triangle[3] = {(i & 1u) != 0 ? b : a, (i & 1u) != 0 ? a : b, c};
-        for (uint16_t index : triangle)
-            if (!out.PushBack(index))
-                return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool AppendUploadTriangleLists(DynamicArray<SubMesh>& subMeshes, DynamicArray<uint16_t>& indices)
-{
-    const uint32_t original = indices.Size();
-    for (SubMesh& subMesh : subMeshes) {
-        const bool strip = subMesh.topology == GeometryTopology::TriangleStrip && subMesh.indexCount >= 3;
-        const bool quads = subMesh.topology == GeometryTopology::Quads && subMesh.indexCount >= 4;
-        if (!strip && !quads)
-            continue;
-        const uint64_t first = subMesh.firstByte / 2;
-        if (first + subMesh.indexCount > original)
-            continue;  // a range past the indices is never drawn: it gets no triangle list either
-        const uint32_t start = indices.Size();
-        if (strip) {
-            // Reserved first: the strip is read from the array it is appended to.
-            if (!indices.Reserve(start + 3 * (subMesh.indexCount - 2)) ||
-                !AppendStripTriangles(indices.Data() + first, subMesh.indexCount, indices))
-                return false;
-        } else {
-            const uint32_t added = (subMesh.indexCount / 4) * 6;
-            if (!indices.Resize(start + added))
-                return false;
-            QuadIndicesToTriangles(indices.Data() + first, subMesh.indexCount, indices.Data() + start);
-        }
-        subMesh.triangleFirstByte = start * 2;
-        subMesh.triangleIndexCount = indices.Size() - start;
-    }
-    return true;
-}
-
-namespace {
-
 // The process's mesh registry ids; made with the class, destroyed after every mesh.
 HandleAllocator* registryIds = nullptr;
 
@@ -144,6 +82,7 @@ Mesh::~Mesh()
 void Mesh::OnLoaded(LoadMode mode)
 {
     NamedObject::OnLoaded(mode);
+    UploadMeshData(cpuReadable == 0);
     if (registryId != 0)
         return;
     EnsureHandleAllocator(registryIds, Label68);
@@ -260,7 +199,10 @@ uint32_t Mesh::CountPrimitives() const
 
 bool Mesh::HasTopology(MeshTopology topology) const
 {
-    return AnySubMeshHasTopology(sharedData->subMeshes, int32_t(topology));
+    for (const SubMesh& subMesh : sharedData->subMeshes)
+        if (subMesh.topology == int32_t(topology))
+            return true;
+    return false;
 }
 
 void Mesh::GetStreamAssignment(uint32_t (&out)[VertexStreamCount]) const
@@ -356,87 +298,4 @@ bool Mesh::AddSubMesh(int32_t topology, const uint16_t* indices, uint32_t count)
         return false;
     flags |= MeshFlag::IndicesDirty;
     return true;
-}
-
-void Mesh::CheckGpuBuffersLost()
-{
-    if ((flags & MeshFlag::Dynamic) == 0)
-        return;
-    for (const MeshGpuBuffers::Stream& stream : gpuBuffers->streams) {
-        if (stream.vertexBuffer == nullptr)
-            break;
-        if (stream.vertexBuffer->lost != 0) {
-            flags |= MeshFlag::VerticesDirty;
-            break;
-        }
-    }
-    if (gpuBuffers->indexBuffer != nullptr && gpuBuffers->indexBuffer->lost != 0)
-        flags |= MeshFlag::IndicesDirty;
-}
-
-void Mesh::MarkDynamic()
-{
-    if ((flags & MeshFlag::Dynamic) != 0)
-        return;
-    flags |= MeshFlag::Dynamic | MeshFlag::VerticesDirty | MeshFlag::IndicesDirty;
-}
-
-void Mesh::UploadGpuBuffers()
-{
-    GraphicsDevice* device = UploadDevice();
-    const int32_t dynamic = (flags & MeshFlag::Dynamic) != 0 ? 1 : 0;
-    if (device == nullptr)
-        return;
-    UnshareGpuBuffers();
-    const VertexData& vertices = sharedData->vertexData;
-    if ((flags & MeshFlag::VerticesDirty) != 0) {
-        for (int32_t s = 0; s < MeshStreamCount; ++s) {
-            const StreamInfo& stream = vertices.streams[s];
-            MeshGpuBuffers::Stream& slot = gpuBuffers->streams[s];
-            const bool filled = stream.channelMask != 0 && vertices.vertexCount != 0 && vertices.data != nullptr;
-            if (!filled) {
-                gpuBuffers->ReleaseStream(s);
-                continue;
-            }
-            if (slot.vertexBuffer != nullptr && slot.vertexBuffer->lost != 0) {
-                device->DeleteBuffer(slot.vertexBuffer);
-                slot.vertexBuffer = nullptr;
-            }
-            if (slot.vertexBuffer == nullptr)
-                slot.vertexBuffer = device->CreateVertexBuffer();
-            if (slot.vertexBuffer == nullptr)
-                continue;
-            device->UpdateBuffer(slot.vertexBuffer, dynamic, 0, stream.stride * vertices.vertexCount,
-                                 vertices.data + stream.offset, 1);
-            slot.stride = stream.stride;
-        }
-        gpuBuffers->vertexFormat = GetVertexFormatCache().GetFormat(vertices.channels.channels);
-    }
-    if ((flags & MeshFlag::IndicesDirty) != 0) {
-        const uint32_t count = sharedData->IndexCount();
-        if (count == 0) {
-            gpuBuffers->ReleaseIndexBuffer();
-        } else {
-            if (gpuBuffers->indexBuffer == nullptr)
-                gpuBuffers->indexBuffer = device->CreateIndexBuffer();
-            GraphicsBuffer* buffer = gpuBuffers->indexBuffer;
-            DynamicArray<uint16_t> expanded(LabelTempThread);
-            const bool expand = AnySubMeshHasTopology(sharedData->subMeshes, GeometryTopology::Quads) ||
-                                AnySubMeshHasTopology(sharedData->subMeshes, GeometryTopology::TriangleStrip);
-            const void* data = sharedData->indexBytes.Data();
-            uint32_t uploaded = count;
-            if (expand && expanded.Resize(count)) {
-                std::memcpy(expanded.Data(), data, size_t(count) * 2);
-                if (AppendUploadTriangleLists(sharedData->subMeshes, expanded)) {
-                    data = expanded.Data();
-                    uploaded = expanded.Size();
-                }
-            }
-            if (buffer != nullptr) {
-                device->UpdateBuffer(buffer, dynamic, 0, uploaded * 2, data, data == expanded.Data() ? 0 : 1);
-                buffer->lost = 0;  // refilled
-            }
-        }
-    }
-    flags &= ~(MeshFlag::VerticesDirty | MeshFlag::IndicesDirty);
 }

@@ -21,6 +21,7 @@
 #include "graphics/mesh/mesh_physics_shapes.h"
 #include "graphics/mesh/mesh_vertex_utilities.h"
 #include "graphics/mesh/shared_mesh_data.h"
+#include "graphics/stream_setup.h"
 #include "math/aabb.h"
 #include "math/minmax_aabb.h"
 #include "objects/message_catalogue.h"
@@ -83,7 +84,8 @@ public:
     Mesh& operator=(const Mesh&) = delete;
 
     // ---- Lifecycle --------------------------------------------------------------------------
-    // Takes a registry id once; the upload and the CPU copy's release come with the upload.
+    // Uploads (UploadMeshData, releasing the CPU copy of a mesh that is not readable) and takes
+    // a registry id once.
     void OnLoaded(LoadMode mode) override;
     // The pre-destroy step: ReleaseAll.
     void WillDestroy() override;
@@ -211,14 +213,39 @@ public:
     // 1 to 3 collected into stream 0.
     void GetStreamAssignment(uint32_t (&out)[VertexStreamCount]) const;
 
-    // ---- Device buffers ---------------------------------------------------------------------
+    // ---- Device buffers (graphics/mesh/mesh_upload.cpp) ----------------------------------------
     // A dynamic mesh asks its device buffers whether their contents were lost and marks what
     // was lost dirty; other meshes never change here.
     void CheckGpuBuffersLost();
     // Fills the device buffers the dirty bits name (vertex streams, the index buffer with the
-    // triangle lists of quads and strips appended) and clears both bits.
-    void UploadGpuBuffers();
+    // triangle lists of quads and strips appended) on the calling thread's device, or the main
+    // device when the thread has none, names them after the mesh and clears both bits; a lost
+    // vertex buffer is made again, every other buffer refilled in place. The device holds a
+    // reference to the uploaded block until it no longer reads it. False, with nothing done,
+    // when there is no device.
+    bool UploadGpuBuffers();
+    // Sets Dynamic once and dirties everything, so the next upload refills every buffer with
+    // the dynamic hint; nothing when already dynamic.
     void MarkDynamic();
+    // Uploads what is dirty (markNoLongerReadable first clears cpuReadable), then, unless the
+    // mesh stays readable or has skin weights, frees the vertex block (unless retainVertexData)
+    // and the index bytes (unless retainIndexData); the layout, the vertex count and the submesh
+    // records stay. Without a device nothing is uploaded and the CPU copy is kept: it is then the
+    // only copy.
+    void UploadMeshData(bool markNoLongerReadable);
+    // The draw input of the mesh for the requested channels, with an extra mesh's streams behind
+    // its own: a mesh that still has its CPU copy uploads what is dirty or lost first. With
+    // streamsOnly only the streams are appended to the caller's record. False with a zeroed
+    // record without an uploaded format or vertices, or when the streams would pass the four
+    // slots (reported once per mesh pair and counts).
+    bool SetupStreams(StreamSetup& out, uint32_t requestedChannels, Mesh* extraMesh, bool streamsOnly);
+    // The script-facing queries, over SetupStreams of the mesh's own channels: the number of
+    // vertex buffers, and the native value of vertex buffer index (an error and 0 for an index
+    // outside the count) or of the index buffer (0 without one). The values name the buffers to
+    // the device's API and are never memory addresses.
+    uint32_t GetVertexBufferCount();
+    uintptr_t GetNativeVertexBufferPtr(int32_t index);
+    uintptr_t GetNativeIndexBufferPtr();
     // Releases the skin data's device buffers through the calling thread's device.
     void ReleaseExtraDeviceBuffers();
 

@@ -3,71 +3,109 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/mesh/stream_slot_report.h"
+#include "graphics/mesh/skinned_vertex_buffer.h"
 #include "graphics/vertex_format.h"
 
 namespace {
 
-// Appends a block's filled streams in order, stopping at the first empty slot; answers how many.
-uint32_t AppendStreams(const MeshGpuBuffers& buffers, MeshDrawBuffers& out)
+// The filled streams of a block in order, up to the first empty slot.
+uint32_t CountStreams(const MeshGpuBuffers& buffers)
 {
-    uint32_t appended = 0;
-    for (const MeshGpuBuffers::Stream& stream : buffers.streams) {
-        if (stream.vertexBuffer == nullptr || out.streamCount == MeshStreamCount)
-            break;
-        out.streams[out.streamCount++] = VertexStreamSource{stream.vertexBuffer, stream.stride};
-        ++appended;
-    }
-    return appended;
+    uint32_t count = 0;
+    while (count < MeshStreamCount && buffers.streams[count].vertexBuffer != nullptr)
+        ++count;
+    return count;
+}
+
+void AppendStreams(const MeshGpuBuffers& buffers, uint32_t count, StreamSetup& out)
+{
+    for (uint32_t stream = 0; stream < count; ++stream)
+        out.Append({buffers.streams[stream].vertexBuffer, buffers.streams[stream].stride});
+}
+
+void Retain(SkinnedVertexBuffer* holder)
+{
+    if (holder != nullptr)
+        holder->Retain();
 }
 
 }  // namespace
 
-void MeshRenderData::Init(Mesh& mesh, Mesh* extraMesh, int32_t id)
+void MeshRenderData::Init(Mesh& mesh, Mesh* extraMesh, int32_t id, SkinnedVertexBuffer* skinned,
+                          SkinnedVertexBuffer* previousSkinned)
 {
     sharedData = mesh.AcquireSharedData();
     gpuBuffers = mesh.AcquireGpuBuffers();
     extraSharedData = extraMesh != nullptr ? extraMesh->AcquireSharedData() : nullptr;
     extraGpuBuffers = extraMesh != nullptr ? extraMesh->AcquireGpuBuffers() : nullptr;
     rendererId = id;
+    Retain(skinned);
+    Retain(previousSkinned);
+    skinnedBuffer = skinned;
+    previousSkinnedBuffer = previousSkinned;
+    meshInstanceId = mesh.GetInstanceId();
+    extraMeshInstanceId = extraMesh != nullptr ? extraMesh->GetInstanceId() : 0;
 }
 
 void MeshRenderData::Release()
 {
     for (SharedMeshData** data : {&sharedData, &extraSharedData}) {
-        if (*data != nullptr)
-            (*data)->Release();
+        ReleaseRefCounted(*data);
         *data = nullptr;
     }
     for (MeshGpuBuffers** buffers : {&gpuBuffers, &extraGpuBuffers}) {
-        if (*buffers != nullptr)
-            (*buffers)->Release();
+        ReleaseRefCounted(*buffers);
         *buffers = nullptr;
+    }
+    for (SkinnedVertexBuffer** holder : {&skinnedBuffer, &previousSkinnedBuffer}) {
+        ReleaseRefCounted(*holder);
+        *holder = nullptr;
     }
 }
 
-bool MeshRenderData::GetBuffers(uint32_t channelMask, MeshDrawBuffers& out) const
+bool MeshRenderData::SetupStreams(uint32_t requested, StreamSetup& out, bool streamsOnly,
+                                  bool withPreviousPositions) const
 {
-    out = MeshDrawBuffers{};
     if (sharedData == nullptr || gpuBuffers == nullptr || gpuBuffers->vertexFormat == nullptr ||
-        sharedData->vertexData.vertexCount == 0)
+        sharedData->vertexData.vertexCount == 0) {
+        out = StreamSetup{};
         return false;
-    out.indexBuffer = gpuBuffers->indexBuffer;
-    AppendStreams(*gpuBuffers, out);
-    // The declaration covers this mesh's own layout; an extra mesh's streams follow its streams.
-    out.declaration = gpuBuffers->vertexFormat->GetDeclaration(channelMask);
-    if (extraGpuBuffers != nullptr)
-        AppendStreams(*extraGpuBuffers, out);
-    const bool drawable = out.indexBuffer != nullptr || out.streamCount != 0;
-    if (!drawable)
-        out = MeshDrawBuffers{};
-    return drawable;
+    }
+    if (!streamsOnly) {
+        out.indexBuffer = gpuBuffers->indexBuffer;
+        out.streamCount = 0;
+    }
+    const uint32_t own = CountStreams(*gpuBuffers);
+    const uint32_t extra = extraGpuBuffers != nullptr ? CountStreams(*extraGpuBuffers) : 0;
+    // A skinned buffer stands in for slot 0 even when the mesh uploaded no stream.
+    const uint32_t ownSlots = skinnedBuffer != nullptr && own == 0 ? 1 : own;
+    const StreamSetupMeshes meshes{nullptr, meshInstanceId, nullptr, extraMeshInstanceId};
+    if (!StreamsFitSetup(meshes, out.streamCount + ownSlots, extra, 0)) {
+        out = StreamSetup{};
+        return false;
+    }
+    AppendStreams(*gpuBuffers, own, out);
+    if (skinnedBuffer != nullptr) {
+        if (out.streamCount == 0)
+            out.Append({nullptr, gpuBuffers->streams[0].stride});
+        out.streams[0].buffer = skinnedBuffer->GetBuffer();
+    }
+    if (extra != 0)
+        AppendStreams(*extraGpuBuffers, extra, out);
+    // The previous positions go in only where a slot is left.
+    if (withPreviousPositions && previousSkinnedBuffer != nullptr && out.streamCount < StreamSetup::SlotCount)
+        out.Append({previousSkinnedBuffer->GetBuffer(), out.streams[0].stride});
+    if (!streamsOnly)
+        out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested);
+    return out.indexBuffer != nullptr || out.streamCount != 0;
 }
 
-bool MeshRenderData::GetDrawBuffers(uint32_t channelMask, uint32_t subMesh, MeshDrawBuffers& out,
-                                    DeviceDrawRange& range) const
+bool MeshRenderData::PrepareDraw(uint32_t requested, uint32_t subMesh, StreamSetup& out, DrawRange& range,
+                                 bool streamsOnly) const
 {
-    range = DeviceDrawRange{};
-    if (!GetBuffers(channelMask, out))
+    range = DrawRange{};
+    if (!SetupStreams(requested, out, streamsOnly, false))
         return false;
     const SubMesh* record = sharedData->GetSubMeshClamped(subMesh);
     GraphicsDevice* device = GetThreadGraphicsDevice();

@@ -120,13 +120,36 @@ bool DeviceDrawsStripsAsTriangles(GraphicsDevice& device)
     return device.QueryDeviceFeature(4) || device.QueryDeviceFeature(5);
 }
 
-// The device's side of a kept mesh data reference: the batched draws hand each reference they
-// took back through the device, which drops it once nothing it queued reads the block. The
-// devices here read mesh data only while a draw call runs, so they drop it at once.
+// The device's side of a kept mesh data reference: uploads and batched draws hand each
+// reference they took over to the device, which keeps it until the frame ends, so data given
+// with dataStaysValid 1 lives while anything the device queued may still read it. When the
+// list cannot grow the reference is dropped at once: the devices here copy what they are given
+// during the call.
 void GraphicsDevice::ReleaseSharedMeshData(void* meshData)
 {
-    if (meshData != nullptr)
+    if (meshData == nullptr)
+        return;
+    {
+        MutexLock held(heldMeshDataLock);
+        if (heldMeshData.PushBack(meshData))
+            return;
+    }
+    static_cast<SharedMeshData*>(meshData)->Release();
+}
+
+void GraphicsDevice::ReleaseHeldMeshData()
+{
+    // A block's destruction calls no device operation, so the references drop under the lock.
+    MutexLock held(heldMeshDataLock);
+    for (void* meshData : heldMeshData)
         static_cast<SharedMeshData*>(meshData)->Release();
+    heldMeshData.Resize(0);
+}
+
+uint32_t GraphicsDevice::GetHeldMeshDataCount()
+{
+    MutexLock held(heldMeshDataLock);
+    return heldMeshData.Size();
 }
 
 // ---- MeshGpuBuffers ------------------------------------------------------------------------

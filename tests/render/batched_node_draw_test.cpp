@@ -111,7 +111,7 @@ protected:
         run.items = items.data();
         run.itemCount = uint32_t(items.size());
         run.allowDynamicBatching = allowDynamic ? 1 : 0;
-        DrawNodeRun(nodes.data(), run, pass);
+        DrawMeshNodesBatched(nodes.data(), run, pass);
     }
 
     static std::vector<float> Floats(const RecordingGraphicsDevice::Draw& draw, uint32_t vertex, uint32_t count)
@@ -146,7 +146,9 @@ TEST_F(BatchedNodeDraw, DynamicBatchTransformsEveryMeshIntoOneChunk)
     Mesh& mesh = MakeMesh(4, {{GeometryTopology::Triangles, {1, 2, 3}}}, true);
     for (float x : {0.0f, 100.0f, 200.0f})
         AddNode(mesh, x);
+    device->FrameHook();  // the upload's block reference goes back
     const int32_t heldBefore = mesh.GetSharedData().RefCount();
+    const size_t releasesBefore = device->CountOf(79);
     DrawRun({{0, 0}, {1, 0}, {2, 0}});
 
     EXPECT_TRUE(drawnAlone.empty());
@@ -163,7 +165,9 @@ TEST_F(BatchedNodeDraw, DynamicBatchTransformsEveryMeshIntoOneChunk)
     // The batch state brackets the draw, and every kept mesh data went back through the device.
     const std::string trace = device->Trace();
     EXPECT_LT(trace.find("SetBatchDrawState(2)"), trace.find("SetBatchDrawState(0)"));
-    EXPECT_EQ(device->CountOf(79), 3u);
+    EXPECT_EQ(device->CountOf(79) - releasesBefore, 3u);
+    EXPECT_EQ(mesh.GetSharedData().RefCount(), heldBefore + 3);  // the device holds them for the frame
+    device->FrameHook();
     EXPECT_EQ(mesh.GetSharedData().RefCount(), heldBefore);
 }
 
@@ -311,6 +315,7 @@ TEST_F(BatchedNodeDraw, RunsPastOneSubmissionDrawOneChunkEach)
     std::vector<RenderNodeRunItem> items;
     for (uint32_t i = 0; i < count; ++i)
         items.push_back({AddNode(mesh, float(i)), 0});
+    const size_t releasesBefore = device->CountOf(79);
     DrawRun(items);
     ASSERT_EQ(device->draws.size(), 2u);
     EXPECT_EQ(device->draws[0].ranges[0].indexCount, 3 * (count - 1));
@@ -319,7 +324,7 @@ TEST_F(BatchedNodeDraw, RunsPastOneSubmissionDrawOneChunkEach)
     EXPECT_EQ(Floats(device->draws[1], 1, 3), (std::vector<float>{float(count - 1) + 1, 10, 0}));
     ASSERT_EQ(device->jobRuns.size(), 2u);
     EXPECT_EQ(device->jobRuns[0].jobCount, int32_t(DynamicBatchMaxRecords));
-    EXPECT_EQ(device->CountOf(79), size_t(count));
+    EXPECT_EQ(device->CountOf(79) - releasesBefore, size_t(count));
 }
 
 TEST_F(BatchedNodeDraw, InstancedRunsDrawFromTheMeshDrawRecords)
@@ -335,7 +340,7 @@ TEST_F(BatchedNodeDraw, InstancedRunsDrawFromTheMeshDrawRecords)
     run.items = items;
     run.itemCount = 2;
     run.instancing = &batch;
-    DrawNodeRun(nodes.data(), run, pass);
+    DrawMeshNodesBatched(nodes.data(), run, pass);
     ASSERT_EQ(device->bufferDraws.size(), 1u);
     const RecordingGraphicsDevice::BufferDraw& draw = device->bufferDraws[0];
     EXPECT_EQ(draw.instanceCount, 2);

@@ -1,6 +1,6 @@
 // One frame of dynamic batches on the OpenGL device on headless Mesa: three runs of small
 // coloured fixture meshes (triangle lists, quads, and strips of odd and even length, joined by
-// degenerate indices) drawn by DrawNodeRun equal their golden image.
+// degenerate indices) drawn by DrawMeshNodesBatched equal their golden image.
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST_F(DynamicBatchFrame, RunsOfListsQuadsAndStripsMatchTheirGoldenImage)
         run.items = items;
         run.itemCount = 3;
         run.allowDynamicBatching = 1;
-        DrawNodeRun(nodes.data(), run, pass);
+        DrawMeshNodesBatched(nodes.data(), run, pass);
     }
     device->PresentFrame();
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");

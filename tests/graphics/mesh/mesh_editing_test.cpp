@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log/report_once.h"
 #include "core/services/module_interface_slots.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
@@ -273,6 +274,7 @@ TEST_F(MeshFixture, LoadingTakesOneRegistryIdAndReleaseGivesEverythingBack)
     mesh->GetPhysicsConvexShape();
     mesh->gpuBuffers->indexBuffer = device->CreateIndexBuffer();
     mesh->gpuBuffers->streams[0] = {device->CreateVertexBuffer(), 12};
+    device->FrameHook();  // the load's upload hands its block reference back
     SharedMeshData* held = mesh->AcquireSharedData();
     held->vertexData.Resize(3, PositionBit, 0, DefaultStreamMasks, DefaultChannelFormats);
     const size_t deletesBefore = device->CountOf(67);
@@ -294,6 +296,57 @@ TEST_F(MeshFixture, LoadingTakesOneRegistryIdAndReleaseGivesEverythingBack)
     Mesh* next = MakeMesh();
     next->OnLoaded(LoadMode{});
     EXPECT_EQ(next->GetRegistryId(), id);
+}
+
+TEST_F(MeshFixture, ReleaseAllLeavesNoBlocksAndClearsEveryLink)
+{
+    Mesh* mesh = MakeWatchedMesh();
+    MeshUserNode second;
+    second.owner = user.owner;
+    mesh->AddUser(second);
+    mesh->ReleaseAll();
+    EXPECT_EQ(mesh->sharedData, nullptr);
+    EXPECT_EQ(mesh->gpuBuffers, nullptr);
+    EXPECT_TRUE(mesh->users.IsEmptyHead());
+    EXPECT_TRUE(mesh->listeners.IsEmptyHead());
+    for (const ListNode* node : {static_cast<const ListNode*>(&user), static_cast<const ListNode*>(&second),
+                                 static_cast<const ListNode*>(&listenerNode)}) {
+        EXPECT_EQ(node->Previous(), nullptr);
+        EXPECT_EQ(node->Next(), nullptr);
+    }
+    EXPECT_EQ(TakeMessages(), (std::vector<int32_t>{MeshDeletedMessage.id, MeshDeletedMessage.id}));
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"destroyed"});
+    NativeObject::Destroy(mesh);
+}
+
+TEST_F(MeshFixture, StreamsPastFourSlotsAreReportedOncePerMeshPair)
+{
+    // count streams of one channel each.
+    auto fill = [](Mesh& mesh, uint32_t streams) {
+        ChannelInfo layout[VertexChannel::Count] = {};
+        const int32_t channels[3] = {VertexChannel::Position, VertexChannel::Normal, VertexChannel::TexCoord0};
+        for (uint32_t stream = 0; stream < streams; ++stream)
+            layout[channels[stream]] = {uint8_t(stream), 0, VertexChannelFormat::Float32, 3};
+        const std::vector<float> data(3 * 9, 1.0f);
+        ASSERT_TRUE(mesh.SetVertexData(layout, data.data(), 3));
+        mesh.UploadGpuBuffers();
+    };
+    Mesh* body = MakeMesh();
+    Mesh* first = MakeMesh();
+    Mesh* second = MakeMesh();
+    fill(*body, 3);
+    fill(*first, 2);
+    fill(*second, 2);
+    first->SetName("First");
+    second->SetName("Second");
+    ReportOnce::Clear();
+    ReportCapture reports;
+    StreamSetup setup;
+    for (Mesh* extra : {first, first, second, second})
+        EXPECT_FALSE(body->SetupStreams(setup, PositionBit, extra, false));
+    EXPECT_EQ(reports.Count(), 2u);
+    EXPECT_EQ(reports.CountContaining({"'First'"}), 1u);
+    EXPECT_EQ(reports.CountContaining({"'Second'"}), 1u);
 }
 
 // ---- Channel views and vertex utilities ---------------------------------------------------------

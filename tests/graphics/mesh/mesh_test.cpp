@@ -192,17 +192,18 @@ TEST_F(MeshTest, DrawRecordKeepsItsSnapshotWhileTheMeshChanges)
     Fill(mesh, {{GeometryTopology::Triangles, {0, 1, 2}}, {GeometryTopology::Triangles, {0, 2, 3}},
                 {GeometryTopology::Quads, {1, 4, 5, 2}}});
     MeshRenderData record;
-    MeshDrawBuffers buffers;
+    StreamSetup buffers;
     DeviceDrawRange range;
     record.Init(mesh, nullptr, 7);
-    EXPECT_FALSE(record.GetBuffers(1, buffers));  // nothing uploaded yet
+    EXPECT_FALSE(record.SetupStreams(1, buffers, false, false));  // nothing uploaded yet
     record.Release();
 
     mesh.UploadGpuBuffers();
+    device->FrameHook();  // the device gives the upload's block reference back at the frame's end
     record.Init(mesh, nullptr, 7);
     SharedMeshData* snapshot = record.sharedData;
     EXPECT_EQ(snapshot->RefCount(), 2);
-    ASSERT_TRUE(record.GetDrawBuffers(1, 7, buffers, range));
+    ASSERT_TRUE(record.PrepareDraw(1, 7, buffers, range, false));
     EXPECT_EQ(buffers.indexBuffer, mesh.GetGpuBuffers().indexBuffer);
     ASSERT_EQ(buffers.streamCount, 1u);
     EXPECT_EQ(buffers.streams[0].stride, 12u);
@@ -218,9 +219,11 @@ TEST_F(MeshTest, DrawRecordKeepsItsSnapshotWhileTheMeshChanges)
     EXPECT_EQ(snapshot->GetSubMeshCount(), 3u);
     EXPECT_EQ(mesh.GetSubMeshCount(), 4u);
 
-    // The device drops the reference it is handed.
+    // The device holds the reference it is handed until the frame ends.
     snapshot->Retain();
     device->ReleaseSharedMeshData(snapshot);
+    EXPECT_EQ(snapshot->RefCount(), 2);
+    device->FrameHook();
     EXPECT_EQ(snapshot->RefCount(), 1);
     record.Release();
     EXPECT_EQ(record.sharedData, nullptr);

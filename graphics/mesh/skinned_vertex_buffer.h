@@ -1,0 +1,33 @@
+#pragma once
+// SkinnedVertexBuffer: a counted holder of one device vertex buffer of deformed vertices. The
+// skinned renderer keeps this frame's and the previous frame's; render nodes hold references
+// through MeshRenderData, so a buffer still being drawn outlives the renderer's next frame.
+//
+// Threads: counts change atomically (nodes are released where the frame ends); the last release
+// releases the device buffer through the calling thread's device.
+
+#include "core/memory/ref_counted_object.h"
+#include "graphics/graphics_device_types.h"
+
+// Holders live under Label16, 16-byte aligned.
+constexpr MemoryLabel SkinnedVertexBufferLabel = Label16;
+
+class SkinnedVertexBuffer : public RefCountedObject {
+public:
+    explicit SkinnedVertexBuffer(MemoryLabel label, GraphicsBuffer* deviceBuffer)
+        : RefCountedObject(label), buffer(deviceBuffer)
+    {
+    }
+    SkinnedVertexBuffer(const SkinnedVertexBuffer&) = delete;
+
+    // A new holder of count 1 around the buffer (null when memory runs out).
+    static SkinnedVertexBuffer* Create(GraphicsBuffer* deviceBuffer);
+
+    GraphicsBuffer* GetBuffer() const { return buffer; }
+
+protected:
+    ~SkinnedVertexBuffer() override;
+
+private:
+    GraphicsBuffer* buffer = nullptr;
+};
