@@ -238,50 +238,63 @@ void GraphicsDevice::RunCallbacks(int32_t count, void (*callback)(DeviceCallback
 
 // ---- Default vertex streams -----------------------------------------------------------------
 
-bool GraphicsDevice::GetDefaultVertexStream(DefaultVertexStream* out, int32_t kind, uint32_t vertexCount)
+bool GraphicsDevice::FillDefaultStream(GraphicsBuffer*& buffer, uint64_t& bytes, uint32_t firstWord,
+                                       uint32_t secondWord, uint32_t vertexCount, DefaultVertexStream* out)
 {
-    const int32_t slot = kind == DefaultStreamKind::Color ? 1 : 0;
     if (out != nullptr)
         *out = DefaultVertexStream{};
     const uint64_t wanted = vertexCount > 1 ? vertexCount : 1;
-    if (wanted * 8 > defaultStreamBytes[slot]) {
+    if (wanted * 8 > bytes || buffer == nullptr) {
         const uint64_t elements = NextPowerOfTwo(wanted);
-        const uint64_t bytes = elements * 8;
-        if (bytes > MaxDefaultStreamBytes) {
+        const uint64_t grownBytes = elements * 8;
+        if (grownBytes > MaxDefaultStreamBytes) {
             char message[128];
             std::snprintf(message, sizeof(message),
                           "A default vertex stream for %u vertices would pass what a device buffer holds", vertexCount);
             ReportAt(message, ReportMode::Error);
             return false;
         }
-        if (defaultVertexStreams[slot] == nullptr)
-            defaultVertexStreams[slot] = CreateVertexBuffer();
-        if (defaultVertexStreams[slot] == nullptr)
+        if (buffer == nullptr)
+            buffer = CreateVertexBuffer();
+        if (buffer == nullptr)
             return false;
-        auto* fill = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(bytes), 16, LabelTempThread,
+        auto* fill = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(grownBytes), 16, LabelTempThread,
                                                      AllocOptionAllowFailure));
         if (fill == nullptr) {
             ReportAt("A default vertex stream could not be filled", ReportMode::Error);
             return false;
         }
-        uint32_t first = 0xFFFFFFFFu;
-        uint32_t second = 0;
-        if (slot == 1) {
-            const bool swapped = GetGraphicsCaps().needsSwappedVertexColors != 0;
-            first = swapped ? DefaultStreamWord : 255u;
-            second = swapped ? 255u : DefaultStreamWord;
-        }
         for (uint64_t element = 0; element < elements; ++element) {
-            fill[element * 2] = first;
-            fill[element * 2 + 1] = second;
+            fill[element * 2] = firstWord;
+            fill[element * 2 + 1] = secondWord;
         }
-        UpdateBuffer(defaultVertexStreams[slot], 0, 1, static_cast<uint32_t>(bytes), fill, 0);
+        UpdateBuffer(buffer, 0, 1, static_cast<uint32_t>(grownBytes), fill, 0);
         MemFree(fill, LabelTempThread);
-        defaultStreamBytes[slot] = bytes;
+        bytes = grownBytes;
     }
     if (out != nullptr)
-        *out = DefaultVertexStream{defaultVertexStreams[slot], 8};
+        *out = DefaultVertexStream{buffer, 8};
     return true;
+}
+
+bool GraphicsDevice::GetDefaultVertexStream(DefaultVertexStream* out, int32_t kind, uint32_t vertexCount)
+{
+    const int32_t slot = kind == DefaultStreamKind::Color ? 1 : 0;
+    uint32_t first = 0xFFFFFFFFu;
+    uint32_t second = 0;
+    if (slot == 1) {
+        const bool swapped = GetGraphicsCaps().needsSwappedVertexColors != 0;
+        first = swapped ? DefaultStreamWord : 255u;
+        second = swapped ? 255u : DefaultStreamWord;
+    }
+    return FillDefaultStream(defaultVertexStreams[slot], defaultStreamBytes[slot], first, second, vertexCount, out);
+}
+
+DefaultVertexStream GraphicsDevice::GetDefaultVertexStream(int32_t, int32_t group, uint32_t vertexCount)
+{
+    DefaultVertexStream stream;
+    GetDefaultVertexStream(&stream, group == 0 ? DefaultStreamKind::Color : DefaultStreamKind::Filler, vertexCount);
+    return stream;
 }
 
 void GraphicsDevice::FreeImmediateAndStreams()

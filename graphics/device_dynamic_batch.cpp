@@ -46,7 +46,7 @@ bool DeviceDynamicBatch::Begin(GraphicsDevice& device, const uint32_t* channelMa
     verticesWritten = 0;
     indicesWritten = 0;
     meshesAdded = 0;
-    chunk = DynamicGeometryChunk{};
+    chunk = ChunkHandle{};
     vertexWrite = nullptr;
     indexWrite = nullptr;
     active = 0;
@@ -119,7 +119,7 @@ int32_t DeviceDynamicBatch::End(GraphicsDevice& device, int32_t transformType, F
     identity.SetIdentity();
     device.SetWorldMatrixWithType(&identity, transformType);
     buffer->DrawChunk(chunk, channelMask, formatChannelMask, declaration, nullptr, 0);
-    chunk = DynamicGeometryChunk{};
+    chunk = ChunkHandle{};
 
     const int32_t primitives = PrimitiveCount(topology, indicesWritten);
     if (stats.IsTiming()) {

@@ -43,7 +43,7 @@ private:
     uint32_t meshesAdded = 0;
     int32_t topology = 0;
     uint32_t stride = 0;
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     uint8_t* vertexWrite = nullptr;
     uint16_t* indexWrite = nullptr;
     VertexDeclaration* declaration = nullptr;

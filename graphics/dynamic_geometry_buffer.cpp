@@ -4,6 +4,7 @@
 
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "core/threads/thread_identity.h"
 #include "graphics/graphics_caps.h"
 
 namespace {
@@ -33,9 +34,31 @@ uint32_t QuadIndicesToTriangles(const uint16_t* quadIndices, uint32_t count, uin
     return quads * 6;
 }
 
-DynamicGeometryBuffer::DynamicGeometryBuffer()
-    : records(LabelTempShared), blocks(LabelTempShared), quadIndices(LabelTempThread)
+bool FillChunkRecords(DynamicArray<ChunkRecord>& records, uint32_t count)
 {
+    const uint32_t oldSize = records.Size();
+    if (count <= oldSize)
+        return true;
+    if (count > records.Capacity()) {
+        const uint32_t doubled = records.Capacity() * 2;
+        if (!records.Reserve(doubled > count ? doubled : count))
+            return false;
+    }
+    records.Resize(count);
+    for (uint32_t fresh = oldSize; fresh < count; ++fresh)
+        records[fresh] = ChunkRecord{};
+    return true;
+}
+
+DynamicGeometryBuffer::DynamicGeometryBuffer()
+    : records{DynamicArray<ChunkRecord>(Label52), DynamicArray<ChunkRecord>(Label52),
+              DynamicArray<ChunkRecord>(Label52)},
+      blocks(LabelTempShared), quadIndices(LabelTempThread),
+      // Before the main thread is recorded (tools, tests) every thread counts as the main one.
+      offMainThread(GetMainThreadIdentity() != 0 && !CurrentThreadIsMainThread() ? 1 : 0)
+{
+    for (DynamicArray<ChunkRecord>& list : records)
+        list.Reserve(64);
 }
 
 DynamicGeometryBuffer::~DynamicGeometryBuffer()
@@ -43,50 +66,54 @@ DynamicGeometryBuffer::~DynamicGeometryBuffer()
     FreeBlocks();
     if (spare.memory != nullptr)
         MemFree(spare.memory, LabelTempShared);
-    records.ClearAndFree();
+    for (DynamicArray<ChunkRecord>& list : records)
+        list.ClearAndFree();
     blocks.ClearAndFree();
     quadIndices.ClearAndFree();
 }
 
-DynamicGeometryChunk DynamicGeometryBuffer::NewChunkHandle()
+uint32_t DynamicGeometryBuffer::FrameId() const
 {
-    const uint32_t id = allocationCounter.fetch_add(1, std::memory_order_relaxed);
-    return DynamicGeometryChunk{nullptr, nullptr, static_cast<int32_t>(id & 0x7FFFFFFFu), frameId};
+    return Counters().frameId.load(std::memory_order_relaxed) & ~ChunkFrameSecondSetBit;
 }
 
-bool DynamicGeometryBuffer::IsChunkValid(const DynamicGeometryChunk& chunk) const
+ChunkHandle DynamicGeometryBuffer::NewChunkHandle()
 {
-    return chunk.allocationId != -1 && chunk.frameId == frameId;
+    CounterSet& set = Counters();
+    const uint32_t id = set.allocations.fetch_add(1, std::memory_order_relaxed);
+    const uint32_t frame = FrameId() | (offMainThread != 0 ? ChunkFrameSecondSetBit : 0);
+    return ChunkHandle{nullptr, nullptr, static_cast<int32_t>(id & 0x7FFFFFFFu), frame};
 }
 
-DynamicGeometryChunkRecord* DynamicGeometryBuffer::RecordOf(const DynamicGeometryChunk& chunk, bool create)
+bool DynamicGeometryBuffer::IsChunkValid(const ChunkHandle& chunk) const
+{
+    // The set bit must match too: a handle of the other set names a list this buffer never fills.
+    const uint32_t current = FrameId() | (offMainThread != 0 ? ChunkFrameSecondSetBit : 0);
+    return chunk.allocationId >= 0 && chunk.frameId == current;
+}
+
+DynamicArray<ChunkRecord>& DynamicGeometryBuffer::RecordListOf(uint32_t handleFrameId)
+{
+    if ((handleFrameId & ChunkFrameSecondSetBit) != 0)
+        return records[2];
+    return records[handleFrameId & 1];
+}
+
+ChunkRecord* DynamicGeometryBuffer::RecordOf(const ChunkHandle& chunk, bool create)
 {
     if (!IsChunkValid(chunk) || chunk.allocationId < 0)
         return nullptr;
+    DynamicArray<ChunkRecord>& list = RecordListOf(chunk.frameId);
     const uint32_t index = static_cast<uint32_t>(chunk.allocationId);
-    if (index >= records.Size()) {
-        if (!create)
-            return nullptr;
-        const uint32_t oldSize = records.Size();
-        uint32_t capacity = records.Capacity();
-        if (index + 1 > capacity) {
-            capacity = capacity * 2 > index + 1 ? capacity * 2 : index + 1;
-            if (!records.Reserve(capacity))
-                return nullptr;
-        }
-        records.Resize(index + 1);
-        for (uint32_t fresh = oldSize; fresh <= index; ++fresh)
-            records[fresh] = DynamicGeometryChunkRecord{};
-    }
-    return &records[index];
+    if (index >= list.Size() && (!create || !FillChunkRecords(list, index + 1)))
+        return nullptr;
+    return &list[index];
 }
 
-const DynamicGeometryChunkRecord* DynamicGeometryBuffer::GetChunkRecord(const DynamicGeometryChunk& chunk) const
+const ChunkRecord* DynamicGeometryBuffer::GetChunkRecord(const ChunkHandle& chunk) const
 {
     MutexLock held(lock);
-    if (!IsChunkValid(chunk) || chunk.allocationId < 0 || static_cast<uint32_t>(chunk.allocationId) >= records.Size())
-        return nullptr;
-    return &records[static_cast<uint32_t>(chunk.allocationId)];
+    return const_cast<DynamicGeometryBuffer*>(this)->RecordOf(chunk, false);
 }
 
 void* DynamicGeometryBuffer::AllocateBlock(uint64_t bytes)
@@ -111,10 +138,10 @@ void* DynamicGeometryBuffer::AllocateBlock(uint64_t bytes)
     return block;
 }
 
-void DynamicGeometryBuffer::RetireChunk(const DynamicGeometryChunk& chunk)
+void DynamicGeometryBuffer::RetireChunk(const ChunkHandle& chunk)
 {
     MutexLock held(lock);
-    DynamicGeometryChunkRecord* record = RecordOf(chunk, false);
+    ChunkRecord* record = RecordOf(chunk, false);
     if (record == nullptr)
         return;
     // Only the latest block can be the chunk's own from this arena: a back end's AllocateVertices
@@ -130,12 +157,12 @@ void DynamicGeometryBuffer::RetireChunk(const DynamicGeometryChunk& chunk)
     record->vertexCount = 0;
 }
 
-void* DynamicGeometryBuffer::AllocateVertices(uint64_t bytes, const DynamicGeometryChunk&) { return AllocateBlock(bytes); }
+void* DynamicGeometryBuffer::AllocateVertices(uint64_t bytes, const ChunkHandle&) { return AllocateBlock(bytes); }
 
-void* DynamicGeometryBuffer::AllocateIndices(uint64_t bytes, const DynamicGeometryChunk&) { return AllocateBlock(bytes); }
+void* DynamicGeometryBuffer::AllocateIndices(uint64_t bytes, const ChunkHandle&) { return AllocateBlock(bytes); }
 
 bool DynamicGeometryBuffer::BeginChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
-                                       DynamicGeometryChunk& chunk)
+                                       ChunkHandle& chunk)
 {
     if (!IsChunkValid(chunk))
         chunk = NewChunkHandle();
@@ -146,11 +173,11 @@ bool DynamicGeometryBuffer::BeginChunk(uint32_t stride, uint32_t vertexCount, ui
     bool ok = true;
     {
         MutexLock held(lock);
-        DynamicGeometryChunkRecord* record = RecordOf(chunk, true);
+        ChunkRecord* record = RecordOf(chunk, true);
         if (record == nullptr) {
             ok = false;
         } else {
-            *record = DynamicGeometryChunkRecord{static_cast<uint8_t>(indexCount != 0 ? 1 : 0), stride, vertexCount,
+            *record = ChunkRecord{static_cast<uint8_t>(indexCount != 0 ? 1 : 0), stride, vertexCount,
                                                  indexCount, topology, nullptr, nullptr};
             if (vertexBytes != 0) {
                 record->vertexMemory = AllocateVertices(vertexBytes, chunk);
@@ -181,13 +208,13 @@ bool DynamicGeometryBuffer::BeginChunk(uint32_t stride, uint32_t vertexCount, ui
     return true;
 }
 
-void DynamicGeometryBuffer::EndChunk(const DynamicGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount)
+void DynamicGeometryBuffer::EndChunk(const ChunkHandle& chunk, uint32_t vertexCount, uint32_t indexCount)
 {
     uint32_t vertices = 0;
     uint32_t indices = 0;
     {
         MutexLock held(lock);
-        DynamicGeometryChunkRecord* record = RecordOf(chunk, false);
+        ChunkRecord* record = RecordOf(chunk, false);
         if (record == nullptr)
             return;
         // A producer may write fewer than it reserved, never more.
@@ -204,7 +231,7 @@ void DynamicGeometryBuffer::EndChunk(const DynamicGeometryChunk& chunk, uint32_t
     ReleaseChunk(chunk, vertices, indices);
 }
 
-void DynamicGeometryBuffer::ConvertQuadsToTriangles(DynamicGeometryChunkRecord& record, const DynamicGeometryChunk& chunk)
+void DynamicGeometryBuffer::ConvertQuadsToTriangles(ChunkRecord& record, const ChunkHandle& chunk)
 {
     const bool fromIndices = record.hasIndices != 0;
     uint32_t count = fromIndices ? record.indexCount : record.vertexCount;
@@ -234,14 +261,14 @@ void DynamicGeometryBuffer::ConvertQuadsToTriangles(DynamicGeometryChunkRecord& 
     record.topology = GeometryTopology::Triangles;
 }
 
-void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunk& chunk, uint32_t availableChannels,
+void DynamicGeometryBuffer::DrawChunk(const ChunkHandle& chunk, uint32_t availableChannels,
                                       uint32_t neededChannels, VertexDeclaration* declaration,
                                       const ChunkSubRange* subRanges, int32_t subRangeCount)
 {
-    DynamicGeometryChunkRecord record;
+    ChunkRecord record;
     {
         MutexLock held(lock);
-        const DynamicGeometryChunkRecord* found = RecordOf(chunk, false);
+        const ChunkRecord* found = RecordOf(chunk, false);
         if (found == nullptr)
             return;
         record = *found;
@@ -277,22 +304,43 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunk& chunk, uint32_
         MemFree(ranges, LabelTempThread);
 }
 
-void DynamicGeometryBuffer::DrawRanges(const DynamicGeometryChunk&, const DynamicGeometryChunkRecord&, uint32_t,
+void DynamicGeometryBuffer::DrawRanges(const ChunkHandle&, const ChunkRecord&, uint32_t,
                                        uint32_t, VertexDeclaration*, const GeometryDrawRange*, int32_t, uint32_t)
 {
 }
 
-void DynamicGeometryBuffer::ReleaseChunk(const DynamicGeometryChunk&, uint32_t, uint32_t) {}
+void DynamicGeometryBuffer::ReleaseChunk(const ChunkHandle&, uint32_t, uint32_t) {}
+
+uint32_t DynamicGeometryBuffer::AdvanceMainFrame()
+{
+    const uint32_t ended = mainSet.frameId.load(std::memory_order_relaxed);
+    mainSet.frameId.store((ended + 1) & ~ChunkFrameSecondSetBit, std::memory_order_relaxed);
+    mainSet.allocations.store(0, std::memory_order_relaxed);
+    return ended;
+}
+
+void DynamicGeometryBuffer::ClearRecordsOfFrame(uint32_t mainFrameId)
+{
+    records[mainFrameId & 1].Resize(0);
+    records[2].Resize(0);
+}
 
 uint32_t DynamicGeometryBuffer::BeginFrame()
 {
-    {
-        MutexLock held(lock);
-        FreeBlocks();
-        records.Resize(0);
-    }
-    allocationCounter.store(0, std::memory_order_relaxed);
-    return frameId++;
+    MutexLock held(lock);
+    FreeBlocks();
+    const uint32_t ended = AdvanceMainFrame();
+    // Every record of the arena names memory just freed: none may be found again.
+    records[0].Resize(0);
+    records[1].Resize(0);
+    records[2].Resize(0);
+    return ended;
+}
+
+void DynamicGeometryBuffer::BeginRenderThreadFrame(uint32_t frameIndex)
+{
+    secondSet.allocations.store(0, std::memory_order_relaxed);
+    secondSet.frameId.store((frameIndex + 1) & ~ChunkFrameSecondSetBit, std::memory_order_relaxed);
 }
 
 void DynamicGeometryBuffer::FreeBlocks()

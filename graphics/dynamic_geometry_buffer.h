@@ -8,7 +8,9 @@
 // LabelTempShared that live until BeginFrame, which frees them and advances the frame counter,
 // so a handle kept from an earlier frame is recognised as stale. Back ends that draw for real
 // derive from it and override DrawRanges (the recording device to copy what it would draw, the
-// OpenGL device to upload the chunk). A device makes its buffer through operation 225 and owns it.
+// OpenGL device to upload the chunk). DeviceGeometryBuffer (graphics/device_geometry_buffer.h)
+// keeps chunks in pooled device buffers instead. A device makes its buffer through operation 225
+// and owns it.
 //
 // Back ends read a chunk's memory only inside DrawRanges. So a producer that holds the only handle
 // of a drawn chunk and will not draw it again may retire it: its vertex block then serves the next
@@ -17,6 +19,13 @@
 //
 // Quads: where the capability record says quads cannot be drawn natively, BeginChunk hands out
 // a CPU quad-index array in place of index memory and EndChunk rewrites the chunk as triangles.
+//
+// Frames: a buffer counts its frames in one of two counter sets, each a frame id and an
+// allocation counter. A buffer made on the main thread (or before the main thread is recorded)
+// uses the main set, advanced by BeginFrame; one made on another thread uses the second set, which
+// that thread sets with BeginRenderThreadFrame (frame index). A handle carries the frame id with
+// bit 31 set for the second set, and is valid only while that id is its set's current one. Records
+// live in three lists: one for even and one for odd main frame ids, one for the second set.
 //
 // Threads: allocation ids come from an atomic counter and the records and blocks are guarded by
 // the buffer's lock, so several threads may open chunks in one frame; a chunk's memory is
@@ -42,8 +51,9 @@ constexpr int32_t Points = 5;
 }  // namespace GeometryTopology
 
 // The producer's handle of one chunk: {vertex memory, index memory, allocation id (-1 none),
-// frame id}. Valid only in the frame that issued it.
-struct DynamicGeometryChunk {
+// frame id (bit 31: of the second counter set)}. Valid only in the frame that issued it.
+constexpr uint32_t ChunkFrameSecondSetBit = 0x80000000u;
+struct ChunkHandle {
     void* vertices = nullptr;
     void* indices = nullptr;
     int32_t allocationId = -1;
@@ -51,16 +61,26 @@ struct DynamicGeometryChunk {
 };
 
 // What the buffer keeps per allocation id.
-struct DynamicGeometryChunkRecord {
+struct ChunkRecord {
     uint8_t hasIndices = 0;
     uint32_t stride = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
     int32_t topology = -1;
-    // The chunk's memory in the arena (null when it took none).
+    // The device buffers the chunk was written to and where in them it starts (device buffers).
+    GraphicsBuffer* vertexBuffer = nullptr;
+    GraphicsBuffer* indexBuffer = nullptr;
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+    // The chunk's memory: in the arena, or the mapped range of the device buffers while the chunk
+    // is open (null when it took none).
     void* vertexMemory = nullptr;
     void* indexMemory = nullptr;
 };
+
+// Grows records to count entries (capacity doubling), the new ones fresh (zeros, topology -1);
+// fewer or equal entries change nothing. False, changing nothing, when memory runs out.
+bool FillChunkRecords(DynamicArray<ChunkRecord>& records, uint32_t count);
 
 // A part of a chunk to draw: {stride, vertex start, vertex count, first index byte, index count}.
 struct ChunkSubRange {
@@ -84,48 +104,70 @@ public:
 
     // The producer will not draw the chunk again: a draw of it does nothing from now on, and its
     // vertex block, when it is the arena's latest, serves a later chunk. Nothing for a stale handle.
-    void RetireChunk(const DynamicGeometryChunk& chunk);
-    // A fresh handle of the current frame: no memory, the next allocation id.
-    DynamicGeometryChunk NewChunkHandle();
-    // Allocation id not -1 and the handle's frame the current one.
-    bool IsChunkValid(const DynamicGeometryChunk& chunk) const;
+    void RetireChunk(const ChunkHandle& chunk);
+    // A fresh handle of the current frame of the buffer's counter set: no memory, the next
+    // allocation id.
+    ChunkHandle NewChunkHandle();
+    // Allocation id not -1 and the handle's frame (set bit included) the current one.
+    bool IsChunkValid(const ChunkHandle& chunk) const;
     // Reserves stride x vertexCount vertex bytes and 2 x indexCount index bytes (sizes in 64
     // bits); a stale or empty handle is replaced first. 0 vertices and 0 indices succeed without
     // memory. On failure the handle's pointers are null and false is answered.
     bool BeginChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
-                    DynamicGeometryChunk& chunk);
+                    ChunkHandle& chunk);
     // Stores the counts written (at most those reserved), rewrites emulated quads as triangles,
     // then ReleaseChunk. Nothing for a stale handle.
-    void EndChunk(const DynamicGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount);
+    void EndChunk(const ChunkHandle& chunk, uint32_t vertexCount, uint32_t indexCount);
     // Draws a valid, ended chunk: the sub-ranges given, or one range of the whole chunk.
-    void DrawChunk(const DynamicGeometryChunk& chunk, uint32_t availableChannels, uint32_t neededChannels,
+    void DrawChunk(const ChunkHandle& chunk, uint32_t availableChannels, uint32_t neededChannels,
                    VertexDeclaration* declaration, const ChunkSubRange* subRanges, int32_t subRangeCount);
     // The record of a valid handle, else null.
-    const DynamicGeometryChunkRecord* GetChunkRecord(const DynamicGeometryChunk& chunk) const;
+    const ChunkRecord* GetChunkRecord(const ChunkHandle& chunk) const;
 
-    // Ends the frame: its chunks' memory is freed and the frame counter advances. Answers the
-    // number of the frame that ended.
-    uint32_t BeginFrame();
+    // Ends the frame: its chunks' memory is freed and the main frame id advances (its allocation
+    // counter back to 0). Answers the id of the frame that ended. The chunks of the second set
+    // are dropped too, as their memory goes.
+    virtual uint32_t BeginFrame();
+    // The second counter set's frame: allocation counter 0, frame id frameIndex + 1.
+    void BeginRenderThreadFrame(uint32_t frameIndex);
     // Hands written geometry to the device; the CPU arena has nothing to hand over.
     virtual void Flush() {}
-    uint32_t FrameId() const { return frameId; }
+    // The current frame id of the buffer's counter set (without the set bit).
+    uint32_t FrameId() const;
+    // Made on a thread other than the recorded main thread: the second counter set is its own.
+    bool IsOffMainThread() const { return offMainThread != 0; }
 
 protected:
     // Memory for a chunk's vertices and indices, living until the frame ends; null refuses the
     // chunk. The CPU arena takes a block per request (none over 4 GB). Called under the lock.
-    virtual void* AllocateVertices(uint64_t bytes, const DynamicGeometryChunk& chunk);
-    virtual void* AllocateIndices(uint64_t bytes, const DynamicGeometryChunk& chunk);
+    virtual void* AllocateVertices(uint64_t bytes, const ChunkHandle& chunk);
+    virtual void* AllocateIndices(uint64_t bytes, const ChunkHandle& chunk);
     // Draws the ranges of a chunk; the CPU arena draws nothing.
-    virtual void DrawRanges(const DynamicGeometryChunk& chunk, const DynamicGeometryChunkRecord& record,
+    virtual void DrawRanges(const ChunkHandle& chunk, const ChunkRecord& record,
                             uint32_t availableChannels, uint32_t neededChannels, VertexDeclaration* declaration,
                             const GeometryDrawRange* ranges, int32_t rangeCount, uint32_t stride);
     // Closes the writes of a chunk; the CPU arena has nothing to close.
-    virtual void ReleaseChunk(const DynamicGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount);
+    virtual void ReleaseChunk(const ChunkHandle& chunk, uint32_t vertexCount, uint32_t indexCount);
+
+    // The record of a valid handle, made (FillChunkRecords) when create is set; null for a stale
+    // handle. Called under RecordLock.
+    ChunkRecord* RecordOf(const ChunkHandle& chunk, bool create);
+    Mutex& RecordLock() const { return lock; }
+    // Advances the main frame id (allocation counter 0); answers the id that ended.
+    uint32_t AdvanceMainFrame();
+    // Empties the record list of the main frame id's parity, and the second set's list.
+    void ClearRecordsOfFrame(uint32_t mainFrameId);
 
 private:
-    DynamicGeometryChunkRecord* RecordOf(const DynamicGeometryChunk& chunk, bool create);
+    struct CounterSet {
+        std::atomic<uint32_t> frameId{1};
+        std::atomic<uint32_t> allocations{0};
+    };
+    DynamicArray<ChunkRecord>& RecordListOf(uint32_t handleFrameId);
+    const CounterSet& Counters() const { return offMainThread != 0 ? secondSet : mainSet; }
+    CounterSet& Counters() { return offMainThread != 0 ? secondSet : mainSet; }
     void* AllocateBlock(uint64_t bytes);
-    void ConvertQuadsToTriangles(DynamicGeometryChunkRecord& record, const DynamicGeometryChunk& chunk);
+    void ConvertQuadsToTriangles(ChunkRecord& record, const ChunkHandle& chunk);
     void FreeBlocks();
 
     struct Block {
@@ -134,13 +176,15 @@ private:
     };
 
     mutable Mutex lock;
-    DynamicArray<DynamicGeometryChunkRecord> records;  // of the current frame, by allocation id
-    DynamicArray<Block> blocks;                        // of the current frame
-    Block spare{nullptr, 0};                           // of a retired chunk, for the next request
-    DynamicArray<uint16_t> quadIndices;                // the open emulated-quads chunk's indices
-    std::atomic<uint32_t> allocationCounter{0};
-    uint32_t frameId = 1;
+    // By allocation id: even main frames, odd main frames, the second set.
+    DynamicArray<ChunkRecord> records[3];
+    DynamicArray<Block> blocks;          // of the current frame
+    Block spare{nullptr, 0};             // of a retired chunk, for the next request
+    DynamicArray<uint16_t> quadIndices;  // the open emulated-quads chunk's indices
+    CounterSet mainSet;
+    CounterSet secondSet;
     uint8_t inChunk = 0;
+    uint8_t offMainThread = 0;
 };
 
 // Writes the triangles of quads: groups of four quad indices a b c d become a b c a c d; without

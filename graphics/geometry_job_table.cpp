@@ -126,13 +126,13 @@ void GeometryJobTable::ScheduleBufferJobs(GraphicsDevice& device, BufferWriteJob
 
 void GeometryJobTable::ScheduleGeometryJob(GraphicsDevice& device, GeometryWriteJobFunction job,
                                            GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header,
-                                           int32_t count, int32_t topology, DynamicGeometryChunk& outChunk)
+                                           int32_t count, int32_t topology, ChunkHandle& outChunk)
 {
     DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
     assert((buffer == nullptr || (chunk.vertices == nullptr && chunk.indices == nullptr) ||
             !buffer->IsChunkValid(chunk)) &&
            "a geometry write job must be finished before the next one is scheduled");
-    outChunk = DynamicGeometryChunk{nullptr, nullptr, -1, buffer != nullptr ? buffer->FrameId() : 0};
+    outChunk = ChunkHandle{nullptr, nullptr, -1, buffer != nullptr ? buffer->FrameId() : 0};
     if (header == nullptr)
         return;
     if (count < 0 || header->requests == nullptr)
@@ -161,7 +161,7 @@ void GeometryJobTable::ScheduleGeometryJob(GraphicsDevice& device, GeometryWrite
         buffer->BeginChunk(commonStride, static_cast<uint32_t>(chunkVertices), static_cast<uint32_t>(indexTotal),
                            topology, outChunk);
     const bool reserved = outChunk.vertices != nullptr || outChunk.indices != nullptr;
-    chunk = reserved ? outChunk : DynamicGeometryChunk{};
+    chunk = reserved ? outChunk : ChunkHandle{};
     const uint32_t recordIndex = header->batchId & RecordIndexMask;
     GeometryJobRecord* record = GrowToCover(recordIndex) ? &records[recordIndex] : nullptr;
     if (record != nullptr && reserved) {
@@ -216,7 +216,7 @@ void GeometryJobTable::ReleaseRecord(GraphicsDevice& device, GeometryJobRecord& 
         DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
         if (buffer != nullptr && buffer->IsChunkValid(chunk)) {
             buffer->EndChunk(chunk, record.chunkVertexCount, record.chunkIndexCount);
-            chunk = DynamicGeometryChunk{};
+            chunk = ChunkHandle{};
         }
         record.chunkVertexCount = 0;
         record.chunkIndexCount = 0;
@@ -244,5 +244,5 @@ void GeometryJobTable::ReleaseAll(GraphicsDevice& device)
     for (uint32_t index = 0; index < records.Size(); ++index)
         Release(device, index);
     // A chunk whose write reserved no record counts has nothing left to close.
-    chunk = DynamicGeometryChunk{};
+    chunk = ChunkHandle{};
 }

@@ -87,21 +87,21 @@ public:
     // buffer refuses, gets no pointers (reported when over 4 GB); its jobs and completion run.
     void ScheduleGeometryJob(GraphicsDevice& device, GeometryWriteJobFunction job,
                              GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header,
-                             int32_t count, int32_t topology, DynamicGeometryChunk& outChunk);
+                             int32_t count, int32_t topology, ChunkHandle& outChunk);
     // Waits for the record's jobs and closes its writes; an index beyond the records does nothing.
     void Release(GraphicsDevice& device, uint32_t index);
     void ReleaseAll(GraphicsDevice& device);
 
     uint32_t RecordCount() const { return records.Size(); }
     const GeometryJobRecord& RecordAt(uint32_t index) const { return records[index]; }
-    const DynamicGeometryChunk& Chunk() const { return chunk; }
+    const ChunkHandle& Chunk() const { return chunk; }
 
 private:
     bool GrowToCover(uint32_t index);
     void ReleaseRecord(GraphicsDevice& device, GeometryJobRecord& record);
 
     DynamicArray<GeometryJobRecord> records;
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     Mutex lock;
 };
 

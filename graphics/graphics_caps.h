@@ -126,6 +126,9 @@ struct GraphicsCaps {
     // The vertex channels (bit i channel i) the device must be fed even when a mesh lacks them;
     // dynamic batches generate them in their vertices.
     uint32_t requiredChannels = 0;
+    // The vertex channels the device can feed from its default streams when a draw lacks them
+    // (GraphicsDevice::GetDefaultVertexStream); only channels both required and defaultable are.
+    uint32_t defaultableChannels = 0;
 
     // Blend features a pass's render state is checked against; BlendSupportSeparateAlpha says
     // whether each target's alpha may blend with another operation than its colour.

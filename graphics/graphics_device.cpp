@@ -154,9 +154,9 @@ void GraphicsDevice::ScheduleBufferWriteJobs(BufferWriteJobFunction job, BufferW
 
 void GraphicsDevice::ScheduleGeometryWriteJobs(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
                                                DynamicGeometryBatch* header, int32_t entryCount, int32_t topology,
-                                               DynamicGeometryChunk* outChunk)
+                                               ChunkHandle* outChunk)
 {
-    DynamicGeometryChunk ignored;
+    ChunkHandle ignored;
     writeJobs.ScheduleGeometryJob(*this, job, completion, header, entryCount, topology,
                                   outChunk != nullptr ? *outChunk : ignored);
 }

@@ -160,6 +160,12 @@ public:
     // count whose stream would pass what a device buffer size holds is reported and refused
     // (false, no stream).
     bool GetDefaultVertexStream(DefaultVertexStream* out, int32_t kind, uint32_t vertexCount);
+    // The default-value stream that a channel of a group (DefaultStreamGroup in
+    // graphics/vertex_format.h: A for Color and the rest, B for Normal and Tangent) is read from
+    // when a draw lacks it: 8 bytes a vertex, for at least vertexCount vertices, read at offsets 0
+    // and 4 as UNorm8 x 4. No buffer when the device cannot make one. The base answers the
+    // colour-kind stream for group A and the filler for group B; back ends choose their own values.
+    virtual DefaultVertexStream GetDefaultVertexStream(int32_t channel, int32_t group, uint32_t vertexCount);
     // Frees the immediate-mode state, then deletes both default streams.
     void FreeImmediateAndStreams();
 
@@ -328,6 +334,13 @@ protected:
     // Runs every job and then the completion on the calling thread.
     static void RunGeometryWriteJobsInline(GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion,
                                            DynamicGeometryBatch* header, int32_t entryCount);
+
+    // Grows buffer (made through CreateVertexBuffer on first use; bytes its size) to hold at
+    // least max(vertexCount, 1) 8-byte elements of the word pair, raised to a power of two, and
+    // answers it with stride 8; false, with no stream, when it cannot. Back ends that keep default
+    // streams of their own values fill them with it.
+    bool FillDefaultStream(GraphicsBuffer*& buffer, uint64_t& bytes, uint32_t firstWord, uint32_t secondWord,
+                           uint32_t vertexCount, DefaultVertexStream* out);
 
     // The back-buffer surfaces that operations 99 and 100 hand out; back ends set them.
     void SetBackBufferRecords(RenderSurface* color, RenderSurface* depth) { targets.SetBackBuffer(color, depth); }

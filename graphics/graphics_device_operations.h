@@ -94,7 +94,7 @@
     X(68, Open, VertexDeclaration*, CreateVertexDeclaration, (const ChannelInfo* channels), (channels)) \
     X(69, Open, void, DrawBuffers, (GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount, const VertexDeclaration* declaration, int32_t instanceCount), (indexBuffer, streams, streamCount, ranges, rangeCount, declaration, instanceCount)) \
     X(70, Base, void, ScheduleBufferWriteJobs, (BufferWriteJobFunction job, BufferWriteEntry* entries, int32_t entryCount), (job, entries, entryCount)) \
-    X(71, Base, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header, int32_t entryCount, int32_t topology, DynamicGeometryChunk* outChunk), (job, completion, header, entryCount, topology, outChunk)) \
+    X(71, Base, void, ScheduleGeometryWriteJobs, (GeometryWriteJobFunction job, GeometryWriteCompletionFunction completion, DynamicGeometryBatch* header, int32_t entryCount, int32_t topology, ChunkHandle* outChunk), (job, completion, header, entryCount, topology, outChunk)) \
     X(72, Base, void, FinishGeometryWriteJob, (uint32_t handleId), (handleId)) \
     X(73, Base, void, FinishAllWriteJobs, (), ()) \
     X(74, Open, void, FinishCommands, (), ()) \

@@ -192,7 +192,7 @@ struct BufferWriteEntry;
 struct DynamicGeometryBatch;
 class PropertySheet;
 class DynamicGeometryBuffer;
-struct DynamicGeometryChunk;
+struct ChunkHandle;
 struct JobFence;
 
 // The functions that write jobs and render jobs run.

@@ -7,6 +7,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_thread_scope.h"
+#include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "graphics/shaders/shader_shared_state.h"
@@ -276,6 +277,7 @@ void InstallGraphicsEngineSlots()
         RenderTexturePool::DestroyGlobal();
     };
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
+    sequence.InitPredefinedVertexFormats = [] { GetVertexFormatCache().InitPredefinedFormats(); };
     sequence.CacheDefaultShader = &CacheBuiltinShaders;
     sequence.ReleaseDefaultShader = &DestroySharedShaderRuntime;
 

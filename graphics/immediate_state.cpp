@@ -218,7 +218,7 @@ void ImmediateState::DrawOpenChunk()
         // The handle goes with this call, so the chunk is never drawn again.
         buffer->RetireChunk(chunk);
     }
-    chunk = DynamicGeometryChunk{};
+    chunk = ChunkHandle{};
     writePointer = nullptr;
     vertexCount = 0;
 }

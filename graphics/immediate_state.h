@@ -72,7 +72,7 @@ private:
     uint32_t defaultChannelMask = DefaultChannelMask;
     VertexFormat* format = nullptr;
     unsigned char* writePointer = nullptr;
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     ImmediateVertexData current{};
     ImmediateVertexData saved{};
     int32_t topology = GeometryTopology::Triangles;

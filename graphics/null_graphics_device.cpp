@@ -115,6 +115,9 @@ void NullGraphicsDevice::ReportCapabilities() const
     caps.supportsInstancing = answers.supportsInstancing ? 1 : 0;
     caps.supportsIndirectArguments = answers.supportsIndirectArguments ? 1 : 0;
     caps.supportsMultisample = answers.supportsMultisample ? 1 : 0;
+    caps.requiredChannels = answers.requiredChannels;
+    caps.defaultableChannels = answers.defaultableChannels;
+    caps.supportsNativeQuads = answers.supportsNativeQuads ? 1 : 0;
     caps.maxTextureSize = answers.maxTextureSize;
     caps.supports3DTextures = answers.supports3DTextures ? 1 : 0;
     caps.supports2DArrayTextures = answers.supports2DArrayTextures ? 1 : 0;

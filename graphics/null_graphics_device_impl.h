@@ -33,6 +33,11 @@ struct NullDeviceAnswers {
     bool supportsInstancing = true;
     bool supportsIndirectArguments = true;
     bool supportsMultisample = true;
+    // The vertex channels the device must be fed, those it can feed from its default streams
+    // (every one), and whether quads draw as they are.
+    uint32_t requiredChannels = 0;
+    uint32_t defaultableChannels = 0xFFu;
+    bool supportsNativeQuads = false;
     int32_t maxTextureSize = 16384;
     bool supports3DTextures = true;
     bool supports2DArrayTextures = true;

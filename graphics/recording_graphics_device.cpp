@@ -200,7 +200,7 @@ public:
     explicit RecordingGeometryBuffer(std::vector<RecordingGraphicsDevice::Draw>& draws) : draws(draws) {}
 
 protected:
-    void DrawRanges(const DynamicGeometryChunk& chunk, const DynamicGeometryChunkRecord& record,
+    void DrawRanges(const ChunkHandle& chunk, const ChunkRecord& record,
                     uint32_t availableChannels, uint32_t neededChannels, VertexDeclaration* declaration,
                     const GeometryDrawRange* ranges, int32_t rangeCount, uint32_t stride) override
     {
@@ -257,6 +257,13 @@ bool RecordingGraphicsDevice::CaptureParameterState(DeviceParameterState** out, 
     *out = DeviceParameterState::Create<RecordedParameterState>(calls, ++capturedStates);
     Log(CaptureParameterStateSlot, "CaptureParameterState", capturedStates);
     return *out != nullptr;
+}
+
+DefaultVertexStream RecordingGraphicsDevice::GetDefaultVertexStream(int32_t channel, int32_t group,
+                                                                    uint32_t vertexCount)
+{
+    Log(DefaultVertexStreamSlot, "GetDefaultVertexStream", channel, group, vertexCount);
+    return NullGraphicsDevice::GetDefaultVertexStream(channel, group, vertexCount);
 }
 
 RecordingGraphicsDevice* CreateRecordingGraphicsDevice(GraphicsDeviceType type)

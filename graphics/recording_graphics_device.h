@@ -41,10 +41,10 @@ public:
         uint32_t batchId;
         int32_t jobCount;
         std::vector<DynamicGeometryRequest> requests;  // as the jobs received them
-        DynamicGeometryChunk chunk;                    // the chunk reserved for them
+        ChunkHandle chunk;                    // the chunk reserved for them
     };
     struct Draw {
-        DynamicGeometryChunk chunk;
+        ChunkHandle chunk;
         int32_t topology;
         uint32_t stride;
         uint32_t availableChannels;
@@ -80,6 +80,10 @@ public:
     // The named operations after the numbered slots log under slots of their own.
     static constexpr int32_t CaptureParameterStateSlot = -1;
     static constexpr int32_t ApplyParameterStateSlot = -2;
+    static constexpr int32_t DefaultVertexStreamSlot = -3;
+    // Logged as (channel group vertexCount), then answered as the null device does.
+    using NullGraphicsDevice::GetDefaultVertexStream;
+    DefaultVertexStream GetDefaultVertexStream(int32_t channel, int32_t group, uint32_t vertexCount) override;
     // With captureParameterStates set the device captures the state each binding left: a state
     // object that logs its number when it is applied again (the captures count from 1).
     bool SupportsParameterStateCache() override { return captureParameterStates; }

@@ -168,7 +168,7 @@ private:
         submission->header.callerData = submission;
         submission->header.batchId = device.GetHandleAllocator().Allocate();
         const int32_t chunkTopology = topology == GeometryTopology::Quads ? GeometryTopology::Triangles : topology;
-        DynamicGeometryChunk chunk;
+        ChunkHandle chunk;
         device.ScheduleGeometryWriteJobs(&RunDynamicBatchRecord, nullptr, &submission->header, int32_t(recordCount),
                                          chunkTopology, &chunk);
         device.FinishGeometryWriteJob(submission->header.batchId);

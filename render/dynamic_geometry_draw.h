@@ -13,7 +13,7 @@ struct RenderNode;
 struct ShaderPassBoundState;
 
 struct DynamicGeometryNodeData {
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     uint32_t firstByte;  // offset of the node's vertices in the chunk
     uint32_t vertexCount;
     uint32_t vertexStride;

@@ -157,7 +157,7 @@ void PolylineRenderer::RenderVisible(RendererNode* const* nodes, int32_t count, 
     // 5. Run the builds, hand every built renderer the chunk and close the writes.
     if (jobCount > 0) {
         const uint32_t batchId = batch->batchId;
-        DynamicGeometryChunk chunk;
+        ChunkHandle chunk;
         device->ScheduleGeometryWriteJobs(&BuildJob, &FreeJobData, batch, jobCount, GeometryTopology::TriangleStrip,
                                           &chunk);
         for (int32_t index = 0; index < jobCount; ++index)

@@ -117,7 +117,7 @@ public:
     uint8_t useWorldSpace = 1;
     LineParameters* parameters = nullptr;
     LinePositions* positions = nullptr;
-    DynamicGeometryChunk geometryChunk{0, 0, -1, 0};
+    ChunkHandle geometryChunk{0, 0, -1, 0};
     uint32_t firstVertex = 0;  // byte offset of the vertices in the batch that built them
     Matrix4x4f builtViewMatrix;
     Matrix4x4f builtClipMatrix;

@@ -256,7 +256,7 @@ bool GraphicsAndManagers()
     Step("MessageTable::BuildMatrix");
     MessageTable::Get().BuildMatrix();
     InitializeBuiltinResources();
-    RunSlot("VertexFormatCache::Prebuild", slots.PrebuildVertexFormats);
+    RunSlot("VertexFormatCache::InitPredefinedFormats", slots.InitPredefinedVertexFormats);
     RunSlot("DefaultShader::Get", slots.CacheDefaultShader);
     if (NativeObject* manager = GetGlobalManager(ShaderSettingsSlot))
         RunSlot("WarmUpShaderVariants", slots.WarmUpShaderVariants, manager);

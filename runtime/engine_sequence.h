@@ -54,7 +54,7 @@ struct EngineSequenceSlots {
     void (*InitShaderBinding)() = nullptr;
     void (*CreateGlobalShaderProperties)() = nullptr;
     void (*DestroyGlobalShaderProperties)() = nullptr;
-    void (*PrebuildVertexFormats)() = nullptr;
+    void (*InitPredefinedVertexFormats)() = nullptr;
     void (*CacheDefaultShader)() = nullptr;
     void (*ReleaseDefaultShader)() = nullptr;
     // The manager of global slot 6 resolves and prepares its referenced objects.

@@ -129,7 +129,7 @@ VertexDeclaration* GLDeviceBuffers::CreateDeclaration(const ChannelInfo* channel
     return reinterpret_cast<VertexDeclaration*>(declaration);
 }
 
-bool GLDeviceBuffers::BindChunk(const DynamicGeometryChunkRecord& record, VertexDeclaration* declaration,
+bool GLDeviceBuffers::BindChunk(const ChunkRecord& record, VertexDeclaration* declaration,
                                 uint32_t stride)
 {
     const auto* layout = reinterpret_cast<const GLDeclaration*>(declaration);
@@ -161,7 +161,7 @@ bool GLDeviceBuffers::BindChunk(const DynamicGeometryChunkRecord& record, Vertex
     return true;
 }
 
-void GLDeviceBuffers::DrawRanges(const DynamicGeometryChunkRecord& record, const GeometryDrawRange* ranges,
+void GLDeviceBuffers::DrawRanges(const ChunkRecord& record, const GeometryDrawRange* ranges,
                                  int32_t rangeCount)
 {
     for (int32_t index = 0; index < rangeCount; ++index) {

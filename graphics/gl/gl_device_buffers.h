@@ -30,9 +30,9 @@ public:
 
     // Sends a chunk's vertices (and indices) to the stream buffers and binds them with the
     // declaration's channels; false, with nothing bound, for a chunk that cannot be drawn.
-    bool BindChunk(const DynamicGeometryChunkRecord& record, VertexDeclaration* declaration, uint32_t stride);
+    bool BindChunk(const ChunkRecord& record, VertexDeclaration* declaration, uint32_t stride);
     // Draws the ranges of the bound chunk; a range that passes the chunk's data is skipped.
-    static void DrawRanges(const DynamicGeometryChunkRecord& record, const GeometryDrawRange* ranges,
+    static void DrawRanges(const ChunkRecord& record, const GeometryDrawRange* ranges,
                            int32_t rangeCount);
 
     // Binds device buffers as the declaration's streams (each channel reads the stream its entry

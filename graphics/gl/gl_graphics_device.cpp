@@ -21,6 +21,7 @@
 #include "graphics/gl/gl_device_textures.h"
 #include "graphics/gpu_program_types.h"
 #include "graphics/graphics_caps.h"
+#include "graphics/mesh/vertex_channel_layout.h"
 #include "graphics/texture/render_texture_format.h"
 #include "graphics/graphics_device.h"
 #include "platform/gl/egl_context.h"
@@ -59,7 +60,7 @@ public:
     explicit GLGeometryBuffer(GLGraphicsDevice& owner) : device(owner) {}
 
 protected:
-    void DrawRanges(const DynamicGeometryChunk& chunk, const DynamicGeometryChunkRecord& record,
+    void DrawRanges(const ChunkHandle& chunk, const ChunkRecord& record,
                     uint32_t availableChannels, uint32_t neededChannels, VertexDeclaration* declaration,
                     const GeometryDrawRange* ranges, int32_t rangeCount, uint32_t stride) override;
 
@@ -86,6 +87,10 @@ public:
         FinishAllWriteJobs();
         DestroyDynamicGeometryBuffer();
         FreeImmediateAndStreams();
+        for (GraphicsBuffer*& stream : groupStreams) {
+            buffers.Delete(stream);
+            stream = nullptr;
+        }
         if (publishedProcessState && publishedDevices.fetch_sub(1) == 1)
             SetGpuProgramMakeFunction(GpuProgramMaker::SharedBackend, nullptr);
     }
@@ -116,6 +121,10 @@ public:
         caps.supportsIndirectArguments = 1;
         caps.needsSwappedVertexColors = 0;
         caps.supportsNativeQuads = 0;
+        // A channel a program reads and a draw lacks takes the attribute's current value, so no
+        // channel must be fed; every one but the position can come from a default stream.
+        caps.requiredChannels = 0;
+        caps.defaultableChannels = VertexChannel::AllMask & ~(1u << VertexChannel::Position);
         caps.shaderLevel = 50;
         glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &value);
         caps.maxTextureParameters = value;
@@ -530,13 +539,26 @@ public:
         compute.DispatchIndirect(argumentBuffer, argumentOffset);
     }
 
+    // ---- Default streams ----------------------------------------------------------------
+    // One buffer per channel group: zeros for normal and tangent, 0xFF bytes (white, and ones for
+    // the other channels) for group A.
+    using GraphicsDevice::GetDefaultVertexStream;
+    DefaultVertexStream GetDefaultVertexStream(int32_t, int32_t group, uint32_t vertexCount) override
+    {
+        const int32_t slot = group == 0 ? 0 : 1;
+        const uint32_t word = slot == 0 ? 0xFFFFFFFFu : 0;
+        DefaultVertexStream stream;
+        FillDefaultStream(groupStreams[slot], groupStreamBytes[slot], word, word, vertexCount, &stream);
+        return stream;
+    }
+
     // ---- Dynamic geometry ---------------------------------------------------------------
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override
     {
         return NewLabelled<GLGeometryBuffer>(LabelGraphicsDevice, *this);
     }
 
-    void DrawChunkRanges(const DynamicGeometryChunkRecord& record, VertexDeclaration* declaration,
+    void DrawChunkRanges(const ChunkRecord& record, VertexDeclaration* declaration,
                          const GeometryDrawRange* ranges, int32_t rangeCount, uint32_t stride)
     {
         if (!buffers.BindChunk(record, declaration, stride))
@@ -558,9 +580,11 @@ private:
     GLDeviceCompute compute;
     bool publishedProcessState = false;
     bool wireframe = false;
+    GraphicsBuffer* groupStreams[2] = {};
+    uint64_t groupStreamBytes[2] = {};
 };
 
-void GLGeometryBuffer::DrawRanges(const DynamicGeometryChunk&, const DynamicGeometryChunkRecord& record, uint32_t,
+void GLGeometryBuffer::DrawRanges(const ChunkHandle&, const ChunkRecord& record, uint32_t,
                                   uint32_t, VertexDeclaration* declaration, const GeometryDrawRange* ranges,
                                   int32_t rangeCount, uint32_t stride)
 {

@@ -53,7 +53,7 @@ private:
     bool openedFrame = false;
     bool usable = true;
     DynamicGeometryBuffer* geometry = nullptr;
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     std::optional<DeviceMatrixScope> matrices;
     std::set<const ShaderPassRuntime*> visitedPasses;
     std::set<const ShaderProgramSet*> visitedSets;

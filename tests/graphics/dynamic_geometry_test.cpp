@@ -30,19 +30,19 @@ namespace {
 TEST(DynamicGeometryChunks, AHandleIsValidOnlyInItsFrame)
 {
     DynamicGeometryBuffer buffer;
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     ASSERT_TRUE(buffer.BeginChunk(24, 4, 6, GeometryTopology::Triangles, chunk));
     ASSERT_NE(chunk.vertices, nullptr);
     ASSERT_NE(chunk.indices, nullptr);
     buffer.EndChunk(chunk, 4, 6);
     EXPECT_TRUE(buffer.IsChunkValid(chunk));
-    EXPECT_FALSE(buffer.IsChunkValid(DynamicGeometryChunk{nullptr, nullptr, -1, buffer.FrameId()}));
+    EXPECT_FALSE(buffer.IsChunkValid(ChunkHandle{nullptr, nullptr, -1, buffer.FrameId()}));
 
     EXPECT_EQ(buffer.BeginFrame(), chunk.frameId);  // answers the frame that ended
     EXPECT_FALSE(buffer.IsChunkValid(chunk));
     EXPECT_EQ(buffer.GetChunkRecord(chunk), nullptr);
     // A stale handle given to BeginChunk is replaced by one of the new frame.
-    DynamicGeometryChunk reused = chunk;
+    ChunkHandle reused = chunk;
     ASSERT_TRUE(buffer.BeginChunk(24, 1, 0, GeometryTopology::Points, reused));
     EXPECT_EQ(reused.frameId, buffer.FrameId());
     EXPECT_TRUE(buffer.IsChunkValid(reused));
@@ -52,11 +52,11 @@ TEST(DynamicGeometryChunks, AHandleIsValidOnlyInItsFrame)
 TEST(DynamicGeometryChunks, AnEmptyChunkTakesNoMemory)
 {
     DynamicGeometryBuffer buffer;
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     ASSERT_TRUE(buffer.BeginChunk(88, 0, 0, GeometryTopology::Triangles, chunk));
     EXPECT_EQ(chunk.vertices, nullptr);
     EXPECT_EQ(chunk.indices, nullptr);
-    const DynamicGeometryChunkRecord* record = buffer.GetChunkRecord(chunk);
+    const ChunkRecord* record = buffer.GetChunkRecord(chunk);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->vertexMemory, nullptr);
     EXPECT_EQ(record->indexMemory, nullptr);
@@ -69,7 +69,7 @@ TEST(DynamicGeometryChunks, EmulatedQuadsBecomeTriangles)
     DynamicGeometryBuffer& buffer = *device->GetDynamicGeometryBuffer();
 
     // Ten vertices without indices: two quads, the last two vertices dropped.
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     ASSERT_TRUE(buffer.BeginChunk(12, 10, 0, GeometryTopology::Quads, chunk));
     buffer.EndChunk(chunk, 10, 0);
     buffer.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
@@ -80,7 +80,7 @@ TEST(DynamicGeometryChunks, EmulatedQuadsBecomeTriangles)
     EXPECT_EQ(device->draws[0].ranges[0].indexCount, 12u);
 
     // With quad indices the caller's corners are rewritten.
-    DynamicGeometryChunk indexed;
+    ChunkHandle indexed;
     ASSERT_TRUE(buffer.BeginChunk(12, 8, 4, GeometryTopology::Quads, indexed));
     const uint16_t corners[4] = {7, 5, 3, 1};
     std::memcpy(indexed.indices, corners, sizeof(corners));
@@ -90,7 +90,7 @@ TEST(DynamicGeometryChunks, EmulatedQuadsBecomeTriangles)
     EXPECT_EQ(device->draws[1].indices, (std::vector<uint16_t>{7, 5, 3, 7, 3, 1}));
 
     // Fewer than four vertices make no quad: nothing is drawn.
-    DynamicGeometryChunk small;
+    ChunkHandle small;
     ASSERT_TRUE(buffer.BeginChunk(12, 3, 0, GeometryTopology::Quads, small));
     buffer.EndChunk(small, 3, 0);
     buffer.DrawChunk(small, 1, 1, nullptr, nullptr, 0);
@@ -102,7 +102,7 @@ TEST(DynamicGeometryChunks, SubRangesBecomeDrawRanges)
 {
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     DynamicGeometryBuffer& buffer = *device->GetDynamicGeometryBuffer();
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     ASSERT_TRUE(buffer.BeginChunk(16, 10, 0, GeometryTopology::TriangleStrip, chunk));
     buffer.EndChunk(chunk, 10, 0);
     const ChunkSubRange ranges[2] = {{16, 0, 4, 0, 0}, {16, 4, 6, 0, 0}};
@@ -126,12 +126,12 @@ TEST(DynamicGeometryChunks, ARetiredChunkDrawsNothingAndLendsItsBlockToTheNextTh
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     DynamicGeometryBuffer& buffer = *device->GetDynamicGeometryBuffer();
     const auto begin = [&](uint32_t vertices) {
-        DynamicGeometryChunk chunk;
+        ChunkHandle chunk;
         EXPECT_TRUE(buffer.BeginChunk(88, vertices, 0, GeometryTopology::Points, chunk));
         buffer.EndChunk(chunk, vertices, 0);
         return chunk;
     };
-    const DynamicGeometryChunk first = begin(768);
+    const ChunkHandle first = begin(768);
     std::memset(first.vertices, 1, 88 * 768);
     buffer.DrawChunk(first, 1, 1, nullptr, nullptr, 0);
     buffer.RetireChunk(first);
@@ -140,9 +140,9 @@ TEST(DynamicGeometryChunks, ARetiredChunkDrawsNothingAndLendsItsBlockToTheNextTh
     EXPECT_EQ(device->draws[0].bytes, std::vector<unsigned char>(88 * 768, 1)) << "drawn before retiring";
 
     // A request of less than half the spare's size takes fresh memory and leaves the spare.
-    const DynamicGeometryChunk small = begin(100);
+    const ChunkHandle small = begin(100);
     EXPECT_NE(small.vertices, first.vertices);
-    const DynamicGeometryChunk same = begin(700);
+    const ChunkHandle same = begin(700);
     EXPECT_EQ(same.vertices, first.vertices);
     EXPECT_NE(begin(768).vertices, first.vertices) << "the spare serves once";
 
@@ -150,7 +150,7 @@ TEST(DynamicGeometryChunks, ARetiredChunkDrawsNothingAndLendsItsBlockToTheNextTh
     buffer.RetireChunk(same);
     EXPECT_NE(begin(768).vertices, same.vertices);
     // A stale handle changes nothing; the spare outlives the frame.
-    const DynamicGeometryChunk last = begin(768);
+    const ChunkHandle last = begin(768);
     buffer.RetireChunk(last);
     buffer.BeginFrame();
     buffer.RetireChunk(last);
@@ -199,7 +199,7 @@ TEST(GeometryWriteJobs, EntriesShareOneChunkAtTheirOwnAlignment)
 {
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     TestWrite write(device->GetHandleAllocator().Allocate(), {Entry(3, 12, 6), Entry(2, 16, 0), Entry(1, 12, 3)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &write, 3, GeometryTopology::Triangles,
                                       &chunk);
     ASSERT_NE(chunk.vertices, nullptr);
@@ -217,7 +217,7 @@ TEST(GeometryWriteJobs, EntriesShareOneChunkAtTheirOwnAlignment)
     EXPECT_EQ(write.jobsSeenByCompletion.load(), 3);  // the completion came after every job
 
     device->FinishGeometryWriteJob(write.batchId);
-    const DynamicGeometryChunkRecord* record = device->GetDynamicGeometryBuffer()->GetChunkRecord(chunk);
+    const ChunkRecord* record = device->GetDynamicGeometryBuffer()->GetChunkRecord(chunk);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->stride, 48u);
     EXPECT_EQ(record->vertexCount, 2u);
@@ -233,7 +233,7 @@ TEST(GeometryWriteJobs, AnEmptyWriteReservesNothingAndStillRunsItsJobs)
 {
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     TestWrite write(device->GetHandleAllocator().Allocate(), {Entry(0, 24), Entry(0, 12)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &write, 2, GeometryTopology::Triangles,
                                       &chunk);
     EXPECT_EQ(chunk.allocationId, -1);
@@ -251,7 +251,7 @@ TEST(GeometryWriteJobs, AWriteBeyondFourGigabytesGetsNoVertices)
     ReportCapture capture;
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     TestWrite write(device->GetHandleAllocator().Allocate(), {Entry(0x10000000u, 24), Entry(4, 24)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &write, 2, GeometryTopology::Triangles,
                                       &chunk);
     EXPECT_EQ(chunk.allocationId, -1);
@@ -267,7 +267,7 @@ TEST(GeometryWriteJobs, AChunkOfAPassedFrameIsNotReleasedButItsCountsAreCleared)
 {
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     TestWrite write(device->GetHandleAllocator().Allocate(), {Entry(4, 24)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &write, 1, GeometryTopology::Triangles,
                                       &chunk);
     device->GetDynamicGeometryBuffer()->BeginFrame();
@@ -283,7 +283,7 @@ TEST(GeometryWriteJobs, HeldJobsRunLaterAndTheRecordingDeviceSeesThem)
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     device->holdBuilds = true;
     TestWrite write(device->GetHandleAllocator().Allocate(), {Entry(2, 24), Entry(1, 24)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &write, 2,
                                       GeometryTopology::TriangleStrip, &chunk);
     device->FinishGeometryWriteJob(write.batchId);
@@ -306,7 +306,7 @@ TEST(GeometryWriteJobs, JobsOnTheQueueAreWaitedForAndFinishAllResetsTheHandles)
     JobQueue::CreateMain("Test.WriteJobs", 2);
     GraphicsDevice* device = CreateNullGraphicsDevice();
     TestWrite first(device->GetHandleAllocator().Allocate(), {Entry(4, 24), Entry(6, 24)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &first, 2, GeometryTopology::Triangles,
                                       &chunk);
     device->FinishGeometryWriteJob(first.batchId);  // waits for the jobs
@@ -343,7 +343,7 @@ TEST(GeometryWriteJobs, DestructionFinishesWriteJobsBeforeTheBufferGoes)
     };
     GraphicsDevice* device = CreateNullGraphicsDevice();
     SlowWrite write(device->GetHandleAllocator().Allocate(), {Entry(4, 24), Entry(0, 24), Entry(6, 24)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&SlowWrite::Job, &TestWrite::Complete, &write, 3, GeometryTopology::Triangles,
                                       &chunk);
     std::thread releaser([] {
@@ -539,7 +539,7 @@ TEST_F(ImmediateModeTest, TheVertexLayoutAndItsAttributes)
 // A buffer that refuses every chunk.
 class RefusingBuffer final : public DynamicGeometryBuffer {
 protected:
-    void* AllocateVertices(uint64_t, const DynamicGeometryChunk&) override { return nullptr; }
+    void* AllocateVertices(uint64_t, const ChunkHandle&) override { return nullptr; }
 };
 
 class RefusingDevice final : public NullGraphicsDevice {
@@ -622,7 +622,7 @@ TEST(RecordingGraphicsDevice, GoldenTraceOfAnImmediatePrimitiveAndAGeometryWrite
     device->ImmediateVertex(0, 1, 0);
     device->ImmediateEnd();
     TestWrite write(device->GetHandleAllocator().Allocate(), {Entry(3, 24)});
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device->ScheduleGeometryWriteJobs(&TestWrite::Job, &TestWrite::Complete, &write, 1, GeometryTopology::Triangles,
                                       &chunk);
     device->FinishGeometryWriteJob(write.batchId);

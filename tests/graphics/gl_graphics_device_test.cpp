@@ -20,6 +20,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/immediate_state.h"
+#include "graphics/mesh/vertex_channel_layout.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/parameter_value_buffer.h"
 #include "graphics/recording_graphics_device.h"
@@ -55,6 +56,19 @@ TEST_F(OpenGLDevice, ServesTheSharedDeviceTypesAndReportsItsOwn)
         EXPECT_EQ(caps.supportsNativeQuads, 0);
         EXPECT_EQ(caps.needsSwappedVertexColors, 0);
         EXPECT_TRUE(caps.SupportsProgramType(OpenGLProgramType));
+        // Core profile has no quads, and strips draw as they are: no submesh takes its
+        // triangle list for a strip, every quads submesh does.
+        EXPECT_FALSE(device->QueryDeviceFeature(4));
+        EXPECT_FALSE(device->QueryDeviceFeature(5));
+        // One default stream per channel group, each growing to the vertices asked for.
+        const DefaultVertexStream groupA = device->GetDefaultVertexStream(VertexChannel::Color, 0, 3);
+        const DefaultVertexStream groupB = device->GetDefaultVertexStream(VertexChannel::Normal, 1, 100);
+        ASSERT_NE(groupA.buffer, nullptr);
+        ASSERT_NE(groupB.buffer, nullptr);
+        EXPECT_NE(groupA.buffer, groupB.buffer);
+        EXPECT_EQ(groupA.stride, 8u);
+        EXPECT_GE(groupB.buffer->byteSize, 800u);
+        EXPECT_EQ(device->GetDefaultVertexStream(VertexChannel::TexCoord0, 0, 2).buffer, groupA.buffer);
         DestroyGraphicsDevice(device);
     }
     EXPECT_EQ(CreateGraphicsDeviceOfType(GraphicsDeviceType::Type2, 0), nullptr);

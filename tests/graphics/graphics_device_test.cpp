@@ -76,7 +76,7 @@ TEST_F(GraphicsDeviceBase, AnUnsupportedOperationReportsOnceAndChangesNothing)
     header.entries[0].vertexCount = 3;
     header.entries[0].vertexStride = 24;
     header.batchId = device.GetHandleAllocator().Allocate();
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     device.ScheduleGeometryWriteJobs([](void* h, uint32_t) { ++static_cast<Header*>(h)->jobs; },
                                      [](void* h) { static_cast<Header*>(h)->completed = true; }, &header, 2, 0,
                                      &chunk);
@@ -244,7 +244,7 @@ TEST(GraphicsFrameHook, EndsTheDynamicGeometryFrameUnlessTheDeviceDoesAtRenderEn
 {
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     SetThreadGraphicsDevice(device);
-    DynamicGeometryChunk chunk;
+    ChunkHandle chunk;
     ASSERT_TRUE(device->GetDynamicGeometryBuffer()->BeginChunk(16, 4, 0, 0, chunk));
     device->answers.advancesFrameAtRenderEnd = true;
     size_t before = device->calls.size();

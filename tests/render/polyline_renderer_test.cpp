@@ -226,7 +226,7 @@ TEST_F(PolylineRendererTest, RenderersOfOneBatchShareTheChunkAtTheirOffsets)
     EXPECT_EQ(device->jobRuns[0].jobCount, 2);  // the one-point line gets no job
     EXPECT_EQ(first->firstVertex, 0u);
     EXPECT_EQ(second->firstVertex, 6u * LineVertexStride);
-    EXPECT_EQ(std::memcmp(&first->geometryChunk, &second->geometryChunk, sizeof(DynamicGeometryChunk)), 0);
+    EXPECT_EQ(std::memcmp(&first->geometryChunk, &second->geometryChunk, sizeof(ChunkHandle)), 0);
     const std::vector<LineVertex> vertices = Draw(*second);
     ASSERT_EQ(vertices.size(), 4u);
     EXPECT_NEAR(vertices[3].x, 1.0f, 1e-4f);
