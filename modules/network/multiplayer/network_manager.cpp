@@ -119,6 +119,8 @@ NetworkManager::NetworkManager(MemoryLabel label, CreateMode mode) : GlobalManag
     receivingEnabled = 1;
     peer->RegisterProcedure(ViewIdRequestProcedure, [this](const RemoteCallRecord& call) { OnViewIdRequest(call); });
     peer->RegisterProcedure(ViewIdReplyProcedure, [this](const RemoteCallRecord& call) { OnViewIdReply(call); });
+    peer->RegisterProcedure(DestroyProcedure, [this](const RemoteCallRecord& call) { OnDestroyCall(call); });
+    peer->RegisterProcedure(InstantiateProcedure, [this](const RemoteCallRecord& call) { OnInstantiateCall(call); });
     NetworkView::RegisterKnownCallNames(*this);
     natEnabled = 0;
     minimumViewIdsAhead = 100;

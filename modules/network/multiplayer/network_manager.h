@@ -22,6 +22,8 @@
 #include "core/containers/dynamic_bit_array.h"
 #include "modules/network/multiplayer/network_prefab_key.h"
 #include "modules/network/multiplayer/network_player_record.h"
+#include "math/quaternion.h"
+#include "math/vector3.h"
 #include "modules/network/multiplayer/view_id_allocator.h"
 #include "objects/manager_object.h"
 #include "platform/packet/nat_punchthrough_plugin.h"
@@ -47,6 +49,13 @@ public:
     // The names of the internal procedures.
     static constexpr const char* ViewIdRequestProcedure = "__RPCNetworkViewIdRequest";
     static constexpr const char* ViewIdReplyProcedure = "__RPCNetworkViewIdReply";
+    static constexpr const char* DestroyProcedure = "__RPCNetworkDestroy";
+    static constexpr const char* InstantiateProcedure = "__RPCNetworkInstantiate";
+    // The script method a behaviour of an instantiated copy defines to hear who made it (the
+    // call's info as its only parameter).
+    static constexpr const char* InstantiateCallbackName = "OnNetworkInstantiate";
+    // Seconds before a destroyed view's entity goes; 0 or less destroys it at once.
+    static constexpr float DestroyDelaySeconds = 0.0f;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -232,8 +241,9 @@ public:
     // group; the time is the call's (a relayed call keeps its sender's).
     void SendCallToPlayers(const std::string& name, const PacketBitStream& stream, const PeerAddress* excluded,
                            int32_t group, uint64_t time);
+    // Nothing when the record's send mask lacks the group.
     void SendCallToPlayer(const std::string& name, const NetworkPlayerRecord& record, const PacketBitStream& stream,
-                          int32_t group);
+                          int32_t group, uint64_t time);
     // No group or leaving test: the server passing on a client's call to one player.
     void SendCallToPlayerId(const std::string& name, const PacketBitStream& stream, int32_t playerId);
     // A received call: a server relays targets Others and All to the others and buffers
@@ -247,6 +257,21 @@ public:
     // client asks the server (message 130), which removes only that client's calls.
     void RemoveBufferedCalls(int32_t playerId, const NetworkViewId& viewId, uint32_t groupMask);
     const std::vector<BufferedCall>& BufferedCalls() const { return bufferedCalls; }
+
+    // ---- Instantiation (network_manager_instantiate.cpp) -------------------------------------
+    // Copies a prefab (an entity in the prefab keys, or a component of one) at the pose on every
+    // peer, the copies' views getting the same view ids depth first; the call is buffered for
+    // later players. Null, after an error, when not connected or the prefab is not registered.
+    NativeObject* Instantiate(NativeObject* prefab, const Vector3f& position, const Quaternionf& rotation,
+                              int32_t group);
+
+    // ---- Destruction (network_manager_destroy.cpp) -------------------------------------------
+    // Destroys the entity of the view with the id here and on every peer; nothing is sent when
+    // no view has the id. A peer accepts the destroy call only from the view's owner (a client
+    // only from the server).
+    void Destroy(const NetworkViewId& id);
+    // Every view whose id the player owns; a client may name only itself.
+    void DestroyObjectsOfPlayer(int32_t playerId);
 
     // ---- Pings ---------------------------------------------------------------------------
     // Takes a reference; the request runs on the ping thread when its turn comes.
@@ -300,6 +325,9 @@ private:
     void RemoveMatchingCalls(int32_t playerId, const NetworkViewId& viewId, uint32_t groupMask);
     void OnViewIdRequest(const RemoteCallRecord& call);
     void OnViewIdReply(const RemoteCallRecord& call);
+    void OnDestroyCall(const RemoteCallRecord& call);
+    void OnInstantiateCall(const RemoteCallRecord& call);
+    NativeObject* BuildInstance(PacketBitStream& stream, const PeerAddress& sender, uint64_t time);
     void RunRemoteCall(const uint8_t* data, uint32_t length, const PeerAddress& sender);
     void StartPingThread(PingRequest* request);
     bool IsServiceAddress(const PeerAddress& address, const PeerAddress& service) const;

@@ -42,7 +42,7 @@ void NetworkManager::SendCallToPlayers(const std::string& name, const PacketBitS
 }
 
 void NetworkManager::SendCallToPlayer(const std::string& name, const NetworkPlayerRecord& record,
-                                      const PacketBitStream& stream, int32_t group)
+                                      const PacketBitStream& stream, int32_t group, uint64_t time)
 {
     if (group < 0 || group >= 32 || (record.sendMask & (1u << group)) == 0)
         return;
@@ -52,9 +52,9 @@ void NetworkManager::SendCallToPlayer(const std::string& name, const NetworkPlay
         NetworkLogFull("Remote call %s goes to the server through the relay", name.c_str());
         target.address = relayAddress;
         sent = peer->CallProcedureRelayed(name, stream, CallPriority, CallReliability, CallChannel, target, false,
-                                          NetworkTime(), MultiplayerMessageId::RelayToServer, serverAddress);
+                                          time, MultiplayerMessageId::RelayToServer, serverAddress);
     } else {
-        sent = CallPlayer(name, stream, record, NetworkTime());
+        sent = CallPlayer(name, stream, record, time);
     }
     if (!sent)
         NetworkLogError("Failed to send the remote call %s to player %d", name.c_str(), record.playerId);

@@ -477,6 +477,12 @@ void NetworkManager::OnStateUpdate(const PeerAddress& sender)
                    sender.ToText(true).c_str());
         return;
     }
+    // A server takes a view's state only from the player who owns the view.
+    if (IsServer() && (senderPlayer == -1 || allocator.OwnerOf(viewId) != senderPlayer)) {
+        NetworkLogError("Refused state for view %s from %s, which does not own it", viewId.ToText().c_str(),
+                        sender.ToText(true).c_str());
+        return;
+    }
     if (IsClient()) {
         if (view->GetOwnerAddress().HostOrderIp() != 0 && !view->GetOwnerAddress().IsUnassigned()) {
             NetworkLogError("Refused state for view %s, which this client owns", viewId.ToText().c_str());

@@ -170,7 +170,7 @@ bool NetworkView::SendCallToPlayer(const char* name, int32_t playerId, ScriptArr
         return false;
     // The record is copied: the manager's table may change while it sends.
     const NetworkPlayerRecord record = *target;
-    manager->SendCallToPlayer(name, record, stream, group);
+    manager->SendCallToPlayer(name, record, stream, group, manager->NetworkTime());
     return true;
 }
 
