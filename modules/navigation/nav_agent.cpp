@@ -300,6 +300,18 @@ void NavAgent::OnTransformChanged(uint32_t changeMask)
     }
 }
 
+NavPolyRef NavAgent::GetCurrentOffMeshLinkRef() const
+{
+    Crowd* crowd = GetCrowd();
+    return crowdHandle != -1 && crowd != nullptr ? crowd->GetAgentOffMeshState(crowdHandle).linkRef : 0;
+}
+
+void NavAgent::SetCurrentOffMeshLinkRef(NavPolyRef ref)
+{
+    if (Crowd* crowd = GetCrowd(); crowd != nullptr && crowdHandle != -1)
+        crowd->SetAgentOffMeshLinkRef(crowdHandle, ref);
+}
+
 // ---- Settings ---------------------------------------------------------------------------
 
 void NavAgent::SettingChanged()

@@ -23,6 +23,7 @@
 
 #include "math/vector3.h"
 #include "modules/navigation/crowd.h"
+#include "modules/navigation/nav_query_results.h"
 #include "modules/navigation/nav_types.h"
 #include "objects/enabled_component.h"
 #include "objects/object_ref.h"
@@ -92,6 +93,46 @@ public:
     // reads the crowd and writes only this agent's transform and cached yaw.
     uint32_t UpdateTransformFromCrowd(float deltaTime, Transform*& outTransform);
     void OnTransformChanged(uint32_t changeMask);
+    // The off-mesh link the agent is crossing (0 out of the crowd), and its replacement after
+    // the link's component rebuilt it.
+    NavPolyRef GetCurrentOffMeshLinkRef() const;
+    void SetCurrentOffMeshLinkRef(NavPolyRef ref);
+
+    // ---- Requests (nav_agent_requests.cpp) ----
+    // Those that need the crowd report one error out of it and answer their default; the
+    // queries marked quiet answer their default without a report.
+    bool SetDestination(const Vector3f& position);
+    Vector3f GetDestination() const;  // quiet: three +infinities out of the crowd
+    bool SetPath(const NavPath& path);
+    void CopyPath(NavPath& path) const;  // quiet
+    int32_t CalculatePath(const Vector3f& target, NavPath& path) const;
+    void ResetPath();
+    void Stop();
+    void Resume();
+    bool HasPath() const;        // quiet
+    bool IsPathPending() const;  // quiet
+    bool IsPathStale() const;    // quiet
+    NavPathStatus GetPathStatus() const;  // quiet
+    float GetRemainingDistance() const;
+    uint32_t GetCurrentAreaMask() const;  // quiet
+    Vector3f GetNextPosition() const;     // quiet
+    void SetNextPosition(const Vector3f& position);  // quiet
+    void Move(const Vector3f& offset);
+    Vector3f GetSteeringTarget() const;    // quiet
+    Vector3f GetPathEndPosition() const;   // quiet
+    Vector3f GetVelocity() const;          // quiet
+    void SetVelocity(const Vector3f& velocity);  // quiet
+    Vector3f GetDesiredVelocity() const;   // quiet
+    bool IsOnOffMeshLink() const;          // quiet
+    OffMeshLinkData GetCurrentOffMeshLinkData() const;  // quiet
+    OffMeshLinkData GetNextOffMeshLinkData() const;     // quiet
+    void CompleteOffMeshLink();
+    void ActivateCurrentOffMeshLink(bool activated);  // quiet
+    bool Raycast(const Vector3f& target, NavHit& hit) const;
+    bool FindClosestEdge(NavHit& hit) const;
+    bool SampleAlongPath(uint32_t areaMask, float maxDistance, NavHit& hit) const;
+    void SetAreaCost(uint32_t area, float cost);
+    float GetAreaCost(uint32_t area) const;
 
     // ---- Settings ----
     float GetRadius() const { return radius; }
@@ -156,6 +197,12 @@ private:
     Crowd* GetCrowd() const;
     void UpdateRotation(Transform& transform, float deltaTime);
     void SettingChanged();
+    // True in the crowd; otherwise one error naming the request.
+    bool RequireCrowd() const;
+    // The transform position whose local point (0, offset, 0) lands on the world point.
+    Vector3f PositionForFootAt(Transform& transform, const Vector3f& world, float offset) const;
+    void FollowSimulatedPosition();
+    OffMeshLinkData DescribeLink(NavPolyRef ref) const;
 
     float radius = DefaultAgentRadius;
     float height = DefaultAgentHeight;

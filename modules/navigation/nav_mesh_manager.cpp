@@ -13,6 +13,8 @@
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_data.h"
 #include "modules/navigation/nav_mesh_query.h"
+#include "modules/navigation/nav_obstacle.h"
+#include "modules/navigation/off_mesh_link.h"
 #include "objects/entity.h"
 #include "runtime/frame_hook_table.h"
 
@@ -92,6 +94,13 @@ NavMeshManager::~NavMeshManager()
     for (NavAgent* agent : agents)
         agent->SetManagerIndex(-1);
     agents.ClearAndFree();
+    // The crowd that held the obstacles' handles is gone.
+    for (NavObstacleEntry& entry : obstacles)
+        entry.obstacle->SetManagerIndex(-1);
+    obstacles.ClearAndFree();
+    for (OffMeshLink* link : offMeshLinks)
+        link->SetManagerIndex(-1);
+    offMeshLinks.ClearAndFree();
 }
 
 // ---- Scenes and data --------------------------------------------------------------------
@@ -346,6 +355,8 @@ void NavMeshManager::NotifyNavMeshRemoved()
 {
     for (uint32_t i = 0; i < agents.Size(); ++i)
         agents[i]->RemoveFromCrowd();
+    for (uint32_t i = 0; i < offMeshLinks.Size(); ++i)
+        offMeshLinks[i]->RemoveNavMeshLink();
 }
 
 void NavMeshManager::DestroyMeshObjects()
@@ -381,6 +392,7 @@ void NavMeshManager::RegisterAgent(NavAgent& agent)
 {
     agent.SetManagerIndex(static_cast<int32_t>(agents.Size()));
     agents.PushBack(&agent);
+    WarnAgentAndObstacle(agent.GetEntity());
 }
 
 void NavMeshManager::UnregisterAgent(int32_t& managerIndex)

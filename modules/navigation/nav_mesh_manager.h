@@ -4,8 +4,9 @@
 // the query and height query over it, and the Crowd that moves the agents. Each added asset
 // is a data instance under a fresh surfaceId; scenes pair with the assets they bring, so an
 // asset brought by several scenes is loaded once and stays while any of them pairs it. The
-// registry of enabled agents lives here too; the frame hooks (NavigationUpdate and
-// NavigationLateUpdate) drive the crowd and write the agents back.
+// registries of enabled agents, obstacles and off-mesh link components live here too; the
+// frame hooks (NavigationUpdate and NavigationLateUpdate) update the link components, drive
+// the crowd, write the agents back and hand the obstacles to the crowd.
 //
 // States: without mesh (nothing loaded, the last instance removed, or an initialisation that
 // failed) and with mesh; mesh, query and heightQuery are all set or all null, and the
@@ -31,11 +32,14 @@
 #include "modules/navigation/nav_types.h"
 
 class Crowd;
+class Entity;
 class HeightMeshQuery;
 class NavAgent;
 class NavMesh;
 class NavMeshData;
 class NavMeshQuery;
+class NavObstacle;
+class OffMeshLink;
 class Transform;
 
 // A tile added for a data instance, by its grid cell.
@@ -64,6 +68,20 @@ struct NavTileBounds {
     int32_t x = 0;
     int32_t y = 0;
     int32_t surfaceId = 0;
+};
+
+// A registered obstacle with its handles in the carving and in the crowd (-1 for none).
+struct NavObstacleEntry {
+    NavObstacle* obstacle = nullptr;
+    int32_t carveHandle = -1;
+    int32_t crowdHandle = -1;
+};
+
+// An agent crossing a link that a component made: the agent's registry index and the
+// component's instance id.
+struct NavAgentOnLink {
+    int32_t agentIndex = 0;
+    int32_t ownerInstanceId = 0;
 };
 
 // One range of the agents' write-back: the agents, their output slots and the frame's delta.
@@ -114,6 +132,28 @@ public:
     void RegisterAgent(NavAgent& agent);
     void UnregisterAgent(int32_t& managerIndex);
 
+    // ---- Obstacles and off-mesh link components ----
+    // Each warns (the entity as context) when the entity also has a registered agent.
+    void RegisterObstacle(NavObstacle& obstacle);
+    void UnregisterObstacle(int32_t& managerIndex);
+    void RegisterOffMeshLink(OffMeshLink& link);
+    void UnregisterOffMeshLink(int32_t& managerIndex);
+    int32_t GetObstacleCount() const { return static_cast<int32_t>(obstacles.Size()); }
+    const NavObstacleEntry& GetObstacleEntry(int32_t index) const { return obstacles[static_cast<uint32_t>(index)]; }
+    int32_t GetOffMeshLinkCount() const { return static_cast<int32_t>(offMeshLinks.Size()); }
+    OffMeshLink* GetOffMeshLink(int32_t index) const { return offMeshLinks[static_cast<uint32_t>(index)]; }
+
+    // ---- Off-mesh link services: 0 or false without a mesh or for a stale reference ----
+    // Width the mesh's agent radius, no cost override, link type 0.
+    NavPolyRef AddOffMeshLink(const Vector3f& start, const Vector3f& end, int32_t owner, bool biDirectional,
+                              uint8_t area);
+    // Switches an active link off (flags 0) or an inactive one on (1 << area).
+    void SetOffMeshLinkActivated(NavPolyRef ref, bool activated);
+    void SetOffMeshLinkCost(NavPolyRef ref, float cost);
+    void RemoveOffMeshLink(NavPolyRef ref);
+    bool GetOffMeshLinkEnds(NavPolyRef ref, Vector3f& start, Vector3f& end, float& width) const;
+    bool IsOffMeshLinkOccupied(NavPolyRef ref) const;
+
     // ---- Settings ----
     void SetAvoidanceHorizon(float value);
     void SetPathIterationBudget(int32_t value);
@@ -163,6 +203,16 @@ public:
     static const NavAgentJobRange* GetAgentJobRanges();
     // min(agents / AgentsPerJob + 1, MaxAgentJobs).
     static int32_t AgentJobCount(int32_t agentCount);
+    // The frame's link steps: who crosses a component's link, the components' updates (the
+    // playing form while the play flag is set, a rebuild of every link otherwise), and the
+    // new references handed to the crossing agents.
+    void CollectAgentsOnLinks(DynamicArray<NavAgentOnLink>& out) const;
+    void UpdateOffMeshLinks();
+    void NotifyAgentsOnLinks(const DynamicArray<NavAgentOnLink>& onLinks);
+    // Every registered obstacle's movement tracking, then its place: in the crowd while it
+    // moves or does not carve.
+    void UpdateObstacles();
+    void UpdateObstacles(float deltaTime);
 
     // ---- State ----
     const NavMeshParams& GetParams() const { return params; }
@@ -192,6 +242,9 @@ private:
     // instance that failed midway, whose tiles no instance records.
     void RemoveSurfaceTiles(int32_t surfaceId, NavDataInstance& partial);
     void NotifyNavMeshRemoved();
+    // Warns when the entity has both a registered agent and a registered obstacle.
+    static void WarnAgentAndObstacle(const Entity* entity);
+    void PlaceObstacleInCrowd(NavObstacleEntry& entry);
     void ReportInitFailure(const char* reason);
     void DestroyMeshObjects();
     bool HasPairing(const NavMeshData& data) const;
@@ -203,6 +256,8 @@ private:
     float avoidanceHorizon = DefaultAvoidanceHorizon;
     int32_t pathIterationBudget = DefaultPathIterationBudget;
     DynamicArray<NavAgent*> agents{Label68};
+    DynamicArray<NavObstacleEntry> obstacles{Label68};
+    DynamicArray<OffMeshLink*> offMeshLinks{Label68};
     Crowd* crowd = nullptr;
     NavMesh* mesh = nullptr;
     NavMeshQuery* query = nullptr;

@@ -1,14 +1,19 @@
-// The navigation frame update: hook NavigationUpdate steps the crowd and writes the agents
-// back into their transforms; hook NavigationLateUpdate has nothing to hand over while no
-// obstacle component exists.
+// The navigation frame update: hook NavigationUpdate updates the off-mesh link components,
+// steps the crowd and writes the agents back into their transforms; hook NavigationLateUpdate
+// hands every obstacle to the crowd while it moves or does not carve.
 
 #include <algorithm>
 
 #include "core/memory/memory_manager.h"
+#include "core/startup/global_run_flag.h"
 #include "core/threads/job_queue.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/nav_agent.h"
+#include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_manager.h"
+#include "modules/navigation/nav_obstacle.h"
+#include "modules/navigation/off_mesh_link.h"
+#include "objects/object_ref.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/transform/transform.h"
@@ -48,13 +53,100 @@ void NavMeshManager::UpdateHook()
         manager->Update();
 }
 
-void NavMeshManager::LateUpdateHook() {}
+void NavMeshManager::LateUpdateHook()
+{
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->UpdateObstacles();
+}
 
 void NavMeshManager::Update()
 {
     if (query == nullptr)
         return;
+    DynamicArray<NavAgentOnLink> onLinks(LabelTempThread);
+    CollectAgentsOnLinks(onLinks);
+    UpdateOffMeshLinks();
+    NotifyAgentsOnLinks(onLinks);
     UpdateAgents();
+}
+
+// ---- Off-mesh link components -----------------------------------------------------------
+
+void NavMeshManager::CollectAgentsOnLinks(DynamicArray<NavAgentOnLink>& out) const
+{
+    if (mesh == nullptr)
+        return;
+    for (uint32_t i = 0; i < agents.Size(); ++i) {
+        const NavPolyRef ref = agents[i]->GetCurrentOffMeshLinkRef();
+        if (ref == 0)
+            continue;
+        int32_t owner = 0;
+        mesh->GetOffMeshLinkOwner(ref, &owner);
+        if (owner != 0)
+            out.PushBack(NavAgentOnLink{static_cast<int32_t>(i), owner});
+    }
+}
+
+void NavMeshManager::UpdateOffMeshLinks()
+{
+    const bool playing = GetGlobalFlag();
+    // A component's update only rebuilds its own link; none joins or leaves the registry.
+    for (uint32_t i = 0; i < offMeshLinks.Size(); ++i) {
+        if (playing)
+            offMeshLinks[i]->FrameUpdate();
+        else
+            offMeshLinks[i]->UpdatePositions();
+    }
+}
+
+void NavMeshManager::NotifyAgentsOnLinks(const DynamicArray<NavAgentOnLink>& onLinks)
+{
+    for (const NavAgentOnLink& entry : onLinks) {
+        NativeObject* owner = ObjectRef::Dereference(entry.ownerInstanceId);
+        if (owner == nullptr || !owner->IsDerivedFrom(OffMeshLink::typeRecord))
+            continue;
+        const NavPolyRef ref = static_cast<const OffMeshLink*>(owner)->GetLinkRef();
+        if (ref != 0 && static_cast<uint32_t>(entry.agentIndex) < agents.Size())
+            agents[static_cast<uint32_t>(entry.agentIndex)]->SetCurrentOffMeshLinkRef(ref);
+    }
+}
+
+// ---- Obstacles --------------------------------------------------------------------------
+
+void NavMeshManager::UpdateObstacles()
+{
+    const TimeManager* time = TimeManager::Get();
+    UpdateObstacles(time != nullptr ? time->GetActiveDelta() : 0.0f);
+}
+
+void NavMeshManager::UpdateObstacles(float deltaTime)
+{
+    for (uint32_t i = 0; i < obstacles.Size(); ++i) {
+        NavObstacleEntry& entry = obstacles[i];
+        NavObstacle& obstacle = *entry.obstacle;
+        obstacle.Update(deltaTime);
+        if (crowd == nullptr)
+            continue;
+        if (!obstacle.GetCarving() || obstacle.IsMoving())
+            PlaceObstacleInCrowd(entry);
+        else if (entry.crowdHandle != -1)
+            crowd->RemoveObstacle(entry.crowdHandle);
+    }
+}
+
+void NavMeshManager::PlaceObstacleInCrowd(NavObstacleEntry& entry)
+{
+    if (entry.crowdHandle == -1 && !crowd->AddObstacle(entry.crowdHandle))
+        return;
+    NavObstacle& obstacle = *entry.obstacle;
+    Vector3f centre, axisX, axisY, axisZ;
+    obstacle.GetWorldCenterAndAxes(centre, axisX, axisY, axisZ);
+    crowd->SetObstacleMotion(entry.crowdHandle, centre, obstacle.GetVelocity());
+    const Vector3f size = obstacle.GetScaledExtents();
+    if (obstacle.GetShape() == NavObstacle::Capsule)
+        crowd->SetObstacleCapsule(entry.crowdHandle, size, axisX, axisY, axisZ);
+    else
+        crowd->SetObstacleBox(entry.crowdHandle, size, axisX, axisY, axisZ);
 }
 
 int32_t NavMeshManager::AgentJobCount(int32_t agentCount)

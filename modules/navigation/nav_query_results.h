@@ -1,7 +1,7 @@
 #pragma once
 // The records the navigation manager's queries fill: the point-query hit, the computed path
 // and the mesh export. NavHit's layout is shared with the script side, so its fields keep
-// this order and these widths.
+// this order and these widths, as do OffMeshLinkData's.
 
 #include <cstdint>
 #include <limits>
@@ -30,6 +30,17 @@ struct NavHit {
     }
 };
 static_assert(sizeof(NavHit) == 36, "the script side reads the hit record as nine 4-byte words");
+
+// An off-mesh link on an agent's way, as scripts receive it; all zeros when there is none.
+struct OffMeshLinkData {
+    int32_t valid = 0;
+    int32_t activated = 0;  // the link's area flags in the mesh are not 0
+    int32_t ownerInstanceId = 0;
+    int32_t linkType = 0;
+    Vector3f startPosition;
+    Vector3f endPosition;
+};
+static_assert(sizeof(OffMeshLinkData) == 40, "the script side reads the link record as ten 4-byte words");
 
 enum class NavPathStatus : int32_t { Complete = 0, Partial = 1, Invalid = 2 };
 

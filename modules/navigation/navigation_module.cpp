@@ -7,6 +7,8 @@
 #include "modules/navigation/nav_area_settings.h"
 #include "modules/navigation/nav_mesh_data.h"
 #include "modules/navigation/nav_mesh_manager.h"
+#include "modules/navigation/nav_obstacle.h"
+#include "modules/navigation/off_mesh_link.h"
 #include "modules/navigation/scene_nav_settings.h"
 #include "objects/global_manager_table.h"
 #include "objects/native_class_registration.h"
@@ -34,6 +36,8 @@ void RegisterClasses()
     RegisterNativeClass<SceneNavSettings, PerSceneManager>(
         GlobalManagerTable::SlotClassNames[SceneNavSettings::GlobalManagerSlot],
         {.initialise = &Initialise, .cleanup = &Cleanup});
+    OffMeshLink::RegisterClass();
+    NavObstacle::RegisterClass();
 }
 
 void RegisterNativeCalls() {}
@@ -47,6 +51,8 @@ void RegisterTransfers()
     NavMeshData::RegisterTransfers();
     NavAgent::RegisterTransfers();
     SceneNavSettings::RegisterTransfers();
+    OffMeshLink::RegisterTransfers();
+    NavObstacle::RegisterTransfers();
 }
 
 void Initialise()

@@ -2,8 +2,9 @@
 // The navigation module's registration. Its static initialiser registers the module's
 // classes in this order: NavAreaSettings (126, base GlobalManager), NavMeshData (238, base
 // NamedObject), NavAgent (195, base EnabledComponent), SceneNavSettings (196, base
-// PerSceneManager, whose Initialise and Cleanup callbacks are the module's), then one
-// callback each on the binding, initialise and shut-down lists.
+// PerSceneManager, whose Initialise and Cleanup callbacks are the module's), OffMeshLink (191,
+// base EnabledComponent) and NavObstacle (208, base EnabledComponent), then one callback each
+// on the binding, initialise and shut-down lists.
 //
 // Initialise (the settings class's callback) makes the navigation manager, which fills frame
 // hooks NavigationLateUpdate and NavigationUpdate, and listens on the scene-unloaded, the
