@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "tests/modules/navigation/nav_manager_test_support.h"
+#include "modules/navigation/nav_obstacle.h"
+#include "modules/navigation/off_mesh_link.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 
 namespace {
@@ -79,6 +83,66 @@ std::vector<uint8_t> Agent(bool bigEndian)
     return image.bytes;
 }
 
+std::vector<uint8_t> Obstacle(bool bigEndian)
+{
+    Image image(bigEndian);
+    image.U8(1).U8(0).U8(0).U8(0);
+    image.U32(NavObstacle::Capsule).F(0.75f).F(1.5f).F(0.75f).F(0.25f);
+    image.U8(1).U8(0).U8(0).U8(0);
+    image.F(0.0f).F(1.5f).F(0.0f).F(2.0f);
+    return image.bytes;
+}
+
+std::vector<uint8_t> Link(bool bigEndian)
+{
+    Image image(bigEndian);
+    image.U8(1).U8(0).U8(0).U8(0);
+    image.U32(4).U32(0).U64(0).U32(0).U64(0).F(2.5f);
+    image.U8(0).U8(1).U8(1);
+    return image.bytes;
+}
+
+// The older obstacle layouts the target reads by name with bit 0x40, stored as their writer
+// did.
+struct RadiusObstacleLayout {
+    float radius = 0.5f;
+    float height = 2.0f;
+    uint8_t enabled = 1;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Version(NavObstacle::LastVersionWithRadius);
+        visitor.UInt8(EnabledComponent::EnabledFieldName, enabled);
+        visitor.Align();
+        visitor.Float("radius", radius);
+        visitor.Float("height", height);
+    }
+};
+struct SizeObstacleLayout {
+    int32_t shape = NavObstacle::Box;
+    Vector3f size{2, 4, 6};
+    Vector3f center{0.5f, 0.5f, 0.5f};
+    uint8_t enabled = 1;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Version(NavObstacle::LastVersionWithSizes);
+        visitor.UInt8(EnabledComponent::EnabledFieldName, enabled);
+        visitor.Align();
+        visitor.Int32("shape", shape);
+        visitor.Record("size", size);
+        visitor.Record("center", center);
+    }
+};
+
+template <class Layout>
+std::vector<uint8_t> LegacyObstacle(StoredForm& stored)
+{
+    Layout layout;
+    StoreListedRecord(stored, layout, "NavObstacle");
+    return std::vector<uint8_t>(stored.bytes.begin(), stored.bytes.begin() + stored.size);
+}
+
 using NavigationClassesFuzzSeedsTest = NavManagerTest;
 
 TEST_F(NavigationClassesFuzzSeedsTest, SeedsReadAsTheirNamesSay)
@@ -108,6 +172,21 @@ TEST_F(NavigationClassesFuzzSeedsTest, SeedsReadAsTheirNamesSay)
     const auto sceneIs = [](NativeObject& object) {
         EXPECT_EQ(static_cast<SceneNavSettings&>(object).navMeshData.instanceId, 0);
     };
+    const auto obstacleIs = [](NativeObject& object) {
+        auto& obstacle = static_cast<NavObstacle&>(object);
+        EXPECT_EQ(obstacle.GetShape(), NavObstacle::Capsule);
+        EXPECT_EQ(obstacle.GetExtents(), Vector3f(0.75f, 1.5f, 0.75f));
+        EXPECT_TRUE(obstacle.GetCarving());
+        EXPECT_FALSE(obstacle.GetCarveOnlyStationary());
+        EXPECT_EQ(obstacle.GetCarvingTimeToStationary(), 2.0f);
+    };
+    const auto linkIs = [](NativeObject& object) {
+        auto& link = static_cast<OffMeshLink&>(object);
+        EXPECT_EQ(link.GetArea(), 4);
+        EXPECT_EQ(link.GetCostOverride(), 2.5f);
+        EXPECT_FALSE(link.GetBiDirectional());
+        EXPECT_TRUE(link.GetAutoUpdatePositions());
+    };
     const Seed seeds[] = {
         {"areas_native", 0, AreaList(false, 32, "first"), areasAre(32.5f, "first")},
         {"areas_swapped", 0 + 4, AreaList(true, 32, "first"), areasAre(32.5f, "first")},
@@ -118,11 +197,16 @@ TEST_F(NavigationClassesFuzzSeedsTest, SeedsReadAsTheirNamesSay)
         {"scene_swapped", 1 + 4, SceneSettings(true), sceneIs},
         {"agent_native", 2, Agent(false), agentIs},
         {"agent_swapped", 2 + 4, Agent(true), agentIs},
+        {"obstacle_native", 0x10, Obstacle(false), obstacleIs},
+        {"obstacle_swapped", 0x10 + 4, Obstacle(true), obstacleIs},
+        {"link_native", 0x20, Link(false), linkIs},
+        {"link_swapped", 0x20 + 4, Link(true), linkIs},
     };
     const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
     for (const Seed& seed : seeds) {
         SCOPED_TRACE(seed.name);
-        const uint32_t index = (seed.options & 3u) % 3u;
+        const uint32_t component = (seed.options >> 4) & 3u;
+        const uint32_t index = component == 1 ? 3u : component == 2 ? 4u : (seed.options & 3u) % 3u;
         const bool swapped = ((seed.options >> 2) & 3u) % 3u == 1;
         if (folder != nullptr) {
             const auto write = [&](const std::string& name, uint8_t options) {
@@ -137,9 +221,12 @@ TEST_F(NavigationClassesFuzzSeedsTest, SeedsReadAsTheirNamesSay)
         }
         NativeObject* object = nullptr;
         Entity* entity = nullptr;
-        if (index == 2) {
-            entity = Entity::CreateWithComponents("read", {"Transform", "NavAgent"});
-            object = entity->QueryComponentByTypeRange(NavAgent::typeRecord);
+        if (index >= 2) {
+            const TypeRecord* const records[] = {&NavAgent::typeRecord, &NavObstacle::typeRecord,
+                                                 &OffMeshLink::typeRecord};
+            const char* const names[] = {"NavAgent", "NavObstacle", "OffMeshLink"};
+            entity = Entity::CreateWithComponents("read", {"Transform", names[index - 2]});
+            object = entity->QueryComponentByTypeRange(*records[index - 2]);
         } else {
             const TypeRecord* record = index == 0 ? &NavAreaSettings::typeRecord : &SceneNavSettings::typeRecord;
             object = ProduceObject(record, 0, Label68, CreateMode::Normal);
@@ -156,6 +243,46 @@ TEST_F(NavigationClassesFuzzSeedsTest, SeedsReadAsTheirNamesSay)
             DestroyObjectChecked(entity, false);
         else
             NativeObject::Destroy(object);
+    }
+}
+
+TEST_F(NavigationClassesFuzzSeedsTest, OlderObstacleSeedsReadByNameAsTheirVersionsSay)
+{
+    struct Seed {
+        const char* name;
+        uint8_t options;  // obstacle, by name, older tree (+1: version 2)
+        std::vector<uint8_t> (*store)(StoredForm&);
+        Vector3f extents;
+        Vector3f center;
+        int32_t shape;
+    };
+    const Seed seeds[] = {
+        {"obstacle_version1_by_name", 0x10 + 8 + 0x40, &LegacyObstacle<RadiusObstacleLayout>, {0.5f, 1, 0.5f},
+         {0, 1, 0}, NavObstacle::Capsule},
+        {"obstacle_version2_by_name", 0x10 + 8 + 0x40 + 1, &LegacyObstacle<SizeObstacleLayout>, {1, 2, 3},
+         {0.5f, 0.5f, 0.5f}, NavObstacle::Box},
+    };
+    const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        StoredForm stored;
+        const std::vector<uint8_t> bytes = seed.store(stored);
+        if (folder != nullptr) {
+            std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
+            out.put(char(seed.options));
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        Entity* entity = Entity::CreateWithComponents("read", {"Transform", "NavObstacle"});
+        auto* obstacle = static_cast<NavObstacle*>(entity->QueryComponentByTypeRange(NavObstacle::typeRecord));
+        {
+            BoundByName reader(stored);
+            obstacle->TransferByName(reader.transfer);
+        }
+        EXPECT_EQ(obstacle->GetShape(), seed.shape);
+        EXPECT_EQ(obstacle->GetExtents(), seed.extents);
+        EXPECT_EQ(obstacle->GetCenter(), seed.center);
+        EXPECT_FALSE(obstacle->GetCarveOnlyStationary());
+        DestroyObjectChecked(entity, false);
     }
 }
 
