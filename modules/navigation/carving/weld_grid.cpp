@@ -13,6 +13,17 @@ WeldGrid<Buckets, HashX, HashY, HashZ>::WeldGrid(DynamicArray<Vector3f>& vertexL
 }
 
 template <int32_t Buckets, int32_t HashX, int32_t HashY, int32_t HashZ>
+void WeldGrid<Buckets, HashX, HashY, HashZ>::Reset(float weldTolerance)
+{
+    tolerance = weldTolerance;
+    cellSize = weldTolerance * CarveTuning::WeldCellFactor;
+    vertices->Resize(0);
+    next.Resize(0);
+    for (int32_t& head : heads)
+        head = -1;
+}
+
+template <int32_t Buckets, int32_t HashX, int32_t HashY, int32_t HashZ>
 int32_t WeldGrid<Buckets, HashX, HashY, HashZ>::Cell(float coordinate) const
 {
     // A zero tolerance puts everything into one cell; far or non-finite coordinates clamp, so

@@ -26,6 +26,8 @@ public:
     // Appends without looking; -1 when the lists cannot grow.
     int32_t Add(const Vector3f& vertex);
     int32_t FindOrAdd(const Vector3f& vertex);
+    // Empties the grid and its vertex list for another use with the tolerance given.
+    void Reset(float weldTolerance);
     float GetTolerance() const { return tolerance; }
 
 private:
