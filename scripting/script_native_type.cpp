@@ -10,10 +10,29 @@
 
 namespace {
 
-// The engine's script class of the enabled components is named for what scripts see; its
-// native class keeps the object model's name.
-constexpr const char* RenamedScriptClass = "Behaviour";
-constexpr const char* RenamedNativeClass = "EnabledComponent";
+// Two engine script classes are named for what scripts see, their native classes keep the
+// object model's names: the enabled components' class, and the base of script behaviours,
+// whose native class is the behaviour host (persistent id 114).
+struct RenamedClass {
+    const char* script;
+    const char* native;
+};
+constexpr RenamedClass RenamedClasses[] = {
+    {"Behaviour", "EnabledComponent"},
+    {"ScriptBehaviour", "Behaviour"},
+};
+
+const char* NativeNameOf(ScriptClassPtr klass)
+{
+    const char* name = ScriptClass::Name(klass);
+    if (std::strcmp(ScriptClass::Namespace(klass), CoreScriptNamespaces::Engine) != 0)
+        return name;
+    for (const RenamedClass& renamed : RenamedClasses) {
+        if (std::strcmp(name, renamed.script) == 0)
+            return renamed.native;
+    }
+    return name;
+}
 
 bool IsScriptBehaviourType(const TypeRecord& record)
 {
@@ -31,11 +50,7 @@ const TypeRecord* ScriptClass::FindNativeType(ScriptClassPtr klass)
     for (ScriptClassPtr walk = klass; walk != nullptr; walk = Parent(walk)) {
         if (!DerivesFrom(walk, engineBase))
             return nullptr;
-        const char* name = Name(walk);
-        if (std::strcmp(name, RenamedScriptClass) == 0 &&
-            std::strcmp(Namespace(walk), CoreScriptNamespaces::Engine) == 0)
-            name = RenamedNativeClass;
-        const TypeRecord* found = TypeRegistry::FindByName(name);
+        const TypeRecord* found = TypeRegistry::FindByName(NativeNameOf(walk));
         const bool scriptKind = (core.BehaviourBase() != nullptr && DerivesFrom(walk, core.BehaviourBase())) ||
                                 (core.SecondScriptBase() != nullptr && DerivesFrom(walk, core.SecondScriptBase()));
         if (found != nullptr && scriptKind == IsScriptBehaviourType(*found))
