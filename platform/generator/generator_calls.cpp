@@ -11,6 +11,7 @@ struct CallEntry {
     std::string operation;
     uint64_t count = 0;
     int32_t pendingFault = 0;
+    uint64_t callsBeforeFault = 0;
 };
 
 // A handful of operation names: a locked list is cheaper than it needs to be.
@@ -24,7 +25,7 @@ struct CallTable {
             if (entry.operation == operation)
                 return entry;
         }
-        entries.push_back(CallEntry{operation, 0, 0});
+        entries.push_back(CallEntry{operation, 0, 0, 0});
         return entries.back();
     }
 };
@@ -46,11 +47,13 @@ uint64_t Count(const char* operation)
     return table.Find(operation).count;
 }
 
-void FailNext(const char* operation, int32_t code)
+void FailNext(const char* operation, int32_t code, uint64_t callsBefore)
 {
     CallTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
-    table.Find(operation).pendingFault = code;
+    CallEntry& entry = table.Find(operation);
+    entry.pendingFault = code;
+    entry.callsBeforeFault = callsBefore;
 }
 
 void Reset()
@@ -66,6 +69,12 @@ int32_t Enter(const char* operation)
     std::lock_guard<std::mutex> lock(table.mutex);
     CallEntry& entry = table.Find(operation);
     ++entry.count;
+    if (entry.pendingFault == 0)
+        return 0;
+    if (entry.callsBeforeFault != 0) {
+        --entry.callsBeforeFault;
+        return 0;
+    }
     const int32_t fault = entry.pendingFault;
     entry.pendingFault = 0;
     return fault;

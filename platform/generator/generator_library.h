@@ -179,7 +179,8 @@ int32_t AddPackage(GeneratorHandle linker, const uint8_t* bytes, size_t size);
 int32_t SetIntegerInput(GeneratorHandle linker, uint32_t inputId, int32_t x, int32_t y, int32_t z, int32_t w);
 int32_t DeclareOutput(GeneratorHandle linker, uint32_t* newId, int32_t formatCode, int32_t option, int32_t reserved,
                       const GeneratorChannelSpec* spec);
-// Kind 2 (value 0): keep only the declared outputs selected with kind 1 (value: an output id).
+// Kind 2 (value 0): keep only the declared outputs selected with kind 1 (value: an output id),
+// or declared from a selected output.
 int32_t SetOption(GeneratorHandle linker, int32_t kind, uint32_t value);
 // The bytes stay the linker's until it is destroyed or links again.
 int32_t Link(GeneratorHandle linker, const uint8_t** bytes, size_t* size);
@@ -187,10 +188,11 @@ int32_t Destroy(GeneratorHandle linker);
 }  // namespace Linker
 
 // Calls counted per operation name ("GeneratorContext::Run", ...) and faults injected by name:
-// FailNext makes the next call of that operation answer code without doing anything.
+// FailNext makes a call of that operation answer code without doing anything: the next one, or
+// the one after callsBefore calls that succeed.
 namespace GeneratorCalls {
 uint64_t Count(const char* operation);
-void FailNext(const char* operation, int32_t code);
+void FailNext(const char* operation, int32_t code, uint64_t callsBefore = 0);
 // Counts to zero and every pending fault dropped.
 void Reset();
 // Counts a call of operation and answers the fault injected for it (0 when none).

@@ -51,6 +51,20 @@ uint32_t HighestInputId(const GeneratorFormat::Package& package)
     return highest;
 }
 
+// A declared output is kept by a selective link when it, or an output it takes a channel from,
+// was selected.
+bool IsSelected(const GeneratorLinkerObject& linker, const GeneratorFormat::Output& output)
+{
+    auto selected = [&](uint32_t id) { return std::find(linker.selected.begin(), linker.selected.end(), id) != linker.selected.end(); };
+    if (selected(output.id))
+        return true;
+    for (const GeneratorFormat::Channel& channel : output.channels) {
+        if (selected(channel.sourceOutput))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace LinkerContext {
@@ -235,7 +249,7 @@ int32_t SetOption(GeneratorHandle handle, int32_t kind, uint32_t value)
         return GeneratorOk;
     }
     if (kind == 1) {
-        if (std::find(linker->declared.begin(), linker->declared.end(), value) == linker->declared.end())
+        if (linker->linked.FindOutput(value) == nullptr)
             return GeneratorUnknownId;
         if (std::find(linker->selected.begin(), linker->selected.end(), value) == linker->selected.end())
             linker->selected.push_back(value);
@@ -257,8 +271,7 @@ int32_t Link(GeneratorHandle handle, const uint8_t** bytes, size_t* size)
     written.inputs = linker->linked.inputs;
     for (const GeneratorFormat::Output& output : linker->linked.outputs) {
         const bool declared = std::find(linker->declared.begin(), linker->declared.end(), output.id) != linker->declared.end();
-        const bool selected = std::find(linker->selected.begin(), linker->selected.end(), output.id) != linker->selected.end();
-        if (declared && linker->keepSelectedOnly && !selected)
+        if (declared && linker->keepSelectedOnly && !IsSelected(*linker, output))
             continue;
         written.outputs.push_back(output);
     }

@@ -293,7 +293,7 @@ TEST_F(GeneratorLibraryTest, TheLinkerConcatenatesRenumbersAndDeclaresOutputs)
     uint32_t unused = 0;
     EXPECT_EQ(Linker::DeclareOutput(linker, &unused, 17, 0, 2, &spec), GeneratorUnsupportedFormat);
     ASSERT_EQ(Linker::SetOption(linker, 2, 0), GeneratorOk);
-    EXPECT_EQ(Linker::SetOption(linker, 1, 11), GeneratorUnknownId) << "only declared outputs are selected";
+    EXPECT_EQ(Linker::SetOption(linker, 1, 99), GeneratorUnknownId);
     ASSERT_EQ(Linker::SetOption(linker, 1, declared), GeneratorOk);
     const uint8_t* linked = nullptr;
     size_t linkedSize = 0;
