@@ -72,6 +72,7 @@ void InstallServiceSlots()
     GetApplicationShellSlots().QuitNetworkManagers = &QuitNetworkManagers;
     // Every script method with the remote-call attribute becomes a procedure of the peer.
     ScriptClassInfo::SetMethodAttributeHook(&NetworkView::RegisterCallName);
+    NetworkManager::SetStateSender(&NetworkView::SendStateAtRate);
 }
 
 void RemoveServiceSlots()
@@ -80,6 +81,7 @@ void RemoveServiceSlots()
     GetFrameServiceSlots().HostListClientFrame = nullptr;
     GetApplicationShellSlots().QuitNetworkManagers = nullptr;
     ScriptClassInfo::SetMethodAttributeHook(nullptr);
+    NetworkManager::SetStateSender(nullptr);
 }
 
 }  // namespace MultiplayerModule

@@ -6,6 +6,7 @@
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
 #include "modules/network/multiplayer/network_manager.h"
+#include "modules/network/multiplayer/state_sync_serializer.h"
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
 #include "serialize/class_transfer_routines.h"
@@ -150,9 +151,7 @@ void NetworkView::RemoveFromManager()
 
 // ---- State ----------------------------------------------------------------------------------
 
-// The observed kinds' serializers arrive with the views' state synchronisation; until then
-// every observed object is one that no serializer knows.
-bool NetworkView::PackState(PacketBitStream& stream, const std::vector<uint8_t>*, std::vector<uint8_t>& newState,
+bool NetworkView::PackState(PacketBitStream& stream, const std::vector<uint8_t>* previous, std::vector<uint8_t>& newState,
                             uint8_t messageId)
 {
     NetworkManager* manager = NetworkManager::Get();
@@ -165,28 +164,61 @@ bool NetworkView::PackState(PacketBitStream& stream, const std::vector<uint8_t>*
     if (!viewId.Write(stream))
         return false;
     newState.clear();
-    manager->NetworkLogError("View %s observes an object whose state cannot be synchronised", viewId.ToText().c_str());
-    return false;
+    if (!ObservesKnownKind()) {
+        manager->NetworkLogError("View %s observes an object whose state cannot be synchronised", viewId.ToText().c_str());
+        return false;
+    }
+    // Mode 1 writes against the previous state (none for a full state, which reads as zeros)
+    // and builds the next one, as the receiver does; mode 2 writes every value whole.
+    if (stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed)) {
+        const std::vector<uint8_t> none;
+        const std::vector<uint8_t>& base = previous != nullptr ? *previous : none;
+        StateSyncSerializer serializer(stream, &newState, base.data(), static_cast<int32_t>(base.size()), false);
+        return SerializeObserved(serializer) && serializer.IsOk();
+    }
+    StateSyncSerializer serializer(stream, false);
+    return SerializeObserved(serializer) && serializer.IsOk();
 }
 
-void NetworkView::UnpackState(PacketBitStream&, uint8_t messageId, const MessageInfo& info)
+void NetworkView::UnpackState(PacketBitStream& stream, uint8_t messageId, const MessageInfo& info)
 {
     NetworkManager* manager = NetworkManager::Get();
     if (manager == nullptr)
         return;
+    const bool delta = stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed);
     if (messageId == MultiplayerMessageId::InitialState) {
         initialStateReceived = 1;
         lastReceivedState.clear();
-    } else if (stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed) &&
-               initialStateReceived == 0) {
+    } else if (delta && initialStateReceived == 0) {
         manager->NetworkLogError("State update for view %s before its full state", viewId.ToText().c_str());
         return;
     }
-    if (observed.instanceId != 0)
-        manager->NetworkLogError("View %s observes an object whose state cannot be synchronised", viewId.ToText().c_str());
-    else
-        LogInfo("View %s observes nothing: its state is not read", viewId.ToText().c_str());
+    if (!ObservesKnownKind()) {
+        if (observed.instanceId != 0)
+            manager->NetworkLogError("View %s observes an object whose state cannot be synchronised",
+                                     viewId.ToText().c_str());
+        else
+            LogInfo("View %s observes nothing: its state is not read", viewId.ToText().c_str());
+        lastReceivedState.clear();
+        return;
+    }
     manager->NetworkLogFull("State of view %s from player %d at %.3f s", viewId.ToText().c_str(), info.sender,
                             info.timestamp);
+    if (delta) {
+        const std::vector<uint8_t> previous = lastReceivedState;
+        std::vector<uint8_t> state;
+        StateSyncSerializer serializer(stream, &state, previous.data(), static_cast<int32_t>(previous.size()), true);
+        SerializeObserved(serializer);
+        if (!serializer.IsOk()) {
+            manager->NetworkLogError("Truncated state of view %s", viewId.ToText().c_str());
+            return;
+        }
+        lastReceivedState = state;
+        return;
+    }
+    StateSyncSerializer serializer(stream, true);
+    SerializeObserved(serializer);
+    if (!serializer.IsOk())
+        manager->NetworkLogError("Truncated state of view %s", viewId.ToText().c_str());
     lastReceivedState.clear();
 }

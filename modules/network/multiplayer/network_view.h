@@ -17,12 +17,15 @@
 #include "modules/network/multiplayer/network_view_id.h"
 #include "objects/enabled_component.h"
 #include "objects/object_ref.h"
+#include "modules/network/multiplayer/network_player_record.h"
 #include "platform/packet/packet_bit_stream.h"
+#include "platform/packet/packet_peer.h"
 #include "platform/packet/peer_address.h"
 #include "platform/packet/packet_record.h"
 #include "platform/script_runtime/script_runtime_api.h"
 
 class NetworkManager;
+class StateSyncSerializer;
 
 // The call mode: bits 0-1 the target, bit 2 kept for players who join later (on the server).
 namespace CallTarget {
@@ -94,9 +97,23 @@ public:
     // Answers whether anything changed; false for an observed object no serializer knows.
     bool PackState(PacketBitStream& stream, const std::vector<uint8_t>* previous, std::vector<uint8_t>& newState,
                    uint8_t messageId);
-    // Reads a state message's state after its view id.
+    // Reads a state message's state after its view id: a full state (128) marks the view, a
+    // delta (127) in mode 1 needs one first.
     void UnpackState(PacketBitStream& stream, uint8_t messageId, const MessageInfo& info);
     bool InitialStateReceived() const { return initialStateReceived != 0; }
+    // The tolerances below which a changed value counts as unchanged.
+    static constexpr float LinearTolerance = 0.001f;
+    static constexpr float RotationTolerance = 0.0001f;
+    static constexpr float AnimationTolerance = 0.001f;
+    // Sends the observed component's state (network_view_state.cpp): with others to every
+    // player but the one at the address, else only to it (every player on a client). A player
+    // that has had no full state gets one (128); the others a delta (127: reliable against the
+    // last sent state in mode 1, unreliable sequenced and whole in mode 2), and nothing when
+    // nothing changed. Players out of scope get nothing.
+    void SendState(const PeerAddress& address, bool others);
+    // The manager's state sender: (owner address, others) on a server, (server, only it) on a
+    // client.
+    static void SendStateAtRate(NetworkManager& manager, NetworkView& view, const PeerAddress& target);
     const std::vector<uint8_t>& LastReceivedState() const { return lastReceivedState; }
 
     // ---- Remote calls (network_view_calls.cpp) ----------------------------------------------
@@ -124,6 +141,10 @@ public:
 
 private:
     bool CanSendCall(const NetworkManager& manager) const;
+    bool ObservesKnownKind() const;
+    bool SerializeObserved(StateSyncSerializer& serializer);
+    void SendStateTo(NetworkManager& manager, const std::vector<NetworkPlayerRecord>& players,
+                     const PacketBitStream& stream, PacketReliability reliability);
 
     NetworkViewId viewId;
     ObjectRef observed;

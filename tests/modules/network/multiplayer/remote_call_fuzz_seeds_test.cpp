@@ -147,3 +147,66 @@ TEST_F(RemoteCallSeedsTest, SeedsReadAsTheirArgumentsAllow)
 }
 
 }  // namespace
+
+namespace {
+
+// Seeds of the dispatch fuzz target (fuzz/multiplayer_packet_corpus) for the calls the manager
+// itself handles: each is [sender index][length][packet], written with
+// ENGINE_WRITE_PACKET_FUZZ_SEEDS set to that folder. The senders are the target's: 0 the
+// server, 2 a client, 3 a stranger.
+TEST(MultiplayerPacketSeeds, CallsOfTheManagerFitTheTargetsFraming)
+{
+    using namespace MultiplayerEncoding;
+    const auto call = [](const char* name, const std::function<void(PacketBitStream&)>& write) {
+        PacketBitStream arguments;
+        write(arguments);
+        return PacketFrames::EncodeRemoteCall(name, 1000, arguments.Data(), arguments.BitsUsed());
+    };
+    const auto destroy = call(NetworkManager::DestroyProcedure, [](PacketBitStream& s) { NetworkViewId{0, 60, 0}.Write(s); });
+    const auto instantiate = [&](uint32_t count) {
+        return call(NetworkManager::InstantiateProcedure, [count](PacketBitStream& s) {
+            WriteU32(s, 0);
+            for (int i = 0; i < 4; ++i)
+                WriteU32(s, 0x01020304u * static_cast<uint32_t>(i));
+            WriteU8(s, 255);
+            for (int i = 0; i < 7; ++i)
+                WriteF32(s, 1.0f);
+            WriteU32(s, count);
+            NetworkViewId{0, 51, 0}.Write(s);
+        });
+    };
+    const auto removal = [](int32_t player) {
+        PacketBitStream stream;
+        RemoveBufferedCallsMessage message;
+        message.playerId = player;
+        message.groupMask = ~0u;
+        message.Write(stream);
+        return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.BytesUsed());
+    };
+    struct PacketSeed {
+        const char* name;
+        uint8_t sender;
+        std::vector<uint8_t> packet;
+    };
+    const std::vector<PacketSeed> seeds = {
+        {"destroy_from_stranger", 3, destroy},
+        {"destroy_from_server", 0, destroy},
+        {"instantiate_one_view", 2, instantiate(1)},
+        {"instantiate_count_lies", 2, instantiate(100000)},
+        {"removal_of_another_player", 2, removal(5)},
+        {"removal_of_own_calls", 2, removal(-1)},
+    };
+    const char* folder = std::getenv("ENGINE_WRITE_PACKET_FUZZ_SEEDS");
+    for (const PacketSeed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        ASSERT_LT(seed.packet.size(), 256u);
+        if (folder == nullptr)
+            continue;
+        std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
+        out.put(static_cast<char>(seed.sender));
+        out.put(static_cast<char>(seed.packet.size()));
+        out.write(reinterpret_cast<const char*>(seed.packet.data()), static_cast<std::streamsize>(seed.packet.size()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// State synchronisation of views that observe a transform: full states and deltas per player,
+// the two modes, scope, and the values arriving on a second view.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/modules/network/multiplayer/remote_call_fixture.h"
+
+namespace {
+
+using namespace MultiplayerEncoding;
+
+// Byte 9 of a state message is its id, after the timestamp marker and the time.
+constexpr size_t IdByte = 9;
+
+class NetworkViewStateTest : public RemoteCallTest {
+protected:
+    NetworkView* ObservingView(NetworkViewId id, int32_t mode)
+    {
+        NetworkView* view = MakeViewEntity(id, {});
+        view->SetStateSynchronization(mode);
+        view->SetObserved(ObjectRef{view->GetEntity()->GetTransform()->GetInstanceId()});
+        return view;
+    }
+    static Transform& TransformOf(NetworkView& view) { return *view.GetEntity()->GetTransform(); }
+    void Send(NetworkView& view) { view.SendState(view.GetOwnerAddress(), true); }
+    // Reads a sent message into the view as the manager's dispatch would.
+    static void Receive(NetworkView& view, const std::vector<uint8_t>& message)
+    {
+        PacketBitStream stream(message.data(), message.size());
+        stream.SkipBits(8 * IdByte);
+        uint8_t id = 0;
+        ReadU8(stream, id);
+        NetworkViewId viewId;
+        ASSERT_TRUE(viewId.Read(stream));
+        view.UnpackState(stream, id, NetworkView::MessageInfo{});
+    }
+};
+
+TEST_F(NetworkViewStateTest, AJoiningPlayerGetsOneFullStateThenOnlyChanges)
+{
+    StartServerWithPlayers(1);
+    NetworkView* sender = ObservingView({0, 1, 1}, 1);
+    NetworkView* receiver = ObservingView({0, 2, 1}, 1);
+    TransformOf(*sender).SetLocalPosition(Vector3f{1, 2, 3});
+    Send(*sender);
+    ASSERT_EQ(peer->sent.size(), 1u);
+    EXPECT_EQ(peer->sent[0].data[IdByte], MultiplayerMessageId::InitialState);
+    EXPECT_EQ(peer->sent[0].reliability, PacketReliability::ReliableOrdered);
+    EXPECT_EQ(peer->sent[0].target, ClientAt);
+    Receive(*receiver, peer->sent[0].data);
+    EXPECT_EQ(TransformOf(*receiver).GetLocalPosition().z, 3.0f);
+
+    for (float x : {5.0f, 7.5f}) {
+        peer->sent.clear();
+        TransformOf(*sender).SetLocalPosition(Vector3f{x, 2, 3});
+        Send(*sender);
+        ASSERT_EQ(peer->sent.size(), 1u);
+        EXPECT_EQ(peer->sent[0].data[IdByte], MultiplayerMessageId::StateUpdate);
+        EXPECT_EQ(peer->sent[0].reliability, PacketReliability::ReliableOrdered);
+        Receive(*receiver, peer->sent[0].data);
+        EXPECT_EQ(TransformOf(*receiver).GetLocalPosition().x, x);
+        EXPECT_EQ(TransformOf(*receiver).GetLocalPosition().y, 2.0f);
+    }
+
+    // Nothing changed: no packet at all.
+    peer->sent.clear();
+    Send(*sender);
+    EXPECT_TRUE(peer->sent.empty());
+}
+
+TEST_F(NetworkViewStateTest, ModeTwoSendsWholeValuesUnreliablyEveryTime)
+{
+    StartServerWithPlayers(1);
+    NetworkView* sender = ObservingView({0, 1, 1}, 2);
+    NetworkView* receiver = ObservingView({0, 2, 1}, 2);
+    Send(*sender);
+    ASSERT_EQ(peer->sent.size(), 1u);
+    const size_t fullSize = peer->sent[0].data.size();
+    for (int i = 0; i < 2; ++i) {
+        peer->sent.clear();
+        TransformOf(*sender).SetLocalScale(Vector3f{2, 2, 2});
+        Send(*sender);
+        ASSERT_EQ(peer->sent.size(), 1u);
+        EXPECT_EQ(peer->sent[0].data[IdByte], MultiplayerMessageId::StateUpdate);
+        EXPECT_EQ(peer->sent[0].reliability, PacketReliability::UnreliableSequenced);
+        EXPECT_EQ(peer->sent[0].data.size(), fullSize);
+        Receive(*receiver, peer->sent[0].data);
+        EXPECT_EQ(TransformOf(*receiver).GetLocalScale().y, 2.0f);
+    }
+}
+
+TEST_F(NetworkViewStateTest, PlayersOutOfScopeGetNothingAndANewSlotIsPutInScope)
+{
+    // A view whose scope bits predate every player: the first player's slot lies beyond them.
+    ASSERT_EQ(manager->StartServer(8, 25000, false), ConnectResult::Success);
+    NetworkView* view = ObservingView({0, 1, 1}, 1);
+    manager->ForgetView(view);
+    manager->ListView(view, true);
+    peer->Queue(ClientAt, HelloPacket());
+    manager->Update();
+    peer->sent.clear();
+    ASSERT_EQ(view->ScopeSlotCount(), 0u);
+    Send(*view);
+    EXPECT_EQ(view->ScopeSlotCount(), 1u);
+    EXPECT_TRUE(view->IsInScope(0));
+    ASSERT_EQ(peer->sent.size(), 1u);
+
+    ASSERT_TRUE(view->SetScope(1, false));
+    peer->sent.clear();
+    TransformOf(*view).SetLocalPosition(Vector3f{4, 4, 4});
+    Send(*view);
+    EXPECT_TRUE(peer->sent.empty());
+}
+
+}  // namespace
