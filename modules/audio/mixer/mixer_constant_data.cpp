@@ -143,6 +143,10 @@ const char* FirstFault(const MixerConstantData& data)
     }
     if (slicesTaken > data.sideChainBufferCount)
         return "its receives and ducks take more side-chain buffers than it has";
+    // Each buffer is a block of the mix for one effect: more than there are effects would
+    // only size memory from a stored number.
+    if (data.sideChainBufferCount > effectCount)
+        return "it declares more side-chain buffers than effects";
     if (data.exposedNameHashes.count != 0 && data.ExposedCount() == 0)
         return "its exposed parameter slots are missing";
     for (uint32_t index = 0; index < data.ExposedCount(); ++index)

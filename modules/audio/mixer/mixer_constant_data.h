@@ -176,7 +176,8 @@ struct MixerConstantData {
     // 0 the top group and no cycle in the parent chains, every snapshot with snapshot 0's
     // value count, every value slot below it, effect group, send-target and linked-effect
     // indices below their counts (or none), and as many side-chain slices as the receives
-    // and ducks take. A failure reports one error naming the mixer and answers false.
+    // and ducks take but no more than there are effects. A failure reports one error naming
+    // the mixer and answers false.
     bool Validate(const char* mixerName) const;
 };
 static_assert(sizeof(MixerConstantData) == 80);

@@ -339,7 +339,8 @@ TEST_F(MixerStoredFormTest, UnusableIndicesAreRefusedAtTheCheck)
         {"override names a value slot", [](MixerConstantData& d) { d.snapshots[0].overrideSlots.Get()[0] = 5; }},
         {"different value counts", [](MixerConstantData& d) { d.snapshots[1].values.count = 4; }},
         {"exposed parameter's value slot", [](MixerConstantData& d) { d.exposedValueSlots.Get()[0] = 5; }},
-        {"side-chain buffers", [](MixerConstantData& d) { d.sideChainBufferCount = 0; }},
+        {"take more side-chain buffers", [](MixerConstantData& d) { d.sideChainBufferCount = 0; }},
+        {"more side-chain buffers than effects", [](MixerConstantData& d) { d.sideChainBufferCount = 0x01000000; }},
         {"fewer names than groups", [](MixerConstantData& d) { d.groupNameTable.count = 7; }},
         {"no snapshot", [](MixerConstantData& d) { d.snapshots.count = 0; }},
     };
