@@ -23,15 +23,14 @@ void Init(MixerFaderState& state, int32_t sampleRate)
 
 namespace {
 
-// The held value follows the value up at once and, after the hold length, decays.
-inline void Hold(float value, float& held, int32_t& counter, const MixerFaderState& state)
+// The held value follows the value up at once and, after the hold length, decays. The
+// counter stops at -1, so that a long silence never runs it past the range of its word.
+inline void Hold(float value, float& held, int32_t& counter, int32_t holdLength, float release)
 {
-    if (value > held) {
-        held = value;
-        counter = state.holdLength;
-    } else if (--counter < 0) {
-        held = held * state.holdReleaseCoefficient + Tiny;
-    }
+    const bool rises = value > held;
+    const int32_t next = counter > -1 ? counter - 1 : -1;
+    counter = rises ? holdLength : next;
+    held = rises ? value : (next < 0 ? held * release + Tiny : held);
 }
 
 void ApplyGain(MixerFaderState& fader, const float* input, float* output, uint32_t length, int32_t channels)
@@ -53,44 +52,73 @@ void ApplyGain(MixerFaderState& fader, const float* input, float* output, uint32
     }
 }
 
+// The meters of the first metered channels over a block, each channel's state in locals so
+// that the frames run as one pass over independent lanes. The mean-square and the peak
+// passes touch separate state, so one pass gives what two would; the block outputs are the
+// maxima after the last frame.
+template <uint32_t Fixed>
+void MeterLanes(MixerFaderState& fader, const float* output, uint32_t length, int32_t channels, uint32_t lanes)
+{
+    constexpr uint32_t Most = MixerFaderState::MeteredChannels;
+    // A fixed lane count lets the compiler unroll and vectorise the lanes.
+    const uint32_t metered = Fixed != 0 ? Fixed : lanes;
+    float meanSquare[Most], heldMeanSquare[Most], peak[Most], heldPeak[Most];
+    int32_t meanSquareCounter[Most], peakCounter[Most];
+    for (uint32_t lane = 0; lane < metered; ++lane) {
+        const MixerChannelMeter& meter = fader.meters[lane];
+        meanSquare[lane] = meter.meanSquare;
+        heldMeanSquare[lane] = meter.heldMeanSquare;
+        peak[lane] = meter.peak;
+        heldPeak[lane] = meter.heldPeak;
+        meanSquareCounter[lane] = meter.meanSquareHoldCounter;
+        peakCounter[lane] = meter.peakHoldCounter;
+    }
+    const float coefficient = fader.meanSquareCoefficient;
+    const float peakRelease = fader.peakReleaseCoefficient;
+    const float holdRelease = fader.holdReleaseCoefficient;
+    const int32_t holdLength = fader.holdLength;
+    for (uint32_t frame = 0; frame < length; ++frame) {
+        const float* samples = output + size_t(frame) * size_t(channels);
+        for (uint32_t lane = 0; lane < metered; ++lane) {
+            const float x = samples[lane];
+            meanSquare[lane] = (x * x - meanSquare[lane]) * coefficient + Tiny + meanSquare[lane];
+            Hold(meanSquare[lane], heldMeanSquare[lane], meanSquareCounter[lane], holdLength, holdRelease);
+            const float magnitude = std::fabs(x);
+            peak[lane] = magnitude >= peak[lane] ? magnitude : peak[lane] * peakRelease + Tiny;
+            Hold(peak[lane], heldPeak[lane], peakCounter[lane], holdLength, holdRelease);
+        }
+    }
+    float maxima[4] = {};
+    for (uint32_t lane = 0; lane < metered; ++lane) {
+        MixerChannelMeter& meter = fader.meters[lane];
+        meter.meanSquare = meanSquare[lane];
+        meter.heldMeanSquare = heldMeanSquare[lane];
+        meter.peak = peak[lane];
+        meter.heldPeak = heldPeak[lane];
+        meter.meanSquareHoldCounter = meanSquareCounter[lane];
+        meter.peakHoldCounter = peakCounter[lane];
+        maxima[0] = std::max(maxima[0], peak[lane]);
+        maxima[1] = std::max(maxima[1], heldPeak[lane]);
+        maxima[2] = std::max(maxima[2], meanSquare[lane]);
+        maxima[3] = std::max(maxima[3], heldMeanSquare[lane]);
+    }
+    if (length == 0)
+        return;
+    fader.maximumPeak.store(maxima[0], std::memory_order_relaxed);
+    fader.maximumHeldPeak.store(maxima[1], std::memory_order_relaxed);
+    fader.maximumMeanSquare.store(maxima[2], std::memory_order_relaxed);
+    fader.maximumHeldMeanSquare.store(maxima[3], std::memory_order_relaxed);
+}
+
 void Meter(MixerFaderState& fader, const float* output, uint32_t length, int32_t channels)
 {
     const uint32_t metered = std::min<uint32_t>(uint32_t(channels), MixerFaderState::MeteredChannels);
-    const float coefficient = fader.meanSquareCoefficient;
-    float maximumMeanSquare = 0.0f;
-    float maximumHeldMeanSquare = 0.0f;
-    for (uint32_t frame = 0; frame < length; ++frame) {
-        maximumMeanSquare = 0.0f;
-        maximumHeldMeanSquare = 0.0f;
-        const float* samples = output + size_t(frame) * size_t(channels);
-        for (uint32_t channel = 0; channel < metered; ++channel) {
-            MixerChannelMeter& meter = fader.meters[channel];
-            const float x = samples[channel];
-            meter.meanSquare = (x * x - meter.meanSquare) * coefficient + Tiny + meter.meanSquare;
-            Hold(meter.meanSquare, meter.heldMeanSquare, meter.meanSquareHoldCounter, fader);
-            maximumMeanSquare = std::max(maximumMeanSquare, meter.meanSquare);
-            maximumHeldMeanSquare = std::max(maximumHeldMeanSquare, meter.heldMeanSquare);
-        }
-    }
-    float maximumPeak = 0.0f;
-    float maximumHeldPeak = 0.0f;
-    for (uint32_t frame = 0; frame < length; ++frame) {
-        maximumPeak = 0.0f;
-        maximumHeldPeak = 0.0f;
-        const float* samples = output + size_t(frame) * size_t(channels);
-        for (uint32_t channel = 0; channel < metered; ++channel) {
-            MixerChannelMeter& meter = fader.meters[channel];
-            const float magnitude = std::fabs(samples[channel]);
-            meter.peak = magnitude >= meter.peak ? magnitude : meter.peak * fader.peakReleaseCoefficient + Tiny;
-            Hold(meter.peak, meter.heldPeak, meter.peakHoldCounter, fader);
-            maximumPeak = std::max(maximumPeak, meter.peak);
-            maximumHeldPeak = std::max(maximumHeldPeak, meter.heldPeak);
-        }
-    }
-    fader.maximumMeanSquare.store(maximumMeanSquare, std::memory_order_relaxed);
-    fader.maximumHeldMeanSquare.store(maximumHeldMeanSquare, std::memory_order_relaxed);
-    fader.maximumPeak.store(maximumPeak, std::memory_order_relaxed);
-    fader.maximumHeldPeak.store(maximumHeldPeak, std::memory_order_relaxed);
+    if (metered == MixerFaderState::MeteredChannels)
+        MeterLanes<MixerFaderState::MeteredChannels>(fader, output, length, channels, metered);
+    else if (metered == 2)
+        MeterLanes<2>(fader, output, length, channels, metered);
+    else
+        MeterLanes<0>(fader, output, length, channels, metered);
 }
 
 void DetectSilence(MixerFaderState& fader, const float* output, uint32_t length, int32_t channels)
