@@ -6,6 +6,8 @@
 
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
+#include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_labels.h"
 
@@ -72,6 +74,17 @@ BridgeState* StateOf(UnitState* unit) { return static_cast<BridgeState*>(unit->i
 
 int32_t Outcome(int32_t pluginResult) { return pluginResult == 0 ? Result::Ok : PluginFailed; }
 
+bool IsSpatializer(const AudioEffectPluginDefinition& definition)
+{
+    return (definition.flags & AudioEffectPluginDefinition::SpatializerFlag) != 0;
+}
+
+void SetIdentity(float (&matrix)[16])
+{
+    for (int32_t index = 0; index < 16; ++index)
+        matrix[index] = index % 5 == 0 ? 1.0f : 0.0f;
+}
+
 int32_t OnCreate(UnitState* unit)
 {
     void* data = nullptr;
@@ -81,8 +94,23 @@ int32_t OnCreate(UnitState* unit)
     unit->instance = state;
     state->plugin.unit = unit->unit;
     Refresh(state->plugin);
+    if (IsSpatializer(state->description->definition)) {
+        auto* spatializer = NewLabelled<AudioSpatializerData>(AudioLabels::Module);
+        std::memset(spatializer, 0, sizeof(*spatializer));
+        SetIdentity(spatializer->listenerMatrix);
+        SetIdentity(spatializer->sourceMatrix);
+        state->plugin.spatializerData = spatializer;
+    }
     const AudioEffectCallback create = state->description->definition.create;
     return create != nullptr ? Outcome(create(&state->plugin)) : Result::Ok;
+}
+
+void FreeState(BridgeState* state)
+{
+    if (state->plugin.spatializerData != nullptr)
+        DeleteLabelled(static_cast<AudioSpatializerData*>(state->plugin.spatializerData), AudioLabels::Module);
+    Drop(state->description);
+    DeleteLabelled(state, AudioLabels::Module);
 }
 
 int32_t OnRelease(UnitState* unit)
@@ -93,8 +121,7 @@ int32_t OnRelease(UnitState* unit)
     unit->unit->SetUserData(nullptr);
     const AudioEffectCallback release = state->description->definition.release;
     const int32_t result = release != nullptr ? Outcome(release(&state->plugin)) : Result::Ok;
-    Drop(state->description);
-    DeleteLabelled(state, AudioLabels::Module);
+    FreeState(state);
     unit->instance = nullptr;
     return result;
 }
@@ -125,7 +152,7 @@ int32_t OnProcess(UnitState* unit, const float* input, float* output, uint32_t l
     // A side-chain reader hears what the senders wrote in this pass only when this block
     // follows the last one; after a gap the slice holds stale samples and is cleared first.
     // Either way it is cleared after the block, so that the next pass starts from silence.
-    const bool readsSideChain = (definition.flags & AudioEffectPluginDefinition::SideChainFlag) != 0;
+    const bool readsSideChain = (state->plugin.flags & AudioEffectPluginState::SideChainTargetFlag) != 0;
     const bool follows = state->plugin.currentTick - state->plugin.previousTick == length;
     if (readsSideChain && !follows)
         ClearSideChain(state->plugin, length, inChannels);
@@ -137,6 +164,24 @@ int32_t OnProcess(UnitState* unit, const float* input, float* output, uint32_t l
         ClearSideChain(state->plugin, length, inChannels);
     state->plugin.previousTick = state->plugin.currentTick;
     return result;
+}
+
+int32_t OnSetPosition(UnitState* unit, uint32_t position)
+{
+    BridgeState* state = StateOf(unit);
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    const auto setPosition = state->description->definition.setPosition;
+    return setPosition != nullptr ? Outcome(setPosition(&state->plugin, position)) : Result::Ok;
+}
+
+int32_t OnGetParameter(UnitState* unit, int32_t index, float* value, char* text)
+{
+    BridgeState* state = StateOf(unit);
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    const auto getFloat = state->description->definition.getFloatParameter;
+    return getFloat != nullptr ? Outcome(getFloat(&state->plugin, index, value, text)) : Result::Ok;
 }
 
 int32_t OnSetParameter(UnitState* unit, int32_t index, float value)
@@ -162,6 +207,8 @@ AudioEffectPluginHandle* AudioEffectPluginHandle::Create(const AudioEffectPlugin
     description->definition.parameters = nullptr;
     description->definition.parameterCount = uint32_t(description->unit.parameterCount);
     description->unit.setParameter = &OnSetParameter;
+    description->unit.getParameter = &OnGetParameter;
+    description->unit.setPosition = &OnSetPosition;
     std::memcpy(description->unit.name, description->definition.name, sizeof(description->unit.name));
     description->unit.create = &OnCreate;
     description->unit.release = &OnRelease;
@@ -181,8 +228,33 @@ void AudioEffectPluginHandle::Release()
     DeleteLabelled(this, AudioLabels::Module);
 }
 
+bool AudioEffectPluginHandle::Accepts(const AudioEffectPluginDefinition& definition, const char* pluginName)
+{
+    const char* fault = nullptr;
+    if (definition.structureSize != sizeof(AudioEffectPluginDefinition))
+        fault = "its definition record has another size";
+    else if (definition.parameterStructureSize != sizeof(AudioEffectPluginParameter))
+        fault = "its parameter record has another size";
+    else if (definition.parameterCount > MaximumParameterCount)
+        fault = "it names too many parameters";
+    else if (definition.parameterCount != 0 && definition.parameters == nullptr)
+        fault = "it names parameters without their records";
+    if (fault == nullptr)
+        return true;
+    ReportAt(FormatString("The audio effect plugin '%s' is not used: %s", pluginName != nullptr ? pluginName : "", fault)
+                 .c_str(),
+             ReportMode::Error);
+    return false;
+}
+
+const AudioEffectPluginDefinition& AudioEffectPluginHandle::Definition() const { return description->definition; }
+
+const UnitParameterDesc* AudioEffectPluginHandle::Parameters() const { return description->parameters; }
+
+int32_t AudioEffectPluginHandle::ParameterCount() const { return description->unit.parameterCount; }
+
 Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, AudioDspHostClock* hostClock,
-                                           float* sideChainBuffer)
+                                           float* sideChainBuffer, AudioSpatializerData** spatializer)
 {
     if (system == nullptr || description == nullptr || hostClock == nullptr)
         return nullptr;
@@ -191,6 +263,8 @@ Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, Audio
     state->plugin.structureSize = sizeof(AudioEffectPluginState);
     state->plugin.userData = userData;
     state->plugin.sideChainBuffer = sideChainBuffer;
+    if ((description->definition.flags & AudioEffectPluginDefinition::SideChainFlag) != 0)
+        state->plugin.flags |= AudioEffectPluginState::SideChainTargetFlag;
     state->plugin.hostClock = hostClock;
     state->plugin.hostInterfaceVersion = AudioEffectPluginState::HostInterfaceVersion;
     state->description = description;
@@ -199,9 +273,11 @@ Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, Audio
     unitDescription.userData = state;
     Unit* unit = nullptr;
     if (system->CreateUnit(&unitDescription, &unit) != Result::Ok || unit == nullptr) {
-        Drop(description);
-        DeleteLabelled(state, AudioLabels::Module);
+        // The layer released the unit without its release callback: the state is still ours.
+        FreeState(state);
         return nullptr;
     }
+    if (spatializer != nullptr)
+        *spatializer = static_cast<AudioSpatializerData*>(state->plugin.spatializerData);
     return unit;
 }
