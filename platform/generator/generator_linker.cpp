@@ -10,18 +10,13 @@
 
 namespace {
 
-uint32_t NextFreeInputId(const GeneratorFormat::Package& package, uint32_t at)
+// Ids go up from a start, wrapping past the top and never 0; an id is free when no list holds
+// it. Packages hold at most MaximumInputs or MaximumOutputs ids, so a free one is near.
+template <class Used>
+uint32_t NextFreeId(uint32_t from, Used&& used)
 {
-    uint32_t id = at;
-    while (id == 0 || package.FindInput(id) != nullptr)
-        ++id;
-    return id;
-}
-
-uint32_t NextFreeOutputId(const GeneratorFormat::Package& package, uint32_t at)
-{
-    uint32_t id = at;
-    while (id == 0 || package.FindOutput(id) != nullptr)
+    uint32_t id = from;
+    while (id == 0 || used(id))
         ++id;
     return id;
 }
@@ -139,21 +134,30 @@ int32_t AddPackage(GeneratorHandle handle, const uint8_t* bytes, size_t size)
     // hears of every one, inputs as kind 1 and outputs as kind 0.
     GeneratorVector<std::pair<uint32_t, uint32_t>> inputNames;
     GeneratorVector<std::pair<uint32_t, uint32_t>> outputNames;
+    auto taken = [](const GeneratorVector<std::pair<uint32_t, uint32_t>>& names, uint32_t id) {
+        for (const auto& name : names) {
+            if (name.second == id)
+                return true;
+        }
+        return false;
+    };
     uint32_t nextInput = std::max(HighestInputId(linker->linked), HighestInputId(added)) + 1;
     uint32_t nextOutput = std::max(HighestOutputId(linker->linked), HighestOutputId(added)) + 1;
     for (GeneratorFormat::Input& input : added.inputs) {
         if (linker->linked.FindInput(input.id) == nullptr)
             continue;
-        nextInput = NextFreeInputId(linker->linked, nextInput);
+        nextInput = NextFreeId(nextInput, [&](uint32_t id) {
+            return linker->linked.FindInput(id) != nullptr || added.FindInput(id) != nullptr || taken(inputNames, id);
+        });
         inputNames.push_back({input.id, nextInput});
-        ++nextInput;
     }
     for (GeneratorFormat::Output& output : added.outputs) {
         if (linker->linked.FindOutput(output.id) == nullptr)
             continue;
-        nextOutput = NextFreeOutputId(linker->linked, nextOutput);
+        nextOutput = NextFreeId(nextOutput, [&](uint32_t id) {
+            return linker->linked.FindOutput(id) != nullptr || added.FindOutput(id) != nullptr || taken(outputNames, id);
+        });
         outputNames.push_back({output.id, nextOutput});
-        ++nextOutput;
     }
     for (GeneratorFormat::Input& input : added.inputs)
         input.id = Renamed(inputNames, input.id);
@@ -230,7 +234,8 @@ int32_t DeclareOutput(GeneratorHandle handle, uint32_t* newId, int32_t formatCod
             declared.height = source->height;
         }
     }
-    declared.id = HighestOutputId(linker->linked) + 1;
+    declared.id = NextFreeId(HighestOutputId(linker->linked) + 1,
+                             [&](uint32_t id) { return linker->linked.FindOutput(id) != nullptr; });
     linker->linked.outputs.push_back(declared);
     linker->declared.push_back(declared.id);
     *newId = declared.id;

@@ -318,6 +318,36 @@ TEST_F(GeneratorLibraryTest, TheLinkerConcatenatesRenumbersAndDeclaresOutputs)
     GeneratorObject::Free(instance);
 }
 
+TEST_F(GeneratorLibraryTest, RenumberedAndDeclaredIdsWrapPastTheTopWithoutZeroOrCollisions)
+{
+    Package package = HostPackage();
+    package.inputs[0].id = 0xFFFFFFFF;
+    package.outputs[0].operandA = 0xFFFFFFFF;
+    package.outputs[1].operandA = 0xFFFFFFFF;
+    package.outputs[2].id = 0xFFFFFFFF;
+    const std::vector<uint8_t> bytes = Write(package);
+    GeneratorHandle linkerContext = nullptr;
+    GeneratorHandle linker = nullptr;
+    ASSERT_EQ(LinkerContext::Create(&linkerContext, LinkerVersionMajor, LinkerVersionMinor), GeneratorOk);
+    ASSERT_EQ(Linker::Create(&linker, linkerContext), GeneratorOk);
+    ASSERT_EQ(Linker::AddPackage(linker, bytes.data(), bytes.size()), GeneratorOk);
+    ASSERT_EQ(Linker::AddPackage(linker, bytes.data(), bytes.size()), GeneratorOk);
+    GeneratorChannelSpec spec;
+    for (uint32_t c = 0; c < 4; ++c)
+        spec.channels[c] = {0xFFFFFFFF, c, 0.0f, 1.0f};
+    uint32_t declared = 0;
+    ASSERT_EQ(Linker::DeclareOutput(linker, &declared, 0, 0, 2, &spec), GeneratorOk);
+    EXPECT_NE(declared, 0u);
+    const uint8_t* linked = nullptr;
+    size_t linkedSize = 0;
+    ASSERT_EQ(Linker::Link(linker, &linked, &linkedSize), GeneratorOk);
+    Package read;
+    EXPECT_EQ(Parse(linked, linkedSize, read), ParseOk) << "unique ids, none 0";
+    EXPECT_EQ(read.outputs.size(), 7u);
+    Linker::Destroy(linker);
+    LinkerContext::Destroy(linkerContext);
+}
+
 TEST_F(GeneratorLibraryTest, AnInjectedFaultFailsOnlyTheNextCallOfItsOperation)
 {
     const std::vector<uint8_t> bytes = Write(HostPackage());
