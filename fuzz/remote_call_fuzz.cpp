@@ -28,6 +28,7 @@
 #include "scripting/behaviour.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
+#include "scripting/script_bridge_slots.h"
 #include "scripting/script_core.h"
 #include "scripting/script_wrapper.h"
 #include "scripting/scripting_classes.h"
@@ -110,13 +111,13 @@ World& StartOnce()
         SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(
             fake.AddField(engineObject, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")))));
 
+        const ScriptImagePtr user = fake.AddImage("User");
         auto* core = static_cast<ScriptCore*>(ProduceObject(&ScriptCore::typeRecord, 0, Label50, CreateMode::Normal));
-        core->SetAssemblyNames({"EngineCore.dll"});
-        core->Images() = {engine};
+        core->SetAssemblyNames({"EngineCore.dll", "", "User.dll"});
+        core->Images() = {engine, nullptr, user};
         CoreScriptClasses::Build();
         core->RebuildNativeClassIndex();
-
-        const ScriptImagePtr user = fake.AddImage("User");
+        InstallScriptBridgeSlots();
         const ScriptClassPtr receiver = fake.AddClass(user, "Game", "Receiver", behaviourBase);
         const auto array = [](ScriptClassPtr element) { return ScriptArray::ClassOf(element, 1); };
         const ScriptClassPtr boolean = fake.CoreClass("Boolean"), byte = fake.CoreClass("Byte");
@@ -178,5 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ran != world.called)
         __builtin_trap();
     world.fake.DropObjectsMadeSince(mark);
+    // The fake keeps a log of every entry call: it would grow with every input.
+    world.fake.ClearCalls();
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Storage for the values of one received remote call while it is invoked: a list of chunks of
 // at least 1024 bytes (label 1, their list nodes label 72) from which every value slot is cut at
-// 4-byte alignment, pointers at 8. Everything goes when the arena does, after the call.
+// 4-byte alignment. Everything goes when the arena does, after the call.
 //
 // One thread uses an arena.
 
@@ -19,8 +19,6 @@ public:
 
     // A zeroed slot of the size, 4-aligned; null only when the memory manager refuses.
     void* Take(size_t size) { return TakeAligned(size, 4); }
-    // A zeroed slot for a pointer, 8-aligned.
-    void** TakePointer() { return static_cast<void**>(TakeAligned(sizeof(void*), 8)); }
     size_t ChunkCount() const { return chunkCount; }
 
 private:
