@@ -280,18 +280,24 @@ TEST_F(ClipNodeTest, BindingFollowsTheClipsDataAndAZeroLengthClipSamplesItsStart
     AnimGraphNode::ReleaseTreeRecursive(node);
 }
 
-TEST_F(ClipNodeTest, AHumanoidClipGivesTheClipsPoseAndItsMirror)
+// clip as the only entry of a humanoid evaluation's binding table.
+AnimationClip* BindHumanoidClip(Context& context, AnimationClip* clip)
 {
-    Context context;
     context.constant.humanoid = 1;
-    BlobArena clipArena;
-    ClipRuntimeDefinition* runtime = HumanoidClipFixture::Build(clipArena);
-    AnimationClip* clip = ClipWith(runtime, false);
     ClipBindingEntry entry;
     entry.clip = clip;
     context.entries.push_back(entry);
     context.constant.clipBindings = context.entries.data();
     context.constant.clipBindingCount = 1;
+    return clip;
+}
+
+TEST_F(ClipNodeTest, AHumanoidClipGivesTheClipsPoseAndItsMirror)
+{
+    Context context;
+    BlobArena clipArena;
+    ClipRuntimeDefinition* runtime = HumanoidClipFixture::Build(clipArena);
+    AnimationClip* clip = BindHumanoidClip(context, ClipWith(runtime, false));
     auto* node = Node<ClipNode>();
     node->SetClip(clip);
     AnimGraphNode::BindTree(node, context.constant);
@@ -361,15 +367,8 @@ TEST_F(ClipNodeTest, TargetMatchingGivesTheTargetAtTheTargetTimeSeenFromTheCurre
     {
         SCOPED_TRACE("humanoid clip: the body and a goal on top of the root's match");
         Context context;
-        context.constant.humanoid = 1;
         BlobArena clipArena;
-        ClipRuntimeDefinition* runtime = HumanoidClipFixture::Build(clipArena);
-        AnimationClip* clip = ClipWith(runtime, false);
-        ClipBindingEntry entry;
-        entry.clip = clip;
-        context.entries.push_back(entry);
-        context.constant.clipBindings = context.entries.data();
-        context.constant.clipBindingCount = 1;
+        AnimationClip* clip = BindHumanoidClip(context, ClipWith(HumanoidClipFixture::Build(clipArena), false));
         auto* node = Node<ClipNode>();
         auto* atTarget = Node<ClipNode>();
         node->SetClip(clip);
