@@ -25,7 +25,8 @@ constexpr int ThreadCount = 8;
 
 void MakeLayout(uint32_t k, ChannelInfo (&out)[VertexChannel::Count])
 {
-    std::memset(out, 0, sizeof(out));
+    for (ChannelInfo& channel : out)
+        channel = ChannelInfo{};
     out[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
     out[VertexChannel::TexCoord0] = {uint8_t(k / 32), uint8_t(12 + k % 32 * 4), VertexChannelFormat::Float32, 2};
 }
