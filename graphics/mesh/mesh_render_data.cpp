@@ -24,6 +24,18 @@ void AppendStreams(const MeshGpuBuffers& buffers, uint32_t count, StreamSetup& o
         out.Append({buffers.streams[stream].vertexBuffer, buffers.streams[stream].stride});
 }
 
+// The previous frame's skinned positions, drawn as the second format behind the mesh's: Float x3
+// at the start of each vertex of their stream, read through the Normal channel.
+constexpr uint32_t PreviousPositionChannelBit = 1u << VertexChannel::Normal;
+
+const VertexFormat& PreviousPositionFormat()
+{
+    static const ChannelInfo layout[VertexChannel::Count] = {
+        {}, {0, 0, VertexChannelFormat::Float32, 3}, {}, {}, {}, {}, {}, {}};
+    static VertexFormat format(layout, false);
+    return format;
+}
+
 void Retain(SkinnedVertexBuffer* holder)
 {
     if (holder != nullptr)
@@ -72,6 +84,7 @@ bool MeshRenderData::SetupStreams(uint32_t requested, StreamSetup& out, bool str
         out = StreamSetup{};
         return false;
     }
+    uint32_t available = sharedData->vertexData.ChannelMask();
     if (!streamsOnly) {
         out.indexBuffer = gpuBuffers->indexBuffer;
         out.streamCount = 0;
@@ -79,9 +92,24 @@ bool MeshRenderData::SetupStreams(uint32_t requested, StreamSetup& out, bool str
     const uint32_t own = CountStreams(*gpuBuffers);
     const uint32_t extra = extraGpuBuffers != nullptr ? CountStreams(*extraGpuBuffers) : 0;
     // A skinned buffer stands in for slot 0 even when the mesh uploaded no stream.
-    const uint32_t ownSlots = skinnedBuffer != nullptr && own == 0 ? 1 : own;
+    const uint32_t ownSlots = out.streamCount + (skinnedBuffer != nullptr && own == 0 ? 1 : own);
+    const VertexFormat* extraFormat = nullptr;
+    if (extra != 0) {
+        extraFormat = extraGpuBuffers->vertexFormat;
+        if (extraSharedData != nullptr)
+            available |= extraSharedData->vertexData.ChannelMask();
+    }
+    // The previous positions go in only where a slot is left; they feed the Normal channel.
+    const bool previous = withPreviousPositions && previousSkinnedBuffer != nullptr &&
+                          ownSlots + extra < StreamSetup::SlotCount;
+    if (previous) {
+        extraFormat = &PreviousPositionFormat();
+        available |= PreviousPositionChannelBit;
+        requested |= PreviousPositionChannelBit;
+    }
+    const uint32_t defaults = streamsOnly ? 0 : CountDefaultStreams(DefaultedVertexChannels(requested, available));
     const StreamSetupMeshes meshes{nullptr, meshInstanceId, nullptr, extraMeshInstanceId};
-    if (!StreamsFitSetup(meshes, out.streamCount + ownSlots, extra, 0)) {
+    if (!StreamsFitSetup(meshes, ownSlots + (previous ? 1 : 0), extra, defaults)) {
         out = StreamSetup{};
         return false;
     }
@@ -93,11 +121,18 @@ bool MeshRenderData::SetupStreams(uint32_t requested, StreamSetup& out, bool str
     }
     if (extra != 0)
         AppendStreams(*extraGpuBuffers, extra, out);
-    // The previous positions go in only where a slot is left.
-    if (withPreviousPositions && previousSkinnedBuffer != nullptr && out.streamCount < StreamSetup::SlotCount)
+    if (previous)
         out.Append({previousSkinnedBuffer->GetBuffer(), out.streams[0].stride});
-    if (!streamsOnly)
-        out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested);
+    if (!streamsOnly) {
+        GraphicsDevice* device = GetThreadGraphicsDevice();
+        if (defaults != 0 &&
+            (device == nullptr ||
+             !AddDefaultVertexStreams(*device, out, sharedData->vertexData.vertexCount, requested, available))) {
+            out = StreamSetup{};
+            return false;
+        }
+        out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested, extraFormat);
+    }
     return out.indexBuffer != nullptr || out.streamCount != 0;
 }
 

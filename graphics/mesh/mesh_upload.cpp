@@ -219,12 +219,19 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
         out.indexBuffer = gpuBuffers->indexBuffer;
         out.streamCount = 0;
     }
+    uint32_t available = GetChannelMask();
     const uint32_t own = CountFilledStreams(*gpuBuffers);
     const MeshGpuBuffers* extraBuffers = extraMesh != nullptr ? extraMesh->gpuBuffers : nullptr;
     const uint32_t extra = extraBuffers != nullptr ? CountFilledStreams(*extraBuffers) : 0;
+    const VertexFormat* extraFormat = nullptr;
+    if (extra != 0) {
+        available |= extraMesh->GetChannelMask();
+        extraFormat = extraBuffers->vertexFormat;
+    }
+    const uint32_t defaults = streamsOnly ? 0 : CountDefaultStreams(DefaultedVertexChannels(requested, available));
     const StreamSetupMeshes meshes{GetName(), GetInstanceId(), extraMesh != nullptr ? extraMesh->GetName() : nullptr,
                                    extraMesh != nullptr ? extraMesh->GetInstanceId() : 0};
-    if (!StreamsFitSetup(meshes, out.streamCount + own, extra, 0)) {
+    if (!StreamsFitSetup(meshes, out.streamCount + own, extra, defaults)) {
         out = StreamSetup{};
         return false;
     }
@@ -232,8 +239,15 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
         out.Append({gpuBuffers->streams[stream].vertexBuffer, gpuBuffers->streams[stream].stride});
     for (uint32_t stream = 0; stream < extra; ++stream)
         out.Append({extraBuffers->streams[stream].vertexBuffer, extraBuffers->streams[stream].stride});
-    if (!streamsOnly)
-        out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested);
+    if (!streamsOnly) {
+        GraphicsDevice* device = GetThreadGraphicsDevice();
+        if (defaults != 0 &&
+            (device == nullptr || !AddDefaultVertexStreams(*device, out, GetVertexCount(), requested, available))) {
+            out = StreamSetup{};
+            return false;
+        }
+        out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested, extraFormat);
+    }
     return out.indexBuffer != nullptr || out.streamCount != 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/log/report.h"
 #include "core/log/report_once.h"
 #include "core/text/format_string.h"
+#include "graphics/vertex_format.h"
 
 namespace {
 
@@ -29,4 +30,13 @@ bool StreamsFitSetup(const StreamSetupMeshes& meshes, uint32_t ownStreams, uint3
         static_cast<unsigned long long>(total), ownStreams, extraStreams, defaultStreams, StreamSetup::SlotCount);
     ReportOnce(message.c_str(), ReportMode::Error, meshes.meshId);
     return false;
+}
+
+uint32_t CountDefaultStreams(uint32_t defaultedChannels)
+{
+    bool groups[2] = {false, false};
+    for (int32_t channel = 0; channel < VertexChannel::Count; ++channel)
+        if ((defaultedChannels & (1u << channel)) != 0)
+            groups[DefaultStreamGroupOf(channel) == DefaultStreamGroup::B ? 1 : 0] = true;
+    return uint32_t(groups[0]) + uint32_t(groups[1]);
 }

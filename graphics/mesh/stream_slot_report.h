@@ -21,3 +21,7 @@ struct StreamSetupMeshes {
 // then skips the draw rather than draw with a stream missing.
 bool StreamsFitSetup(const StreamSetupMeshes& meshes, uint32_t ownStreams, uint32_t extraStreams,
                      uint32_t defaultStreams);
+
+// The default streams a draw takes for the channels DefaultedVertexChannels names: one for
+// Normal and Tangent, one for every other channel, each only when one of its channels is named.
+uint32_t CountDefaultStreams(uint32_t defaultedChannels);

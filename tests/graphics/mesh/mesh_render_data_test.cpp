@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/log/report_once.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
@@ -32,6 +33,8 @@ void StreamLayout(uint32_t count, ChannelInfo (&layout)[VertexChannel::Count])
         layout[channels[stream]] = {uint8_t(stream), 0, VertexChannelFormat::Float32, dimensions[stream]};
 }
 
+constexpr uint32_t Bit(int32_t channel) { return 1u << channel; }
+
 class MeshRenderDataTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        caps.requiredChannels = savedCaps.requiredChannels;
+        caps.defaultableChannels = savedCaps.defaultableChannels;
         for (MeshRenderData& record : records)
             record.Release();
         for (Mesh* mesh : meshes)
@@ -81,6 +86,15 @@ protected:
         return records.back();
     }
 
+    // Channels the device must be fed and can feed from its default streams.
+    void Default(uint32_t channels)
+    {
+        caps.requiredChannels = channels;
+        caps.defaultableChannels = channels;
+    }
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
     RecordingGraphicsDevice* device = nullptr;
     std::vector<Mesh*> meshes;
     std::vector<SkinnedVertexBuffer*> holders;
@@ -153,6 +167,62 @@ TEST_F(MeshRenderDataTest, StreamsPastFourSlotsSkipTheDrawWithOneReport)
     EXPECT_EQ(setup.streamCount, 0u);
     EXPECT_EQ(setup.declaration, nullptr);
     EXPECT_EQ(reports.CountContaining({"5 vertex streams", "3 of its own", "2 of the extra mesh"}), 1u);
+}
+
+TEST_F(MeshRenderDataTest, MissingChannelsTakeOneDefaultStreamPerGroup)
+{
+    Default(Bit(VertexChannel::Normal) | Bit(VertexChannel::Tangent) | Bit(VertexChannel::Color) |
+            Bit(VertexChannel::TexCoord0));
+    Mesh& mesh = MakeMesh(1, {{GeometryTopology::Triangles, {0, 1, 2}}});
+    const MeshRenderData& record = Record(mesh);
+    const uint32_t position = Bit(VertexChannel::Position);
+    const uint32_t normalAndTangent = Bit(VertexChannel::Normal) | Bit(VertexChannel::Tangent);
+    struct Case {
+        const char* name;
+        uint32_t requested;
+        uint32_t streams;
+    };
+    const Case cases[] = {
+        {"nothing missing", position, 1},
+        {"normal and tangent share one", position | normalAndTangent, 2},
+        {"a colour and a texture set take one more",
+         position | normalAndTangent | Bit(VertexChannel::Color) | Bit(VertexChannel::TexCoord0), 3},
+        {"a channel the device need not be fed", position | Bit(VertexChannel::TexCoord2), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamSetup setup;
+        ASSERT_TRUE(record.SetupStreams(c.requested, setup, false, false));
+        ASSERT_EQ(setup.streamCount, c.streams);
+        EXPECT_EQ(setup.streams[0].buffer, mesh.GetGpuBuffers().streams[0].vertexBuffer);
+        for (uint32_t stream = 1; stream < setup.streamCount; ++stream) {
+            EXPECT_NE(setup.streams[stream].buffer, nullptr);
+            EXPECT_NE(setup.streams[stream].buffer, setup.streams[0].buffer);
+        }
+        // Streams only: no default streams, no declaration.
+        StreamSetup streamsOnly;
+        ASSERT_TRUE(record.SetupStreams(c.requested, streamsOnly, true, false));
+        EXPECT_EQ(streamsOnly.streamCount, 1u);
+        EXPECT_EQ(streamsOnly.declaration, nullptr);
+    }
+}
+
+TEST_F(MeshRenderDataTest, TwoStreamsAndTwoExtraStreamsThatNeedADefaultStreamAreNotDrawn)
+{
+    Default(Bit(VertexChannel::Color));
+    Mesh& mesh = MakeMesh(2, {{GeometryTopology::Triangles, {0, 1, 2}}});
+    Mesh& extra = MakeMesh(2);
+    const MeshRenderData& record = Record(mesh, &extra);
+    ReportOnce::Clear();
+    ReportCapture reports;
+    StreamSetup setup;
+    DrawRange range;
+    EXPECT_FALSE(record.PrepareDraw(Bit(VertexChannel::Position) | Bit(VertexChannel::Color), 0, setup, range, false));
+    EXPECT_EQ(setup.streamCount, 0u);
+    EXPECT_EQ(reports.CountContaining({"5 vertex streams", "2 of its own", "2 of the extra mesh", "1 default"}), 1u);
+    // Without the colour the four streams fit.
+    EXPECT_TRUE(record.PrepareDraw(Bit(VertexChannel::Position), 0, setup, range, false));
+    EXPECT_EQ(setup.streamCount, 4u);
 }
 
 TEST_F(MeshRenderDataTest, TheSubmeshIndexStopsAtTheLastSubmesh)

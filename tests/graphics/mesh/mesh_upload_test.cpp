@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/log/report_once.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/recording_graphics_device.h"
+#include "graphics/vertex_format.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -42,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        GetGraphicsCaps().requiredChannels = savedCaps.requiredChannels;
+        GetGraphicsCaps().defaultableChannels = savedCaps.defaultableChannels;
         device->FrameHook();
         DestroyVertexFormatCache();
         SetThreadGraphicsDevice(nullptr);
@@ -71,6 +75,7 @@ protected:
     }
 
     RecordingGraphicsDevice* device = nullptr;
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
 };
 
 // ---- Upload -----------------------------------------------------------------------------------
@@ -258,7 +263,23 @@ TEST_F(MeshUploadTest, AnExtraMeshsStreamsFollowTheMeshsOwn)
     EXPECT_EQ(setup.streams[0].buffer, mesh.GetGpuBuffers().streams[0].vertexBuffer);
     EXPECT_EQ(setup.streams[1].buffer, extra.GetGpuBuffers().streams[0].vertexBuffer);
     EXPECT_EQ(setup.streams[1].stride, 12u);
-    EXPECT_EQ(device->CountOf(68), 1u);  // the declaration was asked for
+    // The declaration is the one of both formats: asking for that key again makes none.
+    VertexFormat* own = mesh.GetGpuBuffers().vertexFormat;
+    const size_t declared = device->CountOf(68);
+    EXPECT_EQ(declared, 1u);
+    own->GetDeclaration(1, extra.GetGpuBuffers().vertexFormat);
+    EXPECT_EQ(device->CountOf(68), declared);
+    own->GetDeclaration(1);
+    EXPECT_EQ(device->CountOf(68), declared + 1);
+
+    // A required colour both meshes lack comes from a default stream after theirs.
+    GetGraphicsCaps().requiredChannels = 1u << VertexChannel::Color;
+    GetGraphicsCaps().defaultableChannels = 1u << VertexChannel::Color;
+    StreamSetup defaulted;
+    ASSERT_TRUE(mesh.SetupStreams(defaulted, 1u | (1u << VertexChannel::Color), &extra, false));
+    ASSERT_EQ(defaulted.streamCount, 3u);
+    EXPECT_NE(defaulted.streams[2].buffer, nullptr);
+    EXPECT_NE(defaulted.streams[2].buffer, defaulted.streams[1].buffer);
 
     // Streams only: appended to the caller's record, which keeps its index buffer.
     StreamSetup appended;
