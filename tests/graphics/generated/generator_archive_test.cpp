@@ -15,24 +15,17 @@
 #include "serialize/object_copy.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/transfer_by_name.h"
-#include "tests/support/engine_test_startup.h"
+#include "tests/graphics/materials_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class GeneratorArchiveTest : public ::testing::Test {
+// The graphics classes and their transfers, with the shader tables the material class's start
+// fills and the teardown that empties them again.
+class GeneratorArchiveTest : public MaterialWorld {
 protected:
-    void SetUp() override
-    {
-        EngineTestStartupOptions options;
-        EngineTestLibrary graphics;
-        graphics.registerClasses = &RegisterGraphicsClasses;
-        graphics.registerTransfers = &RegisterGraphicsClassTransfers;
-        options.libraries.push_back(graphics);
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
-    }
     GeneratorArchive* Make()
     {
         return static_cast<GeneratorArchive*>(ProduceObject(&GeneratorArchive::typeRecord, 0, Label50, CreateMode::Normal));
@@ -42,7 +35,6 @@ protected:
         const DynamicArray<uint8_t>& package = archive.Content()->Package();
         return Bytes(package.begin(), package.end());
     }
-    EngineTestStartup startup;
 };
 
 using GeneratedTestFiles::StoredArchive;
