@@ -9,6 +9,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_value_lookup.h"
+#include "graphics/texture/builtin_textures.h"
 #include "graphics/texture/texture.h"
 #include "graphics/texture/texture2d.h"
 #include "objects/native_class_registration.h"
@@ -21,9 +22,11 @@
 
 namespace {
 
-// The global float and five vectors every scene starts from, and the property the scene's
-// global texture is bound to. The three global textures of the same reset wait for the built-in
-// generated textures, which are not made yet.
+// The global textures, float and five vectors every scene starts from, and the property the
+// scene's global texture is bound to. The first texture is the built-in white, the other two
+// the built-in black.
+constexpr const char* SceneTextureNames[3] = {"_SceneDefaultTexture0", "_SceneDefaultTexture1",
+                                              "_SceneDefaultTexture2"};
 constexpr const char* SceneFloatName = "_SceneDefaultFloat";
 constexpr const char* SceneVectorNames[5] = {"_SceneDefaultVector0", "_SceneDefaultVector1", "_SceneDefaultVector2",
                                              "_SceneDefaultVector3", "_SceneDefaultVector4"};
@@ -93,7 +96,15 @@ void ApplyActiveSettings(Scene*, Scene*)
 void RenderSettings::RegisterClass()
 {
     RegisterNativeClass<RenderSettings, PerSceneManager>(
-        GlobalManagerTable::SlotClassNames[Slot], {.initialise = &InitializeClass, .cleanup = &CleanupClass});
+        GlobalManagerTable::SlotClassNames[Slot],
+        {.initialise = &InitializeClass, .postInitialise = &PostInitializeClass, .cleanup = &CleanupClass});
+}
+
+// After the device exists in the start-up order; a start without a device makes nothing.
+void RenderSettings::PostInitializeClass()
+{
+    if (GetThreadOrRealGraphicsDevice() != nullptr)
+        BuiltinTextures::CreateAll();
 }
 
 // The reflection probe manager and the light manager are made by their own modules, which do not
@@ -112,6 +123,7 @@ void RenderSettings::CleanupClass()
     GlobalCallbacks::Get().Unregister<GlobalList::ActiveSceneChanged>(&ApplyActiveSettings);
     LightList::Destroy();
     FlareList::Destroy();
+    BuiltinTextures::ReleaseAll();
 }
 
 RenderSettings::RenderSettings(MemoryLabel label, CreateMode mode) : PerSceneManager(label, mode)
@@ -185,6 +197,9 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::Apply()
 {
     if (GlobalShaderProperties* globals = GlobalShaderProperties::Get()) {
+        globals->sheet.SetTexture(ShaderPropertyNameToID(SceneTextureNames[0]), BuiltinTextures::GetDefault2D());
+        globals->sheet.SetTexture(ShaderPropertyNameToID(SceneTextureNames[1]), BuiltinTextures::GetBlack2D());
+        globals->sheet.SetTexture(ShaderPropertyNameToID(SceneTextureNames[2]), BuiltinTextures::GetBlack2D());
         globals->sheet.SetFloat(ShaderPropertyNameToID(SceneFloatName), 0.0f);
         for (int32_t index = 0; index < 5; ++index)
             globals->sheet.SetVector(ShaderPropertyNameToID(SceneVectorNames[index]), SceneVectorValues[index]);

@@ -7,8 +7,9 @@
 // flare and hands the default reflection to the reflection probe manager.
 //
 // The class's Initialise callback creates LightList, registers the two older field names and
-// makes Apply of the slot-25 manager a listener of the active-scene change; its Cleanup undoes
-// that and destroys LightList and the flare slots. Main thread.
+// makes Apply of the slot-25 manager a listener of the active-scene change; its PostInitialise
+// makes the built-in textures when a device exists; its Cleanup undoes all that and destroys
+// LightList and the flare slots. Main thread.
 //
 // Stored form (version 7; every context): fogEnabled (byte), align, fogColor, fogMode,
 // fogDensity, linearFogStart, linearFogEnd, ambientSkyColor, ambientEquatorColor,
@@ -120,6 +121,9 @@ public:
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
     static void InitializeClass();
+    // The built-in textures, once a device exists (BuiltinTextures::CreateAll).
+    static void PostInitializeClass();
+    // Also releases the built-in textures.
     static void CleanupClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 

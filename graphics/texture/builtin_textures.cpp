@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/builtin_property_tables.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/shaders/shader_value_lookup.h"
 #include "graphics/texture/cubemap.h"
 #include "graphics/texture/cubemap_array.h"
 #include "graphics/texture/texture2d.h"
@@ -17,6 +19,7 @@
 #include "graphics/texture/texture_service_slots.h"
 #include "math/color.h"
 #include "math/math_constants.h"
+#include "objects/instance_id_map.h"
 
 namespace BuiltinTextures {
 
@@ -87,6 +90,8 @@ float Falloff(int32_t x, int32_t width)
 
 // ---- Slots ---------------------------------------------------------------------------------------------
 
+constexpr int32_t TextureSlotCount = 18;
+
 struct Slots {
     bool created = false;
     Texture2D* flatNormal = nullptr;
@@ -109,7 +114,35 @@ struct Slots {
     Texture2D* falloff2D = nullptr;
     uint32_t defaultIds[7] = {};
     PropertyTextureEntry defaultEntries[7];
+    // Each texture's instance id when CreateAll finished, in ForEachTexture's order: shut-down
+    // may already have destroyed the objects, and only one still registered under its id is
+    // destroyed again.
+    int32_t instanceIds[TextureSlotCount] = {};
 };
+
+// Every texture slot, in one fixed order.
+template <class Visit>
+void ForEachTexture(Slots& slots, Visit&& visit)
+{
+    visit(slots.flatNormal);
+    visit(slots.white);
+    visit(slots.black);
+    visit(slots.randomRotation);
+    visit(slots.red);
+    visit(slots.grey);
+    visit(slots.ramp);
+    visit(slots.radialFalloff);
+    visit(slots.falloff1D);
+    visit(slots.blackCube);
+    visit(slots.default2D);
+    visit(slots.defaultCube);
+    visit(slots.dither2D);
+    visit(slots.dither3D);
+    visit(slots.default3D);
+    visit(slots.default2DArray);
+    visit(slots.defaultCubeArray);
+    visit(slots.falloff2D);
+}
 
 Slots& GetSlots()
 {
@@ -144,11 +177,18 @@ RotationGenerator& Generator()
 template <class T>
 T* MakeObject(const char* name, uint32_t hideFlags, int32_t sRGB)
 {
-    auto* texture = static_cast<T*>(ProduceObject(&T::typeRecord, 0, Label50, CreateMode::Normal));
+    T* texture = nullptr;
+    if constexpr (std::is_same_v<T, Texture2D>) {
+        texture = Texture2D::CreateRuntime(LoadMode::MadeByCode, Label50);
+    } else {
+        texture = static_cast<T*>(ProduceObject(&T::typeRecord, 0, Label50, CreateMode::Normal));
+        if (texture != nullptr) {
+            texture->Reset();
+            texture->OnLoaded(LoadMode::MadeByCode);
+        }
+    }
     if (texture == nullptr)
         return nullptr;
-    texture->Reset();
-    texture->OnLoaded(LoadMode::MadeByCode);
     texture->SetHideFlags(hideFlags);
     texture->SetSRGBWord(sRGB);
     if (name != nullptr)
@@ -183,9 +223,10 @@ Texture2D* CreatePixels(const char* name, int32_t width, int32_t height, int32_t
 }
 
 template <class T>
-void Release(T*& texture)
+void Release(T*& texture, int32_t instanceId)
 {
-    if (texture != nullptr)
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    if (texture != nullptr && map != nullptr && map->Find(instanceId) == texture)
         NativeObject::DestroyWithoutStore(texture);
     texture = nullptr;
 }
@@ -432,6 +473,13 @@ void CreateAll()
                           : CreatePixels8("Attenuation 2D", 256, 64, Alpha8, &AttenuationPixel8, 0, false);
     if (slots.falloff2D != nullptr)
         slots.falloff2D->SetWrapMode(TextureSettings::WrapClamp);
+    // What a shader's unset texture property of each dimension samples.
+    for (int32_t dimension = 0; dimension < DefaultTextures::DimensionCount; ++dimension)
+        DefaultTextures::SetId(dimension, slots.defaultIds[dimension]);
+    int32_t index = 0;
+    ForEachTexture(slots, [&](auto* texture) {
+        slots.instanceIds[index++] = texture != nullptr ? texture->GetInstanceId() : 0;
+    });
     BindDefaults();
 }
 
@@ -440,24 +488,11 @@ bool AreCreated() { return GetSlots().created; }
 void ReleaseAll()
 {
     Slots& slots = GetSlots();
-    Release(slots.flatNormal);
-    Release(slots.white);
-    Release(slots.black);
-    Release(slots.randomRotation);
-    Release(slots.red);
-    Release(slots.grey);
-    Release(slots.ramp);
-    Release(slots.radialFalloff);
-    Release(slots.falloff1D);
-    Release(slots.blackCube);
-    Release(slots.default2D);
-    Release(slots.defaultCube);
-    Release(slots.dither2D);
-    Release(slots.dither3D);
-    Release(slots.default3D);
-    Release(slots.default2DArray);
-    Release(slots.defaultCubeArray);
-    Release(slots.falloff2D);
+    int32_t index = 0;
+    ForEachTexture(slots, [&](auto*& texture) { Release(texture, slots.instanceIds[index++]); });
+    if (slots.created)
+        for (int32_t dimension = 0; dimension < DefaultTextures::DimensionCount; ++dimension)
+            DefaultTextures::SetId(dimension, 0);
     slots = Slots{};
     Generator() = RotationGenerator{};
 }

@@ -4,10 +4,11 @@
 // default of each texture dimension), the getters through which other code reaches them, and
 // their binding into the device's built-in texture slots.
 //
-// CreateAll makes them once per process, in the render pipeline's order, and binds them; the
-// render settings start-up calls it. They live until ReleaseAll (engine shut-down, and tests
-// that made them). Kinds this build has no class for yet (volume, 2D array and cube array
-// textures) count as unsupported by the device: their slots hold id 0 and dimension 0.
+// CreateAll makes them once per process, in the render pipeline's order, binds them and makes
+// the per-dimension defaults what an unset shader texture samples; the render settings'
+// start-up calls it once a device exists. They live until ReleaseAll (the render settings'
+// clean-up, and tests that made them). A kind the device does not hold (volume, 2D array or
+// cube array textures) gets no default: its id stays 0.
 //
 // Main thread, during start-up. The random rotation writer keeps its generator state in a
 // process-wide variable, reset by ReleaseAll.
@@ -67,7 +68,9 @@ void FillPixels32(uint8_t* buffer, int32_t a, int32_t b, int32_t c, uint32_t val
 // the per-dimension defaults, the dither textures, then BindDefaults.
 void CreateAll();
 bool AreCreated();
-// Destroys every built-in texture and clears the guard, the getters and the generator state.
+// Destroys every built-in texture that still exists (shut-down may have destroyed them with
+// every other object) and clears the guard, the getters, the per-dimension defaults and the
+// generator state.
 void ReleaseAll();
 // The 20 built-in texture slots of the current device, each (texture id, dimension, 0); a
 // missing texture gives id 0 and dimension 0. A dimension the slot does not expect is reported.

@@ -244,6 +244,14 @@ public:
     // LoadImage, then the upload: keeping the decoded mips for DXT formats, rebuilding them
     // otherwise.
     bool LoadImageAndApply(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable);
+    // For a texture made without an instance id (decoded away from the main thread): a new
+    // run-time id, the upload LoadImageAndApply makes, then OnLoaded with mode Bit2 (which
+    // uploads once more). A texture that already has an id keeps it.
+    void RegisterAndApply();
+    // A new empty run-time texture of the label, reset and told it was loaded in the mode
+    // (the script-side constructor's and the built-in textures' start); null when it cannot
+    // be made.
+    static Texture2D* CreateRuntime(LoadMode mode, MemoryLabel label);
     // Bit 0 of the creation flags, or HasMipMap.
     bool WantsMipMaps() const { return (creationFlags & CreateMipmapped) != 0 || HasMipMap(); }
     // The 8 x 8 format-3 picture of undecodable bytes.
@@ -323,6 +331,8 @@ protected:
     void MarkUploaded() { uploaded = 1; }
 
 private:
+    // The upload after a decode: the decoded mips kept for DXT formats, rebuilt otherwise.
+    void UploadDecodedImage();
     enum class ImageFileKind { Png, Jpeg };
     enum class DecodeOutcome { Decoded, Undecodable, OverBudget };
     // One decoder over the bytes into the texture (or, compressing, into RGBA32 scratch).

@@ -173,9 +173,33 @@ bool Texture2D::LoadImageAndApply(const uint8_t* bytes, uint32_t size, int32_t c
 {
     if (!LoadImage(bytes, size, compressionMode, makeUnreadable))
         return false;
+    UploadDecodedImage();
+    return true;
+}
+
+void Texture2D::UploadDecodedImage()
+{
     if (IsDXTFormat(GetEffectiveFormat()))
         UpdateImageDataKeepMips();
     else
         UpdateImageData();
-    return true;
+}
+
+void Texture2D::RegisterAndApply()
+{
+    // A second id would enter the object into the map twice.
+    if (GetInstanceId() == 0 && !AllocateInstanceId())
+        return;
+    UploadDecodedImage();
+    OnLoaded(LoadMode::Bit2);
+}
+
+Texture2D* Texture2D::CreateRuntime(LoadMode mode, MemoryLabel label)
+{
+    auto* texture = static_cast<Texture2D*>(ProduceObject(&typeRecord, 0, label, CreateMode::Normal));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->OnLoaded(mode);
+    return texture;
 }

@@ -14,6 +14,9 @@
 #include "core/startup/global_callbacks.h"
 #include "graphics/materials/material.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/texture/builtin_textures.h"
+#include "graphics/texture/texture2d.h"
 #include "render/probes/reflection_probe_manager_interface.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "serialize/field_tree.h"
@@ -333,6 +336,29 @@ TEST_F(RenderSettingsTest, TheActiveSceneChangeAppliesTheSlotManager)
     EXPECT_FLOAT_EQ(Fog().color[1], GammaToLinear(0.25f));
     EXPECT_EQ(Fog().color[3], 0.75f);
     EXPECT_EQ(globals->keywords.words[0] & FogKeywordBit::All, FogKeywordBit::Mode2);
+}
+
+TEST_F(RenderSettingsTest, ApplyBindsTheBuiltInTexturesThatTheStartUpMadeOnceADeviceExists)
+{
+    EXPECT_FALSE(BuiltinTextures::AreCreated()) << "the start-up ran before this test's device existed";
+    RenderSettings::PostInitializeClass();
+    ASSERT_TRUE(BuiltinTextures::AreCreated());
+    ASSERT_NE(BuiltinTextures::GetDefault2D(), nullptr);
+    EXPECT_NE(device->GetBuiltinValues().textures[0].words[0], 0) << "the device's built-in slots are bound";
+
+    RenderSettings* settings = MakeSettings();
+    settings->Apply();
+    const auto boundId = [&](const char* name) {
+        const int32_t position = globals->sheet.Find(PropertyKind::Texture, ShaderPropertyNameToID(name));
+        return position >= 0 ? globals->sheet.GetTextureAt(position).textureId : ~0u;
+    };
+    EXPECT_EQ(boundId("_SceneDefaultTexture0"), BuiltinTextures::GetDefault2D()->GetTextureId());
+    EXPECT_EQ(boundId("_SceneDefaultTexture1"), BuiltinTextures::GetBlack2DId());
+    EXPECT_EQ(boundId("_SceneDefaultTexture2"), BuiltinTextures::GetBlack2DId());
+    // No scene global texture resolves: the 2D default stands in.
+    EXPECT_EQ(boundId("_SceneGlobalTexture"), BuiltinTextures::GetDefaultIdForDimension(TextureDimension::Tex2D));
+    EXPECT_NE(boundId("_SceneGlobalTexture"), 0u);
+    // The fixture's stop destroys every object, then the class clean-up releases what is left.
 }
 
 TEST(Exp2FogFactor, GrowsWithTheSquareOfDistanceTimesDensity)

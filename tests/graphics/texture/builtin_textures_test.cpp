@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/builtin_property_tables.h"
+#include "graphics/shaders/shader_value_lookup.h"
 #include "graphics/texture/builtin_textures.h"
 #include "graphics/texture/cubemap.h"
 #include "graphics/texture/texture3d.h"
@@ -143,6 +144,11 @@ TEST_F(BuiltinTexturesTest, DefaultsByDimensionAndTheTwentyBoundSlots)
         EXPECT_EQ(entry.bindingWord, 0u);
     }
     EXPECT_EQ(BuiltinTextures::GetDefaultEntryForDimension(TextureDimension::Any).textureId, default2D);
+    // What an unset shader texture of each dimension samples.
+    for (int32_t dimension = 0; dimension < DefaultTextures::DimensionCount; ++dimension)
+        EXPECT_EQ(DefaultTextures::GetId(dimension),
+                  BuiltinTextures::GetDefaultIdForDimension(TextureDimension(dimension)))
+            << dimension;
 
     const BuiltinValueBlock& values = device->GetBuiltinValues();
     const int32_t expectedDimensions[BuiltinTextures::BoundSlotCount] = {2, 2, 2, 2, 2, 2, 2, 2, 4, 2,
@@ -190,4 +196,27 @@ TEST_F(BuiltinTexturesTest, WithoutVolumeAndArrayTexturesTheirDefaultsAndTheDith
     EXPECT_EQ(values.textures[15].words[0], 0) << "entry 15 is id 0 with dimension 0";
     EXPECT_EQ(values.textures[15].words[1], 0);
     EXPECT_NE(BuiltinTextures::GetDefaultIdForDimension(TextureDimension::Cube), 0u);
+}
+
+TEST_F(BuiltinTexturesTest, ReleasingAfterShutDownDestroyedThemClearsEverythingAndTheNextStartMakesThemAgain)
+{
+    BuiltinTextures::CreateAll();
+    const size_t uploads = CallsOf(SlotUploadTexture).size();
+    // Shut-down destroys every object before the class clean-up releases the built-ins.
+    std::vector<NativeObject*> live;
+    for (const auto& [instanceId, object] : InstanceIdMap::Get()->Entries())
+        live.push_back(object);
+    for (NativeObject* object : live)
+        NativeObject::DestroyWithoutStore(object);
+    BuiltinTextures::ReleaseAll();
+    EXPECT_FALSE(BuiltinTextures::AreCreated());
+    EXPECT_EQ(BuiltinTextures::GetDefault2D(), nullptr);
+    for (int32_t dimension = 0; dimension < DefaultTextures::DimensionCount; ++dimension)
+        EXPECT_EQ(DefaultTextures::GetId(dimension), 0u) << dimension;
+
+    BuiltinTextures::CreateAll();
+    EXPECT_EQ(CallsOf(SlotUploadTexture).size(), 2 * uploads);
+    ASSERT_NE(BuiltinTextures::GetDefault2D(), nullptr);
+    EXPECT_EQ(InstanceIdMap::Get()->Find(BuiltinTextures::GetDefault2D()->GetInstanceId()),
+              BuiltinTextures::GetDefault2D());
 }

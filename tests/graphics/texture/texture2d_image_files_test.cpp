@@ -183,3 +183,42 @@ TEST_F(Texture2DImageFilesTest, LoadImageAndApplyUploadsTheDecodedTexture)
     EXPECT_TRUE(texture->IsUploaded());
     NativeObject::DestroyWithoutStore(texture);
 }
+
+TEST_F(Texture2DImageFilesTest, ARuntimeTextureIsRegisteredUnderItsLabelWithoutPixels)
+{
+    Texture2D* texture = Texture2D::CreateRuntime(LoadMode::MadeByCode, Label50);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_LT(texture->GetInstanceId(), 0) << "a run-time id";
+    EXPECT_EQ(InstanceIdMap::Get()->Find(texture->GetInstanceId()), texture);
+    EXPECT_EQ(texture->GetMemoryLabel(), Label50);
+    EXPECT_EQ(texture->GetPixelData(), nullptr);
+    NativeObject::DestroyWithoutStore(texture);
+}
+
+TEST_F(Texture2DImageFilesTest, RegisterAndApplyGivesAnUnregisteredTextureAnIdAndUploadsIt)
+{
+    const std::vector<uint8_t> png = SolidPng(2, {9, 9, 9, 9});
+    // Made by the class factory alone: no id yet.
+    auto* loose = static_cast<Texture2D*>(Texture2D::typeRecord.factory(LabelCoreRecords, CreateMode::ForLoading));
+    ASSERT_NE(loose, nullptr);
+    ASSERT_EQ(loose->GetInstanceId(), 0);
+    ASSERT_TRUE(loose->LoadImage(png.data(), uint32_t(png.size()), 0, false));
+    const size_t before = CallsOf(SlotUploadTexture).size();
+    loose->RegisterAndApply();
+    EXPECT_LT(loose->GetInstanceId(), 0);
+    EXPECT_EQ(InstanceIdMap::Get()->Find(loose->GetInstanceId()), loose);
+    EXPECT_TRUE(loose->IsUploaded());
+    EXPECT_GE(CallsOf(SlotUploadTexture).size(), before + 1);
+
+    // One with an id keeps it: a second id would put it into the map twice.
+    Texture2D* registered = MakeTexture();
+    ASSERT_TRUE(registered->LoadImage(png.data(), uint32_t(png.size()), 0, false));
+    const int32_t id = registered->GetInstanceId();
+    const uint32_t mapSize = InstanceIdMap::Get()->Size();
+    registered->RegisterAndApply();
+    EXPECT_EQ(registered->GetInstanceId(), id);
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), mapSize);
+    EXPECT_TRUE(registered->IsUploaded());
+    NativeObject::DestroyWithoutStore(registered);
+    NativeObject::DestroyWithoutStore(loose);
+}
