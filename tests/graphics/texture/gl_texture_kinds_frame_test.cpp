@@ -1,12 +1,15 @@
 // The other texture kinds drawn as a user sees them on the OpenGL device: a cube map of six
 // solid faces sampled along the six axis directions, slice 1 of a 2D array, the middle slice
-// of a 3D texture, face 3 of cube 1 of a cube array, and a device copy of a region of a 2D
-// texture, each a 32 x 32 cell of one 256 x 64 frame compared with its golden image. Beside
-// the frame, each cell's centre is checked against the colour it must show. The test skips,
+// of a 3D texture, face 3 of cube 1 of a cube array, a device copy of a region of a 2D
+// texture, a texture streamed through the upload queue from a resource file, one loaded from
+// a PNG, one from a JPEG and a copy of a region of the PNG texture, each a 32 x 32 cell of one
+// 256 x 64 frame compared with its golden image. Beside the frame, each cell's centre is
+// checked against the colour it must show (the JPEG's within a tolerance). The test skips,
 // naming the failed step, only when no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,7 +24,9 @@
 #include "graphics/texture/texture3d.h"
 #include "graphics/texture/texture_copy.h"
 #include "graphics/texture/texture_image_data.h"
+#include "graphics/texture/texture_upload_queue.h"
 #include "graphics/vertex_format.h"
+#include "tests/graphics/image/image_file_writer.h"
 #include "tests/graphics/texture/gl_texture_device_test.h"
 #include "tests/support/report_capture.h"
 
@@ -52,8 +57,71 @@ const float FaceDirections[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}
 
 std::vector<ColorRGBA32> Solid(int32_t count, ColorRGBA32 colour) { return std::vector<ColorRGBA32>(size_t(count), colour); }
 
-class GLTextureKindsFrameTest : public GLTextureDeviceTest<TextureTest, 256, 64> {
+// Four 2 x 2 quadrants, file rows top first: red and green above, blue and white below.
+const ColorRGBA32 QuadrantColours[2][2] = {{{255, 0, 0, 255}, {0, 255, 0, 255}}, {{0, 0, 255, 255}, {255, 255, 255, 255}}};
+
+std::vector<uint8_t> QuadrantPng()
+{
+    ImageFileWriter::PngShape shape;
+    shape.width = shape.height = 4;
+    std::vector<std::vector<uint8_t>> rows;
+    for (int32_t y = 0; y < 4; ++y) {
+        std::vector<uint8_t> row;
+        for (int32_t x = 0; x < 4; ++x) {
+            const ColorRGBA32 colour = QuadrantColours[y / 2][x / 2];
+            row.insert(row.end(), {colour.r, colour.g, colour.b, colour.a});
+        }
+        rows.push_back(row);
+    }
+    return ImageFileWriter::WritePng(shape, rows);
+}
+
+// 32 x 32 in 16 x 16 quadrants, whole coding blocks each: orange, teal, purple and yellow.
+const uint8_t JpegQuadrants[2][2][3] = {{{255, 128, 0}, {0, 128, 128}}, {{128, 0, 128}, {255, 255, 0}}};
+
+std::vector<uint8_t> QuadrantJpeg()
+{
+    std::vector<uint8_t> rgb;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            const uint8_t* colour = JpegQuadrants[y / 16][x / 16];
+            rgb.insert(rgb.end(), colour, colour + 3);
+        }
+    return ImageFileWriter::WriteJpeg(32, 32, rgb, 95, false);
+}
+
+class GLTextureKindsFrameTest : public GLTextureDeviceTest<TextureStoreTest, 256, 64> {
 protected:
+    void BeforeStartup() override
+    {
+        GLTextureDeviceTest::BeforeStartup();
+        TextureUploadQueue::CreateGlobal();
+    }
+    void BeforeStop() override
+    {
+        GLTextureDeviceTest::BeforeStop();
+        TextureUploadQueue::DestroyGlobal();
+    }
+
+    // A non-readable 4 x 4 texture of format 4, point filtered, whose pixels the upload queue
+    // reads from offset 16 of a resource file: texel (x, y) is (64 x, 64 y, 200, 255).
+    Texture2D* LoadStreamed()
+    {
+        std::vector<uint8_t> resource(16, 0);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                resource.insert(resource.end(), {uint8_t(64 * x), uint8_t(64 * y), 200, 255});
+        EXPECT_TRUE(FileSystem::WriteAllBytes(resource.data(), resource.size(), (folder + "/kinds.resource").c_str()));
+        StoredTexture stored;
+        stored.readable = 0;
+        stored.filterMode = TextureSettings::FilterPoint;
+        stored.anisoLevel = 0;
+        stored.mipMapBias = 0.0f;
+        stored.streamOffset = 16;
+        stored.streamSize = 64;
+        stored.path = "kinds.resource";
+        return Load(WriteTextureFile("kinds.assets", {stored}, false), 1);
+    }
     struct Cell {
         Texture* texture;
         TextureDimension dimension;
@@ -176,7 +244,30 @@ TEST_F(GLTextureKindsFrameTest, EveryKindIsDrawnWithTheColoursItHolds)
     std::memcpy(copy->GetPixelData()->GetData(), black.data(), 64);
     copy->UploadTexture();
     ASSERT_TRUE(CopyTextureRegion(source, 0, 0, 0, 0, 2, 2, copy, 0, 0, 2, 2));
-    for (Texture* texture : std::initializer_list<Texture*>{cube, array, volume, cubes, source, copy})
+    // Streamed through the queue from a resource file.
+    Texture2D* streamed = LoadStreamed();
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_TRUE(TextureUploadQueue::IsDone(streamed->GetAsyncUpload()));
+    EXPECT_EQ(streamed->GetPixelData(), nullptr) << "the queue uploaded it and the block is dropped";
+    // Loaded from a small PNG and from a JPEG.
+    const std::vector<uint8_t> pngBytes = QuadrantPng();
+    Texture2D* png = Make<Texture2D>();
+    ASSERT_TRUE(png->LoadImageAndApply(pngBytes.data(), uint32_t(pngBytes.size()), 0, false));
+    const std::vector<uint8_t> jpegBytes = QuadrantJpeg();
+    Texture2D* jpeg = Make<Texture2D>();
+    ASSERT_TRUE(jpeg->LoadImageAndApply(jpegBytes.data(), uint32_t(jpegBytes.size()), 0, false));
+    ASSERT_EQ(jpeg->GetDataWidth(), 32);
+    // The PNG's lower-left quadrant (blue, engine rows 0 and 1) copied to the right half of the
+    // lower rows of a black texture of the PNG texture's format (the device copies bytes).
+    Texture2D* pngCopy = Make<Texture2D>();
+    ASSERT_EQ(png->GetPixelData()->GetFormat(), Texture2D::PngDefaultFormat);
+    ASSERT_TRUE(pngCopy->InitTexture(4, 4, Texture2D::PngDefaultFormat, 0, 1, 1));
+    for (int32_t texel = 0; texel < 16; ++texel)
+        std::memcpy(pngCopy->GetPixelData()->GetData() + texel * 4, "\xff\0\0\0", 4);  // alpha first
+    pngCopy->UploadTexture();
+    ASSERT_TRUE(CopyTextureRegion(png, 0, 0, 0, 0, 2, 2, pngCopy, 0, 0, 2, 0));
+    for (Texture* texture :
+         std::initializer_list<Texture*>{cube, array, volume, cubes, source, copy, streamed, png, jpeg, pngCopy})
         EXPECT_NE(gl->GetNativeTexture(texture->GetTextureId()), nullptr) << texture->GetName();
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 
@@ -192,6 +283,8 @@ TEST_F(GLTextureKindsFrameTest, EveryKindIsDrawnWithTheColoursItHolds)
     cells.push_back({volume, TextureDimension::Tex3D, volumeProgram, {0, 0, 0}, true});
     cells.push_back({cubes, TextureDimension::CubeArray, cubeArrayProgram, {0, -1, 0}, false});
     cells.push_back({copy, TextureDimension::Tex2D, flatProgram, {0, 0, 0}, true});
+    for (Texture* flat : std::initializer_list<Texture*>{streamed, png, jpeg, pngCopy})
+        cells.push_back({flat, TextureDimension::Tex2D, flatProgram, {0, 0, 0}, true});
 
     gl->BeginFrameRendering();
     const ColorRGBAf background{0, 0, 0, 1};
@@ -216,6 +309,18 @@ TEST_F(GLTextureKindsFrameTest, EveryKindIsDrawnWithTheColoursItHolds)
     EXPECT_EQ(centre(7).b, 255);
     EXPECT_EQ(centre(8).r, 255) << "face 3 of cube 1";
     EXPECT_EQ(centre(8).g, 128);
+    // The centre samples texel (2, 1), counted from the bottom-left of a 4 x 4 texture: of the
+    // streamed texture (128, 64, 200); of the PNG its lower-right quadrant, white; of the
+    // 32 x 32 JPEG texel (20, 11), yellow; of the PNG copy the blue quadrant copied there.
+    const ColorRGBA32 expected[4] = {{128, 64, 200, 255}, {255, 255, 255, 255}, {255, 255, 0, 255}, {0, 0, 255, 255}};
+    const int32_t tolerance[4] = {0, 0, 8, 0};
+    for (int32_t index = 0; index < 4; ++index) {
+        const ColorRGBA32 seen = centre(10 + index);
+        SCOPED_TRACE(10 + index);
+        EXPECT_LE(std::abs(seen.r - expected[index].r), tolerance[index]);
+        EXPECT_LE(std::abs(seen.g - expected[index].g), tolerance[index]);
+        EXPECT_LE(std::abs(seen.b - expected[index].b), tolerance[index]);
+    }
     const std::string mismatch = CompareWithGolden("texture_kinds_cells", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
