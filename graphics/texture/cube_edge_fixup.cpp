@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -10,6 +11,11 @@ constexpr int32_t SideLeft = 0;
 constexpr int32_t SideRight = 1;
 constexpr int32_t SideTop = 2;
 constexpr int32_t SideBottom = 3;
+// Channels handled together along an inward strip.
+constexpr int32_t ChannelGroup = 4;
+// How many texels along a side memory is asked for ahead, and the floats of one cache line.
+constexpr int32_t PrefetchDistance = 16;
+constexpr ptrdiff_t FloatsPerCacheLine = 16;
 
 struct Tables {
     uint8_t corners[FaceCount * 4];
@@ -99,6 +105,38 @@ Walk SideWalk(int32_t side, int32_t size, bool reversed)
     }
 }
 
+// A side's texels as pointer steps: the texel at j = 0, the step to the next texel along the
+// side and the step inward, in floats.
+struct Strip {
+    float* start;
+    ptrdiff_t step;
+    ptrdiff_t inward;
+    bool downColumn;
+
+    // A side that runs down a face column reaches another row (another page) at every texel,
+    // which the hardware does not fetch ahead: the row part of the texel PrefetchDistance
+    // texels on is asked for now, so that those misses overlap.
+    void PrefetchAhead(const float* texel, int32_t falloff) const
+    {
+        if (!downColumn)
+            return;
+        const float* ahead = texel + step * PrefetchDistance;
+        const float* end = ahead + inward * (falloff - 1);
+        const float* low = std::min(ahead, end);
+        const float* high = std::max(ahead, end);
+        for (const float* line = low; line <= high; line += FloatsPerCacheLine)
+            __builtin_prefetch(line, 1);
+        __builtin_prefetch(high, 1);
+    }
+};
+
+Strip StripOf(const CubeFaceFloats& face, const Walk& walk, int32_t size, int32_t channels)
+{
+    const ptrdiff_t row = ptrdiff_t(size) * channels;
+    return {face.data + walk.y * row + ptrdiff_t(walk.x) * channels, walk.stepY * row + ptrdiff_t(walk.stepX) * channels,
+            walk.inY * row + ptrdiff_t(walk.inX) * channels, walk.stepY != 0};
+}
+
 float FalloffWeight(int32_t fixupType, float t)
 {
     switch (fixupType) {
@@ -179,30 +217,40 @@ void FixupCubeEdges(CubeFaceFloats faces[6], int32_t fixupType, int32_t fixupWid
     const int32_t falloff = std::min(size / 2, fixupWidth);
     const bool average = fixupType == CubeFixup::LinearAverage || fixupType == CubeFixup::CubicAverage;
     for (const CubeEdge& edge : tables.edges) {
-        const Walk a = SideWalk(edge.sideA, size, false);
-        const Walk b = SideWalk(edge.sideB, size, edge.reversed);
+        const Strip a = StripOf(faces[edge.faceA], SideWalk(edge.sideA, size, false), size, channels);
+        const Strip b = StripOf(faces[edge.faceB], SideWalk(edge.sideB, size, edge.reversed), size, channels);
         for (int32_t j = 1; j < size - 1; ++j) {
-            const int32_t ax = a.x + a.stepX * j, ay = a.y + a.stepY * j;
-            const int32_t bx = b.x + b.stepX * j, by = b.y + b.stepY * j;
-            float* texelA = texel(edge.faceA, ax, ay);
-            float* texelB = texel(edge.faceB, bx, by);
-            for (int32_t channel = 0; channel < channels; ++channel) {
-                const float mean = (texelA[channel] + texelB[channel]) * 0.5f;
-                float deltaA = texelA[channel] - mean;
-                float deltaB = texelB[channel] - mean;
-                texelA[channel] = mean;
-                texelB[channel] = mean;
+            float* texelA = a.start + a.step * j;
+            float* texelB = b.start + b.step * j;
+            if (j + PrefetchDistance < size - 1) {
+                a.PrefetchAhead(texelA, falloff);
+                b.PrefetchAhead(texelB, falloff);
+            }
+            // Channels a group at a time: each inward texel is visited once per group.
+            for (int32_t first = 0; first < channels; first += ChannelGroup) {
+                const int32_t count = std::min(ChannelGroup, channels - first);
+                float mean[ChannelGroup], deltaA[ChannelGroup], deltaB[ChannelGroup];
+                for (int32_t channel = 0; channel < count; ++channel) {
+                    float& edgeA = texelA[first + channel];
+                    float& edgeB = texelB[first + channel];
+                    mean[channel] = (edgeA + edgeB) * 0.5f;
+                    deltaA[channel] = edgeA - mean[channel];
+                    deltaB[channel] = edgeB - mean[channel];
+                    edgeA = mean[channel];
+                    edgeB = mean[channel];
+                }
                 for (int32_t step = 1; step < falloff; ++step) {
-                    const float t = float(falloff - step) / float(falloff);
-                    const float weight = FalloffWeight(fixupType, t);
-                    float* innerA = texel(edge.faceA, ax + a.inX * step, ay + a.inY * step);
-                    float* innerB = texel(edge.faceB, bx + b.inX * step, by + b.inY * step);
-                    if (average) {
-                        deltaA = innerA[channel] - mean;
-                        deltaB = innerB[channel] - mean;
+                    const float weight = FalloffWeight(fixupType, float(falloff - step) / float(falloff));
+                    float* innerA = texelA + a.inward * step + first;
+                    float* innerB = texelB + b.inward * step + first;
+                    for (int32_t channel = 0; channel < count; ++channel) {
+                        if (average) {
+                            deltaA[channel] = innerA[channel] - mean[channel];
+                            deltaB[channel] = innerB[channel] - mean[channel];
+                        }
+                        innerA[channel] -= weight * deltaA[channel];
+                        innerB[channel] -= weight * deltaB[channel];
                     }
-                    innerA[channel] -= weight * deltaA;
-                    innerB[channel] -= weight * deltaB;
                 }
             }
         }
