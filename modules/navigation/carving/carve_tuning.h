@@ -19,6 +19,8 @@ constexpr float StepAngle = 0.78539816f;      // pi / 4
 constexpr float CapRingFactor = 0.70710678f;
 // Outline points closer than the agent radius times this to their neighbours' chord go.
 constexpr float OutlineSimplifyFactor = 0.01f;
+// The tile builder welds within the tile size times this.
+constexpr float BuilderToleranceFactor = 1.0e-4f;
 // Surface points of one carve hull closer than this weld, and its outline simplifies by it.
 constexpr float CarvingTolerance = 0.01f;
 // A volume whose up direction leans further than this from the world up also gets horizontal
