@@ -5,6 +5,8 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
+#include "render/renderers/mesh_holder.h"
+#include "render/renderers/mesh_renderer.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/render_engine_slots.h"
@@ -22,6 +24,8 @@ void RegisterRenderClasses()
     Renderer::RegisterClass();
     Camera::RegisterClass();
     PolylineRenderer::RegisterClass();
+    MeshHolder::RegisterClass();
+    MeshRenderer::RegisterClass();
     BuiltinShaderSettings::RegisterClass();
     RenderSettings::RegisterClass();
     Light::RegisterClass();

@@ -7,6 +7,8 @@
 #include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
 #include "render/render_settings.h"
+#include "render/renderers/mesh_holder.h"
+#include "render/renderers/mesh_renderer.h"
 #include "render/renderers/renderer.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
@@ -17,6 +19,8 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(Renderer::typeRecord, ClassTransferRoutines<Renderer>::routines);
     ClassTransferTable::Register(Camera::typeRecord, ClassTransferRoutines<Camera>::routines);
     ClassTransferTable::Register(PolylineRenderer::typeRecord, ClassTransferRoutines<PolylineRenderer>::routines);
+    ClassTransferTable::Register(MeshHolder::typeRecord, ClassTransferRoutines<MeshHolder>::routines);
+    ClassTransferTable::Register(MeshRenderer::typeRecord, ClassTransferRoutines<MeshRenderer>::routines);
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
     ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);

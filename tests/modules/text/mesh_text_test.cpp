@@ -12,7 +12,6 @@
 #include "modules/text/text_generator.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
-#include "objects/native_class_registration.h"
 #include "objects/object_destruction.h"
 #include "render/renderers/renderer.h"
 #include "runtime/time_manager.h"
@@ -20,20 +19,9 @@
 
 namespace {
 
-// Stands in for the mesh renderer under its persistent id: a renderer with material slots.
-class SlotRenderer final : public Renderer {
-public:
-    static constexpr int32_t PersistentId = MeshText::MeshRendererPersistentId;
-    static inline TypeRecord typeRecord{};
-    static void RegisterClass() { RegisterNativeClass<SlotRenderer, Renderer>("MeshRenderer"); }
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    SlotRenderer(MemoryLabel label, CreateMode mode) : Renderer(label, mode, 0) {}
-};
-
 class MeshTextTest : public FontTest {
 protected:
     bool UsesRenderClasses() const override { return true; }
-    void RegisterTestClasses() override { SlotRenderer::RegisterClass(); }
 
     void SetUp() override
     {
