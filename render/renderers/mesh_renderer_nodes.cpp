@@ -9,6 +9,7 @@
 #include "core/memory/block_bump_buffer.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "render/batched_node_draw.h"
+#include "render/mesh_node_draw.h"
 #include "render/pipeline/render_node_preparation.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_node.h"
@@ -17,14 +18,6 @@
 namespace {
 
 constexpr uint32_t MeshDirtyBits = MeshFlag::VerticesDirty | MeshFlag::IndicesDirty;
-
-// The snapshot's references go back with the node.
-void ReleaseMeshNode(RenderNode& node)
-{
-    if (node.meshDrawRecord != nullptr)
-        node.meshDrawRecord->Release();
-    node.meshDrawRecord = nullptr;
-}
 
 // A record's room from the frame allocator, aligned for its pointers (pieces come unaligned).
 MeshRenderData* BumpRecord(BlockBumpBuffer& allocator)
@@ -181,8 +174,9 @@ bool MeshRenderer::FillMeshNode(RenderNode& node, BlockBumpBuffer& allocator) co
     node.meshDrawRecord = record;
     node.meshKey = cachedMesh->GetRegistryId();
     node.batchWord = NodeBatchWord();
-    node.batchedDraw = &DrawNodeRun;
-    node.cleanup = &ReleaseMeshNode;
+    node.draw = &DrawMeshNode;
+    node.batchedDraw = &DrawMeshNodesBatched;
+    node.cleanup = &MeshRenderData::ReleaseNode;
     return true;
 }
 

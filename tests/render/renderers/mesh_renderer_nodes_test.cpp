@@ -2,15 +2,19 @@
 // removals, renderers without a mesh and, in a shadow pass, non-casters), the batch word of
 // each node, the worker's deferral of whatever needs the main thread (dirty or lost buffers,
 // world data, a material not in memory) with the slot reused, and a lost device's buffers made
-// again by the main thread's pass.
+// again by the main thread's pass, after which the node draws as before.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/memory/block_bump_buffer.h"
 #include "core/threads/job_queue.h"
+#include "graphics/shader.h"
+#include "render/batched_node_draw.h"
+#include "render/mesh_node_draw.h"
 #include "render/pipeline/render_node_preparation.h"
 #include "tests/render/renderers/mesh_renderer_test_support.h"
 
@@ -78,6 +82,21 @@ protected:
         chunk.context = context.get();
         MeshRenderer::CollectRenderNodes(chunk);
         return chunk;
+    }
+
+    // The first node drawn for a pass of positions: the device's record of the draw.
+    RecordingGraphicsDevice::BufferDraw DrawNode()
+    {
+        const RenderNode& node = queue.Node(0);
+        EXPECT_EQ(node.draw, &DrawMeshNode);
+        EXPECT_EQ(node.batchedDraw, &DrawMeshNodesBatched);
+        EXPECT_EQ(node.cleanup, &MeshRenderData::ReleaseNode);
+        ShaderPassBoundState bound;
+        bound.channelMask = 1u << VertexChannel::Position;
+        const size_t before = device->bufferDraws.size();
+        node.draw(queue.Nodes(), 0, &bound, 0);
+        EXPECT_EQ(device->bufferDraws.size(), before + 1);
+        return device->bufferDraws.empty() ? RecordingGraphicsDevice::BufferDraw{} : device->bufferDraws.back();
     }
 
     void StartWorkers()
@@ -211,6 +230,7 @@ TEST_F(MeshRendererNodesTest, BuffersLostWithTheDeviceAreMadeAgainByTheMainThrea
     const MeshGpuBuffers* const drawnBefore = queue.Node(0).meshDrawRecord->gpuBuffers;
     const GraphicsBuffer* const drawnStream = drawnBefore->streams[0].vertexBuffer;
     EXPECT_EQ(drawnStream, before);
+    const RecordingGraphicsDevice::BufferDraw drawnFirst = DrawNode();
 
     // The device reset: every buffer's contents are gone.
     before->lost = 1;
@@ -226,6 +246,16 @@ TEST_F(MeshRendererNodesTest, BuffersLostWithTheDeviceAreMadeAgainByTheMainThrea
     EXPECT_EQ(now.indexBuffer->lost, 0);
     EXPECT_EQ(queue.Node(0).meshDrawRecord->gpuBuffers->streams[0].vertexBuffer, now.streams[0].vertexBuffer);
     EXPECT_EQ(mesh->GetFlags() & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty), 0u);
+
+    const RecordingGraphicsDevice::BufferDraw drawnAgain = DrawNode();
+    ASSERT_EQ(drawnAgain.streams.size(), drawnFirst.streams.size());
+    EXPECT_EQ(drawnAgain.streams[0].buffer, now.streams[0].vertexBuffer);
+    EXPECT_EQ(drawnAgain.streams[0].stride, drawnFirst.streams[0].stride);
+    ASSERT_EQ(drawnAgain.ranges.size(), 1u);
+    ASSERT_EQ(drawnFirst.ranges.size(), 1u);
+    EXPECT_EQ(std::memcmp(&drawnAgain.ranges[0], &drawnFirst.ranges[0], sizeof(DeviceDrawRange)), 0);
+    EXPECT_EQ(drawnAgain.declaration, drawnFirst.declaration);
+    EXPECT_EQ(drawnAgain.instanceCount, 1);
 }
 
 }  // namespace
