@@ -160,7 +160,7 @@ Texture2D* Texture2D::CreateFromImageData(const uint8_t* bytes, uint32_t size, b
     auto* texture = static_cast<Texture2D*>(ProduceObject(&typeRecord, 0, Label50, CreateMode::Normal));
     if (texture == nullptr)
         return nullptr;
-    // As the original: the new texture has no format yet, so this rule never picks mode 2.
+    // A new texture has no format yet, so today this keeps mode 0; DXT textures would load compressed.
     const int32_t compressionMode = IsDXTFormat(texture->GetFormat()) ? 2 : 0;
     if (!texture->LoadImage(bytes, size, compressionMode, makeUnreadable)) {
         NativeObject::DestroyWithoutStore(texture);

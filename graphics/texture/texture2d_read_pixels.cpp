@@ -66,7 +66,7 @@ void Texture2D::ReadPixels(int32_t image, int32_t sourceX, int32_t sourceY, int3
                  ReportMode::Error, GetInstanceId());
         return;
     }
-    // The original reports and reads all the same; an unreadable target's pixels stay unread.
+    // A target marked unreadable is reported and left unread: reading it anyway would hand its pixels out.
     if (!CanReadPixels()) {
         ReportAt(FormatString("Texture '%s': the active render target is marked unreadable; nothing is read",
                               GetName())

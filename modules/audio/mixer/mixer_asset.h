@@ -72,6 +72,11 @@ public:
     // ---- Runtime (mixer_asset_runtime.cpp) ------------------------------------------------------
     // Every operation does nothing, answering false or null, while audio is disabled.
     bool EnsureRuntime();
+    // EnsureRuntime, with an error naming the mixer when audio is enabled but the runtime
+    // cannot be built; silently false while audio is disabled.
+    bool PrepareRuntime();
+    // PrepareRuntime, and the asset takes changes now.
+    bool PrepareChange() { return PrepareRuntime() && AcceptsChanges(); }
     MixerRuntime* GetRuntime() const { return runtime; }
     // Called by the audio manager once a frame, with the game-time delta for update mode 0
     // and the real-time delta otherwise.

@@ -27,7 +27,6 @@ AudioManager* EnabledManager()
     return manager != nullptr && manager->disableAudio == 0 && manager->GetSystem() != nullptr ? manager : nullptr;
 }
 
-
 void ReportPreparingFailed(const MixerAsset& mixer)
 {
     ReportAt(FormatString("Preparing the audio mixer '%s' failed", mixer.GetName()).c_str(), ReportMode::Error,
@@ -76,14 +75,20 @@ bool MixerAsset::EnsureRuntime()
     return runtime != nullptr;
 }
 
-void MixerAsset::Update(float delta)
+bool MixerAsset::PrepareRuntime()
 {
     if (EnabledManager() == nullptr)
+        return false;
+    if (EnsureRuntime())
+        return true;
+    ReportPreparingFailed(*this);
+    return false;
+}
+
+void MixerAsset::Update(float delta)
+{
+    if (!PrepareRuntime())
         return;
-    if (!EnsureRuntime()) {
-        ReportPreparingFailed(*this);
-        return;
-    }
     // A power ratio, as the smoothed squared level it is compared with.
     const float threshold = suspendEnabled != 0 ? std::pow(10.0f, suspendThreshold / 10.0f) : 0.0f;
     runtime->Advance(delta, threshold);
@@ -140,13 +145,9 @@ void MixerAsset::ApplyMuteSolo()
 
 void MixerAsset::ReconnectOutput()
 {
-    AudioManager* manager = EnabledManager();
-    if (manager == nullptr)
+    if (!PrepareRuntime())
         return;
-    if (!EnsureRuntime()) {
-        ReportPreparingFailed(*this);
-        return;
-    }
+    AudioManager* manager = AudioManager::Get();
     ChannelGroup* target = manager->GetMainGroup();
     if (const MixerGroup* group = ResolveAs<MixerGroup>(outputGroup)) {
         MixerAsset* owner = ResolveAs<MixerAsset>(group->mixer);
@@ -217,13 +218,7 @@ namespace {
 // The checks the three exposed-parameter calls share: -1 when the call is refused.
 int32_t ExposedIndex(MixerAsset& mixer, const char* name)
 {
-    if (EnabledManager() == nullptr)
-        return -1;
-    if (!mixer.EnsureRuntime()) {
-        ReportPreparingFailed(mixer);
-        return -1;
-    }
-    if (!mixer.AcceptsChanges())
+    if (!mixer.PrepareChange())
         return -1;
     const int32_t index = mixer.GetRuntime()->constant->FindExposedParameter(name != nullptr ? name : "");
     if (index < 0)

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool AudioEnabled()
-{
-    const AudioManager* manager = AudioManager::Get();
-    return manager != nullptr && manager->disableAudio == 0 && manager->GetSystem() != nullptr;
-}
-
 void ReportUnknownSnapshot(const MixerAsset& mixer, const NativeObject* snapshot)
 {
     ReportAt(FormatString("The audio mixer '%s' has no snapshot named '%s'", mixer.GetName(),
@@ -42,14 +36,7 @@ int32_t MixerAsset::SnapshotIndexOf(const NativeObject* snapshot)
 
 void MixerAsset::TransitionToSnapshot(ObjectRef snapshot, float duration)
 {
-    if (!AudioEnabled())
-        return;
-    if (!EnsureRuntime()) {
-        ReportAt(FormatString("Preparing the audio mixer '%s' failed", GetName()).c_str(), ReportMode::Error,
-                 GetInstanceId());
-        return;
-    }
-    if (!AcceptsChanges())
+    if (!PrepareChange())
         return;
     const int32_t index = SnapshotIndexOf(snapshot.Dereference());
     MixerRuntime& r = *runtime;
@@ -67,14 +54,7 @@ void MixerAsset::TransitionToSnapshot(ObjectRef snapshot, float duration)
 void MixerAsset::TransitionToSnapshots(const DynamicArray<ObjectRef>& references, const DynamicArray<float>& weights,
                                        float duration)
 {
-    if (!AudioEnabled())
-        return;
-    if (!EnsureRuntime()) {
-        ReportAt(FormatString("Preparing the audio mixer '%s' failed", GetName()).c_str(), ReportMode::Error,
-                 GetInstanceId());
-        return;
-    }
-    if (!AcceptsChanges())
+    if (!PrepareChange())
         return;
     MixerRuntime& r = *runtime;
     const MixerConstantData& data = *r.constant;
@@ -108,7 +88,7 @@ void MixerAsset::TransitionToSnapshots(const DynamicArray<ObjectRef>& references
 
 void MixerAsset::ResetToStartSnapshot()
 {
-    if (!AudioEnabled() || !EnsureRuntime())
+    if (!EnsureRuntime())
         return;
     std::fill(runtime->exposedOverrides.Data(), runtime->exposedOverrides.Data() + runtime->exposedOverrides.Size(),
               MixerRuntime::UnsetMarker);
