@@ -41,10 +41,10 @@ TEST_F(ScriptJsonBindingsMonoTest, EdgeCasesOfTheScriptCalls)
         {"SingleNumber", "ArgumentException: JSON must represent an object type."},
         {"MemberWithoutValue", "ArgumentException: JSON parse error: Invalid value. 5"},
         {"MissingArguments",
-         "ArgumentNullException: Value cannot be null.\nParameter name: json|"
+         "null|null|"
          "ArgumentNullException: Value cannot be null.\nParameter name: type|"
          "ArgumentNullException: Value cannot be null.\nParameter name: target|"
-         "ArgumentException: Cannot make an object of the abstract class or interface "
+         "ArgumentException: Cannot make an object of the abstract, interface or behaviour class "
          "EngineTests.CoreTypes.EngineObjectHolderBase from JSON"},
     };
     for (const Case& c : cases)

@@ -264,6 +264,8 @@ TEST_F(RemoteCallTest, AClientsCallToAPlayerGoesThroughTheServerWithTheForwardBi
 TEST_F(RemoteCallTest, TheServerPassesAForwardedCallOnWithTheForwardBitClear)
 {
     StartServerWithPlayers(5);
+    // The server knows the call's name from the scripts it loaded; none of this test's declares it.
+    NetworkView::RegisterCallName("Hit");
     PacketBitStream forwarded;
     SceneView.Write(forwarded);
     forwarded.WriteUnsigned(3, 3);

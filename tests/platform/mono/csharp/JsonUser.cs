@@ -132,7 +132,8 @@ namespace EngineTests.CoreTypes
 
         public static string MissingArguments()
         {
-            return Outcome(() => ScriptJson.FromJson(null, typeof(Defaults)).ToString()) + "|" +
+            return Outcome(() => ScriptJson.FromJson(null, typeof(Defaults)) == null ? "null" : "object") + "|" +
+                   Outcome(() => ScriptJson.FromJson("", typeof(Defaults)) == null ? "null" : "object") + "|" +
                    Outcome(() => ScriptJson.FromJson("{}", null).ToString()) + "|" +
                    Outcome(() => { ScriptJson.FromJsonOverwrite("{}", null); return "read"; }) + "|" +
                    Outcome(() => ScriptJson.FromJson("{}", typeof(EngineObjectHolderBase)).ToString());
