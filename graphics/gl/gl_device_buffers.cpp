@@ -247,3 +247,14 @@ uint32_t GLDeviceBuffers::NativeName(const GraphicsBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<const GLBuffer*>(buffer)->name : 0;
 }
+
+void GLDeviceBuffers::SetName(GraphicsBuffer* buffer, const char* name)
+{
+    const uint32_t glName = NativeName(buffer);
+    if (glName == 0 || name == nullptr)
+        return;
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_LABEL_LENGTH, &limit);
+    const size_t length = std::min(std::strlen(name), size_t(limit > 1 ? limit - 1 : 0));
+    glObjectLabel(GL_BUFFER, glName, GLsizei(length), name);
+}

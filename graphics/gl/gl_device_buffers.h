@@ -47,6 +47,8 @@ public:
                                  int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount);
     // The GL name of a device buffer (0 for null): what the native buffer queries answer.
     static uint32_t NativeName(const GraphicsBuffer* buffer);
+    // Labels the buffer for GL debuggers and captures; a name longer than the driver keeps is cut.
+    static void SetName(GraphicsBuffer* buffer, const char* name);
 
 private:
     uint32_t vertexArray = 0;

@@ -305,6 +305,7 @@ public:
     }
     void EndBufferWrite(GraphicsBuffer* buffer, uint32_t) override { buffers.EndWrite(buffer); }
     void DeleteBuffer(GraphicsBuffer* buffer) override { buffers.Delete(buffer); }
+    void SetBufferName(GraphicsBuffer* buffer, const char* name) override { GLDeviceBuffers::SetName(buffer, name); }
     VertexDeclaration* CreateVertexDeclaration(const ChannelInfo* channels) override
     {
         return buffers.CreateDeclaration(channels);

@@ -2,6 +2,8 @@
 // declaration names (a stream of stride 0 repeating one element, as default streams do), skips
 // ranges past the buffers, and the native buffer queries answer GL buffer names.
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +12,7 @@
 #include "graphics/gpu_program_types.h"
 #include "graphics/mesh/vertex_channel_layout.h"
 #include "tests/graphics/opengl_frame_test.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -108,6 +111,19 @@ TEST_F(OpenGLDeviceBuffers, ChannelsReadTheirOwnStreamsAndAStrideZeroStreamRepea
     EXPECT_LT(first, uintptr_t(1) << 24);
     EXPECT_NE(device->GetNativeIndexBuffer(indexBuffer), 0u);
     EXPECT_EQ(device->GetNativeIndexBuffer(nullptr), 0u);
+}
+
+TEST_F(OpenGLDeviceBuffers, ANamedBufferCarriesItsNameAsItsLabelWithoutAReport)
+{
+    const float vertex[3] = {0, 0, 0};
+    GraphicsBuffer* buffer = Buffer(false, vertex, sizeof(vertex));
+    ReportCapture reports;
+    device->SetBufferName(buffer, "Mesh 'cube' stream 0");
+    EXPECT_EQ(reports.Count(), 0u) << "the OpenGL device names buffers";
+    char label[64] = {};
+    GLsizei length = 0;
+    glGetObjectLabel(GL_BUFFER, GLuint(device->GetNativeVertexBuffer(buffer)), GLsizei(sizeof(label)), &length, label);
+    EXPECT_STREQ(label, "Mesh 'cube' stream 0");
 }
 
 }  // namespace
