@@ -61,12 +61,11 @@ set(ENGINE_TEST_ENVIRONMENT
 # for its check at the exit of a process that had used the OpenGL device ("Tracer caught signal
 # 11", after every test had passed). The frames are the same either way.
 list(APPEND ENGINE_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
-if(ENGINE_SANITIZE_THREAD)
-  # Mesa is not built with ThreadSanitizer: the worker threads of its shader disk cache hand work
-  # over through barriers the tool sees only half of, and it reports them as races. Under the
-  # race detector Mesa keeps no disk cache.
-  list(APPEND ENGINE_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true")
-endif()
+# Nor does Mesa keep a shader disk cache in test runs. Its writer thread was still storing a
+# new program when a short test ended on an empty cache (a fresh build tree), and LeakSanitizer's
+# tracer crashed on it the same way; under ThreadSanitizer the cache's threads also hand work over
+# through barriers the tool sees only half of, and it reports them as races.
+list(APPEND ENGINE_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true")
 
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
