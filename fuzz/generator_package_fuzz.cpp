@@ -63,12 +63,12 @@ void LinkAndRun(const uint8_t* bytes, size_t size)
     for (const GeneratorFormat::Output& output : package.outputs) {
         if (output.formula == GeneratorFormat::Formula::Channels)
             continue;
-        GeneratorChannelSpec spec;
+        GeneratorChannelMap channelMap;
         for (uint32_t c = 0; c < 4; ++c)
-            spec.channels[c] = {output.id, 3 - c, 1.0f, 0.0f};
-        spec.remap = int32_t(output.option & 1);
+            channelMap.channels[c] = {output.id, 3 - c, 1.0f, 0.0f};
+        channelMap.remap = int32_t(output.option & 1);
         uint32_t id = 0;
-        if (Linker::DeclareOutput(linker, &id, 0, 0, 2, &spec) != GeneratorOk)
+        if (Linker::DeclareOutput(linker, &id, 0, 0, 2, &channelMap) != GeneratorOk)
             continue;
         Linker::SetOption(linker, 1, id);
         declared.push_back(id);

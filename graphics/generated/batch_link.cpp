@@ -93,22 +93,22 @@ void DiscoverInputIds(GeneratorState& state, GeneratorHandle generatorContext)
     GeneratorObject::Free(instance);
 }
 
-GeneratorChannelSpec ChannelSpecFor(const OutputRecord& output)
+GeneratorChannelMap ChannelMapFor(const OutputRecord& output)
 {
     const float full = GeneratorInputConstants::FullValue;
     const uint32_t source = output.RuntimeId();
-    GeneratorChannelSpec spec;
+    GeneratorChannelMap channelMap;
     auto set = [&](uint32_t channel, uint32_t sourceChannel, float from, float to, uint32_t sourceOutput) {
-        spec.channels[channel] = {sourceOutput, sourceChannel, from, to};
+        channelMap.channels[channel] = {sourceOutput, sourceChannel, from, to};
     };
     if (output.usage == 4) {
-        spec.remap = 1;
+        channelMap.remap = 1;
         set(0, 0, 0.0f, full, source);
         set(1, 1, full, 0.0f, source);
         set(2, 2, 0.0f, full, source);
         set(3, 3, 0.0f, full, source);
     } else if (output.usage == 3) {
-        spec.remap = 1;
+        channelMap.remap = 1;
         for (uint32_t c = 0; c < 3; ++c)
             set(c, 1, full, 0.0f, source);
         set(3, 0, 0.0f, full, source);
@@ -116,20 +116,20 @@ GeneratorChannelSpec ChannelSpecFor(const OutputRecord& output)
         const uint32_t alphaSource =
             output.HasAlphaSource() && output.AlphaSourceRuntimeId() != 0 ? output.AlphaSourceRuntimeId() : source;
         const bool invert = output.invertAlpha != 0;
-        spec.remap = invert ? 1 : 0;
+        channelMap.remap = invert ? 1 : 0;
         for (uint32_t c = 0; c < 3; ++c)
             set(c, c, 0.0f, full, source);
         set(3, output.alphaFromRed != 0 ? 0 : 3, invert ? full : 0.0f, invert ? 0.0f : full, alphaSource);
     }
     // Active format 5 stores its channels as A, R, G, B.
     if (output.activeFormat == 5) {
-        const GeneratorChannelSpec::Record alpha = spec.channels[3];
-        spec.channels[3] = spec.channels[2];
-        spec.channels[2] = spec.channels[1];
-        spec.channels[1] = spec.channels[0];
-        spec.channels[0] = alpha;
+        const GeneratorChannelMap::Record alpha = channelMap.channels[3];
+        channelMap.channels[3] = channelMap.channels[2];
+        channelMap.channels[2] = channelMap.channels[1];
+        channelMap.channels[1] = channelMap.channels[0];
+        channelMap.channels[0] = alpha;
     }
-    return spec;
+    return channelMap;
 }
 
 }  // namespace
@@ -150,10 +150,10 @@ int32_t DeclareGeneratorOutputs(GeneratorState& state, GeneratorHandle linker)
 {
     for (OutputRecord& output : state.outputs) {
         output.runtimeOutputId = output.RuntimeId();
-        const GeneratorChannelSpec spec = ChannelSpecFor(output);
+        const GeneratorChannelMap channelMap = ChannelMapFor(output);
         uint32_t newId = 0;
         const int32_t result = Linker::DeclareOutput(linker, &newId, GeneratorFormatCodeForTexture(output.activeFormat),
-                                                     output.outputOption, 2, &spec);
+                                                     output.outputOption, 2, &channelMap);
         if (result != GeneratorOk)
             return result;
         output.SetRuntimeId(newId);

@@ -93,7 +93,7 @@ struct GeneratorOutputInfo {
 
 // The channels of a declared output (Linker::DeclareOutput): R, G, B, A records and the remap
 // word. With remapping a channel value v in (0, 1) becomes from + (to - from) x v.
-struct GeneratorChannelSpec {
+struct GeneratorChannelMap {
     struct Record {
         uint32_t sourceOutput = 0;
         uint32_t sourceChannel = 0;
@@ -178,7 +178,7 @@ int32_t Create(GeneratorHandle* out, GeneratorHandle context);
 int32_t AddPackage(GeneratorHandle linker, const uint8_t* bytes, size_t size);
 int32_t SetIntegerInput(GeneratorHandle linker, uint32_t inputId, int32_t x, int32_t y, int32_t z, int32_t w);
 int32_t DeclareOutput(GeneratorHandle linker, uint32_t* newId, int32_t formatCode, int32_t option, int32_t reserved,
-                      const GeneratorChannelSpec* spec);
+                      const GeneratorChannelMap* channelMap);
 // Kind 2 (value 0): keep only the declared outputs selected with kind 1 (value: an output id),
 // or declared from a selected output.
 int32_t SetOption(GeneratorHandle linker, int32_t kind, uint32_t value);

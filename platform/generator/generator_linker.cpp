@@ -203,14 +203,14 @@ int32_t SetIntegerInput(GeneratorHandle handle, uint32_t inputId, int32_t x, int
 }
 
 int32_t DeclareOutput(GeneratorHandle handle, uint32_t* newId, int32_t formatCode, int32_t option, int32_t,
-                      const GeneratorChannelSpec* spec)
+                      const GeneratorChannelMap* channelMap)
 {
     if (const int32_t fault = GeneratorCalls::Enter("Linker::DeclareOutput"))
         return fault;
     auto* linker = GeneratorCast<GeneratorLinkerObject>(handle, GeneratorObjectKind::Linker);
     if (linker == nullptr)
         return GeneratorInvalidHandle;
-    if (newId == nullptr || spec == nullptr)
+    if (newId == nullptr || channelMap == nullptr)
         return GeneratorInvalidArgument;
     if (formatCode != GeneratorFormat::FormatRGBA8)
         return GeneratorUnsupportedFormat;
@@ -220,9 +220,9 @@ int32_t DeclareOutput(GeneratorHandle handle, uint32_t* newId, int32_t formatCod
     declared.formula = GeneratorFormat::Formula::Channels;
     declared.format = uint8_t(formatCode);
     declared.option = uint16_t(option);
-    declared.remap = spec->remap != 0 ? 1 : 0;
+    declared.remap = channelMap->remap != 0 ? 1 : 0;
     for (uint32_t c = 0; c < 4; ++c) {
-        const GeneratorChannelSpec::Record& record = spec->channels[c];
+        const GeneratorChannelMap::Record& record = channelMap->channels[c];
         const GeneratorFormat::Output* source = linker->linked.FindOutput(record.sourceOutput);
         if (source == nullptr || source->formula == GeneratorFormat::Formula::Channels)
             return GeneratorUnknownId;

@@ -281,17 +281,17 @@ TEST_F(GeneratorLibraryTest, TheLinkerConcatenatesRenumbersAndDeclaresOutputs)
     // channel into red and blue, inverted, with alpha from its alpha.
     ASSERT_EQ(Linker::SetIntegerInput(linker, 5, 2, 0, 0, 0), GeneratorOk);
     EXPECT_EQ(Linker::SetIntegerInput(linker, 4, 2, 0, 0, 0), GeneratorTypeMismatch);
-    GeneratorChannelSpec spec;
-    spec.remap = 1;
-    spec.channels[0] = {14, 0, 1.0f, 0.0f};
-    spec.channels[1] = {14, 0, 0.0f, 0.0f};
-    spec.channels[2] = {14, 0, 1.0f, 0.0f};
-    spec.channels[3] = {14, 3, 0.0f, 1.0f};
+    GeneratorChannelMap channelMap;
+    channelMap.remap = 1;
+    channelMap.channels[0] = {14, 0, 1.0f, 0.0f};
+    channelMap.channels[1] = {14, 0, 0.0f, 0.0f};
+    channelMap.channels[2] = {14, 0, 1.0f, 0.0f};
+    channelMap.channels[3] = {14, 3, 0.0f, 1.0f};
     uint32_t declared = 0;
-    ASSERT_EQ(Linker::DeclareOutput(linker, &declared, 0, 0, 2, &spec), GeneratorOk);
+    ASSERT_EQ(Linker::DeclareOutput(linker, &declared, 0, 0, 2, &channelMap), GeneratorOk);
     EXPECT_EQ(declared, 16u);
     uint32_t unused = 0;
-    EXPECT_EQ(Linker::DeclareOutput(linker, &unused, 17, 0, 2, &spec), GeneratorUnsupportedFormat);
+    EXPECT_EQ(Linker::DeclareOutput(linker, &unused, 17, 0, 2, &channelMap), GeneratorUnsupportedFormat);
     ASSERT_EQ(Linker::SetOption(linker, 2, 0), GeneratorOk);
     EXPECT_EQ(Linker::SetOption(linker, 1, 99), GeneratorUnknownId);
     ASSERT_EQ(Linker::SetOption(linker, 1, declared), GeneratorOk);
@@ -332,11 +332,11 @@ TEST_F(GeneratorLibraryTest, RenumberedAndDeclaredIdsWrapPastTheTopWithoutZeroOr
     ASSERT_EQ(Linker::Create(&linker, linkerContext), GeneratorOk);
     ASSERT_EQ(Linker::AddPackage(linker, bytes.data(), bytes.size()), GeneratorOk);
     ASSERT_EQ(Linker::AddPackage(linker, bytes.data(), bytes.size()), GeneratorOk);
-    GeneratorChannelSpec spec;
+    GeneratorChannelMap channelMap;
     for (uint32_t c = 0; c < 4; ++c)
-        spec.channels[c] = {0xFFFFFFFF, c, 0.0f, 1.0f};
+        channelMap.channels[c] = {0xFFFFFFFF, c, 0.0f, 1.0f};
     uint32_t declared = 0;
-    ASSERT_EQ(Linker::DeclareOutput(linker, &declared, 0, 0, 2, &spec), GeneratorOk);
+    ASSERT_EQ(Linker::DeclareOutput(linker, &declared, 0, 0, 2, &channelMap), GeneratorOk);
     EXPECT_NE(declared, 0u);
     const uint8_t* linked = nullptr;
     size_t linkedSize = 0;

@@ -19,13 +19,13 @@ using namespace AudioEngine;
 
 // Group 0 "Master" with group 1 "Music" below it; slots: 0 master volume, 1 music volume,
 // 2 pitch, 3 wet level, 4 a duck parameter.
-MixerSpec TwoGroups()
+MixerLayout TwoGroups()
 {
-    MixerSpec spec;
-    spec.groups = {{"Master", -1, 0, 2}, {"Music", 0, 1, 2}};
-    spec.snapshots = {{"Snapshot", {0.0f, 0.0f, 1.0f, 0.0f, -20.0f}, {}},
+    MixerLayout layout;
+    layout.groups = {{"Master", -1, 0, 2}, {"Music", 0, 1, 2}};
+    layout.snapshots = {{"Snapshot", {0.0f, 0.0f, 1.0f, 0.0f, -20.0f}, {}},
                       {"Quiet", {0.0f, -6.0206f, 1.0f, -80.0f, -30.0f}, {}}};
-    return spec;
+    return layout;
 }
 
 class MixerRuntimeTest : public AudioManagerFixture {
@@ -51,11 +51,11 @@ protected:
         made.insert(made.begin(), object);
         return *object;
     }
-    MixerAsset& MakeMixer(const MixerSpec& spec, const char* name = "Mix")
+    MixerAsset& MakeMixer(const MixerLayout& layout, const char* name = "Mix")
     {
         MixerAsset& mixer = MakeObject<MixerAsset>();
         mixer.Reset();
-        ReadMixer(mixer, spec, name);
+        ReadMixer(mixer, layout, name);
         mixer.OnLoaded(LoadMode::AfterRead);
         return mixer;
     }
@@ -117,9 +117,9 @@ TEST_F(MixerRuntimeTest, BuildClampsTheStartSnapshotAndPushesEveryValue)
 // and duck take the slices; attenuation carries the group's volume in its own fader.
 TEST_F(MixerRuntimeTest, EffectsGetTheirUnitsAndSlices)
 {
-    MixerSpec spec = TwoGroups();
-    spec.sideChainBuffers = 2;
-    spec.effects = {
+    MixerLayout layout = TwoGroups();
+    layout.sideChainBuffers = 2;
+    layout.effects = {
         {-3, 0, MixerNoIndex, 3},  // send without target
         {-3, 0, 3, 3},             // send into the receive
         {-3, 0, 4, 3},             // send into an attenuation: no slice there
@@ -127,7 +127,7 @@ TEST_F(MixerRuntimeTest, EffectsGetTheirUnitsAndSlices)
         {-2, 1},
         {-5, 1, MixerNoIndex, MixerNoIndex, MixerNoIndex, 0, {4}},
     };
-    MixerAsset& mixer = MakeMixer(spec);
+    MixerAsset& mixer = MakeMixer(layout);
     ReportCapture reports;
     ASSERT_TRUE(mixer.EnsureRuntime());
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
@@ -177,13 +177,13 @@ TEST_F(MixerRuntimeTest, MuteAndSoloFollowTheTree)
         {{1, 0, 0}, {0, 0, 1}, {1, 1, 0}},
     };
     for (const Case& c : cases) {
-        MixerSpec spec = TwoGroups();
-        spec.groups.push_back({"Voice", 1, 1, 2});
+        MixerLayout layout = TwoGroups();
+        layout.groups.push_back({"Voice", 1, 1, 2});
         for (uint32_t i = 0; i < 3; ++i) {
-            spec.groups[i].mute = c.mute[i];
-            spec.groups[i].solo = c.solo[i];
+            layout.groups[i].mute = c.mute[i];
+            layout.groups[i].solo = c.solo[i];
         }
-        MixerAsset& mixer = MakeMixer(spec);
+        MixerAsset& mixer = MakeMixer(layout);
         ASSERT_TRUE(mixer.EnsureRuntime());
         MixerRuntime& runtime = *mixer.GetRuntime();
         for (uint32_t i = 0; i < 3; ++i) {
@@ -252,9 +252,9 @@ TEST_F(MixerRuntimeTest, AnIdleMixerSuspendsAndAPlayingChannelWakesIt)
 
 TEST_F(MixerRuntimeTest, ExposedParametersOverrideTheirSlot)
 {
-    MixerSpec spec = TwoGroups();
-    spec.exposed = {{"MusicVolume", 1}};
-    MixerAsset& mixer = MakeMixer(spec);
+    MixerLayout layout = TwoGroups();
+    layout.exposed = {{"MusicVolume", 1}};
+    MixerAsset& mixer = MakeMixer(layout);
     float value = 0.0f;
     ASSERT_TRUE(mixer.GetExposedFloat("MusicVolume", &value));
     EXPECT_EQ(value, 0.0f);
@@ -281,8 +281,8 @@ protected:
     void SetUp() override
     {
         MixerRuntimeTest::SetUp();
-        MixerSpec spec = TwoGroups();
-        mixer = &MakeMixer(spec);
+        MixerLayout layout = TwoGroups();
+        mixer = &MakeMixer(layout);
         start = &MakeSnapshot("Snapshot");
         quiet = &MakeSnapshot("Quiet");
         ASSERT_TRUE(mixer->EnsureRuntime());
@@ -331,9 +331,9 @@ TEST_F(MixerTransitionRuntimeTest, RetargetingKeepsTheProgressAndBlendsOfOneEqua
 TEST_F(MixerTransitionRuntimeTest, OverridesTakeTheirOwnCurveAndUnknownSnapshotsAreReported)
 {
     // Slot 1 of Quiet steps at the end.
-    MixerSpec spec = TwoGroups();
-    spec.snapshots[1].overrides = {{5, 1}};
-    MixerAsset& stepped = MakeMixer(spec, "Stepped");
+    MixerLayout layout = TwoGroups();
+    layout.snapshots[1].overrides = {{5, 1}};
+    MixerAsset& stepped = MakeMixer(layout, "Stepped");
     stepped.TransitionToSnapshot(RefOf(*quiet), 1.0f);
     stepped.Update(0.5f);
     EXPECT_EQ(stepped.GetRuntime()->currentValues[1], 0.0f);

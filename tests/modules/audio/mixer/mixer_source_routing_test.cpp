@@ -34,12 +34,12 @@ protected:
     // A mixer "Master" / "Music" (Music muted when asked) and the group object of Music.
     MixerGroup& Music(bool muted)
     {
-        MixerSpec spec;
-        spec.groups = {{"Master", -1, 0, 1}, {"Music", 0, 0, 1, uint8_t(muted ? 1 : 0)}};
-        spec.snapshots = {{"Snapshot", {0.0f, 1.0f}, {}}};
+        MixerLayout layout;
+        layout.groups = {{"Master", -1, 0, 1}, {"Music", 0, 0, 1, uint8_t(muted ? 1 : 0)}};
+        layout.snapshots = {{"Snapshot", {0.0f, 1.0f}, {}}};
         MixerAsset& mixer = MakeObject<MixerAsset>();
         mixer.Reset();
-        ReadMixer(mixer, spec);
+        ReadMixer(mixer, layout);
         mixer.OnLoaded(LoadMode::AfterRead);
         MixerGroup& group = MakeObject<MixerGroup>();
         group.mixer = ObjectRef{mixer.GetInstanceId()};

@@ -1,6 +1,6 @@
 #pragma once
 // Mixers for the runtime tests, laid out as their stored form and read through the asset's own
-// stream read: a spec of groups, effects and snapshots becomes the bytes of a MixerAsset.
+// stream read: a layout of groups, effects and snapshots becomes the bytes of a MixerAsset.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "modules/audio/mixer/mixer_asset.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 
-struct MixerSpec {
+struct MixerLayout {
     struct Group {
         std::string name;
         int32_t parent = -1;
@@ -132,12 +132,12 @@ struct MixerSpec {
     }
 };
 
-// The Guid that MixerSpec gives group i.
+// The Guid that MixerLayout gives group i.
 inline Guid SpecGroupGuid(uint32_t index) { return Guid{{1, index + 1, 0x5EED, 0}}; }
 
-inline void ReadMixer(MixerAsset& mixer, const MixerSpec& spec, const char* name = "Mix")
+inline void ReadMixer(MixerAsset& mixer, const MixerLayout& layout, const char* name = "Mix")
 {
-    const std::vector<uint8_t> bytes = spec.Bytes(name);
+    const std::vector<uint8_t> bytes = layout.Bytes(name);
     BoundReader reader(bytes);
     mixer.TransferRead(reader.transfer);
     EXPECT_FALSE(reader.transfer.Failed());
