@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/containers/common_string_set.h"
+#include "fuzz/audio_classes_startup.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "modules/audio/audio_clip.h"
@@ -31,31 +31,6 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 4096;
-
-AudioManager* StartOnce()
-{
-    static AudioManager* manager = [] {
-        FuzzLog::Capture();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        AudioModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        AudioModule::RegisterTransfers();
-        AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
-        auto* made = static_cast<AudioManager*>(
-            ProduceObject(&AudioManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        made->Reset();
-        SetGlobalManager(AudioManager::GlobalManagerSlot, made);
-        made->OnLoaded(LoadMode::AfterRead);
-        if (made->GetSystem() == nullptr)
-            __builtin_trap();
-        return made;
-    }();
-    return manager;
-}
 
 template <class Stored>
 void ReadStream(Stored& clip, DynamicArray<uint8_t>& stored, bool swapped)
@@ -126,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzLog::Capture();
     if (size == 0 || size > MaximumInputSize)
         return 0;
-    AudioManager* manager = StartOnce();
+    AudioManager* manager = AudioClassesStartup::StartOnce();
     const uint8_t selector = data[0];
     // Borrowed, so the sanitizers see any access past the input.
     DynamicArray<uint8_t> stored(const_cast<uint8_t*>(data + 1), uint32_t(size - 1), LabelTempThread);

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
+#include "fuzz/audio_classes_startup.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_effect_plugin.h"
@@ -33,31 +33,6 @@ constexpr size_t DefinitionBytes = 64;
 constexpr size_t ParameterBytes = sizeof(AudioEffectPluginParameter);
 static_assert(ParameterBytes == 64);
 constexpr size_t MaximumInputSize = DefinitionBytes + ParameterBytes * 300;
-
-AudioManager* StartOnce()
-{
-    static AudioManager* manager = [] {
-        FuzzLog::Capture();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        AudioModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        AudioModule::RegisterTransfers();
-        AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
-        auto* made = static_cast<AudioManager*>(
-            ProduceObject(&AudioManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        made->Reset();
-        SetGlobalManager(AudioManager::GlobalManagerSlot, made);
-        made->OnLoaded(LoadMode::AfterRead);
-        if (made->GetSystem() == nullptr)
-            __builtin_trap();
-        return made;
-    }();
-    return manager;
-}
 
 uint32_t WordAt(const uint8_t* data, size_t offset)
 {
@@ -80,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzLog::Capture();
     if (size < DefinitionBytes || size > MaximumInputSize)
         return 0;
-    AudioManager* manager = StartOnce();
+    AudioManager* manager = AudioClassesStartup::StartOnce();
     AudioEffectPluginDefinition definition{};
     definition.structureSize = WordAt(data, 0);
     definition.parameterStructureSize = WordAt(data, 4);

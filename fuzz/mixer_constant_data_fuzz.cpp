@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
+#include "fuzz/audio_classes_startup.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "fuzz/object_read_fuzz.h"
@@ -43,24 +43,8 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        FuzzLog::Capture();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        AudioModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        AudioModule::RegisterTransfers();
-        AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
         auto* made = new Started();
-        made->manager = static_cast<AudioManager*>(
-            ProduceObject(&AudioManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        made->manager->Reset();
-        SetGlobalManager(AudioManager::GlobalManagerSlot, made->manager);
-        made->manager->OnLoaded(LoadMode::AfterRead);
-        if (made->manager->GetSystem() == nullptr)
-            __builtin_trap();
+        made->manager = AudioClassesStartup::StartOnce();
         auto* mixer = static_cast<MixerAsset*>(
             ProduceObject(&MixerAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         FieldTree::BuildForObject(*mixer, made->tree, 0);
