@@ -23,6 +23,23 @@ struct Matrix4x4f;
 
 using PhysicsShapeHandle = uintptr_t;
 
+// The description of a height field's samples handed to the physics SDK: a row-major block
+// of rows x columns 32-bit samples (row r, column c at r * columns + c), each the 16-bit
+// height in its low half, byte 2 the material index with the tessellation flag 0x80, byte 3 0.
+// The samples belong to the caller and need only live for the call.
+struct PhysicsHeightFieldDesc {
+    static constexpr uint32_t FormatHeightMaterialTessellation = 1;
+
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    uint32_t format = FormatHeightMaterialTessellation;
+    uint32_t sampleStride = 4;  // bytes
+    const uint32_t* samples = nullptr;
+    float thickness = 0.0f;  // the heightmap's thickness, negated
+    float convexEdgeThreshold = 0.0f;
+    uint16_t flags = 0;
+};
+
 // A rigid body's motion as the network code reads, blends and writes it back.
 struct RigidBodyState {
     float position[3] = {0.0f, 0.0f, 0.0f};
@@ -149,4 +166,23 @@ public:
     // none. Read from particle update jobs while the main thread waits on them, so an
     // implementation must not change it while particle jobs run.
     virtual void GetGravity(float (&out)[3]) { out[0] = out[1] = out[2] = 0.0f; }
+
+    // A height field of desc's samples; 0 when none can be made.
+    virtual PhysicsShapeHandle CreateHeightField(const PhysicsHeightFieldDesc& desc)
+    {
+        (void)desc;
+        return 0;
+    }
+    // Overwrites the block of desc's samples in heightField, its first sample at startRow (x)
+    // and startColumn (z), without shrinking the height field's bounds; false when refused.
+    virtual bool ModifyHeightFieldSamples(PhysicsShapeHandle heightField, uint32_t startColumn, uint32_t startRow,
+                                          const PhysicsHeightFieldDesc& desc)
+    {
+        (void)heightField;
+        (void)startColumn;
+        (void)startRow;
+        (void)desc;
+        return false;
+    }
+    virtual void ReleaseHeightField(PhysicsShapeHandle heightField) { (void)heightField; }
 };
