@@ -1,14 +1,21 @@
-// The player: plays a data folder headless on the null graphics device. The application
-// shell of the engine: it fills the upper libraries' slots, drives the start-up phases, runs
-// frames until the count or a signal, quits and tears the process down.
+// The player: plays a data folder headless. The application shell of the engine: it fills the
+// upper libraries' slots, drives the start-up phases, runs frames until the count or a signal,
+// quits and tears the process down.
 //
-//   player [DATA_FOLDER] [-frames N] [engine options]
+//   player [DATA_FOLDER] [-frames N [-capture FILE]] [engine options]
 //   player -h | --help
 //
 // Without a folder it plays the data folder found beside the executable. Exit status: 0 after
-// a clean quit or the usage line asked for, 1 when a start-up phase fails (its text on stderr),
-// 2 for a bad command line: a bad frame count, or an option that neither the player nor the
-// engine reads (a mistyped option would otherwise be ignored while the player runs on).
+// a clean quit or the usage line asked for, 1 when a start-up phase fails (its text on stderr)
+// or the capture asked for was not written, 2 for a bad command line: a bad frame count, a
+// capture without a file or without a frame count, or an option that neither the player nor
+// the engine reads (a mistyped option would otherwise be ignored while the player runs on).
+//
+// Graphics device: unless a device option names one, the OpenGL core device when EGL gives a
+// context and the project lists that type, else the null device; the player prints which. On
+// OpenGL the back buffer takes the screen's size. -capture FILE writes the last frame as a PNG
+// through the screen capture (factor 1); the null device draws nothing to read, so there the
+// player says so and ends with status 1.
 //
 // SIGINT and SIGTERM: the first asks for a quit, which the frame loop makes (a script may
 // refuse it); during start-up it ends start-up at its next step and shuts down what had
@@ -33,12 +40,18 @@
 #include <vector>
 
 #include "core/services/slot_install_registry.h"
+#include "core/containers/dynamic_array.h"
 #include "core/startup/command_line.h"
 #include "core/startup/global_run_flag.h"
 #include "files/file_system.h"
+#include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/texture/screen_manager.h"
+#include "objects/build_configuration.h"
+#include "platform/gl/egl_context.h"
+#include "render/screen_capture.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_flags.h"
@@ -51,8 +64,10 @@
 namespace {
 
 constexpr const char* FramesOption = "frames";
+constexpr const char* CaptureOption = "capture";
 constexpr const char* UsageText =
-    "usage: player [DATA_FOLDER] [-frames N] [engine options]   (N: a whole number of at least 1)\n";
+    "usage: player [DATA_FOLDER] [-frames N [-capture FILE]] [engine options]   (N: a whole number of at least 1;\n"
+    "       FILE: the PNG the last frame is written to)\n";
 
 // Set by SIGINT and SIGTERM; the frame loop turns it into a quit request, start-up into its
 // end. Atomic: the signal thread sets it.
@@ -119,6 +134,7 @@ const char* FindUnknownOption(char** argv)
     std::vector<const char*> known(std::begin(CommandLineOption::All), std::end(CommandLineOption::All));
     known.insert(known.end(), std::begin(GraphicsCommandLineOption::All), std::end(GraphicsCommandLineOption::All));
     known.push_back(FramesOption);
+    known.push_back(CaptureOption);
     const int32_t index = CommandLine::FindOptionNotIn(known.data(), int32_t(known.size()));
     return index >= 0 ? argv[index] : nullptr;
 }
@@ -141,6 +157,31 @@ bool HasDeviceTypeOption()
         if (CommandLine::HasOption(option))
             return true;
     return false;
+}
+
+// The device type the player asks for when the command line names none, after phase 1 read
+// the project's list: OpenGL core when the list names it and EGL gives a context (made and
+// dropped again here, so that a machine without one falls back before device creation would
+// report it), else the null device.
+const char* ChooseDeviceOption()
+{
+    static const std::string openGL = std::string("-") + GraphicsCommandLineOption::CoreLatest[0];
+    static const std::string null = std::string("-") + GraphicsCommandLineOption::NullDevice;
+    const BuildConfiguration* configuration = BuildConfiguration::Get();
+    bool listed = false;
+    if (configuration != nullptr)
+        for (const int32_t type : configuration->graphicsApis)
+            listed = listed || type == int32_t(GraphicsDeviceType::OpenGLCore);
+    if (!listed)
+        return null.c_str();
+    char failure[256] = {};
+    EglContext* probe = EglContext::Create(failure, sizeof(failure));
+    if (probe == nullptr) {
+        Say(std::string("no OpenGL context (") + failure + "): playing on the null device");
+        return null.c_str();
+    }
+    EglContext::Destroy(probe);
+    return openGL.c_str();
 }
 
 // After phase 2: the script core's assemblies, when the data has a script core.
@@ -198,16 +239,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const int64_t frameCount = ParseFrameCount();
-    if (frameCount < 0) {
+    const bool capture = CommandLine::HasOption(CaptureOption);
+    const std::string capturePath = CommandLine::GetOptionValue(CaptureOption).c_str();
+    // The last frame is known only with a frame count.
+    if (frameCount < 0 || (capture && (capturePath.empty() || frameCount == 0))) {
         std::fputs(UsageText, stderr);
         return 2;
     }
-    // The command line keeps the texts by reference for the whole process.
-    static const std::string nullOption = std::string("-") + GraphicsCommandLineOption::NullDevice;
-    if (!HasDeviceTypeOption()) {
-        arguments.push_back(nullOption.c_str());
-        CommandLine::Parse(int32_t(arguments.size()), arguments.data());
-    }
+    const bool chooseDevice = !HasDeviceTypeOption();
 
     InstallShell();
     // One thread of its own takes both signals, one at a time in the order they came. With
@@ -249,6 +288,11 @@ int main(int argc, char** argv)
     Say("start-up phase 1 done");
     if (StartupInterrupted())
         return EndInterruptedStartup(Started::Engine, scripts);
+    if (chooseDevice) {
+        // The command line keeps the texts by reference for the whole process.
+        arguments.push_back(ChooseDeviceOption());
+        CommandLine::Parse(int32_t(arguments.size()), arguments.data());
+    }
     if (!EnginePhase2(0)) {
         WriteErrorLine(GetLastPhaseError().c_str());
         return 1;
@@ -263,6 +307,12 @@ int main(int argc, char** argv)
     if (StartupInterrupted())
         return EndInterruptedStartup(Started::Engine, scripts);
     ApplyStartupScreenSettings();
+    const bool onOpenGL = device != nullptr && device->GetDeviceType() == GraphicsDeviceType::OpenGLCore;
+    if (const ScreenManager* screen = ScreenManager::Get(); onOpenGL && screen != nullptr)
+        ResizeOpenGLBackBuffer(GetRealGraphicsDevice(), screen->GetWidth(), screen->GetHeight());
+    const bool captureReadable = capture && device != nullptr && device->GetDeviceType() != GraphicsDeviceType::Null;
+    if (capture && !captureReadable)
+        Say("the null graphics device draws no frame that could be read: no capture is written");
     // The player plays from its first scene on: what that scene starts on load (a particle
     // system that plays on load) sees the engine running.
     SetGlobalFlag(true);
@@ -275,6 +325,7 @@ int main(int argc, char** argv)
     ReportEmptyExpectedSlots();
 
     SetGraphicsActive(true);
+    const uint32_t failuresBefore = ScreenCapture::CountFailures();
     int64_t framesRun = 0;
     bool quit = false;
     while (!quit && (frameCount == 0 || framesRun < frameCount)) {
@@ -284,14 +335,27 @@ int main(int argc, char** argv)
             if (quit)
                 break;
         }
+        // Asked for before the last frame: the frame's capture slot reads it back.
+        if (captureReadable && framesRun == frameCount - 1)
+            ScreenCapture::Request(capturePath.c_str(), 1);
         FrameLoop::RunFrame();
         ++framesRun;
     }
     Say(std::to_string(framesRun) + " frames run");
+    bool captured = false;
+    if (captureReadable) {
+        // A quit before the last frame leaves the request pending: nothing was captured.
+        captured = !ScreenCapture::HasPendingRequest() && framesRun == frameCount;
+        ScreenCapture::DropPendingRequest();
+        ScreenCapture::WaitForWriter();
+        captured = captured && ScreenCapture::CountFailures() == failuresBefore;
+        Say(captured ? "frame " + std::to_string(framesRun) + " captured to " + capturePath
+                     : std::string("the capture was not written"));
+    }
     if (!quit)
         Quit(true);
     Say("quit accepted");
     FinalTeardown();
     Say("shut down");
-    return 0;
+    return capture && !captured ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "render/screen_capture.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -34,6 +35,9 @@ PendingRequest& Pending()
     return request;
 }
 
+// Counted on the main thread (read-back) and the writer thread (write).
+std::atomic<uint32_t> failures{0};
+
 Thread& Writer()
 {
     static Thread thread;
@@ -53,8 +57,10 @@ void* WriteJob(void* userData)
         view.Init(int32_t(image.Width()), int32_t(image.Height()), int32_t(image.RowBytes()),
                   TextureFormatCode(image.Format()), job->image.Data());
     view.FlipVertically();
-    if (!WritePngFile(view, job->path.c_str()))
+    if (!WritePngFile(view, job->path.c_str())) {
+        failures.fetch_add(1);
         ReportAt(("The screen capture could not be written to '" + job->path + "'").c_str(), ReportMode::Error);
+    }
     DeleteLabelled(job, LabelNewDelete);
     return nullptr;
 }
@@ -117,6 +123,11 @@ void ScreenCapture::DropPendingRequest()
     request.path.clear();
     request.path.shrink_to_fit();
     request.factor = 0;
+}
+
+uint32_t ScreenCapture::CountFailures()
+{
+    return failures.load();
 }
 
 void ScreenCapture::WaitForWriter()
@@ -186,6 +197,7 @@ void ScreenCapture::GrabPending()
         if (writer.handle == 0)
             WriteJob(job);  // no thread could be made: written here instead of lost
     } else {
+        failures.fetch_add(1);
         ReportAt("The screen capture failed: the frame could not be read back", ReportMode::Error);
         DeleteLabelled(job, LabelNewDelete);
     }

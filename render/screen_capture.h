@@ -39,4 +39,7 @@ public:
     static const CoreString& PendingPath();
     // The pending request dropped (shut-down).
     static void DropPendingRequest();
+    // Captures that failed so far in the process, at the read-back or at the write: a caller
+    // that asked for one compares the count before and after (after WaitForWriter).
+    static uint32_t CountFailures();
 };

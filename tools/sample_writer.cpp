@@ -1,5 +1,7 @@
 // The sample data writer: writes the engine's sample data folder (the global managers file,
-// the second start-up file and the first scene) into the folder given as its argument; with
+// the second start-up file and the first scene: a scripted root with a particle fountain, and
+// a lit scene of a camera, a cube lit by a directional light and a six-face skybox) into the
+// folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default and quad shaders, with
 // the OpenGL platform's programs) under the application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
@@ -14,6 +16,7 @@
 // references come out as (file index, local id).
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,12 +44,22 @@
 #include "serialize/stream_write_transfer.h"
 #include "serialize/transfer_flags.h"
 #include "graphics/shader.h"
+#include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/materials/material.h"
+#include "graphics/mesh/mesh.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "render/camera/camera.h"
+#include "render/lighting/light.h"
+#include "render/render_settings.h"
+#include "render/renderers/mesh_holder.h"
+#include "render/renderers/mesh_renderer.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
 #include "tools/builtin_shader_writer.h"
+#include "tools/lit_scene_shaders.h"
 #include "tools/object_file_image.h"
 
 namespace {
@@ -87,6 +100,27 @@ constexpr float FountainGravityScale = 1.0f;
 constexpr int32_t FountainSeed = 1234;
 constexpr float FountainSideForce = 1.5f;
 constexpr float HalfTurnSine = 0.70710678f;
+// The lit scene (see MakeLitScene): its objects after the fountain's.
+namespace LitSceneId {
+constexpr int64_t RenderSettings = 11;
+constexpr int64_t CameraEntity = 12;
+constexpr int64_t CameraTransform = 13;
+constexpr int64_t Camera = 14;
+constexpr int64_t LightEntity = 15;
+constexpr int64_t LightTransform = 16;
+constexpr int64_t Light = 17;
+constexpr int64_t CubeEntity = 18;
+constexpr int64_t CubeTransform = 19;
+constexpr int64_t CubeHolder = 20;
+constexpr int64_t CubeRenderer = 21;
+constexpr int64_t CubeMesh = 22;
+constexpr int64_t LitShader = 23;
+constexpr int64_t LitMaterial = 24;
+constexpr int64_t SkyboxShader = 25;
+constexpr int64_t SkyboxMaterial = 26;
+}  // namespace LitSceneId
+// The device types the sample's project lists: OpenGL core, then the null device.
+constexpr int32_t SampleGraphicsApis[] = {17, 4};
 
 // Script field values stored after a behaviour's native part, under the names and in the
 // layout of the script class's own fields (an int, a float, a string and a reference to a
@@ -140,8 +174,8 @@ public:
 
     // A shader of the description whose stored form carries the program data under the OpenGL
     // platform's code: what the engine writes up to the description, then the archive.
-    void MakeStoredShader(int64_t localId, const char* name, ShaderDescription description,
-                          const std::vector<uint8_t>& programData, bool& written)
+    Shader* MakeStoredShader(int64_t localId, const char* name, ShaderDescription description,
+                             const std::vector<uint8_t>& programData, bool& written)
     {
         Shader* shader = static_cast<Shader*>(Make(Shader::typeRecord, localId));
         shader->SetName(name);
@@ -150,10 +184,11 @@ public:
                                                  written);
         if (bytes.size() < StoredShaderEmptyTailSize) {
             written = false;
-            return;
+            return shader;
         }
         bytes.resize(bytes.size() - StoredShaderEmptyTailSize);
         objects.back().storedBytes = WriteStoredShader(bytes, {{OpenGLShaderPlatformCode, programData}}, 1);
+        return shader;
     }
 
     bool Write(const std::string& folder)
@@ -370,6 +405,87 @@ void MakeFountain(SampleFile& scene, Entity& root)
     fountain->AddComponentInternal(static_cast<Component*>(scene.Make(ParticleRenderer::typeRecord, FountainRendererLocalId)));
 }
 
+// A rotation of angle degrees about a unit axis.
+Quaternionf AxisAngle(const Vector3f& axis, float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    const float sine = std::sin(half);
+    return Quaternionf(axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half));
+}
+
+// The lit scene: a camera 3 units before the origin looking along +z with the sky as its
+// clear, a cube at the origin turned 30 degrees about y with the forward-lit material, a warm
+// directional light from the upper left, and render settings whose sky is the six-face skybox
+// and whose sun is that light.
+bool MakeLitScene(SampleFile& scene)
+{
+    bool written = true;
+    auto* litShader = static_cast<Shader*>(scene.MakeStoredShader(
+        LitSceneId::LitShader, LitSceneShaders::LitShaderName, LitSceneShaders::LitShaderDescription(),
+        LitSceneShaders::LitProgramData(), written));
+    auto* skyShader = static_cast<Shader*>(scene.MakeStoredShader(
+        LitSceneId::SkyboxShader, LitSceneShaders::SkyboxShaderName, LitSceneShaders::SkyboxShaderDescription(),
+        LitSceneShaders::SkyboxProgramData(), written));
+
+    auto* litMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::LitMaterial));
+    litMaterial->SetName("CubeMaterial");
+    litMaterial->SetShader(litShader);
+    litMaterial->EditSavedProperties().colours[ShaderPropertyNameToID(LitSceneShaders::AlbedoProperty)] =
+        ColorRGBAf{0.85f, 0.55f, 0.30f, 1.0f};
+    auto* skyMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::SkyboxMaterial));
+    skyMaterial->SetName("SkyboxMaterial");
+    skyMaterial->SetShader(skyShader);
+
+    const LitSceneShaders::CubeGeometry geometry = LitSceneShaders::MakeCubeGeometry();
+    auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, LitSceneId::CubeMesh));
+    mesh->SetName("Cube");
+    ChannelInfo layout[VertexChannel::Count] = {};
+    layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+    layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+    written = mesh->SetVertexData(layout, geometry.vertices.data(), uint32_t(geometry.vertices.size() / 6)) &&
+              mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(), uint32_t(geometry.indices.size())) &&
+              written;
+    mesh->RecalculateBounds();
+
+    Entity* cube = MakeEntityWithTransform(scene, LitSceneId::CubeEntity, LitSceneId::CubeTransform);
+    cube->SetName("cube");
+    cube->GetTransform()->SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), 30.0f));
+    auto* holder = static_cast<MeshHolder*>(scene.Make(MeshHolder::typeRecord, LitSceneId::CubeHolder));
+    holder->mesh = ObjectRef{mesh->GetInstanceId()};
+    cube->AddComponentInternal(holder);
+    auto* renderer = static_cast<MeshRenderer*>(scene.Make(MeshRenderer::typeRecord, LitSceneId::CubeRenderer));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialRefAt(litMaterial->GetInstanceId(), 0);
+    cube->AddComponentInternal(renderer);
+    cube->Activate();
+
+    Entity* sun = MakeEntityWithTransform(scene, LitSceneId::LightEntity, LitSceneId::LightTransform);
+    sun->SetName("sun");
+    // Light travels along the light's z: down and to the right, into the scene.
+    sun->GetTransform()->SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), -40.0f) * AxisAngle(Vector3f(1, 0, 0), 35.0f));
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, LitSceneId::Light));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(ColorRGBAf{1.0f, 0.95f, 0.85f, 1.0f});
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    Entity* eye = MakeEntityWithTransform(scene, LitSceneId::CameraEntity, LitSceneId::CameraTransform);
+    eye->SetName("camera");
+    eye->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, LitSceneId::Camera));
+    camera->SetClearFlags(1);
+    eye->AddComponentInternal(camera);
+    eye->Activate();
+
+    auto* settings = static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, LitSceneId::RenderSettings));
+    settings->ambientMode = RenderSettings::AmbientFlat;
+    settings->ambientSkyColor = ColorRGBAf{0.20f, 0.22f, 0.28f, 1.0f};
+    settings->skyboxMaterial = ObjectRef{skyMaterial->GetInstanceId()};
+    settings->SetSun(light->GetInstanceId());
+    return written;
+}
+
 bool WriteSample(const std::string& folder, bool withScriptCore)
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
@@ -382,8 +498,12 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
             return false;
         }
         NativeObject* manager = managers.Make(*record, slot + 1);
-        if (slot == BuildConfiguration::Slot)
-            static_cast<BuildConfiguration*>(manager)->scenePaths.push_back(FirstScenePath);
+        if (slot == BuildConfiguration::Slot) {
+            auto* configuration = static_cast<BuildConfiguration*>(manager);
+            configuration->scenePaths.push_back(FirstScenePath);
+            for (const int32_t type : SampleGraphicsApis)
+                configuration->graphicsApis.PushBack(type);
+        }
         if (slot == ScriptCore::GlobalManagerSlot) {
             ScriptCore::AssemblyNames names;
             for (const char* name : SampleAssemblyNames)
@@ -409,6 +529,10 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
                                        SampleScriptClass});
 
     MakeFountain(scene, *root);
+    if (!MakeLitScene(scene)) {
+        std::fprintf(stderr, "sample writer: the lit scene could not be made\n");
+        return false;
+    }
 
     return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }

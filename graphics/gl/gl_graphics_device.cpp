@@ -277,6 +277,11 @@ public:
         glFlush();
         SetInsideFrame(false);
     }
+    // Every state call goes to the context at once, and the context is this device's alone: no
+    // one else can have changed what it holds, so nothing needs applying again.
+    void InvalidateState() override {}
+    // The context goes with the device; nothing has to happen before.
+    void NotifyShutdown() override {}
     bool IsDeviceReady() override { return true; }
     bool RestoreDevice() override { return true; }
     int32_t GetDeviceStatus() override { return 0; }

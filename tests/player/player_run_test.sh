@@ -10,7 +10,10 @@
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
 # managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
-# status 2 and a usage line), help (-h and --help, anywhere: status 0, the usage line on stdout,
+# status 2 and a usage line), bad-capture (-capture without a file, or without -frames: status 2
+# and a usage line, nothing started), null-capture (-capture on the null device: the player says
+# no frame can be read, writes no file and ends with status 1), opengl (the sample lists the
+# OpenGL device: the player names it, or says why it plays on the null device), help (-h and --help, anywhere: status 0, the usage line on stdout,
 # nothing started), unknown-option (an option neither the player nor the engine reads: status
 # 2, the option named and the usage line on stderr, nothing started), engine-options (engine
 # options among the player's, in any letter case, with values: played as usual), signal-startup
@@ -83,8 +86,8 @@ case "$case" in
       "Loading the script assemblies" "Loading the script assembly $(cd "$sample" && pwd)/Scripts/EngineCore.dll" \
       "Loading the script assembly $(cd "$sample" && pwd)/Scripts/SampleGame.dll" "Script assemblies loaded in " \
       "player: script assemblies loaded (result 0)" "Spinner: awake" \
-      "player: first scene Assets/first.scene loaded (1 roots)" "Spinner: start" \
-      "Spinner: active scene first with 1 roots" "Spinner: found by tag Target" "Spinner: run " \
+      "player: first scene Assets/first.scene loaded (4 roots)" "Spinner: start" \
+      "Spinner: active scene first with 4 roots" "Spinner: found by tag Target" "Spinner: run " \
       "Spinner: update 1, space held False" "Spinner: update 2, space held False" \
       "Spinner: update 3, space held False" "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
@@ -95,7 +98,7 @@ case "$case" in
     "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     in_order "player: data folder $(cd "$sample" && pwd)" "player: start-up phase 1 done" \
-      "player: start-up phase 2 done, graphics device " "player: first scene Assets/first.scene loaded (1 roots)" \
+      "player: start-up phase 2 done, graphics device " "player: first scene Assets/first.scene loaded (4 roots)" \
       "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "script assemblies loaded" "$work/out" || fail "assemblies loaded without a script core"
     ! grep -q "^Spinner: " "$work/out" || fail "a script ran without a script core"
@@ -114,6 +117,28 @@ case "$case" in
       [ "$status" -eq 2 ] || fail "-frames '$value': exit status $status"
       grep -q "^usage: player" "$work/err" || fail "-frames '$value': no usage line"
     done
+    ;;
+  bad-capture)
+    for arguments in "-frames 3 -capture" "-capture $work/frame.png" "-capture -frames 3"; do
+      "$player" "$sample" $arguments >"$work/out" 2>"$work/err"; status=$?
+      [ "$status" -eq 2 ] || fail "'$arguments': exit status $status"
+      grep -q "^usage: player" "$work/err" || fail "'$arguments': no usage line"
+      ! grep -q "^player: " "$work/out" || fail "'$arguments': the player started"
+    done
+    ;;
+  null-capture)
+    "$player" "$sample" -null-graphics -frames 2 -capture "$work/frame.png" >"$work/out" 2>"$work/err"; status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status"
+    in_order "player: start-up phase 2 done, graphics device Null" \
+      "player: the null graphics device draws no frame that could be read: no capture is written" \
+      "player: 2 frames run" "player: shut down"
+    [ ! -e "$work/frame.png" ] || fail "a capture was written on the null device"
+    ;;
+  opengl)
+    "$player" "$sample" -frames 1 >"$work/out" 2>"$work/err"; status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    grep -q -e "^player: start-up phase 2 done, graphics device OpenGL core$" \
+      -e "^player: no OpenGL context (.*): playing on the null device$" "$work/out" || fail "no device choice named"
     ;;
   help)
     for arguments in "-h" "--help" "$sample -frames 3 --help" "-h -bogus"; do

@@ -115,6 +115,29 @@ TEST_F(ScreenCaptureTest, FailedReadBackReportsOnceAndDropsTheRequest)
     EXPECT_EQ(reports.Count(), 1u);
 }
 
+// A caller learns of a failed capture, at the read-back or at the write, only from the count.
+TEST_F(ScreenCaptureTest, FailuresOfTheReadBackAndOfTheWriteAreCountedAndSuccessIsNot)
+{
+    char folder[] = "/tmp/screen_capture_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ReportCapture reports;
+    const uint32_t before = ScreenCapture::CountFailures();
+    ScreenCapture::Request((std::string(folder) + "/written.png").c_str(), 0);
+    ScreenCapture::GrabPending();
+    ScreenCapture::WaitForWriter();
+    EXPECT_EQ(ScreenCapture::CountFailures(), before);
+    ScreenCapture::Request((std::string(folder) + "/no/such/folder/lost.png").c_str(), 0);
+    ScreenCapture::GrabPending();
+    ScreenCapture::WaitForWriter();
+    EXPECT_EQ(ScreenCapture::CountFailures(), before + 1);
+    device->answers.readBackFails = true;
+    ScreenCapture::Request((std::string(folder) + "/unread.png").c_str(), 0);
+    ScreenCapture::GrabPending();
+    EXPECT_EQ(ScreenCapture::CountFailures(), before + 2);
+    EXPECT_EQ(reports.CountContaining({"could not be written"}), 1u);
+    FileSystem::DeleteRecursive(folder);
+}
+
 TEST_F(ScreenCaptureTest, WriterProducesAPngOfTheCapturedPixels)
 {
     char folder[] = "/tmp/screen_capture_test_XXXXXX";
