@@ -489,7 +489,9 @@ void Heightmap::ValidateAfterLoad()
         }
     }
     uint32_t patchCount = uint32_t(GetPatchCount());
-    if (patchErrors.Size() == patchCount && patchBounds.Size() == 2 * patchCount)
+    bool recompute = recomputePatchesAfterLoad;
+    recomputePatchesAfterLoad = false;
+    if (!recompute && patchErrors.Size() == patchCount && patchBounds.Size() == 2 * patchCount)
         return;
     if (!patchErrors.ResizeZeroFilled(patchCount, Label62) || !patchBounds.ResizeZeroFilled(2 * patchCount, Label62))
         return;

@@ -102,6 +102,8 @@ public:
     void RecomputePatches(int32_t xBase, int32_t zBase, int32_t xCount, int32_t zCount, bool delayLod);
     void ApplyDelayedPatchErrors(DynamicArray<int32_t>& refreshed);
     void ValidateAfterLoad();
+    // The read of an older stored form asks ValidateAfterLoad to recompute every patch.
+    void RequestPatchRecompute() { recomputePatchesAfterLoad = true; }
     void Cleanup();
 
     // ---- patch geometry
@@ -156,4 +158,5 @@ private:
     float thickness = DefaultScaleAndThickness;
     Vector3f scale{DefaultScaleAndThickness, DefaultScaleAndThickness, DefaultScaleAndThickness};
     PhysicsShapeHandle physicsShape = 0;
+    bool recomputePatchesAfterLoad = false;
 };

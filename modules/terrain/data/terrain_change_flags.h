@@ -17,6 +17,8 @@ constexpr uint32_t AssetReleasing = 256;
 class TerrainDataOwner {
 public:
     virtual void NotifyUsers(uint32_t changeMask) = 0;
+    // One tree instance was replaced.
+    virtual void NotifyTreeInstanceChanged(int32_t instanceIndex) = 0;
     // The instance id that the parts' reports carry as context.
     virtual int32_t OwnerInstanceId() const = 0;
     // The asset's name, for the reports that name it.

@@ -23,6 +23,7 @@ constexpr float N = Heightmap::SampleNormaliser;
 class RecordingOwner : public TerrainDataOwner {
 public:
     void NotifyUsers(uint32_t changeMask) override { masks.push_back(changeMask); }
+    void NotifyTreeInstanceChanged(int32_t) override {}
     int32_t OwnerInstanceId() const override { return 42; }
     const char* OwnerName() const override { return "Hills"; }
     std::vector<uint32_t> masks;

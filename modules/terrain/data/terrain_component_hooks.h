@@ -1,0 +1,19 @@
+#pragma once
+// How terrain data reaches the terrain components of its users: the component's class and its
+// two handlers, which the terrain component fills when it registers (tests fill them with a
+// component class of their own). Empty hooks: the users hear only the terrain-changed message.
+// Main thread only.
+
+#include <cstdint>
+
+class Component;
+struct TypeRecord;
+
+struct TerrainComponentHooks {
+    const TypeRecord* componentType = nullptr;
+    void (*handleDataChange)(Component& terrain, uint32_t changeMask) = nullptr;
+    void (*updateTreeInstance)(Component& terrain, int32_t instanceIndex) = nullptr;
+};
+
+void SetTerrainComponentHooks(const TerrainComponentHooks& hooks);
+const TerrainComponentHooks& GetTerrainComponentHooks();
