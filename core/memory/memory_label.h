@@ -169,6 +169,8 @@ enum class MemoryLabel : int32_t {
     Label80 = 80,
     // The multi-instance frame synchronisation node.
     Label81 = 81,
+    // The web request module: its requests, handlers, operations, job queue and header maps.
+    Label86 = 86,
     // The VR manager.
     Label87 = 87,
     // Scenes and the scene manager.
