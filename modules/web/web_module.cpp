@@ -1,12 +1,35 @@
 #include "modules/web/web_module.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/base/mutex.h"
+#include "core/memory/labelled_new.h"
+#include "core/memory/stl_allocator.h"
+#include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
+#include "core/threads/job_queue.h"
+#include "modules/web/http_request.h"
+#include "modules/web/http_startup.h"
 #include "modules/web/web_request.h"
 #include "scripting/script_web_wait_slot.h"
 
 namespace WebModule {
 
 namespace {
+
+struct ModuleState {
+    bool initialised = false;
+    JobQueue* queue = nullptr;
+    Mutex liveLock;
+    std::vector<HttpRequest*, StlAllocator<HttpRequest*, Label86>> live;
+};
+
+ModuleState& State()
+{
+    static ModuleState state;
+    return state;
+}
 
 void CallWhenDone(void* request, ScriptWebWaitSlot::DoneFunction done, NativeObject* owner, void* userData,
                   ScriptWebWaitSlot::CleanupFunction cleanup)
@@ -25,11 +48,36 @@ void CallWhenDone(void* request, ScriptWebWaitSlot::DoneFunction done, NativeObj
 void Initialise()
 {
     GetScriptWebWaitSlot().CallWhenDone = &CallWhenDone;
+    ModuleState& state = State();
+    if (state.initialised)
+        return;
+    HttpStartup::Acquire();
+    GlobalCallbacks::Get().Register<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
+    state.initialised = true;
 }
 
 void Shutdown()
 {
     GetScriptWebWaitSlot().CallWhenDone = nullptr;
+    ModuleState& state = State();
+    if (!state.initialised)
+        return;
+    {
+        MutexLock hold(state.liveLock);
+        for (HttpRequest* request : state.live)
+            if (request->State() == HttpRequest::StateRunning)
+                request->Transport().Abort();
+    }
+    GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
+    if (state.queue != nullptr) {
+        // Running requests end at their next callback; their jobs finish before the stop
+        // returns, since a queued job that never ran would leave its operation pending.
+        state.queue->Stop(JobQueue::StopMode::StopWhenIdle);
+        DeleteLabelled(state.queue, Label86);
+        state.queue = nullptr;
+    }
+    HttpStartup::Release();
+    state.initialised = false;
 }
 
 void RegisterStatics()
@@ -39,6 +87,40 @@ void RegisterStatics()
         return;
     callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
     callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
+}
+
+bool IsInitialised() { return State().initialised; }
+
+void CreateJobQueue()
+{
+    ModuleState& state = State();
+    if (state.queue == nullptr)
+        state.queue = NewLabelled<JobQueue>(Label86, JobQueueThreadCount, JobQueueTempAllocatorSize, JobQueueName);
+}
+
+JobQueue* Queue() { return State().queue; }
+
+void AddLiveRequest(HttpRequest* request)
+{
+    ModuleState& state = State();
+    MutexLock hold(state.liveLock);
+    state.live.push_back(request);
+}
+
+void RemoveLiveRequest(HttpRequest* request)
+{
+    ModuleState& state = State();
+    MutexLock hold(state.liveLock);
+    const auto found = std::find(state.live.begin(), state.live.end(), request);
+    if (found != state.live.end())
+        state.live.erase(found);
+}
+
+int32_t LiveRequestCount()
+{
+    ModuleState& state = State();
+    MutexLock hold(state.liveLock);
+    return int32_t(state.live.size());
 }
 
 }  // namespace WebModule

@@ -1,12 +1,39 @@
 #pragma once
-// The web module's registration: its static initialiser, RegisterStatics, which the shell puts
-// in the module's place (ModuleStaticInitialiser::WebRequests). Its initialise callback fills
-// the script bridge's web-request wait slot (coroutines that yield a web request wait through
-// it), and its shut-down empties it.
+// The web module's registration and its process-wide state.
+//
+// RegisterStatics (the static initialiser the shell puts in the module's place,
+// ModuleStaticInitialiser::WebRequests) registers Initialise and Shutdown on the module
+// callback lists. Initialise acquires the HTTP start-up, fills the script bridge's
+// web-request wait slot and listens for graphics and managers ready, when the module's job
+// queue (16 threads, label 86) is made; Shutdown aborts every running request, stops the
+// queue, empties the slot and releases the start-up.
+//
+// Threads: Initialise, Shutdown and CreateJobQueue run on the main thread. The live-request
+// list is changed under its lock by requests created and destroyed on any thread.
+
+#include <cstdint>
+
+class HttpRequest;
+class JobQueue;
 
 namespace WebModule {
+constexpr int32_t JobQueueThreadCount = 16;
+constexpr uint32_t JobQueueTempAllocatorSize = 0x8000;
+constexpr const char* JobQueueName = "WebRequestJob";
+
 void Initialise();
 void Shutdown();
 // Registers Initialise and Shutdown on the module callback lists.
 void RegisterStatics();
+
+bool IsInitialised();
+// Makes the module job queue once.
+void CreateJobQueue();
+// The module job queue, or null before CreateJobQueue.
+JobQueue* Queue();
+
+// The live-request list: every request between its construction and its destruction.
+void AddLiveRequest(HttpRequest* request);
+void RemoveLiveRequest(HttpRequest* request);
+int32_t LiveRequestCount();
 }  // namespace WebModule

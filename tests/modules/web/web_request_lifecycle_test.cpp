@@ -11,6 +11,7 @@
 #include "core/threads/thread_identity.h"
 #include "files/assets/asset_archive.h"
 #include "modules/web/http_startup.h"
+#include "modules/web/web_module.h"
 #include "modules/web/web_request.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/global_manager_table.h"
@@ -112,6 +113,20 @@ TEST_F(WebRequestLifecycleTest, TheLastReleaseFromAnyThreadDestroysTheRequestAft
 // the next request initialises it again.
 TEST_F(WebRequestLifecycleTest, RunningRequestsKeepLibcurlInitialisedPastTheModulesRelease)
 {
+    // The started web module is a user of its own: it stands down for the test.
+    struct ModuleDown {
+        bool wasUp = WebModule::IsInitialised();
+        ModuleDown()
+        {
+            if (wasUp)
+                WebModule::Shutdown();
+        }
+        ~ModuleDown()
+        {
+            if (wasUp)
+                WebModule::Initialise();
+        }
+    } moduleDown;
     server.SetRoute("/slow", Slow(10, 20));
     ASSERT_EQ(HttpStartup::UserCount(), 0);
     HttpStartup::Acquire();
