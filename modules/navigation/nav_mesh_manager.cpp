@@ -6,6 +6,7 @@
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
+#include "modules/navigation/carving/nav_carving.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/height_mesh_query.h"
 #include "modules/navigation/nav_agent.h"
@@ -81,6 +82,11 @@ NavMeshManager::~NavMeshManager()
 {
     SetNavMeshDataRemoval(nullptr);
     Reset();
+    if (carving != nullptr) {
+        carving->~NavCarving();
+        MemFree(carving, Label73);
+        carving = nullptr;
+    }
     if (crowd != nullptr) {
         crowd->~Crowd();
         NavFree(crowd);
@@ -231,6 +237,25 @@ void NavMeshManager::InitializeNavMesh(NavMeshData& data)
     heightQuery->SetParameters(params.agentClimb * HeightReachFactor, params.cellSize);
     if (!CreateCrowd(params.agentRadius * CrowdRadiusFactor))
         return ReportInitFailure("the crowd cannot be created");
+    if (!CreateCarving())
+        return ReportInitFailure("the carving cannot be created");
+}
+
+bool NavMeshManager::CreateCarving()
+{
+    if (carving != nullptr)
+        return true;
+    void* storage = MemAlloc(sizeof(NavCarving), 16, Label73, AllocOptionAllowFailure);
+    if (storage == nullptr)
+        return false;
+    carving = new (storage) NavCarving(*this);
+    return true;
+}
+
+void NavMeshManager::CompleteCarving()
+{
+    if (carving != nullptr)
+        carving->CompleteJobs();
 }
 
 bool NavMeshManager::CreateCrowd(float maxRadius)
@@ -258,6 +283,7 @@ bool NavMeshManager::CreateCrowd(float maxRadius)
 
 int32_t NavMeshManager::AddDataInstance(NavMeshData& data)
 {
+    CompleteCarving();
     if (nextSurfaceId <= 0)
         nextSurfaceId = 1;
     const int32_t surfaceId = nextSurfaceId;
@@ -290,6 +316,8 @@ int32_t NavMeshManager::AddDataInstance(NavMeshData& data)
     heightQuery->AddSurface(surfaceId, &data.heightMeshes, &data.heightSources);
     AddDataLinks(data, surfaceId, entry);
     instances.emplace(surfaceId, std::move(entry));
+    if (carving != nullptr)
+        carving->AddNewInstance(surfaceId);
     return surfaceId;
 }
 
@@ -341,6 +369,7 @@ const NavDataInstance* NavMeshManager::FindInstance(int32_t surfaceId) const
 
 void NavMeshManager::RemoveInstance(int32_t surfaceId)
 {
+    CompleteCarving();
     const auto found = instances.find(surfaceId);
     if (found == instances.end())
         return;
@@ -374,6 +403,7 @@ void NavMeshManager::DestroyMeshObjects()
 
 void NavMeshManager::Reset()
 {
+    CompleteCarving();
     NotifyNavMeshRemoved();
     // The crowd keeps pointers to the mesh, its queries and the height query: it lets go of
     // them before they are freed.

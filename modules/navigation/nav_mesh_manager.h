@@ -10,8 +10,9 @@
 //
 // States: without mesh (nothing loaded, the last instance removed, or an initialisation that
 // failed) and with mesh; mesh, query and heightQuery are all set or all null, and the
-// instance table is empty whenever the mesh is null. The crowd is made once, with the first
-// mesh, and lives until the manager goes.
+// instance table is empty whenever the mesh is null. The crowd and the carving are made
+// once, with the first mesh, and live until the manager goes. The carving's jobs read the
+// instance table: every change of it completes the carving's batch first.
 //
 // Memory: the manager object and the mesh side use label 73 (the navigation allocation hooks
 // that the construction installs), the registries and instance arrays label 68, temporaries
@@ -32,6 +33,7 @@
 #include "modules/navigation/nav_types.h"
 
 class Crowd;
+class NavCarving;
 class Entity;
 class HeightMeshQuery;
 class NavAgent;
@@ -186,7 +188,11 @@ public:
     // ---- Frame ----
     static void UpdateHook();
     static void LateUpdateHook();
+    // Hook 49: completes the carving's batch, then the links and the agents.
     void Update();
+    // Hook 54: the obstacles' pass, then the carving's pass and its jobs, completed at once
+    // while the play flag is clear and at the next Update otherwise.
+    void LateUpdate();
     // With the time manager's frame delta.
     void UpdateAgents();
     // Nothing for a delta of 0 or without agents; else the crowd's update, the write-back
@@ -209,8 +215,8 @@ public:
     void CollectAgentsOnLinks(DynamicArray<NavAgentOnLink>& out) const;
     void UpdateOffMeshLinks();
     void NotifyAgentsOnLinks(const DynamicArray<NavAgentOnLink>& onLinks);
-    // Every registered obstacle's movement tracking, then its place: in the crowd while it
-    // moves or does not carve.
+    // Every registered obstacle's movement tracking, then its place: in the carving while it
+    // carves at rest, in the crowd while it moves or does not carve.
     void UpdateObstacles();
     void UpdateObstacles(float deltaTime);
 
@@ -221,6 +227,7 @@ public:
     NavMeshQuery* GetQuery() const { return query; }
     HeightMeshQuery* GetHeightQuery() const { return heightQuery; }
     Crowd* GetCrowd() const { return crowd; }
+    NavCarving* GetCarving() const { return carving; }
     int32_t GetAgentCount() const { return static_cast<int32_t>(agents.Size()); }
     NavAgent* GetAgent(int32_t index) const { return agents[static_cast<uint32_t>(index)]; }
     const DynamicArray<NavScenePairing>& GetPairings() const { return *pairings; }
@@ -236,6 +243,10 @@ private:
 
     void InitializeNavMesh(NavMeshData& data);
     bool CreateCrowd(float maxRadius);
+    // Makes the carving once; false when its memory cannot be had.
+    bool CreateCarving();
+    void CompleteCarving();
+    void PlaceObstacleInCarving(NavObstacleEntry& entry);
     int32_t AddDataInstance(NavMeshData& data);
     void AddDataLinks(NavMeshData& data, int32_t surfaceId, NavDataInstance& instance);
     // Removes every tile and link that stands under surfaceId: the clean-up of a data
@@ -259,6 +270,7 @@ private:
     DynamicArray<NavObstacleEntry> obstacles{Label68};
     DynamicArray<OffMeshLink*> offMeshLinks{Label68};
     Crowd* crowd = nullptr;
+    NavCarving* carving = nullptr;
     NavMesh* mesh = nullptr;
     NavMeshQuery* query = nullptr;
     HeightMeshQuery* heightQuery = nullptr;

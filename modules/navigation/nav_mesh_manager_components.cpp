@@ -2,6 +2,7 @@
 // services the components build their mesh links through.
 
 #include "core/log/report.h"
+#include "modules/navigation/carving/nav_carving.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/nav_agent.h"
 #include "modules/navigation/nav_mesh.h"
@@ -41,6 +42,8 @@ void NavMeshManager::UnregisterObstacle(int32_t& managerIndex)
     if (managerIndex < 0 || index >= obstacles.Size())
         return;
     NavObstacleEntry& entry = obstacles[index];
+    if (entry.carveHandle != -1 && carving != nullptr)
+        carving->RemoveObstacle(entry.carveHandle);
     if (entry.crowdHandle != -1 && crowd != nullptr)
         crowd->RemoveObstacle(entry.crowdHandle);
     const uint32_t last = obstacles.Size() - 1;

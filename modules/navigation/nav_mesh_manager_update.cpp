@@ -7,6 +7,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/startup/global_run_flag.h"
 #include "core/threads/job_queue.h"
+#include "modules/navigation/carving/nav_carving.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/nav_agent.h"
 #include "modules/navigation/nav_mesh.h"
@@ -56,13 +57,14 @@ void NavMeshManager::UpdateHook()
 void NavMeshManager::LateUpdateHook()
 {
     if (NavMeshManager* manager = GetNavMeshManager())
-        manager->UpdateObstacles();
+        manager->LateUpdate();
 }
 
 void NavMeshManager::Update()
 {
     if (query == nullptr)
         return;
+    CompleteCarving();
     DynamicArray<NavAgentOnLink> onLinks(LabelTempThread);
     CollectAgentsOnLinks(onLinks);
     UpdateOffMeshLinks();
@@ -119,18 +121,42 @@ void NavMeshManager::UpdateObstacles()
     UpdateObstacles(time != nullptr ? time->GetActiveDelta() : 0.0f);
 }
 
+void NavMeshManager::LateUpdate()
+{
+    UpdateObstacles();
+    if (carving == nullptr)
+        return;
+    carving->Update();
+    carving->ScheduleJobs();
+    if (!GetGlobalFlag())
+        carving->CompleteJobs();
+}
+
 void NavMeshManager::UpdateObstacles(float deltaTime)
 {
     for (uint32_t i = 0; i < obstacles.Size(); ++i) {
         NavObstacleEntry& entry = obstacles[i];
         NavObstacle& obstacle = *entry.obstacle;
         obstacle.Update(deltaTime);
+        if (carving != nullptr)
+            PlaceObstacleInCarving(entry);
         if (crowd == nullptr)
             continue;
         if (!obstacle.GetCarving() || obstacle.IsMoving())
             PlaceObstacleInCrowd(entry);
         else if (entry.crowdHandle != -1)
             crowd->RemoveObstacle(entry.crowdHandle);
+    }
+}
+
+void NavMeshManager::PlaceObstacleInCarving(NavObstacleEntry& entry)
+{
+    const NavObstacle& obstacle = *entry.obstacle;
+    if (obstacle.GetCarving() && !obstacle.IsMoving()) {
+        if (entry.carveHandle == -1)
+            carving->AddObstacle(*entry.obstacle, entry.carveHandle);
+    } else if (entry.carveHandle != -1) {
+        carving->RemoveObstacle(entry.carveHandle);
     }
 }
 
