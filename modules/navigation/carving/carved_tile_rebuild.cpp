@@ -6,6 +6,7 @@
 
 #include "modules/navigation/carving/carve_hulls.h"
 #include "modules/navigation/carving/carve_source_mesh.h"
+#include "modules/navigation/carving/clipped_detail.h"
 #include "modules/navigation/carving/carve_tuning.h"
 #include "modules/navigation/carving/nav_poly_mesh_builder.h"
 #include "modules/navigation/carving/obstacle_volume.h"
@@ -80,16 +81,18 @@ int32_t WriteFanDetail(int32_t triBase, NavPolyDetail& detail, int32_t vertexCou
     return triBase + vertexCount - 2;
 }
 
-uint8_t* WriteCarvedTile(const Vector3f& centre, const NavPolyMeshBuilder& builder, int32_t& size,
-                         const NavMeshTile& source)
+// Detail vertices and triangles the written tile needs.
+void CountCarvedDetail(uint64_t& detailVerts, uint64_t& detailTris, const NavPolyMeshBuilder& builder,
+                       const NavMeshTile& source, const ClippedDetailTable& clipped)
 {
-    const uint32_t polyCount = builder.GetPolys().Size();
-    const uint32_t vertCount = builder.GetVerts().Size();
-    uint64_t detailVerts = 0;
-    uint64_t detailTris = 0;
-    for (uint32_t i = 0; i < polyCount; ++i) {
+    detailVerts = 0;
+    detailTris = 0;
+    for (uint32_t i = 0; i < builder.GetPolys().Size(); ++i) {
         const NavBuilderPoly& poly = builder.GetPolys()[i];
-        if (!KeepsSourceDetail(poly, source.polys[builder.GetSources()[i]])) {
+        if (const ClippedDetail* detail = clipped.Get(i)) {
+            detailVerts += detail->vertices.Size();
+            detailTris += detail->indices.Size() / 3;
+        } else if (!KeepsSourceDetail(poly, source.polys[builder.GetSources()[i]])) {
             detailTris += uint64_t(poly.vertCount - 2);
         } else {
             const NavPolyDetail& detail = source.detailMeshes[builder.GetSources()[i]];
@@ -97,6 +100,50 @@ uint8_t* WriteCarvedTile(const Vector3f& centre, const NavPolyMeshBuilder& build
             detailTris += detail.triCount;
         }
     }
+}
+
+// A clipped detail: its vertices past the polygon's own, each triangle edge flagged when both
+// ends lie on one polygon edge.
+void WriteClippedDetail(const ClippedDetail& clipped, const NavBuilderPoly& poly, const Vector3f* tileVerts,
+                        uint32_t vertBase, int32_t triBase, NavPolyDetail& detail, float* outVerts,
+                        NavDetailTri* outTris)
+{
+    const uint32_t vertexCount = clipped.vertices.Size();
+    const uint32_t triangleCount = clipped.indices.Size() / 3;
+    detail = NavPolyDetail{vertBase, uint32_t(triBase), uint16_t(vertexCount), uint16_t(triangleCount)};
+    std::memcpy(outVerts + 3u * vertBase, clipped.vertices.Data(), 12u * vertexCount);
+    Vector3f outline[NavBuilderPoly::MaxVerts];
+    for (int32_t v = 0; v < poly.vertCount; ++v)
+        outline[v] = tileVerts[poly.verts[v]];
+    DynamicArray<uint8_t> masks(LabelTempThread);
+    if (!masks.Resize(vertexCount))
+        return;
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        masks[v] = ComputeEdgeMask(clipped.vertices[v], outline, poly.vertCount);
+    for (uint32_t k = 0; k < triangleCount; ++k) {
+        const uint16_t* corners = &clipped.indices[3u * k];
+        NavDetailTri& tri = outTris[uint32_t(triBase) + k];
+        uint16_t flags = 0;
+        if ((masks[corners[0]] & masks[corners[1]]) != 0)
+            flags |= 1;
+        if ((masks[corners[1]] & masks[corners[2]]) != 0)
+            flags |= 4;
+        if ((masks[corners[2]] & masks[corners[0]]) != 0)
+            flags |= 16;
+        for (int c = 0; c < 3; ++c)
+            tri.verts[c] = uint16_t(corners[c] + poly.vertCount);
+        tri.flags = flags;
+    }
+}
+
+uint8_t* WriteCarvedTile(const Vector3f& centre, const NavPolyMeshBuilder& builder, int32_t& size,
+                         const NavMeshTile& source, const ClippedDetailTable& clipped)
+{
+    const uint32_t polyCount = builder.GetPolys().Size();
+    const uint32_t vertCount = builder.GetVerts().Size();
+    uint64_t detailVerts = 0;
+    uint64_t detailTris = 0;
+    CountCarvedDetail(detailVerts, detailTris, builder, source, clipped);
     const uint64_t total = sizeof(NavTileHeader) + 12u * uint64_t(vertCount) + 44u * uint64_t(polyCount) +
                            12u * detailVerts + 8u * detailTris;
     size = 0;
@@ -140,6 +187,12 @@ uint8_t* WriteCarvedTile(const Vector3f& centre, const NavPolyMeshBuilder& build
     int32_t triBase = 0;
     for (uint32_t i = 0; i < polyCount; ++i) {
         const NavBuilderPoly& poly = builder.GetPolys()[i];
+        if (const ClippedDetail* detail = clipped.Get(i)) {
+            WriteClippedDetail(*detail, poly, verts, vertBase, triBase, details[i], outVerts, outTris);
+            vertBase += detail->vertices.Size();
+            triBase += int32_t(detail->indices.Size() / 3);
+            continue;
+        }
         if (!KeepsSourceDetail(poly, source.polys[builder.GetSources()[i]])) {
             triBase = WriteFanDetail(triBase, details[i], poly.vertCount, outTris);
             continue;
@@ -200,9 +253,13 @@ CarveStatus RebuildCarvedTile(uint8_t*& data, int32_t& size, const uint8_t* sour
     if (!FeedTileToBuilder(centre, tile, builder) || !builder.CarveHulls(hulls.data(), int32_t(hulls.size())))
         return CarveStatus::Uncut;
     if (builder.GetPolys().Size() != 0) {
+        SnapChangedVertices(builder, source);
         builder.Finalize();
-        if (builder.GetPolys().Size() != 0)
-            data = WriteCarvedTile(centre, builder, size, tile);
+        if (builder.GetPolys().Size() != 0) {
+            ClippedDetailTable clipped(builder.GetPolys().Size());
+            BuildClippedDetails(clipped, builder, source, centre, builder.GetTolerance());
+            data = WriteCarvedTile(centre, builder, size, tile, clipped);
+        }
     }
     return CarveStatus::Rebuilt;
 }

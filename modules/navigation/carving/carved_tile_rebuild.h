@@ -2,8 +2,9 @@
 // The run-time tile rebuild: one carved tile from a source tile and the obstacle shapes of a
 // carving job, in the tile layout (no BV tree), or word that nothing had to be cut.
 //
-// Generated polygons get a fan of detail triangles over their own vertices; unchanged
-// polygons keep their source detail byte for byte. Border edges within the carving tolerance
+// The pieces a cut made have their vertices moved onto the source detail surface and get the
+// source detail clipped to their outline, or a fan over their own vertices when no clipped
+// triangle is left; unchanged polygons keep their source detail byte for byte. Border edges within the carving tolerance
 // of the tile's bounds get their side's portal code, other open edges stay walls.
 //
 // Runs on job workers, several at once: it reads only its inputs and writes only its own

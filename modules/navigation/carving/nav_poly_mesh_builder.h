@@ -63,6 +63,9 @@ public:
     const DynamicArray<Vector3f>& GetVerts() const { return verts; }
     const DynamicArray<int32_t>& GetSources() const { return sources; }
     float GetTolerance() const { return tolerance; }
+    // Moves a vertex to another height (the surface snap of the cut pieces); welding is done
+    // by then.
+    void SetVertexHeight(uint32_t index, float height) { verts[index].y = height; }
 
     // Exposed for the clean-up's own tests.
     static bool IsStrictlyConvex(const Vector3f* points, int32_t count);
