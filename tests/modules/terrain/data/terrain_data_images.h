@@ -17,6 +17,7 @@ class Image {
 public:
     explicit Image(bool bigEndian) : bigEndian(bigEndian) {}
     Image& U8(uint8_t value) { return Wide(value, 1); }
+    Image& U16(uint16_t value) { return Wide(value, 2); }
     Image& U32(uint32_t value) { return Wide(value, 4); }
     Image& I32(int32_t value) { return Wide(uint32_t(value), 4); }
     Image& F(float value) { return U32(std::bit_cast<uint32_t>(value)); }
@@ -59,6 +60,26 @@ inline std::vector<uint8_t> Fresh(bool bigEndian, const char* name)
     image.F(0.7f).F(0.6f).F(0.5f).F(0.0f).F(0.5f).F(0.5f).F(0.5f);
     image.U32(0).U32(0).U32(0);
     image.U32(0).U32(0).U32(0).I32(0).I32(0).F(1.0f).I32(0).F(1.0f).F(1.0f).F(1.0f);
+    return image.bytes;
+}
+
+// The sample of the hills asset at (x, z).
+inline int16_t HillSample(int32_t x, int32_t z) { return int16_t((x * 37 + z * 11) % 3000); }
+
+// An asset named "hills" with a 33 x 33 heightmap (levels 1, scale (2, 10, 2)) of HillSample,
+// its patches left for the read's check to compute.
+inline std::vector<uint8_t> Hills(bool bigEndian)
+{
+    std::vector<uint8_t> fresh = Fresh(bigEndian, "hills");
+    fresh.erase(fresh.end() - 10 * 4, fresh.end());  // the fresh heightmap
+    Image image(bigEndian);
+    image.bytes = fresh;
+    image.U32(33 * 33);
+    for (int32_t x = 0; x < 33; ++x)
+        for (int32_t z = 0; z < 33; ++z)
+            image.U16(uint16_t(HillSample(x, z)));
+    image.Align();
+    image.U32(0).U32(0).I32(33).I32(33).F(1.0f).I32(1).F(2.0f).F(10.0f).F(2.0f);
     return image.bytes;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -374,4 +376,61 @@ TEST_F(TerrainDataTest, TheTeardownListenerDestroysEveryAssetStillAlive)
     GlobalCallbacks::Get().Invoke<GlobalList::BetweenTeardownPasses>();
     for (int32_t id : ids)
         EXPECT_EQ(InstanceIdMap::Get()->Find(id), nullptr);
+}
+
+// The fuzz target's seeds, an options byte (0 native, 1 swapped, 2 by name, 3 by name with
+// version-1 nodes) and an object's data each. Each is read here as the target reads it; with
+// ENGINE_WRITE_FUZZ_SEEDS set to a folder (fuzz/terrain_data_corpus) they are written there.
+TEST_F(TerrainDataTest, TheFuzzSeedsReadAsTheTargetReadsThem)
+{
+    TerrainData* filled = Make();
+    TerrainDataImages::Fill(*filled);
+    const std::vector<uint8_t> filledBytes = Write(*filled);
+    TerrainData* spoiled = Make();
+    TerrainDataImages::Fill(*spoiled);
+    spoiled->detailDatabase.patches[1].densities.Resize(3);
+    const std::vector<uint8_t> spoiledBytes = Write(*spoiled);
+    NativeObject::Destroy(spoiled);
+
+    struct Seed {
+        const char* name;
+        uint8_t options;
+        std::vector<uint8_t> bytes;
+        void (*check)(const TerrainData&);
+    };
+    const Seed seeds[] = {
+        {"fresh_native", 0, TerrainDataImages::Fresh(false, "t"),
+         [](const TerrainData& d) { EXPECT_EQ(d.splatMaps.baseMapResolution, 512); }},
+        {"fresh_swapped", 1, TerrainDataImages::Fresh(true, "t"),
+         [](const TerrainData& d) { EXPECT_EQ(d.detailDatabase.PatchResolution(), 8); }},
+        {"filled_by_name", 2, filledBytes, [](const TerrainData& d) { TerrainDataImages::ExpectFilled(d); }},
+        {"older_nodes_by_name", 3, filledBytes,
+         [](const TerrainData& d) { EXPECT_EQ(d.treeDatabase.ignoreTemplateScale, 1); }},
+        {"densities_disagree_with_layers", 0, spoiledBytes,
+         [](const TerrainData& d) { EXPECT_TRUE(d.detailDatabase.patches[1].layers.Empty()); }},
+    };
+    const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        TerrainData* read = Make();
+        ReportCapture reports;
+        if (seed.options >= 2) {
+            ReadByNameWithVersions(*filled, *read,
+                                   seed.options == 3
+                                       ? std::vector<std::pair<const char*, uint16_t>>{{"heightmap", 1},
+                                                                                       {"detailDatabase", 1}}
+                                       : std::vector<std::pair<const char*, uint16_t>>{});
+        } else {
+            Read(*read, seed.bytes, seed.options == 1);
+            read->AfterRead();
+        }
+        seed.check(*read);
+        NativeObject::Destroy(read);
+        if (folder != nullptr) {
+            std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
+            out.put(char(seed.options));
+            out.write(reinterpret_cast<const char*>(seed.bytes.data()), std::streamsize(seed.bytes.size()));
+        }
+    }
+    NativeObject::Destroy(filled);
 }

@@ -1,0 +1,119 @@
+// Fuzz target of the terrain data asset's readers, followed by what a loaded asset is used
+// for: the checks after the read, every height sample through GetHeights, the whole density
+// rectangle of every prototype, the root patch's vertices, and height samples through the
+// terrain slot's operation.
+//
+// Input: one byte of options, then the object's data, read over exactly its range from a
+// buffer of exactly its size. Options & 3: 0 native stream read, 1 byte-swapped stream read,
+// 2 read by name against the asset's own field tree, 3 read by name against the same tree with
+// the heightmap, detail and detail prototype nodes at version 1; with bit 0x80 the read by name
+// takes the data as stored in the other byte order.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/log/log.h"
+#include "fuzz/object_read_fuzz.h"
+#include "fuzz/terrain_data_startup.h"
+#include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/manager/terrain_manager.h"
+#include "serialize/field_tree.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 20;
+
+void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+
+struct Trees {
+    FieldTree current{LabelTempThread};
+    FieldTree older{LabelTempThread};
+};
+
+Trees& StartOnce()
+{
+    static Trees* trees = [] {
+        TerrainDataStartup::StartOnce();
+        Log::SetReportHook(&IgnoreReport);
+        static Trees built;
+        TerrainData* asset = TerrainDataStartup::NewAsset();
+        FieldTree::BuildForObject(*asset, built.current, 0);
+        FieldTree::BuildForObject(*asset, built.older, 0);
+        NativeObject::Destroy(asset);
+        for (const char* path : {"heightmap", "detailDatabase", "detailDatabase.detailPrototypes.array.data"}) {
+            FieldTreeIterator node = FieldTree::FindByPath(built.older.Root(), path);
+            if (node.IsEnd())
+                __builtin_trap();
+            node.Node().version = 1;
+        }
+        return &built;
+    }();
+    return *trees;
+}
+
+void Read(TerrainData& asset, uint8_t options, const uint8_t* data, size_t size)
+{
+    const uint8_t context = options & 3;
+    const FuzzReadContext kind = context == 0   ? FuzzReadContext::Native
+                                 : context == 1 ? FuzzReadContext::Swapped
+                                                : FuzzReadContext::ByName;
+    FieldTree* tree = context == 3 ? &StartOnce().older : &StartOnce().current;
+    ReadObjectFromFuzzInput(asset, kind, tree, (options & 0x80) != 0, data, size);
+}
+
+void UseAsset(TerrainData& asset)
+{
+    const Heightmap& heightmap = asset.heightmap;
+    std::vector<float> heights(size_t(heightmap.GetWidth()) * size_t(heightmap.GetHeight()));
+    heightmap.GetHeights(0, 0, heightmap.GetWidth(), heightmap.GetHeight(), heights.data());
+
+    const DetailDatabase& details = asset.detailDatabase;
+    if (details.PatchCount() > 0) {
+        const int64_t side = int64_t(details.PatchCount()) * details.PatchResolution();
+        if (side <= 4096) {
+            std::vector<int32_t> densities(size_t(side * side));
+            for (size_t prototype = 0; prototype < details.Prototypes().size(); ++prototype)
+                details.GetDensities(0, 0, int32_t(side), int32_t(side), int32_t(prototype), densities.data());
+            details.GetUsedPrototypes(0, 0, int32_t(side), int32_t(side), nullptr);
+        }
+    }
+
+    if (heightmap.GetLevels() >= 1) {
+        Vector3f positions[Heightmap::PatchVertexCount];
+        Vector3f normals[Heightmap::PatchVertexCount];
+        Vector2f uvs[Heightmap::PatchVertexCount];
+        heightmap.FillPatchMesh({reinterpret_cast<uint8_t*>(positions), sizeof(Vector3f)},
+                                {reinterpret_cast<uint8_t*>(normals), sizeof(Vector3f)},
+                                {reinterpret_cast<uint8_t*>(uvs), sizeof(Vector2f)}, 0, 0, heightmap.GetLevels(),
+                                nullptr);
+        heightmap.GetPatchBounds(0, 0, heightmap.GetLevels());
+    }
+
+    TerrainManager manager;
+    const Vector3f size = heightmap.GetSize();
+    for (int corner = 0; corner < 5; ++corner) {
+        Vector3f point(size.x * float(corner & 1), 0.0f, size.z * float((corner >> 1) & 1));
+        if (corner == 4)
+            point = size * 0.5f;
+        float height = 0.0f;
+        manager.SampleHeight(&asset, Vector3f(), point, height);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > MaximumInputSize)
+        return 0;
+    StartOnce();
+    TerrainData* asset = TerrainDataStartup::NewAsset();
+    if (asset == nullptr)
+        __builtin_trap();
+    Read(*asset, data[0], data + 1, size - 1);
+    asset->AfterRead();
+    UseAsset(*asset);
+    NativeObject::Destroy(asset);
+    return 0;
+}

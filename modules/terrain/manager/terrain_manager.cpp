@@ -1,0 +1,75 @@
+#include "modules/terrain/manager/terrain_manager.h"
+
+#include <cmath>
+
+#include "modules/terrain/data/terrain_data.h"
+
+TerrainData* TerrainManager::AsTerrainData(NativeObject* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom(TerrainData::typeRecord))
+        return nullptr;
+    return static_cast<TerrainData*>(object);
+}
+
+bool TerrainManager::SampleHeight(NativeObject* terrainData, const Vector3f& terrainPosition,
+                                  const Vector3f& worldPoint, float& outHeight) const
+{
+    const TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    const Heightmap& heightmap = data->heightmap;
+    const Vector3f size = heightmap.GetSize();
+    // The negated forms also refuse NaN: a non-finite point or size samples nothing.
+    const float u = (worldPoint.x - terrainPosition.x) * (1.0f / size.x);
+    const float v = (worldPoint.z - terrainPosition.z) * (1.0f / size.z);
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    const float height = heightmap.GetInterpolatedHeight(u, v) + terrainPosition.y;
+    if (!std::isfinite(height))
+        return false;
+    outHeight = height;
+    return true;
+}
+
+PhysicsShapeHandle TerrainManager::GetHeightField(NativeObject* terrainData)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    return data != nullptr ? data->heightmap.GetPhysicsShape() : 0;
+}
+
+bool TerrainManager::GetHeightmapSize(NativeObject* terrainData, Vector3f& outSize) const
+{
+    const TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    outSize = data->heightmap.GetSize();
+    return true;
+}
+
+bool TerrainManager::GetHeightmapScale(NativeObject* terrainData, Vector3f& outScale) const
+{
+    const TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    outScale = data->heightmap.GetScale();
+    return true;
+}
+
+void TerrainManager::LinkHeightFieldUser(NativeObject* terrainData, HeightFieldUser& user)
+{
+    if (TerrainData* data = AsTerrainData(terrainData))
+        data->heightmap.LinkUser(user);
+}
+
+bool TerrainManager::GetTreeView(NativeObject* terrainData, TerrainTreeView& out) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    const DynamicArray<int32_t>& ids = data->treeDatabase.PrototypeTemplateIds();
+    out.prototypeTemplateIds = ids.Data();
+    out.prototypeCount = ids.Size();
+    out.instances = data->treeDatabase.Instances().Data();
+    out.instanceCount = data->treeDatabase.Instances().Size();
+    return true;
+}

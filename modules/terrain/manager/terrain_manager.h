@@ -1,0 +1,30 @@
+#pragma once
+// TerrainManager: the terrain module's side of the terrain slot (core/services/
+// terrain_interface.h). Through it the navigation height snap samples terrain heights and the
+// 3D physics terrain collider reaches a terrain data asset's height field, its size and scale,
+// its user list and its trees. Created by the module's initialise callback, destroyed at its
+// shut-down; the slot is empty outside that time.
+//
+// Every operation that takes terrain data checks first that the object is terrain data; a
+// null or other object gets false or nothing, without a report.
+//
+// Threads: SampleHeight runs on job threads while the main thread waits; it only reads
+// heightmaps. The rest runs on the main thread.
+
+#include "core/services/terrain_interface.h"
+
+class TerrainData;
+
+class TerrainManager : public TerrainInterface {
+public:
+    // The terrain data behind object, or null when it is none.
+    static TerrainData* AsTerrainData(NativeObject* object);
+
+    bool SampleHeight(NativeObject* terrainData, const Vector3f& terrainPosition, const Vector3f& worldPoint,
+                      float& outHeight) const override;
+    PhysicsShapeHandle GetHeightField(NativeObject* terrainData) override;
+    bool GetHeightmapSize(NativeObject* terrainData, Vector3f& outSize) const override;
+    bool GetHeightmapScale(NativeObject* terrainData, Vector3f& outScale) const override;
+    void LinkHeightFieldUser(NativeObject* terrainData, HeightFieldUser& user) override;
+    bool GetTreeView(NativeObject* terrainData, TerrainTreeView& out) const override;
+};

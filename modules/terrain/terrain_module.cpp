@@ -1,0 +1,55 @@
+#include "modules/terrain/terrain_module.h"
+
+#include "core/memory/labelled_new.h"
+#include "core/services/module_interface_slots.h"
+#include "core/startup/module_callbacks.h"
+#include "core/startup/module_static_initialisers.h"
+#include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/manager/terrain_manager.h"
+
+namespace TerrainModule {
+
+namespace {
+
+TerrainManager* manager = nullptr;
+
+}  // namespace
+
+void StaticInit()
+{
+    RegisterClasses();
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterBindings);
+    callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
+    callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
+}
+
+void RegisterClasses() { TerrainData::RegisterClass(); }
+
+// The terrain script bindings register here once they exist.
+void RegisterBindings() {}
+
+void Initialise()
+{
+    TerrainData::RegisterTransfers();
+    if (manager == nullptr)
+        manager = NewLabelled<TerrainManager>(Label62);
+    SetTerrainManagerSlot(manager);
+}
+
+void Shutdown()
+{
+    if (GetTerrainManagerSlot() == manager)
+        SetTerrainManagerSlot(nullptr);
+    DeleteLabelled(manager, Label62);
+    manager = nullptr;
+}
+
+}  // namespace TerrainModule
+
+void InstallTerrainModule()
+{
+    SetModuleStaticInitialiser(ModuleStaticInitialiser::Terrain, &TerrainModule::StaticInit);
+}

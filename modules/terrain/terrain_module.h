@@ -1,0 +1,20 @@
+#pragma once
+// The terrain module's registration. Its static initialiser registers TerrainData (156, base
+// NamedObject, whose Initialise and Cleanup callbacks listen on the between-teardown-passes
+// list), then one callback each on the binding, initialise and shut-down lists.
+//
+// Initialise registers the class transfers, makes the terrain manager (label 62) and fills the
+// terrain slot; Shutdown empties the slot and destroys the manager.
+
+namespace TerrainModule {
+
+void StaticInit();
+void RegisterClasses();
+void RegisterBindings();
+void Initialise();
+void Shutdown();
+
+}  // namespace TerrainModule
+
+// Puts the static initialiser into the module's place, for the player and the test start-up.
+void InstallTerrainModule();
