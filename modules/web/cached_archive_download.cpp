@@ -11,7 +11,11 @@
 #include "core/threads/sleep.h"
 #include "files/local_cache/file_cache.h"
 #include "modules/web/web_request.h"
+#include "files/assets/asset_archive.h"
+#include "objects/object_ref.h"
 #include "runtime/archive_operation.h"
+#include "runtime/archive_stream.h"
+#include "runtime/asset_archive_unload.h"
 #include "runtime/background_job_worker.h"
 
 CachedArchiveDownload::CachedArchiveDownload(const char* address, const Hash128& hash, uint32_t expectedCrc)
@@ -82,7 +86,7 @@ bool CachedArchiveDownload::CacheSupplied() const
 
 float CachedArchiveDownload::GetProgress() const
 {
-    if (IsDone() || CacheSupplied())
+    if (IsDone() || streamedToCache != 0 || CacheSupplied())
         return 1.0f;
     return download != nullptr ? download->DownloadProgress() : 0.0f;
 }
@@ -162,7 +166,7 @@ uint64_t CachedArchiveDownload::Size() const
 
 double CachedArchiveDownload::SecondsRemaining() const
 {
-    if (IsDone() || CacheSupplied())
+    if (IsDone() || streamedToCache != 0 || CacheSupplied())
         return 0.0;
     return download != nullptr ? download->SecondsRemaining() : 0.0;
 }
@@ -171,16 +175,130 @@ void CachedArchiveDownload::Abort()
 {
     if (download != nullptr)
         download->Abort();
-    done = 1;
+    if (cacheLoad != nullptr && archiveTaken == 0) {
+        // An archive nobody took would stay loaded for ever: wait for the load and unload it.
+        WaitForCacheLoad();
+        if (cacheLoad->ResultCode() == ArchiveResult::None)
+            if (AssetArchive* archive = GetArchiveOfRequest(cacheLoad)) {
+                archiveTaken = 1;
+                UnloadAssetArchive(*archive, true);
+            }
+    }
+    finished = 1;
 }
 
 bool CachedArchiveDownload::IsDone() const
 {
-    if (done != 0)
-        return true;
+    // The done query is the switching's step, as callers poll it until it answers true; a
+    // step that ended the object in failure answers done at once.
+    return const_cast<CachedArchiveDownload*>(this)->Update() || finished != 0;
+}
+
+// ---- Switching -------------------------------------------------------------------------------
+
+void CachedArchiveDownload::FailWith(const CoreString& text)
+{
+    {
+        MutexLock hold(lock);
+        errorText = text;
+    }
+    finished = 1;
+}
+
+void CachedArchiveDownload::StartDownload(bool withCache)
+{
     if (download != nullptr)
-        return download->IsDone();
-    return cacheLoad == nullptr || cacheLoad->IsDone();
+        download->Release();
+    download = nullptr;
+    LogInfo("%s", FormatString(DownloadingFormat, UrlForLog::Cut(url).c_str()).c_str());
+    download = WebRequest::Create(url, nullptr, 0, WebRequestHeaders{}, withCache, contentHash, crc);
+    download->SetPriority(Priority());
+}
+
+void CachedArchiveDownload::StartCacheLoad()
+{
+    cacheLoad = ArchiveCacheOperation::Create(url, contentHash, crc, true);
+    cacheLoad->SetHash(contentHash);
+    cacheLoad->SetPriority(Priority());
+    cacheLoad->Start();
+}
+
+void CachedArchiveDownload::WaitForCacheLoad()
+{
+    while (!cacheLoad->IsDone()) {
+        GetBackgroundJobWorker().RunForBudget();
+        if (cacheLoad->IsDone())
+            break;
+        SleepSeconds(WaitPollSeconds);
+    }
+}
+
+bool CachedArchiveDownload::Update()
+{
+    if (finished != 0)
+        return true;
+    if (download == nullptr && cacheLoad == nullptr)
+        return true;
+    if (download == nullptr) {
+        if (!cacheLoad->IsDone())
+            return false;
+        const int32_t code = cacheLoad->ResultCode();
+        if (code == ArchiveResult::None && cacheLoad->ResultInstanceId() != 0) {
+            if (auto* archive = dynamic_cast<AssetArchive*>(ObjectRef::Dereference(cacheLoad->ResultInstanceId()))) {
+                CoreString error;
+                if (!archive->CheckCompatible(url, error)) {
+                    FailWith(error);
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (code == ArchiveResult::OpenFailed || code == ArchiveResult::AlreadyLoaded)
+            FailWith(cacheLoad->GetError());
+        else
+            // Not cached (or a cache entry that cannot be used): download it, into the cache
+            // unless this load already followed a download into the cache.
+            StartDownload(streamedToCache == 0);
+        cacheLoad->Release();
+        cacheLoad = nullptr;
+        return false;
+    }
+    if (!download->IsDone())
+        return false;
+    const CoreString error = download->GetError();
+    if (error.empty()) {
+        if (!download->IsCachedToDisk())
+            return true;  // no archive, or one kept in memory: the download holds the result
+        streamedToCache = 1;
+        LogInfo("%s", FormatString(LoadingFromCacheFormat, UrlForLog::Cut(url).c_str()).c_str());
+        download->Release();
+        download = nullptr;
+        StartCacheLoad();
+        return false;
+    }
+    // A stream that failed while writing into the cache gets one more download without it;
+    // that download's own failure is final.
+    const ArchiveStream* stream = download->GetArchiveStream();
+    if (download->CacheFlag() && stream != nullptr && !stream->ErrorText().empty()) {
+        StartDownload(false);
+        return false;
+    }
+    FailWith(error);
+    download->Release();
+    download = nullptr;
+    return false;
+}
+
+AssetArchive* CachedArchiveDownload::GetArchive()
+{
+    Wait();
+    if (download != nullptr)
+        return GetArchiveOfRequest(download);
+    if (cacheLoad != nullptr) {
+        archiveTaken = 1;
+        return GetArchiveOfRequest(cacheLoad);
+    }
+    return nullptr;
 }
 
 CoreString CachedArchiveDownload::ResponseHeaders()

@@ -5,9 +5,15 @@
 // ArchiveCacheOperation); it holds one reference on each it has. Its bytes are never offered:
 // the data and size operations refuse.
 //
+// Switching (Update, which the done query runs): a cache load first; a miss downloads into
+// the cache and then loads from it; a download whose archive stream fails is made once more
+// without the cache; a response that is no archive completes as a plain download. Any other
+// failure is final, with its error text.
+//
 // Status (what scripts and the engine poll while it runs): progress, secondary progress, the
 // error text, priority, waiting for completion. Progress is 1 once the request is done, even
-// when it ended in failure, and 1 as soon as the cache has supplied the result.
+// when it ended in failure, 1 once the download went to the cache, and 1 as soon as the cache
+// has supplied the result.
 //
 // Threads: the operations run on the caller's thread (normally the main thread); the transfer
 // works on its own worker and writes its error text there, so GetError copies the texts under
@@ -23,6 +29,8 @@ class CachedArchiveDownload final : public WebRequestBase {
 public:
     static constexpr const char* UnsupportedMessage = "The data of an archive download cannot be read directly";
     static constexpr const char* FailureFormat = "The archive download failed: %s";
+    static constexpr const char* DownloadingFormat = "Downloading the archive '%s'";
+    static constexpr const char* LoadingFromCacheFormat = "The archive '%s' is in the cache and loads from there";
     // The pause between two polls of WaitForCompletion, in seconds.
     static constexpr double WaitPollSeconds = 0.005;
 
@@ -33,6 +41,18 @@ public:
     // The usual start: a load from the cache when the file cache is enabled, else a download
     // without caching.
     static CachedArchiveDownload* Start(const char* url, const Hash128& contentHash, uint32_t crc);
+
+    // ---- Switching -----------------------------------------------------------------------
+    // One step of the switching; true once the object is done (with its archive ready, a plain
+    // download's result, or an error).
+    bool Update();
+    // Releases the current download and starts a new one with the cache flag.
+    void StartDownload(bool withCache);
+    // Waits, then the archive: the download's, or the cache load's (which counts as taken);
+    // null for a plain download or a failure.
+    AssetArchive* GetArchive();
+    // The download was streamed into the cache and the cache load started.
+    bool StreamedToCache() const { return streamedToCache != 0; }
 
     // ---- Status --------------------------------------------------------------------------
     int32_t GetPriority() const { return Priority(); }
@@ -61,10 +81,10 @@ public:
     double SecondsRemaining() const override;
     void Lock() override { lock.Lock(); }
     void Unlock() override { lock.Unlock(); }
-    // Aborts the transfer; the request is done from then on.
+    // Aborts the transfer and, when the cache load's archive was never taken, waits for the
+    // load and unloads what it produced; the request is done from then on.
     void Abort() override;
-    // Done once aborted, else when the transfer (or, without one, the cache load) is done;
-    // with neither, at once.
+    // Update's answer: the switching advances on every done query.
     bool IsDone() const override;
     float DownloadProgress() const override { return GetProgress(); }
     float UploadProgress() const override { return GetSecondaryProgress(); }
@@ -83,9 +103,16 @@ private:
     // Releases the address copy, the cache load and the transfer, then frees the object.
     void Destroy() override;
     void ReportUnsupported() const;
+    // Stores the text as the error and ends the object.
+    void FailWith(const CoreString& text);
+    void StartCacheLoad();
+    // Runs the background jobs and sleeps until the cache load is done.
+    void WaitForCacheLoad();
 
     char* url = nullptr;
-    uint8_t done = 0;  // set by Abort
+    uint8_t finished = 0;  // a final state by error or abort
+    uint8_t streamedToCache = 0;
+    uint8_t archiveTaken = 0;
     WebRequestBase* download = nullptr;
     ArchiveCacheOperation* cacheLoad = nullptr;
 };

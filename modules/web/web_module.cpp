@@ -69,13 +69,7 @@ void Shutdown()
                 request->Transport().Abort();
     }
     GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
-    if (state.queue != nullptr) {
-        // Running requests end at their next callback; their jobs finish before the stop
-        // returns, since a queued job that never ran would leave its operation pending.
-        state.queue->Stop(JobQueue::StopMode::StopWhenIdle);
-        DeleteLabelled(state.queue, Label86);
-        state.queue = nullptr;
-    }
+    DestroyJobQueue();
     HttpStartup::Release();
     state.initialised = false;
 }
@@ -96,6 +90,18 @@ void CreateJobQueue()
     ModuleState& state = State();
     if (state.queue == nullptr)
         state.queue = NewLabelled<JobQueue>(Label86, JobQueueThreadCount, JobQueueTempAllocatorSize, JobQueueName);
+}
+
+void DestroyJobQueue()
+{
+    ModuleState& state = State();
+    if (state.queue == nullptr)
+        return;
+    // Running requests end at their next callback; their jobs finish before the stop returns,
+    // since a queued job that never ran would leave its operation pending.
+    state.queue->Stop(JobQueue::StopMode::StopWhenIdle);
+    DeleteLabelled(state.queue, Label86);
+    state.queue = nullptr;
 }
 
 JobQueue* Queue() { return State().queue; }

@@ -29,6 +29,9 @@ void RegisterStatics();
 bool IsInitialised();
 // Makes the module job queue once.
 void CreateJobQueue();
+// Lets the queue's jobs finish, then stops and frees it. The queue shares the process-wide job
+// records, so it goes before the main job queue frees them.
+void DestroyJobQueue();
 // The module job queue, or null before CreateJobQueue.
 JobQueue* Queue();
 

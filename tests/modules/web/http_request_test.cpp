@@ -47,11 +47,16 @@ protected:
             WebModule::Initialise();
             initialisedHere = true;
         }
+        queueMadeHere = WebModule::Queue() == nullptr;
         WebModule::CreateJobQueue();
         ASSERT_TRUE(server.Started());
     }
     void TearDown() override
     {
+        // The queue shares the process-wide job records, which a later test's main job queue
+        // may free: it goes with the test that made it.
+        if (queueMadeHere)
+            WebModule::DestroyJobQueue();
         if (initialisedHere)
             WebModule::Shutdown();
     }
@@ -109,6 +114,7 @@ protected:
 
     HttpTest::Server server;
     bool initialisedHere = false;
+    bool queueMadeHere = false;
 };
 
 // ===== The request on the wire ===================================================================
