@@ -11,7 +11,9 @@
 #include "core/threads/job_queue.h"
 #include "modules/web/http_request.h"
 #include "modules/web/http_startup.h"
+#include "modules/web/script_download_handler.h"
 #include "modules/web/web_request.h"
+#include "runtime/frame_hook_table.h"
 #include "scripting/script_web_wait_slot.h"
 
 namespace WebModule {
@@ -23,7 +25,10 @@ struct ModuleState {
     JobQueue* queue = nullptr;
     Mutex liveLock;
     std::vector<HttpRequest*, StlAllocator<HttpRequest*, Label86>> live;
+    std::vector<ScriptDownloadHandler*, StlAllocator<ScriptDownloadHandler*, Label86>> pumped;
 };
+
+constexpr const char* HookFiller = "WebModule";
 
 ModuleState& State()
 {
@@ -53,6 +58,7 @@ void Initialise()
         return;
     HttpStartup::Acquire();
     GlobalCallbacks::Get().Register<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
+    FrameHookTable::Get().FillHook(FrameHookSlot::WebRequests, &PumpScriptHandlers, HookFiller);
     state.initialised = true;
 }
 
@@ -69,6 +75,7 @@ void Shutdown()
                 request->Transport().Abort();
     }
     GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
+    FrameHookTable::Get().ClearHooksOf(HookFiller);
     DestroyJobQueue();
     HttpStartup::Release();
     state.initialised = false;
@@ -127,6 +134,33 @@ int32_t LiveRequestCount()
     ModuleState& state = State();
     MutexLock hold(state.liveLock);
     return int32_t(state.live.size());
+}
+
+void AddScriptHandler(ScriptDownloadHandler* handler)
+{
+    auto& pumped = State().pumped;
+    if (std::find(pumped.begin(), pumped.end(), handler) == pumped.end())
+        pumped.push_back(handler);
+}
+
+void RemoveScriptHandler(ScriptDownloadHandler* handler)
+{
+    auto& pumped = State().pumped;
+    const auto found = std::find(pumped.begin(), pumped.end(), handler);
+    if (found != pumped.end())
+        pumped.erase(found);
+}
+
+int32_t ScriptHandlerCount() { return int32_t(State().pumped.size()); }
+
+void PumpScriptHandlers()
+{
+    auto& pumped = State().pumped;
+    // A script override may detach its own or another handler: walk a copy.
+    const auto current = pumped;
+    for (ScriptDownloadHandler* handler : current)
+        if (std::find(pumped.begin(), pumped.end(), handler) != pumped.end() && handler->Pump())
+            RemoveScriptHandler(handler);
 }
 
 }  // namespace WebModule

@@ -4,9 +4,10 @@
 // RegisterStatics (the static initialiser the shell puts in the module's place,
 // ModuleStaticInitialiser::WebRequests) registers Initialise and Shutdown on the module
 // callback lists. Initialise acquires the HTTP start-up, fills the script bridge's
-// web-request wait slot and listens for graphics and managers ready, when the module's job
-// queue (16 threads, label 86) is made; Shutdown aborts every running request, stops the
-// queue, empties the slot and releases the start-up.
+// web-request wait slot, fills frame hook 11 with the script handlers' pump and listens for
+// graphics and managers ready, when the module's job queue (16 threads, label 86) is made;
+// Shutdown aborts every running request, stops the queue, empties the slot and the hook and
+// releases the start-up.
 //
 // Threads: Initialise, Shutdown and CreateJobQueue run on the main thread. The live-request
 // list is changed under its lock by requests created and destroyed on any thread.
@@ -15,6 +16,7 @@
 
 class HttpRequest;
 class JobQueue;
+class ScriptDownloadHandler;
 
 namespace WebModule {
 constexpr int32_t JobQueueThreadCount = 16;
@@ -39,4 +41,11 @@ JobQueue* Queue();
 void AddLiveRequest(HttpRequest* request);
 void RemoveLiveRequest(HttpRequest* request);
 int32_t LiveRequestCount();
+
+// The pump list of script download handlers (main thread), and frame hook 11's step, which
+// delivers each handler's bytes and drops the handlers that finished.
+void AddScriptHandler(ScriptDownloadHandler* handler);
+void RemoveScriptHandler(ScriptDownloadHandler* handler);
+int32_t ScriptHandlerCount();
+void PumpScriptHandlers();
 }  // namespace WebModule
