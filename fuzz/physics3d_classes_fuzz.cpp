@@ -1,13 +1,13 @@
 // Fuzz target of the 3D physics classes read from object files: the physics manager, the
 // physics material, the rigid body, the box, sphere, capsule and mesh colliders, the constant
-// force and the fixed, hinge, spring, six-axis and twist-swing joints.
+// force, the fixed, hinge, spring, six-axis and twist-swing joints and the character controller.
 //
 // Input: one selector byte, then the object's data (cut to whole 4-byte units). Selector bits
 // 0-2 and 5 pick the class (0 manager, 1 material, 2 body, 3 box, 4 sphere, 5 capsule, 6 and 7
 // the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, 11 spring joint,
 // 12 six-axis joint, 13 twist-swing joint, and 14 and 15 the six-axis and twist-swing joints
 // again, read by name against their version-1 form, which kept each limit's softness inside
-// it); bit 6 alone picks 16 the mesh collider; bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// it); bit 6 picks 16 the mesh collider and 17 the character controller, which also makes one move; bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
 // Bullet up — components on an active entity, beside a body (with a box collider for the
 // constant force and the joints) — and the scene is stepped once; the manager's matrix must
@@ -26,6 +26,7 @@
 #include "modules/physics3d/physics_material.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/capsule_controller.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
@@ -52,7 +53,7 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 17;
+constexpr int ClassCount = 18;
 constexpr int OlderSixAxisIndex = 14;
 constexpr int OlderTwistSwingIndex = 15;
 
@@ -63,7 +64,7 @@ const TypeRecord* const Classes[ClassCount] = {
     &PhysicsManager::typeRecord,      &PhysicsManager::typeRecord,       &ConstantForce3D::typeRecord,
     &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord,         &SpringJoint3D::typeRecord,
     &SixAxisJoint::typeRecord,        &TwistSwingJoint3D::typeRecord,    &SixAxisJoint::typeRecord,
-    &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord};
+    &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord,    &CapsuleController::typeRecord};
 
 // A drive as version 1 stored it.
 struct OlderDrive {
@@ -220,6 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (object->IsDerivedFrom(PhysicsManager::typeRecord) &&
         static_cast<PhysicsManager*>(object)->GetLayerMatrix().Size() != 32)
         __builtin_trap();
+    if (object->IsDerivedFrom(CapsuleController::typeRecord))
+        static_cast<CapsuleController*>(object)->Move(Vector3f{1.0f, -1.0f, 0.5f});
     if (BehaviourUpdateList* fixedUpdate = BehaviourUpdateList::GetFixedUpdateList())
         fixedUpdate->Run();
     started.manager->Simulate();

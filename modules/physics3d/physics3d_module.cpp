@@ -11,6 +11,7 @@
 #include "modules/physics3d/six_axis_joint.h"
 #include "modules/physics3d/spring_joint_3d.h"
 #include "modules/physics3d/twist_swing_joint_3d.h"
+#include "modules/physics3d/capsule_controller.h"
 #include "modules/physics3d/capsule_shape_collider.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module_services.h"
@@ -232,23 +233,25 @@ void OnSceneEvent()
 
 // ---- Registration ------------------------------------------------------------------------------
 
+// One order for the sixteen classes, by persistent id; 56 and 57 are abstract.
 void RegisterClasses()
 {
-    RigidBody3D::RegisterClass();        // 54
-    PhysicsManager::RegisterClass();     // 55
-    Collider::RegisterClass();           // 56
-    Joint3D::RegisterClass();            // 57
-    HingeJoint3D::RegisterClass();       // 59
-    MeshShapeCollider::RegisterClass();  // 64
-    BoxShapeCollider::RegisterClass();   // 65
-    ConstantForce3D::RegisterClass();    // 75
-    PhysicsMaterial::RegisterClass();    // 134
-    FixedJoint3D::RegisterClass();       // 138
-    TwistSwingJoint3D::RegisterClass();  // 144
-    SpringJoint3D::RegisterClass();      // 145
-    SixAxisJoint::RegisterClass();       // 153
+    RigidBody3D::RegisterClass();           // 54
+    PhysicsManager::RegisterClass();        // 55
+    Collider::RegisterClass();              // 56
+    Joint3D::RegisterClass();               // 57
+    HingeJoint3D::RegisterClass();          // 59
+    MeshShapeCollider::RegisterClass();     // 64
+    BoxShapeCollider::RegisterClass();      // 65
+    ConstantForce3D::RegisterClass();       // 75
+    PhysicsMaterial::RegisterClass();       // 134
     SphereShapeCollider::RegisterClass();   // 135
     CapsuleShapeCollider::RegisterClass();  // 136
+    FixedJoint3D::RegisterClass();          // 138
+    CapsuleController::RegisterClass();     // 143
+    TwistSwingJoint3D::RegisterClass();     // 144
+    SpringJoint3D::RegisterClass();         // 145
+    SixAxisJoint::RegisterClass();          // 153
 }
 
 void RegisterTransfers()
@@ -269,6 +272,7 @@ void RegisterTransfers()
                                  ClassTransferRoutines<SphereShapeCollider>::routines);
     ClassTransferTable::Register(CapsuleShapeCollider::typeRecord,
                                  ClassTransferRoutines<CapsuleShapeCollider>::routines);
+    ClassTransferTable::Register(CapsuleController::typeRecord, ClassTransferRoutines<CapsuleController>::routines);
 }
 
 void RegisterStatics()

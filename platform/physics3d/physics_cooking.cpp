@@ -1,5 +1,5 @@
-// The cooking object and the scene's controller manager: what start-up makes and shut-down
-// releases, before the mesh shapes and the character controllers that use them.
+// The cooking object: what start-up makes and shut-down releases, before the mesh shapes that
+// use it.
 
 #include "core/memory/labelled_new.h"
 #include "platform/physics3d/physics_sdk_internal.h"
@@ -24,22 +24,5 @@ void ReleaseCooking(Cooking* cooking)
 
 CookingParameters GetCookingParameters(const Cooking* cooking) { return cooking->parameters; }
 void SetCookingParameters(Cooking* cooking, const CookingParameters& parameters) { cooking->parameters = parameters; }
-
-ControllerManager* CreateControllerManager(Scene* scene)
-{
-    if (scene == nullptr)
-        return nullptr;
-    ControllerManager* manager = NewLabelled<ControllerManager>(LabelPhysics3D);
-    manager->scene = scene;
-    return manager;
-}
-
-void ReleaseControllerManager(ControllerManager* manager)
-{
-    if (manager != nullptr)
-        DeleteLabelled(manager, LabelPhysics3D);
-}
-
-Scene* GetControllerScene(const ControllerManager* manager) { return manager->scene; }
 
 }  // namespace PhysicsSdk

@@ -426,6 +426,12 @@ uint32_t GetPairFlags(Scene* scene, const Shape* shape0, const Shape* shape1);
 ControllerManager* CreateControllerManager(Scene* scene);
 void ReleaseControllerManager(ControllerManager* manager);
 Scene* GetControllerScene(const ControllerManager* manager);
+int32_t GetControllerCount(const ControllerManager* manager);
+// One switch for all the manager's controllers: while on, a move keeps a gap of the contact
+// offset to what it meets (the default); off, it moves up to the surfaces themselves.
+void SetControllerManagerSwitch(ControllerManager* manager, bool on);
+bool GetControllerManagerSwitch(const ControllerManager* manager);
+
 
 // ---- Actors ------------------------------------------------------------------------------------
 
@@ -641,6 +647,106 @@ bool SweepActorClosest(Actor* actor, Scene* scene, const Vec3& unitDirection, fl
 int32_t SweepActorMultiple(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t hitData,
                            QueryHit* touches, int32_t capacity, QueryHit& block, bool& blockingHit, bool& overflow,
                            const QueryFilterData& data, QueryFilterCallback* filter);
+
+// ---- Character controllers ---------------------------------------------------------------------
+// An upright capsule moved by displacements: the layer's own collide-and-slide over capsule
+// sweeps of the scene (Bullet's kinematic character controller has another contract: it owns
+// a ghost object and its own stepping). A move has three passes: up by the displacement's
+// upward part plus the step offset (while it moves sideways), sideways with sliding along
+// what it meets, and down by the downward part plus the step it rose. The down pass lands on
+// a surface whose normal's up part is at least the slope cosine (flag below); a steeper one
+// is a side. The capsule keeps the contact offset between itself and what it meets, and
+// passes over shapes it starts inside (it never sticks in them). Sweeps, like the scene's,
+// pass over triangle meshes. The controller owns a kinematic dynamic actor (in its manager's
+// scene) with one capsule shape; positions are the capsule's centre, in double precision.
+
+struct Controller;
+
+struct DVec3 {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// Collision flags of a move.
+constexpr uint32_t ControllerSides = 1;
+constexpr uint32_t ControllerAbove = 2;
+constexpr uint32_t ControllerBelow = 4;
+
+// A hit of a move: the shape met (null when it was another controller's), the other
+// controller (null for a shape), the point and normal, the direction and length of the pass.
+struct ControllerHit {
+    Controller* controller = nullptr;
+    Shape* shape = nullptr;
+    Controller* other = nullptr;
+    DVec3 position;
+    Vec3 normal;
+    Vec3 direction;
+    float length = 0.0f;
+};
+
+class ControllerHitReceiver {
+public:
+    virtual ~ControllerHitReceiver() = default;
+    virtual void OnShapeHit(const ControllerHit& hit) = 0;
+    virtual void OnControllerHit(const ControllerHit& hit) = 0;
+};
+
+// Whether two controllers block each other.
+class ControllerPairFilter {
+public:
+    virtual ~ControllerPairFilter() = default;
+    virtual bool Collide(const Controller& a, const Controller& b) = 0;
+};
+
+struct CapsuleControllerDescription {
+    DVec3 position;
+    Vec3 upDirection{0.0f, 1.0f, 0.0f};
+    float slopeLimit = 0.707f;  // the cosine of the steepest walkable slope
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float radius = 0.0f;
+    float height = 0.0f;  // the cylinder between the caps
+    int32_t climbingMode = 0;
+    int32_t nonWalkableMode = 0;
+    ControllerHitReceiver* hitReport = nullptr;
+    Material* material = nullptr;
+    void* user = nullptr;
+    bool deletionListener = false;
+};
+// The descriptor's own test: finite values, a radius and height above 0, a contact offset
+// above 0, a step offset and slope limit not negative, a unit-length up direction along y and
+// a material.
+bool IsValid(const CapsuleControllerDescription& description);
+// Null when the description is not valid or the manager has no scene.
+Controller* CreateCapsuleController(ControllerManager* manager, const CapsuleControllerDescription& description);
+void ReleaseController(Controller* controller);
+Actor* GetControllerActor(const Controller* controller);
+void* GetControllerUserData(const Controller* controller);
+DVec3 GetControllerPosition(const Controller* controller);
+void SetControllerPosition(Controller* controller, const DVec3& position);
+void SetControllerRadius(Controller* controller, float radius);
+void SetControllerHeight(Controller* controller, float height);
+float GetControllerRadius(const Controller* controller);
+float GetControllerHeight(const Controller* controller);
+void SetControllerStepOffset(Controller* controller, float offset);
+float GetControllerStepOffset(const Controller* controller);
+void SetControllerContactOffset(Controller* controller, float offset);
+float GetControllerContactOffset(const Controller* controller);
+float GetControllerSlopeLimit(const Controller* controller);
+// Forgets what the last move found (the layer keeps nothing between moves; kept for callers).
+void InvalidateControllerCache(Controller* controller);
+
+struct ControllerMoveFilters {
+    const FilterData* data = nullptr;  // word 0 and 1 go to the query's filter data
+    QueryFilterCallback* filter = nullptr;
+    uint16_t flags = QueryStatic | QueryDynamic | QueryPreFilter;
+    ControllerPairFilter* pairFilter = nullptr;
+};
+// Moves the controller by the displacement; answers the collision flags. A move shorter than
+// minDistance leaves the position. The hit receiver hears each hit during the move. Elapsed
+// is the time since the last move; it is kept (GetControllerLastElapsed) and changes nothing.
+uint32_t MoveController(Controller* controller, const Vec3& displacement, float minDistance, float elapsed,
+                        const ControllerMoveFilters& filters);
+float GetControllerLastElapsed(const Controller* controller);
 
 // ---- Joints ----------------------------------------------------------------------------------
 // A joint ties actor slot 0 to actor slot 1 (null: the world) through a Bullet constraint made

@@ -46,6 +46,8 @@ struct Cooking {
 
 struct ControllerManager {
     Scene* scene = nullptr;
+    bool controllersCollide = true;
+    btAlignedObjectArray<Controller*> controllers;
 };
 
 struct Physics {
@@ -144,6 +146,8 @@ struct Actor {
     int32_t separateShapes = 0;
     // Joints with a slot naming this actor.
     btAlignedObjectArray<Joint*> joints;
+    // The character controller that owns the actor, if one does.
+    Controller* controller = nullptr;
 };
 
 using PairKey = std::pair<const Shape*, const Shape*>;
