@@ -107,14 +107,14 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadph
     if (scene->description.filter == nullptr)
         return true;
 
-    Shape* const* firstShapes = first.single != nullptr ? &first.single : &first.actor->shapes[0];
+    // A body without shapes (a rigid body whose colliders all went) pairs with nothing; its
+    // empty shape list has no first element to point at.
     const int firstCount = first.single != nullptr ? 1 : first.actor->shapes.size();
-    Shape* const* secondShapes = second.single != nullptr ? &second.single : nullptr;
     const int secondCount = second.single != nullptr ? 1 : second.actor->shapes.size();
     if (firstCount == 0 || secondCount == 0)
         return false;
-    if (secondShapes == nullptr)
-        secondShapes = &second.actor->shapes[0];
+    Shape* const* firstShapes = first.single != nullptr ? &first.single : &first.actor->shapes[0];
+    Shape* const* secondShapes = second.single != nullptr ? &second.single : &second.actor->shapes[0];
 
     bool kept = false;
     for (int i = 0; i < firstCount; ++i) {
