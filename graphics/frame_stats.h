@@ -21,6 +21,8 @@ struct FrameStatsCounters {
     uint64_t thirdBlock64[3] = {};
     uint32_t thirdBlock32[2] = {};
     uint8_t counterBytes[64] = {};
+    // Performance-counter ticks spent in camera clears while the record's timer ran.
+    int64_t clearTicks = 0;
 };
 
 // Width, height, the per-pixel and per-sample byte sizes and the sample count of the target,

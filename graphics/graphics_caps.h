@@ -139,6 +139,11 @@ struct GraphicsCaps {
     uint8_t pathTwoFlag = 0;
     // Grab passes run when above 0.
     int32_t grabSupport = 0;
+    // Render textures can be made and drawn into (depth textures need them).
+    uint8_t supportsRenderTextures = 1;
+    // A target whose sky covers every pixel still has its colour cleared (tiled GPUs lose time
+    // reloading a colour buffer they were not told to clear).
+    uint8_t needsFullClear = 0;
     uint8_t supportsLinearColorSpace = 0;
     uint8_t supportsComputePrograms = 0;
     // Derived by FinishSetup.

@@ -1,7 +1,7 @@
 #include "render/render_classes.h"
 
 #include "graphics/texture/texture_classes.h"
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
@@ -15,6 +15,8 @@
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_settings.h"
 #include "render/screen/screen_element.h"
+#include "render/sky/sky_component.h"
+#include "render/sky/skybox.h"
 
 void RegisterRenderClasses()
 {
@@ -30,6 +32,7 @@ void RegisterRenderClasses()
     RenderSettings::RegisterClass();
     Light::RegisterClass();
     ScreenElement::RegisterClass();
+    SkyComponent::RegisterClass();
 }
 
 void StartRender()
@@ -44,6 +47,7 @@ void StartRender()
 
 void StopRender()
 {
+    ReleaseSkyboxMeshes();
     UninstallRenderEngineSlots();
     RendererScene::Destroy();
     LodGroupManager::DestroyGlobal();

@@ -10,7 +10,7 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light_shader_setup.h"
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"

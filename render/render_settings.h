@@ -166,6 +166,8 @@ public:
     const SphericalHarmonicsL2& GetAmbientProbeInUse() const { return ambientProbeInUse; }
     // sun when it resolves to a light, else the brightest directional light.
     Light* GetSunLight() const;
+    // The sky material when it resolves to a material, else null.
+    Material* GetSkyboxMaterial() const;
     Texture* GetCustomReflection() const;
 
     // ---- Setters with their follow-ups ------------------------------------------------------
@@ -227,7 +229,6 @@ public:
     ColorRGBAf indirectSpecularColor{0.0f, 0.0f, 0.0f, Unit};
 
 private:
-    Material* GetSkyboxMaterial() const;
     // The probe manager's default reflection: the custom cubemap in custom mode, else the
     // generated skybox reflection; nothing without a manager.
     void SendDefaultReflection() const;

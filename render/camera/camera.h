@@ -41,6 +41,9 @@
 
 class CameraCullingResults;
 class RenderTexture;
+class GlobalShaderProperties;
+class Material;
+class PreparedRenderNodes;
 class Shader;
 struct CullingParameters;
 struct CullingRequest;
@@ -341,6 +344,45 @@ public:
     void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
     void RunPostRenderCallbacks();
 
+    // ---- Depth textures (camera_depth_textures.cpp) ----------------------------------------
+    // The screen-sized depth textures this render needs (the depth texture mode, the path, the
+    // screen-space shadows), each rendered into a temporary texture and published through two
+    // global texture properties that stay set after the render. Keyword bit 20 (soft particles)
+    // is recomputed first. A texture the pool cannot give is skipped; the render goes on.
+    void RenderDepthTextures(CameraCullingResults& results, PreparedRenderNodes* nodes,
+                             GlobalShaderProperties& globals, uint32_t flags);
+    void RenderDepthTexture(CameraCullingResults& results, PreparedRenderNodes* nodes, GlobalShaderProperties& globals,
+                            uint32_t flags);
+    // Nothing without the built-in shader of slot 4, silently.
+    void RenderDepthNormalsTexture(CameraCullingResults& results, PreparedRenderNodes* nodes,
+                                   GlobalShaderProperties& globals, uint32_t flags);
+    // The textures of the current render, null between renders.
+    RenderTexture* GetDepthTexture() const;
+    RenderTexture* GetDepthNormalsTexture() const;
+    // Both textures back to the temporary pool (the end of a render).
+    void ReleaseDepthTextures();
+
+    // ---- Clear and sky (camera_clear.cpp) ----------------------------------------------------
+    // The material of the owner's active and enabled sky component when it has one, else the
+    // render settings' sky material; null when neither.
+    Material* GetSkyMaterial() const;
+    // The camera's area of the current target cleared as the clear flags say: the background
+    // colour (linear when the colour space is), or zero colour under a sky.
+    void Clear(bool colorOnly = false);
+    // Clear flags 4 clear nothing, 3 depth and stencil, 1 with a sky depth and stencil unless the
+    // capabilities ask for a full clear, anything else colour, depth and stencil; colorOnly drops
+    // depth and stencil.
+    void ClearRect(uint32_t flags, const Rectf& rect, const ColorRGBAf& color, bool hasSky, bool colorOnly);
+    // The dispatcher's sky step: with clear flags 1 and a sky material, events 14 and 15 around
+    // DrawSkybox.
+    void RenderSkyWithEvents();
+    // The sky of the camera on demand, under its non-oblique projection and view; nothing for a
+    // null camera or one without a sky material.
+    static void RenderSkyOnly(bool clearDepth, Camera* camera);
+    // The pixel rect, or the whole current target when that is an intermediate texture (neither
+    // the first colour texture nor the target texture).
+    void GetPixelRectInTarget(Rectf& out) const;
+
     // The camera's size in pixels: its rounded pixel rect's.
     int32_t GetPixelWidth() const;
     int32_t GetPixelHeight() const;
@@ -450,6 +492,9 @@ private:
     // instance ids: a destroyed texture reads as none.
     int32_t colorTextureIds[MaximumColorSurfaces] = {};
     int32_t currentRenderTargetId = 0;
+    // The depth textures of the current render, as instance ids (temporaries of the pool).
+    int32_t depthTextureId = 0;
+    int32_t depthNormalsTextureId = 0;
     struct PostRenderEntry {
         PostRenderCallback callback;
         void* userData;
@@ -459,3 +504,8 @@ private:
     Matrix4x4f previousViewProjection;
     Matrix4x4f nonJitteredProjection;
 };
+
+// One clear of the current target: bits 1 colour, 2 depth, 4 stencil (depth the unit, stencil 0)
+// inside the rect, or inside both eyes' halves of the eye texture while the device renders in
+// stereo. The time it takes is counted while the device's statistics run.
+void ClearScissoredRect(uint32_t bits, const Rectf& rect, const ColorRGBAf& color);

@@ -2,7 +2,7 @@
 
 #include "graphics/texture/texture_classes.h"
 #include "objects/entity.h"
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
@@ -10,6 +10,7 @@
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/renderer.h"
+#include "render/sky/sky_component.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
 
@@ -25,4 +26,5 @@ void RegisterRenderClassTransfers()
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
     ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);
     ClassTransferTable::Register(RenderSettings::typeRecord, ClassTransferRoutines<RenderSettings>::routines);
+    ClassTransferTable::Register(SkyComponent::typeRecord, ClassTransferRoutines<SkyComponent>::routines);
 }

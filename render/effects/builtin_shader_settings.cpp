@@ -1,4 +1,4 @@
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 
 #include "graphics/shaders/shader_variant_list.h"
 #include "objects/native_class_registration.h"

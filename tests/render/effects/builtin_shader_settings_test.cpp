@@ -1,4 +1,4 @@
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 
 #include <gtest/gtest.h>
 
