@@ -9,6 +9,7 @@
 #include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
 #include "core/threads/job_queue.h"
+#include "modules/web/bindings/web_request_bindings.h"
 #include "modules/web/http_request.h"
 #include "modules/web/http_startup.h"
 #include "modules/web/script_download_handler.h"
@@ -86,6 +87,7 @@ void RegisterStatics()
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&WebRequestBindings::Register);
     callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
     callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
 }
