@@ -75,6 +75,11 @@ void Shutdown()
             if (request->State() == HttpRequest::StateRunning)
                 request->Transport().Abort();
     }
+    // No frame pumps the script handlers any more: a producer waiting for ring space would
+    // keep its job, and the queue's stop below, waiting for ever.
+    for (ScriptDownloadHandler* handler : state.pumped)
+        handler->Failure();
+    state.pumped.clear();
     GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
     FrameHookTable::Get().ClearHooksOf(HookFiller);
     DestroyJobQueue();

@@ -187,3 +187,32 @@ TEST_F(ScriptDownloadHandlerTest, WithoutACompleteOverrideTheHandlerStaysPumpedU
     EXPECT_EQ(WebModule::ScriptHandlerCount(), 0);
     handler->Release();
 }
+
+TEST_F(ScriptDownloadHandlerTest, ShutDownReleasesAProducerWaitingOnAFullRing)
+{
+    server.SetRoute("/large", Route::Text(200, "OK", Pattern(300000)));
+    ScriptDownloadHandler* handler = ScriptDownloadHandler::Create();
+    Recorder recorder;
+    handler->AttachDelivery(recorder.Delivery());
+    HttpRequest* request = HttpRequest::Create();
+    request->SetUrl(server.Url("/large").c_str());
+    request->SetDownloadHandler(handler);
+    HttpRequestOperation* operation = request->Send();
+    // Nobody pumps: the ring fills and the producer waits.
+    for (int wait = 0; wait < 5000 && !handler->HasUndeliveredData(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(operation->IsDone());
+    const bool wasUp = WebModule::IsInitialised();
+    WebModule::Shutdown();  // returns only once the request's job has ended
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(request->State(), HttpRequest::StateError);
+    EXPECT_TRUE(request->Result() == WebError::WriteError || request->Result() == WebError::Aborted)
+        << request->Result();
+    if (wasUp)
+        WebModule::Initialise();
+    queueMadeHere = false;
+    operation->Release();
+    request->Release();
+    handler->Release();
+}
