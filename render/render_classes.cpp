@@ -5,6 +5,7 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
+#include "render/lighting/light_probe_data.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/polyline_renderer.h"
@@ -31,6 +32,7 @@ void RegisterRenderClasses()
     BuiltinShaderSettings::RegisterClass();
     RenderSettings::RegisterClass();
     Light::RegisterClass();
+    LightProbeData::RegisterClass();
     ScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
 }

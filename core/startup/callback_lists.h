@@ -88,6 +88,8 @@ struct VisibleIndexList;
     /* per camera, after its visible lights of one local type (0 spot, 2 point): listeners append \
        records and raise the counter by the number they append */ \
     X(48, AddCameraLights, (const CameraLightParams* params, Camera* camera, ActiveLightList* lights, int32_t* counter, int32_t type)) \
+    /* the light probe data changed: a probe asset was read, written or edited */ \
+    X(49, LightProbeDataChanged, ()) \
     /* a graphics device event for the native plugins */ \
     X(50, PluginDeviceEvent, (int32_t eventType))
 

@@ -5,6 +5,7 @@
 #include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
+#include "render/lighting/light_probe_data.h"
 #include "render/polyline_renderer.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
@@ -25,6 +26,7 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
     ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);
+    ClassTransferTable::Register(LightProbeData::typeRecord, ClassTransferRoutines<LightProbeData>::routines);
     ClassTransferTable::Register(RenderSettings::typeRecord, ClassTransferRoutines<RenderSettings>::routines);
     ClassTransferTable::Register(SkyComponent::typeRecord, ClassTransferRoutines<SkyComponent>::routines);
 }
