@@ -1,0 +1,110 @@
+// Fuzz target of the stored lighting assets' readers. Input: one byte of options, then the
+// object's data. Options & 0x7F modulo 3 picks the read (0 native stream, 1 byte-swapped stream,
+// 2 by name against the class's own field tree); bit 0x80 takes by-name data as stored in the
+// other byte order; (options & 0x7F) / 3 modulo the class count picks the class: 0 the light
+// probe data.
+//
+// After the read, what rendering does with the asset: the probe walk from sixteen points around
+// and between its probes (each from the last cell found), and the lighting context's blend of
+// coefficients and occlusion over the cells found. None of it may read outside the arrays.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/common_string_set.h"
+#include "core/log/log.h"
+#include "fuzz/object_read_fuzz.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/null_graphics_device.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "render/lighting/light_probe_data.h"
+#include "render/render_classes.h"
+#include "render/renderers/render_class_transfers.h"
+#include "serialize/class_transfer_registration.h"
+#include "serialize/field_tree.h"
+
+namespace {
+
+constexpr size_t MaximumInputSize = 1 << 17;
+constexpr int32_t ClassCount = 1;
+
+bool QuietPrint(int32_t, const char*, va_list) { return false; }
+void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+
+struct Started {
+    FieldTree probeDataTree{LabelTempThread};
+};
+
+Started& StartOnce()
+{
+    static Started* started = [] {
+        Log::SetPrintHook(&QuietPrint);
+        Log::SetReportHook(&IgnoreReport);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterRenderClasses();
+        TypeRegistry::Finalise();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        RegisterRenderClassTransfers();
+        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        static Started trees;
+        NativeObject* data = ProduceObject(&LightProbeData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+        FieldTree::BuildForObject(*data, trees.probeDataTree, 0);
+        NativeObject::Destroy(data);
+        return &trees;
+    }();
+    return *started;
+}
+
+void WalkProbes(const LightProbeData& data)
+{
+    const LightProbeSetView& view = data.GetRenderView();
+    const SceneLightingContext context = SceneLightingContext::Capture({}, 0.5f, &view);
+    const int32_t probes = data.GetProbeCount();
+    int32_t hint = -1;
+    for (int32_t point = 0; point < 16; ++point) {
+        Vector3f position{float(point) * 3.0f - 20.0f, float(point % 5), float(point % 3) * -7.0f};
+        if (probes > 0) {
+            const Vector3f& a = data.GetMesh().positions[uint32_t(point % probes)];
+            const Vector3f& b = data.GetMesh().positions[uint32_t((point * 7 + 3) % probes)];
+            position = point < 12 ? 0.5f * (a + b) + float(point % 4) * (b - a) : a;
+        }
+        ProbeInterpolation at;
+        context.FindProbeTetrahedron(position, hint, at);
+        hint = at.tetrahedron;
+        SphericalHarmonicsL2 blended;
+        GetProbeSHOrAmbient(context, at, blended);
+        const int32_t light = point;
+        (void)BlendProbeOcclusion(context, at, &light);
+    }
+    (void)data.FindProbeSetRange(Hash128{});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > MaximumInputSize)
+        return 0;
+    Started& trees = StartOnce();
+    const uint8_t options = data[0];
+    const FuzzReadContext context = FuzzReadContextOf(options);
+    const int32_t chosen = ((options & 0x7F) / 3) % ClassCount;
+    if (chosen == 0) {
+        auto* probes = static_cast<LightProbeData*>(
+            ProduceObject(&LightProbeData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        if (probes == nullptr)
+            __builtin_trap();
+        ReadObjectFromFuzzInput(*probes, context, &trees.probeDataTree, FuzzByNameDataSwapped(options), data + 1,
+                                size - 1);
+        WalkProbes(*probes);
+        probes->RebuildSetLookup();
+        NativeObject::Destroy(probes);
+    }
+    return 0;
+}

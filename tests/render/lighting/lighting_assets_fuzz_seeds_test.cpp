@@ -1,0 +1,98 @@
+// The seeds of the lighting assets' fuzz target: an options byte and a stored asset made by the
+// class's own write (in this machine's byte order, and swapped for the byte-swapped reads). The
+// test reads each seed as the target does and checks what it must give; with
+// ENGINE_WRITE_FUZZ_SEEDS set to a folder (fuzz/lighting_assets_corpus) it also writes them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/object_read_fuzz.h"
+#include "render/lighting/light_probe_data.h"
+#include "serialize/object_copy.h"
+#include "tests/render/lighting/probe_mesh_builder.h"
+#include "tests/render/render_test_support.h"
+#include "tests/serialize/transfers/stored_form_walk.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+struct Seed {
+    std::string name;
+    uint8_t options;
+    std::vector<uint8_t> bytes;
+    int32_t probeCount;  // what the read holds
+};
+
+void WriteSeed(const Seed& seed)
+{
+    const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        return;
+    std::ofstream file(std::string(folder) + "/" + seed.name, std::ios::binary);
+    file.put(char(seed.options));
+    file.write(reinterpret_cast<const char*>(seed.bytes.data()), std::streamsize(seed.bytes.size()));
+}
+
+class LightingAssetsFuzzSeedsTest : public RenderTest {
+protected:
+    template <class T>
+    static std::vector<uint8_t> Write(T& object)
+    {
+        DynamicArray<uint8_t> buffer(LabelTempThread);
+        EXPECT_TRUE(WriteObjectToBuffer(buffer, object, 0));
+        return std::vector<uint8_t>(buffer.begin(), buffer.end());
+    }
+};
+
+TEST_F(LightingAssetsFuzzSeedsTest, ProbeDataSeedsReadBackInTheirContexts)
+{
+    LightProbeData* grid = Produce<LightProbeData>();
+    LightProbeMesh mesh = ProbeMeshBuilder::JitteredGrid(3, 0.2f, 5);
+    Hash128 hash;
+    hash.bytes[0] = 9;
+    mesh.probeSets.PushBack({hash, 0, mesh.ProbeCount()});
+    mesh.setIndexMap.PushBack({hash, 0});
+    DynamicArray<SphericalHarmonicsL2> coefficients(LabelTempThread);
+    coefficients.ResizeZeroFilled(uint32_t(mesh.ProbeCount()), LabelTempThread);
+    DynamicArray<ProbeOcclusionRecord> occlusion(LabelTempThread);
+    for (int32_t probe = 0; probe < mesh.ProbeCount(); ++probe)
+        occlusion.PushBack({probe % 3, 0.5f});
+    const int32_t probes = mesh.ProbeCount();
+    grid->SetMesh(std::move(mesh), std::move(coefficients), std::move(occlusion));
+    ASSERT_EQ(grid->GetProbeCount(), probes);
+
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*grid, tree, 0);
+    const std::vector<uint8_t> bytes = Write(*grid);
+    const std::vector<uint8_t> swapped = StoredFormWalk::Swapped(tree, bytes);
+    LightProbeData* empty = Produce<LightProbeData>();
+    const std::vector<uint8_t> emptyBytes = Write(*empty);
+    std::vector<uint8_t> broken = bytes;
+    broken[8] = 0xFF;  // the first cell's first probe far past the probes
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 40);
+
+    std::vector<Seed> seeds = {
+        {"probes_grid_native", 0, bytes, probes},
+        {"probes_grid_swapped", 1, swapped, probes},
+        {"probes_grid_by_name", 2, bytes, probes},
+        {"probes_grid_by_name_swapped", 0x82, swapped, probes},
+        {"probes_empty_native", 0, emptyBytes, 0},
+        {"probes_bad_index_native", 0, broken, 0},
+        {"probes_truncated_native", 0, truncated, 0},
+    };
+    ReportCapture quiet;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        WriteSeed(seed);
+        LightProbeData* read = Produce<LightProbeData>();
+        ReadObjectFromFuzzInput(*read, FuzzReadContextOf(seed.options), &tree, FuzzByNameDataSwapped(seed.options),
+                                seed.bytes.data(), seed.bytes.size());
+        EXPECT_EQ(read->GetProbeCount(), seed.probeCount);
+    }
+}
+
+}  // namespace
