@@ -16,7 +16,6 @@
 // references come out as (file index, local id).
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,7 +58,7 @@
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
 #include "tools/builtin_shader_writer.h"
-#include "tools/lit_scene_shaders.h"
+#include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
 
 namespace {
@@ -405,38 +404,29 @@ void MakeFountain(SampleFile& scene, Entity& root)
     fountain->AddComponentInternal(static_cast<Component*>(scene.Make(ParticleRenderer::typeRecord, FountainRendererLocalId)));
 }
 
-// A rotation of angle degrees about a unit axis.
-Quaternionf AxisAngle(const Vector3f& axis, float degrees)
-{
-    const float half = degrees * 3.14159265f / 360.0f;
-    const float sine = std::sin(half);
-    return Quaternionf(axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half));
-}
-
-// The lit scene: a camera 3 units before the origin looking along +z with the sky as its
-// clear, a cube at the origin turned 30 degrees about y with the forward-lit material, a warm
-// directional light from the upper left, and render settings whose sky is the six-face skybox
-// and whose sun is that light.
+// The lit scene (tools/lit_scene.h): a camera whose clear is the sky, a cube with the forward-lit
+// material, a warm directional light, and render settings of a flat ambient whose sky is the
+// six-face skybox and whose sun is that light.
 bool MakeLitScene(SampleFile& scene)
 {
     bool written = true;
     auto* litShader = static_cast<Shader*>(scene.MakeStoredShader(
-        LitSceneId::LitShader, LitSceneShaders::LitShaderName, LitSceneShaders::LitShaderDescription(),
-        LitSceneShaders::LitProgramData(), written));
+        LitSceneId::LitShader, LitScene::LitShaderName, LitScene::LitShaderDescription(),
+        LitScene::LitProgramData(), written));
     auto* skyShader = static_cast<Shader*>(scene.MakeStoredShader(
-        LitSceneId::SkyboxShader, LitSceneShaders::SkyboxShaderName, LitSceneShaders::SkyboxShaderDescription(),
-        LitSceneShaders::SkyboxProgramData(), written));
+        LitSceneId::SkyboxShader, LitScene::SkyboxShaderName, LitScene::SkyboxShaderDescription(),
+        LitScene::SkyboxProgramData(), written));
 
     auto* litMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::LitMaterial));
     litMaterial->SetName("CubeMaterial");
     litMaterial->SetShader(litShader);
-    litMaterial->EditSavedProperties().colours[ShaderPropertyNameToID(LitSceneShaders::AlbedoProperty)] =
-        ColorRGBAf{0.85f, 0.55f, 0.30f, 1.0f};
+    litMaterial->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] =
+        LitScene::SampleAlbedo;
     auto* skyMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::SkyboxMaterial));
     skyMaterial->SetName("SkyboxMaterial");
     skyMaterial->SetShader(skyShader);
 
-    const LitSceneShaders::CubeGeometry geometry = LitSceneShaders::MakeCubeGeometry();
+    const LitScene::CubeGeometry geometry = LitScene::MakeCubeGeometry();
     auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, LitSceneId::CubeMesh));
     mesh->SetName("Cube");
     ChannelInfo layout[VertexChannel::Count] = {};
@@ -449,7 +439,7 @@ bool MakeLitScene(SampleFile& scene)
 
     Entity* cube = MakeEntityWithTransform(scene, LitSceneId::CubeEntity, LitSceneId::CubeTransform);
     cube->SetName("cube");
-    cube->GetTransform()->SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), 30.0f));
+    cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
     auto* holder = static_cast<MeshHolder*>(scene.Make(MeshHolder::typeRecord, LitSceneId::CubeHolder));
     holder->mesh = ObjectRef{mesh->GetInstanceId()};
     cube->AddComponentInternal(holder);
@@ -461,18 +451,17 @@ bool MakeLitScene(SampleFile& scene)
 
     Entity* sun = MakeEntityWithTransform(scene, LitSceneId::LightEntity, LitSceneId::LightTransform);
     sun->SetName("sun");
-    // Light travels along the light's z: down and to the right, into the scene.
-    sun->GetTransform()->SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), -40.0f) * AxisAngle(Vector3f(1, 0, 0), 35.0f));
+    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
     auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, LitSceneId::Light));
     light->SetType(int32_t(LightType::Directional));
-    light->SetColor(ColorRGBAf{1.0f, 0.95f, 0.85f, 1.0f});
+    light->SetColor(LitScene::SunColor);
     light->SetIntensity(1.0f);
     sun->AddComponentInternal(light);
     sun->Activate();
 
     Entity* eye = MakeEntityWithTransform(scene, LitSceneId::CameraEntity, LitSceneId::CameraTransform);
     eye->SetName("camera");
-    eye->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
     auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, LitSceneId::Camera));
     camera->SetClearFlags(1);
     eye->AddComponentInternal(camera);
@@ -480,7 +469,7 @@ bool MakeLitScene(SampleFile& scene)
 
     auto* settings = static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, LitSceneId::RenderSettings));
     settings->ambientMode = RenderSettings::AmbientFlat;
-    settings->ambientSkyColor = ColorRGBAf{0.20f, 0.22f, 0.28f, 1.0f};
+    settings->ambientSkyColor = LitScene::SampleAmbientSky;
     settings->skyboxMaterial = ObjectRef{skyMaterial->GetInstanceId()};
     settings->SetSun(light->GetInstanceId());
     return written;

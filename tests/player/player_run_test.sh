@@ -13,7 +13,8 @@
 # status 2 and a usage line), bad-capture (-capture without a file, or without -frames: status 2
 # and a usage line, nothing started), null-capture (-capture on the null device: the player says
 # no frame can be read, writes no file and ends with status 1), opengl (the sample lists the
-# OpenGL device: the player names it, or says why it plays on the null device), help (-h and --help, anywhere: status 0, the usage line on stdout,
+# OpenGL device: the player names it, or says why it plays on the null device, and nothing of
+# the frame calls an operation the device lacks), help (-h and --help, anywhere: status 0, the usage line on stdout,
 # nothing started), unknown-option (an option neither the player nor the engine reads: status
 # 2, the option named and the usage line on stderr, nothing started), engine-options (engine
 # options among the player's, in any letter case, with values: played as usual), signal-startup
@@ -139,6 +140,7 @@ case "$case" in
     [ "$status" -eq 0 ] || fail "exit status $status"
     grep -q -e "^player: start-up phase 2 done, graphics device OpenGL core$" \
       -e "^player: no OpenGL context (.*): playing on the null device$" "$work/out" || fail "no device choice named"
+    ! grep -q "is not supported on this device" "$work/out" "$work/err" || fail "the frame called what the device lacks"
     ;;
   help)
     for arguments in "-h" "--help" "$sample -frames 3 --help" "-h -bogus"; do

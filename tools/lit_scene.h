@@ -1,10 +1,11 @@
 #pragma once
-// The shaders and the cube of the sample's lit scene, as the sample writer stores them and as
-// the lit-frame tests and benchmark draw them: a forward-lit shader (one pass of the main light
-// with the ambient sky colour, the albedo a material colour) and a six-pass skybox shader whose
-// pass f paints face f one flat colour. Their programs are OpenGL blobs of the GLSL below. Build
+// The sample's lit scene as the sample writer stores it and as the lit-frame tests and benchmark
+// draw it: its placements and colours, a forward-lit shader (one pass of the main light with the
+// ambient sky colour, the albedo a material colour), a six-pass skybox shader whose pass f paints
+// face f one flat colour, and the cube. The programs are OpenGL blobs of the GLSL below. Build
 // tooling, tests and benchmarks only.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,17 +17,46 @@
 #include "graphics/shaders/shader_name_to_index.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "math/color.h"
+#include "math/quaternion.h"
+#include "math/vector3.h"
 #include "tools/compiled_program_writer.h"
 
-namespace LitSceneShaders {
+namespace LitScene {
 
 constexpr const char* LitShaderName = "Sample/ForwardLit";
+constexpr const char* TransparentLitShaderName = "Sample/ForwardLitTransparent";
 constexpr const char* SkyboxShaderName = "Sample/SkyboxFaces";
 constexpr const char* AlbedoProperty = "_Color";
-// The tag that names a pass's lighting role, and the value of the main forward pass.
-constexpr const char* LightModeTag = "LightMode";
-constexpr const char* ForwardBaseValue = "ForwardBase";
+// The pass type (4) of the main forward pass, lit by the main light.
+constexpr int32_t MainForwardPassType = 4;
 constexpr int32_t SkyboxFaceCount = 6;
+
+// The placements: the camera 3 units before the origin looking along +z, the cube at the origin
+// turned 30 degrees about y, the sun's light travelling down, to the right and into the scene.
+inline const Vector3f CameraPosition{0.0f, 0.0f, -3.0f};
+constexpr float CubeTurnDegrees = 30.0f;
+constexpr float SunTurnDegrees = -40.0f;
+constexpr float SunTiltDegrees = 35.0f;
+inline const ColorRGBAf SunColor{1.0f, 0.95f, 0.85f, 1.0f};
+inline const ColorRGBAf SampleAlbedo{0.85f, 0.55f, 0.30f, 1.0f};
+inline const ColorRGBAf SampleAmbientSky{0.20f, 0.22f, 0.28f, 1.0f};
+// Pixels of the sample's 1280 x 720 frame on the face the sun lights and on the face turned
+// from it.
+constexpr int32_t SampleLitFacePixel[2] = {560, 360};
+constexpr int32_t SampleUnlitFacePixel[2] = {720, 360};
+
+// A rotation of angle degrees about a unit axis.
+inline Quaternionf AxisAngle(const Vector3f& axis, float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    const float sine = std::sin(half);
+    return Quaternionf(axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half));
+}
+inline Quaternionf CubeRotation() { return AxisAngle(Vector3f(0, 1, 0), CubeTurnDegrees); }
+inline Quaternionf SunRotation()
+{
+    return AxisAngle(Vector3f(0, 1, 0), SunTurnDegrees) * AxisAngle(Vector3f(1, 0, 0), SunTiltDegrees);
+}
 
 // The sky's faces in the order the skybox draws them (+z, -z, +x, -x, +y, -y), each its own
 // colour so that a frame shows which face a pixel is of.
@@ -134,15 +164,24 @@ inline ShaderPassDescription BlobPass(uint32_t blob)
 
 constexpr float CompareLessEqual = 4.0f;
 
-// The lit shader: back faces culled, depth tested and written, tagged as the main forward pass.
-inline ShaderDescription LitShaderDescription()
+// The lit shader: back faces culled, depth tested, typed as the main forward pass. Opaque, it
+// writes depth; transparent, it blends by the albedo's alpha over what is behind and writes no
+// depth.
+inline ShaderDescription LitShaderDescription(bool transparent = false)
 {
     ShaderPassDescription pass = BlobPass(0);
     pass.state.name = "FORWARD";
     pass.state.cullMode = ShaderStateValue{float(RenderStateCode::CullBack), NoShaderPropertyId};
     pass.state.depthCompare = ShaderStateValue{CompareLessEqual, NoShaderPropertyId};
-    pass.state.depthWrite = ShaderStateValue{1.0f, NoShaderPropertyId};
-    pass.tags.tags[ShaderNameToIndex(LightModeTag)] = ShaderNameToIndex(ForwardBaseValue);
+    pass.state.depthWrite = ShaderStateValue{transparent ? 0.0f : 1.0f, NoShaderPropertyId};
+    if (transparent) {
+        BlendTargetDescription& blend = pass.state.blendTargets[0];
+        blend.srcColorFactor = ShaderStateValue{float(BlendFactorCode::SourceAlpha), NoShaderPropertyId};
+        blend.dstColorFactor = ShaderStateValue{float(BlendFactorCode::OneMinusSourceAlpha), NoShaderPropertyId};
+        blend.srcAlphaFactor = blend.srcColorFactor;
+        blend.dstAlphaFactor = blend.dstColorFactor;
+    }
+    pass.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[MainForwardPassType]);
     ShaderPropertyDeclaration albedo;
     albedo.name = AlbedoProperty;
     albedo.type = ShaderPropertyType::Colour;
@@ -151,7 +190,7 @@ inline ShaderDescription LitShaderDescription()
     SubShaderDescription subShader;
     subShader.passes.push_back(pass);
     ShaderDescription description;
-    description.name = LitShaderName;
+    description.name = transparent ? TransparentLitShaderName : LitShaderName;
     description.propertyBlock.properties = {albedo};
     description.subShaders.push_back(subShader);
     return description;
@@ -205,4 +244,16 @@ inline CubeGeometry MakeCubeGeometry()
     return cube;
 }
 
-}  // namespace LitSceneShaders
+// A square of side 1 in the xy plane facing -z (towards a camera before it), as the cube's
+// vertices are laid out.
+inline CubeGeometry MakeQuadGeometry()
+{
+    CubeGeometry quad;
+    const float corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
+    for (const auto& corner : corners)
+        quad.vertices.insert(quad.vertices.end(), {corner[0], corner[1], 0.0f, 0.0f, 0.0f, -1.0f});
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    return quad;
+}
+
+}  // namespace LitScene
