@@ -514,3 +514,27 @@ TEST(RawUploadHandlerTest, BytesAreReadInPiecesAndAnEmptyHandlerHasNothingToSend
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpRequestTest, AnInformationalStatusWithoutAFinalOneEndsTheRunWithoutARepeat)
+{
+    for (int status : {100, 101}) {
+        Route route = Route::Text(status, "Informational", "");
+        route.framing = Framing::Close;
+        server.SetRoute("/informational", route);
+        HttpRequest* request = Make("/informational");
+        request->SetTimeoutSeconds(3);
+        const size_t before = server.Requests().size();
+        const Outcome outcome = Run(request);
+        // libcurl waits past an interim status for the final one; a connection that closes
+        // instead gives nothing, and the run ends there.
+        EXPECT_EQ(outcome.result, WebError::NoDataReceived) << status;
+        EXPECT_EQ(outcome.state, HttpRequest::StateError);
+        EXPECT_EQ(server.Requests().size(), before + 1) << "the same URL is not asked again (" << status << ")";
+        EXPECT_EQ(request->Responses().size(), 1u);
+        request->Release();
+    }
+}
+
+}  // namespace
