@@ -1,7 +1,8 @@
 // Fuzz target of the terrain data asset's readers, followed by what a loaded asset is used
 // for: the checks after the read, every height sample through GetHeights, the whole density
-// rectangle of every prototype, the root patch's vertices, and height samples through the
-// terrain slot's operation.
+// rectangle of every prototype, a patch quadtree with its level choice and balance from a
+// camera above the middle, the root patch's vertices, and height samples through the terrain
+// slot's operation.
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a
 // buffer of exactly its size. Options & 3: 0 native stream read, 1 byte-swapped stream read,
@@ -18,6 +19,8 @@
 #include "fuzz/terrain_data_startup.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "modules/terrain/quadtree/terrain_patch_index_cache.h"
+#include "modules/terrain/quadtree/terrain_quad_tree.h"
 #include "serialize/field_tree.h"
 
 namespace {
@@ -80,13 +83,27 @@ void UseAsset(TerrainData& asset)
     }
 
     if (heightmap.GetLevels() >= 1) {
+        TerrainQuadTree tree(ObjectRef{asset.GetInstanceId()}, Vector3f());
+        const Vector3f middle = heightmap.GetSize() * 0.5f;
+        tree.UpdateLOD({middle, 60.0f, 1080.0f}, 0, 5.0f, 100.0f);
+        tree.BalanceAll();
+        int32_t leaves = 0;
+        for (const TerrainQuadTreeNode& node : tree.Nodes()) {
+            if (node.state != TerrainQuadTreeNode::Leaf)
+                continue;
+            ++leaves;
+            if (TerrainPatchIndexCache::GetStrip(tree.EdgeMask(node)).count == 0)
+                __builtin_trap();  // every mask has its strip
+        }
+        if (leaves == 0)
+            __builtin_trap();
         Vector3f positions[Heightmap::PatchVertexCount];
         Vector3f normals[Heightmap::PatchVertexCount];
         Vector2f uvs[Heightmap::PatchVertexCount];
         heightmap.FillPatchMesh({reinterpret_cast<uint8_t*>(positions), sizeof(Vector3f)},
                                 {reinterpret_cast<uint8_t*>(normals), sizeof(Vector3f)},
                                 {reinterpret_cast<uint8_t*>(uvs), sizeof(Vector2f)}, 0, 0, heightmap.GetLevels(),
-                                nullptr);
+                                &tree);
         heightmap.GetPatchBounds(0, 0, heightmap.GetLevels());
     }
 

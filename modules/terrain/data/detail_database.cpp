@@ -126,7 +126,8 @@ void DetailDatabase::GetDensities(int32_t x, int32_t y, int32_t width, int32_t h
 void DetailDatabase::SetDensities(int32_t x, int32_t y, int32_t width, int32_t height, int32_t prototype,
                                   const int32_t* values)
 {
-    if (prototype < 0 || size_t(prototype) >= prototypes.size()) {
+    // Layers store their prototype as a byte: an index past 255 could not be stored.
+    if (prototype < 0 || size_t(prototype) >= prototypes.size() || prototype > 255) {
         char message[128];
         std::snprintf(message, sizeof(message), "The detail prototype %d does not exist", int(prototype));
         ReportAt(message, ReportMode::Error);

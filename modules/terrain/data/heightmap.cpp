@@ -479,6 +479,7 @@ void Heightmap::ValidateAfterLoad()
     }
     width = height = ResolutionForLevels(levels);
     uint32_t sampleCount = uint32_t(int64_t(width) * height);
+    bool flat = false;
     if (samples.Size() != sampleCount) {
         samples.ClearAndFree();
         if (!samples.ResizeZeroFilled(sampleCount, Label62)) {
@@ -487,15 +488,22 @@ void Heightmap::ValidateAfterLoad()
             patchBounds.ClearAndFree();
             return;
         }
+        flat = true;
     }
     uint32_t patchCount = uint32_t(GetPatchCount());
-    bool recompute = recomputePatchesAfterLoad;
+    bool recompute = recomputePatchesAfterLoad || flat;
     recomputePatchesAfterLoad = false;
     if (!recompute && patchErrors.Size() == patchCount && patchBounds.Size() == 2 * patchCount)
         return;
+    // A map of zeros has every error and bound 0: no scan of its samples is needed.
+    if (flat) {
+        patchErrors.ClearAndFree();
+        patchBounds.ClearAndFree();
+    }
     if (!patchErrors.ResizeZeroFilled(patchCount, Label62) || !patchBounds.ResizeZeroFilled(2 * patchCount, Label62))
         return;
-    RecomputePatches(0, 0, width, height, false);
+    if (!flat)
+        RecomputePatches(0, 0, width, height, false);
 }
 
 void Heightmap::Cleanup()
