@@ -2,11 +2,14 @@
 // object's data. Options & 0x7F modulo 3 picks the read (0 native stream, 1 byte-swapped stream,
 // 2 by name against the class's own field tree); bit 0x80 takes by-name data as stored in the
 // other byte order; (options & 0x7F) / 3 modulo the class count picks the class: 0 the light
-// probe data.
+// probe data, 1 the lighting settings.
 //
-// After the read, what rendering does with the asset: the probe walk from sixteen points around
-// and between its probes (each from the last cell found), and the lighting context's blend of
-// coefficients and occlusion over the cells found. None of it may read outside the arrays.
+// After the read, what the engine does with the object: for probe data the probe walk from
+// sixteen points around and between its probes (each from the last cell found) and the
+// lighting context's blend of coefficients and occlusion over the cells found; for lighting
+// settings the merge of the read settings as an added scene into active settings holding
+// lightmaps and atlas data of their own, the atlas lookups and the unload of both scenes. None
+// of it may read outside the arrays.
 
 #include <cstdarg>
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/lighting_settings.h"
 #include "render/render_classes.h"
 #include "render/renderers/render_class_transfers.h"
 #include "serialize/class_transfer_registration.h"
@@ -29,13 +33,14 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 17;
-constexpr int32_t ClassCount = 1;
+constexpr int32_t ClassCount = 2;
 
 bool QuietPrint(int32_t, const char*, va_list) { return false; }
 void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 struct Started {
     FieldTree probeDataTree{LabelTempThread};
+    FieldTree settingsTree{LabelTempThread};
 };
 
 Started& StartOnce()
@@ -56,6 +61,9 @@ Started& StartOnce()
         NativeObject* data = ProduceObject(&LightProbeData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
         FieldTree::BuildForObject(*data, trees.probeDataTree, 0);
         NativeObject::Destroy(data);
+        NativeObject* settings = ProduceObject(&LightingSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+        FieldTree::BuildForObject(*settings, trees.settingsTree, 0);
+        NativeObject::Destroy(settings);
         return &trees;
     }();
     return *started;
@@ -85,6 +93,45 @@ void WalkProbes(const LightProbeData& data)
     (void)data.FindProbeSetRange(Hash128{});
 }
 
+void MergeSettings(LightingSettings& read)
+{
+    auto* active = static_cast<LightingSettings*>(
+        ProduceObject(&LightingSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    if (active == nullptr)
+        __builtin_trap();
+    constexpr int32_t ActiveScene = 1;
+    constexpr int32_t AddedScene = 2;
+    DynamicArray<LightmapPair> pairs(LabelTempThread);
+    pairs.PushBack({});
+    pairs.PushBack({});
+    active->AppendLightmaps(ActiveScene, pairs);
+    LightmapAtlasData& atlas = active->GetAtlasData();
+    atlas.objects.PushBack({});
+    atlas.tiles.PushBack({});
+    atlas.systems.PushBack({});
+    atlas.ResetSceneRanges(ActiveScene);
+    atlas.RebuildObjectIndex();
+    DynamicArray<NativeObject*> noRenderers(LabelTempThread);
+    active->MergeLoadedScene(AddedScene, read, noRenderers);
+    const LightmapAtlasData& merged = active->GetAtlasData();
+    for (const AtlasObjectRecord& object : merged.objects) {
+        (void)merged.FindObject(object.object.instanceId);
+        (void)merged.GetGridObjectHash(object.object.instanceId);
+        (void)merged.GetObjectTileId(object.object.instanceId);
+        ScaleOffset offset;
+        (void)merged.GetGridTileScaleOffset(object.object.instanceId, Hash128{}, offset);
+    }
+    for (const AtlasTileRecord& tile : merged.tiles) {
+        (void)merged.FindSystemByTileId(tile.systemId);
+        int32_t columns = 0;
+        int32_t rows = 0;
+        (void)merged.FindGridByTileId(tile.systemId, columns, rows);
+    }
+    active->UnloadScene(ActiveScene);
+    active->UnloadScene(AddedScene);
+    NativeObject::Destroy(active);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -105,6 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WalkProbes(*probes);
         probes->RebuildSetLookup();
         NativeObject::Destroy(probes);
+    } else {
+        auto* settings = static_cast<LightingSettings*>(
+            ProduceObject(&LightingSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        if (settings == nullptr)
+            __builtin_trap();
+        ReadObjectFromFuzzInput(*settings, context, &trees.settingsTree, FuzzByNameDataSwapped(options), data + 1,
+                                size - 1);
+        MergeSettings(*settings);
+        NativeObject::Destroy(settings);
     }
     return 0;
 }

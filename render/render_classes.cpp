@@ -6,6 +6,7 @@
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/lighting_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/polyline_renderer.h"
@@ -33,6 +34,7 @@ void RegisterRenderClasses()
     RenderSettings::RegisterClass();
     Light::RegisterClass();
     LightProbeData::RegisterClass();
+    LightingSettings::RegisterClass();
     ScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
 }
@@ -45,10 +47,12 @@ void StartRender()
     LodGroupManager::CreateGlobal();
     CreateDefaultMaterialData();
     InstallRenderEngineSlots();
+    LightingSettings::RegisterSceneListeners();
 }
 
 void StopRender()
 {
+    LightingSettings::UnregisterSceneListeners();
     ReleaseSkyboxMeshes();
     UninstallRenderEngineSlots();
     RendererScene::Destroy();

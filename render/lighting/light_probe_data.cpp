@@ -8,6 +8,7 @@
 #include "core/text/format_string.h"
 #include "graphics/graphics_device_access.h"
 #include "objects/native_class_registration.h"
+#include "render/lighting/lighting_settings.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ LightProbeData::LightProbeData(MemoryLabel label, CreateMode mode)
 {
     renderView.walk = &WalkView;
     renderView.mesh = &mesh;
+}
+
+LightProbeData* LightProbeData::GetCurrent()
+{
+    const LightingSettings* settings = LightingSettings::Get();
+    return settings != nullptr ? settings->GetLightProbeData() : nullptr;
 }
 
 void LightProbeData::RaiseChanged() { GlobalCallbacks::Get().Invoke<GlobalList::LightProbeDataChanged>(); }

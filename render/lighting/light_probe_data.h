@@ -49,6 +49,9 @@ public:
 
     LightProbeData(MemoryLabel label, CreateMode mode);
 
+    // The asset the lighting settings in slot 26 refer to; null without settings or asset.
+    static LightProbeData* GetCurrent();
+
     int32_t GetProbeCount() const { return mesh.ProbeCount(); }
     const LightProbeMesh& GetMesh() const { return mesh; }
     const DynamicArray<SphericalHarmonicsL2>& GetCoefficients() const { return coefficients; }

@@ -6,6 +6,7 @@
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/lighting_settings.h"
 #include "render/polyline_renderer.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
@@ -27,6 +28,7 @@ void RegisterRenderClassTransfers()
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
     ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);
     ClassTransferTable::Register(LightProbeData::typeRecord, ClassTransferRoutines<LightProbeData>::routines);
+    ClassTransferTable::Register(LightingSettings::typeRecord, ClassTransferRoutines<LightingSettings>::routines);
     ClassTransferTable::Register(RenderSettings::typeRecord, ClassTransferRoutines<RenderSettings>::routines);
     ClassTransferTable::Register(SkyComponent::typeRecord, ClassTransferRoutines<SkyComponent>::routines);
 }

@@ -12,6 +12,7 @@
 
 #include "fuzz/object_read_fuzz.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/lighting_settings.h"
 #include "serialize/object_copy.h"
 #include "tests/render/lighting/probe_mesh_builder.h"
 #include "tests/render/render_test_support.h"
@@ -24,7 +25,7 @@ struct Seed {
     std::string name;
     uint8_t options;
     std::vector<uint8_t> bytes;
-    int32_t probeCount;  // what the read holds
+    int32_t probeCount;  // what the read holds: the probe count, or the settings' processor share
 };
 
 void WriteSeed(const Seed& seed)
@@ -92,6 +93,62 @@ TEST_F(LightingAssetsFuzzSeedsTest, ProbeDataSeedsReadBackInTheirContexts)
         ReadObjectFromFuzzInput(*read, FuzzReadContextOf(seed.options), &tree, FuzzByNameDataSwapped(seed.options),
                                 seed.bytes.data(), seed.bytes.size());
         EXPECT_EQ(read->GetProbeCount(), seed.probeCount);
+    }
+}
+
+TEST_F(LightingAssetsFuzzSeedsTest, LightingSettingsSeedsReadBackInTheirContexts)
+{
+    LightingSettings* source = Produce<LightingSettings>();
+    source->Reset();
+    LightmapPair pairs[2] = {{ObjectRef{0}, ObjectRef{0}}, {ObjectRef{0}, ObjectRef{0}}};
+    source->SetLightmaps(pairs, 2);
+    source->SetLightmapsMode(2);
+    LightmapAtlasData& atlas = source->GetAtlasData();
+    AtlasObjectRecord object;
+    object.object.instanceId = 0;
+    object.objectHash.bytes[3] = 7;
+    atlas.objects.PushBack(object);
+    AtlasTileRecord tile;
+    tile.objectCount = 1;
+    tile.systemId.bytes[0] = 5;
+    atlas.tiles.PushBack(tile);
+    atlas.tiles.PushBack(tile);
+    atlas.systems.PushBack({0, Hash128{}, 0});
+    atlas.grids.PushBack({0, 2, 1});
+    atlas.probeSetHashes.PushBack(Hash128{});
+    atlas.RebuildObjectIndex();
+    source->SetProcessorShare(40);
+
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*source, tree, 0);
+    const std::vector<uint8_t> bytes = Write(*source);
+    const std::vector<uint8_t> swapped = StoredFormWalk::Swapped(tree, bytes);
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 12);
+    // Options 3, 4 and 5 pick the settings in the native, swapped and by-name reads.
+    const std::vector<Seed> seeds = {
+        {"settings_native", 3, bytes, 40},
+        {"settings_swapped", 4, swapped, 40},
+        {"settings_by_name", 5, bytes, 40},
+        {"settings_by_name_swapped", 0x85, swapped, 40},
+        {"settings_truncated_native", 3, truncated, 0},
+    };
+    ReportCapture quiet;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        WriteSeed(seed);
+        LightingSettings* read = Produce<LightingSettings>();
+        read->Reset();
+        ReadObjectFromFuzzInput(*read, FuzzReadContextOf(seed.options), &tree, FuzzByNameDataSwapped(seed.options),
+                                seed.bytes.data(), seed.bytes.size());
+        // The last stored value, which a truncated read finds past its end and reads as 0.
+        EXPECT_EQ(read->GetProcessorShare(), seed.probeCount);
+        if (seed.probeCount == 40) {
+            EXPECT_EQ(read->GetLightmapsMode(), 2);
+            EXPECT_EQ(read->GetLightmaps().Size(), 2u);
+            EXPECT_EQ(read->GetAtlasData().tiles.Size(), 2u);
+            EXPECT_EQ(read->GetAtlasData().tiles[1].systemId.bytes[0], 5);
+            EXPECT_NE(read->GetAtlasData().FindObject(0), nullptr);
+        }
     }
 }
 
