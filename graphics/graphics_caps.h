@@ -149,6 +149,12 @@ struct GraphicsCaps {
     // Derived by FinishSetup.
     uint8_t supportsRenderingPath2 = 0;
     uint8_t supportsRenderingPath3 = 0;
+    // The back buffer cannot be multisampled (cameras then draw it with one sample).
+    uint8_t multisampleUnusableForBackBuffer = 0;
+    // Intermediate targets of image effects may be multisampled.
+    uint8_t supportsMultisampledIntermediates = 0;
+    // Rendering path 3 may render into an HDR target.
+    uint8_t supportsDeferredWithHdr = 0;
     // Renderer kind 1 needs bit 2 of A, bit 8 of B and bit 8 of C.
     uint32_t capabilityBitsA = 0;
     uint32_t capabilityBitsB = 0;

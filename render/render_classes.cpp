@@ -3,6 +3,7 @@
 #include "graphics/texture/texture_classes.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_frame_render.h"
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
@@ -42,6 +43,7 @@ void RegisterRenderClasses()
 void StartRender()
 {
     GetCameraRegistry()->Clear();
+    InstallCameraRenderSteps();
     RendererScene::Create();
     // Before any LOD group registers.
     LodGroupManager::CreateGlobal();

@@ -67,6 +67,10 @@ struct VisibleIndexList;
     X(31, ReleaseRendererScene, ()) \
     /* the first scene is about to start */ \
     X(32, FirstSceneStarting, ()) \
+    /* a camera begins a render, before its pre-render message */ \
+    X(33, CameraWillRender, (Camera* camera)) \
+    /* a camera is about to render on demand (not for kind-4 cameras) */ \
+    X(34, CameraWillRenderNow, (Camera* camera)) \
     /* per culled camera: its five visible lists and the five renderable lists they index */ \
     X(35, CameraVisibleLists, (const VisibleIndexList* visibleLists, const RenderableList* renderableLists)) \
     /* one list per renderer kind, 36 + kind for kinds 0 to 9: nodes of that kind for one camera \

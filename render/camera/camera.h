@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics_device_types.h"
 #include "math/color.h"
@@ -40,10 +41,10 @@
 #include "render/pipeline/camera_pass_state.h"
 
 class CameraCullingResults;
-class RenderTexture;
 class GlobalShaderProperties;
 class Material;
 class PreparedRenderNodes;
+class RenderTexture;
 class Shader;
 struct CullingParameters;
 struct CullingRequest;
@@ -78,6 +79,26 @@ inline constexpr uint32_t Depth = 1;
 inline constexpr uint32_t DepthNormals = 2;
 inline constexpr uint32_t MotionVectors = 4;
 }  // namespace DepthTextureMode
+
+// The bits of the render flags a camera render passes down its whole sequence.
+namespace CameraRenderFlag {
+// Render even a camera that is not active and enabled (one-shot and cube-map renders).
+inline constexpr uint32_t EvenWhenDisabled = 1;
+inline constexpr uint32_t SinglePassStereo = 2;
+// Set the device viewport from the camera's pixel rect.
+inline constexpr uint32_t SetViewport = 4;
+// Prepare the image-effect targets (Camera::Render adds it itself).
+inline constexpr uint32_t PrepareImageEffects = 8;
+// RenderNow only: the device state is neither saved nor restored.
+inline constexpr uint32_t KeepDeviceState = 16;
+// The target is the image-effect chain's current destination.
+inline constexpr uint32_t TargetFromImageEffects = 32;
+// No pre-render or post-render notifications and no screen elements.
+inline constexpr uint32_t Quiet = 64;
+// A camera that does not clear gets no copy of its target texture in the effect's temporary.
+inline constexpr uint32_t NoTargetCopy = 128;
+inline constexpr uint32_t StereoInstancing = 256;
+}  // namespace CameraRenderFlag
 
 // What Camera::GetTargetSetup fills on the caller's stack.
 struct CameraTargetSetup {
@@ -382,6 +403,51 @@ public:
     // The pixel rect, or the whole current target when that is an intermediate texture (neither
     // the first colour texture nor the target texture).
     void GetPixelRectInTarget(Rectf& out) const;
+
+    // ---- Render setup (camera_render_setup.cpp) ---------------------------------------------
+    // The path this render takes: the stored one, or the current tier's for -1; paths 2 and 3
+    // only where the device has them, on a perspective camera whose projection is not oblique,
+    // else 1.
+    int32_t GetEffectiveRenderingPath();
+    bool IsHDREnabled();
+    bool IsHDRInEffect() const { return hdrInEffect != 0; }
+    bool NeedsIntermediateTarget();
+    int32_t GetAntiAliasingSamples() const;
+    bool RendersDirectlyToScreen(bool needsIntermediate) const;
+    // Makes the current render target active (the back buffer when there is none); true when
+    // the active colour surface is the back buffer's.
+    bool ApplyRenderTarget();
+    // Path, HDR and target of the render, its viewport (with flag 4), the device's view and
+    // projection and the per-camera shader values.
+    void SetupRender(GlobalShaderProperties& globals, const CameraTargetSetup& setup, uint32_t flags);
+    void SetupShaderValues(GlobalShaderProperties& globals, const CameraTargetSetup& setup);
+    // The fixed texts of what keeps this camera's settings from taking effect, for tools.
+    std::vector<std::string> GetRenderWarnings();
+    // The camera made current, then SetupRender with flags 5 / with the flags given.
+    void SetupRenderForCurrent(GlobalShaderProperties& globals);
+    void SetupRenderWithFlags(GlobalShaderProperties& globals, uint32_t flags);
+
+    // ---- Render sequence (camera_render.cpp, camera_render_now.cpp) --------------------------
+    // One render from filled culling results: pre-render events, depth textures, setup, the
+    // pass dispatcher, post-render events, the end-of-render command buffers and the release
+    // of the temporaries. Null setup: the camera's own. A camera already rendering is warned
+    // about and draws nothing.
+    void Render(CameraCullingResults& results, GlobalShaderProperties& globals, const CameraTargetSetup* setup,
+                uint32_t flags);
+    void RenderCulled(CameraCullingResults& results, GlobalShaderProperties& globals, uint32_t flags)
+    {
+        Render(results, globals, nullptr, flags);
+    }
+    void RenderPasses(CameraCullingResults& results, PreparedRenderNodes* nodes, uint32_t flags);
+    void PostRender(uint32_t flags);
+    void RenderAfterEffects(CameraCullingResults& results, GlobalShaderProperties& globals, uint32_t flags);
+    void RenderScreenElements(GlobalShaderProperties& globals, uint32_t flags);
+    void EndRender(CameraCullingResults& results);
+    // Culls and renders the camera now, from anywhere, keeping the device state around it
+    // unless flag 16 is given. A device frame that cannot begin skips the render silently.
+    void RenderNow(uint32_t flags, Shader* replacement, const char* replacementTag);
+    // Velocity from the distance moved since the last render over the frame's delta time.
+    void UpdateVelocity();
 
     // The camera's size in pixels: its rounded pixel rect's.
     int32_t GetPixelWidth() const;

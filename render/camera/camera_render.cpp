@@ -1,0 +1,185 @@
+// One camera render from filled culling results, in the order the pipeline relies on: the
+// pre-render events, the depth textures, the setup of path, target and shader values, the pass
+// dispatcher, the post-render events and callbacks, the end-of-render command buffers, and the
+// release of what the render borrowed.
+
+#include "core/log/report.h"
+#include "core/startup/global_callbacks.h"
+#include "core/text/format_string.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_reevaluation.h"
+#include "objects/entity.h"
+#include "objects/message_catalogue.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_culling_results.h"
+#include "render/camera/camera_registry.h"
+#include "render/camera/prepared_render_nodes.h"
+#include "render/pipeline/renderer_scene.h"
+#include "render/render_node.h"
+#include "runtime/time_manager.h"
+
+namespace {
+
+// Bit 6 of the object's handling flags marks it as inside its own pre-render call.
+constexpr uint32_t InPreRenderHandlingBit = 0x40;
+// The camera command-buffer event raised after everything else of a render.
+constexpr int32_t AfterEverythingEvent = 20;
+// Keyword bits the stereo modes leave set until the render ends.
+constexpr uint32_t SinglePassStereoKeywordBit = 25;
+constexpr uint32_t StereoInstancingKeywordBit = 27;
+
+const char* NameOf(const Camera& camera)
+{
+    const Entity* entity = camera.GetEntity();
+    return entity != nullptr ? entity->GetName() : "";
+}
+
+bool RendersThisTime(const Camera& camera, uint32_t flags)
+{
+    return (flags & CameraRenderFlag::EvenWhenDisabled) != 0 || (camera.IsOwnerActive() && camera.IsEnabled());
+}
+
+}  // namespace
+
+void Camera::Render(CameraCullingResults& results, GlobalShaderProperties& globals, const CameraTargetSetup* setup,
+                    uint32_t flags)
+{
+    if (!HasValidParameters() || results.culled == 0)
+        return;
+    if (rendering != 0) {
+        ReportAt(FormatString("Camera %s is already rendering: a camera does not render inside its own render, "
+                              "nothing is drawn",
+                              NameOf(*this))
+                     .c_str(),
+                 ReportMode::Warning, GetInstanceId());
+        return;
+    }
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrameRendering();
+
+    rendering = 1;
+    CameraRegistry* registry = GetCameraRegistry();
+    if (registry != nullptr)
+        registry->SetCurrentCamera(this);
+    GlobalCallbacks::Get().Invoke<GlobalList::CameraWillRender>(this);
+
+    if ((flags & CameraRenderFlag::Quiet) == 0) {
+        RendererScene* scene = RendererScene::Get();
+        if (scene != nullptr)
+            scene->SetIterating(true);
+        const uint32_t handling = GetHandlingFlags();
+        SetHandlingFlags(handling | InPreRenderHandlingBit);
+        MessageData empty;
+        SendMessage(CameraPreRenderMessage, &empty);
+        if ((handling & InPreRenderHandlingBit) == 0)
+            SetHandlingFlags(GetHandlingFlags() & ~InPreRenderHandlingBit);
+        if (scene != nullptr)
+            scene->SetIterating(false);
+    }
+
+    if (!HasValidParameters()) {
+        ReportAt(FormatString("Camera %s got invalid parameters while it was about to render (from its pre-render "
+                              "call): nothing is drawn",
+                              NameOf(*this))
+                     .c_str(),
+                 ReportMode::Warning, GetInstanceId());
+        rendering = 0;
+        return;
+    }
+
+    PreparedRenderNodes* nodes = results.GetPreparedRenderNodes();
+    CameraTargetSetup ownSetup;
+    if (setup == nullptr) {
+        GetTargetSetup(ownSetup);
+        setup = &ownSetup;
+    }
+    SetupRender(globals, *setup, flags | CameraRenderFlag::PrepareImageEffects);
+    RenderPasses(results, nodes, flags);
+
+    if (RendersThisTime(*this, flags) && results.replacementShader == nullptr)
+        RenderAfterEffects(results, globals, flags);
+
+    SetCurrentRenderTarget(GetTargetTexture());
+    rendering = 0;
+
+    if (RendersThisTime(*this, flags)) {
+        if ((flags & CameraRenderFlag::Quiet) == 0)
+            RenderScreenElements(globals, flags);
+        RenderNodeQueue queue;
+        commandBufferEvents.PrepareEvent(AfterEverythingEvent, globals, queue);
+        commandBufferEvents.ExecuteEvent(AfterEverythingEvent, globals, queue);
+    }
+    results.SyncJobs();
+    EndRender(results);
+}
+
+void Camera::RenderPasses(CameraCullingResults& results, PreparedRenderNodes* nodes, uint32_t flags)
+{
+    if (!HasValidParameters())
+        return;
+    (void)results;
+    (void)nodes;
+    PostRender(flags);
+}
+
+void Camera::PostRender(uint32_t flags)
+{
+    if ((flags & CameraRenderFlag::Quiet) == 0) {
+        RunPostRenderCallbacks();
+        MessageData empty;
+        SendMessage(CameraPostRenderMessage, &empty);
+    }
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    if (device != nullptr && globals != nullptr) {
+        if ((flags & CameraRenderFlag::SinglePassStereo) != 0) {
+            device->SetStereoRenderingMode(0);
+            globals->keywords.Disable(SinglePassStereoKeywordBit);
+        } else if ((flags & CameraRenderFlag::StereoInstancing) != 0) {
+            device->SetStereoRenderingMode(0);
+            globals->keywords.Disable(StereoInstancingKeywordBit);
+        }
+    }
+    if (device != nullptr)
+        device->ResetPassState();
+    ShaderReevaluationHook();
+}
+
+void Camera::RenderAfterEffects(CameraCullingResults& results, GlobalShaderProperties& globals, uint32_t flags)
+{
+    // Halos and flares are not drawn by cameras yet; what remains of this step is
+    // the scripts' render-object calls.
+    (void)results;
+    (void)globals;
+    (void)flags;
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->RunRenderObjectCallbacks();
+}
+
+void Camera::RenderScreenElements(GlobalShaderProperties& globals, uint32_t flags)
+{
+    // No screen element layer exists yet, so no camera owner has an active one to draw.
+    (void)globals;
+    (void)flags;
+}
+
+void Camera::EndRender(CameraCullingResults& results)
+{
+    (void)results;
+    commandBufferEvents.FinishAll();
+    passState.ReleaseTargets();
+}
+
+void Camera::UpdateVelocity()
+{
+    const Vector3f position = GetPosition();
+    const TimeManager* time = TimeManager::Get();
+    const float delta = time != nullptr ? time->GetActiveDelta() : 0.0f;
+    const float inverseDelta = delta > 0.0f ? 1.0f / delta : 0.0f;
+    velocity = Vector3f((position.x - lastPosition.x) * inverseDelta, (position.y - lastPosition.y) * inverseDelta,
+                        (position.z - lastPosition.z) * inverseDelta);
+    lastPosition = position;
+}

@@ -1,0 +1,64 @@
+// A one-shot camera render: culled and rendered at once, from scripts and tools, with the
+// device state put back around it.
+
+#include "core/startup/global_callbacks.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_culling_results.h"
+#include "render/camera/camera_registry.h"
+#include "render/camera/saved_render_state.h"
+#include "render/pipeline/renderer_scene.h"
+
+namespace {
+
+// A kind-4 camera renders on demand without the callbacks of list 34.
+constexpr int32_t QuietCameraKind = 4;
+
+}  // namespace
+
+void Camera::RenderNow(uint32_t flags, Shader* replacement, const char* replacementTag)
+{
+    flags |= CameraRenderFlag::EvenWhenDisabled;
+    PrepareSceneForRendering();
+    if (cameraKind != QuietCameraKind)
+        GlobalCallbacks::Get().Invoke<GlobalList::CameraWillRenderNow>(this);
+
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    const bool keepState = (flags & CameraRenderFlag::KeepDeviceState) != 0 || globals == nullptr;
+    SavedRenderState saved;
+    if (!keepState)
+        saved.Capture();
+
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->SetCurrentCamera(this);
+    if (AspectFollowsViewport())
+        ResetAspect();
+
+    CameraCullingResults results;
+    CullForRender(results, replacement, replacementTag);
+
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    bool beganFrame = false;
+    if (device != nullptr && !device->IsInsideFrame()) {
+        device->BeginFrameRendering();
+        if (!device->IsDeviceReady()) {
+            // The device refused the frame: the render is skipped, and what the begin opened
+            // ends at once.
+            device->PresentFrame();
+            return;
+        }
+        beganFrame = true;
+    }
+
+    if (replacement != nullptr)
+        flags |= CameraRenderFlag::Quiet;
+    UpdateVelocity();
+    if (globals != nullptr)
+        Render(results, *globals, nullptr, flags);
+    if (!keepState)
+        saved.Restore(*globals);
+    if (beganFrame)
+        device->PresentFrame();
+}

@@ -1,0 +1,267 @@
+// A camera's render sequence on the recording device: the order of its events, callbacks and
+// device calls, the nested and invalidated renders, a camera that disables itself before it
+// renders, the one-shot render with its callbacks, kinds and refused frames, and the frame
+// loop's render of every registered camera.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/startup/global_callbacks.h"
+#include "graphics/graphics_device.h"
+#include "graphics/null_graphics_device_impl.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "render/camera/camera_culling_results.h"
+#include "render/camera/camera_frame_render.h"
+#include "render/camera/render_object_listener.h"
+#include "render/pipeline/renderer_scene.h"
+#include "tests/render/camera/camera_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+// Marks in the device log where the sequence ran something that is not a device call.
+constexpr int32_t MarkSlot = -100;
+
+class CameraRenderTest;
+CameraRenderTest* current = nullptr;
+
+class CameraRenderTest : public CameraTest {
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        hadGlobals = GlobalShaderProperties::Get() != nullptr;
+        globals = GlobalShaderProperties::Create();
+        current = this;
+        GlobalCallbacks::Get().Register<GlobalList::CameraWillRender>(&OnWillRender);
+        GlobalCallbacks::Get().Register<GlobalList::CameraWillRenderNow>(&OnWillRenderNow);
+        listener.run = [](void*) { current->Mark("render-object"); };
+        GetCameraRegistry()->AddRenderObjectListener(listener);
+    }
+    void TearDown() override
+    {
+        ListNode::Unlink(listener);
+        GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRender>(&OnWillRender);
+        GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRenderNow>(&OnWillRenderNow);
+        current = nullptr;
+        if (!hadGlobals)
+            GlobalShaderProperties::Destroy();
+        CameraTest::TearDown();
+    }
+
+    void Mark(const std::string& what) { device->calls.push_back({MarkSlot, "mark", what, {}}); }
+
+    // The marks and the device calls of the sequence's own steps, in order; a call repeated at
+    // once (binding the target sets the viewport it sets again) is listed once.
+    std::vector<std::string> Steps(size_t from = 0) const
+    {
+        std::vector<std::string> out;
+        for (size_t i = from; i < device->calls.size(); ++i) {
+            const RecordingGraphicsDevice::Call& call = device->calls[i];
+            if (call.slot == MarkSlot)
+                out.push_back(call.arguments);
+            else if ((call.slot == 46 || call.slot == 28 || call.slot == 27 || call.slot == 92 || call.slot == 131) &&
+                     (out.empty() || out.back() != call.name))
+                out.push_back(call.name);
+        }
+        return out;
+    }
+
+    static void OnWillRender(Camera* camera)
+    {
+        current->Mark("list 33");
+        if (current->onWillRender)
+            current->onWillRender(*camera);
+    }
+    static void OnWillRenderNow(Camera*) { current->Mark("list 34"); }
+
+    static void PostRenderMark(Camera&, void* userData) { current->Mark(static_cast<const char*>(userData)); }
+
+    Camera* CulledCamera(CameraCullingResults& results)
+    {
+        Camera* camera = MakeEntityCamera();
+        EXPECT_TRUE(camera->Cull(results));
+        camera->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("post-render 1"));
+        camera->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("post-render 2"));
+        return camera;
+    }
+
+    bool hadGlobals = false;
+    GlobalShaderProperties* globals = nullptr;
+    RenderObjectListener listener;
+    std::function<void(Camera&)> onWillRender;
+};
+
+TEST_F(CameraRenderTest, RenderRunsItsStepsInOrder)
+{
+    CameraCullingResults results;
+    Camera* camera = CulledCamera(results);
+    const size_t from = device->calls.size();
+    camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    const std::vector<std::string> expected = {
+        "BeginFrameRendering", "list 33",       "SetViewport",   "SetProjectionMatrix", "SetViewMatrix",
+        "post-render 1",       "post-render 2", "ResetPassState", "render-object",
+    };
+    EXPECT_EQ(Steps(from), expected);
+    EXPECT_FALSE(camera->IsRendering());
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), camera);
+}
+
+TEST_F(CameraRenderTest, UnculledResultsDrawNothing)
+{
+    Camera* camera = MakeEntityCamera();
+    CameraCullingResults results;
+    const size_t from = device->calls.size();
+    camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    EXPECT_TRUE(Steps(from).empty());
+}
+
+TEST_F(CameraRenderTest, NestedRenderWarnsNamingTheCameraAndDrawsNothing)
+{
+    CameraCullingResults results;
+    Camera* camera = CulledCamera(results);
+    camera->GetEntity()->SetName("Inset");
+    int32_t nested = 0;
+    onWillRender = [&](Camera& rendering) {
+        if (nested++ == 0)
+            rendering.Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    };
+    ReportCapture reports;
+    const size_t from = device->calls.size();
+    camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.CountContaining({"Inset", "already rendering"}), 1u);
+    int32_t viewports = 0;
+    for (const std::string& step : Steps(from))
+        viewports += step == "SetViewport" ? 1 : 0;
+    EXPECT_EQ(viewports, 1);
+}
+
+TEST_F(CameraRenderTest, ParametersInvalidatedBeforeRenderWarnOnceAndExitClean)
+{
+    CameraCullingResults results;
+    Camera* camera = CulledCamera(results);
+    camera->GetEntity()->SetName("Broken");
+    onWillRender = [](Camera& rendering) { rendering.SetNearClipPlane(rendering.GetFarClipPlane() + 1.0f); };
+    ReportCapture reports;
+    const size_t from = device->calls.size();
+    camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.CountContaining({"Broken", "invalid"}), 1u);
+    EXPECT_FALSE(camera->IsRendering());
+    const std::vector<std::string> expected = {"BeginFrameRendering", "list 33"};
+    EXPECT_EQ(Steps(from), expected);
+    // The scene's iteration guard is balanced: one more step up and down leaves it where it was.
+    RendererScene* scene = RendererScene::Get();
+    ASSERT_NE(scene, nullptr);
+    const int32_t up = scene->SetIterating(true);
+    EXPECT_EQ(scene->SetIterating(false), -up);
+}
+
+TEST_F(CameraRenderTest, CameraDisabledBeforeItsRenderFinishesOnlyWithFlagOne)
+{
+    for (const uint32_t flags : {CameraRenderFlag::SetViewport, CameraRenderFlag::SetViewport | CameraRenderFlag::EvenWhenDisabled}) {
+        SCOPED_TRACE(flags);
+        CameraCullingResults results;
+        Camera* camera = CulledCamera(results);
+        onWillRender = [](Camera& rendering) { rendering.SetEnabled(false); };
+        const size_t from = device->calls.size();
+        camera->Render(results, *globals, nullptr, flags);
+        const std::vector<std::string> steps = Steps(from);
+        const bool finished = std::find(steps.begin(), steps.end(), "render-object") != steps.end();
+        EXPECT_EQ(finished, (flags & CameraRenderFlag::EvenWhenDisabled) != 0);
+        // The passes' own post-render callbacks run either way.
+        EXPECT_NE(std::find(steps.begin(), steps.end(), "post-render 1"), steps.end());
+    }
+}
+
+TEST_F(CameraRenderTest, RenderNowCallbacksFollowTheKindAndTheReplacementShader)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool replacement;
+        bool list34;
+        bool postRender;
+    };
+    const Case cases[] = {
+        {"an ordinary camera", 1, false, true, true},
+        {"a kind-4 camera", 4, false, false, true},
+        {"with a replacement shader", 1, true, true, false},
+    };
+    Shader* shader = Produce<Shader>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera* camera = MakeEntityCamera(0.0f, false);
+        camera->SetCameraKind(c.kind);
+        camera->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("post-render"));
+        const size_t from = device->calls.size();
+        camera->RenderNow(0, c.replacement ? shader : nullptr, "");
+        const std::vector<std::string> steps = Steps(from);
+        auto has = [&](const char* step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); };
+        EXPECT_EQ(has("list 34"), c.list34);
+        EXPECT_EQ(has("post-render"), c.postRender);
+        // A disabled camera renders on demand.
+        EXPECT_TRUE(has("list 33"));
+    }
+}
+
+TEST_F(CameraRenderTest, RenderNowPutsTheDeviceStateBack)
+{
+    Camera* camera = MakeEntityCamera();
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.25f, 0.5f, 0.5f));
+    const RectInt viewport{1, 2, 30, 40};
+    device->SetViewport(viewport);
+    Matrix4x4f view;
+    view.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    device->SetViewMatrix(view);
+    camera->RenderNow(CameraRenderFlag::SetViewport, nullptr, "");
+    RectInt after;
+    device->GetViewport(&after);
+    EXPECT_EQ(after.x, 1);
+    EXPECT_EQ(after.width, 30);
+    EXPECT_EQ(device->GetViewMatrix().data[0], 2.0f);
+
+    // Flag 16 keeps the render's own state.
+    camera->RenderNow(CameraRenderFlag::SetViewport | CameraRenderFlag::KeepDeviceState, nullptr, "");
+    device->GetViewport(&after);
+    EXPECT_EQ(after.width, 640);
+}
+
+TEST_F(CameraRenderTest, RenderNowWhoseFrameCannotBeginIsSkippedWithoutAReport)
+{
+    Camera* camera = MakeEntityCamera();
+    camera->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("post-render"));
+    device->answers.ready = false;
+    ReportCapture reports;
+    const size_t from = device->calls.size();
+    camera->RenderNow(0, nullptr, "");
+    device->answers.ready = true;
+    EXPECT_EQ(reports.Count(), 0u);
+    const std::vector<std::string> steps = Steps(from);
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "list 33"), steps.end());
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "post-render"), steps.end());
+}
+
+TEST_F(CameraRenderTest, FrameLoopRendersEveryRegisteredCameraInDepthOrder)
+{
+    InstallCameraRenderSteps();
+    Camera* second = MakeEntityCamera(1.0f);
+    Camera* first = MakeEntityCamera(0.0f);
+    Camera* disabled = MakeEntityCamera(2.0f, false);
+    second->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("second"));
+    first->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("first"));
+    disabled->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("disabled"));
+    const size_t from = device->calls.size();
+    GetCameraRegistry()->RenderDisplayCameras(0);
+    std::vector<std::string> order;
+    for (const std::string& step : Steps(from))
+        if (step == "first" || step == "second" || step == "disabled")
+            order.push_back(step);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
+}  // namespace
