@@ -96,6 +96,7 @@ void Camera::Render(CameraCullingResults& results, GlobalShaderProperties& globa
         GetTargetSetup(ownSetup);
         setup = &ownSetup;
     }
+    RenderDepthTextures(results, nodes, globals, flags);
     SetupRender(globals, *setup, flags | CameraRenderFlag::PrepareImageEffects);
     RenderPasses(results, nodes, flags);
 
@@ -171,6 +172,7 @@ void Camera::EndRender(CameraCullingResults& results)
     (void)results;
     commandBufferEvents.FinishAll();
     passState.ReleaseTargets();
+    ReleaseDepthTextures();
 }
 
 void Camera::UpdateVelocity()

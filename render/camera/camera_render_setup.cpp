@@ -12,7 +12,7 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_time_values.h"
 #include "graphics/texture/render_texture.h"
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 #include "runtime/quality_settings.h"
@@ -232,11 +232,11 @@ void Camera::SetupRender(GlobalShaderProperties& globals, const CameraTargetSetu
         RenderTexture* target = RenderTexture::EnsureCreated(GetCurrentRenderTarget());
         SetCurrentRenderTarget(target);
         const bool screen = ApplyRenderTarget();
-        // Without an image-effect chain the target is the screen or the target texture, whose
-        // rect in the target is the pixel rect either way.
-        (void)screen;
         Rectf rect;
-        GetPixelRect(rect);
+        if (screen)
+            GetPixelRect(rect);
+        else
+            GetPixelRectInTarget(rect);
         if (device != nullptr)
             device->SetViewport(RoundRectToPixels(rect));
     }

@@ -11,7 +11,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "objects/manager_object.h"
-#include "render/builtin_shader_settings.h"
+#include "render/effects/builtin_shader_settings.h"
 #include "runtime/quality_settings.h"
 #include "tests/render/camera/camera_test_support.h"
 
@@ -27,7 +27,7 @@ protected:
         CameraTest::SetUp();
         savedCaps = GetGraphicsCaps();
         hadGlobals = GlobalShaderProperties::Get() != nullptr;
-        globals = GlobalShaderProperties::Create();
+        globals = hadGlobals ? GlobalShaderProperties::Get() : GlobalShaderProperties::Create();
         // The name tables live with the property id registry.
         ShaderPropertyNameToID("eg_ProjectionParams");
     }

@@ -13,6 +13,8 @@
 #include "graphics/null_graphics_device_impl.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "render/command_buffer.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_frame_render.h"
 #include "render/camera/render_object_listener.h"
@@ -34,7 +36,9 @@ protected:
     {
         CameraTest::SetUp();
         hadGlobals = GlobalShaderProperties::Get() != nullptr;
-        globals = GlobalShaderProperties::Create();
+        globals = hadGlobals ? GlobalShaderProperties::Get() : GlobalShaderProperties::Create();
+        // The depth textures are the pool's temporaries.
+        RenderTexturePool::CreateGlobal();
         current = this;
         GlobalCallbacks::Get().Register<GlobalList::CameraWillRender>(&OnWillRender);
         GlobalCallbacks::Get().Register<GlobalList::CameraWillRenderNow>(&OnWillRenderNow);
@@ -47,6 +51,8 @@ protected:
         GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRender>(&OnWillRender);
         GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRenderNow>(&OnWillRenderNow);
         current = nullptr;
+        RenderTexturePool::Get()->DestroyAll();
+        RenderTexturePool::DestroyGlobal();
         if (!hadGlobals)
             GlobalShaderProperties::Destroy();
         CameraTest::TearDown();
@@ -63,7 +69,9 @@ protected:
             const RecordingGraphicsDevice::Call& call = device->calls[i];
             if (call.slot == MarkSlot)
                 out.push_back(call.arguments);
-            else if ((call.slot == 46 || call.slot == 28 || call.slot == 27 || call.slot == 92 || call.slot == 131) &&
+            else if (call.slot == 184)
+                out.push_back("event " + call.arguments.substr(0, call.arguments.find(',')));
+            else if ((call.slot == 46 || call.slot == 92 || call.slot == 131) &&
                      (out.empty() || out.back() != call.name))
                 out.push_back(call.name);
         }
@@ -80,9 +88,19 @@ protected:
 
     static void PostRenderMark(Camera&, void* userData) { current->Mark(static_cast<const char*>(userData)); }
 
+    // A command buffer on the camera's event that names the event on the device.
+    static void AttachEventMark(Camera& camera, int32_t event)
+    {
+        CommandBuffer* buffer = CommandBuffer::Create(LabelCoreRecords);
+        buffer->DeviceCallbackEvent(static_cast<uint32_t>(event), 0);
+        camera.GetCommandBufferEvents().Add(event, buffer);
+        buffer->Release();
+    }
+
     Camera* CulledCamera(CameraCullingResults& results)
     {
         Camera* camera = MakeEntityCamera();
+        AttachEventMark(*camera, 20);
         EXPECT_TRUE(camera->Cull(results));
         camera->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("post-render 1"));
         camera->AddPostRenderCallback(&PostRenderMark, const_cast<char*>("post-render 2"));
@@ -99,15 +117,22 @@ TEST_F(CameraRenderTest, RenderRunsItsStepsInOrder)
 {
     CameraCullingResults results;
     Camera* camera = CulledCamera(results);
+    camera->SetDepthTextureMode(DepthTextureMode::Depth);
+    AttachEventMark(*camera, 0);
+    AttachEventMark(*camera, 1);
     const size_t from = device->calls.size();
     camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    // The depth texture's target is bound (with its viewport) before its events; the camera's
+    // own viewport follows with the setup.
     const std::vector<std::string> expected = {
-        "BeginFrameRendering", "list 33",       "SetViewport",   "SetProjectionMatrix", "SetViewMatrix",
-        "post-render 1",       "post-render 2", "ResetPassState", "render-object",
+        "BeginFrameRendering", "list 33",       "SetViewport",   "event 0",        "ResetPassState", "event 1",
+        "SetViewport",         "post-render 1", "post-render 2", "ResetPassState", "render-object",  "event 20",
     };
     EXPECT_EQ(Steps(from), expected);
     EXPECT_FALSE(camera->IsRendering());
     EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), camera);
+    // The depth texture went back to the pool with the end of the render.
+    EXPECT_EQ(camera->GetDepthTexture(), nullptr);
 }
 
 TEST_F(CameraRenderTest, UnculledResultsDrawNothing)
@@ -173,6 +198,8 @@ TEST_F(CameraRenderTest, CameraDisabledBeforeItsRenderFinishesOnlyWithFlagOne)
         const std::vector<std::string> steps = Steps(from);
         const bool finished = std::find(steps.begin(), steps.end(), "render-object") != steps.end();
         EXPECT_EQ(finished, (flags & CameraRenderFlag::EvenWhenDisabled) != 0);
+        const bool ended = std::find(steps.begin(), steps.end(), "event 20") != steps.end();
+        EXPECT_EQ(ended, finished);
         // The passes' own post-render callbacks run either way.
         EXPECT_NE(std::find(steps.begin(), steps.end(), "post-render 1"), steps.end());
     }
