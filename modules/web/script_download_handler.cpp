@@ -24,12 +24,14 @@ ScriptDownloadHandler::ScriptDownloadHandler()
 
 ScriptDownloadHandler::~ScriptDownloadHandler()
 {
-    WebModule::RemoveScriptHandler(this);
+    Detach();
     MemFree(ring, Label86);
 }
 
 void ScriptDownloadHandler::AttachDelivery(const Delivery& overrides)
 {
+    if (delivery.release != nullptr)
+        delivery.release(delivery.target);
     delivery = overrides;
     WebModule::AddScriptHandler(this);
 }
@@ -43,7 +45,10 @@ void ScriptDownloadHandler::Stop()
 
 void ScriptDownloadHandler::Detach()
 {
+    const Delivery was = delivery;
     delivery = Delivery{};
+    if (was.release != nullptr)
+        was.release(was.target);
     Stop();
     WebModule::RemoveScriptHandler(this);
 }

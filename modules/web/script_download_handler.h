@@ -33,6 +33,8 @@ public:
         bool (*contentLength)(void* target, uint64_t length) = nullptr;
         void (*completeContent)(void* target) = nullptr;
         float (*progress)(void* target) = nullptr;
+        // Frees the target once the handler lets go of it (detach or destruction).
+        void (*release)(void* target) = nullptr;
     };
 
     // One reference; not yet in the pump list.
@@ -42,7 +44,8 @@ public:
     void AttachDelivery(const Delivery& overrides);
     // The chunk limit of a delivery; 0 for none (every available byte at once).
     void SetChunkLength(uint32_t length) { chunkLength = length; }
-    // Empties the overrides, stops the handler and leaves the pump list.
+    // Empties the overrides (releasing their target), stops the handler and leaves the pump
+    // list.
     void Detach() override;
 
     size_t ReceiveData(const uint8_t* data, size_t length) override;
@@ -57,6 +60,8 @@ public:
     bool Pump();
 
     bool Finished() const { return finished.load() != 0; }
+    // The target of the installed overrides; null without any.
+    void* DeliveryTarget() const { return delivery.target; }
     uint32_t Capacity() const { return capacity; }
 
 private:

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "files/assets/asset_archive.h"
+#include "files/local_cache/file_cache.h"
 #include "modules/web/cached_archive_download.h"
 #include "modules/web/web_request.h"
 #include "objects/instance_id_map.h"
 #include "runtime/archive_operation.h"
-#include "core/threads/background_object_worker.h"
 #include "runtime/background_job_worker.h"
 #include "tests/modules/web/http_test_server.h"
 #include "tests/modules/web/recording_archive_stream.h"
 #include "tests/objects/lifecycle_test_support.h"
 #include "tests/runtime/archive_asset_test_fixture.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -70,9 +71,6 @@ protected:
     void SetUp() override
     {
         LifecycleTest::SetUp();
-        // A worker an earlier test left started would run on job records that a main job
-        // queue's destruction may have freed since; these tests need none running.
-        BackgroundObjectWorker::DestroyInstance();
         HttpTest::ClearProxyVariables();
         RecordingArchiveStream::Record().Reset();
         WebRequest::SetArchiveStreamFactory(&RecordingArchiveStream::Make);
@@ -95,7 +93,14 @@ protected:
 TEST_F(CachedArchiveSwitchingTest, WithCachingOffTheDownloadHasNoCacheFlagAndNeverLoadsFromTheCache)
 {
     server.SetRoute("/plain", Route::Text(200, "OK", "not an archive"));
+    // The cache of an earlier test may stand: switched off for this one, and back after.
+    FileCache* cache = FileCache::GetIfCreated();
+    const bool wasEnabled = cache != nullptr && cache->IsEnabled();
+    if (cache != nullptr)
+        cache->SetEnabled(false);
     CachedArchiveDownload* request = CachedArchiveDownload::Start(server.Url("/plain").c_str(), Hash128{}, 0);
+    if (cache != nullptr)
+        cache->SetEnabled(wasEnabled);
     ASSERT_NE(request->Download(), nullptr);
     EXPECT_FALSE(request->Download()->CacheFlag());
     EXPECT_EQ(request->CacheLoad(), nullptr);
@@ -105,24 +110,6 @@ TEST_F(CachedArchiveSwitchingTest, WithCachingOffTheDownloadHasNoCacheFlagAndNev
     EXPECT_TRUE(request->GetError().empty());
     EXPECT_EQ(request->GetArchive(), nullptr) << "a plain download holds no archive";
     EXPECT_EQ(server.Requests().size(), 1u);
-    request->Release();
-}
-
-TEST_F(CachedArchiveSwitchingTest, ADownloadWrittenIntoTheCacheSwitchesToACacheLoadWithProgressOne)
-{
-    CachedArchiveDownload* request = CachedArchiveDownload::Create("http://example.invalid/a", Hash128{}, 0,
-                                                                   new DoneTransfer(true, true), nullptr);
-    EXPECT_FALSE(request->Update());
-    EXPECT_TRUE(request->StreamedToCache());
-    EXPECT_EQ(DoneTransfer::Destroyed(), 1) << "the download is released";
-    EXPECT_EQ(request->Download(), nullptr);
-    ASSERT_NE(request->CacheLoad(), nullptr);
-    EXPECT_FLOAT_EQ(request->GetProgress(), 1.0f);
-    EXPECT_DOUBLE_EQ(request->SecondsRemaining(), 0.0);
-    // Cancelled, the load ends before it reads anything: the object ends with its error, and
-    // makes no further download of its own.
-    request->CacheLoad()->Cancel();
-    request->CacheLoad()->SetState(AsyncOperationState::Done);
     request->Release();
 }
 
@@ -176,7 +163,15 @@ TEST_F(CachedArchiveSwitchingTest, AFailedDownloadOrAFinalCacheFailureEndsWithIt
 
 namespace {
 
-class CachedArchiveAbortTest : public ArchiveAssetTest {};
+// The cache loads run on the background object worker, which this fixture starts and stops.
+class CachedArchiveCacheLoadTest : public ArchiveAssetTest {
+protected:
+    void SetUp() override
+    {
+        ArchiveAssetTest::SetUp();
+        DoneTransfer::Destroyed() = 0;
+    }
+};
 
 // A cache load whose result the test names.
 class SuppliedCacheLoad final : public ArchiveCacheOperation {
@@ -191,7 +186,7 @@ public:
 
 }  // namespace
 
-TEST_F(CachedArchiveAbortTest, AbortingAfterTheCacheLoadProducedAnUntakenArchiveUnloadsIt)
+TEST_F(CachedArchiveCacheLoadTest, AbortingAfterTheCacheLoadProducedAnUntakenArchiveUnloadsIt)
 {
     struct Case {
         bool taken;
@@ -222,4 +217,25 @@ TEST_F(CachedArchiveAbortTest, AbortingAfterTheCacheLoadProducedAnUntakenArchive
         EXPECT_EQ(InstanceIdMap::Get()->Find(assetId) == nullptr, c.unloaded) << "taken " << c.taken;
         request->Release();
     }
+}
+
+TEST_F(CachedArchiveCacheLoadTest, ADownloadWrittenIntoTheCacheSwitchesToACacheLoadWithProgressOne)
+{
+    // The cache load runs on the background object worker, whose queue shares the job records
+    // that an earlier test's main job queue may have freed: a process of its own.
+    InAFreshProcess([] {
+        CachedArchiveDownload* request = CachedArchiveDownload::Create("http://example.invalid/a", Hash128{}, 0,
+                                                                       new DoneTransfer(true, true), nullptr);
+        EXPECT_FALSE(request->Update());
+        EXPECT_TRUE(request->StreamedToCache());
+        EXPECT_EQ(DoneTransfer::Destroyed(), 1) << "the download is released";
+        EXPECT_EQ(request->Download(), nullptr);
+        ASSERT_NE(request->CacheLoad(), nullptr);
+        EXPECT_FLOAT_EQ(request->GetProgress(), 1.0f);
+        EXPECT_DOUBLE_EQ(request->SecondsRemaining(), 0.0);
+        // Cancelled, the load reads nothing more and goes with the request.
+        request->CacheLoad()->Cancel();
+        request->CacheLoad()->SetState(AsyncOperationState::Done);
+        request->Release();
+    });
 }
