@@ -49,6 +49,10 @@ TEST(NavCarveFuzzSeedsTest, SeedsCutWhatTheirNamesSay)
         {"floor_shape_above", {high}, NavTileBuilder::Grid(0, 0, 10.0f, 2), CarveStatus::Uncut},
         {"holed_floor_capsule", {capsule, centreBox}, NavTileBuilder::Grid(0, 0, 10.0f, 5, {6, 12, 13}),
          CarveStatus::Rebuilt},
+        // Bent quads: the cut pieces snap to the detail surface and get clipped detail.
+        {"bent_floor_turned_box", {turnedBox},
+         NavTileBuilder::Grid(0, 0, 10.0f, 2, {}, [](float x, float z) { return 0.02f * (x - 5.0f) * (z - 5.0f); }),
+         CarveStatus::Rebuilt},
     };
     NavTileBuilder::InstallCountingHooks();
     const char* folder = std::getenv("ENGINE_WRITE_FUZZ_SEEDS");
