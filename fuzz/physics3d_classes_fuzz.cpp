@@ -7,7 +7,7 @@
 // the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, 11 spring joint,
 // 12 six-axis joint, 13 twist-swing joint, and 14 and 15 the six-axis and twist-swing joints
 // again, read by name against their version-1 form, which kept each limit's softness inside
-// it); bit 6 picks 16 the mesh collider and 17 the character controller, which also makes one move; bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// it); bit 6 picks 16 the mesh collider, 17 the character controller, which also makes one move, and 18 the wheel collider, whose vehicle then takes one update; bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
 // Bullet up — components on an active entity, beside a body (with a box collider for the
 // constant force and the joints) — and the scene is stepped once; the manager's matrix must
@@ -35,6 +35,8 @@
 #include "modules/physics3d/six_axis_joint.h"
 #include "modules/physics3d/spring_joint_3d.h"
 #include "modules/physics3d/twist_swing_joint_3d.h"
+#include "modules/physics3d/vehicle_system.h"
+#include "modules/physics3d/wheel_collider.h"
 #include "modules/physics3d/sphere_shape_collider.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -53,7 +55,7 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 18;
+constexpr int ClassCount = 19;
 constexpr int OlderSixAxisIndex = 14;
 constexpr int OlderTwistSwingIndex = 15;
 
@@ -64,7 +66,8 @@ const TypeRecord* const Classes[ClassCount] = {
     &PhysicsManager::typeRecord,      &PhysicsManager::typeRecord,       &ConstantForce3D::typeRecord,
     &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord,         &SpringJoint3D::typeRecord,
     &SixAxisJoint::typeRecord,        &TwistSwingJoint3D::typeRecord,    &SixAxisJoint::typeRecord,
-    &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord,    &CapsuleController::typeRecord};
+    &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord,    &CapsuleController::typeRecord,
+    &WheelCollider::typeRecord};
 
 // A drive as version 1 stored it.
 struct OlderDrive {
@@ -153,6 +156,7 @@ Started& StartOnce()
         RegisterCoreClasses();
         RegisterRuntimeClasses();
         Physics3D::RegisterClasses();
+        Vehicles::RegisterClasses();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -160,7 +164,9 @@ Started& StartOnce()
         RegisterClassTransfers();
         RegisterRuntimeClassTransfers();
         Physics3D::RegisterTransfers();
+        Vehicles::RegisterTransfers();
         MessageTable::Get().BuildMatrix();
+        Vehicles::Initialise();
         static Started value;
         auto* time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -223,6 +229,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (object->IsDerivedFrom(CapsuleController::typeRecord))
         static_cast<CapsuleController*>(object)->Move(Vector3f{1.0f, -1.0f, 0.5f});
+    if (object->IsDerivedFrom(WheelCollider::typeRecord)) {
+        auto* wheel = static_cast<WheelCollider*>(object);
+        wheel->SetMotorTorque(100.0f);
+        wheel->SetSteerAngle(20.0f);
+        WheelGroundHit hit;
+        wheel->GetGroundHit(hit);
+    }
     if (BehaviourUpdateList* fixedUpdate = BehaviourUpdateList::GetFixedUpdateList())
         fixedUpdate->Run();
     started.manager->Simulate();

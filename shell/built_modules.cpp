@@ -11,6 +11,7 @@
 #include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/physics3d_module.h"
+#include "modules/physics3d/vehicle_system.h"
 #include "modules/text/font_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "scripting/json/script_json.h"
@@ -37,6 +38,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::FontsAndText, &FontModule::StaticInit},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
+    {ModuleStaticInitialiser::Vehicles, &Vehicles::RegisterStatics},
 };
 
 constexpr bool InPlaceOrder()

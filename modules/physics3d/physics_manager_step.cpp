@@ -6,6 +6,8 @@
 
 #include "core/log/report.h"
 #include "core/log/report_once.h"
+#include "core/services/module_interface_slots.h"
+#include "core/services/vehicles_interface.h"
 #include "core/threads/job_queue.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module.h"
@@ -92,6 +94,10 @@ void PhysicsManager::Simulate()
     for (PhysicsList<RigidBody3D>& bucket : depthBuckets)
         bucket.ForEach([](RigidBody3D& body) { body.FlushMassUpdate(); });
 
+    // The wheels' suspension and tire impulses go in before the step that integrates them.
+    if (VehiclesInterface* vehicles = GetVehiclesInterface())
+        if (vehicles->HasVehicles())
+            vehicles->Update(dt);
     SimulationCompletionTask& completion = GetSimulationCompletionTask();
     completion.Prepare();
     PhysicsSdk::Simulate(scene, dt, &completion);

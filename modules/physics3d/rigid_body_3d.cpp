@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/log/report.h"
+#include "core/services/module_interface_slots.h"
+#include "core/services/vehicles_interface.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 #include "modules/physics3d/collider.h"
@@ -316,6 +318,18 @@ void RigidBody3D::ReleaseActor(bool moveColliders)
         if (PhysicsManager* manager = PhysicsManager::Get())
             manager->ForgetBodyPairs(*this);
         DynamicArray<Collider*> colliders(LabelTempThread);
+        // The wheels leave the vehicle first: it moves this actor, and the last of them
+        // releases it.
+        VehiclesInterface* vehicles = GetVehiclesInterface();
+        while (vehicle != nullptr && vehicles != nullptr) {
+            Collider* wheel = nullptr;
+            for (int32_t i = 0; i < PhysicsSdk::GetVehicleWheelCount(vehicle) && wheel == nullptr; ++i)
+                wheel = static_cast<Collider*>(vehicles->GetWheelCollider(vehicle, i));
+            if (wheel == nullptr)
+                break;
+            colliders.PushBack(wheel);
+            wheel->ReleaseShape();
+        }
         ForEachActorCollider(actor, [&](Collider& collider) {
             colliders.PushBack(&collider);
             collider.ReleaseShape();

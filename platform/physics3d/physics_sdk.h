@@ -748,6 +748,132 @@ uint32_t MoveController(Controller* controller, const Vec3& displacement, float 
                         const ControllerMoveFilters& filters);
 float GetControllerLastElapsed(const Controller* controller);
 
+// ---- Vehicles ------------------------------------------------------------------------------------
+// A wheeled vehicle without a drive train over one dynamic actor: the layer's own, since
+// Bullet's raycast vehicle has its own tire friction and no per-wheel tire callback. Each wheel
+// slot has a suspension (a spring and damper along its travel direction, in the actor's
+// frame), wheel data, a drive torque, a brake torque and a steer angle. Per step the
+// suspension rays (the scene's ray queries, one per enabled wheel, through the caller's
+// filter) find the ground; the update then turns each contact into a spring force along the
+// actor's up (sprung mass times gravity plus spring times compression plus damper times the
+// compression speed, never pulling) and tire forces from the slips through the vehicle's tire
+// callback, applied as impulses to the actor at the wheel's force point and contact point, and
+// spins the wheels. Sub-steps split the update below or above a forward speed.
+
+constexpr int32_t VehicleMostWheels = 20;
+
+struct WheelSuspension {
+    float springStrength = 0.0f;
+    float damperRate = 0.0f;
+    float maxCompression = 0.0f;
+    float maxDroop = 0.0f;
+    float sprungMass = 0.0f;
+};
+struct WheelData {
+    float radius = 0.0f;
+    float width = 0.0f;
+    float mass = 0.0f;
+    float momentOfInertia = 0.0f;
+    float dampingRate = 0.0f;
+    float maxBrakeTorque = 0.0f;
+};
+// What the update found for one wheel.
+struct WheelQueryResult {
+    uint8_t inAir = 1;
+    Actor* contactActor = nullptr;
+    Shape* contactShape = nullptr;
+    Vec3 contactPoint;
+    Vec3 contactNormal;
+    float suspensionCompression = 0.0f;
+    float springForce = 0.0f;  // the mean over the update's sub-steps
+    Vec3 longitudinalDirection;
+    Vec3 lateralDirection;
+    float longitudinalSlip = 0.0f;
+    float lateralSlip = 0.0f;
+    float steerAngle = 0.0f;
+    uint32_t surfaceType = 0xFFFFFFFFu;
+    Pose localPose;
+};
+// One vehicle's result records, as the update takes them.
+struct VehicleResults {
+    WheelQueryResult* results = nullptr;
+    uint32_t count = 0;
+};
+
+struct TireForceInput {
+    const void* tireData = nullptr;
+    float longitudinalSlip = 0.0f;
+    float lateralSlip = 0.0f;
+    float radius = 0.0f;
+    float load = 0.0f;
+};
+struct TireForceOutput {
+    float wheelTorque = 0.0f;
+    float longitudinalForce = 0.0f;
+    float lateralForce = 0.0f;
+    float aligningMoment = 0.0f;
+};
+using TireForceCallback = void (*)(const TireForceInput& input, TireForceOutput& output);
+// The suspension rays' filter: the wheel's filter words and those of the shape the ray meets.
+using WheelRayFilter = QueryHitType (*)(const FilterData& wheel, const FilterData& shape);
+
+// Every slot starts disabled; null for a count outside 1 to VehicleMostWheels.
+Vehicle* CreateVehicle(int32_t wheelCount);
+void ReleaseVehicle(Vehicle* vehicle);
+int32_t GetVehicleWheelCount(const Vehicle* vehicle);
+// The actor the vehicle moves; set once the slots are configured.
+void SetupVehicle(Vehicle* vehicle, Actor* actor);
+Actor* GetVehicleActor(const Vehicle* vehicle);
+// Wheels at rest: no spin, no angle, no compression speed.
+void SetVehicleToRestState(Vehicle* vehicle);
+void SetTireForceCallback(Vehicle* vehicle, TireForceCallback callback);
+// The forward speed below which the update takes stepsBelow sub-steps, else stepsAbove.
+void SetVehicleSubsteps(Vehicle* vehicle, float threshold, int32_t stepsBelow, int32_t stepsAbove);
+void GetVehicleSubsteps(const Vehicle* vehicle, float& threshold, int32_t& stepsBelow, int32_t& stepsAbove);
+// Copies slot i of `from` (its settings, not its spin) into slot i of `to`.
+void CopyWheelSlot(Vehicle* to, const Vehicle* from, int32_t i);
+
+void SetWheelEnabled(Vehicle* vehicle, int32_t wheel, bool enabled);
+bool IsWheelDisabled(const Vehicle* vehicle, int32_t wheel);
+void SetWheelSuspension(Vehicle* vehicle, int32_t wheel, const WheelSuspension& suspension);
+WheelSuspension GetWheelSuspension(const Vehicle* vehicle, int32_t wheel);
+void SetWheelData(Vehicle* vehicle, int32_t wheel, const WheelData& data);
+WheelData GetWheelData(const Vehicle* vehicle, int32_t wheel);
+// In the actor's frame: the travel direction (unit), the wheel centre at rest relative to the
+// centre of mass, and the point the forces act on.
+void SetWheelTravelDirection(Vehicle* vehicle, int32_t wheel, const Vec3& direction);
+Vec3 GetWheelTravelDirection(const Vehicle* vehicle, int32_t wheel);
+void SetWheelCentreOffset(Vehicle* vehicle, int32_t wheel, const Vec3& offset);
+Vec3 GetWheelCentreOffset(const Vehicle* vehicle, int32_t wheel);
+void SetWheelForceOffset(Vehicle* vehicle, int32_t wheel, const Vec3& offset);
+Vec3 GetWheelForceOffset(const Vehicle* vehicle, int32_t wheel);
+void SetWheelUserData(Vehicle* vehicle, int32_t wheel, void* user);
+void* GetWheelUserData(const Vehicle* vehicle, int32_t wheel);
+void SetWheelQueryFilter(Vehicle* vehicle, int32_t wheel, const FilterData& data);
+FilterData GetWheelQueryFilter(const Vehicle* vehicle, int32_t wheel);
+void SetWheelTireData(Vehicle* vehicle, int32_t wheel, const void* data);
+const void* GetWheelTireData(const Vehicle* vehicle, int32_t wheel);
+void SetWheelRotationSpeed(Vehicle* vehicle, int32_t wheel, float speed);
+float GetWheelRotationSpeed(const Vehicle* vehicle, int32_t wheel);
+void SetWheelRotationAngle(Vehicle* vehicle, int32_t wheel, float angle);
+float GetWheelRotationAngle(const Vehicle* vehicle, int32_t wheel);
+void SetWheelDriveTorque(Vehicle* vehicle, int32_t wheel, float torque);
+float GetWheelDriveTorque(const Vehicle* vehicle, int32_t wheel);
+void SetWheelBrakeTorque(Vehicle* vehicle, int32_t wheel, float torque);
+float GetWheelBrakeTorque(const Vehicle* vehicle, int32_t wheel);
+// Radians about the travel direction's reverse.
+void SetWheelSteerAngle(Vehicle* vehicle, int32_t wheel, float angle);
+float GetWheelSteerAngle(const Vehicle* vehicle, int32_t wheel);
+
+// The masses each of `count` wheels at the offsets (relative to the centre of mass, gravity
+// along y) carries of the total; false (nothing written) when the offsets cannot share it.
+bool ComputeSprungMasses(int32_t count, const Vec3* offsets, float totalMass, float* out);
+// The suspension rays of every enabled wheel of the vehicles, against the scene.
+void VehicleSuspensionRaycasts(Scene* scene, Vehicle* const* vehicles, int32_t count, WheelRayFilter filter);
+// One update of dt seconds of every vehicle, writing each wheel's result record.
+void UpdateVehicles(float dt, const Vec3& gravity, Vehicle* const* vehicles, int32_t count,
+                    const VehicleResults* results);
+
 // ---- Joints ----------------------------------------------------------------------------------
 // A joint ties actor slot 0 to actor slot 1 (null: the world) through a Bullet constraint made
 // again whenever its actors change; each slot has a local frame relative to its actor (to the
