@@ -21,6 +21,8 @@
 #include "modules/animation/animation_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/text/text_bindings.h"
+#include "modules/web/bindings/script_download_bindings.h"
+#include "modules/web/bindings/web_request_bindings.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "runtime/background_job_worker.h"
@@ -73,6 +75,13 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::FontsAndText, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&TextBindings::RegisterAll);
+        });
+        // And the web module's calls, without its start-up (no transfers run here).
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::WebRequests, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&WebRequestBindings::Register);
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&ScriptDownloadBindings::Register);
+            }
         });
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())

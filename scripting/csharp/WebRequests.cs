@@ -1,0 +1,171 @@
+// The script side of web requests: the request, its upload handler and its download handlers,
+// and the base class a script derives to receive the body itself in chunks. Each object keeps
+// its native object in nativePointer, which the engine writes; Dispose (or the finaliser)
+// hands it back. Sending answers the asynchronous operation that a coroutine may yield.
+using System;
+using System.Runtime.CompilerServices;
+
+#pragma warning disable 0649 // the engine writes nativePointer
+
+namespace Engine.Networking
+{
+    public enum HttpMethod
+    {
+        Get = 0,
+        Post = 1,
+        Put = 2,
+        Head = 3,
+        Custom = 4,
+    }
+
+    public sealed class HttpRequest : IDisposable
+    {
+        internal IntPtr nativePointer;
+        UploadHandler upload;
+        DownloadHandler download;
+
+        public HttpRequest() { Create(); }
+        public HttpRequest(string url) : this() { this.url = url; }
+        ~HttpRequest() { Release(); }
+        public void Dispose() { Release(); GC.SuppressFinalize(this); }
+
+        public Engine.Core.AsyncOperation SendWebRequest() { return Send(); }
+
+        public string url { get { return GetUrl(); } set { SetUrl(value); } }
+        public HttpMethod method { get { return (HttpMethod)GetMethod(); } set { SetMethod((int)value); } }
+        public string customMethod { get { return GetCustomMethod(); } set { SetCustomMethod(value); } }
+        public int timeout { get { return GetTimeout(); } set { SetTimeout(value); } }
+        public int redirectLimit { get { return GetRedirectLimit(); } set { SetRedirectLimit(value); } }
+        public bool postHeaderFlag { get { return GetPostHeaderFlag(); } set { SetPostHeaderFlag(value); } }
+        public bool expectHeaderFlag { get { return GetExpectHeaderFlag(); } set { SetExpectHeaderFlag(value); } }
+        public bool isModifiable { get { return IsModifiable(); } }
+        public bool isDone { get { return IsDone(); } }
+        public bool isError { get { return IsError(); } }
+        public int errorCode { get { return GetErrorCode(); } }
+        public string error { get { return GetErrorText(); } }
+        public long responseCode { get { return GetResponseCode(); } }
+        public float uploadProgress { get { return GetUploadProgress(); } }
+        public float downloadProgress { get { return GetDownloadProgress(); } }
+        public ulong uploadedBytes { get { return GetUploadedBytes(); } }
+        public ulong downloadedBytes { get { return GetDownloadedBytes(); } }
+        public string[] responseHeaderNames { get { return GetResponseHeaderNames(); } }
+
+        public UploadHandler uploadHandler
+        {
+            get { return upload; }
+            set { SetUploadHandler(value); upload = value; }
+        }
+        public DownloadHandler downloadHandler
+        {
+            get { return download; }
+            set { SetDownloadHandler(value); download = value; }
+        }
+
+        public string GetRequestHeaderValue(string name) { return GetRequestHeader(name); }
+        public void SetRequestHeaderValue(string name, string value) { SetRequestHeader(name, value); }
+        public string GetResponseHeaderValue(string name) { return GetResponseHeader(name); }
+        public void AbortRequest() { Abort(); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Create();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Release();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Engine.Core.AsyncOperation Send();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Abort();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetUrl();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUrl(string url);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetMethod();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMethod(int kind);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetCustomMethod();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCustomMethod(string method);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetTimeout();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTimeout(int seconds);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetRedirectLimit();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRedirectLimit(int limit);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetPostHeaderFlag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPostHeaderFlag(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetExpectHeaderFlag();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetExpectHeaderFlag(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetRequestHeader(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRequestHeader(string name, string value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUploadHandler(UploadHandler handler);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDownloadHandler(DownloadHandler handler);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsModifiable();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsDone();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsError();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetErrorCode();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetErrorText();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern long GetResponseCode();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetResponseHeader(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string[] GetResponseHeaderNames();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetUploadProgress();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetDownloadProgress();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern ulong GetUploadedBytes();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern ulong GetDownloadedBytes();
+    }
+
+    public sealed class UploadHandler : IDisposable
+    {
+        internal IntPtr nativePointer;
+
+        public UploadHandler(byte[] data) { CreateRaw(data); }
+        ~UploadHandler() { Release(); }
+        public void Dispose() { Release(); GC.SuppressFinalize(this); }
+
+        public byte[] data { get { return GetData(); } }
+        public string contentType { get { return GetContentType(); } set { SetContentType(value); } }
+        public float progress { get { return GetProgress(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void CreateRaw(byte[] data);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Release();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] GetData();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetContentType();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetContentType(string type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetProgress();
+    }
+
+    public class DownloadHandler : IDisposable
+    {
+        internal IntPtr nativePointer;
+
+        // A buffer of the whole body.
+        public static DownloadHandler Buffer()
+        {
+            DownloadHandler handler = new DownloadHandler(true);
+            handler.CreateBuffer();
+            return handler;
+        }
+
+        internal DownloadHandler(bool made) { }
+        ~DownloadHandler() { Release(); }
+        public void Dispose() { Release(); GC.SuppressFinalize(this); }
+
+        public bool isDone { get { return IsDone(); } }
+        public byte[] data { get { return GetData(); } }
+        public string text { get { return GetText(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void CreateBuffer();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void CreateScript();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void SetChunkArray(byte[] chunk);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Release();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsDone();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] GetData();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern string GetText();
+    }
+
+    // Derive and override what the body should reach: the bytes arrive on the main thread in
+    // pieces of at most the chunk array's length (the array is reused for every piece).
+    public class DownloadHandlerScript : DownloadHandler
+    {
+        public DownloadHandlerScript() : base(true) { CreateScript(); }
+        public DownloadHandlerScript(byte[] chunk) : base(true)
+        {
+            CreateScript();
+            SetChunkArray(chunk);
+        }
+
+        // False stops the download.
+        protected virtual bool ReceiveData(byte[] data, int count) { return true; }
+        protected virtual void ReceiveContentLength(int length) { }
+        protected virtual void CompleteContent() { }
+        protected virtual float GetProgress() { return 0.0f; }
+    }
+}
