@@ -12,6 +12,7 @@
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/vehicle_system.h"
+#include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "scripting/json/script_json.h"
@@ -31,6 +32,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise},
     {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},
     {ModuleStaticInitialiser::ModuleSuppliedInitialiser, &MultiplayerModule::StaticInitialise},
+    {ModuleStaticInitialiser::Terrain, &TerrainModule::StaticInit},
     {ModuleStaticInitialiser::Navigation, &NavigationModule::StaticInit},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},
