@@ -47,6 +47,7 @@
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_system.h"
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/render_settings.h"
@@ -563,9 +564,13 @@ int main(int argc, char** argv)
     FileSystem::EnsureDirectory(argv[1], true);
     ObjectStore::Create();
     EngineCoreInit();
+    // The shaders' tag words (the lit pass's type) are stored as their texts, which only the
+    // shader system's word table gives.
+    InitShaderSystem();
     const bool written = behaviourFixture   ? WriteBehaviourFixture(argv[1])
                          : builtinResources ? WriteBuiltinResources(argv[1])
                                             : WriteSample(argv[1], withScriptCore);
+    CleanupShaderSystem();
     EngineShutdown();
     ObjectStore::Destroy();
     FinalTeardown();
