@@ -282,6 +282,9 @@ public:
     void InvalidateState() override {}
     // The context goes with the device; nothing has to happen before.
     void NotifyShutdown() override {}
+    // Every pass binds its program and states in full (nothing is skipped as already bound),
+    // so there is no pass state to forget.
+    void ResetPassState() override {}
     bool IsDeviceReady() override { return true; }
     bool RestoreDevice() override { return true; }
     int32_t GetDeviceStatus() override { return 0; }
