@@ -18,8 +18,8 @@ class Material;
 class VertexFormat;
 
 namespace Skybox {
-// The cube: six faces of two triangles, face f at vertices 6f to 6f + 5, in the order +x, -x,
-// +y, -y, +z, -z; 24-byte vertices {position, colour, texture coordinate}.
+// The cube: six faces of two triangles, face f at vertices 6f to 6f + 5, in the order +z, -z,
+// +x, -x, +y, -y; 24-byte vertices {position, colour, texture coordinate}.
 constexpr uint32_t CubeVertexCount = 36;
 constexpr uint32_t CubeVertexStride = 24;
 constexpr int32_t FaceCount = 6;

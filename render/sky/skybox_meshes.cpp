@@ -16,9 +16,9 @@ struct FaceAxes {
 
 // right x up = -normal, so the corners below turn counter-clockwise seen from the centre.
 constexpr FaceAxes CubeFaces[Skybox::FaceCount] = {
+    {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
-    {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
 };
 // The two triangles of a face over its corners (-r-u, r-u, r+u, -r+u).
 constexpr int32_t FaceCornerOrder[6] = {0, 1, 2, 0, 2, 3};

@@ -25,7 +25,7 @@ static_assert(sizeof(SkyboxSphereVertex) == 28, "the sphere's vertices are 28 by
 // Every vertex colour of both meshes: all bits set.
 constexpr uint32_t SkyboxVertexColor = 0xFFFFFFFFu;
 
-// 36 vertices: face f (+x, -x, +y, -y, +z, -z) at 6f to 6f + 5, corners at distance 1 on each
+// 36 vertices: face f (+z, -z, +x, -x, +y, -y) at 6f to 6f + 5, corners at distance 1 on each
 // axis, texture coordinates 0..1 across the face as seen from inside.
 const SkyboxCubeVertex* GetSkyboxCubeVertices();
 // The subdivided octahedron, unit directions, three vertices a triangle.

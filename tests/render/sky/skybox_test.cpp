@@ -72,7 +72,7 @@ TEST_F(SkyboxTest, WithoutASunTheSkyLooksDownMinusZInBlack)
 TEST_F(SkyboxTest, TheCubeFacesTurnInwardAndCoverTheirAxis)
 {
     const SkyboxCubeVertex* vertices = GetSkyboxCubeVertices();
-    const Vector3f normals[Skybox::FaceCount] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const Vector3f normals[Skybox::FaceCount] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
     for (int32_t face = 0; face < Skybox::FaceCount; ++face) {
         for (int32_t triangle = 0; triangle < 2; ++triangle) {
             const SkyboxCubeVertex* v = vertices + face * 6 + triangle * 3;
