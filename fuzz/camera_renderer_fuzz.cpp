@@ -1,13 +1,15 @@
 // Fuzz target of the camera's and the renderers' readers: the native and the byte-swapped
-// stream reads and the read by name against the class's own field tree, of a camera and of a
-// polyline renderer (the renderer base's fields first), followed by what the engine asks of a
-// loaded camera (its matrices, pixel rect and a screen ray) and of a loaded renderer (its
-// bounds).
+// stream reads and the read by name against the class's own field tree, of a camera, of a
+// polyline renderer (the renderer base's fields first) and of a sky component, followed by
+// what the engine asks of a loaded camera (its matrices, pixel rect and a screen ray), of a
+// loaded renderer (its bounds) and of a loaded sky component (its material, through a camera
+// on the same entity).
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a
-// buffer of exactly its size. Options bit 0: 0 camera, 1 polyline renderer; bits 1-2, modulo
-// 3: 0 native stream read, 1 byte-swapped stream read, 2 read by name; with bit 0x80 the read
-// by name takes the data as stored in the other byte order.
+// buffer of exactly its size. Options bit 0: 0 camera, 1 polyline renderer; bit 3 (0x08) a sky
+// component instead of either; bits 1-2, modulo 3: 0 native stream read, 1 byte-swapped stream
+// read, 2 read by name; with bit 0x80 the read by name takes the data as stored in the other
+// byte order.
 
 #include <cstdarg>
 #include <cstddef>
@@ -21,12 +23,15 @@
 #include "graphics/texture/screen_manager.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/message_table.h"
+#include "objects/entity.h"
+#include "objects/object_destruction.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
 #include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
 #include "render/render_classes.h"
 #include "render/renderers/render_class_transfers.h"
+#include "render/sky/sky_component.h"
 #include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 
@@ -40,6 +45,7 @@ void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t,
 struct Started {
     FieldTree camera{LabelTempThread};
     FieldTree polyline{LabelTempThread};
+    FieldTree sky{LabelTempThread};
 };
 
 NativeObject* Produce(const TypeRecord& record)
@@ -74,7 +80,8 @@ Started& StartOnce()
         ScreenManager::Create();
         static Started trees;
         for (auto [record, tree] : {std::pair{&Camera::typeRecord, &trees.camera},
-                                    std::pair{&PolylineRenderer::typeRecord, &trees.polyline}}) {
+                                    std::pair{&PolylineRenderer::typeRecord, &trees.polyline},
+                                    std::pair{&SkyComponent::typeRecord, &trees.sky}}) {
             NativeObject* object = Produce(*record);
             FieldTree::BuildForObject(*object, *tree, 0);
             NativeObject::Destroy(object);
@@ -94,6 +101,19 @@ void UseCamera(Camera& camera)
     camera.GetEffectiveFarClip();
 }
 
+// The sky component on an entity of its own with a camera, as the camera's sky step finds it.
+void UseSky(SkyComponent& sky)
+{
+    Entity* entity = static_cast<Entity*>(Produce(Entity::typeRecord));
+    entity->SetActive(true);
+    Camera* camera = static_cast<Camera*>(Produce(Camera::typeRecord));
+    entity->AddComponentInternal(camera);
+    entity->AddComponentInternal(&sky);
+    camera->GetSkyMaterial();
+    sky.SetMaterial(sky.GetMaterial());
+    DestroyEntityHierarchy(entity);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -102,14 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Started& trees = StartOnce();
     const uint8_t options = data[0];
-    const bool polyline = (options & 1) != 0;
+    const bool sky = (options & 0x08) != 0;
+    const bool polyline = !sky && (options & 1) != 0;
     const uint8_t context = uint8_t(((options >> 1) & 3) % 3);
     const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
                                  : context == 1 ? FuzzReadContext::Swapped
                                                 : FuzzReadContext::Native;
-    NativeObject* object = Produce(polyline ? PolylineRenderer::typeRecord : Camera::typeRecord);
-    ReadObjectFromFuzzInput(*object, kind, polyline ? &trees.polyline : &trees.camera, (options & 0x80) != 0,
-                            data + 1, size - 1);
+    const TypeRecord& record = sky ? SkyComponent::typeRecord
+                               : polyline ? PolylineRenderer::typeRecord
+                                          : Camera::typeRecord;
+    FieldTree* tree = sky ? &trees.sky : polyline ? &trees.polyline : &trees.camera;
+    NativeObject* object = Produce(record);
+    ReadObjectFromFuzzInput(*object, kind, tree, (options & 0x80) != 0, data + 1, size - 1);
+    if (sky) {
+        // The entity takes the component with it.
+        UseSky(*static_cast<SkyComponent*>(object));
+        return 0;
+    }
     if (polyline) {
         PolylineRenderer& renderer = *static_cast<PolylineRenderer*>(object);
         renderer.CheckConsistency();

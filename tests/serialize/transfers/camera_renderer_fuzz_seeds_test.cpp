@@ -1,5 +1,6 @@
-// The seeds of the camera and renderer fuzz target: a written camera and a written polyline
-// renderer, each under the native, the swapped and the by-name read. The test checks that the
+// The seeds of the camera and renderer fuzz target: a written camera, a written polyline
+// renderer and a written sky component, each under the native, the swapped and the by-name
+// read. The test checks that the
 // native and by-name seeds read their object back; with ENGINE_WRITE_FUZZ_SEEDS set to a
 // folder (fuzz/camera_renderer_corpus) it also writes them there.
 
@@ -12,6 +13,7 @@
 
 #include "render/camera/camera.h"
 #include "render/polyline_renderer.h"
+#include "render/sky/sky_component.h"
 #include "serialize/object_copy.h"
 #include "tests/render/render_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
@@ -78,6 +80,28 @@ TEST_F(CameraRendererSeedsTest, SeedsReadTheirObjectsBack)
     WriteSeed("polyline_by_name", 0x05, polylineBytes);
     WriteSeed("polyline_truncated", 0x01, std::vector<uint8_t>(polylineBytes.begin(), polylineBytes.begin() + 70));
     WriteSeed("camera_truncated", 0x00, std::vector<uint8_t>(cameraBytes.begin(), cameraBytes.begin() + 30));
+}
+
+TEST_F(CameraRendererSeedsTest, SkySeedsReadTheirComponentBack)
+{
+    SkyComponent* sky = Produce<SkyComponent>();
+    sky->Reset();
+    sky->SetEnabled(false);
+    const std::vector<uint8_t> bytes = Written(*sky);
+    SkyComponent* read = Produce<SkyComponent>();
+    read->SetMaterial(nullptr);
+    {
+        BoundReader reader(bytes, 0, LabelCoreRecords);
+        read->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), bytes.size());
+    }
+    EXPECT_EQ(read->GetMaterialId(), 0);
+    EXPECT_EQ(read->GetEnabledByte(), 0);
+    WriteSeed("sky_native", 0x08, bytes);
+    WriteSeed("sky_swapped", 0x0A, bytes);
+    WriteSeed("sky_by_name", 0x0C, bytes);
+    WriteSeed("sky_by_name_swapped", 0x8C, bytes);
+    WriteSeed("sky_truncated", 0x08, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
 }
 
 }  // namespace
