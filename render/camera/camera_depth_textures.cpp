@@ -87,6 +87,14 @@ void ReleaseTemporary(int32_t& id)
             pool->ReleaseTemporary(texture);
 }
 
+// The camera's own view, projection and shader values over the depth texture just made active.
+void SetupForDepthPass(Camera& camera, GlobalShaderProperties& globals)
+{
+    CameraTargetSetup setup;
+    camera.GetTargetSetup(setup);
+    camera.SetupRender(globals, setup, 0);
+}
+
 }  // namespace
 
 RenderTexture* Camera::GetDepthTexture() const { return RenderTexture::FromInstanceId(depthTextureId); }
@@ -152,6 +160,7 @@ void Camera::RenderDepthTexture(CameraCullingResults& /*results*/, PreparedRende
     depthTextureId = texture->GetInstanceId();
     const ColorRGBAf white{1.0f, 1.0f, 1.0f, 1.0f};
     device->Clear(ClearAll, &white, ClearDepth, 0);
+    SetupForDepthPass(*this, globals);
     RenderNodeQueue queue(LabelTempThread);
     RaiseCameraEvent(*this, DepthEventBefore, globals, queue);
     device->ResetPassState();
@@ -174,6 +183,7 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, Prepar
     depthNormalsTextureId = texture->GetInstanceId();
     const ColorRGBAf clear{DepthNormalsClearValue, DepthNormalsClearValue, 1.0f, 1.0f};
     Graphics::ClearTarget(ClearAll, clear, ClearDepth, 0, &globals.sheet);
+    SetupForDepthPass(*this, globals);
     RenderNodeQueue queue(LabelTempThread);
     RaiseCameraEvent(*this, DepthNormalsEventBefore, globals, queue);
     if (GraphicsDevice* device = GetThreadGraphicsDevice())
