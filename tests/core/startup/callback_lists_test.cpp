@@ -34,7 +34,8 @@ constexpr NumberedList GlobalNumbers[] = {
     {GlobalList::PolylineRenderEvent, 42},  {GlobalList::RendererKind7Event, 43},
     {GlobalList::RendererKind8Event, 44},   {GlobalList::RendererKind9Event, 45},
     {GlobalList::LogMessageDispatched, 46},
-    {GlobalList::ActiveSceneChanged, 47},   {GlobalList::AddCameraLights, 48},   {GlobalList::PluginDeviceEvent, 50},
+    {GlobalList::ActiveSceneChanged, 47},   {GlobalList::AddCameraLights, 48},   {GlobalList::LightProbeDataChanged, 49},
+    {GlobalList::PluginDeviceEvent, 50},
 };
 
 TEST(CallbackListsTest, EveryListKeepsItsNumber)
