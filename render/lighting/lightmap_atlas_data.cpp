@@ -1,6 +1,7 @@
 #include "render/lighting/lightmap_atlas_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "objects/instance_id_map.h"
@@ -9,6 +10,10 @@
 namespace {
 
 bool InRange(int32_t index, uint32_t count) { return index >= 0 && uint32_t(index) < count; }
+
+// Stored indices may be anything: renumbering wraps instead of overflowing.
+void Shift(int32_t& value, int64_t delta) { value = int32_t(uint32_t(value) + uint32_t(int32_t(delta))); }
+void Shift(uint32_t& value, int64_t delta) { value += uint32_t(int32_t(delta)); }
 
 template <class T>
 void EraseRun(DynamicArray<T>& array, uint32_t first, uint32_t count)
@@ -278,15 +283,15 @@ void LightmapAtlasData::AppendScene(int32_t owner, const LightmapAtlasData& sour
     AppendAll(systems, source.systems);
     AppendAll(grids, source.grids);
     for (uint32_t index = objectBase; index < objects.Size(); ++index)
-        objects[index].firstTile += int32_t(tileBase);
+        Shift(objects[index].firstTile, tileBase);
     for (uint32_t index = tileBase; index < tiles.Size(); ++index) {
-        tiles[index].firstObject += objectBase;
-        tiles[index].systemIndex += int32_t(systemBase);
+        Shift(tiles[index].firstObject, objectBase);
+        Shift(tiles[index].systemIndex, systemBase);
     }
     for (uint32_t index = systemBase; index < systems.Size(); ++index)
-        systems[index].firstTile += int32_t(tileBase);
+        Shift(systems[index].firstTile, tileBase);
     for (uint32_t index = gridBase; index < grids.Size(); ++index)
-        grids[index].firstTile += int32_t(tileBase);
+        Shift(grids[index].firstTile, tileBase);
     RebuildObjectIndex();
 }
 
@@ -316,9 +321,9 @@ std::pair<int32_t, int32_t> LightmapAtlasData::RemoveScene(uint32_t rangeIndex)
             highestSystem = std::max(highestSystem, tiles[uint32_t(tile)].systemIndex);
         }
     }
-    lowestSystem = std::max(lowestSystem, 0);
-    const uint32_t removedSystems =
-        highestSystem >= lowestSystem ? uint32_t(std::min<int64_t>(highestSystem + 1, systems.Size()) - lowestSystem) : 0;
+    lowestSystem = std::clamp<int32_t>(lowestSystem, 0, int32_t(systems.Size()));
+    const int64_t systemEnd = std::min<int64_t>(int64_t(highestSystem) + 1, systems.Size());
+    const uint32_t removedSystems = systemEnd > lowestSystem ? uint32_t(systemEnd - lowestSystem) : 0;
     const int32_t shift = int32_t(removedTiles);
 
     EraseRun(objects, firstObject, removedObjects);
@@ -326,15 +331,15 @@ std::pair<int32_t, int32_t> LightmapAtlasData::RemoveScene(uint32_t rangeIndex)
     EraseRun(systems, uint32_t(lowestSystem), removedSystems);
     EraseSceneRange(sceneRanges, rangeIndex);
     for (uint32_t index = firstObject; index < objects.Size(); ++index)
-        objects[index].firstTile -= shift;
+        Shift(objects[index].firstTile, -int64_t(shift));
     for (uint32_t index = uint32_t(firstTile); index < tiles.Size(); ++index) {
-        tiles[index].firstObject -= removedObjects;
-        tiles[index].systemIndex -= int32_t(removedSystems);
+        Shift(tiles[index].firstObject, -int64_t(removedObjects));
+        Shift(tiles[index].systemIndex, -int64_t(removedSystems));
     }
     for (uint32_t index = rangeIndex; index < sceneRanges.Size(); ++index)
-        sceneRanges[index].first -= shift;
+        Shift(sceneRanges[index].first, -int64_t(shift));
     for (uint32_t index = uint32_t(lowestSystem); index < systems.Size(); ++index)
-        systems[index].firstTile -= shift;
+        Shift(systems[index].firstTile, -int64_t(shift));
     for (uint32_t index = 0; index < grids.Size();) {
         AtlasGridRecord& grid = grids[index];
         if (grid.firstTile >= firstTile && grid.firstTile < firstTile + shift) {
@@ -342,13 +347,13 @@ std::pair<int32_t, int32_t> LightmapAtlasData::RemoveScene(uint32_t rangeIndex)
             continue;
         }
         if (grid.firstTile >= firstTile + shift)
-            grid.firstTile -= shift;
+            Shift(grid.firstTile, -int64_t(shift));
         ++index;
     }
     RebuildObjectIndex();
     if (wasLast)
         return {-1, 0};
-    return {highestSystem + 1, -int32_t(removedSystems)};
+    return {int32_t(std::min<int64_t>(int64_t(highestSystem) + 1, INT32_MAX)), -int32_t(removedSystems)};
 }
 
 void LightmapAtlasData::RebuildObjectIndex()

@@ -179,3 +179,21 @@ TEST(LightmapAtlasData, SceneRangesAreSetSinglyFoundAndNeverEmpty)
     ASSERT_EQ(hashes.Size(), 3u);
     EXPECT_EQ(hashes[2], Id(103));
 }
+
+TEST(LightmapAtlasData, StoredIndicesAtTheIntegerLimitsRenumberWithoutOverflow)
+{
+    LightmapAtlasData merged(LabelTempThread);
+    merged.AppendScene(1, Scene(10, 1));
+    LightmapAtlasData odd = Scene(20, 11);
+    odd.objects[1].firstTile = INT32_MIN + 1;
+    odd.systems[1].firstTile = INT32_MIN;
+    odd.tiles[2].systemIndex = INT32_MAX;
+    odd.grids[0].firstTile = INT32_MAX;
+    merged.AppendScene(2, odd);
+    merged.AppendScene(3, Scene(30, 21));
+    EXPECT_EQ(merged.RemoveScene(0), std::make_pair(2, -2));
+    EXPECT_EQ(merged.tiles.Size(), 6u);
+    // A crafted system index takes the systems up to the end with it; nothing overflows.
+    merged.RemoveScene(0);
+    EXPECT_EQ(merged.sceneRanges.Size(), 1u);
+}
