@@ -8,6 +8,7 @@
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/listed_component.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/polyline_renderer.h"
@@ -36,6 +37,7 @@ void RegisterRenderClasses()
     Light::RegisterClass();
     LightProbeData::RegisterClass();
     LightingSettings::RegisterClass();
+    ListedComponent::RegisterClass();
     ScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
 }

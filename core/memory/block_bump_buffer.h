@@ -36,6 +36,10 @@ public:
         return piece;
     }
 
+    // A copy of size bytes, the used count grown by size rounded up to a multiple of 4 so the
+    // next piece starts aligned; null when no block could be had or the size cannot be rounded.
+    void* Append(const void* data, uint32_t size);
+
     uint8_t* Block() const { return block; }
     uint32_t BytesUsed() const { return bytesUsed; }
     uint32_t BlockCapacity() const { return blockCapacity; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/memory/block_allocator.h"
 
@@ -75,4 +76,24 @@ TEST_F(BumpBufferTest, BumpsAfterAFailedStartBlockAnswerNull)
     EXPECT_EQ(bump.Bump(10), nullptr);
     EXPECT_EQ(bump.Bump(33000), nullptr);
     EXPECT_EQ(bump.Bump(10), nullptr);
+}
+
+TEST_F(BumpBufferTest, AppendCopiesAndKeepsTheNextPieceOnAFourByteStep)
+{
+    BlockBumpBuffer bump(*allocator);
+    const uint8_t byte = 0x5A;
+    const void* first = bump.Append(&byte, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(first), 0x5A);
+    EXPECT_EQ(bump.BytesUsed(), 4u);
+    // A full block: 40,000 bytes start a block of their own size, the copy at its start.
+    bump.Bump(bump.BlockCapacity() - bump.BytesUsed());
+    std::vector<uint8_t> large(40000, 7);
+    const void* copy = bump.Append(large.data(), uint32_t(large.size()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy, bump.Block());
+    EXPECT_EQ(bump.BlockCapacity(), 40000u);
+    EXPECT_EQ(bump.BytesUsed(), 40000u);
+    EXPECT_EQ(static_cast<const uint8_t*>(copy)[39999], 7);
+    allocator->FreeAll();
 }
