@@ -27,6 +27,7 @@ constexpr NumberedList GlobalNumbers[] = {
     {GlobalList::AudioConfigurationChanged, 22},
     {GlobalList::ApplicationPaused, 24},    {GlobalList::QuitAccepted, 26},
     {GlobalList::ReleaseRendererScene, 31}, {GlobalList::FirstSceneStarting, 32},
+    {GlobalList::CameraWillRender, 33},     {GlobalList::CameraWillRenderNow, 34},
     {GlobalList::CameraVisibleLists, 35},
     {GlobalList::RendererKind0Event, 36},   {GlobalList::RendererKind1Event, 37},
     {GlobalList::RendererKind2Event, 38},   {GlobalList::RendererKind3Event, 39},
