@@ -34,7 +34,7 @@ constexpr int32_t Time = 0;       // eg_Time: (t / 20, t, 2t, 3t)
 constexpr int32_t SinTime = 1;    // eg_SinTime: sin(t / 8, t / 4, t / 2, t)
 constexpr int32_t CosTime = 2;    // eg_CosTime: cos of the same
 constexpr int32_t DeltaTime = 3;  // eg_DeltaTime: (dt, 1 / dt, smoothed dt, 1 / smoothed dt)
-constexpr int32_t Wrapped = 100;  // eg_SceneTime: t, t / 20, 2t and 3t, each modulo the period
+constexpr int32_t Wrapped = 93;  // eg_SceneTime: t, t / 20, 2t and 3t, each modulo the period
 }  // namespace ShaderTimeVector
 
 // Writes the vectors for time (the engine's own below ShaderTimeOffBelow) and the time manager's

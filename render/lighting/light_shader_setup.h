@@ -28,10 +28,10 @@ constexpr int32_t SpotDirection0 = 32;  // eight vectors
 constexpr int32_t AmbientLight = 43;
 constexpr int32_t LightPosition = 70;  // the forward light's position (w 0: a direction)
 constexpr int32_t LightColor = 71;  // the forward light's colour
-constexpr int32_t VertexLightPositionX = 92;
-constexpr int32_t VertexLightPositionY = 93;
-constexpr int32_t VertexLightPositionZ = 94;
-constexpr int32_t VertexLightAttenuation = 95;
+constexpr int32_t VertexLightPositionX = 56;
+constexpr int32_t VertexLightPositionY = 57;
+constexpr int32_t VertexLightPositionZ = 58;
+constexpr int32_t VertexLightAttenuation = 59;
 constexpr int32_t LightTexture = 2;  // texture slot
 }  // namespace LightBuiltins
 

@@ -37,8 +37,8 @@ inline constexpr ShaderPropertyId RealtimeThird = ShaderPropertyId(0xC000000Eu);
 
 // The built-in vectors the scene-wide lightmap vectors go to.
 namespace LightmapVectorId {
-inline constexpr ShaderPropertyId First = ShaderPropertyId(ShaderPropertyTag::Vector | 72u);
-inline constexpr ShaderPropertyId Second = ShaderPropertyId(ShaderPropertyTag::Vector | 73u);
+inline constexpr ShaderPropertyId First = ShaderPropertyId(ShaderPropertyTag::Vector | 54u);
+inline constexpr ShaderPropertyId Second = ShaderPropertyId(ShaderPropertyTag::Vector | 55u);
 }  // namespace LightmapVectorId
 
 // Lightmaps are bound as 2D textures.

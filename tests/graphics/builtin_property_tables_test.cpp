@@ -88,7 +88,7 @@ TEST_F(BuiltinTablesTest, AliasesAndArraysShareTheIndexOfTheirMainName)
     EXPECT_EQ(GetBuiltinVectorCount(index), 8);
     EXPECT_EQ(GetBuiltinVectorCount(index + 1), 1);
     ASSERT_TRUE(FindBuiltinMatrix("eg_WorldToShadow0", index));
-    EXPECT_EQ(GetBuiltinMatrixCount(index), 3);
+    EXPECT_EQ(GetBuiltinMatrixCount(index), 4);
     EXPECT_EQ(GetBuiltinVectorCount(BuiltinVectorCount), 0);
 }
 
