@@ -218,8 +218,8 @@ void GraphicsDevice::SyncJobs()
         SyncJobBasedWork();
 }
 
-void GraphicsDevice::RunCallbacks(int32_t count, void (*callback)(DeviceCallbackValue* value, void* userData),
-                                  DeviceCallbackValue* const* values, void* userData, JobFence* fence)
+void GraphicsDevice::RunRenderJobs(int32_t count, RenderJobCallback callback, DeviceCallbackValue* const* values,
+                                   void* userData, JobFence* fence)
 {
     if (fence != nullptr && fence->group != nullptr)
         fence->Sync();

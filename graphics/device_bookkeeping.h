@@ -34,14 +34,15 @@ public:
     int32_t status;    // ReleaseListedResources releases entries of status 1 and 2
 };
 
-// A value handed to RunCallbacks: the device is stored in it before its callback runs, and it is
-// released after.
+// A render-job record handed to GraphicsDevice::RunRenderJobs: the device that records the job
+// is stored in it before its callback runs, and it is released after.
 class DeviceCallbackValue {
 public:
     virtual ~DeviceCallbackValue() = default;
     virtual void Release() = 0;
     GraphicsDevice* device = nullptr;
 };
+using RenderJobCallback = void (*)(DeviceCallbackValue* value, void* userData);
 
 // A device slot record: an id (-1), a word (0), a count (1) and eight slot ids (-1).
 struct DeviceSlotRecord {

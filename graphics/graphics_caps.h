@@ -147,6 +147,9 @@ struct GraphicsCaps {
     uint8_t supportsLinearColorSpace = 0;
     uint8_t supportsComputePrograms = 0;
     // Derived by FinishSetup.
+    // Vertex-lit lightmapped passes use the second lightmap encoding: with a device level above
+    // 2, when this is set.
+    uint8_t lightmapSecondEncoding = 0;
     uint8_t supportsRenderingPath2 = 0;
     uint8_t supportsRenderingPath3 = 0;
     // The back buffer cannot be multisampled (cameras then draw it with one sample).

@@ -151,10 +151,14 @@ public:
     // settings enable job-based device work.
     void SyncJobs();
     uint32_t GetJobFenceCount() const { return jobFences.Count(); }
-    // Waits for the fence when it is set; then for each value: the device goes into it, the
-    // callback runs with it and the user data, and the value is released.
-    void RunCallbacks(int32_t count, void (*callback)(DeviceCallbackValue* value, void* userData),
-                      DeviceCallbackValue* const* values, void* userData, JobFence* fence);
+    // The render jobs of one pass (a callback over job records): they start after the fence's
+    // work; for each value the device that records it goes into it, the callback runs with it and
+    // the user data, and the value is released. This base runs them inline on the calling thread
+    // in value order, each recorded by this device (the OpenGL context belongs to its thread); a
+    // device with worker devices may record them on the job queue, in which case it answers
+    // only when every job has run and their work stands in its own recording in value order.
+    virtual void RunRenderJobs(int32_t count, RenderJobCallback callback, DeviceCallbackValue* const* values,
+                               void* userData, JobFence* fence);
     // The default stream of the kind, made on first use, holding at least max(vertexCount, 1)
     // 8-byte elements (raised to a power of two when it grows). Sizes are computed in 64 bits; a
     // count whose stream would pass what a device buffer size holds is reported and refused

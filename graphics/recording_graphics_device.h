@@ -91,6 +91,17 @@ public:
     bool captureParameterStates = false;
     int32_t capturedStates = 0;
 
+    // With parallelRenderJobs set and a main job queue, RunRenderJobs records every job on a
+    // worker device of its own (a recording device with this one's type, answers and built-in
+    // values) on the job queue, as a device with deferred contexts would, and then appends the
+    // workers' logs to this one in value order; otherwise the jobs run inline as on OpenGL.
+    void RunRenderJobs(int32_t count, RenderJobCallback callback, DeviceCallbackValue* const* values, void* userData,
+                       JobFence* fence) override;
+    bool parallelRenderJobs = false;
+    // How many RunRenderJobs calls ran on workers, and how many jobs they held in all.
+    int32_t parallelRenderJobRuns = 0;
+    int32_t parallelRenderJobCount = 0;
+
     bool holdBuilds = false;
     std::vector<Call> calls;
     std::vector<JobRun> jobRuns;

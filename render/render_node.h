@@ -32,6 +32,12 @@ using RenderNodeDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIn
 using RenderNodeBatchedDrawFunction = void (*)(const RenderNode* nodes, const RenderNodeRun& run,
                                                const InstancedPassState& pass);
 using RenderNodeCleanupFunction = void (*)(RenderNode& node);
+class GlobalShaderProperties;
+class RenderNodeQueue;
+// The custom callback of a node after a queue's visible nodes, run by the forward draw jobs at
+// its render-queue position with the job's own copy of the global shader properties.
+using RenderNodeCallbackFunction = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex,
+                                            GlobalShaderProperties& globals);
 
 // The node kind in the low bits of rendererKind.
 namespace RenderNodeKind {
@@ -92,6 +98,11 @@ struct RenderNode : RendererNodeData {
     // draw share both.
     uintptr_t meshKey = 0;
     uint32_t lightingKey = 0;
+    // A custom-callback node (one of the queue's last customCount nodes): its callback kind (1:
+    // it has a draw callback), the render queue it runs at, and the callback.
+    int32_t callbackKind = 0;
+    int32_t callbackQueue = 0;
+    RenderNodeCallbackFunction callback = nullptr;
     // Values of this node only, applied over the material's; null for none. Not owned.
     const PropertySheet* perDrawSheet = nullptr;
     // The mesh draw record of a node that draws a mesh, from the queue's block allocator;

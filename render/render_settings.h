@@ -155,6 +155,7 @@ public:
     void ApplyAmbientToDevice();
 
     // ---- Queries ----------------------------------------------------------------------------
+    bool GetFogEnabled() const { return fogEnabled != 0; }
     float GetHaloStrength() const { return haloStrength; }
     float GetFlareStrength() const { return flareStrength; }
     float GetFlareFadeSpeed() const { return flareFadeSpeed; }

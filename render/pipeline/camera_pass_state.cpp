@@ -3,6 +3,7 @@
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "objects/native_object.h"
+#include "render/pipeline/camera_render_loop.h"
 
 void CameraPassState::SetTarget(int32_t slot, RenderTexture* texture)
 {
@@ -27,4 +28,15 @@ void CameraPassState::ReleaseTargets()
             pool->ReleaseTemporary(texture);
         id = 0;
     }
+    SetCurrentLoop(nullptr);
+}
+
+CameraPassState::~CameraPassState() { SetCurrentLoop(nullptr); }
+
+void CameraPassState::SetCurrentLoop(CameraRenderLoop* loop)
+{
+    CameraRenderLoop* previous = currentLoop;
+    currentLoop = loop;
+    if (previous != nullptr)
+        previous->Release();
 }

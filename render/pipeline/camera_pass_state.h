@@ -8,9 +8,13 @@
 // The slots keep instance ids rather than pointers: a texture destroyed while a slot names it
 // (the pool let go of it, a script destroyed it) reads as none instead of dangling. Main
 // thread.
+//
+// The state also holds the render loop of the render in progress (camera_render_loop.h): one
+// reference from CameraRenderLoop::Create until ReleaseTargets.
 
 #include <cstdint>
 
+class CameraRenderLoop;
 class RenderTexture;
 
 class CameraPassState {
@@ -24,10 +28,22 @@ public:
     // Null for an empty slot, a slot outside 0..15 or a texture no longer alive; slot 1 the
     // active colour target's render texture (null for the back buffer).
     RenderTexture* GetTarget(int32_t slot) const;
-    // Every texture still named by a slot goes back to the temporary pool, and every slot
-    // empties.
+    // Every texture still named by a slot goes back to the temporary pool, every slot empties and
+    // the loop's reference is dropped (the camera registry releases the grab-pass temporaries
+    // after every camera).
     void ReleaseTargets();
+
+    // The loop of the render in progress, null between renders. Setting one takes over the
+    // caller's reference and releases the previous loop.
+    CameraRenderLoop* GetCurrentLoop() const { return currentLoop; }
+    void SetCurrentLoop(CameraRenderLoop* loop);
+
+    CameraPassState() = default;
+    ~CameraPassState();
+    CameraPassState(const CameraPassState&) = delete;
+    CameraPassState& operator=(const CameraPassState&) = delete;
 
 private:
     int32_t targetIds[TargetCount] = {};
+    CameraRenderLoop* currentLoop = nullptr;
 };

@@ -196,7 +196,7 @@ TEST_F(DeviceBookkeepingTest, CallbacksSeeTheDeviceAndReleaseTheirValues)
     CountingValue values[2];
     DeviceCallbackValue* list[3] = {&values[0], nullptr, &values[1]};
     int32_t calls = 0;
-    device->RunCallbacks(
+    device->RunRenderJobs(
         3,
         [](DeviceCallbackValue* value, void* userData) {
             EXPECT_NE(value->device, nullptr);

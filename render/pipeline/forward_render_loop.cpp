@@ -1,0 +1,275 @@
+#include "render/pipeline/forward_render_loop.h"
+
+#include <algorithm>
+
+#include "graphics/graphics_caps.h"
+#include "graphics/materials/material_shared_data.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/shader_pass_runtime.h"
+#include "graphics/shaders/shader_runtime.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_culling_results.h"
+#include "render/camera/prepared_render_nodes.h"
+#include "render/lighting/light_shared_data.h"
+#include "render/pipeline/forward_record_order.h"
+#include "render/pipeline/pass_selection.h"
+#include "render/pipeline/per_draw_state.h"
+#include "render/pipeline/render_pass_dispatcher.h"
+#include "render/render_node.h"
+#include "render/render_settings.h"
+#include "render/renderers/renderer.h"
+#include "runtime/quality_settings.h"
+
+namespace {
+
+// The pixel lights an object gets without quality settings to ask.
+constexpr int32_t PixelLightsWithoutQuality = 4;
+// The lightmap index of none, and of an object lit by realtime lights only.
+constexpr uint16_t NoLightmapIndex = 0xFFFF;
+constexpr uint16_t RealtimeOnlyLightmapIndex = 0xFFFE;
+// The rendering slots (ShaderRuntime::slotSubShader) of the forward and the vertex-lit passes.
+constexpr int32_t ForwardSlot = 0;
+constexpr int32_t VertexLitSlot = 1;
+// How many accepted passes the multi-pass bit needs.
+constexpr int32_t MultiPassCount = 2;
+
+int32_t CurrentPixelLightCount()
+{
+    const QualitySettings* quality = QualitySettings::Get();
+    const QualityLevel* level = quality != nullptr ? quality->CurrentLevel() : nullptr;
+    return level != nullptr ? level->countOption : PixelLightsWithoutQuality;
+}
+
+bool IsLightmapped(const RenderNode& node)
+{
+    const uint16_t index = node.lightmapIndices[0];
+    return index != NoLightmapIndex && index != RealtimeOnlyLightmapIndex;
+}
+
+int32_t NodeLayer(const RenderNode& node)
+{
+    return node.rendererNode != nullptr ? node.rendererNode->GetRenderer().GetLayer() : 0;
+}
+
+const SubShaderRuntime* SubShaderAt(const Shader& shader, int32_t index)
+{
+    const ShaderRuntime* runtime = shader.GetRuntime();
+    if (runtime == nullptr || index < 0 || size_t(index) >= runtime->subShaders.size())
+        return nullptr;
+    return runtime->subShaders[size_t(index)].get();
+}
+
+// The sub-shader an item draws with: the forward one (none on the vertex-lit path), else the
+// vertex-lit one (vertexLit set); -1 when the shader has neither.
+int32_t ChooseSubShader(const Shader& shader, bool vertexLitPath, bool& vertexLit)
+{
+    vertexLit = false;
+    const ShaderRuntime* runtime = shader.GetRuntime();
+    if (runtime == nullptr)
+        return vertexLitPath ? -1 : 0;  // a shader made in code: its plain passes draw unlit
+    const int32_t forward = vertexLitPath ? -1 : runtime->slotSubShader[ForwardSlot];
+    if (forward >= 0)
+        return forward;
+    vertexLit = true;
+    return runtime->slotSubShader[VertexLitSlot];
+}
+
+// The lights that may light the node, most important first. Per-object light lists come with
+// the shadow and light-list jobs; until then every visible light whose mask holds the node's
+// layer is a candidate, a local light only when its sphere reaches the node's box, ranked by
+// brightness over the squared distance to the box centre.
+void CollectCandidateLights(const RenderNode& node, const ActiveLightList& lights, int32_t layer,
+                            DynamicArray<SortedLight>& out)
+{
+    out.Resize(0);
+    const uint32_t layerBit = 1u << (uint32_t(layer) & 31u);
+    const Vector3f& centre = node.worldAABB.center;
+    for (uint32_t index = 0; index < lights.Size(); ++index) {
+        const ActiveLight& light = lights[index];
+        if ((light.cullingMask & layerBit) == 0)
+            continue;
+        float importance = light.brightness;
+        if (light.type != int32_t(LightType::Directional)) {
+            const Vector3f position(light.sphere.x, light.sphere.y, light.sphere.z);
+            const Vector3f offset = position - centre;
+            const Vector3f& half = node.worldAABB.extents;
+            const float dx = std::max(std::abs(offset.x) - half.x, 0.0f);
+            const float dy = std::max(std::abs(offset.y) - half.y, 0.0f);
+            const float dz = std::max(std::abs(offset.z) - half.z, 0.0f);
+            if (dx * dx + dy * dy + dz * dz > light.sphere.w * light.sphere.w)
+                continue;
+            importance /= 1.0f + offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
+        }
+        out.PushBack(SortedLight{int32_t(index), importance});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const SortedLight& a, const SortedLight& b) { return a.importance > b.importance; });
+}
+
+bool IsPassAccepted(const ShaderPassRuntime* pass, uint32_t kind, bool vertexLit, bool lightmapped,
+                    bool vertexLightmapSecond, bool hasPixelLights, bool qualityPassFlag)
+{
+    if (pass != nullptr && (pass->flags & PassNeedsQualityFlagBit) != 0 && !qualityPassFlag)
+        return false;
+    if (vertexLit) {
+        switch (kind) {
+        case ForwardPassKind::NoLights: return true;
+        case ForwardPassKind::Vertex: return !lightmapped;
+        case ForwardPassKind::VertexLightmapFirst: return lightmapped && !vertexLightmapSecond;
+        case ForwardPassKind::VertexLightmapSecond: return lightmapped && vertexLightmapSecond;
+        default: return false;
+        }
+    }
+    return kind == ForwardPassKind::NoLights || kind == ForwardPassKind::MainLight ||
+           (kind == ForwardPassKind::AdditionalLight && hasPixelLights);
+}
+
+bool SortsOpaqueByDistance(const Camera& camera)
+{
+    // Mode 1 always, mode 0 unless the device asks otherwise (no device here does), mode 2 never.
+    const int32_t mode = camera.GetOpaqueSortMode();
+    return mode == 0 || mode == 1;
+}
+
+}  // namespace
+
+ForwardRenderLoop* ForwardRenderLoop::Create(CameraRenderLoop& renderLoop)
+{
+    ForwardRenderLoop* loop = CreateRefCounted<ForwardRenderLoop>(LabelTempShared);
+    if (loop == nullptr)
+        return nullptr;
+    renderLoop.Retain();
+    loop->renderLoop = &renderLoop;
+    return loop;
+}
+
+ForwardRenderLoop::~ForwardRenderLoop()
+{
+    if (renderLoop != nullptr)
+        renderLoop->Release();
+}
+
+const ObjectLightData& ForwardRenderLoop::LightSetOf(int32_t itemIndex) const
+{
+    return *reinterpret_cast<const ObjectLightData*>(
+        const_cast<ObjectLightBuffer&>(lightSets).At(lightSetOffsets[uint32_t(itemIndex)]));
+}
+
+ForwardRenderLoop* PrepareForwardLoop(CameraRenderLoop& renderLoop, const DynamicArray<RenderPassItem>& items,
+                                      const CameraCullingResults& cullResults)
+{
+    const bool vertexLitPath = cullResults.parameters.renderingPath == RenderingPathValue::VertexLit;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool vertexLightmapSecond = caps.deviceLevel > 2 && caps.lightmapSecondEncoding != 0;
+    const bool qualityPassFlag = IsQualityPassFlagEnabled();
+
+    ForwardRenderLoop* loop = ForwardRenderLoop::Create(renderLoop);
+    if (loop == nullptr)
+        return nullptr;
+    const uint32_t count = items.Size();
+    if (count != 0 && !loop->items.Resize(count)) {
+        loop->Release();
+        return nullptr;
+    }
+    std::copy(items.begin(), items.end(), loop->items.begin());
+    loop->lightSetOffsets.Reserve(count);
+    const RenderSettings* settings = RenderSettings::Get();
+    loop->lighting = SceneLightingContext::Capture(
+        settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f, nullptr);
+    loop->flags &= ~ForwardLoopFlag::GrabPass;
+
+    ObjectLightSettings lightSettings;
+    lightSettings.maxPixelLights = vertexLitPath ? 0 : CurrentPixelLightCount();
+    lightSettings.ambientSH = loop->lighting.ambient;
+
+    PreparedRenderNodes* prepared = renderLoop.preparedNodes;
+    if (prepared != nullptr)
+        prepared->objectLightListsFence.Sync();
+    const ActiveLightList* visibleLights = prepared != nullptr ? &prepared->visibleLights : nullptr;
+    const RenderNode* nodes = renderLoop.nodeQueue != nullptr ? renderLoop.nodeQueue->Nodes() : nullptr;
+    DynamicArray<SortedLight> candidates(LabelTempThread);
+
+    for (uint32_t index = 0; index < count; ++index) {
+        RenderPassItem& item = loop->items[index];
+        const RenderNode& node = nodes[item.nodeIndex];
+        const bool lightmapped = IsLightmapped(node);
+        const bool probes = NodeUsesLightProbes(node, true, true);
+        loop->lightSetOffsets.PushBack(0);
+
+        bool vertexLit = false;
+        int32_t subShader = item.subShader;
+        if (subShader == -1) {
+            subShader = ChooseSubShader(*item.shader, vertexLitPath, vertexLit);
+            if (subShader < 0)
+                continue;
+            item.subShader = int16_t(subShader);
+        }
+        const SubShaderRuntime* sub = SubShaderAt(*item.shader, subShader);
+
+        lightSettings.flags = (lightmapped ? ObjectLightFlags::Lightmapped : 0u) | (probes ? ObjectLightFlags::UseProbes : 0u);
+        if (vertexLit)
+            lightSettings.flags |= ObjectLightFlags::VertexLitList;
+        const ObjectLightTarget target{NodeLayer(node), node.worldAABB, probes};
+        if (visibleLights != nullptr)
+            CollectCandidateLights(node, *visibleLights, target.layer, candidates);
+        static const ActiveLightList noLights;
+        const int64_t offset = AssignObjectLights(loop->lightSets, candidates.Data(), int32_t(candidates.Size()),
+                                                  visibleLights != nullptr ? *visibleLights : noLights, target, false,
+                                                  lightSettings);
+        if (offset < 0)
+            continue;
+        loop->lightSetOffsets[index] = uint32_t(offset);
+        const bool hasPixelLights = loop->LightSetOf(int32_t(index)).pixelLightCount != 0;
+
+        // The passes in pass order; a shader made in code has plain passes that draw unlit.
+        const uint32_t passCount = sub != nullptr ? uint32_t(sub->passes.size()) : item.shader->GetPassCount();
+        const auto passAt = [sub](uint32_t pass) -> const ShaderPassRuntime* {
+            return sub != nullptr ? sub->passes[pass] : nullptr;
+        };
+        const auto kindOf = [](const ShaderPassRuntime* pass) -> uint32_t {
+            return pass != nullptr ? uint32_t(pass->passType) : ForwardPassKind::NoLights;
+        };
+        int32_t accepted = 0;
+        for (uint32_t pass = 0; pass < passCount && accepted < MultiPassCount; ++pass)
+            if (IsPassAccepted(passAt(pass), kindOf(passAt(pass)), vertexLit, lightmapped, vertexLightmapSecond,
+                               hasPixelLights, qualityPassFlag))
+                ++accepted;
+        bool first = true;
+        for (uint32_t pass = 0; pass < passCount; ++pass) {
+            const ShaderPassRuntime* runtimePass = passAt(pass);
+            const uint32_t kind = kindOf(runtimePass);
+            if (!IsPassAccepted(runtimePass, kind, vertexLit, lightmapped, vertexLightmapSecond, hasPixelLights,
+                                qualityPassFlag))
+                continue;
+            uint32_t packed = (pass & ForwardRecordBit::PassIndexMask) | ((kind << ForwardRecordBit::KindShift) & ForwardRecordBit::KindMask);
+            if (first)
+                packed |= ForwardRecordBit::FirstPass;
+            if (accepted >= MultiPassCount)
+                packed |= ForwardRecordBit::MultiPass;
+            if (lightmapped || probes)
+                packed |= ForwardRecordBit::LightmappedOrProbes;
+            if (runtimePass != nullptr && runtimePass->kind == ShaderPassRuntime::KindGrab &&
+                renderLoop.InsertGrabPass(runtimePass)) {
+                packed |= ForwardRecordBit::FirstGrab;
+                loop->flags |= ForwardLoopFlag::GrabPass;
+            }
+            loop->records.PushBack(ForwardDrawRecord{runtimePass, int32_t(index), packed});
+            first = false;
+        }
+    }
+
+    return loop;
+}
+
+void RenderForward(CameraRenderLoop& renderLoop, const DynamicArray<RenderPassItem>& items,
+                   CameraCullingResults& cullResults, bool opaqueOrdering, bool leftovers, bool clearFirst,
+                   uint32_t cameraSetupFlags)
+{
+    ForwardRenderLoop* loop = PrepareForwardLoop(renderLoop, items, cullResults);
+    if (loop == nullptr)
+        return;
+    const bool sortByDistance = opaqueOrdering ? SortsOpaqueByDistance(*renderLoop.camera) : true;
+    const JobFence sortFence = ScheduleForwardSort(*loop, opaqueOrdering, sortByDistance, JobFence{});
+    loop->Run(sortFence, opaqueOrdering, leftovers, clearFirst, cameraSetupFlags);
+    loop->Release();
+}

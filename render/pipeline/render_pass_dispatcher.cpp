@@ -1,0 +1,104 @@
+#include "render/pipeline/render_pass_dispatcher.h"
+
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "math/color_space.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_culling_results.h"
+#include "render/pipeline/camera_pass_state.h"
+#include "render/pipeline/forward_render_loop.h"
+#include "render/render_node.h"
+#include "render/render_settings.h"
+
+namespace {
+
+// The camera's command-buffer events of the passes run here.
+namespace PassEvent {
+constexpr int32_t BeforeOpaqueEffects = 12;
+constexpr int32_t AfterOpaqueEffects = 13;
+constexpr int32_t BeforeFinalEffects = 18;
+constexpr int32_t AfterFinalEffects = 19;
+}  // namespace PassEvent
+
+// The camera-set-up flags the leftovers draw with: bit 7 also keeps the VR view hook quiet.
+constexpr uint32_t LeftoverSetupFlags = 0x80;
+
+void RunEvent(Camera& camera, int32_t event, RenderNodeQueue& queue)
+{
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    if (globals == nullptr)
+        return;
+    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
+    if (events.GetEventCount() <= event)
+        return;
+    events.PrepareEvent(event, *globals, queue);
+    events.ExecuteEvent(event, *globals, queue);
+}
+
+}  // namespace
+
+void RenderCameraPasses(CameraPassState& passState, int32_t, CameraCullingResults& cullResults,
+                        bool skipNodeCallbacks)
+{
+    CameraRenderLoop* loop = passState.GetCurrentLoop();
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (loop == nullptr || device == nullptr)
+        return;
+    Camera& camera = *loop->camera;
+    if (cullResults.shadowCullingContext != nullptr)
+        loop->shadowCulling = *cullResults.shadowCullingContext;
+    // Full-screen and light-volume draws switch wireframe off; the camera's setting comes back
+    // whatever a pass left.
+    const bool wireframe = device->GetWireframe();
+    const ReplacementShader replacement{cullResults.replacementShader, cullResults.replacementTag};
+    loop->SetupFromCamera(skipNodeCallbacks, replacement.shader != nullptr);
+    BuildRenderPassLists(loop->opaqueItems, loop->transparentItems, *loop, replacement);
+    device->SetLinearWrite(ColorSpace::GetActive() == ColorSpace::Linear);
+
+    // Paths 2 and 3 have passes of their own that come with their issues; until then the path
+    // choice never gives them (their capability flags are clear) and every path draws forward.
+    RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
+
+    RunCameraImageEffects(passState, camera.GetTargetTexture(), true);
+    LoadCameraViewProjection(camera, true);
+    RenderForward(*loop, loop->transparentItems, cullResults, false, false, false, 0);
+
+    device->SetProjectionMatrix(camera.GetProjectionMatrix());
+    device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+    device->SetWireframe(wireframe);
+}
+
+void RenderForwardLeftovers(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& leftovers, int32_t renderingPath,
+                            CameraCullingResults& cullResults)
+{
+    if (leftovers.Size() == 0)
+        return;
+    RenderSettings* settings = renderingPath == RenderingPathValue::Deferred ? RenderSettings::Get() : nullptr;
+    const bool fog = settings != nullptr && settings->GetFogEnabled();
+    if (settings != nullptr)
+        settings->SetFogEnabled(false);
+    RenderForward(loop, leftovers, cullResults, true, true, false, LeftoverSetupFlags);
+    if (settings != nullptr)
+        settings->SetFogEnabled(fog);
+}
+
+void RunCameraImageEffects(CameraPassState& passState, RenderTexture*, bool opaqueOnly)
+{
+    CameraRenderLoop* loop = passState.GetCurrentLoop();
+    if (loop == nullptr)
+        return;
+    // The chain runs between its two events; it holds no effects until the effect chain lands.
+    RenderNodeQueue queue(LabelTempThread);
+    RunEvent(*loop->camera, opaqueOnly ? PassEvent::BeforeOpaqueEffects : PassEvent::BeforeFinalEffects, queue);
+    RunEvent(*loop->camera, opaqueOnly ? PassEvent::AfterOpaqueEffects : PassEvent::AfterFinalEffects, queue);
+}
+
+void LoadCameraViewProjection(Camera& camera, bool useProjection)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(useProjection ? camera.GetProjectionMatrix() : camera.GetNonJitteredProjectionMatrix());
+    device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+}

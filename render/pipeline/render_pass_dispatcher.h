@@ -1,0 +1,46 @@
+#pragma once
+// The render-pass dispatcher: after culling and node preparation the camera's render sequence
+// makes the render loop (CameraRenderLoop::Create) and calls RenderCameraPasses once, which
+// runs the camera's passes in one fixed order: the opaque pass of its rendering path, the
+// forward leftovers, the sky, the opaque image effects, the transparent forward pass and its
+// depth steps; then the device gets the camera's matrices back and keeps its full-screen flag.
+//
+// Paths 2 (light pre-pass) and 3 (deferred) and the replacement draws into the depth textures
+// of the transparent items are built with their own passes; until then the capability flags of paths 2 and 3 are clear, so the
+// camera's path choice gives 1 and every path here takes the forward opaque pass. The
+// image-effect chain is empty and the motion pass draws nothing. Main thread.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "render/pipeline/camera_render_loop.h"
+
+class CameraCullingResults;
+class CameraPassState;
+class RenderTexture;
+
+// Rendering paths: 0 vertex-lit, 1 forward, 2 light pre-pass, 3 deferred; any other value
+// takes the forward opaque pass.
+namespace RenderingPathValue {
+constexpr int32_t VertexLit = 0;
+constexpr int32_t Forward = 1;
+constexpr int32_t LightPrePass = 2;
+constexpr int32_t Deferred = 3;
+}  // namespace RenderingPathValue
+
+// The camera's passes with the pass state's current loop (see the top of this file).
+void RenderCameraPasses(CameraPassState& passState, int32_t renderingPath, CameraCullingResults& cullResults,
+                        bool skipNodeCallbacks);
+
+// The leftovers of a pre-pass or deferred opaque pass, drawn forward (fog off on path 3 while
+// they draw); nothing, and no fog change, for an empty list. Drawing them into the depth
+// textures is a replacement loop, which comes with those passes.
+void RenderForwardLeftovers(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& leftovers, int32_t renderingPath,
+                            CameraCullingResults& cullResults);
+
+// Camera events 12/13 (opaqueOnly) or 18/19 around the camera's image-effect chain.
+void RunCameraImageEffects(CameraPassState& passState, RenderTexture* finalTarget, bool opaqueOnly);
+
+// The camera's projection (useProjection) or its alternate projection, then its view, loaded
+// into the device.
+void LoadCameraViewProjection(Camera& camera, bool useProjection);
