@@ -275,7 +275,8 @@ void ForwardRenderLoop::Run(const JobFence& sortFence, bool opaqueOrdering, bool
     Camera& camera = *renderLoop->camera;
     if (device != nullptr)
         device->SetViewMatrix(renderLoop->worldToCamera);
-    (void)clearFirst;
+    if (clearFirst)
+        camera.Clear();
     if (RenderSettings* settings = RenderSettings::Get())
         settings->ApplyAmbientToDevice();
     RunCameraEvent(camera, opaqueOrdering ? ForwardEvent::BeforeOpaque : ForwardEvent::BeforeTransparent,

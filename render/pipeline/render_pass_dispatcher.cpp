@@ -60,6 +60,8 @@ void RenderCameraPasses(CameraPassState& passState, int32_t, CameraCullingResult
     // choice never gives them (their capability flags are clear) and every path draws forward.
     RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
 
+    camera.RenderSkyWithEvents();
+    // The motion pass comes with the motion vectors; until then it draws nothing.
     RunCameraImageEffects(passState, camera.GetTargetTexture(), true);
     LoadCameraViewProjection(camera, true);
     RenderForward(*loop, loop->transparentItems, cullResults, false, false, false, 0);
