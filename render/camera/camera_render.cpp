@@ -16,6 +16,8 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_registry.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/pipeline/camera_render_loop.h"
+#include "render/pipeline/render_pass_dispatcher.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_node.h"
 #include "runtime/time_manager.h"
@@ -121,8 +123,9 @@ void Camera::RenderPasses(CameraCullingResults& results, PreparedRenderNodes* no
 {
     if (!HasValidParameters())
         return;
-    (void)results;
-    (void)nodes;
+    // The camera installs no pass routine of its own: one dispatcher call draws its passes.
+    CameraRenderLoop::Create(*this, nodes, passState);
+    RenderCameraPasses(passState, GetEffectiveRenderingPath(), results, false);
     PostRender(flags);
 }
 
