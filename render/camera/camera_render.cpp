@@ -102,8 +102,11 @@ void Camera::Render(CameraCullingResults& results, GlobalShaderProperties& globa
     SetupRender(globals, *setup, flags | CameraRenderFlag::PrepareImageEffects);
     RenderPasses(results, nodes, flags);
 
-    if (RendersThisTime(*this, flags) && results.replacementShader == nullptr)
-        RenderAfterEffects(results, globals, flags);
+    if (RendersThisTime(*this, flags)) {
+        if (results.replacementShader == nullptr)
+            RenderAfterEffects(results, globals, flags);
+        RunCameraImageEffects(passState, GetTargetTexture(), false);
+    }
 
     SetCurrentRenderTarget(GetTargetTexture());
     rendering = 0;

@@ -118,15 +118,18 @@ TEST_F(CameraRenderTest, RenderRunsItsStepsInOrder)
     CameraCullingResults results;
     Camera* camera = CulledCamera(results);
     camera->SetDepthTextureMode(DepthTextureMode::Depth);
-    AttachEventMark(*camera, 0);
-    AttachEventMark(*camera, 1);
+    for (const int32_t event : {0, 1, 10, 11, 16, 17, 18, 19})
+        AttachEventMark(*camera, event);
     const size_t from = device->calls.size();
     camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
     // The depth texture's target is bound (with its viewport) before its events; the camera's
-    // own viewport follows with the setup.
+    // own viewport follows with the setup, then the dispatcher's opaque and transparent events
+    // (no sky without a sky material), the post-render callbacks, the final effects' events and
+    // the end.
     const std::vector<std::string> expected = {
         "BeginFrameRendering", "list 33",       "SetViewport",   "event 0",        "ResetPassState", "event 1",
-        "SetViewport",         "post-render 1", "post-render 2", "ResetPassState", "render-object",  "event 20",
+        "SetViewport",         "event 10",      "event 11",      "event 16",       "event 17",       "post-render 1",
+        "post-render 2",       "ResetPassState", "render-object", "event 18",      "event 19",       "event 20",
     };
     EXPECT_EQ(Steps(from), expected);
     EXPECT_FALSE(camera->IsRendering());
