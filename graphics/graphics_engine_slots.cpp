@@ -10,7 +10,10 @@
 #include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/builtin_shaders.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_shared_state.h"
+#include "graphics/shaders/shader_system.h"
 #include "graphics/shaders/shader_time_values.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "graphics/texture/screen_manager.h"
@@ -23,6 +26,10 @@
 #include "runtime/runtime_service_slots.h"
 
 namespace {
+
+// Whether this start-up made the shader name tables and the global shader properties.
+bool startedShaderTables = false;
+bool startedGlobalProperties = false;
 
 GraphicsDevice* Device()
 {
@@ -277,6 +284,31 @@ void InstallGraphicsEngineSlots()
         RenderTexturePool::DestroyGlobal();
     };
     sequence.DestroyScreenManager = &ScreenManager::Destroy;
+    // Loaded shaders read their tag words and keywords through the name tables, and every
+    // camera render publishes its values into the global properties. A start-up that finds
+    // them made (by a tool or a test) leaves them to their maker.
+    sequence.InitShaderBinding = [] {
+        if (!ShaderNameTable::Exists()) {
+            InitShaderSystem();
+            startedShaderTables = true;
+        }
+    };
+    sequence.CleanupShaderBinding = [] {
+        if (startedShaderTables)
+            CleanupShaderSystem();
+        startedShaderTables = false;
+    };
+    sequence.CreateGlobalShaderProperties = [] {
+        if (GlobalShaderProperties::Get() == nullptr) {
+            GlobalShaderProperties::Create();
+            startedGlobalProperties = true;
+        }
+    };
+    sequence.DestroyGlobalShaderProperties = [] {
+        if (startedGlobalProperties)
+            GlobalShaderProperties::Destroy();
+        startedGlobalProperties = false;
+    };
     sequence.InitPredefinedVertexFormats = [] { GetVertexFormatCache().InitPredefinedFormats(); };
     sequence.CacheDefaultShader = &CacheBuiltinShaders;
     sequence.ReleaseDefaultShader = &DestroySharedShaderRuntime;

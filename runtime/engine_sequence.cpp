@@ -330,6 +330,8 @@ void EngineShutdown()
             builtins->UnloadAll();
         if (slots.DestroyGlobalShaderProperties != nullptr)
             slots.DestroyGlobalShaderProperties();
+        if (slots.CleanupShaderBinding != nullptr)
+            slots.CleanupShaderBinding();
         GlobalCallbacks::Get().Unregister<GlobalList::ReleaseRendererScene>(&ReleaseRendererSceneEntries);
         graphicsReady = false;
     }

@@ -51,7 +51,10 @@ struct EngineSequenceSlots {
     // Creates the graphics device (command-line selection, then the device with flags 0);
     // false when no device could be created.
     bool (*CreateGraphicsDevice)() = nullptr;
+    // The shader name tables and the global shader properties, made once here and released
+    // at shut-down (each only by the start-up that made it).
     void (*InitShaderBinding)() = nullptr;
+    void (*CleanupShaderBinding)() = nullptr;
     void (*CreateGlobalShaderProperties)() = nullptr;
     void (*DestroyGlobalShaderProperties)() = nullptr;
     void (*InitPredefinedVertexFormats)() = nullptr;
