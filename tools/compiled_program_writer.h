@@ -14,7 +14,7 @@
 #include "graphics/shaders/compiled_program_blob.h"
 #include "graphics/shaders/shader_program_archive.h"
 
-struct CompiledParameterSpec {
+struct CompiledParameterRecipe {
     std::string name;
     uint32_t type = 0;
     uint32_t rows = 1;
@@ -27,7 +27,7 @@ struct CompiledParameterSpec {
 struct CompiledConstantBufferSpec {
     std::string name;
     uint32_t size = 0;
-    std::vector<CompiledParameterSpec> parameters;
+    std::vector<CompiledParameterRecipe> parameters;
 };
 
 struct CompiledResourceSpec {
@@ -114,7 +114,7 @@ inline std::vector<uint8_t> WriteCompiledProgram(const CompiledProgramRecipe& re
         out.String(buffer.name);
         out.Word(buffer.size);
         out.Word(uint32_t(buffer.parameters.size()));
-        for (const CompiledParameterSpec& parameter : buffer.parameters) {
+        for (const CompiledParameterRecipe& parameter : buffer.parameters) {
             out.String(parameter.name);
             out.Word(parameter.type);
             out.Word(parameter.rows);

@@ -108,11 +108,11 @@ inline std::string SkyFragment(const ColorRGBAf& color)
     return text;
 }
 
-inline CompiledParameterSpec Vector(const char* name, uint32_t location)
+inline CompiledParameterRecipe Vector(const char* name, uint32_t location)
 {
     return {name, 0, 1, 4, 0, 0, location};
 }
-inline CompiledParameterSpec Matrix(const char* name, uint32_t location)
+inline CompiledParameterRecipe Matrix(const char* name, uint32_t location)
 {
     return {name, 0, 4, 4, 1, 0, location};
 }

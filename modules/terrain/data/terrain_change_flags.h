@@ -19,7 +19,7 @@ public:
     virtual void NotifyUsers(uint32_t changeMask) = 0;
     // One tree instance was replaced.
     virtual void NotifyTreeInstanceChanged(int32_t instanceIndex) = 0;
-    // The instance id that the parts' reports carry as context.
+    // The instance id that the held maps' and databases' reports carry as context.
     virtual int32_t OwnerInstanceId() const = 0;
     // The asset's name, for the reports that name it.
     virtual const char* OwnerName() const = 0;

@@ -70,7 +70,7 @@ std::vector<uint8_t> TextProgramData()
     recipe.programType = OpenGLProgramType;
     recipe.code = GlslStageCode(TextVertex, TextFragment);
     recipe.channels = {{0, 12}, {2, 14}, {3, 15}};
-    CompiledParameterSpec mvp;
+    CompiledParameterRecipe mvp;
     mvp.name = "eg_MatrixMVP";
     mvp.rows = 4;
     mvp.columns = 4;
