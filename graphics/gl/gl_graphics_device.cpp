@@ -250,6 +250,17 @@ public:
         glPolygonMode(GL_FRONT_AND_BACK, enable ? GL_LINE : GL_FILL);
     }
     bool GetWireframe() override { return wireframe; }
+    // Linear writes encode into sRGB targets as they are written; targets of other formats
+    // take the values as they are.
+    void SetLinearWrite(bool enable) override
+    {
+        linearWrite = enable;
+        if (enable)
+            glEnable(GL_FRAMEBUFFER_SRGB);
+        else
+            glDisable(GL_FRAMEBUFFER_SRGB);
+    }
+    bool GetLinearWrite() override { return linearWrite; }
     void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool, bool invertProjection) override
     {
         // Clip control is zero-to-one, and frames are read back top row first: no flip is needed
@@ -589,6 +600,7 @@ private:
     GLDeviceCompute compute;
     bool publishedProcessState = false;
     bool wireframe = false;
+    bool linearWrite = false;
     GraphicsBuffer* groupStreams[2] = {};
     uint64_t groupStreamBytes[2] = {};
 };
