@@ -9,24 +9,14 @@
 // take the data as stored in the other byte order.
 
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/containers/common_string_block.h"
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/null_graphics_device.h"
+#include "fuzz/render_classes_startup.h"
 #include "math/color_space.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
 #include "render/lighting/light.h"
-#include "render/render_classes.h"
-#include "render/renderers/render_class_transfers.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 #include "serialize/field_tree_builder.h"
 
@@ -34,8 +24,6 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 // A stored tree of an older version: the fields that version stored, in its order.
 void BuildOlderTree(FieldTree& tree, int32_t version)
@@ -91,17 +79,7 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        RenderClassesStartup::StartOnce();
         static Started trees;
         NativeObject* light = ProduceObject(&Light::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
         FieldTree::BuildForObject(*light, trees.current, 0);

@@ -11,23 +11,13 @@
 // lightmaps and atlas data of their own, the atlas lookups and the unload of both scenes. None
 // of it may read outside the arrays.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/null_graphics_device.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
+#include "fuzz/render_classes_startup.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
-#include "render/render_classes.h"
-#include "render/renderers/render_class_transfers.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 
 namespace {
@@ -35,8 +25,6 @@ namespace {
 constexpr size_t MaximumInputSize = 1 << 17;
 constexpr int32_t ClassCount = 2;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 struct Started {
     FieldTree probeDataTree{LabelTempThread};
@@ -46,17 +34,7 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        RenderClassesStartup::StartOnce();
         static Started trees;
         NativeObject* data = ProduceObject(&LightProbeData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
         FieldTree::BuildForObject(*data, trees.probeDataTree, 0);

@@ -8,33 +8,21 @@
 // 1, 4, 5 and 6 trees; bit 0x40 makes the colour space linear; with bit 0x80 the reads by name
 // take the data as stored in the other byte order.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/render_classes_startup.h"
 #include "fuzz/render_settings_fuzz_trees.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/null_graphics_device.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "math/color_space.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "render/render_classes.h"
 #include "render/render_settings.h"
-#include "render/renderers/render_class_transfers.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/field_tree.h"
 
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 struct Started {
     FieldTree current{LabelTempThread};
@@ -45,17 +33,7 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        RenderClassesStartup::StartOnce();
         GlobalShaderProperties::Create();
         static Started trees;
         NativeObject* settings = ProduceObject(&RenderSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
