@@ -3,8 +3,6 @@
 // triangle).
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +29,6 @@ namespace {
 
 // Scales are taken by their size, and never so small that the terrain's bounds collapse.
 constexpr float SmallestScale = 1e-6f;
-// The longest stretch of a ray or sweep past the terrain's bounds that is ever followed.
-constexpr float ReachBeyondBounds = 1.0f;
 
 float Scale(float value)
 {
@@ -84,31 +80,6 @@ const HeightFieldShape* AsHeightField(const btCollisionShape& shape)
                                                                    : nullptr;
 }
 
-// How far along the direction from the origin anything of the shape can lie.
-float Reach(const btCollisionShape& shape, const btTransform& frame, const btVector3& origin)
-{
-    btVector3 low, high;
-    shape.getAabb(frame, low, high);
-    return (0.5f * (low + high) - origin).length() + 0.5f * (high - low).length() + ReachBeyondBounds;
-}
-
-class TouchingTriangle final : public btTriangleCallback {
-public:
-    TouchingTriangle(const btConvexShape& shape, const btTransform& frame) : query(shape), queryFrame(frame) {}
-    void processTriangle(btVector3* triangle, int, int) override
-    {
-        if (touching)
-            return;
-        btTriangleShape face(triangle[0], triangle[1], triangle[2]);
-        touching = ConvexOverlap(query, queryFrame, face, btTransform::getIdentity());
-    }
-    bool touching = false;
-
-private:
-    const btConvexShape& query;
-    btTransform queryFrame;
-};
-
 }  // namespace
 
 HeightField* CreateHeightField(Physics* physics, const HeightFieldDescription& description)
@@ -158,7 +129,7 @@ bool RaycastHeightField(const btCollisionShape& shape, const btTransform& frame,
 {
     if (AsHeightField(shape) == nullptr)
         return false;
-    const float length = std::min(maxDistance, Reach(shape, frame, origin));
+    const float length = std::min(maxDistance, ReachOfShape(shape, frame, origin));
     if (!(length > 0.0f))
         return false;
     const btVector3 end = origin + direction * length;
@@ -186,14 +157,7 @@ bool OverlapHeightField(const btConvexShape& query, const btTransform& queryFram
                         const btTransform& frame)
 {
     const HeightFieldShape* field = AsHeightField(shape);
-    if (field == nullptr)
-        return false;
-    const btTransform local = field->TerrainFrame(frame).inverse() * queryFrame;
-    btVector3 low, high;
-    query.getAabb(local, low, high);
-    TouchingTriangle callback(query, local);
-    field->Terrain().processAllTriangles(&callback, low, high);
-    return callback.touching;
+    return field != nullptr && ConcaveOverlap(query, queryFrame, field->Terrain(), field->TerrainFrame(frame));
 }
 
 bool SweepHeightField(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
@@ -207,27 +171,8 @@ bool SweepHeightField(const btConvexShape& cast, const btTransform& from, const 
         hit.normal = FromBullet(-direction);
         return true;
     }
-    const float walked = std::min(distance, Reach(shape, frame, from.getOrigin()));
-    if (!(walked > 0.0f))
-        return false;
-    btTransform to = from;
-    to.setOrigin(from.getOrigin() + direction * walked);
-    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
-    btCollisionObject object;
-    object.setCollisionShape(const_cast<btCollisionShape*>(&shape));
-    object.setWorldTransform(frame);
-    btCollisionWorld::objectQuerySingle(&cast, from, to, &object, &shape, frame, result, 0.0f);
-    if (!result.hasHit())
-        return false;
-    hit.distance = result.m_closestHitFraction * walked;
-    if (!(hit.distance <= distance))
-        return false;
-    btVector3 normal = result.m_hitNormalWorld;
-    if (normal.dot(direction) > 0.0f)
-        normal = -normal;
-    hit.position = FromBullet(result.m_hitPointWorld);
-    hit.normal = FromBullet(normal.normalized());
-    return true;
+    int32_t triangle = -1;
+    return ConcaveSweep(cast, from, direction, distance, shape, frame, hit, triangle);
 }
 
 }  // namespace PhysicsSdk

@@ -180,6 +180,7 @@ public:
         setUserIndex(int(GeometryKind::TriangleMesh));
     }
     ~TriangleMeshShape() override { DropTriangleMesh(&mesh); }
+    const TriangleMesh& Mesh() const { return mesh; }
 
 private:
     TriangleMesh& mesh;
@@ -497,6 +498,43 @@ bool RaycastMesh(const Geometry& geometry, const btTransform& frame, const btVec
     hit.distance = t * reach;
     hit.position = FromBullet(origin + direction * hit.distance);
     hit.normal = FromBullet(normal);
+    return true;
+}
+
+namespace {
+
+const TriangleMeshShape* AsTriangleMesh(const btCollisionShape& shape)
+{
+    return shape.getUserIndex() == int(GeometryKind::TriangleMesh) ? static_cast<const TriangleMeshShape*>(&shape)
+                                                                     : nullptr;
+}
+
+}  // namespace
+
+bool OverlapTriangleMesh(const btConvexShape& query, const btTransform& queryFrame, const btCollisionShape& shape,
+                         const btTransform& frame)
+{
+    const TriangleMeshShape* mesh = AsTriangleMesh(shape);
+    return mesh != nullptr && ConcaveOverlap(query, queryFrame, *mesh, frame);
+}
+
+bool SweepTriangleMesh(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
+                       const btCollisionShape& shape, const btTransform& frame, QueryHit& hit)
+{
+    const TriangleMeshShape* mesh = AsTriangleMesh(shape);
+    if (mesh == nullptr)
+        return false;
+    hit.faceIndex = -1;
+    if (OverlapTriangleMesh(cast, from, shape, frame)) {
+        hit.distance = 0.0f;
+        hit.position = FromBullet(from.getOrigin());
+        hit.normal = FromBullet(-direction);
+        return true;
+    }
+    int32_t triangle = -1;
+    if (!ConcaveSweep(cast, from, direction, distance, shape, frame, hit, triangle))
+        return false;
+    hit.faceIndex = triangle >= 0 ? GetTriangleSource(&mesh->Mesh(), triangle) : -1;
     return true;
 }
 

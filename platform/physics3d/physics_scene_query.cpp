@@ -75,10 +75,11 @@ bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvex
 
 namespace {
 
-// Shapes a convex query can test: the convex ones and height fields.
+// Shapes a convex query can test: the convex ones, height fields and triangle meshes.
 bool Queryable(const Shape& shape)
 {
-    return shape.collision->isConvex() || shape.geometry.kind == GeometryKind::HeightField;
+    return shape.collision->isConvex() || shape.geometry.kind == GeometryKind::HeightField ||
+           shape.geometry.kind == GeometryKind::TriangleMesh;
 }
 
 // One query's progress: the filter stages, the blocking hit and the touch batches.
@@ -299,7 +300,10 @@ bool SweepConvexAgainst(const btConvexShape& cast, const btTransform& from, cons
                         const Shape& shape, const btTransform& frame, QueryHit& hit)
 {
     if (!shape.collision->isConvex()) {
-        if (!SweepHeightField(cast, from, direction, distance, *shape.collision, frame, hit))
+        const bool met = shape.geometry.kind == GeometryKind::TriangleMesh
+                             ? SweepTriangleMesh(cast, from, direction, distance, *shape.collision, frame, hit)
+                             : SweepHeightField(cast, from, direction, distance, *shape.collision, frame, hit);
+        if (!met)
             return false;
         hit.shape = const_cast<Shape*>(&shape);
         hit.actor = shape.actor;
@@ -496,10 +500,14 @@ bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallba
             const QueryHitType type = run.Admit(shape);
             if (type == QueryHitType::None)
                 return;
-            const bool touching =
-                shape.collision->isConvex()
-                    ? ConvexOverlap(query.Get(), frame, *static_cast<const btConvexShape*>(shape.collision), shapeFrame)
-                    : OverlapHeightField(query.Get(), frame, *shape.collision, shapeFrame);
+            bool touching = false;
+            if (shape.collision->isConvex())
+                touching = ConvexOverlap(query.Get(), frame, *static_cast<const btConvexShape*>(shape.collision),
+                                         shapeFrame);
+            else if (shape.geometry.kind == GeometryKind::TriangleMesh)
+                touching = OverlapTriangleMesh(query.Get(), frame, *shape.collision, shapeFrame);
+            else
+                touching = OverlapHeightField(query.Get(), frame, *shape.collision, shapeFrame);
             if (!touching)
                 return;
             QueryHit hit;

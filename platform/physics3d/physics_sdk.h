@@ -560,8 +560,9 @@ bool RaycastGeometry(const Geometry& geometry, const Pose& pose, const Vec3& ori
 // GJK and Bullet's convex casts), so the filter sees every shape, compound children included.
 // A query allocates nothing: its records live on the caller's stack and in the hit callback's
 // touch buffer, and the broadphase walks keep their stacks in the scene. Main thread only.
-// Triangle meshes answer rays only (exactly, on either face): sweeps and overlaps pass over
-// them. Convex meshes answer all three, rays exactly on the hull.
+// Triangle meshes and height fields are surfaces: rays meet their triangles exactly on either
+// face, sweeps and overlaps meet them triangle by triangle (an overlap means touching a
+// triangle). Convex meshes answer all three, rays exactly on the hull.
 
 // Query flags: which actors, which filter stages, and how the search ends.
 constexpr uint16_t QueryStatic = 1;

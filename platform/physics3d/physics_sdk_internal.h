@@ -275,6 +275,23 @@ bool RaycastMesh(const Geometry& geometry, const btTransform& frame, const btVec
                  const btVector3& direction, float maxDistance, RaycastHit& hit);
 // Whether GJK says the two convex shapes touch or overlap.
 bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
+// How far along any direction from the origin anything of the shape at its frame can lie.
+float ReachOfShape(const btCollisionShape& shape, const btTransform& frame, const btVector3& origin);
+// Whether the convex query touches any triangle of the concave shape at its frame.
+bool ConcaveOverlap(const btConvexShape& query, const btTransform& queryFrame, const btConcaveShape& shape,
+                    const btTransform& frame);
+// The convex cast along the unit direction against the concave shape at its frame: the
+// closest hit within distance, its point and normal (against the direction), and the triangle
+// it met as the shape numbers them (-1 when unknown). A cast that starts touching is not seen
+// here: callers test that first.
+bool ConcaveSweep(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
+                  const btCollisionShape& shape, const btTransform& frame, QueryHit& hit, int32_t& triangle);
+// Overlaps and sweeps of one triangle-mesh shape at its frame; a sweep that starts touching
+// hits at distance 0, and a hit names the source triangle.
+bool OverlapTriangleMesh(const btConvexShape& query, const btTransform& queryFrame, const btCollisionShape& shape,
+                         const btTransform& frame);
+bool SweepTriangleMesh(const btConvexShape& cast, const btTransform& from, const btVector3& direction, float distance,
+                       const btCollisionShape& shape, const btTransform& frame, QueryHit& hit);
 // Queries of one height-field shape at its frame (the shape's Bullet collision shape).
 bool RaycastHeightField(const btCollisionShape& shape, const btTransform& frame, const btVector3& origin,
                         const btVector3& direction, float maxDistance, RaycastHit& hit);

@@ -11,6 +11,7 @@
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_controller.h"
 #include "modules/physics3d/controller_hit_report.h"
+#include "modules/physics3d/cooked_data_stream.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
@@ -114,6 +115,29 @@ protected:
     }
     // A floor whose top is y = 0.
     static void MakeFloor() { MakeBox("Floor", Vector3f{0.0f, -0.5f, 0.0f}, Vector3f{40.0f, 1.0f, 40.0f}); }
+
+    // A floor of two triangles whose top is y = 0, as a triangle mesh on a static collider.
+    static void MakeMeshFloor()
+    {
+        const float points[] = {-20, 0, -20, 20, 0, -20, -20, 0, 20, 20, 0, 20};
+        const uint16_t triangles[] = {0, 2, 1, 1, 2, 3};
+        PhysicsSdk::TriangleMeshDescription description;
+        description.points = points;
+        description.pointCount = 4;
+        description.triangles = triangles;
+        description.triangleCount = 2;
+        CookedDataStream stream(0u);
+        ASSERT_TRUE(PhysicsSdk::CookTriangleMesh(Physics3D::GetCooking(), description, stream));
+        PhysicsSdk::TriangleMesh* mesh = PhysicsSdk::CreateTriangleMesh(Physics3D::GetSdk(), stream);
+        ASSERT_NE(mesh, nullptr);
+        Entity* floor = MakeEntity("Floor", Vector3f{0.0f, 0.0f, 0.0f}, {"BoxCollider"});
+        PhysicsSdk::Geometry geometry;
+        geometry.kind = PhysicsSdk::GeometryKind::TriangleMesh;
+        geometry.triangleMesh = mesh;
+        PhysicsSdk::SetGeometry(Get<BoxShapeCollider>(floor)->GetShape(), geometry);
+        // The shape holds the mesh from here.
+        PhysicsSdk::ReleaseTriangleMesh(mesh);
+    }
 
     static CapsuleController* MakeController(const Vector3f& position, bool listening = true)
     {
@@ -275,6 +299,28 @@ TEST_F(CapsuleControllerTest, WalksOverTheFloorUpAStepAndSlidesAlongAWall)
     Tick(0.02f);
     flags = controller->Move(Vector3f{0.0f, 1.0f, 0.0f});
     EXPECT_EQ(flags & CapsuleController::FlagAbove, CapsuleController::FlagAbove);
+}
+
+TEST_F(CapsuleControllerTest, StandsAndWalksOnATriangleMeshFloor)
+{
+    MakeMeshFloor();
+    CapsuleController* controller = MakeController(Vector3f{0.0f, 1.2f, 0.0f});
+    Tick(0.02f);
+    EXPECT_EQ(controller->Move(Vector3f{0.0f, -0.5f, 0.0f}), CapsuleController::FlagBelow);
+    EXPECT_NEAR(PositionOf(*controller).y, 1.0f, 0.1f) << "the capsule's bottom rests on the mesh";
+    ASSERT_FALSE(SeenHits().empty());
+    EXPECT_EQ(SeenHits().back().other, "Floor");
+    EXPECT_NEAR(SeenHits().back().normal.y, 1.0f, 1e-3f);
+    // Across both triangles, their shared edge included, with gravity's downward part.
+    for (int i = 0; i < 40; ++i) {
+        Tick(0.02f);
+        controller->Move(Vector3f{0.2f, -0.1f, 0.15f});
+        ASSERT_TRUE(controller->IsGrounded()) << i;
+    }
+    const Vector3f end = PositionOf(*controller);
+    EXPECT_NEAR(end.y, 1.0f, 0.1f);
+    EXPECT_NEAR(end.x, 8.0f, 0.05f);
+    EXPECT_NEAR(end.z, 6.0f, 0.05f);
 }
 
 TEST_F(CapsuleControllerTest, NeverBlockedByItselfOrByCollidersBelowItsTransform)
