@@ -11,6 +11,7 @@
 #include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/physics3d_module.h"
+#include "modules/physics3d/terrain_collider_module.h"
 #include "modules/physics3d/vehicle_system.h"
 #include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
@@ -34,6 +35,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::ModuleSuppliedInitialiser, &MultiplayerModule::StaticInitialise},
     {ModuleStaticInitialiser::Terrain, &TerrainModule::StaticInit},
     {ModuleStaticInitialiser::Navigation, &NavigationModule::StaticInit},
+    {ModuleStaticInitialiser::TerrainCollider, &TerrainColliders::RegisterStatics},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},
     {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},

@@ -105,6 +105,10 @@ public:
     void SetCollisionsDisabledBit(bool disabled);
     void UpdateBodyMass();
     PhysicsSdk::Shape* GetShape() const { return shape; }
+    // The shape's pose relative to the body's transform (scale ignored); false, with an error
+    // naming the collider, when it is not finite. Also places a prefab's colliders relative to
+    // the prefab's root (the terrain's tree colliders).
+    bool ComputeLocalPose(Transform& bodyTransform, Vector3f& position, Quaternionf& rotation) const;
     // World bounds: centre and half extents.
     virtual void GetBounds(Vector3f& center, Vector3f& extents) const;
     // The closest point of the bounds to p and its squared distance; without a shape, the
@@ -138,9 +142,6 @@ protected:
     // The base part of OnTransformChanged that concrete colliders call in their own order.
     void PlaceOnBody(uint32_t bits);
     void SetShapeLocalPose(const Vector3f& position, const Quaternionf& rotation);
-    // The shape's pose relative to the body's transform (scale ignored); false, with an error
-    // naming the collider, when it is not finite.
-    bool ComputeLocalPose(Transform& bodyTransform, Vector3f& position, Quaternionf& rotation) const;
     void SetStaticPoseAtCenter(const Vector3f& worldCenter, const Quaternionf& rotation);
     Transform* GetOwnTransform() const;
     Vector3f GetLossyScale() const;

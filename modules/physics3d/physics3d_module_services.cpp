@@ -2,7 +2,10 @@
 
 #include "modules/physics3d/physics3d_module_services.h"
 
+#include <vector>
+
 #include "core/memory/labelled_new.h"
+#include "core/memory/stl_allocator.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_module_interface.h"
 #include "modules/physics3d/box_shape_collider.h"
@@ -209,7 +212,57 @@ public:
         out[2] = gravity.z;
     }
 
+    PhysicsShapeHandle CreateHeightField(const PhysicsHeightFieldDesc& desc) override
+    {
+        HeightSamples heights;
+        if (!ReadHeights(desc, heights))
+            return 0;
+        PhysicsSdk::HeightFieldDescription description;
+        description.rows = int32_t(desc.rows);
+        description.columns = int32_t(desc.columns);
+        description.samples = heights.data();
+        return reinterpret_cast<PhysicsShapeHandle>(PhysicsSdk::CreateHeightField(GetSdk(), description));
+    }
+    bool ModifyHeightFieldSamples(PhysicsShapeHandle heightField, uint32_t startColumn, uint32_t startRow,
+                                  const PhysicsHeightFieldDesc& desc) override
+    {
+        HeightSamples heights;
+        if (heightField == 0 || startRow > uint32_t(PhysicsSdk::HeightFieldMaxSide) ||
+            startColumn > uint32_t(PhysicsSdk::HeightFieldMaxSide) || !ReadHeights(desc, heights))
+            return false;
+        PhysicsSdk::HeightFieldDescription block;
+        block.rows = int32_t(desc.rows);
+        block.columns = int32_t(desc.columns);
+        block.samples = heights.data();
+        return PhysicsSdk::ModifyHeightFieldSamples(reinterpret_cast<PhysicsSdk::HeightField*>(heightField),
+                                                    int32_t(startRow), int32_t(startColumn), block);
+    }
+    void ReleaseHeightField(PhysicsShapeHandle heightField) override
+    {
+        PhysicsSdk::ReleaseHeightField(reinterpret_cast<PhysicsSdk::HeightField*>(heightField));
+    }
+
 private:
+    using HeightSamples = std::vector<int16_t, StlAllocator<int16_t, LabelPhysics3D>>;
+
+    // The 16-bit heights of the description's sample words. The material byte and its
+    // tessellation flag have no Bullet counterpart (one material per height field, one diagonal
+    // per cell), and neither have the thickness and the convex-edge threshold.
+    static bool ReadHeights(const PhysicsHeightFieldDesc& desc, HeightSamples& out)
+    {
+        if (desc.samples == nullptr || desc.format != PhysicsHeightFieldDesc::FormatHeightMaterialTessellation ||
+            desc.sampleStride < sizeof(uint32_t) || desc.sampleStride % sizeof(uint32_t) != 0 || desc.rows == 0 ||
+            desc.columns == 0 || desc.rows > uint32_t(PhysicsSdk::HeightFieldMaxSide) ||
+            desc.columns > uint32_t(PhysicsSdk::HeightFieldMaxSide))
+            return false;
+        const size_t wordsPerSample = desc.sampleStride / sizeof(uint32_t);
+        const size_t count = size_t(desc.rows) * size_t(desc.columns);
+        out.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            out[i] = int16_t(uint16_t(desc.samples[i * wordsPerSample] & 0xFFFFu));
+        return true;
+    }
+
     static const RigidBody3D* AsBody(Component& component) { return As<RigidBody3D>(&component); }
 };
 

@@ -112,6 +112,25 @@ void ReleaseHeightField(HeightField* heightField)
         Drop(heightField);
 }
 
+bool ModifyHeightFieldSamples(HeightField* heightField, int32_t startRow, int32_t startColumn,
+                              const HeightFieldDescription& block)
+{
+    if (heightField == nullptr || block.samples == nullptr || block.rows <= 0 || block.columns <= 0 ||
+        startRow < 0 || startColumn < 0 || block.rows > heightField->rows - startRow ||
+        block.columns > heightField->columns - startColumn)
+        return false;
+    const size_t rows = size_t(heightField->rows);
+    for (int32_t r = 0; r < block.rows; ++r) {
+        for (int32_t c = 0; c < block.columns; ++c) {
+            const int16_t sample = block.samples[size_t(r) * size_t(block.columns) + size_t(c)];
+            heightField->samples[size_t(startColumn + c) * rows + size_t(startRow + r)] = sample;
+            heightField->lowest = std::min(heightField->lowest, sample);
+            heightField->highest = std::max(heightField->highest, sample);
+        }
+    }
+    return true;
+}
+
 int32_t GetHeightFieldRows(const HeightField* heightField) { return heightField->rows; }
 int32_t GetHeightFieldColumns(const HeightField* heightField) { return heightField->columns; }
 

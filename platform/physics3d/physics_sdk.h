@@ -101,6 +101,12 @@ constexpr int32_t HeightFieldMaxSide = 8192;
 // are no samples.
 HeightField* CreateHeightField(Physics* physics, const HeightFieldDescription& description);
 void ReleaseHeightField(HeightField* heightField);
+// Overwrites the block's samples, its first at (startRow, startColumn); false, nothing
+// changed, when the block does not lie wholly inside the height field. The height range only
+// grows, and shapes already made over the height field keep the range they were made with:
+// their owners make them again to see heights beyond it.
+bool ModifyHeightFieldSamples(HeightField* heightField, int32_t startRow, int32_t startColumn,
+                              const HeightFieldDescription& block);
 int32_t GetHeightFieldRows(const HeightField* heightField);
 int32_t GetHeightFieldColumns(const HeightField* heightField);
 
