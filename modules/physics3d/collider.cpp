@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "core/log/report.h"
+#include "core/services/module_interface_slots.h"
+#include "core/services/vehicles_interface.h"
 #include "math/ray.h"
 #include "modules/physics3d/hit_texture_coord.h"
 #include "modules/physics3d/physics3d_module.h"
@@ -170,6 +172,7 @@ void Collider::AttachShape(const PhysicsSdk::Geometry& geometry, const RigidBody
             if (ComputeLocalPose(*bodyTransform, position, rotation))
                 SetShapeLocalPose(position, rotation);
         body->RequestMassUpdate();
+        body->MarkVehicleDirty();
         return;
     }
     PhysicsSdk::Actor* actor = PhysicsSdk::CreateStaticActor(Physics3D::GetSdk(), Pose{});
@@ -314,9 +317,12 @@ void Collider::ReleaseShape()
 {
     if (shape == nullptr)
         return;
-    // Before the shape goes: the trigger pairs naming this collider must never be read again.
+    // Before the shape goes: the trigger pairs and the wheel results naming this collider must
+    // never be read again.
     if (PhysicsManager* manager = PhysicsManager::Get())
         manager->ForgetColliderPairs(*this);
+    if (VehiclesInterface* vehicles = GetVehiclesInterface())
+        vehicles->OnShapeReleased(this);
     PhysicsSdk::Shape* released = shape;
     shape = nullptr;
     PhysicsSdk::Actor* actor = PhysicsSdk::GetActor(released);

@@ -169,6 +169,7 @@ void RigidBody3D::Reset()
         UpdateMassDistribution();
     else
         PhysicsSdk::SetMass(actor, mass);
+    UpdateVehicleMass();
     PhysicsSdk::SetLinearDamping(actor, drag);
     PhysicsSdk::SetAngularDamping(actor, angularDrag);
     SetConstraints(0);
@@ -368,8 +369,10 @@ void RigidBody3D::UpdateMassDistribution()
         PhysicsSdk::SetMass(actor, mass);
         return;
     }
-    if (automaticInertia == 0 && automaticCenterOfMass == 0)
+    if (automaticInertia == 0 && automaticCenterOfMass == 0) {
+        UpdateVehicleMass();
         return;
+    }
     bool hasSolid = false;
     ForEachActorCollider(actor, [&](Collider& collider) { hasSolid = hasSolid || !collider.GetTrigger(); });
     if (hasSolid) {
@@ -396,6 +399,21 @@ void RigidBody3D::UpdateMassDistribution()
     }
     if (constraints != 0)
         ApplyConstraints();
+    UpdateVehicleMass();
+}
+
+void RigidBody3D::UpdateVehicleMass()
+{
+    if (vehicle != nullptr)
+        if (VehiclesInterface* vehicles = GetVehiclesInterface())
+            vehicles->SetVehicleMass(vehicle, mass);
+}
+
+void RigidBody3D::MarkVehicleDirty()
+{
+    if (vehicleIndex != -1)
+        if (VehiclesInterface* vehicles = GetVehiclesInterface())
+            vehicles->MarkDirty(vehicleIndex);
 }
 
 Vector3f RigidBody3D::ZeroFrozen(const Vector3f& v, int32_t firstBit) const
@@ -567,6 +585,7 @@ void RigidBody3D::SetMass(float value)
         UpdateMassDistribution();
     else
         PhysicsSdk::SetMass(actor, mass);
+    UpdateVehicleMass();
 }
 
 float RigidBody3D::GetMass() const
@@ -707,6 +726,7 @@ void RigidBody3D::SetCenterOfMass(const Vector3f& position)
     pose.p = ToSdk(position);
     PhysicsSdk::SetCenterOfMassPose(actor, pose);
     UpdateMassDistribution();
+    UpdateVehicleMass();
 }
 
 void RigidBody3D::ResetCenterOfMass()
@@ -756,6 +776,7 @@ void RigidBody3D::SetInertiaTensorRotation(const Quaternionf& rotation)
     Pose pose = PhysicsSdk::GetCenterOfMassPose(actor);
     pose.q = ToSdk(rotation);
     PhysicsSdk::SetCenterOfMassPose(actor, pose);
+    UpdateVehicleMass();
 }
 
 void RigidBody3D::ResetInertiaTensor()

@@ -194,6 +194,11 @@ public:
     void SetVehicle(PhysicsSdk::Vehicle* value) { vehicle = value; }
     int32_t GetVehicleIndex() const { return vehicleIndex; }
     void SetVehicleIndex(int32_t index) { vehicleIndex = index; }
+    // The vehicle's wheels follow the body's mass (their sprung masses); nothing without a
+    // vehicle or a vehicle module.
+    void UpdateVehicleMass();
+    // A collider attached to the body: the vehicle tags its shapes again at the next update.
+    void MarkVehicleDirty();
     void* GetWheelResults() const { return wheelResults; }
     void AdoptWheelResults(void* block);
 

@@ -253,6 +253,43 @@ TEST_F(WheelColliderTest, TheTireModel)
     EXPECT_EQ(both.aligningMoment, 0.0f);
 }
 
+TEST_F(WheelColliderTest, TheWheelsFollowTheBodysMassAndNewCollidersRetagTheVehicle)
+{
+    Entity* car = MakeBody(Vector3f{0.0f, 1.0f, 0.0f});
+    RigidBody3D* body = Get<RigidBody3D>(car);
+    WheelCollider* wheels[2] = {AddWheel(car, Vector3f{0.0f, -0.2f, 1.0f}), AddWheel(car, Vector3f{0.0f, -0.2f, -1.0f})};
+    auto sprung = [&] { return wheels[0]->GetSprungMass() + wheels[1]->GetSprungMass(); };
+    EXPECT_NEAR(sprung(), 1.0f, 1e-3f);
+    body->SetMass(800.0f);
+    EXPECT_NEAR(sprung(), 800.0f, 0.1f);
+    body->SetInertiaTensorRotation(Quaternionf::Identity());
+    body->SetCenterOfMass(Vector3f{0.0f, 0.0f, 0.5f});
+    EXPECT_NEAR(sprung(), 800.0f, 0.1f);
+    EXPECT_GT(wheels[0]->GetSprungMass(), wheels[1]->GetSprungMass()) << "the front carries more";
+
+    // A collider that joins the body marks the vehicle for retagging.
+    manager->Simulate();
+    ASSERT_EQ(Vehicles::GetDirtyCount(), 0);
+    Entity* bumper = MakeEntity("Bumper", Vector3f{0.0f, 1.0f, 2.0f}, {});
+    Transform::SetParent(bumper->GetTransform(), car->GetTransform(), Transform::KeepWorldPose);
+    Entity::AddComponentsByName(bumper, {"SphereCollider"});
+    EXPECT_EQ(Vehicles::GetDirtyCount(), 1);
+}
+
+TEST_F(WheelColliderTest, AReleasedShapeLeavesNoWheelResultNamingIt)
+{
+    Entity* ground = MakeEntity("Ground", Vector3f{0.0f, -0.5f, 0.0f}, {"BoxCollider"});
+    Get<BoxShapeCollider>(ground)->SetSize(Vector3f{20.0f, 1.0f, 20.0f});
+    Entity* car = MakeBody(Vector3f{0.0f, 0.5f, 0.0f});
+    WheelCollider* wheel = AddWheel(car, Vector3f{0.0f, -0.2f, 0.0f});
+    manager->Simulate();
+    WheelGroundHit hit;
+    ASSERT_TRUE(wheel->GetGroundHit(hit));
+    DestroyObjectChecked(ground, true);
+    EXPECT_FALSE(wheel->GetGroundHit(hit));
+    EXPECT_FALSE(wheel->IsGrounded());
+}
+
 TEST_F(WheelColliderTest, AFourWheelCarSettlesOnItsSprings)
 {
     BoxShapeCollider* ground = Get<BoxShapeCollider>(MakeEntity("Ground", Vector3f{0.0f, -0.5f, 0.0f}, {"BoxCollider"}));
