@@ -58,6 +58,9 @@ public:
     void Clear() { size = 0; }
     // Reserves bytes more at the end (rounded up to whole words); null when memory runs out.
     uint8_t* Append(uint32_t bytes);
+    // Room for bytes in all without growing; false when memory runs out (the buffer then grows
+    // as it is appended to).
+    bool Reserve(uint32_t bytes) { return words.Reserve((bytes + 7u) / 8u); }
     // Drops the bytes past newSize (rounded up to whole words); the storage stays.
     void Truncate(uint32_t newSize) { size = std::min(size, (newSize + 7u) / 8u * 8u); }
     uint8_t* At(uint32_t offset) { return reinterpret_cast<uint8_t*>(words.Data()) + offset; }

@@ -122,6 +122,26 @@ void RunCallbacks(ForwardJobChunk& chunk, RenderNodeQueue& queue, int32_t upTo, 
     }
 }
 
+// Sorted records visit their items, nodes and light sets in no memory order, and a node's
+// fields span several cache lines: the loads for a record a few places ahead start early, the
+// item's first so that its node index is there when the node's turn comes.
+constexpr uint32_t ItemPrefetchDistance = 16;
+constexpr uint32_t NodePrefetchDistance = 8;
+
+void PrefetchAhead(const ForwardRenderLoop& loop, const RenderNodeQueue& queue, uint32_t index, uint32_t end)
+{
+    if (index + ItemPrefetchDistance < end)
+        __builtin_prefetch(&loop.items[uint32_t(loop.records[index + ItemPrefetchDistance].itemIndex)]);
+    if (index + NodePrefetchDistance >= end)
+        return;
+    const int32_t itemIndex = loop.records[index + NodePrefetchDistance].itemIndex;
+    const RenderNode& node = queue.Nodes()[uint32_t(loop.items[uint32_t(itemIndex)].nodeIndex)];
+    __builtin_prefetch(&node.lightmapIndices);
+    __builtin_prefetch(&node.materialEntries);
+    __builtin_prefetch(&node.fadeValue);
+    __builtin_prefetch(&loop.LightSetOf(itemIndex));
+}
+
 void DrawJob(DeviceCallbackValue* value, void*)
 {
     ForwardJobChunk& chunk = *static_cast<ForwardJobChunk*>(value);
@@ -150,6 +170,7 @@ void DrawJob(DeviceCallbackValue* value, void*)
         ++chunk.callbackCursor;
 
     for (uint32_t index = chunk.first; index < chunk.end; ++index) {
+        PrefetchAhead(loop, *queue, index, chunk.end);
         const ForwardDrawRecord& record = loop.records[index];
         const RenderPassItem& item = loop.items[uint32_t(record.itemIndex)];
         const RenderNode& node = queue->Node(uint32_t(item.nodeIndex));

@@ -32,6 +32,11 @@ constexpr int32_t ForwardSlot = 0;
 constexpr int32_t VertexLitSlot = 1;
 // How many accepted passes the multi-pass bit needs.
 constexpr int32_t MultiPassCount = 2;
+// Candidate lists up to this length are sorted in place.
+constexpr uint32_t InsertionSortedLights = 16;
+// The light-set room reserved per item: the record and this many light pointers, which covers
+// the usual few lights of an object without growing the buffer item by item.
+constexpr uint32_t ReservedLightsPerItem = 4;
 
 int32_t CurrentPixelLightCount()
 {
@@ -102,8 +107,20 @@ void CollectCandidateLights(const RenderNode& node, const ActiveLightList& light
         }
         out.PushBack(SortedLight{int32_t(index), importance});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const SortedLight& a, const SortedLight& b) { return a.importance > b.importance; });
+    // Most objects have a few candidates: an insertion sort, stable like the general sort, needs
+    // no buffer.
+    const auto moreImportant = [](const SortedLight& a, const SortedLight& b) { return a.importance > b.importance; };
+    if (out.Size() > InsertionSortedLights) {
+        std::stable_sort(out.begin(), out.end(), moreImportant);
+        return;
+    }
+    for (uint32_t next = 1; next < out.Size(); ++next) {
+        const SortedLight value = out[next];
+        uint32_t hole = next;
+        for (; hole > 0 && moreImportant(value, out[hole - 1]); --hole)
+            out[hole] = out[hole - 1];
+        out[hole] = value;
+    }
 }
 
 bool IsPassAccepted(const ShaderPassRuntime* pass, uint32_t kind, bool vertexLit, bool lightmapped,
@@ -173,6 +190,10 @@ ForwardRenderLoop* PrepareForwardLoop(CameraRenderLoop& renderLoop, const Dynami
     }
     std::copy(items.begin(), items.end(), loop->items.begin());
     loop->lightSetOffsets.Reserve(count);
+    const uint64_t lightSetBytes =
+        uint64_t(count) * (ObjectLightData::LightsOffset + (ReservedLightsPerItem + 1) * sizeof(void*));
+    if (lightSetBytes <= UINT32_MAX)
+        loop->lightSets.Reserve(uint32_t(lightSetBytes));
     const RenderSettings* settings = RenderSettings::Get();
     loop->lighting = SceneLightingContext::Capture(
         settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f, nullptr);

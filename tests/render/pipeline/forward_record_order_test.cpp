@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "graphics/shader.h"
@@ -110,22 +111,36 @@ TEST_F(ForwardOrderTest, FullTiesKeepTheItemOrder)
     }
 }
 
+std::vector<std::pair<size_t, bool>> SizesWithAndWithoutBatches()
+{
+    std::vector<std::pair<size_t, bool>> out;
+    for (size_t count : {0u, 1u, 31u, 32u, 65u, 66u, 1000u, 5000u})
+        for (bool staticBatches : {true, false})
+            out.emplace_back(count, staticBatches);
+    return out;
+}
+
 TEST_F(ForwardOrderTest, TheSortGivesWhatStdSortGivesWithTheSameOrder)
 {
     // Every size class: insertion sort, medians of three, of nine, and ranges whose budget runs
-    // out (many equal keys but for the item index).
+    // out (many equal keys but for the item index); lists with and without static batches, and
+    // keys of either sign, zeros of both signs, negative queues and material keys.
     std::mt19937 random(20261229);
     Shader shaders[3];
-    for (size_t count : {0u, 1u, 31u, 32u, 65u, 66u, 1000u, 5000u}) {
+    const float sortKeys[] = {-3.5f, -0.0f, 0.0f, 1.0f, 2.5f, -1e30f, 7.0f};
+    for (const auto& [count, staticBatches] : SizesWithAndWithoutBatches()) {
         items.clear();
         nodes.clear();
         std::vector<ForwardDrawRecord> records;
         for (size_t index = 0; index < count; ++index) {
-            const int32_t item = AddItem(int16_t(2000 + random() % 3), float(random() % 5), int32_t(random() % 4),
-                                         int16_t(random() % 2), &shaders[random() % 3]);
+            const int32_t item = AddItem(int16_t(int32_t(random() % 4) * 1500 - 1500), sortKeys[random() % 7],
+                                         int32_t(random() % 4) - 2, int16_t(random() % 2), &shaders[random() % 3]);
+            items.back().sortOrder = random() % 3 == 0 ? 0xFFFF0000u : uint32_t(random() % 3);
             nodes.back().sortKey = 0x80008000u + uint32_t(random() % 2);
             nodes.back().lightmapIndices[0] = uint16_t(random() % 2 == 0 ? 0xFFFF : 1);
-            if (random() % 5 == 0) {
+            nodes.back().lightmapIndices[1] = uint16_t(random() % 3 == 0 ? 2 : 0);
+            nodes.back().meshKey = random() % 2 == 0 ? uintptr_t(1) : ~uintptr_t(0) - 1;
+            if (staticBatches && random() % 5 == 0) {
                 nodes.back().staticBatch.submeshCount = 2;
                 nodes.back().staticBatch.firstSubmesh = uint16_t(random() % 3);
             }
@@ -142,7 +157,8 @@ TEST_F(ForwardOrderTest, TheSortGivesWhatStdSortGivesWithTheSameOrder)
                     return opaque ? ForwardOpaqueLess(state, a, b) : ForwardTransparentLess(state, a, b);
                 });
                 EXPECT_EQ(ItemsOf(Sorted(records, opaque, byDistance)), ItemsOf(expected))
-                    << count << " records, opaque " << opaque << ", by distance " << byDistance;
+                    << count << " records, opaque " << opaque << ", by distance " << byDistance
+                    << ", static batches " << staticBatches;
             }
         }
     }
