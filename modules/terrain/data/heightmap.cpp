@@ -9,6 +9,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/services/height_field_user.h"
 #include "core/services/module_interface_slots.h"
+#include "modules/terrain/data/patch_error_scan.h"
 #include "modules/terrain/data/terrain_change_flags.h"
 
 namespace {
@@ -340,51 +341,30 @@ void Heightmap::SetThickness(float value)
     NotifyUsers();
 }
 
-float Heightmap::ComputePatchError(int32_t px, int32_t pz, int32_t level) const
+void Heightmap::ComputePatchErrors(int32_t level, const PatchBlock& block)
 {
-    if (level == 0)
-        return 0.0f;
-    const int32_t s = 1 << level;
-    const float inverseS = 1.0f / float(s);
-    const int32_t xStart = 16 * s * px;
-    const int32_t zStart = 16 * s * pz;
-    // Bilinear coefficients of the 16 cells of one cell column: value(a, b) =
-    // c00 + dx a + (dz + dxz a) b for a, b in 0..s. Cells meet on shared edges, where both give
-    // the same line, so scanning each cell with its edges equals the patch-wide rule.
-    struct Cell {
-        float c00, dx, dz, dxz;
-    };
-    Cell cells[16];
-    float largest = 0.0f;
-    for (int32_t cx = 0; cx < 16; ++cx) {
-        const int32_t x0 = xStart + cx * s;
-        for (int32_t cz = 0; cz < 16; ++cz) {
-            const int32_t z0 = zStart + cz * s;
-            float c00 = float(SampleAt(x0, z0));
-            float c10 = float(SampleAt(x0 + s, z0));
-            float c01 = float(SampleAt(x0, z0 + s));
-            float c11 = float(SampleAt(x0 + s, z0 + s));
-            cells[cz] = {c00, (c10 - c00) * inverseS, (c01 - c00) * inverseS,
-                         (c11 - c01 - c10 + c00) * inverseS * inverseS};
-        }
-        for (int32_t a = 0; a <= s; ++a) {
-            const int16_t* row = samples.Data() + int64_t(x0 + a) * height + zStart;
-            const float fa = float(a);
-            for (int32_t cz = 0; cz < 16; ++cz) {
-                const Cell& cell = cells[cz];
-                const float base = cell.c00 + cell.dx * fa;
-                const float slope = cell.dz + cell.dxz * fa;
-                const int16_t* cellRow = row + cz * s;
-                float cellLargest = 0.0f;
-                for (int32_t b = 0; b <= s; ++b) {
-                    float difference = std::fabs(float(cellRow[b]) - (base + slope * float(b)));
-                    cellLargest = difference > cellLargest ? difference : cellLargest;
-                }
-                largest = cellLargest > largest ? cellLargest : largest;
-            }
-        }
+    float* levelErrors = patchErrors.Data() + PatchIndex(0, 0, level);
+    const int32_t n = PatchesPerSide(levels, level);
+    if (level == 0) {
+        for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
+            std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1, 0.0f);
+        return;
     }
-    return largest / SampleNormaliser;
+    if (ScanPatchErrors(samples.Data(), height, level, n, block, SampleNormaliser, levelErrors))
+        return;
+    // Without the scan's row buffers the errors stay pending, to be computed again.
+    for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
+        std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1, PendingErrorMark);
+}
+
+void Heightmap::ComputeBlockBounds(int32_t level, const PatchBlock& block)
+{
+    if (level == 0 && ScanLevelZeroBounds(samples.Data(), height, PatchesPerSide(levels, 0), block, SampleNormaliser,
+                                          patchBounds.Data()))
+        return;
+    for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
+        for (int32_t px = block.pxFirst; px <= block.pxLast; ++px)
+            ComputePatchBounds(px, pz, level);
 }
 
 void Heightmap::ComputePatchBounds(int32_t px, int32_t pz, int32_t level)
@@ -433,15 +413,18 @@ void Heightmap::RecomputePatches(int32_t xBase, int32_t zBase, int32_t xCount, i
             return int32_t(std::min<int64_t>(p, n));
         };
         auto last = [&](int64_t end) { return end < 0 ? -1 : int32_t(std::min<int64_t>(end / span, n - 1)); };
-        const int32_t pxFirst = first(xBase), pxLast = last(xEnd);
-        const int32_t pzFirst = first(zBase), pzLast = last(zEnd);
-        for (int32_t pz = pzFirst; pz <= pzLast; ++pz) {
-            for (int32_t px = pxFirst; px <= pxLast; ++px) {
-                uint32_t index = uint32_t(PatchIndex(px, pz, level));
-                patchErrors[index] = delayLod ? PendingErrorMark : ComputePatchError(px, pz, level);
-                ComputePatchBounds(px, pz, level);
-            }
+        const PatchBlock block{first(xBase), last(xEnd), first(zBase), last(zEnd)};
+        if (block.Empty())
+            continue;
+        if (delayLod) {
+            float* levelErrors = patchErrors.Data() + PatchIndex(0, 0, level);
+            for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
+                std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1,
+                          PendingErrorMark);
+        } else {
+            ComputePatchErrors(level, block);
         }
+        ComputeBlockBounds(level, block);
     }
 }
 
@@ -458,7 +441,8 @@ void Heightmap::ApplyDelayedPatchErrors(DynamicArray<int32_t>& refreshed)
                 int32_t index = PatchIndex(px, pz, level);
                 if (patchErrors[uint32_t(index)] != PendingErrorMark)
                     continue;
-                patchErrors[uint32_t(index)] = ComputePatchError(px, pz, level);
+                const PatchBlock block{px, px, pz, pz};
+                ComputePatchErrors(level, block);
                 ComputePatchBounds(px, pz, level);
                 refreshed.PushBack(index);
             }

@@ -19,6 +19,8 @@
 #include "math/vector2.h"
 #include "math/vector3.h"
 
+struct PatchBlock;
+
 class HeightFieldUser;
 class Heightmap;
 class TerrainDataOwner;
@@ -140,7 +142,10 @@ public:
 
 private:
     int32_t SampleAt(int32_t x, int32_t z) const { return samples[uint32_t(int64_t(x) * height + z)]; }
-    float ComputePatchError(int32_t px, int32_t pz, int32_t level) const;
+    // The errors and the bounds of a block of one level's patches. A scan that cannot get its
+    // buffers leaves the errors pending and computes the bounds patch by patch.
+    void ComputePatchErrors(int32_t level, const PatchBlock& block);
+    void ComputeBlockBounds(int32_t level, const PatchBlock& block);
     void ComputePatchBounds(int32_t px, int32_t pz, int32_t level);
     void NotifyUsers();
     void NotifyOwner(uint32_t mask);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -167,6 +168,66 @@ TEST(HeightmapPatches, ARaisedOddSampleIsTheErrorOfEveryLevelAboveTheFinest)
     EXPECT_FLOAT_EQ(map.GetPatchError(0, 0, 2), k / N);
     AABB box = map.GetPatchBounds(1, 2, 0);
     EXPECT_FLOAT_EQ(box.center.y * 2.0f, k / N);
+}
+
+// The patch rule evaluated sample by sample: the bilinear surface of the level's grid cell
+// (the cell before on the patch's far row and column), largest difference over N.
+float ReferencePatchError(const Heightmap& map, int32_t px, int32_t pz, int32_t level)
+{
+    if (level == 0)
+        return 0.0f;
+    const int32_t s = 1 << level;
+    const int16_t* samples = map.Samples().Data();
+    auto at = [&](int32_t x, int32_t z) { return float(samples[size_t(x) * size_t(map.GetHeight()) + size_t(z)]); };
+    float largest = 0.0f;
+    for (int32_t x = 16 * s * px; x <= 16 * s * (px + 1); ++x) {
+        for (int32_t z = 16 * s * pz; z <= 16 * s * (pz + 1); ++z) {
+            int32_t x0 = x - x % s, z0 = z - z % s;
+            if (x == 16 * s * (px + 1))
+                x0 = x - s;
+            if (z == 16 * s * (pz + 1))
+                z0 = z - s;
+            const double a = double(x - x0) / s, b = double(z - z0) / s;
+            const double surface = at(x0, z0) * (1 - a) * (1 - b) + at(x0 + s, z0) * a * (1 - b) +
+                                   at(x0, z0 + s) * (1 - a) * b + at(x0 + s, z0 + s) * a * b;
+            largest = std::max(largest, float(std::fabs(at(x, z) - surface)));
+        }
+    }
+    return largest / N;
+}
+
+TEST(HeightmapPatches, TheRowSweepAgreesWithThePatchRuleOnRoughMaps)
+{
+    RecordingOwner owner;
+    Heightmap map(&owner);
+    map.SetResolution(257);  // levels 4
+    const int32_t side = map.GetWidth();
+    std::vector<float> values(size_t(side) * size_t(side));
+    uint32_t state = 12345;
+    for (float& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = float(state >> 8) / float(1u << 24);
+    }
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (int32_t level = 0; level <= map.GetLevels(); ++level) {
+            const int32_t n = 1 << (map.GetLevels() - level);
+            for (int32_t pz = 0; pz < n; ++pz)
+                for (int32_t px = 0; px < n; ++px)
+                    ASSERT_NEAR(map.GetPatchError(px, pz, level), ReferencePatchError(map, px, pz, level), 1e-6f)
+                        << "level " << level << " patch " << px << ", " << pz;
+        }
+    };
+    map.SetHeights(0, 0, side, side, values.data(), false);
+    check("whole map");
+    // A block in the middle: only the patches it reaches are swept again.
+    std::vector<float> bump(40 * 23, 0.9f);
+    map.SetHeights(70, 131, 23, 40, bump.data(), false);
+    check("partial block");
+    map.SetHeights(3, 200, 23, 40, bump.data(), true);
+    DynamicArray<int32_t> refreshed(Label68);
+    map.ApplyDelayedPatchErrors(refreshed);
+    check("delayed block");
 }
 
 TEST(HeightmapPatches, DelayedHeightsArePendingUntilAppliedOnce)
