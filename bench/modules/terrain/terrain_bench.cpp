@@ -8,6 +8,12 @@
 // nodes) with four neighbour terrains, over a recorded flight of 64 camera positions.
 // Baseline: a flat pass over every node that tests its distance against its projected error.
 // Target: at most 0.2 times the baseline.
+//
+// Base maps: the base-map blend of a 512 x 512 map from 8 layers (integer path) of 512 x 512
+// pixels tiled over the terrain, with 512 x 512 alphamap weights. Baseline: a straightforward
+// float blend of the same texels and weights (float positions wrapped with floor, each
+// channel weighted and summed in float, rounded to a byte). Target: at most 0.5 times the
+// baseline.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "fuzz/terrain_data_startup.h"
+#include "modules/terrain/data/base_map_blend.h"
 #include "modules/terrain/data/heightmap.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 
@@ -154,5 +161,84 @@ void LevelChoiceBaseline(benchmark::State& state)
 }
 BENCHMARK(LevelChoiceBaseline)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+// ---- base maps
 
+constexpr int32_t BaseMapSide = 512;
+constexpr int32_t BlendLayers = 8;
+
+struct BlendInputs {
+    std::vector<LayerSampler> samplers;
+    std::vector<uint8_t> weights;
+    std::vector<ColorRGBA32> out;
+
+    BlendInputs() : samplers(BlendLayers), weights(size_t(BaseMapSide) * BaseMapSide * BlendLayers), out(size_t(BaseMapSide) * BaseMapSide)
+    {
+        std::mt19937 random(5);
+        for (int32_t l = 0; l < BlendLayers; ++l) {
+            LayerSampler& sampler = samplers[size_t(l)];
+            sampler.width = sampler.height = BaseMapSide;
+            sampler.pixels.Resize(uint32_t(BaseMapSide * BaseMapSide));
+            for (ColorRGBA32& pixel : sampler.pixels)
+                pixel = ColorRGBA32::FromWord(uint32_t(random()));
+            // Tiles of 15 to 50 units over a 1000-unit terrain.
+            const float tile = 15.0f + 5.0f * float(l);
+            PlaceLayerSampler(sampler, LayerTiling{1000.0f, 1000.0f, tile, tile, 3.0f, 7.0f}, BaseMapSide);
+        }
+        for (uint8_t& weight : weights)
+            weight = uint8_t(random() % 32);
+    }
+};
+
+BlendInputs& Inputs()
+{
+    static BlendInputs inputs;
+    return inputs;
+}
+
+void BaseMaps(benchmark::State& state)
+{
+    BlendInputs& in = Inputs();
+    for (auto _ : state) {
+        BlendBaseMap(in.samplers.data(), BlendLayers, in.weights.data(), BaseMapSide, BaseMapSide, false, in.out.data());
+        benchmark::DoNotOptimize(in.out[0]);
+    }
+}
+BENCHMARK(BaseMaps)->Unit(benchmark::kMillisecond);
+
+void BaseMapsBaseline(benchmark::State& state)
+{
+    BlendInputs& in = Inputs();
+    for (auto _ : state) {
+        for (int32_t row = 0; row < BaseMapSide; ++row) {
+            for (int32_t column = 0; column < BaseMapSide; ++column) {
+                float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                const uint8_t* texelWeights = in.weights.data() + (size_t(row) * BaseMapSide + size_t(column)) * BlendLayers;
+                for (int32_t l = 0; l < BlendLayers; ++l) {
+                    const LayerSampler& sampler = in.samplers[size_t(l)];
+                    const float w = float(sampler.width);
+                    const float h = float(sampler.height);
+                    float u = (float(sampler.xStart) + float(sampler.xStep) * (float(column) + 0.5f)) / 65536.0f;
+                    float v = (float(sampler.zStep) * (float(row) + 0.5f) - float(sampler.z)) / 65536.0f;
+                    u -= std::floor(u / w) * w;
+                    v -= std::floor(v / h) * h;
+                    const ColorRGBA32 pixel =
+                        sampler.pixels[uint32_t(std::min(int32_t(v), sampler.height - 1) * sampler.width + std::min(int32_t(u), sampler.width - 1))];
+                    const float weight = float(texelWeights[l]) / 255.0f;
+                    sum[0] += weight * float(pixel.r);
+                    sum[1] += weight * float(pixel.g);
+                    sum[2] += weight * float(pixel.b);
+                    sum[3] += weight * float(pixel.a);
+                }
+                ColorRGBA32& out = in.out[size_t(row) * BaseMapSide + size_t(column)];
+                out.r = uint8_t(std::min(sum[0] + 0.5f, 255.0f));
+                out.g = uint8_t(std::min(sum[1] + 0.5f, 255.0f));
+                out.b = uint8_t(std::min(sum[2] + 0.5f, 255.0f));
+                out.a = uint8_t(std::min(sum[3] + 0.5f, 255.0f));
+            }
+        }
+        benchmark::DoNotOptimize(in.out[0]);
+    }
+}
+BENCHMARK(BaseMapsBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace

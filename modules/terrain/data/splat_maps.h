@@ -1,8 +1,13 @@
 #pragma once
 // SplatMaps: how the terrain surface is painted: the splat layers, the alphamap textures that
-// weigh them (four layers to a texture) and the settings of the generated base maps. This is
-// the stored part the asset reads, writes and checks; the alphamap and base-map textures are
-// built with the terrain material.
+// weigh them (four layers to a texture: layer l is channel l mod 4, red first, of texture
+// l div 4) and the two generated textures it owns: the base map, the blended layers for
+// distant terrain, and the specular base map of the blended specular or metallic values.
+//
+// Alphamap textures are separate assets (format 5, one mip, wrap mode 1) and keep whatever
+// weights they hold; only SetPrototypes destroys those it no longer needs. The base maps are
+// rebuilt when marked dirty, when the active colour space changed, or when layers,
+// resolutions or alphamaps change. Every report names the owning asset. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +16,11 @@
 #include "core/memory/stl_allocator.h"
 #include "math/vector2.h"
 #include "objects/object_ref.h"
+
+class Heightmap;
+class TerrainDataOwner;
+class Texture2D;
+struct ColorRGBAf;
 
 struct SplatPrototype {
     static constexpr float DefaultTileSize = 15.0f;
@@ -43,12 +53,44 @@ private:
 
 class SplatMaps {
 public:
+    SplatMaps(TerrainDataOwner* owner, const Heightmap* heightmap) : owner(owner), heightmap(heightmap) {}
+    ~SplatMaps();
+    SplatMaps(const SplatMaps&) = delete;
+    SplatMaps& operator=(const SplatMaps&) = delete;
+
+    // The name new alphamap textures take, with the count of textures already held.
+    static constexpr const char* AlphamapNamePattern = "SplatAlpha %u";
+
     // Alphamap textures needed for the layers: ceil(layers / 4).
     uint32_t AlphamapTexturesNeeded() const { return uint32_t((splatPrototypes.size() + 3) / 4); }
     // A vector of alphamap ids shorter than the layers need is extended with missing (0)
     // entries, so that no layer indexes past it.
     void ExtendAlphamapIds();
     void FreeArrays();
+
+    // ---- layers and weights
+    void SetPrototypes(const SplatPrototype* prototypes, uint32_t count);
+    // Every alphamap resized and reset (layer 0 full, the others zero), then the base maps.
+    void SetAlphamapResolution(int32_t resolution);
+    void SetBaseMapResolution(int32_t resolution);
+    // out[(j * width + i) * layers + l] is layer l's weight at alphamap texel (x + i, y + j).
+    void GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height, float* out);
+    void SetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height, const float* in);
+    // The caller keeps index below the texture count.
+    Texture2D* GetAlphamapTexture(uint32_t index) const;
+    // A new alphamap texture of every alphamap missing from the ids.
+    void RecreateMissingAlphamaps();
+
+    // ---- base maps
+    // Null while it has none; rebuilt first when the active colour space changed.
+    Texture2D* GetBaseMap();
+    Texture2D* GetSpecularBaseMap() const;
+    void UpdateBaseMapsIfDirty();
+    void SetHasMetallic(bool value);
+    void SetHasSmoothness(bool value);
+    void RebuildBaseMaps();
+    void OnLoaded();
+    void DestroyBaseMaps();
 
     std::vector<SplatPrototype, StlAllocator<SplatPrototype, Label68>> splatPrototypes;
     DynamicArray<ObjectRef> alphamapTextures{Label68};
@@ -72,4 +114,23 @@ public:
         visitor.Bool("materialRequiresSmoothness", hasSmoothness);
         visitor.Align();
     }
+
+private:
+    // Algorithm of a new alphamap: sized to alphamapResolution, every texel the colour.
+    Texture2D* CreateAlphamapTexture(const ColorRGBAf& initial);
+    bool FillAlphamap(Texture2D& texture, const ColorRGBAf& initial);
+    // Texture 0 of another width sets the resolution (one warning); the others are reported.
+    void ValidateAlphamaps();
+    // The weights of every layer at every alphamap texel: A^2 x layers bytes, texel-major.
+    bool GatherWeights(DynamicArray<uint8_t>& weights);
+    // The generated texture at side x side (format 4, mipmapped), created or resized.
+    Texture2D* PrepareBaseTexture(Texture2D* existing, int32_t side, const char* what);
+    void Report(const char* message, uint32_t mode) const;
+    int32_t OwnerId() const;
+
+    TerrainDataOwner* owner;
+    const Heightmap* heightmap;
+    // The generated textures by instance id: the object teardown may destroy them first.
+    ObjectRef baseMap;
+    ObjectRef specularBaseMap;
 };

@@ -37,6 +37,7 @@ void TerrainData::CleanupClass()
 
 TerrainData::TerrainData(MemoryLabel label, CreateMode mode)
     : NamedObject(label, mode),
+      splatMaps(this, &heightmap),
       treeDatabase(this, &heightmap),
       detailDatabase(this, &treeDatabase),
       heightmap(this)
@@ -47,6 +48,7 @@ TerrainData::~TerrainData()
 {
     users.ClearAndFree();
     heightmap.Cleanup();
+    splatMaps.DestroyBaseMaps();
     splatMaps.FreeArrays();
 }
 
@@ -164,6 +166,7 @@ void TerrainData::AfterRead()
 void TerrainData::OnLoaded(LoadMode mode)
 {
     NamedObject::OnLoaded(mode);
+    splatMaps.OnLoaded();
     treeDatabase.RefreshPrototypes();
     NotifyUsers(TerrainChangeFlags::AllChanged);
     heightmap.RefreshPhysicsShape();
