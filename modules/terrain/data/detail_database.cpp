@@ -45,7 +45,7 @@ void DetailDatabase::SetResolution(int32_t count, int32_t resolution)
 void DetailDatabase::SetPrototypes(const DetailPrototype* records, uint32_t count)
 {
     prototypes.assign(records, records + count);
-    needsRefresh = 1;
+    Refresh();
     if (owner != nullptr)
         owner->NotifyUsers(TerrainChangeFlags::AllChanged);
 }

@@ -6,8 +6,12 @@
 // tree database's two vectors.
 //
 // Rectangles are in detail cells of the whole terrain: cell (X, Y) lies in patch
-// (X / patchResolution, Y / patchResolution). Every rectangle is clipped to the grid. The
-// prototype meshes and the texture atlas are built with the detail renderer. Main thread only.
+// (X / patchResolution, Y / patchResolution). Every rectangle is clipped to the grid.
+//
+// A refresh builds every prototype's instance mesh (from its object's renderer and mesh, or a
+// textured quad) and packs the prototypes' textures into one atlas that the database owns, so
+// that every detail of a render mode draws with one material; the meshes' texture
+// coordinates are then in atlas space. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -16,12 +20,14 @@
 #include "core/memory/stl_allocator.h"
 #include "math/aabb.h"
 #include "math/color.h"
+#include "math/vector2.h"
 #include "math/vector3.h"
 #include "modules/terrain/data/stored_views.h"
 #include "modules/terrain/data/tree_database.h"
 #include "objects/object_ref.h"
 
 class TerrainDataOwner;
+class Texture2D;
 
 enum class DetailRenderMode : int32_t { CameraFacingQuad = 0, MeshOwnNormals = 1, MeshTerrainNormals = 2 };
 
@@ -87,18 +93,45 @@ struct DetailPrototype {
     }
 };
 
+// The instance mesh of one prototype, built by a refresh and never stored. A prototype whose
+// object, renderer, material or mesh is missing or unsuitable has no vertices and draws nothing.
+struct DetailPrototypeMesh {
+    std::vector<Vector3f, StlAllocator<Vector3f, Label68>> vertices;
+    std::vector<Vector3f, StlAllocator<Vector3f, Label68>> normals;
+    std::vector<Vector2f, StlAllocator<Vector2f, Label68>> uvs;
+    std::vector<ColorRGBA32, StlAllocator<ColorRGBA32, Label68>> colors;
+    std::vector<uint16_t, StlAllocator<uint16_t, Label68>> triangles;
+
+    // Empties everything but the normals, which stay until replaced.
+    void Clear();
+};
+
 class DetailDatabase {
 public:
     static constexpr uint32_t RandomSeed[4] = {0u, 1u, 0x6c078966u, 0x714acb3fu};
     static constexpr float DefaultWaving = 0.5f;
     static constexpr int32_t MaxPatchResolution = 256;
+    // The edges of the unit-wide quad of a texture prototype, centred on the vertical axis.
+    static constexpr float QuadLeft = -0.5f;
+    static constexpr float QuadRight = 0.5f;
+    static constexpr int32_t AtlasMaximumSize = 2048;
 
     DetailDatabase(TerrainDataOwner* owner, TreeDatabase* treeDatabase) : owner(owner), treeDatabase(treeDatabase) {}
 
     // Stores both and makes patchCount^2 empty patches, without notifying.
     void SetResolution(int32_t patchCount, int32_t patchResolution);
-    // Replaces the prototypes, marks them for refresh and tells the users (8).
+    // Replaces the prototypes, refreshes at once and tells the users (8).
     void SetPrototypes(const DetailPrototype* records, uint32_t count);
+    // The prototype meshes and the atlas built again; needsRefresh cleared.
+    void Refresh();
+    void RefreshIfDirty();
+    void DestroyAtlas();
+    Texture2D* GetAtlas() const;
+    // One per prototype after a refresh.
+    const std::vector<DetailPrototypeMesh, StlAllocator<DetailPrototypeMesh, Label68>>& PrototypeMeshes() const
+    {
+        return prototypeMeshes;
+    }
     // The number of distinct prototypes with a layer in the patches the rectangle touches,
     // listed ascending into out when given.
     int32_t GetUsedPrototypes(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* out) const;
@@ -170,6 +203,13 @@ private:
     bool ReportWithoutPatches() const;
     int32_t OwnerId() const;
 
+    // The prototype's mesh set up from its object or texture; the texture it draws with, or
+    // null.
+    Texture2D* SetUpPrototypeMesh(const DetailPrototype& prototype, DetailPrototypeMesh& mesh) const;
+
     TerrainDataOwner* owner;
     TreeDatabase* treeDatabase;
+    std::vector<DetailPrototypeMesh, StlAllocator<DetailPrototypeMesh, Label68>> prototypeMeshes;
+    // By instance id: the object teardown may destroy the atlas before the asset.
+    ObjectRef atlas;
 };

@@ -49,6 +49,7 @@ TerrainData::~TerrainData()
     users.ClearAndFree();
     heightmap.Cleanup();
     splatMaps.DestroyBaseMaps();
+    detailDatabase.DestroyAtlas();
     splatMaps.FreeArrays();
 }
 
@@ -167,6 +168,7 @@ void TerrainData::OnLoaded(LoadMode mode)
 {
     NamedObject::OnLoaded(mode);
     splatMaps.OnLoaded();
+    detailDatabase.Refresh();
     treeDatabase.RefreshPrototypes();
     NotifyUsers(TerrainChangeFlags::AllChanged);
     heightmap.RefreshPhysicsShape();
