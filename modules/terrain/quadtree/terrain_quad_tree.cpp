@@ -28,6 +28,7 @@ TerrainQuadTree::TerrainQuadTree(ObjectRef terrainData, const Vector3f& position
 {
     if (const Heightmap* heightmap = GetHeightmap())
         maxLevel = heightmap->GetLevels();
+    BuildVertexLayout();
     BuildNodes();
 }
 
@@ -73,6 +74,11 @@ void TerrainQuadTree::BuildNodes()
 
 void TerrainQuadTree::Rebuild()
 {
+    for (TerrainQuadTreeNode& node : nodes) {
+        if (node.state == TerrainQuadTreeNode::Leaf)
+            ReleaseNodeMesh(node);
+        node.state = node.previousState = TerrainQuadTreeNode::Inactive;
+    }
     const Heightmap* heightmap = GetHeightmap();
     maxLevel = heightmap != nullptr ? heightmap->GetLevels() : 0;
     BuildNodes();

@@ -7,18 +7,29 @@
 // neighbour (terrain_patch_index_cache.h).
 //
 // Node storage: all nodes of all levels in one array, level 0 first, rows of increasing y
-// (the terrain's z), x fastest; the root last. Main thread only.
+// (the terrain's z), x fastest; the root last.
+//
+// Buffers: a drawn leaf gets its vertex buffer (17 x 17 vertices: position, normal, two
+// texture sets that share one place) and the shared index buffer of its edge mask when it is
+// drawn (PrepareNodeBuffers). A leaf keeps its vertex buffer while it stays a leaf with
+// unchanged heights; released vertex buffers go to a pool and are refilled before new ones
+// are made. The 16 index buffers are made on first use. Main thread only.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
+#include "graphics/mesh/vertex_channel_layout.h"
 #include "math/aabb.h"
 #include "math/vector3.h"
 #include "modules/terrain/data/heightmap.h"
 #include "objects/object_ref.h"
 
+class Mesh;
+class TerrainBufferHolder;
 class TerrainData;
+class VertexFormat;
 
 // What the level choice needs of a camera.
 struct TerrainLodView {
@@ -33,6 +44,9 @@ struct TerrainQuadTreeNode {
     static constexpr uint8_t VerticesDirtyFlag = 2;
     static constexpr uint8_t IndicesDirtyFlag = 4;
 
+    // The shared index buffer of the edge mask (not counted) and the node's own vertex buffer.
+    TerrainBufferHolder* indexBuffer = nullptr;
+    TerrainBufferHolder* vertexBuffer = nullptr;
     int32_t edgeMask = -1;
     float error = 0.0f;
     int32_t state = Inactive;
@@ -44,9 +58,14 @@ struct TerrainQuadTreeNode {
     uint8_t flags = 0;
 };
 
-class TerrainQuadTree : public HeightmapNeighbourhood {
+class TerrainQuadTree final : public HeightmapNeighbourhood {
 public:
+    static constexpr int32_t PatchVertexCount = Heightmap::PatchVertexCount;
+
     TerrainQuadTree(ObjectRef terrainData, const Vector3f& position);
+    ~TerrainQuadTree();
+    TerrainQuadTree(const TerrainQuadTree&) = delete;
+    TerrainQuadTree& operator=(const TerrainQuadTree&) = delete;
 
     const Heightmap* GetHeightmap() const;
     int32_t MaxLevel() const { return maxLevel; }
@@ -72,6 +91,32 @@ public:
     void UpdateLOD(const TerrainLodView& view, int32_t maxLod, float pixelError, float basemapDistance);
     void BalanceAll();
 
+    // ---- buffers
+    // The node's vertex and index buffers made or refreshed as its dirty bits and the device
+    // ask; false when a buffer cannot be had.
+    bool PrepareNodeBuffers(TerrainQuadTreeNode& node);
+    // A vertex buffer holder (from the pool, else new) filled with the patch's vertices.
+    TerrainBufferHolder* FillVertexBuffer(int32_t x, int32_t y, int32_t level);
+    // The mask's shared index buffer, made and filled on first use and after a loss.
+    TerrainBufferHolder* GetIndexBuffer(int32_t edgeMask);
+    void ReleaseNodeMesh(TerrainQuadTreeNode& node);
+    void ReleaseSubtree(TerrainQuadTreeNode& node);
+    // For a device reset: every buffer released, every node marked for a refill.
+    void ReleaseAllBuffers();
+    VertexFormat* GetVertexFormat();
+    const ChannelInfo (&Layout() const)[VertexChannel::Count] { return layout; }
+    int32_t Stride() const { return stride; }
+    uint32_t PooledBufferCount() const { return bufferPool.Size(); }
+    TerrainQuadTreeNode& NodeAt(int32_t x, int32_t y, int32_t level) { return nodes[size_t(NodeIndex(x, y, level))]; }
+
+    // ---- patch geometry for other modules
+    // A run-time mesh of the patch (terrain-local, the mask-15 strip), uploaded; null when no
+    // mesh can be made.
+    Mesh* CreatePatchMesh(int32_t x, int32_t y, int32_t level, const char* name);
+    // One mesh per level-0 patch, rows of y, x fastest, each named after the terrain data and
+    // the patch.
+    void CreatePatchMeshes(DynamicArray<Mesh*>& out);
+
     // HeightmapNeighbourhood: the neighbour terrains' trees and this tree's heightmap.
     const HeightmapNeighbourhood* Neighbour(Side side) const override;
     const Heightmap* NeighbourHeightmap() const override { return GetHeightmap(); }
@@ -84,6 +129,8 @@ private:
     TerrainQuadTreeNode* FindSideNeighbour(const TerrainQuadTreeNode& node, int32_t side, TerrainQuadTree*& owner);
     float DistanceSquared(const TerrainQuadTreeNode& node) const;
     void MakeLeaf(TerrainQuadTreeNode& node);
+    void BuildVertexLayout();
+    void PoolVertexBuffer(TerrainQuadTreeNode& node);
 
     TerrainQuadTree* top = nullptr;
     TerrainQuadTree* right = nullptr;
@@ -97,4 +144,9 @@ private:
     float lodScale = 0.0f;
     float basemapDistanceSquared = 0.0f;
     ObjectRef terrainData;
+    DynamicArray<TerrainBufferHolder*> bufferPool{Label62};
+    TerrainBufferHolder* indexBuffers[16] = {};
+    ChannelInfo layout[VertexChannel::Count] = {};
+    VertexFormat* vertexFormat = nullptr;
+    int32_t stride = 0;
 };
