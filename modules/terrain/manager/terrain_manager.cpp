@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/quadtree/terrain_quad_tree.h"
 
 TerrainData* TerrainManager::AsTerrainData(NativeObject* object)
 {
@@ -71,5 +72,27 @@ bool TerrainManager::GetTreeView(NativeObject* terrainData, TerrainTreeView& out
     out.prototypeCount = ids.Size();
     out.instances = data->treeDatabase.Instances().Data();
     out.instanceCount = data->treeDatabase.Instances().Size();
+    return true;
+}
+
+bool TerrainManager::CreatePatchMeshes(NativeObject* terrainData, const Vector3f& terrainPosition,
+                                       DynamicArray<Mesh*>& out) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    TerrainQuadTree tree(ObjectRef{data->GetInstanceId()}, terrainPosition);
+    tree.CreatePatchMeshes(out);
+    return true;
+}
+
+bool TerrainManager::CollectPatchMeshData(NativeObject* terrainData, const Vector3f& terrainPosition,
+                                          DynamicArray<SharedMeshData*>& out, const AABB& box) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    TerrainQuadTree tree(ObjectRef{data->GetInstanceId()}, terrainPosition);
+    tree.CollectPatchMeshData(out, box);
     return true;
 }

@@ -11,8 +11,12 @@
 // Threads: SampleHeight runs on job threads while the main thread waits; it only reads
 // heightmaps. The rest runs on the main thread.
 
+#include "core/containers/dynamic_array.h"
 #include "core/services/terrain_interface.h"
+#include "math/aabb.h"
 
+class Mesh;
+class SharedMeshData;
 class TerrainData;
 
 class TerrainManager : public TerrainInterface {
@@ -27,4 +31,10 @@ public:
     bool GetHeightmapScale(NativeObject* terrainData, Vector3f& outScale) const override;
     void LinkHeightFieldUser(NativeObject* terrainData, HeightFieldUser& user) override;
     bool GetTreeView(NativeObject* terrainData, TerrainTreeView& out) const override;
+
+    // Patch geometry through a quadtree made for the call: one named mesh per level-0 patch,
+    // or the positions-only mesh data of the level-0 patches overlapping box.
+    bool CreatePatchMeshes(NativeObject* terrainData, const Vector3f& terrainPosition, DynamicArray<Mesh*>& out) const;
+    bool CollectPatchMeshData(NativeObject* terrainData, const Vector3f& terrainPosition,
+                              DynamicArray<SharedMeshData*>& out, const AABB& box) const;
 };

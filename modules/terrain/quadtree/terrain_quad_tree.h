@@ -27,6 +27,7 @@
 #include "objects/object_ref.h"
 
 class Mesh;
+class SharedMeshData;
 class TerrainBufferHolder;
 class TerrainData;
 class VertexFormat;
@@ -116,6 +117,12 @@ public:
     // One mesh per level-0 patch, rows of y, x fastest, each named after the terrain data and
     // the patch.
     void CreatePatchMeshes(DynamicArray<Mesh*>& out);
+    // Positions only (terrain-local x, height, z), the mask-15 strip and one strip submesh
+    // with the given bounds; the caller holds the one reference. Null when memory runs out.
+    SharedMeshData* CreatePatchMeshData(int32_t x, int32_t y, int32_t level, const AABB& bounds);
+    // The patch mesh data of every level-0 patch whose bounds overlap box strictly on all
+    // three axes, rows of y, x fastest.
+    void CollectPatchMeshData(DynamicArray<SharedMeshData*>& out, const AABB& box);
 
     // HeightmapNeighbourhood: the neighbour terrains' trees and this tree's heightmap.
     const HeightmapNeighbourhood* Neighbour(Side side) const override;

@@ -1,12 +1,15 @@
 // The quadtree's device buffers (the pooled vertex buffers and the 16 shared index buffers)
 // and the patch meshes it makes for other modules.
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/mesh_indices.h"
+#include "graphics/mesh/shared_mesh_data.h"
 #include "graphics/mesh/vertex_data.h"
 #include "graphics/mesh/vertex_format_cache.h"
 #include "modules/terrain/data/terrain_data.h"
@@ -229,6 +232,63 @@ void TerrainQuadTree::CreatePatchMeshes(DynamicArray<Mesh*>& out)
             std::snprintf(name, sizeof(name), "%s patch %d %d", terrainName, int(x), int(y));
             if (Mesh* mesh = CreatePatchMesh(x, y, 0, name))
                 out.PushBack(mesh);
+        }
+    }
+}
+
+SharedMeshData* TerrainQuadTree::CreatePatchMeshData(int32_t x, int32_t y, int32_t level, const AABB& bounds)
+{
+    const Heightmap* heightmap = GetHeightmap();
+    if (heightmap == nullptr)
+        return nullptr;
+    SharedMeshData* data = SharedMeshData::Create();
+    if (data == nullptr)
+        return nullptr;
+    const TerrainPatchIndexCache::Strip strip = TerrainPatchIndexCache::GetStrip(AllEdgesMask);
+    if (!data->vertexData.Resize(uint32_t(PatchVertexCount), 1u << VertexChannel::Position, 0, DefaultStreamMasks,
+                                 DefaultChannelFormats) ||
+        !data->indexBytes.Resize(strip.count * 2) || !data->subMeshes.Resize(1)) {
+        data->Release();
+        return nullptr;
+    }
+    heightmap->FillPatchPositions(PatchVertexStream{data->vertexData.GetChannelData(VertexChannel::Position),
+                                                    data->vertexData.GetChannelStride(VertexChannel::Position)},
+                                  x, y, level);
+    if (strip.count != 0)
+        std::memcpy(data->indexBytes.Data(), strip.indices, size_t(strip.count) * 2);
+    SubMesh& subMesh = data->subMeshes[0];
+    subMesh.InitDefault();
+    subMesh.indexCount = strip.count;
+    subMesh.topology = int32_t(MeshTopology::TriangleStrip);
+    subMesh.vertexCount = uint32_t(PatchVertexCount);
+    subMesh.localAABB = bounds;
+    return data;
+}
+
+namespace {
+
+bool OverlapsStrictly(const AABB& a, const AABB& b)
+{
+    const float ac[3] = {a.center.x, a.center.y, a.center.z}, ae[3] = {a.extents.x, a.extents.y, a.extents.z};
+    const float bc[3] = {b.center.x, b.center.y, b.center.z}, be[3] = {b.extents.x, b.extents.y, b.extents.z};
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(std::fabs(ac[axis] - bc[axis]) < ae[axis] + be[axis]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void TerrainQuadTree::CollectPatchMeshData(DynamicArray<SharedMeshData*>& out, const AABB& box)
+{
+    const int32_t side = int32_t(1) << maxLevel;
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            const TerrainQuadTreeNode& node = nodes[size_t(NodeIndex(x, y, 0))];
+            if (!OverlapsStrictly(node.bounds, box))
+                continue;
+            if (SharedMeshData* data = CreatePatchMeshData(x, y, 0, node.bounds))
+                out.PushBack(data);
         }
     }
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "graphics/mesh/mesh.h"
+#include "graphics/mesh/shared_mesh_data.h"
+#include "modules/terrain/manager/terrain_manager.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/quadtree/terrain_buffer_holder.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
@@ -185,6 +187,36 @@ TEST_F(TerrainQuadTreeBuffersTest, PatchMeshesCoverEveryLevelZeroPatchByName)
     EXPECT_FLOAT_EQ(positions[0].z, 0.0f);
     for (Mesh* mesh : meshes)
         NativeObject::Destroy(mesh);
+}
+
+TEST_F(TerrainQuadTreeBuffersTest, TheManagerMakesPatchMeshesAndMeshDataOfTerrainDataOnly)
+{
+    TerrainManager manager;
+    DynamicArray<Mesh*> meshes(LabelTempThread);
+    EXPECT_FALSE(manager.CreatePatchMeshes(nullptr, Vector3f(), meshes));
+    EXPECT_FALSE(manager.CreatePatchMeshes(Produce<Mesh>(), Vector3f(), meshes));
+    ASSERT_TRUE(manager.CreatePatchMeshes(data, Vector3f(100, 0, 100), meshes));
+    ASSERT_EQ(meshes.Size(), 16u);
+    for (Mesh* mesh : meshes) {
+        EXPECT_EQ(mesh->GetVertexCount(), 289u);
+        NativeObject::Destroy(mesh);
+    }
+
+    // A thin box around x = 20, z = 40 of the terrain at (100, 0, 100): patch (1, 2) alone.
+    DynamicArray<SharedMeshData*> pieces(LabelTempThread);
+    const AABB box(Vector3f(120.0f, 10.0f, 140.0f), Vector3f(1.0f, 100.0f, 1.0f));
+    ASSERT_TRUE(manager.CollectPatchMeshData(data, Vector3f(100, 0, 100), pieces, box));
+    ASSERT_EQ(pieces.Size(), 1u);
+    SharedMeshData* piece = pieces[0];
+    EXPECT_EQ(piece->vertexData.vertexCount, 289u);
+    EXPECT_EQ(piece->vertexData.ChannelMask(), 1u << VertexChannel::Position);
+    ASSERT_EQ(piece->GetSubMeshCount(), 1u);
+    EXPECT_EQ(piece->subMeshes[0].topology, int32_t(MeshTopology::TriangleStrip));
+    EXPECT_EQ(piece->subMeshes[0].indexCount, piece->IndexCount());
+    const Vector3f* first = reinterpret_cast<const Vector3f*>(piece->vertexData.GetChannelData(VertexChannel::Position));
+    EXPECT_FLOAT_EQ(first->x, 16.0f);  // terrain-local
+    EXPECT_FLOAT_EQ(first->z, 32.0f);
+    piece->Release();
 }
 
 }  // namespace
