@@ -84,6 +84,9 @@ enum class MemoryLabel : int32_t {
     // transform's z binding, the polyline renderer's width binding, the record arrays of
     // animation clips and the blocks of blob arenas.
     Label25 = 25,
+    // The audio module's records, and the stream sources through which downloads feed audio
+    // clips.
+    Label26 = 26,
     // The font module's interface object.
     Label34 = 34,
     // Module interface objects (animation's second interface, cloth, 3D physics, vehicle

@@ -25,10 +25,12 @@ class AnimationSkinningCallbacks;
 class AnimationAuxInterface;
 class PauseInterface;
 class ApplicationEventsInterface;
+class StreamSource;
 class ClothInterface;
 class FrameSyncNode;
 class LightingDataManager;
 class ImmediateGuiInterface;
+class NativeObject;
 class NetTransport;
 class ParticlesInterface;
 class Physics3DModuleInterface;
@@ -77,6 +79,18 @@ public:
     // The number of output drivers (the caller treats it as a yes or no).
     virtual int32_t HasOutputDriver() { return 0; }
     virtual bool IsAudioDisabled() { return true; }
+
+    // ---- Clips fed by downloads ----------------------------------------------------------------
+    // A new audio clip that plays the bytes of a download as they arrive: the url's extension
+    // names the audio type unless clipType is not 0; stream plays while the bytes arrive,
+    // compressed keeps them compressed in memory. From a clip on, the clip owns the source and
+    // deletes it; on null (no audio module, a type it cannot play) the source stays the caller's.
+    virtual NativeObject* CreateClipFromStream(StreamSource* source, const char* url, bool stream, bool compressed,
+                                               int32_t clipType)
+    {
+        (void)source, (void)url, (void)stream, (void)compressed, (void)clipType;
+        return nullptr;
+    }
 
     // ---- Script behaviours' audio filters ----------------------------------------------------
     // A behaviour whose script reads the audio stream gets a filter, named by a 32-bit key

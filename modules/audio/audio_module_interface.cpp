@@ -1,6 +1,62 @@
 #include "modules/audio/audio_module_interface.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "files/stream_source.h"
+#include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_manager.h"
+
+namespace {
+
+// A download's bytes as the clip reads them. The clip's reads take 32-bit sizes: a download
+// beyond 4 GiB reads as its first 4 GiB.
+class DownloadAudioSource final : public AudioStreamSource {
+public:
+    explicit DownloadAudioSource(StreamSource* download) : source(download) {}
+    ~DownloadAudioSource() override { delete source; }
+
+    bool IsComplete() override { return source->IsComplete(); }
+    void Lock() override { source->Lock(); }
+    void Unlock() override { source->Unlock(); }
+    uint32_t TotalSize() override { return Narrow(source->GetTotalSize()); }
+    const uint8_t* Data() override { return source->GetData(); }
+    uint32_t AvailableSize() override { return Narrow(source->GetAvailableSize()); }
+
+    // Hands the source back undeleted.
+    StreamSource* Give() { return std::exchange(source, nullptr); }
+
+private:
+    static uint32_t Narrow(uint64_t size)
+    {
+        return uint32_t(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
+    }
+
+    StreamSource* source;
+};
+
+}  // namespace
+
+NativeObject* AudioModuleOperations::CreateClipFromStream(StreamSource* source, const char* url, bool stream,
+                                                          bool compressed, int32_t clipType)
+{
+    if (source == nullptr)
+        return nullptr;
+    auto* clip = static_cast<AudioClip*>(ProduceObject(&AudioClip::typeRecord, 0, Label50, CreateMode::Normal));
+    if (clip == nullptr)
+        return nullptr;
+    NativeObject::ResetAndAwake(clip);
+    auto* adapter = new DownloadAudioSource(source);
+    if (!clip->LoadStream(adapter, url, nullptr, stream, compressed, clipType)) {
+        // Refused (reported by the clip): the source stays the caller's.
+        adapter->Give();
+        delete adapter;
+        NativeObject::DestroyWithoutStore(clip);
+        return nullptr;
+    }
+    return clip;
+}
 
 void AudioModuleOperations::SetPaused(bool paused)
 {

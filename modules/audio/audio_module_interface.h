@@ -19,4 +19,7 @@ public:
     bool SelectOutputDriver(const uint32_t* guidWords) override;
     int32_t HasOutputDriver() override;
     bool IsAudioDisabled() override;
+    // An AudioClip (label 50) reading the source through an adapter of its own.
+    NativeObject* CreateClipFromStream(StreamSource* source, const char* url, bool stream, bool compressed,
+                                       int32_t clipType) override;
 };

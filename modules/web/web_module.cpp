@@ -1,6 +1,8 @@
 #include "modules/web/web_module.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/base/mutex.h"
@@ -50,6 +52,33 @@ void CallWhenDone(void* request, ScriptWebWaitSlot::DoneFunction done, NativeObj
     WebRequest::CallWhenDone(static_cast<WebRequestBase*>(request), done, owner, userData, cleanup);
 }
 
+// Whether a live request is between the start of its first transfer and its end.
+bool AnyRequestRunning()
+{
+    ModuleState& state = State();
+    MutexLock hold(state.liveLock);
+    for (HttpRequest* request : state.live)
+        if (request->State() == HttpRequest::StateRunning)
+            return true;
+    return false;
+}
+
+// Aborted transfers end at their next callback, but a request that already completed its body
+// may be waiting for a main-thread job (a texture's registration, a script's complete-content
+// call): those jobs run here, so that the queue's stop does not wait for ever on a job that
+// waits for this thread. Bounded, as a job that never ends would keep any stop waiting.
+void RunMainJobsWhileRequestsRun()
+{
+    JobQueue* main = JobQueue::Get();
+    if (main == nullptr)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AnyRequestRunning() && std::chrono::steady_clock::now() < deadline) {
+        if (!main->RunOneMainThreadJob())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 }  // namespace
 
 void Initialise()
@@ -83,6 +112,7 @@ void Shutdown()
     state.pumped.clear();
     GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&CreateJobQueue);
     FrameHookTable::Get().ClearHooksOf(HookFiller);
+    RunMainJobsWhileRequestsRun();
     DestroyJobQueue();
     HttpStartup::Release();
     state.initialised = false;

@@ -6,8 +6,9 @@
 // callback lists. Initialise acquires the HTTP start-up, fills the script bridge's
 // web-request wait slot, fills frame hook 11 with the script handlers' pump and listens for
 // graphics and managers ready, when the module's job queue (16 threads, label 86) is made;
-// Shutdown aborts every running request, stops the queue, empties the slot and the hook and
-// releases the start-up.
+// Shutdown aborts every running request, runs the main-thread jobs that their last steps wait
+// for until none runs, stops the queue, empties the slot and the hook and releases the
+// start-up.
 //
 // Threads: Initialise, Shutdown and CreateJobQueue run on the main thread. The live-request
 // list is changed under its lock by requests created and destroyed on any thread.

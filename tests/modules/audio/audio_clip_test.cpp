@@ -1,6 +1,6 @@
 // Audio clips: the sound mode from the clip's settings, generated clips, the stream source's
-// file callbacks, the movie byte queue, the stream type checks, and a file-backed clip that
-// plays.
+// file callbacks, the movie byte queue, the stream type checks, clips made for downloads through
+// the module's interface, and a file-backed clip that plays.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "modules/audio/audio_clip.h"
+#include "modules/audio/audio_module_interface.h"
 #include "tests/modules/audio/sound_test_support.h"
+#include "tests/support/memory_stream_source.h"
 
 namespace {
 
@@ -264,6 +266,41 @@ TEST_F(AudioClipTest, StreamTypesAreCheckedBeforeTheSourceIsTaken)
     EXPECT_TRUE(AudioClip::IsSupportedType("OGG"));
     EXPECT_FALSE(AudioClip::IsSupportedType("midi"));
     EXPECT_FALSE(AudioClip::IsSupportedType("flac"));
+}
+
+TEST_F(AudioClipTest, TheModuleInterfaceMakesAClipThatReadsADownloadOrLeavesTheSourceToTheCaller)
+{
+    AudioModuleOperations operations;
+    auto* download = new MemoryStreamSource(6);
+    download->Append("RIFF", 4);
+    NativeObject* made = operations.CreateClipFromStream(download, "http://127.0.0.1/a/song.wav", false, false, 0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->IsDerivedFrom(AudioClip::typeRecord));
+    auto* clip = static_cast<AudioClip*>(made);
+    clips.push_back(clip);
+    ASSERT_NE(clip->GetStreamRecord(), nullptr);
+    EXPECT_EQ(clip->GetStreamRecord()->audioType, AudioType::Wave);
+    // The clip reads the download through its own source: what is present, then what follows.
+    AudioStreamSource* source = clip->GetStreamRecord()->streamSource;
+    ASSERT_NE(source, nullptr);
+    source->Lock();
+    EXPECT_EQ(source->TotalSize(), 6u);
+    EXPECT_EQ(source->AvailableSize(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source->Data()), 4), "RIFF");
+    source->Unlock();
+    EXPECT_FALSE(source->IsComplete());
+    download->Append("xy", 2);
+    download->Finish();
+    EXPECT_TRUE(source->IsComplete());
+    EXPECT_EQ(source->AvailableSize(), 6u);
+
+    // A type the clip cannot play: no clip, and the source is still the caller's to delete.
+    auto* refused = new MemoryStreamSource();
+    ReportCapture reports;
+    EXPECT_EQ(operations.CreateClipFromStream(refused, "song.mid", false, false, 0), nullptr);
+    EXPECT_EQ(reports.CountContaining({"not supported"}), 1u);
+    delete refused;
+    EXPECT_EQ(operations.CreateClipFromStream(nullptr, "song.wav", false, false, 0), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "modules/web/http_request_operation.h"
 #include "modules/web/web_module.h"
 #include "tests/modules/web/http_test_server.h"
+#include "tests/modules/web/web_module_test_scope.h"
 #include "tests/runtime/archive_asset_test_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -28,43 +29,22 @@ protected:
     {
         ArchiveAssetTest::SetUp();
         SetMainThreadIdentity(GetCurrentThreadIdentity());
-        HttpTest::ClearProxyVariables();
-        if (!WebModule::IsInitialised()) {
-            WebModule::Initialise();
-            initialisedHere = true;
-        }
-        queueMadeHere = WebModule::Queue() == nullptr;
-        WebModule::CreateJobQueue();
+        web.Start();
     }
     void TearDown() override
     {
-        // The queue shares the process-wide job records, which a later test's main job queue
-        // may free: it goes with the test that made it.
-        if (queueMadeHere)
-            WebModule::DestroyJobQueue();
-        if (initialisedHere)
-            WebModule::Shutdown();
+        web.Stop();
         ArchiveAssetTest::TearDown();
     }
 
     // Runs a GET of path into the handler; the request's result.
     int32_t Fetch(const std::string& path, ArchiveDownloadHandler* handler)
     {
-        HttpRequest* request = HttpRequest::Create();
-        request->SetUrl(server.Url(path).c_str());
-        request->SetDownloadHandler(handler);
-        HttpRequestOperation* operation = request->Send();
-        for (int wait = 0; wait < 20000 && !operation->IsDone(); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const int32_t result = operation->IsDone() ? request->Result() : -100;
-        operation->Release();
-        request->Release();
-        return result;
+        return WebModuleTestScope::Fetch(server.Url(path), handler);
     }
 
     HttpTest::Server server;
-    bool initialisedHere = false;
-    bool queueMadeHere = false;
+    WebModuleTestScope web;
 };
 
 }  // namespace

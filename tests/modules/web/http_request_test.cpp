@@ -18,6 +18,7 @@
 #include "modules/web/web_module.h"
 #include "modules/web/web_request_error.h"
 #include "tests/modules/web/http_test_server.h"
+#include "tests/modules/web/web_module_test_scope.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -42,39 +43,15 @@ class HttpRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HttpTest::ClearProxyVariables();
-        if (!WebModule::IsInitialised()) {
-            WebModule::Initialise();
-            initialisedHere = true;
-        }
-        queueMadeHere = WebModule::Queue() == nullptr;
-        WebModule::CreateJobQueue();
+        web.Start();
         ASSERT_TRUE(server.Started());
     }
     void TearDown() override
     {
-        // The queue shares the process-wide job records, which a later test's main job queue
-        // may free: it goes with the test that made it.
-        if (queueMadeHere)
-            WebModule::DestroyJobQueue();
-        if (initialisedHere)
-            WebModule::Shutdown();
+        web.Stop();
     }
 
-    // Waits until the operation's completion ran (at most 20 seconds).
-    static bool WaitFor(HttpRequestOperation* operation)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (JobQueue* main = JobQueue::Get())
-                while (main->RunOneMainThreadJob()) {
-                }
-            if (operation->IsDone() && operation->Request()->IsDone())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool WaitFor(HttpRequestOperation* operation) { return WebModuleTestScope::WaitFor(operation); }
 
     struct Outcome {
         int32_t state = 0;
@@ -113,8 +90,7 @@ protected:
     }
 
     HttpTest::Server server;
-    bool initialisedHere = false;
-    bool queueMadeHere = false;
+    WebModuleTestScope web;
 };
 
 // ===== The request on the wire ===================================================================

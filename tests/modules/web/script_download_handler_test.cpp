@@ -15,6 +15,7 @@
 #include "modules/web/http_request_operation.h"
 #include "modules/web/web_module.h"
 #include "tests/modules/web/http_test_server.h"
+#include "tests/modules/web/web_module_test_scope.h"
 
 namespace {
 
@@ -62,21 +63,12 @@ class ScriptDownloadHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HttpTest::ClearProxyVariables();
-        if (!WebModule::IsInitialised()) {
-            WebModule::Initialise();
-            initialisedHere = true;
-        }
-        queueMadeHere = WebModule::Queue() == nullptr;
-        WebModule::CreateJobQueue();
+        web.Start();
         ASSERT_TRUE(server.Started());
     }
     void TearDown() override
     {
-        if (queueMadeHere)
-            WebModule::DestroyJobQueue();
-        if (initialisedHere)
-            WebModule::Shutdown();
+        web.Stop();
     }
 
     // Sends a GET of path into the handler and pumps once per "frame" until the request is
@@ -102,8 +94,7 @@ protected:
     }
 
     HttpTest::Server server;
-    bool initialisedHere = false;
-    bool queueMadeHere = false;
+    WebModuleTestScope web;
 };
 
 }  // namespace
@@ -211,7 +202,6 @@ TEST_F(ScriptDownloadHandlerTest, ShutDownReleasesAProducerWaitingOnAFullRing)
         << request->Result();
     if (wasUp)
         WebModule::Initialise();
-    queueMadeHere = false;
     operation->Release();
     request->Release();
     handler->Release();

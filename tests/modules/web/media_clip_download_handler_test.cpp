@@ -1,0 +1,112 @@
+// The media-clip download handler against the loopback server and a recording audio interface:
+// the clip is asked for once, with the handler's url and clip type, through a stream source
+// that answers done, data, available and announced sizes from the handler and holds the handler
+// until the clip lets it go; without the interface there is no clip.
+
+#include "modules/web/media_clip_download_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/services/module_interface_slots.h"
+#include "files/stream_source.h"
+#include "objects/entity.h"
+#include "tests/modules/web/web_module_test_scope.h"
+#include "tests/support/engine_test_startup.h"
+
+namespace {
+
+// Makes a plain object for every clip asked of it and keeps the stream source it was given.
+class RecordingAudio final : public AudioModuleInterface {
+public:
+    ~RecordingAudio() override { delete source; }
+    void PrepareForSceneChange() override {}
+    NativeObject* CreateClipFromStream(StreamSource* stream, const char* url, bool streamed, bool compressed,
+                                       int32_t type) override
+    {
+        ++calls;
+        delete source;
+        source = stream;
+        askedUrl = url;
+        askedStream = streamed;
+        askedCompressed = compressed;
+        clipType = type;
+        clip = ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+        return clip;
+    }
+
+    int32_t calls = 0;
+    StreamSource* source = nullptr;
+    std::string askedUrl;
+    bool askedStream = true;
+    bool askedCompressed = true;
+    int32_t clipType = -1;
+    NativeObject* clip = nullptr;
+};
+
+class MediaClipDownloadHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        startup.Start(EngineTestStage::ClassesInitialised);
+        web.Start();
+        ASSERT_TRUE(server.Started());
+    }
+    void TearDown() override
+    {
+        SetAudioModuleInterface(nullptr);
+        web.Stop();
+        startup.Stop();
+    }
+
+    EngineTestStartup startup;
+    WebModuleTestScope web;
+    HttpTest::Server server;
+};
+
+}  // namespace
+
+TEST_F(MediaClipDownloadHandlerTest, TheClipReadsTheDownloadThroughAStreamSourceThatHoldsTheHandler)
+{
+    const std::string body(3000, 'w');
+    HttpTest::Route route = HttpTest::Route::Text(200, "OK", body);
+    route.pieceSize = 1000;
+    server.SetRoute("/song.ogg", route);
+    const std::string url = server.Url("/song.ogg");
+    MediaClipDownloadHandler* handler = MediaClipDownloadHandler::Create(url.c_str(), 14);
+    EXPECT_EQ(handler->GetClip(), nullptr) << "no audio interface, no clip";
+
+    RecordingAudio audio;
+    SetAudioModuleInterface(&audio);
+    NativeObject* clip = handler->GetClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(handler->GetClip(), clip) << "made once, then kept";
+    EXPECT_EQ(audio.calls, 1);
+    EXPECT_EQ(audio.askedUrl, url);
+    EXPECT_FALSE(audio.askedStream);
+    EXPECT_FALSE(audio.askedCompressed);
+    EXPECT_EQ(audio.clipType, 14);
+    StreamSource& source = *audio.source;
+    EXPECT_FALSE(source.IsComplete());
+    source.Lock();
+    EXPECT_EQ(source.GetAvailableSize(), 0u);
+    source.Unlock();
+
+    EXPECT_EQ(WebModuleTestScope::Fetch(url, handler), 0);
+    EXPECT_TRUE(source.IsComplete());
+    source.Lock();
+    EXPECT_EQ(source.GetTotalSize(), 3000u) << "the announced length";
+    ASSERT_EQ(source.GetAvailableSize(), 3000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), 3000), body);
+    source.Unlock();
+
+    // The script lets go of the handler; the clip still reads through its source.
+    handler->Release();
+    EXPECT_TRUE(source.IsComplete());
+    source.Lock();
+    EXPECT_EQ(source.GetAvailableSize(), 3000u);
+    source.Unlock();
+    SetAudioModuleInterface(nullptr);
+    NativeObject::DestroyWithoutStore(clip);
+}
