@@ -2,7 +2,12 @@
 
 #include "core/memory/memory_manager.h"
 
-DownloadHandler::~DownloadHandler() = default;
+DownloadHandler::~DownloadHandler()
+{
+    // A handler the script never released still holds its object's pinned handle.
+    if (ScriptHandle() != InvalidScriptGCHandle)
+        ScriptGCHandles::Free(ScriptHandle());
+}
 
 void DownloadHandler::Release()
 {

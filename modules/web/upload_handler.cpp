@@ -8,7 +8,12 @@
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 
-UploadHandler::~UploadHandler() = default;
+UploadHandler::~UploadHandler()
+{
+    // A handler the script never released still holds its object's pinned handle.
+    if (ScriptHandle() != InvalidScriptGCHandle)
+        ScriptGCHandles::Free(ScriptHandle());
+}
 
 void UploadHandler::Release()
 {

@@ -21,8 +21,6 @@ namespace Engine.Networking
     public sealed class HttpRequest : IDisposable
     {
         internal IntPtr nativePointer;
-        UploadHandler upload;
-        DownloadHandler download;
 
         public HttpRequest() { Create(); }
         public HttpRequest(string url) : this() { this.url = url; }
@@ -52,13 +50,13 @@ namespace Engine.Networking
 
         public UploadHandler uploadHandler
         {
-            get { return upload; }
-            set { SetUploadHandler(value); upload = value; }
+            get { return GetUploadHandler(); }
+            set { SetUploadHandler(value); }
         }
         public DownloadHandler downloadHandler
         {
-            get { return download; }
-            set { SetDownloadHandler(value); download = value; }
+            get { return GetDownloadHandler(); }
+            set { SetDownloadHandler(value); }
         }
 
         public string GetRequestHeaderValue(string name) { return GetRequestHeader(name); }
@@ -86,7 +84,9 @@ namespace Engine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetExpectHeaderFlag(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern string GetRequestHeader(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRequestHeader(string name, string value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern UploadHandler GetUploadHandler();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUploadHandler(UploadHandler handler);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern DownloadHandler GetDownloadHandler();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDownloadHandler(DownloadHandler handler);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsModifiable();
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsDone();
@@ -149,6 +149,69 @@ namespace Engine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsDone();
         [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] GetData();
         [MethodImpl(MethodImplOptions.InternalCall)] extern string GetText();
+    }
+
+    // The body decoded into a texture once it arrived (PNG or JPEG); a texture that is not
+    // readable gives up its pixels after the upload.
+    public sealed class DownloadHandlerTexture : DownloadHandler
+    {
+        public DownloadHandlerTexture() : this(true) { }
+        public DownloadHandlerTexture(bool readable) : base(true) { CreateTexture(readable); }
+
+        // Raises until the request is done and the body decoded.
+        public Engine.Core.EngineObject texture { get { return GetTexture(); } }
+        public new byte[] data { get { return GetData(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void CreateTexture(bool readable);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] GetData();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Engine.Core.EngineObject GetTexture();
+    }
+
+    // The body played as an audio clip while it arrives; the url's extension names the audio
+    // type unless clipType does. Without an audio module the clip is null.
+    public sealed class DownloadHandlerMediaClip : DownloadHandler
+    {
+        public DownloadHandlerMediaClip(string url, int clipType) : base(true) { CreateMediaClip(url, clipType); }
+
+        public Engine.Core.EngineObject clip { get { return GetMediaClip(); } }
+        public new byte[] data { get { return GetData(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void CreateMediaClip(string url, int clipType);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] GetData();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Engine.Core.EngineObject GetMediaClip();
+    }
+
+    // A 128-bit content hash as four 32-bit words in memory order, each little-endian.
+    public struct ContentHash
+    {
+        public uint word0, word1, word2, word3;
+
+        public ContentHash(uint word0, uint word1, uint word2, uint word3)
+        {
+            this.word0 = word0;
+            this.word1 = word1;
+            this.word2 = word2;
+            this.word3 = word3;
+        }
+    }
+
+    // The body loaded as an asset archive while it arrives; with a content hash it goes through
+    // the local cache, and a cached archive needs no transfer at all.
+    public sealed class DownloadHandlerArchive : DownloadHandler
+    {
+        public DownloadHandlerArchive(string url, uint crc) : base(true) { CreateArchive(url, crc); }
+        public DownloadHandlerArchive(string url, ContentHash hash, uint crc) : base(true)
+        {
+            CreateCachedArchive(url, hash.word0, hash.word1, hash.word2, hash.word3, crc);
+        }
+
+        // Null until the request is done, and after a failure.
+        public Engine.Core.EngineObject archive { get { return GetArchive(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void CreateArchive(string url, uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void CreateCachedArchive(string url, uint hash0, uint hash1, uint hash2, uint hash3, uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Engine.Core.EngineObject GetArchive();
     }
 
     // Derive and override what the body should reach: the bytes arrive on the main thread in

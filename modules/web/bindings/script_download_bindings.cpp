@@ -9,6 +9,7 @@
 
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
+#include "modules/web/bindings/web_binding_support.h"
 #include "modules/web/script_download_handler.h"
 #include "modules/web/web_script_methods.h"
 #include "platform/script_runtime/script_object_layout.h"
@@ -27,7 +28,7 @@ constexpr const char* NoScriptObjectMessage = "A script download handler without
 
 // What the deliveries reach: the pinned script object, its overrides and the chunk array.
 struct ScriptTarget {
-    ScriptGCHandle object = InvalidScriptGCHandle;
+    ScriptGCHandle object = InvalidScriptGCHandle;  // the handler's
     ScriptMethodHandle receiveData;
     ScriptMethodHandle receiveContentLength;
     ScriptMethodHandle completeContent;
@@ -111,8 +112,6 @@ void ReleaseTarget(void* userData)
 {
     auto* target = static_cast<ScriptTarget*>(userData);
     FreeChunk(*target);
-    if (target->object != InvalidScriptGCHandle)
-        ScriptGCHandles::Free(target->object);
     target->~ScriptTarget();
     MemFree(target, Label86);
 }
@@ -128,15 +127,15 @@ ScriptDownloadHandler& HandlerOf(ScriptObjectPtr self)
 void CreateScript(ScriptObjectPtr self)
 {
     ScriptDownloadHandler* handler = ScriptDownloadHandler::Create();
-    HandleStyle::SetRecordWord(self, static_cast<DownloadHandler*>(handler));
+    WebRequestBindings::AdoptDownload(self, handler);
     if (self == nullptr) {
         ReportAt(NoScriptObjectMessage, ReportMode::Warning);
         handler->Detach();
         return;
     }
     auto* target = new (MemAlloc(sizeof(ScriptTarget), alignof(ScriptTarget), Label86, 0)) ScriptTarget();
-    target->object = ScriptGCHandles::NewPinned(self);
-    handler->SetScriptHandle(target->object);
+    // The handler keeps the pinned handle of its script object; the target only uses it.
+    target->object = handler->ScriptHandle();
     const WebScriptMethods::Methods& base = WebScriptMethods::Get();
     ScriptDownloadHandler::Delivery delivery;
     delivery.target = target;

@@ -1,13 +1,13 @@
-// The script calls of web requests, upload handlers and buffer download handlers. Every entry
-// checks its receiver before anything else; a setter checks the request's state before it
-// changes anything, so a refused value stays as it was.
+// The script calls of web requests. Every entry checks its receiver before anything else; a
+// setter checks the request's state before it changes anything, so a refused value stays as it
+// was.
 
 #include "modules/web/bindings/web_request_bindings.h"
 
-#include <cstring>
 #include <string>
 
-#include "modules/web/buffer_download_handler.h"
+#include "modules/web/bindings/web_binding_support.h"
+#include "modules/web/download_handler.h"
 #include "modules/web/http_request.h"
 #include "modules/web/http_request_operation.h"
 #include "modules/web/redirect_policy.h"
@@ -24,30 +24,12 @@ namespace WebRequestBindings {
 
 namespace {
 
-constexpr int32_t ByteClassWord = 5;
-
 HttpRequest& RequestOf(ScriptObjectPtr self)
 {
     auto* request = static_cast<HttpRequest*>(HandleStyle::RecordWord(self));
     if (request == nullptr)
         ScriptException::ThrowNullReference("%s", RequestNullMessage);
     return *request;
-}
-
-UploadHandler& UploadOf(ScriptObjectPtr self)
-{
-    auto* handler = static_cast<UploadHandler*>(HandleStyle::RecordWord(self));
-    if (handler == nullptr)
-        ScriptException::ThrowNullReference("%s", UploadNullMessage);
-    return *handler;
-}
-
-DownloadHandler& DownloadOf(ScriptObjectPtr self)
-{
-    auto* handler = static_cast<DownloadHandler*>(HandleStyle::RecordWord(self));
-    if (handler == nullptr)
-        ScriptException::ThrowNullReference("%s", BufferNullMessage);
-    return *handler;
 }
 
 // A setter's module code raised as the invalid-operation exception with its message.
@@ -58,21 +40,6 @@ void RaiseIfFailed(int32_t code, const char* setter)
     if (code == WebError::NotModifiable)
         ScriptException::ThrowD("%s: the request was already sent and can no longer be changed", setter);
     ScriptException::ThrowD("%s", WebRequestErrorMessage(code));
-}
-
-ScriptStringPtr TextOrNull(const CoreString* text)
-{
-    return text != nullptr ? ScriptString::NewFromUtf8Len(text->data(), int32_t(text->size())) : nullptr;
-}
-
-ScriptArrayPtr ByteArray(const uint8_t* bytes, uint64_t count)
-{
-    ScriptCore* core = ScriptCore::Get();
-    ScriptClassPtr byteClass = core != nullptr ? core->CommonClasses().ClassWordRef(ByteClassWord) : nullptr;
-    ScriptArrayPtr array = ScriptArray::New(byteClass, 1, uintptr_t(count));
-    if (array != nullptr && count != 0 && bytes != nullptr)
-        std::memcpy(ScriptArray::ElementAddress(array, 0, 1), bytes, size_t(count));
-    return array;
 }
 
 // ===== Requests ==================================================================================
@@ -169,6 +136,30 @@ void SetRequestHeader(ScriptObjectPtr self, ScriptStringArg name, ScriptStringAr
                   "SetRequestHeader");
 }
 
+// The script object of an attached handler, through the handle the handler keeps; null
+// without a handler.
+ScriptObjectPtr ScriptObjectOf(ScriptGCHandle handle, bool attached)
+{
+    if (!attached)
+        return nullptr;
+    ScriptObjectPtr object = handle != InvalidScriptGCHandle ? ScriptGCHandles::Target(handle) : nullptr;
+    if (object == nullptr)
+        ScriptException::ThrowNullReference("%s", HandlerGoneMessage);
+    return object;
+}
+
+ScriptObjectPtr GetUploadHandler(ScriptObjectPtr self)
+{
+    const UploadHandler* handler = RequestOf(self).GetUploadHandler();
+    return ScriptObjectOf(handler != nullptr ? handler->ScriptHandle() : InvalidScriptGCHandle, handler != nullptr);
+}
+
+ScriptObjectPtr GetDownloadHandler(ScriptObjectPtr self)
+{
+    const DownloadHandler* handler = RequestOf(self).GetDownloadHandler();
+    return ScriptObjectOf(handler != nullptr ? handler->ScriptHandle() : InvalidScriptGCHandle, handler != nullptr);
+}
+
 void SetUploadHandler(ScriptObjectPtr self, ScriptObjectPtr handler)
 {
     HttpRequest& request = RequestOf(self);
@@ -247,76 +238,6 @@ float GetDownloadProgress(ScriptObjectPtr self)
 uint64_t GetUploadedBytes(ScriptObjectPtr self) { return RequestOf(self).UploadedBytes(); }
 uint64_t GetDownloadedBytes(ScriptObjectPtr self) { return RequestOf(self).DownloadedBytes(); }
 
-// ===== Upload handlers ===========================================================================
-
-void CreateRaw(ScriptObjectPtr self, ScriptArrayPtr bytes)
-{
-    if (bytes != nullptr && ScriptArray::Length(bytes) == 0)
-        ScriptException::ThrowC("%s", EmptyUploadMessage);
-    const uint32_t count = bytes != nullptr ? ScriptArray::Length(bytes) : 0;
-    const void* data = count != 0 ? ScriptArray::ElementAddress(bytes, 0, 1) : nullptr;
-    HandleStyle::SetRecordWord(self, RawUploadHandler::Create(data, count));
-}
-
-void ReleaseUpload(ScriptObjectPtr self)
-{
-    auto* handler = static_cast<UploadHandler*>(HandleStyle::RecordWord(self));
-    if (handler == nullptr)
-        return;
-    HandleStyle::SetRecordWord(self, nullptr);
-    handler->Detach();
-    handler->Release();
-}
-
-ScriptArrayPtr GetUploadData(ScriptObjectPtr self)
-{
-    const UploadHandler& handler = UploadOf(self);
-    const uint64_t remaining = handler.RemainingBytes();
-    return ByteArray(remaining != 0 ? handler.Data() : nullptr, remaining);
-}
-
-ScriptStringPtr GetContentType(ScriptObjectPtr self) { return TextOrNull(&UploadOf(self).ContentType()); }
-void SetContentType(ScriptObjectPtr self, ScriptStringArg type)
-{
-    UploadHandler& handler = UploadOf(self);
-    handler.SetContentType(type.IsNull() ? CoreString() : CoreString(type.ToStdString().c_str()));
-}
-
-float GetUploadHandlerProgress(ScriptObjectPtr self) { return UploadOf(self).Progress(); }
-
-// ===== Buffer download handlers ==================================================================
-
-void CreateBuffer(ScriptObjectPtr self) { HandleStyle::SetRecordWord(self, BufferDownloadHandler::Create()); }
-
-void ReleaseDownload(ScriptObjectPtr self)
-{
-    auto* handler = static_cast<DownloadHandler*>(HandleStyle::RecordWord(self));
-    if (handler == nullptr)
-        return;
-    HandleStyle::SetRecordWord(self, nullptr);
-    handler->Detach();
-    handler->Release();
-}
-
-bool DownloadIsDone(ScriptObjectPtr self) { return DownloadOf(self).IsDone(); }
-
-ScriptArrayPtr GetDownloadData(ScriptObjectPtr self)
-{
-    const DownloadHandler& handler = DownloadOf(self);
-    const uint64_t size = handler.DataSize();
-    return ByteArray(size != 0 ? handler.Data() : nullptr, size);
-}
-
-// Never null: a handler without data gives the empty text.
-ScriptStringPtr GetText(ScriptObjectPtr self)
-{
-    const DownloadHandler& handler = DownloadOf(self);
-    const uint64_t size = handler.DataSize();
-    if (size == 0 || handler.Data() == nullptr)
-        return ScriptString::NewFromUtf8("");
-    return ScriptString::NewFromUtf8Len(reinterpret_cast<const char*>(handler.Data()), int32_t(size));
-}
-
 #define WEB_ENTRY(cls, name, function) BindNativeCall<&function>(cls "::" name)
 
 const NativeCallBinding RequestEntries[] = {
@@ -340,7 +261,9 @@ const NativeCallBinding RequestEntries[] = {
     WEB_ENTRY("Engine.Networking.HttpRequest", "SetExpectHeaderFlag", SetExpectHeaderFlag),
     WEB_ENTRY("Engine.Networking.HttpRequest", "GetRequestHeader", GetRequestHeader),
     WEB_ENTRY("Engine.Networking.HttpRequest", "SetRequestHeader", SetRequestHeader),
+    WEB_ENTRY("Engine.Networking.HttpRequest", "GetUploadHandler", GetUploadHandler),
     WEB_ENTRY("Engine.Networking.HttpRequest", "SetUploadHandler", SetUploadHandler),
+    WEB_ENTRY("Engine.Networking.HttpRequest", "GetDownloadHandler", GetDownloadHandler),
     WEB_ENTRY("Engine.Networking.HttpRequest", "SetDownloadHandler", SetDownloadHandler),
     WEB_ENTRY("Engine.Networking.HttpRequest", "IsModifiable", IsModifiable),
     WEB_ENTRY("Engine.Networking.HttpRequest", "IsDone", IsDone),
@@ -357,25 +280,6 @@ const NativeCallBinding RequestEntries[] = {
     NativeCallBinding::EndMark(),
 };
 
-const NativeCallBinding UploadEntries[] = {
-    WEB_ENTRY("Engine.Networking.UploadHandler", "CreateRaw", CreateRaw),
-    WEB_ENTRY("Engine.Networking.UploadHandler", "Release", ReleaseUpload),
-    WEB_ENTRY("Engine.Networking.UploadHandler", "GetData", GetUploadData),
-    WEB_ENTRY("Engine.Networking.UploadHandler", "GetContentType", GetContentType),
-    WEB_ENTRY("Engine.Networking.UploadHandler", "SetContentType", SetContentType),
-    WEB_ENTRY("Engine.Networking.UploadHandler", "GetProgress", GetUploadHandlerProgress),
-    NativeCallBinding::EndMark(),
-};
-
-const NativeCallBinding DownloadEntries[] = {
-    WEB_ENTRY("Engine.Networking.DownloadHandler", "CreateBuffer", CreateBuffer),
-    WEB_ENTRY("Engine.Networking.DownloadHandler", "Release", ReleaseDownload),
-    WEB_ENTRY("Engine.Networking.DownloadHandler", "IsDone", DownloadIsDone),
-    WEB_ENTRY("Engine.Networking.DownloadHandler", "GetData", GetDownloadData),
-    WEB_ENTRY("Engine.Networking.DownloadHandler", "GetText", GetText),
-    NativeCallBinding::EndMark(),
-};
-
 #undef WEB_ENTRY
 
 }  // namespace
@@ -383,8 +287,7 @@ const NativeCallBinding DownloadEntries[] = {
 void Register()
 {
     RegisterNativeCallTable(RequestEntries);
-    RegisterNativeCallTable(UploadEntries);
-    RegisterNativeCallTable(DownloadEntries);
+    RegisterHandlerCalls();
 }
 
 }  // namespace WebRequestBindings

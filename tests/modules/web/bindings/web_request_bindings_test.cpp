@@ -1,7 +1,8 @@
 // The web request module's script calls on the fake runtime, through their registered
 // addresses: every request setter after Send raises and keeps its value, the redirect-limit and
 // time-out arguments, the response code before and after a transfer, the text of a handler
-// without data, and an empty raw upload.
+// without data, an empty raw upload, the handler getters through the handlers' pinned handles,
+// and the texture, media-clip and archive kinds' creation and getters.
 
 #include "modules/web/bindings/web_request_bindings.h"
 
@@ -17,6 +18,7 @@
 #include "modules/web/web_request_error.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/modules/web/http_test_server.h"
+#include "tests/modules/web/web_module_test_scope.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
 namespace {
@@ -24,6 +26,9 @@ namespace {
 constexpr const char* Request = "Engine.Networking.HttpRequest::";
 constexpr const char* Upload = "Engine.Networking.UploadHandler::";
 constexpr const char* Download = "Engine.Networking.DownloadHandler::";
+constexpr const char* TextureKind = "Engine.Networking.DownloadHandlerTexture::";
+constexpr const char* MediaKind = "Engine.Networking.DownloadHandlerMediaClip::";
+constexpr const char* ArchiveKind = "Engine.Networking.DownloadHandlerArchive::";
 
 class WebRequestBindingsTest : public BindingTest {
 protected:
@@ -34,13 +39,7 @@ protected:
             return;
         core->CommonClasses().ClassWordRef(5) = fake.CoreClass("Byte");
         WebRequestBindings::Register();
-        HttpTest::ClearProxyVariables();
-        if (!WebModule::IsInitialised()) {
-            WebModule::Initialise();
-            initialisedHere = true;
-        }
-        queueMadeHere = WebModule::Queue() == nullptr;
-        WebModule::CreateJobQueue();
+        web.Start();
         requestObject = fake.NewObject(engineObject);
         Call<void>(Name(Request, "Create").c_str(), requestObject);
         ASSERT_EQ(Raised(), "");
@@ -57,10 +56,7 @@ protected:
             Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", native);
         }
         Call<void>(Name(Request, "Release").c_str(), requestObject);
-        if (queueMadeHere)
-            WebModule::DestroyJobQueue();
-        if (initialisedHere)
-            WebModule::Shutdown();
+        web.Stop();
         BindingTest::TearDown();
     }
 
@@ -89,8 +85,7 @@ protected:
     HttpTest::Server server;
     ScriptObjectPtr requestObject = nullptr;
     std::vector<ScriptObjectPtr> operations;
-    bool initialisedHere = false;
-    bool queueMadeHere = false;
+    WebModuleTestScope web;
 };
 
 }  // namespace
@@ -202,5 +197,69 @@ TEST_F(WebRequestBindingsTest, HandlersGiveEmptyTextWithoutDataAndRefuseAnEmptyU
     Call<void>(Name(Upload, "Release").c_str(), upload);
     Call<void>(Name(Download, "Release").c_str(), download);
     Call<void>(Name(Download, "Release").c_str(), download);  // a second release does nothing
+    EXPECT_EQ(Raised(), "");
+}
+
+TEST_F(WebRequestBindingsTest, TheHandlerGettersAnswerTheAttachedHandlersScriptObjects)
+{
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(Request, "GetUploadHandler").c_str(), requestObject), nullptr);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(Request, "GetDownloadHandler").c_str(), requestObject), nullptr);
+    ASSERT_EQ(Raised(), "");
+    ScriptObjectPtr upload = fake.NewObject(engineObject);
+    Call<void>(Name(Upload, "CreateRaw").c_str(), upload, Bytes("abc"));
+    ScriptObjectPtr download = fake.NewObject(engineObject);
+    Call<void>(Name(Download, "CreateBuffer").c_str(), download);
+    Call<void>(Name(Request, "SetUploadHandler").c_str(), requestObject, upload);
+    Call<void>(Name(Request, "SetDownloadHandler").c_str(), requestObject, download);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(Request, "GetUploadHandler").c_str(), requestObject), upload);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(Request, "GetDownloadHandler").c_str(), requestObject), download);
+    ASSERT_EQ(Raised(), "");
+
+    // Released by its script object while attached: the request keeps the handler, whose
+    // object is gone.
+    Call<void>(Name(Download, "Release").c_str(), download);
+    Call<ScriptObjectPtr>(Name(Request, "GetDownloadHandler").c_str(), requestObject);
+    EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + WebRequestBindings::HandlerGoneMessage);
+    Call<void>(Name(Request, "SetDownloadHandler").c_str(), requestObject, ScriptObjectPtr(nullptr));
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(Request, "GetDownloadHandler").c_str(), requestObject), nullptr);
+    Call<void>(Name(Upload, "Release").c_str(), upload);
+    EXPECT_EQ(Raised(), "");
+}
+
+TEST_F(WebRequestBindingsTest, TheTextureMediaAndArchiveKindsCheckTheirReceiversAndReadiness)
+{
+    ScriptObjectPtr texture = fake.NewObject(engineObject);
+    Call<void>(Name(TextureKind, "CreateTexture").c_str(), texture, 1);
+    ASSERT_EQ(Raised(), "");
+    Call<ScriptObjectPtr>(Name(TextureKind, "GetTexture").c_str(), texture);
+    EXPECT_EQ(Raised(), std::string("InvalidOperationException: ") + WebRequestBindings::TextureNotReadyMessage);
+    EXPECT_EQ(ScriptArray::Length(Call<ScriptArrayPtr>(Name(TextureKind, "GetData").c_str(), texture)), 0u);
+    EXPECT_EQ(TextOf(Call<ScriptStringPtr>(Name(Download, "GetText").c_str(), texture)), "");
+
+    ScriptObjectPtr media = fake.NewObject(engineObject);
+    Call<void>(Name(MediaKind, "CreateMediaClip").c_str(), media, Text("http://127.0.0.1:1/a.ogg"), 14);
+    ASSERT_EQ(Raised(), "");
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(MediaKind, "GetMediaClip").c_str(), media), nullptr)
+        << "no audio interface";
+    EXPECT_EQ(Raised(), "");
+
+    // A word of another kind is refused with the getter's own message.
+    Call<ScriptObjectPtr>(Name(TextureKind, "GetTexture").c_str(), media);
+    EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + WebRequestBindings::TextureNullMessage);
+    Call<ScriptArrayPtr>(Name(MediaKind, "GetData").c_str(), texture);
+    EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + WebRequestBindings::MediaClipNullMessage);
+    Call<ScriptObjectPtr>(Name(ArchiveKind, "GetArchive").c_str(), texture);
+    EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + WebRequestBindings::ArchiveNullMessage);
+
+    ScriptObjectPtr archive = fake.NewObject(engineObject);
+    Call<void>(Name(ArchiveKind, "CreateArchive").c_str(), archive, Text("http://127.0.0.1:1/a.bundle"), 0u);
+    ASSERT_EQ(Raised(), "");
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(ArchiveKind, "GetArchive").c_str(), archive), nullptr)
+        << "nothing downloaded yet";
+    EXPECT_FALSE(Call<bool>(Name(Download, "IsDone").c_str(), archive));
+    for (ScriptObjectPtr object : {texture, media, archive}) {
+        Call<void>(Name(Download, "Release").c_str(), object);
+        EXPECT_EQ(HandleStyle::RecordWord(object), nullptr);
+    }
     EXPECT_EQ(Raised(), "");
 }
