@@ -16,6 +16,7 @@
 #include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
 #include "modules/visibility/visibility_runtime.h"
+#include "modules/web/web_module.h"
 #include "scripting/json/script_json.h"
 
 namespace {
@@ -26,10 +27,9 @@ struct BuiltModule {
 };
 
 // In the order of their places, which is the order the static initialisers run in. The web
-// module (WebModule::RegisterStatics, place WebRequests) is not built in: linking libcurl and
-// the libraries below it would add some four empty process start-ups to every start of the
-// player, so it joins this list once it loads libcurl on its first request.
+// module's initialise only sets libcurl up; no transfer starts before a script sends one.
 constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics},
     {ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise},
     {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},
     {ModuleStaticInitialiser::ModuleSuppliedInitialiser, &MultiplayerModule::StaticInitialise},
