@@ -3,6 +3,7 @@
 #include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
+#include "modules/navigation/bindings/navigation_bindings.h"
 #include "modules/navigation/nav_agent.h"
 #include "modules/navigation/nav_area_settings.h"
 #include "modules/navigation/nav_mesh_data.h"
@@ -40,7 +41,7 @@ void RegisterClasses()
     NavObstacle::RegisterClass();
 }
 
-void RegisterNativeCalls() {}
+void RegisterNativeCalls() { NavigationBindings::RegisterAll(); }
 
 // The module keeps nothing past its classes' clean-up.
 void Shutdown() {}

@@ -22,7 +22,7 @@ namespace NavigationModule {
 void StaticInit();
 // The module's classes, in registration order.
 void RegisterClasses();
-// The script bindings of the navigation calls register here once they exist.
+// The five tables of the navigation script calls (bindings/navigation_bindings.h).
 void RegisterNativeCalls();
 // The module's initialise list entry: the class transfers, which every start-up fills anew.
 void RegisterTransfers();

@@ -19,6 +19,7 @@
 #include "objects/tag_layer_manager.h"
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
+#include "modules/navigation/navigation_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/text/text_bindings.h"
 #include "modules/web/bindings/script_download_bindings.h"
@@ -82,6 +83,11 @@ protected:
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&WebRequestBindings::Register);
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&ScriptDownloadBindings::Register);
             }
+        });
+        // And the navigation module's calls, without its classes.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Navigation, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&NavigationModule::RegisterNativeCalls);
         });
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
