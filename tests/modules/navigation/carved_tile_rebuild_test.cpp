@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "modules/navigation/carving/carve_source_mesh.h"
 #include "modules/navigation/carving/carved_tile_rebuild.h"
 #include "modules/navigation/nav_alloc.h"
 #include "tests/modules/navigation/nav_test_support.h"
@@ -155,3 +156,36 @@ TEST_F(CarvedTileRebuildTest, ACoverOfTheWholeTileLeavesNoBlock)
 }
 
 }  // namespace
+
+TEST_F(CarvedTileRebuildTest, OnASlopeTheCutFollowsTheFootprintOnTheSlope)
+{
+    // The tile rises 0.5 per unit of x; the box rests on the slope at (15, 25), its base level
+    // with the surface under its centre. Every part of the widened footprint lies within the
+    // volume's reach in height, from 1.25 below to 1.25 above the centre's surface.
+    const auto slope = [](float x, float) { return 0.5f * (x - 10.0f); };
+    source = NavTileBuilder::Build(NavTileBuilder::Grid(1, 2, 10.0f, 8, {}, slope));
+    const float ground = slope(15.0f, 25.0f);
+    ASSERT_EQ(Rebuild({Box(Vector3f(15, ground + 0.5f, 25), Vector3f(1, 0.5f, 1))}), CarveStatus::Rebuilt);
+    ASSERT_NE(data, nullptr);
+    NavMeshTile tile;
+    ASSERT_TRUE(ParseTileData(data, size, tile));
+    float kept = 0.0f;
+    for (int32_t p = 0; p < tile.header->polyCount; ++p) {
+        const NavPoly& poly = tile.polys[p];
+        Vector3f mean;
+        float twiceArea = 0.0f;
+        for (int k = 0; k < poly.vertCount; ++k) {
+            const Vector3f v = tile.Vertex(poly.verts[k]);
+            const Vector3f next = tile.Vertex(poly.verts[(k + 1) % poly.vertCount]);
+            EXPECT_NEAR(v.y, slope(v.x, v.z), 1e-3f) << "every vertex stays on the slope";
+            mean += v;
+            twiceArea += v.z * next.x - v.x * next.z;
+        }
+        mean = mean / float(poly.vertCount);
+        EXPECT_FALSE(std::fabs(mean.x - 15.0f) < 1.5f && std::fabs(mean.z - 25.0f) < 1.5f)
+            << "a piece inside the widened footprint at " << mean.x << ", " << mean.z;
+        kept += std::fabs(twiceArea) * 0.5f;
+    }
+    // Exactly the footprint widened by the agent radius (3 x 3) is gone, uphill and downhill.
+    EXPECT_NEAR(kept, 100.0f - 9.0f, 0.05f);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -102,6 +103,47 @@ TEST_F(NavAgentRequestsTest, TheRemainingDistanceIsKnownOnlyWhenTheCornersReachT
     Plan(*walker);
     ASSERT_TRUE(walker->HasPath());
     EXPECT_EQ(walker->GetRemainingDistance(), Infinity);
+}
+
+TEST_F(NavAgentRequestsTest, AFiveCornerPathHasARemainingDistanceOnceItsFirstCornerIsPassed)
+{
+    // Two walls one quad wide: column 3 rises from the south side to z = 8, column 6 hangs from
+    // the north side down to z = 2. The way from the west to the east goes round both ends:
+    // (3, 8), (4, 8), (6, 2), (7, 2) and the end, five corners, one more than the crowd sees.
+    manager->RemoveInstance(1);
+    std::vector<int> walls;
+    for (int z = 0; z < 8; ++z)
+        walls.push_back(z * 10 + 3);
+    for (int z = 2; z < 10; ++z)
+        walls.push_back(z * 10 + 6);
+    ASSERT_GT(manager->LoadData(*MakeAsset({NavTileBuilder::Grid(0, 0, 10.0f, 10, walls)})), 0);
+    const Vector3f end(8.5f, 0, 5);
+    NavAgent* agent = MakeAgent(Vector3f(1.5f, 0, 1.5f));
+    ASSERT_TRUE(agent->SetDestination(end));
+    Plan(*agent);
+    ASSERT_TRUE(agent->HasPath());
+    EXPECT_EQ(agent->GetRemainingDistance(), Infinity) << "the end lies past the four corners seen";
+
+    const Vector3f rest[] = {Vector3f(4, 0, 8), Vector3f(6, 0, 2), Vector3f(7, 0, 2), end};
+    float remaining = Infinity;
+    Vector3f at;
+    for (int frame = 0; frame < 600 && remaining == Infinity; ++frame) {
+        manager->UpdateAgents(1.0f / 30.0f);
+        remaining = agent->GetRemainingDistance();
+        at = Slot(*agent).position;
+    }
+    ASSERT_NE(remaining, Infinity);
+    EXPECT_GT(at.z, 6.5f) << "known only once the agent is round the first wall's end";
+    // The length from the agent along the corners still ahead: the second corner of the first
+    // wall may be passed in the same frame as the first.
+    const auto along = [&](int first) {
+        float length = Magnitude(rest[first] - at);
+        for (int k = first + 1; k < 4; ++k)
+            length += Magnitude(rest[k] - rest[k - 1]);
+        return length;
+    };
+    EXPECT_LT(std::min(std::fabs(remaining - along(0)), std::fabs(remaining - along(1))), 0.05f)
+        << remaining << " from " << at.x << ", " << at.z;
 }
 
 TEST_F(NavAgentRequestsTest, PathsHandedInKeepWhatTheAgentCanUse)
