@@ -341,30 +341,35 @@ void Heightmap::SetThickness(float value)
     NotifyUsers();
 }
 
-void Heightmap::ComputePatchErrors(int32_t level, const PatchBlock& block)
+void Heightmap::FillLevelErrors(int32_t level, const PatchBlock& block, float value)
 {
     float* levelErrors = patchErrors.Data() + PatchIndex(0, 0, level);
     const int32_t n = PatchesPerSide(levels, level);
-    if (level == 0) {
-        for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
-            std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1, 0.0f);
-        return;
-    }
-    if (ScanPatchErrors(samples.Data(), height, level, n, block, SampleNormaliser, levelErrors))
-        return;
-    // Without the scan's row buffers the errors stay pending, to be computed again.
     for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
-        std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1, PendingErrorMark);
+        std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1, value);
 }
 
-void Heightmap::ComputeBlockBounds(int32_t level, const PatchBlock& block)
+void Heightmap::ScanBlocks(const PatchBlock* blocks, bool errors)
 {
-    if (level == 0 && ScanLevelZeroBounds(samples.Data(), height, PatchesPerSide(levels, 0), block, SampleNormaliser,
-                                          patchBounds.Data()))
+    LevelBlock requests[MaxLevels + 1];
+    int32_t requestCount = 0;
+    for (int32_t level = 1; errors && level <= levels; ++level) {
+        if (!blocks[level].Empty())
+            requests[requestCount++] = LevelBlock{level, PatchesPerSide(levels, level), blocks[level],
+                                                  patchErrors.Data() + PatchIndex(0, 0, level)};
+    }
+    if (errors && !blocks[0].Empty())
+        FillLevelErrors(0, blocks[0], 0.0f);
+    const LevelBlock bounds{0, PatchesPerSide(levels, 0), blocks[0], patchBounds.Data()};
+    if (ScanPatches(samples.Data(), height, requests, requestCount, &bounds, SampleNormaliser))
         return;
-    for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
-        for (int32_t px = block.pxFirst; px <= block.pxLast; ++px)
-            ComputePatchBounds(px, pz, level);
+    // Without the scan's row buffers the errors stay pending, to be computed again, and the
+    // bounds are taken patch by patch.
+    for (int32_t i = 0; i < requestCount; ++i)
+        FillLevelErrors(requests[i].level, requests[i].block, PendingErrorMark);
+    for (int32_t pz = blocks[0].pzFirst; pz <= blocks[0].pzLast; ++pz)
+        for (int32_t px = blocks[0].pxFirst; px <= blocks[0].pxLast; ++px)
+            ComputePatchBounds(px, pz, 0);
 }
 
 void Heightmap::ComputePatchBounds(int32_t px, int32_t pz, int32_t level)
@@ -397,11 +402,12 @@ void Heightmap::ComputePatchBounds(int32_t px, int32_t pz, int32_t level)
 void Heightmap::RecomputePatches(int32_t xBase, int32_t zBase, int32_t xCount, int32_t zCount, bool delayLod)
 {
     uint32_t patchCount = uint32_t(GetPatchCount());
-    if (levels < 1 || samples.Size() != uint64_t(width) * uint64_t(height) || patchErrors.Size() != patchCount ||
-        patchBounds.Size() != 2 * patchCount)
+    if (levels < 1 || levels > MaxLevels || samples.Size() != uint64_t(width) * uint64_t(height) ||
+        patchErrors.Size() != patchCount || patchBounds.Size() != 2 * patchCount)
         return;
     const int64_t xEnd = int64_t(xBase) + xCount;
     const int64_t zEnd = int64_t(zBase) + zCount;
+    PatchBlock blocks[MaxLevels + 1];
     for (int32_t level = 0; level <= levels; ++level) {
         const int64_t span = int64_t(16) << level;
         const int64_t reach = int64_t(17) << level;
@@ -413,19 +419,16 @@ void Heightmap::RecomputePatches(int32_t xBase, int32_t zBase, int32_t xCount, i
             return int32_t(std::min<int64_t>(p, n));
         };
         auto last = [&](int64_t end) { return end < 0 ? -1 : int32_t(std::min<int64_t>(end / span, n - 1)); };
-        const PatchBlock block{first(xBase), last(xEnd), first(zBase), last(zEnd)};
-        if (block.Empty())
-            continue;
-        if (delayLod) {
-            float* levelErrors = patchErrors.Data() + PatchIndex(0, 0, level);
-            for (int32_t pz = block.pzFirst; pz <= block.pzLast; ++pz)
-                std::fill(levelErrors + pz * n + block.pxFirst, levelErrors + pz * n + block.pxLast + 1,
-                          PendingErrorMark);
-        } else {
-            ComputePatchErrors(level, block);
-        }
-        ComputeBlockBounds(level, block);
+        blocks[level] = PatchBlock{first(xBase), last(xEnd), first(zBase), last(zEnd)};
+        if (delayLod && !blocks[level].Empty())
+            FillLevelErrors(level, blocks[level], PendingErrorMark);
     }
+    ScanBlocks(blocks, !delayLod);
+    // The coarser bounds level by level: a level's bounds are built from the level below.
+    for (int32_t level = 1; level <= levels; ++level)
+        for (int32_t pz = blocks[level].pzFirst; pz <= blocks[level].pzLast; ++pz)
+            for (int32_t px = blocks[level].pxFirst; px <= blocks[level].pxLast; ++px)
+                ComputePatchBounds(px, pz, level);
 }
 
 void Heightmap::ApplyDelayedPatchErrors(DynamicArray<int32_t>& refreshed)
@@ -441,8 +444,12 @@ void Heightmap::ApplyDelayedPatchErrors(DynamicArray<int32_t>& refreshed)
                 int32_t index = PatchIndex(px, pz, level);
                 if (patchErrors[uint32_t(index)] != PendingErrorMark)
                     continue;
-                const PatchBlock block{px, px, pz, pz};
-                ComputePatchErrors(level, block);
+                PatchBlock blocks[MaxLevels + 1];
+                blocks[level] = PatchBlock{px, px, pz, pz};
+                if (level == 0)
+                    patchErrors[uint32_t(index)] = 0.0f;
+                else
+                    ScanBlocks(blocks, true);
                 ComputePatchBounds(px, pz, level);
                 refreshed.PushBack(index);
             }

@@ -142,10 +142,11 @@ public:
 
 private:
     int32_t SampleAt(int32_t x, int32_t z) const { return samples[uint32_t(int64_t(x) * height + z)]; }
-    // The errors and the bounds of a block of one level's patches. A scan that cannot get its
-    // buffers leaves the errors pending and computes the bounds patch by patch.
-    void ComputePatchErrors(int32_t level, const PatchBlock& block);
-    void ComputeBlockBounds(int32_t level, const PatchBlock& block);
+    // One sweep over the samples for the blocks of patches of every level (blocks[level],
+    // MaxLevels + 1 of them): their errors when asked, and the level-0 block's bounds. A scan
+    // that cannot get its buffers leaves the errors pending.
+    void ScanBlocks(const PatchBlock* blocks, bool errors);
+    void FillLevelErrors(int32_t level, const PatchBlock& block, float value);
     void ComputePatchBounds(int32_t px, int32_t pz, int32_t level);
     void NotifyUsers();
     void NotifyOwner(uint32_t mask);

@@ -18,14 +18,20 @@ struct PatchBlock {
     bool Empty() const { return pxLast < pxFirst || pzLast < pzFirst; }
 };
 
-// Level-of-detail errors (level 1 and above): for every patch the largest absolute difference
-// between a sample and the bilinear surface of the level's grid cell that holds it, divided
-// by normaliser. False, with out untouched, when the row buffers cannot be allocated.
-bool ScanPatchErrors(const int16_t* samples, int32_t rowLength, int32_t level, int32_t patchesPerSide,
-                     const PatchBlock& block, float normaliser, float* out);
+// One level's block of a scan and where its errors go.
+struct LevelBlock {
+    int32_t level = 1;
+    int32_t patchesPerSide = 1;
+    PatchBlock block;
+    float* out = nullptr;
+};
 
-// Lowest and highest sample of every level-0 patch (17 x 17 samples) of the block, divided by
-// normaliser, into bounds[2 * index] and bounds[2 * index + 1]. False, with bounds untouched,
-// when the column buffers cannot be allocated.
-bool ScanLevelZeroBounds(const int16_t* samples, int32_t rowLength, int32_t patchesPerSide, const PatchBlock& block,
-                         float normaliser, float* bounds);
+// One sweep over the sample rows for every level at once, each row read from memory once:
+// - levels (1 and above; others are skipped): the level-of-detail errors, for every patch the
+//   largest absolute difference between a sample and the bilinear surface of the level's grid
+//   cell that holds it, divided by normaliser, into out[pz * patchesPerSide + px];
+// - levelZeroBounds, when given: the lowest and highest sample of every level-0 patch (17 x 17
+//   samples) divided by normaliser, into out[2 * index] and out[2 * index + 1].
+// False, with the outputs untouched, when the row buffers cannot be allocated.
+bool ScanPatches(const int16_t* samples, int32_t rowLength, const LevelBlock* levels, int32_t levelCount,
+                 const LevelBlock* levelZeroBounds, float normaliser);

@@ -217,6 +217,20 @@ TEST(HeightmapPatches, TheRowSweepAgreesWithThePatchRuleOnRoughMaps)
                     ASSERT_NEAR(map.GetPatchError(px, pz, level), ReferencePatchError(map, px, pz, level), 1e-6f)
                         << "level " << level << " patch " << px << ", " << pz;
         }
+        const int16_t* samples = map.Samples().Data();
+        for (int32_t pz = 0; pz < 16; ++pz) {
+            for (int32_t px = 0; px < 16; ++px) {
+                int32_t low = 1 << 20, high = -(1 << 20);
+                for (int32_t x = 16 * px; x <= 16 * px + 16; ++x)
+                    for (int32_t z = 16 * pz; z <= 16 * pz + 16; ++z) {
+                        low = std::min<int32_t>(low, samples[size_t(x) * size_t(side) + size_t(z)]);
+                        high = std::max<int32_t>(high, samples[size_t(x) * size_t(side) + size_t(z)]);
+                    }
+                const uint32_t index = 2 * uint32_t(pz * 16 + px);
+                ASSERT_EQ(map.PatchBoundsArray()[index], float(low) / N) << px << ", " << pz;
+                ASSERT_EQ(map.PatchBoundsArray()[index + 1], float(high) / N) << px << ", " << pz;
+            }
+        }
     };
     map.SetHeights(0, 0, side, side, values.data(), false);
     check("whole map");
