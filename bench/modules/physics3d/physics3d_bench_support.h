@@ -1,11 +1,13 @@
 #pragma once
 // The engine as far as the 3D physics benchmarks need it: the object system with the core,
-// runtime and 3D physics classes, the message matrix, the class callbacks (which start Bullet),
-// a time manager and a physics manager in their slots. Once per process.
+// runtime and 3D physics classes with the wheel collider, the message matrix, the class callbacks
+// (which start Bullet), a time manager and a physics manager in their slots, and the vehicle
+// module's object. Once per process.
 
 #include "core/containers/common_string_set.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
+#include "modules/physics3d/vehicle_system.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
 #include "objects/message_table.h"
@@ -23,6 +25,7 @@ inline PhysicsManager& StartPhysics3DBench()
         RegisterCoreClasses();
         RegisterRuntimeClasses();
         Physics3D::RegisterClasses();
+        Vehicles::RegisterClasses();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -30,7 +33,9 @@ inline PhysicsManager& StartPhysics3DBench()
         RegisterClassTransfers();
         RegisterRuntimeClassTransfers();
         Physics3D::RegisterTransfers();
+        Vehicles::RegisterTransfers();
         MessageTable::Get().BuildMatrix();
+        Vehicles::Initialise();
         auto* time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         time->ResetToDefaults();
