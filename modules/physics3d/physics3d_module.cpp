@@ -3,6 +3,7 @@
 #include "core/log/report.h"
 #include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
@@ -278,8 +279,10 @@ void RegisterTransfers()
 void RegisterStatics()
 {
     RegisterClasses();
-    if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+    if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
+        callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterAll);
         callbacks->Register<ModuleList::ModuleInitialise>(&RegisterTransfers);
+    }
 }
 
 }  // namespace Physics3D

@@ -21,6 +21,7 @@
 #include "modules/animation/animation_module.h"
 #include "modules/navigation/navigation_module.h"
 #include "modules/physics2d/physics2d_module.h"
+#include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/text/text_bindings.h"
 #include "modules/web/bindings/script_download_bindings.h"
 #include "modules/web/bindings/web_request_bindings.h"
@@ -72,6 +73,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
         // And the 2D physics module, for its calls.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit);
+        // And the 3D physics module's calls, without its classes (Bullet is not started here).
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics3D, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterAll);
+        });
         // And the text module's calls, without its classes (their render bases are not started here).
         SetModuleStaticInitialiser(ModuleStaticInitialiser::FontsAndText, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())

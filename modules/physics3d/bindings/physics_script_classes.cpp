@@ -1,0 +1,98 @@
+#include "modules/physics3d/bindings/physics_script_classes.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/memory_manager.h"
+#include "modules/physics3d/collider.h"
+#include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
+#include "scripting/script_class_cache.h"
+#include "scripting/script_core.h"
+#include "scripting/script_exception.h"
+#include "scripting/script_wrapper.h"
+
+namespace {
+
+PhysicsScriptClasses* cache = nullptr;
+bool registered = false;
+
+// Inside a native call only: a class the assembly lacks raises, never reaching the runtime as
+// null.
+ScriptClassPtr ClassOrRaise(ScriptClassPtr klass, const char* name)
+{
+    if (klass == nullptr)
+        ScriptException::ThrowD("The script class %s.%s is missing from %s", PhysicsScriptClasses::Namespace, name,
+                                ScriptCore::CoreAssemblyName);
+    return klass;
+}
+
+// The values copied, the collider as its wrapper: through the array's write barrier for an
+// element of array, else stored plainly (a record on the calling script's stack).
+void Copy(const RayHitRecord& hit, ScriptRayHit& record, ScriptArrayPtr array)
+{
+    std::memcpy(record.values, &hit, sizeof(record.values));
+    const ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(hit.collider);
+    if (array != nullptr)
+        GetScriptRuntimeApi().SetArrayRef(array, &record.collider, wrapper);
+    else
+        std::memcpy(&record.collider, &wrapper, sizeof(wrapper));
+}
+
+}  // namespace
+
+void PhysicsScriptClasses::Build()
+{
+    if (cache == nullptr) {
+        void* storage = MemAlloc(sizeof(PhysicsScriptClasses), 16, Label76, 0);
+        if (storage == nullptr)
+            return;
+        cache = new (storage) PhysicsScriptClasses();
+    }
+    cache->hitClass = ScriptCore::FindClassOrReport(ScriptCore::CoreAssemblyName, Namespace, HitClassName);
+}
+
+void PhysicsScriptClasses::Free()
+{
+    if (cache == nullptr)
+        return;
+    cache->~PhysicsScriptClasses();
+    MemFree(cache, Label76);
+    cache = nullptr;
+}
+
+const PhysicsScriptClasses& PhysicsScriptClasses::Get()
+{
+    static const PhysicsScriptClasses none;
+    if (cache == nullptr) {
+        if (!registered) {
+            ScriptClassCache::Register(&PhysicsScriptClasses::Build, &PhysicsScriptClasses::Free);
+            registered = true;
+        }
+        Build();
+    }
+    return cache != nullptr ? *cache : none;
+}
+
+namespace PhysicsScript {
+
+void WriteHit(const RayHitRecord& hit, ScriptRayHit& record) { Copy(hit, record, nullptr); }
+
+void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count)
+{
+    for (uint32_t index = 0; index < count; ++index)
+        Copy(hits[index],
+             *reinterpret_cast<ScriptRayHit*>(ScriptArray::ElementAddress(array, index, sizeof(ScriptRayHit))), array);
+}
+
+ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count)
+{
+    const ScriptClassPtr hitClass =
+        ClassOrRaise(PhysicsScriptClasses::Get().hitClass, PhysicsScriptClasses::HitClassName);
+    ScriptArrayPtr array = ScriptArray::New(hitClass, sizeof(ScriptRayHit), count);
+    if (array != nullptr)
+        WriteHits(array, hits, count);
+    return array;
+}
+
+}  // namespace PhysicsScript

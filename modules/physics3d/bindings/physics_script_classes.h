@@ -1,0 +1,49 @@
+#pragma once
+// PhysicsScriptClasses: the managed classes of the 3D module's script side, looked up once in
+// the core script assembly and dropped before every reload of the script assemblies (through
+// the script bridge's class-cache lists). Today it holds the raycast hit record; a missing class
+// is reported once per build and stays null, and the calls that would make an array of it raise
+// a script exception instead of handing the null class to the runtime.
+//
+// The hit copies of the bindings: a hit reaches a script with its collider as the collider's
+// wrapper, so managed memory never holds a native collider address.
+//
+// Main thread, the script runtime's.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modules/physics3d/ray_hit_record.h"
+#include "platform/script_runtime/script_runtime_handles.h"
+
+// A hit as scripts hold it: point, normal, triangle index, distance, barycentric u and v, then
+// the reference of the collider's wrapper.
+struct ScriptRayHit {
+    uint8_t values[40];
+    void* collider;
+};
+static_assert(sizeof(ScriptRayHit) == 48 && offsetof(ScriptRayHit, collider) == 40,
+              "the script hit record is 40 bytes of values and a reference");
+static_assert(sizeof(RayHitRecord) == sizeof(ScriptRayHit) && offsetof(RayHitRecord, collider) == 40,
+              "the native and the script hit record share one layout");
+
+struct PhysicsScriptClasses {
+    static constexpr const char* Namespace = "Engine.Core";
+    static constexpr const char* HitClassName = "RaycastHit";
+
+    ScriptClassPtr hitClass = nullptr;
+
+    // The cache, built on first use (and registered with the bridge's class caches then).
+    static const PhysicsScriptClasses& Get();
+    static void Build();
+    static void Free();
+};
+
+namespace PhysicsScript {
+// One hit into a script's record on its stack.
+void WriteHit(const RayHitRecord& hit, ScriptRayHit& record);
+// Copies the hits into the first elements of a script's hit array.
+void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count);
+// A new array of count hits. Inside native calls only: a missing class raises.
+ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count);
+}  // namespace PhysicsScript
