@@ -29,8 +29,10 @@ constexpr int32_t PhysicsManagerSlot = 9;
 // The local id of a data file's preload list.
 constexpr int64_t PreloadDataLocalId = 1;
 
-// Materials, sprites, animation clips, textures and meshes.
-constexpr int32_t AssetClassIds[] = {21, 213, 74, 27, 43};
+// Materials, the shaders they draw with, sprites, animation clips, textures and meshes. Assets
+// integrate piecemeal before the activation, the scene's other objects at it: a shader kept back
+// with those would still be missing when its material, integrated first, looks it up.
+constexpr int32_t AssetClassIds[] = {21, 48, 213, 74, 27, 43};
 
 bool IsAssetType(const TypeRecord* type)
 {

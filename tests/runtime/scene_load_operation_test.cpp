@@ -1,6 +1,7 @@
 // Scene loads from fixture files through the worker and the object store: the single
 // activation with its teardown and its order of events, the surviving scene's roots, the
-// additive modes, the piecemeal integration of assets before activation, a missing scene file,
+// additive modes, the piecemeal integration of assets before activation, a material that finds
+// its shader of the same file awake, a missing scene file,
 // and the mode that also tells the physics manager.
 
 #include <gtest/gtest.h>
@@ -412,4 +413,92 @@ TEST_F(SceneLoadOperationTest, TheSmallOperationsCollectUnusedObjectsAndCloseUnu
     EXPECT_TRUE(release->IsDone());
     EXPECT_FALSE(store->IsFileOpen(sceneFile));
     release->Release();
+}
+
+namespace {
+
+// Stand-ins for the material (21) and shader (48) classes: a material's record refers to its
+// shader.
+class MaterialRecord : public StoreRecord {
+public:
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &StoreRecord::typeRecord, "MaterialRecord", 21, &ConstructObject<MaterialRecord>, 0,
+                       0, int32_t(sizeof(MaterialRecord)));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    MaterialRecord(MemoryLabel label, CreateMode mode) : StoreRecord(label, mode) {}
+};
+
+class ShaderRecord : public StoreRecord {
+public:
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass()
+    {
+        RegisterRecord(typeRecord, &StoreRecord::typeRecord, "ShaderRecord", 48, &ConstructObject<ShaderRecord>, 0, 0,
+                       int32_t(sizeof(ShaderRecord)));
+    }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    ShaderRecord(MemoryLabel label, CreateMode mode) : StoreRecord(label, mode) {}
+};
+
+class SceneAssetReferenceTest : public SceneTest {
+protected:
+    EngineTestStartupOptions StartupOptions() override
+    {
+        EngineTestStartupOptions options = SceneTest::StartupOptions();
+        auto sceneClasses = options.registerClasses;
+        options.registerClasses = [sceneClasses] {
+            sceneClasses();
+            MaterialRecord::RegisterClass();
+            ShaderRecord::RegisterClass();
+        };
+        return options;
+    }
+    void TearDown() override
+    {
+        StoreRecord::onLoaded = nullptr;
+        SceneTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// A scene file that holds a material before the shader it refers to: materials integrate before
+// the activation, so the shader must be live, and awake, by the time its material wakes.
+TEST_F(SceneAssetReferenceTest, AMaterialFindsItsShaderOfTheSameSceneFileAwakeWhenItWakes)
+{
+    const std::string sceneFile = WriteRecords("level.bin", {{1, 10, {0, 2}, 21}, {2, 20, {0, 0}, 48}, {3, 30}});
+    struct Seen {
+        int materialLoads = 0;
+        bool shaderFound = false;
+        bool shaderAwake = false;
+    };
+    static Seen seen;
+    seen = Seen{};
+    StoreRecord::onLoaded = [](StoreRecord& record) {
+        if (record.GetTypeRecord() != &MaterialRecord::typeRecord)
+            return;
+        ++seen.materialLoads;
+        NativeObject* shader = ObjectRef::Dereference(record.reference);
+        seen.shaderFound = shader != nullptr && shader->IsDerivedFrom(ShaderRecord::typeRecord);
+        seen.shaderAwake = shader != nullptr && StoreEventLog::Count(shader->GetInstanceId(), "loaded 3") == 1;
+    };
+    SceneLoadOperation* operation =
+        manager->CreateSceneAndLoadAsync("Assets/Level.scene", sceneFile, "", Hash128{}, 3, 0, false, nullptr);
+    ASSERT_NE(operation, nullptr);
+    BackgroundJobWorker& worker = GetBackgroundJobWorker();
+    for (int frame = 0; frame < 2000 && !operation->IsDone(); ++frame) {
+        worker.RunStep(0, AsyncOperation::UnboundedBudget);
+        SleepSeconds(0.001);
+    }
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(seen.materialLoads, 1);
+    EXPECT_TRUE(seen.shaderFound);
+    EXPECT_TRUE(seen.shaderAwake);
+    // Each of the three objects woke once, the scene's own record at the activation.
+    const std::vector<int32_t> loaded = StoreEventLog::Loaded();
+    EXPECT_EQ(loaded.size(), 3u);
+    operation->Release();
 }
