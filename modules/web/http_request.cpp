@@ -187,6 +187,8 @@ HttpRequestOperation* HttpRequest::Send()
     // A request sent before graphics and managers were ready still runs: the queue is made
     // on first use as well.
     WebModule::CreateJobQueue();
+    // On this thread, before the job runs: scripts read the request's headers while it runs.
+    CompleteHeaders();
     auto* operation = AsyncOperation::Create<HttpRequestOperation>(this);
     operation->AddReference();
     pendingOperation = operation;
@@ -221,16 +223,19 @@ void HttpRequest::Run()
     Finish();
 }
 
-int32_t HttpRequest::Prepare()
+void HttpRequest::CompleteHeaders()
 {
-    if (uploadHandler != nullptr) {
-        uploadHandler->Rewind();
-        if (headers.Find(ContentTypeHeader, 12) == nullptr) {
-            const CoreString& type = uploadHandler->ContentType();
-            headers.SetChecked(ContentTypeHeader, type.empty() ? CoreString(DefaultContentType) : type, true);
-        }
+    if (uploadHandler != nullptr && headers.Find(ContentTypeHeader, 12) == nullptr) {
+        const CoreString& type = uploadHandler->ContentType();
+        headers.SetChecked(ContentTypeHeader, type.empty() ? CoreString(DefaultContentType) : type, true);
     }
     headers.Set(ClientHeaderName, ClientHeaderValue, true);
+}
+
+int32_t HttpRequest::Prepare()
+{
+    if (uploadHandler != nullptr)
+        uploadHandler->Rewind();
     if (downloadHandler != nullptr) {
         const int32_t code = downloadHandler->Prepare();
         result = code;

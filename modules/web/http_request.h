@@ -115,6 +115,9 @@ private:
     ~HttpRequest();
     void Destroy();
 
+    // The content type an upload handler gives and the client header, set when the request is
+    // sent.
+    void CompleteHeaders();
     int32_t Prepare();
     int32_t StartTransfer();
     int32_t HandleResponse();
