@@ -232,12 +232,12 @@ int32_t Unit::GetParameter(int32_t index, float* value, char* text)
     return description.getParameter != nullptr ? description.getParameter(&state, index, value, text) : Result::Ok;
 }
 
-int32_t Unit::Release()
+int32_t Unit::Remove()
 {
     if (role == Role::Fader || role == Role::Output)
-        return Result::BadCommand;  // the system's own units go with their group or channel
+        return Result::BadCommand;
     if (channel != nullptr)
-        channel->Stop();
+        return Result::BadCommand;  // a played unit leaves with its channel
     // Leaving a group's chain joins the unit's neighbours, so the group's sound goes on.
     Unit* before = nullptr;
     std::vector<Unit*, LayerAllocator<Unit*>> fed;
@@ -257,6 +257,16 @@ int32_t Unit::Release()
     DisconnectAll(true, true);
     for (Unit* target : fed)
         target->AddInput(before, nullptr);
+    return Result::Ok;
+}
+
+int32_t Unit::Release()
+{
+    if (role == Role::Fader || role == Role::Output)
+        return Result::BadCommand;  // the system's own units go with their group or channel
+    if (channel != nullptr)
+        channel->Stop();
+    Remove();
     int32_t result = Result::Ok;
     {
         Lock lock(system->GraphLock());

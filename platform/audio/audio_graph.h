@@ -98,6 +98,9 @@ public:
     int32_t Reset();
     int32_t SetParameter(int32_t index, float value);
     int32_t GetParameter(int32_t index, float* value, char* text);
+    // Leaves the group chain it is in (its neighbours are joined) and drops every connection;
+    // the unit stays the caller's. BadCommand for a unit a channel plays.
+    int32_t Remove();
     // Disconnects, leaves its group, runs the description's release and frees the unit.
     int32_t Release();
 

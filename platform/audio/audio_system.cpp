@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
+#include "platform/audio/audio_reverb3d.h"
 #include "platform/audio/audio_voice.h"
+#include "platform/audio/builtin_units.h"
 #include "platform/audio/scripted_output.h"
 
 namespace AudioEngine {
@@ -94,6 +97,8 @@ int32_t System::Release()
         LayerDelete(channel);
     }
     channels.clear();
+    while (!reverbs.empty())
+        ReleaseReverb3D(reverbs.back());
     // Groups first (their heads go with them), then every unit left, the master's head and
     // the output unit last.
     while (groups.size() > 1) {
@@ -430,6 +435,10 @@ int32_t System::Init(int32_t maxChannels, uint32_t flags, void* extra)
         channels.push_back(channel);
     }
     clock.store(0, std::memory_order_relaxed);
+    {
+        Lock lock(graphLock);
+        history.Reset(outputChannels);
+    }
     const int32_t result = StartOutput();
     if (result != Result::Ok)
         return result;
@@ -485,8 +494,10 @@ int32_t System::Update()
     }
     if (changed && callback != nullptr)
         callback(this, SystemCallbackKind::DriverListChanged, nullptr, nullptr);
-    if (initialised)
+    if (initialised) {
         UpdateSounds();
+        UpdateReverbs();
+    }
     if (initialised && output->DeviceLost())
         return Result::UpdateRefused;
     return Result::Ok;
@@ -573,7 +584,11 @@ int32_t System::CreateUnit(const UnitDescription* description, Unit** out)
 
 int32_t System::CreateUnitByType(UnitType type, Unit** out)
 {
-    if (out == nullptr || type != UnitType::Mixer)
+    if (out == nullptr)
+        return Result::InvalidParameter;
+    if (const UnitDescription* builtIn = BuiltInUnitDescription(type))
+        return CreateUnit(builtIn, out);
+    if (type != UnitType::Mixer)
         return Result::InvalidParameter;
     UnitDescription description;
     CopyName(description.name, "Mixer", sizeof(description.name));
@@ -718,7 +733,132 @@ void System::MixBlockLocked(float* out, uint32_t frames)
         std::memcpy(out, mixed, samples * sizeof(float));
     else
         std::fill(out, out + samples, 0.0f);
+    history.Append(out, frames);
     clock.fetch_add(frames, std::memory_order_relaxed);
+}
+
+// ---- Waveform and spectrum -------------------------------------------------------------------
+
+int32_t System::GetWaveData(float* wave, int32_t count, int32_t channel)
+{
+    if (wave == nullptr || count < 1 || uint32_t(count) > OutputHistory::Capacity)
+        return Result::InvalidParameter;
+    if (!initialised)
+        return Result::NotInitialised;
+    Lock lock(graphLock);
+    return history.Latest(channel, uint32_t(count), wave) ? Result::Ok : Result::InvalidParameter;
+}
+
+int32_t System::GetSpectrum(float* spectrum, int32_t count, int32_t channel, int32_t window)
+{
+    if (spectrum == nullptr || count < 64 || count > 8192 || (count & (count - 1)) != 0)
+        return Result::InvalidParameter;
+    if (!initialised)
+        return Result::NotInitialised;
+    std::vector<float, LayerAllocator<float>> latest(size_t(count) * 2);
+    {
+        Lock lock(graphLock);
+        if (!history.Latest(channel, uint32_t(count) * 2, latest.data()))
+            return Result::InvalidParameter;
+    }
+    return ComputeSpectrum(latest.data(), uint32_t(count) * 2, window, spectrum);
+}
+
+}  // namespace AudioEngine
+
+namespace AudioEngine {
+
+// ---- 3D reverbs ------------------------------------------------------------------------------
+
+namespace {
+
+float SendGain(int32_t millibels) { return millibels <= -10000 ? 0.0f : std::pow(10.0f, float(millibels) / 2000.0f); }
+
+}  // namespace
+
+int32_t System::CreateReverb3D(Reverb3D** out)
+{
+    if (out == nullptr)
+        return Result::InvalidParameter;
+    *out = nullptr;
+    if (reverbUnit == nullptr) {
+        UnitDescription description = *BuiltInUnitDescription(UnitType::Reverb);
+        CopyName(description.name, Reverb3DUnitName, sizeof(description.name));
+        const int32_t made = CreateUnit(&description, &reverbUnit);
+        if (made != Result::Ok)
+            return made;
+        // Wet only: the dry sound reaches the output through the groups.
+        reverbUnit->SetParameter(ReverbParameter::DryLevel, -10000.0f);
+        reverbUnit->SetParameter(ReverbParameter::Room, -10000.0f);
+        outputUnit->AddInput(reverbUnit, nullptr);
+    }
+    Reverb3D* reverb = LayerNew<Reverb3D>();
+    if (reverb == nullptr)
+        return Result::OutOfMemory;
+    reverb->system = this;
+    reverbs.push_back(reverb);
+    *out = reverb;
+    return Result::Ok;
+}
+
+int32_t System::ReleaseReverb3D(Reverb3D* reverb)
+{
+    const auto at = std::find(reverbs.begin(), reverbs.end(), reverb);
+    if (at == reverbs.end())
+        return Result::InvalidHandle;
+    reverbs.erase(at);
+    LayerDelete(reverb);
+    if (reverbs.empty() && reverbUnit != nullptr) {
+        Unit* unit = reverbUnit;
+        reverbUnit = nullptr;
+        unit->Release();
+    }
+    return Result::Ok;
+}
+
+void System::UpdateReverbs()
+{
+    if (reverbUnit == nullptr)
+        return;
+    const Reverb3D* loudest = nullptr;
+    float weight = 0.0f;
+    for (const Reverb3D* reverb : reverbs) {
+        const float candidate = reverb->WeightAt(listener[0]);
+        if (candidate > weight) {
+            weight = candidate;
+            loudest = reverb;
+        }
+    }
+    if (loudest == nullptr) {
+        reverbUnit->SetParameter(ReverbParameter::Room, -10000.0f);
+    } else {
+        const ReverbProperties& p = loudest->properties;
+        const float room = std::max(float(p.room) + 2000.0f * std::log10(weight), -10000.0f);
+        const float values[ReverbParameter::Count] = {
+            -10000.0f,           room,        float(p.roomHF),  p.decayTime,      p.decayHFRatio,
+            float(p.reflections), p.reflectionsDelay, float(p.reverb), p.reverbDelay, p.diffusion,
+            p.density,           p.hfReference, float(p.roomLF), p.lfReference};
+        for (int32_t index = 0; index < ReverbParameter::Count; ++index)
+            reverbUnit->SetParameter(index, values[index]);
+    }
+    // Each playing sound channel sends to the reverb at its room level.
+    for (Channel* channel : channels) {
+        if (!channel->playing || channel->settings == nullptr || channel->fader == nullptr)
+            continue;
+        const float gain = loudest != nullptr ? SendGain(channel->settings->reverb[1]) : 0.0f;
+        Connection* send = nullptr;
+        for (Connection* connection : channel->fader->outputs)
+            if (connection->output == reverbUnit)
+                send = connection;
+        if (gain <= 0.0f) {
+            if (send != nullptr)
+                reverbUnit->DisconnectFrom(channel->fader);
+        } else if (send != nullptr) {
+            send->SetMix(gain);
+        } else if (reverbUnit->AddInput(channel->fader, &send) == Result::Ok && send != nullptr) {
+            send->SetMix(gain);
+        }
+    }
 }
 
 }  // namespace AudioEngine

@@ -20,8 +20,11 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sound.h"
 #include "platform/audio/audio_types.h"
+#include "platform/audio/output_history.h"
 
 namespace AudioEngine {
+
+class Reverb3D;
 
 constexpr uint32_t LayerVersion = 0x00010000;
 
@@ -95,11 +98,22 @@ public:
     // Plays sound on a free channel (index -1: any) of the master group. NotReady while the
     // sound opens; NoChannelForSound when every channel, real and virtual, plays.
     int32_t PlaySound(int32_t index, Sound* sound, bool paused, Channel** channel);
+    // A 3D reverb (audio_reverb3d.h); the first also makes the reverbs' shared unit.
+    int32_t CreateReverb3D(Reverb3D** reverb);
+    // The unit all 3D reverbs share, or null while there are none.
+    Unit* GetReverb3DUnit() const { return reverbUnit; }
     // The sample rate the system mixes at (0 before Init).
     int32_t MixingRate() const { return initialised ? sampleRate : 0; }
     // Memory and scripted outputs: mixes frames on the calling thread in blocks of the DSP
     // buffer length into out (frames x output channels floats; null discards).
     int32_t MixFrames(uint32_t frames, float* out);
+
+    // The latest count frames mixed for one output channel, oldest first (at most
+    // OutputHistory::Capacity).
+    int32_t GetWaveData(float* wave, int32_t count, int32_t channel);
+    // count bins (a power of two, 64 to 8192) of the spectrum of the latest 2 x count frames
+    // of one output channel under a SpectrumWindow; bin k is at k x rate / (2 x count) hertz.
+    int32_t GetSpectrum(float* spectrum, int32_t count, int32_t channel, int32_t window);
 
     // The graph lock (audio_graph.h); the graph's own calls take it.
     std::mutex& GraphLock() { return graphLock; }
@@ -111,6 +125,7 @@ private:
     friend class ChannelGroup;
     friend class Channel;
     friend class Sound;
+    friend class Reverb3D;
 
     void MixBlock(float* out, uint32_t frames) override;
     void MixBlockLocked(float* out, uint32_t frames);
@@ -128,6 +143,9 @@ private:
     void RankVoices();
     // The update's sound work: attenuations, ended channels, virtual changes.
     void UpdateSounds();
+    // The update's reverb work: the shared unit's properties and the channels' sends.
+    void UpdateReverbs();
+    int32_t ReleaseReverb3D(Reverb3D* reverb);
     static int32_t ProcessVoice(UnitState* state, const float* input, float* output, uint32_t length,
                                 int32_t inChannels, int32_t outChannels);
 
@@ -166,6 +184,9 @@ private:
     // Under the graph lock: where a unit with one output processes its block, added into its
     // consumer at once. One buffer for all of them stays in the cache block after block.
     std::vector<float, LayerAllocator<float>> processScratch;
+    OutputHistory history;  // under the graph lock
+    std::vector<Reverb3D*, LayerAllocator<Reverb3D*>> reverbs;
+    Unit* reverbUnit = nullptr;
 };
 
 }  // namespace AudioEngine

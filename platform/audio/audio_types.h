@@ -142,9 +142,15 @@ struct UnitDescription {
     void* userData = nullptr;  // the unit's user data until SetUserData replaces it
 };
 
-// Built-in unit types.
+// Built-in unit types; builtin_units.h numbers the parameters of each.
 enum class UnitType : int32_t {
-    Mixer = 0,  // passes the sum of its inputs on
+    Mixer = 0,       // passes the sum of its inputs on
+    LowPass = 3,     // resonant two-pole low-pass
+    HighPass = 5,    // resonant two-pole high-pass
+    Echo = 6,        // a delay line with feedback
+    Distortion = 8,  // soft clipping
+    Chorus = 12,     // three modulated delay taps
+    Reverb = 17,     // a feedback-delay network
 };
 
 }  // namespace AudioEngine
