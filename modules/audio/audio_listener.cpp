@@ -3,7 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/log/report.h"
+#include "modules/audio/audio_error_string.h"
+#include "modules/audio/audio_filter_base.h"
+#include "modules/audio/low_pass_filter.h"
 #include "objects/entity.h"
+#include "objects/message_catalogue.h"
+#include "objects/message_table.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "runtime/time_manager.h"
@@ -24,7 +30,26 @@ Vector3f NormalisedOrFallback(const Vector3f& v)
 
 }  // namespace
 
-void AudioListener::RegisterClass() { RegisterNativeClass<AudioListener, AudioComponentBase>("AudioListener"); }
+namespace {
+
+// A filter added to the listener's entity at run time goes into the effects group at once.
+void ListenerComponentAdded(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
+
+void InitialiseListenerClass()
+{
+    MessageTable::Get().RegisterHandler(AudioListener::typeRecord, ComponentAddedMessage, &ListenerComponentAdded,
+                                        nullptr);
+}
+
+}  // namespace
+
+void AudioListener::RegisterClass()
+{
+    RegisterNativeClass<AudioListener, AudioComponentBase>("AudioListener", {.initialise = &InitialiseListenerClass});
+}
 
 void AudioListener::RegisterTransfers()
 {
@@ -50,6 +75,7 @@ void AudioListener::AddToManager()
     lastPosition = GetWorldPosition();
     if (AudioManager* manager = AudioManager::Get())
         manager->AddListener(*this);
+    ApplyFilters();
     UpdateListener();
 }
 
@@ -126,4 +152,28 @@ void AudioListener::UpdateListener()
     if (AudioManager* manager = AudioManager::Get())
         manager->SetListenerAttributes(at, moving, above, ahead);
     lastPosition = position;
+    // The listener hears its low-pass at distance 0: the curve's first key.
+    LowPassFilter* lowPass = nullptr;
+    AudioFilterBase::ForEachOnEntity(entity, [&](AudioFilterBase& filter) {
+        if (lowPass == nullptr && filter.IsDerivedFrom(LowPassFilter::typeRecord))
+            lowPass = static_cast<LowPassFilter*>(&filter);
+    });
+    if (lowPass != nullptr)
+        lowPass->ApplyCutoff(lowPass->GetCutoffFrequency());
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = AudioManager::Get();
+    if (manager == nullptr || manager->GetEffectsGroup() == nullptr)
+        return;
+    AudioFilterBase::ForEachOnEntity(GetEntity(), [&](AudioFilterBase& filter) {
+        AudioEngine::Unit* unit = filter.GetOrCreateUnit();
+        if (unit == nullptr)
+            return;
+        if (const int32_t result = unit->Remove(); result != AudioEngine::Result::Ok)
+            ReportAt(AudioErrorString(result), ReportMode::Error);
+        if (const int32_t result = manager->GetEffectsGroup()->AddUnit(unit, nullptr); result != AudioEngine::Result::Ok)
+            ReportAt(AudioErrorString(result), ReportMode::Error);
+    });
 }

@@ -41,8 +41,10 @@ public:
     // Called by the audio manager: the frame update (update mode 2) and the fixed step (1).
     void FrameUpdate();
     void FixedUpdate() override;
-    // The attribute push.
+    // The attribute push, and the cutoff of the entity's first low-pass filter.
     void UpdateListener();
+    // The units of the entity's filters into the manager's effects group, in component order.
+    void ApplyFilters();
 
     Vector3f GetWorldPosition() const;
     const Vector3f& GetVelocity() const { return velocity; }

@@ -22,6 +22,7 @@ class AudioEffectPluginHandle;
 class AudioListener;
 class Entity;
 class MixerAsset;
+class ReverbZone;
 class ScriptSampleBuffers;
 class SoundManager;
 struct AudioEffectPluginState;
@@ -205,6 +206,15 @@ public:
     {
         mixers.ForEach([&visit](void* owner) { visit(*static_cast<MixerAsset*>(owner)); });
     }
+    // ---- Reverb zones ----------------------------------------------------------------------
+    void AddReverbZone(ReverbZone& zone);
+    void RemoveReverbZone(ReverbZone& zone);
+    // Moves the layer's reverb units so that their output passes the master group's head.
+    void RewireReverbUnits();
+
+    // The filters that hold a unit of this system: ReleaseSystemResources releases them.
+    void AddFilterUnit(AudioListNode& node) { filterUnits.PushFront(node); }
+
     // Every active source takes its routing target again.
     void RerouteSources();
 
@@ -268,6 +278,8 @@ private:
     AudioList pendingSources;
     AudioList listeners;
     AudioList mixers;
+    AudioList filterUnits;
+    AudioList reverbZones;
     AudioEngine::System* system = nullptr;
     SoundManager* soundManager = nullptr;
     std::atomic<ScriptSampleBuffers*> scriptSampleBuffers{nullptr};

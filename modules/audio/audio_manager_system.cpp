@@ -9,6 +9,7 @@
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_effect_plugin.h"
 #include "modules/audio/audio_error_string.h"
+#include "modules/audio/audio_filter_base.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_middleware.h"
 #include "modules/audio/audio_system_file.h"
@@ -16,6 +17,7 @@
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/audio_source.h"
 #include "modules/audio/mixer/mixer_asset.h"
+#include "modules/audio/reverb_zone.h"
 #include "modules/audio/script_sample_buffers.h"
 #include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
@@ -121,6 +123,7 @@ bool AudioManager::StartSystem()
     }
     active = AudioActiveConfiguration{speakerMode,       sampleRate,     dspBufferSize,
                                       virtualVoiceCount, realVoiceCount, deactivateVirtualEffects};
+    RewireReverbUnits();
     return true;
 }
 
@@ -224,6 +227,8 @@ void AudioManager::ReleaseSystemResources()
     // The objects that hold library units, channels and sounds (script filters, sources,
     // listeners, reverb zones, mixers, clips) release theirs here once their classes exist.
     ForEachMixer([](MixerAsset& mixer) { mixer.ReleaseRuntime(); });
+    filterUnits.ForEach([](void* owner) { static_cast<AudioFilterBase*>(owner)->ReleaseUnit(); });
+    reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->ReleaseReverb(); });
     // The sound manager ends every channel it knows and releases every sound.
     if (soundManager != nullptr) {
         soundManager->~SoundManager();
@@ -248,8 +253,10 @@ void AudioManager::Reload()
         return;
     ReleaseSystemResources();
     StartSystem();
-    // Clips, sources, listeners, script filters and reverb zones rebuild their library objects
-    // here once their classes exist.
+    listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->ApplyFilters(); });
+    reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->ActivateReverb(); });
+    // Clips, sources and script filters rebuild their library objects here once their classes
+    // exist.
     configurationChanged = 1;
     DispatchConfigurationChanged();
 }
@@ -362,9 +369,10 @@ void AudioManager::Update()
         return;
     AdvanceMixers();
     ProcessPendingSources();
-    // Listeners update before the sources; reverb zones after them, once they exist.
+    // Listeners update before the sources, reverb zones after them.
     listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->FrameUpdate(); });
     activeSources.ForEach([](void* owner) { static_cast<AudioManagedSource*>(owner)->FrameUpdate(); });
+    reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->FrameUpdate(); });
     RefreshHostClock(*system, false);
     AudioDspHostClock& clock = GetAudioDspHostClock();
     const uint32_t running = GetApplicationState() != ApplicationState::Running ? AudioDspHostClock::FlagNotRunning : 0;
@@ -379,4 +387,44 @@ void AudioManager::Update()
         Reload();
     }
     DispatchConfigurationChanged();
+}
+
+// ---- Reverb zones ----------------------------------------------------------------------------
+
+void AudioManager::AddReverbZone(ReverbZone& zone) { reverbZones.PushFront(zone.managerNode); }
+
+void AudioManager::RemoveReverbZone(ReverbZone& zone) { zone.managerNode.Unlink(); }
+
+void AudioManager::RewireReverbUnits()
+{
+    if (system == nullptr || masterGroup == nullptr)
+        return;
+    AUDIO_CHECK(system->Update());
+    Unit* head = nullptr;
+    AUDIO_CHECK(masterGroup->GetHead(&head));
+    if (head == nullptr)
+        return;
+    Unit* input = nullptr;
+    Unit* first = nullptr;
+    Unit* second = nullptr;
+    int32_t count = 0;
+    if (head->GetNumInputs(&count) != Result::Ok || count == 0 || head->GetInput(0, &input, nullptr) != Result::Ok)
+        return;
+    if (head->GetNumOutputs(&count) != Result::Ok || count == 0 || head->GetOutput(0, &first, nullptr) != Result::Ok)
+        return;
+    if (first->GetNumOutputs(&count) != Result::Ok || count == 0 || first->GetOutput(0, &second, nullptr) != Result::Ok)
+        return;
+    int32_t outputs = 0;
+    AUDIO_CHECK(input->GetNumOutputs(&outputs));
+    for (int32_t index = 0; index < outputs; ++index) {
+        Unit* unit = nullptr;
+        if (AUDIO_CHECK(input->GetOutput(index, &unit, nullptr)) != Result::Ok || unit == nullptr)
+            continue;
+        char name[32] = {};
+        AUDIO_CHECK(unit->GetInfo(name, nullptr, nullptr));
+        if (std::memcmp(name, Reverb3DUnitName, sizeof(Reverb3DUnitName)) != 0)
+            continue;
+        AUDIO_CHECK(unit->DisconnectAll(false, true));
+        AUDIO_CHECK(second->AddInput(unit, nullptr));
+    }
 }

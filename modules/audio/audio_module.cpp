@@ -5,9 +5,13 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "modules/audio/audio_clip.h"
+#include "modules/audio/audio_filters.h"
 #include "modules/audio/audio_labels.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/audio_source.h"
+#include "modules/audio/low_pass_filter.h"
+#include "modules/audio/reverb_filter.h"
+#include "modules/audio/reverb_zone.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module_interface.h"
 #include "modules/audio/mixer/mixer_asset.h"
@@ -37,6 +41,15 @@ void RegisterClasses()
     AudioComponentBase::RegisterClass();  // 180
     AudioListener::RegisterClass();       // 81
     AudioSource::RegisterClass();         // 82
+    // The filters' base first: a class registers after its base.
+    AudioFilterBase::RegisterClass();   // 181
+    ReverbFilter::RegisterClass();      // 164
+    HighPassFilter::RegisterClass();    // 165
+    ChorusFilter::RegisterClass();      // 166
+    ReverbZone::RegisterClass();        // 167
+    EchoFilter::RegisterClass();        // 168
+    LowPassFilter::RegisterClass();     // 169
+    DistortionFilter::RegisterClass();  // 170
     MixerAsset::RegisterClass();          // 240
     MixerSnapshot::RegisterClass();       // 272
     MixerGroup::RegisterClass();          // 273
@@ -48,6 +61,13 @@ void RegisterTransfers()
     AudioClip::RegisterTransfers();
     AudioListener::RegisterTransfers();
     AudioSource::RegisterTransfers();
+    ReverbFilter::RegisterTransfers();
+    HighPassFilter::RegisterTransfers();
+    ChorusFilter::RegisterTransfers();
+    ReverbZone::RegisterTransfers();
+    EchoFilter::RegisterTransfers();
+    LowPassFilter::RegisterTransfers();
+    DistortionFilter::RegisterTransfers();
     MixerAsset::RegisterTransfers();
     MixerSnapshot::RegisterTransfers();
     MixerGroup::RegisterTransfers();

@@ -16,6 +16,8 @@
 #include "modules/audio/mixer/mixer_group.h"
 #include "modules/audio/mixer/mixer_references.h"
 #include "objects/entity.h"
+#include "objects/message_catalogue.h"
+#include "objects/message_table.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
 #include "runtime/time_manager.h"
@@ -45,7 +47,25 @@ void AudioComponentBase::RegisterClass()
     RegisterAbstractClass<AudioComponentBase, EnabledComponent>("AudioBehaviour");
 }
 
-void AudioSource::RegisterClass() { RegisterNativeClass<AudioSource, AudioComponentBase>("AudioSource"); }
+namespace {
+
+// A component added to the entity may be a filter: its unit joins the effect group.
+void SourceComponentAdded(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<AudioSource*>(receiver)->InsertEffectUnits();
+}
+
+void InitialiseSourceClass()
+{
+    MessageTable::Get().RegisterHandler(AudioSource::typeRecord, ComponentAddedMessage, &SourceComponentAdded, nullptr);
+}
+
+}  // namespace
+
+void AudioSource::RegisterClass()
+{
+    RegisterNativeClass<AudioSource, AudioComponentBase>("AudioSource", {.initialise = &InitialiseSourceClass});
+}
 
 void AudioSource::RegisterTransfers()
 {
@@ -763,6 +783,7 @@ void AudioSource::UpdateChannels()
     if (oneShots.empty() && mainChannel.IsEmpty())
         return;
     const SpatialFrame frame = MeasureFrame();
+    ApplyLowPassCutoff(frame.distance);
     // Channels end only in the layer's update or when stopped, never inside these setters: the
     // list holds still while it is walked.
     for (const AudioChannelHandle& shot : oneShots)
@@ -915,12 +936,6 @@ void AudioSource::UpdateRouting()
     AUDIO_CHECK(effectGroup->GetParent(&parent));
     if (parent != target)
         AUDIO_CHECK(target->AddGroup(effectGroup));
+    InsertEffectUnits();
     UpdateEffectsActive(false);
-}
-
-void AudioSource::UpdateEffectsActive(bool force)
-{
-    // The filter components and the spatializer take their active state from here once they
-    // exist; the source itself keeps nothing of it.
-    (void)force;
 }

@@ -226,6 +226,13 @@ public:
     void UpdateChannel(AudioChannel& channel, const SpatialFrame& frame);
     void EnsureChannelGroups();
     void UpdateRouting();
+    // The effect units of the entity's filters, in component order; missing ones are made
+    // when create is set.
+    void CollectEffectUnits(bool create, std::vector<AudioEngine::Unit*>& units) const;
+    // Moves the filters' units into the effect group, in component order.
+    void InsertEffectUnits();
+    // The cutoff of the entity's first low-pass filter from its curve at distance.
+    void ApplyLowPassCutoff(float distance);
     void ApplyAllSettings();
     void UpdatePauseState();
     AudioEngine::ChannelGroup* RoutingTarget() const;
