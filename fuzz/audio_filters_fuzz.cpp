@@ -1,0 +1,158 @@
+// Fuzz target of the stored forms of the six filter components (classes 164 to 166 and 168 to
+// 170).
+//
+// Input: one selector byte, then the stored bytes. Selector modulo 3: 0 the stream read in
+// this machine's byte order, 1 in the other, 2 the read by name against the class's own field
+// tree; selector / 3 modulo 6 picks chorus, distortion, echo, high-pass, low-pass or reverb.
+// After the read every clamped field must lie in its range (or be NaN, which the clamps pass
+// on); then the filter makes its unit on the memory output, pushes its fields, and a square
+// wave is mixed through it, not bypassed, for four blocks, which must stay finite.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "files/cache/byte_array_cache_providers.h"
+#include "fuzz/audio_classes_startup.h"
+#include "modules/audio/audio_filters.h"
+#include "modules/audio/low_pass_filter.h"
+#include "modules/audio/reverb_filter.h"
+#include "serialize/field_tree.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/transfer_by_name.h"
+
+namespace {
+
+using namespace AudioEngine;
+namespace C = AudioFilterConstant;
+
+constexpr size_t MaximumInputSize = 4096;
+
+void ReadStream(NativeObject& object, DynamicArray<uint8_t>& stored, bool swapped)
+{
+    ByteArrayReadProvider provider(stored);
+    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
+    transfer.reader.Init(&provider, 0, stored.Size());
+    if (swapped)
+        object.TransferReadSwapped(transfer);
+    else
+        object.TransferRead(transfer);
+    if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
+        transfer.reader.End();
+}
+
+void ReadByName(NativeObject& object, DynamicArray<uint8_t>& stored)
+{
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(object, tree, 0);
+    ByteArrayReadProvider provider(stored);
+    TransferByName transfer(0, 0, LabelCoreRecords);
+    transfer.Init(tree, &provider, 0, stored.Size());
+    object.TransferByName(transfer);
+    if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
+        __builtin_trap();
+    if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
+        transfer.End();
+}
+
+// In [floor, ceiling], or NaN.
+bool Within(float value, float floor, float ceiling) { return std::isnan(value) || (value >= floor && value <= ceiling); }
+
+bool InRange(AudioFilterBase& filter)
+{
+    if (auto* chorus = dynamic_cast<ChorusFilter*>(&filter))
+        return Within(chorus->dryMix, 0.0f, C::Unit) && Within(chorus->wetMix3, 0.0f, C::Unit) &&
+               Within(chorus->delay, C::Tenth, C::Hundred) && Within(chorus->rate, 0.0f, C::Twenty) &&
+               Within(chorus->depth, 0.0f, C::Unit);
+    if (auto* distortion = dynamic_cast<DistortionFilter*>(&filter))
+        return Within(distortion->level, 0.0f, C::Unit);
+    if (auto* echo = dynamic_cast<EchoFilter*>(&filter))
+        return echo->delay >= EchoFilter::ShortestDelay && echo->delay <= EchoFilter::LongestDelay &&
+               Within(echo->decayRatio, 0.0f, C::Unit) && Within(echo->wetMix, 0.0f, C::Unit);
+    if (auto* highPass = dynamic_cast<HighPassFilter*>(&filter))
+        return Within(highPass->cutoffFrequency, C::Ten, C::HighPassCutoffMaximum) &&
+               Within(highPass->resonance, C::Unit, C::Ten);
+    if (auto* lowPass = dynamic_cast<LowPassFilter*>(&filter)) {
+        const float cutoff = lowPass->GetCutoffFrequency();
+        return Within(lowPass->resonance, C::Unit, C::Ten) && !lowPass->GetCurve().keys.Empty() &&
+               Within(cutoff, C::LowPassLowestFrequency, C::LowPassLowestFrequency + C::LowPassFrequencyRange) &&
+               Within(lowPass->NormalizedCutoffAt(0.5f), 0.0f, C::Unit);
+    }
+    if (auto* reverb = dynamic_cast<ReverbFilter*>(&filter))
+        return Within(reverb->room, C::LowestLevel, 0.0f) && Within(reverb->decayTime, C::Tenth, C::Twenty) &&
+               Within(reverb->reverbLevel, C::LowestLevel, C::TwoThousand) &&
+               Within(reverb->lfReference, C::Twenty, C::HighestFilterLFReference);
+    return false;
+}
+
+int32_t Tone(UnitState*, const float*, float* out, uint32_t length, int32_t, int32_t channels)
+{
+    for (uint32_t index = 0; index < length * uint32_t(channels); ++index)
+        out[index] = (index / uint32_t(channels)) % 48 < 24 ? 0.5f : -0.5f;
+    return Result::Ok;
+}
+
+const TypeRecord* ClassOf(uint8_t selector)
+{
+    switch ((selector / 3) % 6) {
+    case 0: return &ChorusFilter::typeRecord;
+    case 1: return &DistortionFilter::typeRecord;
+    case 2: return &EchoFilter::typeRecord;
+    case 3: return &HighPassFilter::typeRecord;
+    case 4: return &LowPassFilter::typeRecord;
+    default: return &ReverbFilter::typeRecord;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzLog::Capture();
+    if (size == 0 || size > MaximumInputSize)
+        return 0;
+    AudioManager* manager = AudioClassesStartup::StartOnce();
+    const uint8_t selector = data[0];
+    // Borrowed, so the sanitizers see any access past the input.
+    DynamicArray<uint8_t> stored(const_cast<uint8_t*>(data + 1), uint32_t(size - 1), LabelTempThread);
+    auto* filter = static_cast<AudioFilterBase*>(ProduceObject(ClassOf(selector), 0, LabelCoreRecords, CreateMode::Normal));
+    filter->Reset();
+    switch (selector % 3) {
+    case 0: ReadStream(*filter, stored, false); break;
+    case 1: ReadStream(*filter, stored, true); break;
+    default: ReadByName(*filter, stored); break;
+    }
+    if (!InRange(*filter))
+        __builtin_trap();
+
+    System* system = manager->GetSystem();
+    ChannelGroup* group = nullptr;
+    Unit* tone = nullptr;
+    UnitDescription description;
+    std::strcpy(description.name, "Tone");
+    description.process = &Tone;
+    if (system->CreateChannelGroup("fuzz", &group) != Result::Ok || system->CreateUnit(&description, &tone) != Result::Ok)
+        __builtin_trap();
+    Unit* unit = filter->GetOrCreateUnit();
+    if (unit == nullptr)
+        __builtin_trap();
+    // The filter is on no entity, so its unit starts bypassed: the fields must be heard.
+    unit->SetBypass(false);
+    filter->Update();
+    if (auto* lowPass = dynamic_cast<LowPassFilter*>(filter))
+        lowPass->ApplyCutoff(lowPass->GetCutoffFrequency());
+    group->AddUnit(unit, nullptr);
+    system->PlayUnit(tone, group, false, nullptr);
+    float out[2 * 1024];
+    for (int32_t block = 0; block < 4; ++block) {
+        system->MixFrames(1024, out);
+        for (float sample : out)
+            if (!std::isfinite(sample))
+                __builtin_trap();
+    }
+    tone->Release();
+    NativeObject::Destroy(filter);
+    group->Release();
+    return 0;
+}
