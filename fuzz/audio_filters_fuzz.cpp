@@ -1,9 +1,11 @@
 // Fuzz target of the stored forms of the six filter components (classes 164 to 166 and 168 to
-// 170).
+// 170) and of the reverb zone (167).
 //
 // Input: one selector byte, then the stored bytes. Selector modulo 3: 0 the stream read in
 // this machine's byte order, 1 in the other, 2 the read by name against the class's own field
-// tree; selector / 3 modulo 6 picks chorus, distortion, echo, high-pass, low-pass or reverb.
+// tree; selector / 3 modulo 7 picks chorus, distortion, echo, high-pass, low-pass, reverb or
+// a reverb zone. A zone must read into its ranges and drive a 3D reverb that the layer's
+// update takes.
 // After the read every clamped field must lie in its range (or be NaN, which the clamps pass
 // on); then the filter makes its unit on the memory output, pushes its fields, and a square
 // wave is mixed through it, not bypassed, for four blocks, which must stay finite.
@@ -18,6 +20,7 @@
 #include "modules/audio/audio_filters.h"
 #include "modules/audio/low_pass_filter.h"
 #include "modules/audio/reverb_filter.h"
+#include "modules/audio/reverb_zone.h"
 #include "serialize/field_tree.h"
 #include "serialize/stream_read_transfer.h"
 #include "serialize/transfer_by_name.h"
@@ -93,9 +96,17 @@ int32_t Tone(UnitState*, const float*, float* out, uint32_t length, int32_t, int
     return Result::Ok;
 }
 
+bool ZoneInRange(const ReverbZone& zone)
+{
+    return zone.minDistance >= 0.0f && !(zone.maxDistance < zone.minDistance) && zone.room >= -10000 &&
+           zone.room <= 0 && zone.reverb <= 2000 && zone.reflections <= 1000 &&
+           Within(zone.decayTime, C::Tenth, C::Twenty) && Within(zone.hfReference, C::Thousand, C::HighestHFReference);
+}
+
 const TypeRecord* ClassOf(uint8_t selector)
 {
-    switch ((selector / 3) % 6) {
+    switch ((selector / 3) % 7) {
+    case 6: return &ReverbZone::typeRecord;
     case 0: return &ChorusFilter::typeRecord;
     case 1: return &DistortionFilter::typeRecord;
     case 2: return &EchoFilter::typeRecord;
@@ -116,13 +127,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     // Borrowed, so the sanitizers see any access past the input.
     DynamicArray<uint8_t> stored(const_cast<uint8_t*>(data + 1), uint32_t(size - 1), LabelTempThread);
-    auto* filter = static_cast<AudioFilterBase*>(ProduceObject(ClassOf(selector), 0, LabelCoreRecords, CreateMode::Normal));
-    filter->Reset();
+    NativeObject* object = ProduceObject(ClassOf(selector), 0, LabelCoreRecords, CreateMode::Normal);
+    object->Reset();
     switch (selector % 3) {
-    case 0: ReadStream(*filter, stored, false); break;
-    case 1: ReadStream(*filter, stored, true); break;
-    default: ReadByName(*filter, stored); break;
+    case 0: ReadStream(*object, stored, false); break;
+    case 1: ReadStream(*object, stored, true); break;
+    default: ReadByName(*object, stored); break;
     }
+    if (auto* zone = dynamic_cast<ReverbZone*>(object)) {
+        if (!ZoneInRange(*zone))
+            __builtin_trap();
+        zone->ActivateReverb();
+        if (zone->GetReverb() == nullptr)
+            __builtin_trap();
+        manager->GetSystem()->Update();
+        NativeObject::Destroy(zone);
+        return 0;
+    }
+    auto* filter = static_cast<AudioFilterBase*>(object);
     if (!InRange(*filter))
         __builtin_trap();
 

@@ -277,6 +277,7 @@ Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, Audio
         FreeState(state);
         return nullptr;
     }
+    instantiated = true;
     if (spatializer != nullptr)
         *spatializer = static_cast<AudioSpatializerData*>(state->plugin.spatializerData);
     return unit;

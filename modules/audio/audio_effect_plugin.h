@@ -111,6 +111,12 @@ public:
     // The shared copy of a definition, counted by handles and units.
     struct Description;
 
+    // The manager's plugin list: whether the last refresh found the definition, and whether
+    // a unit was ever made from the handle (such handles stay listed).
+    bool seen = false;
+    bool IsInstantiated() const { return instantiated; }
+
 private:
     Description* description = nullptr;
+    bool instantiated = false;
 };

@@ -15,11 +15,13 @@
 #include <cstdint>
 
 #include "core/containers/core_string.h"
+#include "core/containers/dynamic_array.h"
 #include "objects/manager_object.h"
 #include "platform/audio/audio_system.h"
 
 class AudioEffectPluginHandle;
 class AudioListener;
+struct AudioEffectPluginDefinition;
 class Entity;
 class MixerAsset;
 class ReverbZone;
@@ -99,6 +101,17 @@ struct AudioActiveConfiguration {
     uint8_t deactivateVirtualEffects = 0;
     friend bool operator==(const AudioActiveConfiguration&, const AudioActiveConfiguration&) = default;
 };
+
+// Where the effect definitions of native plugins come from: the loaded plugins' audio entries
+// (each answers its count and hands out its array of definitions through the argument). Tests
+// put a source of their own in its place and restore the default.
+struct AudioEffectPluginSource {
+    int32_t (*pluginCount)() = nullptr;
+    // The definitions of plugin index: a count, and the array through definitions.
+    int32_t (*definitions)(int32_t plugin, const AudioEffectPluginDefinition* const** definitions) = nullptr;
+};
+const AudioEffectPluginSource& DefaultAudioEffectPluginSource();
+void SetAudioEffectPluginSource(const AudioEffectPluginSource& source);
 
 // The configuration-changed event's script side: filled by the audio script bindings while
 // their class cache exists; null otherwise, and the event skips it.
@@ -206,6 +219,18 @@ public:
     {
         mixers.ForEach([&visit](void* owner) { visit(*static_cast<MixerAsset*>(owner)); });
     }
+    // ---- Effect plugins --------------------------------------------------------------------
+    static constexpr uint32_t EffectPluginCapacity = 1024;
+    // The handles of every definition the plugins offer now, plus those instantiated before;
+    // null and 0 with audio disabled or none.
+    AudioEffectPluginHandle* const* RefreshEffectPlugins(uint32_t* count);
+    // Appends the handles whose definitions are spatializers.
+    void GetSpatializerPlugins(DynamicArray<AudioEffectPluginHandle*>& handles);
+    // The spatializer named by the setting, or null (at once, without a refresh, when it
+    // names none).
+    AudioEffectPluginHandle* FindSpatializerPlugin();
+    bool HasSpatializerPlugin() const { return !spatializerPluginName.empty(); }
+
     // ---- Reverb zones ----------------------------------------------------------------------
     void AddReverbZone(ReverbZone& zone);
     void RemoveReverbZone(ReverbZone& zone);
@@ -280,6 +305,8 @@ private:
     AudioList mixers;
     AudioList filterUnits;
     AudioList reverbZones;
+    DynamicArray<AudioEffectPluginHandle*> effectPlugins{Label68};
+    void ReleaseEffectPlugins();
     AudioEngine::System* system = nullptr;
     SoundManager* soundManager = nullptr;
     std::atomic<ScriptSampleBuffers*> scriptSampleBuffers{nullptr};

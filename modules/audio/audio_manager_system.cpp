@@ -296,9 +296,12 @@ void AudioManager::Shutdown()
     listeners.Clear();
     ReleaseSystemResources();
     mixers.Clear();
+    reverbZones.Clear();
+    filterUnits.Clear();
     if (system != nullptr)
         system->Release();
     system = nullptr;
+    ReleaseEffectPlugins();
     // After the system: its stream threads, which fill generated clips through the buffers,
     // are gone.
     if (ScriptSampleBuffers* buffers = scriptSampleBuffers.exchange(nullptr, std::memory_order_acq_rel))
