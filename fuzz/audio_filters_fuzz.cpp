@@ -98,7 +98,8 @@ int32_t Tone(UnitState*, const float*, float* out, uint32_t length, int32_t, int
 
 bool ZoneInRange(const ReverbZone& zone)
 {
-    return zone.minDistance >= 0.0f && !(zone.maxDistance < zone.minDistance) && zone.room >= -10000 &&
+    return std::isfinite(zone.minDistance) && std::isfinite(zone.maxDistance) && zone.minDistance >= 0.0f &&
+           zone.maxDistance >= zone.minDistance && zone.room >= -10000 &&
            zone.room <= 0 && zone.reverb <= 2000 && zone.reflections <= 1000 &&
            Within(zone.decayTime, C::Tenth, C::Twenty) && Within(zone.hfReference, C::Thousand, C::HighestHFReference);
 }

@@ -1,5 +1,8 @@
 #include "modules/audio/reverb_zone.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/log/report.h"
 #include "modules/audio/audio_error_string.h"
 #include "objects/entity.h"
@@ -46,6 +49,11 @@ ReverbZone::~ReverbZone()
 
 void ReverbZone::CheckConsistency()
 {
+    // A sphere of no finite size cannot be placed: such a distance takes its default.
+    if (!std::isfinite(minDistance))
+        minDistance = C::Ten;
+    if (!std::isfinite(maxDistance))
+        maxDistance = std::max(C::ZoneMaxDistanceDefault, minDistance);
     if (minDistance < 0.0f)
         minDistance = 0.0f;
     if (maxDistance < minDistance)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_source.h"
@@ -44,6 +46,12 @@ TEST_F(ReverbZoneTest, LoadedValuesAreClampedAndTheMaximumDistanceIsAtLeastTheMi
     zone.minDistance = -1.0f;
     zone.AfterFieldsRead();
     EXPECT_EQ(zone.minDistance, 0.0f);
+    // Distances that are not finite take their defaults: such a sphere cannot be placed.
+    zone.minDistance = std::nanf("");
+    zone.maxDistance = std::numeric_limits<float>::infinity();
+    zone.AfterFieldsRead();
+    EXPECT_EQ(zone.minDistance, C::Ten);
+    EXPECT_EQ(zone.maxDistance, C::ZoneMaxDistanceDefault);
 }
 
 TEST_F(ReverbZoneTest, TheUserPresetSendsTheZonesOwnValuesInTheRecord)
