@@ -259,7 +259,7 @@ bool GLDeviceSurfaces::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t h
     if (destination == nullptr || width <= 0 || height <= 0)
         return false;
     glFinish();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, current);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, current);

@@ -10,7 +10,7 @@
 //   reaches its texture by a resolve (glBlitFramebuffer into the resolved surface);
 // - a depth surface created without depth has no object.
 // Render-texture targets are drawn through one framebuffer object whose attachments each bind
-// sets. Read-back returns the back buffer's rows top row first. The device's context is current
+// sets. Read-back returns the current target's rows top row first. The device's context is current
 // whenever the helper is called.
 
 #include <cstdint>
@@ -62,7 +62,7 @@ public:
     void Discard(RenderSurface* surface);
     static void GenerateMips(RenderSurface* surface);
 
-    // Waits for the GPU, then copies the back buffer's rectangle as RGBA8, top row first.
+    // Waits for the GPU, then copies the current target's rectangle as RGBA8, top row first.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const;
 
 private:
