@@ -16,6 +16,7 @@
 #include "render/flare_list.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_list.h"
+#include "render/lighting/sky_ambient_probe.h"
 #include "render/probes/reflection_probe_manager_interface.h"
 #include "runtime/builtin_resources.h"
 #include "serialize/transfer_rename.h"
@@ -464,6 +465,18 @@ void RenderSettings::SetSkyboxMaterial(int32_t materialInstanceId)
         SendDefaultReflection();
     }
     UpdateIndirectSpecularColor();
+}
+
+bool RenderSettings::UpdateAmbientProbeFromSky()
+{
+    Material* sky = GetSkyboxMaterial();
+    if (ambientMode != AmbientSkybox || sky == nullptr)
+        return false;
+    SphericalHarmonicsL2 probe;
+    if (!ComputeSkyAmbientProbe(sky, probe))
+        return false;
+    SetAmbientProbe(probe);
+    return true;
 }
 
 void RenderSettings::SetAmbientProbe(const SphericalHarmonicsL2& probe)

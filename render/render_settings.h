@@ -149,6 +149,10 @@ public:
     void Apply();
     void ApplyFog();
     void UpdateAmbientProbe();
+    // In the skybox mode with a sky material, the stored probe becomes the sky's own
+    // (ComputeSkyAmbientProbe, through SetAmbientProbe); false, with nothing changed, in any
+    // other mode or when the sky cannot be rendered.
+    bool UpdateAmbientProbeFromSky();
     void UpdateIndirectSpecularColor();
     // The three ambient colours, the scaled sky colour and the indirect specular colour into
     // the calling thread's device.
