@@ -16,6 +16,7 @@
 #include "objects/non_object_types.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera_registry.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/renderers/lod_group_manager.h"
 #include "serialize/transfer_rename.h"
 
@@ -49,7 +50,10 @@ Camera::Camera(MemoryLabel label, CreateMode mode)
     : EnabledComponent(label, mode), cameraId(nextCameraId.fetch_add(1)), postRenderCallbacks(label)
 {
     commandBufferEvents.Construct(CommandBufferEventCount);
+    shadowMapCache = ShadowMapCache::Create();
 }
+
+Camera::~Camera() { ShadowMapCache::Destroy(shadowMapCache); }
 
 bool Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)
 {

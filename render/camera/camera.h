@@ -46,6 +46,7 @@ class Material;
 class PreparedRenderNodes;
 class RenderTexture;
 class Shader;
+class ShadowMapCache;
 struct CullingParameters;
 struct CullingRequest;
 struct RenderSurface;
@@ -141,6 +142,8 @@ public:
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 
     Camera(MemoryLabel label, CreateMode mode);
+    // Destroys the shadow map cache; its textures went back to the pool when it was cleared.
+    ~Camera() override;
 
     int32_t GetCameraId() const { return cameraId; }
 
@@ -357,6 +360,9 @@ public:
     // The command buffers attached to the camera's numbered events, each list holding one
     // reference per entry; released when the camera goes.
     CommandBufferEventLists& GetCommandBufferEvents() { return commandBufferEvents; }
+    // The shadow maps of the current render by light, which the pipeline reuses within it;
+    // emptied at the end of every render.
+    ShadowMapCache& GetShadowMapCache() { return *shadowMapCache; }
     const CommandBufferEventLists& GetCommandBufferEvents() const { return commandBufferEvents; }
     // Functions run after each of the camera's renders, in the order added; removing takes
     // every entry of the function and user data.
@@ -566,6 +572,7 @@ private:
         void* userData;
     };
     CommandBufferEventLists commandBufferEvents;
+    ShadowMapCache* shadowMapCache = nullptr;
     DynamicArray<PostRenderEntry> postRenderCallbacks;
     Matrix4x4f previousViewProjection;
     Matrix4x4f nonJitteredProjection;

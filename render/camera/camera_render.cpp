@@ -16,6 +16,7 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_registry.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/pipeline/camera_render_loop.h"
 #include "render/pipeline/render_pass_dispatcher.h"
 #include "render/pipeline/renderer_scene.h"
@@ -179,6 +180,9 @@ void Camera::EndRender(CameraCullingResults& results)
     commandBufferEvents.FinishAll();
     passState.ReleaseTargets();
     ReleaseDepthTextures();
+    // Shadow maps are kept only for a following pass of the same frame over this camera's
+    // view, and no render path draws a camera in several passes yet.
+    ShadowMapCache::Clear(*shadowMapCache);
 }
 
 void Camera::UpdateVelocity()

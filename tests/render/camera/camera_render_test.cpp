@@ -18,6 +18,7 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_frame_render.h"
 #include "render/camera/render_object_listener.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/pipeline/renderer_scene.h"
 #include "tests/render/camera/camera_test_support.h"
 #include "tests/support/report_capture.h"
@@ -136,6 +137,26 @@ TEST_F(CameraRenderTest, RenderRunsItsStepsInOrder)
     EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), camera);
     // The depth texture went back to the pool with the end of the render.
     EXPECT_EQ(camera->GetDepthTexture(), nullptr);
+}
+
+TEST_F(CameraRenderTest, TheShadowMapsOfARenderGoBackToThePoolAtItsEnd)
+{
+    CameraCullingResults results;
+    Camera* camera = CulledCamera(results);
+    TemporaryTextureDescriptor descriptor;
+    descriptor.width = descriptor.height = 16;
+    CachedShadowMap shadowed;
+    shadowed.texture = RenderTexturePool::Get()->GetTemporary(descriptor);
+    ASSERT_NE(shadowed.texture, nullptr);
+    onWillRender = [&](Camera& rendering) {
+        // What the pipeline stores while drawing the camera's shadowed lights.
+        ShadowMapCache::Insert(rendering.GetShadowMapCache(), shadowed, -7);
+        ShadowMapCache::Insert(rendering.GetShadowMapCache(), CachedShadowMap{}, 3);
+    };
+    const uint32_t freeBefore = RenderTexturePool::Get()->FreeCount();
+    camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+    EXPECT_EQ(camera->GetShadowMapCache().Size(), 0u);
+    EXPECT_EQ(RenderTexturePool::Get()->FreeCount(), freeBefore + 1);
 }
 
 TEST_F(CameraRenderTest, UnculledResultsDrawNothing)
