@@ -7,7 +7,7 @@
 // the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, 11 spring joint,
 // 12 six-axis joint, 13 twist-swing joint, and 14 and 15 the six-axis and twist-swing joints
 // again, read by name against their version-1 form, which kept each limit's softness inside
-// it); bit 6 picks 16 the mesh collider, 17 the character controller, which also makes one move, and 18 the wheel collider, whose vehicle then takes one update; bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// it); bit 6 picks 16 the mesh collider, 17 the character controller, which also makes one move, 18 the wheel collider, whose vehicle then takes one update, and 19 the terrain collider, pointed at the one terrain of a fake terrain module (a small height field and trees of a box prototype); bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
 // Bullet up — components on an active entity, beside a body (with a box collider for the
 // constant force and the joints) — and the scene is stepped once; the manager's matrix must
@@ -19,6 +19,11 @@
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/report_once.h"
+#include "core/services/module_interface_slots.h"
+#include "core/services/physics3d_module_interface.h"
+#include "core/services/terrain_interface.h"
+#include "core/services/terrain_tree_records.h"
+#include "core/startup/global_run_flag.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "fuzz/object_read_fuzz.h"
 #include "modules/physics3d/physics3d_module.h"
@@ -38,6 +43,9 @@
 #include "modules/physics3d/vehicle_system.h"
 #include "modules/physics3d/wheel_collider.h"
 #include "modules/physics3d/sphere_shape_collider.h"
+#include "modules/physics3d/terrain_collider.h"
+#include "modules/physics3d/terrain_collider_module.h"
+#include "objects/transform/transform.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
@@ -55,7 +63,7 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 19;
+constexpr int ClassCount = 20;
 constexpr int OlderSixAxisIndex = 14;
 constexpr int OlderTwistSwingIndex = 15;
 
@@ -67,7 +75,7 @@ const TypeRecord* const Classes[ClassCount] = {
     &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord,         &SpringJoint3D::typeRecord,
     &SixAxisJoint::typeRecord,        &TwistSwingJoint3D::typeRecord,    &SixAxisJoint::typeRecord,
     &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord,    &CapsuleController::typeRecord,
-    &WheelCollider::typeRecord};
+    &WheelCollider::typeRecord,       &TerrainCollider::typeRecord};
 
 // A drive as version 1 stored it.
 struct OlderDrive {
@@ -139,9 +147,54 @@ FieldTree* BuildOlderTree(const char* className)
     return tree;
 }
 
+// One terrain: a 3 x 3 heightmap over 30 x 30 units, its height field made through the physics
+// module on the first request, and 30 trees of one prototype.
+class FakeTerrain final : public TerrainInterface {
+public:
+    NativeObject* data = nullptr;
+    int32_t prototype = 0;
+    TreePlacement trees[30];
+    PhysicsShapeHandle heightField = 0;
+
+    bool SampleHeight(NativeObject*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+    PhysicsShapeHandle GetHeightField(NativeObject* terrainData) override
+    {
+        if (terrainData != data)
+            return 0;
+        if (heightField == 0) {
+            const uint32_t words[9] = {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000};
+            PhysicsHeightFieldDesc desc;
+            desc.rows = 3;
+            desc.columns = 3;
+            desc.samples = words;
+            heightField = GetPhysics3DInterface()->CreateHeightField(desc);
+        }
+        return heightField;
+    }
+    bool GetHeightmapSize(NativeObject* terrainData, Vector3f& out) const override
+    {
+        out = Vector3f{30.0f, 5.0f, 30.0f};
+        return terrainData == data;
+    }
+    bool GetHeightmapScale(NativeObject* terrainData, Vector3f& out) const override
+    {
+        out = Vector3f{15.0f, 5.0f, 15.0f};
+        return terrainData == data;
+    }
+    bool GetTreeView(NativeObject* terrainData, TerrainTreeView& out) const override
+    {
+        out.prototypeTemplateIds = &prototype;
+        out.prototypeCount = 1;
+        out.instances = trees;
+        out.instanceCount = 30;
+        return terrainData == data;
+    }
+};
+
 struct Started {
     FieldTree* trees[ClassCount] = {};
     PhysicsManager* manager = nullptr;
+    FakeTerrain terrain;
 };
 
 // Once per process, as at start-up: the object system, the core, runtime and physics classes,
@@ -157,6 +210,7 @@ Started& StartOnce()
         RegisterRuntimeClasses();
         Physics3D::RegisterClasses();
         Vehicles::RegisterClasses();
+        TerrainColliders::RegisterClasses();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -165,8 +219,11 @@ Started& StartOnce()
         RegisterRuntimeClassTransfers();
         Physics3D::RegisterTransfers();
         Vehicles::RegisterTransfers();
+        TerrainColliders::RegisterTransfers();
         MessageTable::Get().BuildMatrix();
         Vehicles::Initialise();
+        TerrainColliders::Initialise();
+        SetGlobalFlag(true);
         static Started value;
         auto* time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -184,6 +241,21 @@ Started& StartOnce()
             FieldTree::BuildForObject(*object, *value.trees[index], 0);
             NativeObject::Destroy(object);
         }
+        value.terrain.data = ProduceObject(&PhysicsMaterial::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+        Entity* tree = Entity::CreateWithComponents("Tree", {"Transform"});
+        Entity* trunk = Entity::CreateWithComponents("Trunk", {"Transform", "BoxCollider"});
+        Transform::SetParent(trunk->GetTransform(), tree->GetTransform(), Transform::KeepWorldPose);
+        tree->SetActive(false);
+        value.terrain.prototype = tree->GetInstanceId();
+        for (int i = 0; i < 30; ++i) {
+            TreePlacement& placement = value.terrain.trees[i];
+            placement.position[0] = float(i) / 30.0f;
+            placement.position[1] = 0.5f;
+            placement.position[2] = float(i % 7) / 7.0f;
+            placement.widthScale = 1.0f + float(i % 3);
+            placement.heightScale = 1.0f;
+        }
+        SetTerrainManagerSlot(&value.terrain);
         value.trees[OlderSixAxisIndex] = BuildOlderTree<OlderSixAxisForm>("ConfigurableJoint");
         value.trees[OlderTwistSwingIndex] = BuildOlderTree<OlderTwistSwingForm>("CharacterJoint");
         return &value;
@@ -235,6 +307,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         wheel->SetSteerAngle(20.0f);
         WheelGroundHit hit;
         wheel->GetGroundHit(hit);
+    }
+    if (object->IsDerivedFrom(TerrainCollider::typeRecord)) {
+        auto* terrain = static_cast<TerrainCollider*>(object);
+        terrain->SetTerrainData(started.terrain.data->GetInstanceId());
+        terrain->RefreshShape(false);
     }
     if (BehaviourUpdateList* fixedUpdate = BehaviourUpdateList::GetFixedUpdateList())
         fixedUpdate->Run();
