@@ -9,6 +9,10 @@
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/listed_component.h"
+#include "render/lighting/visibility_area.h"
+#include "render/lighting/visibility_data.h"
+#include "render/lighting/visibility_portal.h"
+#include "render/lighting/visibility_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/polyline_renderer.h"
@@ -38,6 +42,10 @@ void RegisterRenderClasses()
     LightProbeData::RegisterClass();
     LightingSettings::RegisterClass();
     ListedComponent::RegisterClass();
+    VisibilityData::RegisterClass();
+    VisibilitySettings::RegisterClass();
+    VisibilityArea::RegisterClass();
+    VisibilityPortal::RegisterClass();
     ScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
 }

@@ -7,6 +7,10 @@
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/visibility_area.h"
+#include "render/lighting/visibility_data.h"
+#include "render/lighting/visibility_portal.h"
+#include "render/lighting/visibility_settings.h"
 #include "render/polyline_renderer.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
@@ -30,5 +34,9 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(LightProbeData::typeRecord, ClassTransferRoutines<LightProbeData>::routines);
     ClassTransferTable::Register(LightingSettings::typeRecord, ClassTransferRoutines<LightingSettings>::routines);
     ClassTransferTable::Register(RenderSettings::typeRecord, ClassTransferRoutines<RenderSettings>::routines);
+    ClassTransferTable::Register(VisibilityData::typeRecord, ClassTransferRoutines<VisibilityData>::routines);
+    ClassTransferTable::Register(VisibilitySettings::typeRecord, ClassTransferRoutines<VisibilitySettings>::routines);
+    ClassTransferTable::Register(VisibilityArea::typeRecord, ClassTransferRoutines<VisibilityArea>::routines);
+    ClassTransferTable::Register(VisibilityPortal::typeRecord, ClassTransferRoutines<VisibilityPortal>::routines);
     ClassTransferTable::Register(SkyComponent::typeRecord, ClassTransferRoutines<SkyComponent>::routines);
 }

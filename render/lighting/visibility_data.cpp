@@ -1,0 +1,82 @@
+#include "render/lighting/visibility_data.h"
+
+#include <cstring>
+
+#include "core/services/module_interface_slots.h"
+#include "core/services/visibility_interface.h"
+#include "objects/native_class_registration.h"
+
+void VisibilityData::RegisterClass() { RegisterNativeClass<VisibilityData, NamedObject>("VisibilityData"); }
+
+VisibilityData::VisibilityData(MemoryLabel label, CreateMode mode)
+    : NamedObject(label, mode), scenes(ArrayLabel), transferBytes(LabelTempThread)
+{
+}
+
+void VisibilityData::WillDestroy()
+{
+    ReleaseHandle();
+    NamedObject::WillDestroy();
+}
+
+const VisibilitySceneRecord* VisibilityData::FindScene(const Guid& guid) const
+{
+    for (const VisibilitySceneRecord& record : scenes)
+        if (record.sceneGuid == guid)
+            return &record;
+    return nullptr;
+}
+
+int32_t VisibilityData::GetTotalRendererCount() const
+{
+    int32_t total = 0;
+    for (const VisibilitySceneRecord& record : scenes)
+        total += record.rendererCount;
+    return total;
+}
+
+void VisibilityData::ReleaseHandle()
+{
+    if (handle == nullptr)
+        return;
+    if (VisibilityInterface* runtime = GetVisibilityInterface())
+        runtime->ReleaseBlock(handle);
+    handle = nullptr;
+}
+
+void VisibilityData::LoadBlock(const uint8_t* bytes, uint32_t count)
+{
+    ReleaseHandle();
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    if (count != 0 && runtime != nullptr)
+        handle = runtime->LoadBlock(bytes, count);
+}
+
+void VisibilityData::BeforeRead()
+{
+    transferBytes.ClearAndFree();
+    readByName = false;
+    unreadMarker = transferBytes.Resize(1) ? transferBytes.Data() : nullptr;
+}
+
+void VisibilityData::AfterFieldsRead()
+{
+    NamedObject::AfterFieldsRead();
+    const bool absent = readByName && unreadMarker != nullptr && transferBytes.Data() == unreadMarker;
+    if (!absent)
+        LoadBlock(transferBytes.Data(), transferBytes.Size());
+    transferBytes.ClearAndFree();
+    unreadMarker = nullptr;
+    readByName = false;
+}
+
+void VisibilityData::CopyBlockForWrite()
+{
+    transferBytes.ClearAndFree();
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    if (handle == nullptr || runtime == nullptr)
+        return;
+    const int32_t size = runtime->GetBlockSize(handle);
+    if (size > 0 && transferBytes.Resize(uint32_t(size)))
+        std::memcpy(transferBytes.Data(), handle, size_t(size));
+}
