@@ -2,46 +2,60 @@
 // object's data. Options & 0x7F modulo 3 picks the read (0 native stream, 1 byte-swapped stream,
 // 2 by name against the class's own field tree); bit 0x80 takes by-name data as stored in the
 // other byte order; (options & 0x7F) / 3 modulo the class count picks the class: 0 the light
-// probe data, 1 the lighting settings.
+// probe data, 1 the lighting settings, 2 the visibility data, 3 the visibility settings.
 //
 // After the read, what the engine does with the object: for probe data the probe walk from
 // sixteen points around and between its probes (each from the last cell found) and the
 // lighting context's blend of coefficients and occlusion over the cells found; for lighting
 // settings the merge of the read settings as an added scene into active settings holding
-// lightmaps and atlas data of their own, the atlas lookups and the unload of both scenes. None
-// of it may read outside the arrays.
+// lightmaps and atlas data of their own, the atlas lookups and the unload of both scenes; for
+// visibility data the scene lookups and a write of what was read; for visibility settings, as
+// the active ones, the baked visibility source's records and scenes. None of it may read
+// outside the arrays.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/object_read_fuzz.h"
 #include "fuzz/render_classes_startup.h"
+#include "objects/global_manager_table.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/visibility_data.h"
+#include "render/lighting/visibility_settings.h"
+#include "render/pipeline/baked_visibility_source.h"
+#include "serialize/object_copy.h"
 #include "serialize/field_tree.h"
 
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 17;
-constexpr int32_t ClassCount = 2;
-
+constexpr int32_t ClassCount = 4;
 
 struct Started {
     FieldTree probeDataTree{LabelTempThread};
     FieldTree settingsTree{LabelTempThread};
+    FieldTree visibilityDataTree{LabelTempThread};
+    FieldTree visibilitySettingsTree{LabelTempThread};
 };
+
+template <class T>
+void BuildTree(FieldTree& tree)
+{
+    NativeObject* object = ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+    FieldTree::BuildForObject(*object, tree, 0);
+    NativeObject::Destroy(object);
+}
 
 Started& StartOnce()
 {
     static Started* started = [] {
         RenderClassesStartup::StartOnce();
         static Started trees;
-        NativeObject* data = ProduceObject(&LightProbeData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
-        FieldTree::BuildForObject(*data, trees.probeDataTree, 0);
-        NativeObject::Destroy(data);
-        NativeObject* settings = ProduceObject(&LightingSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
-        FieldTree::BuildForObject(*settings, trees.settingsTree, 0);
-        NativeObject::Destroy(settings);
+        BuildTree<LightProbeData>(trees.probeDataTree);
+        BuildTree<LightingSettings>(trees.settingsTree);
+        BuildTree<VisibilityData>(trees.visibilityDataTree);
+        BuildTree<VisibilitySettings>(trees.visibilitySettingsTree);
         return &trees;
     }();
     return *started;
@@ -110,6 +124,38 @@ void MergeSettings(LightingSettings& read)
     NativeObject::Destroy(active);
 }
 
+void UseVisibilityData(VisibilityData& data)
+{
+    for (const VisibilitySceneRecord& scene : data.GetScenes())
+        (void)data.FindScene(scene.sceneGuid);
+    (void)data.GetTotalRendererCount();
+    DynamicArray<uint8_t> written(LabelTempThread);
+    (void)WriteObjectToBuffer(written, data, 0);
+}
+
+void UseVisibilitySettings(VisibilitySettings& settings)
+{
+    (void)settings.HasData();
+    SetGlobalManager(VisibilitySettings::Slot, &settings);
+    if (BakedVisibilitySource* source = GetBakedVisibilitySource()) {
+        (void)source->GetBlockHandle();
+        (void)source->GetSceneRecords();
+        (void)source->GetLoadedScenes();
+    }
+    SetGlobalManager(VisibilitySettings::Slot, nullptr);
+}
+
+template <class T, class Use>
+void ReadAndUse(FieldTree& tree, FuzzReadContext context, uint8_t options, const uint8_t* data, size_t size, Use use)
+{
+    auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    if (object == nullptr)
+        __builtin_trap();
+    ReadObjectFromFuzzInput(*object, context, &tree, FuzzByNameDataSwapped(options), data, size);
+    use(*object);
+    NativeObject::Destroy(object);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,25 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t options = data[0];
     const FuzzReadContext context = FuzzReadContextOf(options);
     const int32_t chosen = ((options & 0x7F) / 3) % ClassCount;
+    const uint8_t* body = data + 1;
+    const size_t bodySize = size - 1;
     if (chosen == 0) {
-        auto* probes = static_cast<LightProbeData*>(
-            ProduceObject(&LightProbeData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        if (probes == nullptr)
-            __builtin_trap();
-        ReadObjectFromFuzzInput(*probes, context, &trees.probeDataTree, FuzzByNameDataSwapped(options), data + 1,
-                                size - 1);
-        WalkProbes(*probes);
-        probes->RebuildSetLookup();
-        NativeObject::Destroy(probes);
+        ReadAndUse<LightProbeData>(trees.probeDataTree, context, options, body, bodySize, [](LightProbeData& probes) {
+            WalkProbes(probes);
+            probes.RebuildSetLookup();
+        });
+    } else if (chosen == 1) {
+        ReadAndUse<LightingSettings>(trees.settingsTree, context, options, body, bodySize, MergeSettings);
+    } else if (chosen == 2) {
+        ReadAndUse<VisibilityData>(trees.visibilityDataTree, context, options, body, bodySize, UseVisibilityData);
     } else {
-        auto* settings = static_cast<LightingSettings*>(
-            ProduceObject(&LightingSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        if (settings == nullptr)
-            __builtin_trap();
-        ReadObjectFromFuzzInput(*settings, context, &trees.settingsTree, FuzzByNameDataSwapped(options), data + 1,
-                                size - 1);
-        MergeSettings(*settings);
-        NativeObject::Destroy(settings);
+        ReadAndUse<VisibilitySettings>(trees.visibilitySettingsTree, context, options, body, bodySize,
+                                       UseVisibilitySettings);
     }
     return 0;
 }

@@ -13,6 +13,8 @@
 #include "fuzz/object_read_fuzz.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/visibility_data.h"
+#include "render/lighting/visibility_settings.h"
 #include "serialize/object_copy.h"
 #include "tests/render/lighting/probe_mesh_builder.h"
 #include "tests/render/render_test_support.h"
@@ -149,6 +151,53 @@ TEST_F(LightingAssetsFuzzSeedsTest, LightingSettingsSeedsReadBackInTheirContexts
             EXPECT_EQ(read->GetAtlasData().tiles[1].systemId.bytes[0], 5);
             EXPECT_NE(read->GetAtlasData().FindObject(0), nullptr);
         }
+    }
+}
+
+TEST_F(LightingAssetsFuzzSeedsTest, VisibilitySeedsReadBackInTheirContexts)
+{
+    VisibilityData* data = Produce<VisibilityData>();
+    data->SetName("Shared");
+    data->EditScenes().PushBack({0, 3, 0, 1, Guid{{1, 2, 3, 4}}});
+    data->EditScenes().PushBack({3, 2, 1, 0, Guid{{5, 6, 7, 8}}});
+    VisibilitySettings* settings = Produce<VisibilitySettings>();
+    settings->SetBakedContents(Guid{{5, 6, 7, 8}}, data->GetInstanceId(), {11, 12});
+
+    FieldTree dataTree(LabelTempThread);
+    FieldTree::BuildForObject(*data, dataTree, 0);
+    FieldTree settingsTree(LabelTempThread);
+    FieldTree::BuildForObject(*settings, settingsTree, 0);
+    const std::vector<uint8_t> dataBytes = Write(*data);
+    const std::vector<uint8_t> settingsBytes = Write(*settings);
+    // Options 6 to 8 pick the data, 9 to 11 the settings, in the native, swapped and by-name reads.
+    const std::vector<Seed> dataSeeds = {
+        {"visibility_data_native", 6, dataBytes, 5},
+        {"visibility_data_swapped", 7, StoredFormWalk::Swapped(dataTree, dataBytes), 5},
+        {"visibility_data_by_name", 8, dataBytes, 5},
+    };
+    const std::vector<Seed> settingsSeeds = {
+        {"visibility_settings_native", 9, settingsBytes, 2},
+        {"visibility_settings_swapped", 10, StoredFormWalk::Swapped(settingsTree, settingsBytes), 2},
+        {"visibility_settings_by_name", 11, settingsBytes, 2},
+    };
+    ReportCapture quiet;
+    for (const Seed& seed : dataSeeds) {
+        SCOPED_TRACE(seed.name);
+        WriteSeed(seed);
+        VisibilityData* read = Produce<VisibilityData>();
+        ReadObjectFromFuzzInput(*read, FuzzReadContextOf(seed.options), &dataTree, FuzzByNameDataSwapped(seed.options),
+                                seed.bytes.data(), seed.bytes.size());
+        EXPECT_EQ(read->GetTotalRendererCount(), seed.probeCount);
+        EXPECT_NE(read->FindScene(Guid{{5, 6, 7, 8}}), nullptr);
+    }
+    for (const Seed& seed : settingsSeeds) {
+        SCOPED_TRACE(seed.name);
+        WriteSeed(seed);
+        VisibilitySettings* read = Produce<VisibilitySettings>();
+        ReadObjectFromFuzzInput(*read, FuzzReadContextOf(seed.options), &settingsTree,
+                                FuzzByNameDataSwapped(seed.options), seed.bytes.data(), seed.bytes.size());
+        EXPECT_EQ(int32_t(read->GetStaticRenderers().Size()), seed.probeCount);
+        EXPECT_EQ(read->GetSceneGuid(), (Guid{{5, 6, 7, 8}}));
     }
 }
 
