@@ -87,7 +87,7 @@ TEST_F(MixerLowPassHeardTest, TheLowPassAndTheTransitionAreHeardThroughMusic)
     quiet.SetName("Quiet");
     MixerGroup& music = MakeObject<MixerGroup>();
     music.mixer = ObjectRef{mixer.GetInstanceId()};
-    music.guid = SpecGroupGuid(1);
+    music.guid = LayoutGroupGuid(1);
     ASSERT_TRUE(mixer.EnsureRuntime());
 
     auto* clip = static_cast<AudioClip*>(ProduceObject(&AudioClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));

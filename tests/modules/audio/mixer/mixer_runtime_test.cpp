@@ -188,7 +188,7 @@ TEST_F(MixerRuntimeTest, MuteAndSoloFollowTheTree)
         MixerRuntime& runtime = *mixer.GetRuntime();
         for (uint32_t i = 0; i < 3; ++i) {
             EXPECT_EQ(runtime.groupMuted[i], c.muted[i]) << i;
-            EXPECT_EQ(mixer.GetGroupChannelGroup(SpecGroupGuid(i)),
+            EXPECT_EQ(mixer.GetGroupChannelGroup(LayoutGroupGuid(i)),
                       c.muted[i] != 0 ? runtime.holderGroup : runtime.channelGroups[i]);
         }
     }
@@ -202,8 +202,8 @@ TEST_F(MixerRuntimeTest, RoutingCyclesAreRefused)
     MixerAsset& b = MakeMixer(TwoGroups(), "B");
     MixerGroup& aGroup = MakeObject<MixerGroup>();
     MixerGroup& bGroup = MakeObject<MixerGroup>();
-    aGroup.mixer = RefOf(a), aGroup.guid = SpecGroupGuid(1);
-    bGroup.mixer = RefOf(b), bGroup.guid = SpecGroupGuid(1);
+    aGroup.mixer = RefOf(a), aGroup.guid = LayoutGroupGuid(1);
+    bGroup.mixer = RefOf(b), bGroup.guid = LayoutGroupGuid(1);
     a.SetOutputGroup(RefOf(bGroup));
     ASSERT_NE(a.GetRuntime(), nullptr);
     ChannelGroup* parent = nullptr;
@@ -240,7 +240,7 @@ TEST_F(MixerRuntimeTest, AnIdleMixerSuspendsAndAPlayingChannelWakesIt)
         return int32_t(0);
     };
     ASSERT_EQ(manager->GetSystem()->CreateUnit(&description, &tone), Result::Ok);
-    ASSERT_EQ(manager->GetSystem()->PlayUnit(tone, mixer.GetGroupChannelGroup(SpecGroupGuid(1)), false, nullptr),
+    ASSERT_EQ(manager->GetSystem()->PlayUnit(tone, mixer.GetGroupChannelGroup(LayoutGroupGuid(1)), false, nullptr),
               Result::Ok);
     mixer.Update(0.02f);
     head->GetActive(&active);
@@ -369,7 +369,7 @@ TEST_F(MixerTransitionRuntimeTest, AToneThroughTheGroupFollowsTheTransition)
         return int32_t(0);
     };
     ASSERT_EQ(manager->GetSystem()->CreateUnit(&description, &tone), Result::Ok);
-    ASSERT_EQ(manager->GetSystem()->PlayUnit(tone, mixer->GetGroupChannelGroup(SpecGroupGuid(1)), false, nullptr),
+    ASSERT_EQ(manager->GetSystem()->PlayUnit(tone, mixer->GetGroupChannelGroup(LayoutGroupGuid(1)), false, nullptr),
               Result::Ok);
     mixer->Update(0.0f);
     const std::vector<float> before = Mix(1024);

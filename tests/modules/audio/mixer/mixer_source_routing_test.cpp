@@ -43,7 +43,7 @@ protected:
         mixer.OnLoaded(LoadMode::AfterRead);
         MixerGroup& group = MakeObject<MixerGroup>();
         group.mixer = ObjectRef{mixer.GetInstanceId()};
-        group.guid = SpecGroupGuid(1);
+        group.guid = LayoutGroupGuid(1);
         return group;
     }
     AudioSource& PlayingSource(ObjectRef outputGroup)

@@ -133,7 +133,7 @@ struct MixerLayout {
 };
 
 // The Guid that MixerLayout gives group i.
-inline Guid SpecGroupGuid(uint32_t index) { return Guid{{1, index + 1, 0x5EED, 0}}; }
+inline Guid LayoutGroupGuid(uint32_t index) { return Guid{{1, index + 1, 0x5EED, 0}}; }
 
 inline void ReadMixer(MixerAsset& mixer, const MixerLayout& layout, const char* name = "Mix")
 {
