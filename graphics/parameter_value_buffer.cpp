@@ -144,6 +144,22 @@ void WriteSheetList(ValueWriter& out, const ShaderValueList& list, const Propert
     out.Word(ValueListEnd);
 }
 
+void WriteBuiltinList(ValueWriter& out, const ShaderValueList& list, const PropertyLookup& builtins)
+{
+    ForEachRecord(list, [&](const ShaderValueParameter& record, uint32_t position, int32_t group) {
+        if (!IsBuiltinShaderPropertyId(record.propertyId))
+            return;
+        const PropertyLookupResult found = group == 0   ? builtins.FindFloat(record.propertyId)
+                                           : group == 1 ? builtins.FindVector(record.propertyId)
+                                                        : builtins.FindMatrix(record.propertyId);
+        if (found.status != PropertyLookupStatus::Builtin)
+            return;
+        WriteEntry(out, position, DeclaredCount(record), GroupElementBytes[group], found.values,
+                   found.count == 0 ? 1 : found.count);
+    });
+    out.Word(ValueListEnd);
+}
+
 void WriteBufferEntry(ValueWriter& out, uint32_t position, uintptr_t value)
 {
     out.Word(position);
@@ -248,6 +264,24 @@ bool WriteSheetParameterValues(const ShaderProgramParameters& parameters, const 
         }
         ++position;
     }
+    out.Word(static_cast<uint32_t>(BufferSectionEnd));
+    return out.Finish();
+}
+
+bool WriteBuiltinParameterValues(const ShaderProgramParameters& parameters, const BuiltinValueBlock& builtins,
+                                 DynamicArray<uint8_t>& buffer)
+{
+    const PropertyLookup lookup(nullptr, 0, &builtins);
+    ValueWriter out(buffer);
+    WriteBuiltinList(out, parameters.GetGlobals(), lookup);
+    for (uint32_t index = 0; index < parameters.ConstantBufferCount(); ++index) {
+        const ShaderConstantBuffer& constant = parameters.GetConstantBuffer(index);
+        if (constant.mode == ConstantBufferModeSkip)
+            out.Word(ValueListEnd);
+        else
+            WriteBuiltinList(out, constant.list, lookup);
+    }
+    out.Word(0);  // no texture
     out.Word(static_cast<uint32_t>(BufferSectionEnd));
     return out.Finish();
 }

@@ -17,6 +17,7 @@
 
 class GraphicsDevice;
 class PropertyLookup;
+struct BuiltinValueBlock;
 class PropertySheet;
 class ShaderProgramParameters;
 
@@ -58,6 +59,11 @@ bool WriteParameterValues(const ShaderProgramParameters& parameters, const Prope
 // back end keeps its previous value; textures only when bound and of an accepted dimension.
 bool WriteSheetParameterValues(const ShaderProgramParameters& parameters, const PropertySheet& sheet,
                                DynamicArray<uint8_t>& buffer);
+// The same layout with only the values of the device's built-ins (tagged ids) from the block:
+// every other value writes nothing, no texture and no buffer, so the back end keeps them. A draw
+// sends these again when the built-ins changed after its pass was bound (its world matrix).
+bool WriteBuiltinParameterValues(const ShaderProgramParameters& parameters, const BuiltinValueBlock& builtins,
+                                 DynamicArray<uint8_t>& buffer);
 // Binds the texture section at section through the device's BindTextures (stage, twice) and
 // answers the position past it; a count of 0 answers the position just past the count word. end
 // bounds the read: a section that runs past it binds nothing and answers null.

@@ -414,10 +414,16 @@ void GLDevicePrograms::ApplyPropertySheet(const PropertySheet& sheet, GraphicsDe
         ApplyParameterBuffer(values.Data(), values.Size(), device);
 }
 
-void GLDevicePrograms::UseForDraw(const Matrix4x4f& worldViewProjection)
+void GLDevicePrograms::UseForDraw(const Matrix4x4f& worldViewProjection, const BuiltinValueBlock& builtins,
+                                  GraphicsDevice& device)
 {
     if (applied != nullptr) {
         glUseProgram(applied->name);
+        if (appliedParameters != nullptr) {
+            DynamicArray<uint8_t> values(LabelTempThread);
+            if (WriteBuiltinParameterValues(*appliedParameters, builtins, values))
+                ApplyParameterBuffer(values.Data(), values.Size(), device);
+        }
         return;
     }
     glUseProgram(builtinProgram);

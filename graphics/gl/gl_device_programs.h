@@ -14,6 +14,7 @@
 
 class GraphicsDevice;
 class PropertySheet;
+struct BuiltinValueBlock;
 class ShaderProgramParameters;
 struct GpuProgram;
 struct GpuProgramCreation;
@@ -47,8 +48,10 @@ public:
     void ApplyParameterBuffer(const void* valueBuffer, uint32_t byteCount, GraphicsDevice& device);
     // Sets the values the sheet holds over what the applied program was given; the others stay.
     void ApplyPropertySheet(const PropertySheet& sheet, GraphicsDevice& device);
-    // Makes the applied program current for a draw; the built-in one takes worldViewProjection.
-    void UseForDraw(const Matrix4x4f& worldViewProjection);
+    // Makes the applied program current for a draw with the device's built-in values as they
+    // are now (a draw's world matrix is set after its pass was bound); the built-in program
+    // takes worldViewProjection.
+    void UseForDraw(const Matrix4x4f& worldViewProjection, const BuiltinValueBlock& builtins, GraphicsDevice& device);
 
 private:
     uint32_t builtinProgram = 0;

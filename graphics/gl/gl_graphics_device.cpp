@@ -337,7 +337,7 @@ public:
             return;
         Matrix4x4f worldViewProjection;
         Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
-        programs.UseForDraw(worldViewProjection);
+        programs.UseForDraw(worldViewProjection, GetBuiltinValuesForDraw(), *this);
         GLDeviceBuffers::DrawBufferRanges(indexBuffer, streams, streamCount, ranges, rangeCount);
     }
     // The GL buffer name, never an address.
@@ -585,7 +585,7 @@ public:
             return;
         Matrix4x4f worldViewProjection;
         Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
-        programs.UseForDraw(worldViewProjection);
+        programs.UseForDraw(worldViewProjection, GetBuiltinValuesForDraw(), *this);
         GLDeviceBuffers::DrawRanges(record, ranges, rangeCount);
     }
 

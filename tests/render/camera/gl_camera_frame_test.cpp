@@ -1,0 +1,345 @@
+// Cameras rendering whole frames on the OpenGL device through the frame loop's camera step: a
+// cube turned 30 degrees about y with the forward-lit material of the sample's lit scene, one
+// directional light and a flat ambient, over a 160 x 120 frame; pixels are checked by value at
+// places projected from the geometry through the camera. Without a camera the frame keeps what
+// it held. The tests skip, naming the step, only when no OpenGL context can be made.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/gl/gl_graphics_device.h"
+#include "graphics/graphics_backends.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/materials/material.h"
+#include "graphics/mesh/mesh.h"
+#include "graphics/mesh/vertex_format_cache.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_name_table.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_system.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "objects/global_manager_table.h"
+#include "render/camera/camera_frame_render.h"
+#include "render/lighting/light.h"
+#include "render/render_settings.h"
+#include "render/renderers/mesh_holder.h"
+#include "render/renderers/mesh_renderer.h"
+#include "render/sky/skybox.h"
+#include "tests/graphics/golden_image.h"
+#include "tests/render/camera/camera_test_support.h"
+#include "tests/support/report_capture.h"
+#include "tools/lit_scene.h"
+
+namespace {
+
+constexpr int32_t FrameWidth = 160;
+constexpr int32_t ForwardRenderingPath = 1;
+constexpr int32_t FrameHeight = 120;
+
+const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
+const ColorRGBAf CubeAlbedo = LitScene::SampleAlbedo;
+const ColorRGBAf Ambient = LitScene::SampleAmbientSky;
+const ColorRGBAf LightColor{1.0f, 1.0f, 1.0f, 1.0f};
+// The light travels along its forward axis turned -70 degrees about y: towards -x and a little
+// away from the camera, so of the cube's two faces the camera sees, the one turned to +x is lit
+// and the other faces away from the light.
+constexpr float LightTurnDegrees = -70.0f;
+
+struct Pixel {
+    int32_t x;
+    int32_t y;  // from the top row
+};
+
+bool Inside(const GoldenFrame& frame, Pixel pixel)
+{
+    return pixel.x >= 0 && pixel.y >= 0 && pixel.x < frame.width && pixel.y < frame.height &&
+           frame.pixels.size() == size_t(frame.width) * size_t(frame.height) * 4;
+}
+
+const uint8_t* At(const GoldenFrame& frame, Pixel pixel)
+{
+    return &frame.pixels[(size_t(pixel.y) * size_t(frame.width) + size_t(pixel.x)) * 4];
+}
+
+// The 8-bit value a colour channel of the frame buffer takes.
+int32_t ToByte(float value) { return int32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+
+// The pixel's colour channels each within one step of the expected ones (the rasteriser's
+// rounding of its interpolated normal).
+void ExpectColor(const GoldenFrame& frame, Pixel pixel, const int32_t (&expected)[3], const char* what)
+{
+    ASSERT_TRUE(Inside(frame, pixel)) << what << " at (" << pixel.x << ", " << pixel.y << ") is outside the frame";
+    const uint8_t* got = At(frame, pixel);
+    for (int32_t channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int32_t(got[channel]), expected[channel], 1)
+            << what << " at (" << pixel.x << ", " << pixel.y << "), channel " << channel;
+}
+
+void ExpectColor(const GoldenFrame& frame, Pixel pixel, const ColorRGBAf& color, const char* what)
+{
+    const int32_t expected[3] = {ToByte(color.r), ToByte(color.g), ToByte(color.b)};
+    ExpectColor(frame, pixel, expected, what);
+}
+
+class GLCameraFrameTest : public CameraTest {
+protected:
+    void SetUp() override
+    {
+        // The cameras' target is the screen, which takes the frame's size only when made.
+        ownsFrameScreen = ScreenManager::Get() == nullptr;
+        if (ownsFrameScreen)
+            ScreenManager::Create(FrameWidth, FrameHeight);
+        CameraTest::SetUp();
+        ASSERT_EQ(ScreenManager::Get()->GetWidth(), FrameWidth);
+        ASSERT_EQ(ScreenManager::Get()->GetHeight(), FrameHeight);
+        PrepareOpenGLTestEnvironment();
+        hadPropertyIds = ShaderPropertyIdsStarted();
+        gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
+        if (gl == nullptr)
+            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+        SetRealGraphicsDevice(gl);
+        SetThreadGraphicsDevice(gl);
+        ResizeOpenGLBackBuffer(gl, FrameWidth, FrameHeight);
+        hadTables = ShaderNameTable::Exists();
+        if (!hadTables)
+            InitShaderSystem();
+        hadGlobals = GlobalShaderProperties::Get() != nullptr;
+        if (!hadGlobals)
+            GlobalShaderProperties::Create();
+        RenderTexturePool::CreateGlobal();
+        InstallCameraRenderSteps();
+
+        // Render settings are the scene's: nothing has made any in this process.
+        settings = Make<RenderSettings>();
+        settings->Reset();
+        settings->ambientMode = RenderSettings::AmbientFlat;
+        settings->ambientSkyColor = Ambient;
+        SetGlobalManager(RenderSettings::Slot, settings);
+        settings->Apply();
+
+        litShader = MakeShader(LitScene::LitShaderDescription(), LitScene::LitProgramData());
+        cubeMesh = MakeMesh(LitScene::MakeCubeGeometry());
+        cubeMaterial = MakeLitMaterial(*litShader, CubeAlbedo);
+        cube = MakeRenderer(*cubeMesh, *cubeMaterial, Vector3f(0, 0, 0), LitScene::CubeRotation());
+        MakeDirectionalLight();
+        reports.Clear();
+    }
+
+    void TearDown() override
+    {
+        if (gl != nullptr) {
+            // What the frames made on the device goes while the device exists.
+            SetGlobalManager(RenderSettings::Slot, nullptr);
+            GetCameraRegistry()->Clear();
+            for (auto object = made.rbegin(); object != made.rend(); ++object)
+                NativeObject::Destroy(*object);
+            made.clear();
+            ReleaseSkyboxMeshes();
+            RenderTexturePool::Get()->DestroyAll();
+            RenderTexturePool::DestroyGlobal();
+            gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
+            DestroyVertexFormatCache();
+            if (!hadGlobals)
+                GlobalShaderProperties::Destroy();
+            if (!hadTables)
+                CleanupShaderSystem();
+            SetRealGraphicsDevice(nullptr);
+            SetThreadGraphicsDevice(device);
+            DestroyGraphicsDevice(gl);
+            gl = nullptr;
+            if (!hadPropertyIds)
+                CleanupShaderPropertyIds();
+            // Creating the device filled the process's capability record; it goes back as it was.
+            GetGraphicsCaps() = savedCaps;
+        }
+        CameraTest::TearDown();
+        if (ownsFrameScreen)
+            ScreenManager::Destroy();
+    }
+
+    template <class T>
+    T* Make()
+    {
+        T* object = Produce<T>();
+        made.push_back(object);
+        return object;
+    }
+
+    Shader* MakeShader(ShaderDescription description, const std::vector<uint8_t>& programData)
+    {
+        auto* shader = Make<Shader>();
+        shader->SetName(description.name.c_str());
+        shader->EditDescription() = std::move(description);
+        shader->GetProgramData().Resize(uint32_t(programData.size()));
+        std::memcpy(shader->GetProgramData().Data(), programData.data(), programData.size());
+        // What its load does: the runtime, then the sub-shader of each slot.
+        shader->EnsurePrepared();
+        EXPECT_TRUE(shader->IsSupported()) << shader->GetName();
+        return shader;
+    }
+
+    Material* MakeLitMaterial(Shader& shader, const ColorRGBAf& albedo)
+    {
+        auto* material = Make<Material>();
+        material->Reset();
+        material->SetShader(&shader);
+        material->SetColor(ShaderPropertyNameToID(LitScene::AlbedoProperty), albedo);
+        return material;
+    }
+
+    Mesh* MakeMesh(const LitScene::CubeGeometry& geometry)
+    {
+        auto* mesh = Make<Mesh>();
+        ChannelInfo layout[VertexChannel::Count] = {};
+        layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+        layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+        EXPECT_TRUE(mesh->SetVertexData(layout, geometry.vertices.data(), uint32_t(geometry.vertices.size() / 6)));
+        EXPECT_TRUE(mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(),
+                                     uint32_t(geometry.indices.size())));
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+
+    // An active entity at the placement; its transform.
+    Entity* MakeEntity(const Vector3f& position, const Quaternionf& rotation)
+    {
+        auto* entity = Make<Entity>();
+        entity->SetActive(true);
+        auto* transform = Produce<Transform>();
+        transform->Reset();
+        entity->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        transform->SetRotation(rotation);
+        return entity;
+    }
+
+    MeshRenderer* MakeRenderer(Mesh& mesh, Material& material, const Vector3f& position, const Quaternionf& rotation)
+    {
+        Entity* entity = MakeEntity(position, rotation);
+        auto* holder = Produce<MeshHolder>();
+        entity->AddComponentInternal(holder);
+        auto* renderer = Produce<MeshRenderer>();
+        renderer->Reset();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialRefAt(material.GetInstanceId(), 0);
+        entity->AddComponentInternal(renderer);
+        holder->SetMeshObject(&mesh);
+        return renderer;
+    }
+
+    void MakeDirectionalLight()
+    {
+        Entity* entity = MakeEntity(Vector3f(0, 0, 0), LitScene::AxisAngle(Vector3f(0, 1, 0), LightTurnDegrees));
+        auto* light = Produce<Light>();
+        light->Reset();
+        entity->AddComponentInternal(light);
+        light->SetType(int32_t(LightType::Directional));
+        light->SetColor(LightColor);
+        light->SetIntensity(1.0f);
+        light->OnTransformChanged();
+    }
+
+    // The sample's camera: 3 units before the cube, looking along +z.
+    Camera* MakeSceneCamera(uint32_t clearFlags, float depth = 0.0f)
+    {
+        Entity* entity = MakeEntity(LitScene::CameraPosition, Quaternionf::Identity());
+        auto* camera = Produce<Camera>();
+        camera->Reset();
+        camera->SetDepth(depth);
+        camera->SetClearFlags(clearFlags);
+        camera->SetBackgroundColor(Background);
+        // The forward path: no built-in shader settings name a tier's path here.
+        camera->SetRenderingPath(ForwardRenderingPath);
+        entity->AddComponentInternal(camera);
+        return camera;
+    }
+
+    // One frame through the frame loop's camera step, read back.
+    GoldenFrame RenderFrame()
+    {
+        Renderer::ProcessPendingUpdates(true);
+        gl->BeginFrameRendering();
+        GetCameraRegistry()->RenderDisplayCameras(0);
+        gl->PresentFrame();
+        GoldenFrame frame;
+        EXPECT_TRUE(ReadGoldenFrame(*gl, FrameWidth, FrameHeight, frame));
+        return frame;
+    }
+
+    // Where a world point lands in the camera's frame (rows from the top).
+    static Pixel PixelOf(Camera& camera, const Vector3f& world)
+    {
+        bool ok = false;
+        const Vector3f screen = camera.WorldToScreenPoint(world, &ok);
+        EXPECT_TRUE(ok);
+        return Pixel{int32_t(std::floor(screen.x)), FrameHeight - 1 - int32_t(std::floor(screen.y))};
+    }
+
+    // The centre of the cube's face whose unturned outward normal is the axis, in the world.
+    static Vector3f CubeFaceCentre(const Vector3f& axis)
+    {
+        return Quaternionf::RotateVector(LitScene::CubeRotation(), axis * 0.5f);
+    }
+
+    void ExpectNoReport() const
+    {
+        EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+    }
+
+    // Every report from the end of the set-up on.
+    ReportCapture reports;
+    GraphicsDevice* gl = nullptr;
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    bool hadTables = false;
+    bool hadPropertyIds = false;
+    bool hadGlobals = false;
+    bool ownsFrameScreen = false;
+    std::vector<NativeObject*> made;
+    RenderSettings* settings = nullptr;
+    Shader* litShader = nullptr;
+    Mesh* cubeMesh = nullptr;
+    Material* cubeMaterial = nullptr;
+    MeshRenderer* cube = nullptr;
+};
+
+// The cube's face turned to -z faces away from the light.
+const Vector3f AwayFace{0, 0, -1};
+
+TEST_F(GLCameraFrameTest, ACubeTurnedAboutYDrawsTurnedWithTheAmbientTermOnItsFaceTurnedAway)
+{
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    ExpectColor(frame, {2, 2}, Background, "the background");
+    // Near the edge the turn brings furthest out on the left: covered only by the turned cube
+    // (its world matrix reaches the draw, set after the pass was bound).
+    const Vector3f edge = Quaternionf::RotateVector(LitScene::CubeRotation(), Vector3f(-0.5f, 0.0f, -0.5f)) * 0.97f;
+    const Pixel turned = PixelOf(*camera, edge);
+    const Pixel unturnedEdge = PixelOf(*camera, Vector3f(-0.5f, 0.0f, -0.5f));
+    ASSERT_LT(turned.x, unturnedEdge.x);
+    const ColorRGBAf ambientTerm{CubeAlbedo.r * Ambient.r, CubeAlbedo.g * Ambient.g, CubeAlbedo.b * Ambient.b, 1.0f};
+    ExpectColor(frame, turned, ambientTerm, "the turned cube's face turned away");
+    ExpectColor(frame, PixelOf(*camera, CubeFaceCentre(AwayFace)), ambientTerm, "the face turned away");
+}
+
+// Without a camera the frame loop draws nothing: what the frame held stays, and nothing is told.
+TEST_F(GLCameraFrameTest, WithoutACameraTheFrameDrawsNothing)
+{
+    gl->BeginFrameRendering();
+    gl->Clear(ClearFlag::Color | ClearFlag::Depth, &Background, 1.0f, 0);
+    gl->PresentFrame();
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+    for (const Pixel pixel : {Pixel{2, 2}, Pixel{FrameWidth / 2, FrameHeight / 2}, Pixel{FrameWidth - 3, FrameHeight - 3}})
+        ExpectColor(frame, pixel, Background, "the frame as it was");
+}
+
+}  // namespace
