@@ -18,8 +18,19 @@ namespace {
 
 class BuiltinNumbersTest : public ::testing::Test {
 protected:
-    void SetUp() override { BuiltinPropertyTables::Build(); }
-    void TearDown() override { BuiltinPropertyTables::Destroy(); }
+    // The tables are process-wide: tables that an earlier test or start-up made stay theirs.
+    void SetUp() override
+    {
+        builtHere = !BuiltinPropertyTables::IsBuilt();
+        BuiltinPropertyTables::Build();
+    }
+    void TearDown() override
+    {
+        if (builtHere)
+            BuiltinPropertyTables::Destroy();
+    }
+
+    bool builtHere = false;
 };
 
 uint32_t IndexOf(ShaderPropertyId id) { return uint32_t(id) & ~ShaderPropertyTag::Mask; }
