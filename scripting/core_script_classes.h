@@ -83,6 +83,12 @@ struct alignas(16) CoreScriptClasses {
     ScriptClassPtr DefaultPlaybackNode() const { return Class(101); }
     // The anchored transform's notification, with the transform's wrapper.
     ScriptMethodHandle AnchoredTransformNotification() const { return Method(79); }
+    // The cameras' static callbacks, each taking the camera's wrapper: before culling, before
+    // rendering, after rendering.
+    ScriptClassPtr CameraEventsClass() const { return Class(24); }
+    ScriptMethodHandle CameraPreCullMethod() const { return Method(25); }
+    ScriptMethodHandle CameraPreRenderMethod() const { return Method(27); }
+    ScriptMethodHandle CameraPostRenderMethod() const { return Method(29); }
     // The scene events: active scene changed (previous, new), loaded (scene, load mode),
     // unloaded (scene).
     ScriptClassPtr SceneEventsClass() const { return Class(89); }

@@ -4,6 +4,7 @@
 
 #include "core/services/service_slots.h"
 #include "core/services/slot_install_registry.h"
+#include "objects/camera_script_slots.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_object.h"
 #include "objects/script_bridge_object_slots.h"
@@ -105,6 +106,27 @@ void InvokeAnchoredTransformNotify(void* scriptWrapper)
     ScriptInvocation invocation(classes->AnchoredTransformNotification());
     invocation.context = ScriptWrapper::InstanceId(wrapper);
     invocation.PushObject(wrapper);
+    invocation.Invoke(nullptr);
+}
+
+// The cameras' static callback of the kind with the camera's wrapper; what it raises is logged
+// naming the camera. Nothing happens before the core assembly is loaded.
+void InvokeCameraScriptCallback(CameraScriptCallback callback, NativeObject* camera)
+{
+    const CoreScriptClasses* classes = ScriptCore::Get() != nullptr ? CoreScriptClasses::Current() : nullptr;
+    if (classes == nullptr || camera == nullptr)
+        return;
+    ScriptMethodHandle method;
+    switch (callback) {
+    case CameraScriptCallback::PreCull: method = classes->CameraPreCullMethod(); break;
+    case CameraScriptCallback::PreRender: method = classes->CameraPreRenderMethod(); break;
+    case CameraScriptCallback::PostRender: method = classes->CameraPostRenderMethod(); break;
+    }
+    if (method.IsEmpty())
+        return;
+    ScriptInvocation invocation(method);
+    invocation.context = camera->GetInstanceId();
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(camera));
     invocation.Invoke(nullptr);
 }
 
@@ -281,13 +303,19 @@ void FindEmptyAnchoredTransformScriptSlots(EmptySlotList& list)
     list.Expect(GetAnchoredTransformScriptSlots().InvokeNotify, "InvokeNotify");
 }
 
+void FindEmptyCameraScriptSlots(EmptySlotList& list)
+{
+    list.Expect(GetCameraScriptSlots().Invoke, "Invoke");
+}
+
 // Installed together by InstallScriptBridgeSlots, in this order; each one's Uninstall empties
-// all four.
+// all of them.
 const SlotRecordOwner bridgeOwners[] = {
     {"ScriptBridgeSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyScriptBridgeSlots},
     {"ScriptBridgeObjectSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyScriptBridgeObjectSlots},
     {"ScriptClassSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyScriptClassSlots},
     {"AnchoredTransformScriptSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyAnchoredTransformScriptSlots},
+    {"CameraScriptSlots", "scripting", &UninstallScriptBridgeSlots, &FindEmptyCameraScriptSlots},
 };
 
 }  // namespace
@@ -327,6 +355,7 @@ void InstallScriptBridgeSlots()
     classes.ClassName = &ClassName;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = &InvokeAnchoredTransformNotify;
+    GetCameraScriptSlots().Invoke = &InvokeCameraScriptCallback;
 
     GetFieldTreeScriptSlots().ScriptInstanceRange = &BehaviourScriptInstanceRange;
 
@@ -368,6 +397,7 @@ void UninstallScriptBridgeSlots()
     classes.ClassName = nullptr;
 
     GetAnchoredTransformScriptSlots().InvokeNotify = nullptr;
+    GetCameraScriptSlots().Invoke = nullptr;
 
     GetFieldTreeScriptSlots().ScriptInstanceRange = nullptr;
 

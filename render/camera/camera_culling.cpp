@@ -13,6 +13,7 @@
 #include "core/text/format_string.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_to_index.h"
+#include "objects/camera_script_slots.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/object_ref.h"
@@ -85,6 +86,7 @@ bool Camera::CullWithRequest(const CullingRequest& request, CameraCullingResults
         return false;
     MessageData empty;
     SendMessage(CameraPreCullMessage, &empty);
+    NotifyCameraScripts(CameraScriptCallback::PreCull, this);
     if (!(IsOwnerActive() && IsEnabled()) && (request.flags & CullingFlag::IgnoreDisabled) == 0)
         return false;
 

@@ -10,6 +10,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_reevaluation.h"
+#include "objects/camera_script_slots.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "render/camera/camera.h"
@@ -77,6 +78,7 @@ void Camera::Render(CameraCullingResults& results, GlobalShaderProperties& globa
         SetHandlingFlags(handling | InPreRenderHandlingBit);
         MessageData empty;
         SendMessage(CameraPreRenderMessage, &empty);
+        NotifyCameraScripts(CameraScriptCallback::PreRender, this);
         if ((handling & InPreRenderHandlingBit) == 0)
             SetHandlingFlags(GetHandlingFlags() & ~InPreRenderHandlingBit);
         if (scene != nullptr)
@@ -139,6 +141,7 @@ void Camera::PostRender(uint32_t flags)
         RunPostRenderCallbacks();
         MessageData empty;
         SendMessage(CameraPostRenderMessage, &empty);
+        NotifyCameraScripts(CameraScriptCallback::PostRender, this);
     }
     GraphicsDevice* device = GetThreadGraphicsDevice();
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();

@@ -9,12 +9,6 @@ namespace Engine.Core
     public class CoreEntry07 { }
     public class CoreEntry08 { }
     public class CoreEntry20 { }
-    public class CoreEntry24
-    {
-        public static void Method25() { }
-        public static void Method27() { }
-        public static void Method29() { }
-    }
     public class CoreEntry41
     {
         public static void Method42() { }

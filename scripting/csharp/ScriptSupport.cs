@@ -1,5 +1,6 @@
 // The static methods the engine calls in script code: start-up after a load, the data folder,
-// exception descriptions, stack trace filtering, the per-frame call and the class queries.
+// exception descriptions, stack trace filtering, the per-frame call, the class queries and the
+// cameras' render events.
 using System;
 using System.Text;
 
@@ -145,6 +146,33 @@ namespace Engine.Core
     [AttributeUsage(AttributeTargets.Class)]
     public sealed class SingleInstanceAttribute : Attribute
     {
+    }
+
+    // What scripts hear of every camera's renders: before it culls, before it renders and
+    // after it rendered, with the camera.
+    public static class CameraEvents
+    {
+        public static event Action<Component> PreCull;
+        public static event Action<Component> PreRender;
+        public static event Action<Component> PostRender;
+
+        internal static void SendPreCull(Component camera)
+        {
+            if (PreCull != null)
+                PreCull(camera);
+        }
+
+        internal static void SendPreRender(Component camera)
+        {
+            if (PreRender != null)
+                PreRender(camera);
+        }
+
+        internal static void SendPostRender(Component camera)
+        {
+            if (PostRender != null)
+                PostRender(camera);
+        }
     }
 }
 

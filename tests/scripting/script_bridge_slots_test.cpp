@@ -5,9 +5,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/services/service_slots.h"
+#include "objects/camera_script_slots.h"
 #include "objects/script_bridge_object_slots.h"
 #include "objects/script_class_slots.h"
 #include "objects/transform/anchored_transform_script_slots.h"
@@ -60,6 +62,7 @@ TEST(ScriptBridgeSlotsTest, FilledSlotsReachTheRuntimeAndClearingEmptiesThem)
     EXPECT_EQ(GetScriptClassSlots().ClassName, nullptr);
     EXPECT_EQ(GetScriptBridgeObjectSlots().DetachWrapper, nullptr);
     EXPECT_EQ(GetFieldTreeScriptSlots().ScriptInstanceRange, nullptr);
+    EXPECT_EQ(GetCameraScriptSlots().Invoke, nullptr);
 }
 
 TEST(ScriptBridgeSlotsTest, DelegateCallPassesItsArgumentsAndAnswersTheException)
@@ -170,4 +173,34 @@ TEST_F(ScriptBridgeCoreSlotsTest, AnchoredTransformNotificationGetsTheWrapperAnd
     ASSERT_EQ(reports.Count(), 1u);
     EXPECT_EQ(reports.Reports()[0].mode, ReportMode::ScriptException);
     EXPECT_EQ(reports.Reports()[0].context, core->GetInstanceId());
+}
+
+TEST_F(ScriptBridgeCoreSlotsTest, CameraCallbacksGetTheCameraWrapperEachThroughItsOwnMethod)
+{
+    // The script core stands in for the camera, with a wrapper of a camera class.
+    ScriptClassPtr base = ClassNamed("Engine.Core", "EngineObject");
+    ScriptFieldPtr pointer = fake.AddField(base, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+    SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(pointer));
+    const auto invoke = GetCameraScriptSlots().Invoke;
+    ASSERT_NE(invoke, nullptr);
+    ScriptObjectPtr wrapper = ScriptObject::NewBound(fake.AddClass(engineImage, "Game", "Camera", base), core);
+    ASSERT_NE(wrapper, nullptr);
+    invoke(CameraScriptCallback::PreRender, core);  // before the core classes are built: nothing runs
+
+    std::vector<std::pair<int32_t, void*>> seen;
+    std::map<int32_t, ScriptFakeMethodDeclaration> declared;
+    for (const int32_t word : {25, 27, 29})
+        declared[word] = Static({objectType}, [&seen, word](void*, void** arguments, ScriptObjectPtr*) -> ScriptObjectPtr {
+            seen.emplace_back(word, arguments[0]);
+            return nullptr;
+        });
+    Build(std::move(declared));
+    invoke(CameraScriptCallback::PreCull, core);
+    invoke(CameraScriptCallback::PostRender, core);
+    invoke(CameraScriptCallback::PreRender, core);
+    const std::vector<std::pair<int32_t, void*>> expected = {{25, wrapper}, {29, wrapper}, {27, wrapper}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(reports.Count(), 0u);
+    invoke(CameraScriptCallback::PreCull, nullptr);
+    EXPECT_EQ(seen.size(), 3u);
 }

@@ -1,10 +1,11 @@
-// A camera's render sequence on the recording device: the order of its events, callbacks and
-// device calls, the nested and invalidated renders, a camera that disables itself before it
-// renders, the one-shot render with its callbacks, kinds and refused frames, and the frame
+// A camera's render sequence on the recording device: the order of its events, callbacks,
+// script callbacks and device calls, the nested and invalidated renders, a camera that disables
+// itself before it renders (by a native listener or by a script), the one-shot render with its callbacks, kinds and refused frames, and the frame
 // loop's render of every registered camera.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/texture/render_texture_pool.h"
+#include "objects/camera_script_slots.h"
+#include "objects/global_manager_table.h"
 #include "render/command_buffer.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_frame_render.h"
@@ -45,9 +48,17 @@ protected:
         GlobalCallbacks::Get().Register<GlobalList::CameraWillRenderNow>(&OnWillRenderNow);
         listener.run = [](void*) { current->Mark("render-object"); };
         GetCameraRegistry()->AddRenderObjectListener(listener);
+        // The scripts' static camera callbacks, with a stand-in for the script core manager.
+        savedScriptSlots = GetCameraScriptSlots();
+        savedScriptCore = GetGlobalManager(ScriptCoreManagerSlot);
+        scriptCore = Produce<Entity>();
+        SetGlobalManager(ScriptCoreManagerSlot, scriptCore);
+        GetCameraScriptSlots().Invoke = &OnScriptCallback;
     }
     void TearDown() override
     {
+        GetCameraScriptSlots() = savedScriptSlots;
+        SetGlobalManager(ScriptCoreManagerSlot, savedScriptCore);
         ListNode::Unlink(listener);
         GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRender>(&OnWillRender);
         GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRenderNow>(&OnWillRenderNow);
@@ -87,6 +98,15 @@ protected:
     }
     static void OnWillRenderNow(Camera*) { current->Mark("list 34"); }
 
+    // A script listening to every camera: marks the callback, then runs the test's action for it.
+    static void OnScriptCallback(CameraScriptCallback callback, NativeObject* camera)
+    {
+        static const char* const names[] = {"script pre-cull", "script pre-render", "script post-render"};
+        current->Mark(names[int32_t(callback)]);
+        if (callback == CameraScriptCallback::PreRender && current->onScriptPreRender)
+            current->onScriptPreRender(*static_cast<Camera*>(camera));
+    }
+
     static void PostRenderMark(Camera&, void* userData) { current->Mark(static_cast<const char*>(userData)); }
 
     // A command buffer on the camera's event that names the event on the device.
@@ -112,25 +132,33 @@ protected:
     GlobalShaderProperties* globals = nullptr;
     RenderObjectListener listener;
     std::function<void(Camera&)> onWillRender;
+    std::function<void(Camera&)> onScriptPreRender;
+    static constexpr int32_t ScriptCoreManagerSlot = 5;
+    CameraScriptSlots savedScriptSlots;
+    NativeObject* savedScriptCore = nullptr;
+    Entity* scriptCore = nullptr;
 };
 
 TEST_F(CameraRenderTest, RenderRunsItsStepsInOrder)
 {
+    const size_t from = device->calls.size();
     CameraCullingResults results;
     Camera* camera = CulledCamera(results);
     camera->SetDepthTextureMode(DepthTextureMode::Depth);
     for (const int32_t event : {0, 1, 10, 11, 16, 17, 18, 19})
         AttachEventMark(*camera, event);
-    const size_t from = device->calls.size();
     camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
-    // The depth texture's target is bound (with its viewport) before its events; the camera's
-    // own viewport follows with the setup, then the dispatcher's opaque and transparent events
-    // (no sky without a sky material), the post-render callbacks, the final effects' events and
-    // the end.
+    // The scripts hear of the cull, then of the render after list 33; the depth texture's target
+    // is bound (with its viewport) before its events; the camera's own viewport follows with the
+    // setup, then the dispatcher's opaque and transparent events (no sky without a sky
+    // material), the post-render callbacks in their order and the scripts' post-render, the
+    // final effects' events and the end.
     const std::vector<std::string> expected = {
-        "BeginFrameRendering", "list 33",       "SetViewport",   "event 0",        "ResetPassState", "event 1",
-        "SetViewport",         "event 10",      "event 11",      "event 16",       "event 17",       "post-render 1",
-        "post-render 2",       "ResetPassState", "render-object", "event 18",      "event 19",       "event 20",
+        "script pre-cull", "BeginFrameRendering", "list 33",       "script pre-render", "SetViewport",
+        "event 0",         "ResetPassState",      "event 1",       "SetViewport",       "event 10",
+        "event 11",        "event 16",            "event 17",      "post-render 1",     "post-render 2",
+        "script post-render", "ResetPassState",   "render-object", "event 18",          "event 19",
+        "event 20",
     };
     EXPECT_EQ(Steps(from), expected);
     EXPECT_FALSE(camera->IsRendering());
@@ -191,41 +219,53 @@ TEST_F(CameraRenderTest, NestedRenderWarnsNamingTheCameraAndDrawsNothing)
 
 TEST_F(CameraRenderTest, ParametersInvalidatedBeforeRenderWarnOnceAndExitClean)
 {
-    CameraCullingResults results;
-    Camera* camera = CulledCamera(results);
-    camera->GetEntity()->SetName("Broken");
-    onWillRender = [](Camera& rendering) { rendering.SetNearClipPlane(rendering.GetFarClipPlane() + 1.0f); };
-    ReportCapture reports;
-    const size_t from = device->calls.size();
-    camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
-    EXPECT_EQ(reports.Count(), 1u);
-    EXPECT_EQ(reports.CountContaining({"Broken", "invalid"}), 1u);
-    EXPECT_FALSE(camera->IsRendering());
-    const std::vector<std::string> expected = {"BeginFrameRendering", "list 33"};
-    EXPECT_EQ(Steps(from), expected);
-    // The scene's iteration guard is balanced: one more step up and down leaves it where it was.
-    RendererScene* scene = RendererScene::Get();
-    ASSERT_NE(scene, nullptr);
-    const int32_t up = scene->SetIterating(true);
-    EXPECT_EQ(scene->SetIterating(false), -up);
+    // By a native listener of list 33, and by a script in its pre-render callback.
+    for (const bool byScript : {false, true}) {
+        SCOPED_TRACE(byScript ? "script" : "list 33");
+        CameraCullingResults results;
+        Camera* camera = CulledCamera(results);
+        camera->GetEntity()->SetName("Broken");
+        const auto invalidate = [](Camera& rendering) { rendering.SetNearClipPlane(rendering.GetFarClipPlane() + 1.0f); };
+        onWillRender = byScript ? nullptr : std::function<void(Camera&)>(invalidate);
+        onScriptPreRender = byScript ? std::function<void(Camera&)>(invalidate) : nullptr;
+        ReportCapture reports;
+        const size_t from = device->calls.size();
+        camera->Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
+        EXPECT_EQ(reports.Count(), 1u);
+        EXPECT_EQ(reports.CountContaining({"Broken", "invalid"}), 1u);
+        EXPECT_FALSE(camera->IsRendering());
+        const std::vector<std::string> expected = {"BeginFrameRendering", "list 33", "script pre-render"};
+        EXPECT_EQ(Steps(from), expected);
+        // The scene's iteration guard is balanced: one more step up and down leaves it where it was.
+        RendererScene* scene = RendererScene::Get();
+        ASSERT_NE(scene, nullptr);
+        const int32_t up = scene->SetIterating(true);
+        EXPECT_EQ(scene->SetIterating(false), -up);
+    }
 }
 
 TEST_F(CameraRenderTest, CameraDisabledBeforeItsRenderFinishesOnlyWithFlagOne)
 {
-    for (const uint32_t flags : {CameraRenderFlag::SetViewport, CameraRenderFlag::SetViewport | CameraRenderFlag::EvenWhenDisabled}) {
-        SCOPED_TRACE(flags);
-        CameraCullingResults results;
-        Camera* camera = CulledCamera(results);
-        onWillRender = [](Camera& rendering) { rendering.SetEnabled(false); };
-        const size_t from = device->calls.size();
-        camera->Render(results, *globals, nullptr, flags);
-        const std::vector<std::string> steps = Steps(from);
-        const bool finished = std::find(steps.begin(), steps.end(), "render-object") != steps.end();
-        EXPECT_EQ(finished, (flags & CameraRenderFlag::EvenWhenDisabled) != 0);
-        const bool ended = std::find(steps.begin(), steps.end(), "event 20") != steps.end();
-        EXPECT_EQ(ended, finished);
-        // The passes' own post-render callbacks run either way.
-        EXPECT_NE(std::find(steps.begin(), steps.end(), "post-render 1"), steps.end());
+    for (const bool byScript : {false, true}) {
+        for (const uint32_t flags :
+             {CameraRenderFlag::SetViewport, CameraRenderFlag::SetViewport | CameraRenderFlag::EvenWhenDisabled}) {
+            SCOPED_TRACE(testing::Message() << (byScript ? "script" : "list 33") << ", flags " << flags);
+            CameraCullingResults results;
+            Camera* camera = CulledCamera(results);
+            const auto disable = [](Camera& rendering) { rendering.SetEnabled(false); };
+            onWillRender = byScript ? nullptr : std::function<void(Camera&)>(disable);
+            onScriptPreRender = byScript ? std::function<void(Camera&)>(disable) : nullptr;
+            const size_t from = device->calls.size();
+            camera->Render(results, *globals, nullptr, flags);
+            const std::vector<std::string> steps = Steps(from);
+            const bool finished = std::find(steps.begin(), steps.end(), "render-object") != steps.end();
+            EXPECT_EQ(finished, (flags & CameraRenderFlag::EvenWhenDisabled) != 0);
+            const bool ended = std::find(steps.begin(), steps.end(), "event 20") != steps.end();
+            EXPECT_EQ(ended, finished);
+            // The passes' own post-render callbacks and the scripts' run either way.
+            EXPECT_NE(std::find(steps.begin(), steps.end(), "post-render 1"), steps.end());
+            EXPECT_NE(std::find(steps.begin(), steps.end(), "script post-render"), steps.end());
+        }
     }
 }
 
@@ -255,6 +295,8 @@ TEST_F(CameraRenderTest, RenderNowCallbacksFollowTheKindAndTheReplacementShader)
         auto has = [&](const char* step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); };
         EXPECT_EQ(has("list 34"), c.list34);
         EXPECT_EQ(has("post-render"), c.postRender);
+        EXPECT_EQ(has("script pre-render"), c.postRender);
+        EXPECT_EQ(has("script post-render"), c.postRender);
         // A disabled camera renders on demand.
         EXPECT_TRUE(has("list 33"));
     }
