@@ -81,6 +81,13 @@ inline constexpr uint32_t DepthNormals = 2;
 inline constexpr uint32_t MotionVectors = 4;
 }  // namespace DepthTextureMode
 
+// The global texture properties a render publishes its depth textures under (each also under
+// an alias), which a one-shot render puts back as it found them.
+namespace DepthTextureGlobalName {
+inline constexpr const char* Depth = "_SceneDepthTexture";
+inline constexpr const char* DepthNormals = "_SceneDepthNormalsTexture";
+}  // namespace DepthTextureGlobalName
+
 // The bits of the render flags a camera render passes down its whole sequence.
 namespace CameraRenderFlag {
 // Render even a camera that is not active and enabled (one-shot and cube-map renders).

@@ -31,9 +31,9 @@ constexpr float DepthNormalsClearValue = 0.5f;
 
 constexpr const char* DepthTextureName = "SceneDepthTexture";
 constexpr const char* DepthNormalsTextureName = "SceneDepthNormalsTexture";
-constexpr const char* DepthTextureProperty = "_SceneDepthTexture";
+constexpr const char* DepthTextureProperty = DepthTextureGlobalName::Depth;
 constexpr const char* DepthTextureAliasProperty = "_LastSceneDepthTexture";
-constexpr const char* DepthNormalsTextureProperty = "_SceneDepthNormalsTexture";
+constexpr const char* DepthNormalsTextureProperty = DepthTextureGlobalName::DepthNormals;
 constexpr const char* DepthNormalsTextureAliasProperty = "_LastSceneDepthNormalsTexture";
 
 // The size of the current camera (-1), a depth buffer, the depth colour format, no sRGB

@@ -29,7 +29,7 @@ void Camera::RenderNow(uint32_t flags, Shader* replacement, const char* replacem
     const bool keepState = (flags & CameraRenderFlag::KeepDeviceState) != 0 || globals == nullptr;
     SavedRenderState saved;
     if (!keepState)
-        saved.Capture();
+        saved.Capture(*globals);
 
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->SetCurrentCamera(this);

@@ -2,13 +2,27 @@
 
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
 #include "objects/instance_id_map.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
 
-void SavedRenderState::Capture()
+namespace {
+
+PropertyTextureEntry GlobalTexture(const GlobalShaderProperties& globals, const char* name)
 {
+    const int32_t position = globals.sheet.Find(PropertyKind::Texture, ShaderPropertyNameToID(name));
+    return position >= 0 ? globals.sheet.GetTextureAt(position) : PropertyTextureEntry{};
+}
+
+}  // namespace
+
+void SavedRenderState::Capture(const GlobalShaderProperties& globals)
+{
+    depthTexture = GlobalTexture(globals, DepthTextureGlobalName::Depth);
+    depthNormalsTexture = GlobalTexture(globals, DepthTextureGlobalName::DepthNormals);
     if (CameraRegistry* registry = GetCameraRegistry()) {
         Camera* camera = registry->GetCurrentCamera();
         cameraId = camera != nullptr ? camera->GetInstanceId() : 0;
@@ -51,4 +65,6 @@ void SavedRenderState::Restore(GlobalShaderProperties& globals)
     device->SetProjectionMatrix(projection);
     device->SetViewMatrix(view);
     device->SetWorldMatrix(world);
+    globals.sheet.SetTextureEntry(ShaderPropertyNameToID(DepthTextureGlobalName::Depth), depthTexture);
+    globals.sheet.SetTextureEntry(ShaderPropertyNameToID(DepthTextureGlobalName::DepthNormals), depthNormalsTexture);
 }

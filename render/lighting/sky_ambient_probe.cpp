@@ -215,7 +215,7 @@ bool RenderSkyToSH(Material& sky, int32_t faceSize, SphericalHarmonicsL2& output
         *usedFloatFaces = faceFormat == FloatFaceFormat;
 
     SavedRenderState saved;
-    saved.Capture();
+    saved.Capture(*globals);
     // The face image and, after it, the device's read-back rows: the capture's one allocation.
     const int32_t faceRowBytes = int32_t(TextureFormat::RowBytes(faceSize, faceFormat));
     const size_t faceBytes = size_t(faceRowBytes) * size_t(faceSize);

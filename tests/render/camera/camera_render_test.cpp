@@ -14,6 +14,8 @@
 #include "graphics/null_graphics_device_impl.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "objects/camera_script_slots.h"
 #include "objects/global_manager_table.h"
@@ -311,12 +313,25 @@ TEST_F(CameraRenderTest, RenderNowPutsTheDeviceStateBack)
     Matrix4x4f view;
     view.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
     device->SetViewMatrix(view);
+    // The render publishes its depth texture; the earlier depth texture comes back, and the
+    // depth-and-normals property, which held none, is empty again.
+    camera->SetDepthTextureMode(DepthTextureMode::Depth);
+    const ShaderPropertyId depthId = ShaderPropertyNameToID(DepthTextureGlobalName::Depth);
+    const ShaderPropertyId normalsId = ShaderPropertyNameToID(DepthTextureGlobalName::DepthNormals);
+    globals->sheet.SetTexture(depthId, 4321u, 2);
+    const auto textureOf = [&](ShaderPropertyId id) {
+        const int32_t position = globals->sheet.Find(PropertyKind::Texture, id);
+        return position >= 0 ? globals->sheet.GetTextureAt(position).textureId : 0u;
+    };
     camera->RenderNow(CameraRenderFlag::SetViewport, nullptr, "");
     RectInt after;
     device->GetViewport(&after);
     EXPECT_EQ(after.x, 1);
     EXPECT_EQ(after.width, 30);
     EXPECT_EQ(device->GetViewMatrix().data[0], 2.0f);
+    EXPECT_EQ(textureOf(depthId), 4321u);
+    EXPECT_EQ(textureOf(normalsId), 0u);
+    globals->sheet.SetTextureEntry(depthId, PropertyTextureEntry{});
 
     // Flag 16 keeps the render's own state.
     camera->RenderNow(CameraRenderFlag::SetViewport | CameraRenderFlag::KeepDeviceState, nullptr, "");
