@@ -19,10 +19,13 @@
 # 2, the option named and the usage line on stderr, nothing started), engine-options (engine
 # options among the player's, in any letter case, with values: played as usual), signal-startup
 # (SIGTERM once start-up began: start-up ends at its next step and what had started shuts down,
-# status 0, no frames), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
+# status 0, no frames), golden-frame (-frames 3 -capture on the OpenGL device: the PNG equals
+# golden/sample_frame.png byte for byte), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
 # and one line saying so, no shut-down; SIGTERM then SIGINT: status 130).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
+# The sample's golden frame, beside this script.
+golden="$(cd "$(dirname "$0")" && pwd)/golden/sample_frame.png"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
@@ -141,6 +144,20 @@ case "$case" in
     grep -q -e "^player: start-up phase 2 done, graphics device OpenGL core$" \
       -e "^player: no OpenGL context (.*): playing on the null device$" "$work/out" || fail "no device choice named"
     ! grep -q "is not supported on this device" "$work/out" "$work/err" || fail "the frame called what the device lacks"
+    ;;
+  golden-frame)
+    # The sample's third frame on the OpenGL device, bit for bit; without an OpenGL context
+    # there is no frame to compare.
+    "$player" "$sample" -frames 3 -capture "$work/frame.png" >"$work/out" 2>"$work/err"; status=$?
+    if grep -q "^player: no OpenGL context" "$work/out"; then
+      echo "no OpenGL context here: nothing to compare"
+      exit 0
+    fi
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    if ! cmp -s "$work/frame.png" "$golden"; then
+      cp "$work/frame.png" "${TMPDIR:-/tmp}/player_sample_frame.png"
+      fail "the frame differs from $golden (this run's frame: ${TMPDIR:-/tmp}/player_sample_frame.png)"
+    fi
     ;;
   help)
     for arguments in "-h" "--help" "$sample -frames 3 --help" "-h -bogus"; do
