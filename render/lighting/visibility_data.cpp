@@ -1,5 +1,7 @@
 #include "render/lighting/visibility_data.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/services/module_interface_slots.h"
@@ -29,10 +31,12 @@ const VisibilitySceneRecord* VisibilityData::FindScene(const Guid& guid) const
 
 int32_t VisibilityData::GetTotalRendererCount() const
 {
-    int32_t total = 0;
+    // The counts are stored data: a negative one counts nothing, and the sum stops at the
+    // largest count rather than wrapping.
+    int64_t total = 0;
     for (const VisibilitySceneRecord& record : scenes)
-        total += record.rendererCount;
-    return total;
+        total = std::min<int64_t>(total + std::max(record.rendererCount, 0), INT32_MAX);
+    return int32_t(total);
 }
 
 void VisibilityData::ReleaseHandle()

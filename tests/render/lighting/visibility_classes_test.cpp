@@ -163,6 +163,18 @@ TEST_F(VisibilityClassesTest, ScenesAreFoundByGuidAndTheirRendererCountsAdd)
     EXPECT_EQ(read->FindScene(GuidOf(30)), nullptr);
 }
 
+TEST_F(VisibilityClassesTest, StoredRendererCountsNeitherWrapNorSubtract)
+{
+    VisibilityData* data = Produce<VisibilityData>();
+    data->EditScenes().PushBack({0, INT32_MAX, 0, 1, GuidOf(10)});
+    data->EditScenes().PushBack({0, 5, 0, 1, GuidOf(20)});
+    EXPECT_EQ(data->GetTotalRendererCount(), INT32_MAX) << "the sum stops at the largest count";
+    data->EditScenes().Resize(0);
+    data->EditScenes().PushBack({0, -7, 0, 1, GuidOf(10)});
+    data->EditScenes().PushBack({0, 4, 0, 1, GuidOf(20)});
+    EXPECT_EQ(data->GetTotalRendererCount(), 4) << "a negative count counts nothing";
+}
+
 TEST_F(VisibilityClassesTest, OldSettingsWithAnInlineBlockGetOneErrorAndDropTheBytes)
 {
     for (const int32_t version : {1, 2}) {
