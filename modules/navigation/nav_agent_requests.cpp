@@ -9,6 +9,7 @@
 #include "modules/navigation/nav_agent.h"
 #include "modules/navigation/nav_mesh.h"
 #include "modules/navigation/nav_mesh_manager.h"
+#include "modules/navigation/nav_mesh_query.h"
 #include "modules/navigation/off_mesh_link.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
@@ -18,6 +19,22 @@ namespace {
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 
 bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The end of the part of a path the agent can follow: from the agent's polygon (or the path's
+// first when the agent's is not on it) as long as a link joins each polygon to the next. A
+// polygon no link reaches from its predecessor, and every one after it, is left out.
+uint32_t FollowableEnd(const NavMeshQuery& query, const NavPolyRef* polygons, uint32_t count, NavPolyRef current)
+{
+    uint32_t start = 0;
+    while (start < count && polygons[start] != current)
+        ++start;
+    if (start == count)
+        start = 0;
+    uint32_t end = start + 1;
+    while (end < count && NavStatusSucceeded(query.GetPortalPoints(polygons[end - 1], polygons[end], nullptr, nullptr)))
+        ++end;
+    return end;
+}
 
 }  // namespace
 
@@ -66,8 +83,19 @@ bool NavAgent::SetPath(const NavPath& path)
         crowd->ResetPath(crowdHandle);
         return false;
     }
-    crowd->SetAgentPath(crowdHandle, path.source, path.target, path.polygons.Data(), static_cast<int>(count),
-                        path.status == NavPathStatus::Partial);
+    // A path whose tail no link reaches (a tile changed since it was found, or a path put
+    // together by hand) is followed as far as it goes, as a partial path towards the point of
+    // its last reachable polygon nearest the target.
+    const NavMeshQuery* query = GetNavMeshManager()->GetQuery();
+    uint32_t usable = count;
+    Vector3f target = path.target;
+    if (query != nullptr) {
+        usable = FollowableEnd(*query, path.polygons.Data(), count, crowd->GetAgent(crowdHandle).corridor.FirstPoly());
+        if (usable < count)
+            query->ClosestPointOnPoly(path.polygons[usable - 1], path.target, &target);
+    }
+    crowd->SetAgentPath(crowdHandle, path.source, target, path.polygons.Data(), static_cast<int>(usable),
+                        usable < count || path.status == NavPathStatus::Partial);
     const PathCorridor& corridor = crowd->GetAgent(crowdHandle).corridor;
     return corridor.Length() > 0 && corridor.LastPoly() == path.polygons[count - 1];
 }

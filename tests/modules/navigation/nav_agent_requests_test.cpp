@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modules/navigation/nav_mesh.h"
+#include "modules/navigation/nav_mesh_query.h"
 #include "modules/navigation/off_mesh_link.h"
 #include "tests/modules/navigation/nav_manager_test_support.h"
 
@@ -172,6 +173,59 @@ TEST_F(NavAgentRequestsTest, PathsHandedInKeepWhatTheAgentCanUse)
     untouched.status = NavPathStatus::Partial;
     EXPECT_EQ(agent->CalculatePath(Vector3f(std::nanf(""), 0, 0), untouched), 0);
     EXPECT_EQ(untouched.status, NavPathStatus::Partial);
+}
+
+TEST_F(NavAgentRequestsTest, APathWithAnUnreachablePolygonIsFollowedUpToIt)
+{
+    // An island two tiles east of the floor, with no tile between.
+    ASSERT_GT(manager->LoadData(*MakeAsset({Floor(3, 0)})), 0);
+    NavPolyRef island = 0;
+    Vector3f nearest;
+    const NavQueryFilter filter;
+    ASSERT_EQ(manager->GetQuery()->FindNearestPoly(Vector3f(35, 0, 5), Vector3f(1, 1, 1), filter, &island, &nearest),
+              NavSuccess);
+    ASSERT_NE(island, 0u);
+
+    NavAgent* planner = MakeAgent(Vector3f(2.6f, 0, 5.5f));
+    NavPath found;
+    ASSERT_GT(planner->CalculatePath(Vector3f(17, 0, 5), found), 0);
+    ASSERT_EQ(found.status, NavPathStatus::Complete);
+    const uint32_t length = found.polygons.Size();
+    ASSERT_GE(length, 3u);
+
+    struct Case {
+        const char* what;
+        uint32_t islandAt;  // where the island's polygon goes into the found path
+    };
+    const Case cases[] = {{"the last polygon", length}, {"a polygon in the middle", length / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavPath path;
+        ASSERT_TRUE(path.SetPolygonCount(length + 1));
+        for (uint32_t i = 0, from = 0; i <= length; ++i)
+            path.polygons[i] = i == c.islandAt ? island : found.polygons[from++];
+        path.status = NavPathStatus::Complete;
+        path.source = found.source;
+        path.target = c.islandAt == length ? nearest : found.target;
+
+        NavAgent* agent = MakeAgent(Vector3f(2.3f, 0, 5.5f));
+        EXPECT_FALSE(agent->SetPath(path));
+        const PathCorridor& corridor = Slot(*agent).corridor;
+        ASSERT_EQ(corridor.Length(), int(c.islandAt)) << "the corridor stops before the island";
+        EXPECT_EQ(corridor.LastPoly(), found.polygons[c.islandAt - 1]);
+        NavPath copied;
+        agent->CopyPath(copied);
+        EXPECT_EQ(copied.status, NavPathStatus::Partial);
+
+        // The agent walks the usable part to its end and no further.
+        const float before = Slot(*agent).position.x;
+        for (int frame = 0; frame < 300; ++frame)
+            manager->UpdateAgents(1.0f / 30.0f);
+        const Vector3f at = Slot(*agent).position;
+        EXPECT_GT(at.x, before + 1.0f);
+        EXPECT_LT(at.x, 20.0f) << "the island stays out of reach";
+        agent->SetEnabled(false);
+    }
 }
 
 TEST_F(NavAgentRequestsTest, SamplingStopsAtTheAgentOrAtTheDistanceGiven)
