@@ -215,6 +215,13 @@ void NavCarving::CompleteJobs()
 {
     if (fence.group != nullptr)
         fence.Sync();
+    // Every job names a tile of its own, so the order of the steps over different tiles does
+    // not change what the mesh ends with. The tiles that give way go first: each new tile then
+    // links once with neighbours that are already the batch's own, instead of linking with an
+    // old neighbour that a later job removes again.
+    for (uint32_t i = 0; i < jobs.size(); ++i)
+        if (results[i].status != CarveStatus::Uncut)
+            manager.RemoveTileAt(jobs[i].surfaceId, jobs[i].tileX, jobs[i].tileY);
     for (uint32_t i = 0; i < jobs.size(); ++i) {
         const CarveJob& job = jobs[i];
         CarveResult& result = results[i];
@@ -222,7 +229,6 @@ void NavCarving::CompleteJobs()
             manager.RestoreSourceTile(job.surfaceId, job.tileX, job.tileY);
             continue;
         }
-        manager.RemoveTileAt(job.surfaceId, job.tileX, job.tileY);
         if (result.data == nullptr)
             continue;
         if (result.status == CarveStatus::Rebuilt && result.size > 0)

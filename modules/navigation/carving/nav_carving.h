@@ -86,7 +86,8 @@ public:
     // Starts the batch when there are jobs: on the main job queue's workers, or, without
     // workers, here at once (the results still wait for CompleteJobs).
     void ScheduleJobs();
-    // Waits for the batch and applies every result in job order; harmless when idle.
+    // Waits for the batch and applies every result: the tiles that give way leave the mesh
+    // first, then the new tiles and restored sources come in in job order; harmless when idle.
     void CompleteJobs();
     // The job body: rebuilds the tile of job index from its source.
     static void RunJob(void* jobData, uint32_t index);

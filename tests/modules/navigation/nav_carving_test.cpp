@@ -209,6 +209,33 @@ TEST_F(NavCarvingTest, AFullyCoveredTileLeavesTheMesh)
     EXPECT_NE(TileAt(1, 1), nullptr);
 }
 
+TEST_F(NavCarvingTest, AJobWhoseSourceTileIsGoneLeavesItsTileRemoved)
+{
+    // Over tiles (0, 0) and (1, 0); the source of (1, 0) disappears between the pass and the
+    // rebuild (its bytes stay, since the mesh still shows them).
+    MakeObstacle(Vector3f(10, 0, 5));
+    manager->UpdateObstacles(0.1f);
+    carving->Update();
+    ASSERT_EQ(carving->GetJobs().size(), 2u);
+    const DynamicArray<uint8_t>* listed = manager->FindSourceTile(1, 1, 0);
+    ASSERT_NE(listed, nullptr);
+    DynamicArray<uint8_t>* source = nullptr;
+    for (DynamicArray<uint8_t>& blob : first->tiles)
+        if (&blob == listed)
+            source = &blob;
+    ASSERT_NE(source, nullptr);
+    const uint32_t size = source->Size();
+    source->Resize(0);
+    ASSERT_EQ(manager->FindSourceTile(1, 1, 0), nullptr);
+
+    carving->ScheduleJobs();
+    carving->CompleteJobs();
+    source->Resize(size);
+    EXPECT_EQ(TileAt(1, 0), nullptr);
+    EXPECT_TRUE(ShowsCarved(0, 0));
+    EXPECT_FALSE(carving->IsInFlight());
+}
+
 TEST_F(NavCarvingTest, ChangesOfTheLoadedDataCompleteTheBatchFirst)
 {
     SetGlobalFlag(true);
