@@ -162,26 +162,19 @@ void AudioClip::LoadSound()
 
 void AudioClip::CreateResourceSound()
 {
-    // A download read through the AudioFile callbacks, named by the typed file user data.
+    // A download read through the AudioFile callbacks, or the raw samples a movie decoder
+    // queues; the sound manager adopts what the audio manager makes.
     SoundManager* manager = SoundManager::GetFromAudioManager();
-    if (manager == nullptr)
+    AudioManager* audio = AudioManager::Get();
+    if (manager == nullptr || audio == nullptr)
         return;
-    SoundCreateInfo info;
-    info.size = sizeof(SoundCreateInfo);
-    info.suggestedSoundType = LayerTypeOf(streamRecord->audioType);
-    info.defaultFrequency = frequency;
-    info.channels = channels;
-    info.fileUserData = streamRecord->streamSource;
-    info.fileOpen = &AudioFile::Open;
-    info.fileClose = &AudioFile::Close;
-    info.fileRead = &AudioFile::Read;
-    info.fileSeek = &AudioFile::Seek;
-    uint32_t mode = Mode::Software | Mode::ThreeD | Mode::LoopNormal;
-    mode |= streamRecord->streamMode != 0 ? Mode::CreateStream
-                                          : streamRecord->streamCompressed != 0 ? Mode::CreateCompressedSample
-                                                                                : Mode::CreateSample;
-    SoundEntry* entry = nullptr;
-    if (SoundHandle::Create(&entry, nullptr, mode, this, 0, 0, &info) != Result::Ok)
+    SoundEntry* entry =
+        streamRecord->streamSource != nullptr
+            ? audio->CreateResourceSound(streamRecord->streamSource, LayerTypeOf(streamRecord->audioType),
+                                         streamRecord->sampleFormat, frequency, channels,
+                                         streamRecord->streamMode != 0, streamRecord->streamCompressed != 0, this)
+            : audio->CreateDecoderStreamSound(this, frequency, channels);
+    if (entry == nullptr)
         return;
     SoundHandle adopted;
     manager->Adopt(adopted, entry, 0, this);
@@ -201,7 +194,8 @@ void AudioClip::GetSound(SoundHandle& out)
         if (sound.IsEmpty() && (streamRecord->streamMode != 0 || streamRecord->streamSource->IsComplete()))
             CreateResourceSound();
     } else if (streamRecord->fed != 0 && streamRecord->movieDecoder != nullptr) {
-        // Decoder-fed sounds come with the movie decoder.
+        if (sound.IsEmpty())
+            CreateResourceSound();
     } else if (streamRecord->generated != 0) {
         if (sound.IsEmpty()) {
             SoundManager* manager = SoundManager::GetFromAudioManager();

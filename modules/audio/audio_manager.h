@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
@@ -26,6 +28,8 @@ class Entity;
 class MixerAsset;
 class ReverbZone;
 class ScriptSampleBuffers;
+class SoundClient;
+class SoundEntry;
 class SoundManager;
 struct AudioEffectPluginState;
 
@@ -231,6 +235,40 @@ public:
     AudioEffectPluginHandle* FindSpatializerPlugin();
     bool HasSpatializerPlugin() const { return !spatializerPluginName.empty(); }
 
+    // ---- Sounds for clips ------------------------------------------------------------------
+    // Mode bits of a clip's sound read through the file callbacks of the creation record.
+    static uint32_t ResourceSoundMode(int32_t soundType, bool stream, bool compressed);
+    // An endless 16-bit user stream that reads the clip's queue.
+    static constexpr uint32_t DecoderStreamMode = 33555665;
+    // A sound over a download: source is what the clip's file callbacks open. Null without a
+    // system or when the layer refuses; the layer's error then stays as the last error.
+    SoundEntry* CreateResourceSound(void* source, int32_t soundType, int32_t sampleFormat, int32_t defaultFrequency,
+                                    int32_t channelCount, bool stream, bool compressed, SoundClient* clip);
+    // The raw-sample stream of a clip fed by a movie decoder, at the decoder's rate and channels.
+    SoundEntry* CreateDecoderStreamSound(SoundClient* clip, int32_t decoderFrequency, int32_t decoderChannels);
+
+    // ---- Audio input -----------------------------------------------------------------------
+    // Every input operation needs this bit of the user's granted permissions (the microphone);
+    // without it they answer nothing and say nothing.
+    static constexpr uint32_t MicrophonePermission = 1u << 2;
+    // A mono sample the recording writes into.
+    static constexpr uint32_t RecordSoundMode = 0x450;
+    // The name every recording's clip gets.
+    static constexpr const char* RecordingClipName = "Microphone";
+    // Null clears it.
+    void SetRecordDeviceGuid(const AudioEngine::AudioGuid* guid);
+    // The record drivers' names, made unique with " (1)", " (2)" ... suffixes.
+    std::vector<CoreString> GetRecordDevices();
+    // A listed name's driver; another name gives the driver with the record device id, or 0.
+    // -1 when there are no devices.
+    int32_t GetRecordDeviceIndex(const char* name);
+    // The instance id of a new clip the device records into, or 0.
+    int32_t StartRecording(int32_t device, bool loop, int32_t lengthSeconds, int32_t frequency);
+    bool StopRecording(int32_t device);
+    bool IsRecording(int32_t device);
+    uint32_t GetRecordPosition(int32_t device);
+    void GetRecordDeviceCaps(int32_t device, int32_t* minFrequency, int32_t* maxFrequency);
+
     // ---- Reverb zones ----------------------------------------------------------------------
     void AddReverbZone(ReverbZone& zone);
     void RemoveReverbZone(ReverbZone& zone);
@@ -307,6 +345,11 @@ private:
     AudioList reverbZones;
     DynamicArray<AudioEffectPluginHandle*> effectPlugins{Label68};
     void ReleaseEffectPlugins();
+    bool MayRecord() const;
+    void ReportInputFailure(const char* step, int32_t result);
+    SoundEntry* CreateRecordSound(int32_t device, int32_t lengthSeconds, int32_t frequency, SoundClient* clip);
+    std::map<CoreString, int32_t> recordDevices;
+    AudioEngine::AudioGuid recordDeviceGuid;
     AudioEngine::System* system = nullptr;
     SoundManager* soundManager = nullptr;
     std::atomic<ScriptSampleBuffers*> scriptSampleBuffers{nullptr};
