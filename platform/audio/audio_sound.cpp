@@ -234,6 +234,7 @@ int32_t Sound::Release()
         opener.join();
     if (feed != nullptr)
         feed->Stop();
+    system->EndRecordingsInto(this);
     for (Channel* channel : system->channels)
         if (channel->playing && channel->sound == this)
             channel->Stop();

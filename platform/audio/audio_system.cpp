@@ -8,6 +8,7 @@
 #include "platform/audio/audio_reverb3d.h"
 #include "platform/audio/audio_voice.h"
 #include "platform/audio/builtin_units.h"
+#include "platform/audio/record_driver.h"
 #include "platform/audio/scripted_output.h"
 
 namespace AudioEngine {
@@ -467,6 +468,9 @@ int32_t System::Close()
     if (outputRunning)
         output->Stop();
     outputRunning = false;
+    for (const Recording& recording : recordings)
+        RecordDrivers()[size_t(recording.driver)]->Close();
+    recordings.clear();
     {
         Lock lock(graphLock);
         for (Channel* channel : channels)
@@ -497,6 +501,7 @@ int32_t System::Update()
     if (initialised) {
         UpdateSounds();
         UpdateReverbs();
+        UpdateRecordings();
     }
     if (initialised && output->DeviceLost())
         return Result::UpdateRefused;

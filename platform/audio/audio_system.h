@@ -115,6 +115,21 @@ public:
     // of one output channel under a SpectrumWindow; bin k is at k x rate / (2 x count) hertz.
     int32_t GetSpectrum(float* spectrum, int32_t count, int32_t channel, int32_t window);
 
+    // ---- Recording (record_driver.h) --------------------------------------------------------
+    int32_t GetRecordNumDrivers(int32_t* count) const;
+    // name: size bytes (at most 256 are written); either out may be null.
+    int32_t GetRecordDriverInfo(int32_t index, char* name, int32_t size, AudioGuid* guid) const;
+    int32_t GetRecordDriverCaps(int32_t index, uint32_t* caps, int32_t* minFrequency, int32_t* maxFrequency) const;
+    // Records the driver's input into sound, a mono user sample, from its start at the sound's
+    // rate; loop wraps at its end, otherwise the recording stops there. Update pulls the input.
+    int32_t RecordStart(int32_t index, Sound* sound, bool loop);
+    int32_t RecordStop(int32_t index);
+    int32_t IsRecording(int32_t index, bool* recording) const;
+    // The frame the next captured sample goes to.
+    int32_t GetRecordPosition(int32_t index, uint32_t* position) const;
+    // A sound going away ends the recordings into it.
+    void EndRecordingsInto(const Sound* sound);
+
     // The graph lock (audio_graph.h); the graph's own calls take it.
     std::mutex& GraphLock() { return graphLock; }
     int32_t OutputChannels() const { return outputChannels; }
@@ -145,6 +160,18 @@ private:
     void UpdateSounds();
     // The update's reverb work: the shared unit's properties and the channels' sends.
     void UpdateReverbs();
+    void UpdateRecordings();
+    struct Recording {
+        int32_t driver = 0;
+        Sound* sound = nullptr;
+        bool loop = false;
+        uint64_t lastClock = 0;
+        uint64_t remainder = 0;  // clock frames x rate not yet a whole captured frame
+        uint32_t position = 0;
+    };
+    Recording* FindRecording(int32_t driver);
+    const Recording* FindRecording(int32_t driver) const;
+    std::vector<Recording, LayerAllocator<Recording>> recordings;
     int32_t ReleaseReverb3D(Reverb3D* reverb);
     static int32_t ProcessVoice(UnitState* state, const float* input, float* output, uint32_t length,
                                 int32_t inChannels, int32_t outChannels);

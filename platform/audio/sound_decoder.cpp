@@ -131,7 +131,9 @@ int32_t SoundDecoder::Decode(Sound& sound, const SoundSource& source)
     int32_t result = Result::Ok;
 
     if ((sound.mode & Mode::OpenUser) != 0) {
-        if (!ValidRecordFormat(info) || info.pcmRead == nullptr)
+        // A user sample without a read callback starts silent: recording or Lock fills it.
+        const bool silent = info.pcmRead == nullptr && (sound.mode & Mode::CreateStream) == 0;
+        if (!ValidRecordFormat(info) || (info.pcmRead == nullptr && !silent))
             return Result::InvalidParameter;
         sound.format = info.format;
         sound.channels = info.channels;
@@ -143,7 +145,7 @@ int32_t SoundDecoder::Decode(Sound& sound, const SoundSource& source)
         if ((sound.mode & Mode::CreateStream) == 0) {
             // A user sample is read once, whole, at creation.
             data.resize(size_t(sound.frames) * frameBytes);
-            if (!data.empty() && info.pcmRead(&sound, data.data(), uint32_t(data.size())) != Result::Ok)
+            if (!data.empty() && !silent && info.pcmRead(&sound, data.data(), uint32_t(data.size())) != Result::Ok)
                 return Result::FileError;
         } else {
             StreamReader* reader = LayerNew<UserStreamReader>(&sound);
