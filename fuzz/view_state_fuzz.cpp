@@ -1,12 +1,14 @@
 // Fuzz target of the state messages of network views: the bodies of received full states
-// (128) and deltas (127) into NetworkView::UnpackState of views that observe a transform, in
-// the reliable delta mode and the unreliable whole mode, one input after another so that deltas
-// read against what earlier inputs left.
+// (128) and deltas (127) into NetworkView::UnpackState of views that observe a transform, a
+// rigid body or a legacy animation (the last two through stand-ins of the modules' network
+// interfaces), in the reliable delta mode and the unreliable whole mode, one input after
+// another so that deltas read against what earlier inputs left.
 //
-// Input: a selector byte (bit 0 the message id, 128 or 127; bit 1 the view, mode 1 or 2),
-// then the state bits after the view id. Checked: nothing is read past the input (the
-// sanitizers), a delta before any full state in mode 1 changes nothing, and a view's last
-// received state never grows beyond the transform's values.
+// Input: a selector byte (bit 0 the message id, 128 or 127; bit 1 the mode, 1 or 2; bits 2-3
+// the observed kind: transform, rigid body, 3 animation states, 200 animation states), then the
+// state bits after the view id. Checked: nothing is read past the input (the sanitizers), a
+// delta before any full state in mode 1 changes nothing, a view's last received state never
+// grows beyond its component's values, and an animation keeps its number of states.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,18 +24,24 @@
 #include "objects/object_system.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
+#include "tests/modules/network/support/fake_network_state_interfaces.h"
 #include "tests/modules/network/support/recording_packet_peer.h"
 
 namespace {
 
-// Ten floats of four bytes: position, rotation and scale.
-constexpr size_t TransformStateBytes = 40;
+// The state bytes of each kind: ten floats (transform), thirteen (rigid body), a byte and two
+// floats per animation state.
+constexpr size_t AnimationStateBytes = 9;
+constexpr int32_t AnimationCounts[2] = {3, 200};
+constexpr size_t StateBytes[4] = {40, 52, 3 * AnimationStateBytes, 200 * AnimationStateBytes};
 
 struct World {
-    NetworkView* views[2] = {};
+    NetworkView* views[4][2] = {};
+    FakePhysicsNetwork physics;
+    FakeAnimationNetwork animation;
 };
 
-NetworkView* ObservingView(NetworkManager& manager, int32_t number, int32_t mode)
+NetworkView* ObservingView(NetworkManager& manager, int32_t number, int32_t mode, World& world, int32_t kind)
 {
     auto* entity = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     auto* transform = static_cast<Transform*>(ProduceObject(&Transform::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -42,7 +50,15 @@ NetworkView* ObservingView(NetworkManager& manager, int32_t number, int32_t mode
     entity->AddComponentInternal(view);
     view->SetViewId(NetworkViewId{0, number, 1});
     view->SetStateSynchronization(mode);
-    view->SetObserved(ObjectRef{transform->GetInstanceId()});
+    // The stand-ins claim the view component itself as the body or animation.
+    if (kind == 0)
+        view->SetObserved(ObjectRef{transform->GetInstanceId()});
+    else
+        view->SetObserved(ObjectRef{view->GetInstanceId()});
+    if (kind == 1)
+        world.physics.bodies[view] = RigidBodyNetworkState{};
+    if (kind >= 2)
+        world.animation.animations[view] = std::vector<AnimationNetworkState>(AnimationCounts[kind - 2]);
     manager.AddToAllViews(view);
     return view;
 }
@@ -64,8 +80,9 @@ World& StartOnce()
             static_cast<NetworkManager*>(ProduceObject(&NetworkManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         SetGlobalManager(NetworkManager::GlobalManagerSlot, manager);
         auto* made = new World();
-        made->views[0] = ObservingView(*manager, 1, 1);
-        made->views[1] = ObservingView(*manager, 2, 2);
+        for (int32_t kind = 0; kind < 4; ++kind)
+            for (int32_t mode = 1; mode <= 2; ++mode)
+                made->views[kind][mode - 1] = ObservingView(*manager, 1 + kind * 2 + mode - 1, mode, *made, kind);
         return made;
     }();
     return *world;
@@ -80,14 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t messageId =
         (data[0] & 1) != 0 ? MultiplayerMessageId::InitialState : MultiplayerMessageId::StateUpdate;
-    NetworkView& view = *world.views[(data[0] >> 1) & 1];
+    const int32_t kind = (data[0] >> 2) & 3;
+    NetworkView& view = *world.views[kind][(data[0] >> 1) & 1];
     const bool waiting = view.GetStateSynchronization() == 1 && !view.InitialStateReceived();
     const std::vector<uint8_t> before = view.LastReceivedState();
     PacketBitStream stream(data + 1, size - 1);
     view.UnpackState(stream, messageId, NetworkView::MessageInfo{});
     if (waiting && messageId == MultiplayerMessageId::StateUpdate && view.LastReceivedState() != before)
         __builtin_trap();
-    if (view.LastReceivedState().size() > TransformStateBytes)
+    if (view.LastReceivedState().size() > StateBytes[kind])
+        __builtin_trap();
+    if (kind >= 2 && world.animation.StateCount(view) != AnimationCounts[kind - 2])
         __builtin_trap();
     return 0;
 }

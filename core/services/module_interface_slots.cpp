@@ -18,6 +18,7 @@ private:
 constinit ModuleSlot<AnimationBindingRegistry> animationInterface;
 constinit ModuleSlot<AnimationSkinningCallbacks> animationSkinningCallbacks;
 constinit ModuleSlot<AnimationAuxInterface> animationAuxInterface;
+constinit ModuleSlot<AnimationNetworkInterface> animationNetworkInterface;
 constinit ModuleSlot<AudioModuleInterface> audioModuleInterface;
 constinit ModuleSlot<PauseInterface> pauseInterface;
 constinit ModuleSlot<ApplicationEventsInterface> applicationEventsInterface;
@@ -28,6 +29,7 @@ constinit ModuleSlot<ImmediateGuiInterface> immediateGuiInterface;
 constinit ModuleSlot<NetTransport> networkTransportHost;
 constinit ModuleSlot<ParticlesInterface> particlesInterface;
 constinit ModuleSlot<Physics3DModuleInterface> physics3DInterface;
+constinit ModuleSlot<PhysicsNetworkInterface> physicsNetworkInterface;
 constinit ModuleSlot<Physics2DInterface> physics2DInterface;
 constinit ModuleSlot<Physics3DQueryInterface> physics3DQueryInterface;
 constinit ModuleSlot<TerrainInterface> terrainManagerSlot;
@@ -46,6 +48,9 @@ void SetAnimationSkinningCallbacks(AnimationSkinningCallbacks* callbacks) { anim
 
 AnimationAuxInterface* GetAnimationAuxInterface() { return animationAuxInterface.Get(); }
 void SetAnimationAuxInterface(AnimationAuxInterface* interface) { animationAuxInterface.Set(interface); }
+
+AnimationNetworkInterface* GetAnimationNetworkInterface() { return animationNetworkInterface.Get(); }
+void SetAnimationNetworkInterface(AnimationNetworkInterface* interface) { animationNetworkInterface.Set(interface); }
 
 AudioModuleInterface* GetAudioModuleInterface() { return audioModuleInterface.Get(); }
 void SetAudioModuleInterface(AudioModuleInterface* interface) { audioModuleInterface.Set(interface); }
@@ -76,6 +81,9 @@ void SetParticlesInterface(ParticlesInterface* interface) { particlesInterface.S
 
 Physics3DModuleInterface* GetPhysics3DInterface() { return physics3DInterface.Get(); }
 void SetPhysics3DInterface(Physics3DModuleInterface* interface) { physics3DInterface.Set(interface); }
+
+PhysicsNetworkInterface* GetPhysicsNetworkInterface() { return physicsNetworkInterface.Get(); }
+void SetPhysicsNetworkInterface(PhysicsNetworkInterface* interface) { physicsNetworkInterface.Set(interface); }
 
 Physics2DInterface* Get2DPhysicsInterface() { return physics2DInterface.Get(); }
 void Set2DPhysicsInterface(Physics2DInterface* interface) { physics2DInterface.Set(interface); }

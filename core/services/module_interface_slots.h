@@ -14,7 +14,8 @@
 //
 // The stored objects belong to their modules; below them they are incomplete types, except
 // the animation binding registry, the audio module's, the immediate-mode GUI's, the 2D and 3D
-// physics modules' interfaces and the terrain interface, which the core declares, and the visibility runtime's interface records, which the renderer
+// physics modules' interfaces, the two network state interfaces and the terrain interface,
+// which the core declares, and the visibility runtime's interface records, which the renderer
 // fills and reads.
 
 #include <cstdint>
@@ -23,6 +24,7 @@ class AnimationBindingRegistry;
 class AudioModuleInterface;
 class AnimationSkinningCallbacks;
 class AnimationAuxInterface;
+class AnimationNetworkInterface;
 class PauseInterface;
 class ApplicationEventsInterface;
 class StreamSource;
@@ -33,6 +35,7 @@ class ImmediateGuiInterface;
 class NativeObject;
 class NetTransport;
 class ParticlesInterface;
+class PhysicsNetworkInterface;
 class Physics3DModuleInterface;
 class Physics2DInterface;
 class Physics3DQueryInterface;
@@ -53,6 +56,11 @@ void SetAnimationSkinningCallbacks(AnimationSkinningCallbacks* callbacks);
 // The animation module's second interface (Label35).
 AnimationAuxInterface* GetAnimationAuxInterface();
 void SetAnimationAuxInterface(AnimationAuxInterface* interface);
+
+// The legacy animation states that network views synchronise, through the interface that
+// core/services/animation_network_interface.h declares (Label25).
+AnimationNetworkInterface* GetAnimationNetworkInterface();
+void SetAnimationNetworkInterface(AnimationNetworkInterface* interface);
 
 // The audio module's interface object; its operations grow with the Parts that call them.
 // Without a manager each answers its default: nothing done, false, 0, audio disabled.
@@ -213,6 +221,11 @@ void SetParticlesInterface(ParticlesInterface* interface);
 // The 3D physics module (Label35).
 Physics3DModuleInterface* GetPhysics3DInterface();
 void SetPhysics3DInterface(Physics3DModuleInterface* interface);
+
+// The rigid-body states that network views synchronise, through the interface that
+// core/services/physics_network_interface.h declares (Label35).
+PhysicsNetworkInterface* GetPhysicsNetworkInterface();
+void SetPhysicsNetworkInterface(PhysicsNetworkInterface* interface);
 
 // The 2D physics module (LabelPhysics2D), through the interface that
 // core/services/physics2d_interface.h declares.

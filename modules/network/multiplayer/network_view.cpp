@@ -168,16 +168,17 @@ bool NetworkView::PackState(PacketBitStream& stream, const std::vector<uint8_t>*
         manager->NetworkLogError("View %s observes an object whose state cannot be synchronised", viewId.ToText().c_str());
         return false;
     }
+    const MessageInfo sending{NoTimestamp, -1, viewId};
     // Mode 1 writes against the previous state (none for a full state, which reads as zeros)
     // and builds the next one, as the receiver does; mode 2 writes every value whole.
     if (stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed)) {
         const std::vector<uint8_t> none;
         const std::vector<uint8_t>& base = previous != nullptr ? *previous : none;
         StateSyncSerializer serializer(stream, &newState, base.data(), static_cast<int32_t>(base.size()), false);
-        return SerializeObserved(serializer) && serializer.IsOk();
+        return SerializeObserved(serializer, sending) && serializer.IsOk();
     }
     StateSyncSerializer serializer(stream, false);
-    return SerializeObserved(serializer) && serializer.IsOk();
+    return SerializeObserved(serializer, sending) && serializer.IsOk();
 }
 
 void NetworkView::UnpackState(PacketBitStream& stream, uint8_t messageId, const MessageInfo& info)
@@ -208,7 +209,7 @@ void NetworkView::UnpackState(PacketBitStream& stream, uint8_t messageId, const 
         const std::vector<uint8_t> previous = lastReceivedState;
         std::vector<uint8_t> state;
         StateSyncSerializer serializer(stream, &state, previous.data(), static_cast<int32_t>(previous.size()), true);
-        SerializeObserved(serializer);
+        SerializeObserved(serializer, info);
         if (!serializer.IsOk()) {
             manager->NetworkLogError("Truncated state of view %s", viewId.ToText().c_str());
             return;
@@ -217,7 +218,7 @@ void NetworkView::UnpackState(PacketBitStream& stream, uint8_t messageId, const 
         return;
     }
     StateSyncSerializer serializer(stream, true);
-    SerializeObserved(serializer);
+    SerializeObserved(serializer, info);
     if (!serializer.IsOk())
         manager->NetworkLogError("Truncated state of view %s", viewId.ToText().c_str());
     lastReceivedState.clear();

@@ -105,6 +105,11 @@ public:
     static constexpr float LinearTolerance = 0.001f;
     static constexpr float RotationTolerance = 0.0001f;
     static constexpr float AnimationTolerance = 0.001f;
+    // A behaviour observed by a view serializes its state in the script method of this name,
+    // which takes the bit stream and the message info. Sent states give it NoTimestamp and
+    // sender -1.
+    static constexpr const char* SerializeCallbackName = "OnSerializeNetworkView";
+    static constexpr double NoTimestamp = -1.0;
     // Sends the observed component's state (network_view_state.cpp): with others to every
     // player but the one at the address, else only to it (every player on a client). A player
     // that has had no full state gets one (128); the others a delta (127: reliable against the
@@ -142,7 +147,7 @@ public:
 private:
     bool CanSendCall(const NetworkManager& manager) const;
     bool ObservesKnownKind() const;
-    bool SerializeObserved(StateSyncSerializer& serializer);
+    bool SerializeObserved(StateSyncSerializer& serializer, const MessageInfo& info);
     void SendStateTo(NetworkManager& manager, const std::vector<NetworkPlayerRecord>& players,
                      const PacketBitStream& stream, PacketReliability reliability);
 

@@ -1,16 +1,26 @@
 // The state synchronisation of network views: which players get a full state and which a
 // delta, the state messages, and the serializers of the observed kinds.
 
+#include <new>
 #include <vector>
 
+#include "core/memory/memory_manager.h"
+#include "core/services/animation_network_interface.h"
+#include "core/services/module_interface_slots.h"
+#include "core/services/physics_network_interface.h"
 #include "math/quaternion.h"
 #include "math/vector3.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
+#include "modules/network/multiplayer/network_bit_stream_object.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "modules/network/multiplayer/network_view.h"
+#include "modules/network/multiplayer/remote_call_arguments.h"
 #include "modules/network/multiplayer/state_sync_serializer.h"
+#include "objects/entity.h"
 #include "objects/transform/transform.h"
+#include "scripting/behaviour.h"
+#include "scripting/script_invocation.h"
 
 namespace {
 
@@ -34,22 +44,131 @@ bool SerializeTransform(Transform& transform, StateSyncSerializer& serializer)
     return serializer.HasChanged();
 }
 
-Transform* ObservedTransform(const ObjectRef& observed)
+// A rigid body's values, in stream order, through the physics module.
+bool SerializeRigidBody(PhysicsNetworkInterface& physics, Component& body, StateSyncSerializer& serializer)
+{
+    RigidBodyNetworkState state;
+    if (!serializer.IsReading())
+        physics.GetState(body, state);
+    serializer.SerializeFloats(state.position, 3, NetworkView::LinearTolerance);
+    serializer.SerializeFloats(state.rotation, 4, NetworkView::RotationTolerance);
+    serializer.SerializeFloats(state.velocity, 3, NetworkView::LinearTolerance);
+    serializer.SerializeFloats(state.angularVelocity, 3, NetworkView::LinearTolerance);
+    if (serializer.IsReading() && serializer.IsOk())
+        physics.SetState(body, state);
+    return serializer.HasChanged();
+}
+
+// The states of a legacy animation, in the component's order: enabled, then two floats each.
+// The records of up to StackAnimationStates states stay on the stack.
+constexpr int32_t StackAnimationStates = 166;
+static_assert(StackAnimationStates * sizeof(AnimationNetworkState) + 3 < 2000);
+
+bool SerializeAnimation(AnimationNetworkInterface& animation, Component& component, StateSyncSerializer& serializer)
+{
+    const int32_t count = animation.StateCount(component);
+    if (count <= 0)
+        return serializer.HasChanged();
+    AnimationNetworkState stackStates[StackAnimationStates];
+    AnimationNetworkState* states = stackStates;
+    if (count > StackAnimationStates) {
+        void* block = MemAllocLabel(sizeof(AnimationNetworkState) * static_cast<size_t>(count), LabelTempThread);
+        states = new (block) AnimationNetworkState[static_cast<size_t>(count)];
+    }
+    if (!serializer.IsReading())
+        animation.GetStates(component, states, count);
+    for (int32_t i = 0; i < count; ++i) {
+        bool enabled = states[i].enabled != 0;
+        serializer.Serialize(enabled);
+        states[i].enabled = enabled ? 1 : 0;
+        serializer.Serialize(states[i].first, NetworkView::AnimationTolerance);
+        serializer.Serialize(states[i].second, NetworkView::AnimationTolerance);
+    }
+    if (serializer.IsReading() && serializer.IsOk())
+        animation.SetStates(component, states, count);
+    if (states != stackStates)
+        MemFree(states, LabelTempThread);
+    return serializer.HasChanged();
+}
+
+// A script behaviour's values: whatever its serialize callback writes or reads through the
+// bit-stream object, which points at the serializer only during the call. Nothing runs while
+// the behaviour's entity is inactive or its script has no callback.
+bool SerializeScript(Behaviour& behaviour, StateSyncSerializer& serializer, const NetworkView::MessageInfo& message)
+{
+    Entity* entity = behaviour.GetEntity();
+    const ScriptObjectPtr instance = behaviour.Instance();
+    if (entity == nullptr || !entity->IsActive() || instance == nullptr)
+        return false;
+    const ScriptMethodHandle callback = behaviour.FindMethod(NetworkView::SerializeCallbackName);
+    if (callback.method == nullptr)
+        return false;
+    const ScriptObjectPtr bitStream = NetworkBitStreamObject::New(serializer);
+    if (bitStream == nullptr) {
+        if (NetworkManager* manager = NetworkManager::Get())
+            manager->NetworkLogError("The bit-stream script class is missing: %s cannot serialize its state",
+                                     entity->GetName());
+        return false;
+    }
+    RemoteCallInfo info;
+    info.timestamp = message.timestamp;
+    info.sender = message.sender;
+    info.viewId = message.viewId;
+    ScriptInvocation invocation;
+    invocation.InitWithTarget(instance, callback);
+    invocation.PushObject(bitStream);
+    invocation.PushRawPointer(&info);
+    ScriptObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    NetworkBitStreamObject::Clear(bitStream);
+    return serializer.HasChanged();
+}
+
+Component* ObservedComponent(const ObjectRef& observed)
 {
     NativeObject* object = observed.Dereference();
-    return object != nullptr && object->IsDerivedFrom(Transform::typeRecord) ? static_cast<Transform*>(object) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(Component::typeRecord) ? static_cast<Component*>(object) : nullptr;
+}
+
+bool IsTransform(const Component* component)
+{
+    return component != nullptr && component->IsDerivedFrom(Transform::typeRecord);
+}
+
+PhysicsNetworkInterface* PhysicsFor(const Component* component)
+{
+    PhysicsNetworkInterface* physics = GetPhysicsNetworkInterface();
+    return component != nullptr && physics != nullptr && physics->IsRigidBody(*component) ? physics : nullptr;
+}
+
+AnimationNetworkInterface* AnimationFor(const Component* component)
+{
+    AnimationNetworkInterface* animation = GetAnimationNetworkInterface();
+    return component != nullptr && animation != nullptr && animation->IsAnimation(*component) ? animation : nullptr;
 }
 
 }  // namespace
 
-bool NetworkView::SerializeObserved(StateSyncSerializer& serializer)
+bool NetworkView::SerializeObserved(StateSyncSerializer& serializer, const MessageInfo& info)
 {
-    if (Transform* transform = ObservedTransform(observed))
-        return SerializeTransform(*transform, serializer);
+    Component* component = ObservedComponent(observed);
+    if (PhysicsNetworkInterface* physics = PhysicsFor(component))
+        return SerializeRigidBody(*physics, *component, serializer);
+    if (IsTransform(component))
+        return SerializeTransform(*static_cast<Transform*>(component), serializer);
+    if (AnimationNetworkInterface* animation = AnimationFor(component))
+        return SerializeAnimation(*animation, *component, serializer);
+    if (Behaviour* behaviour = Behaviour::Cast(component))
+        return SerializeScript(*behaviour, serializer, info);
     return false;
 }
 
-bool NetworkView::ObservesKnownKind() const { return ObservedTransform(observed) != nullptr; }
+bool NetworkView::ObservesKnownKind() const
+{
+    const Component* component = ObservedComponent(observed);
+    return IsTransform(component) || PhysicsFor(component) != nullptr ||
+           AnimationFor(component) != nullptr || Behaviour::Cast(component) != nullptr;
+}
 
 void NetworkView::SendState(const PeerAddress& address, bool others)
 {
