@@ -16,6 +16,7 @@
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/rigid_body_3d.h"
+#include "modules/physics3d/rigid_body_network.h"
 #include "modules/physics3d/sphere_shape_collider.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
@@ -271,10 +272,12 @@ private:
 void CreateModuleServices()
 {
     SetPhysics3DInterface(NewLabelled<ModuleServices>(LabelPhysics3D));
+    CreateRigidBodyNetwork();
 }
 
 void DestroyModuleServices()
 {
+    DestroyRigidBodyNetwork();
     Physics3DModuleInterface* published = GetPhysics3DInterface();
     SetPhysics3DInterface(nullptr);
     if (published != nullptr)
