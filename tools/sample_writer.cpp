@@ -1,7 +1,8 @@
 // The sample data writer: writes the engine's sample data folder (the global managers file,
-// the second start-up file and the first scene: a scripted root with a particle fountain, and
-// a lit scene of a camera, a cube lit by a directional light and a six-face skybox) into the
-// folder given as its argument; with
+// the second start-up file and the first scene: a scripted root with a particle fountain and a
+// child whose script makes web requests, and a lit scene of a camera, a cube lit by a
+// directional light and a six-face skybox, beside a block archive for that script to download)
+// into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default and quad shaders, with
 // the OpenGL platform's programs) under the application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
@@ -23,6 +24,8 @@
 
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
+#include "files/archive/archive_format.h"
+#include "files/archive/archive_writer.h"
 #include "files/cache/memory_block_stream.h"
 #include "files/file_system.h"
 #include "objects/build_configuration.h"
@@ -119,6 +122,17 @@ constexpr int64_t LitMaterial = 24;
 constexpr int64_t SkyboxShader = 25;
 constexpr int64_t SkyboxMaterial = 26;
 }  // namespace LitSceneId
+// The root's child carries the web behaviour, which fetches the block archive that the sample
+// keeps in its Web folder from the server the player's test starts.
+constexpr const char* WebScriptClass = "WebFetcher";
+constexpr int64_t WebScriptAssetLocalId = 40;
+constexpr int64_t WebBehaviourLocalId = 41;
+constexpr const char* WebFolder = "Web";
+constexpr const char* WebArchiveFile = "Web/sample.archive";
+// The archive's one object file: its node path and the entity it holds.
+constexpr const char* WebArchiveNodePath = "CAB-sample";
+constexpr const char* WebArchiveContentFile = "Web/sample.archive.content";
+constexpr uint32_t WebArchiveBlockSize = 0x20000;
 // The device types the sample's project lists: OpenGL core, then the null device.
 constexpr int32_t SampleGraphicsApis[] = {17, 4};
 
@@ -476,6 +490,29 @@ bool MakeLitScene(SampleFile& scene)
     return written;
 }
 
+// The block archive of one object file (an entity named "downloaded" with its transform),
+// stored uncompressed. The object file is written loose first and removed once archived.
+bool WriteWebArchive(const std::string& folder)
+{
+    FileSystem::EnsureDirectory((folder + "/" + WebFolder).c_str(), true);
+    SampleFile content(WebArchiveNodePath, WebArchiveContentFile);
+    MakeEntityWithTransform(content, 1, 2)->SetName("downloaded");
+    const std::string contentPath = folder + "/" + WebArchiveContentFile;
+    CoreString bytes;
+    const bool read = content.Write(folder) && FileSystem::ReadAllBytes(bytes, contentPath.c_str());
+    FileSystem::DeleteIfExists(contentPath.c_str(), false);
+    const std::string archivePath = folder + "/" + WebArchiveFile;
+    ArchiveWriter writer;
+    uint32_t crc = 0;
+    if (!read || !writer.Begin(archivePath.c_str(), false) || !writer.SetBlockMode(0, 0, WebArchiveBlockSize) ||
+        !writer.Write(bytes.data(), bytes.size()) ||
+        !writer.AddNode(WebArchiveNodePath, NodeFlagSerializedFile, 0, bytes.size()) || !writer.Finish(crc)) {
+        std::fprintf(stderr, "sample writer: could not write %s\n", archivePath.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool WriteSample(const std::string& folder, bool withScriptCore)
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
@@ -517,6 +554,9 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     AddScriptedBehaviour(scene, *root, ScriptAssetLocalId, BehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        SampleScriptClass});
+    AddScriptedBehaviour(scene, *child, WebScriptAssetLocalId, WebBehaviourLocalId,
+                         ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
+                                       WebScriptClass});
 
     MakeFountain(scene, *root);
     if (!MakeLitScene(scene)) {
@@ -524,7 +564,7 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
         return false;
     }
 
-    return managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+    return managers.Write(folder) && startup.Write(folder) && scene.Write(folder) && WriteWebArchive(folder);
 }
 
 // The built-in resources file, where start-up looks for it inside the application folder: the

@@ -43,3 +43,91 @@ namespace Sample
         }
     }
 }
+
+namespace Sample
+{
+    // The sample's web requests, on the root's child: from one coroutine a GET into a buffer,
+    // a POST of raw bytes that the server sends back, and an archive through the local cache,
+    // each reported on the standard output. The server's address comes from the environment;
+    // without one the behaviour does nothing, so that a plain run of the sample stays offline.
+    public class WebFetcher : Engine.Core.ScriptBehaviour
+    {
+        public const string ServerVariable = "ENGINE_SAMPLE_SERVER";
+        // What the server answers for the text path.
+        const string GreetingPath = "/greeting.txt";
+        const string Greeting = "hello from the sample server";
+        const string EchoPath = "/echo";
+        // The archive the sample writer puts in the data folder's Web folder, and the content
+        // hash it is cached under: a new hash would download it again.
+        const string ArchivePath = "/sample.archive";
+        static readonly Engine.Networking.ContentHash ArchiveHash =
+            new Engine.Networking.ContentHash(0x53414d50u, 0x4c450001u, 0u, 0u);
+        static readonly byte[] PostBytes = { 0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff, 0x0d, 0x0a };
+
+        void Start()
+        {
+            string server = Environment.GetEnvironmentVariable(ServerVariable);
+            if (string.IsNullOrEmpty(server))
+                return;
+            StartCoroutine(Fetch(server));
+        }
+
+        // The sample stores no delayed-call scheduler, so a behaviour is started when it first
+        // runs in the update list: this one takes part without work of its own each frame.
+        void Update()
+        {
+        }
+
+        System.Collections.IEnumerator Fetch(string server)
+        {
+            using (Engine.Networking.HttpRequest get = new Engine.Networking.HttpRequest(server + GreetingPath)) {
+                Engine.Networking.DownloadHandler buffer = Engine.Networking.DownloadHandler.Buffer();
+                get.downloadHandler = buffer;
+                yield return get.SendWebRequest();
+                string text = buffer.text;
+                Console.WriteLine("WebFetcher: GET " + get.responseCode + ", text " +
+                                  (text == Greeting ? "as served" : "'" + text + "'") +
+                                  (get.isError ? ", error " + get.error : ""));
+                buffer.Dispose();
+            }
+
+            using (Engine.Networking.HttpRequest post = new Engine.Networking.HttpRequest(server + EchoPath)) {
+                post.method = Engine.Networking.HttpMethod.Post;
+                Engine.Networking.UploadHandler upload = new Engine.Networking.UploadHandler(PostBytes);
+                upload.contentType = "application/octet-stream";
+                post.uploadHandler = upload;
+                Engine.Networking.DownloadHandler buffer = Engine.Networking.DownloadHandler.Buffer();
+                post.downloadHandler = buffer;
+                yield return post.SendWebRequest();
+                byte[] echoed = buffer.data;
+                Console.WriteLine("WebFetcher: POST " + post.responseCode + ", " +
+                                  (SameBytes(echoed, PostBytes) ? PostBytes.Length + " bytes echoed" : "echo differs") +
+                                  (post.isError ? ", error " + post.error : ""));
+                upload.Dispose();
+                buffer.Dispose();
+            }
+
+            string archiveUrl = server + ArchivePath;
+            using (Engine.Networking.HttpRequest fetch = new Engine.Networking.HttpRequest(archiveUrl)) {
+                Engine.Networking.DownloadHandlerArchive handler =
+                    new Engine.Networking.DownloadHandlerArchive(archiveUrl, ArchiveHash, 0u);
+                fetch.downloadHandler = handler;
+                yield return fetch.SendWebRequest();
+                Console.WriteLine("WebFetcher: archive " + (handler.archive != null ? "loaded" : "missing") +
+                                  (fetch.isError ? ", error " + fetch.error : ""));
+                handler.Dispose();
+            }
+            Console.WriteLine("WebFetcher: done");
+        }
+
+        static bool SameBytes(byte[] left, byte[] right)
+        {
+            if (left == null || left.Length != right.Length)
+                return false;
+            for (int index = 0; index < left.Length; ++index)
+                if (left[index] != right[index])
+                    return false;
+            return true;
+        }
+    }
+}

@@ -20,7 +20,10 @@
 # options among the player's, in any letter case, with values: played as usual), signal-startup
 # (SIGTERM once start-up began: start-up ends at its next step and what had started shuts down,
 # status 0, no frames), golden-frame (-frames 3 -capture on the OpenGL device: the PNG equals
-# golden/sample_frame.png byte for byte), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
+# golden/sample_frame.png byte for byte), web (the sample's web script against a loopback server
+# (sample_web_server.py), run twice with one local cache: each run prints its GET's code and
+# text, its POST's echo and the archive loaded; the server sees the archive requested on the
+# first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
 # and one line saying so, no shut-down; SIGTERM then SIGINT: status 130).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
@@ -191,6 +194,40 @@ case "$case" in
     [ "$status" -eq 0 ] || fail "exit status $status"
     in_order "player: data folder" "player: start-up ended by a signal" "player: shut down"
     ! grep -q "frames run" "$work/out" || fail "frames ran after the signal"
+    ;;
+  web)
+    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+    python3 "$(dirname "$0")/sample_web_server.py" "$sample/Web/sample.archive" "$work/requests" "$work/port" &
+    server=$!
+    # A failed run leaves its player running: it goes with the server.
+    trap 'kill "$server" ${pid:+"$pid"} 2>/dev/null; rm -rf "$work"' EXIT
+    tries=0
+    until [ -s "$work/port" ]; do
+      tries=$((tries + 1))
+      [ "$tries" -lt 3000 ] && kill -0 "$server" 2>/dev/null || fail "the server did not start"
+      sleep 0.01
+    done
+    export ENGINE_SAMPLE_SERVER="http://127.0.0.1:$(cat "$work/port")"
+    # The script's requests take as many frames as the loopback needs: each run plays until the
+    # script is done, then is ended as a signal ends it.
+    for run in 1 2; do
+      : >"$work/out"
+      "$player" "$sample" >"$work/out" 2>"$work/err" &
+      pid=$!
+      wait_for_line "WebFetcher: done" || fail "run $run: the web script did not finish"
+      kill -TERM "$pid"
+      wait "$pid"; status=$?
+      [ "$status" -eq 0 ] || fail "run $run: exit status $status"
+      in_order "Spinner: run $run" "WebFetcher: GET 200, text as served" "WebFetcher: POST 200, 8 bytes echoed" \
+        "WebFetcher: archive loaded" "WebFetcher: done" "player: shut down"
+      cp "$work/requests" "$work/requests.$run"
+    done
+    [ "$(cat "$work/requests.1")" = "$(printf 'GET /greeting.txt\nPOST /echo\nGET /sample.archive')" ] ||
+      fail "first run's requests: $(cat "$work/requests.1")"
+    [ "$(cat "$work/requests")" = "$(printf 'GET /greeting.txt\nPOST /echo\nGET /sample.archive\nGET /greeting.txt\nPOST /echo')" ] ||
+      fail "the second run asked for other than the text and the echo: $(cat "$work/requests")"
+    [ -n "$(ls -A "$XDG_CACHE_HOME")" ] || fail "nothing was cached"
     ;;
   second-signal)
     # The first signal is sent to the stopped player and taken once it runs on; the second
