@@ -15,15 +15,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "files/cache/byte_array_cache_providers.h"
 #include "fuzz/audio_classes_startup.h"
+#include "fuzz/object_read_fuzz.h"
 #include "modules/audio/audio_filters.h"
 #include "modules/audio/low_pass_filter.h"
 #include "modules/audio/reverb_filter.h"
 #include "modules/audio/reverb_zone.h"
 #include "serialize/field_tree.h"
-#include "serialize/stream_read_transfer.h"
-#include "serialize/transfer_by_name.h"
 
 namespace {
 
@@ -31,33 +29,6 @@ using namespace AudioEngine;
 namespace C = AudioFilterConstant;
 
 constexpr size_t MaximumInputSize = 4096;
-
-void ReadStream(NativeObject& object, DynamicArray<uint8_t>& stored, bool swapped)
-{
-    ByteArrayReadProvider provider(stored);
-    StreamReadTransfer transfer(0, 0, LabelCoreRecords);
-    transfer.reader.Init(&provider, 0, stored.Size());
-    if (swapped)
-        object.TransferReadSwapped(transfer);
-    else
-        object.TransferRead(transfer);
-    if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
-        transfer.reader.End();
-}
-
-void ReadByName(NativeObject& object, DynamicArray<uint8_t>& stored)
-{
-    FieldTree tree(LabelTempThread);
-    FieldTree::BuildForObject(object, tree, 0);
-    ByteArrayReadProvider provider(stored);
-    TransferByName transfer(0, 0, LabelCoreRecords);
-    transfer.Init(tree, &provider, 0, stored.Size());
-    object.TransferByName(transfer);
-    if (transfer.OpenFieldCount() != 0 || transfer.OpenArrayCount() != 0)
-        __builtin_trap();
-    if (transfer.reader.blockIndex != BlockCacheReader::NoBlock)
-        transfer.End();
-}
 
 // In [floor, ceiling], or NaN.
 bool Within(float value, float floor, float ceiling) { return std::isnan(value) || (value >= floor && value <= ceiling); }
@@ -126,15 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     AudioManager* manager = AudioClassesStartup::StartOnce();
     const uint8_t selector = data[0];
-    // Borrowed, so the sanitizers see any access past the input.
-    DynamicArray<uint8_t> stored(const_cast<uint8_t*>(data + 1), uint32_t(size - 1), LabelTempThread);
     NativeObject* object = ProduceObject(ClassOf(selector), 0, LabelCoreRecords, CreateMode::Normal);
     object->Reset();
-    switch (selector % 3) {
-    case 0: ReadStream(*object, stored, false); break;
-    case 1: ReadStream(*object, stored, true); break;
-    default: ReadByName(*object, stored); break;
-    }
+    const uint8_t read = selector % 3;
+    const FuzzReadContext context =
+        read == 0 ? FuzzReadContext::Native : read == 1 ? FuzzReadContext::Swapped : FuzzReadContext::ByName;
+    // A read by name runs against the class's own field tree.
+    FieldTree tree(LabelTempThread);
+    if (context == FuzzReadContext::ByName)
+        FieldTree::BuildForObject(*object, tree, 0);
+    ReadObjectFromFuzzInput(*object, context, &tree, false, data + 1, size - 1);
     if (auto* zone = dynamic_cast<ReverbZone*>(object)) {
         if (!ZoneInRange(*zone))
             __builtin_trap();
