@@ -33,6 +33,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/startup/global_run_flag.h"
 #include "core/threads/job_queue.h"
+#include "core/threads/thread_identity.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/carving/carved_tile_rebuild.h"
 #include "modules/navigation/carving/nav_carving.h"
@@ -89,11 +90,14 @@ std::vector<Vector3f> Centres(int count, int tx, int ty, uint32_t seed)
     return centres;
 }
 
-// The main thread's temporary allocator, as the engine sets it up at start: job workers started
-// after it get one each, so the rebuilds' temporaries take no shared lock.
+// The main thread's identity and temporary allocator, as the engine sets them up at start. The
+// memory manager sets up its allocators only for the main thread: without the identity every
+// allocation would take the start-up heap and its one lock. Job workers started after it get
+// a temporary allocator each, so the rebuilds' temporaries take no shared lock.
 void StartThreadMemory()
 {
     static const bool started = [] {
+        SetMainThreadIdentity(GetCurrentThreadIdentity());
         InitializeMainThreadMemory();
         return true;
     }();
