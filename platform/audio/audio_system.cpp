@@ -8,6 +8,7 @@
 #include "platform/audio/audio_reverb3d.h"
 #include "platform/audio/audio_voice.h"
 #include "platform/audio/builtin_units.h"
+#include "platform/audio/device_record_driver.h"
 #include "platform/audio/record_driver.h"
 #include "platform/audio/scripted_output.h"
 
@@ -443,6 +444,10 @@ int32_t System::Init(int32_t maxChannels, uint32_t flags, void* extra)
     const int32_t result = StartOutput();
     if (result != Result::Ok)
         return result;
+    // The sound devices' inputs are listed with the device output; the test outputs record
+    // only from the drivers a test adds.
+    if (outputType == OutputType::Device)
+        RefreshDeviceRecordDrivers();
     initialised = true;
     return Result::Ok;
 }
@@ -593,7 +598,7 @@ int32_t System::CreateUnitByType(UnitType type, Unit** out)
         return Result::InvalidParameter;
     if (const UnitDescription* builtIn = BuiltInUnitDescription(type))
         return CreateUnit(builtIn, out);
-    if (type != UnitType::Mixer)
+    if (type != UnitType::Mixer && type != UnitType::MixPoint)
         return Result::InvalidParameter;
     UnitDescription description;
     CopyName(description.name, "Mixer", sizeof(description.name));

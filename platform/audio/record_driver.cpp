@@ -64,6 +64,14 @@ void AddRecordDriver(std::unique_ptr<RecordDriver> driver)
 
 void ClearRecordDrivers() { Drivers().clear(); }
 
+void RemoveDeviceRecordDrivers()
+{
+    std::vector<std::unique_ptr<RecordDriver>>& drivers = Drivers();
+    drivers.erase(std::remove_if(drivers.begin(), drivers.end(),
+                                 [](const std::unique_ptr<RecordDriver>& driver) { return driver->IsDevice(); }),
+                  drivers.end());
+}
+
 const std::vector<std::unique_ptr<RecordDriver>>& RecordDrivers() { return Drivers(); }
 
 std::unique_ptr<RecordDriver> CreateWavRecordDriver(const char* name, const std::string& path, uint32_t caps,

@@ -39,11 +39,15 @@ public:
     virtual void Close() = 0;
     // At most frames samples captured since the open or the last take, into out; their count.
     virtual uint32_t Take(float* out, uint32_t frames) = 0;
+    // A sound device's capture input (device_record_driver.h), listed anew at each start.
+    virtual bool IsDevice() const { return false; }
 };
 
 // The process's record drivers, in index order. Adding hands the driver over.
 void AddRecordDriver(std::unique_ptr<RecordDriver> driver);
 void ClearRecordDrivers();
+// Removes the drivers of sound devices; the others keep their order.
+void RemoveDeviceRecordDrivers();
 const std::vector<std::unique_ptr<RecordDriver>>& RecordDrivers();
 
 // A driver whose input is the first channel of a WAV file, delivered from its start on every

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "platform/audio/audio_sound.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/device_record_driver.h"
 #include "platform/audio/scripted_output.h"
 #include "platform/audio/wav_file.h"
 
@@ -159,6 +161,40 @@ TEST_F(RecordDriverTest, RecordingRefusesStreamsAndEndsWhenItsSoundIsReleased)
 TEST_F(RecordDriverTest, AFileThatCannotBeReadMakesNoDriver)
 {
     EXPECT_EQ(CreateWavRecordDriver("none", path + ".missing", RecordCaps::Pcm16, AudioGuid{}), nullptr);
+}
+
+// A sound device's driver from an earlier listing.
+class StaleDevice final : public RecordDriver {
+public:
+    const char* Name() const override { return "gone"; }
+    AudioGuid Guid() const override { return AudioGuid{}; }
+    uint32_t Caps() const override { return RecordCaps::Float; }
+    int32_t MinFrequency() const override { return 8000; }
+    int32_t MaxFrequency() const override { return 48000; }
+    bool Open(int32_t) override { return false; }
+    void Close() override {}
+    uint32_t Take(float*, uint32_t) override { return 0; }
+    bool IsDevice() const override { return true; }
+};
+
+TEST_F(RecordDriverTest, WithoutACaptureDeviceTheDeviceListingIsEmptyAndOtherDriversStay)
+{
+    // SDL's dummy driver stands for a machine without sound hardware (a CI runner).
+    const char* former = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = former != nullptr ? former : "";
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    AddRecordDriver(std::make_unique<StaleDevice>());
+    ASSERT_EQ(RecordDrivers().size(), 2u);
+    EXPECT_EQ(RefreshDeviceRecordDrivers(), 0);
+    ASSERT_EQ(RecordDrivers().size(), 1u) << "the stale device went, the WAV driver stayed";
+    EXPECT_STREQ(RecordDrivers()[0]->Name(), "Test input");
+    int32_t count = -1;
+    EXPECT_EQ(system->GetRecordNumDrivers(&count), Result::Ok);
+    EXPECT_EQ(count, 1);
+    if (former != nullptr)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
