@@ -366,6 +366,9 @@ void Unit::Process(uint64_t block, uint32_t frames, float* destination)
     if (!written && sumSilent < samples)
         std::fill(sum, sum + samples, 0.0f);
     sumSilent = written ? 0 : std::max(sumSilent, samples);
+    // The output starts as the input: a callback that writes nothing (a script filter that
+    // skipped or failed its block) passes the block through instead of repeating the last one.
+    std::memcpy(destination, sum, samples * sizeof(float));
     if (description.process(&state, sum, destination, frames, channels, channels) != Result::Ok)
         std::memcpy(destination, sum, samples * sizeof(float));
 }

@@ -130,7 +130,8 @@ struct UnitDescription {
     int32_t (*create)(UnitState* state) = nullptr;
     int32_t (*release)(UnitState* state) = nullptr;
     int32_t (*reset)(UnitState* state) = nullptr;
-    // length in frames; input and output hold length x channels interleaved floats.
+    // length in frames; input and output hold length x channels interleaved floats. The output
+    // holds a copy of the input when the callback starts; a failed callback's output is the input.
     int32_t (*process)(UnitState* state, const float* input, float* output, uint32_t length, int32_t inChannels,
                        int32_t outChannels) = nullptr;
     int32_t (*setPosition)(UnitState* state, uint32_t position) = nullptr;
@@ -145,6 +146,7 @@ struct UnitDescription {
 // Built-in unit types; builtin_units.h numbers the parameters of each.
 enum class UnitType : int32_t {
     Mixer = 0,       // passes the sum of its inputs on
+    MixPoint = 1,    // the same pass-through, as a mixer's default effect asks for it
     LowPass = 3,     // resonant two-pole low-pass
     HighPass = 5,    // resonant two-pole high-pass
     Echo = 6,        // a delay line with feedback

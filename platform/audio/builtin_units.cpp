@@ -11,7 +11,8 @@ const UnitDescription* BuiltInUnitDescription(UnitType type)
     case UnitType::Distortion: return &DistortionUnitDescription();
     case UnitType::Chorus: return &ChorusUnitDescription();
     case UnitType::Reverb: return &ReverbUnitDescription();
-    case UnitType::Mixer: break;
+    case UnitType::Mixer:
+    case UnitType::MixPoint: break;
     }
     return nullptr;
 }
