@@ -260,6 +260,10 @@ CoreString Behaviour::FullClassName(ScriptClassPtr klass)
 
 void Behaviour::DropScriptState()
 {
+    // The audio filter stops calling into the instance and methods that go here; adding the
+    // behaviour to its manager again switches it on with the new ones.
+    if (AudioModuleInterface* audio = GetAudioModuleInterface(); audio != nullptr && audioKey != 0)
+        audio->SetFilterBypass(audioKey, AudioModuleInterface::FilterBypass);
     if (GetScriptWrapper() != nullptr)
         SetScriptWrapper(nullptr);
     methods = nullptr;

@@ -219,6 +219,8 @@ public:
     // The audio module's filter for the audio key, or null.
     void* AudioFilter() const;
     void* GetOrCreateAudioFilter();
+    // The script's audio-filter method (float array, channel count); empty without one.
+    ScriptMethodHandle AudioFilterMethod() const { return SlotMethod(BehaviourSlot::AudioFilterRead); }
     void SetGuiFlag(bool value) { guiFlag = value ? 1 : 0; }
     bool GuiFlag() const { return guiFlag != 0; }
 

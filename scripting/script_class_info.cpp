@@ -160,8 +160,8 @@ ScriptMethodHandle CheckAudioFilter(const ScriptMethodHandle& method, ScriptClas
     const ScriptCore* core = ScriptCore::Get();
     if (core == nullptr)
         return ScriptMethodHandle{};
-    return ScriptMethod::CheckParameters(method, klass, owner, core->CommonClasses().Int32(),
-                                         core->CommonClasses().FloatArray());
+    return ScriptMethod::CheckParameters(method, klass, owner, core->CommonClasses().FloatArray(),
+                                         core->CommonClasses().Int32());
 }
 
 // ===== The method map =====

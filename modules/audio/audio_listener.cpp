@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "modules/audio/audio_effect_units.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_filter_base.h"
 #include "modules/audio/low_pass_filter.h"
@@ -167,13 +168,10 @@ void AudioListener::ApplyFilters()
     AudioManager* manager = AudioManager::Get();
     if (manager == nullptr || manager->GetEffectsGroup() == nullptr)
         return;
-    AudioFilterBase::ForEachOnEntity(GetEntity(), [&](AudioFilterBase& filter) {
-        AudioEngine::Unit* unit = filter.GetOrCreateUnit();
-        if (unit == nullptr)
-            return;
-        if (const int32_t result = unit->Remove(); result != AudioEngine::Result::Ok)
+    ForEachEffectUnit(GetEntity(), true, [&](AudioEngine::Unit& unit, ScriptFilterUnit*) {
+        if (const int32_t result = unit.Remove(); result != AudioEngine::Result::Ok)
             ReportAt(AudioErrorString(result), ReportMode::Error);
-        if (const int32_t result = manager->GetEffectsGroup()->AddUnit(unit, nullptr); result != AudioEngine::Result::Ok)
+        if (const int32_t result = manager->GetEffectsGroup()->AddUnit(&unit, nullptr); result != AudioEngine::Result::Ok)
             ReportAt(AudioErrorString(result), ReportMode::Error);
     });
 }

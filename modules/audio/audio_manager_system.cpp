@@ -18,6 +18,7 @@
 #include "modules/audio/audio_source.h"
 #include "modules/audio/mixer/mixer_asset.h"
 #include "modules/audio/reverb_zone.h"
+#include "modules/audio/script_filter_unit.h"
 #include "modules/audio/script_sample_buffers.h"
 #include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
@@ -226,6 +227,11 @@ void AudioManager::ReleaseSystemResources()
         return;
     // The objects that hold library units, channels and sounds (script filters, sources,
     // listeners, reverb zones, mixers, clips) release theirs here once their classes exist.
+    // A script filter's bypass outlives its unit.
+    ScriptFilterUnit::ForEach([](ScriptFilterUnit& filter) {
+        filter.KeepBypassForReload();
+        filter.ReleaseUnit();
+    });
     ForEachMixer([](MixerAsset& mixer) { mixer.ReleaseRuntime(); });
     filterUnits.ForEach([](void* owner) { static_cast<AudioFilterBase*>(owner)->ReleaseUnit(); });
     reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->ReleaseReverb(); });
@@ -254,6 +260,7 @@ void AudioManager::Reload()
     ReleaseSystemResources();
     StartSystem();
     listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->ApplyFilters(); });
+    ScriptFilterUnit::ForEach([](ScriptFilterUnit& filter) { filter.RestoreBypassAfterReload(); });
     reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->ActivateReverb(); });
     // Clips, sources and script filters rebuild their library objects here once their classes
     // exist.

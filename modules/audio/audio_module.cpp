@@ -14,6 +14,7 @@
 #include "modules/audio/reverb_zone.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module_interface.h"
+#include "modules/audio/script_filter_unit.h"
 #include "modules/audio/mixer/mixer_asset.h"
 #include "modules/audio/mixer/mixer_group.h"
 #include "runtime/frame_flags.h"
@@ -91,6 +92,8 @@ void Initialise()
 void Shutdown()
 {
     FrameHookTable::Get().ClearHooksOf(HookFiller);
+    // Behaviours that outlive the module find no filter under their keys.
+    ScriptFilterUnit::ForEach([](ScriptFilterUnit& filter) { ScriptFilterUnit::Destroy(&filter); });
     AudioModuleInterface* audio = GetAudioModuleInterface();
     SetAudioModuleInterface(nullptr);
     DeleteLabelled(audio, AudioLabels::Module);

@@ -7,6 +7,8 @@
 #include "files/stream_source.h"
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_manager.h"
+#include "modules/audio/script_filter_unit.h"
+#include "scripting/behaviour.h"
 
 namespace {
 
@@ -111,4 +113,24 @@ bool AudioModuleOperations::IsAudioDisabled()
 {
     AudioManager* manager = GetAudioManager();
     return manager == nullptr || manager->disableAudio != 0;
+}
+
+uint32_t AudioModuleOperations::CreateBehaviourFilter(void* behaviour)
+{
+    if (behaviour == nullptr)
+        return 0;
+    ScriptFilterUnit* filter = ScriptFilterUnit::Create(static_cast<Behaviour*>(behaviour));
+    return filter != nullptr ? filter->Key() : 0;
+}
+
+void* AudioModuleOperations::FilterOfKey(uint32_t key) { return ScriptFilterUnit::OfKey(key); }
+
+void AudioModuleOperations::ReleaseFilterKey(uint32_t key) { ScriptFilterUnit::Destroy(ScriptFilterUnit::OfKey(key)); }
+
+bool AudioModuleOperations::QueryFilterKey(uint32_t key) { return ScriptFilterUnit::OfKey(key) != nullptr; }
+
+void AudioModuleOperations::SetFilterBypass(uint32_t key, int32_t mode)
+{
+    if (ScriptFilterUnit* filter = ScriptFilterUnit::OfKey(key))
+        filter->SetOn(mode == FilterOn);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The audio module's side of the core's AudioModuleInterface: each operation forwards to the
-// audio manager and answers its default without one. The behaviour host's filter keys keep
-// the core's defaults until script filter units exist. Main thread.
+// audio manager and answers its default without one; the behaviour host's filter keys name
+// script filter units (script_filter_unit.h). Main thread.
 
 #include "core/services/module_interface_slots.h"
 
@@ -22,4 +22,11 @@ public:
     // An AudioClip (label 50) reading the source through an adapter of its own.
     NativeObject* CreateClipFromStream(StreamSource* source, const char* url, bool stream, bool compressed,
                                        int32_t clipType) override;
+
+    // A ScriptFilterUnit for the behaviour (a Behaviour); FilterOfKey answers the unit.
+    uint32_t CreateBehaviourFilter(void* behaviour) override;
+    void* FilterOfKey(uint32_t key) override;
+    void ReleaseFilterKey(uint32_t key) override;
+    bool QueryFilterKey(uint32_t key) override;
+    void SetFilterBypass(uint32_t key, int32_t mode) override;
 };

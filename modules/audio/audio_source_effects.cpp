@@ -1,8 +1,9 @@
-// AudioSource: the effect chain of its entity's filters and the low-pass cutoff over
-// distance.
+// AudioSource: the effect chain of its entity's filters and script filters, and the low-pass
+// cutoff over distance.
 
 #include <algorithm>
 
+#include "modules/audio/audio_effect_units.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_filter_base.h"
 #include "modules/audio/audio_source.h"
@@ -13,10 +14,7 @@ using namespace AudioEngine;
 void AudioSource::CollectEffectUnits(bool create, std::vector<Unit*>& units) const
 {
     units.clear();
-    AudioFilterBase::ForEachOnEntity(GetEntity(), [&](AudioFilterBase& filter) {
-        if (Unit* unit = create ? filter.GetOrCreateUnit() : filter.GetUnit())
-            units.push_back(unit);
-    });
+    ForEachEffectUnit(GetEntity(), create, [&](Unit& unit, ScriptFilterUnit*) { units.push_back(&unit); });
 }
 
 void AudioSource::InsertEffectUnits()
@@ -39,10 +37,7 @@ void AudioSource::UpdateEffectsActive(bool force)
         return;
     const bool active = (force && !deactivateVirtual) || !AreAllChannelsVirtual();
     const bool heard = active && bypassEffects == 0;
-    AudioFilterBase::ForEachOnEntity(GetEntity(), [&](AudioFilterBase& filter) {
-        if (Unit* unit = filter.GetUnit())
-            AUDIO_CHECK(unit->SetActive(heard));
-    });
+    ForEachEffectUnit(GetEntity(), false, [&](Unit& unit, ScriptFilterUnit*) { AUDIO_CHECK(unit.SetActive(heard)); });
 }
 
 void AudioSource::ApplyLowPassCutoff(float distance)

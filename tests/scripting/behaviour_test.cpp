@@ -958,7 +958,7 @@ TEST_F(BehaviourTest, AnAudioFilterMethodGetsAFilterSwitchedWithTheBehaviour)
     Behaviour* silent = OnEntity(Script("Silent", {"Update"}));
     EXPECT_EQ(silent->AudioFilter(), nullptr);
     const ScriptClassPtr filterClass = Script("Filter", {});
-    Logged(filterClass, "OnAudioFilterRead", {fake.CoreClass("Int32"), floatArray});
+    Logged(filterClass, "OnAudioFilterRead", {floatArray, fake.CoreClass("Int32")});
     Behaviour* filtering = OnEntity(filterClass);
     EXPECT_EQ(filtering->AudioFilter(), &audio);
     filtering->SetEnabled(false);

@@ -36,6 +36,7 @@ protected:
     {
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
+        AddLibraries(options.libraries);
         options.registerClasses = [this] { RegisterMoreClasses(); };
         startup.Start(EngineTestStage::MessageMatrix, options);
         // The start-up's record of the main thread, which work that may not leave it tests.
@@ -90,6 +91,8 @@ protected:
 
     // Further native classes of a test, registered after the libraries' classes.
     virtual void RegisterMoreClasses() {}
+    // Libraries of the layers above scripting that a test adds after the scripting library.
+    virtual void AddLibraries(std::vector<EngineTestLibrary>& libraries) { (void)libraries; }
 
     // The engine object base's field that holds a wrapper's native pointer, bound as the
     // wrapper offset, as the bridge binds it when it builds its class caches.
