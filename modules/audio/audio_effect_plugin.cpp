@@ -1,6 +1,7 @@
 #include "modules/audio/audio_effect_plugin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,8 @@ constexpr int32_t PluginFailed = Result::PluginOrDiagnostic;
 struct BridgeState {
     AudioEffectPluginState plugin;
     AudioEffectPluginHandle::Description* description;
+    // Written by the mixer on the main thread; folded into the state's flags before each call.
+    std::atomic<bool> muted{false};
 };
 
 void Drop(AudioEffectPluginHandle::Description* description)
@@ -61,10 +64,13 @@ UnitParameterDesc* CopyParameters(const AudioEffectPluginDefinition& definition,
     return copies;
 }
 
-void Refresh(AudioEffectPluginState& state)
+void Refresh(BridgeState& bridge)
 {
+    AudioEffectPluginState& state = bridge.plugin;
     const AudioDspHostClock& clock = *state.hostClock;
-    state.flags = (state.flags & ~uint32_t(3)) | (clock.flags.load(std::memory_order_relaxed) & 3);
+    const uint32_t muted = bridge.muted.load(std::memory_order_relaxed) ? AudioEffectPluginState::MutedFlag : 0u;
+    state.flags = (state.flags & ~(uint32_t(3) | AudioEffectPluginState::MutedFlag)) |
+                  (clock.flags.load(std::memory_order_relaxed) & 3) | muted;
     state.currentTick = clock.tick.load(std::memory_order_relaxed);
     state.sampleRate = clock.sampleRate.load(std::memory_order_relaxed);
     state.bufferLength = clock.bufferLength.load(std::memory_order_relaxed);
@@ -93,7 +99,7 @@ int32_t OnCreate(UnitState* unit)
     auto* state = static_cast<BridgeState*>(data);
     unit->instance = state;
     state->plugin.unit = unit->unit;
-    Refresh(state->plugin);
+    Refresh(*state);
     if (IsSpatializer(state->description->definition)) {
         auto* spatializer = NewLabelled<AudioSpatializerData>(AudioLabels::Module);
         std::memset(spatializer, 0, sizeof(*spatializer));
@@ -147,7 +153,7 @@ int32_t OnProcess(UnitState* unit, const float* input, float* output, uint32_t l
     BridgeState* state = StateOf(unit);
     if (state == nullptr)
         return Result::InvalidHandle;
-    Refresh(state->plugin);
+    Refresh(*state);
     const AudioEffectPluginDefinition& definition = state->description->definition;
     // A side-chain reader hears what the senders wrote in this pass only when this block
     // follows the last one; after a gap the slice holds stale samples and is cleared first.
@@ -252,6 +258,13 @@ const AudioEffectPluginDefinition& AudioEffectPluginHandle::Definition() const {
 const UnitParameterDesc* AudioEffectPluginHandle::Parameters() const { return description->parameters; }
 
 int32_t AudioEffectPluginHandle::ParameterCount() const { return description->unit.parameterCount; }
+
+void AudioEffectPluginHandle::SetMuted(Unit* unit, bool muted)
+{
+    void* data = nullptr;
+    if (unit != nullptr && unit->GetUserData(&data) == Result::Ok && data != nullptr)
+        static_cast<BridgeState*>(data)->muted.store(muted, std::memory_order_relaxed);
+}
 
 Unit* AudioEffectPluginHandle::Instantiate(System* system, void* userData, AudioDspHostClock* hostClock,
                                            float* sideChainBuffer, AudioSpatializerData** spatializer)

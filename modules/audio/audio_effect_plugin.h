@@ -103,6 +103,9 @@ public:
     // A spatializer's data is handed out through spatializer when asked.
     AudioEngine::Unit* Instantiate(AudioEngine::System* system, void* userData, AudioDspHostClock* hostClock,
                                    float* sideChainBuffer = nullptr, AudioSpatializerData** spatializer = nullptr);
+    // The muted bit of the state of a unit made by Instantiate, seen from its next block on
+    // (a mixer sets it while the unit's group is muted). Main thread.
+    static void SetMuted(AudioEngine::Unit* unit, bool muted);
     const AudioEffectPluginDefinition& Definition() const;
     // The definition's parameters as the layer describes them (ParameterCount entries).
     const AudioEngine::UnitParameterDesc* Parameters() const;

@@ -65,6 +65,8 @@ bool MixerAsset::EnsureRuntime()
     settings.startSnapshot = SnapshotIndexOf(startSnapshot.Dereference());
     settings.suspendEnabled = suspendEnabled != 0;
     settings.mixerName = GetName();
+    if (data->pluginNameTable.Size() != 0)  // only a mixer with plugin effects refreshes the list
+        settings.plugins = manager->RefreshEffectPlugins(&settings.pluginCount);
     runtime = MixerRuntime::Build(*data, settings);
     if (runtime == nullptr)
         return false;

@@ -15,4 +15,5 @@ struct MixerEffectRuntime {
     float previousSendLevel = 0.0f;
     // This effect's side-chain slice, or for a send the slice of its target.
     float* sideChainBuffer = nullptr;
+    bool plugin = false;  // the unit is an effect plugin's (it has a muted bit)
 };

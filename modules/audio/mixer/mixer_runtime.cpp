@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
@@ -46,6 +48,28 @@ bool Bypassed(const MixerConstantData& data, const MixerEffectConstant& effect, 
 {
     const bool wanted = wet == 0.0f || data.groups[effect.groupIndex].bypassEffects != 0 || effect.bypass != 0;
     return wanted && (effect.type >= 0 || (wet == 0.0f && IsType(effect, MixerEffectType::Send)));
+}
+
+// The listed plugin whose definition carries the effect's plugin name (exact bytes), or null.
+AudioEffectPluginHandle* FindPlugin(const MixerConstantData& data, const MixerEffectConstant& effect,
+                                    const MixerRuntime::BuildSettings& settings, const char** nameOut)
+{
+    const char* name =
+        MixerConstantData::NameAt(data.pluginNameTable, uint32_t(effect.type - int32_t(MixerEffectType::FirstPlugin)));
+    *nameOut = name != nullptr ? name : "";
+    if (name == nullptr)
+        return nullptr;
+    const size_t length = std::strlen(name);
+    for (uint32_t index = 0; index < settings.pluginCount; ++index) {
+        AudioEffectPluginHandle* handle = settings.plugins[index];
+        if (handle == nullptr)
+            continue;
+        const char* defined = handle->Definition().name;
+        if (strnlen(defined, sizeof(AudioEffectPluginDefinition::name)) == length &&
+            std::memcmp(defined, name, length) == 0)
+            return handle;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -137,9 +161,18 @@ MixerRuntime* MixerRuntime::Build(const MixerConstantData& data, const BuildSett
     if (data.sideChainBufferCount != 0 &&
         !r.sideChainBuffers.Allocate(data.sideChainBufferCount * r.sideChainSliceSamples, r.label))
         r.sideChainSliceSamples = 0;
+    std::vector<AudioEffectPluginHandle*> plugins(effectCount, nullptr);
+    std::vector<const char*> pluginNames(effectCount, "");
+    for (uint32_t index = 0; index < effectCount; ++index)
+        if (data.effects[index].type >= int32_t(MixerEffectType::FirstPlugin))
+            plugins[index] = FindPlugin(data, data.effects[index], settings, &pluginNames[index]);
     uint32_t nextSlice = 0;
     for (uint32_t index = 0; index < effectCount; ++index) {
-        if (TakesSlice(data.effects[index]) && nextSlice < data.sideChainBufferCount && r.sideChainSliceSamples != 0)
+        const bool readsSideChain =
+            TakesSlice(data.effects[index]) ||
+            (plugins[index] != nullptr &&
+             (plugins[index]->Definition().flags & AudioEffectPluginDefinition::SideChainFlag) != 0);
+        if (readsSideChain && nextSlice < data.sideChainBufferCount && r.sideChainSliceSamples != 0)
             r.effects[index].sideChainBuffer = r.sideChainBuffers.Data() + size_t(nextSlice++) * r.sideChainSliceSamples;
     }
 
@@ -173,12 +206,20 @@ MixerRuntime* MixerRuntime::Build(const MixerConstantData& data, const BuildSett
                              .c_str(),
                          ReportMode::Error);
         } else if (effect.type >= int32_t(MixerEffectType::FirstPlugin)) {
-            const char* plugin = MixerConstantData::NameAt(data.pluginNameTable,
-                                                           uint32_t(effect.type - int32_t(MixerEffectType::FirstPlugin)));
-            ReportAt(FormatString("The audio mixer '%s' uses the effect '%s', whose plugin is not registered",
-                                  settings.mixerName, plugin != nullptr ? plugin : "")
-                         .c_str(),
-                     ReportMode::Error);
+            if (plugins[index] == nullptr) {
+                ReportAt(FormatString("The audio mixer '%s' uses the effect '%s', whose plugin is not registered",
+                                      settings.mixerName, pluginNames[index])
+                             .c_str(),
+                         ReportMode::Error);
+            } else {
+                unit = plugins[index]->Instantiate(system, nullptr, settings.hostClock, live.sideChainBuffer);
+                live.plugin = unit != nullptr;
+                if (unit == nullptr)
+                    ReportAt(FormatString("The audio mixer '%s' could not instantiate the effect plugin '%s'",
+                                          settings.mixerName, pluginNames[index])
+                                 .c_str(),
+                             ReportMode::Error);
+            }
         }
         if (unit != nullptr) {
             if (effect.type < 0 && !IsType(effect, MixerEffectType::BuiltInDefault) && effect.type >= -5)
@@ -420,9 +461,12 @@ void MixerRuntime::ApplyBypass()
 
 void MixerRuntime::SetGroupMuted(uint32_t group, bool muted)
 {
-    // Effect plugins' muted bit goes with the plugin bridge's state once plugin effects have
-    // units; built-in units have no such state.
+    // Effect plugins hear it through their state's muted bit; built-in units have no such state.
     groupMuted[group] = muted ? 1 : 0;
+    const MixerConstantData& data = *constant;
+    for (uint32_t index = 0; index < effects.Size(); ++index)
+        if (effects[index].plugin && data.effects[index].groupIndex == group)
+            AudioEffectPluginHandle::SetMuted(effects[index].unit, muted);
 }
 
 ChannelGroup* MixerRuntime::RoutingGroup(uint32_t group) const

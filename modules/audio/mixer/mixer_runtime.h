@@ -99,6 +99,9 @@ struct MixerRuntime {
         int32_t startSnapshot = 0;
         bool suspendEnabled = true;
         const char* mixerName = "";
+        // The manager's effect plugins, for effects of plugin codes.
+        AudioEffectPluginHandle* const* plugins = nullptr;
+        uint32_t pluginCount = 0;
     };
 
     // A runtime of checked constant data, or null (reported) when the layer gives no holder

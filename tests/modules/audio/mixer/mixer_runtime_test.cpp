@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "modules/audio/audio_effect_plugin.h"
 #include "modules/audio/mixer/mixer_group.h"
 #include "modules/audio/mixer/mixer_runtime.h"
 #include "tests/modules/audio/audio_test_support.h"
@@ -42,6 +44,7 @@ protected:
         for (NativeObject* object : made)
             NativeObject::Destroy(object);
         made.clear();
+        SetAudioEffectPluginSource(DefaultAudioEffectPluginSource());
         AudioManagerFixture::TearDown();
     }
     template <class T>
@@ -126,6 +129,8 @@ TEST_F(MixerRuntimeTest, EffectsGetTheirUnitsAndSlices)
         {-4, 1, MixerNoIndex, 3, MixerNoIndex, 1},
         {-2, 1},
         {-5, 1, MixerNoIndex, MixerNoIndex, MixerNoIndex, 0, {4}},
+        {-1, 0, MixerNoIndex, MixerNoIndex, MixerNoIndex, 1},  // type-1 units, their bypass flag set
+        {-9, 1, MixerNoIndex, MixerNoIndex, MixerNoIndex, 1},
     };
     MixerAsset& mixer = MakeMixer(layout);
     ReportCapture reports;
@@ -152,12 +157,84 @@ TEST_F(MixerRuntimeTest, EffectsGetTheirUnitsAndSlices)
     EXPECT_FALSE(bypass);
     runtime.effects[5].unit->GetBypass(&bypass);
     EXPECT_FALSE(bypass);
+    for (uint32_t typeOne : {6u, 7u}) {
+        ASSERT_NE(runtime.effects[typeOne].unit, nullptr) << typeOne;
+        runtime.effects[typeOne].unit->GetBypass(&bypass);
+        EXPECT_FALSE(bypass) << typeOne;
+    }
     EXPECT_TRUE(runtime.effectFaderStates[1].HasFlag(MixerFaderState::ApplyGainFlag));
     EXPECT_FALSE(runtime.headFaderStates[1].HasFlag(MixerFaderState::ApplyGainFlag));
     EXPECT_EQ(runtime.faderUnits[1], nullptr) << "the attenuation carries the volume";
     EXPECT_NE(runtime.faderUnits[0], nullptr) << "group 0 meters";
     // The duck's parameter reached the unit.
     EXPECT_EQ(runtime.effects[5].unit->SetParameter(7, 0.0f), Result::InvalidParameter);
+}
+
+// The fake plugin of the plugin effects: one definition, whose process halves the block and
+// notes the state's flags.
+std::vector<const AudioEffectPluginDefinition*> offeredPlugins;
+std::atomic<uint32_t> pluginFlagsSeen{0};
+std::atomic<int32_t> pluginBlocks{0};
+std::atomic<bool> pluginSideChain{false};
+int32_t OnePluginCount() { return 1; }
+int32_t OfferedDefinitions(int32_t, const AudioEffectPluginDefinition* const** definitions)
+{
+    *definitions = offeredPlugins.data();
+    return int32_t(offeredPlugins.size());
+}
+int32_t HalvingProcess(AudioEffectPluginState* state, const float* input, float* output, uint32_t length,
+                       int32_t inChannels, int32_t)
+{
+    pluginFlagsSeen = state->flags;
+    pluginSideChain = state->sideChainBuffer != nullptr;
+    ++pluginBlocks;
+    for (uint32_t sample = 0; sample < length * uint32_t(inChannels); ++sample)
+        output[sample] = input[sample] * 0.5f;
+    return 0;
+}
+
+TEST_F(MixerRuntimeTest, PluginEffectsGetUnitsOfTheListedDefinitionAndHearTheirGroupsMute)
+{
+    AudioEffectPluginDefinition halving{};
+    halving.structureSize = sizeof(AudioEffectPluginDefinition);
+    halving.parameterStructureSize = sizeof(AudioEffectPluginParameter);
+    halving.flags = AudioEffectPluginDefinition::SideChainFlag;
+    std::strncpy(halving.name, "Halving", sizeof(halving.name) - 1);
+    halving.process = &HalvingProcess;
+    offeredPlugins = {&halving};
+    SetAudioEffectPluginSource(AudioEffectPluginSource{&OnePluginCount, &OfferedDefinitions});
+
+    MixerLayout layout = TwoGroups();
+    layout.pluginNames = {"Missing", "Halving"};
+    layout.sideChainBuffers = 1;
+    layout.effects = {{1000, 0}, {1001, 1}};
+    MixerAsset& mixer = MakeMixer(layout);
+    ReportCapture reports;
+    ASSERT_TRUE(mixer.EnsureRuntime());
+    MixerRuntime& runtime = *mixer.GetRuntime();
+    EXPECT_EQ(runtime.effects[0].unit, nullptr);
+    EXPECT_EQ(reports.CountContaining({"'Missing'", "not registered"}), 1u);
+    ASSERT_NE(runtime.effects[1].unit, nullptr);
+    EXPECT_NE(runtime.effects[1].sideChainBuffer, nullptr) << "a side-chain reader takes a slice";
+
+    // A tone through the group's channel group reaches the plugin; muting the group sets the
+    // state's muted bit from the next block on, and unmuting clears it.
+    Unit* tone = nullptr;
+    ASSERT_EQ(manager->GetSystem()->CreateUnitByType(UnitType::Mixer, &tone), Result::Ok);
+    Channel* channel = nullptr;
+    ASSERT_EQ(manager->GetSystem()->PlayUnit(tone, runtime.channelGroups[1], false, &channel), Result::Ok);
+    for (const bool muted : {true, false}) {
+        SCOPED_TRACE(muted ? "muted" : "unmuted");
+        runtime.SetGroupMuted(1, muted);
+        pluginBlocks = 0;
+        Mix(1024);
+        ASSERT_GT(pluginBlocks, 0);
+        EXPECT_EQ((pluginFlagsSeen & AudioEffectPluginState::MutedFlag) != 0, muted);
+        EXPECT_TRUE(pluginSideChain);
+    }
+    EXPECT_EQ(tone->Release(), Result::Ok);
+    mixer.ReleaseRuntime();
+    offeredPlugins.clear();
 }
 
 // Solo mutes everything outside the soloed subtrees; a muted parent mutes its children; a

@@ -46,6 +46,7 @@ struct MixerLayout {
     std::vector<Effect> effects;
     std::vector<Snapshot> snapshots;
     std::vector<Exposed> exposed;
+    std::vector<std::string> pluginNames;  // effect type 1000 + i names pluginNames[i]
     uint32_t sideChainBuffers = 0;
     float suspendThreshold = -80.0f;
     uint8_t suspendEnabled = 1;
@@ -120,7 +121,12 @@ struct MixerLayout {
         b.insert(b.end(), names.begin(), names.end());
         align();
         u32(0);  // second name table
-        u32(0);  // plugin names
+        std::string plugins;
+        for (const std::string& p : pluginNames)
+            plugins += p + '\0';
+        u32(uint32_t(plugins.size()));
+        b.insert(b.end(), plugins.begin(), plugins.end());
+        align();
         u32(uint32_t(exposed.size()));
         for (const Exposed& e : exposed)
             u32(Crc32OfCString(e.name.c_str()));
