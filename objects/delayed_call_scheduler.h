@@ -96,6 +96,13 @@ public:
     // The scheduler of global manager slot 8, or null.
     static DelayedCallScheduler* Get();
 
+    // The scheduler is read from the global managers file like the other global managers but
+    // keeps nothing there: every entry belongs to the running game.
+    template <class Visitor>
+    void Fields(Visitor&)
+    {
+    }
+
     void Schedule(DelayedCallback callback, int32_t targetId, float delay, void* userData, float repeatRate,
                   DelayedCleanup cleanup, uint32_t flags);
     // Removes every entry of the target with the callback (and, with a match function, for

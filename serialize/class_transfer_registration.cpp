@@ -2,6 +2,7 @@
 
 #include "files/assets/asset_archive.h"
 #include "objects/build_configuration.h"
+#include "objects/delayed_call_scheduler.h"
 #include "objects/dependency_manifest.h"
 #include "objects/enabled_component.h"
 #include "objects/entity.h"
@@ -25,6 +26,8 @@ void RegisterClassTransfers()
                                                      AnchoredTransform::OlderAnchorOffsetField,
                                                      AnchoredTransform::AnchorOffsetField);
     ClassTransferTable::Register(TagLayerManager::typeRecord, ClassTransferRoutines<TagLayerManager>::routines);
+    ClassTransferTable::Register(DelayedCallScheduler::typeRecord,
+                                 ClassTransferRoutines<DelayedCallScheduler>::routines);
     ClassTransferTable::Register(DependencyManifest::typeRecord, ClassTransferRoutines<DependencyManifest>::routines);
     ClassTransferTable::Register(BuildConfiguration::typeRecord, ClassTransferRoutines<BuildConfiguration>::routines);
     ClassTransferTable::Register(AssetArchive::typeRecord, ClassTransferRoutines<AssetArchive>::routines);

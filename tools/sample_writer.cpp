@@ -68,9 +68,8 @@
 namespace {
 
 // The global managers the sample stores, each at local id slot + 1. Slot 8's delayed-call
-// scheduler has no stored form (no field list, no class transfers): a stored object of it
-// would carry a tree no reader accepts, so the sample leaves it out.
-constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 3, 5, 6, 7, 10, 11, 12, 13, 14, 19};
+// scheduler stores no fields, but without it no coroutine of the sample's scripts could wait.
+constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 19};
 constexpr const char* NoScriptCoreOption = "-no-script-core";
 // The script core's assembly names: the core assembly, the never-loaded second engine
 // assembly (no file), the sample's user assembly.
