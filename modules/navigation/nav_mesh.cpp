@@ -162,7 +162,20 @@ NavStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, int3
         ConnectExtLinks(tile, others[i], -1);
         ConnectExtLinks(tiles[others[i] - tiles], &tile, -1);
     }
+    // Both directions across a side link only through the new tile's border edges marked with
+    // that side: a side without any (the corners, as a rule) has nothing to look up.
+    uint32_t borderSides = 0;
+    for (int32_t i = 0; i < header->polyCount; ++i) {
+        const NavPoly& poly = tile.polys[i];
+        for (int j = 0; j < poly.vertCount; ++j) {
+            const uint16_t code = poly.neis[j];
+            if ((code & NavBorderEdge) != 0 && (code & 0xFF) < 8)
+                borderSides |= 1u << (code & 0xFF);
+        }
+    }
     for (int side = 0; side < 8; ++side) {
+        if ((borderSides & (1u << side)) == 0)
+            continue;
         const int count = GetNeighbourTilesAt(header->x, header->y, side, others, NavMaxTilesAtPosition);
         for (int i = 0; i < count; ++i) {
             ConnectExtLinks(tile, others[i], side);

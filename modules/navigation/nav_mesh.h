@@ -22,6 +22,8 @@
 #include "modules/navigation/nav_tile_data.h"
 #include "modules/navigation/nav_types.h"
 
+struct NavBorderEdgeWindow;
+
 // Flags of AddTile: the store owns the blob and frees it (NavFree) when the tile goes.
 constexpr uint32_t NavTileFreeData = 1u;
 
@@ -172,8 +174,10 @@ public:
     // ---- Links ----
     void ConnectIntLinks(NavMeshTile& tile);
     void ConnectExtLinks(NavMeshTile& tile, const NavMeshTile* target, int side);
+    // The polygons of the target whose border edges on `side` meet the profile, in polygon
+    // order, at most one per polygon; the target's edges come from the window (nav_mesh_links.cpp).
     int FindConnectingPolys(const Vector3f* profile, int count, const NavMeshTile* target, int side,
-                            NavPolyRef* outRefs, float* outRanges, int max) const;
+                            NavBorderEdgeWindow& window, NavPolyRef* outRefs, float* outRanges, int max) const;
     void BuildEdgeProfile(const NavMeshTile& tile, int polyIndex, int edge, Vector3f* outPoints, int* outCount,
                           int maxPoints) const;
     void UnlinkRef(NavPolyRef fromRef, NavPolyRef toRef);

@@ -3,6 +3,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 #include "modules/navigation/nav_geometry.h"
 #include "modules/navigation/nav_mesh.h"
@@ -31,7 +33,97 @@ uint8_t PortalByte(float t)
     return uint8_t(NavClampToInt(clamped * 255.0f, 0, 255));
 }
 
+// Room for Count points that are written before they are read. The point types zero
+// themselves when made; the link searches fill such arrays for every border edge they look
+// at, and zeroing them took about a third of the searches' time.
+template <class T, int Count>
+class ScratchPoints {
+public:
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "points are written over without being made");
+    T* Data() { return std::launder(reinterpret_cast<T*>(storage)); }
+    T& operator[](int i) { return Data()[i]; }
+
+private:
+    alignas(T) unsigned char storage[sizeof(T) * Count];
+};
+
+// A profile takes in detail vertices closer to its edge than DetailVertexOnEdgeSqr's root, so
+// it reaches at most that far past the edge's end points along the side; with a cushion.
+constexpr float ProfileReachPastEnds = 0.011f;
+
+// The least and greatest u of a projected profile; the whole line when a point is not finite.
+void ProfileRange(const NavEdgeProfilePoint* points, int count, float& low, float& high)
+{
+    low = FLT_MAX;
+    high = -FLT_MAX;
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].u)) {
+            low = -FLT_MAX;
+            high = FLT_MAX;
+            return;
+        }
+        low = points[i].u < low ? points[i].u : low;
+        high = points[i].u > high ? points[i].u : high;
+    }
+}
+
 }  // namespace
+
+// The border edges of a target tile that face one side, gathered in polygon order from
+// firstPoly on, as many whole polygons as fit. Linking a tile looks up the same target for
+// each of its border edges: the window is gathered once per target and side, instead of a
+// scan of every polygon of the target (and a profile of each of its border edges) per edge.
+struct NavBorderEdgeWindow {
+    static constexpr int Capacity = 96;
+    struct Edge {
+        int32_t poly;
+        int32_t edge;
+        float across;  // the edge's first end point, across the side
+        float uLow;    // its end points' extent along the side
+        float uHigh;
+    };
+
+    const NavMeshTile* target = nullptr;
+    int side = -1;
+    int32_t firstPoly = 0;
+    int32_t endPoly = 0;  // one past the last polygon gathered
+    int count = 0;
+    Edge edges[Capacity];
+
+    void Gather(const NavMeshTile* tile, int facing, int32_t from)
+    {
+        target = tile;
+        side = facing;
+        firstPoly = from;
+        count = 0;
+        const uint16_t wanted = uint16_t(NavBorderEdge | facing);
+        int32_t p = from;
+        for (; p < tile->header->polyCount; ++p) {
+            const NavPoly& poly = tile->polys[p];
+            int facingEdges = 0;
+            for (int j = 0; j < poly.vertCount; ++j)
+                facingEdges += poly.neis[j] == wanted ? 1 : 0;
+            if (count + facingEdges > Capacity)
+                break;
+            for (int j = 0; j < poly.vertCount; ++j) {
+                if (poly.neis[j] != wanted)
+                    continue;
+                const Vector3f va = tile->Vertex(poly.verts[j]);
+                const Vector3f vb = tile->Vertex(poly.verts[(j + 1) % poly.vertCount]);
+                const float ua = AlongSide(va, facing);
+                const float ub = AlongSide(vb, facing);
+                edges[count++] = Edge{p, j, AcrossSide(va, facing), ua < ub ? ua : ub, ua < ub ? ub : ua};
+            }
+        }
+        endPoly = p;
+    }
+    bool Holds(const NavMeshTile* tile, int facing, int32_t from) const
+    {
+        return target == tile && side == facing && firstPoly == from;
+    }
+    bool ReachesEnd() const { return endPoly >= target->header->polyCount; }
+};
 
 int32_t NavMesh::AllocLink()
 {
@@ -116,10 +208,10 @@ void NavMesh::BuildEdgeProfile(const NavMeshTile& tile, int polyIndex, int edge,
     const float length = std::sqrt(dx * dx + dz * dz);
     const float invLength = length > 0.0f ? 1.0f / length : 0.0f;
 
-    NavEdgePoint list[EdgePointListCapacity];
+    ScratchPoints<NavEdgePoint, EdgePointListCapacity> list;
     int count = 0;
-    InsertEdgePoint(count, 0.0f, va, list, EdgePointListCapacity);
-    InsertEdgePoint(count, 1.0f, vb, list, EdgePointListCapacity);
+    InsertEdgePoint(count, 0.0f, va, list.Data(), EdgePointListCapacity);
+    InsertEdgePoint(count, 1.0f, vb, list.Data(), EdgePointListCapacity);
     for (uint32_t k = 0; k < detail.vertCount; ++k) {
         const Vector3f d = tile.DetailVertex(poly, detail, poly.vertCount + k);
         float segmentT;
@@ -129,7 +221,7 @@ void NavMesh::BuildEdgeProfile(const NavMeshTile& tile, int polyIndex, int edge,
         const float ez = d.z - va.z;
         const float t = std::sqrt(ex * ex + ez * ez) * invLength;
         if (t >= EdgeTLow && t <= EdgeTHigh)
-            InsertEdgePoint(count, t, d, list, EdgePointListCapacity);
+            InsertEdgePoint(count, t, d, list.Data(), EdgePointListCapacity);
     }
     // Both ends always stay: only interior points are dropped, the flattest first.
     while (count > maxPoints && count > 2) {
@@ -153,42 +245,51 @@ void NavMesh::BuildEdgeProfile(const NavMeshTile& tile, int polyIndex, int edge,
 }
 
 int NavMesh::FindConnectingPolys(const Vector3f* profile, int count, const NavMeshTile* target, int side,
-                                 NavPolyRef* outRefs, float* outRanges, int max) const
+                                 NavBorderEdgeWindow& window, NavPolyRef* outRefs, float* outRanges, int max) const
 {
     if (target == nullptr || count < 2)
         return 0;
     const float climb = params.cellSize * 0.5f;
-    NavEdgeProfilePoint projectedA[MaxProfilePoints];
-    ProjectEdgeProfile(side, count, projectedA, profile);
+    ScratchPoints<NavEdgeProfilePoint, MaxProfilePoints> projectedA;
+    ProjectEdgeProfile(side, count, projectedA.Data(), profile);
+    float lowA, highA;
+    ProfileRange(projectedA.Data(), count, lowA, highA);
     const float line = AcrossSide(profile[0], side);
     const NavPolyRef base = GetTileRef(target);
-    const uint16_t wanted = uint16_t(NavBorderEdge | side);
     int hits = 0;
-    for (int32_t p = 0; p < target->header->polyCount; ++p) {
-        const NavPoly& poly = target->polys[p];
-        for (int j = 0; j < poly.vertCount; ++j) {
-            if (poly.neis[j] != wanted)
+    int32_t from = 0;
+    while (hits < max) {
+        if (!window.Holds(target, side, from))
+            window.Gather(target, side, from);
+        int32_t hitPoly = -1;
+        for (int e = 0; e < window.count && hits < max; ++e) {
+            const NavBorderEdgeWindow::Edge& edge = window.edges[e];
+            if (edge.poly == hitPoly)
+                continue;  // at most one hit per polygon
+            if (std::fabs(line - edge.across) > SideLineTolerance)
                 continue;
-            if (std::fabs(line - AcrossSide(target->Vertex(poly.verts[j]), side)) > SideLineTolerance)
+            // Profiles that share no stretch along the side cannot meet.
+            if (edge.uLow - ProfileReachPastEnds > highA || edge.uHigh + ProfileReachPastEnds < lowA)
                 continue;
-            Vector3f pointsB[MaxProfilePoints];
+            ScratchPoints<Vector3f, MaxProfilePoints> pointsB;
             int countB = 0;
-            BuildEdgeProfile(*target, p, j, pointsB, &countB, MaxProfilePoints);
-            NavEdgeProfilePoint projectedB[MaxProfilePoints];
-            ProjectEdgeProfile(side, countB, projectedB, pointsB);
-            if (!EdgeProfilesConnect(projectedA, count, projectedB, countB, SideLineTolerance, climb))
+            BuildEdgeProfile(*target, edge.poly, edge.edge, pointsB.Data(), &countB, MaxProfilePoints);
+            ScratchPoints<NavEdgeProfilePoint, MaxProfilePoints> projectedB;
+            ProjectEdgeProfile(side, countB, projectedB.Data(), pointsB.Data());
+            if (!EdgeProfilesConnect(projectedA.Data(), count, projectedB.Data(), countB, SideLineTolerance, climb))
                 continue;
-            if (hits < max) {
-                const float lo = projectedA[0].u > projectedB[0].u ? projectedA[0].u : projectedB[0].u;
-                const float hiA = projectedA[count - 1].u;
-                const float hiB = projectedB[countB - 1].u;
-                outRanges[2 * hits] = lo;
-                outRanges[2 * hits + 1] = hiA < hiB ? hiA : hiB;
-                outRefs[hits] = base | NavPolyRef(p);
-                ++hits;
-            }
-            break;  // at most one hit per polygon
+            const float lo = projectedA[0].u > projectedB[0].u ? projectedA[0].u : projectedB[0].u;
+            const float hiA = projectedA[count - 1].u;
+            const float hiB = projectedB[countB - 1].u;
+            outRanges[2 * hits] = lo;
+            outRanges[2 * hits + 1] = hiA < hiB ? hiA : hiB;
+            outRefs[hits] = base | NavPolyRef(edge.poly);
+            ++hits;
+            hitPoly = edge.poly;
         }
+        if (window.ReachesEnd())
+            break;
+        from = window.endPoly;
     }
     return hits;
 }
@@ -197,6 +298,7 @@ void NavMesh::ConnectExtLinks(NavMeshTile& tile, const NavMeshTile* target, int 
 {
     if (target == nullptr || target->surfaceId != tile.surfaceId)
         return;
+    NavBorderEdgeWindow window;
     for (int32_t i = 0; i < tile.header->polyCount; ++i) {
         const NavPoly& poly = tile.polys[i];
         for (int n = 0; n < poly.vertCount; ++n) {
@@ -212,13 +314,14 @@ void NavMesh::ConnectExtLinks(NavMeshTile& tile, const NavMeshTile* target, int 
             const float span = AlongSide(vb, dir) - AlongSide(va, dir);
             if (span == 0.0f)
                 continue;
-            Vector3f profile[MaxProfilePoints];
+            ScratchPoints<Vector3f, MaxProfilePoints> profile;
             int profileCount = 0;
-            BuildEdgeProfile(tile, i, n, profile, &profileCount, MaxProfilePoints);
+            BuildEdgeProfile(tile, i, n, profile.Data(), &profileCount, MaxProfilePoints);
             NavPolyRef hits[MaxConnectingPolys];
             float ranges[2 * MaxConnectingPolys];
             const int hitCount =
-                FindConnectingPolys(profile, profileCount, target, (dir + 4) % 8, hits, ranges, MaxConnectingPolys);
+                FindConnectingPolys(profile.Data(), profileCount, target, (dir + 4) % 8, window, hits, ranges,
+                                    MaxConnectingPolys);
             for (int k = 0; k < hitCount; ++k) {
                 const int32_t index = AllocLink();
                 if (index == -1)

@@ -56,6 +56,31 @@ TEST_F(NavMeshTest, PolygonsOnBothSidesOfAPortalLinkOnceEachWithTheirPortalBytes
     }
 }
 
+// Linking looks a neighbour's border edges up in windows of a few dozen; a border of more
+// edges than one window holds links each quad to exactly the quad across, in both directions.
+TEST_F(NavMeshTest, EveryQuadOfALongBorderLinksToTheQuadAcrossIt)
+{
+    for (const int n : {8, 100, 150}) {
+        SCOPED_TRACE(n);
+        const NavPolyRef west = AddOrFail(Grid(0, 0, 10.0f, n));
+        const NavPolyRef east = AddOrFail(Grid(1, 0, 10.0f, n));
+        int wrong = 0;
+        for (int iz = 0; iz < n; ++iz) {
+            const NavPolyRef westQuad = west | NavPolyRef(iz * n + n - 1);
+            const NavPolyRef eastQuad = east | NavPolyRef(iz * n);
+            const std::vector<NavLink> out = BorderLinks(LinksOf(westQuad));
+            const std::vector<NavLink> back = BorderLinks(LinksOf(eastQuad));
+            const bool linked = out.size() == 1 && out[0].ref == eastQuad && out[0].side == 0 && out[0].bmin == 0 &&
+                                out[0].bmax == 255 && back.size() == 1 && back[0].ref == westQuad &&
+                                back[0].side == 4 && back[0].bmin == 0 && back[0].bmax == 255;
+            wrong += linked ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(mesh->RemoveTile(east, nullptr, nullptr), NavSuccess);
+        ASSERT_EQ(mesh->RemoveTile(west, nullptr, nullptr), NavSuccess);
+    }
+}
+
 TEST_F(NavMeshTest, EdgeProfilesThatCrossLinkEvenWhenBothEndsDifferByMoreThanTheTolerance)
 {
     const NavPolyRef first = AddOrFail(Grid(0, 0, 10.0f, 1, {}, [](float, float z) { return 0.2f * z; }));
