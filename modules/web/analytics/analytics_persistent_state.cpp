@@ -1,0 +1,77 @@
+#include "modules/web/analytics/analytics_persistent_state.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "core/services/preferences.h"
+#include "modules/web/analytics/analytics_memory.h"
+#include "serialize/json_read.h"
+#include "serialize/json_write.h"
+
+void AnalyticsPersistentState::ReadJson(JsonRead& reader)
+{
+    reader.ReadField(AnalyticsStateName::ConfigTag, 0, nullptr, [&] { reader.ReadString(configTag); });
+    reader.ReadField(AnalyticsStateName::DeviceInfoHash, 0, nullptr, [&] { deviceInfoHash = reader.ReadUInt(); });
+    reader.ReadField(AnalyticsStateName::Installed, 0, nullptr, [&] { installed = reader.ReadBool(); });
+    reader.ReadField(AnalyticsStateName::LastEngineVersion, 0, nullptr,
+                     [&] { reader.ReadString(lastEngineVersion); });
+    reader.ReadField(AnalyticsStateName::LastAppVersion, 0, nullptr, [&] { reader.ReadString(lastAppVersion); });
+    reader.TransferUInt64(customWindowStart, AnalyticsStateName::CustomWindowStart);
+    reader.ReadField(AnalyticsStateName::CustomWindowCount, 0, nullptr,
+                     [&] { customWindowCount = reader.ReadUInt(); });
+}
+
+void AnalyticsPersistentState::WriteJson(JsonWrite& writer) const
+{
+    const uint8_t installedByte = installed ? 1 : 0;
+    writer.TransferString(configTag, AnalyticsStateName::ConfigTag);
+    writer.TransferUInt32(deviceInfoHash, AnalyticsStateName::DeviceInfoHash);
+    writer.TransferBool(installedByte, AnalyticsStateName::Installed);
+    writer.TransferString(lastEngineVersion, AnalyticsStateName::LastEngineVersion);
+    writer.TransferString(lastAppVersion, AnalyticsStateName::LastAppVersion);
+    writer.TransferUInt64(customWindowStart, AnalyticsStateName::CustomWindowStart);
+    writer.TransferUInt32(customWindowCount, AnalyticsStateName::CustomWindowCount);
+}
+
+void AnalyticsPersistentState::ParseText(const char* text)
+{
+    if (text == nullptr || text[0] == '\0')
+        return;
+    JsonRead reader(text, 0, AnalyticsMemoryLabel);
+    if (reader.ParseErrorCode() != 0 || !reader.Root().IsObject())
+        return;
+    ReadJson(reader);
+}
+
+void AnalyticsPersistentState::ToJsonText(CoreString& out) const
+{
+    JsonWrite writer(0);
+    WriteJson(writer);
+    writer.ToText(out, false);
+}
+
+void AnalyticsPrefs::WriteInt64(const char* key, uint64_t value)
+{
+    char digits[24];
+    std::snprintf(digits, sizeof(digits), "%" PRIu64, value);
+    Preferences::SetText(key, digits);
+}
+
+uint64_t AnalyticsPrefs::ReadInt64(const char* key, uint64_t fallback)
+{
+    if (!Preferences::HasKey(key))
+        return fallback;
+    const CoreString text = Preferences::GetText(key);
+    if (text.empty())
+        return fallback;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return fallback;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return fallback;
+        value = value * 10 + digit;
+    }
+    return value;
+}
