@@ -10,6 +10,8 @@
 #include "core/services/physics3d_module_interface.h"
 #include "core/text/format_string.h"
 #include "modules/audio/audio_clip.h"
+#include "modules/audio/audio_dsp_host_clock.h"
+#include "modules/audio/audio_effect_plugin.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/mixer/mixer_asset.h"
@@ -216,6 +218,7 @@ void AudioSource::AwakePlay()
 void AudioSource::ReleaseAudioResources()
 {
     Stop(true);
+    ReleaseSpatializer();
     for (ChannelGroup** group : {&sourceGroup, &effectGroup}) {
         if (*group == nullptr)
             continue;
@@ -535,9 +538,24 @@ void AudioSource::SetVolume(float value)
 {
     volume = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : volume;
     // Without a spatializer the channels carry the volume and the source group stays at 1.
+    // With one, its attenuation (lerped by its spatial blend) goes on its input and the group
+    // when it follows the effects, else on the channels.
+    float groupVolume = 1.0f;
+    float channelVolume = volume;
+    if (spatializerUnit != nullptr && spatializerData != nullptr) {
+        const float level = (ComputeSpatializerAttenuation() - 1.0f) * spatializerData->spatialBlend + 1.0f;
+        const bool afterEffects = spatializeAfterEffects != 0 && bypassEffects == 0;
+        Unit* input = nullptr;
+        Connection* connection = nullptr;
+        if (spatializerUnit->GetInput(0, &input, &connection) == Result::Ok && connection != nullptr)
+            AUDIO_CHECK(connection->SetMix(afterEffects ? level : 1.0f));
+        if (afterEffects)
+            groupVolume = level;
+        else
+            channelVolume = volume * level;
+    }
     if (sourceGroup != nullptr && Manager() != nullptr)
-        AUDIO_CHECK(sourceGroup->SetVolume(1.0f));
-    const float channelVolume = volume;
+        AUDIO_CHECK(sourceGroup->SetVolume(groupVolume));
     ForEachChannel([channelVolume](AudioChannel& wrapper) { wrapper.SetSourceVolume(channelVolume); });
 }
 
@@ -745,7 +763,17 @@ float AudioSource::CalculateDistanceAttenuation(float distance)
 
 float AudioSource::ComputeSpatializerAttenuation()
 {
-    return CalculateDistanceAttenuation(DistanceToListener(WorldPosition()));
+    const float distance = DistanceToListener(WorldPosition());
+    const float attenuation = CalculateDistanceAttenuation(distance);
+    void* state = nullptr;
+    if (spatializerUnit == nullptr || spatializerData == nullptr || spatializerData->distanceAttenuation == nullptr ||
+        spatializerUnit->GetUserData(&state) != Result::Ok || state == nullptr)
+        return attenuation;
+    float result = attenuation;
+    return spatializerData->distanceAttenuation(static_cast<AudioEffectPluginState*>(state), distance, attenuation,
+                                                &result) == 0
+               ? result
+               : attenuation;
 }
 
 float AudioSource::RolloffCallback(void* channel, float)
@@ -791,7 +819,10 @@ void AudioSource::UpdateChannels()
             UpdateChannel(*wrapper, frame);
     if (AudioChannel* wrapper = mainChannel.Get())
         UpdateChannel(*wrapper, frame);
+    UpdateSpatializerData(frame);
     lastPosition = frame.position;
+    if (spatializerUnit != nullptr)
+        SetVolume(volume);
 }
 
 void AudioSource::UpdateChannel(AudioChannelHandle& handle)
@@ -800,7 +831,10 @@ void AudioSource::UpdateChannel(AudioChannelHandle& handle)
         return;
     const SpatialFrame frame = MeasureFrame();
     UpdateChannel(*handle.Get(), frame);
+    UpdateSpatializerData(frame);
     lastPosition = frame.position;
+    if (spatializerUnit != nullptr)
+        SetVolume(volume);
 }
 
 AudioSource::SpatialFrame AudioSource::MeasureFrame()
@@ -863,10 +897,12 @@ void AudioSource::UpdateChannel(AudioChannel& wrapper, const SpatialFrame& frame
     update.velocity[0] = frame.velocity.x;
     update.velocity[1] = frame.velocity.y;
     update.velocity[2] = frame.velocity.z;
-    update.panLevel = frame.blend;
+    // A spatializer pans and attenuates the source itself, and its reverb send is its own.
+    const bool spatialized = spatializerUnit != nullptr;
+    update.panLevel = spatialized ? 0.0f : frame.blend;
     update.spread = frame.spread;
-    update.pan = std::clamp(stereoPan, MinimumPan, 1.0f);
-    update.roomLevel = frame.roomLevel;
+    update.pan = spatialized ? 0.0f : std::clamp(stereoPan, MinimumPan, 1.0f);
+    update.roomLevel = spatializerData != nullptr ? SilentRoomLevel : frame.roomLevel;
     update.dopplerFactor = frame.dopplerFactor;
     update.sourceVolume = volume;
     wrapper.SetSpatialState(update);
@@ -897,6 +933,7 @@ void AudioSource::EnsureChannelGroups()
         AUDIO_CHECK(manager->GetSystem()->CreateChannelGroup("AudioSource", &sourceGroup));
     if (effectGroup == nullptr)
         AUDIO_CHECK(manager->GetSystem()->CreateChannelGroup("AudioSource effects", &effectGroup));
+    UpdateSpatializer();
     UpdateRouting();
     UpdateChannels();
 }

@@ -31,6 +31,7 @@
 
 class AudioClip;
 class MixerAsset;
+struct AudioSpatializerData;
 
 class AudioComponentBase : public EnabledComponent {
 public:
@@ -257,7 +258,14 @@ public:
     // ---- AudioChannelOwner -----------------------------------------------------------------
     void RemoveChannel(AudioChannelBox* box) override;
     void UpdateEffectsActive(bool force) override;
-    float RolloffAttenuation() override { return ComputeSpatializerAttenuation(); }
+    // A spatializer attenuates the source itself: the layer's distance level is then 1.
+    float RolloffAttenuation() override { return spatializerUnit != nullptr ? 1.0f : ComputeSpatializerAttenuation(); }
+
+    // ---- The spatializer ---------------------------------------------------------------------
+    // With spatialize set and a spatializer plugin named by the manager, an instance of it in
+    // the source's chain (made by EnsureChannelGroups); released when spatialize is clear.
+    AudioEngine::Unit* GetSpatializerUnit() const { return spatializerUnit; }
+    const AudioSpatializerData* GetSpatializerData() const { return spatializerData; }
 
     // Stored fields.
     ObjectRef outputMixerGroup;
@@ -293,6 +301,11 @@ private:
     template <class Visit>
     void ForEachChannel(Visit visit);
     void RefreshChannels3D();
+    // EnsureChannelGroups' spatializer step; ReleaseSpatializer lets the instance go.
+    void UpdateSpatializer();
+    void ReleaseSpatializer();
+    // The frame's blend, spread and pan, and the matrices, into the spatializer's data.
+    void UpdateSpatializerData(const SpatialFrame& frame);
     void ShiftScheduledTimes(uint64_t shift);
 
     uint8_t ignoreListenerPause = 0;
@@ -301,6 +314,10 @@ private:
     AudioChannelHandle mainChannel;
     AudioEngine::ChannelGroup* sourceGroup = nullptr;
     AudioEngine::ChannelGroup* effectGroup = nullptr;
+    AudioEngine::Unit* spatializerUnit = nullptr;
+    // Owned by the spatializer's instance; written under the layer's graph lock, under which
+    // the plugin reads it.
+    AudioSpatializerData* spatializerData = nullptr;
     uint8_t scheduledStartPending = 0;
     uint8_t scheduledEndPending = 0;
     int32_t updateMode = 0;

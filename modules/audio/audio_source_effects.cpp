@@ -1,15 +1,35 @@
-// AudioSource: the effect chain of its entity's filters and script filters, and the low-pass
-// cutoff over distance.
+// AudioSource: the effect chain of its entity's filters and script filters, its spatializer,
+// and the low-pass cutoff over distance.
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 
+#include "core/log/report.h"
+#include "core/text/format_string.h"
+#include "modules/audio/audio_dsp_host_clock.h"
+#include "modules/audio/audio_effect_plugin.h"
 #include "modules/audio/audio_effect_units.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_filter_base.h"
 #include "modules/audio/audio_source.h"
+#include "modules/audio/audio_listener.h"
 #include "modules/audio/low_pass_filter.h"
+#include "objects/entity.h"
+#include "objects/transform/transform.h"
 
 using namespace AudioEngine;
+
+namespace {
+
+// The manager while its system runs.
+AudioManager* RunningManager()
+{
+    AudioManager* manager = AudioManager::Get();
+    return manager != nullptr && manager->GetSystem() != nullptr ? manager : nullptr;
+}
+
+}  // namespace
 
 void AudioSource::CollectEffectUnits(bool create, std::vector<Unit*>& units) const
 {
@@ -27,6 +47,61 @@ void AudioSource::InsertEffectUnits()
         AUDIO_CHECK(unit->Remove());
         AUDIO_CHECK(effectGroup->AddUnit(unit, nullptr));
     }
+    // The spatializer goes before the effects unless it is to follow them (and they are heard).
+    if (spatializerUnit != nullptr && sourceGroup != nullptr) {
+        AUDIO_CHECK(spatializerUnit->Remove());
+        ChannelGroup* group = bypassEffects != 0 || spatializeAfterEffects == 0 ? sourceGroup : effectGroup;
+        AUDIO_CHECK(group->AddUnit(spatializerUnit, nullptr));
+    }
+}
+
+void AudioSource::UpdateSpatializer()
+{
+    if (spatialize == 0) {
+        ReleaseSpatializer();
+        return;
+    }
+    AudioManager* manager = RunningManager();
+    if (spatializerUnit != nullptr || manager == nullptr || !manager->HasSpatializerPlugin())
+        return;
+    AudioEffectPluginHandle* plugin = manager->FindSpatializerPlugin();
+    if (plugin != nullptr)
+        spatializerUnit =
+            plugin->Instantiate(manager->GetSystem(), nullptr, &GetAudioDspHostClock(), nullptr, &spatializerData);
+    if (spatializerUnit == nullptr) {
+        spatializerData = nullptr;
+        ReportAt(FormatString("The audio source '%s' plays without spatializer: '%s' %s.", GetName(),
+                              manager->spatializerPluginName.c_str(),
+                              plugin == nullptr ? "is not a registered spatializer" : "could not be instantiated")
+                     .c_str(),
+                 ReportMode::Warning, GetInstanceId());
+    }
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    if (spatializerUnit != nullptr && RunningManager() != nullptr)
+        AUDIO_CHECK(spatializerUnit->Release());
+    spatializerUnit = nullptr;
+    spatializerData = nullptr;
+}
+
+void AudioSource::UpdateSpatializerData(const SpatialFrame& frame)
+{
+    AudioManager* manager = RunningManager();
+    if (spatializerData == nullptr || manager == nullptr)
+        return;
+    Transform* transform = GetEntity() != nullptr ? GetEntity()->GetTransform() : nullptr;
+    const Matrix4x4f source = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f{};
+    const AudioListener* listener = manager->GetFirstListener();
+    const Matrix4x4f heard = listener != nullptr ? listener->ReadWorldToLocal() : source;
+    // The plugin reads the data while it processes, under the graph lock.
+    std::lock_guard<std::mutex> guard(manager->GetSystem()->GraphLock());
+    spatializerData->spatialBlend = frame.blend;
+    spatializerData->spread = frame.spread;
+    spatializerData->stereoPan = std::clamp(stereoPan, MinimumPan, 1.0f);
+    std::copy(std::begin(source.data), std::end(source.data), spatializerData->sourceMatrix);
+    std::copy(std::begin(heard.data), std::end(heard.data), spatializerData->listenerMatrix);
 }
 
 void AudioSource::UpdateEffectsActive(bool force)
@@ -37,6 +112,8 @@ void AudioSource::UpdateEffectsActive(bool force)
         return;
     const bool active = (force && !deactivateVirtual) || !AreAllChannelsVirtual();
     const bool heard = active && bypassEffects == 0;
+    if (spatializerUnit != nullptr)
+        AUDIO_CHECK(spatializerUnit->SetActive(active));
     ForEachEffectUnit(GetEntity(), false, [&](Unit& unit, ScriptFilterUnit*) { AUDIO_CHECK(unit.SetActive(heard)); });
 }
 
