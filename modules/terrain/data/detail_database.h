@@ -11,7 +11,12 @@
 // A refresh builds every prototype's instance mesh (from its object's renderer and mesh, or a
 // textured quad) and packs the prototypes' textures into one atlas that the database owns, so
 // that every detail of a render mode draws with one material; the meshes' texture
-// coordinates are then in atlas space. Main thread only.
+// coordinates are then in atlas space.
+//
+// Threads: main thread only, except PrepareAtlasAfterLoad, which a loading thread may run
+// after the asset is read: it looks the preloaded textures up among the objects in memory and
+// packs them into an atlas that has no instance id and is not uploaded; the next refresh, on
+// the main thread, registers it, applies its rectangles and uploads it.
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
 #include "math/aabb.h"
+#include "math/rect.h"
 #include "math/color.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
@@ -125,6 +131,10 @@ public:
     // The prototype meshes and the atlas built again; needsRefresh cleared.
     void Refresh();
     void RefreshIfDirty();
+    // Marks the database for refresh, then packs the preloaded textures (prototype order) into
+    // an unregistered atlas, when every one of them is a 2D texture already in memory.
+    void PrepareAtlasAfterLoad();
+    // The atlas, prepared or registered.
     void DestroyAtlas();
     Texture2D* GetAtlas() const;
     // One per prototype after a refresh.
@@ -206,10 +216,19 @@ private:
     // The prototype's mesh set up from its object or texture; the texture it draws with, or
     // null.
     Texture2D* SetUpPrototypeMesh(const DetailPrototype& prototype, DetailPrototypeMesh& mesh) const;
+    // Refresh of an atlas prepared after loading: registered, its rectangles applied to the
+    // prototypes' coordinates (a prototype without one keeps its own), then uploaded.
+    void FinishPreparedAtlas();
+    void DestroyPreparedAtlas();
 
     TerrainDataOwner* owner;
     TreeDatabase* treeDatabase;
     std::vector<DetailPrototypeMesh, StlAllocator<DetailPrototypeMesh, Label68>> prototypeMeshes;
     // By instance id: the object teardown may destroy the atlas before the asset.
     ObjectRef atlas;
+    // Packed after loading and not registered yet: owned here until the next refresh (no
+    // object teardown can reach an unregistered object), with one rectangle per preloaded
+    // texture.
+    Texture2D* preparedAtlas = nullptr;
+    DynamicArray<Rectf> atlasRects{Label24};
 };

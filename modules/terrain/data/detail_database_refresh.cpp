@@ -9,6 +9,7 @@
 #include "graphics/texture/texture2d.h"
 #include "math/rect.h"
 #include "modules/terrain/data/detail_database.h"
+#include "modules/terrain/data/prepared_textures.h"
 #include "objects/entity.h"
 #include "objects/load_mode.h"
 #include "render/renderers/mesh_holder.h"
@@ -115,6 +116,10 @@ void DetailDatabase::Refresh()
         textures[i] = SetUpPrototypeMesh(prototypes[i], prototypeMeshes[i]);
         anySRGB = anySRGB || (textures[i] != nullptr && textures[i]->GetSRGB() != 0);
     }
+    if (preparedAtlas != nullptr) {
+        FinishPreparedAtlas();
+        return;
+    }
     Texture2D* packed = GetAtlas();
     if (packed == nullptr) {
         packed = Texture2D::CreateRuntime(LoadMode::MadeByCode, Label50);
@@ -141,6 +146,69 @@ void DetailDatabase::Refresh()
     needsRefresh = 0;
 }
 
+void DetailDatabase::FinishPreparedAtlas()
+{
+    if (!RegisterPreparedTexture(*preparedAtlas)) {
+        // Run-time ids used up: the atlas could never be found again.
+        DestroyPreparedAtlas();
+        return;
+    }
+    atlas.instanceId = preparedAtlas->GetInstanceId();
+    const uint32_t placed = std::min(uint32_t(prototypeMeshes.size()), atlasRects.Size());
+    for (uint32_t i = 0; i < placed; ++i) {
+        const Rectf& place = atlasRects[i];
+        for (Vector2f& uv : prototypeMeshes[i].uvs)
+            uv = Vector2f(uv.x * place.width + place.x, uv.y * place.height + place.y);
+    }
+    atlasRects.ClearAndFree();
+    preparedAtlas->Apply(true, false);
+    preparedAtlas = nullptr;
+    needsRefresh = 0;
+}
+
+void DetailDatabase::PrepareAtlasAfterLoad()
+{
+    needsRefresh = 1;
+    // A registered atlas belongs to the main thread; the next refresh packs it again.
+    if (atlas.instanceId != 0)
+        return;
+    DestroyPreparedAtlas();
+    const uint32_t count = preloadedTextures.Size();
+    DynamicArray<Texture2D*> textures(LabelTempThread);
+    if (!textures.Resize(count))
+        return;
+    bool anySRGB = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        textures[i] = FindLiveTexture2D(preloadedTextures[i].instanceId);
+        if (textures[i] == nullptr)
+            return;
+        anySRGB = anySRGB || textures[i]->GetSRGB() != 0;
+    }
+    Texture2D* packed = CreateUnregisteredTexture2D(Label50);
+    if (packed == nullptr)
+        return;
+    if ((count == 0 && !packed->InitTexture(2, 2, AtlasFormat, 1, 1, -1)) || !atlasRects.Resize(count)) {
+        NativeObject::DestroyWithoutStore(packed);
+        return;
+    }
+    packed->SetHideFlags(NativeObject::EngineMadeHideFlags);
+    packed->SetSRGBWord(anySRGB ? 1 : 0);
+    if (!Texture2D::PackTextures(*packed, AtlasMaximumSize, int32_t(count), textures.Data(), atlasRects.Data(), 0, false,
+                                 false)) {
+        NativeObject::DestroyWithoutStore(packed);
+        atlasRects.ClearAndFree();
+        return;
+    }
+    preparedAtlas = packed;
+}
+
+void DetailDatabase::DestroyPreparedAtlas()
+{
+    NativeObject::DestroyWithoutStore(preparedAtlas);
+    preparedAtlas = nullptr;
+    atlasRects.ClearAndFree();
+}
+
 void DetailDatabase::RefreshIfDirty()
 {
     if (needsRefresh != 0)
@@ -149,6 +217,7 @@ void DetailDatabase::RefreshIfDirty()
 
 void DetailDatabase::DestroyAtlas()
 {
+    DestroyPreparedAtlas();
     if (NativeObject* packed = atlas.Dereference())
         NativeObject::Destroy(packed);
     atlas.instanceId = 0;

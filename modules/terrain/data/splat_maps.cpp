@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/log/report.h"
@@ -11,6 +12,7 @@
 #include "math/color_space.h"
 #include "modules/terrain/data/base_map_blend.h"
 #include "modules/terrain/data/heightmap.h"
+#include "modules/terrain/data/prepared_textures.h"
 #include "modules/terrain/data/terrain_change_flags.h"
 #include "objects/load_mode.h"
 
@@ -225,10 +227,17 @@ void SplatMaps::SetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height
     baseMapsDirty = 1;
 }
 
-void SplatMaps::ValidateAlphamaps()
+Texture2D* SplatMaps::AlphamapTexture(uint32_t index, bool preparation) const
+{
+    if (!preparation)
+        return GetAlphamapTexture(index);
+    return index < alphamapTextures.Size() ? FindLiveTexture2D(alphamapTextures[index].instanceId) : nullptr;
+}
+
+void SplatMaps::ValidateAlphamaps(bool preparation)
 {
     for (uint32_t k = 0; k < alphamapTextures.Size(); ++k) {
-        Texture2D* texture = GetAlphamapTexture(k);
+        Texture2D* texture = AlphamapTexture(k, preparation);
         char message[192];
         if (texture == nullptr) {
             std::snprintf(message, sizeof(message), "alphamap texture %u is missing", unsigned(k));
@@ -248,7 +257,7 @@ void SplatMaps::ValidateAlphamaps()
     }
 }
 
-bool SplatMaps::GatherWeights(DynamicArray<uint8_t>& weights)
+bool SplatMaps::GatherWeights(DynamicArray<uint8_t>& weights, bool preparation)
 {
     const size_t layers = splatPrototypes.size();
     const uint64_t texels = uint64_t(alphamapResolution) * uint64_t(alphamapResolution);
@@ -259,7 +268,7 @@ bool SplatMaps::GatherWeights(DynamicArray<uint8_t>& weights)
     std::fill(weights.begin(), weights.end(), uint8_t(0));
     DynamicArray<ColorRGBA32> pixels(Label68);
     for (uint32_t k = 0; k < AlphamapTexturesNeeded(); ++k) {
-        Texture2D* texture = GetAlphamapTexture(k);
+        Texture2D* texture = AlphamapTexture(k, preparation);
         const bool fits = texture != nullptr && texture->GetDataWidth() == alphamapResolution &&
                           texture->GetDataHeight() == alphamapResolution;
         if (!fits || !pixels.Resize(uint32_t(texels)) || !texture->ReadPixelsRGBA32(0, pixels.Data(), uint32_t(texels))) {
@@ -278,20 +287,25 @@ bool SplatMaps::GatherWeights(DynamicArray<uint8_t>& weights)
 
 // ---- base maps
 
-Texture2D* SplatMaps::PrepareBaseTexture(Texture2D* existing, int32_t side, const char* what)
+Texture2D* SplatMaps::PrepareBaseTexture(Texture2D* existing, int32_t side, const char* what, bool preparation)
 {
     char message[160];
     if (existing == nullptr) {
-        Texture2D* texture = Texture2D::CreateRuntime(LoadMode::InPlace, Label50);
+        Texture2D* texture =
+            preparation ? CreateUnregisteredTexture2D(Label50) : Texture2D::CreateRuntime(LoadMode::InPlace, Label50);
         if (texture == nullptr || !texture->InitTexture(side, side, BaseMapFormat, Texture2D::CreateMipmapped, 1, -1)) {
             if (texture != nullptr)
-                NativeObject::Destroy(texture);
+                NativeObject::DestroyWithoutStore(texture);
             std::snprintf(message, sizeof(message), "the %s cannot be made at %d x %d", what, int(side), int(side));
             Report(message, ReportMode::Error);
             return nullptr;
         }
-        texture->SetHideFlags(NativeObject::EngineMadeHideFlags);
-        texture->SetWrapMode(ClampWrapMode);
+        // A prepared texture gets its hide flags and wrap mode when it is registered: the
+        // wrap mode reaches the device.
+        if (!preparation) {
+            texture->SetHideFlags(NativeObject::EngineMadeHideFlags);
+            texture->SetWrapMode(ClampWrapMode);
+        }
         return texture;
     }
     if (existing->GetDataWidth() == side && existing->GetDataHeight() == side && existing->GetFormat() == BaseMapFormat &&
@@ -305,24 +319,90 @@ Texture2D* SplatMaps::PrepareBaseTexture(Texture2D* existing, int32_t side, cons
     return existing;
 }
 
-void SplatMaps::RebuildBaseMaps()
+bool SplatMaps::TexturesInMemory() const
 {
+    for (const SplatPrototype& prototype : splatPrototypes)
+        if (FindLiveTexture2D(prototype.texture.instanceId) == nullptr)
+            return false;
+    for (uint32_t k = 0; k < AlphamapTexturesNeeded(); ++k)
+        if (k >= alphamapTextures.Size() || FindLiveTexture2D(alphamapTextures[k].instanceId) == nullptr)
+            return false;
+    return true;
+}
+
+Texture2D* SplatMaps::LayerTexture(const SplatPrototype& prototype, bool preparation) const
+{
+    return preparation ? FindLiveTexture2D(prototype.texture.instanceId) : AsTexture2D(prototype.texture.Dereference());
+}
+
+void SplatMaps::RebuildBaseMaps() { Rebuild(false); }
+
+void SplatMaps::PrepareBaseMaps()
+{
+    // A registered base map belongs to the main thread; the load callback rebuilds it.
+    if (baseMap.instanceId != 0 || specularBaseMap.instanceId != 0 || !TexturesInMemory())
+        return;
+    // A build that stopped half-way is dropped: the load callback's normal rebuild makes
+    // both maps and reports what stopped it.
+    if (!Rebuild(true))
+        DestroyPreparedBaseMaps();
+}
+
+void SplatMaps::RegisterBaseMaps()
+{
+    const std::pair<Texture2D**, ObjectRef*> pairs[2] = {{&preparedBaseMap, &baseMap},
+                                                         {&preparedSpecularBaseMap, &specularBaseMap}};
+    for (const auto& [prepared, reference] : pairs) {
+        if (*prepared == nullptr)
+            continue;
+        if (!RegisterPreparedTexture(**prepared)) {
+            Report("a prepared base map cannot be registered: the run-time ids are used up", ReportMode::Error);
+            continue;
+        }
+        reference->instanceId = (*prepared)->GetInstanceId();
+        (*prepared)->OnLoaded(LoadMode::InPlace);
+        *prepared = nullptr;
+    }
+}
+
+void SplatMaps::DestroyPreparedBaseMaps()
+{
+    for (Texture2D** prepared : {&preparedBaseMap, &preparedSpecularBaseMap}) {
+        NativeObject::DestroyWithoutStore(*prepared);
+        *prepared = nullptr;
+    }
+}
+
+bool SplatMaps::Rebuild(bool preparation)
+{
+    // Base maps prepared after loading join the normal ones before they are rebuilt.
+    if (!preparation)
+        RegisterBaseMaps();
     if (!SideInRange(baseMapResolution)) {
         char message[128];
         std::snprintf(message, sizeof(message), "the base map cannot be made at resolution %d", int(baseMapResolution));
         Report(message, ReportMode::Error);
-        return;
+        return false;
     }
-    ValidateAlphamaps();
-    Texture2D* base = PrepareBaseTexture(AsTexture2D(baseMap.Dereference()), baseMapResolution, "base map");
+    ValidateAlphamaps(preparation);
+    Texture2D* base = PrepareBaseTexture(preparation ? preparedBaseMap : AsTexture2D(baseMap.Dereference()),
+                                         baseMapResolution, "base map", preparation);
     if (base == nullptr)
-        return;
-    baseMap.instanceId = base->GetInstanceId();
+        return false;
+    if (preparation)
+        preparedBaseMap = base;
+    else
+        baseMap.instanceId = base->GetInstanceId();
     const int32_t specularSide = std::max(1, std::min(alphamapResolution, baseMapResolution / 4));
-    Texture2D* specular = PrepareBaseTexture(AsTexture2D(specularBaseMap.Dereference()), specularSide, "specular base map");
+    Texture2D* specular =
+        PrepareBaseTexture(preparation ? preparedSpecularBaseMap : AsTexture2D(specularBaseMap.Dereference()),
+                           specularSide, "specular base map", preparation);
     if (specular == nullptr)
-        return;
-    specularBaseMap.instanceId = specular->GetInstanceId();
+        return false;
+    if (preparation)
+        preparedSpecularBaseMap = specular;
+    else
+        specularBaseMap.instanceId = specular->GetInstanceId();
 
     const int32_t layerCount = int32_t(splatPrototypes.size());
     const Vector3f size = heightmap != nullptr ? heightmap->GetSize() : Vector3f(0.0f, 0.0f, 0.0f);
@@ -332,7 +412,7 @@ void SplatMaps::RebuildBaseMaps()
     for (int32_t l = 0; l < layerCount; ++l) {
         LayerSampler& sampler = samplers[size_t(l)];
         const SplatPrototype& prototype = splatPrototypes[size_t(l)];
-        Texture2D* texture = AsTexture2D(prototype.texture.Dereference());
+        Texture2D* texture = LayerTexture(prototype, preparation);
         char message[128];
         if (texture == nullptr) {
             std::snprintf(message, sizeof(message), "splat layer %d has no 2D texture: it counts as white", int(l));
@@ -371,7 +451,7 @@ void SplatMaps::RebuildBaseMaps()
     if (linear) {
         for (LayerSampler& sampler : samplers) {
             if (!sampler.linearPixels.Resize(4 * sampler.pixels.Size()))
-                return;
+                return false;
             for (uint32_t p = 0; p < sampler.pixels.Size(); ++p)
                 for (int32_t c = 0; c < 4; ++c)
                     sampler.linearPixels[4 * p + uint32_t(c)] = float(Channel(sampler.pixels[p], c)) / 255.0f;
@@ -379,18 +459,18 @@ void SplatMaps::RebuildBaseMaps()
     }
 
     DynamicArray<uint8_t> weights(Label68);
-    if (!GatherWeights(weights))
-        return;
+    if (!GatherWeights(weights, preparation))
+        return false;
     ImageReference baseImage, specularImage;
     if (!base->GetWritableImage(baseImage, 0, 0) || !specular->GetWritableImage(specularImage, 0, 0)) {
         Report("the base maps cannot be written", ReportMode::Error);
-        return;
+        return false;
     }
     BlendBaseMap(samplers.data(), layerCount, weights.Data(), alphamapResolution, baseMapResolution, linear,
                  reinterpret_cast<ColorRGBA32*>(baseImage.data));
     DynamicArray<ColorRGBA32> layerColours(LabelTempThread);
     if (!layerColours.Resize(uint32_t(layerCount)))
-        return;
+        return false;
     for (int32_t l = 0; l < layerCount; ++l) {
         const float* value = splatPrototypes[size_t(l)].specularMetallic;
         layerColours[uint32_t(l)] = hasMetallic != 0
@@ -399,10 +479,17 @@ void SplatMaps::RebuildBaseMaps()
     }
     BlendSpecularBaseMap(layerColours.Data(), layerCount, weights.Data(), alphamapResolution, specularSide,
                          reinterpret_cast<ColorRGBA32*>(specularImage.data));
-    base->Apply(true, false);
-    specular->Apply(true, false);
+    if (preparation) {
+        // Uploaded when the load callback registers them, on the main thread.
+        base->RebuildMipMap();
+        specular->RebuildMipMap();
+    } else {
+        base->Apply(true, false);
+        specular->Apply(true, false);
+    }
     baseMapColorSpace = ColorSpace::GetActive();
     baseMapsDirty = 0;
+    return true;
 }
 
 Texture2D* SplatMaps::GetBaseMap()
@@ -437,11 +524,15 @@ void SplatMaps::SetHasSmoothness(bool value)
 void SplatMaps::OnLoaded()
 {
     RecreateMissingAlphamaps();
-    RebuildBaseMaps();
+    if (preparedBaseMap != nullptr)
+        RegisterBaseMaps();
+    else
+        RebuildBaseMaps();
 }
 
 void SplatMaps::DestroyBaseMaps()
 {
+    DestroyPreparedBaseMaps();
     for (ObjectRef* generated : {&baseMap, &specularBaseMap}) {
         if (NativeObject* texture = generated->Dereference())
             NativeObject::Destroy(texture);

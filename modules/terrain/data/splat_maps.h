@@ -7,7 +7,12 @@
 // Alphamap textures are separate assets (format 5, one mip, wrap mode 1) and keep whatever
 // weights they hold; only SetPrototypes destroys those it no longer needs. The base maps are
 // rebuilt when marked dirty, when the active colour space changed, or when layers,
-// resolutions or alphamaps change. Every report names the owning asset. Main thread only.
+// resolutions or alphamaps change. Every report names the owning asset.
+//
+// Threads: main thread only, except PrepareBaseMaps, which a loading thread may run after the
+// asset is read: it looks textures up among the objects in memory only, loads and registers
+// nothing and uploads nothing; OnLoaded, on the main thread, registers and uploads what it
+// built.
 
 #include <cstdint>
 #include <vector>
@@ -89,6 +94,13 @@ public:
     void SetHasMetallic(bool value);
     void SetHasSmoothness(bool value);
     void RebuildBaseMaps();
+    // The base maps built without loading, registering or uploading anything, when every layer
+    // and alphamap texture is already in memory and no registered base map exists yet.
+    void PrepareBaseMaps();
+    // Base maps built by PrepareBaseMaps get their instance ids and are uploaded.
+    void RegisterBaseMaps();
+    // The missing alphamaps made; then the base maps registered when they were prepared,
+    // else rebuilt.
     void OnLoaded();
     void DestroyBaseMaps();
 
@@ -120,11 +132,20 @@ private:
     Texture2D* CreateAlphamapTexture(const ColorRGBAf& initial);
     bool FillAlphamap(Texture2D& texture, const ColorRGBAf& initial);
     // Texture 0 of another width sets the resolution (one warning); the others are reported.
-    void ValidateAlphamaps();
+    void ValidateAlphamaps(bool preparation);
     // The weights of every layer at every alphamap texel: A^2 x layers bytes, texel-major.
-    bool GatherWeights(DynamicArray<uint8_t>& weights);
-    // The generated texture at side x side (format 4, mipmapped), created or resized.
-    Texture2D* PrepareBaseTexture(Texture2D* existing, int32_t side, const char* what);
+    bool GatherWeights(DynamicArray<uint8_t>& weights, bool preparation);
+    // Alphamap k, in preparation only among the objects in memory.
+    Texture2D* AlphamapTexture(uint32_t index, bool preparation) const;
+    // The generated texture at side x side (format 4, mipmapped), created (unregistered in
+    // preparation) or resized.
+    Texture2D* PrepareBaseTexture(Texture2D* existing, int32_t side, const char* what, bool preparation);
+    // True when both maps were built.
+    bool Rebuild(bool preparation);
+    // In preparation: whether every layer and alphamap texture is in memory as a 2D texture.
+    bool TexturesInMemory() const;
+    Texture2D* LayerTexture(const SplatPrototype& prototype, bool preparation) const;
+    void DestroyPreparedBaseMaps();
     void Report(const char* message, uint32_t mode) const;
     int32_t OwnerId() const;
 
@@ -133,4 +154,8 @@ private:
     // The generated textures by instance id: the object teardown may destroy them first.
     ObjectRef baseMap;
     ObjectRef specularBaseMap;
+    // Built by PrepareBaseMaps and not registered yet: owned here until OnLoaded registers
+    // them (no object teardown can reach an unregistered object).
+    Texture2D* preparedBaseMap = nullptr;
+    Texture2D* preparedSpecularBaseMap = nullptr;
 };

@@ -158,10 +158,17 @@ void TerrainData::ValidateAfterLoad()
     splatMaps.ExtendAlphamapIds();
 }
 
+void TerrainData::PrepareRenderData()
+{
+    splatMaps.PrepareBaseMaps();
+    detailDatabase.PrepareAtlasAfterLoad();
+}
+
 void TerrainData::AfterRead()
 {
     NamedObject::AfterRead();
     ValidateAfterLoad();
+    PrepareRenderData();
 }
 
 void TerrainData::OnLoaded(LoadMode mode)

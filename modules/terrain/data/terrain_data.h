@@ -6,9 +6,13 @@
 //
 // Stored form, after the name: the splat maps node, the detail node (version 2, holding the
 // tree instances and prototypes), the heightmap node (version 2). After every read the
-// object store's AfterRead runs ValidateAfterLoad, which checks every stored size; OnLoaded
-// completes the asset. The class's Initialise callback listens on the between-teardown-passes
-// list, where every asset still alive is destroyed. Main thread only.
+// object store's AfterRead runs ValidateAfterLoad, which checks every stored size, then
+// PrepareRenderData; OnLoaded completes the asset. The class's Initialise callback listens on
+// the between-teardown-passes list, where every asset still alive is destroyed.
+//
+// Threads: main thread only, except AfterRead, which may run on a loading thread: its
+// preparation looks textures up only among the objects in memory and leaves what it builds
+// unregistered and not uploaded, for OnLoaded to finish.
 
 #include <cstdint>
 
@@ -49,6 +53,9 @@ public:
 
     // Every stored size checked: the heightmap, the trees, the detail grid and layers.
     void ValidateAfterLoad();
+    // The base maps and the detail atlas built ahead of OnLoaded, without loading or
+    // registering anything.
+    void PrepareRenderData();
     void AfterRead() override;
     void OnLoaded(LoadMode mode) override;
     // Tells the users the asset goes (AssetReleasing).

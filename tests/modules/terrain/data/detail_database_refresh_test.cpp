@@ -10,6 +10,7 @@
 #include "graphics/texture/texture2d.h"
 #include "modules/terrain/data/detail_database.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "objects/instance_id_map.h"
 #include "tests/render/renderers/mesh_renderer_test_support.h"
 
 namespace {
@@ -173,6 +174,77 @@ TEST_F(DetailRefreshTest, UnsuitablePrototypesDrawNothing)
         EXPECT_TRUE(details().PrototypeMeshes()[0].vertices.empty()) << c.what;
         EXPECT_TRUE(details().PrototypeMeshes()[0].triangles.empty()) << c.what;
     }
+}
+
+// Packed after loading, possibly on a loading thread: the atlas enters the instance-id map only
+// at the next refresh, which applies the rectangles of the preloaded textures (prototype
+// order) and places the prototypes where a plain refresh would.
+TEST_F(DetailRefreshTest, AnAtlasPreparedAfterLoadingIsFinishedByTheNextRefresh)
+{
+    Texture2D* grass = MakeTexture(8);
+    Texture2D* flowers = MakeTexture(16);
+    const DetailPrototype prototypes[3] = {Quad(grass), Quad(flowers), Quad(grass)};
+    TerrainData* plain = Produce<TerrainData>();
+    plain->detailDatabase.SetPrototypes(prototypes, 3);
+
+    details().prototypes.assign(prototypes, prototypes + 3);
+    // The third prototype has no rectangle: it keeps its own coordinates.
+    for (Texture2D* texture : {grass, flowers})
+        details().preloadedTextures.PushBack(ObjectRef{texture->GetInstanceId()});
+    details().needsRefresh = 0;
+    const uint32_t objects = InstanceIdMap::Get()->Size();
+    details().PrepareAtlasAfterLoad();
+    EXPECT_EQ(details().needsRefresh, 1);
+    EXPECT_EQ(details().GetAtlas(), nullptr);
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), objects);
+
+    details().RefreshIfDirty();
+    EXPECT_EQ(details().needsRefresh, 0);
+    Texture2D* atlas = details().GetAtlas();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), objects + 1);
+    EXPECT_EQ(atlas->GetHideFlags(), NativeObject::EngineMadeHideFlags);
+    EXPECT_EQ(atlas->GetSettings().wrapMode, 1);
+    EXPECT_EQ(atlas->GetDataWidth(), plain->detailDatabase.GetAtlas()->GetDataWidth());
+    const auto& meshes = details().PrototypeMeshes();
+    const auto& expected = plain->detailDatabase.PrototypeMeshes();
+    ASSERT_EQ(meshes.size(), 3u);
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(meshes[i].uvs[v].x, expected[i].uvs[v].x) << i << " " << v;
+            EXPECT_EQ(meshes[i].uvs[v].y, expected[i].uvs[v].y) << i << " " << v;
+        }
+    EXPECT_EQ(meshes[2].uvs[2].x, 1.0f);
+    EXPECT_EQ(meshes[2].uvs[2].y, 1.0f);
+
+    // The next refresh packs into the same atlas as usual.
+    details().Refresh();
+    EXPECT_EQ(details().GetAtlas(), atlas);
+    EXPECT_EQ(meshes[2].uvs[2].x, meshes[0].uvs[2].x);
+    NativeObject::Destroy(plain);
+}
+
+TEST_F(DetailRefreshTest, APreloadedTextureNotInMemoryLeavesTheAtlasToTheRefresh)
+{
+    Texture2D* grass = MakeTexture(8);
+    const DetailPrototype prototype = Quad(grass);
+    details().prototypes.assign(&prototype, &prototype + 1);
+    // A texture of a file not loaded: the preparation may not load it.
+    details().preloadedTextures.PushBack(ObjectRef{grass->GetInstanceId()});
+    details().preloadedTextures.PushBack(ObjectRef{4242});
+    const uint32_t objects = InstanceIdMap::Get()->Size();
+    details().PrepareAtlasAfterLoad();
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), objects);
+    details().RefreshIfDirty();
+    ASSERT_NE(details().GetAtlas(), nullptr);
+    EXPECT_FLOAT_EQ(details().PrototypeMeshes()[0].uvs[2].x, 1.0f);
+
+    // A prepared atlas the asset never refreshes is freed with it (the sanitizer build's leak
+    // checker sees one that stays).
+    TerrainData* unfinished = Produce<TerrainData>();
+    unfinished->detailDatabase.preloadedTextures.PushBack(ObjectRef{grass->GetInstanceId()});
+    unfinished->detailDatabase.PrepareAtlasAfterLoad();
+    NativeObject::Destroy(unfinished);
 }
 
 }  // namespace

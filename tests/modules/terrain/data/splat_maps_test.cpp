@@ -296,6 +296,93 @@ TEST_F(SplatMapsTest, BadResolutionsAreReportedAndBuildNothing)
 
 // ---- the blend alone
 
+// Built after loading, possibly on a loading thread: nothing enters the instance-id map until
+// the load callback registers the maps, which then hold what a normal rebuild gives.
+TEST_F(SplatMapsTest, PreparedBaseMapsAreRegisteredByTheLoadCallback)
+{
+    Texture2D* red = SolidTexture(ColorRGBA32(200, 40, 10, 255));
+    Texture2D* blue = SolidTexture(ColorRGBA32(0, 60, 250, 255));
+    maps().splatPrototypes = {Layer(red), Layer(blue)};
+    maps().RecreateMissingAlphamaps();
+    const uint32_t objects = InstanceIdMap::Get()->Size();
+
+    maps().PrepareBaseMaps();
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), objects);
+    EXPECT_EQ(maps().GetBaseMap(), nullptr);
+    EXPECT_EQ(maps().GetSpecularBaseMap(), nullptr);
+    EXPECT_EQ(maps().baseMapsDirty, 0);
+
+    maps().OnLoaded();
+    Texture2D* base = maps().GetBaseMap();
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(maps().GetSpecularBaseMap(), nullptr);
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), objects + 2);
+    EXPECT_NE(base->GetInstanceId(), 0);
+    EXPECT_EQ(base->GetHideFlags(), NativeObject::EngineMadeHideFlags);
+    EXPECT_EQ(base->GetSettings().wrapMode, 1);
+    EXPECT_EQ(maps().GetSpecularBaseMap()->GetSettings().wrapMode, 1);
+    const size_t bytes = size_t(16 * 16 * 4);
+    const std::vector<uint8_t> prepared(base->GetPixelData()->GetData(), base->GetPixelData()->GetData() + bytes);
+    EXPECT_EQ(BaseTexel(), ColorRGBA32(199, 39, 9, 254));  // layer 0 full: (c * 255) >> 8
+
+    maps().RebuildBaseMaps();
+    ASSERT_EQ(maps().GetBaseMap(), base);
+    EXPECT_EQ(std::vector<uint8_t>(base->GetPixelData()->GetData(), base->GetPixelData()->GetData() + bytes), prepared);
+}
+
+TEST_F(SplatMapsTest, PreparationBuildsNothingUnlessEveryTextureIsInMemory)
+{
+    Texture2D* red = SolidTexture(ColorRGBA32(200, 40, 10, 255));
+    // A texture of a file not loaded: preparation may not load it.
+    SplatPrototype unloaded;
+    unloaded.texture.instanceId = 4242;
+    maps().splatPrototypes = {Layer(red), unloaded};
+    maps().RecreateMissingAlphamaps();
+    const uint32_t objects = InstanceIdMap::Get()->Size();
+    {
+        ReportCapture reports;
+        maps().PrepareBaseMaps();
+        EXPECT_EQ(reports.Count(), 0u);
+    }
+    EXPECT_EQ(InstanceIdMap::Get()->Size(), objects);
+    EXPECT_EQ(maps().baseMapsDirty, 1);
+
+    // The load callback then rebuilds as usual: the missing layer counts as white.
+    {
+        ReportCapture reports;
+        maps().OnLoaded();
+        EXPECT_EQ(reports.Count(), 1u);
+    }
+    ASSERT_NE(maps().GetBaseMap(), nullptr);
+    EXPECT_EQ(maps().baseMapsDirty, 0);
+
+    // With registered base maps, preparation leaves them to the main thread.
+    Texture2D* base = maps().GetBaseMap();
+    maps().splatPrototypes = {Layer(red)};
+    maps().baseMapsDirty = 1;
+    maps().PrepareBaseMaps();
+    EXPECT_EQ(maps().baseMapsDirty, 1);
+    EXPECT_EQ(maps().GetBaseMap(), base);
+}
+
+// Prepared maps that never get registered belong to the asset: destroying them, or the asset,
+// frees them (the sanitizer build's leak checker sees any that stay), and the load callback
+// then builds registered ones.
+TEST_F(SplatMapsTest, PreparedBaseMapsDieWithTheAsset)
+{
+    auto* other = static_cast<TerrainData*>(ProduceObject(&TerrainData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    other->splatMaps.baseMapResolution = 16;
+    other->splatMaps.PrepareBaseMaps();
+    NativeObject::Destroy(other);
+
+    maps().PrepareBaseMaps();
+    EXPECT_EQ(maps().GetBaseMap(), nullptr);
+    maps().DestroyBaseMaps();
+    maps().OnLoaded();
+    ASSERT_NE(maps().GetBaseMap(), nullptr);
+    EXPECT_NE(maps().GetBaseMap()->GetInstanceId(), 0);
+}
+
 TEST(BaseMapBlend, TheMipFollowsTheTexelDensityAndDegenerateTilingsTakeMipZero)
 {
     struct Case {
