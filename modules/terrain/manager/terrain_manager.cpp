@@ -2,7 +2,12 @@
 
 #include <cmath>
 
+#include "core/services/module_interface_slots.h"
+#include "core/services/terrain_physics_interface.h"
+#include "modules/terrain/data/terrain_component_hooks.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "objects/component.h"
+#include "objects/entity.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 
 TerrainData* TerrainManager::AsTerrainData(NativeObject* object)
@@ -95,4 +100,22 @@ bool TerrainManager::CollectPatchMeshData(NativeObject* terrainData, const Vecto
     TerrainQuadTree tree(ObjectRef{data->GetInstanceId()}, terrainPosition);
     tree.CollectPatchMeshData(out, box);
     return true;
+}
+
+Entity* TerrainManager::CreateTerrainObject(NativeObject* terrainData) const
+{
+    const TerrainComponentHooks& hooks = GetTerrainComponentHooks();
+    if (hooks.componentType == nullptr || hooks.componentType->name == nullptr)
+        return nullptr;
+    const char* className = hooks.componentType->name;
+    Entity* entity = Entity::CreateWithComponents(className, {"Transform", className});
+    if (entity == nullptr)
+        return nullptr;
+    TerrainData* data = AsTerrainData(terrainData);
+    Component* terrain = entity->QueryComponentByTypeRange(*hooks.componentType);
+    if (terrain != nullptr && hooks.setTerrainData != nullptr)
+        hooks.setTerrainData(*terrain, data);
+    if (TerrainPhysicsInterface* physics = GetTerrainPhysicsInterface())
+        physics->AddToTerrainEntity(*entity, data);
+    return entity;
 }

@@ -15,6 +15,7 @@
 #include "core/services/terrain_interface.h"
 #include "math/aabb.h"
 
+class Entity;
 class Mesh;
 class SharedMeshData;
 class TerrainData;
@@ -37,4 +38,10 @@ public:
     bool CreatePatchMeshes(NativeObject* terrainData, const Vector3f& terrainPosition, DynamicArray<Mesh*>& out) const;
     bool CollectPatchMeshData(NativeObject* terrainData, const Vector3f& terrainPosition,
                               DynamicArray<SharedMeshData*>& out, const AABB& box) const;
+
+    // A new active entity named after the terrain component class, with a transform and a
+    // terrain component using terrainData (null, or an object that is no terrain data, leaves
+    // it without), and a terrain collider when the 3D physics module filled its terrain slot.
+    // Null when no terrain component class is hooked in or the entity cannot be made.
+    Entity* CreateTerrainObject(NativeObject* terrainData) const;
 };

@@ -10,10 +10,13 @@
 
 #include "core/services/height_field_user.h"
 #include "core/services/module_interface_slots.h"
+#include "core/services/terrain_physics_interface.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/terrain/data/terrain_component_hooks.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/terrain_module.h"
 #include "objects/entity.h"
+#include "objects/native_class_registration.h"
 #include "objects/type_registry.h"
 #include "tests/modules/terrain/data/recording_physics.h"
 #include "tests/support/engine_test_libraries.h"
@@ -49,6 +52,29 @@ TEST(TerrainModuleRegistration, StaticInitRegistersTheDataClassAndTheManagerLive
     startup.Stop();
 }
 
+// Stands in for the terrain component: keeps the terrain data it is given.
+class FakeTerrain : public Component {
+public:
+    static constexpr int32_t PersistentId = 333;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<FakeTerrain, Component>("FakeTerrain"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    FakeTerrain(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+    NativeObject* terrainData = nullptr;
+    int32_t dataSets = 0;
+};
+
+// Stands in for the 3D physics module's terrain slot.
+struct RecordingTerrainPhysics : TerrainPhysicsInterface {
+    void AddToTerrainEntity(Entity& entity, NativeObject* terrainData) override
+    {
+        entities.push_back(&entity);
+        data.push_back(terrainData);
+    }
+    std::vector<Entity*> entities;
+    std::vector<NativeObject*> data;
+};
+
 class TerrainManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,6 +84,7 @@ protected:
         terrain.registerClasses = [] { TerrainData::RegisterClass(); };
         terrain.registerTransfers = [] { TerrainData::RegisterTransfers(); };
         options.libraries = {SerializeTestLibrary(), terrain};
+        options.registerClasses = [] { FakeTerrain::RegisterClass(); };
         startup.Start(EngineTestStage::ClassTransfers, std::move(options));
         data = static_cast<TerrainData*>(ProduceObject(&TerrainData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         data->heightmap.SetResolution(33);
@@ -141,6 +168,58 @@ TEST_F(TerrainManagerTest, TheColliderSeamGivesTheHeightFieldSizeScaleUsersAndTr
     EXPECT_EQ(view.prototypeTemplateIds[1], 77);
     ASSERT_EQ(view.instanceCount, 1u);
     EXPECT_EQ(view.instances[0].position[0], 0.5f);
+}
+
+TEST_F(TerrainManagerTest, ATerrainObjectGetsATransformItsTerrainComponentAndACollider)
+{
+    EXPECT_EQ(manager.CreateTerrainObject(data), nullptr) << "no terrain component class hooked in";
+
+    TerrainComponentHooks hooks;
+    hooks.componentType = &FakeTerrain::typeRecord;
+    hooks.setTerrainData = [](Component& terrain, NativeObject* terrainData) {
+        static_cast<FakeTerrain&>(terrain).terrainData = terrainData;
+        ++static_cast<FakeTerrain&>(terrain).dataSets;
+    };
+    SetTerrainComponentHooks(hooks);
+    RecordingTerrainPhysics physics;
+    TerrainPhysicsInterface* previousPhysics = GetTerrainPhysicsInterface();
+
+    Entity* other = Entity::CreateWithComponents("not terrain data", {"Transform"});
+    const struct {
+        const char* what;
+        NativeObject* given;
+        NativeObject* expected;
+        bool withPhysics;
+    } cases[] = {{"terrain data, no physics module", data, data, false},
+                 {"terrain data with a collider", data, data, true},
+                 {"null", nullptr, nullptr, true},
+                 {"an object that is no terrain data", other, nullptr, true}};
+    std::vector<Entity*> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetTerrainPhysicsInterface(c.withPhysics ? &physics : nullptr);
+        const size_t collidersBefore = physics.entities.size();
+        Entity* entity = manager.CreateTerrainObject(c.given);
+        ASSERT_NE(entity, nullptr);
+        made.push_back(entity);
+        EXPECT_STREQ(entity->GetName(), "FakeTerrain");
+        EXPECT_TRUE(entity->IsActive());
+        EXPECT_NE(entity->GetTransform(), nullptr);
+        Component* component = entity->QueryComponentByTypeRange(FakeTerrain::typeRecord);
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(static_cast<FakeTerrain*>(component)->terrainData, c.expected);
+        EXPECT_EQ(static_cast<FakeTerrain*>(component)->dataSets, 1);
+        ASSERT_EQ(physics.entities.size(), collidersBefore + (c.withPhysics ? 1 : 0));
+        if (c.withPhysics) {
+            EXPECT_EQ(physics.entities.back(), entity);
+            EXPECT_EQ(physics.data.back(), c.expected);
+        }
+    }
+    SetTerrainPhysicsInterface(previousPhysics);
+    SetTerrainComponentHooks({});
+    for (Entity* entity : made)
+        NativeObject::Destroy(entity);
+    NativeObject::Destroy(other);
 }
 
 }  // namespace
