@@ -25,6 +25,7 @@
 #include "core/containers/common_string_set.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "modules/audio/audio_manager.h"
+#include "modules/terrain/data/terrain_data.h"
 #include "objects/component.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/enabled_component.h"
@@ -120,6 +121,7 @@ protected:
         StoredEnabledComponent::RegisterClass();
         StoredRenderer::RegisterClass();
         AudioManager::RegisterClass();
+        TerrainData::RegisterClass();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -131,6 +133,7 @@ protected:
         RegisterRuntimeClassTransfers();
         RegisterRenderClassTransfers();
         AudioManager::RegisterTransfers();
+        TerrainData::RegisterTransfers();
 
         ObjectStoreSlots& store = GetObjectStoreSlots();
         store.ToFileReference = [](const NativeObject* object, FileReference& out) {
