@@ -9,27 +9,72 @@
 // Baseline: a flat pass over every node that tests its distance against its projected error.
 // Target: at most 0.2 times the baseline.
 //
-// Base maps: the base-map blend of a 512 x 512 map from 8 layers (integer path) of 512 x 512
-// pixels tiled over the terrain, with 512 x 512 alphamap weights. Baseline: a straightforward
-// float blend of the same texels and weights (float positions wrapped with floor, each
-// channel weighted and summed in float, rounded to a byte). Target: at most 0.5 times the
-// baseline.
+// Base maps: SplatMaps::RebuildBaseMaps of a 512 x 512 base map from 8 layers (integer path),
+// each a 512 x 512 texture tiled over the terrain, with 512 x 512 alphamaps: the layer pixels
+// read, the weights gathered from the two alphamap textures, both maps blended and their mips
+// rebuilt (no device: nothing is uploaded). BaseMapsBlendOnly times the blend alone on the
+// same texels. Baseline: a straightforward float blend of the same texels and weights (float
+// positions wrapped with floor, each channel weighted and summed in float, rounded to a
+// byte). Target: RebuildBaseMaps at most 0.5 times the baseline.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
-#include "fuzz/terrain_data_startup.h"
+#include "core/containers/common_string_set.h"
+#include "core/log/log.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/texture/texture2d.h"
+#include "graphics/texture/texture_classes.h"
+#include "graphics/texture/texture_image_data.h"
 #include "modules/terrain/data/base_map_blend.h"
+#include "modules/terrain/data/terrain_data.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "serialize/class_transfer_registration.h"
 #include "modules/terrain/data/heightmap.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 
 namespace {
 
 constexpr int32_t Resolution = 4097;
+
+// ---- start-up: the core and graphics classes and the terrain data, without a device
+
+bool QuietPrint(int32_t, const char*, va_list) { return false; }
+void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+
+void StartOnce()
+{
+    static const bool started = [] {
+        Log::SetPrintHook(&QuietPrint);
+        Log::SetReportHook(&IgnoreReport);
+        CommonStringSet::Create();
+        ObjectSystem::Startup();
+        RegisterCoreClasses();
+        RegisterGraphicsClasses();
+        TerrainData::RegisterClass();
+        TypeRegistry::Finalise();
+        TypeRegistry::RunInitialise();
+        RegisterClassTransfers();
+        RegisterGraphicsClassTransfers();
+        TerrainData::RegisterTransfers();
+        return true;
+    }();
+    (void)started;
+}
+
+TerrainData* NewAsset()
+{
+    StartOnce();
+    return static_cast<TerrainData*>(ProduceObject(&TerrainData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+}
 
 void FillRough(Heightmap& map)
 {
@@ -88,10 +133,9 @@ struct Terrains {
 
     Terrains()
     {
-        TerrainDataStartup::StartOnce();
         const Vector3f offsets[5] = {{0, 0, 0}, {-4096, 0, 0}, {0, 0, 4096}, {4096, 0, 0}, {0, 0, -4096}};
         for (const Vector3f& offset : offsets) {
-            TerrainData* asset = TerrainDataStartup::NewAsset();
+            TerrainData* asset = NewAsset();
             FillRough(asset->heightmap);
             data.push_back(asset);
             trees.push_back(new TerrainQuadTree(ObjectRef{asset->GetInstanceId()}, offset));
@@ -165,6 +209,11 @@ BENCHMARK(LevelChoiceBaseline)->Unit(benchmark::kMillisecond);
 
 constexpr int32_t BaseMapSide = 512;
 constexpr int32_t BlendLayers = 8;
+constexpr float BlendTerrainSide = 1000.0f;
+constexpr float BlendTileOffsetX = 3.0f;
+constexpr float BlendTileOffsetZ = 7.0f;
+// Tiles of 15 to 50 units over the terrain.
+float BlendTileSize(int32_t layer) { return 15.0f + 5.0f * float(layer); }
 
 struct BlendInputs {
     std::vector<LayerSampler> samplers;
@@ -180,9 +229,10 @@ struct BlendInputs {
             sampler.pixels.Resize(uint32_t(BaseMapSide * BaseMapSide));
             for (ColorRGBA32& pixel : sampler.pixels)
                 pixel = ColorRGBA32::FromWord(uint32_t(random()));
-            // Tiles of 15 to 50 units over a 1000-unit terrain.
-            const float tile = 15.0f + 5.0f * float(l);
-            PlaceLayerSampler(sampler, LayerTiling{1000.0f, 1000.0f, tile, tile, 3.0f, 7.0f}, BaseMapSide);
+            const float tile = BlendTileSize(l);
+            PlaceLayerSampler(sampler,
+                              LayerTiling{BlendTerrainSide, BlendTerrainSide, tile, tile, BlendTileOffsetX, BlendTileOffsetZ},
+                              BaseMapSide);
         }
         for (uint8_t& weight : weights)
             weight = uint8_t(random() % 32);
@@ -195,7 +245,51 @@ BlendInputs& Inputs()
     return inputs;
 }
 
+// A terrain whose layers and alphamaps hold the texels and weights of the blend inputs. The
+// layer textures have one mip, so the rebuild samples them at full size as the baseline does.
+TerrainData& SplatTerrain()
+{
+    static TerrainData* terrain = [] {
+        BlendInputs& in = Inputs();
+        TerrainData* made = NewAsset();
+        made->heightmap.SetResolution(33);
+        made->heightmap.SetSize(Vector3f(BlendTerrainSide, 100.0f, BlendTerrainSide));
+        SplatMaps& maps = made->splatMaps;
+        maps.alphamapResolution = BaseMapSide;
+        maps.baseMapResolution = BaseMapSide;
+        std::vector<SplatPrototype> layers(BlendLayers);
+        for (int32_t l = 0; l < BlendLayers; ++l) {
+            auto* texture = static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
+            texture->Reset();
+            texture->InitTexture(BaseMapSide, BaseMapSide, 4, 0, 1, 1);
+            const LayerSampler& sampler = in.samplers[size_t(l)];
+            std::memcpy(texture->GetPixelData()->GetData(), sampler.pixels.Data(), sampler.pixels.Size() * sizeof(ColorRGBA32));
+            layers[size_t(l)].texture.instanceId = texture->GetInstanceId();
+            layers[size_t(l)].tileSize = Vector2f(BlendTileSize(l), BlendTileSize(l));
+            layers[size_t(l)].tileOffset = Vector2f(BlendTileOffsetX, BlendTileOffsetZ);
+        }
+        maps.hasSmoothness = 0;
+        maps.SetPrototypes(layers.data(), BlendLayers);
+        std::vector<float> weights(in.weights.size());
+        for (size_t i = 0; i < weights.size(); ++i)
+            weights[i] = float(in.weights[i]) / 255.0f;
+        maps.SetAlphamaps(0, 0, BaseMapSide, BaseMapSide, weights.data());
+        return made;
+    }();
+    return *terrain;
+}
+
 void BaseMaps(benchmark::State& state)
+{
+    SplatMaps& maps = SplatTerrain().splatMaps;
+    for (auto _ : state) {
+        maps.RebuildBaseMaps();
+        benchmark::DoNotOptimize(maps.baseMapsDirty);
+    }
+}
+BENCHMARK(BaseMaps)->Unit(benchmark::kMillisecond);
+
+void BaseMapsBlendOnly(benchmark::State& state)
 {
     BlendInputs& in = Inputs();
     for (auto _ : state) {
@@ -203,7 +297,7 @@ void BaseMaps(benchmark::State& state)
         benchmark::DoNotOptimize(in.out[0]);
     }
 }
-BENCHMARK(BaseMaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaseMapsBlendOnly)->Unit(benchmark::kMillisecond);
 
 void BaseMapsBaseline(benchmark::State& state)
 {
