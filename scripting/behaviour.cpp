@@ -12,6 +12,7 @@
 #include "core/threads/thread_identity.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/entity.h"
+#include "objects/message_catalogue.h"
 #include "objects/instance_id_map.h"
 #include "objects/message_table.h"
 #include "objects/non_object_types.h"
@@ -48,6 +49,7 @@ constexpr int32_t Object = 28;
 
 // The non-object payload types of the physics events (objects/non_object_types.h).
 constexpr int32_t Collision3DPayloadId = 100003;
+constexpr int32_t ControllerHitPayloadId = 100005;
 constexpr int32_t Collision2DPayloadId = 100004;
 
 // The memory label of the GUI layout record's array.
@@ -331,6 +333,15 @@ void Behaviour::UpdateScriptState(ObjectRef newScript, ScriptObjectPtr bindObjec
 
 void Behaviour::SetScriptClass(ScriptClassPtr klass, ScriptObjectPtr bindObject, ScriptAsset* asset)
 {
+    // The handlers change with the class: the entity's message interest follows on every way out.
+    struct InterestRefresh {
+        Behaviour& owner;
+        ~InterestRefresh()
+        {
+            if (Entity* entity = owner.GetEntity())
+                entity->RefreshComponentFlags();
+        }
+    } refresh{*this};
     DropScriptState();
     const ScriptClassPtr infoClass = asset != nullptr ? asset->Class() : klass;
     const int32_t order = asset != nullptr ? asset->ExecutionOrder() : 0;
@@ -1012,6 +1023,18 @@ bool Behaviour::HandlesMessageIndex(int32_t messageIndex) const
     return Instance() != nullptr && messageIndex >= 0 && !SlotMethod(FirstMessageSlot + messageIndex).IsEmpty();
 }
 
+uint32_t Behaviour::GetEntityFlags() const
+{
+    uint32_t flags = 0;
+    if (HandlesMessageIndex(CollisionStayMessage.id))
+        flags |= 1u;
+    if (HandlesMessageIndex(CollisionBeginMessage.id) || HandlesMessageIndex(CollisionEndMessage.id))
+        flags |= 2u;
+    if (HandlesMessageIndex(TriggerStayMessage.id))
+        flags |= 0x200u;
+    return flags;
+}
+
 bool Behaviour::HandlesMessage(NativeObject* receiver, int32_t messageId, MessageData* data)
 {
     (void)data;
@@ -1037,6 +1060,13 @@ bool Behaviour::PushMessageArgument(ScriptInvocation& invocation, MessageData& d
     if (type == GetNonObjectTypeRecord(Collision3DPayloadId)) {
         Physics3DModuleInterface* physics = GetPhysics3DInterface();
         void* converted = physics != nullptr ? physics->ConvertEventToScriptObject(data.AsPointer<const void>()) : nullptr;
+        invocation.PushObject(static_cast<ScriptObjectPtr>(converted));
+        return true;
+    }
+    if (type == GetNonObjectTypeRecord(ControllerHitPayloadId)) {
+        Physics3DModuleInterface* physics = GetPhysics3DInterface();
+        void* converted =
+            physics != nullptr ? physics->ConvertControllerHitToScriptObject(data.AsPointer<const void>()) : nullptr;
         invocation.PushObject(static_cast<ScriptObjectPtr>(converted));
         return true;
     }

@@ -180,6 +180,9 @@ public:
     static bool HandlesMessage(NativeObject* receiver, int32_t messageId, MessageData* data);
     static void DeliverMessage(NativeObject* receiver, int32_t messageId, MessageData* data);
     bool HandlesMessageIndex(int32_t messageIndex) const;
+    // The message-interest bits of the class's handlers: 1 for collision stay, 2 for collision
+    // begin or end, 0x200 for trigger stay, so that physics reports those contacts.
+    uint32_t GetEntityFlags() const override;
     // The payload type of a message argument that is a managed object (MessageData::value
     // holds the ScriptObjectPtr).
     static inline TypeRecord scriptObjectPayload{};

@@ -148,6 +148,14 @@ public:
         return nullptr;
     }
 
+    // The managed object for a script method's argument standing for one hit of a character
+    // controller's move (the record the controller-hit message carries), or null.
+    virtual void* ConvertControllerHitToScriptObject(const void* hit)
+    {
+        (void)hit;
+        return nullptr;
+    }
+
     // Whether a 3D rigid body component is kinematic, and its linear velocity as three
     // floats. A module that does not answer gives no velocity: every body counts as
     // kinematic and moves at zero.

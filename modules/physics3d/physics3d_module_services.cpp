@@ -8,12 +8,15 @@
 #include "core/memory/stl_allocator.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_module_interface.h"
+#include "modules/physics3d/bindings/physics_script_classes.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_shape_collider.h"
+#include "modules/physics3d/controller_hit_report.h"
 #include "modules/physics3d/cooked_data_stream.h"
 #include "modules/physics3d/mesh_shape_collider.h"
 #include "modules/physics3d/mesh_cooking.h"
 #include "modules/physics3d/physics3d_module.h"
+#include "modules/physics3d/physics_event_records.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "modules/physics3d/rigid_body_network.h"
@@ -187,6 +190,16 @@ public:
         out = ColliderShapeInfo{};
         out.collider = collider;
         return DescribeShape(*asCollider, out);
+    }
+
+    void* ConvertEventToScriptObject(const void* event) override
+    {
+        return event != nullptr ? static_cast<const CollisionRecord*>(event)->ToScriptObject() : nullptr;
+    }
+    void* ConvertControllerHitToScriptObject(const void* hit) override
+    {
+        return hit != nullptr ? PhysicsScript::MakeControllerHitObject(*static_cast<const ControllerHitMessageData*>(hit))
+                              : nullptr;
     }
 
     bool IsBodyKinematic(Component& rigidBody) override

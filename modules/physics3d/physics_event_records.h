@@ -14,6 +14,7 @@
 #include "core/memory/stl_allocator.h"
 #include "math/vector3.h"
 #include "platform/physics3d/physics_sdk.h"
+#include "platform/script_runtime/script_runtime_handles.h"
 
 class Collider;
 class RigidBody3D;
@@ -43,6 +44,10 @@ struct CollisionRecord {
     Vector3f impulse{0.0f, 0.0f, 0.0f};
     Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
     std::vector<ContactPointRecord, StlAllocator<ContactPointRecord, LabelPhysics3D>> points;
+
+    // The collision as the receiving side's scripts see it: the other side's body and collider,
+    // and the contacts from this side. Null without the managed classes or a runtime.
+    ScriptObjectPtr ToScriptObject() const;
 };
 
 struct TriggerPairKey {

@@ -86,6 +86,11 @@ public:
     const Quaternionf& GetTargetRotation() const { return targetRotation; }
     const Vector3f& GetSecondaryAxis() const { return secondaryAxis; }
     bool GetBodiesSwapped() const { return bodiesSwapped != 0; }
+    int32_t GetProjectionKind() const { return projectionKind; }
+    const Vector3f& GetTargetPosition() const { return targetPosition; }
+    const Vector3f& GetTargetVelocity() const { return targetVelocity; }
+    const Vector3f& GetTargetAngularVelocity() const { return targetAngularVelocity; }
+    bool GetAxesInWorldSpace() const { return axesInWorldSpace != 0; }
 
     template <class Visitor>
     void Fields(Visitor& visitor)

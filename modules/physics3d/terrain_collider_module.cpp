@@ -4,6 +4,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/terrain_physics_interface.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/physics3d/terrain_collider.h"
 #include "objects/component_adding.h"
 #include "objects/entity.h"
@@ -55,6 +56,7 @@ void RegisterStatics()
 {
     RegisterClasses();
     if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
+        callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterTerrainCollider);
         callbacks->Register<ModuleList::ModuleInitialise>(&RegisterTransfers);
         callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
         callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);

@@ -7,6 +7,7 @@
 #include "core/memory/stl_allocator.h"
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
@@ -229,6 +230,7 @@ void RegisterStatics()
 {
     RegisterClasses();
     if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
+        callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterWheelCollider);
         callbacks->Register<ModuleList::ModuleInitialise>(&RegisterTransfers);
         callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
         callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);

@@ -4,12 +4,15 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "modules/physics3d/capsule_controller.h"
 #include "modules/physics3d/collider.h"
+#include "modules/physics3d/controller_hit_report.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
 #include "scripting/script_exception.h"
+#include "scripting/script_object_fields.h"
 #include "scripting/script_wrapper.h"
 
 namespace {
@@ -49,7 +52,11 @@ void PhysicsScriptClasses::Build()
             return;
         cache = new (storage) PhysicsScriptClasses();
     }
-    cache->hitClass = ScriptCore::FindClassOrReport(ScriptCore::CoreAssemblyName, Namespace, HitClassName);
+    const char* assembly = ScriptCore::CoreAssemblyName;
+    cache->collisionClass = ScriptCore::FindClassOrReport(assembly, Namespace, CollisionClassName);
+    cache->contactPointClass = ScriptCore::FindClass(assembly, Namespace, ContactPointClassName);
+    cache->controllerHitClass = ScriptCore::FindClassOrReport(assembly, Namespace, ControllerHitClassName);
+    cache->hitClass = ScriptCore::FindClassOrReport(assembly, Namespace, HitClassName);
 }
 
 void PhysicsScriptClasses::Free()
@@ -93,6 +100,23 @@ ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count)
     if (array != nullptr)
         WriteHits(array, hits, count);
     return array;
+}
+
+ScriptObjectPtr MakeControllerHitObject(const ControllerHitMessageData& data)
+{
+    const ScriptClassPtr klass = PhysicsScriptClasses::Get().controllerHitClass;
+    const ScriptObjectPtr object = klass != nullptr ? ScriptObject::New(klass) : nullptr;
+    if (object == nullptr || data.hit == nullptr)
+        return object;
+    const ControllerHitRecord& hit = *data.hit;
+    ScriptObjectFields::SetReference(object, klass, "controller", ScriptObject::GetOrCreateWrapper(data.controller));
+    ScriptObjectFields::SetReference(object, klass, "collider", ScriptObject::GetOrCreateWrapper(hit.collider));
+    ScriptObjectFields::SetValue(object, klass, "point", hit.point);
+    ScriptObjectFields::SetValue(object, klass, "normal", hit.normal);
+    ScriptObjectFields::SetValue(object, klass, "moveDirection", hit.moveDirection);
+    ScriptObjectFields::SetValue(object, klass, "moveLength", hit.moveLength);
+    ScriptObjectFields::SetValue(object, klass, "pushed", int32_t{0});
+    return object;
 }
 
 }  // namespace PhysicsScript

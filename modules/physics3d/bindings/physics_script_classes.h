@@ -1,9 +1,11 @@
 #pragma once
 // PhysicsScriptClasses: the managed classes of the 3D module's script side, looked up once in
 // the core script assembly and dropped before every reload of the script assemblies (through
-// the script bridge's class-cache lists). Today it holds the raycast hit record; a missing class
-// is reported once per build and stays null, and the calls that would make an array of it raise
-// a script exception instead of handing the null class to the runtime.
+// the script bridge's class-cache lists): the collision object and its contact point, the
+// character controller's hit object and the raycast hit record. A missing class stays null (the
+// collision, controller hit and hit classes are reported once per build); a native call that
+// would make an object or array of it raises a script exception instead of handing the null
+// class to the runtime, and a message argument of it is null.
 //
 // The hit copies of the bindings: a hit reaches a script with its collider as the collider's
 // wrapper, so managed memory never holds a native collider address.
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "math/vector3.h"
 #include "modules/physics3d/ray_hit_record.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 
@@ -29,8 +32,14 @@ static_assert(sizeof(RayHitRecord) == sizeof(ScriptRayHit) && offsetof(RayHitRec
 
 struct PhysicsScriptClasses {
     static constexpr const char* Namespace = "Engine.Core";
+    static constexpr const char* CollisionClassName = "Collision";
+    static constexpr const char* ContactPointClassName = "ContactPoint";
+    static constexpr const char* ControllerHitClassName = "CharacterContact";
     static constexpr const char* HitClassName = "RaycastHit";
 
+    ScriptClassPtr collisionClass = nullptr;
+    ScriptClassPtr contactPointClass = nullptr;
+    ScriptClassPtr controllerHitClass = nullptr;
     ScriptClassPtr hitClass = nullptr;
 
     // The cache, built on first use (and registered with the bridge's class caches then).
@@ -39,6 +48,19 @@ struct PhysicsScriptClasses {
     static void Free();
 };
 
+// A contact point as scripts hold it.
+struct ScriptContactPoint {
+    Vector3f point;
+    Vector3f normal;
+    int32_t thisColliderId;
+    int32_t otherColliderId;
+    float separation;
+};
+static_assert(sizeof(ScriptContactPoint) == 36 && offsetof(ScriptContactPoint, separation) == 32,
+              "the script contact point is 36 bytes");
+
+struct ControllerHitMessageData;
+
 namespace PhysicsScript {
 // One hit into a script's record on its stack.
 void WriteHit(const RayHitRecord& hit, ScriptRayHit& record);
@@ -46,4 +68,6 @@ void WriteHit(const RayHitRecord& hit, ScriptRayHit& record);
 void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count);
 // A new array of count hits. Inside native calls only: a missing class raises.
 ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count);
+// The hit object of one controller hit; null without its class or a runtime.
+ScriptObjectPtr MakeControllerHitObject(const ControllerHitMessageData& data);
 }  // namespace PhysicsScript

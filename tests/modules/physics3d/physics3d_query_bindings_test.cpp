@@ -85,11 +85,11 @@ TEST_F(Physics3DQueryBindingsTest, AShortDirectionFindsNothingAndTouchesOnlyTheH
     ScriptRayHit hit;
     std::memset(hit.values, 0x5A, sizeof(hit.values));
     hit.collider = reinterpret_cast<void*>(uintptr_t{0x1234});
-    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics::Raycast", &origin, &zero, &hit, 100.0f, AllLayers, 0), 0);
+    EXPECT_FALSE(Call<bool>("Engine.Core.Physics::Raycast", &origin, &zero, &hit, 100.0f, AllLayers, 0));
     EXPECT_EQ(hit.collider, nullptr);
     for (uint8_t byte : hit.values)
         ASSERT_EQ(byte, 0x5A);
-    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics::RaycastTest", &origin, &zero, 100.0f, AllLayers, 0), 0);
+    EXPECT_FALSE(Call<bool>("Engine.Core.Physics::RaycastTest", &origin, &zero, 100.0f, AllLayers, 0));
     ScriptArrayPtr all = Call<ScriptArrayPtr>("Engine.Core.Physics::RaycastAll", &origin, &zero, 100.0f, AllLayers, 0);
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(ScriptArray::Length(all), 0u);
@@ -102,13 +102,13 @@ TEST_F(Physics3DQueryBindingsTest, ALongDirectionActsAsItsUnitVectorAndTheHitNam
     const Vector3f unit{0, 0, 1};
     const Vector3f twice{0, 0, 2};
     ScriptRayHit viaUnit{}, viaTwice{};
-    ASSERT_EQ(Call<int32_t>("Engine.Core.Physics::Raycast", &origin, &unit, &viaUnit, 100.0f, AllLayers, 0), 1);
-    ASSERT_EQ(Call<int32_t>("Engine.Core.Physics::Raycast", &origin, &twice, &viaTwice, 100.0f, AllLayers, 0), 1);
+    ASSERT_TRUE(Call<bool>("Engine.Core.Physics::Raycast", &origin, &unit, &viaUnit, 100.0f, AllLayers, 0));
+    ASSERT_TRUE(Call<bool>("Engine.Core.Physics::Raycast", &origin, &twice, &viaTwice, 100.0f, AllLayers, 0));
     EXPECT_NEAR(DistanceOf(viaUnit), 4.5f, 1e-4f);
     EXPECT_EQ(std::memcmp(viaUnit.values, viaTwice.values, sizeof(viaUnit.values)), 0);
     EXPECT_EQ(viaTwice.collider, WrapperOf(box));
-    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics::RaycastTest", &origin, &twice, 4.4f, AllLayers, 0), 0);
-    EXPECT_EQ(Call<int32_t>("Engine.Core.Physics::RaycastTest", &origin, &twice, 4.6f, AllLayers, 0), 1);
+    EXPECT_FALSE(Call<bool>("Engine.Core.Physics::RaycastTest", &origin, &twice, 4.4f, AllLayers, 0));
+    EXPECT_TRUE(Call<bool>("Engine.Core.Physics::RaycastTest", &origin, &twice, 4.6f, AllLayers, 0));
 }
 
 TEST_F(Physics3DQueryBindingsTest, TheAllFormGivesAnArrayOfEveryHitAndAnEmptyOneForNone)

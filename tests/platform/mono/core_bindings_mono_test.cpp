@@ -78,6 +78,15 @@ protected:
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterAll);
         });
+        // The terrain and wheel colliders' calls come with their own modules.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::TerrainCollider, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterTerrainCollider);
+        });
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Vehicles, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterWheelCollider);
+        });
         // And the text module's calls, without its classes (their render bases are not started here).
         SetModuleStaticInitialiser(ModuleStaticInitialiser::FontsAndText, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())

@@ -36,6 +36,8 @@ protected:
     virtual void RegisterTestClasses() {}
     // Runs with the runtime table installed, just before the runtime starts.
     virtual void BeforeRuntimeStart() {}
+    // More engine libraries for the start-up, after the serialization, runtime and scripting ones.
+    virtual void ExtendStartup(EngineTestStartupOptions&) {}
 
     void SetUp() override
     {
@@ -52,6 +54,7 @@ protected:
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary()};
         options.registerClasses = [this] { RegisterTestClasses(); };
+        ExtendStartup(options);
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
 
         ASSERT_TRUE(MonoScriptRuntimeInstall());
