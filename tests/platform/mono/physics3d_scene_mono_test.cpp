@@ -23,13 +23,16 @@
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_controller.h"
+#include "modules/physics3d/hinge_joint_3d.h"
 #include "modules/physics3d/mesh_shape_collider.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
+#include "modules/physics3d/rigid_body_3d.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/component_adding.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
+#include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
@@ -262,4 +265,27 @@ TEST_F(Physics3DSceneMonoTest, AScriptedControllerClimbsAStepAndMeetsAWallWhileA
     // The script's every-hit ray found the floor's triangle under its point.
     EXPECT_EQ(NativeOf("Surveyed"), floor);
     EXPECT_EQ(Unbox<int32_t>(Invoke("SurveyedTriangle")), TriangleUnder(3.7f, -6.2f));
+}
+
+TEST_F(Physics3DSceneMonoTest, ScriptsMeetDestroyedBodiesValuesJointRecordsAndTypedOverlapsThroughTheCalls)
+{
+    Entity* gone = Make("gone", {0, 5, 0}, {"Rigidbody"});
+    ScriptObjectPtr goneWrapper = ScriptObject::GetOrCreateWrapper(Get<RigidBody3D>(gone));
+    DestroyObjectChecked(gone, false);
+    Entity* hinged = Make("hinged", {0, 8, 0}, {"Rigidbody", "HingeJoint"});
+    Block("box", {0, 0, 0}, {1, 1, 1});
+    RunFrame();
+
+    ScriptInvocation invocation(ScriptCore::FindMethod(UserAssembly, UserNamespace, "Cases", "Calls"));
+    invocation.PushObject(goneWrapper);
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(Get<RigidBody3D>(hinged)));
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(Get<HingeJoint3D>(hinged)));
+    ScriptObjectPtr exception = nullptr;
+    ScriptObjectPtr result = invocation.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)),
+              "NullReferenceException mass=3 gravity=False vz=2 combine=Minimum bounce=0.5 limits=-30..45 on=True "
+              "overlaps=1 box hits=0");
+    EXPECT_FLOAT_EQ(Get<RigidBody3D>(hinged)->GetMass(), 3.0f);
+    EXPECT_TRUE(Get<HingeJoint3D>(hinged)->GetLimitsOn());
 }

@@ -104,4 +104,41 @@ namespace EngineTests.Physics3D
             Journal.Note("surveyed");
         }
     }
+
+    // What scripts meet through the calls themselves: a destroyed body raises, values cross
+    // both ways, the joint records keep their fields, and the overlap gives typed colliders.
+    public static class Cases
+    {
+        public static string Calls(Rigidbody gone, Rigidbody body, HingeJoint hinge)
+        {
+            StringBuilder text = new StringBuilder();
+            try {
+                float unused = gone.mass;
+                text.Append("read" + unused);
+            } catch (System.NullReferenceException) {
+                text.Append("NullReferenceException");
+            }
+            body.mass = 3.0f;
+            body.useGravity = false;
+            body.velocity = new Vector3f(0.0f, 0.0f, 2.0f);
+            text.Append(" mass=" + body.mass + " gravity=" + body.useGravity + " vz=" + body.velocity.z);
+
+            PhysicMaterial made = new PhysicMaterial("made");
+            made.frictionCombine = PhysicMaterialCombine.Minimum;
+            made.bounciness = 0.5f;
+            text.Append(" combine=" + made.frictionCombine + " bounce=" + made.bounciness);
+
+            JointLimits limits = new JointLimits();
+            limits.min = -30.0f;
+            limits.max = 45.0f;
+            hinge.limits = limits;
+            hinge.useLimits = true;
+            text.Append(" limits=" + hinge.limits.min + ".." + hinge.limits.max + " on=" + hinge.useLimits);
+
+            Collider[] inside = Physics.OverlapSphere(new Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+            text.Append(" overlaps=" + inside.Length + (inside.Length > 0 && inside[0] is BoxCollider ? " box" : ""));
+            text.Append(" hits=" + Physics.RaycastAll(new Vector3f(0.0f, 5.0f, 0.0f), new Vector3f(0.0f, 0.0f, 0.0f), 10.0f).Length);
+            return text.ToString();
+        }
+    }
 }
