@@ -1,7 +1,8 @@
 // Fuzz target of the analytics texts that come from outside: the configuration server's
 // configuration and the persistent state stored by an earlier run. The whole input is the
-// text (cut at its first NUL byte), dispatched to the session's section and the values
-// section, each starting from its defaults, then parsed as the persistent state.
+// text (cut at its first NUL byte), dispatched to the session's section, the event limits'
+// section and the values section, each starting from its defaults, then parsed as the
+// persistent state.
 // Checked: a text that does not parse as an object changes nothing; the session's delays stay
 // non-zero and within the array's first entries; a second dispatch gives the same state; the
 // persistent state writes and reads back to itself.
@@ -14,6 +15,7 @@
 #include "core/containers/common_string_set.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "modules/web/analytics/analytics_config.h"
+#include "modules/web/analytics/analytics_event_limits.h"
 #include "modules/web/analytics/analytics_persistent_state.h"
 #include "modules/web/analytics/config_values.h"
 #include "modules/web/analytics/string_map.h"
@@ -31,6 +33,14 @@ bool SameConfig(const AnalyticsConfig& a, const AnalyticsConfig& b)
            a.configAddress == b.configAddress && a.dataFormat == b.dataFormat &&
            a.refreshSeconds == b.refreshSeconds && a.dispatchInterval == b.dispatchInterval &&
            a.retryDelays == b.retryDelays;
+}
+
+bool DefaultLimits(const AnalyticsEventLimits& limits)
+{
+    const AnalyticsEventLimits defaults;
+    return limits.Enabled() == defaults.Enabled() && limits.MaxNameLength() == defaults.MaxNameLength() &&
+           limits.MaxEventsPerHour() == defaults.MaxEventsPerHour() &&
+           limits.MaxParameters() == defaults.MaxParameters() && limits.MaxEventSize() == defaults.MaxEventSize();
 }
 
 bool SameState(const AnalyticsPersistentState& a, const AnalyticsPersistentState& b)
@@ -66,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StringMap* map = StringMap::Create();
     AnalyticsConfig config;
     ConfigValues values;
+    AnalyticsEventLimits limits;
     config.Subscribe(*map);
     values.Subscribe(*map);
+    limits.Subscribe(*map);
     map->Dispatch(text.c_str());
 
     bool parsed = false;
@@ -75,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         JsonRead reader(text.c_str(), 0, LabelCoreRecords);
         parsed = reader.ParseErrorCode() == 0 && reader.Root().IsObject();
     }
-    if (!parsed && (!SameConfig(config, AnalyticsConfig{}) || values.Count() != 0))
+    if (!parsed && (!SameConfig(config, AnalyticsConfig{}) || values.Count() != 0 || !DefaultLimits(limits)))
         std::abort();
     if (config.retryDelays != AnalyticsConfig::DefaultRetryDelays()) {
         if (config.retryDelays.empty() || config.retryDelays.size() > AnalyticsConfig::MaxDelayEntries)
@@ -92,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!SameConfig(config, first) || values.Count() != count)
         std::abort();
 
+    limits.Unsubscribe(*map);
     values.Unsubscribe(*map);
     config.Unsubscribe(*map);
     map->Release();

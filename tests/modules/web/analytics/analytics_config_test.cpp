@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "modules/web/analytics/analytics_config.h"
+#include "modules/web/analytics/analytics_event.h"
+#include "modules/web/analytics/analytics_event_limits.h"
 #include "modules/web/analytics/analytics_persistent_state.h"
 #include "modules/web/analytics/analytics_time.h"
 #include "modules/web/analytics/analytics_upload_settings.h"
@@ -334,6 +336,100 @@ TEST(AnalyticsPrefsTest, SixtyFourBitValuesAreDecimalTextAndAnythingElseReadsAsT
     }
     EXPECT_EQ(AnalyticsPrefs::ReadInt64("absent", 9), 9u);
     GetPreferenceStoreSlots() = saved;
+}
+
+AnalyticsCustomEvent EventOf(uint32_t nameLength, uint32_t parameters, uint32_t textLength = 0)
+{
+    AnalyticsCustomEvent event(std::string(nameLength, 'n').c_str());
+    for (uint32_t index = 0; index < parameters; ++index)
+        event.params.AddInt32(("p" + std::to_string(index)).c_str(), 1);
+    if (textLength > 0)
+        event.params.AddString("s", std::string(textLength - 1, 't').c_str());  // counted: name and text
+    return event;
+}
+
+TEST(AnalyticsEventLimitsTest, CustomEventsAreCheckedForNameParametersAndSizeInThatOrder)
+{
+    const AnalyticsEventLimits limits;
+    struct Case {
+        const char* what;
+        AnalyticsCustomEvent event;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"name of 100 bytes", EventOf(100, 0), 0},
+        {"name of 101 bytes", EventOf(101, 0), 4},
+        {"10 parameters", EventOf(1, 10), 0},
+        {"11 parameters", EventOf(1, 11), 3},
+        {"counted size 500", EventOf(1, 0, 500), 0},
+        {"counted size 501", EventOf(1, 0, 501), 4},
+        {"name too long and too many parameters", EventOf(101, 11), 4},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(limits.CheckCustomEvent(item.event), item.code) << item.what;
+}
+
+TEST(AnalyticsEventLimitsTest, TheHourlyWindowCountsUpToTheLimitAndOpensAgainAfterAnHour)
+{
+    AnalyticsEventLimits limits;
+    AnalyticsPersistentState state;
+    const uint64_t start = 1700000000000ull;
+    EXPECT_TRUE(limits.AllowEventThisHour(state, start));
+    EXPECT_EQ(state.customWindowStart, start);
+    for (int index = 1; index < 100; ++index)
+        EXPECT_TRUE(limits.AllowEventThisHour(state, start + 1000 + index)) << index;
+    EXPECT_EQ(state.customWindowCount, 100u);
+    EXPECT_FALSE(limits.AllowEventThisHour(state, start + 3599999)) << "the 101st within the hour";
+    EXPECT_EQ(state.customWindowCount, 100u) << "a refused event is not counted";
+    EXPECT_TRUE(limits.AllowEventThisHour(state, start + 3600000));
+    EXPECT_EQ(state.customWindowStart, start + 3600000);
+    EXPECT_EQ(state.customWindowCount, 1u);
+    // A clock set back opens a new window too.
+    EXPECT_TRUE(limits.AllowEventThisHour(state, start));
+    EXPECT_EQ(state.customWindowStart, start);
+    EXPECT_EQ(state.customWindowCount, 1u);
+
+    // With a limit of 0 from the configuration the first event of each window still passes.
+    StringMap* map = StringMap::Create();
+    limits.Subscribe(*map);
+    map->Dispatch(R"({"events": {"limits": {"custom": {"maxEventsPerHour": 0}}}})");
+    EXPECT_EQ(limits.MaxEventsPerHour(), 0u);
+    AnalyticsPersistentState fresh;
+    EXPECT_TRUE(limits.AllowEventThisHour(fresh, start));
+    EXPECT_FALSE(limits.AllowEventThisHour(fresh, start + 1));
+    EXPECT_TRUE(limits.AllowEventThisHour(fresh, start + 3600000));
+    limits.Unsubscribe(*map);
+    map->Release();
+}
+
+TEST(AnalyticsEventLimitsTest, TheLimitsSectionChangesOnlyWhatItHolds)
+{
+    AnalyticsEventLimits limits;
+    StringMap* map = StringMap::Create();
+    limits.Subscribe(*map);
+    limits.Subscribe(*map);  // once only
+    EXPECT_EQ(map->ListenerCount(AnalyticsLimitsName::Section), 1u);
+    map->Dispatch(R"({"events": {"enabled": false, "limits": {"custom": {"maxNameLength": 20, "maxEventsPerHour": 5,
+                                                                        "maxParameters": 2, "maxEventSize": 50}}}})");
+    EXPECT_FALSE(limits.Enabled());
+    EXPECT_EQ(limits.MaxNameLength(), 20u);
+    EXPECT_EQ(limits.MaxEventsPerHour(), 5u);
+    EXPECT_EQ(limits.MaxParameters(), 2u);
+    EXPECT_EQ(limits.MaxEventSize(), 50u);
+    EXPECT_EQ(limits.CheckCustomEvent(EventOf(21, 0)), 4);
+    EXPECT_EQ(limits.CheckCustomEvent(EventOf(1, 3)), 3);
+    // Missing members, and blocks that are not objects, leave the values.
+    for (const char* text : {R"({"events": {"limits": {"custom": {"maxParameters": 7}}}})",
+                             R"({"events": {"limits": [1, 2]}})", R"({"events": {"limits": {"custom": 3}}})",
+                             R"({"events": 1})", R"({"other": {"enabled": true}})"})
+        map->Dispatch(text);
+    EXPECT_FALSE(limits.Enabled());
+    EXPECT_EQ(limits.MaxNameLength(), 20u);
+    EXPECT_EQ(limits.MaxParameters(), 7u);
+    EXPECT_EQ(limits.MaxEventSize(), 50u);
+    limits.Unsubscribe(*map);
+    EXPECT_EQ(map->ListenerCount(AnalyticsLimitsName::Section), 0u);
+    map->Release();
 }
 
 }  // namespace
