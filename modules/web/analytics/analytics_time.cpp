@@ -4,10 +4,12 @@
 #include <ctime>
 
 #include "core/threads/performance_counter.h"
+#include "modules/web/analytics/analytics_clock.h"
 
 namespace {
 
 constexpr uint32_t SeedMultiplier = 1812433253u;
+constexpr double MinutesPerSecond = 1.0 / 60.0;
 std::atomic<AnalyticsTime::MillisecondClock> millisecondHook{nullptr};
 std::atomic<AnalyticsTime::NanosecondCounter> counterHook{nullptr};
 
@@ -42,6 +44,22 @@ uint64_t AnalyticsTime::NewId()
     const uint64_t nanoseconds =
         hook != nullptr ? hook() : static_cast<uint64_t>(TicksToNanoseconds(ReadPerformanceCounter()));
     return IdFromSeed(static_cast<uint32_t>(nanoseconds));
+}
+
+int32_t AnalyticsTime::TimeZoneOffset()
+{
+    const auto now = static_cast<time_t>(AnalyticsClock::WallSeconds());
+    tm local{};
+    tm utc{};
+    if (localtime_r(&now, &local) == nullptr || gmtime_r(&now, &utc) == nullptr)
+        return 0;
+    // The UTC form read as a local time under the same daylight-saving rule as the local form.
+    utc.tm_isdst = local.tm_isdst;
+    const time_t localSeconds = mktime(&local);
+    const time_t utcSeconds = mktime(&utc);
+    if (localSeconds == time_t(-1) || utcSeconds == time_t(-1))
+        return 0;
+    return static_cast<int32_t>(difftime(localSeconds, utcSeconds) * MinutesPerSecond);
 }
 
 void AnalyticsTime::SetMillisecondClock(MillisecondClock clock)

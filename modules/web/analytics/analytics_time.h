@@ -18,6 +18,11 @@ uint64_t NewId();
 // s(n) * 1812433253 + 1, one step, then w in the low word and w without bit 31 in the high.
 uint64_t IdFromSeed(uint32_t s0);
 
+// The local time's offset from UTC in whole minutes (local minus UTC, so east of Greenwich
+// is positive), for the current wall-clock second (AnalyticsClock::WallSeconds): both
+// broken-down forms of that second converted back as local times, then subtracted.
+int32_t TimeZoneOffset();
+
 void SetMillisecondClock(MillisecondClock clock);
 void SetNanosecondCounter(NanosecondCounter counter);
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "modules/web/analytics/analytics_clock.h"
 #include "modules/web/analytics/analytics_config.h"
 #include "modules/web/analytics/analytics_event.h"
 #include "modules/web/analytics/analytics_event_limits.h"
@@ -16,6 +18,7 @@
 #include "modules/web/analytics/analytics_upload_settings.h"
 #include "modules/web/analytics/config_values.h"
 #include "modules/web/analytics/string_map.h"
+#include "modules/web/analytics/url_encode_form.h"
 #include "core/services/process_service_slots.h"
 #include "serialize/json_read.h"
 #include "tests/support/report_capture.h"
@@ -430,6 +433,59 @@ TEST(AnalyticsEventLimitsTest, TheLimitsSectionChangesOnlyWhatItHolds)
     limits.Unsubscribe(*map);
     EXPECT_EQ(map->ListenerCount(AnalyticsLimitsName::Section), 0u);
     map->Release();
+}
+
+TEST(UrlEncodeFormTest, SpacesBecomePlusAndReservedOrNonPrintableBytesArePercentEscaped)
+{
+    struct Case {
+        std::string text;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"a b", "a+b"},
+        {"caf\xC3\xA9", "caf%C3%A9"},
+        {"AZaz09-_.~", "AZaz09-_.~"},
+        {"&=%+/?#", "%26%3D%25%2B%2F%3F%23"},
+        {std::string("\n\x7f\0x", 4), "%0A%7F%00x"},
+        {"", ""},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(UrlEncodeForm(item.text.data(), item.text.size()), item.encoded) << item.text;
+}
+
+uint64_t WinterSecond() { return 1705320000; }  // 2024-01-15 12:00 UTC
+uint64_t SummerSecond() { return 1721044800; }  // 2024-07-15 12:00 UTC
+
+// The zone is the process's: the test sets TZ and puts back what it found.
+TEST(AnalyticsTimeTest, TheTimeZoneOffsetIsLocalMinusUtcInMinutes)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved != nullptr ? saved : "";
+    struct Case {
+        const char* zone;
+        AnalyticsClock::WallClock clock;
+        int32_t minutes;
+    };
+    const Case cases[] = {
+        {"UTC0", &WinterSecond, 0},
+        {"JST-9", &WinterSecond, 540},
+        {"EST5", &SummerSecond, -300},
+        {"IST-5:30", &WinterSecond, 330},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", &WinterSecond, 60},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", &SummerSecond, 120},
+    };
+    for (const Case& item : cases) {
+        setenv("TZ", item.zone, 1);
+        tzset();
+        AnalyticsClock::SetWallClock(item.clock);
+        EXPECT_EQ(AnalyticsTime::TimeZoneOffset(), item.minutes) << item.zone;
+    }
+    AnalyticsClock::SetWallClock(nullptr);
+    if (saved != nullptr)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
