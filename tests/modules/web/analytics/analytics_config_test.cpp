@@ -14,6 +14,7 @@
 #include "modules/web/analytics/analytics_event.h"
 #include "modules/web/analytics/analytics_event_limits.h"
 #include "modules/web/analytics/analytics_persistent_state.h"
+#include "modules/web/analytics/analytics_session_events.h"
 #include "modules/web/analytics/analytics_time.h"
 #include "modules/web/analytics/analytics_upload_settings.h"
 #include "modules/web/analytics/config_values.h"
@@ -486,6 +487,54 @@ TEST(AnalyticsTimeTest, TheTimeZoneOffsetIsLocalMinusUtcInMinutes)
     else
         unsetenv("TZ");
     tzset();
+}
+
+std::string ItemText(const AnalyticsEvent& event)
+{
+    CoreString text;
+    event.ToJsonText(text, 0, 0);
+    return text.c_str();
+}
+
+TEST(AnalyticsSessionEventsTest, EachRecordWritesItsMembersInOrderAndLeavesOutWhatIsEmpty)
+{
+    SessionMarkerEvent start(true);
+    start.timestamp = 7;
+    EXPECT_EQ(start.kind, 1);
+    EXPECT_EQ(ItemText(start), R"({"type":"session_start","ts":7})");
+    EXPECT_EQ(ItemText(SessionMarkerEvent(false)), R"({"type":"session_stop","ts":0})");
+
+    VersionInfoEvent firstRun(true);
+    firstRun.engineVersion = "5.6.2";
+    firstRun.appVersion = "1.0";
+    EXPECT_EQ(ItemText(firstRun), R"({"type":"first_run","ts":0,"engine_version":"5.6.2","app_version":"1.0"})");
+    VersionInfoEvent change(false);
+    change.appVersion = "1.1";
+    EXPECT_EQ(change.kind, 1);
+    EXPECT_EQ(ItemText(change), R"({"type":"version_change","ts":0,"app_version":"1.1"})");
+
+    const RunningTimeEvent running(4000000000u, -300);
+    EXPECT_EQ(running.kind, 0);
+    EXPECT_EQ(ItemText(running), R"({"type":"running_time","ts":0,"duration":4000000000,"timezone_offset":-300})");
+
+    AnalyticsHeader header;
+    header.appId = "app";
+    header.userId = "user";
+    header.sessionId = 18446744073709551615ull;
+    header.engineVersionText = "5.6.2";
+    header.platformName = "Linux";
+    header.platformNumber = -1;
+    CoreString text;
+    header.ToJsonText(text);
+    EXPECT_EQ(std::string(text.c_str()), R"({"appid":"app","userid":"user","sessionid":18446744073709551615,)"
+                                         R"("platform":"Linux","platformid":4294967295,"sdk_ver":"5.6.2"})");
+    header.buildFlag = true;
+    header.projectGuid = "guid";
+    header.systemText = "device";
+    header.ToJsonText(text);
+    EXPECT_EQ(std::string(text.c_str()), R"({"appid":"app","userid":"user","sessionid":18446744073709551615,)"
+                                         R"("platform":"Linux","platformid":4294967295,"sdk_ver":"5.6.2",)"
+                                         R"("debug_build":true,"projectid":"guid","deviceid":"device"})");
 }
 
 }  // namespace
