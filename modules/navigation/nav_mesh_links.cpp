@@ -390,7 +390,12 @@ void NavMesh::UnconnectLinks(NavMeshTile& tile)
         tile.polyFirstLink[i] = -1;
         while (head != -1) {
             const int32_t next = links[head].next;
-            UnlinkRef(links[head].ref, base | NavPolyRef(i));
+            // The way back of a link within the tile goes with its own polygon's list.
+            const NavPolyRef target = links[head].ref;
+            const bool withinTile = !NavRefIsOffMesh(target) && NavRefTile(target) == NavRefTile(base) &&
+                                    NavRefSalt(target) == NavRefSalt(base);
+            if (!withinTile)
+                UnlinkRef(target, base | NavPolyRef(i));
             FreeLink(head);
             head = next;
         }
