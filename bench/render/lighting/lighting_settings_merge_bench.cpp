@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -63,19 +64,22 @@ struct MergeScene {
     }
 };
 
+// Manual time around the merge and the unload: the store of the added renderers' first indices
+// for the next round walks a thousand objects and is left out, and pausing the clock for it
+// would cost as much as what is measured.
 void BM_MergeAndUnloadScene(benchmark::State& state)
 {
     MergeScene scene;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         scene.active->MergeLoadedScene(AddedScene, *scene.added, scene.addedRenderers);
         scene.active->UnloadScene(AddedScene);
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (scene.active->GetLightmaps().Size() != uint32_t(LightmapsPerScene)) {
             state.SkipWithError("the unload left the added lightmaps");
             break;
         }
         scene.ResetAddedIndices();
-        state.ResumeTiming();
     }
 }
 
@@ -92,5 +96,5 @@ void BM_MemcpyRendererIndexWords(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_MergeAndUnloadScene);
+BENCHMARK(BM_MergeAndUnloadScene)->UseManualTime();
 BENCHMARK(BM_MemcpyRendererIndexWords);
