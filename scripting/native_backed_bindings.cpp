@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "math/curves/animation_curve.h"
 #include "math/curves/gradient.h"
 #include "math/edge_insets.h"
@@ -163,11 +165,24 @@ void GradientCopyAlphaKeys(ScriptObjectPtr self, ScriptArrayPtr into)
     }
 }
 
-// The gradient takes at most its maximum of keys; the rest of a longer array is not read.
+// The element count of a key array the gradient can take, or -1 after an error report: a null
+// array and one of more keys than the gradient holds are reported and change nothing, without an
+// exception, so a setter reads its keys before it looks at its receiver.
 template <class Key>
-int32_t LoadKeys(ScriptArrayPtr keys, Key (&into)[Gradient::MaximumKeyCount])
+int32_t LoadKeys(ScriptArrayPtr keys, Key (&into)[Gradient::MaximumKeyCount], const char* kind)
 {
-    const uint32_t count = std::min(KeyArrayLength<Key>(keys, "keys"), static_cast<uint32_t>(Gradient::MaximumKeyCount));
+    if (keys == nullptr) {
+        Report(FormatString("The gradient's %s key array is null", kind).c_str(), 0, "", 0, ReportMode::Error, 0, 0,
+               0);
+        return -1;
+    }
+    const uint32_t count = KeyArrayLength<Key>(keys, "keys");
+    if (count > static_cast<uint32_t>(Gradient::MaximumKeyCount)) {
+        Report(FormatString("A gradient holds at most %d %s keys; %u were given", Gradient::MaximumKeyCount, kind, count)
+                   .c_str(),
+               0, "", 0, ReportMode::Error, 0, 0, 0);
+        return -1;
+    }
     for (uint32_t index = 0; index < count; ++index)
         std::memcpy(&into[index], ScriptArray::ElementAddress(keys, index, sizeof(Key)), sizeof(Key));
     return static_cast<int32_t>(count);
@@ -175,18 +190,62 @@ int32_t LoadKeys(ScriptArrayPtr keys, Key (&into)[Gradient::MaximumKeyCount])
 
 void GradientSetColorKeys(ScriptObjectPtr self, ScriptArrayPtr keys)
 {
-    Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
     GradientColorKey loaded[Gradient::MaximumKeyCount];
-    const int32_t count = LoadKeys(keys, loaded);
-    gradient.SetColorKeys(loaded, count);
+    const int32_t count = LoadKeys(keys, loaded, "colour");
+    if (count < 0)
+        return;
+    RecordOf<Gradient>(self, GradientClass).SetColorKeys(loaded, count);
 }
 
 void GradientSetAlphaKeys(ScriptObjectPtr self, ScriptArrayPtr keys)
 {
-    Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
     GradientAlphaKey loaded[Gradient::MaximumKeyCount];
-    const int32_t count = LoadKeys(keys, loaded);
-    gradient.SetAlphaKeys(loaded, count);
+    const int32_t count = LoadKeys(keys, loaded, "alpha");
+    if (count < 0)
+        return;
+    RecordOf<Gradient>(self, GradientClass).SetAlphaKeys(loaded, count);
+}
+
+// Both arrays are read before anything changes: the first that fails stops the call.
+void GradientSetKeys(ScriptObjectPtr self, ScriptArrayPtr colorKeys, ScriptArrayPtr alphaKeys)
+{
+    GradientColorKey colors[Gradient::MaximumKeyCount];
+    GradientAlphaKey alphas[Gradient::MaximumKeyCount];
+    const int32_t colorCount = LoadKeys(colorKeys, colors, "colour");
+    if (colorCount < 0)
+        return;
+    const int32_t alphaCount = LoadKeys(alphaKeys, alphas, "alpha");
+    if (alphaCount < 0)
+        return;
+    RecordOf<Gradient>(self, GradientClass).SetKeys(colors, colorCount, alphas, alphaCount);
+}
+
+int32_t GradientGetMode(ScriptObjectPtr self)
+{
+    return RecordOf<Gradient>(self, GradientClass).mode;
+}
+
+void GradientSetMode(ScriptObjectPtr self, int32_t mode)
+{
+    RecordOf<Gradient>(self, GradientClass).mode = mode;
+}
+
+// Times outside [0, 1] evaluate at the nearer end; a NaN is passed on as it is.
+void GradientEvaluate(ScriptObjectPtr self, float time, ColorRGBAf* color)
+{
+    if (time < 0.0f)
+        time = 0.0f;
+    else if (time > 1.0f)
+        time = 1.0f;
+    const Gradient& gradient = RecordOf<Gradient>(self, GradientClass);
+    const float times[4] = {time, time, time, time};
+    ColorRGBA32 colors[4];
+    if (gradient.mode == 0)
+        gradient.EvaluateBlend4(colors, times);
+    else
+        gradient.EvaluateFixed4(colors, times);
+    *color = ColorRGBAf(colors[0].r * ByteScale, colors[0].g * ByteScale, colors[0].b * ByteScale,
+                        colors[0].a * ByteScale);
 }
 
 // ===== EdgeInsets =====
@@ -233,6 +292,10 @@ const NativeCallBinding Calls[] = {
     BindNativeCall<&GradientCopyAlphaKeys>("Engine.Core.Gradient::CopyAlphaKeys"),
     BindNativeCall<&GradientSetColorKeys>("Engine.Core.Gradient::SetColorKeys"),
     BindNativeCall<&GradientSetAlphaKeys>("Engine.Core.Gradient::SetAlphaKeys"),
+    BindNativeCall<&GradientSetKeys>("Engine.Core.Gradient::SetKeysNative"),
+    BindNativeCall<&GradientGetMode>("Engine.Core.Gradient::GetMode"),
+    BindNativeCall<&GradientSetMode>("Engine.Core.Gradient::SetMode"),
+    BindNativeCall<&GradientEvaluate>("Engine.Core.Gradient::EvaluateNative"),
     BindNativeCall<&CreateRecord<EdgeInsets>>(NativeBackedBindings::EdgeInsetsCreateName),
     BindNativeCall<&DestroyRecord<EdgeInsets>>(NativeBackedBindings::EdgeInsetsDestroyName),
     BindNativeCall<&EdgeInsetsGetSide>("Engine.Core.EdgeInsets::GetSide"),

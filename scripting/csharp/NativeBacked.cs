@@ -163,10 +163,39 @@ namespace Engine.Core
             }
         }
 
+        // 0 blends between neighbouring keys; any other value holds each key up to the next.
+        public int mode
+        {
+            get { return GetMode(); }
+            set { SetMode(value); }
+        }
+
+        // A null array or one of more than eight keys is reported and changes neither kind.
+        public void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys)
+        {
+            SetKeysNative(colorKeys, alphaKeys);
+        }
+
+        // The colour at a time; times outside 0 to 1 take the nearer end.
+        public ColorRGBAf Evaluate(float time)
+        {
+            ColorRGBAf color;
+            EvaluateNative(time, out color);
+            return color;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern IntPtr Create();
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Destroy(IntPtr record);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int GetMode();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void SetMode(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void SetKeysNative(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void EvaluateNative(float time, out ColorRGBAf color);
         // Kind 0 counts the colour keys, 1 the alpha keys.
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern int GetKeyCount(int kind);
