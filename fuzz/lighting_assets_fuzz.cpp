@@ -2,7 +2,8 @@
 // object's data. Options & 0x7F modulo 3 picks the read (0 native stream, 1 byte-swapped stream,
 // 2 by name against the class's own field tree); bit 0x80 takes by-name data as stored in the
 // other byte order; (options & 0x7F) / 3 modulo the class count picks the class: 0 the light
-// probe data, 1 the lighting settings, 2 the visibility data, 3 the visibility settings.
+// probe data, 1 the lighting settings, 2 the visibility data, 3 the visibility settings, 4 the
+// light probe volume.
 //
 // After the read, what the engine does with the object: for probe data the probe walk from
 // sixteen points around and between its probes (each from the last cell found) and the
@@ -10,16 +11,19 @@
 // settings the merge of the read settings as an added scene into active settings holding
 // lightmaps and atlas data of their own, the atlas lookups and the unload of both scenes; for
 // visibility data the scene lookups and a write of what was read; for visibility settings, as
-// the active ones, the baked visibility source's records and scenes. None of it may read
-// outside the arrays.
+// the active ones, the baked visibility source's records and scenes; for a probe volume its
+// checks, box and grid, and the sampling of every grid point into a buffer of the volume
+// texture's size. None of it may read or write outside the arrays.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz/object_read_fuzz.h"
 #include "fuzz/render_classes_startup.h"
 #include "objects/global_manager_table.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/light_probe_volume.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/visibility_data.h"
 #include "render/lighting/visibility_settings.h"
@@ -30,13 +34,14 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 17;
-constexpr int32_t ClassCount = 4;
+constexpr int32_t ClassCount = 5;
 
 struct Started {
     FieldTree probeDataTree{LabelTempThread};
     FieldTree settingsTree{LabelTempThread};
     FieldTree visibilityDataTree{LabelTempThread};
     FieldTree visibilitySettingsTree{LabelTempThread};
+    FieldTree probeVolumeTree{LabelTempThread};
 };
 
 template <class T>
@@ -56,6 +61,7 @@ Started& StartOnce()
         BuildTree<LightingSettings>(trees.settingsTree);
         BuildTree<VisibilityData>(trees.visibilityDataTree);
         BuildTree<VisibilitySettings>(trees.visibilitySettingsTree);
+        BuildTree<LightProbeVolume>(trees.probeVolumeTree);
         return &trees;
     }();
     return *started;
@@ -145,6 +151,19 @@ void UseVisibilitySettings(VisibilitySettings& settings)
     SetGlobalManager(VisibilitySettings::Slot, nullptr);
 }
 
+void UseProbeVolume(LightProbeVolume& volume)
+{
+    volume.Validate();
+    volume.UpdateBounds();
+    volume.ComputeResolution();
+    (void)volume.GetSamplingBox();
+    const size_t texels = size_t(4 * volume.resolution[0]) * size_t(volume.resolution[1]) * size_t(volume.resolution[2]);
+    std::vector<float> pixels(texels * 4);
+    const SceneLightingContext context = SceneLightingContext::Capture(SphericalHarmonicsL2{}, 0.0f, nullptr);
+    std::vector<ProbeVolumeSampleBatch> batches = volume.BuildSampleBatches(context, -1, pixels.data());
+    RunProbeVolumeSampleJobs(nullptr, batches.data(), uint32_t(batches.size()), true);
+}
+
 template <class T, class Use>
 void ReadAndUse(FieldTree& tree, FuzzReadContext context, uint8_t options, const uint8_t* data, size_t size, Use use)
 {
@@ -177,9 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadAndUse<LightingSettings>(trees.settingsTree, context, options, body, bodySize, MergeSettings);
     } else if (chosen == 2) {
         ReadAndUse<VisibilityData>(trees.visibilityDataTree, context, options, body, bodySize, UseVisibilityData);
-    } else {
+    } else if (chosen == 3) {
         ReadAndUse<VisibilitySettings>(trees.visibilitySettingsTree, context, options, body, bodySize,
                                        UseVisibilitySettings);
+    } else {
+        ReadAndUse<LightProbeVolume>(trees.probeVolumeTree, context, options, body, bodySize, UseProbeVolume);
     }
     return 0;
 }

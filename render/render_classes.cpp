@@ -7,6 +7,7 @@
 #include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/light_probe_volume.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/listed_component.h"
 #include "render/lighting/visibility_area.h"
@@ -46,6 +47,7 @@ void RegisterRenderClasses()
     VisibilitySettings::RegisterClass();
     VisibilityArea::RegisterClass();
     VisibilityPortal::RegisterClass();
+    LightProbeVolume::RegisterClass();
     ScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
 }

@@ -9,6 +9,7 @@
 #include "graphics/texture/texture_service_slots.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
+#include "render/lighting/light_probe_volume_manager.h"
 #include "render/lighting/light_shader_setup.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/renderers/lod_group_manager.h"
@@ -34,7 +35,14 @@ void ClearScene()
         scene->Clear();
 }
 
-void RenderOffscreenCameras() { GetCameraRegistry()->RenderOffscreenCameras(); }
+// The frame's render lists start with the probe volumes brought up to date, so that every camera
+// of the frame binds the same volume textures.
+void PrepareRenderFrame()
+{
+    if (LightProbeVolumeManager* volumes = LightProbeVolumeManager::Get())
+        volumes->Update();
+    GetCameraRegistry()->RenderOffscreenCameras();
+}
 
 void RenderDisplayCameras(int32_t displayIndex) { GetCameraRegistry()->RenderDisplayCameras(displayIndex); }
 
@@ -119,7 +127,7 @@ void InstallRenderEngineSlots()
     slots.WaitForScreenCaptureWriter = &ScreenCapture::WaitForWriter;
     RenderFrameSlots& frame = GetRenderFrameSlots();
     frame.GrabScreenCapture = &ScreenCapture::GrabPending;
-    frame.PrepareRenderFrame = &RenderOffscreenCameras;
+    frame.PrepareRenderFrame = &PrepareRenderFrame;
     frame.DrawDisplay = &RenderDisplayCameras;
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
     frame.RenderPipelineEndOfFrame = &PrepareSceneForRendering;

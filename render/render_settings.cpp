@@ -16,6 +16,7 @@
 #include "render/flare_list.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_list.h"
+#include "render/lighting/light_probe_volume_manager.h"
 #include "render/lighting/sky_ambient_probe.h"
 #include "render/probes/reflection_probe_manager_interface.h"
 #include "runtime/builtin_resources.h"
@@ -116,12 +117,14 @@ void RenderSettings::InitializeClass()
     TransferRename::RegisterRenamedFieldForClassTree(typeRecord.name, OlderAmbientIntensityFieldName,
                                                      "ambientIntensity");
     LightList::Create();
+    LightProbeVolumeManager::Create();
     GlobalCallbacks::Get().Register<GlobalList::ActiveSceneChanged>(&ApplyActiveSettings);
 }
 
 void RenderSettings::CleanupClass()
 {
     GlobalCallbacks::Get().Unregister<GlobalList::ActiveSceneChanged>(&ApplyActiveSettings);
+    LightProbeVolumeManager::Destroy();
     LightList::Destroy();
     FlareList::Destroy();
     BuiltinTextures::ReleaseAll();

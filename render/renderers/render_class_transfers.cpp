@@ -6,6 +6,7 @@
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/light_probe_volume.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/visibility_area.h"
 #include "render/lighting/visibility_data.h"
@@ -38,5 +39,6 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(VisibilitySettings::typeRecord, ClassTransferRoutines<VisibilitySettings>::routines);
     ClassTransferTable::Register(VisibilityArea::typeRecord, ClassTransferRoutines<VisibilityArea>::routines);
     ClassTransferTable::Register(VisibilityPortal::typeRecord, ClassTransferRoutines<VisibilityPortal>::routines);
+    ClassTransferTable::Register(LightProbeVolume::typeRecord, ClassTransferRoutines<LightProbeVolume>::routines);
     ClassTransferTable::Register(SkyComponent::typeRecord, ClassTransferRoutines<SkyComponent>::routines);
 }

@@ -12,6 +12,7 @@
 
 #include "fuzz/object_read_fuzz.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/light_probe_volume.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/visibility_data.h"
 #include "render/lighting/visibility_settings.h"
@@ -202,3 +203,52 @@ TEST_F(LightingAssetsFuzzSeedsTest, VisibilitySeedsReadBackInTheirContexts)
 }
 
 }  // namespace
+
+TEST_F(LightingAssetsFuzzSeedsTest, ProbeVolumeSeedsReadBackInTheirContexts)
+{
+    LightProbeVolume* source = Produce<LightProbeVolume>();
+    source->Reset();
+    source->boundingMode = ProbeVolumeMode::BoundsCustom;
+    source->customGridResolution[0] = 4;
+    source->customGridResolution[1] = 2;
+    source->customGridResolution[2] = 8;
+    source->probeDensity = 3.5f;
+    source->boxSize = Vector3f(6, 5, 4);
+    source->boxOrigin = Vector3f(1, 2, 3);
+    source->resolutionMode = 1;
+    source->probePositionMode = 1;
+    source->refreshMode = 2;
+
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*source, tree, 0);
+    const std::vector<uint8_t> bytes = Write(*source);
+    const std::vector<uint8_t> swapped = StoredFormWalk::Swapped(tree, bytes);
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 4);
+    // Options 12, 13 and 14 pick the probe volume in the native, swapped and by-name reads.
+    const std::vector<Seed> seeds = {
+        {"probe_volume_native", 12, bytes, 2},
+        {"probe_volume_swapped", 13, swapped, 2},
+        {"probe_volume_by_name", 14, bytes, 2},
+        {"probe_volume_by_name_swapped", 0x8E, swapped, 2},
+        {"probe_volume_truncated_native", 12, truncated, 0},
+    };
+    ReportCapture quiet;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        WriteSeed(seed);
+        LightProbeVolume* read = Produce<LightProbeVolume>();
+        read->Reset();
+        ReadObjectFromFuzzInput(*read, FuzzReadContextOf(seed.options), &tree, FuzzByNameDataSwapped(seed.options),
+                                seed.bytes.data(), seed.bytes.size());
+        // The refresh mode is stored last: a truncated read keeps the reset value 0.
+        EXPECT_EQ(read->refreshMode, seed.probeCount);
+        if (seed.probeCount == 0)
+            continue;
+        EXPECT_EQ(read->boundingMode, ProbeVolumeMode::BoundsCustom);
+        EXPECT_EQ(read->customGridResolution[2], 8u);
+        EXPECT_EQ(read->probeDensity, 3.5f);
+        EXPECT_EQ(read->boxSize, Vector3f(6, 5, 4));
+        EXPECT_EQ(read->boxOrigin, Vector3f(1, 2, 3));
+        EXPECT_EQ(read->probePositionMode, 1);
+    }
+}
