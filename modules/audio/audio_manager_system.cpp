@@ -22,6 +22,7 @@
 #include "modules/audio/script_sample_buffers.h"
 #include "modules/audio/sound_handle.h"
 #include "objects/global_manager_table.h"
+#include "objects/instance_id_map.h"
 #include "runtime/frame_flags.h"
 #include "runtime/time_manager.h"
 
@@ -221,6 +222,21 @@ bool AudioManager::InitSystem()
 
 // ---- Release and reload ----------------------------------------------------------------------
 
+namespace {
+
+// Every live source, found through the instance-id map: a reload reaches the sources that are
+// in none of the manager's lists too.
+template <class Visit>
+void ForEachLiveAudioSource(Visit visit)
+{
+    DynamicArray<NativeObject*> sources(LabelTempThread);
+    InstanceIdMap::FindObjectsOfType(AudioSource::typeRecord, sources, false);
+    for (NativeObject* object : sources)
+        visit(*static_cast<AudioSource*>(object));
+}
+
+}  // namespace
+
 void AudioManager::ReleaseSystemResources()
 {
     if (system == nullptr)
@@ -232,6 +248,9 @@ void AudioManager::ReleaseSystemResources()
         filter.KeepBypassForReload();
         filter.ReleaseUnit();
     });
+    // Every live source, listed or not, lets its channels, units and groups go; the next play
+    // makes them with the new system.
+    ForEachLiveAudioSource([](AudioSource& source) { source.ReleaseAudioResources(); });
     ForEachMixer([](MixerAsset& mixer) { mixer.ReleaseRuntime(); });
     filterUnits.ForEach([](void* owner) { static_cast<AudioFilterBase*>(owner)->ReleaseUnit(); });
     reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->ReleaseReverb(); });
@@ -259,11 +278,10 @@ void AudioManager::Reload()
         return;
     ReleaseSystemResources();
     StartSystem();
+    ForEachLiveAudioSource([](AudioSource& source) { source.OnLoaded(LoadMode::InPlace); });
     listeners.ForEach([](void* owner) { static_cast<AudioListener*>(owner)->ApplyFilters(); });
     ScriptFilterUnit::ForEach([](ScriptFilterUnit& filter) { filter.RestoreBypassAfterReload(); });
     reverbZones.ForEach([](void* owner) { static_cast<ReverbZone*>(owner)->ActivateReverb(); });
-    // Clips, sources and script filters rebuild their library objects here once their classes
-    // exist.
     configurationChanged = 1;
     DispatchConfigurationChanged();
 }

@@ -265,6 +265,13 @@ public:
     // With spatialize set and a spatializer plugin named by the manager, an instance of it in
     // the source's chain (made by EnsureChannelGroups); released when spatialize is clear.
     AudioEngine::Unit* GetSpatializerUnit() const { return spatializerUnit; }
+    void SetSpatialize(bool value);
+    bool GetSpatialize() const { return spatialize != 0; }
+    void SetSpatializeAfterEffects(bool value);
+    bool GetSpatializeAfterEffects() const { return spatializeAfterEffects != 0; }
+    // A parameter of the spatializer's instance; false without one or when the plugin refuses.
+    bool SetSpatializerFloat(int32_t index, float value);
+    bool GetSpatializerFloat(int32_t index, float* value);
     const AudioSpatializerData* GetSpatializerData() const { return spatializerData; }
 
     // Stored fields.

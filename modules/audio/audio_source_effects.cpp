@@ -78,6 +78,37 @@ void AudioSource::UpdateSpatializer()
     }
 }
 
+void AudioSource::SetSpatialize(bool value)
+{
+    spatialize = value ? 1 : 0;
+    if (value != (spatializerUnit != nullptr))
+        EnsureChannelGroups();
+    RefreshChannels3D();
+}
+
+void AudioSource::SetSpatializeAfterEffects(bool value)
+{
+    const bool changed = (spatializeAfterEffects != 0) != value;
+    spatializeAfterEffects = value ? 1 : 0;
+    if (spatializerUnit != nullptr || changed)
+        InsertEffectUnits();
+    RefreshChannels3D();
+}
+
+bool AudioSource::SetSpatializerFloat(int32_t index, float value)
+{
+    if (spatializerUnit == nullptr || RunningManager() == nullptr)
+        return false;
+    return spatializerUnit->SetParameter(index, value) == Result::Ok;
+}
+
+bool AudioSource::GetSpatializerFloat(int32_t index, float* value)
+{
+    if (spatializerUnit == nullptr || value == nullptr || RunningManager() == nullptr)
+        return false;
+    return spatializerUnit->GetParameter(index, value, nullptr) == Result::Ok;
+}
+
 void AudioSource::ReleaseSpatializer()
 {
     if (spatializerUnit != nullptr && RunningManager() != nullptr)

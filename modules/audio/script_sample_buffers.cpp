@@ -1,5 +1,6 @@
 #include "modules/audio/script_sample_buffers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/script_runtime/script_runtime_api.h"
@@ -18,7 +19,7 @@ ScriptArrayPtr NewFloatArray(uint32_t length)
 }
 
 // The runtime keeps a one-dimensional length below 2^32 in the low word of its length field;
-// the filter array never grows past the length it was made with.
+// an array never grows past the length it was made with.
 void SetArrayLengthInPlace(ScriptArrayPtr array, uint32_t length)
 {
     std::memcpy(reinterpret_cast<char*>(array) + GetScriptObjectLayout().arrayLengthOffset, &length, sizeof(length));
@@ -28,19 +29,28 @@ void SetArrayLengthInPlace(ScriptArrayPtr array, uint32_t length)
 
 ScriptArrayPtr ScriptSampleBuffers::GetClipArray(uint32_t length)
 {
-    if (clipArray != nullptr && clipLength == length)
+    if (clipArray != nullptr && length <= clipCapacity) {
+        if (ScriptArray::Length(clipArray) != length)
+            SetArrayLengthInPlace(clipArray, length);
         return clipArray;
-    if (clipHandle != InvalidScriptGCHandle)
-        ScriptGCHandles::Free(clipHandle);
-    clipArray = nullptr;
-    clipHandle = InvalidScriptGCHandle;
-    clipLength = 0;
-    ScriptArrayPtr made = NewFloatArray(length);
+    }
+    // A read longer than any before (the layer's stream reads stay within ClipArrayLength)
+    // gets an array of its own length in place of the old one.
+    const uint32_t capacity = std::max(length, ClipArrayLength);
+    if (uint64_t(capacity) > uint64_t(INT32_MAX))
+        return nullptr;
+    ScriptArrayPtr made = NewFloatArray(capacity);
     if (made == nullptr)
         return nullptr;
+    if (clipHandle != InvalidScriptGCHandle) {
+        SetArrayLengthInPlace(clipArray, clipCapacity);
+        ScriptGCHandles::Free(clipHandle);
+    }
     clipHandle = ScriptGCHandles::NewPinned(made);
     clipArray = made;
-    clipLength = length;
+    clipCapacity = capacity;
+    if (length != capacity)
+        SetArrayLengthInPlace(clipArray, length);
     return clipArray;
 }
 
@@ -79,11 +89,13 @@ void ScriptSampleBuffers::FreeArrays()
     const bool runtime = ScriptRuntimeApiInstalled();
     {
         std::lock_guard<std::mutex> guard(clipLock);
-        if (clipHandle != InvalidScriptGCHandle && runtime)
+        if (clipHandle != InvalidScriptGCHandle && runtime) {
+            SetArrayLengthInPlace(clipArray, clipCapacity);
             ScriptGCHandles::Free(clipHandle);
+        }
         clipArray = nullptr;
         clipHandle = InvalidScriptGCHandle;
-        clipLength = 0;
+        clipCapacity = 0;
     }
     std::lock_guard<std::mutex> guard(filterLock);
     if (filterHandle != InvalidScriptGCHandle && runtime) {

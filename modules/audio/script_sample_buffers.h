@@ -5,10 +5,10 @@
 // script filter unit hands its block to its behaviour (script_filter_unit.h). The audio manager
 // owns them, made on first need.
 //
-// The handler gets an array of exactly the length asked for: a read of another length makes a
-// new array (pinned by a handle of its own) in place of the old one, since the runtime has no
-// call that changes an array's length in place. The stream thread asks one chunk length, so
-// the array is made once per stream.
+// Both arrays are made once at their largest length and their length word is set in place to
+// each request, so a handler sees an array of exactly the length asked for and the object
+// stays the same. The clip array holds ClipArrayLength floats (the most a stream read asks);
+// a longer read gets a longer array in place of the old one.
 //
 // The filter array is made once at its largest block (the mix block length times the larger of
 // the output and the most input channels) and its length word is set in place to each block's
@@ -33,8 +33,10 @@ public:
 
     std::mutex& ClipLock() { return clipLock; }
     std::mutex& FilterLock() { return filterLock; }
-    // Under ClipLock: the clip array of length floats; null when the runtime has no float class
-    // or makes no array.
+    static constexpr uint32_t ClipArrayLength = 4096;
+
+    // Under ClipLock: the clip array with its length set to length floats; null when the
+    // runtime has no float class or makes no array.
     ScriptArrayPtr GetClipArray(uint32_t length);
     // Main thread: makes the filter array for blocks of blockFrames x channels samples, unless
     // one of at least that length exists. False when the runtime has no float class or makes
@@ -44,13 +46,14 @@ public:
     // was not made or is shorter.
     ScriptArrayPtr GetFilterArray(uint32_t length);
     uint32_t FilterCapacity() const { return filterCapacity; }
+    uint32_t ClipCapacity() const { return clipCapacity; }
     // Lets the arrays go (before a reload of the scripts, and at the end).
     void FreeArrays();
 
 private:
     ScriptArrayPtr clipArray = nullptr;
     ScriptGCHandle clipHandle = InvalidScriptGCHandle;
-    uint32_t clipLength = 0;
+    uint32_t clipCapacity = 0;
     std::mutex clipLock;
 
     ScriptArrayPtr filterArray = nullptr;

@@ -14,6 +14,7 @@
 
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_script_classes.h"
+#include "modules/audio/script_sample_buffers.h"
 #include "platform/audio/audio_voice.h"
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/core_script_classes.h"
@@ -245,6 +246,29 @@ TEST_F(AudioGeneratedClipTest, AStreamIsFilledOnItsStreamThreadAttachedToTheRunt
     EXPECT_EQ(fake.UnattachedCalls(), 0u) << "the stream thread ran script code only while attached";
     for (int32_t entry = 0; entry < ScriptThread::EntryCount; ++entry)
         EXPECT_EQ(ScriptThread::EntryAt(entry).threadId, 0u) << "every attach was undone";
+}
+
+TEST_F(AudioGeneratedClipTest, EveryReadSeesOneClipArrayWithItsLengthSetInPlaceUntilALongerReadNeedsANewOne)
+{
+    ScriptSampleBuffers* buffers = manager->GetScriptSampleBuffers();
+    ASSERT_NE(buffers, nullptr);
+    std::lock_guard<std::mutex> guard(buffers->ClipLock());
+    ScriptArrayPtr first = buffers->GetClipArray(600);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ScriptArray::Length(first), 600u);
+    EXPECT_EQ(buffers->ClipCapacity(), ScriptSampleBuffers::ClipArrayLength);
+    for (const uint32_t length : {64u, ScriptSampleBuffers::ClipArrayLength, 1u, 600u}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(buffers->GetClipArray(length), first) << "the same object";
+        EXPECT_EQ(ScriptArray::Length(first), length);
+    }
+    const uint32_t longer = ScriptSampleBuffers::ClipArrayLength + 8;
+    ScriptArrayPtr grown = buffers->GetClipArray(longer);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(ScriptArray::Length(grown), longer);
+    EXPECT_EQ(buffers->ClipCapacity(), longer);
+    EXPECT_EQ(buffers->GetClipArray(10), grown);
+    EXPECT_EQ(ScriptArray::Length(grown), 10u);
 }
 
 }  // namespace

@@ -38,6 +38,23 @@ int32_t CreateWithDistanceCallback(AudioEffectPluginState* state)
     return 0;
 }
 
+// The spatializer's two parameters: the plugin keeps the first and refuses the second.
+float spatializerGain = 0.0f;
+int32_t SetGain(AudioEffectPluginState*, int32_t index, float value)
+{
+    if (index != 0)
+        return 1;
+    spatializerGain = value;
+    return 0;
+}
+int32_t GetGain(AudioEffectPluginState*, int32_t index, float* value, char*)
+{
+    if (index != 0)
+        return 1;
+    *value = spatializerGain;
+    return 0;
+}
+
 class AudioSourceSpatializerTest : public SoundFixture {
 protected:
     void SetUp() override
@@ -50,6 +67,14 @@ protected:
         space.flags = AudioEffectPluginDefinition::SpatializerFlag;
         std::strncpy(space.name, "Space", sizeof(space.name) - 1);
         space.create = &CreateWithDistanceCallback;
+        for (AudioEffectPluginParameter& parameter : parameters) {
+            parameter.maximum = 10.0f;
+            parameter.defaultValue = 1.0f;
+        }
+        space.parameterCount = 2;
+        space.parameters = parameters;
+        space.setFloatParameter = &SetGain;
+        space.getFloatParameter = &GetGain;
         spatializers = {&space};
         SetAudioEffectPluginSource(AudioEffectPluginSource{&OnePlugin, &Spatializers});
         manager->spatializerPluginName = "Space";
@@ -106,6 +131,7 @@ protected:
     }
 
     AudioEffectPluginDefinition space{};
+    AudioEffectPluginParameter parameters[2]{};
     std::vector<AudioClip*> clips;
 };
 
@@ -155,6 +181,69 @@ TEST_F(AudioSourceSpatializerTest, ANameNoSpatializerAnswersLeavesTheSourceWitho
     EXPECT_EQ(source.GetSpatializerUnit(), nullptr);
     EXPECT_EQ(reports.CountContaining({"without spatializer", "Elsewhere"}), 1u);
     EXPECT_LE(source.RolloffAttenuation(), 1.0f);
+}
+
+TEST_F(AudioSourceSpatializerTest, TheSettersMakeMoveAndLetGoTheSpatializerAndReachItsParameters)
+{
+    AudioSource& source = Spatialized({0.0f, 0.0f, 0.0f}, false);
+    source.SetSpatialize(false);
+    EXPECT_FALSE(source.GetSpatialize());
+    EXPECT_EQ(source.GetSpatializerUnit(), nullptr);
+    float value = -1.0f;
+    EXPECT_FALSE(source.SetSpatializerFloat(0, 2.0f)) << "no spatializer";
+    EXPECT_FALSE(source.GetSpatializerFloat(0, &value));
+
+    source.SetSpatialize(true);
+    Unit* unit = source.GetSpatializerUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(InChain(source.GetSourceGroup(), unit));
+    EXPECT_TRUE(source.SetSpatializerFloat(0, 2.5f));
+    EXPECT_EQ(spatializerGain, 2.5f);
+    EXPECT_TRUE(source.GetSpatializerFloat(0, &value));
+    EXPECT_EQ(value, 2.5f);
+    EXPECT_FALSE(source.SetSpatializerFloat(1, 1.0f)) << "the plugin refuses";
+    EXPECT_FALSE(source.GetSpatializerFloat(1, &value));
+    EXPECT_FALSE(source.SetSpatializerFloat(2, 1.0f)) << "past the parameters";
+
+    source.SetSpatializeAfterEffects(true);
+    EXPECT_TRUE(source.GetSpatializeAfterEffects());
+    EXPECT_EQ(source.GetSpatializerUnit(), unit) << "the same instance moves";
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit));
+    source.SetSpatializeAfterEffects(false);
+    EXPECT_TRUE(InChain(source.GetSourceGroup(), unit));
+    EXPECT_FALSE(InChain(source.GetEffectGroup(), unit));
+
+    source.SetSpatialize(false);
+    EXPECT_EQ(source.GetSpatializerUnit(), nullptr);
+}
+
+TEST_F(AudioSourceSpatializerTest, AReloadLetsASourcesGroupsAndSpatializerGoAndItsNextPlayMakesThemWithTheNewSystem)
+{
+    MakeEntity("ears", {0.0f, 0.0f, 0.0f}, {"AudioListener"});
+    AudioSource& source = Spatialized({1.0f, 0.0f, 0.0f}, true);
+    source.Play();
+    manager->Update();
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+    ASSERT_NE(source.GetSpatializerUnit(), nullptr);
+
+    manager->Reload();
+    EXPECT_EQ(source.GetSourceGroup(), nullptr) << "the old system's groups are not kept";
+    EXPECT_EQ(source.GetEffectGroup(), nullptr);
+    EXPECT_EQ(source.GetSpatializerUnit(), nullptr);
+    EXPECT_EQ(source.GetMainChannel(), nullptr);
+    EXPECT_FALSE(source.IsPlaying());
+
+    source.Play();
+    manager->Update();
+    ASSERT_NE(source.GetSourceGroup(), nullptr);
+    ASSERT_NE(source.GetEffectGroup(), nullptr);
+    Unit* unit = source.GetSpatializerUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetSystem(), manager->GetSystem());
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit));
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_TRUE(source.SetSpatializerFloat(0, 0.5f));
 }
 
 }  // namespace
