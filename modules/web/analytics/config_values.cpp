@@ -1,5 +1,6 @@
 #include "modules/web/analytics/config_values.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 
@@ -15,10 +16,18 @@ std::atomic<ConfigValues::Notifier> notifier{nullptr};
 
 void ConfigValues::SetNotifier(Notifier function) { notifier.store(function, std::memory_order_release); }
 
+const ConfigValues::Entry* ConfigValues::FindEntry(const char* key) const
+{
+    const std::string_view wanted(key != nullptr ? key : "");
+    const auto keyBefore = [](const Entry& entry, std::string_view key) { return std::string_view(entry.first) < key; };
+    const auto found = std::lower_bound(values.begin(), values.end(), wanted, keyBefore);
+    return found != values.end() && std::string_view(found->first) == wanted ? &*found : nullptr;
+}
+
 const ConfigValues::Value* ConfigValues::Find(const char* key, Kind kind) const
 {
-    const auto found = values.find(std::string_view(key != nullptr ? key : ""));
-    return found != values.end() && found->second.kind == kind ? &found->second : nullptr;
+    const Entry* entry = FindEntry(key);
+    return entry != nullptr && entry->second.kind == kind ? &entry->second : nullptr;
 }
 
 int32_t ConfigValues::GetInt(const char* key, int32_t fallback) const
@@ -52,7 +61,7 @@ CoreString ConfigValues::GetText(const char* key, const CoreString& fallback) co
 bool ConfigValues::HasKey(const char* key) const
 {
     MutexLock guard(lock);
-    return values.find(std::string_view(key != nullptr ? key : "")) != values.end();
+    return FindEntry(key) != nullptr;
 }
 
 uint32_t ConfigValues::Count() const
@@ -91,29 +100,43 @@ void ConfigValues::ReadSection(JsonRead& reader)
     const auto section = root->FindMember(ConfigValuesName::Section);
     if (section == root->MemberEnd() || !section->value.IsObject())
         return;
+    Map read;
+    read.reserve(section->value.MemberCount());
+    for (const auto& member : section->value.GetObject()) {
+        Value value;
+        const JsonValue& item = member.value;
+        if (item.IsInt()) {
+            value.kind = Kind::Integer;
+            value.integer = item.GetInt();
+        } else if (item.IsNumber()) {
+            value.kind = Kind::Float;
+            value.number = item.GetDouble();
+        } else if (item.IsBool()) {
+            value.kind = Kind::Bool;
+            value.flag = item.GetBool();
+        } else if (item.IsString()) {
+            value.kind = Kind::Text;
+            value.text.assign(item.GetString(), item.GetStringLength());
+        } else {
+            continue;
+        }
+        read.emplace_back(CoreString(member.name.GetString(), member.name.GetStringLength()), std::move(value));
+    }
+    // Positions sorted stably by key, so that of equal keys the first in the document leads its
+    // run and is the one kept; the entries move once, into their sorted place.
+    std::vector<uint32_t> order(read.size());
+    for (uint32_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return read[a].first < read[b].first; });
+    Map fresh;
+    fresh.reserve(read.size());
+    for (const uint32_t index : order) {
+        if (fresh.empty() || fresh.back().first != read[index].first)
+            fresh.push_back(std::move(read[index]));
+    }
     {
         MutexLock guard(lock);
-        values.clear();
-        for (const auto& member : section->value.GetObject()) {
-            Value value;
-            const JsonValue& item = member.value;
-            if (item.IsInt()) {
-                value.kind = Kind::Integer;
-                value.integer = item.GetInt();
-            } else if (item.IsNumber()) {
-                value.kind = Kind::Float;
-                value.number = item.GetDouble();
-            } else if (item.IsBool()) {
-                value.kind = Kind::Bool;
-                value.flag = item.GetBool();
-            } else if (item.IsString()) {
-                value.kind = Kind::Text;
-                value.text.assign(item.GetString(), item.GetStringLength());
-            } else {
-                continue;
-            }
-            values.emplace(CoreString(member.name.GetString(), member.name.GetStringLength()), std::move(value));
-        }
+        values.swap(fresh);
     }
     // Without a notifier nobody listens, and the worker is not made for nothing.
     if (notifier.load(std::memory_order_acquire) != nullptr)

@@ -8,9 +8,14 @@
 // The section is read on the event store's worker and the getters run on the main thread, so
 // one lock covers every read and the whole replacement: a getter sees either set, never a mix.
 // After a replacement the scripts are told on the main thread (NotifyScripts).
+//
+// The set is an ordered map kept as one array sorted by key (byte-wise), built whole outside
+// the lock and swapped in: a configuration replaces every value at once, and one array costs
+// one allocation where a tree costs one per value.
 
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "core/base/mutex.h"
 #include "core/containers/core_string.h"
@@ -60,8 +65,11 @@ public:
     static void NotifyScripts(void*);
 
 private:
-    using Map = std::map<CoreString, Value, std::less<>,
-                         StlAllocator<std::pair<const CoreString, Value>, AnalyticsMemoryLabel>>;
+    using Entry = std::pair<CoreString, Value>;
+    using Map = std::vector<Entry, StlAllocator<Entry, AnalyticsMemoryLabel>>;
+
+    // The entry of the key, or null.
+    const Entry* FindEntry(const char* key) const;
 
     const Value* Find(const char* key, Kind kind) const;
 
