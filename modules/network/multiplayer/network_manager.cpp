@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/log/report.h"
+#include "modules/network/multiplayer/connection_tester.h"
 #include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/host_name_lookup.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
@@ -140,6 +141,7 @@ NetworkManager::~NetworkManager()
     for (PingRequest* request : pingQueue)
         request->Release();
     pingQueue.clear();
+    tester.reset();
     peerDestroyer(peer);
     peer = nullptr;
     GlobalManagerTable::RemoveManager(this);
@@ -152,6 +154,7 @@ void NetworkManager::OnQuit()
     SetUseNat(false);
     facilitatorAddress = ZeroAddress(FacilitatorPort);
     testerAddress = ZeroAddress(TesterPort);
+    tester.reset();
     testResult = -1;
     maxConnections = 0;
     JoinPingThread();
@@ -490,7 +493,26 @@ void NetworkManager::SetFacilitatorAddress(const char* host, uint16_t port) { fa
 void NetworkManager::SetTesterAddress(const char* host, uint16_t port)
 {
     testerAddress = AddressFromHost(host, port);
+    if (tester != nullptr)
+        tester->SetServerAddress(testerAddress);
+    else
+        MakeTesterIfMissing();
     testResult = -1;
+}
+
+void NetworkManager::MakeTesterIfMissing()
+{
+    if (tester == nullptr)
+        tester = std::make_unique<ConnectionTester>(*this, testerAddress);
+}
+
+int32_t NetworkManager::TestConnection(bool force)
+{
+    if (testResult != ConnectionTester::Undetermined && !force)
+        return testResult;
+    MakeTesterIfMissing();
+    testResult = tester->RunTest(force);
+    return testResult;
 }
 
 void NetworkManager::SetRelayAddress(const char* host, uint16_t port) { relayAddress = AddressFromHost(host, port); }

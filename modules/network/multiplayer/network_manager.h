@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@
 
 struct MessageDescriptor;
 
+class ConnectionTester;
 class NetworkView;
 class PingRequest;
 
@@ -141,6 +143,7 @@ public:
 
     // ---- Service addresses ---------------------------------------------------------------
     void SetFacilitatorAddress(const char* host, uint16_t port);
+    // Keeps the connection-test server's address and starts the tester again: undetermined.
     void SetTesterAddress(const char* host, uint16_t port);
     void SetRelayAddress(const char* host, uint16_t port);
     void SetRelayPassword(const std::string& password) { relayPassword = password; }
@@ -174,12 +177,17 @@ public:
     bool ReceivingEnabled() const { return receivingEnabled != 0; }
     int32_t DebugLogLevel() const { return debugLogLevel; }
     int32_t TestResult() const { return testResult; }
+    const PeerAddress& TesterAddress() const { return testerAddress; }
+    // Null until the first test or tester address.
+    ConnectionTester* Tester() { return tester.get(); }
     uint64_t NetworkTime() const;
     double NetworkTimeSeconds() const;
     float SendRate() const { return sendRate; }
     double LastSendTime() const { return lastSendTime; }
     const PeerAddress& ServerAddress() const { return serverAddress; }
     const PeerAddress& RelayAddress() const { return relayAddress; }
+    const std::string& RelayPassword() const { return relayPassword; }
+    const PeerAddress& FacilitatorAddress() const { return facilitatorAddress; }
     bool UsesRelay() const { return useRelay != 0; }
     uint16_t RelayedPort() const { return relayedPort; }
     const ViewIdAllocator& Allocator() const { return allocator; }
@@ -273,6 +281,11 @@ public:
     // Every view whose id the player owns; a client may name only itself.
     void DestroyObjectsOfPlayer(int32_t playerId);
 
+    // ---- Connection test -------------------------------------------------------------------
+    // The last result unless forced or none yet; otherwise one step of the tester (made on
+    // first use), whose status the update then follows.
+    int32_t TestConnection(bool force);
+
     // ---- Pings ---------------------------------------------------------------------------
     // Takes a reference; the request runs on the ping thread when its turn comes.
     void QueuePing(PingRequest* request);
@@ -331,6 +344,9 @@ private:
     void RunRemoteCall(const uint8_t* data, uint32_t length, const PeerAddress& sender);
     void StartPingThread(PingRequest* request);
     bool IsServiceAddress(const PeerAddress& address, const PeerAddress& service) const;
+    // The tester's resolved server once a tester exists, else the stored tester address.
+    bool IsTesterAddress(const PeerAddress& address) const;
+    void MakeTesterIfMissing();
     bool WasPinged(const PeerAddress& address) const;
 
     uint8_t receivingEnabled = 1;
@@ -362,6 +378,7 @@ private:
     DynamicBitArray scopeSlots{LabelCoreRecords};
     int32_t testResult = -1;
     PeerAddress testerAddress;
+    std::unique_ptr<ConnectionTester> tester;
     int32_t maxConnections = 0;
     PeerAddress relayAddress;
     uint8_t useRelay = 0;

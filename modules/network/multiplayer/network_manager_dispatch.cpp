@@ -1,5 +1,6 @@
 // The network manager's packet loop and the handlers of every message it takes.
 
+#include "modules/network/multiplayer/connection_tester.h"
 #include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/multiplayer_encoding.h"
 #include "modules/network/multiplayer/multiplayer_messages.h"
@@ -20,6 +21,11 @@ constexpr double UntimedStateSeconds = 0.0;
 bool NetworkManager::IsServiceAddress(const PeerAddress& address, const PeerAddress& service) const
 {
     return service.HostOrderIp() != 0 && !service.IsUnassigned() && address == service;
+}
+
+bool NetworkManager::IsTesterAddress(const PeerAddress& address) const
+{
+    return IsServiceAddress(address, tester != nullptr ? tester->ServerAddress() : testerAddress);
 }
 
 bool NetworkManager::WasPinged(const PeerAddress& address) const
@@ -43,6 +49,8 @@ void NetworkManager::Update()
         NetworkLogError("None of the hosts answered the ping: the connection failed");
         Broadcast(ConnectionFailedMessage, ConnectResult::NoHostAnswered);
     }
+    if (tester != nullptr)
+        testResult = tester->Poll();
     if (!pingQueue.empty() && !pingRunning.load()) {
         PingRequest* request = pingQueue.front();
         pingQueue.pop_front();
@@ -198,8 +206,12 @@ void NetworkManager::OnConnectionAccepted()
 void NetworkManager::OnNewIncomingConnection()
 {
     const PeerAddress sender = currentPacket->sender;
-    if (IsServiceAddress(sender, testerAddress)) {
+    if (IsTesterAddress(sender)) {
         NetworkLog("The connection tester reached this peer");
+        if (tester != nullptr) {
+            testResult = ConnectionTester::PublicReachable;
+            tester->SetResult(ConnectionTester::PublicReachable);
+        }
         return;
     }
     if (IsServer()) {
@@ -215,7 +227,7 @@ void NetworkManager::OnDisconnection(uint8_t id)
     const PeerAddress sender = currentPacket->sender;
     if (IsServer() && (sender == hostListServerAddress || IsServiceAddress(sender, previousFacilitatorAddress)))
         return;
-    if (IsServiceAddress(sender, testerAddress))
+    if (IsTesterAddress(sender))
         return;
     if (IsServer() && IsServiceAddress(sender, facilitatorAddress)) {
         if (ConnectPeer(facilitatorAddress, std::string()))
