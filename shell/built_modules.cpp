@@ -7,6 +7,7 @@
 #include "modules/animation/animation_module.h"
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
+#include "modules/network/bindings/net_bind.h"
 #include "modules/network/multiplayer/multiplayer_module.h"
 #include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
@@ -29,6 +30,7 @@ struct BuiltModule {
 // In the order of their places, which is the order the static initialisers run in. The web
 // module's initialise only sets libcurl up; no transfer starts before a script sends one.
 constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::NetworkTransport, &TransportClassRecord::StaticInitialise},
     {ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics},
     {ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise},
     {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},
@@ -38,6 +40,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::TerrainCollider, &TerrainColliders::RegisterStatics},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},
+    {ModuleStaticInitialiser::NetworkTransportScriptBindings, &NetBind::StaticInitialise},
     {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},
     {ModuleStaticInitialiser::FontsAndText, &FontModule::StaticInit},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},

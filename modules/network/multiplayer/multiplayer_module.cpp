@@ -1,6 +1,7 @@
 #include "modules/network/multiplayer/multiplayer_module.h"
 
 #include "core/startup/module_callbacks.h"
+#include "modules/network/bindings/multiplayer_bindings.h"
 #include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "modules/network/multiplayer/network_view.h"
@@ -49,6 +50,7 @@ void StaticInitialise()
         return;
     callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
     callbacks->Register<ModuleList::ModuleShutdown>(&RemoveServiceSlots);
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&MultiplayerBindings::Register);
 }
 
 void RegisterClasses()

@@ -1,9 +1,9 @@
 #pragma once
 // The script object through which a behaviour's serialize callback reads and writes a view's
-// state: an instance of the core bit-stream class whose native pointer word points at the
-// serializer for the length of one callback. Clearing the word afterwards leaves a reference
-// the script kept pointing at nothing, so its next use raises instead of reaching a serializer
-// that is gone.
+// state: an instance of the core bit-stream class, a handle-style object whose native word
+// points at the serializer for the length of one callback. Clearing the word afterwards leaves
+// a reference the script kept pointing at nothing, so its next use raises instead of reaching
+// a serializer that is gone.
 //
 // Main thread, with the script runtime attached.
 
@@ -13,10 +13,7 @@ class StateSyncSerializer;
 
 namespace NetworkBitStreamObject {
 
-constexpr const char* NativePointerFieldName = "nativePointer";
-
-// A new object pointing at the serializer; null when the core bit-stream class or its
-// pointer field is missing.
+// A new object pointing at the serializer; null when the core bit-stream class is missing.
 ScriptObjectPtr New(StateSyncSerializer& serializer);
 // The serializer the object points at; null once cleared.
 StateSyncSerializer* SerializerOf(ScriptObjectPtr object);

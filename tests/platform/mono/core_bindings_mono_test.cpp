@@ -20,6 +20,8 @@
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
 #include "modules/navigation/navigation_module.h"
+#include "modules/network/bindings/multiplayer_bindings.h"
+#include "modules/network/bindings/net_bind.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/text/text_bindings.h"
@@ -104,6 +106,12 @@ protected:
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&NavigationModule::RegisterNativeCalls);
         });
+        // And the multiplayer objects' calls, without their classes, and the transport's.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::ModuleSuppliedInitialiser, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&MultiplayerBindings::Register);
+        });
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::NetworkTransportScriptBindings, &NetBind::StaticInitialise);
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;

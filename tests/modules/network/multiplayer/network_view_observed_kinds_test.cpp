@@ -232,9 +232,8 @@ protected:
         NetworkViewObservedKindsTest::SetUp();
         if (HasFatalFailure())
             return;
-        bitStreamClass = EngineClass("NetworkBitStream", fake.CoreClass("Object"));
-        fake.AddField(bitStreamClass, NetworkBitStreamObject::NativePointerFieldName,
-                      ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+        // A handle-style class: its native word is the engine object's.
+        bitStreamClass = EngineClass("NetworkBitStream", engineObject);
         CoreScriptClasses::Build();
         syncClass = ScriptClassNamed("Synced");
         AddMethod(syncClass, NetworkView::SerializeCallbackName, {bitStreamClass, infoStruct}, nullptr, false,
