@@ -10,7 +10,7 @@
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_peer.h"
 
-class RecordingPacketPeer final : public PacketPeer {
+class RecordingPacketPeer : public PacketPeer {
 public:
     struct Sent {
         std::vector<uint8_t> data;
