@@ -1,11 +1,14 @@
 // The stream a behaviour's OnSerializeNetworkView reads its state from or writes it to. It is
 // valid only during that call: a stream kept afterwards raises NullReferenceException.
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace Engine.Core
 {
+    [StructLayout(LayoutKind.Sequential)]
     public sealed class NetworkBitStream
     {
+        // The engine's serializer while the serialize callback runs; zero afterwards.
         internal System.IntPtr nativePointer;
 
         internal NetworkBitStream() { }

@@ -22,6 +22,8 @@
 #include "modules/navigation/navigation_module.h"
 #include "modules/network/bindings/multiplayer_bindings.h"
 #include "modules/network/bindings/net_bind.h"
+#include "modules/network/multiplayer/network_bit_stream_object.h"
+#include "modules/network/multiplayer/state_sync_serializer.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/text/text_bindings.h"
@@ -32,6 +34,7 @@
 #include "runtime/background_job_worker.h"
 #include "runtime/scene_manager.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
@@ -159,6 +162,15 @@ protected:
         }
         return result;
     }
+    std::string RunTextWith(const char* method, ScriptObjectPtr argument)
+    {
+        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("BindingCases"), method));
+        invocation.PushObject(argument);
+        ScriptObjectPtr exception = nullptr;
+        ScriptObjectPtr result = invocation.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr) << method << " threw";
+        return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
+    }
     std::string RunText(const char* method)
     {
         ScriptObjectPtr result = Run(method);
@@ -197,6 +209,23 @@ TEST_F(CoreBindingsMonoTest, EveryDeclaredNativeCallIsRegisteredExactlyOnce)
         EXPECT_EQ(count, 1) << name;
         EXPECT_EQ(declared.count(name), 1u) << name << " is registered but no method declares it";
     }
+}
+
+TEST_F(CoreBindingsMonoTest, ABitStreamKeptPastItsSerializeCallbackRaisesNullReference)
+{
+    PacketBitStream written;
+    StateSyncSerializer writer(written, false);
+    ScriptObjectPtr writing = NetworkBitStreamObject::New(writer);
+    ASSERT_NE(writing, nullptr);
+    EXPECT_EQ(RunTextWith("SerializeAndKeep", writing), "True False cube");
+    NetworkBitStreamObject::Clear(writing);
+
+    PacketBitStream read(written.Data(), written.BytesUsed());
+    StateSyncSerializer reader(read, true);
+    ScriptObjectPtr reading = NetworkBitStreamObject::New(reader);
+    EXPECT_EQ(RunTextWith("ReadBack", reading), "42 True cube 2");
+    NetworkBitStreamObject::Clear(reading);
+    EXPECT_EQ(RunText("UseKeptStream"), std::string("NullReferenceException: ") + HandleStyle::MissingRecordMessage);
 }
 
 TEST_F(CoreBindingsMonoTest, StringAndArrayResultsAreNeverNull)

@@ -23,6 +23,46 @@ namespace EngineTests.Bindings
     public static class BindingCases
     {
         static Entity kept;
+        static NetworkBitStream keptStream;
+
+        // Writes a state through the stream and keeps the stream.
+        public static string SerializeAndKeep(NetworkBitStream stream)
+        {
+            keptStream = stream;
+            int score = 42;
+            bool flag = true;
+            string name = "cube";
+            Vector3f position = new Vector3f(1, 2, 3);
+            stream.Serialize(ref score);
+            stream.Serialize(ref flag);
+            stream.Serialize(ref name);
+            stream.Serialize(ref position, 0f);
+            return stream.isWriting + " " + stream.isReading + " " + name;
+        }
+
+        public static string ReadBack(NetworkBitStream stream)
+        {
+            int score = 0;
+            bool flag = false;
+            string name = null;
+            Vector3f position = new Vector3f();
+            stream.Serialize(ref score);
+            stream.Serialize(ref flag);
+            stream.Serialize(ref name);
+            stream.Serialize(ref position, 0f);
+            return score + " " + flag + " " + name + " " + position.y;
+        }
+
+        public static string UseKeptStream()
+        {
+            try {
+                int score = 0;
+                keptStream.Serialize(ref score);
+                return "no exception";
+            } catch (NullReferenceException e) {
+                return "NullReferenceException: " + e.Message;
+            }
+        }
 
         // "Namespace.Class::Member" of every method of the core assembly that is a native call,
         // one a line, in the runtime's name form (nested classes joined by '/').
