@@ -2,7 +2,9 @@
 // NetworkManager::DispatchPacket, on a server that serves through a relay, a client that
 // connects through it and a client that connects directly, each over a recording peer; the
 // host-list server's packets go to HostListClient::HandlePacket of a client registered
-// through the server.
+// through the server. Every packet also reaches the server's connection tester, which runs a
+// forced test again whenever the last one ended (the clock moves 70 s a packet, past the wait
+// after a failed test).
 //
 // Input: a run of packets, each [sender][length][bytes]: the sender byte picks the server,
 // the relay, the client, a stranger, the tester or the host-list server (modulo 6); the
@@ -16,6 +18,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "fuzz/fuzz_log_capture.h"
+#include "modules/network/multiplayer/connection_tester.h"
 #include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "objects/global_manager_table.h"
@@ -35,6 +38,8 @@ const PeerAddress Senders[SenderCount] = {
 };
 const PeerAddress& HostListServer = Senders[5];
 
+double fuzzClock = 100.0;
+
 void StartOnce()
 {
     static const bool started = [] {
@@ -47,7 +52,7 @@ void StartOnce()
         TypeRegistry::Finalise();
         TypeRegistry::RunInitialise();
         NetworkManager::SetEventSink([](const MessageDescriptor&, bool, int32_t) {});
-        NetworkManager::SetRealTimeSource([] { return 100.0; });
+        NetworkManager::SetRealTimeSource([] { return fuzzClock; });
         NetworkManager::SetPeerMaker(&RecordingPacketPeer::Make, &RecordingPacketPeer::Destroy);
         HostListClient::SetSecondsSource([] { return int64_t{1000}; });
         return true;
@@ -81,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartOnce();
     if (size > 8192)
         return 0;
+    fuzzClock = 100.0;
     NetworkManager* server = Make();
     server->SetRelayAddress("127.0.0.1", 10746);
     server->SetTesterAddress("127.0.0.1", 10737);
@@ -119,6 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             manager->DispatchOne(packet);
             CheckPlayers(*manager);
         }
+        ConnectionTester& tester = *server->Tester();
+        if (tester.GetPhase() == ConnectionTester::Phase::Idle)
+            tester.RunTest(true);
+        static_cast<RecordingPacketPeer&>(tester.Peer()).Queue(packet.sender, packet.data);
+        tester.Poll();
+        fuzzClock += 70.0;
     }
     NativeObject::Destroy(hostList);
     for (NetworkManager* manager : managers)
