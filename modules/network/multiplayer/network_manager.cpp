@@ -681,7 +681,7 @@ bool NetworkManager::SendsGroupTo(const PeerAddress& address, int32_t group) con
         NetworkLog("No player has the address %s", address.ToText(true).c_str());
         return false;
     }
-    return group >= 0 && group < 32 && (record->sendMask & (1u << group)) != 0;
+    return SendsGroupTo(*record, group);
 }
 
 // ---- Players ------------------------------------------------------------------------------

@@ -157,6 +157,8 @@ public:
     bool IsClient() const { return peerType == NetworkPeerType::Client; }
     int32_t PlayerCount() const { return static_cast<int32_t>(players.size()); }
     std::vector<int32_t> PlayerIds() const;
+    // The player table in order; a caller that walks it changes no player meanwhile.
+    const std::vector<NetworkPlayerRecord>& Players() const { return players; }
     const NetworkPlayerRecord* FindPlayer(int32_t playerId) const;
     const NetworkPlayerRecord* FindPlayerByAddress(const PeerAddress& address) const;
     PeerAddress AddressOfPlayer(int32_t playerId) const;
@@ -204,6 +206,10 @@ public:
     void SetPlayerGroupReceive(int32_t playerId, int32_t group, bool on);
     bool AcceptsGroupFrom(const PeerAddress& address, int32_t group) const;
     bool SendsGroupTo(const PeerAddress& address, int32_t group) const;
+    static bool SendsGroupTo(const NetworkPlayerRecord& record, int32_t group)
+    {
+        return group >= 0 && group < 32 && (record.sendMask & (1u << group)) != 0;
+    }
 
     // ---- Views ---------------------------------------------------------------------------
     // A view joins the end of the synchronised or the unsynchronised list, leaving the other;

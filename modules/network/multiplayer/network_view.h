@@ -148,7 +148,7 @@ private:
     bool CanSendCall(const NetworkManager& manager) const;
     bool ObservesKnownKind() const;
     bool SerializeObserved(StateSyncSerializer& serializer, const MessageInfo& info);
-    void SendStateTo(NetworkManager& manager, const std::vector<NetworkPlayerRecord>& players,
+    void SendStateTo(NetworkManager& manager, const std::vector<const NetworkPlayerRecord*>& players,
                      const PacketBitStream& stream, PacketReliability reliability);
 
     NetworkViewId viewId;

@@ -175,16 +175,14 @@ void NetworkView::SendState(const PeerAddress& address, bool others)
     NetworkManager* manager = NetworkManager::Get();
     if (manager == nullptr)
         return;
-    std::vector<NetworkPlayerRecord> deltaGroup;
-    std::vector<NetworkPlayerRecord> initialGroup;
-    for (int32_t playerId : manager->PlayerIds()) {
-        const NetworkPlayerRecord* found = manager->FindPlayer(playerId);
-        if (found == nullptr)
-            continue;
-        const NetworkPlayerRecord record = *found;
+    // The table's own records: nothing below changes a player. Addresses are unique in the
+    // table, so a record's own send mask is the one its address finds.
+    std::vector<const NetworkPlayerRecord*> deltaGroup;
+    std::vector<const NetworkPlayerRecord*> initialGroup;
+    for (const NetworkPlayerRecord& record : manager->Players()) {
         if (!manager->IsClient()) {
             const bool addressed = others ? record.address != address : record.address == address;
-            if (!addressed || !manager->SendsGroupTo(record.address, group))
+            if (!addressed || !NetworkManager::SendsGroupTo(record, group))
                 continue;
         }
         if (record.scopeSlot < 0)
@@ -198,19 +196,18 @@ void NetworkView::SendState(const PeerAddress& address, bool others)
             continue;
         }
         if (slot < initialStateSent.BitCount() && initialStateSent[slot]) {
-            deltaGroup.push_back(record);
+            deltaGroup.push_back(&record);
         } else {
-            initialGroup.push_back(record);
+            initialGroup.push_back(&record);
             SetInitialStateSent(slot, true);
         }
     }
     const bool delta = stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed);
     if (!deltaGroup.empty()) {
         // Mode 1 sends only changes, reliably; mode 2 whole values, the newest winning.
-        const std::vector<uint8_t> previous = lastSentState;
         PacketBitStream stream;
         std::vector<uint8_t> state;
-        if (PackState(stream, &previous, state, MultiplayerMessageId::StateUpdate)) {
+        if (PackState(stream, &lastSentState, state, MultiplayerMessageId::StateUpdate)) {
             SendStateTo(*manager, deltaGroup, stream,
                         delta ? PacketReliability::ReliableOrdered : PacketReliability::UnreliableSequenced);
             lastSentState = state;
@@ -227,10 +224,11 @@ void NetworkView::SendState(const PeerAddress& address, bool others)
     }
 }
 
-void NetworkView::SendStateTo(NetworkManager& manager, const std::vector<NetworkPlayerRecord>& players,
+void NetworkView::SendStateTo(NetworkManager& manager, const std::vector<const NetworkPlayerRecord*>& players,
                               const PacketBitStream& stream, PacketReliability reliability)
 {
-    for (const NetworkPlayerRecord& record : players) {
+    for (const NetworkPlayerRecord* player : players) {
+        const NetworkPlayerRecord& record = *player;
         PacketTarget target;
         bool sent = false;
         if (record.relayed != 0) {
