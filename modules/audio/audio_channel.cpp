@@ -224,6 +224,8 @@ int32_t AudioChannel::SetChannelGroup(ChannelGroup* group)
 {
     AssertMainThread("AudioChannel::SetChannelGroup");
     channelGroup = group;
+    if (unitChannel != nullptr)
+        return group != nullptr ? AUDIO_CHECK(unitChannel->SetChannelGroup(group)) : Result::Ok;
     if (channel == nullptr) {
         MarkPending(&pendingThird, ChannelPending::ChannelGroup);
         return Result::Ok;
@@ -238,6 +240,11 @@ int32_t AudioChannel::SetDelay(int32_t type, uint32_t first, uint32_t second)
         return Result::InvalidParameter;
     delays[0][type] = first;
     delays[1][type] = second;
+    // A unit's channel knows a start tick only.
+    if (unitChannel != nullptr)
+        return type == DelayType::ClockStart
+                   ? AUDIO_CHECK(unitChannel->SetStartTick((uint64_t(first) << 32) | uint64_t(second)))
+                   : Result::Ok;
     if (channel == nullptr) {
         // Type 0 is kept but never given to the layer later.
         if (type != 0)
@@ -501,12 +508,15 @@ bool AudioChannel::IsPlaying() const
 {
     AssertMainThread("AudioChannel::IsPlaying");
     bool playing = false;
-    return channel != nullptr && channel->IsPlaying(&playing) == Result::Ok && playing;
+    Channel* played = channel != nullptr ? channel : unitChannel;
+    return played != nullptr && played->IsPlaying(&playing) == Result::Ok && playing;
 }
 
 bool AudioChannel::IsVirtual() const
 {
     AssertMainThread("AudioChannel::IsVirtual");
+    if (unitChannel != nullptr)
+        return false;  // a unit's channel is always mixed
     bool isVirtual = true;
     if (channel != nullptr && channel->IsVirtual(&isVirtual) != Result::Ok)
         return true;
@@ -523,13 +533,14 @@ float AudioChannel::ComputedVolume() const
 
 void AudioChannel::ApplyVolume()
 {
-    if (channel == nullptr)
+    Channel* played = channel != nullptr ? channel : unitChannel;
+    if (played == nullptr)
         return;
     const float value = ComputedVolume();
     if (Unchanged(AppliedVolume, applied.state.volume == value))
         return;
     applied.state.volume = value;
-    Remember(AppliedVolume, AUDIO_CHECK(channel->SetVolume(value)));
+    Remember(AppliedVolume, AUDIO_CHECK(played->SetVolume(value)));
 }
 
 void AudioChannel::ApplyFrequency()
@@ -546,8 +557,8 @@ void AudioChannel::ApplyFrequency()
 void AudioChannel::SetPaused()
 {
     AssertMainThread("AudioChannel::SetPaused");
-    if (channel != nullptr)
-        AUDIO_CHECK(channel->SetPaused(ownerPaused != 0 || ownPaused != 0));
+    if (Channel* played = channel != nullptr ? channel : unitChannel)
+        AUDIO_CHECK(played->SetPaused(ownerPaused != 0 || ownPaused != 0));
 }
 
 void AudioChannel::Attach(Channel* libraryChannel)
@@ -561,6 +572,21 @@ void AudioChannel::Attach(Channel* libraryChannel)
     AUDIO_CHECK(channel->SetCallback(&AudioChannel::EndCallback));
     AUDIO_CHECK(channel->GetFrequency(&baseFrequency));
     ApplyAll();
+}
+
+void AudioChannel::AttachUnit(Channel* libraryChannel)
+{
+    AssertMainThread("AudioChannel::AttachUnit");
+    unitChannel = libraryChannel;
+    applied.valid = 0;
+    if (unitChannel == nullptr)
+        return;
+    AUDIO_CHECK(unitChannel->SetUserData(&tag));
+    AUDIO_CHECK(unitChannel->SetCallback(&AudioChannel::EndCallback));
+    if (channelGroup != nullptr)
+        AUDIO_CHECK(unitChannel->SetChannelGroup(channelGroup));
+    ApplyVolume();
+    SetPaused();
 }
 
 void AudioChannel::ApplyAll()
@@ -660,7 +686,7 @@ void AudioChannel::Stop()
         stopped = 1;
     }
     // Stopping ends in the end callback, which frees this wrapper: nothing of it is touched after.
-    if (Channel* library = channel)
+    if (Channel* library = channel != nullptr ? channel : unitChannel)
         AUDIO_CHECK(library->Stop());
 }
 
@@ -677,6 +703,7 @@ int32_t AudioChannel::EndCallback(Channel* libraryChannel, int32_t kind, void*, 
             wrapper->owner->UpdateEffectsActive(false);
         AUDIO_CHECK(libraryChannel->SetUserData(nullptr));
         wrapper->channel = nullptr;
+        wrapper->unitChannel = nullptr;
         if (SoundHandle::IsStreamWithSize(wrapper->sound))
             SoundHandle::NotifyClipChannelEnded(wrapper->sound);
         Delete(wrapper);

@@ -116,6 +116,10 @@ public:
 
     LibraryUserDataTag tag;
     AudioEngine::Channel* channel = nullptr;
+    // The layer channel of a unit played without a sound (a source without a clip plays its
+    // first script filter): it takes the group, volume, pause and stop only, so channel stays
+    // null and every other setting is kept here.
+    AudioEngine::Channel* unitChannel = nullptr;
     SoundHandle sound;
     AudioListNode entryLink;
     AudioListNode pendingLink;
@@ -198,6 +202,7 @@ public:
     void ApplyFrequency();
     void SetPaused();
     void Attach(AudioEngine::Channel* libraryChannel);
+    void AttachUnit(AudioEngine::Channel* libraryChannel);
     void ApplyAll();
     void ApplyDeferred();
     void RetryPositions();

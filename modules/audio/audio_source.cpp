@@ -306,15 +306,17 @@ void AudioSource::Play(double time)
         Stop(false);
     }
     if (mainChannel.IsEmpty()) {
-        // Without a clip only the effect units of filters could play; with none, nothing
-        // plays and nothing is said.
-        if (audioClip == nullptr)
-            return;
-        mainChannel = audioClip->CreateChannel(true);
+        if (audioClip == nullptr) {
+            if (!PlayWithoutClip(*manager))
+                return;
+        } else {
+            mainChannel = audioClip->CreateChannel(true);
+        }
         AudioChannel* wrapper = mainChannel.Get();
         if (wrapper == nullptr)
             return;
-        audioClip->playingCount.fetch_add(1, std::memory_order_relaxed);
+        if (audioClip != nullptr)
+            audioClip->playingCount.fetch_add(1, std::memory_order_relaxed);
         wrapper->owner = this;
     }
     // A channel still waiting for its sound is queued too: the sound manager attaches it
@@ -376,6 +378,7 @@ void AudioSource::Stop(bool alsoOneShots)
             if (AudioChannel* wrapper = shot.Get())
                 wrapper->Stop();
     }
+    ForgetPlayingUnit();
     if (!oneShots.empty())
         return;
     if (AudioManager* manager = AudioManager::Get())
@@ -390,6 +393,8 @@ void AudioSource::RemoveChannel(AudioChannelBox* box)
         mainChannel.Reset();
         scheduledStartPending = 0;
         pendingNode.Unlink();
+        // A unit whose channel ended is free for the next play.
+        ForgetPlayingUnit();
         return;
     }
     oneShots.erase(std::remove_if(oneShots.begin(), oneShots.end(),

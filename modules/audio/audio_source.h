@@ -31,6 +31,7 @@
 
 class AudioClip;
 class MixerAsset;
+class ScriptFilterUnit;
 struct AudioSpatializerData;
 
 class AudioComponentBase : public EnabledComponent {
@@ -314,6 +315,12 @@ private:
     // The frame's blend, spread and pan, and the matrices, into the spatializer's data.
     void UpdateSpatializerData(const SpatialFrame& frame);
     void ShiftScheduledTimes(uint64_t shift);
+    // Play without a clip: the entity's first effect unit, when it is a script filter that no
+    // other source plays, on a channel of its own (paused) that becomes the main channel.
+    // False, after the warning or error that says why, when nothing plays.
+    bool PlayWithoutClip(AudioManager& manager);
+    // Takes the played script filter's unit off its channel's place and frees it for others.
+    void ForgetPlayingUnit();
 
     uint8_t ignoreListenerPause = 0;
     uint8_t ignoreListenerVolume = 0;
@@ -322,6 +329,8 @@ private:
     AudioEngine::ChannelGroup* sourceGroup = nullptr;
     AudioEngine::ChannelGroup* effectGroup = nullptr;
     AudioEngine::Unit* spatializerUnit = nullptr;
+    // The script filter played without a clip, or null.
+    ScriptFilterUnit* playingUnit = nullptr;
     // Owned by the spatializer's instance; written under the layer's graph lock, under which
     // the plugin reads it.
     AudioSpatializerData* spatializerData = nullptr;

@@ -15,6 +15,7 @@
 #include "modules/audio/audio_source.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/low_pass_filter.h"
+#include "modules/audio/script_filter_unit.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 
@@ -43,7 +44,10 @@ void AudioSource::InsertEffectUnits()
         return;
     std::vector<Unit*> units;
     CollectEffectUnits(true, units);
+    Unit* played = playingUnit != nullptr ? playingUnit->PeekUnit() : nullptr;
     for (Unit* unit : units) {
+        if (unit == played)
+            continue;
         AUDIO_CHECK(unit->Remove());
         AUDIO_CHECK(effectGroup->AddUnit(unit, nullptr));
     }
@@ -53,6 +57,72 @@ void AudioSource::InsertEffectUnits()
         ChannelGroup* group = bypassEffects != 0 || spatializeAfterEffects == 0 ? sourceGroup : effectGroup;
         AUDIO_CHECK(group->AddUnit(spatializerUnit, nullptr));
     }
+}
+
+bool AudioSource::PlayWithoutClip(AudioManager& manager)
+{
+    Unit* first = nullptr;
+    ScriptFilterUnit* filter = nullptr;
+    ForEachEffectUnit(GetEntity(), true, [&](Unit& unit, ScriptFilterUnit* scriptFilter) {
+        if (first == nullptr) {
+            first = &unit;
+            filter = scriptFilter;
+        }
+    });
+    // Without effect units nothing plays and nothing is said.
+    if (first == nullptr)
+        return false;
+    const Entity* entity = GetEntity();
+    if (filter == nullptr) {
+        ReportAt(FormatString("The audio source on '%s' has no clip, and the first effect of its entity is no "
+                              "script filter it could play.",
+                              entity != nullptr ? entity->GetName() : "")
+                     .c_str(),
+                 ReportMode::Warning, GetInstanceId());
+        return false;
+    }
+    if (AudioSource* owner = filter->GetPlayingSource()) {
+        ReportAt(FormatString("The script filter of '%s' is already played by the audio source '%s'.",
+                              entity != nullptr ? entity->GetName() : "", owner->GetName())
+                     .c_str(),
+                 ReportMode::Warning, GetInstanceId());
+        return false;
+    }
+    AUDIO_CHECK(first->Remove());
+    Channel* channel = nullptr;
+    const int32_t result = manager.GetSystem()->PlayUnit(first, nullptr, true, &channel);
+    if (result != Result::Ok) {
+        if (result == Result::NoFreeChannel)
+            ReportAt(FormatString("No channel was free for the audio source '%s'.", GetName()).c_str(),
+                     ReportMode::Warning, GetInstanceId());
+        else
+            ReportAt(FormatString("The audio source '%s' could not play its script filter: %s", GetName(),
+                                  AudioErrorString(result))
+                         .c_str(),
+                     ReportMode::Error, GetInstanceId());
+        return false;
+    }
+    AudioChannel* wrapper = AudioChannel::Make(SoundHandle(), true);
+    if (wrapper == nullptr) {
+        AUDIO_CHECK(channel->Stop());
+        return false;
+    }
+    filter->SetPlayingSource(this);
+    playingUnit = filter;
+    wrapper->AttachUnit(channel);
+    mainChannel = AudioChannelHandle(wrapper->box);
+    return true;
+}
+
+void AudioSource::ForgetPlayingUnit()
+{
+    ScriptFilterUnit* filter = playingUnit;
+    playingUnit = nullptr;
+    if (filter == nullptr)
+        return;
+    if (Unit* unit = filter->PeekUnit(); unit != nullptr && RunningManager() != nullptr)
+        AUDIO_CHECK(unit->Remove());
+    filter->SetPlayingSource(nullptr);
 }
 
 void AudioSource::UpdateSpatializer()

@@ -11,6 +11,7 @@
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_labels.h"
 #include "modules/audio/audio_manager.h"
+#include "modules/audio/audio_source.h"
 #include "modules/audio/script_sample_buffers.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/behaviour.h"
@@ -139,6 +140,10 @@ void ScriptFilterUnit::ReleaseUnit()
 {
     if (unit == nullptr)
         return;
+    // The source's stop takes the unit off its channel and clears the playing source.
+    if (AudioSource* source = playingSource)
+        source->Stop(true);
+    playingSource = nullptr;
     AUDIO_CHECK(unit->Release());
     unit = nullptr;
 }

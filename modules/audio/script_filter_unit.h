@@ -25,6 +25,7 @@
 #include "platform/audio/audio_graph.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 
+class AudioSource;
 class Behaviour;
 class ScriptSampleBuffers;
 
@@ -51,8 +52,14 @@ public:
     // The unit, made when missing (null without a system).
     AudioEngine::Unit* GetUnit();
     AudioEngine::Unit* PeekUnit() const { return unit; }
-    // Releases the unit (failures reported); the unit becomes null.
+    // Stops the source that plays the unit, then releases the unit (failures reported); the
+    // unit becomes null.
     void ReleaseUnit();
+
+    // The source that plays the unit on a channel of its own (a source without a clip plays
+    // the first script filter of its entity), or null.
+    AudioSource* GetPlayingSource() const { return playingSource; }
+    void SetPlayingSource(AudioSource* source) { playingSource = source; }
 
     // On: the behaviour's instance and method are what the next blocks call, and the unit is
     // no longer bypassed. Off: no further call, and the unit is bypassed.
@@ -91,6 +98,7 @@ private:
     AudioEngine::Unit* unit = nullptr;
     Behaviour* behaviour = nullptr;
     std::atomic<bool> busy{false};
+    AudioSource* playingSource = nullptr;
     uint32_t key = 0;
     bool on = false;
     bool keptBypass = true;

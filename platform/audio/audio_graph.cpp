@@ -700,6 +700,8 @@ int32_t Channel::Stop()
     }
     if (voice != nullptr)
         system->FinishSoundChannel(this);
+    else
+        system->FinishUnitChannel(this);
     return Result::Ok;
 }
 

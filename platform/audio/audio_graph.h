@@ -203,9 +203,12 @@ public:
     int32_t SetChannelGroup(ChannelGroup* group);
     int32_t GetChannelGroup(ChannelGroup** group) const;
     int32_t IsPlaying(bool* playing) const;
-    // Disconnects the unit (which stays the caller's) and frees the channel slot. A sound's
-    // channel frees its voice and tells its callback it ended.
+    // Disconnects the unit (which stays the caller's) and frees the channel slot; a sound's
+    // channel frees its voice. Either tells its callback it ended.
     int32_t Stop();
+    int32_t SetCallback(ChannelCallback callback);
+    int32_t SetUserData(void* data);
+    int32_t GetUserData(void** data) const;
 
     // ---- Channels that play a sound (the others answer BadCommand) -------------------------
     int32_t SetFrequency(float frequency);
@@ -218,9 +221,6 @@ public:
     int32_t GetPosition(uint32_t* position, uint32_t unit) const;
     // Mode::LoopOff or Mode::LoopNormal.
     int32_t SetMode(uint32_t mode);
-    int32_t SetCallback(ChannelCallback callback);
-    int32_t SetUserData(void* data);
-    int32_t GetUserData(void** data) const;
     // Three words: instance, room level (hundredths of a decibel), flags.
     int32_t SetReverbProperties(const int32_t* properties);
     int32_t GetReverbProperties(int32_t* properties) const;

@@ -482,10 +482,13 @@ int32_t System::Close()
             if (channel->playing)
                 StopChannelLocked(channel);
     }
-    // Sound channels end like stopped ones: their owners hear of it.
-    for (Channel* channel : channels)
+    // Channels end like stopped ones: their owners hear of it.
+    for (Channel* channel : channels) {
         if (channel->voice != nullptr)
             FinishSoundChannel(channel);
+        else
+            FinishUnitChannel(channel);
+    }
     initialised = false;
     // The configuration starts again from the output's own values.
     outputChannels = 0;
@@ -643,6 +646,8 @@ int32_t System::PlayUnit(Unit* unit, ChannelGroup* group, bool paused, Channel**
         channel->paused = paused;
         channel->startTick = 0;
         channel->playing = true;
+        channel->callback = nullptr;
+        channel->userData = nullptr;
         unit->channel = channel;
     }
     fader->AddInput(unit, nullptr);
@@ -650,6 +655,18 @@ int32_t System::PlayUnit(Unit* unit, ChannelGroup* group, bool paused, Channel**
     if (out != nullptr)
         *out = channel;
     return Result::Ok;
+}
+
+void System::FinishUnitChannel(Channel* channel)
+{
+    ChannelCallback callback = nullptr;
+    {
+        Lock lock(graphLock);
+        callback = channel->callback;
+        channel->callback = nullptr;
+    }
+    if (callback != nullptr)
+        callback(channel, ChannelCallbackKind::End, nullptr, nullptr);
 }
 
 void System::StopChannelLocked(Channel* channel)

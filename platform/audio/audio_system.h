@@ -154,6 +154,8 @@ private:
     // After StopChannelLocked, outside the lock: frees a sound channel's voice and tells its
     // callback that it ended.
     void FinishSoundChannel(Channel* channel);
+    // After StopChannelLocked, outside the lock: tells a unit channel's callback that it ended.
+    void FinishUnitChannel(Channel* channel);
     // Under the graph lock: which sound channels are real this block.
     void RankVoices();
     // The update's sound work: attenuations, ended channels, virtual changes.

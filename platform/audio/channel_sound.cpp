@@ -169,7 +169,12 @@ int32_t Channel::SetMode(uint32_t value)
 
 int32_t Channel::SetCallback(ChannelCallback value)
 {
-    SOUND_CHANNEL_CALL("Channel::SetCallback");
+    // Any playing channel: a unit's channel tells its callback when it is stopped too.
+    int32_t answer = 0;
+    if (LogCall("Channel::SetCallback", &answer))
+        return answer;
+    if (!playing)
+        return Result::InvalidHandle;
     callback = value;
     return Result::Ok;
 }

@@ -358,4 +358,100 @@ TEST_F(ScriptFilterUnitTest, TheListenersScriptFilterGoesIntoTheEffectsGroupAndA
     EXPECT_GT(record.calls, 0) << "the listener's filter hears the ordinary sources";
 }
 
+TEST_F(ScriptFilterUnitTest, ASourceWithoutAClipPlaysItsFirstScriptFilterWhichOneSourceAtATimeMayPlay)
+{
+    // A generator: every sample of the block becomes 0.3, whatever came in.
+    ScriptClassPtr generatorClass = ScriptClassNamed("Generator");
+    AddMethod(generatorClass, "OnAudioFilterRead", {floatArray, fake.CoreClass("Int32")}, nullptr, false,
+              [](void*, void** arguments, ScriptObjectPtr*) -> ScriptObjectPtr {
+                  auto array = static_cast<ScriptArrayPtr>(arguments[0]);
+                  auto* samples = reinterpret_cast<float*>(ScriptArray::ElementAddress(array, 0, sizeof(float)));
+                  for (uint32_t index = 0; index < ScriptArray::Length(array); ++index)
+                      samples[index] = 0.3f;
+                  return nullptr;
+              });
+    Entity* voice = MakeEntity("voice");
+    entities.push_back(voice);
+    Entity::AddComponentsByName(voice, {"AudioSource"});
+    auto* source = static_cast<AudioSource*>(voice->QueryComponentByTypeRange(AudioSource::typeRecord));
+    Behaviour* generator = AddScripted(voice, generatorClass);
+    ScriptFilterUnit* filter = FilterOf(generator);
+    ASSERT_NE(filter, nullptr);
+
+    source->Play();
+    manager->Update();
+    ASSERT_NE(source->GetMainChannel(), nullptr);
+    EXPECT_EQ(filter->GetPlayingSource(), source);
+    EXPECT_TRUE(source->IsPlaying());
+    std::vector<float> mixed = Mix(4096);
+    EXPECT_NEAR(mixed[mixed.size() - 2], 0.3f, 1e-4f);
+    EXPECT_NEAR(mixed.back(), 0.3f, 1e-4f);
+    source->SetVolume(0.5f);
+    EXPECT_NEAR(Level(Mix(2048)), 0.15f, 1e-4f) << "the source's volume reaches the unit's channel";
+    source->Pause();
+    EXPECT_EQ(Level(Mix(2048)), 0.0f);
+    source->UnPause();
+    EXPECT_NEAR(Level(Mix(2048)), 0.15f, 1e-4f);
+
+    // A second source on the entity finds the filter taken.
+    reports.Clear();
+    auto* second = static_cast<AudioSource*>(ProduceObject(&AudioSource::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    voice->AddComponentInternal(second);
+    second->AddToManager();
+    second->Play();
+    EXPECT_EQ(second->GetMainChannel(), nullptr);
+    EXPECT_EQ(reports.CountContaining({"already played by the audio source"}), 1u);
+    EXPECT_EQ(filter->GetPlayingSource(), source);
+
+    // Stopped, the filter is free again, and the first is silent.
+    source->Stop(true);
+    EXPECT_EQ(filter->GetPlayingSource(), nullptr);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Level(Mix(2048)), 0.0f);
+    second->Play();
+    manager->Update();
+    EXPECT_EQ(filter->GetPlayingSource(), second);
+    EXPECT_NEAR(Level(Mix(4096)), 0.3f, 1e-4f);
+
+    // A reload ends the unit's channel and frees the filter; the next play makes both again.
+    manager->Reload();
+    EXPECT_EQ(second->GetMainChannel(), nullptr);
+    EXPECT_EQ(filter->GetPlayingSource(), nullptr);
+    second->Play();
+    manager->Update();
+    EXPECT_EQ(filter->GetPlayingSource(), second);
+    EXPECT_NEAR(Level(Mix(4096)), 0.3f, 1e-4f);
+
+    // Letting the unit go stops the source that plays it.
+    filter->ReleaseUnit();
+    EXPECT_EQ(second->GetMainChannel(), nullptr);
+    EXPECT_EQ(filter->GetPlayingSource(), nullptr);
+    EXPECT_EQ(Level(Mix(2048)), 0.0f);
+    second->RemoveFromManager();
+
+    // A first effect that is no script filter plays nothing, with a warning naming the entity;
+    // no effect at all plays nothing and says nothing.
+    struct Case {
+        const char* name;
+        std::vector<const char*> components;
+        size_t warnings;
+    };
+    const Case cases[] = {{"an echo first", {"AudioSource", "EchoFilter"}, 1}, {"no effects", {"AudioSource"}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.Clear();
+        Entity* entity = MakeEntity(c.name);
+        entities.push_back(entity);
+        for (const char* component : c.components)
+            Entity::AddComponentsByName(entity, {component});
+        if (c.warnings != 0)
+            AddScripted(entity, generatorClass);
+        auto* silent = static_cast<AudioSource*>(entity->QueryComponentByTypeRange(AudioSource::typeRecord));
+        silent->Play();
+        EXPECT_EQ(silent->GetMainChannel(), nullptr);
+        EXPECT_EQ(reports.CountContaining({"no script filter", c.name}), c.warnings);
+        EXPECT_EQ(reports.Count(), c.warnings);
+    }
+}
+
 }  // namespace

@@ -251,6 +251,42 @@ TEST_F(AudioSystemTest, ChannelsRunOutStopAndStartAtTheirTick)
     EXPECT_FLOAT_EQ(mixed[2 * 11], GeneratorSample(11));
 }
 
+TEST_F(AudioSystemTest, AUnitsChannelTellsItsCallbackOnceWhenStoppedOrClosed)
+{
+    static std::vector<std::pair<Channel*, int32_t>> heard;
+    heard.clear();
+    const ChannelCallback note = [](Channel* channel, int32_t kind, void*, void*) -> int32_t {
+        heard.emplace_back(channel, kind);
+        return 0;
+    };
+    Start();
+    const UnitDescription description = GeneratorDescription();
+    Unit* first = nullptr;
+    Unit* second = nullptr;
+    system->CreateUnit(&description, &first);
+    system->CreateUnit(&description, &second);
+    Channel* stopped = nullptr;
+    Channel* closed = nullptr;
+    ASSERT_EQ(system->PlayUnit(first, nullptr, false, &stopped), Result::Ok);
+    ASSERT_EQ(system->PlayUnit(second, nullptr, false, &closed), Result::Ok);
+    int marker = 0;
+    for (Channel* channel : {stopped, closed}) {
+        ASSERT_EQ(channel->SetCallback(note), Result::Ok);
+        ASSERT_EQ(channel->SetUserData(&marker), Result::Ok);
+    }
+    ASSERT_EQ(stopped->Stop(), Result::Ok);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair(stopped, ChannelCallbackKind::End));
+    EXPECT_EQ(stopped->SetCallback(note), Result::InvalidHandle) << "a stopped channel takes no callback";
+
+    ASSERT_EQ(system->Close(), Result::Ok);
+    ASSERT_EQ(heard.size(), 2u) << "the stopped channel is not told again";
+    EXPECT_EQ(heard[1], std::make_pair(closed, ChannelCallbackKind::End));
+    void* data = nullptr;
+    ASSERT_EQ(closed->GetUserData(&data), Result::Ok);
+    EXPECT_EQ(data, &marker) << "readable inside and after the callback";
+}
+
 TEST_F(AudioSystemTest, AUnitWhoseCreateFailsIsNotMade)
 {
     ASSERT_EQ(System::Create(&system), Result::Ok);
