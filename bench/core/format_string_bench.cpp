@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/main_thread_memory.h"
 #include "core/text/format_string.h"
-#include "memory_bench_support.h"
 
 namespace {
 

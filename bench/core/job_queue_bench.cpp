@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/job_ranges.h"
-#include "core/threads/thread_identity.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ class MainJobQueueFixture : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override
     {
-        SetMainThreadIdentity(GetCurrentThreadIdentity());
+        EnsureMainThreadMemory();
         CreateMainJobQueue();
     }
     void TearDown(const benchmark::State&) override { DestroyMainJobQueue(); }

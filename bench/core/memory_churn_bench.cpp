@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
+#include "bench/main_thread_memory.h"
 #include "core/memory/memory_manager.h"
-#include "memory_bench_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // allocator directly. Target: routing adds at most 10%.
 #include <benchmark/benchmark.h>
 
+#include "bench/main_thread_memory.h"
 #include "core/memory/memory_manager.h"
-#include "memory_bench_support.h"
 
 namespace {
 

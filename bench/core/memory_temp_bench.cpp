@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bench/main_thread_memory.h"
 #include "core/memory/memory_manager.h"
-#include "memory_bench_support.h"
 
 namespace {
 

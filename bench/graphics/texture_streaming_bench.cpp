@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench/main_thread_memory.h"
 #include "core/threads/performance_counter.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
@@ -66,6 +67,7 @@ StreamingFiles& Files()
 void StartOnce()
 {
     static const bool started = [] {
+        EnsureMainThreadMemory();
         FileSystem::Create();
         FileReadThread::Create();
         SetRealGraphicsDevice(CreateNullGraphicsDevice());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "bench/serialize/bench_object_file.h"
 #include "files/cache/file_read_cache.h"
 #include "files/file_read_thread.h"
@@ -32,6 +33,7 @@ constexpr uint32_t BlockSize = FileReadCache::ObjectFileBlockSize;
 struct BenchFile {
     BenchFile()
     {
+        EnsureMainThreadMemory();
         FileSystem::Create();
         FileReadThread::Create();
         path = WriteBenchObjectFile("object_file_bench", 310, ObjectCount, ObjectSize);

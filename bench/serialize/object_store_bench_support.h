@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "bench/serialize/bench_object_file.h"
 #include "core/containers/common_string_set.h"
 #include "core/transfer/value_transfers.h"
@@ -57,6 +58,7 @@ public:
 struct BenchStore {
     explicit BenchStore(uint32_t objectCount)
     {
+        EnsureMainThreadMemory();
         ownsFileSystem = !FileSystem::IsCreated();
         if (ownsFileSystem)
             FileSystem::Create();

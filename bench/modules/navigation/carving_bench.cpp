@@ -27,13 +27,12 @@
 #include <random>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "bench/modules/navigation/nav_bench_floor.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
-#include "core/memory/memory_manager.h"
 #include "core/startup/global_run_flag.h"
 #include "core/threads/job_queue.h"
-#include "core/threads/thread_identity.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/carving/carved_tile_rebuild.h"
 #include "modules/navigation/carving/nav_carving.h"
@@ -90,26 +89,12 @@ std::vector<Vector3f> Centres(int count, int tx, int ty, uint32_t seed)
     return centres;
 }
 
-// The main thread's identity and temporary allocator, as the engine sets them up at start. The
-// memory manager sets up its allocators only for the main thread: without the identity every
-// allocation would take the start-up heap and its one lock. Job workers started after it get
-// a temporary allocator each, so the rebuilds' temporaries take no shared lock.
-void StartThreadMemory()
-{
-    static const bool started = [] {
-        SetMainThreadIdentity(GetCurrentThreadIdentity());
-        InitializeMainThreadMemory();
-        return true;
-    }();
-    (void)started;
-}
-
 // ---- Tile rebuild ---------------------------------------------------------------------------
 
 const std::vector<uint8_t>& SourceTile()
 {
     static const std::vector<uint8_t> tile = [] {
-        StartThreadMemory();
+        EnsureMainThreadMemory();
         NavTileBuilder::InstallCountingHooks();
         return NavTileBuilder::Build(NavTileBuilder::Grid(0, 0, TileSize, Quads, {}, {}, true));
     }();
@@ -185,7 +170,7 @@ struct Scene {
     Scene()
     {
         Log::SetPrintHook(&QuietPrint);
-        StartThreadMemory();
+        EnsureMainThreadMemory();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();

@@ -18,8 +18,9 @@
 #include <random>
 #include <vector>
 
-#include "core/threads/job_queue.h"
+#include "bench/main_thread_memory.h"
 #include "bench/modules/navigation/nav_bench_floor.h"
+#include "core/threads/job_queue.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/nav_alloc.h"
 #include "modules/navigation/proximity_grid.h"
@@ -54,6 +55,7 @@ struct Floor {
 
 Floor& GetFloor()
 {
+    EnsureMainThreadMemory();
     static Floor floor;
     return floor;
 }

@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "bench/modules/navigation/nav_bench_floor.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
@@ -114,6 +115,7 @@ struct Scene {
 
 Scene& GetScene()
 {
+    EnsureMainThreadMemory();
     static Scene scene;
     return scene;
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "core/threads/job_queue.h"
@@ -54,6 +55,7 @@ bool QuietPrint(int32_t, const char*, va_list) { return false; }
 void StartOnce()
 {
     static const bool started = [] {
+        EnsureMainThreadMemory();
         Log::SetPrintHook(&QuietPrint);
         CommonStringSet::Create();
         ObjectSystem::Startup();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/containers/common_string_set.h"
 #include "core/threads/job_queue.h"
 #include "modules/particles/particle_constants.h"
@@ -33,6 +34,7 @@ constexpr float Lifetime = 1.0e7f;
 void StartOnce()
 {
     static const bool started = [] {
+        EnsureMainThreadMemory();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();

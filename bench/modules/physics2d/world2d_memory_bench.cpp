@@ -8,25 +8,15 @@
 
 #include <memory>
 
+#include "bench/main_thread_memory.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
-#include "core/threads/thread_identity.h"
 #include "modules/physics2d/engine/polygon_shape2d.h"
 #include "modules/physics2d/engine/world2d.h"
 
 namespace {
 
 constexpr int32_t BodyCount = 1000;
-
-void EnsureMainThreadMemory()
-{
-    static const bool ready = [] {
-        SetMainThreadIdentity(GetCurrentThreadIdentity());
-        InitializeMainThreadMemory();
-        return true;
-    }();
-    (void)ready;
-}
 
 void AddBoxBodies(World2D& world)
 {

@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/main_thread_memory.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
-#include "core/threads/thread_identity.h"
 #include "modules/physics2d/engine/polygon_shape2d.h"
 #include "modules/physics2d/engine/world2d.h"
 
@@ -23,16 +23,6 @@ constexpr int32_t PyramidRows = 20;
 constexpr int32_t SettleSteps = 120;
 constexpr int32_t TimedSteps = 30;
 constexpr float StepDt = 1.0f / 60.0f;
-
-void EnsureMainThreadMemory()
-{
-    static const bool ready = [] {
-        SetMainThreadIdentity(GetCurrentThreadIdentity());
-        InitializeMainThreadMemory();
-        return true;
-    }();
-    (void)ready;
-}
 
 // Answers the number of boxes.
 int32_t BuildPyramid(World2D& world)

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/threads/job_queue.h"
-#include "core/threads/thread_identity.h"
 #include "fuzz/visibility_camera.h"
 #include "math/aabb.h"
 #include "math/plane_blocks.h"
@@ -78,6 +78,7 @@ struct LargeScene {
 
 LargeScene& Scene()
 {
+    EnsureMainThreadMemory();
     static LargeScene scene;
     return scene;
 }
@@ -180,7 +181,7 @@ struct SplitJobs {
 
 void BM_RuntimeSplitQuery6Jobs(benchmark::State& state)
 {
-    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    EnsureMainThreadMemory();
     if (!JobQueue::Exists())
         CreateMainJobQueue();
     LargeScene& scene = Scene();

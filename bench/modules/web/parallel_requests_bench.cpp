@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "modules/web/buffer_download_handler.h"
 #include "modules/web/http_request.h"
 #include "modules/web/http_request_operation.h"
@@ -40,6 +41,7 @@ HttpTest::Server& Server()
 
 void BM_HttpRequest_SixteenParallelDownloads(benchmark::State& state)
 {
+    EnsureMainThreadMemory();
     if (!WebModule::IsInitialised())
         WebModule::Initialise();
     WebModule::CreateJobQueue();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/containers/common_string_set.h"
 #include "core/startup/global_run_flag.h"
 #include "core/startup/module_callbacks.h"
@@ -51,6 +52,7 @@ struct NavigationScene {
 
     NavigationScene()
     {
+        EnsureMainThreadMemory();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();

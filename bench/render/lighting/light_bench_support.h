@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/containers/common_string_set.h"
 #include "math/matrix4x4.h"
 #include "math/plane.h"
@@ -25,6 +26,7 @@
 inline void StartLightBench()
 {
     static const bool started = [] {
+        EnsureMainThreadMemory();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bench/main_thread_memory.h"
 #include "core/containers/common_string_set.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/message_table.h"
@@ -29,6 +30,7 @@ public:
 inline void StartNodeBenchEngineOnce()
 {
     static const bool started = [] {
+        EnsureMainThreadMemory();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();

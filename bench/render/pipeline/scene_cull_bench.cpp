@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "core/threads/job_queue.h"
 #include "math/matrix4x4.h"
 #include "math/plane_blocks.h"
@@ -63,6 +64,7 @@ struct CullScene {
 
 CullScene& Scene()
 {
+    EnsureMainThreadMemory();
     static CullScene scene;
     return scene;
 }
