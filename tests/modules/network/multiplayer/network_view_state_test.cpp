@@ -114,4 +114,45 @@ TEST_F(NetworkViewStateTest, PlayersOutOfScopeGetNothingAndANewSlotIsPutInScope)
     EXPECT_TRUE(peer->sent.empty());
 }
 
+// The manager's update sends states through the views at the send rate, on a clock the test
+// moves; both go back to none when it ends.
+struct RateSending {
+    RateSending()
+    {
+        NetworkManager::SetStateSender(&NetworkView::SendStateAtRate);
+        NetworkManager::SetRealTimeSource([] { return now; });
+    }
+    ~RateSending()
+    {
+        NetworkManager::SetStateSender(nullptr);
+        NetworkManager::SetRealTimeSource(nullptr);
+    }
+    static inline double now = 100.0;
+};
+
+// At the send rate a client sends the states of the views it owns to the server, and nothing
+// of a scene view or of another player's allocated view.
+TEST_F(NetworkViewStateTest, AClientSendsTheStateOfItsOwnViewsOnly)
+{
+    RateSending sending;
+    // The welcome gives this client the batches 4 and 5 of 50 ids: 200 is its own, 10 is not.
+    ConnectAsClient(1);
+    const NetworkViewId own{0, 200, 0};
+    ObservingView({0, 1, 1}, 1);
+    ObservingView({0, 10, 0}, 1);
+    ObservingView(own, 1);
+    RateSending::now += 1.0;
+    manager->Update();
+    ASSERT_EQ(peer->sent.size(), 1u);
+    EXPECT_EQ(peer->sent[0].target, ServerAt);
+    PacketBitStream stream(peer->sent[0].data.data(), peer->sent[0].data.size());
+    stream.SkipBits(8 * IdByte);
+    uint8_t id = 0;
+    ASSERT_TRUE(ReadU8(stream, id));
+    EXPECT_EQ(id, MultiplayerMessageId::InitialState);
+    NetworkViewId sent;
+    ASSERT_TRUE(sent.Read(stream));
+    EXPECT_EQ(sent, own);
+}
+
 }  // namespace

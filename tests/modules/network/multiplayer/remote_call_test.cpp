@@ -345,6 +345,28 @@ TEST_F(RemoteCallTest, TheServerRelaysCallsToTheOthersKeepingTheSendersTimeAndHo
     EXPECT_TRUE(infos.empty());
 }
 
+// A player that left is no longer among the others a call is relayed to.
+TEST_F(RemoteCallTest, TheServerRelaysNothingToAPlayerThatLeft)
+{
+    StartServerWithPlayers(3);
+    const ScriptClassPtr caller = ScriptClassNamed("Caller");
+    CallMethod(caller, "Hit", {fake.CoreClass("Int32")});
+    MakeViewEntity(SceneView, {caller});
+    peer->Queue(SecondAt, {PacketMessageId::DisconnectionNotification});
+    manager->Update();
+    peer->sent.clear();
+
+    PacketBitStream call;
+    SceneView.Write(call);
+    call.WriteUnsigned(CallTarget::Others, 3);
+    WriteI32(call, 1);
+    QueueCall(ClientAt, "Hit", Bytes(call), 10);
+    manager->Update();
+    ASSERT_EQ(peer->sent.size(), 1u);
+    EXPECT_EQ(peer->sent[0].target, PeerAddress::FromHostOrder(0x7F000001, 30003));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Caller.Hit"}));
+}
+
 TEST_F(RemoteCallTest, BufferedCallsReachNewPlayersInOrderUntilRemoved)
 {
     StartServerWithPlayers(1);
