@@ -1,0 +1,160 @@
+#pragma once
+// AnalyticsSession: the process-wide object that carries the analytics client through the
+// engine's lifecycle. It follows the session tracker's announcements (OnLifecycle), fetches and applies the remote configuration, stamps the common header of every
+// upload, turns event records into queued items, hands them to the event store or keeps them
+// until the session runs, queues its own lifecycle events and keeps a small persistent record
+// across runs.
+//
+// Phases: Idle -> Starting -> Configuring -> Running <-> Paused; Stopped at the end, from
+// which a later start configures again. Phase requests made while another one runs are
+// dropped (busy).
+//
+// Threads: announcements, phase requests and ApplyConfig run on the main thread. The store
+// calls OnConfigText on its worker: there the text goes to the section listeners and, the
+// first time, the persistent record is loaded; the configuration request and ApplyConfig are
+// posted to the main thread through the BackgroundObjectWorker. pending is only touched
+// under pendingLock.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/base/mutex.h"
+#include "core/containers/core_string.h"
+#include "core/memory/stl_allocator.h"
+#include "modules/web/analytics/analytics_config.h"
+#include "modules/web/analytics/analytics_memory.h"
+#include "modules/web/analytics/analytics_persistent_state.h"
+#include "modules/web/analytics/analytics_session_events.h"
+#include "modules/web/analytics/analytics_store_listener.h"
+#include "modules/web/analytics/analytics_upload_settings.h"
+#include "modules/web/analytics/config_values.h"
+
+class AnalyticsEvent;
+class AnalyticsEventStore;
+class StringMap;
+class WebRequestHeaders;
+struct AnalyticsQueueItem;
+
+enum class AnalyticsSessionPhase : int32_t { Idle = 0, Starting = 1, Configuring = 2, Running = 3, Paused = 4, Stopped = 5 };
+
+// The texts and numbers of the running engine that the header and the configuration request
+// carry; the module fills them at start-up, tests fill them directly.
+struct AnalyticsEnvironment {
+    CoreString engineVersion;
+    CoreString appVersion;
+    CoreString platformName;
+    int32_t platformNumber = 0;
+    CoreString systemText;
+    bool buildFlag = false;
+};
+
+namespace AnalyticsSessionName {
+// The file (or preference key) of the persistent record and the configuration's cache file.
+constexpr const char* StateFile = "analytics_state";
+constexpr const char* ConfigCacheFile = "config";
+// The header that marks uploads of a development build.
+constexpr const char* BuildHeader = "X-Debug-Mode";
+// The configuration request's headers, in the order of their table.
+constexpr const char* RequestHeaders[11] = {"Platform", "Sdk-Variant", "UserId", "Build-Config", "PlatformId",
+                                            "DeviceId", "Sdk-Ver", "ProjectGuid-Id", "AppId", "SessionId",
+                                            "If-None-Match"};
+}  // namespace AnalyticsSessionName
+
+class AnalyticsSession final : public AnalyticsStoreListener {
+public:
+    // The type number that item type texts carry (data formats other than 0).
+    static constexpr int32_t TypePrefix = 1;
+
+    // The process-wide session, made on first use; DestroyInstance ends and frees it.
+    static AnalyticsSession& Get();
+    static void DestroyInstance();
+
+    // A session of its own (tests).
+    AnalyticsSession();
+    ~AnalyticsSession() override;
+    AnalyticsSession(const AnalyticsSession&) = delete;
+    AnalyticsSession& operator=(const AnalyticsSession&) = delete;
+
+    // The store the session opens; null: the kind-1 store of the store manager (slot 20),
+    // or one of the session's own when there is no manager.
+    void SetStore(AnalyticsEventStore* value);
+
+    bool Begin(const CoreString& firstId, const CoreString& secondId, int32_t startArg);
+    // From the analytics settings (slot 22): false without them, or without custom
+    // addresses in a process that is not interactive; otherwise Begin with the project's
+    // identifier texts (projectId and projectGuid, which the module sets from the project
+    // settings).
+    bool ConfigureFromManager();
+    void RequestState(int32_t phase);
+    void Advance();
+    void Pause();
+    void Stop();
+    bool End();
+    // A session announcement (0 stopped, 1 started, 2 paused, 3 resumed). It is the listener
+    // of the session tracker's list, which joins the callback lists with the tracker.
+    void OnLifecycle(int32_t kind, uint64_t sessionId, uint64_t sessionTimeMs);
+
+    // Stamps the record, turns it into an item and hands it off (forced: to the store even
+    // before Running).
+    bool Queue(AnalyticsEvent& record, bool force);
+    bool HandOff(AnalyticsQueueItem* item, bool force);
+
+    void OnConfigDownloaded(const CoreString& file, const CoreString& tag, bool changed, int32_t status) override;
+    void OnConfigText(const CoreString& file, const CoreString& content, bool changed) override;
+    void ApplyConfig();
+    void RequestConfig();
+    // The configuration request's address and headers (RequestConfig sends them).
+    CoreString ConfigAddress() const;
+    void ConfigHeaders(WebRequestHeaders& headers) const;
+    void ApplyUploadSettings();
+    void LoadPersistentState();
+    void SavePersistentState();
+
+    AnalyticsSessionPhase Phase() const { return phase.load(std::memory_order_acquire); }
+    size_t PendingCount() const;
+    AnalyticsEventStore* Store() const { return store; }
+    StringMap& SectionListeners() { return *sectionListeners; }
+
+    AnalyticsEnvironment environment;
+    int32_t dataFormat = 0;
+    CoreString appId;
+    CoreString projectId;
+    CoreString projectGuid;
+    uint64_t sessionId = 0;
+    uint64_t sessionTimeMs = 0;
+    bool sessionChanged = false;
+    bool persistInStore = false;
+    bool configApplied = false;
+    std::atomic<bool> stateLoaded{false};
+    bool enabled = true;
+    bool busy = false;
+    CoreString configAddressOverride;
+    CoreString eventAddressOverride;
+    AnalyticsUploadSettings uploadSettings;
+    int32_t startArg = 0;
+    AnalyticsHeader header;
+    AnalyticsConfig config;
+    AnalyticsPersistentState persistentState;
+    ConfigValues values;
+
+private:
+    void OnStart();
+    void OnConfiguring();
+    void OnRunning();
+    void EnterPaused();
+    void OnStop();
+    void QueueRunningTime();
+    void QueueFirstRun();
+    void LoadCachedConfig();
+    static void ApplyConfigOnMainThread(void* session);
+    static void RequestConfigOnMainThread(void* session);
+
+    std::atomic<AnalyticsSessionPhase> phase{AnalyticsSessionPhase::Idle};
+    AnalyticsEventStore* store = nullptr;
+    AnalyticsEventStore* storeOverride = nullptr;
+    StringMap* sectionListeners = nullptr;
+    bool configSubscribed = false;
+    mutable Mutex pendingLock;
+    std::vector<AnalyticsQueueItem*, StlAllocator<AnalyticsQueueItem*, AnalyticsMemoryLabel>> pending;
+};
