@@ -226,6 +226,15 @@ size_t AnalyticsSession::PendingCount() const
     return pending.size();
 }
 
+std::vector<CoreString> AnalyticsSession::PendingTexts() const
+{
+    MutexLock guard(pendingLock);
+    std::vector<CoreString> texts;
+    for (const AnalyticsQueueItem* item : pending)
+        texts.push_back(item->text);
+    return texts;
+}
+
 void AnalyticsSession::OnStart()
 {
     phase.store(AnalyticsSessionPhase::Starting, std::memory_order_release);

@@ -113,6 +113,8 @@ public:
 
     AnalyticsSessionPhase Phase() const { return phase.load(std::memory_order_acquire); }
     size_t PendingCount() const;
+    // The texts of the items waiting for Running, in order.
+    std::vector<CoreString> PendingTexts() const;
     AnalyticsEventStore* Store() const { return store; }
     StringMap& SectionListeners() { return *sectionListeners; }
 
