@@ -1,6 +1,9 @@
 #include "modules/audio/mixer/mixer_duck_unit.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
@@ -38,6 +41,50 @@ MixerDuckParameters* ParametersOf(const AudioEffectPluginState* state)
 {
     return state != nullptr ? static_cast<MixerDuckParameters*>(state->userData) : nullptr;
 }
+
+// log2 of a positive normal float: its exponent, and the logarithm of its mantissa (taken into
+// [sqrt(1/2), sqrt(2))) from the series of atanh to the seventh power, within 3e-7.
+inline float FastLog2(float x)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof(bits));
+    int32_t exponent = ((bits >> 23) & 0xff) - 127;
+    int32_t mantissaBits = (bits & 0x7fffff) | 0x3f800000;
+    float mantissa = 0.0f;
+    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
+    const bool high = mantissa > 1.41421356f;
+    mantissa = high ? mantissa * 0.5f : mantissa;
+    exponent += high ? 1 : 0;
+    const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
+    const float t2 = t * t;
+    const float series = 1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f)));
+    return float(exponent) + 2.0f * 1.44269504f * t * series;
+}
+
+// 2^x for x clamped to [-126, 126]: the integer part into the exponent bits, the rest from the
+// Taylor series of e^(x ln 2) on [-1/2, 1/2] to the sixth power, within 2e-7.
+inline float FastExp2(float x)
+{
+    // Written so that NaN (from parameters no curve can use) takes the lower bound.
+    x = x > -126.0f ? x : -126.0f;
+    x = x < 126.0f ? x : 126.0f;
+    const int32_t whole = int32_t(x + 127.5f) - 127;  // nearest integer: the sum stays positive
+    const float f = (x - float(whole)) * 0.693147181f;
+    float power = 1.0f / 720.0f;
+    power = power * f + 1.0f / 120.0f;
+    power = power * f + 1.0f / 24.0f;
+    power = power * f + 1.0f / 6.0f;
+    power = power * f + 0.5f;
+    power = power * f + 1.0f;
+    power = power * f + 1.0f;
+    const int32_t scaleBits = (whole + 127) << 23;
+    float scale = 0.0f;
+    std::memcpy(&scale, &scaleBits, sizeof(scale));
+    return power * scale;
+}
+
+constexpr float DecibelsPerOctave = 3.01029996f;  // 10 log10(2)
+constexpr float OctavesPerDecade = 3.32192809f;   // log2(10)
 
 float Coefficient(float time, float rate, int32_t channels)
 {
@@ -114,28 +161,42 @@ int32_t Process(AudioEffectPluginState* state, const float* input, float* output
     const float kneeBound = std::pow(10.0f, p->kneeWidth * DecibelExponent);
     const float kneeTop = 1.0f / kneeBound;
     const float mix = p->sideChainMix;
+    const float kneeWidth = p->kneeWidth;
     const float* sideChain = state->sideChainBuffer;
     float envelope = p->envelope;
-    float gain = p->currentGain;
-    for (size_t k = 0; k < samples; ++k) {
-        const float in = input[k];
-        const float key = sideChain != nullptr ? in + (sideChain[k] - in) * mix : in - in * mix;
-        const float energy = key * key + Tiny;
-        envelope += (energy - envelope) * (energy > envelope ? attack : release) + Tiny;
-        const float level = envelope * thresholdScale;
-        gain = makeUp;
-        if (level >= kneeBound) {
-            if (level < kneeTop) {
-                const float v = 10.0f * std::log10(level) + p->kneeWidth;
-                gain *= std::pow(10.0f, kneeFactor * v * v);
-            } else {
-                gain *= std::pow(level, slope);
-            }
+    // The envelope is a recurrence and runs sample by sample; the gains of a chunk depend on
+    // its levels only and are computed after it, all in one branch-free pass, so that the
+    // compiler runs them several at a time.
+    constexpr size_t Chunk = 256;
+    float levels[Chunk];
+    for (size_t first = 0; first < samples; first += Chunk) {
+        const size_t count = std::min(Chunk, samples - first);
+        const float* in = input + first;
+        const float* key = sideChain != nullptr ? sideChain + first : nullptr;
+        for (size_t k = 0; k < count; ++k) {
+            const float keyed = key != nullptr ? in[k] + (key[k] - in[k]) * mix : in[k] - in[k] * mix;
+            const float energy = keyed * keyed + Tiny;
+            // Tiny goes onto the old envelope while the step is computed: the sample to sample
+            // chain is one subtraction, one multiplication and one addition long.
+            const float step = (energy - envelope) * (energy > envelope ? attack : release);
+            envelope = (envelope + Tiny) + step;
+            levels[k] = envelope * thresholdScale;
         }
-        output[k] = in * gain;
+        float* out = output + first;
+        for (size_t k = 0; k < count; ++k) {
+            const float level = levels[k];
+            const float octaves = FastLog2(std::max(level, FLT_MIN));
+            // Inside the knee: 10^(f v^2) with v the level in decibels plus the knee width;
+            // above it: level^slope. Both as powers of 2.
+            const float v = DecibelsPerOctave * octaves + kneeWidth;
+            const float exponent = level < kneeTop ? kneeFactor * v * v * OctavesPerDecade : slope * octaves;
+            levels[k] = makeUp * FastExp2(level >= kneeBound ? exponent : 0.0f);
+            out[k] = in[k] * levels[k];
+        }
+        if (count != 0)
+            p->currentGain = levels[count - 1];
     }
     p->envelope = envelope;
-    p->currentGain = gain;
     return 0;
 }
 

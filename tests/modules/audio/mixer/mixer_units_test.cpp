@@ -175,6 +175,51 @@ TEST_F(MixerDuckUnitTest, SideChainMixZeroCompressesItsOwnInput)
     EXPECT_FLOAT_EQ(output[63], 0.01f);
 }
 
+// Over a block longer than the unit's working chunk, each sample of a rising input (attack
+// and release 0, so each sample keys itself) gets the gain of the exact formulas: the make-up
+// gain below the soft knee, 10^(f v^2) inside it and the ratio's line above it.
+TEST_F(MixerDuckUnitTest, EveryLevelGetsTheGainOfTheExactCurveBelowInsideAndAboveTheKnee)
+{
+    const double threshold = -20.0, ratio = 4.0, knee = 10.0, makeUp = 3.0;
+    MixerDuckUnit::SetFloat(&state, 0, float(threshold));
+    MixerDuckUnit::SetFloat(&state, 1, float(ratio));
+    MixerDuckUnit::SetFloat(&state, 2, 0.0f);
+    MixerDuckUnit::SetFloat(&state, 3, 0.0f);
+    MixerDuckUnit::SetFloat(&state, 4, float(makeUp));
+    MixerDuckUnit::SetFloat(&state, 5, float(knee));
+    MixerDuckUnit::SetFloat(&state, 6, 0.0f);
+    constexpr size_t Count = 1200;  // 600 frames of stereo
+    std::vector<float> input(Count);
+    for (size_t k = 0; k < Count; ++k)
+        input[k] = float(std::pow(10.0, -3.0 + 3.0 * double(k) / double(Count - 1)));  // -60 dB to 0 dB
+    std::vector<float> output(Count);
+    MixerDuckUnit::Process(&state, input.data(), output.data(), uint32_t(Count / 2), 2, 2);
+
+    const double slope = (1.0 / ratio - 1.0) * 0.5;
+    const double kneeFactor = slope * (1.0 / 40.0) / knee;
+    const double kneeBound = std::pow(10.0, -0.1 * knee);
+    size_t below = 0, inside = 0, above = 0;
+    for (size_t k = 0; k < Count; ++k) {
+        const double x = input[k];
+        const double level = (x * x + 2e-20) * std::pow(10.0, -0.1 * threshold);
+        double gain = std::pow(10.0, makeUp / 20.0);
+        if (level < kneeBound) {
+            ++below;
+        } else if (level < 1.0 / kneeBound) {
+            const double v = 10.0 * std::log10(level) + knee;
+            gain *= std::pow(10.0, kneeFactor * v * v);
+            ++inside;
+        } else {
+            gain *= std::pow(level, slope);
+            ++above;
+        }
+        ASSERT_NEAR(double(output[k]) / x, gain, gain * 2e-5) << k;
+    }
+    EXPECT_GT(below, 100u);
+    EXPECT_GT(inside, 100u);
+    EXPECT_GT(above, 100u);
+}
+
 // Attack and release 0 jump the envelope to each new level; a soft knee lowers less than the
 // hard knee at the threshold; the side-chain at mix 1 keys the ducking of a quiet input.
 TEST_F(MixerDuckUnitTest, ZeroTimesJumpAndTheSideChainKeysTheDuck)
