@@ -93,7 +93,8 @@ JsonRead::JsonRead(char* text, uint32_t transferFlags, MemoryLabel containerLabe
       current(nullptr),
       scopes(LabelTempThread),
       formerNames(nullptr),
-      document(&allocator, JsonDocumentStackCapacity, &allocator),
+      allocator(arena),
+      document(&allocator, JsonDocumentStackCapacity, &stackAllocator),
       parseErrorCode(0),
       parseErrorOffset(0)
 {
@@ -111,7 +112,7 @@ void JsonRead::Parse(char* text, bool inPlace)
     rapidjson::ParseResult result;
     auto generate = [&](JsonDocument& target) {
         DepthLimitedHandler handler(target);
-        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader(&allocator);
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader(&stackAllocator);
         if (inPlace) {
             rapidjson::InsituStringStream stream(text);
             result = reader.Parse<ParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
@@ -136,8 +137,12 @@ const JsonValue* JsonRead::DirectLookup(const JsonValue* value, const char* name
         if (name == nullptr)
             return nullptr;
         const size_t length = std::strlen(name);
+        // Most members differ from the name in length or first byte: those tests come first.
         for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member) {
-            if (member->name.GetStringLength() == length && std::memcmp(member->name.GetString(), name, length) == 0)
+            if (member->name.GetStringLength() != length)
+                continue;
+            const char* const memberName = member->name.GetString();
+            if (length == 0 || (memberName[0] == name[0] && std::memcmp(memberName, name, length) == 0))
                 return &member->value;
         }
         return nullptr;
@@ -174,10 +179,6 @@ const JsonValue* JsonRead::FindMember(const JsonValue* value, const char* name)
         found = FormerNameLookup(TransferRename::Global(), value, name);
     return found;
 }
-
-void JsonRead::PushScope(uint32_t metaFlags) { scopes.PushBack(Scope{-1, metaFlags | MetaFlags(), 0}); }
-
-void JsonRead::PopScope() { scopes.Resize(scopes.Size() - 1); }
 
 int32_t JsonRead::GetVersion()
 {

@@ -229,8 +229,8 @@ public:
     const JsonValue* FindMember(const JsonValue* value, const char* name);
     // Pushes {not looked up, metaFlags | the flags in force, array cursor 0}; PopScope removes
     // it.
-    void PushScope(uint32_t metaFlags);
-    void PopScope();
+    void PushScope(uint32_t metaFlags) { scopes.PushBack(Scope{-1, metaFlags | MetaFlags(), 0}); }
+    void PopScope() { scopes.Resize(scopes.Size() - 1); }
     // The version of the value of the top scope: its version member converted with ReadInt,
     // or 1 without one; looked up once per scope.
     int32_t GetVersion();
@@ -298,7 +298,11 @@ private:
     const JsonValue* current;
     DynamicArray<Scope> scopes;
     const TransferRename* formerNames;
+    // The document's values live in the arena; the parser's and the document's stacks, which
+    // grow and shrink, take blocks of their own.
+    JsonArena arena;
     JsonAllocator allocator;
+    JsonAllocator stackAllocator;
     JsonDocument document;
     int32_t parseErrorCode;
     uint32_t parseErrorOffset;

@@ -1,17 +1,51 @@
 #include "serialize/json_text_writer.h"
 
+#include <cstdint>
 #include <new>
 
 #include <rapidjson/writer.h>
 
 namespace {
 
-// The library's output-stream shape over the engine buffer.
-struct TextStream {
+// The library's output-stream shape over the engine buffer. The writer puts one character at a
+// time, so the stream writes through a cursor into the array's spare capacity and gives the
+// array its size when done; a character that finds no memory is dropped.
+class TextStream {
+public:
     using Ch = char;
-    DynamicArray<char>& text;
-    void Put(char character) { text.PushBack(character); }
+
+    explicit TextStream(DynamicArray<char>& text)
+        : text(text), cursor(text.Data() + text.Size()), limit(text.Data() + text.Capacity())
+    {
+    }
+    ~TextStream() { text.Resize(Written()); }
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    void Put(char character)
+    {
+        if (cursor == limit && !Grow())
+            return;
+        *cursor++ = character;
+    }
     void Flush() {}
+
+private:
+    uint32_t Written() const { return text.Data() == nullptr ? 0 : static_cast<uint32_t>(cursor - text.Data()); }
+    bool Grow()
+    {
+        const uint32_t written = Written();
+        const uint32_t capacity = text.Capacity();
+        if (capacity > UINT32_MAX / 4 || !text.Reserve(capacity < 256 ? 256 : capacity * 2))
+            return false;
+        cursor = text.Data() + written;
+        limit = text.Data() + text.Capacity();
+        return true;
+    }
+
+    DynamicArray<char>& text;
+    char* cursor;
+    char* limit;
 };
 
 constexpr unsigned WriteFlags = rapidjson::kWriteNanAndInfFlag;
@@ -112,7 +146,7 @@ private:
 
 void RenderJsonText(const JsonValue& root, bool pretty, JsonAllocator& allocator, DynamicArray<char>& text)
 {
-    TextStream stream{text};
+    TextStream stream(text);
     if (pretty) {
         PrettyWriter writer(stream, &allocator);
         root.Accept(writer);

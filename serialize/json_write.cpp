@@ -16,7 +16,8 @@ JsonWrite::JsonWrite(uint32_t transferFlags)
     : TransferContext(transferFlags, 0, LabelTempThread),
       metaFlagStack(LabelTempThread),
       current(nullptr),
-      document(rapidjson::kObjectType, &allocator, JsonDocumentStackCapacity, &allocator)
+      allocator(arena),
+      document(rapidjson::kObjectType, &allocator, JsonDocumentStackCapacity, &stackAllocator)
 {
     metaFlagStack.Reserve(ReservedScopes);
     metaFlagStack.PushBack(0);
@@ -153,5 +154,5 @@ void JsonWrite::SetString(const char* text)
 
 void JsonWrite::RenderText(DynamicArray<char>& text, bool pretty) const
 {
-    RenderJsonText(document, pretty, allocator, text);
+    RenderJsonText(document, pretty, stackAllocator, text);
 }

@@ -176,6 +176,7 @@ public:
 
     JsonValue& Current() { return *current; }
     const JsonValue& Root() const { return document; }
+    // The allocator of the document's values: what it makes lives as long as this writer.
     JsonAllocator& Allocator() { return allocator; }
 
 private:
@@ -184,6 +185,10 @@ private:
 
     DynamicArray<uint32_t> metaFlagStack;
     JsonValue* current;
+    // The document's values live in the arena (Allocator () hands it out); the document's and
+    // the text writers' stacks take blocks of their own.
+    JsonArena arena;
     mutable JsonAllocator allocator;
+    mutable JsonAllocator stackAllocator;
     JsonDocument document;
 };
