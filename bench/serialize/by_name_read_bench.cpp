@@ -1,6 +1,6 @@
 // Reading an object of a 50-field class by field name, its fields requested in stored order,
 // beside the stream read of the same object from the same bytes in the same run.
-// Target: the by-name read at most 20x the stream read.
+// Target: the by-name read at most 4x the stream read.
 
 #include <benchmark/benchmark.h>
 
