@@ -468,10 +468,8 @@ bool Behaviour::CallSlot(BehaviourSlot slot)
     const ScriptObjectPtr instance = Instance();
     if (method.IsEmpty() || instance == nullptr)
         return false;
-    ScriptInvocation invocation;
-    PrepareInvocation(invocation, method);
     ScriptObjectPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    ScriptInvocation::InvokeWithoutArguments(method, instance, GetInstanceId(), &exception);
     return exception != nullptr;
 }
 
@@ -564,12 +562,13 @@ ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObj
     const ScriptObjectPtr instance = Instance();
     if (method.IsEmpty() || instance == nullptr)
         return nullptr;
+    const uint32_t parameterCount = ScriptMethod::ParameterCount(method.method);
+    if (parameterCount == 0)
+        return ScriptInvocation::InvokeWithoutArguments(method, instance, GetInstanceId(), exception,
+                                                        ScriptInvocation::LeaveExceptionUnlogged);
     ScriptInvocation invocation;
     PrepareInvocation(invocation, method);
     invocation.logExceptions = false;
-    const uint32_t parameterCount = ScriptMethod::ParameterCount(method.method);
-    if (parameterCount == 0)
-        return invocation.Invoke(exception);
 
     if (argument == nullptr || parameterCount > 1) {
         const CoreString className = FullScriptClassName();

@@ -346,11 +346,9 @@ void ScriptCoroutine::StopAll(ScriptCoroutineOwner owner)
 void ScriptCoroutine::Step(ScriptCoroutine* record, ScriptObjectPtr* exception)
 {
     ++record->referenceCount;
-    ScriptInvocation advance;
-    advance.InitWithTarget(record->enumerator, record->stepMethod);
-    advance.context = OwnerId(record);
     ScriptObjectPtr raised = nullptr;
-    const bool moved = advance.InvokeBool(&raised);
+    const bool moved =
+        ScriptInvocation::InvokeBoolWithoutArguments(record->stepMethod, record->enumerator, OwnerId(record), &raised);
 
     const bool lastReference = record->referenceCount == 1;
     Release(record);
@@ -380,11 +378,9 @@ void ScriptCoroutine::Step(ScriptCoroutine* record, ScriptObjectPtr* exception)
 
 void ScriptCoroutine::Resume(ScriptCoroutine* record)
 {
-    ScriptInvocation current;
-    current.InitWithTarget(record->enumerator, record->currentMethod);
-    current.context = OwnerId(record);
     ScriptObjectPtr raised = nullptr;
-    ScriptObjectPtr value = current.Invoke(&raised);
+    ScriptObjectPtr value =
+        ScriptInvocation::InvokeWithoutArguments(record->currentMethod, record->enumerator, OwnerId(record), &raised);
     if (raised != nullptr)
         return;
     if (value != nullptr) {

@@ -189,14 +189,46 @@ ScriptObjectPtr ScriptInvocation::Invoke(ScriptObjectPtr* exception)
     return result;
 }
 
-bool ScriptInvocation::InvokeBool(ScriptObjectPtr* exception)
+ScriptObjectPtr ScriptInvocation::InvokeWithoutArguments(ScriptMethodHandle method, ScriptObjectPtr target,
+                                                         int32_t context, ScriptObjectPtr* exception, bool logException)
 {
-    ScriptObjectPtr result = Invoke(exception);
+    // The argument list an empty invocation hands over: every slot null. Runtimes read the
+    // list and never write it, so one read-only list serves every call.
+    static void* const noArguments[MaxArguments] = {};
+    ScriptObjectPtr local = nullptr;
+    ScriptObjectPtr* out = exception != nullptr ? exception : &local;
+    *out = nullptr;
+    ScriptObjectPtr result = GetScriptRuntimeApi().Invoke(method.method, target, const_cast<void**>(noArguments), out);
+    if (*out != nullptr) {
+        if (logException)
+            ScriptException::Log(static_cast<ScriptExceptionPtr>(*out), context, nullptr);
+        return nullptr;
+    }
+    return result;
+}
+
+namespace {
+
+bool BoxedBool(ScriptObjectPtr result)
+{
     if (result == nullptr)
         return false;
     uint8_t value = 0;
     std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), result), sizeof(value));
     return value != 0;
+}
+
+}  // namespace
+
+bool ScriptInvocation::InvokeBoolWithoutArguments(ScriptMethodHandle method, ScriptObjectPtr target, int32_t context,
+                                                  ScriptObjectPtr* exception)
+{
+    return BoxedBool(InvokeWithoutArguments(method, target, context, exception));
+}
+
+bool ScriptInvocation::InvokeBool(ScriptObjectPtr* exception)
+{
+    return BoxedBool(Invoke(exception));
 }
 
 int32_t ScriptInvocation::InvokeInt(ScriptObjectPtr* exception)

@@ -66,6 +66,16 @@ public:
 
     // Null on an exception (stored in *exception) or on a bad invocation.
     ScriptObjectPtr Invoke(ScriptObjectPtr* exception);
+    // What Invoke answers and logs for an invocation of the method on the target with nothing
+    // pushed and exceptions logged, without building one: the per-frame calls of many objects
+    // take this path. exception may be null. LeaveExceptionUnlogged stands for logExceptions
+    // switched off.
+    static constexpr bool LeaveExceptionUnlogged = false;
+    static ScriptObjectPtr InvokeWithoutArguments(ScriptMethodHandle method, ScriptObjectPtr target, int32_t context,
+                                                  ScriptObjectPtr* exception, bool logException = true);
+    // The same call as InvokeBool answers it.
+    static bool InvokeBoolWithoutArguments(ScriptMethodHandle method, ScriptObjectPtr target, int32_t context,
+                                           ScriptObjectPtr* exception);
     bool InvokeBool(ScriptObjectPtr* exception);
     int32_t InvokeInt(ScriptObjectPtr* exception);
     // Check first; null without calling when it fails. exception may be null.

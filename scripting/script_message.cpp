@@ -35,13 +35,14 @@ bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bo
     if ((GetCallbackGuardFlags() & CallbackGuardAwakingEntities) != 0)
         ReportAt(AwakingWarning, ReportMode::Warning, entity->GetInstanceId());
     const int32_t entityId = entity->GetInstanceId();
+    const uint32_t nameHash = ScriptMethodCache::NameHash(methodName);
     bool called = false;
     // A handler may add or remove components: the count is read anew at every step.
     for (uint32_t index = 0; index < entity->GetComponentCount(); ++index) {
         Behaviour* behaviour = Behaviour::Cast(entity->GetComponentAtIndex(index));
         if (behaviour == nullptr || behaviour->Instance() == nullptr)
             continue;
-        const ScriptMethodHandle method = ScriptMethodCache::Find(behaviour->ScriptClass(), methodName);
+        const ScriptMethodHandle method = ScriptMethodCache::FindWithNameHash(behaviour->ScriptClass(), methodName, nameHash);
         if (method.IsEmpty())
             continue;
         behaviour->CallAndStartCoroutine(method, argument);

@@ -95,18 +95,27 @@ ScriptMethodHandle ScriptMethodCache::Find(ScriptClassPtr klass, const char* nam
         return {};
     if (instance == nullptr)
         return ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
-    return instance->Lookup(klass, name);
+    return instance->Lookup(klass, name, NameHash(name));
+}
+
+ScriptMethodHandle ScriptMethodCache::FindWithNameHash(ScriptClassPtr klass, const char* name, uint32_t nameHash)
+{
+    if (klass == nullptr || name == nullptr)
+        return {};
+    if (instance == nullptr)
+        return ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
+    return instance->Lookup(klass, name, nameHash);
 }
 
 ScriptMethodHandle ScriptMethodCache::FindForward(ScriptClassPtr klass, const char* name) { return Find(klass, name); }
 
-ScriptMethodHandle ScriptMethodCache::Lookup(ScriptClassPtr klass, const char* name)
+ScriptMethodHandle ScriptMethodCache::Lookup(ScriptClassPtr klass, const char* name, uint32_t nameHash)
 {
-    const size_t length = std::strlen(name);
-    const Key probe{klass, MurmurHash2A(name, length, NameHashSeed), name};
+    const Key probe{klass, nameHash, name};
     if (const auto found = map.find(probe); found != map.end())
         return found->second;
     const ScriptMethodHandle method = ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
+    const size_t length = std::strlen(name);
     char* copy = static_cast<char*>(MemAlloc(length + 1, 1, Label89, 0));
     std::memcpy(copy, name, length + 1);
     map.insert({Key{klass, probe.nameHash, copy}, method});

@@ -54,6 +54,8 @@ public:
     // name gives the empty handle and caches nothing.
     static ScriptMethodHandle Find(ScriptClassPtr klass, const char* name);
     static ScriptMethodHandle FindForward(ScriptClassPtr klass, const char* name);
+    // Find with the name's NameHash taken by the caller, for one name asked of many classes.
+    static ScriptMethodHandle FindWithNameHash(ScriptClassPtr klass, const char* name, uint32_t nameHash);
 
     static uint32_t NameHash(const char* name);
 
@@ -66,7 +68,7 @@ public:
     ScriptMethodCache& operator=(const ScriptMethodCache&) = delete;
 
 private:
-    ScriptMethodHandle Lookup(ScriptClassPtr klass, const char* name);
+    ScriptMethodHandle Lookup(ScriptClassPtr klass, const char* name, uint32_t nameHash);
     void FreeNames();
     static void ResetKeys(Map& map);
 

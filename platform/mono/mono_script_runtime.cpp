@@ -709,21 +709,34 @@ ScriptMethodPtr VirtualMethod(ScriptObjectPtr object, ScriptMethodPtr method)
 
 // ---- direct entries of parameterless instance methods ----
 // mono_runtime_invoke costs a boxing frame per call, far above the per-frame update budget of
-// many behaviours. A parameterless instance method of a reference type that returns nothing
-// is called through its unmanaged thunk instead, with the same exception object and null as
-// the result either way. The thunk dispatches virtually while the runtime's invoke runs the
-// method given, so a thunk serves only a target class on which the method is its own final
-// override. Methods and classes live as long as the root domain, which never unloads before
-// the runtime's clean-up, so entries never go stale. The process-wide map of thunks is the one
-// source; each thread keeps a small direct-mapped copy per (method, class) so that a hit takes
-// no lock.
+// many behaviours and coroutines. A parameterless instance method of a reference type that
+// returns nothing, a bool or a reference is called through its unmanaged thunk instead, with
+// the same exception object either way and the same result: null for nothing and after an
+// exception, the reference itself, or a new box of the bool as the runtime's invoke makes one.
+// The thunk dispatches virtually while the runtime's invoke runs the method given, so a thunk
+// serves only a target class on which the method is its own final override. Methods and
+// classes live as long as the root domain, which never unloads before the runtime's clean-up,
+// so entries never go stale. The process-wide map of thunks is the one source; each thread
+// keeps a small direct-mapped copy per (method, virtual table) so that a hit takes no lock and
+// no runtime call: an object's first word is its virtual table, one per class and domain, so
+// equal tables mean equal classes.
 
-using DirectEntry = void (*)(MonoObject* target, MonoException** exception);
+enum class DirectResult : uint8_t { Nothing, Bool, Reference };
+
+using EntryReturningNothing = void (*)(MonoObject* target, MonoException** exception);
+using EntryReturningBool = uint8_t (*)(MonoObject* target, MonoException** exception);
+using EntryReturningReference = MonoObject* (*)(MonoObject* target, MonoException** exception);
+
+struct DirectEntry {
+    void* thunk = nullptr;  // null: the call goes through mono_runtime_invoke
+    MonoClass* resultClass = nullptr;  // the bool's class, for its box
+    DirectResult result = DirectResult::Nothing;
+};
 
 struct DirectEntrySlot {
     MonoMethod* method = nullptr;
-    MonoClass* targetClass = nullptr;
-    DirectEntry entry = nullptr;  // null: the call goes through mono_runtime_invoke
+    const void* vtable = nullptr;
+    DirectEntry entry;
 };
 
 constexpr uint32_t DirectEntryCacheSize = 64;
@@ -736,16 +749,48 @@ std::unordered_map<MonoMethod*, DirectEntry>& DirectEntries()
     return *entries;
 }
 
-bool TakesDirectEntry(MonoMethod* method)
+// The kind of result a direct entry hands back for the return type; false when the method's
+// result needs the runtime's invoke (a value other than bool, a generic instance that may be one).
+bool DirectResultOf(MonoType* returned, DirectResult& result)
+{
+    switch (mono.mono_type_get_type(returned)) {
+    case MONO_TYPE_VOID:
+        result = DirectResult::Nothing;
+        return true;
+    case MONO_TYPE_BOOLEAN:
+        result = DirectResult::Bool;
+        return true;
+    case MONO_TYPE_CLASS:
+    case MONO_TYPE_OBJECT:
+    case MONO_TYPE_STRING:
+    case MONO_TYPE_SZARRAY:
+    case MONO_TYPE_ARRAY:
+        result = DirectResult::Reference;
+        return true;
+    default:
+        return false;
+    }
+}
+
+DirectEntry DirectEntryFor(MonoMethod* method)
 {
     MonoMethodSignature* signature = mono.mono_method_signature(method);
     if (signature == nullptr || !mono.mono_signature_is_instance(signature) ||
         mono.mono_signature_get_param_count(signature) != 0)
-        return false;
+        return {};
     MonoType* returned = mono.mono_signature_get_return_type(signature);
     MonoClass* owner = mono.mono_method_get_class(method);
-    return returned != nullptr && mono.mono_type_get_type(returned) == MONO_TYPE_VOID && owner != nullptr &&
-           !mono.mono_class_is_valuetype(owner);
+    DirectEntry entry;
+    if (returned == nullptr || owner == nullptr || mono.mono_class_is_valuetype(owner) ||
+        !DirectResultOf(returned, entry.result))
+        return {};
+    if (entry.result == DirectResult::Bool) {
+        entry.resultClass = mono.mono_class_from_mono_type(returned);
+        if (entry.resultClass == nullptr)
+            return {};
+    }
+    entry.thunk = mono.mono_method_get_unmanaged_thunk(method);
+    return entry.thunk != nullptr ? entry : DirectEntry{};
 }
 
 DirectEntry ThunkOf(MonoMethod* method)
@@ -755,36 +800,58 @@ DirectEntry ThunkOf(MonoMethod* method)
     auto found = entries.find(method);
     if (found != entries.end())
         return found->second;
-    DirectEntry entry = nullptr;
-    if (TakesDirectEntry(method))
-        entry = reinterpret_cast<DirectEntry>(mono.mono_method_get_unmanaged_thunk(method));
+    const DirectEntry entry = DirectEntryFor(method);
     entries.emplace(method, entry);
     return entry;
 }
 
-DirectEntry LookUpDirectEntry(MonoMethod* method, MonoObject* target)
+const void* VTableOf(MonoObject* target)
 {
-    MonoClass* targetClass = mono.mono_object_get_class(target);
-    const uintptr_t key = reinterpret_cast<uintptr_t>(method) ^ (reinterpret_cast<uintptr_t>(targetClass) >> 3);
+    const void* vtable = nullptr;
+    std::memcpy(&vtable, target, sizeof(vtable));
+    return vtable;
+}
+
+const DirectEntry& LookUpDirectEntry(MonoMethod* method, MonoObject* target)
+{
+    const void* vtable = VTableOf(target);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(method) ^ (reinterpret_cast<uintptr_t>(vtable) >> 3);
     DirectEntrySlot& slot = directEntryCache[static_cast<uint32_t>(key >> 4) % DirectEntryCacheSize];
-    if (slot.method == method && slot.targetClass == targetClass)
+    if (slot.method == method && slot.vtable == vtable) [[likely]]
         return slot.entry;
     DirectEntry entry = ThunkOf(method);
-    if (entry != nullptr && mono.mono_object_get_virtual_method(target, method) != method)
-        entry = nullptr;
-    slot = DirectEntrySlot{method, targetClass, entry};
-    return entry;
+    if (entry.thunk != nullptr && mono.mono_object_get_virtual_method(target, method) != method)
+        entry = DirectEntry{};
+    slot = DirectEntrySlot{method, vtable, entry};
+    return slot.entry;
+}
+
+MonoObject* CallDirect(const DirectEntry& entry, MonoObject* target, MonoException** thrown)
+{
+    switch (entry.result) {
+    case DirectResult::Nothing:
+        reinterpret_cast<EntryReturningNothing>(entry.thunk)(target, thrown);
+        return nullptr;
+    case DirectResult::Bool: {
+        uint8_t value = reinterpret_cast<EntryReturningBool>(entry.thunk)(target, thrown);
+        return *thrown != nullptr ? nullptr : mono.mono_value_box(mono.mono_domain_get(), entry.resultClass, &value);
+    }
+    case DirectResult::Reference:
+        return reinterpret_cast<EntryReturningReference>(entry.thunk)(target, thrown);
+    }
+    return nullptr;
 }
 
 ScriptObjectPtr Invoke(ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)
 {
     if (target != nullptr && method != nullptr) {
-        if (DirectEntry entry = LookUpDirectEntry(M(method), static_cast<MonoObject*>(target))) {
+        const DirectEntry& entry = LookUpDirectEntry(M(method), static_cast<MonoObject*>(target));
+        if (entry.thunk != nullptr) {
             MonoException* thrown = nullptr;
-            entry(static_cast<MonoObject*>(target), &thrown);
+            MonoObject* result = CallDirect(entry, static_cast<MonoObject*>(target), &thrown);
             if (exception)
                 *exception = As<ScriptObjectPtr>(thrown);
-            return nullptr;
+            return thrown ? nullptr : As<ScriptObjectPtr>(result);
         }
     }
     MonoObject* thrown = nullptr;

@@ -300,6 +300,80 @@ TEST_F(MonoRuntimeTest, DirectEntryCallsMatchTheRuntimeInvokeIncludingExceptions
     EXPECT_EQ(Unboxed(api->Invoke(count, shared, nullptr, &ignored)), 4);
 }
 
+// Methods that answer a bool or a reference take a direct entry too: each answer, each
+// exception and each null after an exception matches the runtime's own invoke.
+TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
+{
+    const auto runtimeInvoke = reinterpret_cast<RuntimeInvoke>(::dlsym(RTLD_DEFAULT, "mono_runtime_invoke"));
+    ASSERT_NE(runtimeInvoke, nullptr);
+    ScriptClassPtr tally = UserClass("Tally");
+    ScriptClassPtr doubled = UserClass("DoubleTally");
+    enum class Answer { Bool, Same, Text, Null };
+    struct Case {
+        ScriptClassPtr instanceClass;
+        const char* methodClass;
+        const char* method;
+        Answer answer;
+        bool throws;
+    };
+    const Case cases[] = {
+        {tally, "Tally", "Few", Answer::Bool, false},
+        // The base method handle on a derived object runs the base method on both paths.
+        {doubled, "Tally", "Few", Answer::Bool, false},
+        {doubled, "DoubleTally", "Few", Answer::Bool, false},
+        {tally, "Tally", "RefuseAnswer", Answer::Bool, true},
+        {tally, "Tally", "Self", Answer::Same, false},
+        {doubled, "Tally", "Self", Answer::Same, false},
+        {tally, "Tally", "Label", Answer::Text, false},
+        {tally, "Tally", "Nothing", Answer::Null, false},
+    };
+    ScriptMethodPtr step = Method(tally, "Step");
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.method);
+        ScriptMethodPtr method = Method(UserClass(entry.methodClass), entry.method);
+        ASSERT_NE(method, nullptr);
+        ScriptObjectPtr viaAdapter = api->NewObject(domain, entry.instanceClass);
+        ScriptObjectPtr viaRuntime = api->NewObject(domain, entry.instanceClass);
+        // Counts 0, then 2 (the derived step counts twice): the bool answers change on the way.
+        for (int call = 0; call < 3; ++call) {
+            ScriptObjectPtr adapterException = reinterpret_cast<ScriptObjectPtr>(1);
+            void* runtimeException = nullptr;
+            ScriptObjectPtr adapterAnswer = api->Invoke(method, viaAdapter, nullptr, &adapterException);
+            auto* runtimeAnswer = static_cast<ScriptObjectPtr>(runtimeInvoke(method, viaRuntime, nullptr, &runtimeException));
+            ASSERT_EQ(adapterException != nullptr, entry.throws);
+            ASSERT_EQ(runtimeException != nullptr, entry.throws);
+            if (entry.throws) {
+                EXPECT_EQ(adapterAnswer, nullptr);
+                EXPECT_EQ(api->ObjectClass(adapterException),
+                          api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
+                continue;
+            }
+            switch (entry.answer) {
+            case Answer::Bool:
+                ASSERT_NE(adapterAnswer, nullptr);
+                ASSERT_NE(runtimeAnswer, nullptr);
+                EXPECT_EQ(api->ObjectClass(adapterAnswer), api->ObjectClass(runtimeAnswer));
+                EXPECT_EQ(Unboxed(adapterAnswer) & 0xFF, Unboxed(runtimeAnswer) & 0xFF) << "call " << call;
+                break;
+            case Answer::Same:
+                EXPECT_EQ(adapterAnswer, viaAdapter);
+                EXPECT_EQ(runtimeAnswer, viaRuntime);
+                break;
+            case Answer::Text:
+                EXPECT_EQ(Text(adapterAnswer), Text(runtimeAnswer));
+                break;
+            case Answer::Null:
+                EXPECT_EQ(adapterAnswer, nullptr);
+                EXPECT_EQ(runtimeAnswer, nullptr);
+                break;
+            }
+            ScriptObjectPtr ignored = nullptr;
+            api->Invoke(step, viaAdapter, nullptr, &ignored);
+            runtimeInvoke(step, viaRuntime, nullptr, reinterpret_cast<void**>(&ignored));
+        }
+    }
+}
+
 std::vector<std::string> checkedPaths;
 int32_t RefuseExtra(const char* path)
 {

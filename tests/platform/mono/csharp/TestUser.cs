@@ -85,10 +85,16 @@ namespace EngineTests
         public virtual void Step() { count += 1; }
         public void Refuse() { throw new InvalidOperationException("tally refused at " + count); }
         public int Count() { return count; }
+        public virtual bool Few() { return count < 2; }
+        public bool RefuseAnswer() { throw new InvalidOperationException("tally refused an answer at " + count); }
+        public Tally Self() { return this; }
+        public string Label() { return "tally at " + count; }
+        public object Nothing() { return null; }
     }
 
     public class DoubleTally : Tally
     {
         public override void Step() { count += 2; }
+        public override bool Few() { return count < 4; }
     }
 }
