@@ -11,6 +11,7 @@
 #include "modules/network/multiplayer/multiplayer_module.h"
 #include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
+#include "modules/physics3d/cloth_system.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/terrain_collider_module.h"
 #include "modules/physics3d/vehicle_system.h"
@@ -46,6 +47,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
     {ModuleStaticInitialiser::Vehicles, &Vehicles::RegisterStatics},
+    {ModuleStaticInitialiser::Cloth, &ClothSystems::RegisterStatics},
 };
 
 constexpr bool InPlaceOrder()

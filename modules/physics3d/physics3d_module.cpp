@@ -1,6 +1,8 @@
 #include "modules/physics3d/physics3d_module.h"
 
 #include "core/log/report.h"
+#include "core/services/cloth_interface.h"
+#include "core/services/module_interface_slots.h"
 #include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
@@ -130,6 +132,8 @@ void StartUp()
     handles.cooking = PhysicsSdk::CreateCooking(handles.foundation, StartUpCookingParameters());
     CreateScene(false, true);
     handles.controllers = PhysicsSdk::CreateControllerManager(handles.scene);
+    if (ClothInterface* cloth = GetClothInterface())
+        cloth->InitSdk();
     FrameHookTable& hooks = FrameHookTable::Get();
     hooks.FillHook(FrameHookSlot::Physics3DStep, &StepHook, HookFiller);
     hooks.FillHook(FrameHookSlot::Physics3DPostStep, &PostStepHook, HookFiller);
@@ -172,6 +176,8 @@ void CreateScene(bool switchA, bool switchB)
     if (switchB)
         description.flags |= PhysicsSdk::SceneFlagSwitchB;
     handles.scene = PhysicsSdk::CreateScene(handles.physics, description);
+    if (ClothInterface* cloth = GetClothInterface())
+        cloth->ForgetScene();
     if (handles.scene == nullptr)
         return;
     // The controllers of the old scene went with it; a new scene gets a manager of its own.
@@ -194,6 +200,8 @@ void CreateScene(bool switchA, bool switchB)
 
 void ReleaseScene()
 {
+    if (ClothInterface* cloth = GetClothInterface())
+        cloth->ReleaseScene();
     PhysicsSdk::ReleaseScene(handles.scene);
     handles.scene = nullptr;
 }

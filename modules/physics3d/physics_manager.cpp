@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/log/report.h"
+#include "core/services/cloth_interface.h"
+#include "core/services/module_interface_slots.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_material.h"
@@ -91,6 +93,10 @@ void PhysicsManager::SetGravity(const Vector3f& value)
     if (value == gravity)
         return;
     gravity = value;
+    if (ClothInterface* cloth = GetClothInterface()) {
+        const float components[3] = {value.x, value.y, value.z};
+        cloth->SetGravity(components);
+    }
     if (PhysicsSdk::Scene* scene = Physics3D::GetScene()) {
         PhysicsSdk::SetGravity(scene, PhysicsSdk::Vec3{value.x, value.y, value.z});
         WakeAllBodies();
