@@ -7,7 +7,7 @@
 // the manager; with bit 5: 8 constant force, 9 fixed joint, 10 hinge joint, 11 spring joint,
 // 12 six-axis joint, 13 twist-swing joint, and 14 and 15 the six-axis and twist-swing joints
 // again, read by name against their version-1 form, which kept each limit's softness inside
-// it); bit 6 picks 16 the mesh collider, 17 the character controller, which also makes one move, 18 the wheel collider, whose vehicle then takes one update, and 19 the terrain collider, pointed at the one terrain of a fake terrain module (a small height field and trees of a box prototype); bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
+// it); bit 6 picks 16 the mesh collider, 17 the character controller, which also makes one move, 18 the wheel collider, whose vehicle then takes one update, 19 the terrain collider, pointed at the one terrain of a fake terrain module (a small height field and trees of a box prototype), and 20 the cloth, whose settings are then applied and which takes two late updates (no skinned renderer: it makes no SDK cloth); bits 3-4 the context (0 native, 1 byte-swapped, 2 by name against the class's own
 // tree, 3 the same with the data in the other byte order). Every object read is awoken with
 // Bullet up — components on an active entity, beside a body (with a box collider for the
 // constant force and the joints) — and the scene is stepped once; the manager's matrix must
@@ -33,6 +33,8 @@
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/capsule_controller.h"
 #include "modules/physics3d/capsule_shape_collider.h"
+#include "modules/physics3d/cloth.h"
+#include "modules/physics3d/cloth_system.h"
 #include "modules/physics3d/constant_force_3d.h"
 #include "modules/physics3d/fixed_joint_3d.h"
 #include "modules/physics3d/hinge_joint_3d.h"
@@ -63,7 +65,7 @@
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
-constexpr int ClassCount = 20;
+constexpr int ClassCount = 21;
 constexpr int OlderSixAxisIndex = 14;
 constexpr int OlderTwistSwingIndex = 15;
 
@@ -75,7 +77,7 @@ const TypeRecord* const Classes[ClassCount] = {
     &FixedJoint3D::typeRecord,        &HingeJoint3D::typeRecord,         &SpringJoint3D::typeRecord,
     &SixAxisJoint::typeRecord,        &TwistSwingJoint3D::typeRecord,    &SixAxisJoint::typeRecord,
     &TwistSwingJoint3D::typeRecord,   &MeshShapeCollider::typeRecord,    &CapsuleController::typeRecord,
-    &WheelCollider::typeRecord,       &TerrainCollider::typeRecord};
+    &WheelCollider::typeRecord,       &TerrainCollider::typeRecord,     &Cloth::typeRecord};
 
 // A drive as version 1 stored it.
 struct OlderDrive {
@@ -211,6 +213,7 @@ Started& StartOnce()
         Physics3D::RegisterClasses();
         Vehicles::RegisterClasses();
         TerrainColliders::RegisterClasses();
+        ClothSystems::RegisterClasses();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -220,9 +223,11 @@ Started& StartOnce()
         Physics3D::RegisterTransfers();
         Vehicles::RegisterTransfers();
         TerrainColliders::RegisterTransfers();
+        ClothSystems::RegisterTransfers();
         MessageTable::Get().BuildMatrix();
         Vehicles::Initialise();
         TerrainColliders::Initialise();
+        ClothSystems::Initialise();
         SetGlobalFlag(true);
         static Started value;
         auto* time = static_cast<TimeManager*>(
@@ -312,6 +317,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* terrain = static_cast<TerrainCollider*>(object);
         terrain->SetTerrainData(started.terrain.data->GetInstanceId());
         terrain->RefreshShape(false);
+    }
+    if (object->IsDerivedFrom(Cloth::typeRecord)) {
+        auto* cloth = static_cast<Cloth*>(object);
+        cloth->ApplySettings();
+        cloth->SetEnabledFading(false, 0.5f);
+        cloth->LateUpdateWith(0.25f, 4.0f);
+        cloth->LateUpdateWith(0.25f, 4.0f);
+        const ClothCoefficient coefficients[2] = {};
+        cloth->SetCoefficients(coefficients, 2);
     }
     if (BehaviourUpdateList* fixedUpdate = BehaviourUpdateList::GetFixedUpdateList())
         fixedUpdate->Run();
