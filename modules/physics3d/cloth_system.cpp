@@ -102,13 +102,20 @@ PhysicsSdk::ClothScene* GetClothScene()
         return nullptr;
     const PhysicsManager* manager = PhysicsManager::Get();
     const Vector3f gravity = manager != nullptr ? manager->GetGravity() : Vector3f{0.0f, -9.81f, 0.0f};
+    // Releases on other threads read the scene under the lock.
+    MutexLock hold(state.lock);
     state.scene = PhysicsSdk::CreateClothScene(physics, PhysicsSdk::Vec3{gravity.x, gravity.y, gravity.z});
     return state.scene;
 }
 
 float GetSmoothedDelta() { return GetState().smoothedDelta; }
 
-void ForgetClothScene() { GetState().scene = nullptr; }
+void ForgetClothScene()
+{
+    State& state = GetState();
+    MutexLock hold(state.lock);
+    state.scene = nullptr;
+}
 
 void ReleaseClothScene()
 {
