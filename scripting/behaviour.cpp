@@ -777,13 +777,26 @@ void Behaviour::RemoveFromManager()
         audio->SetFilterBypass(audioKey, AudioModuleInterface::FilterBypass);
 }
 
+// The per-frame path of every listed behaviour: the same steps as EnsureStarted,
+// InstanceKeepsNative and CallSlotWhileActive, taken in line.
 void Behaviour::RunListEntry(BehaviourSlot slot)
 {
-    if (HasTraitA() || Instance() == nullptr)
+    if ((classInfo != nullptr && classInfo->traitA != 0) || Instance() == nullptr)
         return;
-    EnsureStarted();
-    if (InstanceKeepsNative())
-        CallSlotWhileActive(slot);
+    if (started == 0)
+        EnsureStarted();
+    const ScriptObjectPtr instance = Instance();
+    if (instance == nullptr ||
+        ScriptLayoutWrapperNativePointer(GetScriptObjectLayout(), instance) != static_cast<NativeObject*>(this))
+        return;
+    Entity* entity = GetEntity();
+    if (entity == nullptr || !entity->IsActive())
+        return;
+    const ScriptMethodHandle method = SlotMethod(slot);
+    if (method.IsEmpty())
+        return;
+    ScriptObjectPtr exception = nullptr;
+    ScriptInvocation::InvokeWithoutArguments(method, instance, GetInstanceId(), &exception);
 }
 
 void Behaviour::RunUpdate()
