@@ -91,7 +91,7 @@ inline constexpr CoreScriptClassEntry Entries[] = {
     {73, C, R, N::Engine, "CoreEntry73", nullptr},
     {74, C, S, N::Engine, "CoreEntry74", nullptr},
     {75, C, S, N::Interface, "CoreEntry75", nullptr},
-    {76, C, S, N::Engine, "CoreEntry76", nullptr},
+    {76, C, S, N::Engine, "HostData", nullptr},
     {77, C, S, N::Engine, "Vector3f", nullptr},
     {78, C, S, N::Engine, "Quaternionf", nullptr},
     {79, M, R, N::Engine, "AnchoredTransform", "SendAnchorsChanged"},

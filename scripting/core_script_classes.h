@@ -125,7 +125,9 @@ struct alignas(16) CoreScriptClasses {
     // The networking structs of remote-call arguments: the player (an i32), the view id (12
     // bytes), the three- and four-float vectors, the call's info (24 bytes); and the attribute
     // that makes a method a remote call (the class info's hooked attribute), the bit stream
-    // handed to a behaviour's serialize callback. Absent in builds without networking.
+    // handed to a behaviour's serialize callback; one host of a polled host list. Absent in
+    // builds without networking.
+    ScriptClassPtr HostDataClass() const { return Class(76); }
     ScriptClassPtr VectorStruct() const { return Class(77); }
     ScriptClassPtr QuaternionStruct() const { return Class(78); }
     ScriptClassPtr RemoteCallInfoStruct() const { return Class(85); }

@@ -158,6 +158,8 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterHost(string gameType, string gameName, string comment);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnregisterHost();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearHostList();
+        // The hosts of the last host list received, one new object each.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern HostData[] PollHostList();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetNullObject();
     }
 }

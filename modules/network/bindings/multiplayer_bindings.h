@@ -20,8 +20,11 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "modules/network/multiplayer/host_list_client.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/script_api.h"
 
 namespace MultiplayerBindings {
 
@@ -32,6 +35,10 @@ std::span<const NativeCallBinding> ManagerEntries();
 std::span<const NativeCallBinding> PingEntries();
 std::span<const NativeCallBinding> ViewEntries();
 std::span<const NativeCallBinding> BitStreamEntries();
+
+// The host-data objects of the records, in their order: what the host-list poll answers for
+// the host-list client's records. Null when the core class record has no host-data class.
+ScriptArrayPtr HostDataArray(const std::vector<HostRecord>& records);
 
 // The four registration loops, in order; answers how many entries were registered.
 uint32_t RegisterAll();

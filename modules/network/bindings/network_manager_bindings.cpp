@@ -16,6 +16,8 @@
 #include "modules/network/multiplayer/local_addresses.h"
 #include "modules/network/multiplayer/network_manager.h"
 #include "modules/network/multiplayer/network_view.h"
+#include "platform/script_runtime/script_object_layout.h"
+#include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_wrapper.h"
@@ -375,6 +377,29 @@ void ClearHostList()
     if (HostListClient* client = HostList())
         client->ClearHostList();
 }
+ScriptArrayPtr PollHostList()
+{
+    HostListClient* client = HostList();
+    return MultiplayerBindings::HostDataArray(client != nullptr ? client->CopyHostList() : std::vector<HostRecord>{});
+}
+
+char* FieldAddress(ScriptObjectPtr object, ScriptClassPtr klass, const char* name)
+{
+    const ScriptFieldPtr field = ScriptClass::FieldByName(klass, name);
+    return field != nullptr ? reinterpret_cast<char*>(object) + ScriptField::Offset(field) : nullptr;
+}
+template <class T>
+void SetValue(ScriptObjectPtr object, ScriptClassPtr klass, const char* name, T value)
+{
+    if (char* address = FieldAddress(object, klass, name))
+        std::memcpy(address, &value, sizeof(value));
+}
+void SetReference(ScriptObjectPtr object, ScriptClassPtr klass, const char* name, ScriptObjectPtr value)
+{
+    if (char* address = FieldAddress(object, klass, name))
+        GetScriptRuntimeApi().SetFieldRef(object, address, value);
+}
+ScriptObjectPtr TextObject(const std::string& text) { return reinterpret_cast<ScriptObjectPtr>(Text(text)); }
 
 }  // namespace
 
@@ -412,8 +437,40 @@ std::span<const NativeCallBinding> MultiplayerBindings::ManagerEntries()
         NETWORK_ENTRY(SetHostListPort), NETWORK_ENTRY(GetHostListUpdateRate), NETWORK_ENTRY(SetHostListUpdateRate),
         NETWORK_ENTRY(GetDedicatedServer), NETWORK_ENTRY(SetDedicatedServer), NETWORK_ENTRY(RequestHostList),
         NETWORK_ENTRY(RegisterHost), NETWORK_ENTRY(UnregisterHost), NETWORK_ENTRY(ClearHostList),
+        NETWORK_ENTRY(PollHostList),
         NativeCallBinding::EndMark(),
     };
 #undef NETWORK_ENTRY
     return entries;
+}
+
+ScriptArrayPtr MultiplayerBindings::HostDataArray(const std::vector<HostRecord>& records)
+{
+    const CoreScriptClasses* classes = CoreScriptClasses::Current();
+    const ScriptClassPtr hostClass = classes != nullptr ? classes->HostDataClass() : nullptr;
+    if (hostClass == nullptr)
+        return nullptr;
+    const int32_t referenceSize = static_cast<int32_t>(GetScriptObjectLayout().referenceElementSize);
+    ScriptArrayPtr array = ScriptArray::New(hostClass, referenceSize, records.size());
+    for (size_t i = 0; array != nullptr && i < records.size(); ++i) {
+        const HostRecord& record = records[i];
+        ScriptObjectPtr host = ScriptObject::New(hostClass);
+        if (host == nullptr)
+            break;
+        ScriptArray::SetRef(array, i, host);
+        SetValue<uint8_t>(host, hostClass, "useNat", record.usesNat != 0 ? 1 : 0);
+        SetReference(host, hostClass, "gameType", TextObject(record.category));
+        SetReference(host, hostClass, "gameName", TextObject(record.name));
+        SetValue<int32_t>(host, hostClass, "connectedPlayers", record.connectedPlayers);
+        SetValue<int32_t>(host, hostClass, "playerLimit", record.playerLimit);
+        CoreStringVector addresses;
+        for (const std::string& address : record.addresses)
+            addresses.emplace_back(address.c_str());
+        SetReference(host, hostClass, "ip", reinterpret_cast<ScriptObjectPtr>(Binding::StringVectorToArray(addresses)));
+        SetValue<int32_t>(host, hostClass, "port", record.port);
+        SetValue<uint8_t>(host, hostClass, "passwordProtected", record.passwordProtected != 0 ? 1 : 0);
+        SetReference(host, hostClass, "comment", TextObject(record.comment));
+        SetReference(host, hostClass, "guid", TextObject(record.serverText));
+    }
+    return array;
 }

@@ -38,6 +38,15 @@ protected:
         bitStreamClass = EngineClass("NetworkBitStream", engineObject);
         viewClass = EngineClass("NetworkView", behaviour);
         EngineClass("Entity", engineObject);
+        hostDataClass = EngineClass("HostData", root);
+        const ScriptTypePtr text = ScriptFakeRuntime::TypeOf(fake.CoreClass("String"));
+        const ScriptTypePtr number = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
+        const ScriptTypePtr flag = ScriptFakeRuntime::TypeOf(fake.CoreClass("Boolean"));
+        for (const auto& [name, type] : std::vector<std::pair<const char*, ScriptTypePtr>>{
+                 {"useNat", flag}, {"gameType", text}, {"gameName", text}, {"connectedPlayers", number},
+                 {"playerLimit", number}, {"ip", ScriptFakeRuntime::TypeOf(ArrayOf(fake.CoreClass("String")))},
+                 {"port", number}, {"passwordProtected", flag}, {"comment", text}, {"guid", text}})
+            fake.AddField(hostDataClass, name, type);
         CoreScriptClasses::Build();
         core->RebuildNativeClassIndex();
         registered = MultiplayerBindings::RegisterAll();
@@ -95,8 +104,24 @@ protected:
         values.text = ScriptString::ToStdString(Call<ScriptStringPtr>(Name(Stream, "SerializeString"), stream, text));
     }
 
+    template <class T>
+    static T FieldOf(ScriptObjectPtr object, const char* name)
+    {
+        T value{};
+        const ScriptFieldPtr field = ScriptClass::FieldByName(ScriptObject::Class(object), name);
+        EXPECT_NE(field, nullptr) << name;
+        if (field != nullptr)
+            std::memcpy(&value, reinterpret_cast<const char*>(object) + ScriptField::Offset(field), sizeof(T));
+        return value;
+    }
+    static std::string TextOf(ScriptObjectPtr object, const char* name)
+    {
+        return ScriptString::ToStdString(FieldOf<ScriptStringPtr>(object, name));
+    }
+
     ScriptClassPtr bitStreamClass = nullptr;
     ScriptClassPtr viewClass = nullptr;
+    ScriptClassPtr hostDataClass = nullptr;
     uint32_t registered = 0;
 };
 
@@ -116,7 +141,7 @@ TEST_F(MultiplayerBindingsTest, TheFourTablesRegisterEachOfTheirEntriesOnce)
             ++count;
         }
     }
-    EXPECT_EQ(count, 84u + 5u + 8u + 11u);
+    EXPECT_EQ(count, 85u + 5u + 8u + 11u);
     EXPECT_EQ(registered, count);
 }
 
@@ -310,6 +335,53 @@ TEST_F(MultiplayerBindingsTest, WithoutAConnectionThePlayerListIsEmptyAndViewIds
     const Quaternionf turned(0, 0, 0, 1);
     EXPECT_EQ(Call<ScriptObjectPtr>(Name(Net, "Instantiate"), ScriptObjectPtr{nullptr}, &at, &turned, 0), nullptr);
     EXPECT_EQ(Raised(), "");
+}
+
+// Without a host-list client the poll is an empty array; each record becomes one host-data
+// object with its texts, numbers and every address.
+TEST_F(MultiplayerBindingsTest, APolledHostListGivesOneHostDataObjectPerRecord)
+{
+    ScriptArrayPtr none = Call<ScriptArrayPtr>(Name(Net, "PollHostList"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(ScriptArray::Length(none), 0u);
+
+    HostRecord first;
+    first.usesNat = 1;
+    first.category = "racing";
+    first.name = "night run";
+    first.connectedPlayers = 3;
+    first.playerLimit = 8;
+    first.addresses = {"192.168.1.4", "10.0.0.2"};
+    first.port = 25001;
+    first.passwordProtected = 1;
+    first.comment = "no cheats";
+    first.serverText = "1234567";
+    HostRecord second;
+    second.name = "empty";
+    ScriptArrayPtr hosts = MultiplayerBindings::HostDataArray({first, second});
+    ASSERT_NE(hosts, nullptr);
+    ASSERT_EQ(ScriptArray::Length(hosts), 2u);
+    ScriptObjectPtr host = ScriptArray::GetRef(hosts, 0);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(ScriptObject::Class(host), hostDataClass);
+    EXPECT_EQ(FieldOf<uint8_t>(host, "useNat"), 1);
+    EXPECT_EQ(TextOf(host, "gameType"), "racing");
+    EXPECT_EQ(TextOf(host, "gameName"), "night run");
+    EXPECT_EQ(FieldOf<int32_t>(host, "connectedPlayers"), 3);
+    EXPECT_EQ(FieldOf<int32_t>(host, "playerLimit"), 8);
+    EXPECT_EQ(FieldOf<int32_t>(host, "port"), 25001);
+    EXPECT_EQ(FieldOf<uint8_t>(host, "passwordProtected"), 1);
+    EXPECT_EQ(TextOf(host, "comment"), "no cheats");
+    EXPECT_EQ(TextOf(host, "guid"), "1234567");
+    const auto addresses = FieldOf<ScriptArrayPtr>(host, "ip");
+    ASSERT_NE(addresses, nullptr);
+    ASSERT_EQ(ScriptArray::Length(addresses), 2u);
+    EXPECT_EQ(ScriptString::ToStdString(reinterpret_cast<ScriptStringPtr>(ScriptArray::GetRef(addresses, 1))), "10.0.0.2");
+    ScriptObjectPtr other = ScriptArray::GetRef(hosts, 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(TextOf(other, "gameName"), "empty");
+    EXPECT_EQ(FieldOf<uint8_t>(other, "useNat"), 0);
+    EXPECT_EQ(ScriptArray::Length(FieldOf<ScriptArrayPtr>(other, "ip")), 0u);
 }
 
 TEST_F(MultiplayerBindingsTest, TestConnectionKeepsItsResultUnlessForced)
