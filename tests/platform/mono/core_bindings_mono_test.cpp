@@ -228,6 +228,27 @@ TEST_F(CoreBindingsMonoTest, ABitStreamKeptPastItsSerializeCallbackRaisesNullRef
     EXPECT_EQ(RunText("UseKeptStream"), std::string("NullReferenceException: ") + HandleStyle::MissingRecordMessage);
 }
 
+TEST_F(CoreBindingsMonoTest, APolledHostListReadsAsHostDataObjects)
+{
+    HostRecord host;
+    host.usesNat = 1;
+    host.category = "racing";
+    host.name = "night";
+    host.connectedPlayers = 3;
+    host.playerLimit = 8;
+    host.addresses = {"192.168.1.4", "10.0.0.2"};
+    host.port = 25001;
+    host.passwordProtected = 1;
+    host.comment = "fair";
+    host.serverText = "1234567";
+    HostRecord bare;
+    bare.name = "bare";
+    ScriptArrayPtr hosts = MultiplayerBindings::HostDataArray({host, bare});
+    ASSERT_NE(hosts, nullptr);
+    EXPECT_EQ(RunTextWith("DescribeHosts", reinterpret_cast<ScriptObjectPtr>(hosts)),
+              "True racing night 3/8 192.168.1.4,10.0.0.2:25001 True fair 1234567;False  bare 0/0 :0 False  ;");
+}
+
 TEST_F(CoreBindingsMonoTest, StringAndArrayResultsAreNeverNull)
 {
     EXPECT_EQ(RunText("Strings"), "[] array [] 0");

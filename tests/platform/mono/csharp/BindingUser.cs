@@ -53,6 +53,18 @@ namespace EngineTests.Bindings
             return score + " " + flag + " " + name + " " + position.y;
         }
 
+        // What a script reads of a polled host list: each host's texts, numbers and addresses.
+        public static string DescribeHosts(HostData[] hosts)
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (HostData host in hosts)
+                text.Append(host.useNat).Append(' ').Append(host.gameType).Append(' ').Append(host.gameName).Append(' ')
+                    .Append(host.connectedPlayers).Append('/').Append(host.playerLimit).Append(' ')
+                    .Append(string.Join(",", host.ip)).Append(':').Append(host.port).Append(' ')
+                    .Append(host.passwordProtected).Append(' ').Append(host.comment).Append(' ').Append(host.guid).Append(';');
+            return text.ToString();
+        }
+
         public static string UseKeptStream()
         {
             try {
