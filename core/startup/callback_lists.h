@@ -59,6 +59,9 @@ struct VisibleIndexList;
     X(16, BetweenTeardownPasses, ()) \
     /* the audio output's configuration or device changed */ \
     X(22, AudioConfigurationChanged, (bool deviceChanged)) \
+    /* the analytics session changed: state (0 stopped, 1 started, 2 paused, 3 resumed), the \
+       session id and the accumulated milliseconds, each as low and high word */ \
+    X(23, AnalyticsSessionChanged, (int32_t state, uint32_t idLow, uint32_t idHigh, uint32_t msLow, uint32_t msHigh)) \
     /* pause and focus changes */ \
     X(24, ApplicationPaused, (bool paused)) \
     /* quitting was accepted */ \

@@ -1,5 +1,6 @@
 #include "modules/web/analytics/analytics_events_manager.h"
 
+#include "core/startup/global_callbacks.h"
 #include "modules/web/analytics/analytics_events.h"
 #include "modules/web/analytics/analytics_session.h"
 #include "objects/global_manager_table.h"
@@ -18,10 +19,14 @@ void AnalyticsEventsManager::RegisterTransfers()
     ClassTransferTable::Register(typeRecord, ClassTransferRoutines<AnalyticsEventsManager>::routines);
 }
 
-AnalyticsEventsManager::AnalyticsEventsManager(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode) {}
+AnalyticsEventsManager::AnalyticsEventsManager(MemoryLabel label, CreateMode mode) : GlobalManager(label, mode)
+{
+    GlobalCallbacks::Get().RegisterWithUserData<GlobalList::AnalyticsSessionChanged>(&OnAnnouncement, this);
+}
 
 AnalyticsEventsManager::~AnalyticsEventsManager()
 {
+    GlobalCallbacks::Get().Unregister<GlobalList::AnalyticsSessionChanged>(&OnAnnouncement, this);
     if (events != nullptr)
         events->Release();
     events = nullptr;
@@ -45,4 +50,9 @@ void AnalyticsEventsManager::OnSessionState(int32_t state)
 {
     if (state == 1 && events == nullptr)
         GetOrCreateEvents();
+}
+
+void AnalyticsEventsManager::OnAnnouncement(void* manager, int32_t state, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    static_cast<AnalyticsEventsManager*>(manager)->OnSessionState(state);
 }

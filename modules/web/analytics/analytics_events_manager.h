@@ -30,8 +30,11 @@ public:
     // The service, made (over the process-wide session) when there is none yet.
     AnalyticsEvents* GetOrCreateEvents();
     AnalyticsEvents* Events() const { return events; }
-    // A session announcement: state 1 (started) makes the service; others change nothing.
+    // A session announcement (list 23): state 1 (started) makes the service; others change
+    // nothing.
     void OnSessionState(int32_t state);
+    static void OnAnnouncement(void* manager, int32_t state, uint32_t idLow, uint32_t idHigh, uint32_t msLow,
+                               uint32_t msHigh);
 
     template <class Visitor>
     void Fields(Visitor&)

@@ -6,6 +6,7 @@
 #include "core/memory/labelled_new.h"
 #include "core/services/preferences.h"
 #include "core/startup/command_line.h"
+#include "core/startup/global_callbacks.h"
 #include "core/threads/background_object_worker.h"
 #include "modules/web/analytics/analytics_event.h"
 #include "modules/web/analytics/analytics_event_store.h"
@@ -52,10 +53,15 @@ void AnalyticsSession::DestroyInstance()
     session = nullptr;
 }
 
-AnalyticsSession::AnalyticsSession() : sectionListeners(StringMap::Create()) { values.Subscribe(*sectionListeners); }
+AnalyticsSession::AnalyticsSession() : sectionListeners(StringMap::Create())
+{
+    GlobalCallbacks::Get().RegisterWithUserData<GlobalList::AnalyticsSessionChanged>(&OnAnnouncement, this);
+    values.Subscribe(*sectionListeners);
+}
 
 AnalyticsSession::~AnalyticsSession()
 {
+    GlobalCallbacks::Get().Unregister<GlobalList::AnalyticsSessionChanged>(&OnAnnouncement, this);
     values.Unsubscribe(*sectionListeners);
     End();
     // A store that never reached End (the session never left Idle) is still ours to drop.
@@ -197,6 +203,13 @@ void AnalyticsSession::OnLifecycle(int32_t kind, uint64_t id, uint64_t timeMs)
     // The report sink is never registered here: this runtime platform has no pending-report
     // list, so a started session only advances.
     Advance();
+}
+
+void AnalyticsSession::OnAnnouncement(void* session, int32_t state, uint32_t idLow, uint32_t idHigh, uint32_t msLow,
+                                      uint32_t msHigh)
+{
+    static_cast<AnalyticsSession*>(session)->OnLifecycle(state, (uint64_t{idHigh} << 32) | idLow,
+                                                         (uint64_t{msHigh} << 32) | msLow);
 }
 
 bool AnalyticsSession::Queue(AnalyticsEvent& record, bool force)

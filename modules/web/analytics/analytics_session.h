@@ -1,6 +1,6 @@
 #pragma once
 // AnalyticsSession: the process-wide object that carries the analytics client through the
-// engine's lifecycle. It follows the session tracker's announcements (OnLifecycle), fetches and applies the remote configuration, stamps the common header of every
+// engine's lifecycle. It follows the session tracker's announcements (GlobalCallbacks list 23), fetches and applies the remote configuration, stamps the common header of every
 // upload, turns event records into queued items, hands them to the event store or keeps them
 // until the session runs, queues its own lifecycle events and keeps a small persistent record
 // across runs.
@@ -70,7 +70,7 @@ public:
     static AnalyticsSession& Get();
     static void DestroyInstance();
 
-    // A session of its own (tests).
+    // A session of its own (tests); it listens on list 23 until destroyed.
     AnalyticsSession();
     ~AnalyticsSession() override;
     AnalyticsSession(const AnalyticsSession&) = delete;
@@ -91,9 +91,11 @@ public:
     void Pause();
     void Stop();
     bool End();
-    // A session announcement (0 stopped, 1 started, 2 paused, 3 resumed). It is the listener
-    // of the session tracker's list, which joins the callback lists with the tracker.
+    // A session announcement of the tracker (0 stopped, 1 started, 2 paused, 3 resumed), and
+    // its list-23 listener.
     void OnLifecycle(int32_t kind, uint64_t sessionId, uint64_t sessionTimeMs);
+    static void OnAnnouncement(void* session, int32_t state, uint32_t idLow, uint32_t idHigh, uint32_t msLow,
+                               uint32_t msHigh);
 
     // Stamps the record, turns it into an item and hands it off (forced: to the store even
     // before Running).

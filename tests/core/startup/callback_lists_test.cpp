@@ -24,7 +24,7 @@ constexpr NumberedList GlobalNumbers[] = {
     {GlobalList::DeviceAboutToBeCreated, 11}, {GlobalList::GraphicsAndManagersReady, 12},
     {GlobalList::Phase2Done, 13},           {GlobalList::GraphicsCapsReady, 14},
     {GlobalList::ObjectTeardownBegins, 15}, {GlobalList::BetweenTeardownPasses, 16},
-    {GlobalList::AudioConfigurationChanged, 22},
+    {GlobalList::AudioConfigurationChanged, 22}, {GlobalList::AnalyticsSessionChanged, 23},
     {GlobalList::ApplicationPaused, 24},    {GlobalList::QuitAccepted, 26},
     {GlobalList::ReleaseRendererScene, 31}, {GlobalList::FirstSceneStarting, 32},
     {GlobalList::CameraWillRender, 33},     {GlobalList::CameraWillRenderNow, 34},
