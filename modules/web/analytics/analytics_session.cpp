@@ -311,14 +311,16 @@ void AnalyticsSession::OnConfigText(const CoreString&, const CoreString& content
         return;
     }
     stateLoaded.store(true);
-    LoadPersistentState();
-    // The store's download list belongs to the main thread, so the request starts there.
-    BackgroundObjectWorker::Get().AddCompletion(&RequestConfigOnMainThread, this);
+    // The record is read and written by the event calls and the store's download list
+    // belongs to the main thread, so both the load and the request happen there.
+    BackgroundObjectWorker::Get().AddCompletion(&LoadStateAndRequestConfig, this);
 }
 
-void AnalyticsSession::RequestConfigOnMainThread(void* session)
+void AnalyticsSession::LoadStateAndRequestConfig(void* session)
 {
-    static_cast<AnalyticsSession*>(session)->RequestConfig();
+    auto& self = *static_cast<AnalyticsSession*>(session);
+    self.LoadPersistentState();
+    self.RequestConfig();
 }
 
 void AnalyticsSession::OnConfigDownloaded(const CoreString&, const CoreString& tag, bool, int32_t)

@@ -10,10 +10,10 @@
 // dropped (busy).
 //
 // Threads: announcements, phase requests and ApplyConfig run on the main thread. The store
-// calls OnConfigText on its worker: there the text goes to the section listeners and, the
-// first time, the persistent record is loaded; the configuration request and ApplyConfig are
-// posted to the main thread through the BackgroundObjectWorker. pending is only touched
-// under pendingLock.
+// calls OnConfigText on its worker: there the text goes to the section listeners; the first
+// time, the loading of the persistent record with the configuration request, and later
+// ApplyConfig, are posted to the main thread through the BackgroundObjectWorker. pending is
+// only touched under pendingLock.
 
 #include <atomic>
 #include <cstdint>
@@ -152,7 +152,7 @@ private:
     void QueueFirstRun();
     void LoadCachedConfig();
     static void ApplyConfigOnMainThread(void* session);
-    static void RequestConfigOnMainThread(void* session);
+    static void LoadStateAndRequestConfig(void* session);
 
     std::atomic<AnalyticsSessionPhase> phase{AnalyticsSessionPhase::Idle};
     AnalyticsEventStore* store = nullptr;
