@@ -126,6 +126,13 @@ constexpr int64_t SkyboxMaterial = 26;
 constexpr const char* WebScriptClass = "WebFetcher";
 constexpr int64_t WebScriptAssetLocalId = 40;
 constexpr int64_t WebBehaviourLocalId = 41;
+// The root's second child carries the multiplayer behaviour, which the player's network test
+// starts as a server in one player and a client in another.
+constexpr const char* NetScriptClass = "NetGame";
+constexpr int64_t NetEntityLocalId = 42;
+constexpr int64_t NetTransformLocalId = 43;
+constexpr int64_t NetScriptAssetLocalId = 44;
+constexpr int64_t NetBehaviourLocalId = 45;
 constexpr const char* WebFolder = "Web";
 constexpr const char* WebArchiveFile = "Web/sample.archive";
 // The archive's one object file: its node path and the entity it holds.
@@ -556,6 +563,13 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     AddScriptedBehaviour(scene, *child, WebScriptAssetLocalId, WebBehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        WebScriptClass});
+
+    Entity* networked = MakeEntityWithTransform(scene, NetEntityLocalId, NetTransformLocalId);
+    networked->SetName("network");
+    Transform::SetParent(networked->GetTransform(), root->GetTransform(), 0);
+    AddScriptedBehaviour(scene, *networked, NetScriptAssetLocalId, NetBehaviourLocalId,
+                         ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
+                                       NetScriptClass});
 
     MakeFountain(scene, *root);
     if (!MakeLitScene(scene)) {

@@ -131,3 +131,42 @@ namespace Sample
         }
     }
 }
+
+namespace Sample
+{
+    // The sample's multiplayer side, on the root's second child: with ENGINE_SAMPLE_NET set to
+    // "server:PORT" it starts a server, with "client:PORT" it connects to one on 127.0.0.1;
+    // without it the behaviour does nothing, so that a plain run stays offline.
+    public class NetGame : Engine.Core.ScriptBehaviour
+    {
+        public const string RoleVariable = "ENGINE_SAMPLE_NET";
+
+        void Start()
+        {
+            string role = Environment.GetEnvironmentVariable(RoleVariable);
+            if (string.IsNullOrEmpty(role))
+                return;
+            string[] parts = role.Split(':');
+            int port = int.Parse(parts[1]);
+            if (parts[0] == "server")
+                Console.WriteLine("NetGame: server start " + Engine.Core.Network.InitializeServer(4, port, false));
+            else
+                Console.WriteLine("NetGame: connect " + Engine.Core.Network.Connect("127.0.0.1", port));
+        }
+
+        void Update()
+        {
+        }
+
+        // The connection messages carry the player's id as an integer.
+        void OnPlayerConnected(int player)
+        {
+            Console.WriteLine("NetGame: player connected " + player);
+        }
+
+        void OnConnectedToServer()
+        {
+            Console.WriteLine("NetGame: connected to the server");
+        }
+    }
+}

@@ -24,7 +24,10 @@
 # (sample_web_server.py), run twice with one local cache: each run prints its GET's code and
 # text, its POST's echo and the archive loaded; the server sees the archive requested on the
 # first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
-# and one line saying so, no shut-down; SIGTERM then SIGINT: status 130).
+# and one line saying so, no shut-down; SIGTERM then SIGINT: status 130), network (two players of
+# the sample on 127.0.0.1, a server and a client, each with its own preferences: the client
+# connects, the server's script sees player 1 connected and the client's the connection; each
+# is then ended as a signal ends it, with status 0).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
 # The sample's golden frame, beside this script.
@@ -228,6 +231,36 @@ case "$case" in
     [ "$(cat "$work/requests")" = "$(printf 'GET /greeting.txt\nPOST /echo\nGET /sample.archive\nGET /greeting.txt\nPOST /echo')" ] ||
       fail "the second run asked for other than the text and the echo: $(cat "$work/requests")"
     [ -n "$(ls -A "$XDG_CACHE_HOME")" ] || fail "nothing was cached"
+    ;;
+  network)
+    port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    mkdir -p "$work/server-config" "$work/client-config"
+    XDG_CONFIG_HOME="$work/server-config" ENGINE_SAMPLE_NET="server:$port" "$player" "$sample" -null-graphics \
+      >"$work/out" 2>"$work/err" &
+    pid=$!
+    client=""
+    # A failed run leaves its players running: they go with the test.
+    trap 'kill ${pid:+"$pid"} ${client:+"$client"} 2>/dev/null; rm -rf "$work"' EXIT
+    wait_for_line "NetGame: server start 0" || fail "the server did not start"
+    XDG_CONFIG_HOME="$work/client-config" ENGINE_SAMPLE_NET="client:$port" "$player" "$sample" -null-graphics \
+      >"$work/client.out" 2>"$work/client.err" &
+    client=$!
+    wait_for_line "NetGame: player connected 1" || fail "the server saw no player connect"
+    tries=0
+    until grep -q -F "NetGame: connected to the server" "$work/client.out"; do
+      tries=$((tries + 1))
+      [ "$tries" -lt 6000 ] && kill -0 "$client" 2>/dev/null || fail "the client did not connect: $(cat "$work/client.out" "$work/client.err")"
+      sleep 0.01
+    done
+    kill -TERM "$client"
+    wait "$client"; status=$?
+    [ "$status" -eq 0 ] || fail "client: exit status $status"
+    grep -q "^NetGame: connect 0$" "$work/client.out" || fail "the client's connect did not start"
+    kill -TERM "$pid"
+    wait "$pid"; status=$?
+    [ "$status" -eq 0 ] || fail "server: exit status $status"
+    in_order "NetGame: server start 0" "NetGame: player connected 1" "player: shut down"
+    ! grep -q "must take a parameter" "$work/out" "$work/client.out" || fail "a connection message was refused"
     ;;
   second-signal)
     # The first signal is sent to the stopped player and taken once it runs on; the second

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int64_t SceneScriptAssetLocalId = 5;
 constexpr int64_t WebScriptAssetLocalId = 40;
+// The root's second child's multiplayer script, in the sample writer's numbering.
+constexpr int64_t NetScriptAssetLocalId = 44;
 
 class SampleDataTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -73,15 +75,17 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     EXPECT_FALSE(file->IsBigEndian());
     EXPECT_TRUE(file->HasFieldTrees());
     EXPECT_EQ(file->ExternalCount(), 0u);
-    // Only the first scene holds behaviours, the root's and its child's, whose types name the
-    // scene's two script assets.
+    // Only the first scene holds behaviours, the root's and its two children's, whose types
+    // name the scene's three script assets.
     const bool scene = std::string(GetParam()) == "level0";
-    ASSERT_EQ(file->ScriptReferences().Size(), scene ? 2u : 0u);
+    ASSERT_EQ(file->ScriptReferences().Size(), scene ? 3u : 0u);
     if (scene) {
         EXPECT_EQ(file->ScriptReferences()[0].fileIndex, 0);
         EXPECT_EQ(file->ScriptReferences()[0].localId, SceneScriptAssetLocalId);
         EXPECT_EQ(file->ScriptReferences()[1].fileIndex, 0);
         EXPECT_EQ(file->ScriptReferences()[1].localId, WebScriptAssetLocalId);
+        EXPECT_EQ(file->ScriptReferences()[2].fileIndex, 0);
+        EXPECT_EQ(file->ScriptReferences()[2].localId, NetScriptAssetLocalId);
     }
     ASSERT_FALSE(file->Objects().Empty());
     for (const ObjectEntry& entry : file->Objects()) {
