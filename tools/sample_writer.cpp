@@ -133,6 +133,9 @@ constexpr int64_t NetEntityLocalId = 42;
 constexpr int64_t NetTransformLocalId = 43;
 constexpr int64_t NetScriptAssetLocalId = 44;
 constexpr int64_t NetBehaviourLocalId = 45;
+constexpr const char* NetMessengerClass = "NetMessenger";
+constexpr int64_t NetMessengerAssetLocalId = 46;
+constexpr int64_t NetMessengerBehaviourLocalId = 47;
 constexpr const char* WebFolder = "Web";
 constexpr const char* WebArchiveFile = "Web/sample.archive";
 // The archive's one object file: its node path and the entity it holds.
@@ -570,6 +573,9 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     AddScriptedBehaviour(scene, *networked, NetScriptAssetLocalId, NetBehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        NetScriptClass});
+    AddScriptedBehaviour(scene, *networked, NetMessengerAssetLocalId, NetMessengerBehaviourLocalId,
+                         ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
+                                       NetMessengerClass});
 
     MakeFountain(scene, *root);
     if (!MakeLitScene(scene)) {

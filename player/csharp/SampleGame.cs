@@ -170,3 +170,61 @@ namespace Sample
         }
     }
 }
+
+namespace Sample
+{
+    // The sample's transport side, beside the multiplayer behaviour: with ENGINE_SAMPLE_NET set
+    // ("server:PORT:TRANSPORT_PORT" or "client:PORT:TRANSPORT_PORT") the server's transport host
+    // listens on the transport port, and the client's host connects to it and sends one
+    // reliable message, which the server prints on arrival.
+    public class NetMessenger : Engine.Core.ScriptBehaviour
+    {
+        const string Message = "hello over the transport";
+        const byte ReliableChannel = 3;
+        int host = -1;
+        bool server;
+        byte channel;
+        readonly byte[] buffer = new byte[256];
+
+        void Start()
+        {
+            string role = Environment.GetEnvironmentVariable(NetGame.RoleVariable);
+            if (string.IsNullOrEmpty(role))
+                return;
+            string[] parts = role.Split(':');
+            if (parts.Length < 3)
+                return;
+            server = parts[0] == "server";
+            int port = int.Parse(parts[2]);
+            Engine.Networking.NetworkTransport.Init();
+            Engine.Networking.NetConnectionConfig config = new Engine.Networking.NetConnectionConfig();
+            channel = config.AddChannel(ReliableChannel);
+            Engine.Networking.NetTopology topology = new Engine.Networking.NetTopology(config, 4);
+            host = Engine.Networking.NetworkTransport.AddHost(topology, server ? port : 0, 0, 0);
+            Console.WriteLine("NetMessenger: host " + (host >= 0 ? "added" : "refused"));
+            if (!server && host >= 0) {
+                byte error;
+                int connection = Engine.Networking.NetworkTransport.Connect(host, "127.0.0.1", port, 0, out error);
+                Console.WriteLine("NetMessenger: connect " + (connection != 0 ? "started" : "failed, error " + error));
+            }
+        }
+
+        void Update()
+        {
+            if (host < 0)
+                return;
+            int eventHost, connection, eventChannel, received;
+            byte error;
+            int kind = Engine.Networking.NetworkTransport.Receive(out eventHost, out connection, out eventChannel, buffer,
+                                                                  buffer.Length, out received, out error);
+            if (kind == (int)Engine.Networking.NetworkEventType.Connect && !server) {
+                byte[] bytes = System.Text.Encoding.UTF8.GetBytes(Message);
+                bool sent = Engine.Networking.NetworkTransport.Send(host, connection, channel, bytes, bytes.Length, out error);
+                Console.WriteLine("NetMessenger: message " + (sent ? "sent" : "refused, error " + error));
+            } else if (kind == (int)Engine.Networking.NetworkEventType.Data && server) {
+                Console.WriteLine("NetMessenger: received '" + System.Text.Encoding.UTF8.GetString(buffer, 0, received) +
+                                  "' on channel " + eventChannel);
+            }
+        }
+    }
+}

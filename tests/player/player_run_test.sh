@@ -26,8 +26,9 @@
 # first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
 # and one line saying so, no shut-down; SIGTERM then SIGINT: status 130), network (two players of
 # the sample on 127.0.0.1, a server and a client, each with its own preferences: the client
-# connects, the server's script sees player 1 connected and the client's the connection; each
-# is then ended as a signal ends it, with status 0).
+# connects, the server's script sees player 1 connected and the client's the connection; a
+# second pair of scripts sends one reliable message between two transport hosts, which the
+# server prints; each is then ended as a signal ends it, with status 0).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
 # The sample's golden frame, beside this script.
@@ -233,19 +234,24 @@ case "$case" in
     [ -n "$(ls -A "$XDG_CACHE_HOME")" ] || fail "nothing was cached"
     ;;
   network)
-    port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    # Two free UDP ports: the multiplayer server's and the transport host's.
+    ports="$(python3 -c 'import socket
+held = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(2)]
+for s in held: s.bind(("127.0.0.1", 0))
+print(":".join(str(s.getsockname()[1]) for s in held))')"
     mkdir -p "$work/server-config" "$work/client-config"
-    XDG_CONFIG_HOME="$work/server-config" ENGINE_SAMPLE_NET="server:$port" "$player" "$sample" -null-graphics \
+    XDG_CONFIG_HOME="$work/server-config" ENGINE_SAMPLE_NET="server:$ports" "$player" "$sample" -null-graphics \
       >"$work/out" 2>"$work/err" &
     pid=$!
     client=""
     # A failed run leaves its players running: they go with the test.
     trap 'kill ${pid:+"$pid"} ${client:+"$client"} 2>/dev/null; rm -rf "$work"' EXIT
     wait_for_line "NetGame: server start 0" || fail "the server did not start"
-    XDG_CONFIG_HOME="$work/client-config" ENGINE_SAMPLE_NET="client:$port" "$player" "$sample" -null-graphics \
+    XDG_CONFIG_HOME="$work/client-config" ENGINE_SAMPLE_NET="client:$ports" "$player" "$sample" -null-graphics \
       >"$work/client.out" 2>"$work/client.err" &
     client=$!
     wait_for_line "NetGame: player connected 1" || fail "the server saw no player connect"
+    wait_for_line "NetMessenger: received 'hello over the transport' on channel 0" || fail "no transport message arrived"
     tries=0
     until grep -q -F "NetGame: connected to the server" "$work/client.out"; do
       tries=$((tries + 1))
@@ -256,6 +262,7 @@ case "$case" in
     wait "$client"; status=$?
     [ "$status" -eq 0 ] || fail "client: exit status $status"
     grep -q "^NetGame: connect 0$" "$work/client.out" || fail "the client's connect did not start"
+    grep -q "^NetMessenger: message sent$" "$work/client.out" || fail "the client's transport message was not sent"
     kill -TERM "$pid"
     wait "$pid"; status=$?
     [ "$status" -eq 0 ] || fail "server: exit status $status"

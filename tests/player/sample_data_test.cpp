@@ -25,7 +25,8 @@ namespace {
 
 constexpr int64_t SceneScriptAssetLocalId = 5;
 constexpr int64_t WebScriptAssetLocalId = 40;
-// The root's second child's multiplayer script, in the sample writer's numbering.
+// The root's second child's multiplayer script, in the sample writer's numbering; its
+// transport script's asset follows two ids later.
 constexpr int64_t NetScriptAssetLocalId = 44;
 
 class SampleDataTest : public ::testing::TestWithParam<const char*> {
@@ -76,9 +77,9 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     EXPECT_TRUE(file->HasFieldTrees());
     EXPECT_EQ(file->ExternalCount(), 0u);
     // Only the first scene holds behaviours, the root's and its two children's, whose types
-    // name the scene's three script assets.
+    // name the scene's four script assets.
     const bool scene = std::string(GetParam()) == "level0";
-    ASSERT_EQ(file->ScriptReferences().Size(), scene ? 3u : 0u);
+    ASSERT_EQ(file->ScriptReferences().Size(), scene ? 4u : 0u);
     if (scene) {
         EXPECT_EQ(file->ScriptReferences()[0].fileIndex, 0);
         EXPECT_EQ(file->ScriptReferences()[0].localId, SceneScriptAssetLocalId);
@@ -86,6 +87,8 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
         EXPECT_EQ(file->ScriptReferences()[1].localId, WebScriptAssetLocalId);
         EXPECT_EQ(file->ScriptReferences()[2].fileIndex, 0);
         EXPECT_EQ(file->ScriptReferences()[2].localId, NetScriptAssetLocalId);
+        EXPECT_EQ(file->ScriptReferences()[3].fileIndex, 0);
+        EXPECT_EQ(file->ScriptReferences()[3].localId, NetScriptAssetLocalId + 2);
     }
     ASSERT_FALSE(file->Objects().Empty());
     for (const ObjectEntry& entry : file->Objects()) {
