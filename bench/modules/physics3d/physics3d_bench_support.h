@@ -1,10 +1,12 @@
 #pragma once
 // The engine as far as the 3D physics benchmarks need it: the object system with the core,
-// runtime and 3D physics classes with the wheel collider, the message matrix, the class callbacks
+// runtime and 3D physics classes with the wheel collider, the cloth and the mesh, the message matrix, the class callbacks
 // (which start Bullet), a time manager and a physics manager in their slots, and the vehicle
 // module's object. Once per process.
 
 #include "core/containers/common_string_set.h"
+#include "graphics/mesh/mesh.h"
+#include "modules/physics3d/cloth_system.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/vehicle_system.h"
@@ -26,6 +28,8 @@ inline PhysicsManager& StartPhysics3DBench()
         RegisterRuntimeClasses();
         Physics3D::RegisterClasses();
         Vehicles::RegisterClasses();
+        ClothSystems::RegisterClasses();
+        Mesh::RegisterClass();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -34,8 +38,10 @@ inline PhysicsManager& StartPhysics3DBench()
         RegisterRuntimeClassTransfers();
         Physics3D::RegisterTransfers();
         Vehicles::RegisterTransfers();
+        ClothSystems::RegisterTransfers();
         MessageTable::Get().BuildMatrix();
         Vehicles::Initialise();
+        ClothSystems::Initialise();
         auto* time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         time->ResetToDefaults();
