@@ -56,6 +56,7 @@
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
+#include "modules/network/multiplayer/network_view.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
 #include "graphics/shaders/builtin_shaders.h"
@@ -136,6 +137,9 @@ constexpr int64_t NetBehaviourLocalId = 45;
 constexpr const char* NetMessengerClass = "NetMessenger";
 constexpr int64_t NetMessengerAssetLocalId = 46;
 constexpr int64_t NetMessengerBehaviourLocalId = 47;
+// The scene network view through which the client calls the server's script.
+constexpr int64_t NetViewLocalId = 48;
+constexpr int32_t NetSceneViewNumber = 1;
 constexpr const char* WebFolder = "Web";
 constexpr const char* WebArchiveFile = "Web/sample.archive";
 // The archive's one object file: its node path and the entity it holds.
@@ -570,6 +574,10 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     Entity* networked = MakeEntityWithTransform(scene, NetEntityLocalId, NetTransformLocalId);
     networked->SetName("network");
     Transform::SetParent(networked->GetTransform(), root->GetTransform(), 0);
+    auto* view = static_cast<NetworkView*>(scene.Make(NetworkView::typeRecord, NetViewLocalId));
+    view->SetStateSynchronization(static_cast<int32_t>(NetworkView::StateSynchronization::Off));
+    view->SetViewId(NetworkViewId{0, NetSceneViewNumber, 1});
+    networked->AddComponentInternal(view);
     AddScriptedBehaviour(scene, *networked, NetScriptAssetLocalId, NetBehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        NetScriptClass});

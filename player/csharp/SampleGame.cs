@@ -134,7 +134,8 @@ namespace Sample
 
 namespace Sample
 {
-    // The sample's multiplayer side, on the root's second child: with ENGINE_SAMPLE_NET set to
+    // The sample's multiplayer side, on the root's second child, beside its scene network view:
+    // with ENGINE_SAMPLE_NET set to
     // "server:PORT" it starts a server, with "client:PORT" it connects to one on 127.0.0.1;
     // without it the behaviour does nothing, so that a plain run stays offline.
     public class NetGame : Engine.Core.ScriptBehaviour
@@ -164,9 +165,20 @@ namespace Sample
             Console.WriteLine("NetGame: player connected " + player);
         }
 
+        // Once connected the client calls the server's Report through the entity's scene view.
         void OnConnectedToServer()
         {
             Console.WriteLine("NetGame: connected to the server");
+            Engine.Core.NetworkView view = GetComponent<Engine.Core.NetworkView>();
+            view.RPC("Report", Engine.Core.RemoteCallMode.Server, 7, "hello", new Engine.Core.Vector3f(1.5f, -2f, 3f));
+            Console.WriteLine("NetGame: call sent");
+        }
+
+        [Engine.Core.RemoteCall]
+        void Report(int number, string text, Engine.Core.Vector3f where, Engine.Core.NetworkMessageInfo info)
+        {
+            Console.WriteLine("NetGame: call " + number + " " + text + " (" + where.x + ", " + where.y + ", " + where.z +
+                              ") from player " + info.sender);
         }
     }
 }

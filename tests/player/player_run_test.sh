@@ -26,7 +26,8 @@
 # first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
 # and one line saying so, no shut-down; SIGTERM then SIGINT: status 130), network (two players of
 # the sample on 127.0.0.1, a server and a client, each with its own preferences: the client
-# connects, the server's script sees player 1 connected and the client's the connection; a
+# connects, the server's script sees player 1 connected and the client's the connection, and
+# the client's call through the scene view arrives with its values and sender 1; a
 # second pair of scripts sends one reliable message between two transport hosts, which the
 # server prints; each is then ended as a signal ends it, with status 0).
 set -uo pipefail
@@ -251,6 +252,7 @@ print(":".join(str(s.getsockname()[1]) for s in held))')"
       >"$work/client.out" 2>"$work/client.err" &
     client=$!
     wait_for_line "NetGame: player connected 1" || fail "the server saw no player connect"
+    wait_for_line "NetGame: call 7 hello (1.5, -2, 3) from player 1" || fail "the client's call did not arrive"
     wait_for_line "NetMessenger: received 'hello over the transport' on channel 0" || fail "no transport message arrived"
     tries=0
     until grep -q -F "NetGame: connected to the server" "$work/client.out"; do
