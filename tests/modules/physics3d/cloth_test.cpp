@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <bit>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "objects/object_destruction.h"
 #include "runtime/frame_flags.h"
 #include "tests/modules/physics3d/physics3d_render_fixture.h"
+#include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -472,6 +474,64 @@ TEST_F(ClothTest, ASheetPinnedAlongOneEdgeHangsBelowItWithLinksNearTheirRestLeng
         PhysicsSdk::GetClothLink(sdk, link, a, b, rest);
         const float length = Magnitude(particles[a] - particles[b]);
         EXPECT_NEAR(length, rest, 0.1f * rest) << "link " << a << "-" << b;
+    }
+}
+
+// The stored form, field by field: both byte orders read the same values, and the write gives
+// the native bytes back.
+std::vector<uint8_t> StoredCloth(bool swapped)
+{
+    std::vector<uint8_t> bytes;
+    const auto word = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(value >> (swapped ? 24 - 8 * i : 8 * i)));
+    };
+    const auto real = [&](float value) { word(std::bit_cast<uint32_t>(value)); };
+    const auto raw = [&](std::initializer_list<uint8_t> values) { bytes.insert(bytes.end(), values); };
+    raw({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});  // the entity reference, enabled
+    real(0.75f);                                            // stretch
+    real(0.25f);                                            // bend
+    raw({0, 1, 0, 0});                                      // no tethers, gravity
+    for (float value : {0.5f, 1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 4.0f, 0.125f, 0.5f, 0.375f, 2.5f})
+        real(value);  // damping, external and random accelerations, drag, inertia, friction, mass scale
+    raw({0, 1, 0, 0});  // discrete collision, virtual particles
+    real(120.0f);       // solver frequency
+    real(0.0625f);      // sleep threshold
+    word(2);
+    for (float value : {0.0f, 1.0f, 0.5f, 0.25f})
+        real(value);
+    word(0);  // capsule colliders
+    word(0);  // sphere pairs
+    return bytes;
+}
+
+TEST_F(ClothTest, TheStoredFormReadsInBothByteOrdersAndWritesBack)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        auto* cloth = static_cast<Cloth*>(ProduceObject(&Cloth::typeRecord, 0, Label68, CreateMode::Normal));
+        BoundReader reader(StoredCloth(swapped));
+        if (swapped)
+            cloth->TransferReadSwapped(reader.transfer);
+        else
+            cloth->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), uint32_t(StoredCloth(false).size()));
+        EXPECT_EQ(cloth->GetStretchStiffness(), 0.75f);
+        EXPECT_EQ(cloth->GetBendStiffness(), 0.25f);
+        EXPECT_TRUE(cloth->GetUseGravity());
+        EXPECT_EQ(cloth->GetDamping(), 0.5f);
+        EXPECT_EQ(cloth->GetExternalAcceleration(), (Vector3f{1.0f, 2.0f, 3.0f}));
+        EXPECT_EQ(cloth->GetFriction(), 0.375f);
+        EXPECT_EQ(cloth->GetSolverFrequency(), 120.0f);
+        EXPECT_EQ(cloth->GetSleepThreshold(), 0.0625f);
+        ASSERT_EQ(cloth->GetCoefficients().Size(), 2u);
+        EXPECT_EQ(cloth->GetCoefficients()[1].maxDistance, 0.5f);
+        EXPECT_EQ(cloth->GetCoefficients()[1].sphereDistance, 0.25f);
+
+        BoundWriter writer;
+        cloth->TransferWrite(writer.transfer);
+        EXPECT_EQ(writer.Complete(), StoredCloth(false));
+        NativeObject::Destroy(cloth);
     }
 }
 
