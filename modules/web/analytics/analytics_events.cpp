@@ -151,7 +151,9 @@ void AnalyticsEvents::SendSceneEvent(int32_t sceneHandle)
     Scene* scene = scenes != nullptr ? scenes->FindSceneByHandle(sceneHandle) : nullptr;
     if (scene == nullptr || IsReady() != AnalyticsResult::Ok)
         return;
-    const int32_t number = scene->GetHandle();
+    // The scene's number is its place in the build's scene list: a scene's handle is a
+    // run-time instance id, negative for every scene, and -1 marks a scene outside the list.
+    const int32_t number = scene->GetBuildIndex();
     if (scene->GetName().empty() || number < 0)
         return;
     const BuildConfiguration* build = BuildConfiguration::Get();

@@ -14,6 +14,8 @@
 #include "modules/web/analytics/analytics_session.h"
 #include "modules/web/analytics/analytics_time.h"
 #include "modules/web/analytics/string_map.h"
+#include "runtime/scene.h"
+#include "runtime/scene_manager.h"
 #include "tests/modules/web/analytics/analytics_test_folder.h"
 
 namespace {
@@ -138,6 +140,22 @@ TEST_F(AnalyticsEventsTest, UserChoicesMapOntoTheirThreeWordsAndEachAttributeIsS
     EXPECT_NE(std::string(texts[4].c_str()).find("\"note\""), std::string::npos) << texts[4].c_str();
     for (const char* word : words)
         EXPECT_EQ(std::string(texts[4].c_str()).find(word), std::string::npos) << texts[4].c_str();
+}
+
+TEST_F(AnalyticsEventsTest, ASceneWithoutANameOrOutsideTheBuildListSendsNothing)
+{
+    ASSERT_EQ(SceneManager::Get(), nullptr);
+    SceneManager::Create();
+    Scene* outside = SceneManager::Get()->CreateEmptyScene();  // build index -1
+    outside->SetName("Level1");
+    Scene* unnamed = SceneManager::Get()->CreateEmptyScene();
+    StartSession();
+    service->SendSceneEvent(outside->GetHandle());
+    service->SendSceneEvent(unnamed->GetHandle());
+    service->SendSceneEvent(12345);
+    const size_t pending = session->PendingCount();
+    SceneManager::Destroy();
+    EXPECT_EQ(pending, 0u);
 }
 
 }  // namespace
