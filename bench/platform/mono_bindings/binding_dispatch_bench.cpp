@@ -9,7 +9,6 @@
 // Mono starts once, for the whole binary.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/containers/common_string_set.h"
@@ -107,12 +106,8 @@ struct BindingScene {
         ScriptInvocation invocation(ScriptClass::FindMethodAny(loops, name));
         invocation.PushInt(count);
         ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr boxed = invocation.Invoke(&exception);
-        if (exception != nullptr || boxed == nullptr)
-            return -2;
-        int32_t value = 0;
-        std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), boxed), sizeof(value));
-        return value;
+        int32_t value = invocation.InvokeInt(&exception);
+        return exception != nullptr ? -2 : value;
     }
 };
 

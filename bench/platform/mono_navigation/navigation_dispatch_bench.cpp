@@ -128,12 +128,8 @@ struct NavigationScene {
         ScriptInvocation invocation(ScriptClass::FindMethodAny(loops, name));
         invocation.PushInt(count);
         ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr boxed = invocation.Invoke(&exception);
-        if (exception != nullptr || boxed == nullptr)
-            return -2;
-        int32_t value = 0;
-        std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), boxed), sizeof(value));
-        return value;
+        int32_t value = invocation.InvokeInt(&exception);
+        return exception != nullptr ? -2 : value;
     }
 };
 

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -146,12 +145,8 @@ struct Connected {
         invocation.PushInt(connection);
         invocation.PushInt(count);
         ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr boxed = invocation.Invoke(&exception);
-        if (exception != nullptr || boxed == nullptr)
-            return -2;
-        int32_t value = 0;
-        std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), boxed), sizeof(value));
-        return value;
+        int32_t value = invocation.InvokeInt(&exception);
+        return exception != nullptr ? -2 : value;
     }
 };
 

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/containers/common_string_set.h"
@@ -116,12 +115,8 @@ struct PhysicsBindingScene {
         invocation.PushFloat(Top);
         invocation.PushFloat(Distance);
         ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr boxed = invocation.Invoke(&exception);
-        if (exception != nullptr || boxed == nullptr)
-            return -1;
-        int32_t value = 0;
-        std::memcpy(&value, ScriptLayoutBoxedValue(GetScriptObjectLayout(), boxed), sizeof(value));
-        return value;
+        int32_t value = invocation.InvokeInt(&exception);
+        return exception != nullptr ? -1 : value;
     }
 };
 
