@@ -75,6 +75,9 @@ public:
         : GraphicsDevice(type), context(eglContext), surfaces(DefaultWidth, DefaultHeight)
     {
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        // The engine's world is left-handed: a face whose winding normal (b - a) x (c - a)
+        // points at the camera turns clockwise on screen, and that is its front.
+        glFrontFace(GL_CW);
         SetBackBufferRecords(&surfaces.BackColor(), &surfaces.BackDepth());
         states.SetViewport(RectInt{0, 0, surfaces.BackColor().width, surfaces.BackColor().height});
     }
