@@ -181,7 +181,8 @@ inline ShaderDescription LitShaderDescription(bool transparent = false)
         blend.srcAlphaFactor = blend.srcColorFactor;
         blend.dstAlphaFactor = blend.dstColorFactor;
     }
-    pass.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[MainForwardPassType]);
+    // A drawing pass's tags are its state's (the pass's own tags are a grab pass's).
+    pass.state.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[MainForwardPassType]);
     ShaderPropertyDeclaration albedo;
     albedo.name = AlbedoProperty;
     albedo.type = ShaderPropertyType::Colour;
