@@ -289,8 +289,18 @@ void Material::UnloadSharedData()
 void Material::ApplyShaderDefaults()
 {
     Shader* resolved = GetShader();
-    if (resolved == nullptr || resolved->GetRuntime() == nullptr)
+    if (resolved == nullptr)
         return;
+    if (resolved->GetRuntime() == nullptr) {
+        // A shader left without a runtime (its programs failed, and no error shader stands in)
+        // has no defaults, and draws nothing: the material must not go on drawing with the
+        // shader it had before.
+        if (sharedData != nullptr && sharedData->shader != resolved) {
+            MakeSharedDataUnique();
+            sharedData->shader = resolved;
+        }
+        return;
+    }
     const ShaderRuntime& runtime = *resolved->GetRuntime();
     if (EnsureBlock() == nullptr)
         return;

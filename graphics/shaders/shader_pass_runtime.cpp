@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/hash/hash_functions.h"
 #include "core/log/report.h"
@@ -125,11 +127,26 @@ ShaderPassRuntime* ShaderPassRuntime::CreateFromDescription(const ShaderPassDesc
         pass->tags.tags.emplace(ShaderTagWord::PassType, ShaderTagWord::Direct);
     pass->creationFlag = description.extraFlag;
     pass->name = state.name;
+    // Stages may share one blob (an OpenGL blob holds the whole program): a stage whose first
+    // variant is a blob an earlier stage failed to build is not built again now, so the device
+    // tells the failure once.
+    std::vector<std::pair<int32_t, uint32_t>> failedBlobs;
     for (int32_t slot = 0; slot < ShaderStageSlotCount; ++slot) {
         if ((description.programMask & (1u << slot)) == 0)
             continue;
-        ShaderProgramSet* set = ShaderProgramSet::Create(description.programs[slot].subPrograms, slot,
-                                                         state.stageSetValue, &pass->propertyIds, shader);
+        const std::vector<SubProgramDescription>& variants = description.programs[slot].subPrograms;
+        const std::pair<int32_t, uint32_t> first =
+            variants.empty() ? std::pair<int32_t, uint32_t>{} : std::pair{variants[0].programType, variants[0].blobIndex};
+        const bool failedBefore =
+            !variants.empty() && std::find(failedBlobs.begin(), failedBlobs.end(), first) != failedBlobs.end();
+        ShaderProgramSet* set = ShaderProgramSet::Create(variants, slot, state.stageSetValue, &pass->propertyIds,
+                                                         shader, !failedBefore);
+        if (!failedBefore && !variants.empty()) {
+            // A set keeps no program that its device could not build.
+            const GpuProgram* made = set->GetProgramCount() != 0 ? set->GetProgramAt(0)->GetDeviceProgram() : nullptr;
+            if (set->GetProgramCount() == 0 || (made != nullptr && !made->IsValid()))
+                failedBlobs.push_back(first);
+        }
         pass->SetStageProgramSet(slot, set);
         set->Release();
     }

@@ -50,7 +50,8 @@ int32_t ScoreVariant(const ShaderKeywordSet& requested, const ShaderKeywordSet& 
 }
 
 ShaderProgramSet* ShaderProgramSet::Create(const std::vector<SubProgramDescription>& descriptions, int32_t stage,
-                                           int32_t stateValue, PropertyIdSet* passPropertyIds, const Shader* shader)
+                                           int32_t stateValue, PropertyIdSet* passPropertyIds, const Shader* shader,
+                                           bool makeFirstNow)
 {
     auto* set = new ShaderProgramSet(uint32_t(descriptions.size()), stage);
     set->stateValue = stateValue;
@@ -58,7 +59,7 @@ ShaderProgramSet* ShaderProgramSet::Create(const std::vector<SubProgramDescripti
         ShaderProgram* program = ShaderProgram::Create(description, passPropertyIds, shader);
         if (program == nullptr)
             continue;
-        if (set->programs.Size() == 0)
+        if (makeFirstNow && set->programs.Size() == 0)
             program->EnsureDeviceProgram();
         set->AddProgram(program);
     }

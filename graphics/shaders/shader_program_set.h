@@ -43,9 +43,11 @@ constexpr int32_t DeviceProgramFailed = 2;
 class ShaderProgramSet {
 public:
     // A set of the stage's variants: each description through ShaderProgram::Create, the first
-    // program's device program made at once. Its reference count is 1.
+    // program's device program made at once unless makeFirstNow is false (then at its first
+    // use). Its reference count is 1.
     static ShaderProgramSet* Create(const std::vector<SubProgramDescription>& descriptions, int32_t stage,
-                                    int32_t stateValue, PropertyIdSet* passPropertyIds, const Shader* shader);
+                                    int32_t stateValue, PropertyIdSet* passPropertyIds, const Shader* shader,
+                                    bool makeFirstNow = true);
 
     ShaderProgramSet(uint32_t capacity, int32_t stage);
     virtual ~ShaderProgramSet();
