@@ -39,7 +39,12 @@ bool WritePngFile(const std::string& path, const GoldenFrame& frame)
 
 std::string CompareWithGolden(const std::string& name, const GoldenFrame& frame)
 {
-    const std::string golden = std::string(ENGINE_GOLDEN_IMAGE_DIR) + "/" + name + ".png";
+    return CompareWithGoldenIn(ENGINE_GOLDEN_IMAGE_DIR, name, frame);
+}
+
+std::string CompareWithGoldenIn(const std::string& folder, const std::string& name, const GoldenFrame& frame)
+{
+    const std::string golden = folder + "/" + name + ".png";
     const char* rewrite = std::getenv("ENGINE_REWRITE_GOLDEN");
     if (rewrite != nullptr && std::strcmp(rewrite, "1") == 0)
         return WritePngFile(golden, frame) ? std::string() : "could not rewrite " + golden;

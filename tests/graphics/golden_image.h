@@ -1,6 +1,6 @@
 #pragma once
 // Golden images of the OpenGL device: 8-bit RGBA frames, top row first, kept as PNG files under
-// tests/graphics/golden/ and compared byte for byte (llvmpipe frames are identical from run to
+// tests/graphics/golden/ (the cameras' frames under tests/render/golden/) and compared byte for byte (llvmpipe frames are identical from run to
 // run for one Mesa version). A mismatch writes the frame into the build folder and names it; with
 // ENGINE_REWRITE_GOLDEN=1 in the environment the golden file is rewritten instead.
 
@@ -22,6 +22,8 @@ bool WritePngFile(const std::string& path, const GoldenFrame& frame);
 // Empty when the frame equals the golden image of the name; else what went wrong, naming the
 // file the frame was written to.
 std::string CompareWithGolden(const std::string& name, const GoldenFrame& frame);
+// The same against the golden images of another folder.
+std::string CompareWithGoldenIn(const std::string& folder, const std::string& name, const GoldenFrame& frame);
 
 // Mesa as the OpenGL tests run it: software rendering, its shader cache in the build folder.
 void PrepareOpenGLTestEnvironment();

@@ -1,8 +1,10 @@
 // Cameras rendering whole frames on the OpenGL device through the frame loop's camera step: a
 // cube turned 30 degrees about y with the forward-lit material of the sample's lit scene, one
-// directional light and a flat ambient, over a 160 x 120 frame; pixels are checked by value at
-// places projected from the geometry through the camera. Without a camera the frame keeps what
-// it held. The tests skip, naming the step, only when no OpenGL context can be made.
+// directional light, a flat ambient, the six-face skybox, a second camera inset over the first,
+// and a transparent quad before the cube. Each 160 x 120 frame equals its golden image under
+// tests/render/golden/, and three pixels of each are checked by value, at places projected
+// from the geometry through the camera. The tests skip, naming the step, only when no OpenGL
+// context can be made.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
+#include "graphics/shaders/shader_runtime.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_property_id.h"
@@ -45,11 +48,12 @@ constexpr int32_t FrameHeight = 120;
 
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
 const ColorRGBAf CubeAlbedo = LitScene::SampleAlbedo;
+const ColorRGBAf QuadAlbedo{0.20f, 0.90f, 0.35f, 0.5f};
 const ColorRGBAf Ambient = LitScene::SampleAmbientSky;
 const ColorRGBAf LightColor{1.0f, 1.0f, 1.0f, 1.0f};
 // The light travels along its forward axis turned -70 degrees about y: towards -x and a little
 // away from the camera, so of the cube's two faces the camera sees, the one turned to +x is lit
-// and the other faces away from the light.
+// and the other faces away from the light; the quad facing the camera catches some of it.
 constexpr float LightTurnDegrees = -70.0f;
 
 struct Pixel {
@@ -86,6 +90,14 @@ void ExpectColor(const GoldenFrame& frame, Pixel pixel, const ColorRGBAf& color,
 {
     const int32_t expected[3] = {ToByte(color.r), ToByte(color.g), ToByte(color.b)};
     ExpectColor(frame, pixel, expected, what);
+}
+
+float Brightness(const GoldenFrame& frame, Pixel pixel)
+{
+    if (!Inside(frame, pixel))
+        return -1.0f;
+    const uint8_t* got = At(frame, pixel);
+    return float(got[0]) + float(got[1]) + float(got[2]);
 }
 
 class GLCameraFrameTest : public CameraTest {
@@ -172,7 +184,8 @@ protected:
         return object;
     }
 
-    Shader* MakeShader(ShaderDescription description, const std::vector<uint8_t>& programData)
+    Shader* MakeShader(ShaderDescription description, const std::vector<uint8_t>& programData,
+                       bool supported = true)
     {
         auto* shader = Make<Shader>();
         shader->SetName(description.name.c_str());
@@ -181,7 +194,7 @@ protected:
         std::memcpy(shader->GetProgramData().Data(), programData.data(), programData.size());
         // What its load does: the runtime, then the sub-shader of each slot.
         shader->EnsurePrepared();
-        EXPECT_TRUE(shader->IsSupported()) << shader->GetName();
+        EXPECT_EQ(shader->IsSupported(), supported) << shader->GetName();
         return shader;
     }
 
@@ -261,6 +274,15 @@ protected:
         return camera;
     }
 
+    Material* MakeSkyboxMaterial()
+    {
+        Shader* shader = MakeShader(LitScene::SkyboxShaderDescription(), LitScene::SkyboxProgramData());
+        auto* material = Make<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        return material;
+    }
+
     // One frame through the frame loop's camera step, read back.
     GoldenFrame RenderFrame()
     {
@@ -288,6 +310,21 @@ protected:
         return Quaternionf::RotateVector(LitScene::CubeRotation(), axis * 0.5f);
     }
 
+    // albedo x (ambient + light x n.l) for a face of the cube with its unturned outward normal.
+    static ColorRGBAf LitColor(const ColorRGBAf& albedo, const Vector3f& worldNormal)
+    {
+        const Vector3f toLight =
+            -Quaternionf::RotateVector(LitScene::AxisAngle(Vector3f(0, 1, 0), LightTurnDegrees), Vector3f(0, 0, 1));
+        const float facing = std::max(0.0f, Dot(worldNormal, toLight));
+        return ColorRGBAf{albedo.r * (Ambient.r + LightColor.r * facing), albedo.g * (Ambient.g + LightColor.g * facing),
+                          albedo.b * (Ambient.b + LightColor.b * facing), albedo.a};
+    }
+
+    std::string Compare(const char* name, const GoldenFrame& frame)
+    {
+        return CompareWithGoldenIn(ENGINE_RENDER_GOLDEN_IMAGE_DIR, name, frame);
+    }
+
     void ExpectNoReport() const
     {
         EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
@@ -309,25 +346,132 @@ protected:
     MeshRenderer* cube = nullptr;
 };
 
-// The cube's face turned to -z faces away from the light.
+// The cube's face turned to -z faces away from the light, the one turned to +x towards it.
 const Vector3f AwayFace{0, 0, -1};
+const Vector3f LitFace{1, 0, 0};
 
-TEST_F(GLCameraFrameTest, ACubeTurnedAboutYDrawsTurnedWithTheAmbientTermOnItsFaceTurnedAway)
+TEST_F(GLCameraFrameTest, ACubeLitByOneDirectionalLightOverTheSolidClear)
 {
     Camera* camera = MakeSceneCamera(2);
     const GoldenFrame frame = RenderFrame();
     ExpectNoReport();
 
     ExpectColor(frame, {2, 2}, Background, "the background");
-    // Near the edge the turn brings furthest out on the left: covered only by the turned cube
-    // (its world matrix reaches the draw, set after the pass was bound).
-    const Vector3f edge = Quaternionf::RotateVector(LitScene::CubeRotation(), Vector3f(-0.5f, 0.0f, -0.5f)) * 0.97f;
-    const Pixel turned = PixelOf(*camera, edge);
-    const Pixel unturnedEdge = PixelOf(*camera, Vector3f(-0.5f, 0.0f, -0.5f));
-    ASSERT_LT(turned.x, unturnedEdge.x);
+    const Pixel lit = PixelOf(*camera, CubeFaceCentre(LitFace));
+    const Pixel away = PixelOf(*camera, CubeFaceCentre(AwayFace));
+    EXPECT_GT(Brightness(frame, lit), Brightness(frame, away) + 100.0f);
+    ExpectColor(frame, lit, LitColor(CubeAlbedo, Quaternionf::RotateVector(LitScene::CubeRotation(), LitFace)),
+                "the lit face");
+    // The face turned away takes the ambient term alone.
     const ColorRGBAf ambientTerm{CubeAlbedo.r * Ambient.r, CubeAlbedo.g * Ambient.g, CubeAlbedo.b * Ambient.b, 1.0f};
-    ExpectColor(frame, turned, ambientTerm, "the turned cube's face turned away");
-    ExpectColor(frame, PixelOf(*camera, CubeFaceCentre(AwayFace)), ambientTerm, "the face turned away");
+    ExpectColor(frame, away, ambientTerm, "the face turned away");
+    const std::string mismatch = Compare("lit_cube", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLCameraFrameTest, TheSkyClearDrawsTheSixFaceSkyboxAroundTheCube)
+{
+    settings->skyboxMaterial = ObjectRef{MakeSkyboxMaterial()->GetInstanceId()};
+    Camera* camera = MakeSceneCamera(1);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    // Every direction the camera sees past the cube is nearest +z: the +z face's colour.
+    const Vector3f ahead = LitScene::CameraPosition + Vector3f(-1.5f, 1.0f, 3.0f);
+    const Pixel sky = PixelOf(*camera, ahead);
+    ExpectColor(frame, sky, LitScene::SkyboxFaceColors[0], "the sky's +z face");
+    ExpectColor(frame, {FrameWidth - 3, FrameHeight - 3}, LitScene::SkyboxFaceColors[0], "the sky's +z face");
+    // The cube stays in front of the sky.
+    const Pixel lit = PixelOf(*camera, CubeFaceCentre(LitFace));
+    ExpectColor(frame, lit, LitColor(CubeAlbedo, Quaternionf::RotateVector(LitScene::CubeRotation(), LitFace)),
+                "the lit face");
+    const std::string mismatch = Compare("lit_cube_skybox", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLCameraFrameTest, ASecondCameraInsetOverTheFirstShowsTheCubeAgain)
+{
+    Camera* first = MakeSceneCamera(2);
+    Camera* inset = MakeSceneCamera(3, 1.0f);
+    inset->SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    // The cube twice: the face turned away as the first camera sees it, left of the inset, and
+    // the lit face as the inset sees it, in the top right quarter.
+    const Pixel full = PixelOf(*first, CubeFaceCentre(AwayFace));
+    const Pixel small = PixelOf(*inset, CubeFaceCentre(LitFace));
+    EXPECT_LT(full.x, FrameWidth / 2);
+    EXPECT_GE(small.x, FrameWidth / 2);
+    EXPECT_LT(small.y, FrameHeight / 2);
+    const ColorRGBAf ambientTerm{CubeAlbedo.r * Ambient.r, CubeAlbedo.g * Ambient.g, CubeAlbedo.b * Ambient.b, 1.0f};
+    ExpectColor(frame, full, ambientTerm, "the face turned away in the full frame");
+    const ColorRGBAf litColor = LitColor(CubeAlbedo, Quaternionf::RotateVector(LitScene::CubeRotation(), LitFace));
+    ExpectColor(frame, small, litColor, "the lit face in the inset");
+    // The inset clears depth alone: around its cube, and outside it, the first camera's
+    // background.
+    ExpectColor(frame, {FrameWidth - 3, 2}, Background, "the first camera's background in the inset");
+    ExpectColor(frame, {2, FrameHeight - 3}, Background, "the first camera's background outside the inset");
+    const std::string mismatch = Compare("lit_cube_inset", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLCameraFrameTest, ATransparentQuadBlendsOverTheOpaqueCubeBehindIt)
+{
+    Shader* transparent = MakeShader(LitScene::LitShaderDescription(true), LitScene::LitProgramData());
+    Material* quadMaterial = MakeLitMaterial(*transparent, QuadAlbedo);
+    quadMaterial->SetCustomRenderQueue(3000);
+    Mesh* quadMesh = MakeMesh(LitScene::MakeQuadGeometry());
+    // Halfway to the camera, on the line from the camera to the centre of the face turned away.
+    const Vector3f behind = CubeFaceCentre(AwayFace);
+    const float halfway = 0.5f;
+    const Vector3f quadAt = LitScene::CameraPosition + (behind - LitScene::CameraPosition) * halfway;
+    MakeRenderer(*quadMesh, *quadMaterial, quadAt, Quaternionf::Identity());
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    const Pixel through = PixelOf(*camera, behind);
+    ASSERT_EQ(through.x, PixelOf(*camera, quadAt).x);
+    const ColorRGBAf awayColor = LitColor(CubeAlbedo, Quaternionf::RotateVector(LitScene::CubeRotation(), AwayFace));
+    const ColorRGBAf quadColor = LitColor(QuadAlbedo, Vector3f(0, 0, -1));
+    // Source alpha over what is behind: the quad's colour, then each 8-bit result blended.
+    const int32_t blended[3] = {
+        ToByte(quadColor.r * QuadAlbedo.a + float(ToByte(awayColor.r)) / 255.0f * (1.0f - QuadAlbedo.a)),
+        ToByte(quadColor.g * QuadAlbedo.a + float(ToByte(awayColor.g)) / 255.0f * (1.0f - QuadAlbedo.a)),
+        ToByte(quadColor.b * QuadAlbedo.a + float(ToByte(awayColor.b)) / 255.0f * (1.0f - QuadAlbedo.a))};
+    ExpectColor(frame, through, blended, "the quad over the cube");
+    // Beside the quad the background.
+    ExpectColor(frame, {2, 2}, Background, "the background");
+    const std::string mismatch = Compare("lit_cube_transparent_quad", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The lit programs with a vertex stage that does not compile.
+std::vector<uint8_t> BrokenProgramData()
+{
+    CompiledProgramRecipe program;
+    program.programType = OpenGLProgramType;
+    program.code = GlslStageCode("#version 450 core\nvoid main() { gl_Position = undeclared; }\n", LitScene::LitFragment);
+    program.channels = {{0, 12}, {1, 13}};
+    program.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
+    return WriteProgramData({WriteCompiledProgram(program)});
+}
+
+TEST_F(GLCameraFrameTest, AMaterialWhoseShaderFailsToCompileDrawsNothingWithOneReport)
+{
+    ShaderDescription description = LitScene::LitShaderDescription();
+    description.name = "Test/DoesNotCompile";
+    Shader* broken = MakeShader(std::move(description), BrokenProgramData(), false);
+    cubeMaterial->SetShader(broken);
+    Camera* camera = MakeSceneCamera(2);
+    RenderFrame();
+    const GoldenFrame frame = RenderFrame();
+
+    // Both frames ended; the cube's place shows the background, and the failure was told once.
+    EXPECT_EQ(reports.Count(), 1u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+    ExpectColor(frame, PixelOf(*camera, CubeFaceCentre(LitFace)), Background, "where the cube would be");
+    ExpectColor(frame, PixelOf(*camera, CubeFaceCentre(AwayFace)), Background, "where the cube would be");
 }
 
 // Without a camera the frame loop draws nothing: what the frame held stays, and nothing is told.
