@@ -32,7 +32,7 @@ constexpr int32_t MainForwardPassType = 4;
 constexpr int32_t SkyboxFaceCount = 6;
 
 // The placements: the camera 3 units before the origin looking along +z, the cube at the origin
-// turned 30 degrees about y, the sun's light travelling down, to the right and into the scene.
+// turned 30 degrees about y, the sun's light travelling down, towards -x and into the scene.
 inline const Vector3f CameraPosition{0.0f, 0.0f, -3.0f};
 constexpr float CubeTurnDegrees = 30.0f;
 constexpr float SunTurnDegrees = -40.0f;
@@ -40,10 +40,6 @@ constexpr float SunTiltDegrees = 35.0f;
 inline const ColorRGBAf SunColor{1.0f, 0.95f, 0.85f, 1.0f};
 inline const ColorRGBAf SampleAlbedo{0.85f, 0.55f, 0.30f, 1.0f};
 inline const ColorRGBAf SampleAmbientSky{0.20f, 0.22f, 0.28f, 1.0f};
-// Pixels of the sample's 1280 x 720 frame on the face the sun lights and on the face turned
-// from it.
-constexpr int32_t SampleLitFacePixel[2] = {560, 360};
-constexpr int32_t SampleUnlitFacePixel[2] = {720, 360};
 
 // A rotation of angle degrees about a unit axis.
 inline Quaternionf AxisAngle(const Vector3f& axis, float degrees)
