@@ -1,10 +1,11 @@
 // One frame of the sample's lit scene on the OpenGL device at 640 x 360.
 //
-// The engine plays the sample in this process as the player does (without scripts) and each
-// iteration is one frame through the player's frame hooks: the camera culls, clears to the
-// sky, draws the skybox's six faces and the lit cube, and the frame ends. The baseline is a raw
-// loop over the same device: it clears, draws the six sky faces and the cube with the same
-// programs and values, nothing else. Both end by reading one pixel back, so the GPU's work is
+// The engine plays the sample in this process as the player does (without scripts, the player's
+// folder as the application folder, where the built-in resources lie) and each iteration is one
+// frame through the player's frame hooks: the camera culls, clears to the sky, draws the
+// skybox's six faces and the lit cube, and the frame ends. The baseline is a raw loop over the
+// same device: it clears, draws the six sky faces and the cube with the same programs and
+// values, nothing else. Both end by reading one pixel back, so the GPU's work is
 // inside the iteration. Target: at most 1.2x the baseline.
 
 #include <benchmark/benchmark.h>
@@ -54,7 +55,7 @@ GraphicsDevice* StartEngineOnce()
     CommandLine::Parse(2, arguments);
     InstallShell();
     RuntimeStartup();
-    if (!EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_SAMPLE_FOLDER) || !EnginePhase2(0))
+    if (!EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_PLAYER_FOLDER) || !EnginePhase2(0))
         return nullptr;
     GraphicsDevice* real = GetRealGraphicsDevice();
     if (real == nullptr || real->GetDeviceType() != GraphicsDeviceType::OpenGLCore)
