@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
 #include "core/startup/module_callbacks.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -67,17 +68,10 @@ struct BindingScene {
         TypeRegistry::RunPostInitialise();
         MessageTable::Get().BuildMatrix();
 
-        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-binding-bench"))
+        ScriptImagePtr user = StartMonoWithBenchAssembly("engine-binding-bench", "EngineBenchBindings.dll", failure);
+        if (user == nullptr)
             return;
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-        ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
-        ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchBindings.dll");
-        failure = "the script assemblies did not load";
-        if (core == nullptr || user == nullptr || MakeScriptCoreOverCoreImage(core) == nullptr)
-            return;
-        ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
-        SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
-        InstallScriptBridgeSlots();
         ScriptCore::Get()->RebuildNativeClassIndex();
         for (CoreBindingRegistration registration : CoreBindingRegistrationTable())
             registration();

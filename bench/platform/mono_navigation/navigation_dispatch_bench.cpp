@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/main_thread_memory.h"
+#include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
 #include "core/startup/global_run_flag.h"
 #include "core/startup/module_callbacks.h"
@@ -94,17 +95,10 @@ struct NavigationScene {
             manager->UpdateAgents(1.0f / 30.0f);
 
         failure = "the script runtime did not start";
-        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-navigation-bench"))
+        ScriptImagePtr user = StartMonoWithBenchAssembly("engine-navigation-bench", "EngineBenchNavigation.dll", failure);
+        if (user == nullptr)
             return;
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-        ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
-        ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchNavigation.dll");
-        failure = "the script assemblies did not load";
-        if (core == nullptr || user == nullptr || MakeScriptCoreOverCoreImage(core) == nullptr)
-            return;
-        ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
-        SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
-        InstallScriptBridgeSlots();
         ScriptCore::Get()->RebuildNativeClassIndex();
         for (CoreBindingRegistration registration : CoreBindingRegistrationTable())
             registration();

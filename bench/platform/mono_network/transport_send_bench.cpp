@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
 #include "modules/network/bindings/net_bind.h"
 #include "modules/network/transport/net_host.h"
@@ -58,17 +59,10 @@ struct Connected {
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         TypeRegistry::RunInitialise();
 
-        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-network-bench"))
+        ScriptImagePtr user = StartMonoWithBenchAssembly("engine-network-bench", "EngineBenchNetwork.dll", failure);
+        if (user == nullptr)
             return;
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-        ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
-        ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchNetwork.dll");
-        failure = "the script assemblies did not load";
-        if (core == nullptr || user == nullptr || MakeScriptCoreOverCoreImage(core) == nullptr)
-            return;
-        ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
-        SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
-        InstallScriptBridgeSlots();
         NetBind::RegisterAll();
         loops = api.FindClass(user, "EngineBench.Network", "Loops");
         failure = "the loops class is missing";

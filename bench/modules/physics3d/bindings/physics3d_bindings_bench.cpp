@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
 #include "math/ray.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
@@ -80,17 +81,10 @@ struct PhysicsBindingScene {
             return;
 
         failure = "the script runtime did not start";
-        if (!StartMonoForTests(ENGINE_BENCH_SCRIPT_DIR, "engine-physics3d-binding-bench"))
+        ScriptImagePtr user = StartMonoWithBenchAssembly("engine-physics3d-binding-bench", "EngineBenchPhysics3D.dll", failure);
+        if (user == nullptr)
             return;
         const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-        ScriptImagePtr core = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/" + ScriptCore::CoreAssemblyName);
-        ScriptImagePtr user = LoadTestAssembly(std::string(ENGINE_BENCH_SCRIPT_DIR) + "/EngineBenchPhysics3D.dll");
-        failure = "the script assemblies did not load";
-        if (core == nullptr || user == nullptr || MakeScriptCoreOverCoreImage(core) == nullptr)
-            return;
-        ScriptClassPtr engineObject = CoreScriptClasses::Current()->EngineObjectBase();
-        SetScriptWrapperNativePointerOffset(api.FieldOffset(api.FieldByName(engineObject, "nativePointer")));
-        InstallScriptBridgeSlots();
         ScriptCore::Get()->RebuildNativeClassIndex();
         for (CoreBindingRegistration registration : CoreBindingRegistrationTable())
             registration();
