@@ -160,3 +160,10 @@ __m128 MinMaxCurve::FindDoubleIntegralRange() const
     minForm.DoubleIntegrate();
     return Combine(minForm.FindDoubleIntegralRange(), maxForm.FindDoubleIntegralRange());
 }
+
+float MinMaxCurve::LargestValue() const
+{
+    alignas(16) float range[4];
+    _mm_store_ps(range, FindValueRange());
+    return std::fmax(range[0], range[1]);
+}

@@ -87,4 +87,6 @@ struct alignas(16) MinMaxCurve {
     __m128 FindValueRange() const;
     __m128 FindIntegralRange() const;
     __m128 FindDoubleIntegralRange() const;
+    // The larger end of FindValueRange, whichever way the scalar orders it.
+    float LargestValue() const;
 };

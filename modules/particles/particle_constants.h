@@ -17,3 +17,8 @@ inline constexpr float kParticleMaxAgeFraction = 2.0f;
 inline constexpr float kParticleEndlessLifetime = std::numeric_limits<float>::infinity();
 // The axis particles turn about until a module gives them their own.
 inline constexpr float kParticleDefaultAxis[3] = {0.0f, 0.0f, 1.0f};
+// Below this frame delta the emitter velocity is not measured (it would divide by almost 0);
+// also the margin by which the emission replay of skipped time stops short of its end, seconds.
+inline constexpr float kParticleMinimumDelta = 1.0e-5f;
+// After the trigger message no particle's age fraction stays above this.
+inline constexpr float kTriggerAgeMaximum = kParticleMaxAgeFraction;

@@ -17,6 +17,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/containers/dynamic_bit_array.h"
 #include "math/vector4.h"
+#include "modules/particles/particle_events.h"
 #include "modules/particles/particle_record.h"
 #include "modules/particles/particle_stream.h"
 #include "modules/particles/point_history.h"
@@ -98,6 +99,9 @@ public:
     PointHistory pointHistory;
     DynamicArray<Vector4f> customData[2] = {DynamicArray<Vector4f>(Label68), DynamicArray<Vector4f>(Label68)};
     bool customDataAllocated[2] = {false, false};
+    // The last update's collision events and trigger lists.
+    ParticleCollisionEvents collisionEvents;
+    ParticleTriggerLists triggerLists;
 
     bool hasRotationAxis = false;
     bool hasAngularVelocity = false;

@@ -13,9 +13,6 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-// Offset of the per-particle random value of the start speed.
-constexpr uint32_t StartSpeedSeedOffset = 0x6F4A21D7u;
-
 uint32_t Pad4(uint32_t n) { return (n + 3u) & ~3u; }
 
 uint32_t RoundUp32(uint32_t n) { return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep; }

@@ -195,9 +195,7 @@ void ParticleSystem::OnLoaded(LoadMode mode)
     Component::OnLoaded(mode);
     if (mode == LoadMode::FieldsAnimated)
         return;
-    initial->SeedRandom(*main);
-    force->SeedRandom(*main);
-    curlNoise->ResetScroll();
+    SeedOwnModules();
     if (!EntityIsActive(*this) || mode == LoadMode::InPlace)
         return;
     ComputeMatrices();
@@ -254,10 +252,10 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (main->autoRandomSeed != 0 && manager != nullptr)
             main->randomSeed = int32_t(manager->NextSeed());
         state->playState = ParticleSystemState::Playing;
-        // Pre-warm (a whole cycle simulated at once) joins with simulate-with-time.
-        (void)allowPrewarm;
         if (main->prewarm == 0)
             state->startDelayRemaining = StartDelayValue();
+        else if (allowPrewarm)
+            Prewarm();
         state->time = 0.0f;
         state->loopCount = 0;
         state->proceduralSuspended = false;
@@ -266,15 +264,38 @@ void ParticleSystem::Play(bool allowPrewarm)
         state->proceduralMode = ComputeProceduralMode();
         state->timeAccumulator = 0.0f;
         state->emissionState.Reset(uint32_t(main->randomSeed));
-        initial->SeedRandom(*main);
-        force->SeedRandom(*main);
-        curlNoise->ResetScroll();
+        ReseedModules();
         state->needsRestart = false;
     }
     state->playState = ParticleSystemState::Playing;
     state->emissionStopped = false;
     state->firstUpdatePending = true;
+    if (state->culled && state->proceduralMode && !state->proceduralSuspended) {
+        // Still invisible: the renderer gets fresh bounds, the system stays out of the frame step.
+        ComputeMatrices();
+        ComputeBounds();
+        if (ParticleRenderer* renderer = GetRenderer())
+            renderer->SetBounds(ComputeWorldBounds());
+        Cull();
+        return;
+    }
     Register();
+}
+
+void ParticleSystem::SeedOwnModules()
+{
+    initial->SeedRandom(*main);
+    force->SeedRandom(*main);
+    curlNoise->ResetScroll();
+}
+
+void ParticleSystem::ReseedModules()
+{
+    SeedOwnModules();
+    SubEmitterChildList children;
+    subEmitters->CollectResolved(children);
+    for (uint32_t i = 0; i < children.Count(); ++i)
+        children[i].system->SeedOwnModules();
 }
 
 void ParticleSystem::Stop(bool stopEmittingOnly)
@@ -307,6 +328,7 @@ void ParticleSystem::Clear()
 void ParticleSystem::ClearParticles()
 {
     data->Resize(0);
+    data->triggerLists.Clear();
     if (data->hasTriggerStateBits) {
         const uint32_t bits = data->triggerStateBits.BitCount();
         data->triggerStateBits.Resize(0, false);
@@ -323,10 +345,15 @@ void ParticleSystem::StopPlayedOut()
     Unregister();
 }
 
-bool ParticleSystem::ScriptIsStopped() const { return state->playState == ParticleSystemState::Stopped; }
+bool ParticleSystem::ScriptIsStopped() const
+{
+    return CulledAndExpired() || state->playState == ParticleSystemState::Stopped;
+}
 
 bool ParticleSystem::ScriptIsAlive() const
 {
+    if (CulledAndExpired())
+        return false;
     return state->playState != ParticleSystemState::Stopped || data->ParticleCount() > 0;
 }
 

@@ -22,6 +22,7 @@
 #include "modules/particles/modules/behaviour_modules.h"
 #include "modules/particles/modules/main_module.h"
 #include "modules/particles/particle_data.h"
+#include "modules/particles/particle_emit_parameters.h"
 #include "math/aabb.h"
 #include "modules/particles/particle_render_data.h"
 #include "modules/particles/particle_render_share.h"
@@ -80,8 +81,9 @@ public:
     bool IsRegistered() const { return managerIndex >= 0; }
     int32_t GetManagerIndex() const { return managerIndex; }
     void SetManagerIndex(int32_t index) { managerIndex = index; }
-    // Main thread, before the update job: matrices, body sample and the modules' snapshots.
-    void PreUpdate(float deltaTime);
+    // Main thread, before the update job: matrices, body sample, sub-emitter contexts and
+    // records, and the modules' snapshots.
+    void PreUpdate(float deltaTime, bool fixedStep = false);
     void ComputeMatrices();
     void SampleBodyVelocity();
     // The update of one frame step (job thread, or main thread when simulating); flags bit 0
@@ -118,6 +120,106 @@ public:
     // Estimates above this reserve LargeEstimateReserve instead.
     static constexpr uint32_t LargeEstimateLimit = 50000;
     static constexpr uint32_t LargeEstimateReserve = 1024;
+
+    // Offset of the per-particle random value of the start speed.
+    static constexpr uint32_t StartSpeedSeedOffset = 0x6F4A21D7u;
+
+    // ---- Simulate with time, pre-warm and culling ------------------------------------------
+    enum SimulateFlags : uint32_t { SimulateFixedStep = 1u, SimulateRestart = 2u };
+    // Update flag bit 1: emission is recorded as batches and regenerated in closed form.
+    static constexpr uint32_t ProceduralUpdate = 2u;
+    // The slowest speed the simulated time is divided by.
+    static constexpr float MinimumSimulationSpeed = 1.0e-4f;
+    // Moves the system t seconds on (after a restart with SimulateRestart); ends paused.
+    void SimulateWithTime(float t, uint32_t flags);
+    // Pre-update, update and post-update of t seconds in a row, on this thread.
+    void SimulateStep(float t, uint32_t updateFlags);
+    // After a restart: the time s left to simulate of a seconds, the playback time set to
+    // where it starts and the emission counters advanced over the rest. False when nothing
+    // can be alive at a, or (reported) when the times are too large to step.
+    bool PrepareSimulateFromTime(float& s, float a);
+    // The largest sum of maximum start lifetimes along any chain of sub-emitter children.
+    float LongestLifetimeWithSubEmitters(float base) const;
+    void Prewarm();
+    // Appends an emission batch, capped so that the pending batches stay within the maximum
+    // particle count.
+    void RecordBatch(float t0, float t1, float m, uint32_t rateCount, uint32_t n);
+    // Regenerates every live particle from the pending batches at its final age.
+    void EmitProceduralBatches();
+    void Cull();
+    // The particle renderer's visibility changes.
+    void OnRendererInvisible();
+    void OnRendererVisible();
+    bool IsCulled() const { return state->culled; }
+
+    // ---- Queries ----------------------------------------------------------------------------
+    // False when nothing emitted can still live at frame time t.
+    bool IsAliveAt(double t) const;
+    bool IsAlive() const;
+    bool IsEmitting() const;
+    bool IsPaused() const { return state->playState == ParticleSystemState::Paused; }
+    // Re-seeds the module generators of this system, then of each sub-emitter child.
+    void ReseedModules();
+
+    // ---- Sub-emitters -----------------------------------------------------------------------
+    // This frame's contexts, one per live child; answers their number.
+    uint32_t PrepareSubEmitterContexts();
+    // The records the coming update may append for `children` children, at most 1024.
+    uint32_t EstimateSubEmissionRecords(float dt, bool fixedStep, uint32_t children);
+    // The records of this frame emitted into their children, caught up to the present.
+    void SpawnSubEmissions();
+    // The start delay drawn for this system's seed.
+    float StartDelayValue();
+
+    // ---- Script operations --------------------------------------------------------------------
+    // The remaining lifetime clamped to the start lifetime; the largest script size kept.
+    void PrepareRecordForEmit(ParticleRecord& record);
+    // Emits one given particle (none when its remaining lifetime is not above 0).
+    void EmitParticle(const ParticleRecord& record);
+    // Emits up to n particles with the supplied values, the rest from the initial module;
+    // answers how many the maximum count let through.
+    uint32_t EmitWithParameters(const ParticleEmitParameters& parameters, uint32_t n);
+    // n particles born now at the emitter's current place.
+    void EmitCount(int32_t n);
+    // Replaces every particle by the first min(n, length) records; answers the count kept
+    // (records already dead are dropped). The play state stays.
+    uint32_t SetParticles(const ParticleRecord* records, uint32_t length, uint32_t n);
+    // Copies at most min(n, length, particle count) records from index 0; answers how many.
+    uint32_t GetParticles(ParticleRecord* out, uint32_t length, uint32_t n);
+    // The start colour of mode 0 from four floats, each clamped and rounded to a byte.
+    void SetStartColorBytes(const float (&color)[4]);
+
+    // ---- Settings ------------------------------------------------------------------------------
+    // Clamped to the stored form's bounds, NaN to the lower one.
+    void SetDuration(float seconds);
+    // Also turns the automatic seed off.
+    void SetRandomSeed(int32_t seed);
+    void SetStartDelay(float seconds);
+    void SetStartLifetime(float seconds);
+    void SetStartSpeed(float speed);
+    void SetGravityScale(float scale);
+    void SetStartSize(float size);
+    void SetStartRotation(float radians);
+    void SetStartRotation3D(const float (&radians)[3]);
+    void GetStartColor(float (&out)[4]) const;
+    float GetPlaybackTime() const { return state->time; }
+    void SetPlaybackTime(float seconds) { state->time = seconds; }
+    int32_t GetMaxParticles() const { return initial->maxParticleCount; }
+    void SetMaxParticles(int32_t count) { initial->maxParticleCount = count; }
+    // The sprite sheet's tile counts, (1, 1) while that module is off.
+    void GetSpriteFrameCounts(int32_t& x, int32_t& y) const;
+
+    // ---- Collision and trigger events ---------------------------------------------------------
+    // After the update: messages to the entities involved; the trigger lists are emptied.
+    void DispatchEvents();
+    void SendTriggerMessage();
+    uint32_t GetCollisionEventCount() const;
+    // Kinds 0..3 whose action lets scripts read the list; 0 otherwise.
+    uint32_t GetTriggerParticleCount(uint32_t kind) const;
+    uint32_t GetTriggerParticles(uint32_t kind, ParticleRecord* out, uint32_t max) const;
+    // Records over the particles at list entries first on; past the list's end the write
+    // stops with a report and false, the earlier records written.
+    bool SetTriggerParticles(uint32_t kind, const ParticleRecord* records, uint32_t first, uint32_t n);
 
     // ---- Bounds ------------------------------------------------------------------------------
     // boundsMin and boundsMax in simulation space: measured from the particles, or predicted
@@ -250,12 +352,19 @@ private:
     friend struct ParticleSystemTestAccess;
 
     void DestroyModules();
+    void PrepareScriptEmission();
+    // Adds the optional streams a script-given record needs; `replacing` for SetParticles.
+    void AdjustStreamsForRecord(const ParticleRecord& record, bool replacing);
+    float LongestLifetimeOnChain(float base, const void* chainLink) const;
+    void SeedOwnModules();
+    bool CulledAndExpired() const;
     void StepLoop(float step, uint32_t flags);
     void RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]);
     void RunPass2(uint32_t first, float dt);
     void Integrate(uint32_t first, float dt);
+    // Integrate's kill when death children listen: each dead particle fires them first.
+    void KillWithDeathEmitters(uint32_t first);
     void EndCycle();
-    float StartDelayValue();
     // The share the system itself holds on its store.
     ParticleRenderShare OwnShare() const;
     void EnsureRenderer();

@@ -38,5 +38,6 @@ void ParticleSystemState::Construct()
     pendingBatches.Resize(0);
     windZones.Resize(0);
     windTime = 0.0f;
+    FreeSubEmitters();
     emissionState.Reset(0);
 }

@@ -9,8 +9,12 @@
 #include "math/matrix3x3.h"
 #include "math/matrix4x4.h"
 #include "math/vector3.h"
+#include "modules/particles/modules/emission_batch.h"
 #include "modules/particles/modules/emission_state.h"
 #include "modules/particles/modules/wind_zone_module.h"
+
+struct SubEmitterContext;
+struct SubEmissionRecord;
 
 class ParticleSystemState {
 public:
@@ -20,7 +24,20 @@ public:
 
     // The values after construction, as Construct sets them.
     ParticleSystemState() { Construct(); }
+    ~ParticleSystemState() { FreeSubEmitters(); }
+    ParticleSystemState(const ParticleSystemState&) = delete;
+    ParticleSystemState& operator=(const ParticleSystemState&) = delete;
     void Construct();
+    // Frees the contexts (their curve keys too) and the records; all pointers and counts 0.
+    void FreeSubEmitters();
+    // The first context of a kind (0 birth, 1 collision, 2 death) in the combined array.
+    uint32_t SubEmitterKindStart(uint32_t kind) const
+    {
+        uint32_t start = 0;
+        for (uint32_t k = 0; k < kind; ++k)
+            start += subEmitterKindCounts[k];
+        return start;
+    }
 
     bool IsPlaying() const { return playState == Playing; }
 
@@ -57,13 +74,17 @@ public:
     Vector3f boundsMax;
     float maxScriptParticleSize;
     float time;
-    // Emission batches recorded while simulating in closed form, 24 bytes each.
-    struct PendingBatch {
-        float words[6];
-    };
-    DynamicArray<PendingBatch> pendingBatches{Label68};
+    // Emission batches recorded while simulating in closed form.
+    DynamicArray<EmissionBatch> pendingBatches{Label68};
     EmissionState emissionState;
     // The wind zones as they were before this update's job, and the time they were taken at.
     DynamicArray<WindZoneSnapshot> windZones{Label18};
     float windTime = 0.0f;
+    // One frame's sub-emitter contexts and the records the update job appends (label 1 both).
+    SubEmitterContext* subEmitterContexts = nullptr;
+    uint32_t subEmitterContextCount = 0;
+    uint32_t subEmitterKindCounts[3] = {0, 0, 0};
+    SubEmissionRecord* subEmissions = nullptr;
+    uint32_t subEmissionCount = 0;
+    uint32_t subEmissionCapacity = 0;
 };

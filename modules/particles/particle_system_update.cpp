@@ -2,9 +2,11 @@
 // its update job, the update itself (sub-steps, aging, motion, compaction) and the
 // main-thread post-update.
 
+#include <algorithm>
 #include <cmath>
 #include <xmmintrin.h>
 
+#include "core/memory/memory_manager.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics2d_interface.h"
 #include "core/services/physics3d_module_interface.h"
@@ -14,13 +16,12 @@
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
+#include "modules/particles/sub_emission.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "runtime/time_manager.h"
 
 namespace {
-// Below this frame delta the emitter velocity is not measured (it would divide by almost 0).
-constexpr float MinimumVelocityDelta = 1.0e-5f;
 // A sub-step below this simulates nothing, bounds included.
 constexpr float MinimumStep = 1.0e-6f;
 // A backlog above the first threshold is worked off in steps of a second, one above the
@@ -99,12 +100,25 @@ void ParticleSystem::Unregister()
 
 // ---- Main thread, before the job ---------------------------------------------------------
 
-void ParticleSystem::PreUpdate(float deltaTime)
+void ParticleSystem::PreUpdate(float deltaTime, bool fixedStep)
 {
-    (void)deltaTime;
     state->previousPosition = Translation(state->localToWorld);
     ComputeMatrices();
     SampleBodyVelocity();
+    if (subEmitters->IsEnabled()) {
+        const uint32_t children = PrepareSubEmitterContexts();
+        const uint32_t births = state->subEmitterKindCounts[SubEmission::Birth];
+        if (births > 0)
+            data->SetSubEmitterStreamCount(std::min(births, ParticleData::MaxSubEmitterStreams));
+        if (children > 0) {
+            const uint32_t records = EstimateSubEmissionRecords(deltaTime, fixedStep, children);
+            if (records > 0)
+                state->subEmissions = static_cast<SubEmissionRecord*>(MemAlloc(
+                    sizeof(SubEmissionRecord) * records, alignof(SubEmissionRecord), LabelTempThread, 0, __FILE__, __LINE__));
+            state->subEmissionCount = 0;
+            state->subEmissionCapacity = state->subEmissions != nullptr ? records : 0u;
+        }
+    }
     if (windZones->IsEnabled())
         WindZoneModule::CollectZones(*state);
 }
@@ -214,7 +228,7 @@ void ParticleSystem::Update(float deltaTime, uint32_t flags, int32_t budget)
             state->startDelayRemaining = StartDelayValue();
         state->firstUpdatePending = false;
     }
-    if (state->IsPlaying() && deltaTime > MinimumVelocityDelta) {
+    if (state->IsPlaying() && deltaTime > kParticleMinimumDelta) {
         if (main->IsWorldSpace()) {
             const Vector3f moved = Translation(state->localToWorld) - state->previousPosition;
             if (state->hasBodyVelocity) {
@@ -227,6 +241,7 @@ void ParticleSystem::Update(float deltaTime, uint32_t flags, int32_t budget)
             state->emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
         }
     }
+    data->collisionEvents.Clear();
     ConfigureStreams();
     const float scaled = deltaTime * std::fmax(main->simulationSpeed, 0.0f);
     const float step = ComputeSubStep(scaled, flags);
@@ -244,6 +259,8 @@ void ParticleSystem::Update(float deltaTime, uint32_t flags, int32_t budget)
             EmitParticles(state->time, end, scaled, n, n, 0.0f);
         }
         StepLoop(step, flags);
+        if ((flags & ProceduralUpdate) != 0)
+            EmitProceduralBatches();
     }
     ComputeBounds();
 }
@@ -282,11 +299,14 @@ void ParticleSystem::StepLoop(float step, uint32_t flags)
         const float stepsAhead = std::fmax(state->timeAccumulator / x - 1.0f, 0.0f);
         if (main->looping == 0 && state->time >= main->duration)
             EndCycle();
-        if ((flags & 2u) == 0) {
+        if ((flags & ProceduralUpdate) == 0) {
             const float dt[4] = {x, x, x, x};
             RunPass1(0, data->ParticleCount(), dt);
             Integrate(0, x);
             RunPass2(0, x);
+        } else {
+            for (EmissionBatch& batch : state->pendingBatches)
+                batch.age += x;
         }
         if (!state->emissionStopped) {
             float m = x;
@@ -302,16 +322,19 @@ void ParticleSystem::StepLoop(float step, uint32_t flags)
                     t1 = state->time;
                 }
             }
-            if (m > 0.0f && emission.IsEnabled() && (flags & 2u) == 0) {
+            if (m > 0.0f && emission.IsEnabled()) {
                 uint32_t rateCount = 0;
                 const uint32_t n =
                     emission.ComputeEmission(state->emissionState, rateCount, t0, t1, main->duration);
-                EmitParticles(t0, t1, m, rateCount, n, stepsAhead);
+                if ((flags & ProceduralUpdate) != 0)
+                    RecordBatch(t0, t1, m, rateCount, n);
+                else
+                    EmitParticles(t0, t1, m, rateCount, n, stepsAhead);
             }
         }
         state->timeAccumulator -= x;
         // The wind's spherical zones test the bounds in the next sub-step.
-        if ((flags & 2u) == 0 && state->timeAccumulator >= x && windZones->IsEnabled())
+        if ((flags & ProceduralUpdate) == 0 && state->timeAccumulator >= x && windZones->IsEnabled())
             ComputeBounds();
     }
 }
@@ -383,7 +406,10 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
                          _mm_add_ps(_mm_load_ps(positions[axis] + index), _mm_mul_ps(velocity, step)));
         }
     }
-    KillDeadParticles(*data, first);
+    if (state->subEmitterKindCounts[SubEmission::Death] > 0)
+        KillWithDeathEmitters(first);
+    else
+        KillDeadParticles(*data, first);
     if (!data->hasAngularVelocity)
         return;
     const uint32_t remaining = data->ParticleCount();
@@ -397,10 +423,28 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
     }
 }
 
+void ParticleSystem::KillWithDeathEmitters(uint32_t first)
+{
+    uint32_t count = data->ParticleCount();
+    const float* ages = data->ageFraction.Floats();
+    // A particle moved in from the end is tested again at the same index.
+    for (uint32_t index = first; index < count;) {
+        if (ages[index] > kParticleEndOfLife)
+            SubEmission::KillWithDeathEmitters(*main, *state, *data, index, count);
+        else
+            ++index;
+    }
+    data->Resize(count);
+}
+
 // ---- Main thread, after the job ------------------------------------------------------------
 
 void ParticleSystem::PostUpdate()
 {
+    DispatchEvents();
+    if (state->subEmissionCount > 0)
+        SpawnSubEmissions();
+    state->FreeSubEmitters();
     WindZoneModule::ReleaseZones(*state);
     if (ParticleRenderer* renderer = GetRenderer())
         renderer->SetBounds(ComputeWorldBounds());
@@ -417,6 +461,8 @@ void ParticleSystem::PostUpdate()
 void ParticleSystem::AdvancePlaybackTime(ParticleSystemState& state, const MainModule& main, float step)
 {
     state.time += step;
+    for (uint32_t i = 0; i < state.subEmissionCount; ++i)
+        state.subEmissions[i].progress += step;
     if (main.looping != 0) {
         if (state.time > main.duration) {
             ++state.loopCount;

@@ -12,6 +12,7 @@
 #include "modules/particles/modules/inherit_velocity_module.h"
 #include "modules/particles/modules/initial_module.h"
 #include "modules/particles/modules/particle_module.h"
+#include "modules/particles/modules/sub_emitter_module.h"
 #include "modules/particles/modules/velocity_limit_module.h"
 #include "modules/particles/modules/wind_zone_module.h"
 
@@ -24,8 +25,12 @@ struct ParticleSizeOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleSizeOverLifetime";
 };
 
+// Sprite sheet frames. Only the tile counts scripts read exist so far; they are not stored yet.
 struct ParticleTextureSheet : ParticleModule {
     static constexpr const char* TypeName = "ParticleTextureSheet";
+
+    int32_t tilesX = 1;
+    int32_t tilesY = 1;
 };
 
 struct ParticleVelocityOverLifetime : ParticleModule {
@@ -50,12 +55,17 @@ struct ParticleCollision : ParticleModule {
     bool CollidesWithWorld() const { return IsEnabled() && collisionType == WorldType; }
 };
 
+// Particles inside or outside trigger volumes. Only the per-kind actions the event reads
+// exist so far; they are not stored yet.
 struct ParticleTrigger : ParticleModule {
     static constexpr const char* TypeName = "ParticleTrigger";
-};
+    static constexpr uint32_t KindCount = 4;
+    // The action that keeps a kind's list for scripts to read.
+    static constexpr int32_t CallbackAction = 2;
 
-struct ParticleSubEmitters : ParticleModule {
-    static constexpr const char* TypeName = "ParticleSubEmitters";
+    int32_t actions[KindCount] = {0, 0, 0, 0};
+
+    bool ScriptsRead(uint32_t kind) const { return kind < KindCount && actions[kind] == CallbackAction; }
 };
 
 struct ParticleLightModule : ParticleModule {

@@ -28,6 +28,7 @@
 #include "core/base/random_state.h"
 #include "modules/particles/min_max_curve.h"
 #include "modules/particles/min_max_gradient.h"
+#include "modules/particles/modules/emission_batch.h"
 #include "modules/particles/modules/particle_module.h"
 
 class ParticleData;
@@ -38,16 +39,6 @@ struct Matrix4x4f;
 struct ParticleRecord;
 struct Vector3f;
 
-// One emission recorded while simulating in closed form (24 bytes).
-struct EmissionBatch {
-    float time;
-    float age;
-    float phase;
-    float spacing;
-    uint32_t count;
-    uint32_t rateCount;
-};
-static_assert(sizeof(EmissionBatch) == 24, "six 32-bit words");
 
 struct InitialModule : ParticleModule {
     static constexpr const char* TypeName = "InitialModule";
