@@ -152,6 +152,11 @@ struct GraphicsCaps {
     uint8_t lightmapSecondEncoding = 0;
     uint8_t supportsRenderingPath2 = 0;
     uint8_t supportsRenderingPath3 = 0;
+    // ChooseMultisampleCount fits sample counts into a share of videoMemoryMB only while this
+    // is set; back ends that cannot report their memory leave it clear (no multisampling then).
+    uint8_t budgetsMultisampleMemory = 0;
+    // The device's video memory in megabytes, as the back end reports it.
+    float videoMemoryMB = 0.0f;
     // The back buffer cannot be multisampled (cameras then draw it with one sample).
     uint8_t multisampleUnusableForBackBuffer = 0;
     // Intermediate targets of image effects may be multisampled.

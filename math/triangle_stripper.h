@@ -31,6 +31,9 @@ public:
     bool Init(const StripInput& input);
     // Builds the strips and joins them: afterwards result holds one strip.
     bool Compute(StripResult& result);
+    // The strips the last Compute built before joining them: callers that want one strip only
+    // when the triangles chain without link vertices accept a count of 1.
+    uint32_t BuiltStripCount() const { return stripLengths.Count(); }
     void Release();
 
 private:

@@ -19,4 +19,6 @@ public:
     virtual int32_t GetEyeTextureHeight() const = 0;
     virtual void RegisterCamera(Camera& camera) = 0;
     virtual void UnregisterCamera(Camera& camera) = 0;
+    // True while the headset's targets must stay single-sampled; back ends then ask for none.
+    virtual bool RulesOutMultisampling() const { return false; }
 };

@@ -7,6 +7,7 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "graphics/mesh/mesh.h"
+#include "math/triangle_stripper.h"
 
 namespace {
 
@@ -26,6 +27,46 @@ Float3 Load3(const float* values)
     return result;
 }
 
+// The one window loop of every strip conversion: emit(a, b, c) for each window that is not
+// degenerate, with the first two swapped on odd windows so every triangle keeps the strip's
+// winding. Stops early when emit answers false.
+template <class Emit>
+bool ForEachStripTriangle(const uint16_t* strip, uint32_t count, Emit&& emit)
+{
+    for (uint32_t k = 0; k + 2 < count; ++k) {
+        const uint16_t a = strip[k];
+        const uint16_t b = strip[k + 1];
+        const uint16_t c = strip[k + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        const bool kept = (k % 2 == 0) ? emit(a, b, c) : emit(b, a, c);
+        if (!kept)
+            return false;
+    }
+    return true;
+}
+
+template <class Index>
+Index* WriteStripTriangles(const uint16_t* strip, uint32_t count, Index* out)
+{
+    ForEachStripTriangle(strip, count, [&out](uint16_t a, uint16_t b, uint16_t c) {
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out += 3;
+        return true;
+    });
+    return out;
+}
+
+template <class Index>
+void AppendStripTriangles(const uint16_t* strip, uint32_t count, std::vector<Index>& out)
+{
+    const size_t start = out.size();
+    out.resize(start + size_t(3) * static_cast<uint32_t>(CountStripTriangles(strip, count)));
+    WriteStripTriangles(strip, count, out.data() + start);
+}
+
 }  // namespace
 
 bool StripToTriangles(const uint16_t* indices, uint32_t count, DynamicArray<uint32_t>& out)
@@ -34,16 +75,54 @@ bool StripToTriangles(const uint16_t* indices, uint32_t count, DynamicArray<uint
         return true;
     if (!out.Reserve(out.Size() + (count - 2) * 3))
         return false;
-    for (uint32_t k = 0; k + 2 < count; ++k) {
-        const uint32_t a = indices[k];
-        const uint32_t b = indices[k + 1];
-        const uint32_t c = indices[k + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        const bool appended = (k % 2 == 0) ? AppendTriangle(out, a, b, c) : AppendTriangle(out, b, a, c);
-        if (!appended)
-            return false;
-    }
+    return ForEachStripTriangle(indices, count,
+                                [&out](uint16_t a, uint16_t b, uint16_t c) { return AppendTriangle(out, a, b, c); });
+}
+
+int32_t CountStripTriangles(const uint16_t* strip, uint32_t count)
+{
+    int32_t triangles = 0;
+    ForEachStripTriangle(strip, count, [&triangles](uint16_t, uint16_t, uint16_t) {
+        ++triangles;
+        return true;
+    });
+    return triangles;
+}
+
+uint16_t* StripToTriangles16(const uint16_t* strip, uint32_t count, uint16_t* out)
+{
+    return WriteStripTriangles(strip, count, out);
+}
+
+uint32_t* StripToTriangles32(const uint16_t* strip, uint32_t count, uint32_t* out)
+{
+    return WriteStripTriangles(strip, count, out);
+}
+
+void AppendStripAsTriangles16(const uint16_t* strip, uint32_t count, std::vector<uint16_t>& out)
+{
+    AppendStripTriangles(strip, count, out);
+}
+
+void AppendStripAsTriangles32(const uint16_t* strip, uint32_t count, std::vector<uint32_t>& out)
+{
+    AppendStripTriangles(strip, count, out);
+}
+
+bool BuildSingleStrip(const uint32_t* triangles, uint32_t count, std::vector<uint32_t>& out)
+{
+    out.clear();
+    if (count < 3 || triangles == nullptr)
+        return false;
+    TriangleStripper stripper;
+    StripInput input;
+    input.triangleCount = count / 3;
+    input.indices32 = triangles;
+    StripResult result;
+    if (!stripper.Init(input) || !stripper.Compute(result) || stripper.BuiltStripCount() != 1)
+        return false;
+    out.reserve(result.stripLengths[0]);
+    out.assign(result.stripVertices, result.stripVertices + result.stripLengths[0]);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // them is no indices). Nothing here allocates except the appends to the caller's array.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/containers/dynamic_array.h"
 #include "graphics/mesh/mesh_vertex_utilities.h"
@@ -17,6 +18,21 @@
 // k + 2 as (a, b, c) for even k and (b, a, c) for odd k, so that every triangle keeps the
 // strip's winding; a triangle with a repeated index is dropped. False when memory runs out.
 bool StripToTriangles(const uint16_t* indices, uint32_t count, DynamicArray<uint32_t>& out);
+
+// The same windows as StripToTriangles, written to caller storage for the terrain, tree,
+// particle and physics code. CountStripTriangles is the number of windows whose three indices
+// are pairwise different (0 below 3 indices); the writers fill 3 x that many values from out
+// and answer the end of what they wrote.
+int32_t CountStripTriangles(const uint16_t* strip, uint32_t count);
+uint16_t* StripToTriangles16(const uint16_t* strip, uint32_t count, uint16_t* out);
+uint32_t* StripToTriangles32(const uint16_t* strip, uint32_t count, uint32_t* out);
+// Grow the vector by 3 x CountStripTriangles and write the triangles after its old values.
+void AppendStripAsTriangles16(const uint16_t* strip, uint32_t count, std::vector<uint16_t>& out);
+void AppendStripAsTriangles32(const uint16_t* strip, uint32_t count, std::vector<uint32_t>& out);
+// Turns count / 3 triangles into one strip: true with exactly the strip's indices in out only
+// when the builder chains every triangle into a single strip without link vertices; otherwise
+// (no indices, triangles that share no edge, a builder failure) false with out empty.
+bool BuildSingleStrip(const uint32_t* triangles, uint32_t count, std::vector<uint32_t>& out);
 
 // Appends (p0, p1, p2) and (p0, p2, p3) for every whole quad; the count mod 4 trailing indices
 // are ignored. False when memory runs out.

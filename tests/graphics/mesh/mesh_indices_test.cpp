@@ -43,6 +43,70 @@ TEST(MeshIndicesTest, StripsAndQuadsBecomeTriangleLists)
     }
 }
 
+TEST(MeshIndicesTest, StripWritersMatchTheMeshConversion)
+{
+    const std::vector<std::vector<uint16_t>> strips = {
+        {0, 1, 2, 3},           // (0, 1, 2), (2, 1, 3)
+        {0, 1, 1, 2, 3},        // windows 0 and 1 degenerate; window 2 gives (1, 2, 3)
+        {4, 5},                 // no window
+        {0, 1, 2, 3, 4, 5, 6},  // windings alternate over five windows
+        {0, 1, 2, 2, 3, 4, 4, 5, 60000},  // 16-bit values above 32767 stay unsigned
+    };
+    const std::vector<std::vector<uint32_t>> expected = {
+        {0, 1, 2, 2, 1, 3},
+        {1, 2, 3},
+        {},
+        {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6},
+        {0, 1, 2, 3, 2, 4, 4, 5, 60000},
+    };
+    for (size_t i = 0; i < strips.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint16_t>& strip = strips[i];
+        const uint32_t count = static_cast<uint32_t>(strip.size());
+        DynamicArray<uint32_t> reference(Label14);
+        ASSERT_TRUE(StripToTriangles(strip.data(), count, reference));
+        EXPECT_EQ(Values(reference), expected[i]);
+        EXPECT_EQ(CountStripTriangles(strip.data(), count) * 3, static_cast<int32_t>(reference.Size()));
+
+        std::vector<uint16_t> out16(reference.Size() + 1, 0xBEEF);
+        std::vector<uint32_t> out32(reference.Size() + 1, 0xBEEF);
+        EXPECT_EQ(StripToTriangles16(strip.data(), count, out16.data()), out16.data() + reference.Size());
+        EXPECT_EQ(StripToTriangles32(strip.data(), count, out32.data()), out32.data() + reference.Size());
+        EXPECT_EQ(out16.back(), 0xBEEF);  // nothing past the end
+        out16.pop_back();
+        out32.pop_back();
+        EXPECT_EQ(std::vector<uint32_t>(out16.begin(), out16.end()), Values(reference));
+        EXPECT_EQ(out32, Values(reference));
+
+        std::vector<uint16_t> appended16{7};
+        std::vector<uint32_t> appended32{7};
+        AppendStripAsTriangles16(strip.data(), count, appended16);
+        AppendStripAsTriangles32(strip.data(), count, appended32);
+        ASSERT_EQ(appended32.size(), reference.Size() + 1);  // two indices: the size stays 1
+        EXPECT_EQ(appended32[0], 7u);
+        EXPECT_EQ(std::vector<uint32_t>(appended32.begin() + 1, appended32.end()), Values(reference));
+        EXPECT_EQ(std::vector<uint32_t>(appended16.begin(), appended16.end()), appended32);
+    }
+}
+
+TEST(MeshIndicesTest, SingleStripOnlyWhenTheTrianglesChain)
+{
+    std::vector<uint32_t> out{99};
+    const uint32_t quad[] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(BuildSingleStrip(quad, 6, out));
+    ASSERT_EQ(out.size(), 4u);
+    // The strip converts back into the same two triangles, in some order and rotation.
+    std::vector<uint16_t> strip(out.begin(), out.end());
+    EXPECT_EQ(CountStripTriangles(strip.data(), 4), 2);
+
+    const uint32_t apart[] = {0, 1, 2, 3, 4, 5};
+    EXPECT_FALSE(BuildSingleStrip(apart, 6, out));
+    EXPECT_TRUE(out.empty());
+    out.push_back(1);
+    EXPECT_FALSE(BuildSingleStrip(quad, 0, out));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(MeshIndicesTest, SmoothNormalsOfAFlatQuad)
 {
     // Four corners of a square in the plane x + y + z = 1 (tilted so the normal is not an
