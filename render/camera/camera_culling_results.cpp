@@ -9,6 +9,7 @@
 #include "render/pipeline/render_node_preparation.h"
 #include "render/pipeline/scene_cull_jobs.h"
 #include "render/renderers/lod_group_manager.h"
+#include "render/shadows/object_light_lists.h"
 #include "render/shadows/shadow_culling_context.h"
 
 CameraCullingResults::CameraCullingResults() = default;
@@ -95,5 +96,7 @@ PreparedRenderNodes* CameraCullingResults::GetPreparedRenderNodes()
     input.lodResultCount = parameters.lodResultCount;
     PrepareRenderNodes(input, NodePreparationFlag::CameraRender, preparedNodes->mainQueue);
     CopyVisibleLights(visibleLights, preparedNodes->visibleLights);
+    ScheduleObjectLightLists(parameters.renderingPath, preparedNodes->mainQueue, preparedNodes->visibleLights,
+                             preparedNodes->objectLights);
     return preparedNodes;
 }

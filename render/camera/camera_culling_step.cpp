@@ -13,6 +13,7 @@
 #include "render/renderers/renderer.h"
 #include "render/renderers/renderer_kind_callbacks.h"
 #include "render/renderers/renderer_node.h"
+#include "render/shadows/shadow_culling_context.h"
 
 namespace {
 
@@ -169,6 +170,9 @@ bool RunCameraCulling(Camera& camera, CameraCullingResults& results)
 {
     ScheduleSceneCullJobs(results);
     StartNotificationJobs(results);
+    if (ShadowCullingContext* context = results.shadowCullingContext)
+        ShadowCullingContext::Prepare(camera, results.replacementShader, results.replacementTag, &results.parameters,
+                                      *context);
     if (results.parameters.cullLights != 0) {
         // Listeners of list 48 may read the visible renderers.
         if (GlobalCallbacks::Get()[GlobalList::AddCameraLights].Count() != 0)

@@ -13,6 +13,7 @@
 #include "render/lighting/active_light.h"
 #include "render/lighting/light_culling.h"
 #include "render/lighting/light_list.h"
+#include "render/shadows/shadow_caster_culling.h"
 #include "runtime/quality_level.h"
 #include "runtime/quality_settings.h"
 
@@ -97,13 +98,22 @@ void CullLights(Camera& camera, CameraCullingResults& results)
     const uint32_t total = work.directionalLights.Size() + work.localLights.Size();
     visible.lights.Reserve(total);
     AddDirectionalLights(work.directionalLights.Data(), int32_t(work.directionalLights.Size()), visible);
-    results.shadowedLights.Reserve(total);
+    // Caster jobs hold their records' addresses: the records are reserved for every light up
+    // front so that adding the local ones never moves them.
+    const bool recordsReserved = results.shadowedLights.Reserve(total);
     AddShadowedLightRecords(results, 0, visible.directionalCount);
+    const int32_t directionalRecords = int32_t(results.shadowedLights.Size());
+    ScheduleDirectionalCasterCulling(directionalRecords, results.parameters, results);
 
     JobFence localFence;
     ScheduleLightCulling(localFence, results.visibilityQueryFence, state, work, state);
     localFence.Sync();
     AddLocalLightsForCamera(&camera, state, work, visible);
-    if (QualityAllowsShadows())
+    if (QualityAllowsShadows()) {
+        if (!recordsReserved)
+            for (ShadowedLightCullRecord& record : results.shadowedLights)
+                record.casterCullFence.Sync();
         AddLocalShadowedLightRecords(results);
+        ScheduleLocalCasterCulling(directionalRecords, int32_t(results.shadowedLights.Size()), results);
+    }
 }

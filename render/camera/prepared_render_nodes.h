@@ -12,6 +12,7 @@
 #include "core/threads/job_fence.h"
 #include "render/lighting/active_light.h"
 #include "render/render_node.h"
+#include "render/shadows/object_light_lists.h"
 
 class PreparedRenderNodes : public RefCountedObject {
 public:
@@ -20,12 +21,14 @@ public:
     RenderNodeQueue mainQueue{LabelTempShared};
     RenderNodeQueue extraQueue{LabelTempShared};
     ActiveLightList visibleLights;
-    // The jobs that build the per-object light lists from the nodes.
-    JobFence objectLightListsFence;
+    // Each main-queue node's lights, built by jobs from the nodes and the lights above; readers
+    // wait on its fence.
+    ObjectLightLists objectLights;
 
 protected:
-    // The members go in reverse order: the lights, then the extra queue, then the main one.
-    ~PreparedRenderNodes() override { objectLightListsFence.Sync(); }
+    // The members go in reverse order: the lists, the lights, then the extra queue, then the
+    // main one.
+    ~PreparedRenderNodes() override { objectLights.fence.Sync(); }
 };
 
 // The records of source appended to destination, each with a reference of its own, and the

@@ -79,10 +79,10 @@ int32_t ChooseSubShader(const Shader& shader, bool vertexLitPath, bool& vertexLi
     return runtime->slotSubShader[VertexLitSlot];
 }
 
-// The lights that may light the node, most important first. Per-object light lists come with
-// the shadow and light-list jobs; until then every visible light whose mask holds the node's
-// layer is a candidate, a local light only when its sphere reaches the node's box, ranked by
-// brightness over the squared distance to the box centre.
+// The lights that may light the node, most important first. The prepared nodes' per-object
+// light lists are not read here yet: every visible light whose mask holds the node's layer is a
+// candidate, a local light only when its sphere reaches the node's box, ranked by brightness
+// over the squared distance to the box centre.
 void CollectCandidateLights(const RenderNode& node, const ActiveLightList& lights, int32_t layer,
                             DynamicArray<SortedLight>& out)
 {
@@ -205,7 +205,7 @@ ForwardRenderLoop* PrepareForwardLoop(CameraRenderLoop& renderLoop, const Dynami
 
     PreparedRenderNodes* prepared = renderLoop.preparedNodes;
     if (prepared != nullptr)
-        prepared->objectLightListsFence.Sync();
+        prepared->objectLights.fence.Sync();
     const ActiveLightList* visibleLights = prepared != nullptr ? &prepared->visibleLights : nullptr;
     const RenderNode* nodes = renderLoop.nodeQueue != nullptr ? renderLoop.nodeQueue->Nodes() : nullptr;
     DynamicArray<SortedLight> candidates(LabelTempThread);

@@ -8,14 +8,16 @@ struct SliceRule {
 };
 
 // Culling a renderer is a few box tests, so slices are larger than for preparing a node (a
-// virtual build per renderer); the notification filter is one byte test per renderer.
+// virtual build per renderer); the notification filter is one byte test per renderer. A
+// shadow caster test is cheaper still: a few flag tests after the box test.
 constexpr SliceRule SliceRules[] = {
     {RenderJobUse::SceneCull, 256},
     {RenderJobUse::Notifications, 500},
     {RenderJobUse::NodePreparation, 128},
+    {RenderJobUse::CasterCull, 4096},
 };
 
-static_assert(sizeof(SliceRules) / sizeof(SliceRules[0]) == 3, "one rule per use");
+static_assert(sizeof(SliceRules) / sizeof(SliceRules[0]) == 4, "one rule per use");
 
 }  // namespace
 

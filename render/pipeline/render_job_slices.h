@@ -13,6 +13,7 @@ enum class RenderJobUse : int32_t {
     SceneCull = 0,
     Notifications = 1,
     NodePreparation = 2,
+    CasterCull = 3,
 };
 
 namespace RenderJobSlices {

@@ -2,8 +2,8 @@
 // ShadowCullingContext: what a camera's shadow work reads of the camera, allocated by the
 // camera's cull when it culls lights (LabelTempShared, 16-byte aligned) and owned by its
 // culling results. Filled once per camera render on the main thread before any job starts;
-// read-only afterwards, so worker threads read it without locks. Until the shadow code fills
-// it, a context holds these start values.
+// read-only afterwards, so worker threads read it without locks. Before Prepare a context
+// holds these start values (no replacement shader, tag -1).
 
 #include <cstdint>
 
@@ -11,7 +11,9 @@
 #include "math/plane.h"
 #include "math/vector3.h"
 
+class Camera;
 class Shader;
+struct AABB;
 struct CullingParameters;
 
 struct alignas(16) ShadowCullingContext {
@@ -51,4 +53,17 @@ struct alignas(16) ShadowCullingContext {
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
     const CullingParameters* cullingParameters = nullptr;
+
+    // Fills every field from the camera (main thread, once per camera render, before any
+    // shadow job starts). The shadow frustum always has its apex at the camera position: a
+    // camera whose clip matrix does not (an oblique near plane, a custom projection) gets a
+    // rebuilt perspective for it.
+    static void Prepare(Camera& camera, Shader* replacementShaderValue, int32_t replacementTagValue,
+                        const CullingParameters* parameters, ShadowCullingContext& context);
+    // Every field but the culling-parameters pointer, which stays as it is.
+    void CopyFrom(const ShadowCullingContext& source);
 };
+
+// Whether a receiver box can get shadows at all: inside the stable-fit sphere, or not beyond
+// the far plane at the shadow distance.
+bool IsWithinShadowDistance(const ShadowCullingContext& context, const AABB& box);
