@@ -16,6 +16,7 @@
 namespace {
 
 AnimationClip::ClipChangedHook clipChangedHook = nullptr;
+AnimationClip::ClipDestroyedHook clipDestroyedHook = nullptr;
 
 // The attribute names of the animation controller's float curves before version 5, and what
 // they read as now. Compared whole, first match in table order.
@@ -62,7 +63,9 @@ AnimationClip::AnimationClip(MemoryLabel label, CreateMode mode) : AnimationAsse
 AnimationClip::~AnimationClip()
 {
     ClearRuntimeData();
-    // The states own their nodes and clear them themselves.
+    // The states own their nodes: the hook makes them forget the clip and leave the ring.
+    if (clipDestroyedHook != nullptr && !stateList.Empty())
+        clipDestroyedHook(stateList);
     stateList.previous = &stateList;
     stateList.next = &stateList;
 }
@@ -85,6 +88,8 @@ void AnimationClip::DropUnsampleableRuntime()
 }
 
 void AnimationClip::SetClipChangedHook(ClipChangedHook hook) { clipChangedHook = hook; }
+
+void AnimationClip::SetClipDestroyedHook(ClipDestroyedHook hook) { clipDestroyedHook = hook; }
 
 AnimationClip::ClipChangedHook AnimationClip::GetClipChangedHook() { return clipChangedHook; }
 

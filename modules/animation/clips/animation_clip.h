@@ -114,6 +114,9 @@ public:
     static constexpr const char* FormerCompressedFieldName = "useCompression";
 
     using ClipChangedHook = void (*)(AnimationClip& clip, ClipStateNode& states);
+    // Told, as the clip is destroyed, of the legacy states that still play it, so that they
+    // forget it; the states leave the ring as it runs.
+    using ClipDestroyedHook = void (*)(ClipStateNode& states);
 
     static inline TypeRecord typeRecord{};
     // The class, its message and its former field name.
@@ -133,6 +136,7 @@ public:
     // One hook for every clip (null removes it): the legacy animation component's.
     static void SetClipChangedHook(ClipChangedHook hook);
     static ClipChangedHook GetClipChangedHook();
+    static void SetClipDestroyedHook(ClipDestroyedHook hook);
 
     struct Range {
         float start;
@@ -159,6 +163,7 @@ public:
     using EventDispatch = bool (*)(AnimationEvent& event, Component* receiver, AnimationState* state,
                                    const void* info, const void* info2);
     static void SetEventDispatch(EventDispatch dispatch);
+    static EventDispatch GetEventDispatch();
     // Fires the events between two clip times on the receiver's entity, through the dispatch.
     void FireEvents(float from, float to, Component* receiver, const void* info, const void* info2, bool reversed);
 

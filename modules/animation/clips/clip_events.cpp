@@ -46,6 +46,8 @@ void AnimationClip::SetEventDispatch(EventDispatch dispatch)
     eventDispatch = dispatch != nullptr ? dispatch : &FireAnimationEventOnEntity;
 }
 
+AnimationClip::EventDispatch AnimationClip::GetEventDispatch() { return eventDispatch; }
+
 void AnimationClip::SetEvents(const AnimationEvent* first, uint32_t count)
 {
     const float stopBefore = GetRange().stop;

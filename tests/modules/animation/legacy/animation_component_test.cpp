@@ -1,0 +1,270 @@
+// The Animation component: its stored form, its clip list and lazy states, the clips it makes
+// and destroys, its state snapshots, and its place in the manager's lists with culling.
+
+#include <cstring>
+
+#include "render/renderers/mesh_renderer.h"
+#include "serialize/field_visitors/field_tree_visitor.h"
+#include "serialize/field_visitors/stream_write_visitor.h"
+#include "tests/modules/animation/legacy/legacy_animation_test_support.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/listed_record_store.h"
+#include "tests/serialize/stream_transfer_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+class AnimationComponentTest : public LegacyAnimationTest {
+protected:
+    static bool Linked(AnimationManagerNode& head, Animation& animation)
+    {
+        for (AnimationManagerNode* node = head.next; node != &head; node = node->next)
+            if (node->owner == &animation)
+                return true;
+        return false;
+    }
+    static Animation* LastOf(AnimationManagerNode& head) { return head.IsLinked() ? head.previous->owner : nullptr; }
+};
+
+// The fields a version-2 tree held, by name.
+struct Version2Animation {
+    uint8_t visibleOnly = 0;
+    uint8_t playOnStart = 0;
+    bool withCullingMode = false;
+    int32_t cullingMode = 0;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Bool(Animation::VisibleOnlyFieldName, visibleOnly);
+        visitor.Bool(Animation::PlayOnStartFieldName, playOnStart);
+        visitor.Align();
+        if (withCullingMode)
+            visitor.Int32(Animation::CullingModeFieldName, cullingMode);
+    }
+};
+
+}  // namespace
+
+// The stored form field by field: the component and enabled byte, defaultClip, clips (one),
+// wrapMode, playOnStart, animateInFixedStep, alignment, cullingMode.
+std::vector<uint8_t> StoredAnimation(bool swapped, int32_t cullingMode, bool withClip)
+{
+    std::vector<uint8_t> bytes;
+    const auto word = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(value >> (swapped ? 24 - 8 * i : 8 * i)));
+    };
+    const auto reference = [&](int32_t fileIndex, int64_t localId) {
+        word(uint32_t(fileIndex));
+        const uint64_t id = uint64_t(localId);
+        word(uint32_t(swapped ? id >> 32 : id));
+        word(uint32_t(swapped ? id : id >> 32));
+    };
+    reference(0, 0);  // the entity
+    bytes.insert(bytes.end(), {1, 0, 0, 0});
+    reference(withClip ? 1 : 0, withClip ? 7 : 0);
+    word(withClip ? 1 : 0);
+    if (withClip)
+        reference(1, 7);
+    word(2);
+    bytes.insert(bytes.end(), {0, 1, 0, 0});
+    word(uint32_t(cullingMode));
+    return bytes;
+}
+
+TEST_F(AnimationComponentTest, TheStoredFormReadsCullingModesTwoAndThreeAsOne)
+{
+    AnimationClip* clip = MakeClip("walk", 1.0f);
+    FileReferenceTable files;
+    files.Add(1, 7, clip->GetInstanceId());
+    for (int32_t stored : {0, 2, 3, 5}) {
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stored " << stored << (swapped ? " swapped" : ""));
+            auto* read = Produce<Animation>();
+            const std::vector<uint8_t> bytes = StoredAnimation(swapped, stored, true);
+            BoundReader reader(bytes, FlagBits(TransferFlags::FileReferences));
+            if (swapped)
+                read->TransferReadSwapped(reader.transfer);
+            else
+                read->TransferRead(reader.transfer);
+            EXPECT_FALSE(reader.transfer.Failed());
+            EXPECT_EQ(reader.End(), bytes.size());
+            EXPECT_EQ(read->GetCullingMode(), stored == 2 || stored == 3 ? 1 : stored) << "other values stay";
+            EXPECT_EQ(read->GetWrapMode(), 2);
+            EXPECT_FALSE(read->GetPlayOnStart());
+            EXPECT_TRUE(read->GetAnimateInFixedStep());
+            ASSERT_EQ(read->GetClipCount(), 1u);
+            EXPECT_EQ(read->GetClips()[0].instanceId, clip->GetInstanceId());
+            EXPECT_EQ(read->GetDefaultClip().instanceId, clip->GetInstanceId());
+            NativeObject::Destroy(read);
+        }
+    }
+
+    auto* written = Produce<Animation>();
+    written->SetWrapMode(2);
+    written->SetPlayOnStart(false);
+    written->SetAnimateInFixedStep(true);
+    written->SetCullingMode(1);
+    BoundWriter writer;
+    written->TransferWrite(writer.transfer);
+    EXPECT_EQ(writer.Complete(), StoredAnimation(false, 1, false));
+
+    FieldTree tree(Label75);
+    FieldTree::BuildForObject(*written, tree, 0);
+    EXPECT_EQ(tree.Root().Node().version, Animation::ClassVersion);
+    const FieldTreeIterator culling = FieldTree::FindByPath(tree.Root(), Animation::CullingModeFieldName);
+    ASSERT_FALSE(culling.IsEnd());
+    EXPECT_EQ(culling.Node().byteSize, 4);
+    NativeObject::Destroy(written);
+}
+
+TEST_F(AnimationComponentTest, AVersionTwoTreeTakesTheVisibilityFlagUnlessItStoresACullingMode)
+{
+    struct Case {
+        const char* what;
+        uint8_t visibleOnly;
+        bool withCullingMode;
+        int32_t cullingMode;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{"flag set", 1, false, 0, 1}, Case{"flag clear", 0, false, 0, 0},
+                          Case{"a stored culling mode wins", 1, true, 0, 0},
+                          Case{"a stored 3 reads as 1", 0, true, 3, 1}}) {
+        SCOPED_TRACE(c.what);
+        Version2Animation old;
+        old.visibleOnly = c.visibleOnly;
+        old.withCullingMode = c.withCullingMode;
+        old.cullingMode = c.cullingMode;
+        StoredForm stored;
+        StoreListedRecord(stored, old, "Animation", 2);
+        Animation* animation = MakeHierarchy();
+        AnimationTestAccessCullingMode(*animation) = 7;
+        BoundByName reader(stored);
+        animation->TransferByName(reader.transfer);
+        EXPECT_EQ(animation->GetCullingMode(), c.expected);
+        EXPECT_FALSE(animation->GetPlayOnStart());
+    }
+}
+
+TEST_F(AnimationComponentTest, AddClipReusesCopiesOrReplaces)
+{
+    Animation* animation = MakeHierarchy();
+    AnimationClip* walk = MakeClip("walk", 1.0f);
+    Add(*animation, walk);
+    ASSERT_EQ(animation->GetClipCount(), 1u);
+    EXPECT_EQ(animation->GetClips()[0].instanceId, walk->GetInstanceId()) << "its own name and no range: the clip";
+    EXPECT_TRUE(animation->GetCreatedClips().Empty());
+
+    animation->AddClip(walk, CoreString("stroll"));
+    ASSERT_EQ(animation->GetClipCount(), 2u);
+    ASSERT_EQ(animation->GetCreatedClips().Size(), 1u);
+    const int32_t copyId = animation->GetCreatedClips()[0];
+    EXPECT_EQ(animation->GetClips()[1].instanceId, copyId);
+    NativeObject* copy = ObjectRef::Dereference(copyId);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->GetName(), "stroll");
+    EXPECT_EQ(copy->GetMemoryLabel(), Label50);
+
+    // A name already listed replaces that entry, and that state once the states exist.
+    AnimationState* before = animation->GetState(CoreString("walk"));
+    ASSERT_NE(before, nullptr);
+    AnimationClip* run = MakeClip("walk", 2.0f);
+    animation->AddClip(run, CoreString("walk"));
+    ASSERT_EQ(animation->GetClipCount(), 2u);
+    EXPECT_EQ(animation->GetClips()[0].instanceId, run->GetInstanceId());
+    AnimationState* after = animation->GetState(CoreString("walk"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetClip(), run);
+    EXPECT_EQ(animation->GetStateCount(), 2u);
+
+    DestroyObjectChecked(root, true);
+    EXPECT_EQ(ObjectRef::Dereference(copyId), nullptr) << "the copy goes with the component";
+    EXPECT_NE(ObjectRef::Dereference(walk->GetInstanceId()), nullptr) << "the referenced clip stays";
+}
+
+TEST_F(AnimationComponentTest, RemovingClipsAndRefusingNonLegacyOnes)
+{
+    Animation* animation = MakeHierarchy();
+    Add(*animation, MakeClip("walk", 1.0f));
+    Add(*animation, MakeClip("run", 1.0f));
+    animation->SampleNow();
+    ASSERT_EQ(animation->GetStateCount(), 2u);
+    const uint32_t dirty = animation->GetDirtyFlags();
+    animation->RemoveClipByName(CoreString("jump"));
+    EXPECT_EQ(animation->GetDirtyFlags(), dirty) << "an unknown name sets no dirty bit";
+    EXPECT_EQ(animation->GetStateCount(), 2u);
+    animation->RemoveClipByName(CoreString("walk"));
+    EXPECT_EQ(animation->GetClipCount(), 1u);
+    EXPECT_EQ(animation->GetStateCount(), 1u);
+    EXPECT_NE(animation->GetDirtyFlags() & AnimationDirty::Bindings, 0u);
+
+    AnimationClip* generic = MakeClip("generic", 1.0f);
+    generic->SetLegacy(false);
+    ReportCapture reports;
+    animation->AddClip(generic, CoreString("generic"));
+    EXPECT_EQ(reports.CountContaining({"'generic' is not a legacy clip", "'root'"}), 1u);
+    EXPECT_EQ(animation->GetClipCount(), 1u);
+}
+
+TEST_F(AnimationComponentTest, SnapshotsCoverAtMostTheStates)
+{
+    Animation* animation = MakeHierarchy();
+    Add(*animation, MakeClip("walk", 1.0f));
+    animation->Play(CoreString("walk"), 0);
+    AnimationStateSnapshot out[3];
+    out[1].weight = -5.0f;
+    animation->GetStateSnapshots(out, 3);
+    EXPECT_EQ(out[0].enabled, 1);
+    EXPECT_FLOAT_EQ(out[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(out[1].weight, -5.0f) << "past the state count nothing is written";
+
+    const AnimationStateSnapshot in[3] = {{0, 0.25f, 0.5f}, {1, 1.0f, 1.0f}, {1, 1.0f, 1.0f}};
+    animation->SetStateSnapshots(in, 3);
+    AnimationState* state = animation->GetState(CoreString("walk"));
+    EXPECT_FALSE(state->IsEnabled());
+    EXPECT_FLOAT_EQ(state->GetWeight(), 0.25f);
+    EXPECT_FLOAT_EQ(state->GetWrappedTime(), 0.5f);
+}
+
+TEST_F(AnimationComponentTest, LinkingFollowsClipsCullingAndTheFixedStepFlag)
+{
+    AnimationManager* manager = AnimationManager::Get();
+    ASSERT_NE(manager, nullptr);
+    Animation* empty = MakeHierarchy();
+    empty->AddToManager();
+    EXPECT_FALSE(empty->IsLinked()) << "no clips, no states: never linked";
+
+    Animation* culled = MakeHierarchy();
+    culled->SetCullingMode(3);
+    EXPECT_EQ(culled->GetCullingMode(), 1);
+    Add(*culled, MakeClip("walk", 1.0f));
+    culled->Play(CoreString("walk"), 0);
+    EXPECT_FALSE(culled->IsLinked()) << "culled with no renderer below";
+    EXPECT_FALSE(culled->IsVisible());
+
+    // A renderer below that becomes visible links the component and updates it at once.
+    Entity* culledLeaf = leaf;
+    Entity::AddComponentsByName(culledLeaf, {"MeshRenderer"});
+    culled->SetCullingMode(1);
+    ASSERT_EQ(culled->GetRenderers().Size(), 1u);
+    EXPECT_FALSE(culled->IsLinked());
+    auto* renderer = static_cast<Renderer*>(culledLeaf->QueryComponentByTypeRange(Renderer::typeRecord));
+    renderer->OnBecameVisible();
+    EXPECT_TRUE(culled->IsVisible());
+    EXPECT_TRUE(Linked(manager->FrameTimeList(), *culled));
+    EXPECT_EQ(culled->GetBoundProperties().Size(), 2u) << "sampled in the frame it became visible";
+
+    Animation* plain = MakeHierarchy();
+    Add(*plain, MakeClip("walk", 1.0f));
+    plain->GetStateCount();
+    EXPECT_TRUE(Linked(manager->FrameTimeList(), *plain));
+    Animation* fixedFirst = MakeHierarchy();
+    Add(*fixedFirst, MakeClip("walk", 1.0f));
+    fixedFirst->SetAnimateInFixedStep(true);
+    fixedFirst->GetStateCount();
+    EXPECT_EQ(LastOf(manager->FixedStepList()), fixedFirst);
+    plain->SetAnimateInFixedStep(true);
+    EXPECT_FALSE(Linked(manager->FrameTimeList(), *plain));
+    EXPECT_EQ(LastOf(manager->FixedStepList()), plain) << "moved to the end of the fixed-step list";
+}
