@@ -99,6 +99,8 @@ void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, 
     data->Resize(alignedStart + n);
     const uint32_t kept = KillDeadParticles(*data, alignedStart);
     n = kept - alignedStart;
+    if (lights->IsEnabled())
+        lights->MarkNewParticles(*data, alignedStart, n);
 }
 
 void ParticleSystem::ApplyStartSpeed(uint32_t first, float time, bool applySpeed)

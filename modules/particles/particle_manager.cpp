@@ -111,6 +111,8 @@ void ParticleManager::Destroy()
     if (instance == nullptr)
         return;
     GlobalCallbacks::Get().Unregister<GlobalList::RendererKind7Event>(&RendererPrepareCallback);
+    if (instance->lightCullingRegistered)
+        GlobalCallbacks::Get().Unregister<GlobalList::AddCameraLights>(&LightCullingCallback);
     instance->SyncBeforeAccess(true);
     for (uint32_t index = instance->systems.Size(); index-- > 0;)
         instance->systems[index]->SetManagerIndex(-1);
@@ -149,6 +151,24 @@ void ParticleManager::RendererPrepareCallback(RendererNode* const*, int32_t, Cam
 {
     if (instance != nullptr)
         instance->SyncBeforeAccess(false);
+}
+
+void ParticleManager::LightCullingCallback(const CameraLightParams* params, Camera* camera, ActiveLightList* lights,
+                                           int32_t* counter, int32_t type)
+{
+    if (instance == nullptr || params == nullptr || camera == nullptr || lights == nullptr || counter == nullptr)
+        return;
+    for (ParticleSystem* system : instance->systems)
+        if (system->lights->IsEnabled())
+            system->lights->SubmitLights(*params, *camera, *lights, *counter, type);
+}
+
+void ParticleManager::RegisterLightCulling()
+{
+    if (lightCullingRegistered)
+        return;
+    GlobalCallbacks::Get().Register<GlobalList::AddCameraLights>(&LightCullingCallback);
+    lightCullingRegistered = true;
 }
 
 void ParticleManager::Add(ParticleSystem& system)

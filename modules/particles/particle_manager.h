@@ -17,8 +17,10 @@
 #include "core/threads/job_fence.h"
 #include "math/random.h"
 
+class ActiveLightList;
 class Camera;
 class ParticleSystem;
+struct CameraLightParams;
 class RendererNode;
 struct Matrix4x4f;
 
@@ -55,6 +57,14 @@ public:
     static void RendererPrepareCallback(RendererNode* const* nodes, int32_t count, Camera* camera,
                                         const Matrix4x4f* worldToCamera);
 
+    // List 48, per camera and local light type: the particle lights of the systems whose
+    // light module is enabled.
+    static void LightCullingCallback(const CameraLightParams* params, Camera* camera, ActiveLightList* lights,
+                                     int32_t* counter, int32_t type);
+    // Puts LightCullingCallback in list 48 once.
+    void RegisterLightCulling();
+    bool IsLightCullingRegistered() const { return lightCullingRegistered; }
+
     void FrameUpdate();
     void EndFrame();
     // Waits for the outstanding jobs and runs every system's post-update once per frame;
@@ -84,5 +94,6 @@ private:
     JobFence otherFence;
     uint32_t renderFence = 0;
     bool dirty = false;
+    bool lightCullingRegistered = false;
     RandomState generator{};
 };

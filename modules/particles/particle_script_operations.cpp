@@ -118,6 +118,8 @@ void ParticleSystem::EmitParticle(const ParticleRecord& given)
         // a real particle there.
         for (uint32_t lane = count; lane < Pad4(count + 1); ++lane)
             data->SetParticles(&record, 1, lane);
+        if (lights->IsEnabled())
+            lights->MarkNewParticles(*data, count, 1);
         data->Resize(count + 1);
     } else {
         data->Resize(std::min(count, uint32_t(std::max(initial->maxParticleCount, 0))));
@@ -169,6 +171,8 @@ uint32_t ParticleSystem::EmitWithParameters(const ParticleEmitParameters& parame
     data->SetParticles(records, n, alignedStart);
     for (uint32_t lane = alignedStart + n; lane < data->ParticleCount(); ++lane)
         data->SetParticles(records, 1, lane);
+    if (lights->IsEnabled())
+        lights->MarkNewParticles(*data, alignedStart, n);
     for (uint32_t row = 0; row < 2; ++row)
         if (data->customDataAllocated[row])
             for (uint32_t i = alignedStart; i < alignedStart + n && i < data->customData[row].Size(); ++i)

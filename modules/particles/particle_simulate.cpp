@@ -241,6 +241,8 @@ void ParticleSystem::EmitProceduralBatches()
     // Every batch from the first empty one on holds no live particle (the running index only
     // grows), so dropping them in one cut is the same as removing them one by one.
     batches.Resize(firstEmpty);
+    if (lights->IsEnabled())
+        lights->MarkNewParticles(*data, 0, running);
 
     // Position and velocity at the particle's age: the start speed along the direction the
     // start values left in `velocity`, and gravity.

@@ -72,6 +72,7 @@ ParticleSystem::~ParticleSystem()
 
 void ParticleSystem::DestroyModules()
 {
+    ParticleLightModule::ReleaseTemplate(*state);
     DeleteParticleObject(state);
     DeleteParticleObject(main);
     DeleteParticleObject(velocityByAge);
@@ -155,6 +156,7 @@ void ParticleSystem::Reset()
     *trigger = ParticleTrigger();
     *subEmitters = ParticleSubEmitters();
     *lights = ParticleLightModule();
+    lights->ReturnAllLights();
     *trail = ParticleTrails();
     if (ParticleManager* manager = ParticleManager::Get())
         main->randomSeed = int32_t(manager->NextSeed());
@@ -184,6 +186,7 @@ void ParticleSystem::AfterFieldsRead()
     colorBySpeed->AfterTransfer();
     curlNoise->AfterTransfer();
     angularVelocityBySpeed->AfterTransfer();
+    lights->AfterTransfer();
     state->proceduralMode = ComputeProceduralMode();
     state->proceduralSuspended = true;
     if (main->scalingMode != scalingModeBeforeRead)
@@ -219,6 +222,7 @@ void ParticleSystem::Deactivate(DeactivateMode mode)
     state->stopTime = CurrentFrameTime();
     ClearParticles();
     state->playState = ParticleSystemState::Stopped;
+    lights->ReturnAllLights();
     ComputeBounds();
     Unregister();
 }
@@ -285,6 +289,7 @@ void ParticleSystem::Play(bool allowPrewarm)
 void ParticleSystem::SeedOwnModules()
 {
     initial->SeedRandom(*main);
+    lights->SeedRandom(*main);
     force->SeedRandom(*main);
     curlNoise->ResetScroll();
 }
@@ -307,6 +312,7 @@ void ParticleSystem::Stop(bool stopEmittingOnly)
         return;
     ClearParticles();
     state->playState = ParticleSystemState::Stopped;
+    lights->ReturnAllLights();
     ComputeBounds();
 }
 
@@ -320,8 +326,10 @@ void ParticleSystem::Pause()
 void ParticleSystem::Clear()
 {
     ClearParticles();
-    if (state->emissionStopped)
+    if (state->emissionStopped) {
         state->playState = ParticleSystemState::Stopped;
+        lights->ReturnAllLights();
+    }
     ComputeBounds();
 }
 
@@ -342,6 +350,7 @@ void ParticleSystem::ClearParticles()
 void ParticleSystem::StopPlayedOut()
 {
     state->playState = ParticleSystemState::Stopped;
+    lights->ReturnAllLights();
     Unregister();
 }
 

@@ -13,6 +13,7 @@
 #include "modules/particles/modules/emission_state.h"
 #include "modules/particles/modules/wind_zone_module.h"
 
+class LightSharedData;
 struct SubEmitterContext;
 struct SubEmissionRecord;
 
@@ -80,6 +81,8 @@ public:
     // The wind zones as they were before this update's job, and the time they were taken at.
     DynamicArray<WindZoneSnapshot> windZones{Label18};
     float windTime = 0.0f;
+    // The light module's template data, held from the pre-update to the post-update.
+    LightSharedData* heldTemplateData = nullptr;
     // One frame's sub-emitter contexts and the records the update job appends (label 1 both).
     SubEmitterContext* subEmitterContexts = nullptr;
     uint32_t subEmitterContextCount = 0;

@@ -121,6 +121,8 @@ void ParticleSystem::PreUpdate(float deltaTime, bool fixedStep)
     }
     if (windZones->IsEnabled())
         WindZoneModule::CollectZones(*state);
+    if (lights->IsEnabled())
+        lights->Prepare(*state);
 }
 
 void ParticleSystem::ComputeMatrices()
@@ -348,6 +350,7 @@ void ParticleSystem::EndCycle()
     if (data->ParticleCount() == 0) {
         ClearParticles();
         state->playState = ParticleSystemState::Stopped;
+        lights->ReturnAllLights();
         ComputeBounds();
     }
 }
@@ -378,6 +381,8 @@ void ParticleSystem::RunPass2(uint32_t first, float dt)
 {
     (void)first;
     (void)dt;
+    if (lights->IsEnabled())
+        lights->Update(*main, *state, *data, *this);
     if (!trail->IsEnabled() && data->pointHistory.particles > 0)
         data->pointHistory.ResetAll();
 }
@@ -445,6 +450,10 @@ void ParticleSystem::PostUpdate()
     if (state->subEmissionCount > 0)
         SpawnSubEmissions();
     state->FreeSubEmitters();
+    ParticleLightModule::ReleaseTemplate(*state);
+    if (lights->IsEnabled())
+        if (ParticleManager* manager = ParticleManager::Get())
+            manager->RegisterLightCulling();
     WindZoneModule::ReleaseZones(*state);
     if (ParticleRenderer* renderer = GetRenderer())
         renderer->SetBounds(ComputeWorldBounds());

@@ -205,6 +205,21 @@ void SpotPyramidPoints(const LightSharedData& data, Vector3f points[5])
     points[4] = centre - right * half + up * half;
 }
 
+void InitDetachedLocalLight(LightSharedData& data, const Vector4f& sphere, ActiveLight& record)
+{
+    record = ActiveLight();
+    FillCommon(record, data);
+    record.onScreen = 1;
+    record.screenRect[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    record.sphere = sphere;
+    const Vector3f position = data.GetPosition();
+    record.positionRange = Vector4f(position.x, position.y, position.z, data.GetEffectiveRange());
+    record.bounds = AABB(Vector3f(sphere.x, sphere.y, sphere.z), Vector3f(sphere.w, sphere.w, sphere.w));
+    data.Retain();
+    record.sharedData = &data;
+    record.slot = -1;
+}
+
 void InitLocalLight(const CameraLightParams& params, const CameraCullingState& cullState, const Light& light,
                     const Vector4f& sphere, const Rectf* rects, bool stereo, bool onScreen, float fade,
                     ActiveLight& record)

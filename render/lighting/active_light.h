@@ -140,3 +140,7 @@ void InitLocalLight(const CameraLightParams& params, const CameraCullingState& c
 
 // The five points of a spot light's pyramid: the apex, then the four far corners.
 void SpotPyramidPoints(const LightSharedData& data, Vector3f points[5]);
+// The record of a local light that belongs to no light component (a particle's pooled light,
+// already culled by its owner): the common values, its sphere, on screen over the whole view,
+// and one reference on the data.
+void InitDetachedLocalLight(LightSharedData& data, const Vector4f& sphere, ActiveLight& record);

@@ -11,6 +11,7 @@
 #include "modules/particles/modules/force_module.h"
 #include "modules/particles/modules/inherit_velocity_module.h"
 #include "modules/particles/modules/initial_module.h"
+#include "modules/particles/modules/particle_light_module.h"
 #include "modules/particles/modules/particle_module.h"
 #include "modules/particles/modules/sub_emitter_module.h"
 #include "modules/particles/modules/velocity_limit_module.h"
@@ -66,10 +67,6 @@ struct ParticleTrigger : ParticleModule {
     int32_t actions[KindCount] = {0, 0, 0, 0};
 
     bool ScriptsRead(uint32_t kind) const { return kind < KindCount && actions[kind] == CallbackAction; }
-};
-
-struct ParticleLightModule : ParticleModule {
-    static constexpr const char* TypeName = "ParticleLightModule";
 };
 
 struct ParticleTrails : ParticleModule {

@@ -1,0 +1,339 @@
+#include "modules/particles/modules/particle_light_module.h"
+
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <xmmintrin.h>
+
+#include "math/quaternion.h"
+#include "modules/particles/modules/color_by_speed_module.h"
+#include "modules/particles/modules/color_over_lifetime_module.h"
+#include "modules/particles/modules/main_module.h"
+#include "modules/particles/particle_data.h"
+#include "modules/particles/particle_random.h"
+#include "modules/particles/particle_system.h"
+#include "modules/particles/particle_system_state.h"
+#include "modules/particles/render/particle_renderer.h"
+#include "objects/entity.h"
+#include "objects/native_object.h"
+#include "render/camera/camera.h"
+#include "render/lighting/active_light.h"
+#include "render/lighting/light.h"
+
+namespace {
+Light* ResolveLight(const ObjectRef& reference)
+{
+    NativeObject* object = reference.Dereference();
+    return object != nullptr && object->IsDerivedFrom(Light::typeRecord) ? static_cast<Light*>(object) : nullptr;
+}
+
+float EvalLane0(MinMaxCurve& curve, float age, float random)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, curve.Eval4(_mm_set1_ps(age), _mm_set1_ps(random)));
+    return lanes[0];
+}
+
+Vector3f Transform3(const Matrix4x4f& m, const Vector3f& v, float w)
+{
+    return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z + m.Get(0, 3) * w,
+                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z + m.Get(1, 3) * w,
+                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z + m.Get(2, 3) * w);
+}
+
+uint32_t CountList(const ListNode& head)
+{
+    uint32_t count = 0;
+    for (const ListNode* node = head.Next(); node != &head; node = node->Next())
+        ++count;
+    return count;
+}
+}  // namespace
+
+// ---- Construction and copies ---------------------------------------------------------------
+
+ParticleLightModule::ParticleLightModule()
+{
+    activeLights.InitEmptyHead();
+    freeLights.InitEmptyHead();
+    Random::InitState(selectionRandom, 0);
+}
+
+ParticleLightModule::~ParticleLightModule() { DestroyAllLights(); }
+
+ParticleLightModule::ParticleLightModule(const ParticleLightModule& other) : ParticleModule(other)
+{
+    activeLights.InitEmptyHead();
+    freeLights.InitEmptyHead();
+    CopyAssign(other);
+    selectionRandom = other.selectionRandom;
+    selectionAccumulator = other.selectionAccumulator;
+}
+
+ParticleLightModule& ParticleLightModule::operator=(const ParticleLightModule& other)
+{
+    if (this != &other) {
+        ParticleModule::operator=(other);
+        CopyAssign(other);
+    }
+    return *this;
+}
+
+void ParticleLightModule::CopyAssign(const ParticleLightModule& other)
+{
+    spawnRatio = other.spawnRatio;
+    templateLight = other.templateLight;
+    randomSelection = other.randomSelection;
+    colorFromParticle = other.colorFromParticle;
+    rangeFromSize = other.rangeFromSize;
+    intensityFromAlpha = other.intensityFromAlpha;
+    rangeCurve = other.rangeCurve;
+    intensityCurve = other.intensityCurve;
+    lightLimit = other.lightLimit;
+}
+
+void ParticleLightModule::AfterTransfer()
+{
+    spawnRatio = spawnRatio > 0.0f ? std::fmin(spawnRatio, 1.0f) : 0.0f;
+    rangeCurve.SetScalar(std::fmax(rangeCurve.scalar, 0.0f));
+    intensityCurve.SetScalar(std::fmax(intensityCurve.scalar, 0.0f));
+    if (lightLimit < 0)
+        lightLimit = 0;
+}
+
+void ParticleLightModule::SeedRandom(const MainModule& main)
+{
+    Random::InitState(selectionRandom, uint32_t(main.randomSeed));
+    selectionAccumulator = 0.0f;
+}
+
+// ---- Selection ------------------------------------------------------------------------------
+
+void ParticleLightModule::MarkNewParticles(ParticleData& data, uint32_t first, uint32_t n)
+{
+    if (!IsEnabled() || !data.hasLightBits)
+        return;
+    const uint32_t count = data.ParticleCount();
+    if (data.lightBits.BitCount() < count)
+        data.lightBits.Resize(count, false);
+    uint32_t considered = 0;
+    for (uint32_t i = first; i < count; ++i) {
+        bool lit = false;
+        if (randomSelection != 0) {
+            if (spawnRatio != 0.0f) {
+                const float draw = float(Random::NextUInt(selectionRandom) & 0x7FFFFFu) * (1.0f / 8388608.0f);
+                lit = spawnRatio >= draw;
+            }
+        } else if (considered < n) {
+            ++considered;
+            double sum = double(selectionAccumulator) + double(spawnRatio);
+            if (sum >= 1.0) {
+                lit = true;
+                sum -= 1.0;
+            }
+            selectionAccumulator = float(sum);
+        }
+        data.lightBits.BitAt(i) = lit;
+    }
+}
+
+// ---- Template -------------------------------------------------------------------------------
+
+void ParticleLightModule::Prepare(ParticleSystemState& state)
+{
+    ReleaseTemplate(state);
+    Light* light = ResolveLight(templateLight);
+    if (light == nullptr || light->GetSharedData() == nullptr)
+        return;
+    LightSharedData* data = light->GetSharedData();
+    data->Retain();
+    state.heldTemplateData = data;
+    if (light->GetInstanceId() != templateId) {
+        ReturnAllLights();
+        templateId = light->GetInstanceId();
+    }
+}
+
+void ParticleLightModule::ReleaseTemplate(ParticleSystemState& state)
+{
+    if (state.heldTemplateData == nullptr)
+        return;
+    state.heldTemplateData->Release();
+    state.heldTemplateData = nullptr;
+}
+
+// ---- Pool -----------------------------------------------------------------------------------
+
+PooledLight* ParticleLightModule::TakeLight(const LightSharedData& source)
+{
+    PooledLight* light = nullptr;
+    if (!freeLights.IsEmptyHead()) {
+        light = PooledLight::FromNode(freeLights.Previous());
+    } else {
+        // The block carries the template's label: whichever holder releases it last frees
+        // it with that label.
+        void* storage = MemAlloc(sizeof(PooledLight), RefCountedObject::BlockAlignment, source.Label(), 0,
+                                 __FILE__, __LINE__);
+        if (storage == nullptr)
+            return nullptr;
+        light = new (storage) PooledLight(source);
+        light->ownerInstanceId = NextRuntimeInstanceId();
+    }
+    ListNode::Append(activeLights, light->link.node);
+    return light;
+}
+
+void ParticleLightModule::ReturnAllLights()
+{
+    while (!activeLights.IsEmptyHead())
+        ListNode::Append(freeLights, *activeLights.Next());
+}
+
+void ParticleLightModule::DestroyAllLights()
+{
+    for (ListNode* head : {&activeLights, &freeLights}) {
+        while (!head->IsEmptyHead()) {
+            ListNode* node = head->Next();
+            ListNode::Unlink(*node);
+            PooledLight::FromNode(node)->Release();
+        }
+    }
+}
+
+uint32_t ParticleLightModule::ActiveCount() const { return CountList(activeLights); }
+uint32_t ParticleLightModule::FreeCount() const { return CountList(freeLights); }
+
+// ---- Update ---------------------------------------------------------------------------------
+
+void ParticleLightModule::Update(const MainModule& main, const ParticleSystemState& state, const ParticleData& data,
+                                 const ParticleSystem& system)
+{
+    const LightSharedData* source = state.heldTemplateData;
+    ReturnAllLights();
+    if (source == nullptr || !data.hasLightBits)
+        return;
+    Matrix4x4f toWorld;
+    toWorld.SetIdentity();
+    if (!main.IsWorldSpace())
+        toWorld = state.localToWorld;
+    const Vector3f& scale = state.particleScale;
+    const float systemScale = std::fmax(std::cbrt(std::fabs(scale.x * scale.y * scale.z)), K_LIGHT_EPS);
+    bool volumeSize = false;
+    if (data.hasSize3D) {
+        const ParticleRenderer* renderer = system.GetRenderer();
+        volumeSize = renderer != nullptr && renderer->renderMode == ParticleRenderer::Meshes;
+    }
+    const bool point = source->Is(LightType::Point);
+    const uint32_t count = data.ParticleCount();
+    for (uint32_t i = 0; i < count && i < data.lightBits.BitCount(); ++i) {
+        if (!data.lightBits[i])
+            continue;
+        PooledLight* light = TakeLight(*source);
+        // Out of memory: the remaining particles go without a light this update.
+        if (light == nullptr)
+            break;
+        ParticleRecord record;
+        data.GetParticles(&record, 1, i);
+        const Vector3f position =
+            Transform3(toWorld, Vector3f(record.position[0], record.position[1], record.position[2]), 1.0f);
+        Matrix4x4f placed;
+        if (point) {
+            placed.SetTranslate(position);
+        } else {
+            const Vector3f v(record.velocity[0] + record.animatedVelocity[0],
+                             record.velocity[1] + record.animatedVelocity[1],
+                             record.velocity[2] + record.animatedVelocity[2]);
+            const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            const Vector3f fallback(K_DEFAULT_DIRECTION[0], K_DEFAULT_DIRECTION[1], K_DEFAULT_DIRECTION[2]);
+            const Vector3f direction = Transform3(toWorld, speed > K_LIGHT_EPS ? v / speed : fallback, 0.0f);
+            Quaternionf rotation;
+            if (!Quaternionf::LookRotation(direction, Vector3f(K_UP[0], K_UP[1], K_UP[2]), rotation))
+                Quaternionf::LookRotation(direction, fallback, rotation);
+            placed.SetTranslationRotation(position, rotation);
+        }
+        light->lightToWorld = placed;
+        Matrix4x4f::InvertFull(placed, light->worldToLight);
+
+        const float age = record.startLifetime != 0.0f
+                              ? (record.startLifetime - record.remainingLifetime) / record.startLifetime
+                              : 0.0f;
+        const float rangeFactor = EvalLane0(rangeCurve, age, ParticleRandom::ForUse(record.randomSeed, RangeSeedOffset));
+        const float intensityFactor =
+            EvalLane0(intensityCurve, age, ParticleRandom::ForUse(record.randomSeed, IntensitySeedOffset));
+
+        float intensity = source->intensity * intensityFactor;
+        if (colorFromParticle != 0 || intensityFromAlpha != 0) {
+            ColorRGBA32 color;
+            color.r = uint8_t(record.color & 0xFFu);
+            color.g = uint8_t((record.color >> 8) & 0xFFu);
+            color.b = uint8_t((record.color >> 16) & 0xFFu);
+            color.a = uint8_t(record.color >> 24);
+            if (system.colorOverLifetime->IsEnabled())
+                system.colorOverLifetime->EvaluateForParticle(record, color);
+            if (system.colorBySpeed->IsEnabled())
+                system.colorBySpeed->ApplyToOne(record, color);
+            if (colorFromParticle != 0)
+                light->color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
+            if (intensityFromAlpha != 0)
+                intensity *= color.a / 255.0f;
+        }
+        if (colorFromParticle == 0)
+            light->color = source->color;
+        light->intensity = intensity;
+
+        float range = source->GetEffectiveRange();
+        if (rangeFromSize != 0) {
+            const float* s = record.size;
+            const float sizeFactor = !data.hasSize3D ? s[0]
+                                     : volumeSize    ? std::cbrt(std::fabs(s[0] * s[1] * s[2]))
+                                                     : std::sqrt(std::fabs(s[0] * s[1]));
+            range *= sizeFactor;
+        }
+        light->range = range * systemScale * rangeFactor;
+
+        light->type = source->type;
+        light->cullingMask = source->cullingMask;
+        light->spotAngle = source->spotAngle;
+        light->shadows = source->shadows;
+        light->cookie = source->cookie;
+        light->drawHalo = source->drawHalo;
+    }
+}
+
+// ---- Cameras --------------------------------------------------------------------------------
+
+uint32_t ParticleLightModule::SubmitLights(const CameraLightParams& params, Camera& camera, ActiveLightList& lights,
+                                           int32_t& counter, int32_t type)
+{
+    Light* light = ResolveLight(templateLight);
+    if (light == nullptr || light->GetSharedData() == nullptr || light->GetSharedData()->type != type)
+        return 0;
+    if (!Light::ContributesTo(*light, params.cullingMask))
+        return 0;
+    Plane planes[6];
+    float farBase = 0.0f;
+    camera.CalculateFrustumPlanes(planes, camera.GetWorldToClipMatrix(), camera.GetFarClipPlane(), farBase, false);
+    uint32_t submitted = 0;
+    for (ListNode* node = activeLights.Next(); node != &activeLights; node = node->Next()) {
+        PooledLight& pooled = *PooledLight::FromNode(node);
+        pooled.Recompute();
+        const Vector3f centre = pooled.GetPosition();
+        float radius = pooled.GetEffectiveRange();
+        if (pooled.Is(LightType::Spot))
+            radius *= pooled.spotSecant;
+        bool visible = true;
+        for (const Plane& plane : planes)
+            visible = visible && plane.SignedDistance(centre) > -radius;
+        if (!visible)
+            continue;
+        ActiveLight* record = lights.Push();
+        if (record == nullptr)
+            break;
+        InitDetachedLocalLight(pooled, Vector4f(centre.x, centre.y, centre.z, radius), *record);
+        ++counter;
+        ++submitted;
+        if (submitted == uint32_t(lightLimit))
+            break;
+    }
+    return submitted;
+}
