@@ -193,8 +193,8 @@ BindingCache* BindingCache::Get() { return instance; }
 BindingCache::BindingCache()
 {
     binders.ResizeZeroFilled(BinderSlotCount, Label68);
-    // Every persistent id the registry knows has a slot, the largest included.
-    nativeTables.ResizeZeroFilled(TypeRegistry::MaxPersistentId() + 1, Label68);
+    // Every object class id the registry allows has a slot, the largest (364) included.
+    nativeTables.ResizeZeroFilled(uint32_t(TypeRegistry::ObjectIdCount), Label68);
     activeAttributeHash = Crc32OfCString(ActiveFlagFieldName);
 }
 
@@ -280,7 +280,7 @@ void BindingCache::MakeBinding(const char* path, int32_t classId, int32_t script
             out.bindingKind = HumanoidDofKind;
             return;
         }
-    } else if (classId < 0 || uint32_t(classId) > TypeRegistry::MaxPersistentId()) {
+    } else if (classId < 0 || classId >= TypeRegistry::ObjectIdCount) {
         return;
     }
     const CoreString attributeText(attribute != nullptr ? attribute : "");

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary(), RenderTestLibrary(), LegacyAnimationTestLibrary()};
+        options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), LegacyAnimationTestLibrary()};
         options.registerClasses = [this] { RegisterTestClasses(); };
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         BindingCache::Create();
