@@ -94,8 +94,8 @@ void MeasureParticles(const ParticleData& data, const ParticleRenderer* stretche
             highs[axis] = _mm_max_ps(highs[axis], p);
         }
     if (stretched != nullptr) {
-        const __m128 lengthScale = _mm_set1_ps(stretched->lengthScale);
-        const __m128 velocityScale = _mm_set1_ps(stretched->velocityScale);
+        const __m128 lengthScale = _mm_set1_ps(stretched->settings.lengthScale);
+        const __m128 velocityScale = _mm_set1_ps(stretched->settings.velocityScale);
         const float* sizes = data.size[0].Floats();
         for (uint32_t at = 0; at < end; at += 4) {
             __m128 v[3];
@@ -125,7 +125,7 @@ void MeasureParticles(const ParticleData& data, const ParticleRenderer* stretche
 void ParticleSystem::ComputeBounds()
 {
     const ParticleRenderer* renderer = GetRenderer();
-    const uint16_t mode = renderer != nullptr ? renderer->renderMode : uint16_t(ParticleRenderer::Billboard);
+    const uint16_t mode = renderer != nullptr ? renderer->settings.renderMode : uint16_t(ParticleRenderer::Billboard);
     const bool stretched = mode == ParticleRenderer::StretchedBillboard;
     Vector3f low(ParticleSystemState::EmptyBoundsExtent, ParticleSystemState::EmptyBoundsExtent,
                  ParticleSystemState::EmptyBoundsExtent);
@@ -165,9 +165,9 @@ void ParticleSystem::ComputeBounds()
                 initial->sizePerAxis != 0
                     ? std::fmax(LargestValue(initial->sizeX), std::fmax(LargestValue(initial->sizeY), LargestValue(initial->sizeZ)))
                     : LargestValue(initial->sizeX);
-            float reach = renderer->velocityScale;
+            float reach = renderer->settings.velocityScale;
             if (fastest > StretchThreshold)
-                reach += std::fabs(renderer->lengthScale) * largestSize / fastest;
+                reach += std::fabs(renderer->settings.lengthScale) * largestSize / fastest;
             const float side = fastest * reach * 0.5f;
             low = low - Vector3f(side, side, side);
             high = high + Vector3f(side, side, side);
@@ -178,14 +178,14 @@ void ParticleSystem::ComputeBounds()
                                     : LargestValue(initial->sizeX)) *
                    SizeMarginFactor;
     margin = std::fmax(margin, state->maxScriptParticleSize);
-    if (mode == ParticleRenderer::Meshes && renderer->meshScaleFactor != 0.0f)
-        margin *= renderer->meshScaleFactor;
+    if (mode == ParticleRenderer::Meshes && renderer->settings.maxMeshExtent != 0.0f)
+        margin *= renderer->settings.maxMeshExtent;
     if (main->IsWorldSpace()) {
         const Vector3f& scale = state->particleScale;
         margin *= std::fmax(scale.x, std::fmax(scale.y, scale.z));
     }
     if (renderer != nullptr) {
-        const Vector3f& offset = renderer->offset;
+        const Vector3f& offset = renderer->settings.pivot;
         margin += std::fmax(std::fabs(offset.x), std::fmax(std::fabs(offset.y), std::fabs(offset.z)));
     }
     state->boundsMin = low - Vector3f(margin, margin, margin);

@@ -147,10 +147,13 @@ void ParticleManager::UpdateAndEndFrame()
     EndFrameHook();
 }
 
-void ParticleManager::RendererPrepareCallback(RendererNode* const*, int32_t, Camera*, const Matrix4x4f*)
+void ParticleManager::RendererPrepareCallback(RendererNode* const* nodes, int32_t count, Camera* camera,
+                                              const Matrix4x4f* worldToCamera)
 {
-    if (instance != nullptr)
-        instance->SyncBeforeAccess(false);
+    if (instance == nullptr)
+        return;
+    instance->SyncBeforeAccess(false);
+    PrepareGeometryJobs(nodes, count, camera, worldToCamera);
 }
 
 void ParticleManager::LightCullingCallback(const CameraLightParams* params, Camera* camera, ActiveLightList* lights,

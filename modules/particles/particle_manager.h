@@ -53,9 +53,15 @@ public:
     static void EndFrameHook();
     static void UpdateAndEndFrame();
     // The particle renderers' list (kind 7) for one camera: the update jobs complete before
-    // the renderer reads a store. The held geometry object stays held.
+    // the renderer reads a store, then PrepareGeometryJobs. The held geometry object stays held.
     static void RendererPrepareCallback(RendererNode* const* nodes, int32_t count, Camera* camera,
                                         const Matrix4x4f* worldToCamera);
+    // Per camera, after the sync: one draw record and geometry job per visible renderer that
+    // has particles and no geometry for this camera and matrices yet, the billboards and the
+    // shared quad indices in one write, the mesh particles in another; each write is closed
+    // right after it is scheduled (the device holds one at a time).
+    static void PrepareGeometryJobs(RendererNode* const* nodes, int32_t count, Camera* camera,
+                                    const Matrix4x4f* worldToCamera);
 
     // List 48, per camera and local light type: the particle lights of the systems whose
     // light module is enabled.

@@ -1,5 +1,5 @@
 // The render data a geometry job fills: copies of the store's colours (tinted over lifetime,
-// then by speed) and sizes, written past the cache where the job only reads them back later.
+// then by speed), sizes and sheet positions, written past the cache where the job only reads them back later.
 
 #include <emmintrin.h>
 
@@ -45,4 +45,6 @@ void ParticleSystem::PrepareRenderData(const ParticleRenderShare& share, Particl
             _mm_stream_ps(sizes[axis] + at, _mm_load_ps(source + at));
     }
     _mm_sfence();
+    if (out.sheetFrames != nullptr && share.spriteFrame != nullptr && share.spriteFrame->IsEnabled())
+        share.spriteFrame->ComputeFrames(data, out.sheetFrames);
 }

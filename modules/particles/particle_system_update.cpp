@@ -188,7 +188,7 @@ void ParticleSystem::SampleBodyVelocity()
 void ParticleSystem::ConfigureStreams()
 {
     ParticleRenderer* renderer = GetRenderer();
-    if (renderer != nullptr && renderer->renderMode == ParticleRenderer::Meshes && !data->hasRotationAxis)
+    if (renderer != nullptr && renderer->settings.renderMode == ParticleRenderer::Meshes && !data->hasRotationAxis)
         data->EnableRotationAxis();
     const bool angularModules = angularVelocityByAge->IsEnabled() || angularVelocityBySpeed->IsEnabled();
     if (angularModules && !data->hasAngularVelocity)

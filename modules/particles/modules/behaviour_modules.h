@@ -14,6 +14,7 @@
 #include "modules/particles/modules/particle_light_module.h"
 #include "modules/particles/modules/particle_module.h"
 #include "modules/particles/modules/sub_emitter_module.h"
+#include "modules/particles/modules/texture_sheet_module.h"
 #include "modules/particles/modules/velocity_limit_module.h"
 #include "modules/particles/modules/wind_zone_module.h"
 
@@ -24,14 +25,6 @@ struct ParticleShape : ParticleModule {
 
 struct ParticleSizeOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleSizeOverLifetime";
-};
-
-// Sprite sheet frames. Only the tile counts scripts read exist so far; they are not stored yet.
-struct ParticleTextureSheet : ParticleModule {
-    static constexpr const char* TypeName = "ParticleTextureSheet";
-
-    int32_t tilesX = 1;
-    int32_t tilesY = 1;
 };
 
 struct ParticleVelocityOverLifetime : ParticleModule {

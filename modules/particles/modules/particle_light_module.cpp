@@ -221,7 +221,7 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
     bool volumeSize = false;
     if (data.hasSize3D) {
         const ParticleRenderer* renderer = system.GetRenderer();
-        volumeSize = renderer != nullptr && renderer->renderMode == ParticleRenderer::Meshes;
+        volumeSize = renderer != nullptr && renderer->settings.renderMode == ParticleRenderer::Meshes;
     }
     const bool point = source->Is(LightType::Point);
     const uint32_t count = data.ParticleCount();

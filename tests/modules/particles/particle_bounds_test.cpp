@@ -54,7 +54,7 @@ TEST_F(ParticleBoundsTest, AnEmptyWorldSpaceSystemIsAPointAtItsEmitter)
     system->GetMain().simulationSpace = MainModule::WorldSpace;
     system->GetState().localToWorld.SetIdentity();
     system->GetState().localToWorld.Get(0, 3) = 3.0f;
-    system->GetRenderer()->offset = Vector3f(0.5f, -2.0f, 0.0f);
+    system->GetRenderer()->settings.pivot = Vector3f(0.5f, -2.0f, 0.0f);
     system->ComputeBounds();
     // Size margin 1 and the renderer's largest offset 2.
     ExpectBox(*system, Vector3f(0, -3, -3), Vector3f(6, 3, 3));
@@ -72,9 +72,9 @@ TEST_F(ParticleBoundsTest, StretchedBillboardsReachBackAlongTheirVelocity)
     for (const Case& c : {Case{0.0f, 5.0f}, Case{2.0f, 7.0f}}) {
         ParticleSystem* system = Measured();
         ParticleRenderer* renderer = system->GetRenderer();
-        renderer->renderMode = ParticleRenderer::StretchedBillboard;
-        renderer->velocityScale = 0.5f;
-        renderer->lengthScale = c.lengthScale;
+        renderer->settings.renderMode = ParticleRenderer::StretchedBillboard;
+        renderer->settings.velocityScale = 0.5f;
+        renderer->settings.lengthScale = c.lengthScale;
         WriteParticles(*system, {{0, 0, 0}}, {{10, 0, 0}}, {10.0f});
         system->GetData().size[0].Floats()[0] = 1.0f;
         system->ComputeBounds();

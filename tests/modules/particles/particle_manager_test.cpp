@@ -269,7 +269,7 @@ TEST_F(ParticleManagerTest, TheStoreFollowsTheEnabledModules)
     system->trail->enabled = 0;
     ParticleRenderer* renderer = system->GetRenderer();
     ASSERT_NE(renderer, nullptr);
-    renderer->renderMode = ParticleRenderer::Meshes;
+    renderer->settings.renderMode = ParticleRenderer::Meshes;
     system->ConfigureStreams();
     EXPECT_FALSE(data.hasPointHistory);
     EXPECT_TRUE(data.hasRotationAxis);

@@ -299,7 +299,7 @@ TEST_F(ParticleSystemTest, ResetAddsARendererWhenTheEntityHasNone)
     ParticleSystem* system = MakeSystem();
     ParticleRenderer* renderer = system->GetRenderer();
     ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(renderer->renderMode, ParticleRenderer::Billboard);
+    EXPECT_EQ(renderer->settings.renderMode, ParticleRenderer::Billboard);
     EXPECT_EQ(renderer->GetSceneIndex(), -1);
     system->Reset();
     EXPECT_EQ(system->GetEntity()->CountComponentsDerivedFrom(ParticleRenderer::PersistentId), 1);

@@ -1,0 +1,357 @@
+#include "modules/particles/render/particle_mesh_kernels.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "graphics/mesh/shared_mesh_data.h"
+#include "math/quaternion.h"
+#include "modules/particles/particle_data.h"
+#include "modules/particles/particle_random.h"
+#include "modules/particles/render/particle_vertex_writer.h"
+
+namespace ParticleMesh {
+namespace {
+
+// A channel of the mesh as the kernel walks it: a pointer and a stride (0 for a constant).
+struct Channel {
+    const uint8_t* data;
+    uint32_t stride;
+};
+
+const float ZeroFloats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+const uint32_t WhiteColor = 0xFFFFFFFFu;
+
+struct MeshChannels {
+    Channel position;
+    Channel normal;
+    Channel tangent;
+    Channel color;
+    Channel uv[4];
+    uint32_t vertexCount;
+};
+
+MeshChannels ResolveChannels(const SharedMeshData& shared, uint32_t uvCount)
+{
+    const VertexData& vertices = shared.vertexData;
+    auto channelOf = [&](int32_t channel, const void* replacement) {
+        if (vertices.data != nullptr && vertices.HasChannel(channel))
+            return Channel{vertices.GetChannelData(channel), vertices.GetChannelStride(channel)};
+        return Channel{static_cast<const uint8_t*>(replacement), 0};
+    };
+    MeshChannels channels{};
+    channels.vertexCount = vertices.data != nullptr ? vertices.vertexCount : 0;
+    channels.position = channelOf(VertexChannel::Position, ZeroFloats);
+    channels.normal = channelOf(VertexChannel::Normal, ZeroFloats);
+    channels.tangent = channelOf(VertexChannel::Tangent, ZeroFloats);
+    channels.color = channelOf(VertexChannel::Color, &WhiteColor);
+    for (uint32_t set = 0; set < uvCount && set < 4; ++set) {
+        const int32_t channel = VertexChannel::TexCoord0 + int32_t(set);
+        if (vertices.data != nullptr && vertices.HasChannel(channel))
+            channels.uv[set] = Channel{vertices.GetChannelData(channel), vertices.GetChannelStride(channel)};
+        else
+            channels.uv[set] = set > 0 ? channels.uv[set - 1] : Channel{reinterpret_cast<const uint8_t*>(ZeroFloats), 0};
+    }
+    return channels;
+}
+
+float ReadFloat(const uint8_t* at, uint32_t component)
+{
+    float value;
+    std::memcpy(&value, at + 4 * component, 4);
+    return value;
+}
+
+// What the kernel needs of one particle beyond the mesh.
+struct ParticleFrame {
+    Matrix4x4f transform;
+    float rotation[9];  // column-major, rotation only
+    float pivotOffset[3];
+    uint32_t color;
+    ParticleVertexExtras extras;
+    float sheetFrame;
+};
+
+void Rotate(const float (&r)[9], const float* v, float* out)
+{
+    out[0] = r[0] * v[0] + r[3] * v[1] + r[6] * v[2];
+    out[1] = r[1] * v[0] + r[4] * v[1] + r[7] * v[2];
+    out[2] = r[2] * v[0] + r[5] * v[1] + r[8] * v[2];
+}
+
+template <bool Sheet, bool WithNormal, bool WithColor, bool WithTangent>
+void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, const ParticleFrame& frame,
+                   uint32_t mask, uint32_t uvCount, uint8_t*& cursor)
+{
+    Channel position = channels.position;
+    Channel normal = channels.normal;
+    Channel tangent = channels.tangent;
+    Channel color = channels.color;
+    Channel uv[4] = {channels.uv[0], channels.uv[1], channels.uv[2], channels.uv[3]};
+    const bool custom = (mask & ParticleVertexStream::CustomBlockMask) != 0;
+    const Matrix4x4f& m = frame.transform;
+    // Mended: a tile count of 0 in the flags is taken as 1 for the column and row.
+    const int32_t tilesX = int32_t(ParticleDrawFlags::TilesX(draw.drawFlags) > 0 ? ParticleDrawFlags::TilesX(draw.drawFlags) : 1);
+    ParticleVertexWriter writer{cursor, mask};
+    for (uint32_t vertex = 0; vertex < channels.vertexCount; ++vertex) {
+        const float p[3] = {ReadFloat(position.data, 0) + frame.pivotOffset[0],
+                            ReadFloat(position.data, 1) + frame.pivotOffset[1],
+                            ReadFloat(position.data, 2) + frame.pivotOffset[2]};
+        const float out[3] = {m.data[0] * p[0] + m.data[4] * p[1] + m.data[8] * p[2] + m.data[12],
+                              m.data[1] * p[0] + m.data[5] * p[1] + m.data[9] * p[2] + m.data[13],
+                              m.data[2] * p[0] + m.data[6] * p[1] + m.data[10] * p[2] + m.data[14]};
+        writer.Floats(out, 3);
+        if constexpr (WithNormal) {
+            const float n[3] = {ReadFloat(normal.data, 0), ReadFloat(normal.data, 1), ReadFloat(normal.data, 2)};
+            float rotated[3];
+            Rotate(frame.rotation, n, rotated);
+            writer.Floats(rotated, 3);
+        }
+        if constexpr (WithColor) {
+            uint8_t meshBytes[4];
+            std::memcpy(meshBytes, color.data, 4);
+            uint8_t particleBytes[4];
+            std::memcpy(particleBytes, &frame.color, 4);
+            uint8_t mixed[4];
+            for (int k = 0; k < 4; ++k)
+                mixed[k] = uint8_t(((uint32_t(meshBytes[k]) + 1) * particleBytes[k]) >> 8);
+            uint32_t word;
+            std::memcpy(&word, mixed, 4);
+            writer.Word(word);
+        }
+        for (uint32_t set = 0; set < uvCount; ++set) {
+            float u = ReadFloat(uv[set].data, 0);
+            float v = ReadFloat(uv[set].data, 1);
+            float extra[2] = {0.0f, 0.0f};
+            if constexpr (Sheet) {
+                if ((draw.drawFlags & (ParticleDrawFlags::SheetUV0 << set)) != 0) {
+                    const float frameF = frame.sheetFrame * draw.sheetTileCount;
+                    const int32_t current = int32_t(frameF);
+                    const int32_t f = set != 0 ? current + 1 : current;
+                    const int32_t column = f % tilesX;
+                    const int32_t row = f / tilesX;
+                    u = float(column) * draw.sheetInvTilesX + u * draw.sheetInvTilesX;
+                    v = (1.0f - draw.sheetInvTilesY) - float(row) * draw.sheetInvTilesY + v * draw.sheetInvTilesY;
+                    extra[0] = frameF - float(current);
+                    extra[1] = frameF;
+                }
+            }
+            const float pair[2] = {u, v};
+            writer.Floats(pair, 2);
+            if (set == 1)
+                writer.Floats(extra, 2);
+        }
+        if (custom) {
+            const ParticleVertexExtras& e = frame.extras;
+            if (writer.Has(ParticleVertexStream::Center)) {
+                const float centre[4] = {m.data[12], m.data[13], m.data[14], float(vertex)};
+                writer.Floats(centre, 4);
+            }
+            if (writer.Has(ParticleVertexStream::Size))
+                writer.Floats(e.size, 3);
+            if (writer.Has(ParticleVertexStream::Rotation))
+                writer.Floats(e.rotation, 3);
+            if (writer.Has(ParticleVertexStream::Velocity))
+                writer.Floats(e.velocity, 3);
+            if (writer.Has(ParticleVertexStream::Lifetime))
+                writer.Floats(e.lifetime, 2);
+            if (writer.Has(ParticleVertexStream::Custom1))
+                writer.Floats(e.custom1, 4);
+            if (writer.Has(ParticleVertexStream::Custom2))
+                writer.Floats(e.custom2, 4);
+            if (writer.Has(ParticleVertexStream::Random))
+                writer.Floats(e.random, 4);
+        }
+        if constexpr (WithTangent) {
+            const float t[3] = {ReadFloat(tangent.data, 0), ReadFloat(tangent.data, 1), ReadFloat(tangent.data, 2)};
+            float rotated[4];
+            Rotate(frame.rotation, t, rotated);
+            rotated[3] = ReadFloat(tangent.data, 3);
+            writer.Floats(rotated, 4);
+        }
+        position.data += position.stride;
+        normal.data += normal.stride;
+        tangent.data += tangent.stride;
+        color.data += color.stride;
+        for (uint32_t set = 0; set < uvCount; ++set)
+            uv[set].data += uv[set].stride;
+    }
+    cursor = writer.cursor;
+}
+
+using VertexKernel = void (*)(const MeshChannels&, const ParticleDrawData&, const ParticleFrame&, uint32_t, uint32_t,
+                              uint8_t*&);
+
+template <bool Sheet>
+constexpr VertexKernel KernelTable[8] = {
+    &WriteVertices<Sheet, false, false, false>, &WriteVertices<Sheet, false, false, true>,
+    &WriteVertices<Sheet, false, true, false>,  &WriteVertices<Sheet, false, true, true>,
+    &WriteVertices<Sheet, true, false, false>,  &WriteVertices<Sheet, true, false, true>,
+    &WriteVertices<Sheet, true, true, false>,   &WriteVertices<Sheet, true, true, true>,
+};
+
+VertexKernel SelectKernel(uint32_t drawFlags, uint32_t mask)
+{
+    const uint32_t index = ((mask & ParticleVertexStream::Normal) != 0 ? 4 : 0) +
+                           ((mask & ParticleVertexStream::Color) != 0 ? 2 : 0) +
+                           ((mask & ParticleVertexStream::Tangent) != 0 ? 1 : 0);
+    return (drawFlags & ParticleDrawFlags::SheetFrames) != 0 ? KernelTable<true>[index] : KernelTable<false>[index];
+}
+
+void BuildFrame(const ParticleDrawData& draw, const ParticleData& data, const GeometryScratch& scratch, uint32_t i,
+                bool skipSystemScale, ParticleFrame& frame)
+{
+    const ParticleRenderSettings& settings = draw.renderSettings;
+    const Vector3f p(data.position[0].Floats()[i], data.position[1].Floats()[i], data.position[2].Floats()[i]);
+    float s[3] = {scratch.sizesX[i], scratch.sizesX[i], scratch.sizesX[i]};
+    if (data.hasSize3D) {
+        s[1] = scratch.sizesY[i];
+        s[2] = scratch.sizesZ[i];
+    }
+    const float age = data.ageFraction.Floats()[i];
+    if (age >= EndOfLife)
+        std::memcpy(s, DeadSize, sizeof(s));
+    frame.pivotOffset[0] = settings.pivot.x * s[0];
+    frame.pivotOffset[1] = -settings.pivot.z * s[1];
+    frame.pivotOffset[2] = settings.pivot.y * s[2];
+
+    Quaternionf q;
+    if (data.hasRotation3D) {
+        Quaternionf::FromEulerOrdered(
+            Vector3f(data.rotation[0].Floats()[i], data.rotation[1].Floats()[i], data.rotation[2].Floats()[i]),
+            RotationOrder::ZXY, q);
+    } else {
+        float axis[3] = {DefaultAxis[0], DefaultAxis[1], DefaultAxis[2]};
+        if (data.hasRotationAxis) {
+            const float a[3] = {data.rotationAxis[0].Floats()[i], data.rotationAxis[1].Floats()[i],
+                                data.rotationAxis[2].Floats()[i]};
+            const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+            if (length > MinAxisLength)
+                for (int k = 0; k < 3; ++k)
+                    axis[k] = a[k] / length;
+        }
+        const float half = data.rotation[2].Floats()[i] * HalfAngle;
+        const float sine = std::sin(half);
+        q = Quaternionf(axis[0] * sine, axis[1] * sine, axis[2] * sine, std::cos(half));
+    }
+    Matrix4x4f& m = frame.transform;
+    m.SetTranslationRotation(p, q);
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            frame.rotation[column * 3 + row] = m.data[column * 4 + row];
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            m.data[column * 4 + row] *= s[column];
+    if (!skipSystemScale)
+        m.Scale(draw.systemScale);
+    frame.color = scratch.colors[i];
+    frame.sheetFrame = scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f;
+
+    const uint32_t mask = settings.appliedStreamMask;
+    if ((mask & ParticleVertexStream::CustomBlockMask) == 0)
+        return;
+    ParticleVertexExtras& e = frame.extras;
+    for (int axis = 0; axis < 3; ++axis)
+        e.size[axis] = data.size[data.hasSize3D ? axis : 0].Floats()[i];
+    for (int axis = 0; axis < 3; ++axis)
+        e.rotation[axis] = data.rotation[data.hasRotation3D ? axis : 2].Floats()[i];
+    const float v[3] = {data.velocity[0].Floats()[i] + data.animatedVelocity[0].Floats()[i],
+                        data.velocity[1].Floats()[i] + data.animatedVelocity[1].Floats()[i],
+                        data.velocity[2].Floats()[i] + data.animatedVelocity[2].Floats()[i]};
+    Rotate(frame.rotation, v, e.velocity);
+    e.lifetime[0] = age * LifetimeAgeFactor;
+    e.lifetime[1] = data.inverseStartLifetime.Floats()[i];
+    ReadCustomData(data, 0, i, e.custom1);
+    ReadCustomData(data, 1, i, e.custom2);
+    const uint32_t seed = data.randomSeed.Words()[i];
+    e.random[0] = ParticleRandom::Float01(seed);
+    e.random[1] = ParticleRandom::Float01(seed + 1);
+    e.random[2] = ParticleRandom::Float01(seed + 2);
+    e.random[3] = ParticleRandom::Float01(seed + uint32_t(int32_t(age * RandomAgeFactor)));
+}
+
+void Generate(const ParticleDrawData& draw, const ParticleData& data, const GeometryScratch& scratch,
+              uint8_t* vertices, uint16_t* indices, bool multiple)
+{
+    const ParticleMeshSet& set = draw.meshSet;
+    const uint32_t meshCount = set.meshCount < ParticleMeshSet::MaxMeshes ? set.meshCount : ParticleMeshSet::MaxMeshes;
+    if (meshCount == 0 || vertices == nullptr)
+        return;
+    const ParticleRenderSettings& settings = draw.renderSettings;
+    const uint32_t uvCount = settings.uvStreamCount < 4 ? settings.uvStreamCount : 4;
+    MeshChannels channels[ParticleMeshSet::MaxMeshes];
+    for (uint32_t mesh = 0; mesh < meshCount; ++mesh)
+        channels[mesh] = set.meshes[mesh].shared != nullptr ? ResolveChannels(*set.meshes[mesh].shared, uvCount)
+                                                            : MeshChannels{};
+    const VertexKernel kernel = SelectKernel(draw.drawFlags, settings.appliedStreamMask);
+    const bool skipSystemScale = (draw.drawFlags & ParticleDrawFlags::SkipSystemScale) != 0;
+    // Mended: the writes stop at the totals the planning reserved, whatever the store holds now.
+    const uint64_t vertexRoom = set.TotalVertices();
+    const uint64_t indexRoom = set.TotalIndices();
+    uint64_t verticesWritten = 0;
+    uint64_t indicesWritten = 0;
+    uint8_t* cursor = vertices;
+    uint32_t base = 0;
+    uint32_t restarts = 0;
+    const uint32_t count = data.ParticleCount();
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint32_t i = scratch.sortEntries != nullptr ? scratch.sortEntries[j].index : j;
+        const uint32_t mesh = multiple ? ChooseMesh(data.randomSeed.Words()[i], meshCount) : 0;
+        const ParticleMeshSet::Entry& entry = set.meshes[mesh];
+        const uint32_t vertexCount = channels[mesh].vertexCount;
+        if (uint64_t(base) + vertexCount >= ParticleMeshSet::ChunkVertexLimit) {
+            base = 0;
+            if (++restarts == ParticleMeshSet::MaxChunks)
+                return;
+        }
+        if (verticesWritten + vertexCount > vertexRoom || indicesWritten + entry.indexCount > indexRoom)
+            return;
+        ParticleFrame frame;
+        BuildFrame(draw, data, scratch, i, skipSystemScale, frame);
+        kernel(channels[mesh], draw, frame, settings.appliedStreamMask, uvCount, cursor);
+        if (indices != nullptr && entry.indices != nullptr) {
+            const uint32_t whole = entry.indexCount / 3 * 3;
+            for (uint32_t k = 0; k < whole; ++k)
+                indices[k] = uint16_t(entry.indices[k] + base);
+            // Mended: the slots of a list that is not a multiple of 3 get a degenerate index
+            // inside the chunk instead of whatever the buffer held.
+            for (uint32_t k = whole; k < entry.indexCount; ++k)
+                indices[k] = uint16_t(base);
+            indices += entry.indexCount;
+        }
+        verticesWritten += vertexCount;
+        indicesWritten += entry.indexCount;
+        base += vertexCount;
+    }
+}
+
+}  // namespace
+
+uint32_t ChooseMesh(uint32_t seed, uint32_t meshCount)
+{
+    if (meshCount <= 1)
+        return 0;
+    const float r = ParticleRandom::Float01(seed - MeshChoiceSeedOffset);
+    const float step = float(1.0 / double(meshCount));
+    for (uint32_t m = 0; m < meshCount; ++m) {
+        const float low = float(m) * step;
+        const float high = float(m + 1) * step;
+        if (double(low) <= double(r) && double(r) <= double(high))
+            return m;
+    }
+    // Mended: the planning and the writers both take mesh 0 here, so their totals agree.
+    return 0;
+}
+
+void GenerateSingleMesh(const ParticleDrawData& draw, const ParticleData& data, const GeometryScratch& scratch,
+                        uint8_t* vertices, uint16_t* indices)
+{
+    Generate(draw, data, scratch, vertices, indices, false);
+}
+
+void GenerateMultiMesh(const ParticleDrawData& draw, const ParticleData& data, const GeometryScratch& scratch,
+                       uint8_t* vertices, uint16_t* indices)
+{
+    Generate(draw, data, scratch, vertices, indices, true);
+}
+
+}  // namespace ParticleMesh
