@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/containers/core_string.h"
+
 class Camera;
 
 class VrManager {
@@ -21,4 +23,8 @@ public:
     virtual void UnregisterCamera(Camera& camera) = 0;
     // True while the headset's targets must stay single-sampled; back ends then ask for none.
     virtual bool RulesOutMultisampling() const { return false; }
+    // The active device's name and model, for the reports that describe the machine; empty
+    // while the module knows none.
+    virtual CoreString GetDeviceName() const { return CoreString(); }
+    virtual CoreString GetDeviceModel() const { return CoreString(); }
 };

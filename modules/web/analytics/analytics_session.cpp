@@ -447,6 +447,7 @@ void AnalyticsSession::OnRunning()
         if (!installed)
             QueueFirstRun();
     }
+    CheckDeviceInfo(installed);
     SavePersistentState();
     {
         MutexLock guard(pendingLock);
@@ -469,6 +470,50 @@ void AnalyticsSession::QueueFirstRun()
     persistentState.lastEngineVersion = environment.engineVersion;
     persistentState.lastAppVersion = environment.appVersion;
 }
+
+void AnalyticsSession::CheckDeviceInfo(bool installedBefore)
+{
+    DeviceInfoEvent event = DeviceInfoEvent::ConstructIdentity(environment.engineVersion, environment.appVersion);
+    const uint32_t stored = persistentState.deviceInfoHash;
+    const bool sameKey = deviceKey.TakeFrom(event);
+    uint32_t result = stored;
+    if (!sameKey && event.identityHash != stored) {
+        event.FillBody();
+        result = event.identityHash;
+    }
+    if (result == stored)
+        return;
+    persistentState.deviceInfoHash = result;
+    bool versionDiffered = false;
+    if (installedBefore) {
+        VersionInfoEvent change(false);
+        if (environment.engineVersion != persistentState.lastEngineVersion) {
+            change.engineVersion = environment.engineVersion;
+            versionDiffered = true;
+        }
+        if (environment.appVersion != persistentState.lastAppVersion) {
+            change.appVersion = environment.appVersion;
+            versionDiffered = true;
+        }
+        if (versionDiffered)
+            Queue(change, true);
+    }
+    Queue(event, true);
+    if (!installedBefore || versionDiffered) {
+        persistentState.lastEngineVersion = environment.engineVersion;
+        persistentState.lastAppVersion = environment.appVersion;
+    }
+}
+
+void AnalyticsSession::OnReport(const CoreString& text, int32_t code, const CoreString& otherText)
+{
+    if (!otherText.empty() || text.empty())
+        return;
+    DeviceInfoEvent event = DeviceInfoEvent::ConstructRaw(text, code);
+    Queue(event, false);
+}
+
+bool AnalyticsSession::RegisterReportSink() { return false; }
 
 void AnalyticsSession::EnterPaused()
 {

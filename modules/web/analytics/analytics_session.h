@@ -29,6 +29,7 @@
 #include "modules/web/analytics/analytics_store_listener.h"
 #include "modules/web/analytics/analytics_upload_settings.h"
 #include "modules/web/analytics/config_values.h"
+#include "modules/web/analytics/device_info_event.h"
 
 class AnalyticsEvent;
 class AnalyticsEventStore;
@@ -112,6 +113,14 @@ public:
     void ApplyUploadSettings();
     void LoadPersistentState();
     void SavePersistentState();
+    // Queues a device-information event (after a version change when installedBefore) when
+    // the device's identity differs from the one stored; see DeviceInfoEvent.
+    void CheckDeviceInfo(bool installedBefore);
+    // A report handed on by the engine: queued as a raw device-information event when text is
+    // given and otherText is empty.
+    void OnReport(const CoreString& text, int32_t code, const CoreString& otherText);
+    // The engine's pending-report list exists only on runtime platform 11: false here.
+    bool RegisterReportSink();
 
     AnalyticsSessionPhase Phase() const { return phase.load(std::memory_order_acquire); }
     size_t PendingCount() const;
@@ -141,6 +150,8 @@ public:
     AnalyticsConfig config;
     AnalyticsPersistentState persistentState;
     ConfigValues values;
+    // The identity of the last device check of this process (never stored).
+    DeviceInfoKey deviceKey;
 
 private:
     void OnStart();

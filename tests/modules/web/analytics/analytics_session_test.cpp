@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/hash/spooky_hash.h"
 #include "core/services/process_service_slots.h"
 #include "core/threads/background_object_worker.h"
 #include "modules/web/analytics/analytics_clock.h"
@@ -274,9 +275,12 @@ TEST_F(AnalyticsSessionTest, TheFirstRunOfAnInstallationIsQueuedOnceWithBothVers
     ASSERT_TRUE(ReachPhase(Phase::Running));
     EXPECT_TRUE(s.persistentState.installed);
     const std::string sent = Uploaded();
-    EXPECT_EQ(Count(sent, VersionInfoEvent::FirstRunTypeName), 1u);
-    EXPECT_EQ(Count(sent, "\"engine_version\":\"7.1\""), 1u) << sent;
-    EXPECT_EQ(Count(sent, "\"app_version\":\"2.0\""), 1u) << sent;
+    ASSERT_EQ(Count(sent, VersionInfoEvent::FirstRunTypeName), 1u);
+    // The first-run item alone (the device information carries the versions as well).
+    const size_t firstRunAt = sent.find(VersionInfoEvent::FirstRunTypeName);
+    const std::string firstRun = sent.substr(firstRunAt, sent.find('}', firstRunAt) - firstRunAt);
+    EXPECT_EQ(Count(firstRun, "\"engine_version\":\"7.1\""), 1u) << sent;
+    EXPECT_EQ(Count(firstRun, "\"app_version\":\"2.0\""), 1u) << sent;
     s.OnLifecycle(0, 41, 0);
     EXPECT_EQ(s.Phase(), Phase::Stopped);
 
@@ -288,6 +292,80 @@ TEST_F(AnalyticsSessionTest, TheFirstRunOfAnInstallationIsQueuedOnceWithBothVers
     const std::string both = Uploaded();
     EXPECT_EQ(Count(both, VersionInfoEvent::FirstRunTypeName), 1u) << both;
     EXPECT_EQ(Count(both, std::string("\"") + SessionMarkerEvent::StartTypeName + "\""), 2u) << both;
+}
+
+TEST_F(AnalyticsSessionTest, DeviceInformationIsQueuedOnTheFirstRunAndAfterAVersionChangeOnly)
+{
+    const std::string device = std::string("\"") + DeviceInfoEvent::TypeName + "\"";
+    const std::string change = std::string("\"") + VersionInfoEvent::ChangeTypeName + "\"";
+    AnalyticsSession& first = Start();
+    ASSERT_TRUE(ReachPhase(Phase::Running));
+    const uint32_t hash = first.persistentState.deviceInfoHash;
+    EXPECT_NE(hash, 0u);
+    std::string sent = Uploaded();
+    EXPECT_EQ(Count(sent, device), 1u) << sent;
+    EXPECT_LT(sent.find(VersionInfoEvent::FirstRunTypeName), sent.find(device)) << sent;
+    EXPECT_EQ(Count(sent, "\"device_info_hash\":" + std::to_string(hash)), 1u) << sent;
+    first.OnLifecycle(0, 41, 0);
+
+    // Same device and versions: none of the three.
+    Finish();
+    AnalyticsSession& same = Start(42);
+    ASSERT_TRUE(ReachPhase(Phase::Running));
+    EXPECT_EQ(same.persistentState.deviceInfoHash, hash);
+    sent = Uploaded();
+    EXPECT_EQ(Count(sent, device), 1u) << sent;
+    EXPECT_EQ(Count(sent, change), 0u) << sent;
+    EXPECT_EQ(Count(sent, VersionInfoEvent::FirstRunTypeName), 1u) << sent;
+    same.OnLifecycle(0, 42, 0);
+
+    // Only the application version changed: a version change with only it, then the device.
+    Finish();
+    session = std::make_unique<AnalyticsSession>();
+    session->environment.engineVersion = "7.1";
+    session->environment.appVersion = "2.1";
+    session->configAddressOverride = server.Url("/config").c_str();
+    session->eventAddressOverride = server.Url("/document").c_str();
+    session->Begin(CoreString("app"), CoreString("0123456789abcdef0123456789abcdef"), 0);
+    session->OnLifecycle(1, 43, 0);
+    ASSERT_TRUE(ReachPhase(Phase::Running));
+    EXPECT_NE(session->persistentState.deviceInfoHash, hash);
+    EXPECT_STREQ(session->persistentState.lastAppVersion.c_str(), "2.1");
+    sent = Uploaded();
+    EXPECT_EQ(Count(sent, device), 2u) << sent;
+    ASSERT_EQ(Count(sent, change), 1u) << sent;
+    const size_t changeAt = sent.find(change);
+    const std::string changeItem = sent.substr(changeAt, sent.find('}', changeAt) - changeAt);
+    EXPECT_NE(changeItem.find("\"app_version\":\"2.1\""), std::string::npos) << changeItem;
+    EXPECT_EQ(changeItem.find("engine_version"), std::string::npos) << changeItem;
+    EXPECT_LT(changeAt, sent.rfind(device)) << sent;
+}
+
+TEST_F(AnalyticsSessionTest, TheIdentityHashIsSpookyHashOfTheIdentityTextWithBothSeeds)
+{
+    const DeviceInfoEvent event = DeviceInfoEvent::ConstructIdentity(CoreString("7.1"), CoreString("2.0"));
+    const std::string text = std::string(event.systemText1.c_str()) + "|2.0|7.1|0|0||";
+    uint64_t first = 0x12345678;
+    uint64_t second = 0x12345678;
+    SpookyHash128(text.data(), text.size(), &first, &second);
+    EXPECT_EQ(event.identityHash, static_cast<uint32_t>(first));
+    EXPECT_TRUE(event.desktopMode.empty()) << "the body is filled only when the identity changed";
+}
+
+TEST_F(AnalyticsSessionTest, AReportWithTextAndNoOtherTextIsQueuedAsARawDeviceEvent)
+{
+    AnalyticsSession& s = Start();
+    const size_t before = s.PendingCount();
+    s.OnReport(CoreString(), 3, CoreString());
+    s.OnReport(CoreString("crash"), 3, CoreString("other"));
+    EXPECT_EQ(s.PendingCount(), before);
+    s.OnReport(CoreString("crash"), 3, CoreString());
+    ASSERT_EQ(s.PendingCount(), before + 1);
+    const std::string text = s.PendingTexts().back().c_str();
+    EXPECT_NE(text.find(std::string("\"") + DeviceInfoEvent::TypeName + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"raw\":\"crash\",\"raw_flag\":true}"), std::string::npos) << text;
+    EXPECT_EQ(text.find("device_info_hash"), std::string::npos) << text;
+    EXPECT_FALSE(s.RegisterReportSink());
 }
 
 TEST_F(AnalyticsSessionTest, TheConfigurationRequestCarriesItsHeadersAndTheTagOnlyOnceStored)
