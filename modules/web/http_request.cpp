@@ -198,6 +198,18 @@ HttpRequestOperation* HttpRequest::Send()
     return operation;
 }
 
+bool HttpRequest::SendUnwatched()
+{
+    JobQueue* queue = WebModule::Queue();
+    if (State() != StateNew || queue == nullptr)
+        return false;
+    CompleteHeaders();
+    state.store(StateRunning, std::memory_order_release);
+    AddRef();
+    queue->ScheduleJobWithoutDependency(jobFence, &HttpRequest::RunAndRelease, this, 0);
+    return true;
+}
+
 void HttpRequest::RunAndRelease(void* userData)
 {
     auto* request = static_cast<HttpRequest*>(userData);

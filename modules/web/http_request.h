@@ -91,6 +91,11 @@ public:
     // Null when the request was already sent; otherwise an operation with one reference for
     // the caller, which completes on the main thread once the request is done.
     HttpRequestOperation* Send();
+    // Schedules the run as Send does, without an operation: for posts whose answer nobody
+    // reads. False, scheduling nothing, when the request was already sent or the module's
+    // job queue does not exist yet (it is made on the main thread only, so a post from
+    // another thread never makes it).
+    bool SendUnwatched();
 
     int32_t State() const { return state.load(std::memory_order_acquire); }
     bool IsDone() const { return State() == StateDone || State() == StateError; }

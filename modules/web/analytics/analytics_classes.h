@@ -1,6 +1,7 @@
 #pragma once
 // The analytics classes of the web library: the store manager (301) and the analytics
-// manager (310), and their class transfers.
+// manager (310), the events manager (303) and the exception reporter manager (304), and
+// their class transfers.
 
 namespace AnalyticsClasses {
 
