@@ -18,6 +18,7 @@
 #include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
 #include "modules/visibility/visibility_runtime.h"
+#include "modules/web/analytics/analytics_module.h"
 #include "modules/web/web_module.h"
 #include "scripting/json/script_json.h"
 
@@ -41,6 +42,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::TerrainCollider, &TerrainColliders::RegisterStatics},
     {ModuleStaticInitialiser::Physics3D, &Physics3D::RegisterStatics},
     {ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit},
+    {ModuleStaticInitialiser::AnalyticsStateAndConfiguration, &AnalyticsModule::StaticInit},
     {ModuleStaticInitialiser::NetworkTransportScriptBindings, &NetBind::StaticInitialise},
     {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},
     {ModuleStaticInitialiser::FontsAndText, &FontModule::StaticInit},

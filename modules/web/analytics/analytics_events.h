@@ -56,6 +56,7 @@ public:
     void SendSceneEvent(int32_t sceneHandle);
 
     const AnalyticsEventLimits& Limits() const { return limits; }
+    AnalyticsSession& Session() const { return session; }
 
 private:
     explicit AnalyticsEvents(AnalyticsSession& session);

@@ -58,7 +58,11 @@ public:
 class SimpleServiceSettings final : public ServiceSettings {
 public:
     static constexpr const char* TypeName = AnalyticsFieldName::SimpleService;
-    void Disable() override { enabled = 0; }
+    void Disable() override
+    {
+        enabled = 0;
+        useCustomAddresses = 0;
+    }
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -75,7 +79,12 @@ public:
 class AddressServiceSettings final : public ServiceSettings {
 public:
     static constexpr const char* TypeName = AnalyticsFieldName::AddressService;
-    void Disable() override { enabled = 0; }
+    void Disable() override
+    {
+        enabled = 0;
+        useCustomAddresses = 0;
+        optionFlag = 1;
+    }
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -99,7 +108,19 @@ public:
 class ExtendedServiceSettings final : public ServiceSettings {
 public:
     static constexpr const char* TypeName = AnalyticsFieldName::ExtendedService;
-    void Disable() override { enabled = 0; }
+    // The report of a platform other than 8 and 11.
+    static constexpr const char* UnknownPlatformMessage = "The service settings hold a text only for platforms 8 and 11";
+
+    void Disable() override { Reset(); }
+    // Off, every platform selected, the option on, no custom addresses, both texts empty.
+    void Reset();
+    // Bit index modulo 32 of platformMask.
+    void SetBit(int32_t index, bool flag);
+    bool GetBit(int32_t index) const;
+    // platformText8 or platformText11; any other platform reports an error (mode 1) and
+    // answers the empty text, or changes nothing.
+    const CoreString& GetPlatformText(int32_t platform) const;
+    void SetPlatformText(int32_t platform, const CoreString& text);
 
     template <class Visitor>
     void Fields(Visitor& visitor)

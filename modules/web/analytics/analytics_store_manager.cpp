@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "core/memory/labelled_new.h"
-#include "core/startup/module_callbacks.h"
-#include "modules/web/analytics/analytics_classes.h"
 #include "modules/web/analytics/analytics_event_store.h"
 #include "modules/web/analytics/analytics_store_names.h"
 #include "objects/global_manager_table.h"
@@ -95,16 +93,3 @@ bool AnalyticsStoreManager::IsActive(const AnalyticsEventStore* store) const
 {
     return std::find(active.begin(), active.end(), store) != active.end();
 }
-
-namespace AnalyticsStoreModule {
-
-void StaticInit()
-{
-    AnalyticsClasses::Register();
-    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
-    if (callbacks == nullptr)
-        return;
-    callbacks->Register<ModuleList::ModuleInitialise>(&AnalyticsClasses::RegisterTransfers);
-}
-
-}  // namespace AnalyticsStoreModule

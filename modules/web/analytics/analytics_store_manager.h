@@ -56,8 +56,3 @@ private:
         stores;
     std::vector<AnalyticsEventStore*, StlAllocator<AnalyticsEventStore*, AnalyticsMemoryLabel>> active;
 };
-
-namespace AnalyticsStoreModule {
-// The module's static initialiser: the analytics classes, and their transfers at each start-up.
-void StaticInit();
-}  // namespace AnalyticsStoreModule
