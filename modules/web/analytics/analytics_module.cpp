@@ -6,6 +6,7 @@
 #include "modules/web/analytics/analytics_manager.h"
 #include "modules/web/analytics/analytics_session.h"
 #include "modules/web/analytics/analytics_session_tracker.h"
+#include "modules/web/analytics/config_values.h"
 #include "modules/web/analytics/exception_reporter.h"
 #include "modules/web/analytics/system_report.h"
 #include "modules/web/analytics/system_report_values.h"
@@ -18,6 +19,7 @@ void StaticInit()
     AnalyticsClasses::Register();
     ExceptionReporter::InstallLogListener();
     SystemReportHolder::RegisterInitialisation();
+    ConfigValues::SetNotifier(&AnalyticsBindings::NotifyValuesUpdated);
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;

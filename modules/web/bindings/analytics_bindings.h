@@ -34,7 +34,8 @@ constexpr const char* TextMissingMessage = "The text is null";
 // The events, custom-event and exception-reporter tables (the events module's and the
 // reporter's registration).
 void RegisterEventCalls();
-// The configuration values, analytics settings and service settings tables, in that order;
-// also points the configuration values' script notice at NotifyMethod.
+// The configuration values, analytics settings and service settings tables, in that order.
 void RegisterModuleCalls();
+// The configuration values' notice to the scripts: NotifyMethod, when a script domain runs.
+void NotifyValuesUpdated();
 }  // namespace AnalyticsBindings

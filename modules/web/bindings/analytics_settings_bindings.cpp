@@ -152,18 +152,6 @@ void ServiceSetPlatformText(int32_t platform, ScriptStringArg text)
         settings->SetPlatformText(platform, TextOf(text));
 }
 
-// The configuration values' notice to the scripts (main thread).
-void NotifyValuesUpdated()
-{
-    // Values may arrive while no script domain is loaded (start-up, shut-down).
-    if (ScriptCore::Get() == nullptr)
-        return;
-    ScriptInvocation invocation;
-    invocation.InitStatic(NotifyAssembly, NotifyNamespace, NotifyClass, NotifyMethod);
-    ScriptObjectPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
 #define ANALYTICS_ENTRY(cls, name, function) BindNativeCall<&function>(cls "::" name)
 
 const NativeCallBinding ConfigValuesEntries[] = {
@@ -210,7 +198,17 @@ void RegisterModuleCalls()
     RegisterNativeCallTable(ConfigValuesEntries);
     RegisterNativeCallTable(SettingsEntries);
     RegisterNativeCallTable(ServiceSettingsEntries);
-    ConfigValues::SetNotifier(&NotifyValuesUpdated);
+}
+
+void NotifyValuesUpdated()
+{
+    // Values may arrive while no script domain is loaded (start-up, shut-down).
+    if (ScriptCore::Get() == nullptr)
+        return;
+    ScriptInvocation invocation;
+    invocation.InitStatic(NotifyAssembly, NotifyNamespace, NotifyClass, NotifyMethod);
+    ScriptObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 }  // namespace AnalyticsBindings

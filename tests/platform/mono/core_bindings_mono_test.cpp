@@ -27,6 +27,8 @@
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/text/text_bindings.h"
+#include "modules/web/analytics/analytics_session.h"
+#include "modules/web/bindings/analytics_bindings.h"
 #include "modules/web/bindings/script_download_bindings.h"
 #include "modules/web/bindings/web_request_bindings.h"
 #include "objects/native_object.h"
@@ -115,6 +117,13 @@ protected:
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&MultiplayerBindings::Register);
         });
         SetModuleStaticInitialiser(ModuleStaticInitialiser::NetworkTransportScriptBindings, &NetBind::StaticInitialise);
+        // And the analytics calls, without the module's classes and start-up.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::AnalyticsStateAndConfiguration, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&AnalyticsBindings::RegisterModuleCalls);
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&AnalyticsBindings::RegisterEventCalls);
+            }
+        });
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -247,6 +256,15 @@ TEST_F(CoreBindingsMonoTest, APolledHostListReadsAsHostDataObjects)
     ASSERT_NE(hosts, nullptr);
     EXPECT_EQ(RunTextWith("DescribeHosts", reinterpret_cast<ScriptObjectPtr>(hosts)),
               "True racing night 3/8 192.168.1.4,10.0.0.2:25001 True fair 1234567;False  bare 0/0 :0 False  ;");
+}
+
+TEST_F(CoreBindingsMonoTest, AnalyticsCallsWithoutTheirManagersAnswerOneAndTheirDefaults)
+{
+    EXPECT_EQ(RunText("Analytics"),
+              std::string("NotInitialized|NotInitialized|NullReferenceException: ") +
+                  AnalyticsBindings::EventMissingMessage + "|NullReferenceException: " +
+                  AnalyticsBindings::NameMissingMessage + "|True True True|fallback|7|False|False");
+    AnalyticsSession::DestroyInstance();
 }
 
 TEST_F(CoreBindingsMonoTest, StringAndArrayResultsAreNeverNull)

@@ -43,8 +43,6 @@ protected:
             return;
         AnalyticsBindings::RegisterModuleCalls();
         AnalyticsBindings::RegisterEventCalls();
-        // The notice to the scripts belongs to a run with the core assembly.
-        ConfigValues::SetNotifier(nullptr);
     }
     void TearDown() override
     {

@@ -124,6 +124,27 @@ namespace EngineTests.Bindings
             return string.Join("|", seen.ToArray());
         }
 
+        // The analytics calls without an events manager or settings: a handle answers
+        // NotInitialized, a missing custom event raises, the values answer their defaults.
+        public static string Analytics()
+        {
+            List<string> seen = new List<string>();
+            using (Engine.Analytics.AnalyticsHandle handle = new Engine.Analytics.AnalyticsHandle()) {
+                seen.Add(handle.Send("level").ToString());
+                seen.Add(handle.Transaction("p", 1.5, "").ToString());
+                try { handle.Send((Engine.Analytics.CustomEvent)null); } catch (Exception e) { seen.Add(Describe(e)); }
+                try { handle.Send((string)null); } catch (Exception e) { seen.Add(Describe(e)); }
+            }
+            using (Engine.Analytics.CustomEvent custom = new Engine.Analytics.CustomEvent("e")) {
+                seen.Add(custom.Add("big", -1L) + " " + custom.Add("char", 'A') + " " + custom.Add("sbyte", (sbyte)-1));
+            }
+            seen.Add(Engine.Analytics.RemoteSettings.GetText("missing", "fallback"));
+            seen.Add(Engine.Analytics.RemoteSettings.GetInt("missing", 7).ToString());
+            seen.Add(Engine.Analytics.ExceptionReporting.capture.ToString());
+            seen.Add(Engine.Analytics.ServiceSettings.IsPlatformSelected(3).ToString());
+            return string.Join("|", seen.ToArray());
+        }
+
         // A message far longer than the raise's buffer arrives cut.
         public static int LongMessageLength()
         {
