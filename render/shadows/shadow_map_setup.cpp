@@ -117,6 +117,34 @@ void ComputeCascadeSplits(float fractions[5], int32_t count, float nearDistance,
         distances[i] = nearDistance + fractions[i] * (farDistance - nearDistance);
 }
 
+bool ChooseShadowMapLayout(int32_t lightKind, int32_t size, int32_t cascadeCount, const ShadowFormatCaps& caps,
+                           ShadowMapLayout& out)
+{
+    out.width = out.height = size;
+    if (lightKind == PointKind) {
+        if (caps.supportsShadows == 0)
+            return false;
+        if (caps.cubeDepthFormat != 0 && caps.supportsEntry62 != 0) {
+            out.format = 0;
+        } else if (caps.supportsEntry76 != 0) {
+            out.format = 14;
+        } else if (caps.supportsEntry74 != 0) {
+            out.format = 12;
+        } else if (caps.supportsEntry77 != 0) {
+            out.format = 15;
+        } else {
+            return false;
+        }
+        out.cube = 1;
+        return true;
+    }
+    if (SanitizeCascadeCount(cascadeCount) == 2)
+        out.height = size / 2;
+    out.format = caps.nativeDepthComparison != 0 ? 3 : 1;
+    out.cube = 0;
+    return true;
+}
+
 int32_t GetShadowRenderJobCount(bool pointLight, int32_t casterCount, int32_t workers)
 {
     const int32_t w = std::max(workers, 1);

@@ -21,6 +21,27 @@ struct ShadowMapLimits {
     int32_t maxCubeMapSize = 0;
 };
 
+// What the device offers for a map's format: the shadow flag, the cube-format flag, native depth
+// comparison, and the per-format support entries the cube formats are chosen from.
+struct ShadowFormatCaps {
+    uint8_t supportsShadows = 0;
+    uint8_t cubeDepthFormat = 0;
+    uint8_t nativeDepthComparison = 0;
+    // Support table entries 62, 76, 74 and 77.
+    uint8_t supportsEntry62 = 0;
+    uint8_t supportsEntry76 = 0;
+    uint8_t supportsEntry74 = 0;
+    uint8_t supportsEntry77 = 0;
+};
+
+// A map's texture: its size, render-texture format and whether it is a cube map.
+struct ShadowMapLayout {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t format = 3;
+    uint8_t cube = 0;
+};
+
 namespace ShadowMapConstants {
 inline constexpr int32_t LargerMapsThreshold = 2;
 // A directional map holds this many texels per screen pixel along the larger screen side.
@@ -62,6 +83,14 @@ int32_t ComputeShadowMapSize(const ShadowCullingContext& context, int32_t lightK
 // cascades, split4 for four), each clamped into [previous, 1]. count outside 1, 2, 4 counts as 1.
 void ComputeCascadeSplits(float fractions[5], int32_t count, float nearDistance, float farDistance,
                           float distances[5], float split2, const Vector3f& split4);
+
+// The texture of a map of size pixels a side. Point lights need the shadow flag and a cube
+// format: format 0 when the cube-format flag and entry 62 allow it, otherwise the first of entries
+// 76, 74, 77 (formats 14, 12, 15); false when there is none (the light gets no map). Other
+// lights: format 3 with native depth comparison, else 1; two cascades sit side by side in a map
+// half as high.
+bool ChooseShadowMapLayout(int32_t lightKind, int32_t size, int32_t cascadeCount, const ShadowFormatCaps& caps,
+                           ShadowMapLayout& out);
 
 // The render jobs that draw a map of casterCount casters on workers threads (1 when rendering
 // is not threaded): 1 to 6 for a point light, else up to one per worker.

@@ -127,3 +127,45 @@ TEST(ShadowMapSetupTest, RenderJobCounts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShadowMapSetupTest, LayoutsFollowTheLightKindAndTheDevicesFormats)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t cascades;
+        ShadowFormatCaps caps;
+        bool made;
+        int32_t format;
+        int32_t height;
+        uint8_t cube;
+    };
+    const Case cases[] = {
+        {"point, cube flag and entry 62", Point, 1, {1, 1, 0, 1, 1, 1, 1}, true, 0, 512, 1},
+        {"point, entry 62 without the flag", Point, 1, {1, 0, 0, 1, 0, 1, 1}, true, 12, 512, 1},
+        {"point, flag without entry 62", Point, 1, {1, 1, 0, 0, 1, 1, 1}, true, 14, 512, 1},
+        {"point, 76 first", Point, 1, {1, 0, 0, 0, 1, 1, 1}, true, 14, 512, 1},
+        {"point, then 74", Point, 1, {1, 0, 0, 0, 0, 1, 1}, true, 12, 512, 1},
+        {"point, then 77", Point, 1, {1, 0, 0, 0, 0, 0, 1}, true, 15, 512, 1},
+        {"point, no cube format", Point, 1, {1, 0, 1, 0, 0, 0, 0}, false, 0, 0, 0},
+        {"point, no shadow flag", Point, 1, {0, 1, 1, 1, 1, 1, 1}, false, 0, 0, 0},
+        {"spot, native comparison", Spot, 1, {0, 0, 1, 0, 0, 0, 0}, true, 3, 512, 0},
+        {"spot, no native comparison", Spot, 1, {1, 1, 0, 1, 1, 1, 1}, true, 1, 512, 0},
+        {"directional, two cascades", Directional, 2, {0, 0, 1, 0, 0, 0, 0}, true, 3, 256, 0},
+        {"directional, four cascades", Directional, 4, {0, 0, 1, 0, 0, 0, 0}, true, 3, 512, 0},
+    };
+    for (const Case& c : cases) {
+        ShadowMapLayout layout;
+        ASSERT_EQ(ChooseShadowMapLayout(c.kind, 512, c.cascades, c.caps, layout), c.made) << c.name;
+        if (!c.made)
+            continue;
+        EXPECT_EQ(layout.width, 512) << c.name;
+        EXPECT_EQ(layout.height, c.height) << c.name;
+        EXPECT_EQ(layout.format, c.format) << c.name;
+        EXPECT_EQ(layout.cube, c.cube) << c.name;
+    }
+}
+
+}  // namespace
