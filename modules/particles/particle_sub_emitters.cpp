@@ -103,6 +103,20 @@ void ParticleSystem::SpawnSubEmissions()
     TimeManager* timeManager = TimeManager::Get();
     const float fixedDelta = timeManager != nullptr ? timeManager->GetFixedDeltaTime() : 0.0f;
     const double now = timeManager != nullptr ? timeManager->GetFrameTime() : 0.0;
+    // Each child's store grows once for all of its records: a reserve per record would grow
+    // it by a capacity step at a time and copy every stream again each time.
+    for (uint32_t c = 0; c < state->subEmitterContextCount; ++c) {
+        uint64_t incoming = 0;
+        for (uint32_t r = 0; r < state->subEmissionCount; ++r)
+            if (state->subEmissions[r].subEmitter == int32_t(c) && state->subEmissions[r].count > 0)
+                incoming += uint64_t(state->subEmissions[r].count) + 3u;
+        ParticleSystem* child = incoming > 0 ? LiveChild(state->subEmitterContexts[c]) : nullptr;
+        if (child == nullptr)
+            continue;
+        const uint64_t wanted = std::min<uint64_t>(uint64_t(child->data->ParticleCount()) + incoming + 4u,
+                                                   uint64_t(std::max(child->initial->maxParticleCount, 0)) + 8u);
+        child->data->Reserve(uint32_t(std::min<uint64_t>(wanted, 0xFFFFFF00u)));
+    }
     for (uint32_t r = 0; r < state->subEmissionCount; ++r) {
         const SubEmissionRecord& record = state->subEmissions[r];
         if (record.count <= 0 || record.subEmitter < 0 || uint32_t(record.subEmitter) >= state->subEmitterContextCount)

@@ -66,3 +66,5 @@ void ParticleSystem::GetSpriteFrameCounts(int32_t& x, int32_t& y) const
     x = spriteFrame->IsEnabled() ? spriteFrame->tilesX : 1;
     y = spriteFrame->IsEnabled() ? spriteFrame->tilesY : 1;
 }
+
+void ParticleSystem::ReleaseSceneResources() { lights->DestroyAllLights(); }

@@ -232,17 +232,21 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
         // Out of memory: the remaining particles go without a light this update.
         if (light == nullptr)
             break;
-        ParticleRecord record;
-        data.GetParticles(&record, 1, i);
-        const Vector3f position =
-            Transform3(toWorld, Vector3f(record.position[0], record.position[1], record.position[2]), 1.0f);
+        // Only what the light reads; the whole record only for the colour modules.
+        const float* ages = data.ageFraction.Floats();
+        const float* inverses = data.inverseStartLifetime.Floats();
+        const Vector3f position = Transform3(
+            toWorld, Vector3f(data.position[0].Floats()[i], data.position[1].Floats()[i], data.position[2].Floats()[i]),
+            1.0f);
         Matrix4x4f placed;
         if (point) {
+            // A translation's inverse is the opposite translation.
             placed.SetTranslate(position);
+            light->worldToLight.SetTranslate(Vector3f(-position.x, -position.y, -position.z));
         } else {
-            const Vector3f v(record.velocity[0] + record.animatedVelocity[0],
-                             record.velocity[1] + record.animatedVelocity[1],
-                             record.velocity[2] + record.animatedVelocity[2]);
+            const Vector3f v(data.velocity[0].Floats()[i] + data.animatedVelocity[0].Floats()[i],
+                             data.velocity[1].Floats()[i] + data.animatedVelocity[1].Floats()[i],
+                             data.velocity[2].Floats()[i] + data.animatedVelocity[2].Floats()[i]);
             const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
             const Vector3f fallback(K_DEFAULT_DIRECTION[0], K_DEFAULT_DIRECTION[1], K_DEFAULT_DIRECTION[2]);
             const Vector3f direction = Transform3(toWorld, speed > K_LIGHT_EPS ? v / speed : fallback, 0.0f);
@@ -250,28 +254,36 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
             if (!Quaternionf::LookRotation(direction, Vector3f(K_UP[0], K_UP[1], K_UP[2]), rotation))
                 Quaternionf::LookRotation(direction, fallback, rotation);
             placed.SetTranslationRotation(position, rotation);
+            Matrix4x4f::InvertFull(placed, light->worldToLight);
         }
         light->lightToWorld = placed;
-        Matrix4x4f::InvertFull(placed, light->worldToLight);
 
-        const float age = record.startLifetime != 0.0f
-                              ? (record.startLifetime - record.remainingLifetime) / record.startLifetime
-                              : 0.0f;
-        const float rangeFactor = EvalLane0(rangeCurve, age, ParticleRandom::ForUse(record.randomSeed, RangeSeedOffset));
+        // The age fraction is elapsed over start lifetime; a start lifetime of 0 (an infinite
+        // inverse) reads at age 0.
+        const float age = std::isfinite(inverses[i]) ? std::fmin(ages[i], 1.0f) : 0.0f;
+        const uint32_t seed = data.randomSeed.Words()[i];
+        const uint32_t packed = data.color.Words()[i];
+        const float sizes[3] = {data.size[0].Floats()[i], data.hasSize3D ? data.size[1].Floats()[i] : 0.0f,
+                                data.hasSize3D ? data.size[2].Floats()[i] : 0.0f};
+        const float rangeFactor = EvalLane0(rangeCurve, age, ParticleRandom::ForUse(seed, RangeSeedOffset));
         const float intensityFactor =
-            EvalLane0(intensityCurve, age, ParticleRandom::ForUse(record.randomSeed, IntensitySeedOffset));
+            EvalLane0(intensityCurve, age, ParticleRandom::ForUse(seed, IntensitySeedOffset));
 
         float intensity = source->intensity * intensityFactor;
         if (colorFromParticle != 0 || intensityFromAlpha != 0) {
             ColorRGBA32 color;
-            color.r = uint8_t(record.color & 0xFFu);
-            color.g = uint8_t((record.color >> 8) & 0xFFu);
-            color.b = uint8_t((record.color >> 16) & 0xFFu);
-            color.a = uint8_t(record.color >> 24);
-            if (system.colorOverLifetime->IsEnabled())
-                system.colorOverLifetime->EvaluateForParticle(record, color);
-            if (system.colorBySpeed->IsEnabled())
-                system.colorBySpeed->ApplyToOne(record, color);
+            color.r = uint8_t(packed & 0xFFu);
+            color.g = uint8_t((packed >> 8) & 0xFFu);
+            color.b = uint8_t((packed >> 16) & 0xFFu);
+            color.a = uint8_t(packed >> 24);
+            if (system.colorOverLifetime->IsEnabled() || system.colorBySpeed->IsEnabled()) {
+                ParticleRecord record;
+                data.GetParticles(&record, 1, i);
+                if (system.colorOverLifetime->IsEnabled())
+                    system.colorOverLifetime->EvaluateForParticle(record, color);
+                if (system.colorBySpeed->IsEnabled())
+                    system.colorBySpeed->ApplyToOne(record, color);
+            }
             if (colorFromParticle != 0)
                 light->color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
             if (intensityFromAlpha != 0)
@@ -283,7 +295,7 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
 
         float range = source->GetEffectiveRange();
         if (rangeFromSize != 0) {
-            const float* s = record.size;
+            const float* s = sizes;
             const float sizeFactor = !data.hasSize3D ? s[0]
                                      : volumeSize    ? std::cbrt(std::fabs(s[0] * s[1] * s[2]))
                                                      : std::sqrt(std::fabs(s[0] * s[1]));

@@ -177,15 +177,20 @@ TEST_F(ParticleLightModuleTest, ThePoolRecyclesLightsAndOnlyItsLastHolderFreesTh
     EXPECT_EQ(system->lights->FreeCount(), 2u);
     ParticleLightModule::ReleaseTemplate(system->GetState());
 
-    // Stopping returns them too; a camera's reference outlives the component.
+    // A camera's reference outlives the pool; stopping returns the lights.
     system->lights->templateLight.instanceId = light->GetInstanceId();
     UpdateLights(*system);
     PooledLight* held = Active(*system->lights)[0];
     held->Retain();
+    system->ReleaseSceneResources();
+    EXPECT_EQ(system->lights->ActiveCount() + system->lights->FreeCount(), 0u);
+    EXPECT_EQ(held->RefCount(), 1);
+    UpdateLights(*system);
+    EXPECT_EQ(system->lights->ActiveCount(), 2u);
     system->Stop();
     EXPECT_EQ(system->lights->ActiveCount(), 0u);
+    EXPECT_EQ(system->lights->FreeCount(), 2u);
     DestroyEntityHierarchy(system->GetEntity());
-    EXPECT_EQ(held->RefCount(), 1);
     held->Release();
 }
 
