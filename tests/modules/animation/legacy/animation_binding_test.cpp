@@ -154,3 +154,24 @@ TEST_F(AnimationBindingTest, DestroyingAnAnimatedChildRebuildsTheBindings)
     EXPECT_EQ(bound, 1u) << "the leaf's path names nothing now";
     EXPECT_EQ(animation->GetDirtyFlags() & AnimationDirty::Bindings, 0u);
 }
+
+TEST_F(AnimationBindingTest, APropertyIdThatDoesNotFitTheKindWordIsRefused)
+{
+    // A built-in's tagged id would overwrite the component bits of the kind.
+    ASSERT_GE(uint32_t(ShaderPropertyNameToID("eg_Time")), LegacyBindingKind::PropertyIdLimit);
+    Animation* animation = MakeHierarchy();
+    Entity::AddComponentsByName(child, {"MeshRenderer"});
+    auto* clip = Produce<AnimationClip>();
+    clip->SetName("builtin");
+    clip->SetLegacy(true);
+    clip->floatCurves.push_back(FloatCurve("child", 21, "eg_Time", {{0.0f, 1.0f}, {1.0f, 1.0f}}));
+    clip->floatCurves.push_back(FloatCurve("child", 21, "[-1]._Glow", {{0.0f, 1.0f}, {1.0f, 1.0f}}));
+    Add(*animation, clip);
+    animation->Play(CoreString("builtin"), 0);
+    ReportCapture reports;
+    animation->SampleNow();
+    ASSERT_EQ(animation->GetBoundProperties().Size(), 2u);
+    for (const AnimationBoundProperty& entry : animation->GetBoundProperties())
+        EXPECT_EQ(entry.property.kind, BoundPropertyKind::Unbound);
+    EXPECT_EQ(reports.CountContaining({"'eg_Time'"}), 1u);
+}

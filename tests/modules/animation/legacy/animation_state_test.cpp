@@ -110,6 +110,22 @@ TEST_F(AnimationStateTest, AHandlerThatPausesLeavesTheStateRestingOnItsEvent)
     EXPECT_EQ(FiredTimes(), (std::vector<float>{1.0f, 0.0f}));
 }
 
+TEST_F(AnimationStateTest, ASeekThatFindsNothingAheadFiresNothingUntilTheWrap)
+{
+    Clock() = 0.0;
+    animation = MakeHierarchy();
+    Add(*animation, MakeClip("clip", 1.0f, {0.2f}, 2));
+    AnimationState* state = animation->GetState(CoreString("clip"));
+    animation->Play(CoreString("clip"), 0);
+    state->SetTime(0.5f);
+    Update(*animation, 0.2);
+    EXPECT_EQ(state->GetFlags() & StateFlag::CursorStateMask, StateFlag::SeekedNothing);
+    Update(*animation, 0.4);
+    EXPECT_TRUE(Fired().empty()) << "the stale cursor fires nothing";
+    Update(*animation, 0.75);
+    EXPECT_EQ(FiredTimes(), std::vector<float>{0.2f}) << "the wrap to 0.25 fires it again";
+}
+
 TEST_F(AnimationStateTest, AnInvalidWrapModeReportsAdvancesAsModeZeroAndStillFades)
 {
     AnimationState* state = Playing(3, 1.0f);
