@@ -125,9 +125,9 @@ void MarkNodesNeedingLightLists(int32_t renderingPath, DynamicBitArray& bits, co
         return;
     }
     bits.Resize(uint32_t(count), false);
-    const int32_t passType = renderingPath == RenderingPathValue::LightPrePass ? PrePassType : DeferredPassType;
+    const int32_t slot = renderingPath == RenderingPathValue::LightPrePass ? PrePassSlot : DeferredSlot;
     for (int32_t i = 0; i < count; ++i)
-        if (NodeNeedsForwardLights(nodes[i], passType))
+        if (NodeNeedsForwardLights(nodes[i], slot))
             bits.BitAt(uint32_t(i)) = true;
 }
 
@@ -140,7 +140,7 @@ int32_t ObjectLightSliceSize(int32_t nodeCount, int32_t lightCount)
     return slices > 0 ? std::max(int32_t(nodeCount / slices), 1) : 1;
 }
 
-bool NodeNeedsForwardLights(const RenderNode& node, int32_t passType)
+bool NodeNeedsForwardLights(const RenderNode& node, int32_t renderingSlot)
 {
     for (uint32_t m = 0; m < node.materialCount; ++m) {
         const MaterialSharedData* material = node.materialEntries[m].sharedData;
@@ -151,7 +151,8 @@ bool NodeNeedsForwardLights(const RenderNode& node, int32_t passType)
             queue = runtime != nullptr ? runtime->renderQueue : DefaultRenderQueue;
         if (queue > TransparentQueueStart)
             return true;
-        if (runtime == nullptr || passType < 0 || passType >= RenderingSlotCount || runtime->slotSubShader[passType] == -1)
+        if (runtime == nullptr || renderingSlot < 0 || renderingSlot >= RenderingSlotCount ||
+            runtime->slotSubShader[renderingSlot] == -1)
             return true;
     }
     return false;

@@ -51,10 +51,11 @@ inline constexpr float ShadowCastingImportanceFactor = 2.0f;
 inline constexpr float SpotNearFactor = 0.01f;
 inline constexpr float SpotNearMinimum = 0.01f;
 inline constexpr float SpotNearDistance = 0.01f;
-// The pass types a deferred-style path draws its own nodes with: 3 for the light pre-pass
-// (path 2), 4 for deferred shading (path 3).
-inline constexpr int32_t PrePassType = 3;
-inline constexpr int32_t DeferredPassType = 4;
+// The rendering slots (ShaderRuntime::slotSubShader) a deferred-style path draws its own nodes
+// with: the legacy deferred passes for the light pre-pass (path 2), the geometry-buffer passes
+// for deferred shading (path 3).
+inline constexpr int32_t PrePassSlot = 3;
+inline constexpr int32_t DeferredSlot = 2;
 inline constexpr int32_t TransparentQueueStart = 2500;
 }  // namespace ObjectLightListConstants
 
@@ -67,8 +68,8 @@ void ScheduleObjectLightLists(int32_t renderingPath, const RenderNodeQueue& queu
                               ObjectLightLists& out);
 
 // Whether a deferred-style path leaves the node to the forward fallback: a material entry in
-// the transparent queues, or a shader without a pass of the type.
-bool NodeNeedsForwardLights(const RenderNode& node, int32_t passType);
+// the transparent queues, or a shader without a sub-shader for the rendering slot.
+bool NodeNeedsForwardLights(const RenderNode& node, int32_t renderingSlot);
 
 // Appends the node's lights, most important first; true when an outer light was listed.
 bool CollectObjectLights(DynamicArray<ObjectLightEntry>& entries, const ActiveLightList& lights,

@@ -123,9 +123,9 @@ TEST_F(ObjectLightListsTest, OnTheDeferredPathOnlyForwardFallbackNodesGetLists)
 {
     AddDirectional(1.0f);
     Shader& deferred = MakeShader({4});
-    deferred.GetRuntime()->slotSubShader[ObjectLightListConstants::DeferredPassType] = 0;
+    deferred.GetRuntime()->slotSubShader[ObjectLightListConstants::DeferredSlot] = 0;
     Shader& transparent = MakeShader({4}, 3000);
-    transparent.GetRuntime()->slotSubShader[ObjectLightListConstants::DeferredPassType] = 0;
+    transparent.GetRuntime()->slotSubShader[ObjectLightListConstants::DeferredSlot] = 0;
     const uint32_t opaque = AddPlainNode({0, 0, -5}, MakeMaterial(deferred, 1));
     const uint32_t blended = AddPlainNode({0, 0, -5}, MakeMaterial(transparent, 2));
     const uint32_t forwardOnly = AddPlainNode({0, 0, -5});
@@ -134,9 +134,15 @@ TEST_F(ObjectLightListsTest, OnTheDeferredPathOnlyForwardFallbackNodesGetLists)
     EXPECT_EQ(LightsOf(lists, blended), (std::vector<int32_t>{0}));
     EXPECT_EQ(LightsOf(lists, forwardOnly), (std::vector<int32_t>{0}));
 
-    // The forward path lists every node.
+    // The forward path lists every node; the light pre-pass asks for its own passes, which the
+    // deferred shader lacks.
     const ObjectLightLists forward = Build(RenderingPathValue::Forward);
     EXPECT_EQ(LightsOf(forward, opaque), (std::vector<int32_t>{0}));
+    const ObjectLightLists prePass = Build(RenderingPathValue::LightPrePass);
+    EXPECT_EQ(LightsOf(prePass, opaque), (std::vector<int32_t>{0}));
+    deferred.GetRuntime()->slotSubShader[ObjectLightListConstants::PrePassSlot] = 0;
+    const ObjectLightLists withPrePass = Build(RenderingPathValue::LightPrePass);
+    EXPECT_EQ(withPrePass.nodeWords[opaque], withPrePass.nodeWords[opaque + 1]);
 }
 
 TEST_F(ObjectLightListsTest, NoNodesOrNoLightsGiveEmptyLists)
