@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 
 #include "core/threads/background_object_worker.h"
@@ -123,16 +124,31 @@ void ConfigValues::ReadSection(JsonRead& reader)
         read.emplace_back(CoreString(member.name.GetString(), member.name.GetStringLength()), std::move(value));
     }
     // Positions sorted stably by key, so that of equal keys the first in the document leads its
-    // run and is the one kept; the entries move once, into their sorted place.
-    std::vector<uint32_t> order(read.size());
-    for (uint32_t index = 0; index < order.size(); ++index)
-        order[index] = index;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return read[a].first < read[b].first; });
+    // run and is the one kept; the entries move once, into their sorted place. Most keys differ
+    // within their first eight bytes, which compare as one big-endian word (zero-padded: a
+    // shorter key orders first, as byte order wants); only equal words compare the whole keys.
+    struct SortKey {
+        uint64_t prefix;
+        uint32_t index;
+    };
+    std::vector<SortKey> order(read.size());
+    for (uint32_t index = 0; index < order.size(); ++index) {
+        const CoreString& key = read[index].first;
+        uint64_t prefix = 0;
+        for (size_t at = 0; at < 8; ++at)
+            prefix = (prefix << 8) | (at < key.size() ? static_cast<uint8_t>(key[at]) : 0u);
+        order[index] = SortKey{prefix, index};
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return read[a.index].first < read[b.index].first;
+    });
     Map fresh;
     fresh.reserve(read.size());
-    for (const uint32_t index : order) {
-        if (fresh.empty() || fresh.back().first != read[index].first)
-            fresh.push_back(std::move(read[index]));
+    for (const SortKey& key : order) {
+        if (fresh.empty() || fresh.back().first != read[key.index].first)
+            fresh.push_back(std::move(read[key.index]));
     }
     {
         MutexLock guard(lock);

@@ -47,6 +47,22 @@ protected:
     ConfigValues values;
 };
 
+TEST_F(AnalyticsConfigTest, ValuesWhoseKeysShareTheirFirstEightBytesAreEachFoundAndARepeatKeepsTheFirst)
+{
+    map->Dispatch(R"({"values": {"abcdefgh2": 1, "abcdefgh1": 2, "abcdefgh": 3, "abcdefgh1": 4, "a": 5,)"
+                  R"( "ab\u0000": 6, "ab": 7, "\u00e9": 8, "z": 9}})");
+    const std::pair<std::string, int32_t> expected[] = {{"abcdefgh2", 1}, {"abcdefgh1", 2}, {"abcdefgh", 3},
+                                                        {"a", 5}, {std::string("ab\0", 3), 6}, {"ab", 7},
+                                                        {"\xC3\xA9", 8}, {"z", 9}};
+    for (const auto& [key, value] : expected) {
+        // The lookup takes a C text: a key with a zero byte is found by its part before it only.
+        if (key.find('\0') != std::string::npos)
+            continue;
+        EXPECT_EQ(values.GetInt(key.c_str(), -1), value) << key;
+    }
+    EXPECT_EQ(values.Count(), 8u);
+}
+
 TEST_F(AnalyticsConfigTest, ValuesSectionKeepsEachKindAndAnswersTheDefaultForAnotherKind)
 {
     map->Dispatch(R"({"values": {"count": 5, "ratio": 2.5, "on": true, "name": "x",
