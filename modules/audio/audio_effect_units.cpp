@@ -31,3 +31,21 @@ void ForEachEffectUnit(const Entity* entity, bool create,
             visit(*unit, filter);
     }
 }
+
+void ReleaseEffectUnits(const Entity* entity)
+{
+    if (entity == nullptr)
+        return;
+    for (uint32_t index = 0; index < entity->GetComponentCount(); ++index) {
+        Component* component = entity->GetComponentAtIndex(index);
+        if (component == nullptr)
+            continue;
+        if (component->IsDerivedFrom(AudioFilterBase::typeRecord)) {
+            static_cast<AudioFilterBase*>(component)->ReleaseUnit();
+            continue;
+        }
+        if (Behaviour* behaviour = Behaviour::Cast(component))
+            if (auto* filter = static_cast<ScriptFilterUnit*>(behaviour->AudioFilter()))
+                filter->ReleaseUnit();
+    }
+}

@@ -15,3 +15,7 @@ class ScriptFilterUnit;
 // visit (unit, the behaviour's filter or null for a filter component). Main thread.
 void ForEachEffectUnit(const Entity* entity, bool create,
                        const std::function<void(AudioEngine::Unit&, ScriptFilterUnit*)>& visit);
+
+// Releases the units of the entity's filter components and script filters; each is made again
+// the next time a chain asks for it. Main thread.
+void ReleaseEffectUnits(const Entity* entity);

@@ -12,6 +12,7 @@
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_effect_plugin.h"
+#include "modules/audio/audio_effect_units.h"
 #include "modules/audio/audio_error_string.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/mixer/mixer_asset.h"
@@ -218,6 +219,7 @@ void AudioSource::AwakePlay()
 void AudioSource::ReleaseAudioResources()
 {
     Stop(true);
+    ReleaseEffectUnits(GetEntity());
     ReleaseSpatializer();
     for (ChannelGroup** group : {&sourceGroup, &effectGroup}) {
         if (*group == nullptr)
@@ -323,6 +325,7 @@ void AudioSource::Play(double time)
     // paused and the manager's start unpauses it.
     AudioChannel* wrapper = mainChannel.Get();
     wrapper->SetChannelGroup(sourceGroup);
+    InsertEffectUnits();
     ApplyAllSettings();
     paused = 0;
     wrapper->SetPositionSamples(storedPosition);
@@ -381,6 +384,12 @@ void AudioSource::Stop(bool alsoOneShots)
     ForgetPlayingUnit();
     if (!oneShots.empty())
         return;
+    // Nothing plays through the entity's effects any more: they leave the chain until the
+    // next play inserts them again.
+    std::vector<AudioEngine::Unit*> units;
+    CollectEffectUnits(false, units);
+    for (AudioEngine::Unit* unit : units)
+        AUDIO_CHECK(unit->Remove());
     if (AudioManager* manager = AudioManager::Get())
         manager->RemoveSource(*this);
 }

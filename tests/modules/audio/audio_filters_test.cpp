@@ -39,25 +39,6 @@ protected:
             filter.GetUnit()->GetParameter(index, &value, nullptr);
         return value;
     }
-    // Whether unit is in group's chain: the group's head feeds it, directly or through the
-    // units before it.
-    static bool InChain(ChannelGroup* group, Unit* unit)
-    {
-        Unit* at = nullptr;
-        group->GetHead(&at);
-        for (int32_t steps = 0; at != nullptr && steps < 64; ++steps) {
-            if (at == unit)
-                return true;
-            Unit* next = nullptr;
-            int32_t outputs = 0;
-            at->GetNumOutputs(&outputs);
-            if (outputs == 0)
-                return false;
-            at->GetOutput(0, &next, nullptr);
-            at = next;
-        }
-        return false;
-    }
 };
 
 TEST_F(AudioFiltersTest, LoadedValuesAreClampedAndPushedToTheUnit)

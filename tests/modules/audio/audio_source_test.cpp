@@ -14,6 +14,7 @@
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_listener.h"
 #include "modules/audio/audio_source.h"
+#include "modules/audio/low_pass_filter.h"
 #include "platform/audio/audio_voice.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_copy.h"
@@ -140,6 +141,47 @@ TEST_F(AudioSourceTest, StopKeepsOrEndsTheOneShotsAndLeavesTheManagerOnlyWhenNon
     EXPECT_FALSE(source.activeNode.IsLinked());
     EXPECT_FALSE(source.pendingNode.IsLinked());
     EXPECT_FALSE(source.IsPlaying());
+}
+
+// The entity's filters are in the source's chain while something plays through it: a second
+// play and a stop that leaves a one-shot keep them, the stop that ends the last one-shot takes
+// them out, and the next play puts them back. Deactivating the source releases their units.
+TEST_F(AudioSourceTest, TheLastStopTakesTheFiltersOutOfTheChainDeactivationReleasesThemAndPlayBringsThemBack)
+{
+    AudioClip& clip = Clip();
+    Entity* entity = MakeEntity("filtered", {0.0f, 0.0f, 0.0f}, {"AudioSource", "LowPassFilter"});
+    AudioSource& source = *Get<AudioSource>(entity);
+    source.SetClip(&clip);
+    source.Play();
+    manager->Update();
+    Unit* unit = Get<LowPassFilter>(entity)->GetUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit));
+    source.Play();  // stops the main channel and plays a new one
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit)) << "a replay keeps the filters";
+    source.PlayOneShot(&clip, 1.0f);
+    source.Stop(false);
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit)) << "the one-shot still plays through them";
+    source.Stop(true);
+    EXPECT_FALSE(InChain(source.GetEffectGroup(), unit));
+    int32_t connections = -1;
+    EXPECT_EQ(unit->GetNumOutputs(&connections), Result::Ok);
+    EXPECT_EQ(connections, 0) << "out of every chain";
+    source.Play();
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit));
+    source.Stop(true);
+    source.PlayOneShot(&clip, 1.0f);
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), unit)) << "a one-shot alone puts them back too";
+
+    // Deactivation releases the filter's unit; the next play makes it again.
+    LowPassFilter& lowPass = *Get<LowPassFilter>(entity);
+    source.SetEnabled(false);
+    EXPECT_EQ(lowPass.GetUnit(), nullptr);
+    EXPECT_EQ(source.OneShotCount(), 0u);
+    source.SetEnabled(true);
+    source.Play();
+    ASSERT_NE(lowPass.GetUnit(), nullptr);
+    EXPECT_TRUE(InChain(source.GetEffectGroup(), lowPass.GetUnit()));
 }
 
 TEST_F(AudioSourceTest, SettersKeepTheirRangesAndRefuseWhatCannotBeStored)

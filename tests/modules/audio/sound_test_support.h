@@ -153,6 +153,26 @@ protected:
         return static_cast<T*>(entity->QueryComponentByTypeRange(T::typeRecord));
     }
 
+    // Whether unit is in group's chain: the group's head feeds it, directly or through the
+    // units before it.
+    static bool InChain(AudioEngine::ChannelGroup* group, AudioEngine::Unit* unit)
+    {
+        AudioEngine::Unit* at = nullptr;
+        group->GetHead(&at);
+        for (int32_t steps = 0; at != nullptr && steps < 64; ++steps) {
+            if (at == unit)
+                return true;
+            AudioEngine::Unit* next = nullptr;
+            int32_t outputs = 0;
+            at->GetNumOutputs(&outputs);
+            if (outputs == 0)
+                return false;
+            at->GetOutput(0, &next, nullptr);
+            at = next;
+        }
+        return false;
+    }
+
     AudioEngine::CallLog log;
     TimeManager* time = nullptr;
     std::vector<Entity*> entities;
