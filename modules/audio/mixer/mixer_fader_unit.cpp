@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "modules/audio/mixer/mixer_fader_lanes.h"
 #include "modules/audio/mixer/mixer_unit_definitions.h"
 
 namespace MixerFaderUnit {
@@ -33,29 +34,47 @@ inline void Hold(float value, float& held, int32_t& counter, int32_t holdLength,
     held = rises ? value : (next < 0 ? held * release + Tiny : held);
 }
 
-void ApplyGain(MixerFaderState& fader, const float* input, float* output, uint32_t length, int32_t channels)
+// The gain at frame f of the block is start + step x f; the target is reached at the next
+// block's start. Unity (or no gain applied) passes the samples unchanged.
+struct GainRamp {
+    bool applies = false;
+    float start = 1.0f;
+    float step = 0.0f;
+};
+
+GainRamp Ramp(MixerFaderState& fader, uint32_t length)
 {
     const float target = fader.targetGain.load(std::memory_order_relaxed);
+    GainRamp ramp;
+    if (!fader.HasFlag(MixerFaderState::ApplyGainFlag) || std::fabs(target - 1.0f) < UnityEpsilon)
+        return ramp;
+    ramp.applies = true;
+    ramp.start = fader.currentGain;
+    ramp.step = length != 0 ? (target - ramp.start) / float(length) : 0.0f;
+    fader.currentGain = target;
+    return ramp;
+}
+
+void ApplyGain(const GainRamp& ramp, const float* input, float* output, uint32_t length, int32_t channels)
+{
     const size_t samples = size_t(length) * size_t(channels);
-    if (fader.HasFlag(MixerFaderState::ApplyGainFlag) && std::fabs(target - 1.0f) >= UnityEpsilon) {
-        const float start = fader.currentGain;
-        const float step = length != 0 ? (target - start) / float(length) : 0.0f;
+    if (ramp.applies) {
         for (uint32_t frame = 0; frame < length; ++frame) {
-            const float gain = start + step * float(frame);
+            const float gain = ramp.start + ramp.step * float(frame);
             const size_t base = size_t(frame) * size_t(channels);
             for (int32_t channel = 0; channel < channels; ++channel)
                 output[base + size_t(channel)] = input[base + size_t(channel)] * gain;
         }
-        fader.currentGain = target;
     } else if (input != output && samples != 0) {
         std::memcpy(output, input, samples * sizeof(float));
     }
 }
 
-// The meters of the first metered channels over a block, each channel's state in locals so
-// that the frames run as one pass over independent lanes. The mean-square and the peak
-// passes touch separate state, so one pass gives what two would; the block outputs are the
-// maxima after the last frame.
+// The meters of the first metered channels over a block of any channel count but exactly
+// eight (those blocks run in vector lanes), each channel's state in locals so that the frames
+// run as one pass over independent lanes. The mean-square and the peak passes touch separate
+// state, so one pass gives what two would; the block outputs are the maxima after the last
+// frame.
 template <uint32_t Fixed>
 void MeterLanes(MixerFaderState& fader, const float* output, uint32_t length, int32_t channels, uint32_t lanes)
 {
@@ -74,6 +93,7 @@ void MeterLanes(MixerFaderState& fader, const float* output, uint32_t length, in
         peakCounter[lane] = meter.peakHoldCounter;
     }
     const float coefficient = fader.meanSquareCoefficient;
+    const float keep = 1.0f - coefficient;
     const float peakRelease = fader.peakReleaseCoefficient;
     const float holdRelease = fader.holdReleaseCoefficient;
     const int32_t holdLength = fader.holdLength;
@@ -81,10 +101,10 @@ void MeterLanes(MixerFaderState& fader, const float* output, uint32_t length, in
         const float* samples = output + size_t(frame) * size_t(channels);
         for (uint32_t lane = 0; lane < metered; ++lane) {
             const float x = samples[lane];
-            meanSquare[lane] = (x * x - meanSquare[lane]) * coefficient + Tiny + meanSquare[lane];
+            meanSquare[lane] = meanSquare[lane] * keep + (x * x * coefficient + Tiny);
             Hold(meanSquare[lane], heldMeanSquare[lane], meanSquareCounter[lane], holdLength, holdRelease);
             const float magnitude = std::fabs(x);
-            peak[lane] = magnitude >= peak[lane] ? magnitude : peak[lane] * peakRelease + Tiny;
+            peak[lane] = std::max(magnitude, peak[lane] * peakRelease + Tiny);
             Hold(peak[lane], heldPeak[lane], peakCounter[lane], holdLength, holdRelease);
         }
     }
@@ -124,15 +144,20 @@ void Meter(MixerFaderState& fader, const float* output, uint32_t length, int32_t
 void DetectSilence(MixerFaderState& fader, const float* output, uint32_t length, int32_t channels)
 {
     const float coefficient = fader.meanSquareCoefficient;
+    const float keep = 1.0f - coefficient;
     float level = fader.silenceLevel;
     for (uint32_t frame = 0; frame < length; ++frame) {
         const float* samples = output + size_t(frame) * size_t(channels);
         float largest = 0.0f;
         for (int32_t channel = 0; channel < channels; ++channel)
             largest = std::max(largest, std::fabs(samples[channel]));
-        level = (largest * largest - level) * coefficient + Tiny + level;
+        level = level * keep + (largest * largest * coefficient + Tiny);
     }
     fader.silenceLevel = level;
+}
+
+void CountDownSilence(MixerFaderState& fader, uint32_t length)
+{
     const int32_t countdown = fader.silenceCountdown.load(std::memory_order_relaxed);
     if (countdown > 0) {
         const int32_t left = countdown > int32_t(length) ? countdown - int32_t(length) : 0;
@@ -151,11 +176,21 @@ int32_t Process(AudioEffectPluginState* state, const float* input, float* output
     auto* fader = static_cast<MixerFaderState*>(state->userData);
     if (fader == nullptr || outChannels <= 0)
         return 0;
-    ApplyGain(*fader, input, output, length, outChannels);
-    if (fader->HasFlag(MixerFaderState::MeteringFlag))
-        Meter(*fader, output, length, outChannels);
-    if (fader->HasFlag(MixerFaderState::SilenceDetectionFlag))
-        DetectSilence(*fader, output, length, outChannels);
+    const GainRamp ramp = Ramp(*fader, length);
+    const bool metering = fader->HasFlag(MixerFaderState::MeteringFlag);
+    const bool silenceDetection = fader->HasFlag(MixerFaderState::SilenceDetectionFlag);
+    if (outChannels == MixerFaderLanes::Channels && length != 0 && (ramp.applies || metering || silenceDetection)) {
+        MixerFaderLanes::ProcessEightChannels(*fader, input, output, length, ramp.start, ramp.step, metering,
+                                              silenceDetection);
+    } else {
+        ApplyGain(ramp, input, output, length, outChannels);
+        if (metering)
+            Meter(*fader, output, length, outChannels);
+        if (silenceDetection)
+            DetectSilence(*fader, output, length, outChannels);
+    }
+    if (silenceDetection)
+        CountDownSilence(*fader, length);
     return 0;
 }
 

@@ -3,6 +3,17 @@
 // over one block, meters the first eight output channels and tracks a smoothed squared peak
 // of all of them so that an idle mixer can suspend itself. Its user data is a
 // MixerFaderState; the process callback runs on the mixing thread.
+//
+// Per frame, with c the mean-square coefficient and x a channel's sample after the gain:
+//   meanSquare = meanSquare x (1 - c) + x^2 c + Tiny
+//   peak       = max(|x|, peak x peakRelease + Tiny)
+//   held value = the value when it rises above the held value (the hold counter restarts at
+//                holdLength), else the held value, which after the counter runs out decays
+//                by holdRelease (+ Tiny) per frame
+//   silence    = silence x (1 - c) + (the largest |x| of all channels)^2 c + Tiny
+// Eight channels run in vector lanes and advance the smoothed values by several frames per
+// step with rounded powers of their factors, so a long decay there drifts from the
+// frame-by-frame form by about 1.5e-8 of the value per frame.
 
 #include <cstdint>
 

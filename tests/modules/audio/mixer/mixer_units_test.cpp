@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "modules/audio/mixer/mixer_duck_unit.h"
@@ -38,29 +40,38 @@ AudioEffectPluginState StateWith(void* userData, float* sideChain = nullptr, uin
 // ramps from that gain, frame by frame, the same gain on every channel of a frame.
 TEST(MixerFaderUnitTest, UnityPassesExactlyAndLaterChangesRampFromTheLastGain)
 {
-    MixerFaderState fader;
-    fader.SetFlag(MixerFaderState::ApplyGainFlag);
-    fader.currentGain = 0.5f;
-    fader.targetGain = 1.0f;
-    AudioEffectPluginState state = StateWith(&fader);
-    constexpr uint32_t Frames = 64;
-    const std::vector<float> input = Ramp(Frames * 2);
-    std::vector<float> output(input.size(), 7.0f);
-    MixerFaderUnit::Process(&state, input.data(), output.data(), Frames, 2, 2);
-    EXPECT_EQ(std::memcmp(input.data(), output.data(), input.size() * sizeof(float)), 0);
-    std::vector<float> inPlace = input;
-    MixerFaderUnit::Process(&state, inPlace.data(), inPlace.data(), Frames, 2, 2);
-    EXPECT_EQ(std::memcmp(input.data(), inPlace.data(), input.size() * sizeof(float)), 0);
-    EXPECT_EQ(fader.currentGain, 0.5f);
+    // Two channels take the frame-by-frame path, eight the vector lanes (here also metering).
+    for (const int32_t channels : {2, 8}) {
+        SCOPED_TRACE(channels);
+        MixerFaderState fader;
+        MixerFaderUnit::Init(fader, 48000);
+        fader.SetFlag(MixerFaderState::ApplyGainFlag);
+        if (channels == 8)
+            fader.SetFlag(MixerFaderState::MeteringFlag);
+        fader.currentGain = 0.5f;
+        fader.targetGain = 1.0f;
+        AudioEffectPluginState state = StateWith(&fader);
+        constexpr uint32_t Frames = 67;  // not a whole number of vector groups
+        const std::vector<float> input = Ramp(Frames * uint32_t(channels));
+        std::vector<float> output(input.size(), 7.0f);
+        MixerFaderUnit::Process(&state, input.data(), output.data(), Frames, channels, channels);
+        EXPECT_EQ(std::memcmp(input.data(), output.data(), input.size() * sizeof(float)), 0);
+        std::vector<float> inPlace = input;
+        MixerFaderUnit::Process(&state, inPlace.data(), inPlace.data(), Frames, channels, channels);
+        EXPECT_EQ(std::memcmp(input.data(), inPlace.data(), input.size() * sizeof(float)), 0);
+        EXPECT_EQ(fader.currentGain, 0.5f);
 
-    fader.targetGain = 0.25f;
-    MixerFaderUnit::Process(&state, input.data(), output.data(), Frames, 2, 2);
-    for (uint32_t frame = 0; frame < Frames; ++frame) {
-        const float gain = 0.5f + (0.25f - 0.5f) * float(frame) / float(Frames);
-        EXPECT_FLOAT_EQ(output[frame * 2], input[frame * 2] * gain) << frame;
-        EXPECT_FLOAT_EQ(output[frame * 2 + 1], input[frame * 2 + 1] * gain) << frame;
+        fader.targetGain = 0.25f;
+        MixerFaderUnit::Process(&state, input.data(), output.data(), Frames, channels, channels);
+        for (uint32_t frame = 0; frame < Frames; ++frame) {
+            const float gain = 0.5f + (0.25f - 0.5f) / float(Frames) * float(frame);
+            for (int32_t channel = 0; channel < channels; ++channel) {
+                const size_t k = size_t(frame) * size_t(channels) + size_t(channel);
+                ASSERT_EQ(output[k], input[k] * gain) << frame << " " << channel;
+            }
+        }
+        EXPECT_EQ(fader.currentGain, 0.25f);
     }
-    EXPECT_EQ(fader.currentGain, 0.25f);
 }
 
 // The meters see the first eight of ten channels; the silence detector sees all ten.
@@ -93,6 +104,112 @@ TEST(MixerFaderUnitTest, MetersEightChannelsAndDetectsSilenceOverAll)
     fader.silenceCountdown = MixerFaderState::Suspended;
     MixerFaderUnit::Process(&state, block.data(), block.data(), Frames, Channels, Channels);
     EXPECT_EQ(fader.silenceCountdown.load(), MixerFaderState::Suspended);
+}
+
+// The meters and the silence detector, block by block, against the frame-by-frame recurrences
+// in double. Each channel is a square wave (constant magnitude) that is loud, falls silent for
+// longer than the hold, then comes back louder: the mean square rises, is held, decays and
+// rises again, and the peak jumps and decays, at different frames in every channel. Blocks of
+// many lengths (odd ones, shorter than eight frames, longer than a vector span) take every path
+// through eight channels (vector lanes) and through two and ten (one lane per channel).
+TEST(MixerFaderUnitTest, MetersAndSilenceFollowTheirRecurrencesOverBlocksOfEveryLength)
+{
+    constexpr uint32_t Total = 64000;
+    const uint32_t blockLengths[] = {1024, 1000, 37, 8, 5, 1, 512, 2048, 3};
+    struct Reference {
+        double meanSquare = 0.0, heldMeanSquare = 0.0, peak = 0.0, heldPeak = 0.0;
+        int32_t meanSquareCounter = 0, peakCounter = 0;
+    };
+    for (const int32_t channels : {8, 2, 10}) {
+        SCOPED_TRACE(channels);
+        MixerFaderState fader;
+        MixerFaderUnit::Init(fader, 48000);
+        fader.SetFlag(MixerFaderState::MeteringFlag | MixerFaderState::SilenceDetectionFlag);
+        AudioEffectPluginState state = StateWith(&fader);
+        const double c = fader.meanSquareCoefficient;
+        const double keep = double(1.0f - fader.meanSquareCoefficient);
+        const double release = fader.peakReleaseCoefficient;
+        const double holdRelease = fader.holdReleaseCoefficient;
+        const double tiny = MixerFaderUnit::Tiny;
+        const auto amplitude = [](int32_t channel, uint32_t frame) {
+            const uint32_t shift = uint32_t(channel) * 700;
+            if (frame < 2000 + shift)
+                return 0.3f + 0.05f * float(channel);
+            if (frame >= 36000 + shift && frame < 37500 + shift)
+                return 0.6f + 0.03f * float(channel);
+            return 0.0f;
+        };
+        const auto hold = [&](double value, double& held, int32_t& counter) {
+            const int32_t next = counter > -1 ? counter - 1 : -1;
+            if (value > held) {
+                held = value;
+                counter = fader.holdLength;
+            } else {
+                counter = next;
+                if (next < 0)
+                    held = held * holdRelease + tiny;
+            }
+        };
+        Reference reference[MixerFaderState::MeteredChannels];
+        double silence = 0.0;
+        std::vector<float> block;
+        uint32_t frame = 0;
+        for (size_t b = 0; frame < Total; ++b) {
+            const uint32_t length = std::min(blockLengths[b % std::size(blockLengths)], Total - frame);
+            block.assign(size_t(length) * size_t(channels), 0.0f);
+            for (uint32_t f = 0; f < length; ++f) {
+                double loudest = 0.0;
+                for (int32_t channel = 0; channel < channels; ++channel) {
+                    const float x = (frame + f) % 2 == 0 ? amplitude(channel, frame + f) : -amplitude(channel, frame + f);
+                    block[size_t(f) * size_t(channels) + size_t(channel)] = x;
+                    loudest = std::max(loudest, double(std::fabs(x)));
+                    if (channel >= int32_t(MixerFaderState::MeteredChannels))
+                        continue;
+                    Reference& r = reference[channel];
+                    r.meanSquare = r.meanSquare * keep + double(x) * double(x) * c + tiny;
+                    hold(r.meanSquare, r.heldMeanSquare, r.meanSquareCounter);
+                    r.peak = std::max(double(std::fabs(x)), r.peak * release + tiny);
+                    hold(r.peak, r.heldPeak, r.peakCounter);
+                }
+                silence = silence * keep + loudest * loudest * c + tiny;
+            }
+            MixerFaderUnit::Process(&state, block.data(), block.data(), length, channels, channels);
+            frame += length;
+            SCOPED_TRACE(frame);
+            // The vector lanes step the smoothed values two or eight frames at a time with
+            // rounded powers of their factors: over this run's longest decay that drifts by a few
+            // 1e-4.
+            // The held peak decays frame by frame everywhere, so it stays within rounding: close
+            // enough to see a decay that starts a frame early or late.
+            const auto near = [](double expected, float actual, double relative = 1e-3) {
+                return std::fabs(double(actual) - expected) <= relative * expected + 1e-15;
+            };
+            double maxima[4] = {};
+            for (int32_t lane = 0; lane < std::min(channels, int32_t(MixerFaderState::MeteredChannels)); ++lane) {
+                const Reference& r = reference[lane];
+                const MixerChannelMeter& meter = fader.meters[lane];
+                ASSERT_TRUE(near(r.meanSquare, meter.meanSquare)) << lane << ": " << r.meanSquare << " " << meter.meanSquare;
+                ASSERT_TRUE(near(r.heldMeanSquare, meter.heldMeanSquare))
+                    << lane << ": " << r.heldMeanSquare << " " << meter.heldMeanSquare;
+                ASSERT_TRUE(near(r.peak, meter.peak)) << lane << ": " << r.peak << " " << meter.peak;
+                ASSERT_TRUE(near(r.heldPeak, meter.heldPeak, 5e-6)) << lane << ": " << r.heldPeak << " " << meter.heldPeak;
+                ASSERT_EQ(meter.meanSquareHoldCounter, r.meanSquareCounter) << lane;
+                ASSERT_EQ(meter.peakHoldCounter, r.peakCounter) << lane;
+                maxima[0] = std::max(maxima[0], r.peak);
+                maxima[1] = std::max(maxima[1], r.heldPeak);
+                maxima[2] = std::max(maxima[2], r.meanSquare);
+                maxima[3] = std::max(maxima[3], r.heldMeanSquare);
+            }
+            ASSERT_TRUE(near(maxima[0], fader.maximumPeak.load()));
+            ASSERT_TRUE(near(maxima[1], fader.maximumHeldPeak.load()));
+            ASSERT_TRUE(near(maxima[2], fader.maximumMeanSquare.load()));
+            ASSERT_TRUE(near(maxima[3], fader.maximumHeldMeanSquare.load()));
+            ASSERT_TRUE(near(silence, fader.silenceLevel)) << silence << " " << fader.silenceLevel;
+        }
+        // The loud phases' ends and the decays in between were all crossed.
+        EXPECT_EQ(fader.meters[0].meanSquareHoldCounter, -1);
+        EXPECT_LT(fader.meters[0].heldPeak, 0.6f);
+    }
 }
 
 TEST(MixerFaderUnitTest, InitComputesTheMeterCoefficients)
