@@ -104,7 +104,8 @@ void AnimatedPropertyList::Register()
                                                    &AngularVelocityByAgeModule::PropertyAccessor(),
                                                    &AngularVelocityBySpeedModule::PropertyAccessor(),
                                                    &ColorOverLifetimeModule::PropertyAccessor(),
-                                                   &ColorBySpeedModule::PropertyAccessor()};
+                                                   &ColorBySpeedModule::PropertyAccessor(),
+                                                   &ParticleLightModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);
 }

@@ -27,6 +27,7 @@
 #include "render/lighting/light_shared_data.h"
 
 class ActiveLightList;
+class ParticlePropertyAccessor;
 class Camera;
 class ParticleData;
 class ParticleSystem;
@@ -118,6 +119,10 @@ struct ParticleLightModule : ParticleModule {
     // lightLimit (0: all); answers how many.
     uint32_t SubmitLights(const CameraLightParams& params, Camera& camera, ActiveLightList& lights, int32_t& counter,
                           int32_t type);
+
+    // 0 spawnRatio, 1..4 the four options, 5 and 6 the curve scalars.
+    static constexpr int32_t PropertyCount = 7;
+    static ParticlePropertyAccessor& PropertyAccessor();
 
     uint32_t ActiveCount() const;
     uint32_t FreeCount() const;

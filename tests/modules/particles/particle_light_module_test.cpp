@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
+#include "modules/particles/modules/animated_property_list.h"
 #include "objects/object_destruction.h"
 #include "render/camera/camera.h"
 #include "render/lighting/active_light.h"
@@ -255,6 +256,24 @@ TEST_F(ParticleLightModuleTest, TheCameraCallbackReachesOnlySystemsWithTheModule
                                                                int32_t(LightType::Point));
     ASSERT_EQ(lights.Size(), 1u);
     EXPECT_EQ(lights[0].sharedData, Active(*on->lights)[0]);
+}
+
+TEST_F(ParticleLightModuleTest, TheAnimatableSettingsReadAndWriteByIndex)
+{
+    ParticleSystem* system = MakeSystem();
+    ParticlePropertyAccessor& accessor = ParticleLightModule::PropertyAccessor();
+    ParticleLightModule& lights = *system->lights;
+    accessor.Set(*system, 0, 1.5f);  // not clamped
+    EXPECT_EQ(lights.spawnRatio, 1.5f);
+    accessor.Set(*system, 2, 0.0f);
+    EXPECT_EQ(lights.colorFromParticle, 0);
+    EXPECT_EQ(accessor.Get(*system, 2), 0.0f);
+    EXPECT_EQ(accessor.Get(*system, 4), 1.0f);
+    accessor.Set(*system, 6, 3.0f);
+    EXPECT_EQ(lights.intensityCurve.scalar, 3.0f);
+    EXPECT_EQ(accessor.Get(*system, 6), 3.0f);
+    accessor.Set(*system, 7, 9.0f);
+    EXPECT_EQ(accessor.Get(*system, 7), 0.0f);
 }
 
 }  // namespace
