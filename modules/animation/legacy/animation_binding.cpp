@@ -521,10 +521,22 @@ void Animation::RebuildBindings()
 void Animation::CheckBindingsAlive()
 {
     const InstanceIdMap* map = InstanceIdMap::Get();
+    // The lookups miss the cache in a large map: their first probes are fetched together.
+    if (map != nullptr)
+        for (const AnimationBoundProperty& entry : boundProperties)
+            if (entry.targetId != 0)
+                __builtin_prefetch(map->FirstProbeOf(entry.targetId));
+    // A target usually owns several properties: one already found alive is not looked up again.
+    int32_t aliveId = 0;
+    const NativeObject* aliveTarget = nullptr;
     for (const AnimationBoundProperty& entry : boundProperties) {
         if (entry.targetId == 0 && entry.property.target == nullptr)
             continue;
+        if (entry.targetId == aliveId && entry.property.target == aliveTarget)
+            continue;
         NativeObject* found = map != nullptr ? map->Find(entry.targetId) : nullptr;
+        aliveId = entry.targetId;
+        aliveTarget = found;
         if (found != entry.property.target) {
             FreeBoundProperties();
             return;
