@@ -1,7 +1,7 @@
 #pragma once
 // HaloList: the global list of the halos that lights (and halo components) keep, one Halo
-// record per owner, in insertion order. This holds the storage; the halos' drawing joins it
-// later. The list exists between Create and Destroy (the Initialise and Cleanup callbacks of
+// record per owner, in insertion order. This holds the storage; the drawing is
+// render/effects/halo_drawing.h. The list exists between Create and Destroy (the Initialise and Cleanup callbacks of
 // the built-in shader settings' class); Get is null outside that window. Main thread.
 
 #include <cstdint>
@@ -36,6 +36,8 @@ public:
 
     uint32_t Size() const { return halos.Size(); }
     const Halo& operator[](uint32_t index) const { return halos[index]; }
+    // The drawing writes each halo's view position for the camera it draws.
+    Halo& Edit(uint32_t index) { return halos[index]; }
     // The halo of that owner, or null.
     const Halo* Find(int32_t ownerId) const;
 

@@ -2,6 +2,9 @@
 
 #include "graphics/texture/texture_classes.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/effects/flare_asset.h"
+#include "render/effects/flare_source.h"
+#include "render/effects/halo_component.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_frame_render.h"
 #include "render/camera/camera_registry.h"
@@ -18,12 +21,16 @@
 #include "render/renderers/mesh_renderer.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
+#include "render/renderers/sprite.h"
 #include "render/render_engine_slots.h"
 #include "render/renderers/default_material_data.h"
 #include "render/renderers/lod_group_manager.h"
+#include "render/pipeline/bounding_sphere_group.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_settings.h"
 #include "render/screen/screen_element.h"
+#include "render/screen/screen_element_layer.h"
+#include "render/screen/textured_screen_element.h"
 #include "render/sky/sky_component.h"
 #include "render/sky/skybox.h"
 
@@ -49,7 +56,15 @@ void RegisterRenderClasses()
     VisibilityPortal::RegisterClass();
     LightProbeVolume::RegisterClass();
     ScreenElement::RegisterClass();
+    ScreenElementLayer::RegisterClass();
+    TexturedScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
+    Sprite::RegisterClass();
+    HaloComponent::RegisterClass();
+    HaloLayer::RegisterClass();
+    FlareAsset::RegisterClass();
+    FlareSource::RegisterClass();
+    FlareLayer::RegisterClass();
 }
 
 void StartRender()
@@ -57,6 +72,7 @@ void StartRender()
     GetCameraRegistry()->Clear();
     InstallCameraRenderSteps();
     RendererScene::Create();
+    BoundingSphereGroupRegistry::Create();
     // Before any LOD group registers.
     LodGroupManager::CreateGlobal();
     CreateDefaultMaterialData();
@@ -70,6 +86,7 @@ void StopRender()
     ReleaseSkyboxMeshes();
     UninstallRenderEngineSlots();
     RendererScene::Destroy();
+    BoundingSphereGroupRegistry::Destroy();
     LodGroupManager::DestroyGlobal();
     ReleaseDefaultMaterialData();
     GetCameraRegistry()->Clear();

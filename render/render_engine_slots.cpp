@@ -14,6 +14,7 @@
 #include "render/effects/builtin_shader_settings.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/render_class_transfers.h"
+#include "render/renderers/sprite.h"
 #include "render/render_classes.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/screen_capture.h"
@@ -145,6 +146,7 @@ void InstallRenderEngineSlots()
     textures.RenderSurfaceReleased = &OnRenderSurfaceReleased;
     textures.RenderTextureDestroyed = &OnRenderTextureDestroyed;
     textures.CurrentCameraRects = &CurrentCameraRects;
+    textures.MarkSpriteRenderDataDirty = &Sprite::MarkAllUVsDirty;
     textures.LightAttenuation = &LightAttenuation;
     SetGrabViewSource(&CurrentCameraGrabView);
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();
@@ -164,6 +166,7 @@ void UninstallRenderEngineSlots()
     textures.RenderSurfaceReleased = nullptr;
     textures.RenderTextureDestroyed = nullptr;
     textures.CurrentCameraRects = nullptr;
+    textures.MarkSpriteRenderDataDirty = nullptr;
     textures.LightAttenuation = nullptr;
     SetGrabViewSource(nullptr);
     RuntimeServiceSlots& runtime = GetRuntimeServiceSlots();

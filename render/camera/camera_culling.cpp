@@ -10,6 +10,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/services/module_interface_slots.h"
 #include "core/services/terrain_interface.h"
+#include "core/services/visibility_interface.h"
 #include "core/text/format_string.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_to_index.h"
@@ -22,6 +23,7 @@
 #include "render/camera/camera_culling_step.h"
 #include "render/camera/culling_request.h"
 #include "render/camera/frustum_planes.h"
+#include "render/pipeline/bounding_sphere_group.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/pipeline/scene_cull_jobs.h"
 #include "render/renderers/lod_group_manager.h"
@@ -50,6 +52,18 @@ Shader* ResolveShader(int32_t instanceId)
 int32_t TagIndexOf(const char* tagName)
 {
     return tagName != nullptr && tagName[0] != '\0' ? ShaderNameToIndex(tagName) : -1;
+}
+
+
+// The script-facing sphere groups follow this camera's cull: their spheres are tested after the
+// visibility query, through the runtime's result when the camera queried it.
+void UpdateSphereGroups(Camera& camera, CameraCullingResults& results)
+{
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    const void* queryResult = results.usesVisibilityRuntime != 0 && runtime != nullptr && results.visibilityQuery != nullptr
+                                  ? runtime->GetOcclusionBuffer(results.visibilityQuery)
+                                  : nullptr;
+    UpdateBoundingSphereGroups(results.parameters, &camera, queryResult, results.visibilityQueryFence);
 }
 
 }  // namespace
@@ -97,6 +111,7 @@ bool Camera::CullWithRequest(const CullingRequest& request, CameraCullingResults
         terrain->CullForCamera(this, results.parameters);
     if (results.usesVisibilityRuntime != 0)
         ScheduleVisibilityQueryJobs(results);
+    UpdateSphereGroups(*this, results);
     Renderer::ProcessPendingUpdates(false);
     if (RendererScene* scene = RendererScene::Get())
         scene->UpdateDirtyBounds();

@@ -17,11 +17,13 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_registry.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/effects/halo_drawing.h"
 #include "render/lighting/shadow_map_cache.h"
 #include "render/pipeline/camera_render_loop.h"
 #include "render/pipeline/render_pass_dispatcher.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_node.h"
+#include "render/screen/screen_element_layer.h"
 #include "runtime/time_manager.h"
 
 namespace {
@@ -161,20 +163,26 @@ void Camera::PostRender(uint32_t flags)
 
 void Camera::RenderAfterEffects(CameraCullingResults& results, GlobalShaderProperties& globals, uint32_t flags)
 {
-    // Halos and flares are not drawn by cameras yet; what remains of this step is
-    // the scripts' render-object calls.
-    (void)results;
-    (void)globals;
+    // Flares are not drawn by cameras yet.
     (void)flags;
+    DrawHalos(HaloList::Get(), results.replacementShader != nullptr, globals, *this);
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RunRenderObjectCallbacks();
 }
 
 void Camera::RenderScreenElements(GlobalShaderProperties& globals, uint32_t flags)
 {
-    // No screen element layer exists yet, so no camera owner has an active one to draw.
-    (void)globals;
+    // Single-pass stereo draws the elements once over the camera's rect like a mono render.
     (void)flags;
+    const Entity* entity = GetEntity();
+    auto* layer = entity != nullptr
+                      ? static_cast<ScreenElementLayer*>(entity->QueryComponentByTypeRange(ScreenElementLayer::typeRecord))
+                      : nullptr;
+    if (layer == nullptr || !layer->IsAddedToManager())
+        return;
+    Rectf rect;
+    GetScreenRect(rect);
+    ScreenElementLayer::Render(rect, GetCullingMask(), globals);
 }
 
 void Camera::EndRender(CameraCullingResults& results)

@@ -3,6 +3,9 @@
 #include "graphics/texture/texture_classes.h"
 #include "objects/entity.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/effects/flare_asset.h"
+#include "render/effects/flare_source.h"
+#include "render/effects/halo_component.h"
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
@@ -17,6 +20,9 @@
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/renderer.h"
+#include "render/renderers/sprite.h"
+#include "render/screen/screen_element_layer.h"
+#include "render/screen/textured_screen_element.h"
 #include "render/sky/sky_component.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
@@ -41,4 +47,13 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(VisibilityPortal::typeRecord, ClassTransferRoutines<VisibilityPortal>::routines);
     ClassTransferTable::Register(LightProbeVolume::typeRecord, ClassTransferRoutines<LightProbeVolume>::routines);
     ClassTransferTable::Register(SkyComponent::typeRecord, ClassTransferRoutines<SkyComponent>::routines);
+    ClassTransferTable::Register(FlareAsset::typeRecord, ClassTransferRoutines<FlareAsset>::routines);
+    ClassTransferTable::Register(FlareSource::typeRecord, ClassTransferRoutines<FlareSource>::routines);
+    ClassTransferTable::Register(FlareLayer::typeRecord, ClassTransferRoutines<FlareLayer>::routines);
+    ClassTransferTable::Register(HaloComponent::typeRecord, ClassTransferRoutines<HaloComponent>::routines);
+    ClassTransferTable::Register(HaloLayer::typeRecord, ClassTransferRoutines<HaloLayer>::routines);
+    ClassTransferTable::Register(Sprite::typeRecord, ClassTransferRoutines<Sprite>::routines);
+    ClassTransferTable::Register(ScreenElementLayer::typeRecord, ClassTransferRoutines<ScreenElementLayer>::routines);
+    ClassTransferTable::Register(TexturedScreenElement::typeRecord,
+                                 ClassTransferRoutines<TexturedScreenElement>::routines);
 }
