@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "math/plane_blocks.h"
 #include "math/plane_culling.h"
 #include "math/sphere_intersection.h"
 #include "render/camera/camera_culling_results.h"
@@ -59,17 +60,23 @@ void CasterCullJob(void* userData, uint32_t jobIndex)
     const CullingParameters& parameters = *data.parameters;
     const RenderableList& renderables = parameters.lists[listIndex];
     VisibleIndexList view{data.casterLists[listIndex].data + range.startIndex, 0, range.count};
-    CullRangeByPlanes(parameters, renderables.entries, renderables.bounds, range.startIndex,
-                      range.startIndex + range.count, view);
-    if (data.local != 0 && data.lightKind == int32_t(LightType::Point)) {
+    const int32_t end = range.startIndex + range.count;
+    if (data.local == 0) {
+        CullCastersByPlanes(parameters, renderables.entries, renderables.bounds, range.startIndex, end, data.test,
+                            view);
+        if (parameters.userCulling != nullptr)
+            parameters.userCulling(renderables.entries, renderables.bounds, view, parameters.userCullingData);
+        range.count = view.size;
+        return;
+    }
+    CullRangeByPlanes(parameters, renderables.entries, renderables.bounds, range.startIndex, end, view);
+    if (data.lightKind == int32_t(LightType::Point)) {
         FilterShadowCastersBySphere(view, renderables.entries, renderables.bounds, data.test, data.sphere);
-    } else if (data.local != 0 && data.lightKind == int32_t(LightType::Spot)) {
+    } else if (data.lightKind == int32_t(LightType::Spot)) {
         FilterShadowCastersBySpotFrustum(view, renderables.entries, renderables.bounds, data.test,
                                          data.spotWorldToClip, data.spotPlanes);
     } else {
         FilterShadowCasters(view, renderables.entries, renderables.bounds, data.test);
-        if (data.local == 0 && parameters.userCulling != nullptr)
-            parameters.userCulling(renderables.entries, renderables.bounds, view, parameters.userCullingData);
     }
     range.count = view.size;
 }
@@ -162,6 +169,20 @@ bool IsShadowCaster(const RendererSceneEntry& entry, const ShadowCasterTest& tes
         return SqrMagnitude(box.center - context.cameraPosition) <= distance * distance;
     const Plane limit(context.planesAtShadowDistance[FrustumPlane::Far].normal, context.farPlaneBase + distance);
     return IntersectAABBPlanes(box, &limit, 1);
+}
+
+void CullCastersByPlanes(const CullingParameters& parameters, const RendererSceneEntry* entries, const AABB* bounds,
+                         int32_t first, int32_t end, const ShadowCasterTest& test, VisibleIndexList& list)
+{
+    int32_t kept = 0;
+    for (int32_t index = first; index < end; ++index) {
+        const RendererSceneEntry& entry = entries[index];
+        if (PassesLayerAndLod(parameters, entry) &&
+            IntersectAABBPlanesSoA(bounds[index], parameters.planeBlocks, parameters.planeCount) &&
+            IsShadowCaster(entry, test, bounds[index]))
+            list.data[kept++] = index;
+    }
+    list.size = kept;
 }
 
 void FilterShadowCasters(VisibleIndexList& list, const RendererSceneEntry* entries, const AABB* bounds,

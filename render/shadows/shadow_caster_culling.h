@@ -59,6 +59,12 @@ inline bool HasNoLightmap(uint16_t lightmapIndex) { return (lightmapIndex & 0xFF
 // of the caster mask, and within its layer's cull distance (0: no limit).
 bool IsShadowCaster(const RendererSceneEntry& entry, const ShadowCasterTest& test, const AABB& box);
 
+// The directional lights' slice in one pass: writes into list the indices first .. end - 1
+// that pass the layer mask and LOD selection, the parameters' planes and IsShadowCaster. The
+// light's parameters have no layer distances (the caster test measures its own).
+void CullCastersByPlanes(const CullingParameters& parameters, const RendererSceneEntry* entries, const AABB* bounds,
+                         int32_t first, int32_t end, const ShadowCasterTest& test, VisibleIndexList& list);
+
 // Keep, in order, the indices of list that pass IsShadowCaster (and the further test).
 void FilterShadowCasters(VisibleIndexList& list, const RendererSceneEntry* entries, const AABB* bounds,
                          const ShadowCasterTest& test);
