@@ -165,6 +165,41 @@ TEST_F(ExceptionReporterTest, OtherLogTypesAndAClearedCaptureCollectNothing)
     EXPECT_EQ(Bodies(1).size(), 1u);
 }
 
+TEST_F(ExceptionReporterTest, ExceptionsLoggedOnSeveralThreadsWhileTheMainThreadFlushesAreEachCountedOnce)
+{
+    ExceptionReporter reporter(CoreString(Address().c_str()), CoreString("p1"));
+    std::vector<std::thread> loggers;
+    for (int thread = 0; thread < 4; ++thread)
+        loggers.emplace_back([&reporter, thread] {
+            for (int i = 0; i < 200; ++i)
+                reporter.OnLogMessage(("thread " + std::to_string(thread) + " error " + std::to_string(i % 5)).c_str(),
+                                      "", Exception);
+        });
+    int32_t flushed = 0;
+    for (int i = 0; i < 20; ++i) {
+        flushed += reporter.Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& logger : loggers)
+        logger.join();
+    flushed += reporter.Flush();
+    EXPECT_TRUE(reporter.IsActive()) << "20 distinct exceptions";
+    EXPECT_EQ(reporter.PendingCount(), 0u);
+    // Each occurrence is counted once: in the post of a first occurrence (count 1) or in a
+    // flush (the repetitions since); a flush forgets the entries, so an exception seen again
+    // after it is posted as new.
+    EXPECT_GT(flushed, 0);
+    size_t counted = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (counted < 800 && std::chrono::steady_clock::now() < deadline) {
+        counted = 0;
+        for (const HttpTest::ReceivedRequest& request : server.Requests())
+            counted += std::stoul(Member(request.body, ExceptionReportName::Count));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(counted, 800u);
+}
+
 TEST(ExceptionReporterPostTest, APostThatCouldNotStartKeepsItsCountForTheNextFlush)
 {
     ASSERT_FALSE(WebModule::IsInitialised());
