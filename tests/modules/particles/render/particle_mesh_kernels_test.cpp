@@ -1,0 +1,176 @@
+// The mesh particle kernels: missing mesh channels, texture sets repeated from below, the
+// pivot offset, the rotation about the default axis, the mesh choice on an interval boundary
+// and the chunk restart of the 16-bit indices.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "modules/particles/particle_random.h"
+#include "modules/particles/render/particle_frame_data.h"
+#include "modules/particles/render/particle_mesh_kernels.h"
+#include "tests/modules/particles/render/particle_render_test_support.h"
+
+namespace {
+
+class ParticleMeshKernelsTest : public ParticleRendererTest {
+protected:
+    // count particles at (i, 0, 0), size 2, no rotation, colour 0x80402010.
+    ParticleSystem* MakeParticles(uint32_t count)
+    {
+        ParticleSystem* system = MakeSystem();
+        std::vector<Vector3f> positions;
+        for (uint32_t i = 0; i < count; ++i)
+            positions.push_back(Vector3f(float(i), 0.0f, 0.0f));
+        WriteParticles(*system, positions, std::vector<Vector3f>(count), std::vector<float>(count, 1.0f));
+        ParticleData& data = system->GetData();
+        data.EnableRotationAxis();
+        for (uint32_t i = 0; i < ((count + 3) & ~3u); ++i) {
+            data.size[0].Floats()[i] = 2.0f;
+            data.rotation[2].Floats()[i] = 0.0f;
+            data.color.Words()[i] = 0x80402010u;
+            data.randomSeed.Words()[i] = i;
+            for (int axis = 0; axis < 3; ++axis)
+                data.rotationAxis[axis].Floats()[i] = 0.0f;
+        }
+        return system;
+    }
+
+    // The renderer's mesh set and layout for the meshes, then the job's own steps.
+    struct Output {
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t stride;
+    };
+    Output Generate(ParticleSystem& system, const std::vector<Mesh*>& meshes, uint32_t mask, bool custom)
+    {
+        ParticleRenderer* renderer = system.GetRenderer();
+        renderer->settings.renderMode = ParticleRenderSettings::Meshes;
+        renderer->settings.useCustomVertexStreams = custom ? 1 : 0;
+        renderer->settings.vertexStreamMask = mask;
+        for (uint32_t slot = 0; slot < meshes.size(); ++slot)
+            renderer->meshRefs[slot].instanceId = meshes[slot]->GetInstanceId();
+        renderer->ResolveMeshes();
+        renderer->BuildVertexLayout();
+        ParticleDrawData draw;
+        renderer->BuildMeshSet(draw.meshSet, system.GetData());
+        draw.renderSettings = renderer->settings;
+        draw.drawFlags = 1u | (1u << ParticleDrawFlags::TilesYShift) | ParticleDrawFlags::SkipSystemScale;
+        ParticleRenderShare share = system.TakeRenderShare();
+        draw.share = share;
+        GeometryScratch scratch;
+        GeometryScratch::Init(scratch, system.GetData().ParticleCount(), false, false, false);
+        ParticleFrameData::PrepareVertexStreams(share, scratch, system.GetData(), draw);
+        Output out;
+        out.stride = renderer->settings.vertexStride;
+        out.vertices.assign(size_t(draw.meshSet.TotalVertices()) * out.stride + 16, 0xAB);
+        out.indices.assign(draw.meshSet.TotalIndices() + 4, 0xABAB);
+        if (draw.meshSet.meshCount == 1)
+            ParticleMesh::GenerateSingleMesh(draw, system.GetData(), scratch, out.vertices.data(), out.indices.data());
+        else
+            ParticleMesh::GenerateMultiMesh(draw, system.GetData(), scratch, out.vertices.data(), out.indices.data());
+        scratch.Free();
+        draw.meshSet.ReleaseMeshes();
+        ReleaseParticleRenderShare(share);
+        return out;
+    }
+
+    static float FloatAt(const Output& out, uint32_t vertex, uint32_t byte)
+    {
+        float value;
+        std::memcpy(&value, out.vertices.data() + size_t(vertex) * out.stride + byte, 4);
+        return value;
+    }
+};
+
+TEST_F(ParticleMeshKernelsTest, MissingChannelsGiveZerosAndExactlyTheParticleColour)
+{
+    ParticleSystem* system = MakeParticles(1);
+    Mesh* bare = MakeQuadMesh();
+    const uint32_t mask = ParticleVertexStream::Position | ParticleVertexStream::Normal | ParticleVertexStream::Color |
+                          ParticleVertexStream::Tangent;
+    const Output out = Generate(*system, {bare}, mask, true);
+    ASSERT_EQ(out.stride, 12u + 12u + 4u + 16u);
+    for (uint32_t vertex = 0; vertex < 4; ++vertex) {
+        for (uint32_t byte : {12u, 16u, 20u, 28u, 32u, 36u, 40u})
+            EXPECT_EQ(FloatAt(out, vertex, byte), 0.0f) << vertex << " " << byte;
+        uint32_t color;
+        std::memcpy(&color, out.vertices.data() + vertex * out.stride + 24, 4);
+        EXPECT_EQ(color, 0x80402010u);
+    }
+    EXPECT_EQ(std::vector<uint16_t>(out.indices.begin(), out.indices.begin() + 6),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST_F(ParticleMeshKernelsTest, ASecondTextureSetRepeatsTheFirstFollowedByZeros)
+{
+    ParticleSystem* system = MakeParticles(1);
+    Mesh* mesh = MakeQuadMesh({false, false, false, 1});
+    const uint32_t mask = ParticleVertexStream::Position | ParticleVertexStream::UV0 | ParticleVertexStream::UV1;
+    const Output out = Generate(*system, {mesh}, mask, true);
+    ASSERT_EQ(out.stride, 12u + 8u + 16u);
+    for (uint32_t vertex = 0; vertex < 4; ++vertex) {
+        EXPECT_EQ(FloatAt(out, vertex, 20), FloatAt(out, vertex, 12));
+        EXPECT_EQ(FloatAt(out, vertex, 24), FloatAt(out, vertex, 16));
+        EXPECT_EQ(FloatAt(out, vertex, 28), 0.0f);
+        EXPECT_EQ(FloatAt(out, vertex, 32), 0.0f);
+    }
+    EXPECT_EQ(FloatAt(out, 1, 12), 0.25f);
+}
+
+TEST_F(ParticleMeshKernelsTest, ThePivotTradesYAndZAndAZeroAxisTurnsAboutTheDefault)
+{
+    ParticleSystem* system = MakeParticles(1);
+    ParticleRenderer* renderer = system->GetRenderer();
+    renderer->settings.pivot = Vector3f(0.5f, 0.25f, 1.0f);
+    Mesh* point = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, {0, 1, 2});
+    Output out = Generate(*system, {point}, 0, false);
+    // Size 2 on every axis: the offset is (0.5 x 2, -1 x 2, 0.25 x 2), scaled by the size again.
+    EXPECT_FLOAT_EQ(FloatAt(out, 0, 0), 2.0f);
+    EXPECT_FLOAT_EQ(FloatAt(out, 0, 4), -4.0f);
+    EXPECT_FLOAT_EQ(FloatAt(out, 0, 8), 1.0f);
+    // A quarter turn about the default axis (z) with a zero stored axis: x becomes y.
+    renderer->settings.pivot = Vector3f(0.0f, 0.0f, 0.0f);
+    for (uint32_t i = 0; i < 4; ++i)
+        system->GetData().rotation[2].Floats()[i] = 1.57079632679f;
+    out = Generate(*system, {point}, 0, false);
+    EXPECT_NEAR(FloatAt(out, 1, 0), 0.0f, 1e-5f);
+    EXPECT_NEAR(FloatAt(out, 1, 4), 2.0f, 1e-5f);
+}
+
+TEST_F(ParticleMeshKernelsTest, ARandomValueOfExactlyOneHalfPicksTheFirstOfTwoMeshes)
+{
+    uint32_t seed = 0;
+    while (ParticleRandom::Float01(seed - ParticleMesh::MeshChoiceSeedOffset) != 0.5f)
+        ++seed;
+    EXPECT_EQ(ParticleMesh::ChooseMesh(seed, 2), 0u);
+    // The planning and the kernel agree: a 3-vertex mesh first, a 4-vertex mesh second.
+    ParticleSystem* system = MakeParticles(1);
+    system->GetData().randomSeed.Words()[0] = seed;
+    Mesh* triangle = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    const Output out = Generate(*system, {triangle, MakeQuadMesh()}, 0, false);
+    EXPECT_EQ(out.vertices.size(), 3u * out.stride + 16u);
+}
+
+TEST_F(ParticleMeshKernelsTest, IndicesRestartTheirChunkAtSixtyFiveThousandFiveHundredThirtyFive)
+{
+    for (auto [vertexCount, particles, restartAt] :
+         {std::tuple<uint32_t, uint32_t, uint32_t>{32767, 2, 0}, {21845, 3, 2}}) {
+        ParticleSystem* system = MakeParticles(particles);
+        Mesh* mesh = MakeMesh(std::vector<Vector3f>(vertexCount, Vector3f(0, 0, 0)), {0, 1, 2, 1});
+        const Output out = Generate(*system, {mesh}, 0, false);
+        // Each particle's indices follow, offset by the vertices before it in its chunk; the
+        // trailing slot of a list of four gets the chunk base.
+        EXPECT_EQ(out.indices[4], uint16_t(vertexCount));
+        EXPECT_EQ(out.indices[3], 0u);
+        EXPECT_EQ(out.indices[7], uint16_t(vertexCount));
+        if (restartAt != 0)
+            EXPECT_EQ(out.indices[4 * restartAt], 0u) << vertexCount;
+        else
+            EXPECT_EQ(out.indices[4], uint16_t(vertexCount));
+    }
+}
+
+}  // namespace
