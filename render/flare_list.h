@@ -65,6 +65,7 @@ public:
 
     uint32_t Size() const { return items.Size(); }
     const FlareItem& operator[](uint32_t index) const { return items[index]; }
+    FlareItem& Edit(uint32_t index) { return items[index]; }
 
 private:
     DynamicArray<FlareItem> items{static_cast<MemoryLabel>(LabelCoreRecords)};

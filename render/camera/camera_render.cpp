@@ -17,6 +17,8 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_registry.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/effects/flare_drawing.h"
+#include "render/effects/flare_source.h"
 #include "render/effects/halo_drawing.h"
 #include "render/lighting/shadow_map_cache.h"
 #include "render/pipeline/camera_render_loop.h"
@@ -163,9 +165,14 @@ void Camera::PostRender(uint32_t flags)
 
 void Camera::RenderAfterEffects(CameraCullingResults& results, GlobalShaderProperties& globals, uint32_t flags)
 {
-    // Flares are not drawn by cameras yet.
     (void)flags;
     DrawHalos(HaloList::Get(), results.replacementShader != nullptr, globals, *this);
+    const Entity* entity = GetEntity();
+    const auto* flareLayer =
+        entity != nullptr ? static_cast<const FlareLayer*>(entity->QueryComponentByTypeRange(FlareLayer::typeRecord))
+                          : nullptr;
+    if (flareLayer != nullptr && flareLayer->IsAddedToManager() && results.replacementShader == nullptr)
+        DrawFlares(FlareList::Get(), GetWorldToCameraMatrix(), *this, globals);
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RunRenderObjectCallbacks();
 }
