@@ -19,15 +19,18 @@ static_assert(MixerFaderState::MeteredChannels == uint32_t(Channels));
 
 #define FADER_LANES_INLINE inline __attribute__((always_inline))
 
+// The mean square runs in units of the mean-square coefficient c (the lanes hold
+// meanSquare / c), so a frame adds its squared sample as it is; the stored state is converted
+// at the block's start and end.
 struct Constants {
-    Floats keep;               // 1 - the mean-square coefficient
+    Floats keep;               // 1 - c
     Floats keepTwice;          // keep^2
-    Floats coefficient;        // the mean-square coefficient
+    Floats scaledTiny;         // Tiny / c: the mean square's floor term in lane units
+    Floats scaledTinyTwice;    // scaledTiny x keep + scaledTiny: two frames of it
     Floats peakRelease;
     Floats peakReleaseTwice;   // peakRelease^2
     Floats holdRelease;
     Floats tiny;
-    Floats tinyTwice;          // tiny x peakRelease + tiny: two frames of release
     Ints holdStep;             // a rise holds the value until holdLength + 1 frames later
     Ints magnitudeMask;        // clears the sign bit
 };
@@ -70,7 +73,7 @@ enum class HoldMode { Decaying, Rising, Optimistic };
 // The held value follows the value up at once; after its hold it decays.
 template <HoldMode Mode>
 FADER_LANES_INLINE void Hold(const Floats& value, Floats& held, Ints& decayFrame, const FrameLanes& at,
-                             const Constants& k)
+                             const Constants& k, const Floats& tiny)
 {
     if constexpr (Mode == HoldMode::Optimistic) {
         Larger(held, value, held);
@@ -78,7 +81,7 @@ FADER_LANES_INLINE void Hold(const Floats& value, Floats& held, Ints& decayFrame
     }
     const Ints rises = value > held;
     if constexpr (Mode == HoldMode::Decaying) {
-        const Floats decayed = at.frame >= decayFrame ? held * k.holdRelease + k.tiny : held;
+        const Floats decayed = at.frame >= decayFrame ? held * k.holdRelease + tiny : held;
         held = rises ? value : decayed;
     } else {
         held = rises ? value : held;
@@ -90,8 +93,8 @@ FADER_LANES_INLINE void Hold(const Floats& value, Floats& held, Ints& decayFrame
 template <HoldMode Mode>
 FADER_LANES_INLINE void HoldFrame(Meters& m, FrameLanes& at, const Constants& k)
 {
-    Hold<Mode>(m.meanSquare, m.heldMeanSquare, m.meanSquareDecay, at, k);
-    Hold<Mode>(m.peak, m.heldPeak, m.peakDecay, at, k);
+    Hold<Mode>(m.meanSquare, m.heldMeanSquare, m.meanSquareDecay, at, k, k.scaledTiny);
+    Hold<Mode>(m.peak, m.heldPeak, m.peakDecay, at, k, k.tiny);
     if constexpr (Mode != HoldMode::Optimistic) {
         const Ints one = Ints{} + 1;
         at.frame += one;
@@ -105,32 +108,34 @@ template <HoldMode Mode>
 FADER_LANES_INLINE void MeterFrame(const Floats& x, const Floats& squared, Meters& m, FrameLanes& at,
                                    const Constants& k)
 {
-    m.meanSquare = m.meanSquare * k.keep + (squared * k.coefficient + k.tiny);
-    const Floats magnitude = (Floats)((Ints)x & k.magnitudeMask);
-    Larger(m.peak, magnitude, m.peak * k.peakRelease + k.tiny);
+    m.meanSquare = m.meanSquare * k.keep + (squared + k.scaledTiny);
+    Floats magnitude;
+    Larger(magnitude, (Floats)((Ints)x & k.magnitudeMask), k.tiny);
+    Larger(m.peak, magnitude, m.peak * k.peakRelease);
     HoldFrame<Mode>(m, at, k);
 }
 
 // Two frames. The second frame's values come from the state before the first in one step
-// (keep^2, release^2), so the recurrences advance two frames per multiply and add; the first
-// frame's values, which the holds need, branch off that chain.
+// (keep^2, release^2), so the recurrences advance two frames per multiply and add (or
+// maximum); the first frame's values, which the holds need, branch off those chains. The mean
+// square's first value leaves out the floor term, which only keeps the carried state out of
+// denormal numbers; the peak's floor is a maximum taken off the chain.
 template <HoldMode Mode>
 FADER_LANES_INLINE void MeterTwoFrames(const Floats& x1, const Floats& squared1, const Floats& x2,
                                        const Floats& squared2, Meters& m, FrameLanes& at, const Constants& k)
 {
-    const Floats term1 = squared1 * k.coefficient + k.tiny;
-    const Floats term2 = squared2 * k.coefficient + k.tiny;
     const Floats meanSquare0 = m.meanSquare;
-    const Floats magnitude1 = (Floats)((Ints)x1 & k.magnitudeMask);
-    const Floats magnitude2 = (Floats)((Ints)x2 & k.magnitudeMask);
+    Floats magnitude1, magnitude2;
+    Larger(magnitude1, (Floats)((Ints)x1 & k.magnitudeMask), k.tiny);
+    Larger(magnitude2, (Floats)((Ints)x2 & k.magnitudeMask), k.tiny);
     const Floats peak0 = m.peak;
-    m.meanSquare = meanSquare0 * k.keep + term1;
-    Larger(m.peak, magnitude1, peak0 * k.peakRelease + k.tiny);
+    m.meanSquare = meanSquare0 * k.keep + squared1;
+    Larger(m.peak, magnitude1, peak0 * k.peakRelease);
     HoldFrame<Mode>(m, at, k);
-    m.meanSquare = meanSquare0 * k.keepTwice + (term1 * k.keep + term2);
+    m.meanSquare = meanSquare0 * k.keepTwice + (squared1 * k.keep + (squared2 + k.scaledTinyTwice));
     Floats fresh;
-    Larger(fresh, magnitude2, magnitude1 * k.peakRelease + k.tiny);
-    Larger(m.peak, fresh, peak0 * k.peakReleaseTwice + k.tinyTwice);
+    Larger(fresh, magnitude2, magnitude1 * k.peakRelease);
+    Larger(m.peak, fresh, peak0 * k.peakReleaseTwice);
     HoldFrame<Mode>(m, at, k);
 }
 
@@ -144,16 +149,18 @@ FADER_LANES_INLINE bool AnyHeldChanged(const Meters& before, const Meters& after
     return (words[0] | words[1] | words[2] | words[3]) != 0;
 }
 
-// Lane f of the result: the largest of the eight lanes of frames[f] (all non-negative).
-FADER_LANES_INLINE void LargestPerFrame(const Floats (&frames)[Channels], Floats& largest)
+// The first step of finding each frame's largest lane (all values non-negative): for frames a
+// and b, lanes (0, 2), (1, 3) hold a's and b's larger of channels (0, 2) and (1, 3), and the
+// same for channels 4 to 7 in the upper half.
+FADER_LANES_INLINE void LargerOfPair(const Floats& a, const Floats& b, Floats& pair)
 {
-    Floats pairs[4];
-    for (int32_t p = 0; p < 4; ++p) {
-        const Floats& a = frames[2 * p];
-        const Floats& b = frames[2 * p + 1];
-        Larger(pairs[p], __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13),
-               __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15));
-    }
+    Larger(pair, __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13),
+           __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15));
+}
+
+// Lane f of the result: the largest lane of frame f, from the four frame pairs' first steps.
+FADER_LANES_INLINE void LargestPerFrame(const Floats* pairs, Floats& largest)
+{
     Floats quads[2];
     for (int32_t q = 0; q < 2; ++q) {
         const Floats& a = pairs[2 * q];
@@ -212,29 +219,29 @@ struct Block {
     float step;   // per frame
 };
 
-// Eight frames from first: gain, meters and the squared samples the silence detector needs.
+// Eight frames from first: gain, meters, and the first step of the silence detector's largest
+// squared sample of each frame (four frame pairs).
 // gains holds the gain of each of the eight frames.
 template <bool Metering, bool Silence, HoldMode Mode>
 FADER_LANES_INLINE void EightFrames(const Block& block, uint32_t first, const float* gains, Meters& m, FrameLanes& at,
-                                    const Constants& k, Floats* squares)
+                                    const Constants& k, Floats* pairs)
 {
+    const float* in = block.input + size_t(first) * Channels;
+    float* out = block.output + size_t(first) * Channels;
     for (uint32_t f = 0; f < uint32_t(Channels); f += 2) {
-        const size_t base = size_t(first + f) * Channels;
         Floats x1, x2;
-        std::memcpy(&x1, block.input + base, sizeof x1);
-        std::memcpy(&x2, block.input + base + Channels, sizeof x2);
+        std::memcpy(&x1, in + f * Channels, sizeof x1);
+        std::memcpy(&x2, in + (f + 1) * Channels, sizeof x2);
         x1 = x1 * gains[f];
         x2 = x2 * gains[f + 1];
-        std::memcpy(block.output + base, &x1, sizeof x1);
-        std::memcpy(block.output + base + Channels, &x2, sizeof x2);
+        std::memcpy(out + f * Channels, &x1, sizeof x1);
+        std::memcpy(out + (f + 1) * Channels, &x2, sizeof x2);
         const Floats squared1 = x1 * x1;
         const Floats squared2 = x2 * x2;
         if constexpr (Metering)
             MeterTwoFrames<Mode>(x1, squared1, x2, squared2, m, at, k);
-        if constexpr (Silence) {
-            squares[f] = squared1;
-            squares[f + 1] = squared2;
-        }
+        if constexpr (Silence)
+            LargerOfPair(squared1, squared2, pairs[f / 2]);
     }
 }
 
@@ -242,19 +249,19 @@ FADER_LANES_INLINE void EightFrames(const Block& block, uint32_t first, const fl
 FADER_LANES_INLINE void MeterWrittenFrames(const float* output, uint32_t first, Meters& m, FrameLanes& at,
                                            const Constants& k)
 {
+    const float* written = output + size_t(first) * Channels;
     for (uint32_t f = 0; f < uint32_t(Channels); f += 2) {
-        const size_t base = size_t(first + f) * Channels;
         Floats x1, x2;
-        std::memcpy(&x1, output + base, sizeof x1);
-        std::memcpy(&x2, output + base + Channels, sizeof x2);
+        std::memcpy(&x1, written + f * Channels, sizeof x1);
+        std::memcpy(&x2, written + (f + 1) * Channels, sizeof x2);
         MeterTwoFrames<HoldMode::Rising>(x1, x1 * x1, x2, x2 * x2, m, at, k);
     }
 }
 
-FADER_LANES_INLINE void SmoothEightFrames(SilenceLanes& silence, const Floats* squares)
+FADER_LANES_INLINE void SmoothEightFrames(SilenceLanes& silence, const Floats* pairs)
 {
     Floats largest;
-    LargestPerFrame(*reinterpret_cast<const Floats(*)[Channels]>(squares), largest);
+    LargestPerFrame(pairs, largest);
     silence.sums = silence.sums * silence.keepOverEight + (largest * silence.coefficient + silence.tiny);
     silence.levelRelease *= silence.keepOverEight;
 }
@@ -268,12 +275,13 @@ FADER_LANES_INLINE void Run(MixerFaderState& fader, const float* input, float* o
     Constants k;
     Splat(k.keep, keep);
     Splat(k.keepTwice, keep * keep);
-    Splat(k.coefficient, coefficient);
+    const float scaledTiny = MixerFaderUnit::Tiny / coefficient;
+    Splat(k.scaledTiny, scaledTiny);
+    Splat(k.scaledTinyTwice, scaledTiny * keep + scaledTiny);
     Splat(k.peakRelease, fader.peakReleaseCoefficient);
     Splat(k.peakReleaseTwice, fader.peakReleaseCoefficient * fader.peakReleaseCoefficient);
     Splat(k.holdRelease, fader.holdReleaseCoefficient);
     Splat(k.tiny, MixerFaderUnit::Tiny);
-    Splat(k.tinyTwice, MixerFaderUnit::Tiny * fader.peakReleaseCoefficient + MixerFaderUnit::Tiny);
     k.holdStep = Ints{} + (fader.holdLength + 1);
     k.magnitudeMask = Ints{} + 0x7fffffff;
 
@@ -286,8 +294,8 @@ FADER_LANES_INLINE void Run(MixerFaderState& fader, const float* input, float* o
         alignas(32) int32_t decay[2][Channels];
         for (int32_t lane = 0; lane < Channels; ++lane) {
             const MixerChannelMeter& meter = fader.meters[lane];
-            values[0][lane] = meter.meanSquare;
-            values[1][lane] = meter.heldMeanSquare;
+            values[0][lane] = meter.meanSquare / coefficient;
+            values[1][lane] = meter.heldMeanSquare / coefficient;
             values[2][lane] = meter.peak;
             values[3][lane] = meter.heldPeak;
             decay[0][lane] = meter.meanSquareHoldCounter;
@@ -316,8 +324,9 @@ FADER_LANES_INLINE void Run(MixerFaderState& fader, const float* input, float* o
     FrameLanes at;
     at.frame = Ints{} + 0;
     at.riseDecay = at.frame + k.holdStep;
-    // The squared samples of a span, for the silence detector's pass after the span's meters.
-    Floats squares[GainTable::Chunk];
+    // The frame pairs' first steps of a span, for the silence detector's pass after the span's
+    // meters.
+    Floats pairs[GainTable::Chunk / 2];
     const uint32_t whole = length - length % uint32_t(Channels);
     uint32_t first = 0;
     // Spans of up to Span frames while no lane can decay, optimistic and metered again when
@@ -333,10 +342,10 @@ FADER_LANES_INLINE void Run(MixerFaderState& fader, const float* input, float* o
         const Meters before = m;
         for (uint32_t group = first; group < first + span; group += Channels)
             EightFrames<Metering, Silence, HoldMode::Optimistic>(block, group, gains.At(group), m, at, k,
-                                                                 squares + (group - first));
+                                                                 pairs + (group - first) / 2);
         if constexpr (Silence)
             for (uint32_t group = 0; group < span; group += Channels)
-                SmoothEightFrames(silence, squares + group);
+                SmoothEightFrames(silence, pairs + group / 2);
         if (Metering && AnyHeldChanged(before, m)) {
             m = before;
             for (uint32_t group = first; group < first + span; group += Channels)
@@ -349,9 +358,9 @@ FADER_LANES_INLINE void Run(MixerFaderState& fader, const float* input, float* o
         first += span;
     }
     for (; first < whole; first += Channels) {
-        EightFrames<Metering, Silence, HoldMode::Decaying>(block, first, gains.At(first), m, at, k, squares);
+        EightFrames<Metering, Silence, HoldMode::Decaying>(block, first, gains.At(first), m, at, k, pairs);
         if constexpr (Silence)
-            SmoothEightFrames(silence, squares);
+            SmoothEightFrames(silence, pairs);
     }
     float level = fader.silenceLevel;
     if constexpr (Silence) {
@@ -395,6 +404,8 @@ FADER_LANES_INLINE void Run(MixerFaderState& fader, const float* input, float* o
         float maxima[4] = {};
         for (int32_t lane = 0; lane < Channels; ++lane) {
             MixerChannelMeter& meter = fader.meters[lane];
+            values[0][lane] *= coefficient;
+            values[1][lane] *= coefficient;
             meter.meanSquare = values[0][lane];
             meter.heldMeanSquare = values[1][lane];
             meter.peak = values[2][lane];

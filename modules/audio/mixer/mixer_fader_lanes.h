@@ -18,7 +18,8 @@ namespace MixerFaderLanes {
 inline constexpr int32_t Channels = 8;
 
 // The gain reached at frame f is start + step x f (step 0 for no ramp). Metering and silence
-// detection run as their flags say; input and output may be the same buffer.
+// detection run as their flags say; input and output may be the same buffer. The state's
+// mean-square coefficient must be above 0.
 void ProcessEightChannels(MixerFaderState& fader, const float* input, float* output, uint32_t length, float start,
                           float step, bool metering, bool silenceDetection);
 

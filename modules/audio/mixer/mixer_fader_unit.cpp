@@ -104,7 +104,7 @@ void MeterLanes(MixerFaderState& fader, const float* output, uint32_t length, in
             meanSquare[lane] = meanSquare[lane] * keep + (x * x * coefficient + Tiny);
             Hold(meanSquare[lane], heldMeanSquare[lane], meanSquareCounter[lane], holdLength, holdRelease);
             const float magnitude = std::fabs(x);
-            peak[lane] = std::max(magnitude, peak[lane] * peakRelease + Tiny);
+            peak[lane] = std::max(std::max(magnitude, Tiny), peak[lane] * peakRelease);
             Hold(peak[lane], heldPeak[lane], peakCounter[lane], holdLength, holdRelease);
         }
     }
@@ -179,7 +179,10 @@ int32_t Process(AudioEffectPluginState* state, const float* input, float* output
     const GainRamp ramp = Ramp(*fader, length);
     const bool metering = fader->HasFlag(MixerFaderState::MeteringFlag);
     const bool silenceDetection = fader->HasFlag(MixerFaderState::SilenceDetectionFlag);
-    if (outChannels == MixerFaderLanes::Channels && length != 0 && (ramp.applies || metering || silenceDetection)) {
+    // The lanes keep the mean square in units of its coefficient: a state without one (never
+    // initialised) takes the per-channel loops.
+    if (outChannels == MixerFaderLanes::Channels && length != 0 && fader->meanSquareCoefficient > 0.0f &&
+        (ramp.applies || metering || silenceDetection)) {
         MixerFaderLanes::ProcessEightChannels(*fader, input, output, length, ramp.start, ramp.step, metering,
                                               silenceDetection);
     } else {

@@ -6,7 +6,7 @@
 //
 // Per frame, with c the mean-square coefficient and x a channel's sample after the gain:
 //   meanSquare = meanSquare x (1 - c) + x^2 c + Tiny
-//   peak       = max(|x|, peak x peakRelease + Tiny)
+//   peak       = max(|x|, Tiny, peak x peakRelease)
 //   held value = the value when it rises above the held value (the hold counter restarts at
 //                holdLength), else the held value, which after the counter runs out decays
 //                by holdRelease (+ Tiny) per frame
@@ -33,7 +33,7 @@ inline constexpr float HoldReleaseDecades = -0.5f;
 inline constexpr float HoldTime = 0.5f;
 // A gain this close to unity is unity: the samples pass unchanged.
 inline constexpr float UnityEpsilon = 1e-6f;
-// Added to every smoothed value so that it never decays into denormal numbers.
+// Added to every smoothed value (the peak's floor) so that none decays into denormal numbers.
 inline constexpr float Tiny = 1e-20f;
 
 // The coefficients of a state for the output sample rate.

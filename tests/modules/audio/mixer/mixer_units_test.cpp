@@ -168,7 +168,7 @@ TEST(MixerFaderUnitTest, MetersAndSilenceFollowTheirRecurrencesOverBlocksOfEvery
                     Reference& r = reference[channel];
                     r.meanSquare = r.meanSquare * keep + double(x) * double(x) * c + tiny;
                     hold(r.meanSquare, r.heldMeanSquare, r.meanSquareCounter);
-                    r.peak = std::max(double(std::fabs(x)), r.peak * release + tiny);
+                    r.peak = std::max(std::max(double(std::fabs(x)), tiny), r.peak * release);
                     hold(r.peak, r.heldPeak, r.peakCounter);
                 }
                 silence = silence * keep + loudest * loudest * c + tiny;
