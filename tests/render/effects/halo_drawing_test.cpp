@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "render/effects/builtin_shader_settings.h"
 #include "render/effects/halo_component.h"
 #include "tests/render/render_test_support.h"
+#include "tests/render/sky/sky_test_support.h"
 
 namespace {
 
@@ -139,6 +141,43 @@ TEST_F(HaloDrawingTest, IdsOfRemovedLastHalosAreReusedAndComponentsKeepOneHaloWh
     halo->SetEnabled(false);
     EXPECT_EQ(halo->GetHaloId(), 0);
     EXPECT_EQ(list->Find(id), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class HaloCameraDrawTest : public SkyTest {};
+
+TEST_F(HaloCameraDrawTest, KeptHalosDrawAsOneStripWithTheViewMatrixPutBack)
+{
+    Shader* shader = MakeShader(1, "Halo");
+    BuiltinShaderSettings* builtins = Produce<BuiltinShaderSettings>();
+    SetGlobalManager(BuiltinShaderSettings::Slot, builtins);
+    builtins->GetSlot(HaloShaderSlot)->shader.instanceId = shader->GetInstanceId();
+    HaloList* list = HaloList::Get();
+    ASSERT_NE(list, nullptr);
+    Camera* camera = MakeEntityCamera();
+    std::vector<int32_t> ids;
+    for (const float z : {5.0f, 8.0f, -5.0f}) {  // the camera looks along +z: the last is behind it
+        ids.push_back(HaloList::Add(list));
+        HaloList::Update(list, ids.back(), Vector3f(0, 0, z), ColorRGBA32{255, 255, 255, 255}, 1.0f, 1);
+    }
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    device->SetViewMatrix(view);
+    DrawHalos(list, false, *globals, *camera);
+    ASSERT_EQ(device->draws.size(), 1u);
+    EXPECT_EQ(device->draws[0].stride, sizeof(HaloVertex));
+    EXPECT_EQ(device->draws[0].bytes.size(), 2 * VerticesPerHalo * sizeof(HaloVertex));
+    EXPECT_EQ(device->draws[0].topology, GeometryTopology::TriangleStrip);
+    EXPECT_EQ(device->GetViewMatrix().data[12], 1.0f) << "the view matrix is put back";
+    device->draws.clear();
+    DrawHalos(list, true, *globals, *camera);
+    EXPECT_TRUE(device->draws.empty()) << "not under a replacement shader";
+    for (const int32_t id : ids)
+        HaloList::Remove(list, id);
+    SetGlobalManager(BuiltinShaderSettings::Slot, nullptr);
 }
 
 }  // namespace
