@@ -71,9 +71,15 @@ int64_t ClassifyBindableField(const FieldTreeIterator& node, const CollectContex
     }
     kind = PropertyTables::ClassifyValueType(node);
     if (kind == BoundPropertyKind::Float || kind == BoundPropertyKind::Boolean) {
-        if (offset == -1 || !inManaged)
-            return -1;
-        return int64_t(uint32_t(offset) & ~ScriptDataBit);
+        if (offset != -1 && inManaged)
+            return int64_t(uint32_t(offset) & ~ScriptDataBit);
+        // The script fields of a behaviour's tree carry no offsets: a top-level field takes
+        // the one the script runtime reports for the field of that name.
+        if (offset == -1 && IsTopLevelField(node) && context.scriptClass != nullptr)
+            if (ScriptFieldPtr field = ScriptClass::FieldByName(context.scriptClass, node.FieldName()))
+                return int64_t(ScriptField::Offset(field));
+        kind = 0;
+        return -1;
     }
     kind = 0;
     if (!IsTopLevelField(node) || context.scriptClass == nullptr)
