@@ -7,6 +7,7 @@
 
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_query_interface.h"
+#include "core/threads/job_queue.h"
 #include "graphics/texture/texture2d.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/effects/flare_source.h"
@@ -154,6 +155,25 @@ TEST_F(FlareDrawingTest, FadeJobsHoldAtMostTenItems)
     for (int32_t i = 0; i < 25; ++i)
         MakeSource(Vector3f(float(i), 0, 10), texture);
     EXPECT_EQ(UpdateFlareFades(*FlareList::Get(), *camera), 3u);
+}
+
+TEST_F(FlareDrawingTest, FadeJobsOnWorkersAskThePhysicsFromSeveralThreads)
+{
+    FakeBoxPhysics physics;
+    physics.boxes.push_back({Vector3f(-100, -100, 4), Vector3f(-0.01f, 100, 5), 1u});  // hides x < 0
+    Set3DPhysicsQueryInterface(&physics);
+    Texture2D* texture = MakeTexture();
+    std::vector<FlareSource*> sources;
+    for (int32_t i = 0; i < 40; ++i)
+        sources.push_back(MakeSource(Vector3f(float(i % 2 == 0 ? 1 : -1) * 0.1f * float(i % 7), 0, 10), texture));
+    JobQueue::CreateMain("Test.Flares", 4);
+    EXPECT_EQ(UpdateFlareFades(*FlareList::Get(), *camera), 4u);
+    DestroyMainJobQueue();
+    EXPECT_EQ(physics.rays.load(), 40);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const float x = float(i % 2 == 0 ? 1 : -1) * 0.1f * float(i % 7);
+        EXPECT_EQ(Brightness(*sources[i]), x < 0.0f ? 0.0f : 1.0f) << i;
+    }
 }
 
 TEST_F(FlareDrawingTest, ElementsLieAlongTheLineThroughTheViewCentre)
