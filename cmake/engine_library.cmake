@@ -1,13 +1,17 @@
 # One library per top folder: every .cpp below the folder is a source (FLAT: the folder's own
-# only, when a subfolder is a library of its own), headers sit beside
+# only, when a subfolder is a library of its own; EXCLUDE: every folder but the named
+# subfolders, each a library of its own), headers sit beside
 # them and are included by their path from the project root ("core/memory/...").
 function(engine_library name)
-  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS;EXCLUDE" ${ARGN})
   if(ARG_FLAT)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(NOT sources)
     # A folder whose first sources have not arrived yet still links for its dependants.
     add_library(${name} INTERFACE)

@@ -4,6 +4,7 @@
 
 #include "graphics/graphics_engine_slots.h"
 #include "platform/mono/mono_script_runtime.h"
+#include "render/bindings/render_bindings.h"
 #include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
 #include "render/render_engine_slots.h"
@@ -35,11 +36,14 @@ void ShutDownScripts()
 
 }  // namespace
 
-// The scripting library's classes come before the render library's: it lies below it.
+// The scripting library's classes come before the render library's: it lies below it. The
+// render classes' script calls join the native-binding list here, where every engine start
+// passes after the module static initialisers made the list afresh.
 void RegisterShellClasses()
 {
     RegisterScriptingClasses();
     RegisterRenderClasses();
+    RenderBindings::AddToNativeBindingList();
 }
 
 void RegisterShellClassTransfers()

@@ -33,6 +33,7 @@
 #include "modules/web/bindings/web_request_bindings.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
+#include "render/bindings/render_bindings.h"
 #include "runtime/background_job_worker.h"
 #include "runtime/scene_manager.h"
 #include "platform/script_runtime/script_runtime_api.h"
@@ -124,6 +125,9 @@ protected:
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&AnalyticsBindings::RegisterEventCalls);
             }
         });
+        // And the render classes' calls, which the shell adds to the list at every start; the
+        // list lives until the engine's teardown.
+        RenderBindings::AddToNativeBindingList();
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -1,0 +1,38 @@
+#pragma once
+// The render library's native calls for scripts: the light component, the lighting settings of
+// the scene (slot 26), the light probe asset, the probe volume queries and the light probe
+// volume component. Each entry is a thin thunk: it checks its plain arguments first (a bad value
+// is refused even on a destroyed receiver), then its receiver (the null-reference exception
+// without a message for a null wrapper or a destroyed object), converts the arguments and calls
+// one native operation; nothing changes before every check has passed.
+//
+// These tables form a library above the render library, and the program's shell puts
+// RegisterAll on the modules' native-binding list at each start.
+//
+// Main thread, the script runtime's.
+
+#include <cstdint>
+#include <span>
+
+#include "scripting/core_binding_registration.h"
+
+namespace RenderBindings {
+
+constexpr const char* Namespace = "Engine.Core";
+
+// Each table, its end mark included.
+// Engine.Core.Light, and the release of the command-buffer wrappers it hands out.
+std::span<const NativeCallBinding> LightEntries();
+// Engine.Core.LightingSettings (static), Engine.Core.LightProbes and Engine.Core.ProbeVolumes.
+std::span<const NativeCallBinding> LightingSettingsEntries();
+// Engine.Core.LightProbeVolume.
+std::span<const NativeCallBinding> LightProbeVolumeEntries();
+
+// The tables in the order above; answers how many entries were registered.
+uint32_t RegisterAll();
+// Puts RegisterAll on the native-binding list of the module callbacks, which the script runtime
+// start runs. The lists are made afresh at every engine start: call it once per start, after
+// the module static initialisers (the class registration step does).
+void AddToNativeBindingList();
+
+}  // namespace RenderBindings
