@@ -1,5 +1,6 @@
 #include "render/lighting/visibility_settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/log/report.h"
@@ -7,6 +8,7 @@
 #include "objects/instance_id_map.h"
 #include "objects/native_class_registration.h"
 #include "render/lighting/visibility_data.h"
+#include "render/lighting/visibility_portal.h"
 #include "render/pipeline/baked_visibility_source.h"
 #include "render/pipeline/renderer_scene.h"
 
@@ -56,6 +58,36 @@ public:
             loaded.push_back(std::move(scene));
         }
         return loaded;
+    }
+
+    // Portal i of a placed scene is gate portalOffset + i of the block; portals past the scene
+    // record's count, or whose reference does not lead to a portal, get none.
+    void AssignPortalIndices() override
+    {
+        const VisibilityData* data = ActiveData();
+        if (data == nullptr)
+            return;
+        DynamicArray<NativeObject*> found(LabelTempThread);
+        InstanceIdMap::FindObjectsOfType(VisibilitySettings::typeRecord, found, true);
+        for (NativeObject* object : found) {
+            const auto* settings = static_cast<const VisibilitySettings*>(object);
+            if (settings->GetDataId() != data->GetInstanceId())
+                continue;
+            const VisibilitySceneRecord* record = data->FindScene(settings->GetSceneGuid());
+            if (record == nullptr || record->portalOffset < 0)
+                continue;
+            const DynamicArray<ObjectRef>& portals = settings->GetPortals();
+            const uint32_t count = std::min(portals.Size(), uint32_t(std::max(record->portalCount, 0)));
+            for (uint32_t i = 0; i < count; ++i) {
+                NativeObject* native = portals[i].Dereference();
+                if (native == nullptr || !native->IsDerivedFrom(VisibilityPortal::typeRecord))
+                    continue;
+                auto* portal = static_cast<VisibilityPortal*>(native);
+                portal->SetPortalIndex(record->portalOffset + int32_t(i));
+                // Storing the same byte sends the effective state to the new gate.
+                portal->SetOpen(portal->GetOpen());
+            }
+        }
     }
 
 private:
@@ -109,13 +141,17 @@ VisibilityData* VisibilitySettings::GetData() const
 }
 
 void VisibilitySettings::SetBakedContents(const Guid& scene, int32_t dataInstanceId,
-                                          const std::vector<int32_t>& rendererIds)
+                                          const std::vector<int32_t>& rendererIds,
+                                          const std::vector<int32_t>& portalIds)
 {
     sceneGuid = scene;
     data.instanceId = dataInstanceId;
     staticRenderers.Resize(0);
     for (const int32_t id : rendererIds)
         staticRenderers.PushBack(ObjectRef{id});
+    portals.Resize(0);
+    for (const int32_t id : portalIds)
+        portals.PushBack(ObjectRef{id});
 }
 
 void VisibilitySettings::OnLoaded(LoadMode mode)

@@ -51,8 +51,10 @@ public:
     const DynamicArray<ObjectRef>& GetStaticRenderers() const { return staticRenderers; }
     const DynamicArray<ObjectRef>& GetPortals() const { return portals; }
 
-    // What the baking step stores: the scene, the data and the static renderers in baked order.
-    void SetBakedContents(const Guid& scene, int32_t dataInstanceId, const std::vector<int32_t>& rendererIds);
+    // What the baking step stores: the scene, the data, the static renderers and the portals in
+    // baked order.
+    void SetBakedContents(const Guid& scene, int32_t dataInstanceId, const std::vector<int32_t>& rendererIds,
+                          const std::vector<int32_t>& portalIds = {});
 
     void OnLoaded(LoadMode mode) override;
     // The renderer scene drops its baked state, and the slot lets go of these settings.

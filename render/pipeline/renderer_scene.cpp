@@ -14,6 +14,7 @@
 #include "objects/instance_id_map.h"
 #include "render/camera/culling_parameters.h"
 #include "render/camera/visible_index_list.h"
+#include "render/lighting/visibility_portal.h"
 #include "render/pipeline/baked_visibility_source.h"
 #include "render/renderers/renderer.h"
 
@@ -293,6 +294,7 @@ void RendererScene::ReleaseBakedVisibility()
     blockHandle = nullptr;
     for (RendererSceneEntry& entry : entries)
         entry.bakedIndex = -1;
+    VisibilityPortal::ForEach([](VisibilityPortal& portal) { portal.SetPortalIndex(-1); });
     // With S now 0 the empty placeholders go by swap-removal; a position is looked at again
     // after each removal, since another entry took its place.
     for (uint32_t index = 0; index < entries.Size();) {
@@ -370,6 +372,7 @@ void RendererScene::BindBakedVisibility()
     }
     queryContext = runtime->CreateContext(block, nullptr, LabelVisibilityRuntime);
     portalStates = runtime->BuildGateStates(block);
+    bakedSource->AssignPortalIndices();
 }
 
 void RendererScene::SetPortalOpen(int32_t portal, bool open)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/services/module_interface_slots.h"
@@ -18,6 +19,7 @@
 #include "render/lighting/visibility_portal.h"
 #include "render/lighting/visibility_settings.h"
 #include "render/pipeline/baked_visibility_source.h"
+#include "render/pipeline/renderer_scene.h"
 #include "serialize/object_copy.h"
 #include "serialize/transfer_by_name.h"
 #include "tests/render/pipeline/fake_visibility_runtime.h"
@@ -239,6 +241,63 @@ TEST_F(VisibilityClassesTest, TheSourceHandsOverTheActiveDataAndEveryScenePlaced
 
     SetGlobalManager(VisibilitySettings::Slot, nullptr);
     EXPECT_EQ(source.GetBlockHandle(), nullptr);
+}
+
+// Binding numbers each placed scene's portals from its record's portal offset and sends their
+// states; a portal past the record's count gets no index, and dropping the binding takes every
+// index back.
+TEST_F(VisibilityClassesTest, BindingNumbersThePortalsOfEachPlacedSceneAndDroppingItResetsThem)
+{
+    const auto makePortal = [](bool open) {
+        Entity* entity = Entity::CreateWithComponents("portal", {"Transform", "VisibilityPortal"});
+        auto* portal = static_cast<VisibilityPortal*>(entity->QueryComponentByTypeRange(VisibilityPortal::typeRecord));
+        portal->OnLoaded(LoadMode::InPlace);
+        portal->SetOpen(open);
+        return portal;
+    };
+    VisibilityPortal* first = makePortal(true);
+    VisibilityPortal* second = makePortal(false);
+    VisibilityPortal* extra = makePortal(true);
+    VisibilityPortal* otherScene = makePortal(false);
+    VisibilityData* data = MakeData({1, 2});
+    data->EditScenes().PushBack({0, 0, 3, 2, GuidOf(100)});
+    data->EditScenes().PushBack({0, 0, 0, 1, GuidOf(200)});
+    VisibilitySettings* active = Produce<VisibilitySettings>();
+    active->SetBakedContents(GuidOf(100), data->GetInstanceId(), {},
+                             {first->GetInstanceId(), second->GetInstanceId(), extra->GetInstanceId()});
+    Produce<VisibilitySettings>()->SetBakedContents(GuidOf(200), data->GetInstanceId(), {},
+                                                    {otherScene->GetInstanceId()});
+    SetGlobalManager(VisibilitySettings::Slot, active);
+    runtime.portalCount = 5;
+    runtime.portalChanges.clear();
+
+    RendererScene& scene = *RendererScene::Get();
+    scene.BindBakedVisibility();
+    ASSERT_TRUE(scene.IsBound());
+    EXPECT_EQ(first->GetPortalIndex(), 3);
+    EXPECT_EQ(second->GetPortalIndex(), 4);
+    EXPECT_EQ(extra->GetPortalIndex(), -1);
+    EXPECT_EQ(otherScene->GetPortalIndex(), 0);
+    std::vector<std::pair<uint32_t, bool>> sent;
+    for (const FakeVisibilityRuntime::PortalChange& change : runtime.portalChanges) {
+        EXPECT_EQ(change.gates, scene.GetPortalStates());
+        sent.emplace_back(change.portal, change.open);
+    }
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, bool>>{{0, false}, {3, true}, {4, false}}));
+
+    // A change now reaches the portal's gate.
+    runtime.portalChanges.clear();
+    second->SetOpen(true);
+    ASSERT_EQ(runtime.portalChanges.size(), 1u);
+    EXPECT_EQ(runtime.portalChanges[0].portal, 4u);
+
+    scene.ReleaseBakedVisibility();
+    for (VisibilityPortal* portal : {first, second, extra, otherScene})
+        EXPECT_EQ(portal->GetPortalIndex(), -1);
+    runtime.portalChanges.clear();
+    second->SetOpen(false);
+    EXPECT_TRUE(runtime.portalChanges.empty());
 }
 
 TEST_F(VisibilityClassesTest, APortalOnAnInactiveEntityIsOpenAndAClosedOneWithoutIndexOnlyStoresTheByte)
